@@ -1,0 +1,13 @@
+# The packages every area may use. Heavy ones (OpenVDB, Eigen, ...) are found by the
+# area that needs them, next to its target.
+find_package(Threads REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core)
+
+if(PLEXA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  find_program(XVFB_RUN xvfb-run)
+endif()
+if(PLEXA_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

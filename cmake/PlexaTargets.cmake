@@ -1,0 +1,58 @@
+# Helpers that give every area the same shape:
+#   deliverables are shared libraries made of areas;
+#   an area is an object library (so static registrations inside it are never dropped)
+#   whose sources are the .cpp files below its folder;
+#   each area of tests is one executable with one ctest label.
+
+# plexa_deliverable(<name>): the shared library <name>, made of the areas added to it.
+function(plexa_deliverable name)
+  add_library(${name} SHARED)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+# plexa_area(<area> DELIVERABLE <lib> [DIR <dir>] [SOURCES ...] [INCLUDES ...] [LINKS ...])
+# The .cpp files below <dir> (default: the current folder) form the object library <area>,
+# which is linked into <lib>. INCLUDES become public include folders, LINKS public links.
+function(plexa_area area)
+  cmake_parse_arguments(A "" "DELIVERABLE;DIR" "SOURCES;INCLUDES;LINKS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  add_library(${area} OBJECT ${sources} ${A_SOURCES})
+  target_include_directories(${area} PUBLIC ${A_INCLUDES})
+  target_link_libraries(${area} PUBLIC ${A_LINKS})
+  # Object files go only into the library that links the area directly; its users get
+  # the area's include folders and links.
+  target_link_libraries(${A_DELIVERABLE} PUBLIC ${area})
+endfunction()
+
+# plexa_test_area(<area> LINKS <libs...> [DISPLAY])
+# One test executable test_<area> from the .cpp files below the current folder, labelled
+# <area>. DISPLAY runs it (and its discovery) under xvfb-run.
+function(plexa_test_area area)
+  cmake_parse_arguments(T "DISPLAY" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(exe test_${area})
+  add_executable(${exe} ${sources})
+  target_link_libraries(${exe} PRIVATE ${T_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${exe} PRIVATE
+    PLEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  if(T_DISPLAY AND XVFB_RUN)
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a")
+  endif()
+  gtest_discover_tests(${exe}
+    PROPERTIES LABELS ${area}
+    DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# plexa_bench(<name> LINKS <libs...>): a Google Benchmark program bench_<name> from the
+# .cpp files below the current folder. Built with everything, never run by the tests.
+function(plexa_bench name)
+  cmake_parse_arguments(B "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(bench_${name} ${sources})
+  target_link_libraries(bench_${name} PRIVATE ${B_LINKS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(bench_${name} PRIVATE
+    PLEXA_BENCH_DATA_DIR="${PROJECT_SOURCE_DIR}/bench/data")
+endfunction()

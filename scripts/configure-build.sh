@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures and builds everything into build/ (or $PLEXA_BUILD_DIR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PLEXA_BUILD_DIR:-$root/build}
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${PLEXA_BUILD_TYPE:-RelWithDebInfo}
+cmake --build "$build" --parallel "${PLEXA_JOBS:-$(nproc)}"

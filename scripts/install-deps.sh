@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages PlexaCore builds, tests and runs with.
+# Idempotent: asks apt only for what is missing, and does nothing when all is there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config git
+  # Qt 5
+  qtbase5-dev libqt5svg5-dev libqt5opengl5-dev
+  # voxels and meshes
+  libopenvdb-dev libboost-iostreams-dev libtbb-dev
+  # numerics
+  libeigen3-dev libarmadillo-dev libmumps-seq-dev libsuitesparse-dev libopenblas-dev libhwy-dev
+  # file formats
+  libnifti-dev lib3mf-dev libfreetype-dev libdxflib-dev libminizip-dev zlib1g-dev libpugixml-dev
+  nlohmann-json3-dev
+  # crypto, expressions, logging
+  libsodium-dev libmuparser-dev libspdlog-dev libfmt-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri unzip zip python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  echo "install-deps: missing packages and not root; install them with apt-get as root" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
