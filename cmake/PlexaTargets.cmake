@@ -41,8 +41,10 @@ function(plexa_test_area area)
   if(T_DISPLAY AND XVFB_RUN)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a")
   endif()
+  # Tests keep their settings, documents and logs under the build folder, never in the
+  # user's home.
   gtest_discover_tests(${exe}
-    PROPERTIES LABELS ${area}
+    PROPERTIES LABELS ${area} ENVIRONMENT "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user"
     DISCOVERY_TIMEOUT 120)
 endfunction()
 

@@ -1,0 +1,176 @@
+#include "Runtime/AppEnvironment.h"
+
+#include "Platform/Process.h"
+#include "Runtime/LogFile.h"
+#include "Runtime/SafeName.h"
+#include "Runtime/SettingsFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdlib>
+
+namespace
+{
+
+QString strFirst(QStandardPaths::StandardLocation e)
+{
+    const QStringList astr = QStandardPaths::standardLocations(e);
+    return astr.isEmpty() ? QString() : astr.first();
+}
+
+QString strCoreFolder(const QString& strBase)
+{
+    return strBase + QLatin1Char('/') + QLatin1String(c_szYCoreFolderName);
+}
+
+// The folder of the earlier product name, beside the new one, gets the new name. Fails
+// quietly when there is none or the new one exists.
+void MigrateOldFolder(const QString& strNewFolder)
+{
+    const QFileInfo oNew(strNewFolder);
+    const QString strOld = oNew.absolutePath() + QStringLiteral("/Vellum");
+    if (oNew.exists() || !QFileInfo(strOld).isDir())
+        return;
+    QDir().rename(strOld, strNewFolder);
+}
+
+} // namespace
+
+YAppEnvironment::SUserLocations YAppEnvironment::oSystemUserLocations()
+{
+    const QByteArray abRoot = qgetenv("PLEXA_USER_ROOT");
+    if (!abRoot.isEmpty())
+    {
+        const QString strRoot = QDir::cleanPath(QString::fromLocal8Bit(abRoot));
+        return {strRoot + QStringLiteral("/AppData"), strRoot + QStringLiteral("/Documents"),
+                strRoot + QStringLiteral("/AppLocalData")};
+    }
+    if (QCoreApplication::organizationName().isEmpty())
+        QCoreApplication::setOrganizationName(QStringLiteral("Plexa"));
+    if (QCoreApplication::applicationName().isEmpty() || !QCoreApplication::instance())
+        QCoreApplication::setApplicationName(QStringLiteral("PlexaCore"));
+    return {strFirst(QStandardPaths::AppDataLocation), strFirst(QStandardPaths::DocumentsLocation),
+            strFirst(QStandardPaths::AppLocalDataLocation)};
+}
+
+QString YAppEnvironment::strProgramFolderOf(const QString& strExecutablePath)
+{
+    QString str = strExecutablePath;
+    str.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const int n = str.lastIndexOf(QLatin1Char('/'));
+    return n < 0 ? QString() : str.left(n);
+}
+
+YAppEnvironment::YAppEnvironment(const QString& strExecutablePath, const SUserLocations& oUser)
+    : m_strExecutablePath(strExecutablePath), m_strProgramFolder(strProgramFolderOf(strExecutablePath)),
+      m_strConfigFolder(m_strProgramFolder + QStringLiteral("/Resources/config")),
+      m_strResourcesFolder(m_strProgramFolder + QStringLiteral("/Resources")),
+      m_strShadersFolder(m_strProgramFolder + QStringLiteral("/Resources/Shaders")),
+      m_strFilesFolder(m_strProgramFolder + QStringLiteral("/Resources/Files")),
+      m_strTranslationsFolder(m_strProgramFolder + QStringLiteral("/translations")),
+      m_strCoreSettingsFolder(strCoreFolder(oUser.strAppData)),
+      m_strCoreDocumentsFolder(strCoreFolder(oUser.strDocuments)), m_strBuildNumber(QStringLiteral("5.23.3")),
+      m_strLogsFolder(strCoreFolder(oUser.strAppLocalData))
+{
+    for (const QString& str : {m_strCoreSettingsFolder, m_strCoreDocumentsFolder, m_strLogsFolder})
+        MigrateOldFolder(str);
+    const std::pair<const QString*, const char*> aFolders[] = {
+        {&m_strCoreSettingsFolder, "Couldn't create the settings folder: "},
+        {&m_strCoreDocumentsFolder, "Couldn't create the documents folder: "},
+        {&m_strLogsFolder, "Couldn't create the logs folder: "},
+    };
+    for (const auto& [pstrFolder, szWarning] : aFolders)
+        if (!QDir().mkpath(*pstrFolder))
+            m_vecPendingWarnings.push_back(QLatin1String(szWarning) + *pstrFolder);
+}
+
+YAppEnvironment& YAppEnvironment::oGlobal()
+{
+    static YAppEnvironment* s_poGlobal = new YAppEnvironment(
+        QString::fromStdString(Kv::Platform::oExecutablePath().string()), oSystemUserLocations());
+    // The log makes the environment first; otherwise its warnings wait until the log exists.
+    if (YLogFile::bGlobalExists())
+        s_poGlobal->FlushPendingWarnings();
+    return *s_poGlobal;
+}
+
+YSettingsFile& YAppEnvironment::oSettings()
+{
+    static YSettingsFile* s_poSettings = []
+    {
+        auto* po = new YSettingsFile(oGlobal().strCoreSettingsFolder() + QStringLiteral("/Settings.json"));
+        std::atexit([] { oSettings().bSave(); });
+        return po;
+    }();
+    return *s_poSettings;
+}
+
+QString YAppEnvironment::strAppPath() const
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_strAppPath;
+}
+
+void YAppEnvironment::SetAppPath(const QString& strPath)
+{
+    std::lock_guard oLock(m_oMutex);
+    m_strAppPath = strPath;
+}
+
+QString YAppEnvironment::strAppSettingsFolder() const
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_strAppSettingsFolder;
+}
+
+QString YAppEnvironment::strAppDocumentsFolder() const
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_strAppDocumentsFolder;
+}
+
+void YAppEnvironment::MakeAppFolder(const QString& strFolder, const char* szWarning)
+{
+    if (!QDir().mkpath(strFolder))
+        YLogFile::poGlobal()->LogText("Warning", QLatin1String(szWarning) + strFolder);
+}
+
+void YAppEnvironment::SetAppSettingsFolder(const std::string& strAppName)
+{
+    const QString strFolder =
+        m_strCoreSettingsFolder + QDir::separator() +
+        strYSafePathComponent(QString::fromStdString(strAppName), QStringLiteral("Development"));
+    {
+        std::lock_guard oLock(m_oMutex);
+        m_strAppSettingsFolder = strFolder;
+    }
+    MakeAppFolder(strFolder, "Couldn't create the settings folder: ");
+}
+
+void YAppEnvironment::SetAppDocumentsFolder(const std::string& strAppName)
+{
+    const QString strFolder =
+        m_strCoreDocumentsFolder + QDir::separator() +
+        strYSafePathComponent(QString::fromStdString(strAppName), QStringLiteral("Development"));
+    {
+        std::lock_guard oLock(m_oMutex);
+        m_strAppDocumentsFolder = strFolder;
+    }
+    MakeAppFolder(strFolder, "Couldn't create the documents folder: ");
+}
+
+void YAppEnvironment::FlushPendingWarnings()
+{
+    std::vector<QString> vec;
+    {
+        std::lock_guard oLock(m_oMutex);
+        if (m_vecPendingWarnings.empty())
+            return;
+        vec.swap(m_vecPendingWarnings);
+    }
+    for (const QString& str : vec)
+        YLogFile::poGlobal()->LogText("Warning", str);
+}

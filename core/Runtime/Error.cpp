@@ -1,0 +1,58 @@
+#include "Runtime/Error.h"
+
+#include "Runtime/Environment.h"
+
+#include <mutex>
+
+namespace
+{
+
+// Serialises YSetError, receivers of "Error" included.
+std::mutex& oErrorMutex()
+{
+    static std::mutex* s_po = new std::mutex;
+    return *s_po;
+}
+
+// Guards the process's last error alone, so it can be read while an error is reported.
+std::mutex& oProcessErrorMutex()
+{
+    static std::mutex* s_po = new std::mutex;
+    return *s_po;
+}
+
+QString& strProcessError()
+{
+    static QString* s_po = new QString;
+    return *s_po;
+}
+
+thread_local QString t_strThreadError;
+
+} // namespace
+
+void YSetError(const QString& strError)
+{
+    std::lock_guard oLock(oErrorMutex());
+    std::shared_ptr<YVariable> poError = YEnvironment::oGlobal().poVariable(QStringLiteral("Error"), true);
+    if (poError->nValueCount() == 0)
+        poError->SetValues(QStringList{strError}, true);
+    else
+        poError->SetValue(strError, true, 0);
+    t_strThreadError = strError;
+    std::lock_guard oProcessLock(oProcessErrorMutex());
+    strProcessError() = strError;
+}
+
+void YClearThreadError()
+{
+    t_strThreadError.clear();
+}
+
+QString strYLastError(bool bThread)
+{
+    if (bThread)
+        return t_strThreadError;
+    std::lock_guard oLock(oProcessErrorMutex());
+    return strProcessError();
+}

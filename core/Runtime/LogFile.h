@@ -1,0 +1,92 @@
+#pragma once
+
+// The engine's one text log per run, with the shaper timing table.
+//
+// Locks: the log mutex serialises all file work (lines, moves, renames, the CSV export) and
+// is innermost: nothing that logs or takes another engine lock runs under it. The timing
+// table has its own mutex, also innermost. The logger callback runs without any lock.
+//
+// The running log holds an advisory lock (flock) on its file, so the retention sweep of
+// any engine on the machine leaves logs that are still open alone.
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+class YLogFile : public QFile
+{
+public:
+    using FLoggerCallback = void (*)(const char* szLine);
+
+    // Opens (creating when needed) a log at strPath, appends to what it holds, writes the
+    // opening line. A file that cannot be opened makes a log that drops every line.
+    explicit YLogFile(const QString& strPath);
+    // Writes the closing line.
+    ~YLogFile() override;
+
+    // The process log, made on the first call in the logs folder of the application
+    // environment; every call runs the retention sweep. Never destroyed: it writes its
+    // closing line at exit.
+    static YLogFile* poGlobal();
+    static bool bGlobalExists();
+
+    // Name of a new log file started at this local time: "PlexaCore_yyyy-MM-dd_hh-mm-ss-zzz.log".
+    static QString strNewLogFileName();
+
+    // Logs a printf-style message under a category (null: empty). Callers pass literal
+    // formats; outside text goes through "%s" or LogText.
+    void Log(const char* szCategory, const char* szFormat, ...) __attribute__((format(printf, 3, 4)));
+    // Logs a prepared text as it is ('%' has no meaning in it).
+    void LogText(const char* szCategory, const QString& strText);
+    // "[" + category cut or padded to 12 + "] " + message.
+    static QString strLineText(const char* szCategory, const QString& strMessage);
+
+    // Time, blank, text and a line feed (unless the text ends with one), flushed at once.
+    void WriteLine(const QString& strText);
+    // Sets or clears (null) the logger callback; with one set, lines go only to it.
+    void SetCallback(FLoggerCallback pfnCallback);
+
+    // The shaper timing table.
+    void AddShaperTime(const QString& strShaper, int iMilliseconds);
+    std::map<QString, int> mapShaperTimes() const;
+    // The table message (rows by time, largest first) and writing it to the log.
+    QString strPerformanceTable() const;
+    void WritePerformanceTable();
+    // The CSV "Shaper,Total time" with a line per shaper, written beside and renamed over.
+    // To the log's own path it goes to the "_Performance.csv" sibling instead.
+    void ExportPerformanceCSV(const QString& strPath);
+    void ExportPerformanceCSVNextToLog();
+
+    // Moves the log file keeping its lines, then logs "Log file moved to: ...".
+    void MoveTo(const QString& strNewPath);
+    // Renames the log: the last strOld in its path becomes strNew. Logs nothing.
+    void RenameReplacing(const QString& strOld, const QString& strNew);
+    // Opens the log in the desktop's default viewer; a warning when there is none.
+    void OpenInViewer();
+
+    // The retention sweep over the logs folder with "MaxLogsToKeep" from the settings.
+    void DeleteOldLogs();
+    // The sweep itself: of the files in strFolder, newest first, the newest iLimit ".log"
+    // files stay; ".log" and ".csv" files older than the next log go. The running log
+    // (strKeepPath) and logs another process holds open are never deleted.
+    static void DeleteOldLogsIn(const QString& strFolder, int iLimit, const QString& strKeepPath);
+
+    // The current path of the log file.
+    QString strPath() const;
+    // Writes the closing line and closes the file; later lines are dropped.
+    void Close();
+
+private:
+    void MoveLocked(const QString& strNewPath);
+    void OpenLocked();
+
+    // Serialises all file work; innermost.
+    mutable std::mutex m_oMutex;
+    std::atomic<FLoggerCallback> m_pfnCallback{nullptr};
+    // Guards m_mapShaperTimes; innermost.
+    mutable std::mutex m_oTableMutex;
+    std::map<QString, int> m_mapShaperTimes;
+};

@@ -1,0 +1,112 @@
+#include "Runtime/AppEnvironment.h"
+#include "Runtime/LogFile.h"
+#include "Runtime/SafeName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+YAppEnvironment::SUserLocations oUnder(const QTemporaryDir& oDir)
+{
+    return {oDir.filePath("data"), oDir.filePath("docs"), oDir.filePath("local")};
+}
+
+} // namespace
+
+TEST(AppEnvironment, FoldersDerivedFromExecutableAndUserLocations)
+{
+    QTemporaryDir oDir;
+    YAppEnvironment o("C:\\Tools\\Engine\\app.exe", oUnder(oDir));
+    EXPECT_EQ(o.strProgramFolder(), "C:/Tools/Engine");
+    EXPECT_EQ(o.strResourcesFolder(), "C:/Tools/Engine/Resources");
+    EXPECT_EQ(o.strConfigFolder(), "C:/Tools/Engine/Resources/config");
+    EXPECT_EQ(o.strShadersFolder(), "C:/Tools/Engine/Resources/Shaders");
+    EXPECT_EQ(o.strFilesFolder(), "C:/Tools/Engine/Resources/Files");
+    EXPECT_EQ(o.strTranslationsFolder(), "C:/Tools/Engine/translations");
+    EXPECT_EQ(YAppEnvironment::strProgramFolderOf("/opt/plexa/bin/PlexaCore"), "/opt/plexa/bin");
+    EXPECT_EQ(o.strCoreSettingsFolder(), oDir.filePath("data/PlexaCore"));
+    EXPECT_EQ(o.strCoreDocumentsFolder(), oDir.filePath("docs/PlexaCore"));
+    EXPECT_EQ(o.strLogsFolder(), oDir.filePath("local/PlexaCore"));
+    for (const QString& str : {o.strCoreSettingsFolder(), o.strCoreDocumentsFolder(), o.strLogsFolder()})
+        EXPECT_TRUE(QFileInfo(str).isDir()) << str.toStdString();
+    EXPECT_EQ(o.strBuildNumber(), "5.23.3");
+    EXPECT_FALSE(o.bInteractive());
+    EXPECT_EQ(o.iThreadCount(), 0);
+    EXPECT_TRUE(o.strAppSettingsFolder().isEmpty());
+    EXPECT_TRUE(o.strAppPath().isEmpty());
+}
+
+TEST(AppEnvironment, EarlierFolderNameIsMigrated)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(QDir().mkpath(oDir.filePath("data/Vellum")));
+    QFile oKept(oDir.filePath("data/Vellum/Settings.json"));
+    ASSERT_TRUE(oKept.open(QIODevice::WriteOnly));
+    oKept.close();
+    // Both names present: neither changes.
+    ASSERT_TRUE(QDir().mkpath(oDir.filePath("docs/Vellum")));
+    ASSERT_TRUE(QDir().mkpath(oDir.filePath("docs/PlexaCore")));
+    YAppEnvironment o("/x/app", oUnder(oDir));
+    EXPECT_TRUE(QFileInfo::exists(oDir.filePath("data/PlexaCore/Settings.json")));
+    EXPECT_FALSE(QFileInfo::exists(oDir.filePath("data/Vellum")));
+    EXPECT_TRUE(QFileInfo::exists(oDir.filePath("docs/Vellum")));
+}
+
+TEST(AppEnvironment, AppFoldersUseOneSafeComponent)
+{
+    QTemporaryDir oDir;
+    YAppEnvironment o("/x/app", oUnder(oDir));
+    o.SetAppSettingsFolder("MyApp");
+    EXPECT_EQ(o.strAppSettingsFolder(), o.strCoreSettingsFolder() + QDir::separator() + "MyApp");
+    EXPECT_TRUE(QFileInfo(o.strAppSettingsFolder()).isDir());
+    o.SetAppDocumentsFolder("../../evil");
+    EXPECT_EQ(QFileInfo(o.strAppDocumentsFolder()).absolutePath(), o.strCoreDocumentsFolder());
+    EXPECT_TRUE(QFileInfo(o.strAppDocumentsFolder()).isDir());
+    o.SetAppSettingsFolder("");
+    EXPECT_EQ(o.strAppSettingsFolder(), o.strCoreSettingsFolder() + "/Development");
+}
+
+TEST(AppEnvironment, SafePathComponent)
+{
+    const std::pair<QString, QString> aCases[] = {
+        {"MyApp", "MyApp"},
+        {"a/b\\c", "a_b_c"},
+        {"..", "_"},
+        {"../x", "__x"},
+        {".hidden", "_hidden"},
+        {"tab\there\n", "tab_here_"},
+        {"", "Development"},
+        {"Äpfel und Birnen", "Äpfel und Birnen"},
+        {QString(300, 'x'), QString(100, 'x')},
+    };
+    for (const auto& [strIn, strOut] : aCases)
+        EXPECT_EQ(strYSafePathComponent(strIn, "Development"), strOut) << strIn.toStdString();
+    // A cut never leaves half a surrogate pair.
+    const QString strEmoji = QString(99, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(strYSafePathComponent(strEmoji, "D"), QString(99, 'x'));
+}
+
+TEST(AppEnvironment, FolderThatCannotBeMadeIsReportedOnceTheLogExists)
+{
+    QTemporaryDir oDir;
+    QFile oBlocker(oDir.filePath("data"));
+    ASSERT_TRUE(oBlocker.open(QIODevice::WriteOnly)); // a file where the folder should go
+    oBlocker.close();
+    YAppEnvironment o("/x/app", oUnder(oDir));
+    EXPECT_EQ(o.strCoreSettingsFolder(), oDir.filePath("data/PlexaCore"));
+    const QString strLog = YLogFile::poGlobal()->strPath();
+    o.FlushPendingWarnings();
+    QFile oLog(strLog);
+    ASSERT_TRUE(oLog.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(oLog.readAll())
+                    .contains("[Warning     ] Couldn't create the settings folder: " +
+                              oDir.filePath("data/PlexaCore")));
+}

@@ -1,0 +1,63 @@
+#include "Runtime/Error.h"
+#include "Runtime/Environment.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(Error, PerThreadAndProcessWide)
+{
+    std::thread oA(
+        []
+        {
+            YSetError(QStringLiteral("x"));
+            std::thread oB(
+                []
+                {
+                    YClearThreadError();
+                    EXPECT_EQ(strYLastError(true), "");
+                    EXPECT_EQ(strYLastError(false), "x");
+                });
+            oB.join();
+            EXPECT_EQ(strYLastError(true), "x");
+            EXPECT_EQ(strYLastError(false), "x");
+        });
+    oA.join();
+    EXPECT_EQ(YEnvironment::oGlobal().strGetVariable("Error", ""), "x");
+    // A thread that never reported has an empty last error.
+    EXPECT_EQ(strYLastError(true), "");
+    YClearThreadError();
+    EXPECT_EQ(YEnvironment::oGlobal().strGetVariable("error", ""), "x");
+}
+
+TEST(Error, ReceiversRunOnTheReportingThreadEvenForARepeat)
+{
+    struct CWatcher : IYReceiver
+    {
+        int iCalls = 0;
+        QString strSeen;
+        std::thread::id oThread;
+        void ReceiveMessage(YBroadcaster::EMessage e, YBroadcaster* po) override
+        {
+            if (e != YBroadcaster::eValueChanged)
+                return;
+            ++iCalls;
+            strSeen = static_cast<YVariable*>(po)->strValue(0);
+            oThread = std::this_thread::get_id();
+            // The thread's last error is set after the receivers ran.
+            EXPECT_NE(strYLastError(true), QStringLiteral("%d and 100% sure"));
+        }
+    };
+    CWatcher oWatcher;
+    auto poError = YEnvironment::oGlobal().poVariable("Error", true);
+    poError->AddReceiver(&oWatcher);
+    YSetError(QStringLiteral("%d and 100% sure"));
+    YClearThreadError();
+    YSetError(QStringLiteral("%d and 100% sure"));
+    poError->RemoveReceiver(&oWatcher);
+    EXPECT_EQ(oWatcher.iCalls, 2);
+    EXPECT_EQ(oWatcher.strSeen, "%d and 100% sure");
+    EXPECT_EQ(oWatcher.oThread, std::this_thread::get_id());
+}
