@@ -10,16 +10,22 @@ function(plexa_deliverable name)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
-# plexa_area(<area> DELIVERABLE <lib> [DIR <dir>] [SOURCES ...] [INCLUDES ...] [LINKS ...])
+# plexa_area(<area> DELIVERABLE <lib> [DIR <dir>] [EXCLUDE <regex>] [SOURCES ...] [INCLUDES ...]
+#            [LINKS ...])
 # The .cpp files below <dir> (default: the current folder) form the object library <area>,
 # which is linked into <lib>. INCLUDES become public include folders, LINKS public links.
+# EXCLUDE leaves out the files whose path matches (kernels compiled per level, say).
 function(plexa_area area)
-  cmake_parse_arguments(A "" "DELIVERABLE;DIR" "SOURCES;INCLUDES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "DELIVERABLE;DIR;EXCLUDE" "SOURCES;INCLUDES;LINKS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(A_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   add_library(${area} OBJECT ${sources} ${A_SOURCES})
+  set_target_properties(${area} PROPERTIES PLEXA_DELIVERABLE ${A_DELIVERABLE})
   target_include_directories(${area} PUBLIC ${A_INCLUDES})
   target_link_libraries(${area} PUBLIC ${A_LINKS})
   # Object files go only into the library that links the area directly; its users get

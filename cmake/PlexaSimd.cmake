@@ -1,0 +1,53 @@
+# Vector kernels compiled once per instruction-set level.
+#
+# plexa_simd_family(<area> <source> LEVELS <level>...)
+# Compiles <source> once per level, each time as its own object library with exactly the
+# level's flags and YSIMD_LEVEL=<level> (the kernels land in namespace YSimd::Lvl_<level>),
+# and links the objects into the deliverable of <area>. The flags needed at run time for each
+# level are in bLevelFlags (LibInnerCore/Source/Simd/Dispatch.cpp): keep both tables in step.
+
+set(_simd_avx2 -mavx2 -mfma -mf16c)
+set(_simd_avx512f ${_simd_avx2} -mavx512f)
+set(_simd_avx512bw ${_simd_avx512f} -mavx512bw)
+set(_simd_avx512dq ${_simd_avx512bw} -mavx512dq)
+set(_simd_avx512vl ${_simd_avx512dq} -mavx512vl)
+
+set(PLEXA_SIMD_FLAGS_base "")
+set(PLEXA_SIMD_FLAGS_ssse3 -mssse3)
+set(PLEXA_SIMD_FLAGS_sse41 -msse4.1)
+set(PLEXA_SIMD_FLAGS_sse42 -msse4.2 -mpopcnt)
+set(PLEXA_SIMD_FLAGS_avx -mavx)
+set(PLEXA_SIMD_FLAGS_fma -mavx -mfma)
+set(PLEXA_SIMD_FLAGS_xop -mavx -mxop)
+set(PLEXA_SIMD_FLAGS_fma4 -mavx -mfma4)
+set(PLEXA_SIMD_FLAGS_avx2 ${_simd_avx2})
+set(PLEXA_SIMD_FLAGS_avx2_bmi2 ${_simd_avx2} -mbmi -mbmi2)
+# The converged 256-bit level: EVEX encodings and mask registers, never a 512-bit register.
+set(PLEXA_SIMD_FLAGS_avx101 ${_simd_avx512vl} -mprefer-vector-width=256 -DYSIMD_MAX_BYTES=32)
+set(PLEXA_SIMD_FLAGS_avx512f ${_simd_avx512f})
+set(PLEXA_SIMD_FLAGS_avx512bw ${_simd_avx512bw})
+set(PLEXA_SIMD_FLAGS_avx512bw_bmi2 ${_simd_avx512bw} -mbmi -mbmi2)
+set(PLEXA_SIMD_FLAGS_avx512dq ${_simd_avx512dq})
+set(PLEXA_SIMD_FLAGS_avx512vl ${_simd_avx512vl})
+set(PLEXA_SIMD_FLAGS_avx512vl_bmi2 ${_simd_avx512vl} -mbmi -mbmi2)
+set(PLEXA_SIMD_FLAGS_avx512vbmi ${_simd_avx512vl} -mavx512vbmi)
+set(PLEXA_SIMD_FLAGS_avx512ifma ${_simd_avx512vl} -mavx512ifma)
+set(PLEXA_SIMD_FLAGS_avx512fp16 ${_simd_avx512vl} -mavx512fp16)
+set(PLEXA_SIMD_FLAGS_sha -msse4.1 -msha)
+
+function(plexa_simd_family area source)
+  cmake_parse_arguments(S "" "" "LEVELS" ${ARGN})
+  get_filename_component(stem ${source} NAME_WE)
+  get_target_property(deliverable ${area} PLEXA_DELIVERABLE)
+  foreach(level ${S_LEVELS})
+    if(NOT DEFINED PLEXA_SIMD_FLAGS_${level})
+      message(FATAL_ERROR "plexa_simd_family: unknown level ${level}")
+    endif()
+    set(target ${area}_${stem}_${level})
+    add_library(${target} OBJECT ${source})
+    target_compile_options(${target} PRIVATE ${PLEXA_SIMD_FLAGS_${level}} -O3 -Wno-psabi)
+    target_compile_definitions(${target} PRIVATE YSIMD_LEVEL=${level})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${area},INCLUDE_DIRECTORIES>)
+    target_link_libraries(${deliverable} PRIVATE ${target})
+  endforeach()
+endfunction()

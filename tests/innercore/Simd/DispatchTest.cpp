@@ -1,0 +1,132 @@
+#include "TestData.h"
+
+#include "Simd/CPUInfo.h"
+#include "Simd/Dispatch.h"
+#include "Simd/GrainKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace YSimd;
+
+namespace
+{
+
+// What the chain of an operation selects for the active flags now.
+PFnAny pfnExpected(const SOperation& oOperation)
+{
+    const YCPUInfo& oCPU = YCPUInfo::oGlobal();
+    for (size_t i = 0; i + 1 < oOperation.nVariants; ++i)
+    {
+        SVariantInfo o = oOperation.pfnVariant(i);
+        if (bStepHolds(oCPU, o.eLevel, o.eTest))
+            return o.pfn;
+    }
+    return oOperation.pfnVariant(oOperation.nVariants - 1).pfn;
+}
+
+struct SRestore
+{
+    ~SRestore()
+    {
+        YCPUInfo::oGlobal().LimitToLevel(0);
+        ResetOperationsForTest();
+    }
+};
+
+} // namespace
+
+TEST(Dispatch, EveryChainEndsInOneBaseVariant)
+{
+    std::set<std::string> aNames;
+    size_t nOperations = 0;
+    for (const SOperation* po = poFirstOperation(); po; po = po->poNext, ++nOperations)
+    {
+        EXPECT_TRUE(aNames.insert(po->pszName).second) << po->pszName << " registered twice";
+        ASSERT_GE(po->nVariants, 2u) << po->pszName;
+        for (size_t i = 0; i < po->nVariants; ++i)
+        {
+            SVariantInfo o = po->pfnVariant(i);
+            EXPECT_NE(o.pfn, nullptr);
+            EXPECT_EQ(o.eTest == ETest::None, i + 1 == po->nVariants) << po->pszName << " step " << i;
+        }
+    }
+    EXPECT_GE(nOperations, 15u);
+}
+
+TEST(Dispatch, LimitReachesOnlyOperationsNotYetCalled)
+{
+    SRestore oRestore;
+    const SOperation* po = poFindOperation("UnionGrainU16");
+    ASSERT_NE(po, nullptr);
+    auto pDst = SimdTest::paAligned<uint16_t>(4096);
+    auto pSrc = SimdTest::paAligned<uint16_t>(4096);
+    std::fill_n(pSrc.get(), 4096, 7);
+
+    YCPUInfo::oGlobal().LimitToLevel(0);
+    ResetOperationsForTest();
+    EXPECT_EQ(po->pfnBound(), po->pfnResolver);
+    UnionGrainU16(pDst.get(), pSrc.get());
+    PFnAny pfnWidest = po->pfnBound();
+    EXPECT_EQ(pfnWidest, pfnExpected(*po));
+
+    // Limited after the first call: the earlier choice stays.
+    YCPUInfo::oGlobal().LimitToLevel(10);
+    UnionGrainU16(pDst.get(), pSrc.get());
+    EXPECT_EQ(po->pfnBound(), pfnWidest);
+
+    // Limited before the first call: no AVX-512 variant in any chain.
+    ResetOperationsForTest();
+    for (const SOperation* p = poFirstOperation(); p; p = p->poNext)
+    {
+        PFnAny pfn = pfnExpected(*p);
+        for (size_t i = 0; i < p->nVariants; ++i)
+            if (p->pfnVariant(i).pfn == pfn)
+            {
+                std::string strLevel = pszLevelName(p->pfnVariant(i).eLevel);
+                EXPECT_TRUE(strLevel.find("avx512") == std::string::npos && strLevel != "avx101")
+                    << p->pszName << " would take " << strLevel;
+                break;
+            }
+    }
+    UnionGrainU16(pDst.get(), pSrc.get());
+    EXPECT_EQ(po->pfnBound(), pfnExpected(*po));
+    EXPECT_TRUE(std::all_of(pDst.get(), pDst.get() + 4096, [](uint16_t u) { return u == 0xA5A5; }));
+}
+
+TEST(Dispatch, ConcurrentFirstCallsAgree)
+{
+    SRestore oRestore;
+    YCPUInfo::oGlobal().LimitToLevel(0);
+    const SOperation* po = poFindOperation("AbsDiffGrainU16Const");
+    ASSERT_NE(po, nullptr);
+    for (int iRound = 0; iRound < 20; ++iRound)
+    {
+        ResetOperationsForTest();
+        constexpr int nThreads = 4;
+        std::vector<std::unique_ptr<uint16_t[], SimdTest::SFree>> apGrains;
+        for (int i = 0; i < nThreads; ++i)
+        {
+            apGrains.push_back(SimdTest::paAligned<uint16_t>(4096));
+            for (int k = 0; k < 4096; ++k)
+                apGrains[i][k] = uint16_t(k * 37 + i);
+        }
+        std::vector<std::thread> aThreads;
+        for (int i = 0; i < nThreads; ++i)
+            aThreads.emplace_back([&, i] { AbsDiffGrainU16Const(apGrains[i].get(), 1000); });
+        for (auto& o : aThreads)
+            o.join();
+        for (int i = 0; i < nThreads; ++i)
+            for (int k = 0; k < 4096; ++k)
+            {
+                uint16_t u = uint16_t(k * 37 + i);
+                ASSERT_EQ(apGrains[i][k], u > 1000 ? u - 1000 : 1000 - u);
+            }
+        EXPECT_EQ(po->pfnBound(), pfnExpected(*po));
+    }
+}
