@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One entry of a YZipWriter's archive while it is being filled. Its data is deflated as
+// it arrives (each bSetData call appends) and held compressed until the writer puts the
+// entry into the archive as raw deflate data. Entries handed out by YZipWriter::oAddEntry
+// are filled on any thread, each by one thread at a time, without a lock.
+class YZipEntry
+{
+public:
+    ~YZipEntry();
+    YZipEntry(const YZipEntry&) = delete;
+    YZipEntry& operator=(const YZipEntry&) = delete;
+
+    // Compresses the bytes and appends them to the entry; the bytes need not outlive
+    // the call. False (with YSetError) when the entry was already written to its archive
+    // or compression failed.
+    bool bSetData(const char* pBytes, std::uint64_t nLength);
+
+private:
+    friend class YZipWriter;
+    struct SDeflate;
+
+    YZipEntry(const QString& strName, std::uint32_t nDosTime, const QByteArray& baPassword);
+
+    bool bDeflate(const char* pBytes, std::uint64_t nLength);
+    // Ends the deflate stream; afterwards the entry takes no more data.
+    bool bFinish();
+    // Takes no more data and lets go of what it holds.
+    void Retire();
+
+    QString m_strName;
+    std::uint32_t m_nDosTime;
+    QByteArray m_baPassword; // enciphered with the traditional PKWARE cipher when not empty
+    std::unique_ptr<SDeflate> m_poDeflate;
+    std::vector<unsigned char> m_vecCompressed;
+    std::uint32_t m_nCrc = 0;
+    std::uint64_t m_nSize = 0;
+    bool m_bFinished = false;
+    bool m_bFailed = false;
+};
