@@ -51,7 +51,7 @@ void YClosestPointInBox(const TY3Vector<T>& vecPoint, const TYAxisAlignedBox<T>&
     for (int i = 0; i < 3; ++i)
     {
         if (pvecClosest)
-            (*pvecClosest)[i] = std::clamp(vecPoint[i], oBox.vecMin[i], oBox.vecMax[i]);
+            (*pvecClosest)[i] = std::min(std::max(vecPoint[i], oBox.vecMin[i]), oBox.vecMax[i]);
         if (pvecFarthest)
         {
             const T tCentre = (oBox.vecMin[i] + oBox.vecMax[i]) * T(0.5);
@@ -67,7 +67,7 @@ void YClosestPointInRect(const TY2Vector<T>& vecPoint, const TYAxisAlignedRect<T
     for (int i = 0; i < 2; ++i)
     {
         if (pvecClosest)
-            (*pvecClosest)[i] = std::clamp(vecPoint[i], oRect.vecMin[i], oRect.vecMax[i]);
+            (*pvecClosest)[i] = std::min(std::max(vecPoint[i], oRect.vecMin[i]), oRect.vecMax[i]);
         if (pvecFarthest)
         {
             const T tCentre = (oRect.vecMin[i] + oRect.vecMax[i]) * T(0.5);
