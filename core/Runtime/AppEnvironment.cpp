@@ -1,6 +1,7 @@
 #include "Runtime/AppEnvironment.h"
 
 #include "Platform/Process.h"
+#include "Runtime/AppConfiguration.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/SafeName.h"
 #include "Runtime/SettingsFile.h"
@@ -160,6 +161,16 @@ void YAppEnvironment::SetAppDocumentsFolder(const std::string& strAppName)
         m_strAppDocumentsFolder = strFolder;
     }
     MakeAppFolder(strFolder, "Couldn't create the documents folder: ");
+}
+
+void YAppEnvironment::ApplyAppName()
+{
+    const std::string strAppName = YAppConfiguration::oGetInstance().strValue("AppName");
+    if (strAppName.empty())
+        return;
+    YLogFile::poGlobal()->RenameReplacing(
+        QLatin1String(c_szYCoreFolderName),
+        strYSafePathComponent(QString::fromStdString(strAppName), QStringLiteral("Development")));
 }
 
 void YAppEnvironment::FlushPendingWarnings()

@@ -75,8 +75,9 @@ public:
 
 protected:
     // Unlinks from every broadcaster and waits for calls into this receiver that other
-    // threads are making. Classes whose ReceiveMessage uses their own members call it first
-    // in their destructor, so no broadcast reaches a half-destroyed object.
+    // threads are making. A receiver that may be destroyed while another thread broadcasts
+    // to it calls this first in its own (most derived) destructor: once that destructor has
+    // begun, a call could reach a half-destroyed object.
     void DisconnectAll();
 
 private:

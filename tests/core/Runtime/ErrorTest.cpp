@@ -9,6 +9,7 @@
 
 TEST(Error, PerThreadAndProcessWide)
 {
+    YClearThreadError();
     std::thread oA(
         []
         {

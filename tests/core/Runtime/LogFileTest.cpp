@@ -294,10 +294,10 @@ TEST(LogFile, GlobalLogLivesInTheLogsFolderAndKeepsTheLimitInSettings)
     EXPECT_EQ(po, YLogFile::poGlobal());
     const QFileInfo oInfo(po->strPath());
     EXPECT_EQ(oInfo.absolutePath(), QFileInfo(YAppEnvironment::oGlobal().strLogsFolder()).absoluteFilePath());
-    EXPECT_TRUE(QRegularExpression(
-                    QStringLiteral("^PlexaCore_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.log$"))
-                    .match(oInfo.fileName())
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^.+_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.log$"))
+            .match(oInfo.fileName())
+            .hasMatch());
     EXPECT_TRUE(oInfo.exists());
     // Never the user's real home while testing.
     EXPECT_TRUE(po->strPath().startsWith(QDir::cleanPath(qEnvironmentVariable("PLEXA_USER_ROOT"))));

@@ -296,6 +296,7 @@ TEST(Broadcaster, ConcurrentSettersAndRegistrations)
     auto po = std::make_shared<YVariable>("v", 0.0);
     struct CCounter : IYReceiver
     {
+        ~CCounter() override { DisconnectAll(); }
         std::atomic<int> i{0};
         void ReceiveMessage(YBroadcaster::EMessage, YBroadcaster*) override { ++i; }
     };

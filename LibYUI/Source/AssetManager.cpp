@@ -1,0 +1,58 @@
+#include "AssetManager.h"
+
+#include "Runtime/AppEnvironment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+YAssetManager& YAssetManager::oGetInstance()
+{
+    static YAssetManager s_oInstance;
+    return s_oInstance;
+}
+
+void YAssetManager::SetAssetFolder(const QString& strFolder)
+{
+    std::lock_guard oLock(m_oMutex);
+    m_strAssetFolder = strFolder;
+}
+
+QString YAssetManager::strAssetFolder() const
+{
+    {
+        std::lock_guard oLock(m_oMutex);
+        if (!m_strAssetFolder.isEmpty())
+            return m_strAssetFolder;
+    }
+    const QString strApp = YAppEnvironment::oGlobal().strAppPath();
+    if (strApp.isEmpty())
+        return {};
+    const QFileInfo oApp(strApp);
+    return oApp.isDir() ? oApp.absoluteFilePath() : oApp.absolutePath();
+}
+
+QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrFoundPath, bool bWarn)
+{
+    QString strFound;
+    if (QDir::isAbsolutePath(strPath))
+        strFound = strPath;
+    else
+    {
+        const QString strFolder = strAssetFolder();
+        if (!strFolder.isEmpty())
+            strFound = QDir(strFolder).filePath(strPath);
+    }
+    QFile oFile(strFound);
+    if (strFound.isEmpty() || !QFileInfo(strFound).isFile() || !oFile.open(QIODevice::ReadOnly))
+    {
+        if (bWarn)
+            YSetError(YTr("oLoadAsset: Asset ") + strPath + YTr(" not found"));
+        return {};
+    }
+    if (pstrFoundPath)
+        *pstrFoundPath = strFound;
+    return oFile.readAll();
+}

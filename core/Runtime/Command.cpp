@@ -1,0 +1,250 @@
+#include "Runtime/Command.h"
+
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+namespace
+{
+
+// Bytes of a text's character buffer as the memory estimate counts them.
+int64_t lnTextBytes(const QString& str)
+{
+    const int64_t n = str.capacity();
+    return n > 0 ? 2 * (n - 1) : 0;
+}
+
+bool bIsCommentLead(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char(';') || c == QLatin1Char(')') || c == QLatin1Char(']') ||
+           c == QLatin1Char(',');
+}
+
+QString strResolved(const QString& strArgument, const YEnvironment* poEnvironment)
+{
+    if (!strArgument.startsWith(QLatin1Char('$')))
+        return strArgument;
+    const QString strName = strArgument.mid(1);
+    std::shared_ptr<YVariable> po;
+    if (poEnvironment)
+        po = poEnvironment->poFindVariable(strName);
+    if (!po)
+        po = YEnvironment::oGlobal().poFindVariable(strName);
+    return po ? po->strValue(0) : QString();
+}
+
+} // namespace
+
+YCommand::YCommand(const QString& strReceiver, const QString& strCommand, const QStringList& astrArguments,
+                   const QStringList& astrResultNames)
+    : m_strReceiver(strReceiver), m_strCommand(strCommand), m_astrResultNames(astrResultNames),
+      m_astrArguments(astrArguments)
+{
+}
+
+void YCommand::SetRange(int i, int j)
+{
+    m_bHasRange = true;
+    m_iRangeFirst = i;
+    m_iRangeLast = j;
+}
+
+std::shared_ptr<YCommand> YCommand::poParse(const QString& strStatement, const QString& strDefaultReceiver)
+{
+    const int p = strStatement.indexOf(QLatin1Char('('));
+    if (p < 0)
+        return nullptr;
+    QString strHead = strStatement.left(p).trimmed();
+    QString strResults;
+    const int nEquals = strHead.indexOf(QLatin1Char('='));
+    if (nEquals >= 0)
+    {
+        strResults = strHead.left(nEquals).trimmed();
+        strHead = strHead.mid(nEquals + 1).trimmed();
+    }
+    const QString strTail = strStatement.mid(p + 1);
+    const int q = strTail.lastIndexOf(QLatin1Char(')'));
+    if (q < 0)
+        return nullptr;
+    int d = strHead.lastIndexOf(QLatin1Char('.'));
+    if (d < 1 && !strDefaultReceiver.isEmpty())
+    {
+        strHead = strDefaultReceiver + QLatin1Char('.') + strHead;
+        d = strDefaultReceiver.size();
+    }
+    if (d < 1)
+        return nullptr;
+    auto po = std::make_shared<YCommand>(strHead.left(d), strHead.mid(d + 1));
+
+    const int r = strStatement.lastIndexOf(QLatin1Char(']'));
+    const int l = strStatement.lastIndexOf(QLatin1Char('['));
+    const int c = strStatement.lastIndexOf(QLatin1Char(')'));
+    if (c < l && r - l > 1)
+    {
+        int i = 0, j = 0;
+        if (bY2IntVectorFromString(strStatement.mid(l + 1, r - l - 1), i, j))
+            po->SetRange(i, j);
+    }
+
+    const QString strArguments = strTail.left(q);
+    if (!strArguments.isEmpty())
+    {
+        const QStringList astrPieces = strArguments.split(QLatin1Char(','));
+        po->m_astrRawArguments = astrPieces;
+        for (int n = 0; n < astrPieces.size(); ++n)
+        {
+            QString strArgument = astrPieces[n].trimmed();
+            if (strArgument.startsWith(QLatin1Char('[')))
+            {
+                QString strLast = strArgument;
+                while (!strLast.endsWith(QLatin1Char(']')) && n + 1 < astrPieces.size())
+                {
+                    strLast = astrPieces[++n].trimmed();
+                    strArgument += QStringLiteral(", ") + strLast;
+                }
+            }
+            else if (strArgument.contains(QLatin1Char('(')))
+            {
+                int iOpen = strArgument.count(QLatin1Char('(')) - strArgument.count(QLatin1Char(')'));
+                while (iOpen != 0 && n + 1 < astrPieces.size())
+                {
+                    const QString strNext = astrPieces[++n].trimmed();
+                    iOpen += strNext.count(QLatin1Char('(')) - strNext.count(QLatin1Char(')'));
+                    strArgument += QStringLiteral(", ") + strNext;
+                }
+            }
+            po->m_astrArguments << strArgument;
+        }
+    }
+    if (!strResults.isEmpty())
+        for (const QString& str : strResults.split(QLatin1Char(',')))
+            po->m_astrResultNames << str.trimmed();
+    return po;
+}
+
+std::vector<std::shared_ptr<YCommand>> YCommand::oParseScript(const QString& strScript,
+                                                              const QString& strDefaultReceiver)
+{
+    std::vector<std::shared_ptr<YCommand>> vec;
+    for (const QString& strPiece : strYStripScriptComments(strScript).split(QLatin1Char(';')))
+    {
+        const QString strStatement = strPiece.trimmed();
+        if (strStatement.isEmpty() || strStatement.startsWith(QLatin1String("//")))
+            continue;
+        if (auto po = poParse(strStatement, strDefaultReceiver))
+            vec.push_back(po);
+        else
+            YSetError(YTr("Script syntax error: ") + strStatement);
+    }
+    return vec;
+}
+
+QString strYStripScriptComments(const QString& strScript)
+{
+    QStringList astrLines = strScript.split(QLatin1Char('\n'));
+    for (QString& strLine : astrLines)
+    {
+        bool bInQuotes = false;
+        for (int n = 0; n < strLine.size(); ++n)
+        {
+            const QChar c = strLine[n];
+            if (c == QLatin1Char('"'))
+            {
+                if (n == 0 || strLine[n - 1] != QLatin1Char('\\'))
+                    bInQuotes = !bInQuotes;
+                continue;
+            }
+            if (bInQuotes || c != QLatin1Char('/') || n + 1 >= strLine.size() ||
+                strLine[n + 1] != QLatin1Char('/'))
+                continue;
+            if (n == 0 || bIsCommentLead(strLine[n - 1]))
+            {
+                strLine.truncate(n);
+                break;
+            }
+        }
+    }
+    return astrLines.join(QLatin1Char('\n'));
+}
+
+std::shared_ptr<YCommand> YCommand::poResolve(const YEnvironment* poEnvironment) const
+{
+    auto po = std::make_shared<YCommand>(m_strReceiver, m_strCommand, QStringList(), m_astrResultNames);
+    for (const QString& str : m_astrArguments)
+        po->m_astrArguments << strResolved(str, poEnvironment);
+    for (const QString& str : m_astrRawArguments)
+        po->m_astrRawArguments << strResolved(str, poEnvironment);
+    return po;
+}
+
+QString YCommand::strToString() const
+{
+    QString str;
+    if (!m_astrResultNames.isEmpty())
+        str = m_astrResultNames.join(QStringLiteral(", ")) + QStringLiteral(" = ");
+    str += m_strReceiver + QLatin1Char('.') + m_strCommand + QLatin1Char('(');
+    str += m_astrRawArguments.isEmpty() ? m_astrArguments.join(QStringLiteral(", "))
+                                        : m_astrRawArguments.join(QLatin1Char(','));
+    str += QStringLiteral(")[");
+    if (m_bHasRange)
+        str += QString::number(m_iRangeFirst) + QLatin1Char(',') + QString::number(m_iRangeLast);
+    return str + QLatin1Char(']');
+}
+
+QString YCommand::strArgumentTypes() const
+{
+    QStringList astr;
+    for (const QString& str : m_astrArguments)
+    {
+        bool bOk = false;
+        str.toInt(&bOk, 10);
+        if (bOk)
+        {
+            astr << QStringLiteral("int");
+            continue;
+        }
+        str.toFloat(&bOk);
+        astr << (bOk ? QStringLiteral("float") : QStringLiteral("string"));
+    }
+    return astr.join(QLatin1Char(','));
+}
+
+int64_t YCommand::lnApproxRAMUsage() const
+{
+    int64_t ln = 104 + 8 * (int64_t(m_astrArguments.size()) + int64_t(m_astrRawArguments.size()));
+    ln += lnTextBytes(m_strReceiver) + lnTextBytes(m_strCommand);
+    for (const QString& str : m_astrArguments)
+        ln += lnTextBytes(str);
+    for (const QString& str : m_astrRawArguments)
+        ln += lnTextBytes(str);
+    return ln;
+}
+
+bool bY2IntVectorFromString(const QString& strText, int& i, int& j)
+{
+    QString str = strText.trimmed();
+    if (str.startsWith(QLatin1String("vector("), Qt::CaseInsensitive))
+    {
+        str.remove(0, 7);
+        if (str.endsWith(QLatin1Char(')')))
+            str.chop(1);
+    }
+    const QStringList astr = str.split(QLatin1Char(','));
+    if (astr.size() != 1 && astr.size() != 2)
+        return false;
+    bool bOk1 = false, bOk2 = false;
+    const int i1 = astr[0].trimmed().toInt(&bOk1, 10);
+    if (astr.size() == 1)
+    {
+        if (!bOk1)
+            return false;
+        i = j = i1;
+        return true;
+    }
+    const int i2 = astr[1].trimmed().toInt(&bOk2, 10);
+    if (!bOk1 || !bOk2)
+        return false;
+    i = i1;
+    j = i2;
+    return true;
+}

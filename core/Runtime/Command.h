@@ -1,0 +1,72 @@
+#pragma once
+
+// One call of the engine's command language:
+//     results = receiver.command(arguments)[i,j]
+// with the splitting of scripts into statements, comment removal, "$" argument resolution,
+// the text form and the argument type key.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class YEnvironment;
+
+class YCommand
+{
+public:
+    YCommand(const QString& strReceiver, const QString& strCommand, const QStringList& astrArguments = {},
+             const QStringList& astrResultNames = {});
+    YCommand(const YCommand&) = default;
+    YCommand& operator=(const YCommand&) = default;
+    ~YCommand() = default;
+
+    // The command of one statement, or an empty pointer when it is not one. A statement
+    // without a receiver gets strDefaultReceiver.
+    static std::shared_ptr<YCommand> poParse(const QString& strStatement, const QString& strDefaultReceiver);
+    // The commands of a script in order; a statement that does not parse is reported with
+    // YSetError and skipped.
+    static std::vector<std::shared_ptr<YCommand>> oParseScript(const QString& strScript,
+                                                               const QString& strDefaultReceiver);
+
+    // A new command whose "$name" arguments hold the text of value 0 of that variable, looked
+    // up in poEnvironment (when given) and then in the global environment; unknown
+    // variables give an empty argument. The new command has no range.
+    std::shared_ptr<YCommand> poResolve(const YEnvironment* poEnvironment) const;
+    // One line: "r1, r2 = receiver.command(arguments)[i,j]".
+    QString strToString() const;
+    // "int", "float" or "string" per argument, joined by ",".
+    QString strArgumentTypes() const;
+    // Estimated bytes the command takes.
+    int64_t lnApproxRAMUsage() const;
+
+    bool bHasRange() const { return m_bHasRange; }
+    int iRangeFirst() const { return m_iRangeFirst; }
+    int iRangeLast() const { return m_iRangeLast; }
+    void SetRange(int i, int j);
+    const QString& strReceiver() const { return m_strReceiver; }
+    const QString& strCommand() const { return m_strCommand; }
+    const QStringList& astrResultNames() const { return m_astrResultNames; }
+    const QStringList& astrArguments() const { return m_astrArguments; }
+    const QStringList& astrRawArguments() const { return m_astrRawArguments; }
+
+private:
+    bool m_bHasRange = false;
+    int m_iRangeFirst = 0;
+    int m_iRangeLast = 0;
+    QString m_strReceiver;
+    QString m_strCommand;
+    QStringList m_astrResultNames;
+    QStringList m_astrArguments;
+    // The argument text cut at every comma, untrimmed; empty unless parsed from text.
+    QStringList m_astrRawArguments;
+};
+
+// The script without "//" comments (outside double quotes, at a line start or after white
+// space, ";", ")", "]" or ",").
+QString strYStripScriptComments(const QString& strScript);
+
+// "i" or "i,j", optionally inside "vector(...)"; false when it is neither.
+bool bY2IntVectorFromString(const QString& strText, int& i, int& j);

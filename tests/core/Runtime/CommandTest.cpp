@@ -1,0 +1,203 @@
+#include "Runtime/Command.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Records the errors reported while it lives.
+struct CErrorRecorder : IYReceiver
+{
+    CErrorRecorder() { YEnvironment::oGlobal().poVariable("Error", true)->AddReceiver(this); }
+    ~CErrorRecorder() override { DisconnectAll(); }
+    void ReceiveMessage(YBroadcaster::EMessage e, YBroadcaster* po) override
+    {
+        if (e == YBroadcaster::eValueChanged)
+            astrErrors << static_cast<YVariable*>(po)->strValue(0);
+    }
+    QStringList astrErrors;
+};
+
+} // namespace
+
+TEST(Command, StatementGrammar)
+{
+    struct SCase
+    {
+        const char* szStatement;
+        const char* szDefaultReceiver;
+        const char* szReceiver;
+        const char* szCommand;
+        QStringList astrArguments;
+        QStringList astrResults;
+        int nRaw;
+        bool bRange;
+        int i, j;
+    };
+    const SCase aCases[] = {
+        {"x, y = Project.Boolean(a, b)[2,3]",
+         "",
+         "Project",
+         "Boolean",
+         {"a", "b"},
+         {"x", "y"},
+         2,
+         true,
+         2,
+         3},
+        {"Save()", "Project", "Project", "Save", {}, {}, 0, false, 0, 0},
+        {"a.b.c(1)", "", "a.b", "c", {"1"}, {}, 1, false, 0, 0},
+        {"Project.Do([1, 2, 3], f(4, 5), 6)",
+         "",
+         "Project",
+         "Do",
+         {"[1, 2, 3]", "f(4, 5)", "6"},
+         {},
+         6,
+         false,
+         0,
+         0},
+        {"Project.Do(\"a, b\")", "", "Project", "Do", {"\"a", "b\""}, {}, 2, false, 0, 0},
+        {"Project.Do()", "", "Project", "Do", {}, {}, 0, false, 0, 0},
+        {"Project.Do( )", "", "Project", "Do", {""}, {}, 1, false, 0, 0},
+        {"Project.Do(1)[5]", "", "Project", "Do", {"1"}, {}, 1, true, 5, 5},
+        {"Project.Do(1)[x]", "", "Project", "Do", {"1"}, {}, 1, false, 0, 0},
+        {"Project.Do(1)[]", "", "Project", "Do", {"1"}, {}, 1, false, 0, 0},
+        {"Project.Do([1],[2, 3)", "", "Project", "Do", {"[1]", "[2, 3"}, {}, 3, false, 0, 0},
+        {"Project.Do(g(h(1,2),3), 4)", "", "Project", "Do", {"g(h(1, 2), 3)", "4"}, {}, 4, false, 0, 0},
+        {" , = Project.Do(a,,b)", "", "Project", "Do", {"a", "", "b"}, {"", ""}, 3, false, 0, 0},
+        {"Do(x)", "Slider", "Slider", "Do", {"x"}, {}, 1, false, 0, 0},
+        {".Do(x)", "App", "App", ".Do", {"x"}, {}, 1, false, 0, 0},
+    };
+    for (const SCase& o : aCases)
+    {
+        auto po = YCommand::poParse(o.szStatement, o.szDefaultReceiver);
+        ASSERT_TRUE(po) << o.szStatement;
+        EXPECT_EQ(po->strReceiver(), o.szReceiver) << o.szStatement;
+        EXPECT_EQ(po->strCommand(), o.szCommand) << o.szStatement;
+        EXPECT_EQ(po->astrArguments(), o.astrArguments) << o.szStatement;
+        EXPECT_EQ(po->astrResultNames(), o.astrResults) << o.szStatement;
+        EXPECT_EQ(po->astrRawArguments().size(), o.nRaw) << o.szStatement;
+        EXPECT_EQ(po->bHasRange(), o.bRange) << o.szStatement;
+        if (o.bRange)
+        {
+            EXPECT_EQ(po->iRangeFirst(), o.i);
+            EXPECT_EQ(po->iRangeLast(), o.j);
+        }
+    }
+    for (const char* sz : {"Save()", "Project.Do", "Project.Do(", "NoDot(x)", ".Do(x)", ""})
+        EXPECT_FALSE(YCommand::poParse(sz, "")) << sz;
+}
+
+TEST(Command, TextRoundTrip)
+{
+    const std::pair<const char*, const char*> aCases[] = {
+        {"x, y = Project.Boolean(a, b)[2,3]", "x, y = Project.Boolean(a, b)[2,3]"},
+        {"x,y=Project.Boolean( a ,b )", "x, y = Project.Boolean( a ,b )[]"},
+        {"Project.Do()", "Project.Do()[]"},
+        {"Project.Do(1)[5]", "Project.Do(1)[5,5]"},
+        {"  Project.Do([1, 2], f(3, 4))  trailing", "Project.Do([1, 2], f(3, 4))[]"},
+    };
+    for (const auto& [szIn, szOut] : aCases)
+    {
+        auto po = YCommand::poParse(szIn, "");
+        ASSERT_TRUE(po);
+        EXPECT_EQ(po->strToString(), szOut);
+        EXPECT_EQ(YCommand::poParse(po->strToString(), "")->strToString(), szOut);
+    }
+    YCommand oBuilt("App", "Run", {"1", "two"}, {"r"});
+    EXPECT_EQ(oBuilt.strToString(), "r = App.Run(1, two)[]");
+    YCommand oCopy(oBuilt);
+    oCopy.SetRange(1, 2);
+    EXPECT_EQ(oCopy.strToString(), "r = App.Run(1, two)[1,2]");
+}
+
+TEST(Command, ScriptsAndComments)
+{
+    auto vec = YCommand::oParseScript("A.b(); // note\nC.d(1)", "");
+    ASSERT_EQ(vec.size(), 2u);
+    EXPECT_EQ(vec[1]->strCommand(), "d");
+    EXPECT_TRUE(YCommand::oParseScript("// only a comment\n   // another", "").empty());
+
+    const std::pair<const char*, const char*> aStrip[] = {
+        {"a://b", "a://b"},
+        {"x(1) // c", "x(1) "},
+        {"x(1);// c", "x(1);"},
+        {"f(\"// not\") // yes", "f(\"// not\") "},
+        {"f(\"\\\" // still quoted\")", "f(\"\\\" // still quoted\")"},
+        {"// all\nB.c()", "\nB.c()"},
+        {"a,//b\nc)//d", "a,\nc)"},
+        {"", ""},
+    };
+    for (const auto& [szIn, szOut] : aStrip)
+        EXPECT_EQ(strYStripScriptComments(szIn), szOut) << szIn;
+
+    CErrorRecorder oErrors;
+    vec = YCommand::oParseScript("A.b(1); garbage; C.d(\"x;y\"); E.f()", "");
+    ASSERT_EQ(vec.size(), 2u);
+    EXPECT_EQ(vec[0]->strReceiver(), "A");
+    EXPECT_EQ(vec[1]->strReceiver(), "E");
+    EXPECT_EQ(oErrors.astrErrors, (QStringList{"Script syntax error: garbage", "Script syntax error: C.d(\"x",
+                                               "Script syntax error: y\")"}));
+    EXPECT_EQ(strYLastError(true), "Script syntax error: y\")");
+}
+
+TEST(Command, Resolve)
+{
+    YEnvironment oLocal;
+    oLocal.AddVariable(std::make_shared<YVariable>("size", QStringLiteral("12")));
+    YEnvironment::oGlobal().AddVariable(
+        std::make_shared<YVariable>("GlobalOnly", QStringLiteral("[g1, g2]")));
+    YEnvironment::oGlobal().AddVariable(std::make_shared<YVariable>("size", QStringLiteral("99")));
+    auto po = YCommand::poParse("r = Project.Do($Size, $globalonly, $none, x, $size)[1,2]", "");
+    ASSERT_TRUE(po);
+    auto poResolved = po->poResolve(&oLocal);
+    EXPECT_EQ(poResolved->astrArguments(), (QStringList{"12", "g1", "", "x", "12"}));
+    // Raw pieces keep their blanks, so " $globalonly" is no reference.
+    EXPECT_EQ(poResolved->astrRawArguments(), (QStringList{"12", " $globalonly", " $none", " x", " $size"}));
+    EXPECT_FALSE(poResolved->bHasRange());
+    EXPECT_EQ(poResolved->astrResultNames(), QStringList{"r"});
+    EXPECT_EQ(po->poResolve(nullptr)->astrArguments()[0], "99");
+}
+
+TEST(Command, ArgumentTypesAndMemory)
+{
+    EXPECT_EQ(YCommand("A", "b", {"1", "1e3", "x"}).strArgumentTypes(), "int,float,string");
+    EXPECT_EQ(YCommand("A", "b", {"3", "2.5", "abc", "-7", "", " 4 "}).strArgumentTypes(),
+              "int,float,string,int,string,int");
+    EXPECT_EQ(YCommand("A", "b").strArgumentTypes(), "");
+
+    YCommand oEmpty{QString(), QString()};
+    EXPECT_EQ(oEmpty.lnApproxRAMUsage(), 104);
+    auto po = YCommand::poParse("Project.Do(1, 2)", "");
+    EXPECT_GT(po->lnApproxRAMUsage(), 104 + 8 * 4);
+}
+
+TEST(Command, IntPair)
+{
+    struct SCase
+    {
+        const char* sz;
+        bool bOk;
+        int i, j;
+    };
+    const SCase aCases[] = {
+        {"5", true, 5, 5},           {" 2 , 3 ", true, 2, 3}, {"Vector(1,2)", true, 1, 2},
+        {"vector( 7 )", true, 7, 7}, {"1,2,3", false, 0, 0},  {"x", false, 0, 0},
+        {"1,", false, 0, 0},         {"", false, 0, 0},       {"-4,+5", true, -4, 5},
+    };
+    for (const SCase& o : aCases)
+    {
+        int i = -100, j = -100;
+        EXPECT_EQ(bY2IntVectorFromString(o.sz, i, j), o.bOk) << o.sz;
+        if (o.bOk)
+        {
+            EXPECT_EQ(i, o.i) << o.sz;
+            EXPECT_EQ(j, o.j) << o.sz;
+        }
+    }
+}
