@@ -258,6 +258,8 @@ TEST(MathText, VectorFromString)
         {"+x", true, {1, 0, 0}},
         {"Z-", true, {0, 0, -1}},
         {"2.5", true, {2.5f, 2.5f, 2.5f}},
+        {"Vector(2)", true, {2, 2, 2}},
+        {"vector(-z)", true, {0, 0, -1}},
         {"1e2", true, {100, 100, 100}},
         {"1,2", false, vecKeep},
         {"banana", false, vecKeep},
