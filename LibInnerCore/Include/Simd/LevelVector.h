@@ -58,7 +58,7 @@ constexpr size_t kInt32Bytes = 16;
 
 template <class T, size_t B> struct SVec
 {
-    typedef T type __attribute__((vector_size(B)));
+    typedef T type __attribute__((vector_size(B), may_alias));
 };
 template <class T, size_t B> using TV = typename SVec<T, B>::type;
 
