@@ -199,45 +199,48 @@ void CheckStrided(const char* pszName, void (*pfnOut)(T*, const T*, int64_t),
         pTile[i] = T(oRandom());
     const size_t nArray = 32 * 1024;
     auto pArray = paAligned<T>(nArray);
-    RunAtEveryLevel(
-        pszName,
-        [&]
-        {
-            for (int64_t iStride : aiStrides)
-            {
-                SCOPED_TRACE("stride " + std::to_string(iStride));
-                std::memset(pArray.get(), kGuard, nArray * sizeof(T));
-                const int64_t iFirst = iStride < 0 ? -15 * iStride : 64 / int64_t(sizeof(T));
-                T* pFirst = pArray.get() + iFirst;
-                if (pfnOut)
-                    pfnOut(pFirst, pTile.get(), iStride);
-                else
-                {
-                    // Gather from an array laid out by hand.
-                    for (int r = 0; r < 16; ++r)
-                        std::copy_n(pTile.get() + 16 * r, 16, pFirst + r * iStride);
-                }
-                std::vector<bool> abWritten(nArray);
-                for (int r = 0; r < 16; ++r)
-                    for (int c = 0; c < 16; ++c)
+    RunAtEveryLevel(pszName,
+                    [&]
                     {
-                        ASSERT_EQ(pFirst[r * iStride + c], pTile[16 * r + c])
-                            << "row " << r << " column " << c;
-                        abWritten[size_t(iFirst + r * iStride + c)] = true;
-                    }
-                for (size_t i = 0; i < nArray; ++i)
-                    if (!abWritten[i])
-                        ASSERT_TRUE(bGuardIntact(reinterpret_cast<uint8_t*>(pArray.get() + i), 0, sizeof(T)))
-                            << "element " << i << " outside the rows changed";
-                if (pfnIn)
-                {
-                    std::memset(pBack.get(), kGuard, (256 + 64 / sizeof(T)) * sizeof(T));
-                    pfnIn(pBack.get(), pFirst, iStride);
-                    ASSERT_EQ(0, std::memcmp(pBack.get(), pTile.get(), 256 * sizeof(T)));
-                    ASSERT_TRUE(bGuardIntact(reinterpret_cast<uint8_t*>(pBack.get() + 256), 0, 64));
-                }
-            }
-        });
+                        for (int64_t iStride : aiStrides)
+                        {
+                            SCOPED_TRACE("stride " + std::to_string(iStride));
+                            std::memset(pArray.get(), kGuard, nArray * sizeof(T));
+                            const int64_t iFirst = iStride < 0 ? -15 * iStride : 64 / int64_t(sizeof(T));
+                            T* pFirst = pArray.get() + iFirst;
+                            if (pfnOut)
+                                pfnOut(pFirst, pTile.get(), iStride);
+                            else
+                            {
+                                // Gather from an array laid out by hand.
+                                for (int r = 0; r < 16; ++r)
+                                    std::copy_n(pTile.get() + 16 * r, 16, pFirst + r * iStride);
+                            }
+                            std::vector<bool> abWritten(nArray);
+                            for (int r = 0; r < 16; ++r)
+                                for (int c = 0; c < 16; ++c)
+                                {
+                                    ASSERT_EQ(pFirst[r * iStride + c], pTile[16 * r + c])
+                                        << "row " << r << " column " << c;
+                                    abWritten[size_t(iFirst + r * iStride + c)] = true;
+                                }
+                            for (size_t i = 0; i < nArray; ++i)
+                            {
+                                const bool bIntact =
+                                    abWritten[i] ||
+                                    bGuardIntact(reinterpret_cast<uint8_t*>(pArray.get() + i), 0, sizeof(T));
+                                ASSERT_TRUE(bIntact) << "element " << i << " outside the rows changed";
+                            }
+                            if (pfnIn)
+                            {
+                                std::memset(pBack.get(), kGuard, (256 + 64 / sizeof(T)) * sizeof(T));
+                                pfnIn(pBack.get(), pFirst, iStride);
+                                ASSERT_EQ(0, std::memcmp(pBack.get(), pTile.get(), 256 * sizeof(T)));
+                                ASSERT_TRUE(
+                                    bGuardIntact(reinterpret_cast<uint8_t*>(pBack.get() + 256), 0, 64));
+                            }
+                        }
+                    });
 }
 
 } // namespace
