@@ -8,6 +8,7 @@
 // insertion runs.
 
 #include "Math/AABBCalculator.h"
+#include "Math/VectorGeometry.h"
 
 #include <algorithm>
 #include <vector>
@@ -152,13 +153,8 @@ public:
             else
             {
                 TVector vecClosest = vecPoint, vecFarthest = vecPoint;
-                for (int i = 0; i < TCalculator::nDimensions; ++i)
-                {
-                    vecClosest[i] =
-                        std::min(std::max(vecPoint[i], oNode.oBox.vecMin[i]), oNode.oBox.vecMax[i]);
-                    const TScalar rCentre = (oNode.oBox.vecMin[i] + oNode.oBox.vecMax[i]) * TScalar(0.5);
-                    vecFarthest[i] = rCentre > vecPoint[i] ? oNode.oBox.vecMax[i] : oNode.oBox.vecMin[i];
-                }
+                YClosestPointInBoxN<TCalculator::nDimensions>(vecPoint, oNode.oBox, &vecClosest,
+                                                              &vecFarthest);
                 if (rBound < rLengthSqr(vecClosest - vecPoint))
                     continue;
                 rNewBound = rLengthSqr(vecFarthest - vecPoint);
@@ -220,6 +216,34 @@ private:
             oParent.nChild2 = nNew;
     }
 
+    // Moves nUp, a child of A, into A's place with A as its first child. Of nUp's children
+    // nStay stays as its second child and nMove goes to A, into the slot nUp left.
+    unsigned int nRotateUp(unsigned int nA, unsigned int nUp, unsigned int nStay, unsigned int nMove)
+    {
+        CNode& oA = m_aNodes[nA];
+        CNode& oUp = m_aNodes[nUp];
+        const bool bUpWasChild2 = oA.nChild2 == nUp;
+        const unsigned int nKept = bUpWasChild2 ? oA.nChild1 : oA.nChild2;
+        oUp.nChild1 = nA;
+        oUp.nParent = oA.nParent;
+        oA.nParent = nUp;
+        if (oUp.nParent == nNull)
+            m_nRoot = nUp;
+        else
+            ReplaceChild(oUp.nParent, nA, nUp);
+        oUp.nChild2 = nStay;
+        (bUpWasChild2 ? oA.nChild2 : oA.nChild1) = nMove;
+        m_aNodes[nMove].nParent = nA;
+        const CNode& oKept = m_aNodes[nKept];
+        const CNode& oMove = m_aNodes[nMove];
+        const CNode& oStay = m_aNodes[nStay];
+        oA.oBox = oUnion(oKept.oBox, oMove.oBox);
+        oUp.oBox = oUnion(oA.oBox, oStay.oBox);
+        oA.iHeight = 1 + std::max(oKept.iHeight, oMove.iHeight);
+        oUp.iHeight = 1 + std::max(oA.iHeight, oStay.iHeight);
+        return nUp;
+    }
+
     // Rebalances the subtree rooted at A by at most one rotation; returns its new root.
     unsigned int nBalanceSubTreeAtNode(unsigned int nA)
     {
@@ -233,55 +257,17 @@ private:
 
         if (iBalance > 1)
         {
-            // C moves up.
+            // C moves up; of its children the taller stays (G on equal heights).
             const unsigned int nF = oC.nChild1, nG = oC.nChild2;
-            CNode& oF = m_aNodes[nF];
-            CNode& oG = m_aNodes[nG];
-            oC.nChild1 = nA;
-            oC.nParent = oA.nParent;
-            oA.nParent = nC;
-            if (oC.nParent == nNull)
-                m_nRoot = nC;
-            else
-                ReplaceChild(oC.nParent, nA, nC);
-            const bool bKeepG = oG.iHeight >= oF.iHeight;
-            const unsigned int nStay = bKeepG ? nG : nF, nMove = bKeepG ? nF : nG;
-            CNode& oStay = m_aNodes[nStay];
-            CNode& oMove = m_aNodes[nMove];
-            oC.nChild2 = nStay;
-            oA.nChild2 = nMove;
-            oMove.nParent = nA;
-            oA.oBox = oUnion(oB.oBox, oMove.oBox);
-            oC.oBox = oUnion(oA.oBox, oStay.oBox);
-            oA.iHeight = 1 + std::max(oB.iHeight, oMove.iHeight);
-            oC.iHeight = 1 + std::max(oA.iHeight, oStay.iHeight);
-            return nC;
+            const bool bKeepG = m_aNodes[nG].iHeight >= m_aNodes[nF].iHeight;
+            return nRotateUp(nA, nC, bKeepG ? nG : nF, bKeepG ? nF : nG);
         }
         if (iBalance < -1)
         {
-            // B moves up, the mirror way.
+            // B moves up the mirror way; here D stays only when strictly taller.
             const unsigned int nD = oB.nChild1, nE = oB.nChild2;
-            CNode& oD = m_aNodes[nD];
-            CNode& oE = m_aNodes[nE];
-            oB.nChild1 = nA;
-            oB.nParent = oA.nParent;
-            oA.nParent = nB;
-            if (oB.nParent == nNull)
-                m_nRoot = nB;
-            else
-                ReplaceChild(oB.nParent, nA, nB);
-            const bool bKeepD = oD.iHeight > oE.iHeight;
-            const unsigned int nStay = bKeepD ? nD : nE, nMove = bKeepD ? nE : nD;
-            CNode& oStay = m_aNodes[nStay];
-            CNode& oMove = m_aNodes[nMove];
-            oB.nChild2 = nStay;
-            oA.nChild1 = nMove;
-            oMove.nParent = nA;
-            oA.oBox = oUnion(oC.oBox, oMove.oBox);
-            oB.oBox = oUnion(oA.oBox, oStay.oBox);
-            oA.iHeight = 1 + std::max(oC.iHeight, oMove.iHeight);
-            oB.iHeight = 1 + std::max(oA.iHeight, oStay.iHeight);
-            return nB;
+            const bool bKeepD = m_aNodes[nD].iHeight > m_aNodes[nE].iHeight;
+            return nRotateUp(nA, nB, bKeepD ? nD : nE, bKeepD ? nE : nD);
         }
         return nA;
     }

@@ -43,37 +43,35 @@ void YGetLocalAxes(const TY3Vector<T>& vecDirection, const TY3Vector<T>& vecRefe
 
 // The point of the box nearest to the given point (the point clamped into the box) and,
 // when asked, the box corner farthest from it: per axis max when the box centre lies above
-// the point's coordinate, else min.
-template <typename T>
-void YClosestPointInBox(const TY3Vector<T>& vecPoint, const TYAxisAlignedBox<T>& oBox,
-                        TY3Vector<T>* pvecClosest, std::type_identity_t<TY3Vector<T>>* pvecFarthest)
+// the point's coordinate, else min. For boxes and rectangles of nDimensions axes alike.
+template <int nDimensions, typename TVector, typename TBox>
+void YClosestPointInBoxN(const TVector& vecPoint, const TBox& oBox, TVector* pvecClosest,
+                         TVector* pvecFarthest)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < nDimensions; ++i)
     {
         if (pvecClosest)
             (*pvecClosest)[i] = std::min(std::max(vecPoint[i], oBox.vecMin[i]), oBox.vecMax[i]);
         if (pvecFarthest)
         {
-            const T tCentre = (oBox.vecMin[i] + oBox.vecMax[i]) * T(0.5);
+            const auto tCentre = (oBox.vecMin[i] + oBox.vecMax[i]) / 2;
             (*pvecFarthest)[i] = tCentre > vecPoint[i] ? oBox.vecMax[i] : oBox.vecMin[i];
         }
     }
 }
 
 template <typename T>
+void YClosestPointInBox(const TY3Vector<T>& vecPoint, const TYAxisAlignedBox<T>& oBox,
+                        TY3Vector<T>* pvecClosest, std::type_identity_t<TY3Vector<T>>* pvecFarthest)
+{
+    YClosestPointInBoxN<3>(vecPoint, oBox, pvecClosest, pvecFarthest);
+}
+
+template <typename T>
 void YClosestPointInRect(const TY2Vector<T>& vecPoint, const TYAxisAlignedRect<T>& oRect,
                          TY2Vector<T>* pvecClosest, std::type_identity_t<TY2Vector<T>>* pvecFarthest)
 {
-    for (int i = 0; i < 2; ++i)
-    {
-        if (pvecClosest)
-            (*pvecClosest)[i] = std::min(std::max(vecPoint[i], oRect.vecMin[i]), oRect.vecMax[i]);
-        if (pvecFarthest)
-        {
-            const T tCentre = (oRect.vecMin[i] + oRect.vecMax[i]) * T(0.5);
-            (*pvecFarthest)[i] = tCentre > vecPoint[i] ? oRect.vecMax[i] : oRect.vecMin[i];
-        }
-    }
+    YClosestPointInBoxN<2>(vecPoint, oRect, pvecClosest, pvecFarthest);
 }
 
 // Slab test. Near and far are stored whether the ray hits or not; a ray that starts inside
