@@ -51,7 +51,7 @@ YAppEnvironment::SUserLocations YAppEnvironment::oSystemUserLocations()
     }
     if (QCoreApplication::organizationName().isEmpty())
         QCoreApplication::setOrganizationName(QStringLiteral("Plexa"));
-    if (QCoreApplication::applicationName().isEmpty() || !QCoreApplication::instance())
+    if (QCoreApplication::applicationName().isEmpty())
         QCoreApplication::setApplicationName(QStringLiteral("PlexaCore"));
     return {strFirst(QStandardPaths::AppDataLocation), strFirst(QStandardPaths::DocumentsLocation),
             strFirst(QStandardPaths::AppLocalDataLocation)};

@@ -33,7 +33,22 @@ thread_local QString t_strThreadError;
 
 void YSetError(const QString& strError)
 {
+    // A receiver of "Error" that reports an error itself would wait on the error mutex its
+    // own thread holds: such a nested report only sets the last-error texts.
+    thread_local bool t_bReporting = false;
+    if (t_bReporting)
+    {
+        t_strThreadError = strError;
+        std::lock_guard oProcessLock(oProcessErrorMutex());
+        strProcessError() = strError;
+        return;
+    }
     std::lock_guard oLock(oErrorMutex());
+    t_bReporting = true;
+    struct SReset
+    {
+        ~SReset() { t_bReporting = false; }
+    } oReset;
     std::shared_ptr<YVariable> poError = YEnvironment::oGlobal().poVariable(QStringLiteral("Error"), true);
     if (poError->nValueCount() == 0)
         poError->SetValues(QStringList{strError}, true);

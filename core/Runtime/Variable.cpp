@@ -138,6 +138,9 @@ void YVariable::SetValue(const QString& strValue, bool bNotify, unsigned nIndex)
 {
     {
         std::lock_guard oLock(m_oMutex);
+        // An index past the list would write outside it: nothing is set and nobody told.
+        if (nIndex >= m_vecValues.size())
+            return;
         SetEntryFromText(m_vecValues[nIndex], strValue);
     }
     if (bNotify)
@@ -148,6 +151,9 @@ void YVariable::SetValue(double dValue, bool bNotify, unsigned nIndex)
 {
     {
         std::lock_guard oLock(m_oMutex);
+        // An index past the list would write outside it: nothing is set and nobody told.
+        if (nIndex >= m_vecValues.size())
+            return;
         SetEntryFromNumber(m_vecValues[nIndex], dValue);
     }
     if (bNotify)
@@ -158,6 +164,9 @@ void YVariable::SetTempValue(const QString& strValue, bool bNotify, unsigned nIn
 {
     {
         std::lock_guard oLock(m_oMutex);
+        // An index past the list would write outside it: nothing is set and nobody told.
+        if (nIndex >= m_vecTempValues.size())
+            return;
         SetEntryFromText(m_vecTempValues[nIndex], strValue);
     }
     if (bNotify)
@@ -168,6 +177,9 @@ void YVariable::SetTempValue(double dValue, bool bNotify, unsigned nIndex)
 {
     {
         std::lock_guard oLock(m_oMutex);
+        // An index past the list would write outside it: nothing is set and nobody told.
+        if (nIndex >= m_vecTempValues.size())
+            return;
         SetEntryFromNumber(m_vecTempValues[nIndex], dValue);
     }
     if (bNotify)

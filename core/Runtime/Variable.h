@@ -36,8 +36,9 @@ public:
     // One entry per element, taken as it is (not trimmed).
     void SetValues(const QStringList& astrValues, bool bNotify = true);
 
-    // Set values[nIndex] / temporary values[nIndex]; nIndex must be below the value count.
-    // The message goes out when bNotify, changed or not.
+    // Set values[nIndex] / temporary values[nIndex]; they never grow a list. The message
+    // goes out when bNotify, changed or not; an index past the list changes nothing and
+    // sends nothing.
     void SetValue(const QString& strValue, bool bNotify = true, unsigned nIndex = 0);
     void SetValue(double dValue, bool bNotify = true, unsigned nIndex = 0);
     void SetTempValue(const QString& strValue, bool bNotify = true, unsigned nIndex = 0);

@@ -62,3 +62,28 @@ TEST(Error, ReceiversRunOnTheReportingThreadEvenForARepeat)
     EXPECT_EQ(oWatcher.strSeen, "%d and 100% sure");
     EXPECT_EQ(oWatcher.oThread, std::this_thread::get_id());
 }
+
+TEST(Error, ReceiverReportingAnErrorDoesNotHang)
+{
+    struct CReporter : IYReceiver
+    {
+        int iCalls = 0;
+        void ReceiveMessage(YBroadcaster::EMessage e, YBroadcaster*) override
+        {
+            if (e == YBroadcaster::eValueChanged && ++iCalls == 1)
+                YSetError(QStringLiteral("nested"));
+        }
+    };
+    CReporter oReporter;
+    auto poError = YEnvironment::oGlobal().poVariable("Error", true);
+    poError->AddReceiver(&oReporter);
+    YSetError(QStringLiteral("outer"));
+    poError->RemoveReceiver(&oReporter);
+    EXPECT_EQ(oReporter.iCalls, 1);
+    // The outer report finishes last and its text stays.
+    EXPECT_EQ(strYLastError(true), "outer");
+    EXPECT_EQ(YEnvironment::oGlobal().strGetVariable("Error", ""), "outer");
+    // Reporting works normally afterwards.
+    YSetError(QStringLiteral("later"));
+    EXPECT_EQ(strYLastError(false), "later");
+}

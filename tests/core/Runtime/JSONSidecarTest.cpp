@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace
 {
 
@@ -109,4 +112,40 @@ TEST(JSONSidecar, ReportFile)
               "ERROR: Failed to open " + oDir.filePath("none/report.json").toStdString() + " for writing.\n");
     // The collection is kept.
     EXPECT_EQ(o.oReport(false).value("MeshProperties").toObject().value("Area").toDouble(), 3);
+}
+
+TEST(JSONSidecar, MessagesFromManyThreads)
+{
+    CJSONSidecar o;
+    std::vector<std::thread> vecThreads;
+    for (int t = 0; t < 4; ++t)
+        vecThreads.emplace_back(
+            [t]
+            {
+                for (int n = 0; n < 50; ++n)
+                {
+                    YSetError(QString("e %1 %2").arg(t).arg(n));
+                    SetMessage("Warning", QString("w %1 %2").arg(t).arg(n));
+                    SetMessage("Info", QString("Mesh.P%1_%2:=%2").arg(t).arg(n));
+                }
+            });
+    for (auto& oThread : vecThreads)
+        oThread.join();
+    const QJsonObject oReport = o.oReport(true);
+    // Errors are reported one at a time: every one arrives exactly once.
+    QStringList astrErrors;
+    for (const QJsonValue& v : oReport.value("Errors").toArray())
+        astrErrors << v.toString();
+    astrErrors.removeDuplicates();
+    EXPECT_EQ(astrErrors.size(), 200);
+    // Warnings and infos read the variable when their message arrives, so a text set by
+    // another thread in between may stand in for an earlier one; none is invented.
+    const int nWarnings = oReport.value("Warnings").toArray().size();
+    EXPECT_GE(nWarnings, 1);
+    EXPECT_LE(nWarnings, 200);
+    const QJsonObject oMesh = oReport.value("MeshProperties").toObject();
+    EXPECT_GE(oMesh.size(), 1);
+    EXPECT_LE(oMesh.size(), 200);
+    for (auto it = oMesh.begin(); it != oMesh.end(); ++it)
+        EXPECT_EQ(it.key().section('_', 1).toDouble(), it.value().toDouble());
 }

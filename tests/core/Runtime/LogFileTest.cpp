@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -223,6 +224,31 @@ TEST(LogFile, MoveThenRenameKeepsEveryLine)
                                  "[Info        ] after the rename",
                                  "[Info        ] Log file moved to: " + oDir.filePath("moved/taken.log"),
                                  "Closing log file.", ""}));
+}
+
+TEST(LogFile, LinesWrittenDuringMovesAreKept)
+{
+    QTemporaryDir oDir;
+    YLogFile oLog(oDir.filePath("PlexaCore_x.log"));
+    std::atomic<bool> bDone{false};
+    std::thread oWriter(
+        [&]
+        {
+            for (int n = 0; n < 300; ++n)
+                oLog.Log("T", "line %d", n);
+            bDone = true;
+        });
+    int n = 0;
+    while (!bDone)
+    {
+        oLog.MoveTo(oDir.filePath(QString("moved%1.log").arg(n++)));
+        oLog.RenameReplacing("moved", "again");
+    }
+    oWriter.join();
+    oLog.Close();
+    const QStringList astr = astrLines(oLog.strPath());
+    EXPECT_EQ(astr.filter(QRegularExpression("\\[T {11}\\] line \\d+$")).size(), 300);
+    EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST(LogFile, PerformanceTable)

@@ -323,3 +323,19 @@ TEST(Broadcaster, ConcurrentSettersAndRegistrations)
     EXPECT_EQ(oCounter.i, 1500);
     EXPECT_EQ(po->vecReceivers().size(), 1u);
 }
+
+TEST(Variable, IndexPastTheListChangesNothing)
+{
+    YVariable o("v", QStringLiteral("[a, b]"));
+    CRecorder oRecorder;
+    o.AddReceiver(&oRecorder);
+    o.SetValue(QStringLiteral("x"), true, 2);
+    o.SetValue(1.0, true, 7);
+    o.SetTempValue(QStringLiteral("x"), true, 2);
+    o.SetTempValue(1.0, true, 2);
+    EXPECT_EQ(astrTexts(o), (QStringList{"a", "b"}));
+    EXPECT_TRUE(oRecorder.vecMessages.empty());
+    o.SetValue(QStringLiteral("c"), true, 1);
+    EXPECT_EQ(astrTexts(o), (QStringList{"a", "c"}));
+    EXPECT_EQ(oRecorder.vecMessages.size(), 1u);
+}
