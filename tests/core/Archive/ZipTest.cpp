@@ -89,7 +89,11 @@ SRun PythonList(const QString& strArchive, const QString& strPassword = QString(
     QStringList lstArgs{QStringLiteral("-c"), strScript, strArchive};
     if (!strPassword.isEmpty())
         lstArgs << strPassword;
-    return RunProgram(QStringLiteral("python3"), lstArgs);
+    // The system's interpreter: a version manager's wrapper in PATH would cost seconds.
+    const QString strPython = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                  ? QStringLiteral("/usr/bin/python3")
+                                  : QStringLiteral("python3");
+    return RunProgram(strPython, lstArgs);
 }
 
 QString Sha1Hex(const QByteArray& ba);

@@ -80,12 +80,13 @@ TEST(Dispatch, LimitReachesOnlyOperationsNotYetCalled)
     UnionGrainU16(pDst.get(), pSrc.get());
     EXPECT_EQ(po->pfnBound(), pfnWidest);
 
-    // Limited before the first call: no AVX-512 variant in any chain.
+    // Limited before the first call: no chain selects an AVX-512 variant by its test (a
+    // base variant that needs AVX-512 is taken without one; its callers test the flag).
     ResetOperationsForTest();
     for (const SOperation* p = poFirstOperation(); p; p = p->poNext)
     {
         PFnAny pfn = pfnExpected(*p);
-        for (size_t i = 0; i < p->nVariants; ++i)
+        for (size_t i = 0; i + 1 < p->nVariants; ++i)
             if (p->pfnVariant(i).pfn == pfn)
             {
                 std::string strLevel = pszLevelName(p->pfnVariant(i).eLevel);
