@@ -133,34 +133,33 @@ QString YAppEnvironment::strAppDocumentsFolder() const
     return m_strAppDocumentsFolder;
 }
 
-void YAppEnvironment::MakeAppFolder(const QString& strFolder, const char* szWarning)
+QString YAppEnvironment::strSafeAppName(const std::string& strAppName)
 {
+    return strYSafePathComponent(QString::fromStdString(strAppName), QStringLiteral("Development"));
+}
+
+void YAppEnvironment::SetAppFolder(QString& strMember, const QString& strCoreFolder,
+                                   const std::string& strAppName, const char* szWarning)
+{
+    const QString strFolder = strCoreFolder + QDir::separator() + strSafeAppName(strAppName);
+    {
+        std::lock_guard oLock(m_oMutex);
+        strMember = strFolder;
+    }
     if (!QDir().mkpath(strFolder))
         YLogFile::poGlobal()->LogText("Warning", QLatin1String(szWarning) + strFolder);
 }
 
 void YAppEnvironment::SetAppSettingsFolder(const std::string& strAppName)
 {
-    const QString strFolder =
-        m_strCoreSettingsFolder + QDir::separator() +
-        strYSafePathComponent(QString::fromStdString(strAppName), QStringLiteral("Development"));
-    {
-        std::lock_guard oLock(m_oMutex);
-        m_strAppSettingsFolder = strFolder;
-    }
-    MakeAppFolder(strFolder, "Couldn't create the settings folder: ");
+    SetAppFolder(m_strAppSettingsFolder, m_strCoreSettingsFolder, strAppName,
+                 "Couldn't create the settings folder: ");
 }
 
 void YAppEnvironment::SetAppDocumentsFolder(const std::string& strAppName)
 {
-    const QString strFolder =
-        m_strCoreDocumentsFolder + QDir::separator() +
-        strYSafePathComponent(QString::fromStdString(strAppName), QStringLiteral("Development"));
-    {
-        std::lock_guard oLock(m_oMutex);
-        m_strAppDocumentsFolder = strFolder;
-    }
-    MakeAppFolder(strFolder, "Couldn't create the documents folder: ");
+    SetAppFolder(m_strAppDocumentsFolder, m_strCoreDocumentsFolder, strAppName,
+                 "Couldn't create the documents folder: ");
 }
 
 void YAppEnvironment::ApplyAppName()
@@ -168,9 +167,7 @@ void YAppEnvironment::ApplyAppName()
     const std::string strAppName = YAppConfiguration::oGetInstance().strValue("AppName");
     if (strAppName.empty())
         return;
-    YLogFile::poGlobal()->RenameReplacing(
-        QLatin1String(c_szYCoreFolderName),
-        strYSafePathComponent(QString::fromStdString(strAppName), QStringLiteral("Development")));
+    YLogFile::poGlobal()->RenameReplacing(QLatin1String(c_szYCoreFolderName), strSafeAppName(strAppName));
 }
 
 void YAppEnvironment::FlushPendingWarnings()

@@ -84,8 +84,15 @@ public:
     // Logs the warnings that construction could not log yet. Called once the log exists.
     void FlushPendingWarnings();
 
+    // The app's name as the app folders and the log use it: one safe path component,
+    // "Development" when nothing is left of it.
+    static QString strSafeAppName(const std::string& strAppName);
+
 private:
-    void MakeAppFolder(const QString& strFolder, const char* szWarning);
+    // Sets strMember (guarded by m_oMutex) to strCoreFolder + separator + the safe name and
+    // creates the folder, logging szWarning and the folder when that fails.
+    void SetAppFolder(QString& strMember, const QString& strCoreFolder, const std::string& strAppName,
+                      const char* szWarning);
 
     std::atomic<bool> m_bInteractive{false};
     QString m_strAppPath; // guarded by m_oMutex

@@ -16,14 +16,14 @@ QString strListElement(const QString& strText)
     return str;
 }
 
-void SetEntryFromText(YVariable::SValue& oEntry, const QString& strText)
+void SetEntryFrom(YVariable::SValue& oEntry, const QString& strText)
 {
     if (oEntry.strText == strText)
         return;
     oEntry = YVariable::oValueFromText(strText);
 }
 
-void SetEntryFromNumber(YVariable::SValue& oEntry, double dValue)
+void SetEntryFrom(YVariable::SValue& oEntry, double dValue)
 {
     if (oEntry.bNumeric && std::fabs(oEntry.dNumber - dValue) < 1e-12)
         return;
@@ -134,56 +134,40 @@ void YVariable::SetValues(const QStringList& astrValues, bool bNotify)
         Broadcast(eValueChanged, this);
 }
 
-void YVariable::SetValue(const QString& strValue, bool bNotify, unsigned nIndex)
+template <class TValue>
+void YVariable::SetEntry(std::vector<SValue> YVariable::*pList, const TValue& oValue, bool bNotify,
+                         unsigned nIndex, EMessage eMessage)
 {
     {
         std::lock_guard oLock(m_oMutex);
+        std::vector<SValue>& vec = this->*pList;
         // An index past the list would write outside it: nothing is set and nobody told.
-        if (nIndex >= m_vecValues.size())
+        if (nIndex >= vec.size())
             return;
-        SetEntryFromText(m_vecValues[nIndex], strValue);
+        SetEntryFrom(vec[nIndex], oValue);
     }
     if (bNotify)
-        Broadcast(eValueChanged, this);
+        Broadcast(eMessage, this);
+}
+
+void YVariable::SetValue(const QString& strValue, bool bNotify, unsigned nIndex)
+{
+    SetEntry(&YVariable::m_vecValues, strValue, bNotify, nIndex, eValueChanged);
 }
 
 void YVariable::SetValue(double dValue, bool bNotify, unsigned nIndex)
 {
-    {
-        std::lock_guard oLock(m_oMutex);
-        // An index past the list would write outside it: nothing is set and nobody told.
-        if (nIndex >= m_vecValues.size())
-            return;
-        SetEntryFromNumber(m_vecValues[nIndex], dValue);
-    }
-    if (bNotify)
-        Broadcast(eValueChanged, this);
+    SetEntry(&YVariable::m_vecValues, dValue, bNotify, nIndex, eValueChanged);
 }
 
 void YVariable::SetTempValue(const QString& strValue, bool bNotify, unsigned nIndex)
 {
-    {
-        std::lock_guard oLock(m_oMutex);
-        // An index past the list would write outside it: nothing is set and nobody told.
-        if (nIndex >= m_vecTempValues.size())
-            return;
-        SetEntryFromText(m_vecTempValues[nIndex], strValue);
-    }
-    if (bNotify)
-        Broadcast(eTempValueChanged, this);
+    SetEntry(&YVariable::m_vecTempValues, strValue, bNotify, nIndex, eTempValueChanged);
 }
 
 void YVariable::SetTempValue(double dValue, bool bNotify, unsigned nIndex)
 {
-    {
-        std::lock_guard oLock(m_oMutex);
-        // An index past the list would write outside it: nothing is set and nobody told.
-        if (nIndex >= m_vecTempValues.size())
-            return;
-        SetEntryFromNumber(m_vecTempValues[nIndex], dValue);
-    }
-    if (bNotify)
-        Broadcast(eTempValueChanged, this);
+    SetEntry(&YVariable::m_vecTempValues, dValue, bNotify, nIndex, eTempValueChanged);
 }
 
 std::vector<YVariable::SValue> YVariable::vecValues() const

@@ -64,6 +64,9 @@ public:
 
 private:
     void ResizeSideLists();
+    template <class TValue>
+    void SetEntry(std::vector<SValue> YVariable::*pList, const TValue& oValue, bool bNotify, unsigned nIndex,
+                  EMessage eMessage);
 
     const QString m_strName;
     // Guards the three lists; released before any broadcast.
