@@ -1,4 +1,5 @@
 #include "Runtime/AppEnvironment.h"
+#include "Runtime/FatalGPUError.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/SafeName.h"
 
@@ -109,4 +110,23 @@ TEST(AppEnvironment, FolderThatCannotBeMadeIsReportedOnceTheLogExists)
     EXPECT_TRUE(QString::fromUtf8(oLog.readAll())
                     .contains("[Warning     ] Couldn't create the settings folder: " +
                               oDir.filePath("data/PlexaCore")));
+}
+
+TEST(AppEnvironment, UserRootStandsInForTheHome)
+{
+    const QByteArray abOld = qgetenv("PLEXA_USER_ROOT");
+    qputenv("PLEXA_USER_ROOT", "/tmp/some//root/");
+    const YAppEnvironment::SUserLocations o = YAppEnvironment::oSystemUserLocations();
+    qputenv("PLEXA_USER_ROOT", abOld);
+    EXPECT_EQ(o.strAppData, "/tmp/some/root/AppData");
+    EXPECT_EQ(o.strDocuments, "/tmp/some/root/Documents");
+    EXPECT_EQ(o.strAppLocalData, "/tmp/some/root/AppLocalData");
+}
+
+TEST(AppEnvironment, FatalGPUErrorExitsWithCodeOne)
+{
+    EXPECT_EXIT(
+        YFatalGPUError(), testing::ExitedWithCode(1),
+        "Fatal Error: Your GPU driver doesn't support some functions required to run this application. "
+        "Please update or upgrade.");
 }

@@ -2,10 +2,12 @@
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -329,4 +331,27 @@ TEST(LogFile, GlobalLogLivesInTheLogsFolderAndKeepsTheLimitInSettings)
     EXPECT_TRUE(po->strPath().startsWith(QDir::cleanPath(qEnvironmentVariable("PLEXA_USER_ROOT"))));
     const QJsonObject oEnvironment = YAppEnvironment::oSettings().oValue("Environment").toObject();
     EXPECT_TRUE(oEnvironment.value("MaxLogsToKeep").isDouble());
+}
+
+TEST(LogFile, EveryGlobalLogCallSweepsWithTheSettingsLimit)
+{
+    YLogFile* po = YLogFile::poGlobal();
+    const QString strFolder = YAppEnvironment::oGlobal().strLogsFolder();
+    YSettingsFile& oSettings = YAppEnvironment::oSettings();
+    const QJsonObject oOld = oSettings.oValue("Environment").toObject();
+    QJsonObject oLimitOne = oOld;
+    oLimitOne.insert("MaxLogsToKeep", 1);
+    oSettings.SetValue("Environment", oLimitOne);
+    const QString strTag = QString::number(QCoreApplication::applicationPid());
+    const QStringList astrFakes = {"old-" + strTag + ".log", "old-" + strTag + ".csv",
+                                   "old-" + strTag + ".txt"};
+    for (const QString& str : astrFakes)
+        Touch(QDir(strFolder).filePath(str), 24 * 3600);
+    po->Log("Info", "sweep");
+    YLogFile::poGlobal();
+    oSettings.SetValue("Environment", oOld);
+    EXPECT_FALSE(QFileInfo::exists(QDir(strFolder).filePath(astrFakes[0])));
+    EXPECT_FALSE(QFileInfo::exists(QDir(strFolder).filePath(astrFakes[1])));
+    EXPECT_TRUE(QFile::remove(QDir(strFolder).filePath(astrFakes[2])));
+    EXPECT_TRUE(QFileInfo::exists(po->strPath()));
 }
