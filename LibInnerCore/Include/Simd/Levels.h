@@ -13,8 +13,9 @@
     X(base, A)                                                                                               \
     X(ssse3, A)                                                                                              \
     X(sse41, A)                                                                                              \
-    X(sse42, A) X(avx, A) X(fma, A) X(xop, A) X(fma4, A) X(avx2, A) X(avx2_bmi2, A) X(avx101, A)             \
-        X(avx512f, A) X(avx512bw, A) X(avx512bw_bmi2, A) X(avx512dq, A) X(avx512vl, A) X(avx512vl_bmi2, A)   \
+    X(sse42, A)                                                                                              \
+    X(avx, A) X(fma, A) X(xop, A) X(fma4, A) X(avx2, A) X(avx2_bmi2, A) X(avx101, A) X(avx512f, A)           \
+        X(avx512bw, A) X(avx512bw_bmi2, A) X(avx512dq, A) X(avx512vl, A) X(avx512vl_bmi2, A)                 \
             X(avx512vbmi, A) X(avx512ifma, A) X(avx512fp16, A) X(sha, A)
 
 #define YSIMD_DECLARE_ONE_(L, DECLS)                                                                         \
