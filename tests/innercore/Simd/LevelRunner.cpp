@@ -34,11 +34,7 @@ void RunAtEveryLevel(const char* pszOperation, const std::function<void()>& fnCh
     for (unsigned uLimit : {0u, 15u, 14u, 13u, 12u, 11u, 10u, 9u, 8u, 7u, 6u, 5u, 4u, 3u, 2u, 1u})
     {
         oCPU.LimitToLevel(uLimit);
-        poOperation->pfnBind(poOperation->pfnResolver);
-        SCOPED_TRACE(std::string(pszOperation) + " limited to level " + std::to_string(uLimit));
-        fnCheck();
-        PFnAny pfnBound = poOperation->pfnBound();
-        // The resolver must have bound the first step whose test holds.
+        // The first step whose test holds is what the resolver must bind.
         size_t iExpected = poOperation->nVariants - 1;
         for (size_t i = 0; i + 1 < poOperation->nVariants; ++i)
         {
@@ -50,6 +46,13 @@ void RunAtEveryLevel(const char* pszOperation, const std::function<void()>& fnCh
             }
         }
         SVariantInfo oExpected = poOperation->pfnVariant(iExpected);
+        // A base variant above SSE2 that this processor cannot run: its callers never call it here.
+        if (!bLevelFlags(oExpected.eLevel, oCPU.abDetected))
+            continue;
+        poOperation->pfnBind(poOperation->pfnResolver);
+        SCOPED_TRACE(std::string(pszOperation) + " limited to level " + std::to_string(uLimit));
+        fnCheck();
+        PFnAny pfnBound = poOperation->pfnBound();
         EXPECT_EQ(pfnBound, oExpected.pfn) << "expected the " << pszLevelName(oExpected.eLevel) << " variant";
         if (!bRan(pfnBound))
         {
