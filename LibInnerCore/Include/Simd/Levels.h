@@ -9,14 +9,12 @@
 #define YSIMD_CAT_(a, b) YSIMD_CAT_I_(a, b)
 
 // Every level, in no particular order; X(level, extra).
+// clang-format off
 #define YSIMD_FOR_EACH_LEVEL(X, A)                                                                           \
-    X(base, A)                                                                                               \
-    X(ssse3, A)                                                                                              \
-    X(sse41, A)                                                                                              \
-    X(sse42, A)                                                                                              \
-    X(avx, A) X(fma, A) X(xop, A) X(fma4, A) X(avx2, A) X(avx2_bmi2, A) X(avx101, A) X(avx512f, A)           \
-        X(avx512bw, A) X(avx512bw_bmi2, A) X(avx512dq, A) X(avx512vl, A) X(avx512vl_bmi2, A)                 \
-            X(avx512vbmi, A) X(avx512ifma, A) X(avx512fp16, A) X(sha, A)
+    X(base, A) X(ssse3, A) X(sse41, A) X(sse42, A) X(avx, A) X(fma, A) X(xop, A) X(fma4, A) X(avx2, A)        \
+    X(avx2_bmi2, A) X(avx101, A) X(avx512f, A) X(avx512bw, A) X(avx512bw_bmi2, A) X(avx512dq, A)             \
+    X(avx512vl, A) X(avx512vl_bmi2, A) X(avx512vbmi, A) X(avx512ifma, A) X(avx512fp16, A) X(sha, A)
+// clang-format on
 
 #define YSIMD_DECLARE_ONE_(L, DECLS)                                                                         \
     namespace YSimd::Lvl_##L                                                                                 \
