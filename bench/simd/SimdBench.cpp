@@ -1,0 +1,225 @@
+// Each level of a few vector operations against a plain scalar loop (compiled without the
+// compiler's own vectorisation, so that it stays the scalar reference).
+//   bench_simd --benchmark_filter=UnionGrainU16
+
+#include "Simd/BlockKernels.h"
+#include "Simd/CPUInfo.h"
+#include "Simd/Dispatch.h"
+#include "Simd/FastCopy.h"
+#include "Simd/GrainAnalysis.h"
+#include "Simd/GrainKernels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#define SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
+
+namespace
+{
+
+struct SBuffers
+{
+    uint16_t* pA;
+    uint16_t* pB;
+    uint8_t* pBytes;
+    uint8_t* pBig;
+    uint8_t* pBigOut;
+    static constexpr size_t kBig = 1 << 20;
+
+    SBuffers()
+    {
+        pA = static_cast<uint16_t*>(std::aligned_alloc(64, 8192));
+        pB = static_cast<uint16_t*>(std::aligned_alloc(64, 8192));
+        pBytes = static_cast<uint8_t*>(std::aligned_alloc(64, 4096));
+        pBig = static_cast<uint8_t*>(std::aligned_alloc(64, kBig + 64));
+        pBigOut = static_cast<uint8_t*>(std::aligned_alloc(64, kBig + 64));
+        std::mt19937 oRandom(1);
+        for (int i = 0; i < 4096; ++i)
+        {
+            pA[i] = uint16_t(oRandom());
+            pB[i] = i % 7 == 0 ? 0 : uint16_t(oRandom());
+        }
+        std::memset(pBig, 0x3C, kBig + 64);
+    }
+};
+
+SBuffers& oBuffers()
+{
+    static SBuffers s_o;
+    return s_o;
+}
+
+SCALAR void ScalarUnion(uint16_t* d, const uint16_t* s)
+{
+    for (int i = 0; i < 4096; ++i)
+        d[i] = std::max(d[i], s[i]);
+}
+SCALAR void ScalarSubtract(uint16_t* d, const uint16_t* s)
+{
+    for (int i = 0; i < 4096; ++i)
+        d[i] = std::min<uint16_t>(d[i], uint16_t(65535 - s[i]));
+}
+SCALAR void ScalarCopy(uint16_t* d, const uint16_t* s)
+{
+    for (int i = 0; i < 4096; ++i)
+        d[i] = s[i];
+}
+SCALAR void ScalarFill(uint16_t* d, uint32_t v)
+{
+    for (int i = 0; i < 4096; ++i)
+        d[i] = uint16_t(v);
+}
+SCALAR void ScalarConvert(uint8_t* d, const uint16_t* s)
+{
+    for (int i = 0; i < 4096; ++i)
+        d[i] = uint8_t(s[i] >> 8);
+}
+SCALAR void ScalarAnalyze(SGrainStats* o, const uint16_t* g, const void*)
+{
+    uint32_t aMin[2][3] = {{15, 15, 15}, {15, 15, 15}}, aMax[2][3] = {};
+    uint32_t uSum = 0, uInside = 0;
+    bool bDiff = false;
+    for (uint32_t i = 0; i < 4096; ++i)
+    {
+        const uint16_t v = g[i];
+        const uint32_t a[3] = {i & 15, (i >> 4) & 15, i >> 8};
+        uSum += v;
+        bDiff |= v != g[0];
+        uInside += v >> 15;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (v)
+                aMin[0][k] = std::min(aMin[0][k], a[k]), aMax[0][k] = std::max(aMax[0][k], a[k]);
+            if (v >> 15)
+                aMin[1][k] = std::min(aMin[1][k], a[k]), aMax[1][k] = std::max(aMax[1][k], a[k]);
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        o->aNonZeroMin[k] = aMin[0][k];
+        o->aNonZeroMax[k] = aMax[0][k];
+        o->aInsideMin[k] = aMin[1][k];
+        o->aInsideMax[k] = aMax[1][k];
+    }
+    o->uSum = uSum;
+    o->usInsideCount = uint16_t(uInside);
+    o->bNonUniform = bDiff;
+}
+SCALAR uint64_t ScalarAnyNotEqual256(const uint16_t* p, const uint16_t* v)
+{
+    uint64_t u = 0;
+    for (int i = 0; i < 256; ++i)
+        u |= p[i] ^ *v;
+    return u;
+}
+SCALAR void ScalarTranspose(uint16_t* d, const uint16_t* s)
+{
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            d[16 * r + c] = s[16 * c + r];
+}
+SCALAR void ScalarWiden(uint32_t* d, const uint16_t* s)
+{
+    for (int i = 0; i < 256; ++i)
+        d[i] = (uint32_t(s[i]) << 16) | (s[i] & 1 ? 0xFFFFu : 0u);
+}
+SCALAR void ScalarFill32(void* p, uint32_t v, uint64_t n)
+{
+    auto* d = static_cast<uint32_t*>(p);
+    for (uint64_t i = 0; i < n; ++i)
+        d[i] = v;
+}
+
+// Registers one benchmark per variant of the operation this processor runs, and one for the
+// scalar reference; fnCall makes one call through the operation's entry.
+void RegisterFamily(const char* pszOperation, const std::function<void()>& fnCall,
+                    const std::function<void()>& fnScalar, int64_t nBytes, const std::string& strSize = "",
+                    const char* pszReference = "scalar")
+{
+    const std::string strName = std::string(pszOperation) + strSize + "/";
+    benchmark::RegisterBenchmark((strName + pszReference).c_str(),
+                                 [=](benchmark::State& oState)
+                                 {
+                                     for (auto _ : oState)
+                                         fnScalar();
+                                     oState.SetBytesProcessed(int64_t(oState.iterations()) * nBytes);
+                                 });
+    const YSimd::SOperation* po = YSimd::poFindOperation(pszOperation);
+    if (!po)
+        return;
+    for (size_t i = 0; i < po->nVariants; ++i)
+    {
+        const YSimd::SVariantInfo o = po->pfnVariant(i);
+        if (!YSimd::bLevelFlags(o.eLevel, YCPUInfo::oGlobal().abDetected))
+            continue;
+        benchmark::RegisterBenchmark((strName + YSimd::pszLevelName(o.eLevel)).c_str(),
+                                     [=](benchmark::State& oState)
+                                     {
+                                         po->pfnBind(o.pfn);
+                                         for (auto _ : oState)
+                                             fnCall();
+                                         oState.SetBytesProcessed(int64_t(oState.iterations()) * nBytes);
+                                         po->pfnBind(po->pfnResolver);
+                                     });
+    }
+}
+
+int RegisterAll()
+{
+    SBuffers& b = oBuffers();
+    alignas(64) static SGrainStats s_oStats;
+    alignas(64) static uint32_t s_aWide[256];
+    static uint16_t s_usValue = 0x1234;
+    RegisterFamily(
+        "UnionGrainU16", [&b] { YSimd::UnionGrainU16(b.pA, b.pB); }, [&b] { ScalarUnion(b.pA, b.pB); }, 8192);
+    RegisterFamily(
+        "SubtractGrainU16", [&b] { YSimd::SubtractGrainU16(b.pA, b.pB); },
+        [&b] { ScalarSubtract(b.pA, b.pB); }, 8192);
+    RegisterFamily(
+        "CopyGrainU16", [&b] { YSimd::CopyGrainU16(b.pA, b.pB); }, [&b] { ScalarCopy(b.pA, b.pB); }, 8192);
+    RegisterFamily(
+        "FillGrainU16", [&b] { YSimd::FillGrainU16(b.pA, 0x8001); }, [&b] { ScalarFill(b.pA, 0x8001); },
+        8192);
+    RegisterFamily(
+        "ConvertGrainU16ToU8", [&b] { YSimd::ConvertGrainU16ToU8(b.pBytes, b.pB); },
+        [&b] { ScalarConvert(b.pBytes, b.pB); }, 8192);
+    RegisterFamily(
+        "AnalyzeGrainU16", [&b] { YSimd::AnalyzeGrainU16(&s_oStats, b.pB, b.pA); },
+        [&b] { ScalarAnalyze(&s_oStats, b.pB, b.pA); }, 8192);
+    RegisterFamily(
+        "bAnyNotEqualU16x256",
+        [&b] { benchmark::DoNotOptimize(YSimd::bAnyNotEqualU16x256(b.pA + 256, &s_usValue)); },
+        [&b] { benchmark::DoNotOptimize(ScalarAnyNotEqual256(b.pA + 256, &s_usValue)); }, 512);
+    RegisterFamily(
+        "TransposeTileU16", [&b] { YSimd::TransposeTileU16(b.pA, b.pB); },
+        [&b] { ScalarTranspose(b.pA, b.pB); }, 512);
+    RegisterFamily(
+        "WidenTileU16ToU32", [&b] { YSimd::WidenTileU16ToU32(s_aWide, b.pB); },
+        [&b] { ScalarWiden(s_aWide, b.pB); }, 512);
+    for (size_t nBytes : {size_t(4096), size_t(65536), SBuffers::kBig})
+    {
+        const std::string strSize = "/" + std::to_string(nBytes);
+        // The copy's reference is the C library's memcpy; the 1 byte offset makes the source
+        // unaligned to the destination.
+        RegisterFamily(
+            "YFastCopy", [=, &b] { YFastCopy(b.pBigOut, b.pBig + 1, nBytes); },
+            [=, &b] { std::memcpy(b.pBigOut, b.pBig + 1, nBytes); }, int64_t(nBytes), strSize, "memcpy");
+        RegisterFamily(
+            "YFastFill32", [=, &b] { YFastFill32(b.pBigOut + 2, 0x12345678, nBytes / 4); },
+            [=, &b] { ScalarFill32(b.pBigOut + 2, 0x12345678, nBytes / 4); }, int64_t(nBytes), strSize);
+    }
+    return 0;
+}
+
+const int s_iRegistered = RegisterAll();
+
+} // namespace
+
+BENCHMARK_MAIN();
