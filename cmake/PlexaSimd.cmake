@@ -49,5 +49,21 @@ function(plexa_simd_family area source)
     target_compile_definitions(${target} PRIVATE YSIMD_LEVEL=${level})
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${area},INCLUDE_DIRECTORIES>)
     target_link_libraries(${deliverable} PRIVATE ${target})
+    set_property(GLOBAL APPEND PROPERTY PLEXA_SIMD_LEVEL_TARGETS ${target})
   endforeach()
+endfunction()
+
+# plexa_simd_check_test(<label>): a test that no level object defines a symbol the linker could
+# share between levels (see CheckSimdObjects.cmake).
+function(plexa_simd_check_test label)
+  get_property(targets GLOBAL PROPERTY PLEXA_SIMD_LEVEL_TARGETS)
+  set(content "")
+  foreach(target ${targets})
+    string(APPEND content "$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+  endforeach()
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/simd_level_objects.txt)
+  file(GENERATE OUTPUT ${list} CONTENT "${content}")
+  add_test(NAME SimdLevels.NoSharedCode
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIST=${list} -P ${PROJECT_SOURCE_DIR}/cmake/CheckSimdObjects.cmake)
+  set_tests_properties(SimdLevels.NoSharedCode PROPERTIES LABELS ${label})
 endfunction()

@@ -33,7 +33,9 @@
 //     and declare the entry in a public header under Include/Simd. Entries of another shape
 //     (truth values, in-place wrappers) call YSIMD_POINTER(MyOp) themselves.
 //  5. Tests: the registry below lists every operation with its chain; the innercore tests run
-//     each operation at every level the processor has (see tests/innercore/Simd).
+//     each operation at every level the processor has (SimdTest::RunAtEveryLevel in
+//     tests/innercore/Simd), and the test SimdLevels.NoSharedCode fails when a level object
+//     defines a weak symbol (the sharing that step 1 warns of).
 
 #include "Simd/CPUInfo.h"
 #include "Simd/Levels.h"

@@ -1,0 +1,19 @@
+# Fails when an object file compiled for one instruction-set level defines a weak symbol (an
+# inline function or template from outside its level namespace): the linker keeps one copy
+# of such a symbol for all levels, and the copy it keeps may use instructions that a
+# processor running a lower level lacks.
+# Usage: cmake -DNM=<nm> -DLIST=<file with one object path per line> -P CheckSimdObjects.cmake
+file(STRINGS ${LIST} objects)
+list(FILTER objects EXCLUDE REGEX "^$")
+execute_process(COMMAND ${NM} -A --defined-only ${objects} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on the level objects")
+endif()
+# With -A every line starts with its object file.
+string(REGEX MATCHALL "[^\n]* [WVu] [^\n]*" shared "${symbols}")
+list(LENGTH objects count)
+if(shared)
+  list(JOIN shared "\n" text)
+  message(FATAL_ERROR "Level objects define symbols the linker may share between levels:\n${text}")
+endif()
+message(STATUS "${count} level objects, none shares code with another")
