@@ -1,0 +1,264 @@
+#include "Concurrency/ThreadPool.h"
+
+#include "Platform/Process.h"
+#include "Runtime/AppEnvironment.h"
+#include "Runtime/Error.h"
+
+#include <QString>
+#include <QThread>
+
+#include <exception>
+
+namespace
+{
+
+thread_local unsigned t_nThreadIndex = YThreadPool::nThreadIndexNone;
+
+} // namespace
+
+YThreadPool* YThreadPool::poGlobal()
+{
+    static YThreadPool* s_poPool = []
+    {
+        int iCount = YAppEnvironment::oGlobal().iThreadCount();
+        if (iCount == 0)
+        {
+            const int iIdeal = QThread::idealThreadCount();
+            iCount = iIdeal > 2 ? iIdeal - 1 : 1;
+            YAppEnvironment::oGlobal().SetThreadCount(iCount);
+        }
+        static YThreadPool s_oPool(iCount);
+        return &s_oPool;
+    }();
+    return s_poPool;
+}
+
+YThreadPool::YThreadPool(int iCount)
+{
+    SetThreadCount(iCount == 0 ? 1u : unsigned(iCount));
+}
+
+YThreadPool::~YThreadPool()
+{
+    m_bStop = true;
+    {
+        std::lock_guard oIdle(m_oIdleLock);
+        m_oIdleCondition.notify_all();
+    }
+    std::vector<std::thread> aWorkers;
+    {
+        std::lock_guard oWorkers(m_oWorkersLock);
+        aWorkers.swap(m_aWorkers);
+    }
+    for (std::thread& oWorker : aWorkers)
+        if (oWorker.joinable())
+            oWorker.join();
+    std::unique_lock oQueue(m_oQueueLock);
+    m_oDoneCondition.wait(oQueue, [this] { return m_nDetachedRunning == 0; });
+}
+
+void YThreadPool::SetThreadCount(unsigned nCount)
+{
+    if (nCount < 2)
+        nCount = 2;
+    std::lock_guard oWorkers(m_oWorkersLock);
+    if (m_bStop || m_aWorkers.size() == nCount)
+        return;
+    if (m_aWorkers.size() < nCount)
+    {
+        for (unsigned n = unsigned(m_aWorkers.size()); n < nCount; ++n)
+        {
+            auto pbStop = std::make_shared<std::atomic<bool>>(false);
+            m_aStopFlags.push_back(pbStop);
+            m_aWorkers.emplace_back(&YThreadPool::WorkerMain, this, n, pbStop);
+        }
+    }
+    else
+    {
+        for (size_t n = m_aWorkers.size(); n-- > nCount;)
+        {
+            {
+                std::lock_guard oQueue(m_oQueueLock);
+                ++m_nDetachedRunning;
+            }
+            *m_aStopFlags[n] = true;
+            m_aWorkers[n].detach();
+        }
+        {
+            std::lock_guard oIdle(m_oIdleLock);
+            m_oIdleCondition.notify_all();
+        }
+        m_aWorkers.resize(nCount);
+        m_aStopFlags.resize(nCount);
+    }
+    m_nWorkerCount = nCount;
+}
+
+unsigned YThreadPool::nThreadCount() const
+{
+    return m_nWorkerCount;
+}
+
+void YThreadPool::MarkMainThread()
+{
+    t_nThreadIndex = nMainThreadMark;
+}
+
+unsigned YThreadPool::iCurrentThreadIndex()
+{
+    return t_nThreadIndex;
+}
+
+int YThreadPool::iCurrentGroup()
+{
+    return int(Kv::Platform::nCurrentThreadId());
+}
+
+void YThreadPool::ForEachChunk(int iStart, int iCount, unsigned nWorkers,
+                               const std::function<void(int, int, int)>& fnChunk)
+{
+    if (iCount <= 0 || nWorkers == 0)
+        return;
+    const int n = int(nWorkers);
+    const int iChunk = iCount / n;
+    int iRemaining = iCount;
+    for (int k = 0; k < n; ++k)
+    {
+        const bool bTakesRest = iChunk == 0 || k == n - 1;
+        const int iLength = bTakesRest ? iRemaining : iChunk;
+        fnChunk(iStart, iLength, k);
+        if (bTakesRest)
+            break;
+        iStart += iLength;
+        iRemaining -= iLength;
+    }
+}
+
+void YThreadPool::Push(STask oTask)
+{
+    {
+        std::lock_guard oQueue(m_oQueueLock);
+        const int iGroup = oTask.iGroup;
+        // Work from the user interface thread goes first.
+        if (t_nThreadIndex == nMainThreadMark)
+            m_aTasks.push_front(std::move(oTask));
+        else
+            m_aTasks.push_back(std::move(oTask));
+        ++m_nPending;
+        ++m_aGroupCounts[iGroup];
+    }
+    std::lock_guard oIdle(m_oIdleLock);
+    m_oIdleCondition.notify_one();
+}
+
+void YThreadPool::WaitForWork(bool bAll)
+{
+    if (bOnWorker())
+        return;
+    std::unique_lock oQueue(m_oQueueLock);
+    if (bAll)
+    {
+        m_oDoneCondition.wait(oQueue, [this] { return m_nPending == 0; });
+        return;
+    }
+    unsigned& nGroup = m_aGroupCounts[iCurrentGroup()];
+    m_oDoneCondition.wait(oQueue, [&nGroup] { return nGroup == 0; });
+}
+
+void YThreadPool::WaitForGroupBelow(unsigned nLimit, int iGroup)
+{
+    std::unique_lock oQueue(m_oQueueLock);
+    unsigned& nGroup = m_aGroupCounts[iGroup];
+    m_oDoneCondition.wait(oQueue, [&] { return nGroup < nLimit; });
+}
+
+unsigned YThreadPool::nPending() const
+{
+    std::lock_guard oQueue(m_oQueueLock);
+    return m_nPending;
+}
+
+unsigned YThreadPool::nGroupPending(int iGroup) const
+{
+    std::lock_guard oQueue(m_oQueueLock);
+    auto it = m_aGroupCounts.find(iGroup);
+    return it == m_aGroupCounts.end() ? 0 : it->second;
+}
+
+bool YThreadPool::bTryPopTask(STask& oTask)
+{
+    std::lock_guard oQueue(m_oQueueLock);
+    if (m_aTasks.empty())
+        return false;
+    oTask = std::move(m_aTasks.front());
+    m_aTasks.pop_front();
+    return true;
+}
+
+void YThreadPool::RunTask(STask& oTask)
+{
+    // Work that can fail catches its own failure and marks its operation as failed; this
+    // is the last resort that keeps an escaped exception from ending the process and the
+    // group's waiters from waiting forever.
+    try
+    {
+        (*oTask.poFunction)();
+    }
+    catch (const std::exception& oError)
+    {
+        YSetError(QStringLiteral("A task of the thread pool failed: %1").arg(QString::fromUtf8(oError.what())));
+    }
+    catch (...)
+    {
+        YSetError(QStringLiteral("A task of the thread pool failed with an unknown exception"));
+    }
+    {
+        std::lock_guard oQueue(m_oQueueLock);
+        --m_nPending;
+        --m_aGroupCounts[oTask.iGroup];
+        m_oDoneCondition.notify_all();
+    }
+    oTask.poFunction.reset();
+}
+
+void YThreadPool::WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop)
+{
+    t_nThreadIndex = nIndex;
+    STask oTask;
+    bool bHasTask = bTryPopTask(oTask);
+    for (;;)
+    {
+        while (bHasTask)
+        {
+            RunTask(oTask);
+            if (*pbStop)
+                break;
+            bHasTask = bTryPopTask(oTask);
+        }
+        if (*pbStop)
+            break;
+        {
+            std::unique_lock oIdle(m_oIdleLock);
+            while (!m_bStop && !*pbStop)
+            {
+                if (bTryPopTask(oTask))
+                {
+                    bHasTask = true;
+                    break;
+                }
+                m_oIdleCondition.wait(oIdle);
+            }
+        }
+        if (!bHasTask)
+            break;
+    }
+    if (*pbStop)
+    {
+        // Let go by a shrink: tell a destructor that may be waiting that this worker no
+        // longer touches the pool. Notifying under the lock keeps the pool alive until
+        // this thread has let go of it.
+        std::lock_guard oQueue(m_oQueueLock);
+        --m_nDetachedRunning;
+        m_oDoneCondition.notify_all();
+    }
+}

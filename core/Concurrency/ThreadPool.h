@@ -1,0 +1,136 @@
+#pragma once
+
+// The process's pool of worker threads. Every task belongs to the group of the thread that
+// queued it, so a submitter waits only for its own tasks. Code already running on a worker
+// runs further work inline: nested parallel code never waits for the pool it occupies.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class YThreadPool
+{
+public:
+    // Thread index of the main thread once it has been marked; other threads outside the
+    // pool carry nThreadIndexNone, workers their position 0..n-1.
+    static constexpr unsigned nMainThreadMark = 0xFFFFFFFEu;
+    static constexpr unsigned nThreadIndexNone = 0xFFFFFFFFu;
+
+    struct STask
+    {
+        std::unique_ptr<std::function<void()>> poFunction;
+        int iGroup = 0; // OS thread id of the submitter
+    };
+
+    // The process pool: created on first use with the application environment's thread
+    // count (chosen and stored there when it is 0), never replaced.
+    static YThreadPool* poGlobal();
+
+    explicit YThreadPool(int iCount);
+    ~YThreadPool();
+    YThreadPool(const YThreadPool&) = delete;
+    YThreadPool& operator=(const YThreadPool&) = delete;
+
+    // At least 2 workers. Shrinking detaches the surplus workers, which end after their
+    // current task.
+    void SetThreadCount(unsigned nCount);
+    unsigned nThreadCount() const;
+
+    static void MarkMainThread();
+    static unsigned iCurrentThreadIndex();
+    static bool bOnWorker() { return iCurrentThreadIndex() < nMainThreadMark; }
+
+    // On a worker runs the work at once; elsewhere queues it in the caller's group.
+    template <class F, class... A> void AddWork(F&& fnWork, A&&... aArgs)
+    {
+        auto fnBound = std::bind(std::forward<F>(fnWork), std::forward<A>(aArgs)...);
+        if (bOnWorker())
+        {
+            fnBound();
+            return;
+        }
+        Push(STask{std::make_unique<std::function<void()>>(std::move(fnBound)), iCurrentGroup()});
+    }
+
+    // Splits [iStart, iStart + iCount) into one chunk per worker and calls
+    // fnWork(aArgs..., chunk start, chunk length, chunk number) for each.
+    template <class F, class... A> void AddWorkBatch(int iStart, int iCount, F&& fnWork, A&&... aArgs)
+    {
+        auto fnChunk = [fnWork = std::forward<F>(fnWork),
+                        ... aArgs = std::forward<A>(aArgs)](int iChunkStart, int iLength, int iChunk) mutable
+        { std::invoke(fnWork, aArgs..., iChunkStart, iLength, iChunk); };
+        ForEachChunk(iStart, iCount, nThreadCount(),
+                     [&](int iChunkStart, int iLength, int iChunk)
+                     {
+                         if (bOnWorker())
+                             fnChunk(iChunkStart, iLength, iChunk);
+                         else
+                             Push(STask{std::make_unique<std::function<void()>>(
+                                            [fnChunk, iChunkStart, iLength, iChunk]() mutable
+                                            { fnChunk(iChunkStart, iLength, iChunk); }),
+                                        iCurrentGroup()});
+                     });
+    }
+
+    // Like AddWork, but a submitter outside the pool first waits until its group has fewer
+    // tasks pending than there are workers.
+    template <class F, class... A> void AddSynchronousWork(F&& fnWork, A&&... aArgs)
+    {
+        if (!bOnWorker())
+            WaitForGroupBelow(nThreadCount(), iCurrentGroup());
+        AddWork(std::forward<F>(fnWork), std::forward<A>(aArgs)...);
+    }
+
+    // The chunks of a batch: count below the worker count gives one chunk of everything,
+    // otherwise n-1 chunks of count / n and a last chunk with the rest.
+    static void ForEachChunk(int iStart, int iCount, unsigned nWorkers,
+                             const std::function<void(int, int, int)>& fnChunk);
+
+    void Push(STask oTask);
+
+    // Returns at once on a worker. Otherwise waits for every pending task (bAll) or for
+    // the caller's own group.
+    void WaitForWork(bool bAll);
+    void WaitForGroupBelow(unsigned nLimit, int iGroup);
+
+    // The group of tasks queued by the calling thread.
+    static int iCurrentGroup();
+
+    // Tasks queued or running and not yet finished.
+    unsigned nPending() const;
+    unsigned nGroupPending(int iGroup) const;
+
+private:
+    void WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop);
+    bool bTryPopTask(STask& oTask);
+    void RunTask(STask& oTask);
+
+    std::vector<std::thread> m_aWorkers;
+    std::vector<std::shared_ptr<std::atomic<bool>>> m_aStopFlags;
+    std::mutex m_oWorkersLock; // guards the two lists above
+    std::atomic<bool> m_bStop{false};
+    std::atomic<unsigned> m_nWorkerCount{0};
+    // Workers let go by shrinking still use the pool until they end; the destructor waits
+    // for them (guarded by m_oQueueLock, signalled on m_oDoneCondition).
+    unsigned m_nDetachedRunning = 0;
+
+    // Sleeping workers wait here. A push wakes them while holding this mutex, so the test
+    // for a task and the sleep of a worker cannot miss it.
+    std::mutex m_oIdleLock;
+    std::condition_variable m_oIdleCondition;
+
+    // Guards the task list, the pending count and the group map. Innermost: nothing is
+    // called out while it is held.
+    mutable std::mutex m_oQueueLock;
+    std::condition_variable m_oDoneCondition;
+    std::deque<STask> m_aTasks;
+    unsigned m_nPending = 0;
+    std::map<int, unsigned> m_aGroupCounts;
+};

@@ -1,0 +1,25 @@
+#include "Memory/LargeAllocator.h"
+
+#include "Memory/MemManager.h"
+#include "Runtime/AppEnvironment.h"
+
+IYLargeAllocator::IYLargeAllocator()
+{
+    // The application environment first, so that it outlives the manager and its holders.
+    YAppEnvironment::oGlobal();
+    YMemManager::poGlobal()->Register(this);
+    m_bRegistered = true;
+}
+
+IYLargeAllocator::~IYLargeAllocator()
+{
+    UnregisterFromBudget();
+}
+
+void IYLargeAllocator::UnregisterFromBudget()
+{
+    if (!m_bRegistered)
+        return;
+    m_bRegistered = false;
+    YMemManager::poGlobal()->Unregister(this);
+}

@@ -1,0 +1,392 @@
+#include "Concurrency/ReadWriteMutex.h"
+#include "Runtime/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+using CRead = YReadWriteMutex::CReadLock;
+using CWrite = YReadWriteMutex::CWriteLock;
+
+// Events of a scenario in the order they happened.
+class CEventLog
+{
+public:
+    void Add(const std::string& str)
+    {
+        std::lock_guard o(m_oLock);
+        m_aEvents.push_back(str);
+    }
+    std::vector<std::string> aEvents()
+    {
+        std::lock_guard o(m_oLock);
+        return m_aEvents;
+    }
+    // Position of an event; -1 when it did not happen.
+    int iIndex(const std::string& str)
+    {
+        std::lock_guard o(m_oLock);
+        for (size_t i = 0; i < m_aEvents.size(); ++i)
+            if (m_aEvents[i] == str)
+                return int(i);
+        return -1;
+    }
+
+private:
+    std::mutex m_oLock;
+    std::vector<std::string> m_aEvents;
+};
+
+// Long enough for another thread to reach its blocking wait.
+void LetOthersBlock()
+{
+    std::this_thread::sleep_for(60ms);
+}
+
+// True when another thread can take the write lock at once (nobody else holds anything).
+// fnRelease lets the caller free the lock after a failed try, so that the writer ends.
+bool bWriteFreeFromOtherThread(YReadWriteMutex& oMutex, const std::function<void()>& fnRelease = {})
+{
+    std::atomic<bool> bDone{false};
+    std::thread oOther(
+        [&]
+        {
+            CWrite oWrite(oMutex, __FILE__, __LINE__);
+            std::lock_guard oGuard(oWrite);
+            bDone = true;
+        });
+    for (int i = 0; i < 100 && !bDone; ++i)
+        std::this_thread::sleep_for(2ms);
+    const bool bFree = bDone;
+    if (fnRelease)
+        fnRelease();
+    oOther.join();
+    return bFree;
+}
+
+} // namespace
+
+TEST(ReadWriteMutex, FileNameOfLockSite)
+{
+    const std::pair<const char*, const char*> aCases[] = {
+        {"C:\\Sources\\Engine\\Field.cpp", "Field.cpp"},
+        {"a/b.h", "b.h"},
+        {"/home/dev/core/Brick.cpp", "Brick.cpp"},
+        {"Bare.cpp", "Bare.cpp"},
+        {"dir/", ""},
+    };
+    for (const auto& [pszPath, pszName] : aCases)
+        EXPECT_EQ(YReadWriteMutex::strGetFileName(pszPath), pszName) << pszPath;
+}
+
+TEST(ReadWriteMutex, RecursiveReadsAndWritesRelease)
+{
+    YReadWriteMutex oMutex;
+    {
+        CRead a(oMutex, __FILE__, __LINE__), b(oMutex, __FILE__, __LINE__), c(oMutex, __FILE__, __LINE__);
+        std::lock_guard ga(a), gb(b), gc(c);
+    }
+    EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex)) << "three reads released leave no reader behind";
+
+    // The writer reads and writes again without waiting; the first write release keeps
+    // the lock, the second frees it.
+    CWrite oOuter(oMutex, __FILE__, __LINE__);
+    oOuter.lock();
+    {
+        CRead oRead(oMutex, __FILE__, __LINE__);
+        std::lock_guard gRead(oRead);
+        CWrite oInner(oMutex, __FILE__, __LINE__);
+        oInner.lock();
+        oInner.unlock();
+        std::atomic<bool> bReaderIn{false};
+        std::thread oReader(
+            [&]
+            {
+                CRead o(oMutex, __FILE__, __LINE__);
+                std::lock_guard g(o);
+                bReaderIn = true;
+            });
+        LetOthersBlock();
+        EXPECT_FALSE(bReaderIn) << "inner write release must keep the lock";
+        oOuter.unlock();
+        oReader.join();
+        EXPECT_TRUE(bReaderIn);
+    }
+    EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex));
+}
+
+TEST(ReadWriteMutex, UnlockWithoutLockChangesNothing)
+{
+    YReadWriteMutex oMutex;
+    CRead oStray(oMutex, __FILE__, __LINE__);
+    oStray.unlock(); // never locked on this thread
+    {
+        CRead o(oMutex, __FILE__, __LINE__);
+        std::lock_guard g(o);
+    }
+    oStray.unlock(); // entry at depth 0 now
+    EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex));
+
+    // A stray unlock on another thread must not release a reader's lock.
+    CRead oHeld(oMutex, __FILE__, __LINE__);
+    oHeld.lock();
+    std::thread([&] { CRead(oMutex, __FILE__, __LINE__).unlock(); }).join();
+    EXPECT_FALSE(bWriteFreeFromOtherThread(oMutex, [&] { oHeld.unlock(); }));
+}
+
+TEST(ReadWriteMutex, NewReaderEntersWhileWriterWaits)
+{
+    YReadWriteMutex oMutex;
+    CEventLog oLog;
+    CRead oFirst(oMutex, __FILE__, __LINE__);
+    oFirst.lock();
+    std::thread oWriter(
+        [&]
+        {
+            CWrite o(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(o);
+            oLog.Add("writer in");
+        });
+    LetOthersBlock();
+    std::atomic<bool> bLeave{false};
+    std::thread oSecond(
+        [&]
+        {
+            CRead o(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(o);
+            oLog.Add("second reader in");
+            while (!bLeave)
+                std::this_thread::sleep_for(1ms);
+            oLog.Add("second reader out");
+        });
+    LetOthersBlock();
+    EXPECT_EQ(oLog.iIndex("second reader in"), 0) << "a waiting writer must not hold a new reader back";
+    oLog.Add("first reader out");
+    oFirst.unlock();
+    LetOthersBlock();
+    EXPECT_EQ(oLog.iIndex("writer in"), -1) << "the writer waits for every reader";
+    bLeave = true;
+    oSecond.join();
+    oWriter.join();
+    EXPECT_GT(oLog.iIndex("writer in"), oLog.iIndex("second reader out"));
+}
+
+TEST(ReadWriteMutex, TwoUpgradersServedOneAfterTheOther)
+{
+    YReadWriteMutex oMutex;
+    CEventLog oLog;
+    std::atomic<int> nInside{0};
+    std::atomic<int> nMaxInside{0};
+    std::atomic<int> nReading{0};
+    auto fnUpgrader = [&](const std::string& strName)
+    {
+        CRead oRead(oMutex, __FILE__, __LINE__);
+        oRead.lock();
+        ++nReading;
+        while (nReading < 2) // both read before either upgrades
+            std::this_thread::sleep_for(1ms);
+        {
+            CWrite oWrite(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(oWrite);
+            oLog.Add(strName + " write in");
+            nMaxInside = std::max(nMaxInside.load(), ++nInside);
+            std::this_thread::sleep_for(20ms);
+            --nInside;
+            oLog.Add(strName + " write out");
+        }
+        std::this_thread::sleep_for(20ms);
+        oLog.Add(strName + " read out");
+        oRead.unlock();
+    };
+    std::thread a(fnUpgrader, "a"), b(fnUpgrader, "b");
+    a.join();
+    b.join();
+    EXPECT_EQ(nMaxInside, 1);
+    const std::vector<std::string> aEvents = oLog.aEvents();
+    ASSERT_EQ(aEvents.size(), 6u);
+    const std::string strFirst = aEvents[0].substr(0, 1);
+    const std::string strSecond = strFirst == "a" ? "b" : "a";
+    // The second upgrader writes only after the first released its write and read locks.
+    EXPECT_GT(oLog.iIndex(strSecond + " write in"), oLog.iIndex(strFirst + " read out"));
+    EXPECT_GT(oLog.iIndex(strFirst + " read out"), oLog.iIndex(strFirst + " write out"));
+}
+
+TEST(ReadWriteMutex, WriteReleaseWakesWaitingWriterBeforeReaders)
+{
+    YReadWriteMutex oMutex;
+    CEventLog oLog;
+    CWrite oHolder(oMutex, __FILE__, __LINE__);
+    oHolder.lock();
+    std::thread oReader(
+        [&]
+        {
+            CRead o(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(o);
+            oLog.Add("reader in");
+        });
+    std::thread oWriter(
+        [&]
+        {
+            CWrite o(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(o);
+            oLog.Add("writer in");
+            std::this_thread::sleep_for(30ms);
+            oLog.Add("writer out");
+        });
+    LetOthersBlock();
+    oHolder.unlock();
+    oReader.join();
+    oWriter.join();
+    EXPECT_LT(oLog.iIndex("writer out"), oLog.iIndex("reader in"));
+}
+
+TEST(ReadWriteMutex, WriteReleaseWithoutWaitingWriterWakesAllReaders)
+{
+    YReadWriteMutex oMutex;
+    std::atomic<int> nIn{0};
+    CWrite oHolder(oMutex, __FILE__, __LINE__);
+    oHolder.lock();
+    std::vector<std::thread> aReaders;
+    std::atomic<bool> bLeave{false};
+    for (int i = 0; i < 3; ++i)
+        aReaders.emplace_back(
+            [&]
+            {
+                CRead o(oMutex, __FILE__, __LINE__);
+                std::lock_guard g(o);
+                ++nIn;
+                while (!bLeave)
+                    std::this_thread::sleep_for(1ms);
+            });
+    LetOthersBlock();
+    EXPECT_EQ(nIn, 0);
+    oHolder.unlock();
+    for (int i = 0; i < 200 && nIn < 3; ++i)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(nIn, 3) << "all blocked readers read together";
+    bLeave = true;
+    for (std::thread& o : aReaders)
+        o.join();
+}
+
+// A writer that upgraded still reads after its write release. Readers blocked by its write
+// may enter then, even while another writer waits (that writer cannot enter before the
+// upgrader's read ends): nothing else would wake them.
+TEST(ReadWriteMutex, ReadersBlockedByUpgradedWriterEnterAtWriteRelease)
+{
+    YReadWriteMutex oMutex;
+    CRead oRead(oMutex, __FILE__, __LINE__);
+    oRead.lock();
+    CWrite oWrite(oMutex, __FILE__, __LINE__);
+    oWrite.lock();
+    std::atomic<bool> bReaderIn{false};
+    std::thread oReader(
+        [&]
+        {
+            CRead o(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(o);
+            bReaderIn = true;
+        });
+    std::thread oWriter(
+        [&]
+        {
+            CWrite o(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(o);
+        });
+    LetOthersBlock();
+    oWrite.unlock();
+    for (int i = 0; i < 200 && !bReaderIn; ++i)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(bReaderIn);
+    oRead.unlock();
+    oReader.join();
+    oWriter.join();
+}
+
+namespace
+{
+
+// A clock that answers a scripted list of times, one per call.
+std::mutex s_oClockLock;
+std::deque<int64_t> s_aClockTimes;
+int64_t iScriptedClock()
+{
+    std::lock_guard o(s_oClockLock);
+    const int64_t i = s_aClockTimes.front();
+    if (s_aClockTimes.size() > 1)
+        s_aClockTimes.pop_front();
+    return i;
+}
+
+std::mutex s_oLinesLock;
+std::vector<std::string> s_aLines;
+void CollectLine(const char* psz)
+{
+    std::lock_guard o(s_oLinesLock);
+    s_aLines.emplace_back(psz);
+}
+
+} // namespace
+
+TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
+{
+    YLogFile::poGlobal()->SetCallback(&CollectLine);
+    const YReadWriteMutex::FClock pfnOld = YReadWriteMutex::pfnSetClock(&iScriptedClock);
+    YReadWriteMutex oMutex;
+    struct SCase
+    {
+        bool bWrite;
+        int64_t iRequest, iGranted, iReleased;
+        const char* pszLine; // null: no line
+    };
+    const SCase aCases[] = {
+        {true, 1000, 1101, 1108, "[Synchro     ] Write lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 7 ms"},
+        {false, 2000, 2101, 2101, "[Synchro     ] Read lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 0 ms"},
+        {true, 3000, 3100, 9000, nullptr},
+        {false, 4000, 4100, 4100, nullptr},
+        {false, 5000, 5000, 60000, nullptr},
+    };
+    for (const SCase& o : aCases)
+    {
+        {
+            std::lock_guard g(s_oClockLock);
+            s_aClockTimes = {o.iRequest, o.iGranted, o.iReleased};
+        }
+        {
+            std::lock_guard g(s_oLinesLock);
+            s_aLines.clear();
+        }
+        if (o.bWrite)
+        {
+            CWrite oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
+            std::lock_guard g(oLock);
+        }
+        else
+        {
+            CRead oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
+            std::lock_guard g(oLock);
+        }
+        std::lock_guard g(s_oLinesLock);
+        if (o.pszLine)
+        {
+            ASSERT_EQ(s_aLines.size(), 1u) << o.iRequest;
+            EXPECT_EQ(s_aLines[0], o.pszLine);
+        }
+        else
+            EXPECT_TRUE(s_aLines.empty()) << o.iRequest;
+    }
+    YReadWriteMutex::pfnSetClock(pfnOld);
+    YLogFile::poGlobal()->SetCallback(nullptr);
+}
