@@ -178,10 +178,14 @@ void ResetOperationsForTest();
     }                                                                                                        \
     }
 
-// The public entry Name: one jump through the operation pointer.
+// The public entry YSimd::Name: one jump through the operation pointer.
 #define YSIMD_ENTRY(...) YSIMD_ENTRY_I_(__VA_ARGS__)
-#define YSIMD_ENTRY_I_(Name, Ret, Params, Args)                                                              \
-    Ret YSimd::Name Params                                                                                   \
+#define YSIMD_ENTRY_I_(Name, Ret, Params, Args) YSIMD_ENTRY_AS_I_(YSimd::Name, Name, Ret, Params, Args)
+// The same for an entry outside YSimd (the fast copy front-ends).
+#define YSIMD_GLOBAL_ENTRY(...) YSIMD_GLOBAL_ENTRY_I_(__VA_ARGS__)
+#define YSIMD_GLOBAL_ENTRY_I_(Name, Ret, Params, Args) YSIMD_ENTRY_AS_I_(Name, Name, Ret, Params, Args)
+#define YSIMD_ENTRY_AS_I_(Qualified, Name, Ret, Params, Args)                                                \
+    Ret Qualified Params                                                                                     \
     {                                                                                                        \
         return YSIMD_POINTER(Name) Args;                                                                     \
     }

@@ -23,52 +23,13 @@ YSIMD_OPERATION(YFastFill8Streaming, void, YSIMD_FILL(uint8_t), YSIMD_STREAM_CHA
 YSIMD_OPERATION(YFastFill16Streaming, void, YSIMD_FILL(uint16_t), YSIMD_STREAM_CHAIN)
 YSIMD_OPERATION(YFastFill32Streaming, void, YSIMD_FILL(uint32_t), YSIMD_STREAM_CHAIN)
 
-void YFastCopy(void* pDst, const void* pSrc, uint64_t nBytes)
-{
-    YSIMD_POINTER(YFastCopy)(pDst, pSrc, nBytes);
-}
-
-void YFastCopyNarrow(void* pDst, const void* pSrc, uint64_t nBytes)
-{
-    YSIMD_POINTER(YFastCopyNarrow)(pDst, pSrc, nBytes);
-}
-
-void YFastCopyStreaming(void* pDst, const void* pSrc, uint64_t nBytes)
-{
-    YSIMD_POINTER(YFastCopyStreaming)(pDst, pSrc, nBytes);
-}
-
-void YFastCopyInverted(void* pDst, const void* pSrc, uint64_t nBytes)
-{
-    YSIMD_POINTER(YFastCopyInverted)(pDst, pSrc, nBytes);
-}
-
-void YFastFill8(void* pDst, uint8_t uValue, uint64_t nBytes)
-{
-    YSIMD_POINTER(YFastFill8)(pDst, uValue, nBytes);
-}
-
-void YFastFill8Streaming(void* pDst, uint8_t uValue, uint64_t nBytes)
-{
-    YSIMD_POINTER(YFastFill8Streaming)(pDst, uValue, nBytes);
-}
-
-void YFastFill16(void* pDst, uint16_t usValue, uint64_t nCount)
-{
-    YSIMD_POINTER(YFastFill16)(pDst, usValue, nCount);
-}
-
-void YFastFill16Streaming(void* pDst, uint16_t usValue, uint64_t nCount)
-{
-    YSIMD_POINTER(YFastFill16Streaming)(pDst, usValue, nCount);
-}
-
-void YFastFill32(void* pDst, uint32_t uValue, uint64_t nCount)
-{
-    YSIMD_POINTER(YFastFill32)(pDst, uValue, nCount);
-}
-
-void YFastFill32Streaming(void* pDst, uint32_t uValue, uint64_t nCount)
-{
-    YSIMD_POINTER(YFastFill32Streaming)(pDst, uValue, nCount);
-}
+YSIMD_GLOBAL_ENTRY(YFastCopy, void, YSIMD_COPY)
+YSIMD_GLOBAL_ENTRY(YFastCopyNarrow, void, YSIMD_COPY)
+YSIMD_GLOBAL_ENTRY(YFastCopyStreaming, void, YSIMD_COPY)
+YSIMD_GLOBAL_ENTRY(YFastCopyInverted, void, YSIMD_COPY)
+YSIMD_GLOBAL_ENTRY(YFastFill8, void, YSIMD_FILL(uint8_t))
+YSIMD_GLOBAL_ENTRY(YFastFill8Streaming, void, YSIMD_FILL(uint8_t))
+YSIMD_GLOBAL_ENTRY(YFastFill16, void, YSIMD_FILL(uint16_t))
+YSIMD_GLOBAL_ENTRY(YFastFill16Streaming, void, YSIMD_FILL(uint16_t))
+YSIMD_GLOBAL_ENTRY(YFastFill32, void, YSIMD_FILL(uint32_t))
+YSIMD_GLOBAL_ENTRY(YFastFill32Streaming, void, YSIMD_FILL(uint32_t))

@@ -25,6 +25,20 @@ struct SAccumulators
     V32 vSum;
 };
 
+// Widens the box aMin..aMax by one lane's column x and y and z ranges when the lane saw any.
+inline void Widen(uint16_t usAny, uint32_t x, uint32_t uMinY, uint32_t uMaxY, uint32_t uMinZ, uint32_t uMaxZ,
+                  uint32_t* aMin, uint32_t* aMax)
+{
+    if (!usAny)
+        return;
+    aMin[0] = tMin(aMin[0], x);
+    aMax[0] = tMax(aMax[0], x);
+    aMin[1] = tMin(aMin[1], uMinY);
+    aMax[1] = tMax(aMax[1], uMaxY);
+    aMin[2] = tMin(aMin[2], uMinZ);
+    aMax[2] = tMax(aMax[2], uMaxZ);
+}
+
 } // namespace
 
 uint64_t bAnyNotEqualU16x256(const uint16_t* pBlock, const uint16_t* pValue)
@@ -112,24 +126,9 @@ void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* 
         for (size_t l = 0; l < kLanes; ++l)
         {
             const uint32_t x = uint32_t((p * kLanes + l) & 15);
-            if (o.vOccAny[l])
-            {
-                aOccMin[0] = tMin(aOccMin[0], x);
-                aOccMax[0] = tMax(aOccMax[0], x);
-                aOccMin[1] = tMin<uint32_t>(aOccMin[1], o.vOccMinY[l]);
-                aOccMax[1] = tMax<uint32_t>(aOccMax[1], o.vOccMaxY[l]);
-                aOccMin[2] = tMin<uint32_t>(aOccMin[2], o.vOccMinZ[l]);
-                aOccMax[2] = tMax<uint32_t>(aOccMax[2], o.vOccMaxZ[l]);
-            }
-            if (o.vInAny[l])
-            {
-                aInMin[0] = tMin(aInMin[0], x);
-                aInMax[0] = tMax(aInMax[0], x);
-                aInMin[1] = tMin<uint32_t>(aInMin[1], o.vInMinY[l]);
-                aInMax[1] = tMax<uint32_t>(aInMax[1], o.vInMaxY[l]);
-                aInMin[2] = tMin<uint32_t>(aInMin[2], o.vInMinZ[l]);
-                aInMax[2] = tMax<uint32_t>(aInMax[2], o.vInMaxZ[l]);
-            }
+            Widen(o.vOccAny[l], x, o.vOccMinY[l], o.vOccMaxY[l], o.vOccMinZ[l], o.vOccMaxZ[l], aOccMin,
+                  aOccMax);
+            Widen(o.vInAny[l], x, o.vInMinY[l], o.vInMaxY[l], o.vInMinZ[l], o.vInMaxZ[l], aInMin, aInMax);
             uInside += o.vInCount[l];
         }
         for (size_t l = 0; l < kLanes / 2; ++l)
