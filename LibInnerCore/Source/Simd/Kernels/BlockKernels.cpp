@@ -2,6 +2,7 @@
 #include "Simd/LevelVector.h"
 
 #include "Simd/Kernels/BlockKernels.h"
+#include "Simd/Kernels/TileShuffles.h"
 
 namespace YSimd::YSIMD_LEVEL_NS
 {
@@ -13,10 +14,6 @@ using V8 = TV<uint8_t, kInt16Bytes>;
 using V16 = TV<uint16_t, kInt16Bytes>;
 using V32 = TV<uint32_t, kInt32Bytes>;
 using V64 = TV<uint64_t, kInt32Bytes>;
-// A half row of a 16-bit tile, a quarter row of a 32-bit one: the unit of the permutations.
-using VH16 = TV<uint16_t, 16>;
-using VH32 = TV<uint32_t, 16>;
-using VH64 = TV<uint64_t, 16>;
 
 template <size_t nBytes> inline void CopyBlock(void* pDst, const void* pSrc)
 {
@@ -66,43 +63,6 @@ template <class T> inline void CopyRows(T* pDst, int64_t iDstStride, const T* pS
                    vLoadU<VRow>(reinterpret_cast<const uint8_t*>(pSrc + r * iSrcStride) + k));
 }
 
-inline VH16 Reverse(VH16 v)
-{
-    return __builtin_shuffle(v, VH16{7, 6, 5, 4, 3, 2, 1, 0});
-}
-
-// Transposes the 8 x 8 block of 16-bit values held in a[0..7]: interleaves of 16, 32 and 64 bits.
-inline void Transpose8x8(const VH16* a, VH16* o)
-{
-    VH16 t[8];
-    for (int k = 0; k < 4; ++k)
-    {
-        t[2 * k] = __builtin_shuffle(a[2 * k], a[2 * k + 1], VH16{0, 8, 1, 9, 2, 10, 3, 11});
-        t[2 * k + 1] = __builtin_shuffle(a[2 * k], a[2 * k + 1], VH16{4, 12, 5, 13, 6, 14, 7, 15});
-    }
-    VH32 u[8];
-    const int aiPair[4][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}};
-    for (int k = 0; k < 4; ++k)
-    {
-        VH32 x = reinterpret_cast<VH32>(t[aiPair[k][0]]), y = reinterpret_cast<VH32>(t[aiPair[k][1]]);
-        u[2 * k] = __builtin_shuffle(x, y, VH32{0, 4, 1, 5});
-        u[2 * k + 1] = __builtin_shuffle(x, y, VH32{2, 6, 3, 7});
-    }
-    // u0..u3 hold columns of rows 0 to 3, u4..u7 of rows 4 to 7.
-    for (int k = 0; k < 4; ++k)
-    {
-        VH64 x = reinterpret_cast<VH64>(u[k]), y = reinterpret_cast<VH64>(u[k + 4]);
-        o[2 * k] = reinterpret_cast<VH16>(__builtin_shuffle(x, y, VH64{0, 2}));
-        o[2 * k + 1] = reinterpret_cast<VH16>(__builtin_shuffle(x, y, VH64{1, 3}));
-    }
-}
-
-// The tile is read whole before anything is stored, so every variant works in place.
-inline void LoadTile(const uint16_t* pSrc, VH16* a)
-{
-    for (int v = 0; v < 32; ++v)
-        a[v] = vLoad<VH16>(pSrc + 8 * v);
-}
 inline void StoreTile(uint16_t* pDst, const VH16* a)
 {
     for (int v = 0; v < 32; ++v)
@@ -115,22 +75,7 @@ inline void TransposeTile(uint16_t* pDst, const uint16_t* pSrc, bool bReverseIn,
 {
     VH16 a[32], o[32];
     LoadTile(pSrc, a);
-    for (int R = 0; R < 2; ++R)
-        for (int C = 0; C < 2; ++C)
-        {
-            VH16 b[8], t[8];
-            for (int j = 0; j < 8; ++j)
-            {
-                int r = 8 * R + j;
-                b[j] = a[2 * (bReverseIn ? 15 - r : r) + C];
-            }
-            Transpose8x8(b, t);
-            for (int j = 0; j < 8; ++j)
-            {
-                int r = 8 * C + j;
-                o[2 * (bReverseOut ? 15 - r : r) + R] = t[j];
-            }
-        }
+    TransposeHalves(a, o, bReverseIn, bReverseOut);
     StoreTile(pDst, o);
 }
 
