@@ -15,28 +15,13 @@ constexpr size_t kLanes = sizeof(V16) / 2;
 constexpr size_t kPhases = kLanes < 16 ? 16 / kLanes : 1;
 constexpr size_t kStep = kLanes * kPhases; // values per step
 
-// The accumulators of one phase: per lane, the y and z range of occupied and inside voxels,
-// whether the lane's column saw any, the inside count and the sum.
-struct SAccumulators
-{
-    V16 vOccMinY, vOccMaxY, vOccMinZ, vOccMaxZ, vOccAny;
-    V16 vInMinY, vInMaxY, vInMinZ, vInMaxZ, vInAny;
-    V16 vInCount;
-    V32 vSum;
-};
+using VS16 = TV<int16_t, kInt16Bytes>;
 
-// Widens the box aMin..aMax by one lane's column x and y and z ranges when the lane saw any.
-inline void Widen(uint16_t usAny, uint32_t x, uint32_t uMinY, uint32_t uMaxY, uint32_t uMinZ, uint32_t uMaxZ,
-                  uint32_t* aMin, uint32_t* aMax)
+// The lowest and highest set bit of a 16-bit mask as a range; 15 and 0 when it is empty.
+inline void BitRange(uint32_t uMask, uint32_t& uMin, uint32_t& uMax)
 {
-    if (!usAny)
-        return;
-    aMin[0] = tMin(aMin[0], x);
-    aMax[0] = tMax(aMax[0], x);
-    aMin[1] = tMin(aMin[1], uMinY);
-    aMax[1] = tMax(aMax[1], uMaxY);
-    aMin[2] = tMin(aMin[2], uMinZ);
-    aMax[2] = tMax(aMax[2], uMaxZ);
+    uMin = uMask ? uint32_t(__builtin_ctz(uMask)) : 15;
+    uMax = uMask ? uint32_t(31 - __builtin_clz(uMask)) : 0;
 }
 
 } // namespace
@@ -70,76 +55,72 @@ uint64_t bAnyNotEqualU16x16(const uint16_t* pBlock, const uint16_t* pValue)
 
 void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* pPrefetch)
 {
-    const V16 v0 = vSplat<V16>(uint16_t(0)), v15 = vSplat<V16>(uint16_t(15));
-    const V16 vTop = vSplat<V16>(uint16_t(0x7FFF));
-    const V16 vRef = vSplat<V16>(pGrain[0]);
-    SAccumulators ao[kPhases];
-    V16 avIndex[kPhases];
-    for (size_t p = 0; p < kPhases; ++p)
-    {
-        ao[p] = SAccumulators{v15, v0, v15, v0, v0, v15, v0, v15, v0, v0, v0, V32{}};
-        for (size_t l = 0; l < kLanes; ++l)
-            avIndex[p][l] = uint16_t(p * kLanes + l);
-    }
-    V16 vDiff{};
+    // Per lane: which columns saw an occupied (inside) voxel, a bit per row y that did, the
+    // inside count and the sum; per z-plane whether any voxel of it did. A vector covers half
+    // a row, a row or two rows; with half rows the two halves keep their own column masks.
+    const V16 vZero{}, vRef = vSplat<V16>(pGrain[0]);
+    V16 vRowBit{};
+    for (size_t l = 0; l < kLanes; ++l)
+        vRowBit[l] = uint16_t(1u << (l / 16));
+    V16 avColOcc[kPhases] = {}, avColIn[kPhases] = {};
+    V16 vYOcc{}, vYIn{}, vCount{}, vDiff{};
+    V32 vSum{};
+    uint32_t uZOcc = 0, uZIn = 0;
     const uintptr_t uPrefetch = reinterpret_cast<uintptr_t>(pPrefetch);
-    const V16 vStep = vSplat<V16>(uint16_t(kStep));
 
-    for (size_t i = 0; i < 4096; i += kStep)
+    for (uint32_t z = 0; z < 16; ++z)
     {
+        const uint16_t* pPlane = pGrain + 256 * z;
         // A hint only: prefetches never fault, whatever the address.
-        for (size_t b = 0; b < kStep * 2; b += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(uPrefetch + i * 2 + b));
-        for (size_t p = 0; p < kPhases; ++p)
+        for (size_t b = 0; b < 512; b += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(uPrefetch + 512 * z + b));
+        V16 vPlaneOcc{}, vPlaneIn{};
+        for (size_t i = 0; i < 256; i += kStep)
         {
-            SAccumulators& o = ao[p];
-            const V16 v = vLoad<V16>(pGrain + i + p * kLanes);
-            const V16 vY = (avIndex[p] >> 4) & 15;
-            const V16 vZ = avIndex[p] >> 8;
-            const V16 vOcc = reinterpret_cast<V16>(v != v0);
-            const V16 vIn = reinterpret_cast<V16>(v > vTop);
-            o.vOccMinY = vMin(o.vOccMinY, (vY & vOcc) | (v15 & ~vOcc));
-            o.vOccMinZ = vMin(o.vOccMinZ, (vZ & vOcc) | (v15 & ~vOcc));
-            o.vOccMaxY = vMax(o.vOccMaxY, vY & vOcc);
-            o.vOccMaxZ = vMax(o.vOccMaxZ, vZ & vOcc);
-            o.vOccAny |= vOcc;
-            o.vInMinY = vMin(o.vInMinY, (vY & vIn) | (v15 & ~vIn));
-            o.vInMinZ = vMin(o.vInMinZ, (vZ & vIn) | (v15 & ~vIn));
-            o.vInMaxY = vMax(o.vInMaxY, vY & vIn);
-            o.vInMaxZ = vMax(o.vInMaxZ, vZ & vIn);
-            o.vInAny |= vIn;
-            o.vInCount -= vIn;
-            const V32 vPairs = reinterpret_cast<V32>(v);
-            o.vSum += (vPairs & 0xFFFF) + (vPairs >> 16);
-            vDiff |= v ^ vRef;
-            avIndex[p] += vStep;
+            const V16 vYBit = vRowBit << unsigned(i / 16);
+            for (size_t p = 0; p < kPhases; ++p)
+            {
+                const V16 v = vLoad<V16>(pPlane + i + p * kLanes);
+                const V16 vOcc = reinterpret_cast<V16>(v != vZero);
+                const V16 vIn = reinterpret_cast<V16>(reinterpret_cast<VS16>(v) >> 15);
+                avColOcc[p] |= vOcc;
+                avColIn[p] |= vIn;
+                vPlaneOcc |= vOcc;
+                vPlaneIn |= vIn;
+                vYOcc |= vOcc & vYBit;
+                vYIn |= vIn & vYBit;
+                vCount -= vIn;
+                const V32 vPairs = reinterpret_cast<V32>(v);
+                vSum += (vPairs & 0xFFFF) + (vPairs >> 16);
+                vDiff |= v ^ vRef;
+            }
         }
+        uZOcc |= uint32_t(bAny(vPlaneOcc)) << z;
+        uZIn |= uint32_t(bAny(vPlaneIn)) << z;
     }
 
     // Fold the lanes: the column of a lane is its value offset in the step, modulo 16.
-    uint32_t aOccMin[3] = {15, 15, 15}, aOccMax[3] = {0, 0, 0};
-    uint32_t aInMin[3] = {15, 15, 15}, aInMax[3] = {0, 0, 0};
-    uint32_t uSum = 0, uInside = 0;
+    uint32_t uXOcc = 0, uXIn = 0, uYOcc = 0, uYIn = 0, uSum = 0, uInside = 0;
     for (size_t p = 0; p < kPhases; ++p)
-    {
-        const SAccumulators& o = ao[p];
         for (size_t l = 0; l < kLanes; ++l)
         {
-            const uint32_t x = uint32_t((p * kLanes + l) & 15);
-            Widen(o.vOccAny[l], x, o.vOccMinY[l], o.vOccMaxY[l], o.vOccMinZ[l], o.vOccMaxZ[l], aOccMin,
-                  aOccMax);
-            Widen(o.vInAny[l], x, o.vInMinY[l], o.vInMaxY[l], o.vInMinZ[l], o.vInMaxZ[l], aInMin, aInMax);
-            uInside += o.vInCount[l];
+            const uint32_t uColumn = 1u << ((p * kLanes + l) & 15);
+            uXOcc |= avColOcc[p][l] ? uColumn : 0;
+            uXIn |= avColIn[p][l] ? uColumn : 0;
         }
-        for (size_t l = 0; l < kLanes / 2; ++l)
-            uSum += o.vSum[l];
+    for (size_t l = 0; l < kLanes; ++l)
+    {
+        uYOcc |= vYOcc[l];
+        uYIn |= vYIn[l];
+        uInside += vCount[l];
     }
+    for (size_t l = 0; l < kLanes / 2; ++l)
+        uSum += vSum[l];
+    const uint32_t aOcc[3] = {uXOcc, uYOcc, uZOcc}, aIn[3] = {uXIn, uYIn, uZIn};
     for (int a = 0; a < 3; ++a)
     {
-        poResult->aNonZeroMin[a] = aOccMin[a];
-        poResult->aNonZeroMax[a] = aOccMax[a];
-        poResult->aInsideMin[a] = aInMin[a];
-        poResult->aInsideMax[a] = aInMax[a];
+        BitRange(aOcc[a], poResult->aNonZeroMin[a], poResult->aNonZeroMax[a]);
+        BitRange(aIn[a], poResult->aInsideMin[a], poResult->aInsideMax[a]);
     }
     poResult->uSum = uSum;
     poResult->usInsideCount = uint16_t(uInside);
