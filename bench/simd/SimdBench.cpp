@@ -8,6 +8,8 @@
 #include "Simd/FastCopy.h"
 #include "Simd/GrainAnalysis.h"
 #include "Simd/GrainKernels.h"
+#include "Simd/TileBooleanKernels.h"
+#include "Simd/TileCopyKernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +139,31 @@ SCALAR void ScalarFill32(void* p, uint32_t v, uint64_t n)
         d[i] = v;
 }
 
+SCALAR void ScalarTurnOut(uint16_t* d, const uint16_t* t, int64_t iStride)
+{
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            d[r * iStride / 2 + c] = t[16 * (15 - c) + r];
+}
+SCALAR void ScalarUnionTile(uint16_t* t, const uint16_t* s, uint64_t nStride)
+{
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            t[16 * r + c] = std::max(t[16 * r + c], s[r * nStride + c]);
+}
+SCALAR uint64_t ScalarAnyGreaterPlane(const uint16_t* p, uint64_t nStride, uint16_t v)
+{
+    for (int r = 0; r < 256; ++r)
+    {
+        bool b = false;
+        for (int c = 0; c < 256; ++c)
+            b |= p[r * nStride + c] > v;
+        if (b)
+            return 256 - r;
+    }
+    return 0;
+}
+
 // Registers one benchmark per variant of the operation this processor runs, and one for the
 // scalar reference; fnCall makes one call through the operation's entry.
 void RegisterFamily(const char* pszOperation, const std::function<void()>& fnCall,
@@ -203,6 +230,26 @@ int RegisterAll()
     RegisterFamily(
         "WidenTileU16ToU32", [&b] { YSimd::WidenTileU16ToU32(s_aWide, b.pB); },
         [&b] { ScalarWiden(s_aWide, b.pB); }, 512);
+    // Tiles into and out of a slice of rows of 256 values (512 bytes); the plane test scans a
+    // whole 256 x 256 window without a match.
+    RegisterFamily(
+        "CopyTileOutU16PermutedA", [&b] { YSimd::CopyTileOutU16PermutedA(b.pA, b.pB, 512, nullptr); },
+        [&b] { ScalarTurnOut(b.pA, b.pB, 512); }, 512);
+    RegisterFamily(
+        "UnionTileU16", [&b] { YSimd::UnionTileU16(b.pA, b.pB, 256); },
+        [&b] { ScalarUnionTile(b.pA, b.pB, 256); }, 512);
+    RegisterFamily(
+        "bAnyGreaterU16Plane256",
+        [&b]
+        {
+            benchmark::DoNotOptimize(
+                YSimd::bAnyGreaterU16Plane256(reinterpret_cast<const uint16_t*>(b.pBig), 256, 0x3C3C));
+        },
+        [&b] {
+            benchmark::DoNotOptimize(
+                ScalarAnyGreaterPlane(reinterpret_cast<const uint16_t*>(b.pBig), 256, 0x3C3C));
+        },
+        131072);
     for (size_t nBytes : {size_t(4096), size_t(65536), SBuffers::kBig})
     {
         const std::string strSize = "/" + std::to_string(nBytes);
