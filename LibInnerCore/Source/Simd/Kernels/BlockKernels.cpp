@@ -75,48 +75,10 @@ inline void TransposeTile(uint16_t* pDst, const uint16_t* pSrc, bool bReverseIn,
 {
     if constexpr (kInt16Bytes >= 32)
     {
-        // A row a register: the 8 x 8 transposes run in both 128-bit halves at once (columns 0
-        // to 7 and 8 to 15), then the halves of rows k and k + 8 are exchanged.
-        using VR = TV<uint16_t, 32>;
-        using VR32 = TV<uint32_t, 32>;
-        using VR64 = TV<uint64_t, 32>;
-        VR a[16], o[16];
+        VRow16 o[16];
+        TransposeRows(pSrc, o, bReverseIn, bReverseOut);
         for (int r = 0; r < 16; ++r)
-            a[r] = vLoad<VR>(pSrc + 16 * (bReverseIn ? 15 - r : r));
-        for (int h = 0; h < 2; ++h)
-        {
-            const VR* b = a + 8 * h;
-            VR t[8];
-            for (int k = 0; k < 4; ++k)
-            {
-                t[2 * k] = __builtin_shuffle(b[2 * k], b[2 * k + 1],
-                                             VR{0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27});
-                t[2 * k + 1] = __builtin_shuffle(
-                    b[2 * k], b[2 * k + 1], VR{4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31});
-            }
-            VR32 u[8];
-            const int aiPair[4][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}};
-            for (int k = 0; k < 4; ++k)
-            {
-                VR32 x = reinterpret_cast<VR32>(t[aiPair[k][0]]), y = reinterpret_cast<VR32>(t[aiPair[k][1]]);
-                u[2 * k] = __builtin_shuffle(x, y, VR32{0, 8, 1, 9, 4, 12, 5, 13});
-                u[2 * k + 1] = __builtin_shuffle(x, y, VR32{2, 10, 3, 11, 6, 14, 7, 15});
-            }
-            for (int k = 0; k < 4; ++k)
-            {
-                VR64 x = reinterpret_cast<VR64>(u[k]), y = reinterpret_cast<VR64>(u[k + 4]);
-                o[8 * h + 2 * k] = reinterpret_cast<VR>(__builtin_shuffle(x, y, VR64{0, 4, 2, 6}));
-                o[8 * h + 2 * k + 1] = reinterpret_cast<VR>(__builtin_shuffle(x, y, VR64{1, 5, 3, 7}));
-            }
-        }
-        for (int k = 0; k < 8; ++k)
-        {
-            const VR64 x = reinterpret_cast<VR64>(o[k]), y = reinterpret_cast<VR64>(o[k + 8]);
-            const VR vLow = reinterpret_cast<VR>(__builtin_shuffle(x, y, VR64{0, 1, 4, 5}));
-            const VR vHigh = reinterpret_cast<VR>(__builtin_shuffle(x, y, VR64{2, 3, 6, 7}));
-            Store(pDst + 16 * (bReverseOut ? 15 - k : k), vLow);
-            Store(pDst + 16 * (bReverseOut ? 7 - k : 8 + k), vHigh);
-        }
+            Store(pDst + 16 * r, o[r]);
         return;
     }
     VH16 a[32], o[32];

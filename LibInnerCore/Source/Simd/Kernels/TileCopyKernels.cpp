@@ -32,6 +32,14 @@ inline void StoreHalves(uint16_t* pDst, int64_t iStride, const VH16* o)
 
 inline void TurnOut(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, bool bReverseIn, bool bReverseOut)
 {
+    if constexpr (kInt16Bytes >= 32)
+    {
+        VRow16 o[16];
+        TransposeRows(pTile, o, bReverseIn, bReverseOut);
+        for (int r = 0; r < 16; ++r)
+            StoreU(pRow(pDst, iStride, r), o[r]);
+        return;
+    }
     VH16 a[32], o[32];
     LoadTile(pTile, a);
     TransposeHalves(a, o, bReverseIn, bReverseOut);
