@@ -2,7 +2,9 @@
 # inline function or template from outside its level namespace): the linker keeps one copy
 # of such a symbol for all levels, and the copy it keeps may use instructions that a
 # processor running a lower level lacks.
-# Usage: cmake -DNM=<nm> -DLIST=<file with one object path per line> -P CheckSimdObjects.cmake
+# It also fails when an object of the converged 256-bit level (avx101) uses a 512-bit register.
+# Usage: cmake -DNM=<nm> -DOBJDUMP=<objdump> -DLIST=<file with one object path per line>
+#              -P CheckSimdObjects.cmake
 file(STRINGS ${LIST} objects)
 list(FILTER objects EXCLUDE REGEX "^$")
 execute_process(COMMAND ${NM} -A --defined-only ${objects} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -11,6 +13,14 @@ if(NOT rc EQUAL 0)
 endif()
 # With -A every line starts with its object file.
 string(REGEX MATCHALL "[^\n]* [WVu] [^\n]*" shared "${symbols}")
+set(narrow ${objects})
+list(FILTER narrow INCLUDE REGEX "_avx101\\.dir")
+foreach(object ${narrow})
+  execute_process(COMMAND ${OBJDUMP} -d ${object} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  if(code MATCHES "zmm")
+    message(FATAL_ERROR "${object} uses 512-bit registers")
+  endif()
+endforeach()
 list(LENGTH objects count)
 if(shared)
   list(JOIN shared "\n" text)

@@ -23,7 +23,8 @@ set(PLEXA_SIMD_FLAGS_fma4 -mavx -mfma4)
 set(PLEXA_SIMD_FLAGS_avx2 ${_simd_avx2})
 set(PLEXA_SIMD_FLAGS_avx2_bmi2 ${_simd_avx2} -mbmi -mbmi2)
 # The converged 256-bit level: EVEX encodings and mask registers, never a 512-bit register.
-set(PLEXA_SIMD_FLAGS_avx101 ${_simd_avx512vl} -mprefer-vector-width=256 -DYSIMD_MAX_BYTES=32)
+set(PLEXA_SIMD_FLAGS_avx101 ${_simd_avx512vl} -mprefer-vector-width=256 -mmove-max=256 -mstore-max=256
+  -DYSIMD_MAX_BYTES=32)
 set(PLEXA_SIMD_FLAGS_avx512f ${_simd_avx512f})
 set(PLEXA_SIMD_FLAGS_avx512bw ${_simd_avx512bw})
 set(PLEXA_SIMD_FLAGS_avx512bw_bmi2 ${_simd_avx512bw} -mbmi -mbmi2)
@@ -64,6 +65,6 @@ function(plexa_simd_check_test label)
   set(list ${CMAKE_CURRENT_BINARY_DIR}/simd_level_objects.txt)
   file(GENERATE OUTPUT ${list} CONTENT "${content}")
   add_test(NAME SimdLevels.NoSharedCode
-    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIST=${list} -P ${PROJECT_SOURCE_DIR}/cmake/CheckSimdObjects.cmake)
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIST=${list} -P ${PROJECT_SOURCE_DIR}/cmake/CheckSimdObjects.cmake)
   set_tests_properties(SimdLevels.NoSharedCode PROPERTIES LABELS ${label})
 endfunction()
