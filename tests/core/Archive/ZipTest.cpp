@@ -98,15 +98,17 @@ SRun PythonList(const QString& strArchive, const QString& strPassword = QString(
 
 QString Sha1Hex(const QByteArray& ba);
 
-// The calling thread's last error contains the fragment; clears it for the next check.
-::testing::AssertionResult ErrorSays(const char* pszFragment)
+// The calling thread's last error contains one of the fragments (separated by '|'); clears it
+// for the next check.
+::testing::AssertionResult ErrorSays(const char* pszFragments)
 {
     const QString strError = strYLastError(true);
     YClearThreadError();
-    if (strError.contains(QString::fromUtf8(pszFragment)))
-        return ::testing::AssertionSuccess();
+    for (const QString& strFragment : QString::fromUtf8(pszFragments).split(QLatin1Char('|')))
+        if (strError.contains(strFragment))
+            return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "last error \"" << strError.toStdString() << "\" lacks \"" << pszFragment << "\"";
+           << "last error \"" << strError.toStdString() << "\" lacks \"" << pszFragments << "\"";
 }
 
 class ZipArchive : public ::testing::Test
@@ -337,7 +339,33 @@ TEST_F(ZipArchive, PasswordEncryptsOneAtATimeEntries)
     ASSERT_TRUE(oReader.bReadFile(QStringLiteral("open.txt"), ba));
     ASSERT_TRUE(oReader.bOpen(strPath, QStringLiteral("wrong")));
     EXPECT_FALSE(oReader.bReadFile(QStringLiteral("secret.bin"), ba));
-    EXPECT_TRUE(ErrorSays("password is wrong"));
+    EXPECT_TRUE(ErrorSays("password is wrong|damaged|header says")); // 1 in 256 passes the check byte
+}
+
+// Archives of another writer (Info-ZIP): stored and deflated entries, enciphered with the
+// check byte taken from the time, as streaming writers do.
+TEST_F(ZipArchive, ReadsEncipheredArchivesOfAnotherWriter)
+{
+    const QByteArray baNoise = Random(20000, 12), baText = Patterned(30000, 13);
+    WriteAll(Path(QStringLiteral("noise.bin")), baNoise);
+    WriteAll(Path(QStringLiteral("text.txt")), baText);
+    const QString strArchive = Path(QStringLiteral("other.zip"));
+    QProcess oZip;
+    oZip.setWorkingDirectory(m_oDir.path());
+    oZip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw"),
+                                       strArchive, QStringLiteral("noise.bin"), QStringLiteral("text.txt")});
+    if (!oZip.waitForFinished(30000) || oZip.exitCode() != 0)
+        GTEST_SKIP() << "zip is not available";
+    YZipReader oReader;
+    ASSERT_TRUE(oReader.bOpen(strArchive, QStringLiteral("pw")));
+    QByteArray ba;
+    ASSERT_TRUE(oReader.bReadFile(QStringLiteral("noise.bin"), ba)); // stored: noise does not shrink
+    EXPECT_TRUE(ba == baNoise);
+    ASSERT_TRUE(oReader.bReadFile(QStringLiteral("text.txt"), ba));
+    EXPECT_TRUE(ba == baText);
+    ASSERT_TRUE(oReader.bOpen(strArchive, QStringLiteral("wrong")));
+    EXPECT_FALSE(oReader.bReadFile(QStringLiteral("text.txt"), ba));
+    EXPECT_TRUE(ErrorSays("password is wrong|damaged|header says")); // 1 in 256 passes the check byte
 }
 
 // The writer replaces a file only once the new archive is complete: a failed save leaves
