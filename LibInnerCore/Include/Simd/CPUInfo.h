@@ -14,7 +14,7 @@ class YCPUInfo
 {
 public:
     // Positions of the feature flags in abDetected and abActive, in the order of the names
-    // that strFeatures prints.
+    // that strFeatures prints (f3dnow, f3dnowext and f3dnowprefetch print as 3dnow...).
     enum EFeature : int
     {
         x64,

@@ -53,7 +53,9 @@ const char* pszLevelName(ELevel eLevel);
 // compiled for.
 bool bLevelFlags(ELevel eLevel, const uint8_t* abFlags);
 
-// The test of a chain step, beyond the level's flags.
+// The test of a chain step, beyond the level's flags. A test "x and bmi2" is the level x_bmi2
+// with Flags; "x unless bPrefer128" FlagsUnlessPrefer128; "x and bFast256" FlagsIfFast256; "x if
+// bFast256 unless bPrefer128" FlagsIfFast256NotPrefer128; "x and iSIMDWidth 512" FlagsWidth512.
 enum class ETest : uint8_t
 {
     Flags,                      // the level's flags
