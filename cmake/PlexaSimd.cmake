@@ -46,6 +46,8 @@ function(plexa_simd_family area source)
     endif()
     set(target ${area}_${stem}_${level})
     add_library(${target} OBJECT ${source})
+    # Kernels are optimised in every build type (their speed is the point of them); -Wno-psabi
+    # silences the notes on vector arguments that never cross a level's own inline helpers.
     target_compile_options(${target} PRIVATE ${PLEXA_SIMD_FLAGS_${level}} -O3 -Wno-psabi)
     target_compile_definitions(${target} PRIVATE YSIMD_LEVEL=${level})
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${area},INCLUDE_DIRECTORIES>)
