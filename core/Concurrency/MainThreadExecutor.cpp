@@ -5,6 +5,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace Kv
 {
@@ -60,10 +63,32 @@ void CMainThreadExecutor::ExecuteInMainThread(std::function<void()> fnFunction, 
         fnFunction();
         return;
     }
-    if (bBlocking)
-        emit poExecutor->MainThreadExecBlocking(std::move(fnFunction));
-    else
+    if (!bBlocking)
+    {
         emit poExecutor->MainThreadExecNonBlocking(std::move(fnFunction));
+        return;
+    }
+    // The blocking connection already returns only after the slot ran; the handshake
+    // states that ordering with the standard library's primitives as well, so that what
+    // the function wrote is plainly visible to this thread (race detectors included,
+    // which cannot see into Qt's own semaphore).
+    struct SDone
+    {
+        std::mutex oLock;
+        std::condition_variable oCondition;
+        bool bDone = false;
+    };
+    auto poDone = std::make_shared<SDone>();
+    emit poExecutor->MainThreadExecBlocking(
+        [fnFunction = std::move(fnFunction), poDone]
+        {
+            fnFunction();
+            std::lock_guard oGuard(poDone->oLock);
+            poDone->bDone = true;
+            poDone->oCondition.notify_all();
+        });
+    std::unique_lock oGuard(poDone->oLock);
+    poDone->oCondition.wait(oGuard, [&] { return poDone->bDone; });
 }
 
 void CMainThreadExecutor::OnMainThreadExecBlocking(std::function<void()> fnFunction)

@@ -206,7 +206,8 @@ void YThreadPool::RunTask(STask& oTask)
     }
     catch (const std::exception& oError)
     {
-        YSetError(QStringLiteral("A task of the thread pool failed: %1").arg(QString::fromUtf8(oError.what())));
+        YSetError(
+            QStringLiteral("A task of the thread pool failed: %1").arg(QString::fromUtf8(oError.what())));
     }
     catch (...)
     {

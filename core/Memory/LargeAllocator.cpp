@@ -7,13 +7,20 @@ IYLargeAllocator::IYLargeAllocator()
 {
     // The application environment first, so that it outlives the manager and its holders.
     YAppEnvironment::oGlobal();
-    YMemManager::poGlobal()->Register(this);
-    m_bRegistered = true;
+    YMemManager::CreateGlobal();
 }
 
 IYLargeAllocator::~IYLargeAllocator()
 {
     UnregisterFromBudget();
+}
+
+void IYLargeAllocator::RegisterWithBudget()
+{
+    if (m_bRegistered)
+        return;
+    m_bRegistered = true;
+    YMemManager::poGlobal()->Register(this);
 }
 
 void IYLargeAllocator::UnregisterFromBudget()

@@ -9,6 +9,7 @@
 class IYLargeAllocator
 {
 public:
+    // Joins nothing yet: see RegisterWithBudget.
     IYLargeAllocator();
     virtual ~IYLargeAllocator();
     IYLargeAllocator(const IYLargeAllocator&) = delete;
@@ -28,9 +29,13 @@ public:
     // that are never held while calling out (checks are entered with holders' locks held).
 
 protected:
-    // Leaves the budget and waits until no running check still uses this holder. A derived
-    // class calls it first in its destructor, so that no check reaches a half-destroyed
-    // holder; calling it more than once is harmless.
+    // A check may run on another thread at any moment, so a holder joins the budget only
+    // once it is complete and leaves it before it starts to come apart: the most derived
+    // class calls RegisterWithBudget last in its constructor and UnregisterFromBudget
+    // first in its destructor. Registered holders are asked in registration order.
+    void RegisterWithBudget();
+    // Leaves the budget and waits until no running check still uses this holder. Calling
+    // it more than once is harmless; the base destructor calls it as a backstop.
     void UnregisterFromBudget();
 
 private:

@@ -138,8 +138,9 @@ void YMemManager::ApplyLimit()
             if (!bReported)
             {
                 bReported = true;
-                YLogFile::poGlobal()->Log("MemManager", "Allocation limit (%d MB) reached, %d MB expendable, %d MB essential",
-                                          iMB(lnLimit), iMB(lnExpendableSum), iMB(lnEssentialSum));
+                YLogFile::poGlobal()->Log(
+                    "MemManager", "Allocation limit (%d MB) reached, %d MB expendable, %d MB essential",
+                    iMB(lnLimit), iMB(lnExpendableSum), iMB(lnEssentialSum));
             }
             int iChosen = -1;
             float fBest = 0.0f;
@@ -156,7 +157,8 @@ void YMemManager::ApplyLimit()
             if (iChosen < 0)
                 break;
             IYLargeAllocator* poChosen = aHolders[size_t(iChosen)];
-            if (!poChosen->bReleaseExpendable() || poChosen->lnExpendableRAMUsage() >= aExpendable[size_t(iChosen)])
+            if (!poChosen->bReleaseExpendable() ||
+                poChosen->lnExpendableRAMUsage() >= aExpendable[size_t(iChosen)])
                 aSpent[size_t(iChosen)] = true;
             lnPrivate = Kv::Platform::lnPrivateMemory();
         }
@@ -166,8 +168,8 @@ void YMemManager::ApplyLimit()
     const uint64_t lnNowMB = lnPrivate >> 20;
     if (lnNowMB < lnStartMB)
     {
-        YLogFile::poGlobal()->Log("MemManager", "Process memory usage reduced from %d MB to %d MB", int(lnStartMB),
-                                  int(lnNowMB));
+        YLogFile::poGlobal()->Log("MemManager", "Process memory usage reduced from %d MB to %d MB",
+                                  int(lnStartMB), int(lnNowMB));
         m_lnLastUsageMB = lnNowMB;
     }
 }

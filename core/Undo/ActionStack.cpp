@@ -34,6 +34,7 @@ YActionStack::YActionStack()
     ++s_nLiveStacks;
     YActionStack* poNone = nullptr;
     s_poPrimary.compare_exchange_strong(poNone, this);
+    RegisterWithBudget();
 }
 
 YActionStack::~YActionStack()
@@ -247,7 +248,8 @@ void YActionStack::ExecuteAction(std::shared_ptr<YAction> poAction, EKind eKind)
         size_t nPosition = 0;
         const std::deque<std::shared_ptr<YAction>> aHistory = aSteps(&nPosition);
         YLogFile::poGlobal()->Log("Action", "Undo steps: %d (%d MB), Redo steps: %d (%d MB)", int(nPosition),
-                                  int(lnSumUsage(aHistory, 0, nPosition) >> 20), int(aHistory.size() - nPosition),
+                                  int(lnSumUsage(aHistory, 0, nPosition) >> 20),
+                                  int(aHistory.size() - nPosition),
                                   int(lnSumUsage(aHistory, nPosition, aHistory.size()) >> 20));
     }
 

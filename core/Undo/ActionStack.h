@@ -14,8 +14,9 @@
 //   reach this stack's allocator operations from any thread, whatever locks it holds.
 //
 // Destruction: the action thread calls the derived class's DisplayProgress/HideProgress,
-// so the derived class must call WaitUntilIdle in its own destructor; the stack must not
-// be destroyed while an action still runs.
+// so the derived class must call WaitUntilIdle in its own destructor, then
+// UnregisterFromBudget (a budget check on another thread must not reach a stack that is
+// coming apart); the stack must not be destroyed while an action still runs.
 
 #include "Memory/LargeAllocator.h"
 #include "Runtime/ActionProgress.h"
@@ -98,7 +99,8 @@ private:
 
     // Waits for a free stack, then runs what fnSelect picks (under the history lock; null
     // when there is nothing to run).
-    void RunAction(const std::function<std::shared_ptr<YAction>()>& fnSelect, EKind eKind, unsigned nTimeoutMs);
+    void RunAction(const std::function<std::shared_ptr<YAction>()>& fnSelect, EKind eKind,
+                   unsigned nTimeoutMs);
     void ExecuteAction(std::shared_ptr<YAction> poAction, EKind eKind);
     std::atomic<bool>* pbAbortArgument() { return m_bAbortable ? &m_bAbortRequested : nullptr; }
     bool bIdleLocked() const { return m_nWaiting == 0 && !m_bRunnerBusy && !m_bActionRunning; }

@@ -1,7 +1,7 @@
 #include "Undo/ComplexAction.h"
 
-#include "Runtime/LogFile.h"
 #include "Runtime/ActionProgress.h"
+#include "Runtime/LogFile.h"
 
 #include <QElapsedTimer>
 

@@ -66,7 +66,7 @@ TEST_F(MainThreadExecutorTest, BlockingCallFromWorkerHasRunOnMainThread)
             oPool.AddWork(
                 [&]
                 {
-                    bool bRan = false;
+                    bool bRan = false; // plain: the blocking call orders it
                     Kv::CMainThreadExecutor::ExecuteInMainThread(
                         [&]
                         {

@@ -352,8 +352,10 @@ TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
         const char* pszLine; // null: no line
     };
     const SCase aCases[] = {
-        {true, 1000, 1101, 1108, "[Synchro     ] Write lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 7 ms"},
-        {false, 2000, 2101, 2101, "[Synchro     ] Read lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 0 ms"},
+        {true, 1000, 1101, 1108,
+         "[Synchro     ] Write lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 7 ms"},
+        {false, 2000, 2101, 2101,
+         "[Synchro     ] Read lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 0 ms"},
         {true, 3000, 3100, 9000, nullptr},
         {false, 4000, 4100, 4100, nullptr},
         {false, 5000, 5000, 60000, nullptr},

@@ -1,5 +1,5 @@
-#include "Memory/LargeAllocator.h"
 #include "Memory/MemManager.h"
+#include "Memory/LargeAllocator.h"
 #include "Platform/MemoryProbe.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/LogFile.h"
@@ -48,6 +48,7 @@ public:
         : m_strName(std::move(strName)), m_fPriority(fPriority), m_nPieces(nPieces), m_lnPiece(lnPiece),
           m_poProbe(poProbe), m_bFrees(bFrees)
     {
+        RegisterWithBudget();
     }
     ~CHolder() override { UnregisterFromBudget(); }
     uint64_t lnExpendableRAMUsage() override { return uint64_t(m_nPieces.load()) * m_lnPiece; }
@@ -137,7 +138,8 @@ TEST_F(MemManagerTest, InteractiveLimitIsLoggedOnlyWhenItChanges)
 {
     SetMachine(32768, 1000, true);
     YMemManager::CheckLimit();
-    EXPECT_EQ(aLines(), (TLines{"Current allocation limit: 16384 MB", "Process memory usage high mark: 1000 MB"}));
+    EXPECT_EQ(aLines(),
+              (TLines{"Current allocation limit: 16384 MB", "Process memory usage high mark: 1000 MB"}));
     Clear();
     YMemManager::CheckLimit();
     m_poProbe->m_lnPrivate = 900 * MB; // below the high mark, limit unchanged
@@ -150,13 +152,15 @@ TEST_F(MemManagerTest, NonInteractiveLimitFollowsPrivateMemory)
 {
     SetMachine(8192, 400, false);
     YMemManager::CheckLimit();
-    EXPECT_EQ(aLines(), (TLines{"Current allocation limit: 8092 MB", "Process memory usage high mark: 400 MB"}));
+    EXPECT_EQ(aLines(),
+              (TLines{"Current allocation limit: 8092 MB", "Process memory usage high mark: 400 MB"}));
     Clear();
     YMemManager::CheckLimit();
     EXPECT_EQ(aLines(), TLines{});
     m_poProbe->m_lnPrivate = 800 * MB;
     YMemManager::CheckLimit();
-    EXPECT_EQ(aLines(), (TLines{"Current allocation limit: 7992 MB", "Process memory usage high mark: 800 MB"}));
+    EXPECT_EQ(aLines(),
+              (TLines{"Current allocation limit: 7992 MB", "Process memory usage high mark: 800 MB"}));
 }
 
 TEST_F(MemManagerTest, LowPriorityHolderGivesFirst)
@@ -167,9 +171,10 @@ TEST_F(MemManagerTest, LowPriorityHolderGivesFirst)
     oStorage.m_lnEssential = 300 * MB;
     YMemManager::CheckLimit();
     EXPECT_EQ(aCalls(), (TLines{"cache", "cache", "cache", "cache", "cache"}));
-    EXPECT_EQ(aLines(), (TLines{"Current allocation limit: 2048 MB", "Process memory usage high mark: 2498 MB",
-                                "Allocation limit (2048 MB) reached, 2000 MB expendable, 300 MB essential",
-                                "Process memory usage reduced from 2498 MB to 1998 MB"}));
+    EXPECT_EQ(aLines(),
+              (TLines{"Current allocation limit: 2048 MB", "Process memory usage high mark: 2498 MB",
+                      "Allocation limit (2048 MB) reached, 2000 MB expendable, 300 MB essential",
+                      "Process memory usage reduced from 2498 MB to 1998 MB"}));
     EXPECT_EQ(YMemManager::poGlobal()->lnLastUsageMB(), 1998u);
 }
 
@@ -189,7 +194,8 @@ TEST_F(MemManagerTest, NothingExpendableMeansNoReleaseAndNoLimitLine)
     CHolder oEmpty("empty", 0.4f, 0, 100 * MB, m_poProbe.get());
     YMemManager::CheckLimit();
     EXPECT_EQ(aCalls(), TLines{});
-    EXPECT_EQ(aLines(), (TLines{"Current allocation limit: 2048 MB", "Process memory usage high mark: 3000 MB"}));
+    EXPECT_EQ(aLines(),
+              (TLines{"Current allocation limit: 2048 MB", "Process memory usage high mark: 3000 MB"}));
 }
 
 TEST_F(MemManagerTest, HolderThatFreesNothingDoesNotLoopForever)

@@ -1,10 +1,10 @@
+#include "Undo/ActionStack.h"
 #include "Memory/MemManager.h"
 #include "Platform/MemoryProbe.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/LogFile.h"
 #include "Undo/Action.h"
-#include "Undo/ActionStack.h"
 #include "Undo/ComplexAction.h"
 #include "Undo/NullProgress.h"
 
@@ -83,7 +83,10 @@ struct SDocument
 class CAppendAction : public YAction
 {
 public:
-    CAppendAction(const QString& strName, SDocument* poDocument, int iValue) : YAction(strName), m_poDocument(poDocument), m_iValue(iValue) {}
+    CAppendAction(const QString& strName, SDocument* poDocument, int iValue)
+        : YAction(strName), m_poDocument(poDocument), m_iValue(iValue)
+    {
+    }
     ~CAppendAction() override
     {
         if (m_pfnOnDestroy)
@@ -134,7 +137,11 @@ struct SDisplayCall
 class CTestStack : public YActionStack
 {
 public:
-    ~CTestStack() override { WaitUntilIdle(); }
+    ~CTestStack() override
+    {
+        WaitUntilIdle();
+        UnregisterFromBudget();
+    }
 
     std::vector<SDisplayCall> aCalls()
     {
@@ -356,7 +363,8 @@ TEST_F(ActionStackTest, TemporaryStepsAndPurge)
     oStack.Redo(200);
     oStack.Undo(200);
     oStack.Undo(200);
-    EXPECT_EQ(m_oDocument.aGet(), (TValues{1, 2})) << "still blocked after the temporary step is undone again";
+    EXPECT_EQ(m_oDocument.aGet(), (TValues{1, 2}))
+        << "still blocked after the temporary step is undone again";
 
     oStack.PurgeRedoSteps();
     EXPECT_EQ(oStack.aSteps().size(), 2u);
