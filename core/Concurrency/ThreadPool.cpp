@@ -35,7 +35,7 @@ YThreadPool* YThreadPool::poGlobal()
 
 YThreadPool::YThreadPool(int iCount)
 {
-    SetThreadCount(iCount == 0 ? 1u : unsigned(iCount));
+    SetThreadCount(iCount <= 0 ? 1u : unsigned(iCount));
 }
 
 YThreadPool::~YThreadPool()
@@ -213,13 +213,15 @@ void YThreadPool::RunTask(STask& oTask)
     {
         YSetError(QStringLiteral("A task of the thread pool failed with an unknown exception"));
     }
+    // The function (and whatever it captured) goes before its group is told: a waiter
+    // that wakes may free what the captures refer to.
+    oTask.poFunction.reset();
     {
         std::lock_guard oQueue(m_oQueueLock);
         --m_nPending;
         --m_aGroupCounts[oTask.iGroup];
         m_oDoneCondition.notify_all();
     }
-    oTask.poFunction.reset();
 }
 
 void YThreadPool::WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop)

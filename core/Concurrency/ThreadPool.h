@@ -48,6 +48,9 @@ public:
     static bool bOnWorker() { return iCurrentThreadIndex() < nMainThreadMark; }
 
     // On a worker runs the work at once; elsewhere queues it in the caller's group.
+    // Work that can fail (a brick task meeting std::bad_alloc) catches its own failure and
+    // marks its operation as failed; an exception that still escapes a task is reported
+    // with YSetError and the task counts as finished, so that no waiter hangs.
     template <class F, class... A> void AddWork(F&& fnWork, A&&... aArgs)
     {
         auto fnBound = std::bind(std::forward<F>(fnWork), std::forward<A>(aArgs)...);

@@ -1,6 +1,7 @@
 #include "Undo/ActionStack.h"
 
 #include "Memory/MemManager.h"
+#include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
 #include "Undo/Action.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -204,20 +206,18 @@ void YActionStack::RunAction(const std::function<std::shared_ptr<YAction>()>& fn
     m_oCondition.notify_all();
 }
 
-void YActionStack::ExecuteAction(std::shared_ptr<YAction> poAction, EKind eKind)
+void YActionStack::RunPhases(const std::shared_ptr<YAction>& poAction, EKind eKind)
 {
-    QElapsedTimer oTimer;
-    oTimer.start();
-    const char* pszSuffix = "";
-    std::deque<std::shared_ptr<YAction>> aDropped;
     switch (eKind)
     {
     case EKind::Do:
+    {
         m_bAbortable = false;
         m_bAbortRequested = false;
         poAction->Prepare(this);
         if (m_bAbortRequested)
-            break;
+            return;
+        std::deque<std::shared_ptr<YAction>> aDropped;
         if (poAction->bUndoable())
         {
             std::lock_guard oHistory(m_oHistoryLock);
@@ -227,18 +227,39 @@ void YActionStack::ExecuteAction(std::shared_ptr<YAction> poAction, EKind eKind)
             m_aSteps.push_back(poAction);
             m_nPosition = m_aSteps.size();
         }
-        aDropped.clear();
+        aDropped.clear(); // the redo steps go outside the history lock
         poAction->Perform(this);
-        break;
-    case EKind::Undo:
-        pszSuffix = " (undo)";
-        poAction->Restore(this);
-        break;
-    case EKind::Redo:
-        pszSuffix = " (redo)";
-        poAction->Perform(this);
-        break;
+        return;
     }
+    case EKind::Undo:
+        poAction->Restore(this);
+        return;
+    case EKind::Redo:
+        poAction->Perform(this);
+        return;
+    }
+}
+
+void YActionStack::ExecuteAction(std::shared_ptr<YAction> poAction, EKind eKind)
+{
+    QElapsedTimer oTimer;
+    oTimer.start();
+    // An exception escaping the action's own thread would end the process; and the stack
+    // must still become idle. The failure is reported, the run ends as usual.
+    try
+    {
+        RunPhases(poAction, eKind);
+    }
+    catch (const std::exception& oError)
+    {
+        YSetError(QStringLiteral("Action %1 failed: %2")
+                      .arg(poAction->strName(), QString::fromUtf8(oError.what())));
+    }
+    catch (...)
+    {
+        YSetError(QStringLiteral("Action %1 failed").arg(poAction->strName()));
+    }
+    const char* pszSuffix = eKind == EKind::Undo ? " (undo)" : eKind == EKind::Redo ? " (redo)" : "";
     YLogFile::poGlobal()->Log("Action", "%s took %d ms%s", poAction->strName().toUtf8().constData(),
                               int(oTimer.elapsed()), pszSuffix);
 

@@ -102,6 +102,7 @@ private:
     void RunAction(const std::function<std::shared_ptr<YAction>()>& fnSelect, EKind eKind,
                    unsigned nTimeoutMs);
     void ExecuteAction(std::shared_ptr<YAction> poAction, EKind eKind);
+    void RunPhases(const std::shared_ptr<YAction>& poAction, EKind eKind);
     std::atomic<bool>* pbAbortArgument() { return m_bAbortable ? &m_bAbortRequested : nullptr; }
     bool bIdleLocked() const { return m_nWaiting == 0 && !m_bRunnerBusy && !m_bActionRunning; }
 

@@ -3,6 +3,7 @@
 #include "Platform/MemoryProbe.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/AppEnvironment.h"
+#include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Undo/Action.h"
 #include "Undo/ComplexAction.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -406,6 +408,25 @@ TEST_F(ActionStackTest, BackToBackActionsKeepTheDisplay)
     EXPECT_EQ(aCalls[2].strText, "Second");
     EXPECT_FLOAT_EQ(aCalls[2].fProgress, 0.0f);
     EXPECT_EQ(aCalls[3].strText, "");
+}
+
+TEST_F(ActionStackTest, ThrowingActionIsReportedAndTheStackGoesOn)
+{
+    CTestStack oStack;
+    CGate oGate;
+    auto po = poAction("Explodes", 1);
+    po->m_fnPerform = [&](IYActionProgress*)
+    {
+        oGate.Wait();
+        throw std::runtime_error("out of bricks");
+    };
+    oStack.DoAction(po, 10, false); // goes on on a thread of its own
+    oGate.Open();
+    oStack.WaitUntilIdle();
+    EXPECT_EQ(strYLastError(false).toStdString(), "Action Explodes failed: out of bricks");
+    EXPECT_EQ(oStack.nHides(), 1);
+    oStack.DoAction(poAction("Next", 2), 200, false);
+    EXPECT_EQ(m_oDocument.aGet(), TValues{2});
 }
 
 TEST_F(ActionStackTest, RunOnCallerThread)
