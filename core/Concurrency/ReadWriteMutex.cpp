@@ -17,9 +17,11 @@ int64_t iSteadyNowMs()
 
 std::atomic<YReadWriteMutex::FClock> s_pfnClock{&iSteadyNowMs};
 
+// Asked on every lock: the system call is made once per thread.
 uint32_t nThisThread()
 {
-    return uint32_t(Kv::Platform::nCurrentThreadId());
+    thread_local const uint32_t t_nThread = uint32_t(Kv::Platform::nCurrentThreadId());
+    return t_nThread;
 }
 
 // Waits longer than this are worth a line in the log.

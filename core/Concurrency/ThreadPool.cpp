@@ -111,7 +111,8 @@ unsigned YThreadPool::iCurrentThreadIndex()
 
 int YThreadPool::iCurrentGroup()
 {
-    return int(Kv::Platform::nCurrentThreadId());
+    thread_local const int t_iGroup = int(Kv::Platform::nCurrentThreadId());
+    return t_iGroup;
 }
 
 void YThreadPool::ForEachChunk(int iStart, int iCount, unsigned nWorkers,

@@ -32,7 +32,8 @@ public:
     YSharedObjectStore() = default;
     YSharedObjectStore(const YSharedObjectStore&) = delete;
     YSharedObjectStore& operator=(const YSharedObjectStore&) = delete;
-    ~YSharedObjectStore();
+    // Releases the stored objects (the items, declared last, go first), then the map.
+    ~YSharedObjectStore() = default;
 
     // The identifier of the object: the one it already has in this store (*pbAlreadyStored
     // true, poIdentifier ignored), else *poIdentifier or a new random one. An object stored
