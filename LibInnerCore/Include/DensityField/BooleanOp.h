@@ -1,0 +1,45 @@
+#pragma once
+
+// The five ways two densities combine, voxel by voxel. a is the value being changed, b the
+// other operand's. The integer codes are what callers store and pass.
+
+namespace Kv
+{
+
+enum EBooleanOp
+{
+    BOOLEAN_UNION = 0,             // max(a, b)
+    BOOLEAN_DIFFERENCE = 1,        // min(a, 65535 - b)
+    BOOLEAN_INTERSECTION = 2,      // min(a, b)
+    BOOLEAN_EXCLUSION = 3,         // |a - b|
+    BOOLEAN_DIFFERENCE_SMOOTH = 4, // a - b when a > b, else 0
+};
+
+template <typename T> T tBoolean(const T& a, const T& b, EBooleanOp eOp);
+
+// Any other code gives 0. Nothing overflows: all results lie in 0..65535.
+template <> inline unsigned short tBoolean<unsigned short>(const unsigned short& a, const unsigned short& b, EBooleanOp eOp)
+{
+    const unsigned short tMax = a > b ? a : b;
+    const unsigned short tMin = a > b ? b : a;
+    switch (eOp)
+    {
+    case BOOLEAN_UNION:
+        return tMax;
+    case BOOLEAN_DIFFERENCE:
+    {
+        const unsigned short tNotB = static_cast<unsigned short>(65535 - b);
+        return a < tNotB ? a : tNotB;
+    }
+    case BOOLEAN_INTERSECTION:
+        return tMin;
+    case BOOLEAN_EXCLUSION:
+        return static_cast<unsigned short>(tMax - tMin);
+    case BOOLEAN_DIFFERENCE_SMOOTH:
+        return static_cast<unsigned short>(tMax - b);
+    default:
+        return 0;
+    }
+}
+
+} // namespace Kv

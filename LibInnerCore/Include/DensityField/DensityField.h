@@ -1,0 +1,238 @@
+#pragma once
+
+// The engine's voxel solid: a sparse grid of unsigned 16-bit densities (0 empty, 65535
+// full, surface at 0x8000) in bricks of 256^3 voxels made of grains of 16^3 voxels. A
+// brick or grain whose voxels share one value stores only that value; only grains with
+// differing voxels own an 8 KiB block of the field's grain allocator.
+//
+// A brick or grain that has held no value since construction ("fresh") takes the first
+// value written into any of its voxels as the value of all its voxels: writers that build
+// a field voxel by voxel write every voxel, or clear the field first.
+//
+// Counts, boxes, totals and memory figures are current only after Simplify.
+
+#include "Concurrency/ReadWriteMutex.h"
+#include "DensityField/GrainAllocator.h"
+#include "DensityField/VoxelSize.h"
+#include "Math/AxisAlignedBox.h"
+#include "Math/IntVector3.h"
+#include "Math/IntegerBox.h"
+#include "Math/IntegerRect.h"
+
+#include <cstdint>
+#include <memory>
+
+class IYActionProgress;
+
+namespace Kv
+{
+
+class CDensityField
+{
+public:
+    static constexpr uint32_t nBrickEdge = 256;
+    static constexpr uint32_t nGrainEdge = 16;
+    static constexpr uint32_t nGrainVoxels = 4096;
+    static constexpr uint32_t nBrickGrains = 4096;
+    static constexpr uint32_t nBrickVoxels = 16777216;
+    static constexpr unsigned short tHalfDensity = 0x8000;
+
+    // Index arithmetic inside a brick (local coordinates 0..255) and a grain (0..15).
+    static uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
+    {
+        return ((x >> 4) & 15) | (((y >> 4) & 15) << 4) | (((z >> 4) & 15) << 8);
+    }
+    static uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
+    {
+        return (x & 15) | ((y & 15) << 4) | ((z & 15) << 8);
+    }
+
+    class CBrick;
+
+    // 16^3 voxels: a constant, or 4096 values in a block of the field's allocator.
+    class CGrain : public SGrainBlock
+    {
+    public:
+        CGrain() = default;
+        ~CGrain();
+        CGrain(const CGrain&) = delete;
+        CGrain& operator=(const CGrain&) = delete;
+
+        unsigned short* pData() const { return static_cast<unsigned short*>(m_pData); }
+        bool bHasData() const { return m_pData != nullptr; }
+
+        // Makes all voxels v and returns the block, if any. The caller holds the brick's
+        // write lock or owns the brick alone.
+        void SetToConstantValue(unsigned short tValue);
+        // Gives the grain a block (filled with the constant when bFill); false when the
+        // allocator cannot supply one, the grain unchanged.
+        bool bAllocate(bool bFill);
+        bool bCopyContentsFrom(const CGrain& oSource);
+        bool bSwapContents(CGrain& oOther);
+        // Collapses a uniform grain and recomputes its statistics; poNext is read ahead.
+        void Simplify(CBrick& oBrick, const CGrain* poNext);
+        // Quarter turns of the values about an axis (0 x, 1 y, 2 z).
+        void RotateQuarterTurns(int iAxis, int nTurns);
+
+        CGrainAllocator* m_poAllocator = nullptr;
+        unsigned short m_tConstant = 0;
+        int32_t m_iInsideCount = 0;
+        TYIntegerBox<unsigned char> m_oOccupiedBox;
+        TYIntegerBox<unsigned char> m_oInsideBox;
+        bool m_bStatisticsValid = true;
+        bool m_bFresh = true;
+
+    private:
+        void CopyStatisticsFrom(const CGrain& oSource);
+    };
+
+    // 256^3 voxels: a constant, or 4096 grains. Its lock guards grains and fields against
+    // concurrent per-brick work; a reader may upgrade to the write lock.
+    class CBrick
+    {
+    public:
+        CBrick();
+        ~CBrick();
+        CBrick(const CBrick&) = delete;
+        CBrick& operator=(const CBrick&) = delete;
+
+        bool bHasGrains() const { return m_paGrains != nullptr; }
+        unsigned short tConstant() const { return m_oConstantGrain.m_tConstant; }
+        // Grain g, or the constant grain while the brick is constant.
+        CGrain& oGrain(uint32_t nGrain) { return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain; }
+        const CGrain& oGrain(uint32_t nGrain) const
+        {
+            return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain;
+        }
+
+        // Takes the write lock; drops the grains; all voxels v.
+        void SetToConstantValue(unsigned short tValue);
+        // Gives a constant brick its 4096 grains, all constant with the brick's value. No
+        // lock (the caller holds the write lock). Raises std::bad_alloc.
+        bool bAllocate();
+        bool bSetValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue);
+        bool bCopyContentsFrom(const CBrick& oSource);
+        // Exchanges the contents with a brick of the same allocator.
+        bool bSwapContents(CBrick& oOther);
+        // The brick task of the field's Simplify.
+        void Simplify();
+        bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ);
+
+        CGrainAllocator* m_poAllocator = nullptr;
+        CGrain* m_paGrains = nullptr;
+        CGrain m_oConstantGrain;
+        TYIntegerBox<unsigned short int> m_oOccupiedBox;
+        TYIntegerBox<unsigned short int> m_oInsideBox;
+        uint64_t m_nMemoryBytes = 0;
+        int32_t m_iInsideCount = 0;
+        bool m_bChanged = false;
+        bool m_bStatisticsValid = true;
+        bool m_bFresh = true;
+        mutable YReadWriteMutex m_oLock;
+
+    private:
+        friend class CDensityField;
+        void DeleteGrains();
+        void SetConstantUnlocked(unsigned short tValue);
+    };
+
+    CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize);
+    CDensityField(const CDensityField& oSource);
+    ~CDensityField();
+    CDensityField& operator=(const CDensityField&) = delete;
+
+    // Every brick and the border become constant v.
+    void Clear(unsigned short tValue);
+    void SetBorderValue(unsigned short tValue);
+    unsigned short tBorderValue() const { return m_oBorderBrick.tConstant(); }
+    void SetVoxelSize(const CVoxelSize& oVoxelSize) { m_oVoxelSize = oVoxelSize; }
+
+    unsigned short tGetValue(const TY3IntVector<int>& vecPos) const;
+    // No locks: for phases in which nobody writes the field.
+    unsigned short tGetValueUnsafe(const TY3IntVector<int>& vecPos) const;
+    // False outside the data window or when a grain block cannot be had.
+    bool bSetValue(const TY3IntVector<int>& vecPos, unsigned short tValue);
+
+    bool bIsEmpty() const;
+    bool bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const;
+
+    // Each output optional. Outside the window: the border value, the border brick and its
+    // constant grain. Pointers stay valid until the brick's state next changes.
+    void LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short** pptValue,
+                     TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain, TY3IntVector<int>* pvecGrainInBrick,
+                     CBrick** ppoBrick, TY3IntVector<int>* pvecBrick);
+
+    // The new window is brick aligned and contains the current one. Needs the field alone.
+    bool bSetDataWindow(const TYIntegerBox<int>& oNewWindow);
+    bool EnsureGutter(const TY3IntVector<int>& vecMargin);
+    bool ExpandToContain(const TYIntegerBox<int>& oBox);
+    void SwapContents(std::shared_ptr<CDensityField> poOther);
+
+    // Collapses uniform grains and bricks, recomputes statistics, boxes and totals,
+    // optionally shrinks the window to the occupied bricks, and compacts the allocator.
+    // Needs the field alone.
+    void Simplify(IYActionProgress* poProgress, bool bShrink);
+    // Test seam: asked before Simplify allocates a shrunken brick array; false makes that
+    // allocation fail. Returns the previous gate.
+    using FAllocationGate = bool (*)();
+    static FAllocationGate pfnSetBrickArrayGate(FAllocationGate pfnGate);
+
+    bool bReorderBricks(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ);
+
+    // A line of 256 * (bricks along the axis) values through the window along an axis (0
+    // x, 1 y, 2 z), starting at the window minimum; the other two coordinates are those of
+    // vecPos.
+    void GetTile(const TY3IntVector<int>& vecPos, int iAxis, unsigned short* ptLine) const;
+    bool bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const unsigned short* ptLine);
+    // One 256 x 256 tile of the maximum along the axis over the whole window: brick
+    // column nU along (axis + 1) % 3, row nV along (axis + 2) % 3.
+    void ProjectTileMax(unsigned short* ptDest, int64_t nStride, int iAxis, uint32_t nU, uint32_t nV) const;
+
+    TYIntegerBox<int> oDataWindow() const { return m_oDataWindow; }
+    TYIntegerBox<int> oBoundingBox() const { return m_oBoundingBox; }
+    TYIntegerBox<int> oIsoBoundingBox() const { return m_oIsoBoundingBox; }
+    const CVoxelSize& oVoxelSize() const { return m_oVoxelSize; }
+    uint64_t lnAboveHalfDensityVoxels() const { return m_nAboveHalfDensityVoxels; }
+    bool bGradientsValid() const { return m_bGradientsValid; }
+    uint64_t nMemoryBytes() const { return m_nMemoryBytes; }
+    CGrainAllocator* poAllocator() const { return m_poAllocator; }
+    uint32_t nBricks() const { return m_nBricks; }
+    CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; }
+    const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
+    // The brick covering a position inside the window (nullptr outside).
+    CBrick* poBrickAt(const TY3IntVector<int>& vecPos);
+
+    CGrainAllocator* m_poAllocator = nullptr;
+    CBrick* m_paBricks = nullptr;
+    CBrick m_oBorderBrick;
+    TYIntegerBox<int> m_oDataWindow;
+    TYIntegerBox<int> m_oBoundingBox;
+    TYIntegerBox<int> m_oIsoBoundingBox;
+    CVoxelSize m_oVoxelSize;
+    float m_fVoxelizationBias = 0;
+    TYIntegerRect<int> m_rcDataWindowXY;
+    uint32_t m_nBricksX = 0;
+    uint32_t m_nBricksY = 0;
+    uint32_t m_nBricksZ = 0;
+    uint32_t m_nBricks = 0;
+    uint64_t m_nAboveHalfDensityVoxels = 0;
+    uint64_t m_nMemoryBytes = 0;
+    bool m_bDetectSelfIntersections = false;
+    bool m_bGradientsValid = true;
+    int32_t m_iVoxelizationStatus = 0;
+
+private:
+    bool bInWindow(const TY3IntVector<int>& vecPos) const
+    {
+        return vecPos.x >= m_oDataWindow.vecMin.x && vecPos.x < m_oDataWindow.vecMax.x &&
+               vecPos.y >= m_oDataWindow.vecMin.y && vecPos.y < m_oDataWindow.vecMax.y &&
+               vecPos.z >= m_oDataWindow.vecMin.z && vecPos.z < m_oDataWindow.vecMax.z;
+    }
+    // Brick number and local coordinates of a position inside the window.
+    uint32_t nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const;
+    unsigned short tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
+    void InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX, uint32_t nY, uint32_t nZ);
+    void ReplaceAllocatorAfterFailedCopy();
+};
+
+} // namespace Kv

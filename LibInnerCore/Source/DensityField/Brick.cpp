@@ -1,0 +1,153 @@
+#include "DensityField/BrickLock.h"
+#include "DensityField/DensityField.h"
+
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+const TYIntegerBox<unsigned short int> s_oFullBrickBox({0, 0, 0}, {256, 256, 256});
+}
+
+CDensityField::CBrick::CBrick() = default;
+
+CDensityField::CBrick::~CBrick()
+{
+    DeleteGrains();
+}
+
+void CDensityField::CBrick::DeleteGrains()
+{
+    delete[] m_paGrains;
+    m_paGrains = nullptr;
+}
+
+void CDensityField::CBrick::SetToConstantValue(unsigned short tValue)
+{
+    CScopedWriteLock oLock(m_oLock);
+    SetConstantUnlocked(tValue);
+}
+
+void CDensityField::CBrick::SetConstantUnlocked(unsigned short tValue)
+{
+    DeleteGrains();
+    m_bChanged = tValue != m_oConstantGrain.m_tConstant;
+    m_bStatisticsValid = true;
+    m_bFresh = false;
+    const bool bInside = tValue >= tHalfDensity;
+    m_iInsideCount = bInside ? int32_t(nBrickVoxels) : 0;
+    m_oConstantGrain.SetToConstantValue(tValue);
+    if (tValue != 0)
+        m_oOccupiedBox = s_oFullBrickBox;
+    else
+        m_oOccupiedBox.SetEmpty();
+    if (bInside)
+        m_oInsideBox = s_oFullBrickBox;
+    else
+        m_oInsideBox.SetEmpty();
+}
+
+bool CDensityField::CBrick::bAllocate()
+{
+    if (m_paGrains)
+        return true;
+    CGrain* paGrains = new CGrain[nBrickGrains];
+    CGrain oTemplate;
+    oTemplate.SetToConstantValue(m_oConstantGrain.m_tConstant);
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+    {
+        CGrain& oGrain = paGrains[g];
+        oGrain.m_poAllocator = m_poAllocator;
+        oGrain.m_tConstant = oTemplate.m_tConstant;
+        oGrain.m_iInsideCount = oTemplate.m_iInsideCount;
+        oGrain.m_oOccupiedBox = oTemplate.m_oOccupiedBox;
+        oGrain.m_oInsideBox = oTemplate.m_oInsideBox;
+        oGrain.m_bStatisticsValid = true;
+        oGrain.m_bFresh = false;
+    }
+    m_paGrains = paGrains;
+    m_bFresh = false;
+    return true;
+}
+
+bool CDensityField::CBrick::bSetValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue)
+{
+    CScopedWriteLock oLock(m_oLock);
+    if (!m_paGrains)
+    {
+        if (m_bFresh)
+        {
+            SetConstantUnlocked(tValue);
+            return true;
+        }
+        if (tValue == m_oConstantGrain.m_tConstant)
+            return true;
+        try
+        {
+            bAllocate();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+    CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    const uint32_t nVoxel = nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z);
+    if (oGrain.m_pData)
+    {
+        oGrain.pData()[nVoxel] = tValue;
+        oGrain.m_bStatisticsValid = false;
+    }
+    else if (oGrain.m_bFresh)
+    {
+        oGrain.SetToConstantValue(tValue);
+    }
+    else if (tValue != oGrain.m_tConstant)
+    {
+        if (!oGrain.bAllocate(true))
+            return false;
+        oGrain.pData()[nVoxel] = tValue;
+        oGrain.m_bStatisticsValid = false;
+    }
+    m_bChanged = true;
+    m_bStatisticsValid = false;
+    return true;
+}
+
+bool CDensityField::CBrick::bCopyContentsFrom(const CBrick& oSource)
+{
+    if (!oSource.m_paGrains)
+    {
+        SetToConstantValue(oSource.tConstant());
+        return true;
+    }
+    bAllocate();
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+        if (!m_paGrains[g].bCopyContentsFrom(oSource.m_paGrains[g]))
+            return false;
+    m_oConstantGrain.m_tConstant = oSource.m_oConstantGrain.m_tConstant;
+    m_oOccupiedBox = oSource.m_oOccupiedBox;
+    m_oInsideBox = oSource.m_oInsideBox;
+    m_bChanged = oSource.m_bChanged;
+    m_bStatisticsValid = oSource.m_bStatisticsValid;
+    m_bFresh = oSource.m_bFresh;
+    m_iInsideCount = oSource.m_iInsideCount;
+    return true;
+}
+
+bool CDensityField::CBrick::bSwapContents(CBrick& oOther)
+{
+    std::swap(m_paGrains, oOther.m_paGrains);
+    m_oConstantGrain.bSwapContents(oOther.m_oConstantGrain);
+    std::swap(m_oOccupiedBox, oOther.m_oOccupiedBox);
+    std::swap(m_oInsideBox, oOther.m_oInsideBox);
+    std::swap(m_bChanged, oOther.m_bChanged);
+    std::swap(m_bStatisticsValid, oOther.m_bStatisticsValid);
+    std::swap(m_bFresh, oOther.m_bFresh);
+    std::swap(m_iInsideCount, oOther.m_iInsideCount);
+    return true;
+}
+
+} // namespace Kv

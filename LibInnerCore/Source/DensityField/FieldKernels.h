@@ -1,0 +1,38 @@
+#pragma once
+
+// The vector kernels the density field calls, and the few whole-grain and tile steps it
+// does itself where no kernel applies (or the processor lacks the kernel's lowest level).
+
+#include "Simd/GrainKernels.h"
+
+#include <cstdint>
+
+namespace Kv::FieldKernels
+{
+
+// Statistics of one grain: boxes inclusive (minimum, maximum), empty boxes signalled by a
+// zero sum (occupied) and a zero inside count.
+struct SGrainSummary
+{
+    uint32_t anOccupiedMin[3];
+    uint32_t anOccupiedMax[3];
+    uint32_t anInsideMin[3];
+    uint32_t anInsideMax[3];
+    uint32_t nSum;
+    uint32_t nInside;
+    bool bNonUniform;
+};
+
+// One pass over a grain; pNext (may be null) is the grain analysed next, read ahead.
+void AnalyzeGrain(const uint16_t* pt, const void* pNext, SGrainSummary* poSummary);
+// Some of the 256 (16) values differs from tValue.
+bool bAnyNotEqual256(const uint16_t* pt, uint16_t tValue);
+bool bAnyNotEqual16(const uint16_t* pt, uint16_t tValue);
+// Some value of a grain is >= 0x8000.
+bool bAnyAboveHalf(const uint16_t* pt);
+// Each of 256 values raised to at least tValue.
+void RaiseToAtLeast256(uint16_t* pt, uint16_t tValue);
+// A packed 16 x 16 tile written as 16 rows at a stride (in values).
+void CopyTileOut(uint16_t* ptDest, const uint16_t* ptTile, int64_t nStride);
+
+} // namespace Kv::FieldKernels

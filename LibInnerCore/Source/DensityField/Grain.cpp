@@ -1,0 +1,123 @@
+#include "DensityField/DensityField.h"
+
+#include "FieldKernels.h"
+
+namespace Kv
+{
+
+namespace
+{
+const TYIntegerBox<unsigned char> s_oFullGrainBox({0, 0, 0}, {16, 16, 16});
+}
+
+CDensityField::CGrain::~CGrain()
+{
+    if (m_pData)
+        m_poAllocator->Free(this);
+}
+
+void CDensityField::CGrain::SetToConstantValue(unsigned short tValue)
+{
+    m_tConstant = tValue;
+    m_bStatisticsValid = true;
+    m_bFresh = false;
+    const bool bInside = tValue >= tHalfDensity;
+    m_iInsideCount = bInside ? int32_t(nGrainVoxels) : 0;
+    if (tValue != 0)
+        m_oOccupiedBox = s_oFullGrainBox;
+    else
+        m_oOccupiedBox.SetEmpty();
+    if (bInside)
+        m_oInsideBox = s_oFullGrainBox;
+    else
+        m_oInsideBox.SetEmpty();
+    if (m_pData)
+        m_poAllocator->Free(this);
+}
+
+bool CDensityField::CGrain::bAllocate(bool bFill)
+{
+    if (m_pData)
+        return true;
+    if (!m_poAllocator || !m_poAllocator->bAllocate(this))
+        return false;
+    if (bFill)
+        YSimd::FillGrainU16(pData(), m_tConstant);
+    m_bFresh = false;
+    return true;
+}
+
+void CDensityField::CGrain::CopyStatisticsFrom(const CGrain& oSource)
+{
+    m_tConstant = oSource.m_tConstant;
+    m_oOccupiedBox = oSource.m_oOccupiedBox;
+    m_oInsideBox = oSource.m_oInsideBox;
+    m_bStatisticsValid = oSource.m_bStatisticsValid;
+    m_bFresh = oSource.m_bFresh;
+    m_iInsideCount = oSource.m_iInsideCount;
+}
+
+bool CDensityField::CGrain::bCopyContentsFrom(const CGrain& oSource)
+{
+    if (!oSource.m_pData)
+    {
+        SetToConstantValue(oSource.m_tConstant);
+        return true;
+    }
+    if (m_poAllocator && m_poAllocator->bIsCloneInProgressOf(oSource.m_poAllocator))
+    {
+        // The clone already holds the values at the same page and slot.
+        if (m_pData)
+            m_poAllocator->Free(this);
+        m_poAllocator->AdoptBlock(this, oSource.m_nPage, oSource.m_nSlot);
+    }
+    else
+    {
+        if (!m_pData && (!m_poAllocator || !m_poAllocator->bAllocate(this)))
+            return false;
+        YSimd::CopyGrainU16(pData(), oSource.pData());
+    }
+    CopyStatisticsFrom(oSource);
+    return true;
+}
+
+bool CDensityField::CGrain::bSwapContents(CGrain& oOther)
+{
+    if (m_poAllocator == oOther.m_poAllocator)
+    {
+        std::swap(m_pData, oOther.m_pData);
+        std::swap(m_nPage, oOther.m_nPage);
+        std::swap(m_nSlot, oOther.m_nSlot);
+        if (m_pData)
+            m_poAllocator->AdoptBlock(this, m_nPage, m_nSlot);
+        if (oOther.m_pData)
+            m_poAllocator->AdoptBlock(&oOther, oOther.m_nPage, oOther.m_nSlot);
+    }
+    else if (m_pData && oOther.m_pData)
+    {
+        YSimd::SwapGrainU16(pData(), oOther.pData());
+    }
+    else if (oOther.m_pData)
+    {
+        if (!m_poAllocator || !m_poAllocator->bAllocate(this))
+            return false;
+        YSimd::CopyGrainU16(pData(), oOther.pData());
+        oOther.m_poAllocator->Free(&oOther);
+    }
+    else if (m_pData)
+    {
+        if (!oOther.m_poAllocator || !oOther.m_poAllocator->bAllocate(&oOther))
+            return false;
+        YSimd::CopyGrainU16(oOther.pData(), pData());
+        m_poAllocator->Free(this);
+    }
+    std::swap(m_tConstant, oOther.m_tConstant);
+    std::swap(m_iInsideCount, oOther.m_iInsideCount);
+    std::swap(m_oOccupiedBox, oOther.m_oOccupiedBox);
+    std::swap(m_oInsideBox, oOther.m_oInsideBox);
+    std::swap(m_bStatisticsValid, oOther.m_bStatisticsValid);
+    std::swap(m_bFresh, oOther.m_bFresh);
+    return true;
+}
+
+} // namespace Kv

@@ -1,0 +1,511 @@
+#include "DensityField/GrainAllocator.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "Simd/FastCopy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <immintrin.h>
+#include <new>
+#include <vector>
+
+namespace Kv
+{
+
+namespace
+{
+constexpr uint32_t nSlotsMax = 4096;
+constexpr uint64_t nDataAreaBytes = uint64_t(16) << 20;
+constexpr uint64_t nPageAlignment = 4096;
+
+std::atomic<CGrainAllocator::FPageGate> s_pfnPageGate{nullptr};
+} // namespace
+
+struct CGrainAllocator::SPage
+{
+    // Blocks start at the first 4 KiB boundary inside the area, so every block is aligned
+    // for the widest vector loads.
+    uint8_t aDataArea[nDataAreaBytes + nPageAlignment - 1];
+    uint8_t* pDataBase;
+    SGrainBlock* apOwners[nSlotsMax];
+    uint16_t anSlotPositions[nSlotsMax];
+    uint16_t anUsedSlots[nSlotsMax];
+    uint16_t anFreeSlots[nSlotsMax];
+    uint32_t nUsed;
+    uint32_t nFree;
+    uint32_t nBlockSize;
+};
+
+CGrainAllocator::FPageGate CGrainAllocator::pfnSetPageGate(FPageGate pfnGate)
+{
+    return s_pfnPageGate.exchange(pfnGate);
+}
+
+uint64_t CGrainAllocator::nPageBytes()
+{
+    return sizeof(SPage);
+}
+
+CGrainAllocator::SPage* CGrainAllocator::poNewPage() const
+{
+    FPageGate pfnGate = s_pfnPageGate.load();
+    if (pfnGate && !pfnGate())
+        return nullptr;
+    // Raw storage: the data area stays untouched (and uncommitted) until blocks are used.
+    SPage* poPage = static_cast<SPage*>(::operator new(sizeof(SPage), std::nothrow));
+    if (!poPage)
+        return nullptr;
+    uintptr_t nBase = reinterpret_cast<uintptr_t>(poPage->aDataArea);
+    nBase = (nBase + nPageAlignment - 1) & ~uintptr_t(nPageAlignment - 1);
+    poPage->pDataBase = reinterpret_cast<uint8_t*>(nBase);
+    poPage->nBlockSize = m_nBlockSize;
+    poPage->nUsed = 0;
+    poPage->nFree = m_nBlocksPerPage;
+    return poPage;
+}
+
+void CGrainAllocator::DeletePage(SPage* poPage)
+{
+    ::operator delete(poPage);
+}
+
+bool CGrainAllocator::bAllocateTables()
+{
+    m_paPages = new (std::nothrow) SPage*[nPageTableSize];
+    m_anInUsePositions = new (std::nothrow) uint16_t[nPageTableSize];
+    m_anPartialPositions = new (std::nothrow) uint16_t[nPageTableSize];
+    m_anInUse = new (std::nothrow) uint16_t[nPageTableSize];
+    m_anPartial = new (std::nothrow) uint16_t[nPageTableSize];
+    m_anFreePageNumbers = new (std::nothrow) uint16_t[nPageTableSize];
+    if (m_paPages)
+        std::fill_n(m_paPages, nPageTableSize, nullptr);
+    return m_paPages && m_anInUsePositions && m_anPartialPositions && m_anInUse && m_anPartial &&
+           m_anFreePageNumbers;
+}
+
+void CGrainAllocator::FreeTables()
+{
+    delete[] m_paPages;
+    delete[] m_anInUsePositions;
+    delete[] m_anPartialPositions;
+    delete[] m_anInUse;
+    delete[] m_anPartial;
+    delete[] m_anFreePageNumbers;
+    m_paPages = nullptr;
+    m_anInUsePositions = m_anPartialPositions = m_anInUse = m_anPartial = m_anFreePageNumbers = nullptr;
+}
+
+CGrainAllocator::CGrainAllocator(uint32_t nElementSize)
+{
+    m_nBlockSize = nElementSize << 12;
+    m_nBlocksPerPage = 4096 / nElementSize;
+    m_nFreePageNumbers = nPageTableSize;
+    m_nSpares = 1;
+    m_nPartial = 1;
+    m_oStatistics.nTableMemory = sizeof(CGrainAllocator) + nPageTableSize * sizeof(SPage*) +
+                                 5 * nPageTableSize * sizeof(uint16_t);
+    m_bValid = bAllocateTables();
+    if (!m_bValid)
+    {
+        m_nPartial = 0;
+        m_nSpares = 0;
+        return;
+    }
+    for (uint32_t k = 0; k < nPageTableSize; ++k)
+        m_anFreePageNumbers[k] = uint16_t(nPageTableSize - 1 - k);
+
+    // Page 0 waits on the partial list as the empty spare; page 1 hands out blocks.
+    uint32_t nSpare = 0;
+    if (!bCreatePage(&nSpare))
+    {
+        m_bValid = false;
+        m_nPartial = 0;
+        m_nSpares = 0;
+        return;
+    }
+    m_anPartial[0] = uint16_t(nSpare);
+    m_anPartialPositions[nSpare] = 0;
+    uint32_t nCurrent = 0;
+    if (!bCreatePage(&nCurrent))
+    {
+        m_bValid = false;
+        return;
+    }
+    m_nCurrentPage = nCurrent;
+    m_poCurrentPage = m_paPages[nCurrent];
+}
+
+CGrainAllocator::CGrainAllocator(const CGrainAllocator& oSource)
+{
+    m_bValid = bAllocateTables();
+    if (!m_bValid)
+        return;
+
+    CGrainAllocator& oSrc = const_cast<CGrainAllocator&>(oSource);
+    std::lock_guard oGuard(oSrc.m_oMutex);
+    oSrc.m_bClonedFromMark = true;
+    m_bCloneMark = true;
+    m_poCloneSource = &oSrc;
+
+    m_nBlockSize = oSrc.m_nBlockSize;
+    m_nBlocksPerPage = oSrc.m_nBlocksPerPage;
+    m_nInUse = oSrc.m_nInUse;
+    m_nPartial = oSrc.m_nPartial;
+    m_nSpares = oSrc.m_nSpares;
+    m_nFreePageNumbers = oSrc.m_nFreePageNumbers;
+    m_nCurrentPage = oSrc.m_nCurrentPage;
+    m_oStatistics = oSrc.m_oStatistics;
+
+    const uint64_t nListBytes = nPageTableSize * sizeof(uint16_t);
+    YFastCopy(m_anInUse, oSrc.m_anInUse, nListBytes);
+    YFastCopyStreaming(m_anInUsePositions, oSrc.m_anInUsePositions, nListBytes);
+    YFastCopyStreaming(m_anPartialPositions, oSrc.m_anPartialPositions, nListBytes);
+    YFastCopyStreaming(m_anPartial, oSrc.m_anPartial, nListBytes);
+    YFastCopyStreaming(m_anFreePageNumbers, oSrc.m_anFreePageNumbers, nListBytes);
+    _mm_sfence();
+
+    for (uint32_t i = 0; i < m_nInUse; ++i)
+    {
+        const uint32_t nPage = m_anInUse[i];
+        SPage* poPage = poNewPage();
+        if (!poPage)
+        {
+            m_bValid = false;
+            return;
+        }
+        const SPage* poSourcePage = oSrc.m_paPages[nPage];
+        poPage->nUsed = poSourcePage->nUsed;
+        poPage->nFree = poSourcePage->nFree;
+        poPage->nBlockSize = poSourcePage->nBlockSize;
+        std::fill_n(poPage->apOwners, nSlotsMax, nullptr);
+        m_paPages[nPage] = poPage;
+    }
+
+    // Page contents move on every pool thread with streaming stores, one run of
+    // consecutive pages per thread.
+    auto CopyRun = [this, &oSrc](int iFirst, int nCount, int)
+    {
+        const uint64_t nDataBytes = uint64_t(m_nBlockSize) * m_nBlocksPerPage;
+        for (int i = iFirst; i < iFirst + nCount; ++i)
+        {
+            const uint32_t nPage = m_anInUse[i];
+            const SPage* poFrom = oSrc.m_paPages[nPage];
+            SPage* poTo = m_paPages[nPage];
+            YFastCopyStreaming(poTo->pDataBase, poFrom->pDataBase, nDataBytes);
+            YFastCopyStreaming(poTo->anSlotPositions, poFrom->anSlotPositions, sizeof(poTo->anSlotPositions));
+            YFastCopyStreaming(poTo->anUsedSlots, poFrom->anUsedSlots, sizeof(poTo->anUsedSlots));
+            YFastCopyStreaming(poTo->anFreeSlots, poFrom->anFreeSlots, sizeof(poTo->anFreeSlots));
+        }
+        _mm_sfence();
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    poPool->AddWorkBatch(0, int(m_nInUse), CopyRun);
+    poPool->WaitForWork(false);
+
+    m_poCurrentPage = m_paPages[m_nCurrentPage];
+}
+
+CGrainAllocator::~CGrainAllocator()
+{
+    if (m_paPages && m_anInUse)
+    {
+        for (uint32_t i = m_nInUse; i-- > 0;)
+        {
+            SPage*& poPage = m_paPages[m_anInUse[i]];
+            if (poPage)
+                DeletePage(poPage);
+            poPage = nullptr;
+        }
+    }
+    FreeTables();
+}
+
+bool CGrainAllocator::bCreatePage(uint32_t* pnPage)
+{
+    if (!m_paPages || m_nFreePageNumbers == 0)
+        return false;
+    SPage* poPage = poNewPage();
+    if (!poPage)
+        return false;
+    for (uint32_t k = 0; k < m_nBlocksPerPage; ++k)
+        poPage->anFreeSlots[k] = uint16_t(m_nBlocksPerPage - 1 - k);
+
+    const uint32_t nPage = m_anFreePageNumbers[--m_nFreePageNumbers];
+    m_anInUsePositions[nPage] = uint16_t(m_nInUse);
+    m_anInUse[m_nInUse++] = uint16_t(nPage);
+    m_paPages[nPage] = poPage;
+    ++m_oStatistics.nPagesCreated;
+    m_oStatistics.nPeakPagesInUse = std::max(m_oStatistics.nPeakPagesInUse, m_nInUse);
+    *pnPage = nPage;
+    return true;
+}
+
+void CGrainAllocator::DestroyPage(uint32_t nPage)
+{
+    DeletePage(m_paPages[nPage]);
+    m_paPages[nPage] = nullptr;
+    ++m_oStatistics.nPagesDeleted;
+    m_anFreePageNumbers[m_nFreePageNumbers++] = uint16_t(nPage);
+    const uint32_t nPos = m_anInUsePositions[nPage];
+    const uint16_t nLast = m_anInUse[--m_nInUse];
+    m_anInUse[nPos] = nLast;
+    m_anInUsePositions[nLast] = uint16_t(nPos);
+}
+
+bool CGrainAllocator::bTakeSlot(SPage* poPage, SGrainBlock* poGrain)
+{
+    if (!poPage || poPage->nFree == 0)
+        return false;
+    const uint16_t nSlot = poPage->anFreeSlots[--poPage->nFree];
+    poPage->anSlotPositions[nSlot] = uint16_t(poPage->nUsed);
+    poPage->anUsedSlots[poPage->nUsed++] = nSlot;
+    poPage->apOwners[nSlot] = poGrain;
+    poGrain->m_nSlot = nSlot;
+    poGrain->m_pData = poPage->pDataBase + uint64_t(nSlot) * poPage->nBlockSize;
+    return true;
+}
+
+void CGrainAllocator::ReleaseSlot(SPage* poPage, uint16_t nSlot)
+{
+    poPage->anFreeSlots[poPage->nFree++] = nSlot;
+    const uint32_t nPos = poPage->anSlotPositions[nSlot];
+    const uint16_t nLast = poPage->anUsedSlots[--poPage->nUsed];
+    poPage->anUsedSlots[nPos] = nLast;
+    poPage->anSlotPositions[nLast] = uint16_t(nPos);
+    poPage->apOwners[nSlot] = nullptr;
+}
+
+void CGrainAllocator::AppendPartial(uint32_t nPage)
+{
+    m_anPartialPositions[nPage] = uint16_t(m_nPartial);
+    m_anPartial[m_nPartial++] = uint16_t(nPage);
+}
+
+void CGrainAllocator::RemovePartial(uint32_t nPage)
+{
+    const uint32_t nPos = m_anPartialPositions[nPage];
+    const uint16_t nLast = m_anPartial[--m_nPartial];
+    m_anPartial[nPos] = nLast;
+    m_anPartialPositions[nLast] = uint16_t(nPos);
+}
+
+uint32_t CGrainAllocator::nPopPartial()
+{
+    return m_anPartial[--m_nPartial];
+}
+
+void CGrainAllocator::ApplySpareRule(uint32_t nPage)
+{
+    ++m_oStatistics.nPagesEmptied;
+    if (m_nSpares >= nMaxSpares)
+    {
+        RemovePartial(nPage);
+        DestroyPage(nPage);
+    }
+    else
+    {
+        ++m_nSpares;
+    }
+}
+
+bool CGrainAllocator::bAllocate(SGrainBlock* poGrain)
+{
+    std::lock_guard oGuard(m_oMutex);
+    ++m_oStatistics.nAllocations;
+    if (!bTakeSlot(m_poCurrentPage, poGrain))
+    {
+        uint32_t nPage = 0;
+        if (m_nPartial > 0)
+        {
+            nPage = nPopPartial();
+            if (m_paPages[nPage]->nUsed == 0)
+                --m_nSpares;
+        }
+        else if (!bCreatePage(&nPage))
+        {
+            --m_oStatistics.nAllocations;
+            return false;
+        }
+        m_nCurrentPage = nPage;
+        m_poCurrentPage = m_paPages[nPage];
+        ++m_oStatistics.nPageSwitches;
+        bTakeSlot(m_poCurrentPage, poGrain);
+    }
+    poGrain->m_nPage = uint16_t(m_nCurrentPage);
+    return true;
+}
+
+void CGrainAllocator::Free(SGrainBlock* poGrain)
+{
+    if (!poGrain->m_pData)
+        return;
+    std::lock_guard oGuard(m_oMutex);
+    const uint32_t nPage = poGrain->m_nPage;
+    SPage* poPage = m_paPages[nPage];
+    const bool bCurrent = (poPage == m_poCurrentPage);
+    if (!bCurrent && poPage->nFree == 0)
+        AppendPartial(nPage);
+    ReleaseSlot(poPage, poGrain->m_nSlot);
+    ++m_oStatistics.nFrees;
+    if (!bCurrent && poPage->nUsed == 0)
+        ApplySpareRule(nPage);
+    poGrain->m_pData = nullptr;
+}
+
+bool CGrainAllocator::bCompact()
+{
+    if (m_bCloneMark || m_bClonedFromMark || !m_bValid)
+        return false;
+    std::lock_guard oGuard(m_oMutex);
+    if (m_nPartial == 0)
+        return true;
+
+    if (m_poCurrentPage && m_poCurrentPage->nFree > 0)
+    {
+        AppendPartial(m_nCurrentPage);
+        if (m_poCurrentPage->nUsed == 0)
+            ApplySpareRule(m_nCurrentPage);
+    }
+
+    // Emptiest pages first, equal counts by page number.
+    std::vector<uint32_t> anKeys(m_nPartial);
+    for (uint32_t i = 0; i < m_nPartial; ++i)
+        anKeys[i] = (m_paPages[m_anPartial[i]]->nUsed << 16) | m_anPartial[i];
+    std::sort(anKeys.begin(), anKeys.end());
+    const uint32_t m = uint32_t(anKeys.size());
+    const int64_t b = m_nBlocksPerPage;
+    auto nUsedOf = [&anKeys](uint32_t j) { return int64_t(anKeys[j] >> 16); };
+    auto nPageOf = [&anKeys](uint32_t j) { return anKeys[j] & 0xFFFF; };
+
+    uint32_t a = 0;
+    while (a < m && nUsedOf(a) == 0)
+        ++a;
+    uint32_t t = m - 1;
+    int64_t nFreeSlots = 0;
+    for (uint32_t j = a; j < m; ++j)
+        nFreeSlots += b - nUsedOf(j);
+
+    while (a < t)
+    {
+        const int64_t n = nUsedOf(a);
+        if (nFreeSlots - (b - n) < n)
+            break;
+        const uint32_t nFrom = nPageOf(a);
+        SPage* poFrom = m_paPages[nFrom];
+        while (poFrom->nUsed > 0)
+        {
+            const uint16_t nSlot = poFrom->anUsedSlots[poFrom->nUsed - 1];
+            SGrainBlock* poGrain = poFrom->apOwners[nSlot];
+            const uint32_t nTo = nPageOf(t);
+            SPage* poTo = m_paPages[nTo];
+            const void* pOld = poFrom->pDataBase + uint64_t(nSlot) * m_nBlockSize;
+            bTakeSlot(poTo, poGrain);
+            poGrain->m_nPage = uint16_t(nTo);
+            YFastCopy(poGrain->m_pData, pOld, m_nBlockSize);
+            ReleaseSlot(poFrom, nSlot);
+            if (poTo->nFree == 0)
+            {
+                RemovePartial(nTo);
+                --t;
+            }
+        }
+        ApplySpareRule(nFrom);
+        ++a;
+        nFreeSlots -= b;
+    }
+
+    if (m_nPartial > 0)
+    {
+        m_nCurrentPage = nPopPartial();
+        m_poCurrentPage = m_paPages[m_nCurrentPage];
+        if (m_poCurrentPage->nUsed == 0)
+            --m_nSpares;
+    }
+    return true;
+}
+
+void CGrainAllocator::AdoptBlock(SGrainBlock* poGrain, uint16_t nPage, uint16_t nSlot)
+{
+    std::lock_guard oGuard(m_oMutex);
+    SPage* poPage = m_paPages[nPage];
+    poPage->apOwners[nSlot] = poGrain;
+    poGrain->m_nPage = nPage;
+    poGrain->m_nSlot = nSlot;
+    poGrain->m_pData = poPage->pDataBase + uint64_t(nSlot) * m_nBlockSize;
+}
+
+void CGrainAllocator::ClearCloneMarks()
+{
+    if (m_poCloneSource)
+    {
+        std::lock_guard oGuard(m_poCloneSource->m_oMutex);
+        m_poCloneSource->m_bClonedFromMark = false;
+    }
+    std::lock_guard oGuard(m_oMutex);
+    m_bCloneMark = false;
+    m_poCloneSource = nullptr;
+}
+
+uint32_t CGrainAllocator::nPagesInUse() const
+{
+    std::lock_guard oGuard(m_oMutex);
+    return m_nInUse;
+}
+
+uint32_t CGrainAllocator::nPartialCount() const
+{
+    std::lock_guard oGuard(m_oMutex);
+    return m_nPartial;
+}
+
+uint32_t CGrainAllocator::nSpareCount() const
+{
+    std::lock_guard oGuard(m_oMutex);
+    return m_nSpares;
+}
+
+uint32_t CGrainAllocator::nCurrentPage() const
+{
+    std::lock_guard oGuard(m_oMutex);
+    return m_nCurrentPage;
+}
+
+uint32_t CGrainAllocator::nUsedSlots(uint32_t nPage) const
+{
+    std::lock_guard oGuard(m_oMutex);
+    if (!m_paPages || nPage >= nPageTableSize || !m_paPages[nPage])
+        return 0;
+    return m_paPages[nPage]->nUsed;
+}
+
+bool CGrainAllocator::bPageExists(uint32_t nPage) const
+{
+    std::lock_guard oGuard(m_oMutex);
+    return m_paPages && nPage < nPageTableSize && m_paPages[nPage];
+}
+
+uint64_t CGrainAllocator::nUsedBlocks() const
+{
+    std::lock_guard oGuard(m_oMutex);
+    uint64_t n = 0;
+    for (uint32_t i = 0; i < m_nInUse; ++i)
+        if (const SPage* poPage = m_paPages[m_anInUse[i]])
+            n += poPage->nUsed;
+    return n;
+}
+
+CGrainAllocator::SStatistics CGrainAllocator::oStatistics() const
+{
+    std::lock_guard oGuard(m_oMutex);
+    return m_oStatistics;
+}
+
+uint64_t CGrainAllocator::nReservedBytes() const
+{
+    std::lock_guard oGuard(m_oMutex);
+    return m_oStatistics.nTableMemory + uint64_t(m_nInUse) * sizeof(SPage);
+}
+
+} // namespace Kv

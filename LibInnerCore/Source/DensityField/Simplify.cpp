@@ -1,0 +1,235 @@
+#include "DensityField/BrickLock.h"
+#include "DensityField/DensityField.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "FieldKernels.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Error.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+std::atomic<CDensityField::FAllocationGate> s_pfnBrickArrayGate{nullptr};
+
+template <typename T, typename U>
+void IncludeBox(TYIntegerBox<T>& oInto, const TYIntegerBox<U>& oBox, const TY3IntVector<int>& vecOffset)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        oInto.vecMin[i] = T(std::min<int64_t>(oInto.vecMin[i], int64_t(vecOffset[i]) + oBox.vecMin[i]));
+        oInto.vecMax[i] = T(std::max<int64_t>(oInto.vecMax[i], int64_t(vecOffset[i]) + oBox.vecMax[i]));
+    }
+}
+
+template <typename T> bool bBoxNonEmpty(const TYIntegerBox<T>& oBox)
+{
+    return oBox.vecMax.x > oBox.vecMin.x && oBox.vecMax.y > oBox.vecMin.y && oBox.vecMax.z > oBox.vecMin.z;
+}
+} // namespace
+
+CDensityField::FAllocationGate CDensityField::pfnSetBrickArrayGate(FAllocationGate pfnGate)
+{
+    return s_pfnBrickArrayGate.exchange(pfnGate);
+}
+
+void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
+{
+    if (!m_pData)
+    {
+        m_bFresh = false;
+        return;
+    }
+    if (m_bStatisticsValid)
+        return;
+    m_bStatisticsValid = true;
+    FieldKernels::SGrainSummary oSummary;
+    FieldKernels::AnalyzeGrain(pData(), poNext ? poNext->m_pData : nullptr, &oSummary);
+    if (!oSummary.bNonUniform)
+    {
+        CScopedWriteLock oLock(oBrick.m_oLock);
+        SetToConstantValue(pData()[0]);
+        return;
+    }
+    m_tConstant = static_cast<unsigned short>(oSummary.nSum >> 12);
+    m_iInsideCount = int32_t(oSummary.nInside);
+    if (oSummary.nSum != 0)
+        m_oOccupiedBox = TYIntegerBox<unsigned char>(
+            {uint8_t(oSummary.anOccupiedMin[0]), uint8_t(oSummary.anOccupiedMin[1]), uint8_t(oSummary.anOccupiedMin[2])},
+            {uint8_t(oSummary.anOccupiedMax[0] + 1), uint8_t(oSummary.anOccupiedMax[1] + 1),
+             uint8_t(oSummary.anOccupiedMax[2] + 1)});
+    else
+        m_oOccupiedBox.SetEmpty();
+    if (oSummary.nInside != 0)
+        m_oInsideBox = TYIntegerBox<unsigned char>(
+            {uint8_t(oSummary.anInsideMin[0]), uint8_t(oSummary.anInsideMin[1]), uint8_t(oSummary.anInsideMin[2])},
+            {uint8_t(oSummary.anInsideMax[0] + 1), uint8_t(oSummary.anInsideMax[1] + 1),
+             uint8_t(oSummary.anInsideMax[2] + 1)});
+    else
+        m_oInsideBox.SetEmpty();
+}
+
+void CDensityField::CBrick::Simplify()
+{
+    CScopedReadLock oLock(m_oLock);
+    if (!m_paGrains)
+    {
+        m_bFresh = false;
+        m_nMemoryBytes = sizeof(CBrick);
+        return;
+    }
+    if (m_bStatisticsValid)
+        return;
+
+    uint64_t nMemory = sizeof(CBrick) + uint64_t(nBrickGrains) * sizeof(CGrain);
+    m_bStatisticsValid = true;
+    m_iInsideCount = 0;
+    m_oOccupiedBox.SetEmpty();
+    m_oInsideBox.SetEmpty();
+    bool bUniform = true;
+    uint64_t nSum = 0;
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+    {
+        CGrain& oGrain = m_paGrains[g];
+        oGrain.Simplify(*this, &m_paGrains[(g + 1) & (nBrickGrains - 1)]);
+        if (oGrain.m_pData)
+        {
+            nMemory += 8192;
+            bUniform = false;
+        }
+        else if (g > 0 && oGrain.m_tConstant != m_paGrains[0].m_tConstant)
+        {
+            bUniform = false;
+        }
+        nSum += oGrain.m_tConstant;
+        const TY3IntVector<int> vecOffset(int(16 * (g & 15)), int(16 * ((g >> 4) & 15)), int(16 * (g >> 8)));
+        if (bBoxNonEmpty(oGrain.m_oOccupiedBox))
+            IncludeBox(m_oOccupiedBox, oGrain.m_oOccupiedBox, vecOffset);
+        if (bBoxNonEmpty(oGrain.m_oInsideBox))
+            IncludeBox(m_oInsideBox, oGrain.m_oInsideBox, vecOffset);
+        m_iInsideCount += oGrain.m_iInsideCount;
+    }
+    if (!bUniform)
+    {
+        m_oConstantGrain.m_tConstant = static_cast<unsigned short>(nSum >> 12);
+        m_nMemoryBytes = nMemory;
+        return;
+    }
+    // The upgrade to the write lock is allowed for the thread that holds the read lock.
+    SetToConstantValue(m_paGrains[0].m_tConstant);
+    m_nMemoryBytes = sizeof(CBrick);
+}
+
+void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
+{
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    std::atomic<bool> bFailed{false};
+    for (uint32_t i = 0; i < m_nBricks; ++i)
+    {
+        CBrick* poBrick = &m_paBricks[i];
+        poPool->AddSynchronousWork(
+            [poBrick, &bFailed]()
+            {
+                try
+                {
+                    poBrick->Simplify();
+                }
+                catch (const std::bad_alloc&)
+                {
+                    bFailed = true;
+                }
+            });
+        if (poProgress && (i % 16) == 0)
+            poProgress->ActionProgress(m_nBricks > 1 ? float(i) / float(m_nBricks - 1) : 1.0f);
+    }
+    poPool->WaitForWork(false);
+
+    m_oBoundingBox.SetEmpty();
+    m_oIsoBoundingBox.SetEmpty();
+    m_nAboveHalfDensityVoxels = 0;
+    m_nMemoryBytes = sizeof(CDensityField);
+    // The box of the bricks that differ from the border value, in brick units: shrinking
+    // to it keeps every voxel reading what it read before.
+    TYIntegerBox<int> oKeep;
+    const unsigned short tBorder = tBorderValue();
+    uint32_t n = 0;
+    for (uint32_t bz = 0; bz < m_nBricksZ; ++bz)
+        for (uint32_t by = 0; by < m_nBricksY; ++by)
+            for (uint32_t bx = 0; bx < m_nBricksX; ++bx, ++n)
+            {
+                const CBrick& oBrick = m_paBricks[n];
+                const TY3IntVector<int> vecOrigin(m_oDataWindow.vecMin.x + int(256 * bx),
+                                                  m_oDataWindow.vecMin.y + int(256 * by),
+                                                  m_oDataWindow.vecMin.z + int(256 * bz));
+                if (bBoxNonEmpty(oBrick.m_oOccupiedBox))
+                    IncludeBox(m_oBoundingBox, oBrick.m_oOccupiedBox, vecOrigin);
+                if (bBoxNonEmpty(oBrick.m_oInsideBox))
+                    IncludeBox(m_oIsoBoundingBox, oBrick.m_oInsideBox, vecOrigin);
+                m_nAboveHalfDensityVoxels += uint64_t(oBrick.m_iInsideCount);
+                m_nMemoryBytes += oBrick.m_nMemoryBytes;
+                if (oBrick.m_paGrains || oBrick.tConstant() != tBorder)
+                    IncludeBox(oKeep, TYIntegerBox<int>({0, 0, 0}, {1, 1, 1}),
+                               TY3IntVector<int>(int(bx), int(by), int(bz)));
+            }
+
+    if (bFailed)
+    {
+        YSetError("Simplify: Out of memory");
+        return;
+    }
+
+    const bool bOldEmpty = !bBoxNonEmpty(m_oDataWindow);
+    if (bShrink && !bOldEmpty)
+    {
+        TYIntegerBox<int> oNew;
+        if (bBoxNonEmpty(oKeep))
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                oNew.vecMin[i] = m_oDataWindow.vecMin[i] + 256 * oKeep.vecMin[i];
+                oNew.vecMax[i] = m_oDataWindow.vecMin[i] + 256 * oKeep.vecMax[i];
+            }
+        }
+        else
+        {
+            oNew = TYIntegerBox<int>(m_oDataWindow.vecMin, m_oDataWindow.vecMin + TY3IntVector<int>(256, 256, 256));
+        }
+        if (oNew != m_oDataWindow)
+        {
+            const uint32_t nX = uint32_t((int64_t(oNew.vecMax.x) - oNew.vecMin.x) >> 8);
+            const uint32_t nY = uint32_t((int64_t(oNew.vecMax.y) - oNew.vecMin.y) >> 8);
+            const uint32_t nZ = uint32_t((int64_t(oNew.vecMax.z) - oNew.vecMin.z) >> 8);
+            FAllocationGate pfnGate = s_pfnBrickArrayGate.load();
+            CBrick* paNew = (pfnGate && !pfnGate()) ? nullptr : new (std::nothrow) CBrick[nX * nY * nZ];
+            if (!paNew)
+            {
+                YSetError("Simplify: Out of memory");
+                return;
+            }
+            const uint32_t dx = uint32_t((int64_t(oNew.vecMin.x) - m_oDataWindow.vecMin.x) >> 8);
+            const uint32_t dy = uint32_t((int64_t(oNew.vecMin.y) - m_oDataWindow.vecMin.y) >> 8);
+            const uint32_t dz = uint32_t((int64_t(oNew.vecMin.z) - m_oDataWindow.vecMin.z) >> 8);
+            uint32_t nNew = 0;
+            for (uint32_t bz = 0; bz < nZ; ++bz)
+                for (uint32_t by = 0; by < nY; ++by)
+                    for (uint32_t bx = 0; bx < nX; ++bx, ++nNew)
+                    {
+                        CBrick& oTo = paNew[nNew];
+                        CBrick& oFrom = m_paBricks[(bx + dx) + m_nBricksX * ((by + dy) + m_nBricksY * (bz + dz))];
+                        oTo.m_poAllocator = m_poAllocator;
+                        oTo.bSwapContents(oFrom);
+                        oTo.m_nMemoryBytes = oFrom.m_nMemoryBytes;
+                    }
+            delete[] m_paBricks;
+            InstallWindow(oNew, paNew, nX, nY, nZ);
+        }
+    }
+    m_poAllocator->bCompact();
+}
+
+} // namespace Kv
