@@ -1,0 +1,320 @@
+#include "DensityField/GrainAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using Kv::CGrainAllocator;
+using Kv::SGrainBlock;
+
+namespace
+{
+// Fills a grain's block with a pattern derived from its index, so moved blocks can be
+// checked byte for byte.
+void Stamp(SGrainBlock& oGrain, uint32_t nBlockSize, uint32_t nSeed)
+{
+    auto* pn = static_cast<uint32_t*>(oGrain.m_pData);
+    for (uint32_t i = 0; i < nBlockSize / 4; ++i)
+        pn[i] = nSeed * 2654435761u + i;
+}
+
+bool bStampIntact(const SGrainBlock& oGrain, uint32_t nBlockSize, uint32_t nSeed)
+{
+    const auto* pn = static_cast<const uint32_t*>(oGrain.m_pData);
+    for (uint32_t i = 0; i < nBlockSize / 4; ++i)
+        if (pn[i] != nSeed * 2654435761u + i)
+            return false;
+    return true;
+}
+
+bool s_bRefusePages = false;
+bool bPageGate()
+{
+    return !s_bRefusePages;
+}
+} // namespace
+
+TEST(GrainAllocator, NewAllocatorHandsOutPageOneFromSlotZero)
+{
+    for (uint32_t nElement : {1u, 2u})
+    {
+        CGrainAllocator oAlloc(nElement);
+        ASSERT_TRUE(oAlloc.bValid());
+        EXPECT_EQ(nElement * 4096u, oAlloc.nBlockSize());
+        EXPECT_EQ(4096u / nElement, oAlloc.nBlocksPerPage());
+        EXPECT_EQ(2u, oAlloc.nPagesInUse());
+        EXPECT_EQ(1u, oAlloc.nPartialCount());
+        EXPECT_EQ(1u, oAlloc.nSpareCount());
+        EXPECT_EQ(1u, oAlloc.nCurrentPage());
+
+        SGrainBlock a, b;
+        ASSERT_TRUE(oAlloc.bAllocate(&a));
+        ASSERT_TRUE(oAlloc.bAllocate(&b));
+        EXPECT_EQ(1, a.m_nPage);
+        EXPECT_EQ(0, a.m_nSlot);
+        EXPECT_EQ(1, b.m_nPage);
+        EXPECT_EQ(1, b.m_nSlot);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(a.m_pData) % 4096);
+        EXPECT_EQ(static_cast<uint8_t*>(a.m_pData) + oAlloc.nBlockSize(), b.m_pData);
+        oAlloc.Free(&a);
+        oAlloc.Free(&b);
+        EXPECT_EQ(nullptr, a.m_pData);
+        EXPECT_EQ(2u, oAlloc.oStatistics().nAllocations);
+        EXPECT_EQ(2u, oAlloc.oStatistics().nFrees);
+    }
+}
+
+TEST(GrainAllocator, FullPageSwitchesToSpareThenCreatesPages)
+{
+    CGrainAllocator oAlloc(2);
+    std::vector<SGrainBlock> aGrains(2048 * 2 + 1);
+    for (uint32_t i = 0; i < 2048; ++i)
+    {
+        ASSERT_TRUE(oAlloc.bAllocate(&aGrains[i]));
+    }
+    EXPECT_EQ(1u, oAlloc.nCurrentPage());
+    EXPECT_EQ(1u, oAlloc.nSpareCount());
+
+    ASSERT_TRUE(oAlloc.bAllocate(&aGrains[2048]));
+    EXPECT_EQ(0, aGrains[2048].m_nPage);
+    EXPECT_EQ(0, aGrains[2048].m_nSlot);
+    EXPECT_EQ(0u, oAlloc.nSpareCount());
+    EXPECT_EQ(0u, oAlloc.nPartialCount());
+
+    for (uint32_t i = 2049; i < 4096; ++i)
+    {
+        ASSERT_TRUE(oAlloc.bAllocate(&aGrains[i]));
+    }
+    ASSERT_TRUE(oAlloc.bAllocate(&aGrains[4096]));
+    EXPECT_EQ(2, aGrains[4096].m_nPage);
+    EXPECT_EQ(3u, oAlloc.nPagesInUse());
+    EXPECT_EQ(2u, oAlloc.oStatistics().nPageSwitches);
+
+    for (auto& oGrain : aGrains)
+        oAlloc.Free(&oGrain);
+}
+
+TEST(GrainAllocator, EmptiedPagesAreKeptAsTwoSparesThenDeletedAndTheirNumbersReused)
+{
+    CGrainAllocator oAlloc(2);
+    // Pages 1, 0, 2, 3, 4 full, page 5 current with one block.
+    const uint32_t nPer = 2048;
+    std::vector<SGrainBlock> aGrains(nPer * 5 + 1);
+    for (auto& oGrain : aGrains)
+    {
+        ASSERT_TRUE(oAlloc.bAllocate(&oGrain));
+    }
+    ASSERT_EQ(6u, oAlloc.nPagesInUse());
+    ASSERT_EQ(5u, oAlloc.nCurrentPage());
+    ASSERT_EQ(0u, oAlloc.nSpareCount());
+
+    auto FreePage = [&](uint32_t nPage)
+    {
+        for (auto& oGrain : aGrains)
+            if (oGrain.m_pData && oGrain.m_nPage == nPage)
+                oAlloc.Free(&oGrain);
+    };
+    FreePage(2);
+    EXPECT_EQ(1u, oAlloc.nSpareCount());
+    EXPECT_TRUE(oAlloc.bPageExists(2));
+    FreePage(3);
+    EXPECT_EQ(2u, oAlloc.nSpareCount());
+    EXPECT_TRUE(oAlloc.bPageExists(3));
+    FreePage(4);
+    EXPECT_EQ(2u, oAlloc.nSpareCount());
+    EXPECT_FALSE(oAlloc.bPageExists(4));
+    EXPECT_EQ(5u, oAlloc.nPagesInUse());
+    EXPECT_EQ(1u, oAlloc.oStatistics().nPagesDeleted);
+    EXPECT_EQ(3u, oAlloc.oStatistics().nPagesEmptied);
+
+    // Fill the current page and both spares; the next page created takes number 4 again.
+    std::vector<SGrainBlock> aMore(nPer * 3);
+    for (auto& oGrain : aMore)
+    {
+        ASSERT_TRUE(oAlloc.bAllocate(&oGrain));
+    }
+    SGrainBlock oNext;
+    ASSERT_TRUE(oAlloc.bAllocate(&oNext));
+    EXPECT_EQ(4, oNext.m_nPage);
+
+    oAlloc.Free(&oNext);
+    for (auto& oGrain : aMore)
+        oAlloc.Free(&oGrain);
+    for (auto& oGrain : aGrains)
+        oAlloc.Free(&oGrain);
+}
+
+TEST(GrainAllocator, CompactionPacksSparsePagesIntoTheFullestAndKeepsValues)
+{
+    CGrainAllocator oAlloc(2);
+    const uint32_t nPer = 2048;
+    const uint32_t nBlock = oAlloc.nBlockSize();
+    std::vector<SGrainBlock> aGrains(nPer * 3);
+    for (auto& oGrain : aGrains)
+    {
+        ASSERT_TRUE(oAlloc.bAllocate(&oGrain));
+    }
+    // Pages 1, 0, 2 full. Leave 1 block on page 1, 5 on page 0 and 2040 on page 2.
+    std::vector<uint32_t> anKeep = {1, 5, 2040};
+    const uint16_t anPages[3] = {1, 0, 2};
+    std::vector<SGrainBlock*> apKept;
+    for (int p = 0; p < 3; ++p)
+    {
+        uint32_t nKept = 0;
+        for (auto& oGrain : aGrains)
+        {
+            if (!oGrain.m_pData || oGrain.m_nPage != anPages[p])
+                continue;
+            if (nKept < anKeep[p])
+            {
+                ++nKept;
+                apKept.push_back(&oGrain);
+            }
+            else
+            {
+                oAlloc.Free(&oGrain);
+            }
+        }
+    }
+    for (size_t i = 0; i < apKept.size(); ++i)
+        Stamp(*apKept[i], nBlock, uint32_t(i));
+    ASSERT_EQ(1u, oAlloc.nUsedSlots(1));
+    ASSERT_EQ(5u, oAlloc.nUsedSlots(0));
+    ASSERT_EQ(2040u, oAlloc.nUsedSlots(2));
+
+    ASSERT_TRUE(oAlloc.bCompact());
+    EXPECT_EQ(2046u, oAlloc.nUsedSlots(2));
+    EXPECT_EQ(0u, oAlloc.nUsedSlots(1));
+    EXPECT_EQ(0u, oAlloc.nUsedSlots(0));
+    EXPECT_EQ(2046u, oAlloc.nUsedBlocks());
+    for (size_t i = 0; i < apKept.size(); ++i)
+    {
+        EXPECT_EQ(2, apKept[i]->m_nPage);
+        EXPECT_TRUE(bStampIntact(*apKept[i], nBlock, uint32_t(i))) << i;
+    }
+    // Two spares at most besides the current page.
+    EXPECT_LE(oAlloc.nSpareCount(), 2u);
+    EXPECT_LE(oAlloc.nPagesInUse(), 3u);
+    for (SGrainBlock* po : apKept)
+        oAlloc.Free(po);
+}
+
+TEST(GrainAllocator, CompactionStopsWhereBlocksNoLongerFit)
+{
+    CGrainAllocator oAlloc(2);
+    const uint32_t nPer = 2048;
+    std::vector<SGrainBlock> aGrains(nPer * 3);
+    for (auto& oGrain : aGrains)
+    {
+        ASSERT_TRUE(oAlloc.bAllocate(&oGrain));
+    }
+    // Page 1 keeps 1000, page 0 keeps 1500, page 2 stays full: only the 1000 can move
+    // (into page 0's 548 free slots they do not fit), so nothing moves.
+    const uint32_t anKeep[3] = {1000, 1500, 2048};
+    const uint16_t anPages[3] = {1, 0, 2};
+    for (int p = 0; p < 3; ++p)
+    {
+        uint32_t nKept = 0;
+        for (auto& oGrain : aGrains)
+            if (oGrain.m_pData && oGrain.m_nPage == anPages[p] && nKept++ >= anKeep[p])
+                oAlloc.Free(&oGrain);
+    }
+    ASSERT_TRUE(oAlloc.bCompact());
+    EXPECT_EQ(1000u, oAlloc.nUsedSlots(1));
+    EXPECT_EQ(1500u, oAlloc.nUsedSlots(0));
+    EXPECT_EQ(2048u, oAlloc.nUsedSlots(2));
+    for (auto& oGrain : aGrains)
+        oAlloc.Free(&oGrain);
+}
+
+TEST(GrainAllocator, CloneCopiesPagesAndRefusesCompactionUntilMarksClear)
+{
+    CGrainAllocator oSource(2);
+    std::vector<SGrainBlock> aGrains(3000);
+    for (uint32_t i = 0; i < aGrains.size(); ++i)
+    {
+        ASSERT_TRUE(oSource.bAllocate(&aGrains[i]));
+        Stamp(aGrains[i], oSource.nBlockSize(), i);
+    }
+    for (uint32_t i = 0; i < aGrains.size(); i += 3)
+        oSource.Free(&aGrains[i]);
+
+    std::vector<SGrainBlock> aCopies(aGrains.size());
+    {
+        CGrainAllocator oClone(oSource);
+        ASSERT_TRUE(oClone.bValid());
+        EXPECT_TRUE(oClone.bCloneMark());
+        EXPECT_TRUE(oSource.bClonedFromMark());
+        EXPECT_TRUE(oClone.bIsCloneInProgressOf(&oSource));
+        EXPECT_FALSE(oSource.bIsCloneInProgressOf(&oClone));
+        EXPECT_FALSE(oSource.bCompact());
+        EXPECT_FALSE(oClone.bCompact());
+        EXPECT_EQ(oSource.nPagesInUse(), oClone.nPagesInUse());
+        EXPECT_EQ(oSource.nCurrentPage(), oClone.nCurrentPage());
+        EXPECT_EQ(oSource.nUsedBlocks(), oClone.nUsedBlocks());
+
+        for (uint32_t i = 0; i < aGrains.size(); ++i)
+            if (aGrains[i].m_pData)
+            {
+                oClone.AdoptBlock(&aCopies[i], aGrains[i].m_nPage, aGrains[i].m_nSlot);
+                EXPECT_NE(aGrains[i].m_pData, aCopies[i].m_pData);
+                ASSERT_TRUE(bStampIntact(aCopies[i], oClone.nBlockSize(), i)) << i;
+            }
+        oClone.ClearCloneMarks();
+        EXPECT_FALSE(oSource.bClonedFromMark());
+        EXPECT_FALSE(oClone.bCloneMark());
+
+        // The clone is a working allocator of its own: it compacts and hands out blocks
+        // where the source does.
+        EXPECT_TRUE(oClone.bCompact());
+        for (uint32_t i = 0; i < aCopies.size(); ++i)
+            if (aCopies[i].m_pData)
+            {
+                ASSERT_TRUE(bStampIntact(aCopies[i], oClone.nBlockSize(), i)) << i;
+            }
+        for (auto& oCopy : aCopies)
+            oClone.Free(&oCopy);
+        EXPECT_EQ(0u, oClone.nUsedBlocks());
+    }
+    EXPECT_TRUE(oSource.bCompact());
+    for (uint32_t i = 0; i < aGrains.size(); ++i)
+        if (aGrains[i].m_pData)
+        {
+            ASSERT_TRUE(bStampIntact(aGrains[i], oSource.nBlockSize(), i));
+        }
+    for (auto& oGrain : aGrains)
+        oSource.Free(&oGrain);
+}
+
+TEST(GrainAllocator, FailedPageAllocationLeavesTheGrainWithoutData)
+{
+    CGrainAllocator oAlloc(2);
+    std::vector<SGrainBlock> aGrains(2048 * 2);
+    for (auto& oGrain : aGrains)
+    {
+        ASSERT_TRUE(oAlloc.bAllocate(&oGrain));
+    }
+    const uint64_t nAllocations = oAlloc.oStatistics().nAllocations;
+
+    auto pfnOld = CGrainAllocator::pfnSetPageGate(&bPageGate);
+    s_bRefusePages = true;
+    SGrainBlock oGrain;
+    EXPECT_FALSE(oAlloc.bAllocate(&oGrain));
+    EXPECT_EQ(nullptr, oGrain.m_pData);
+    EXPECT_EQ(nAllocations, oAlloc.oStatistics().nAllocations);
+    // A clone that cannot get its pages is not valid.
+    {
+        CGrainAllocator oClone(oAlloc);
+        EXPECT_FALSE(oClone.bValid());
+        oClone.ClearCloneMarks();
+    }
+    EXPECT_FALSE(oAlloc.bClonedFromMark());
+    s_bRefusePages = false;
+    CGrainAllocator::pfnSetPageGate(pfnOld);
+
+    EXPECT_TRUE(oAlloc.bAllocate(&oGrain));
+    oAlloc.Free(&oGrain);
+    for (auto& o : aGrains)
+        oAlloc.Free(&o);
+}
