@@ -34,7 +34,7 @@ struct CRecordingProgress : IYActionProgress
 {
     std::vector<float> afReported;
     void ActionProgress(float f) override { afReported.push_back(f); }
-    bool bAbortAction() override { return false; }
+    bool bAbortAction() const override { return false; }
     void SetProgressText(const QString&) override {}
 };
 
