@@ -29,7 +29,8 @@ uint16_t tBall(int x, int y, int z, int n, double r)
 {
     const double c = n / 2.0;
     const double d = std::sqrt((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c) +
-                               (z + 0.5 - c) * (z + 0.5 - c)) - r;
+                               (z + 0.5 - c) * (z + 0.5 - c)) -
+                     r;
     const double v = 0.5 - d / (2.0 * std::sqrt(3.0));
     return uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
 }
@@ -66,8 +67,8 @@ static void BM_MemoryPerAllocatedGrain(benchmark::State& oState)
     for (auto _ : oState)
     {
         const uint64_t nBefore = nResidentBytes();
-        auto poField = std::make_unique<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256 * nBricks, 256, 256}),
-                                                       CVoxelSize(1.0f));
+        auto poField = std::make_unique<CDensityField>(
+            TYIntegerBox<int>({0, 0, 0}, {256 * nBricks, 256, 256}), CVoxelSize(1.0f));
         poField->Clear(0);
         // One voxel in every grain: every grain of every brick gets a block.
         for (int z = 0; z < 256; z += 16)
@@ -80,7 +81,8 @@ static void BM_MemoryPerAllocatedGrain(benchmark::State& oState)
         oState.counters["grains"] = nGrains;
         oState.counters["rss_bytes_per_grain"] = double(nAfter - nBefore) / nGrains;
         oState.counters["estimate_bytes_per_grain"] = double(poField->nMemoryBytes()) / nGrains;
-        oState.counters["allocator_bytes_per_grain"] = double(poField->poAllocator()->nReservedBytes()) / nGrains;
+        oState.counters["allocator_bytes_per_grain"] =
+            double(poField->poAllocator()->nReservedBytes()) / nGrains;
         oState.counters["raw_bytes_per_grain"] = 8192;
     }
 }
@@ -205,6 +207,5 @@ static void BM_Simplify512(benchmark::State& oState)
     oState.SetItemsProcessed(int64_t(oState.iterations()) * 512 * 512 * 512);
 }
 BENCHMARK(BM_Simplify512)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-
 
 BENCHMARK_MAIN();

@@ -13,7 +13,10 @@ template <typename T> struct TYIntegerRect
     TY2IntVector<T> vecMax{std::numeric_limits<T>::lowest(), std::numeric_limits<T>::lowest()};
 
     TYIntegerRect() = default;
-    TYIntegerRect(const TY2IntVector<T>& vecLow, const TY2IntVector<T>& vecHigh) : vecMin(vecLow), vecMax(vecHigh) {}
+    TYIntegerRect(const TY2IntVector<T>& vecLow, const TY2IntVector<T>& vecHigh)
+        : vecMin(vecLow), vecMax(vecHigh)
+    {
+    }
 
     void SetEmpty() { *this = TYIntegerRect(); }
     bool bIsEmpty() const { return !(vecMax.x > vecMin.x && vecMax.y > vecMin.y); }

@@ -18,7 +18,9 @@ enum EBooleanOp
 template <typename T> T tBoolean(const T& a, const T& b, EBooleanOp eOp);
 
 // Any other code gives 0. Nothing overflows: all results lie in 0..65535.
-template <> inline unsigned short tBoolean<unsigned short>(const unsigned short& a, const unsigned short& b, EBooleanOp eOp)
+template <>
+inline unsigned short tBoolean<unsigned short>(const unsigned short& a, const unsigned short& b,
+                                               EBooleanOp eOp)
 {
     const unsigned short tMax = a > b ? a : b;
     const unsigned short tMin = a > b ? b : a;

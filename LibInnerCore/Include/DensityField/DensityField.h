@@ -116,7 +116,8 @@ public:
         bool bSwapContents(CBrick& oOther);
         // The brick task of the field's Simplify.
         void Simplify();
-        bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ);
+        bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY,
+                            int nTurnsZ);
 
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
@@ -159,8 +160,8 @@ public:
     // Each output optional. Outside the window: the border value, the border brick and its
     // constant grain. Pointers stay valid until the brick's state next changes.
     void LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short** pptValue,
-                     TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain, TY3IntVector<int>* pvecGrainInBrick,
-                     CBrick** ppoBrick, TY3IntVector<int>* pvecBrick);
+                     TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain,
+                     TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick, TY3IntVector<int>* pvecBrick);
 
     // The new window is brick aligned and contains the current one. Needs the field alone.
     bool bSetDataWindow(const TYIntegerBox<int>& oNewWindow);
@@ -231,7 +232,8 @@ private:
     // Brick number and local coordinates of a position inside the window.
     uint32_t nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const;
     unsigned short tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
-    void InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX, uint32_t nY, uint32_t nZ);
+    void InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX, uint32_t nY,
+                       uint32_t nZ);
     void ReplaceAllocatorAfterFailedCopy();
 };
 

@@ -56,7 +56,8 @@ TYIntegerBox<int> oUnion(const TYIntegerBox<int>& oA, const TYIntegerBox<int>& o
 }
 } // namespace
 
-CDensityField::CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize) : m_oVoxelSize(oVoxelSize)
+CDensityField::CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize)
+    : m_oVoxelSize(oVoxelSize)
 {
     m_oDataWindow = CVoxelSize::oExpandToBricks(oBox);
     uint32_t anCounts[3] = {0, 0, 0};
@@ -348,7 +349,8 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
                                 for (int64_t y = anVLo[1]; y < anVHi[1]; ++y)
                                     for (int64_t x = anVLo[0]; x < anVHi[0]; ++x)
                                     {
-                                        if (pt[nVoxelNumber(uint32_t(x), uint32_t(y), uint32_t(z))] < tHalfDensity)
+                                        if (pt[nVoxelNumber(uint32_t(x), uint32_t(y), uint32_t(z))] <
+                                            tHalfDensity)
                                             continue;
                                         const int64_t anV[3] = {x, y, z};
                                         bool bInside = true;
@@ -368,7 +370,8 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
 
 void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short** pptValue,
                                 TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain,
-                                TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick, TY3IntVector<int>* pvecBrick)
+                                TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick,
+                                TY3IntVector<int>* pvecBrick)
 {
     const uint32_t r[3] = {uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x),
                            uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y),
@@ -376,7 +379,8 @@ void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short*
     if (pvecVoxelInGrain)
         *pvecVoxelInGrain = TY3IntVector<int>(int(r[0] & 15), int(r[1] & 15), int(r[2] & 15));
     if (pvecGrainInBrick)
-        *pvecGrainInBrick = TY3IntVector<int>(int((r[0] >> 4) & 15), int((r[1] >> 4) & 15), int((r[2] >> 4) & 15));
+        *pvecGrainInBrick =
+            TY3IntVector<int>(int((r[0] >> 4) & 15), int((r[1] >> 4) & 15), int((r[2] >> 4) & 15));
     if (pvecBrick)
         *pvecBrick = TY3IntVector<int>(int(r[0]) >> 8, int(r[1]) >> 8, int(r[2]) >> 8);
 
@@ -404,8 +408,8 @@ void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short*
         *ppoBrick = poBrick;
 }
 
-void CDensityField::InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX, uint32_t nY,
-                                  uint32_t nZ)
+void CDensityField::InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX,
+                                  uint32_t nY, uint32_t nZ)
 {
     m_paBricks = paBricks;
     m_nBricksX = nX;

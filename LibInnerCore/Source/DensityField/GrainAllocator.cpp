@@ -104,8 +104,8 @@ CGrainAllocator::CGrainAllocator(uint32_t nElementSize)
     m_nFreePageNumbers = nPageTableSize;
     m_nSpares = 1;
     m_nPartial = 1;
-    m_oStatistics.nTableMemory = sizeof(CGrainAllocator) + nPageTableSize * sizeof(SPage*) +
-                                 5 * nPageTableSize * sizeof(uint16_t);
+    m_oStatistics.nTableMemory =
+        sizeof(CGrainAllocator) + nPageTableSize * sizeof(SPage*) + 5 * nPageTableSize * sizeof(uint16_t);
     m_bValid = bAllocateTables();
     if (!m_bValid)
     {

@@ -45,7 +45,8 @@ struct SReorder
 };
 
 // Calls fnExchange(target cell number, source cell number) for every cell of the grid.
-template <typename F> void ForEachReorderedCell(const SReorder& oReorder, const uint32_t anCounts[3], F fnExchange)
+template <typename F>
+void ForEachReorderedCell(const SReorder& oReorder, const uint32_t anCounts[3], F fnExchange)
 {
     uint32_t n = 0;
     for (uint32_t z = 0; z < anCounts[2]; ++z)
@@ -115,14 +116,15 @@ bool CDensityField::bReorderBricks(bool bMirrorX, bool bMirrorY, bool bMirrorZ, 
     const SReorder oReorder{{bMirrorX, bMirrorY, bMirrorZ}, {nTurnsX, nTurnsY, nTurnsZ}};
     const uint32_t anCounts[3] = {m_nBricksX, m_nBricksY, m_nBricksZ};
     bool bOk = true;
-    ForEachReorderedCell(oReorder, anCounts, [&](uint32_t nTarget, uint32_t nSource)
+    ForEachReorderedCell(oReorder, anCounts,
+                         [&](uint32_t nTarget, uint32_t nSource)
                          { bOk = m_paBricks[nTarget].bSwapContents(paScratch[nSource]) && bOk; });
     delete[] paScratch;
     return bOk;
 }
 
-bool CDensityField::CBrick::bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY,
-                                          int nTurnsZ)
+bool CDensityField::CBrick::bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX,
+                                           int nTurnsY, int nTurnsZ)
 {
     if (!m_paGrains)
         return true;
@@ -139,7 +141,8 @@ bool CDensityField::CBrick::bReorderGrains(bool bMirrorX, bool bMirrorY, bool bM
     {
         const SReorder oReorder{{bMirrorX, bMirrorY, bMirrorZ}, {nTurnsX, nTurnsY, nTurnsZ}};
         const uint32_t anCounts[3] = {16, 16, 16};
-        ForEachReorderedCell(oReorder, anCounts, [&](uint32_t nTarget, uint32_t nSource)
+        ForEachReorderedCell(oReorder, anCounts,
+                             [&](uint32_t nTarget, uint32_t nSource)
                              { bOk = m_paGrains[nTarget].bSwapContents(paScratch[nSource]) && bOk; });
     }
     delete[] paScratch;

@@ -60,14 +60,16 @@ void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
     m_iInsideCount = int32_t(oSummary.nInside);
     if (oSummary.nSum != 0)
         m_oOccupiedBox = TYIntegerBox<unsigned char>(
-            {uint8_t(oSummary.anOccupiedMin[0]), uint8_t(oSummary.anOccupiedMin[1]), uint8_t(oSummary.anOccupiedMin[2])},
+            {uint8_t(oSummary.anOccupiedMin[0]), uint8_t(oSummary.anOccupiedMin[1]),
+             uint8_t(oSummary.anOccupiedMin[2])},
             {uint8_t(oSummary.anOccupiedMax[0] + 1), uint8_t(oSummary.anOccupiedMax[1] + 1),
              uint8_t(oSummary.anOccupiedMax[2] + 1)});
     else
         m_oOccupiedBox.SetEmpty();
     if (oSummary.nInside != 0)
         m_oInsideBox = TYIntegerBox<unsigned char>(
-            {uint8_t(oSummary.anInsideMin[0]), uint8_t(oSummary.anInsideMin[1]), uint8_t(oSummary.anInsideMin[2])},
+            {uint8_t(oSummary.anInsideMin[0]), uint8_t(oSummary.anInsideMin[1]),
+             uint8_t(oSummary.anInsideMin[2])},
             {uint8_t(oSummary.anInsideMax[0] + 1), uint8_t(oSummary.anInsideMax[1] + 1),
              uint8_t(oSummary.anInsideMax[2] + 1)});
     else
@@ -197,7 +199,8 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
         }
         else
         {
-            oNew = TYIntegerBox<int>(m_oDataWindow.vecMin, m_oDataWindow.vecMin + TY3IntVector<int>(256, 256, 256));
+            oNew = TYIntegerBox<int>(m_oDataWindow.vecMin,
+                                     m_oDataWindow.vecMin + TY3IntVector<int>(256, 256, 256));
         }
         if (oNew != m_oDataWindow)
         {
@@ -220,7 +223,8 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
                     for (uint32_t bx = 0; bx < nX; ++bx, ++nNew)
                     {
                         CBrick& oTo = paNew[nNew];
-                        CBrick& oFrom = m_paBricks[(bx + dx) + m_nBricksX * ((by + dy) + m_nBricksY * (bz + dz))];
+                        CBrick& oFrom =
+                            m_paBricks[(bx + dx) + m_nBricksX * ((by + dy) + m_nBricksY * (bz + dz))];
                         oTo.m_poAllocator = m_poAllocator;
                         oTo.bSwapContents(oFrom);
                         oTo.m_nMemoryBytes = oFrom.m_nMemoryBytes;

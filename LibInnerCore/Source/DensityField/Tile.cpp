@@ -16,11 +16,11 @@ constexpr uint32_t s_anGrainStride[3] = {1, 16, 256};
 
 struct SLine
 {
-    uint32_t nBricks = 0;                 // bricks along the axis
-    uint32_t anBrickStart = 0;            // brick number of the first brick
-    uint32_t nBrickStep = 0;              // brick number step along the axis
-    uint32_t nGrainStart = 0;             // grain number of the first grain in each brick
-    uint32_t nVoxelStart = 0;             // voxel number of the first voxel in each grain
+    uint32_t nBricks = 0;      // bricks along the axis
+    uint32_t anBrickStart = 0; // brick number of the first brick
+    uint32_t nBrickStep = 0;   // brick number step along the axis
+    uint32_t nGrainStart = 0;  // grain number of the first grain in each brick
+    uint32_t nVoxelStart = 0;  // voxel number of the first voxel in each grain
 };
 
 // The bricks, grains and voxels a line through vecPos along iAxis visits; false when the
@@ -142,7 +142,8 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const u
     return true;
 }
 
-void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int iAxis, uint32_t nU, uint32_t nV) const
+void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int iAxis, uint32_t nU,
+                                   uint32_t nV) const
 {
     if (iAxis < 0 || iAxis > 2)
         return;

@@ -7,10 +7,12 @@
 
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
+using FieldTest::CReference;
 using Kv::CDensityField;
 using Kv::CVoxelSize;
-using FieldTest::CReference;
 
 namespace
 {
@@ -86,7 +88,8 @@ TEST(DensityField, WritesIntoAClearedFieldAllocateOnlyWhatDiffers)
     EXPECT_EQ(1u, oField.poAllocator()->nUsedBlocks());
     oField.Simplify(nullptr, false);
     const CDensityField::CBrick& oBrick = oField.oBrick(0);
-    EXPECT_EQ(sizeof(CDensityField::CBrick) + 4096 * sizeof(CDensityField::CGrain) + 8192, oBrick.m_nMemoryBytes);
+    EXPECT_EQ(sizeof(CDensityField::CBrick) + 4096 * sizeof(CDensityField::CGrain) + 8192,
+              oBrick.m_nMemoryBytes);
     EXPECT_EQ(sizeof(CDensityField) + oBrick.m_nMemoryBytes, oField.nMemoryBytes());
     EXPECT_EQ(oBox(5, 5, 5, 6, 6, 6), oField.oBoundingBox());
     TYIntegerBox<int> oEmpty;
@@ -165,7 +168,8 @@ TEST(DensityField, VoxelAccessAcrossBrickAndGrainBordersMatchesADenseReference)
             for (int y : aiY)
                 for (int x = -256; x < 256; ++x)
                 {
-                    ASSERT_EQ(oRef.tGet({x, y, z}), oField.tGetValueUnsafe({x, y, z})) << x << "," << y << "," << z;
+                    ASSERT_EQ(oRef.tGet({x, y, z}), oField.tGetValueUnsafe({x, y, z}))
+                        << x << "," << y << "," << z;
                 }
         for (int x : anX)
             for (int z : anZ)
@@ -390,4 +394,50 @@ TEST(DensityField, LocateVoxelHandsOutTheRecordsOfAPosition)
     EXPECT_EQ(&oField.m_oBorderBrick.m_oConstantGrain, poGrain);
     EXPECT_EQ(-1, vecBrick.x);
     EXPECT_EQ(5, *pt);
+}
+
+// Threads writing different bricks at once share only the allocator; each brick's lock
+// and the allocator's mutex keep every value.
+TEST(DensityField, ConcurrentWritersOfDifferentBricksKeepEveryValue)
+{
+    const int nThreads = 4;
+    CDensityField oField(oBox(0, 0, 0, 256 * nThreads, 256, 256), CVoxelSize(1.0f));
+    oField.Clear(0);
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < nThreads; ++t)
+        aThreads.emplace_back(
+            [&oField, t]()
+            {
+                std::mt19937 oRng(100 + t);
+                for (int i = 0; i < 20000; ++i)
+                {
+                    const TY3IntVector<int> p(256 * t + int(oRng() % 256), int(oRng() % 256),
+                                              int(oRng() % 256));
+                    const uint16_t tValue = uint16_t(1 + (p.x * 7 + p.y * 13 + p.z * 17) % 65535);
+                    oField.bSetValue(p, tValue);
+                    oField.tGetValue(p);
+                }
+            });
+    for (auto& oThread : aThreads)
+        oThread.join();
+    for (int t = 0; t < nThreads; ++t)
+    {
+        std::mt19937 oRng(100 + t);
+        for (int i = 0; i < 20000; ++i)
+        {
+            const TY3IntVector<int> p(256 * t + int(oRng() % 256), int(oRng() % 256), int(oRng() % 256));
+            ASSERT_EQ(uint16_t(1 + (p.x * 7 + p.y * 13 + p.z * 17) % 65535), oField.tGetValueUnsafe(p));
+        }
+    }
+    oField.Simplify(nullptr, false);
+    EXPECT_EQ(oField.poAllocator()->nUsedBlocks(),
+              [&]()
+              {
+                  uint64_t n = 0;
+                  for (uint32_t b = 0; b < oField.nBricks(); ++b)
+                      for (uint32_t g = 0; b < oField.nBricks() && oField.oBrick(b).bHasGrains() && g < 4096;
+                           ++g)
+                          n += oField.oBrick(b).m_paGrains[g].bHasData() ? 1 : 0;
+                  return n;
+              }());
 }

@@ -89,7 +89,8 @@ TEST(DensityFieldTile, SetTileWritesLinesAcrossBricksAndGrains)
     }
     auto Check = [&]()
     {
-        o.oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t) { ASSERT_EQ(t, o.oField.tGetValue(p)); });
+        o.oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t)
+                              { ASSERT_EQ(t, o.oField.tGetValue(p)); });
     };
     Check();
     o.oField.Simplify(nullptr, false);
@@ -156,8 +157,10 @@ TEST(DensityFieldTile, ProjectTileMaxIsTheMaximumAlongTheAxis)
         // Brute force: the maximum of every line across the axis, from the written voxels
         // (everything else is 0) and the constant brick.
         std::map<std::pair<int, int>, uint16_t> aMax;
-        o.oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t)
-                              { aMax[{p[iU], p[iV]}] = std::max(aMax[{p[iU], p[iV]}], t); });
+        o.oRef.ForEachWritten(
+            [&](const TY3IntVector<int>& p, uint16_t t) {
+                aMax[{p[iU], p[iV]}] = std::max(aMax[{p[iU], p[iV]}], t);
+            });
         const int anConstLo[3] = {0, 256, -256};
         for (int u = anConstLo[iU]; u < anConstLo[iU] + 256; ++u)
             for (int v = anConstLo[iV]; v < anConstLo[iV] + 256; ++v)
@@ -173,7 +176,8 @@ TEST(DensityFieldTile, ProjectTileMaxIsTheMaximumAlongTheAxis)
                         const int v = o.oWindow.vecMin[iV] + 256 * int(nV) + r;
                         auto it = aMax.find({u, v});
                         const uint16_t tMax = it == aMax.end() ? 0 : it->second;
-                        ASSERT_EQ(tMax, ptTile[r * nStride + c]) << iAxis << " " << nU << nV << " " << r << "," << c;
+                        ASSERT_EQ(tMax, ptTile[r * nStride + c])
+                            << iAxis << " " << nU << nV << " " << r << "," << c;
                     }
             }
     }
@@ -189,7 +193,8 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
     for (int iCase = 0; iCase < 4; ++iCase)
     {
         const bool abMirror[3] = {iCase == 1, false, iCase == 3};
-        const int anTurns[3] = {iCase == 2 ? 1 : 0, iCase == 3 ? 3 : 0, iCase == 0 ? 1 : (iCase == 2 ? 2 : 0)};
+        const int anTurns[3] = {iCase == 2 ? 1 : 0, iCase == 3 ? 3 : 0,
+                                iCase == 0 ? 1 : (iCase == 2 ? 2 : 0)};
         // 2 x 1 x 1 bricks so that turns exchange counts.
         const TYIntegerBox<int> oWindow = oBox(0, 0, 0, 512, 256, 256);
         CDensityField oField(oWindow, CVoxelSize(1.0f));
@@ -205,7 +210,8 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
         }
         oField.Simplify(nullptr, false);
 
-        ASSERT_TRUE(oField.bReorderBricks(abMirror[0], abMirror[1], abMirror[2], anTurns[0], anTurns[1], anTurns[2]));
+        ASSERT_TRUE(
+            oField.bReorderBricks(abMirror[0], abMirror[1], abMirror[2], anTurns[0], anTurns[1], anTurns[2]));
         // Inside each brick: grains, then voxels (mirrors as mirror-turns of the voxels).
         uint32_t anCounts[3] = {2, 1, 1};
         for (int a = 0; a < 3; ++a)
