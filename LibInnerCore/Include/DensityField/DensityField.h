@@ -232,6 +232,11 @@ private:
     // Brick number and local coordinates of a position inside the window.
     uint32_t nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const;
     unsigned short tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
+    static unsigned short tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
+    // Moves the contents of the bricks the current and the new window share into the new
+    // array (brick counts anNewCounts); the old array keeps what the exchange gave it.
+    void ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& oNewWindow,
+                            const uint32_t anNewCounts[3]);
     void InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX, uint32_t nY,
                        uint32_t nZ);
     void ReplaceAllocatorAfterFailedCopy();

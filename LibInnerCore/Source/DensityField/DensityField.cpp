@@ -188,11 +188,8 @@ unsigned short CDensityField::tGetValue(const TY3IntVector<int>& vecPos) const
     return tGetValueNoCheck(vecPos);
 }
 
-unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
+unsigned short CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
 {
-    TY3IntVector<unsigned int> vecLocal;
-    const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
-    CScopedReadLock oLock(oBrick.m_oLock);
     if (!oBrick.m_paGrains)
         return oBrick.tConstant();
     const CGrain& oGrain = oBrick.m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
@@ -201,18 +198,20 @@ unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) 
     return oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
 }
 
+unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
+{
+    TY3IntVector<unsigned int> vecLocal;
+    const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
+    CScopedReadLock oLock(oBrick.m_oLock);
+    return tStoredValue(oBrick, vecLocal);
+}
+
 unsigned short CDensityField::tGetValueUnsafe(const TY3IntVector<int>& vecPos) const
 {
     if (!bInWindow(vecPos))
         return tBorderValue();
     TY3IntVector<unsigned int> vecLocal;
-    const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
-    if (!oBrick.m_paGrains)
-        return oBrick.tConstant();
-    const CGrain& oGrain = oBrick.m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    if (!oGrain.m_pData)
-        return oGrain.m_tConstant;
-    return oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    return tStoredValue(m_paBricks[nBrickOf(vecPos, &vecLocal)], vecLocal);
 }
 
 bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, unsigned short tValue)
@@ -408,6 +407,34 @@ void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short*
         *ppoBrick = poBrick;
 }
 
+void CDensityField::ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& oNewWindow,
+                                       const uint32_t anNewCounts[3])
+{
+    // Grid offset of the old window in the new one; the exchange covers the bricks both
+    // windows hold. Bricks share the allocator, so only pointers and summaries move.
+    int64_t anOffset[3];
+    uint32_t anLo[3], anHi[3];
+    const uint32_t anOld[3] = {m_nBricksX, m_nBricksY, m_nBricksZ};
+    for (int i = 0; i < 3; ++i)
+    {
+        anOffset[i] = (int64_t(m_oDataWindow.vecMin[i]) - oNewWindow.vecMin[i]) >> 8;
+        anLo[i] = uint32_t(std::max<int64_t>(0, -anOffset[i]));
+        anHi[i] = uint32_t(std::min<int64_t>(anOld[i], int64_t(anNewCounts[i]) - anOffset[i]));
+    }
+    for (uint32_t bz = anLo[2]; bz < anHi[2]; ++bz)
+        for (uint32_t by = anLo[1]; by < anHi[1]; ++by)
+            for (uint32_t bx = anLo[0]; bx < anHi[0]; ++bx)
+            {
+                CBrick& oFrom = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)];
+                CBrick& oTo = paNew[uint32_t(bx + anOffset[0]) +
+                                    anNewCounts[0] * (uint32_t(by + anOffset[1]) +
+                                                      anNewCounts[1] * uint32_t(bz + anOffset[2]))];
+                oTo.m_poAllocator = m_poAllocator;
+                oTo.bSwapContents(oFrom);
+                oTo.m_nMemoryBytes = oFrom.m_nMemoryBytes;
+            }
+}
+
 void CDensityField::InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX,
                                   uint32_t nY, uint32_t nZ)
 {
@@ -450,21 +477,7 @@ bool CDensityField::bSetDataWindow(const TYIntegerBox<int>& oNewWindow)
         paNew[i].m_poAllocator = m_poAllocator;
         paNew[i].SetToConstantValue(tBorder);
     }
-    if (m_nBricks > 0)
-    {
-        const uint32_t dx = uint32_t((int64_t(m_oDataWindow.vecMin.x) - oNewWindow.vecMin.x) >> 8);
-        const uint32_t dy = uint32_t((int64_t(m_oDataWindow.vecMin.y) - oNewWindow.vecMin.y) >> 8);
-        const uint32_t dz = uint32_t((int64_t(m_oDataWindow.vecMin.z) - oNewWindow.vecMin.z) >> 8);
-        uint32_t n = 0;
-        for (uint32_t bz = 0; bz < m_nBricksZ; ++bz)
-            for (uint32_t by = 0; by < m_nBricksY; ++by)
-                for (uint32_t bx = 0; bx < m_nBricksX; ++bx, ++n)
-                {
-                    CBrick& oTo = paNew[(bx + dx) + anCounts[0] * ((by + dy) + anCounts[1] * (bz + dz))];
-                    oTo.bSwapContents(m_paBricks[n]);
-                    oTo.m_nMemoryBytes = m_paBricks[n].m_nMemoryBytes;
-                }
-    }
+    ExchangeBricksInto(paNew, oNewWindow, anCounts);
     delete[] m_paBricks;
     InstallWindow(oNewWindow, paNew, anCounts[0], anCounts[1], anCounts[2]);
     return true;

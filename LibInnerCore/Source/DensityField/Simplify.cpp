@@ -214,21 +214,8 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
                 YSetError("Simplify: Out of memory");
                 return;
             }
-            const uint32_t dx = uint32_t((int64_t(oNew.vecMin.x) - m_oDataWindow.vecMin.x) >> 8);
-            const uint32_t dy = uint32_t((int64_t(oNew.vecMin.y) - m_oDataWindow.vecMin.y) >> 8);
-            const uint32_t dz = uint32_t((int64_t(oNew.vecMin.z) - m_oDataWindow.vecMin.z) >> 8);
-            uint32_t nNew = 0;
-            for (uint32_t bz = 0; bz < nZ; ++bz)
-                for (uint32_t by = 0; by < nY; ++by)
-                    for (uint32_t bx = 0; bx < nX; ++bx, ++nNew)
-                    {
-                        CBrick& oTo = paNew[nNew];
-                        CBrick& oFrom =
-                            m_paBricks[(bx + dx) + m_nBricksX * ((by + dy) + m_nBricksY * (bz + dz))];
-                        oTo.m_poAllocator = m_poAllocator;
-                        oTo.bSwapContents(oFrom);
-                        oTo.m_nMemoryBytes = oFrom.m_nMemoryBytes;
-                    }
+            const uint32_t anCounts[3] = {nX, nY, nZ};
+            ExchangeBricksInto(paNew, oNew, anCounts);
             delete[] m_paBricks;
             InstallWindow(oNew, paNew, nX, nY, nZ);
         }

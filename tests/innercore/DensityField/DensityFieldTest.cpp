@@ -186,12 +186,7 @@ TEST(DensityField, VoxelAccessAcrossBrickAndGrainBordersMatchesADenseReference)
 
     oField.Simplify(nullptr, false);
     CheckAll();
-    TYIntegerBox<int> oOccupied, oInside;
-    uint64_t nInside = 0;
-    oRef.Statistics(&oOccupied, &oInside, &nInside);
-    EXPECT_EQ(oOccupied, oField.oBoundingBox());
-    EXPECT_EQ(oInside, oField.oIsoBoundingBox());
-    EXPECT_EQ(nInside, oField.lnAboveHalfDensityVoxels());
+    FieldTest::ExpectStatisticsMatch(oRef, oField);
     EXPECT_FALSE(oField.bIsEmpty());
 
     // The copy holds the same values, its own blocks, and the copy-time flags.

@@ -5,6 +5,8 @@
 
 #include "DensityField/DensityField.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -65,6 +67,17 @@ struct CReference
             });
     }
 };
+
+// The field's boxes and above-half count (current after Simplify) against brute force.
+inline void ExpectStatisticsMatch(const CReference& oRef, const Kv::CDensityField& oField)
+{
+    TYIntegerBox<int> oOccupied, oInside;
+    uint64_t nInside = 0;
+    oRef.Statistics(&oOccupied, &oInside, &nInside);
+    EXPECT_EQ(oOccupied, oField.oBoundingBox());
+    EXPECT_EQ(oInside, oField.oIsoBoundingBox());
+    EXPECT_EQ(nInside, oField.lnAboveHalfDensityVoxels());
+}
 
 // Positions that sit on and around brick and grain borders along one axis of [lo, hi).
 inline std::vector<int> BorderCoordinates(int lo, int hi)

@@ -255,12 +255,7 @@ TEST(DensityFieldSimplify, ParallelSimplifyOfManyBricksMatchesTheValues)
         }
     }
     oField.Simplify(nullptr, true);
-    TYIntegerBox<int> oOccupied, oInside;
-    uint64_t nInside = 0;
-    oRef.Statistics(&oOccupied, &oInside, &nInside);
-    EXPECT_EQ(oOccupied, oField.oBoundingBox());
-    EXPECT_EQ(oInside, oField.oIsoBoundingBox());
-    EXPECT_EQ(nInside, oField.lnAboveHalfDensityVoxels());
+    FieldTest::ExpectStatisticsMatch(oRef, oField);
     oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t) { ASSERT_EQ(t, oField.tGetValue(p)); });
     for (int z = 0; z < 256; z += 15)
         for (int y = 0; y < 512; y += 13)

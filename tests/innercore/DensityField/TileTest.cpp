@@ -95,11 +95,7 @@ TEST(DensityFieldTile, SetTileWritesLinesAcrossBricksAndGrains)
     Check();
     o.oField.Simplify(nullptr, false);
     Check();
-    TYIntegerBox<int> oOccupied, oInside;
-    uint64_t nInside = 0;
-    o.oRef.Statistics(&oOccupied, &oInside, &nInside);
-    EXPECT_EQ(oOccupied, o.oField.oBoundingBox());
-    EXPECT_EQ(nInside, o.oField.lnAboveHalfDensityVoxels());
+    FieldTest::ExpectStatisticsMatch(o.oRef, o.oField);
     EXPECT_FALSE(o.oField.bSetTile({0, 0, -1}, 3, atLine.data()));
     EXPECT_FALSE(o.oField.bSetTile({0, 600, -1}, 0, atLine.data()));
 }
