@@ -1,12 +1,32 @@
 #include "FieldKernels.h"
 
+#include "Simd/BlockKernels.h"
+#include "Simd/CPUInfo.h"
+#include "Simd/GrainAnalysis.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace Kv::FieldKernels
 {
 
-void AnalyzeGrain(const uint16_t* pt, const void* /*pNext*/, SGrainSummary* poSummary)
+namespace
+{
+// The lowest variants of the uniformity tests need SSE4.1, that of the grain analysis
+// SSE4.2 (with POPCNT); without them the field does the same work in plain loops.
+bool bUniformityKernels()
+{
+    static const bool s_b = YCPUInfo::oGlobal().bActive(YCPUInfo::sse41);
+    return s_b;
+}
+
+bool bAnalysisKernel()
+{
+    static const bool s_b = YCPUInfo::oGlobal().bActive(YCPUInfo::sse42);
+    return s_b;
+}
+
+void AnalyzeGrainScalar(const uint16_t* pt, SGrainSummary* poSummary)
 {
     uint32_t anOccMin[3] = {15, 15, 15}, anOccMax[3] = {0, 0, 0};
     uint32_t anInMin[3] = {15, 15, 15}, anInMax[3] = {0, 0, 0};
@@ -52,9 +72,34 @@ void AnalyzeGrain(const uint16_t* pt, const void* /*pNext*/, SGrainSummary* poSu
     poSummary->nInside = nInside;
     poSummary->bNonUniform = bNonUniform;
 }
+} // namespace
+
+void AnalyzeGrain(const uint16_t* pt, const void* pNext, SGrainSummary* poSummary)
+{
+    if (!bAnalysisKernel())
+    {
+        AnalyzeGrainScalar(pt, poSummary);
+        return;
+    }
+    SGrainStats oStats;
+    YSimd::AnalyzeGrainU16(&oStats, pt, pNext);
+    // Coordinates sit in the low 16 bits of their slots.
+    for (int i = 0; i < 3; ++i)
+    {
+        poSummary->anOccupiedMin[i] = oStats.aNonZeroMin[i] & 0xFFFF;
+        poSummary->anOccupiedMax[i] = oStats.aNonZeroMax[i] & 0xFFFF;
+        poSummary->anInsideMin[i] = oStats.aInsideMin[i] & 0xFFFF;
+        poSummary->anInsideMax[i] = oStats.aInsideMax[i] & 0xFFFF;
+    }
+    poSummary->nSum = oStats.uSum;
+    poSummary->nInside = oStats.usInsideCount;
+    poSummary->bNonUniform = oStats.bNonUniform != 0;
+}
 
 bool bAnyNotEqual256(const uint16_t* pt, uint16_t tValue)
 {
+    if (bUniformityKernels())
+        return YSimd::bAnyNotEqualU16x256(pt, &tValue) != 0;
     uint16_t tDiff = 0;
     for (int i = 0; i < 256; ++i)
         tDiff |= uint16_t(pt[i] ^ tValue);
@@ -63,6 +108,8 @@ bool bAnyNotEqual256(const uint16_t* pt, uint16_t tValue)
 
 bool bAnyNotEqual16(const uint16_t* pt, uint16_t tValue)
 {
+    if (bUniformityKernels())
+        return YSimd::bAnyNotEqualU16x16(pt, &tValue) != 0;
     uint16_t tDiff = 0;
     for (int i = 0; i < 16; ++i)
         tDiff |= uint16_t(pt[i] ^ tValue);
@@ -71,6 +118,7 @@ bool bAnyNotEqual16(const uint16_t* pt, uint16_t tValue)
 
 bool bAnyAboveHalf(const uint16_t* pt)
 {
+    // No grain-test kernel exists yet; OR-ing all values lets the compiler vectorise this.
     uint16_t tAll = 0;
     for (int i = 0; i < 4096; ++i)
         tAll |= pt[i];
@@ -79,12 +127,24 @@ bool bAnyAboveHalf(const uint16_t* pt)
 
 void RaiseToAtLeast256(uint16_t* pt, uint16_t tValue)
 {
-    for (int i = 0; i < 256; ++i)
-        pt[i] = std::max(pt[i], tValue);
+    YSimd::UnionU16x256Const(pt, tValue);
+}
+
+void MaxOfPlanes(uint16_t* ptTile, const uint16_t* ptGrain)
+{
+    YSimd::Copy512(ptTile, ptGrain);
+    for (int z = 1; z < 16; ++z)
+        YSimd::UnionU16x256(ptTile, ptGrain + 256 * z);
 }
 
 void CopyTileOut(uint16_t* ptDest, const uint16_t* ptTile, int64_t nStride)
 {
+    // The kernel wants every destination row on a 32-byte boundary.
+    if ((reinterpret_cast<uintptr_t>(ptDest) & 31) == 0 && (nStride & 15) == 0)
+    {
+        YSimd::CopyTileOutU16Strided(ptDest, ptTile, nStride);
+        return;
+    }
     for (int r = 0; r < 16; ++r)
         std::memcpy(ptDest + r * nStride, ptTile + 16 * r, 32);
 }

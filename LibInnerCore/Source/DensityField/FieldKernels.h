@@ -32,6 +32,8 @@ bool bAnyNotEqual16(const uint16_t* pt, uint16_t tValue);
 bool bAnyAboveHalf(const uint16_t* pt);
 // Each of 256 values raised to at least tValue.
 void RaiseToAtLeast256(uint16_t* pt, uint16_t tValue);
+// Element-wise maximum of the 16 planes (z) of a grain into a packed 16 x 16 tile.
+void MaxOfPlanes(uint16_t* ptTile, const uint16_t* ptGrain);
 // A packed 16 x 16 tile written as 16 rows at a stride (in values).
 void CopyTileOut(uint16_t* ptDest, const uint16_t* ptTile, int64_t nStride);
 

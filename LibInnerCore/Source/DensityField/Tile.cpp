@@ -198,22 +198,29 @@ void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int 
             if (bData)
             {
                 // Maximum over the 16 planes across the axis; the tile's columns run along
-                // U and its rows along V.
-                std::fill_n(atTile, 256, 0);
-                uint32_t anPos[3];
-                for (uint32_t r = 0; r < 16; ++r)
-                    for (uint32_t c = 0; c < 16; ++c)
-                    {
-                        anPos[iU] = c;
-                        anPos[iV] = r;
-                        unsigned short tMax = 0;
-                        for (uint32_t a = 0; a < 16; ++a)
+                // U and its rows along V, which for z are the grain's own x and y.
+                if (iAxis == 2)
+                {
+                    FieldKernels::MaxOfPlanes(atTile, atAccumulator);
+                }
+                else
+                {
+                    uint32_t anPos[3];
+                    for (uint32_t r = 0; r < 16; ++r)
+                        for (uint32_t c = 0; c < 16; ++c)
                         {
-                            anPos[iAxis] = a;
-                            tMax = std::max(tMax, atAccumulator[anPos[0] + 16 * anPos[1] + 256 * anPos[2]]);
+                            anPos[iU] = c;
+                            anPos[iV] = r;
+                            unsigned short tMax = 0;
+                            for (uint32_t a = 0; a < 16; ++a)
+                            {
+                                anPos[iAxis] = a;
+                                tMax =
+                                    std::max(tMax, atAccumulator[anPos[0] + 16 * anPos[1] + 256 * anPos[2]]);
+                            }
+                            atTile[16 * r + c] = tMax;
                         }
-                        atTile[16 * r + c] = tMax;
-                    }
+                }
                 if (bConstantMet)
                     FieldKernels::RaiseToAtLeast256(atTile, tConstantMax);
             }
