@@ -12,6 +12,7 @@
 // Counts, boxes, totals and memory figures are current only after Simplify.
 
 #include "Concurrency/ReadWriteMutex.h"
+#include "DensityField/BooleanOp.h"
 #include "DensityField/GrainAllocator.h"
 #include "DensityField/VoxelSize.h"
 #include "Math/AxisAlignedBox.h"
@@ -19,13 +20,23 @@
 #include "Math/IntegerBox.h"
 #include "Math/IntegerRect.h"
 
+#include "Math/Vector3.h"
+
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 
 class IYActionProgress;
+class QUuid;
+class YZipEntry;
+template <typename T> class TY44Matrix;
 
 namespace Kv
 {
+
+class CProjectFileReader;
+class CProjectFileWriter;
 
 class CDensityField
 {
@@ -73,6 +84,8 @@ public:
         void Simplify(CBrick& oBrick, const CGrain* poNext);
         // Quarter turns of the values about an axis (0 x, 1 y, 2 z).
         void RotateQuarterTurns(int iAxis, int nTurns);
+        // Mirrors the values in place on the chosen axes.
+        void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
 
         CGrainAllocator* m_poAllocator = nullptr;
         unsigned short m_tConstant = 0;
@@ -118,6 +131,11 @@ public:
         void Simplify();
         bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY,
                             int nTurnsZ);
+        // The brick's stored record (constant value, or grain bits and grains), appended.
+        bool bSaveToZipEntry(YZipEntry& oEntry) const;
+        // Brick jobs of the field's in-place mirror and quarter turns.
+        void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
+        void Rotate90Degrees(const TY3IntVector<int>& vecTurns);
 
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
@@ -188,6 +206,43 @@ public:
     // One 256 x 256 tile of the maximum along the axis over the whole window: brick
     // column nU along (axis + 1) % 3, row nV along (axis + 2) % 3.
     void ProjectTileMax(unsigned short* ptDest, int64_t nStride, int iAxis, uint32_t nU, uint32_t nV) const;
+
+    // Drawing. False only when memory runs out or the window cannot grow.
+    bool AxisAlignedBox(const TYIntegerBox<int>& oBox, EBooleanOp eOp, bool bExpand);
+    bool ConeSegment(const TY3Vector<float>& vecStart, float fStartRadius, bool bStartRounded,
+                     const TY3Vector<float>& vecEnd, float fEndRadius, bool bEndRounded, EBooleanOp eOp,
+                     bool bExpand);
+    bool Sphere(const TY3Vector<float>& vecCenter, float fRadius, bool bAdd, bool bExpand);
+
+    // Storage in a project file: one element in its manifest, entries in its archive.
+    bool bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const;
+    static std::shared_ptr<CDensityField> poLoadFromProjectFile(CProjectFileReader& oReader,
+                                                                QUuid* poUuid = nullptr);
+
+    // Measurements. Only the content hash changes the field (it simplifies with shrinking).
+    class CProperties;
+    std::shared_ptr<CProperties> oCalculateProperties(IYActionProgress* poProgress) const;
+    long long lnNumberOfSolids(float fMinimumVolume) const;
+    TYAxisAlignedBox<float> oBoundingBoxInUnits() const;
+    TYAxisAlignedBox<float> oUnitBoundingBox() const;
+    TYIntegerBox<int> oRotatedBoundingBox(const TY3IntVector<int>& vecOffset, int nQuarterTurns) const;
+    TYIntegerBox<int> oRotatedDataWindow(const TY3IntVector<int>& vecOffset, int nQuarterTurns) const;
+    TYAxisAlignedBox<float> oTransformedBoundingBox(const TY44Matrix<float>& mat) const;
+    // Trilinear reads at voxel coordinates (voxel centres at integers).
+    unsigned short fGetValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
+                             const TYIntegerBox<int>* poWrapBox = nullptr) const;
+    int iTrilinearValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
+                        const TYIntegerBox<int>* poWrapBox = nullptr) const;
+    QString strContentHash();
+
+    // Transforms: exact moves in place, and rebuilt copies.
+    void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
+    void Rotate90Degrees(TY3IntVector<int> vecTurns);
+    std::shared_ptr<CDensityField> poTransformedCopy(const TY3Vector<float>& vecA1, const TY3Vector<float>& vecA2,
+                                                     const TY3Vector<float>& vecA3,
+                                                     const TY3Vector<float>& vecT) const;
+    std::shared_ptr<CDensityField> poFixedGradientsCopy() const;
+    std::shared_ptr<CDensityField> poHalfResolutionCopy() const;
 
     TYIntegerBox<int> oDataWindow() const { return m_oDataWindow; }
     TYIntegerBox<int> oBoundingBox() const { return m_oBoundingBox; }

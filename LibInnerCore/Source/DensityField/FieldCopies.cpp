@@ -1,0 +1,308 @@
+// Rebuilt copies: the field moved by a rigid transform (trilinear samples), and the field
+// at half resolution (2 x 2 x 2 voxels averaged).
+
+#include "DensityField/DensityField.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "Runtime/Error.h"
+
+#include <atomic>
+#include <cmath>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+struct SRigid
+{
+    TY3Vector<float> avecAxes[3];
+    TY3Vector<float> vecT;
+
+    TY3Vector<float> vecForward(const TY3Vector<float>& p) const
+    {
+        return vecT + avecAxes[0] * p.x + avecAxes[1] * p.y + avecAxes[2] * p.z;
+    }
+    TY3Vector<float> vecBack(const TY3Vector<float>& q) const
+    {
+        const TY3Vector<float> d = q - vecT;
+        return TY3Vector<float>(avecAxes[0].rDot(d), avecAxes[1].rDot(d), avecAxes[2].rDot(d));
+    }
+};
+
+TY3Vector<float> vecClamped(const TY3Vector<float>& p, const TYAxisAlignedBox<float>& o)
+{
+    return p.vecComponentMax(o.vecMin).vecComponentMin(o.vecMax);
+}
+
+bool bInsideInclusive(const TY3Vector<float>& p, const TYAxisAlignedBox<float>& o)
+{
+    return p.x >= o.vecMin.x && p.x <= o.vecMax.x && p.y >= o.vecMin.y && p.y <= o.vecMax.y && p.z >= o.vecMin.z &&
+           p.z <= o.vecMax.z;
+}
+
+TY3IntVector<int> vecBrickOrigin(const CDensityField& oField, uint32_t n)
+{
+    return TY3IntVector<int>(oField.m_oDataWindow.vecMin.x + 256 * int(n % oField.m_nBricksX),
+                             oField.m_oDataWindow.vecMin.y + 256 * int((n / oField.m_nBricksX) % oField.m_nBricksY),
+                             oField.m_oDataWindow.vecMin.z + 256 * int(n / (oField.m_nBricksX * oField.m_nBricksY)));
+}
+
+void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid, const TYAxisAlignedBox<float>* poBox,
+                          CDensityField::CBrick* poBrick, TY3IntVector<int> vecOrigin, std::atomic<bool>* pbFailed)
+{
+    const CVoxelSize& vs = poSource->oVoxelSize();
+    const float s = vs.m_fVoxelSize, vpu = vs.m_fVoxelsPerUnit;
+    const float fReach = vs.m_fGrainDiagonal * 0.5f + vs.m_fVoxelDiagonal;
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        if (pbFailed->load(std::memory_order_relaxed))
+            return;
+        const TY3IntVector<int> o =
+            vecOrigin + TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+        const TY3Vector<float> vecBack = poRigid->vecBack(
+            TY3Vector<float>((float(o.x) + 8.5f) * s, (float(o.y) + 8.5f) * s, (float(o.z) + 8.5f) * s));
+        if ((vecBack - vecClamped(vecBack, *poBox)).rLengthSqr() > fReach * fReach)
+            continue;
+        if (!poBrick->bHasGrains())
+        {
+            try
+            {
+                poBrick->bAllocate();
+            }
+            catch (const std::bad_alloc&)
+            {
+                pbFailed->store(true);
+                return;
+            }
+        }
+        CDensityField::CGrain& oGrain = poBrick->oGrain(g);
+        for (int v = 0; v < int(CDensityField::nGrainVoxels); ++v)
+        {
+            const TY3Vector<float> p = poRigid->vecBack(TY3Vector<float>((float(o.x + (v & 15)) + 0.5f) * s,
+                                                                         (float(o.y + ((v >> 4) & 15)) + 0.5f) * s,
+                                                                         (float(o.z + (v >> 8)) + 0.5f) * s));
+            if (!bInsideInclusive(p, *poBox))
+                continue;
+            const int iSample = poSource->iTrilinearValue(
+                TY3Vector<float>(p.x * vpu - 0.5f, p.y * vpu - 0.5f, p.z * vpu - 0.5f), false, false, false);
+            if (iSample == 0)
+                continue;
+            if (!oGrain.bHasData())
+            {
+                if (!oGrain.bAllocate(true))
+                {
+                    pbFailed->store(true);
+                    return;
+                }
+                poBrick->m_bChanged = true;
+                poBrick->m_bStatisticsValid = false;
+            }
+            oGrain.pData()[v] = (unsigned short)iSample;
+            oGrain.m_bStatisticsValid = false;
+        }
+    }
+}
+
+// The 8 x 8 x 8 reduction of a 16^3 grain into an octant of a grain: rounding-up pairwise
+// averages along z, then y, then x.
+void DownsampleInto(unsigned short* ptOctant, const unsigned short* pt)
+{
+    auto v = [pt](int x, int y, int z) { return uint32_t(pt[x + 16 * y + 256 * z]); };
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                uint32_t ac[2];
+                for (int dx = 0; dx < 2; ++dx)
+                {
+                    const uint32_t a = (v(2 * x + dx, 2 * y, 2 * z) + v(2 * x + dx, 2 * y, 2 * z + 1) + 1) >> 1;
+                    const uint32_t b = (v(2 * x + dx, 2 * y + 1, 2 * z) + v(2 * x + dx, 2 * y + 1, 2 * z + 1) + 1) >> 1;
+                    ac[dx] = (a + b + 1) >> 1;
+                }
+                ptOctant[x + 16 * y + 256 * z] = (unsigned short)((ac[0] + ac[1] + 1) >> 1);
+            }
+}
+
+void FillOctant(unsigned short* ptOctant, unsigned short t)
+{
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ptOctant[x + 16 * y + 256 * z] = t;
+}
+
+// The source grain holding voxel p: its data, or its value when uniform.
+const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p, unsigned short* ptValue)
+{
+    const TYIntegerBox<int>& w = oSource.m_oDataWindow;
+    if (p.x < w.vecMin.x || p.x >= w.vecMax.x || p.y < w.vecMin.y || p.y >= w.vecMax.y || p.z < w.vecMin.z ||
+        p.z >= w.vecMax.z)
+    {
+        *ptValue = oSource.tBorderValue();
+        return nullptr;
+    }
+    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y), rz = uint32_t(p.z - w.vecMin.z);
+    const CDensityField::CBrick& oBrick =
+        oSource.oBrick((rx >> 8) + oSource.m_nBricksX * ((ry >> 8) + oSource.m_nBricksY * (rz >> 8)));
+    const CDensityField::CGrain& oGrain = oBrick.oGrain(CDensityField::nGrainNumber(rx, ry, rz));
+    *ptValue = oGrain.m_tConstant;
+    return oGrain.bHasData() ? oGrain.pData() : nullptr;
+}
+
+void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* poBrick, TY3IntVector<int> vecOrigin,
+                         std::atomic<bool>* pbFailed)
+{
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        const TY3IntVector<int> o =
+            vecOrigin + TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+        const unsigned short* aptData[8];
+        unsigned short atValue[8];
+        bool bUniform = true;
+        for (int k = 0; k < 8; ++k)
+        {
+            const TY3IntVector<int> p(2 * o.x + 16 * (k & 1), 2 * o.y + 8 * (k & 2), 2 * o.z + 4 * (k & 4));
+            aptData[k] = ptSourceGrain(*poSource, p, &atValue[k]);
+            bUniform = bUniform && !aptData[k] && atValue[k] == atValue[0];
+        }
+        if (bUniform && !poBrick->bHasGrains() && poBrick->tConstant() == atValue[0])
+            continue;
+        if (!poBrick->bHasGrains())
+        {
+            try
+            {
+                poBrick->bAllocate();
+            }
+            catch (const std::bad_alloc&)
+            {
+                pbFailed->store(true);
+                return;
+            }
+        }
+        CDensityField::CGrain& oGrain = poBrick->oGrain(g);
+        poBrick->m_bChanged = true;
+        poBrick->m_bStatisticsValid = false;
+        if (bUniform)
+        {
+            oGrain.SetToConstantValue(atValue[0]);
+            continue;
+        }
+        if (!oGrain.bAllocate(false))
+        {
+            pbFailed->store(true);
+            return;
+        }
+        oGrain.m_bStatisticsValid = false;
+        for (int k = 0; k < 8; ++k)
+        {
+            unsigned short* ptOctant = oGrain.pData() + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);
+            if (aptData[k])
+                DownsampleInto(ptOctant, aptData[k]);
+            else
+                FillOctant(ptOctant, atValue[k]);
+        }
+    }
+}
+} // namespace
+
+std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<float>& vecA1,
+                                                                const TY3Vector<float>& vecA2,
+                                                                const TY3Vector<float>& vecA3,
+                                                                const TY3Vector<float>& vecT) const
+{
+    const SRigid oRigid{{vecA1, vecA2, vecA3}, vecT};
+    const float vpu = m_oVoxelSize.m_fVoxelsPerUnit;
+    const bool bEmpty = !(m_oBoundingBox.vecMax.x > m_oBoundingBox.vecMin.x &&
+                          m_oBoundingBox.vecMax.y > m_oBoundingBox.vecMin.y &&
+                          m_oBoundingBox.vecMax.z > m_oBoundingBox.vecMin.z);
+    const TYAxisAlignedBox<float> oSourceBox = m_oVoxelSize.oVoxelBoxToUnits(m_oBoundingBox);
+    TYIntegerBox<int> oWindow(m_oDataWindow.vecMin, m_oDataWindow.vecMin + TY3IntVector<int>(256, 256, 256));
+    if (!bEmpty)
+    {
+        TYAxisAlignedBox<float> oTarget;
+        for (int i = 0; i < 8; ++i)
+        {
+            const TY3Vector<float> p((i & 1) ? oSourceBox.vecMax.x : oSourceBox.vecMin.x,
+                                     (i & 2) ? oSourceBox.vecMax.y : oSourceBox.vecMin.y,
+                                     (i & 4) ? oSourceBox.vecMax.z : oSourceBox.vecMin.z);
+            const TY3Vector<float> q = oRigid.vecForward(p);
+            oTarget.vecMin = oTarget.vecMin.vecComponentMin(q);
+            oTarget.vecMax = oTarget.vecMax.vecComponentMax(q);
+        }
+        for (int a = 0; a < 3; ++a)
+        {
+            oWindow.vecMin[a] = int(std::floor(oTarget.vecMin[a] * vpu - 0.5f));
+            oWindow.vecMax[a] = int(std::ceil(oTarget.vecMax[a] * vpu - 0.5f)) + 1;
+        }
+    }
+    if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oWindow)))
+        return nullptr;
+    std::shared_ptr<CDensityField> poCopy;
+    try
+    {
+        poCopy = std::make_shared<CDensityField>(oWindow, m_oVoxelSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError("poTransformedCopy: Out of memory");
+        return nullptr;
+    }
+    poCopy->Clear(tBorderValue());
+    std::atomic<bool> bFailed(false);
+    if (!bEmpty)
+    {
+        const float s = m_oVoxelSize.m_fVoxelSize;
+        const float fReach = m_oVoxelSize.m_fBrickDiagonal * 0.5f + m_oVoxelSize.m_fVoxelDiagonal;
+        YThreadPool* poPool = YThreadPool::poGlobal();
+        for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
+        {
+            const TY3IntVector<int> o = vecBrickOrigin(*poCopy, n);
+            const TY3Vector<float> vecBack = oRigid.vecBack(
+                TY3Vector<float>((float(o.x) + 128.5f) * s, (float(o.y) + 128.5f) * s, (float(o.z) + 128.5f) * s));
+            if ((vecBack - vecClamped(vecBack, oSourceBox)).rLengthSqr() > fReach * fReach)
+                continue;
+            poPool->AddWork(TransformedCopyBrick, this, &oRigid, &oSourceBox, &poCopy->m_paBricks[n], o, &bFailed);
+        }
+        poPool->WaitForWork(false);
+    }
+    if (bFailed.load())
+    {
+        YSetError("poTransformedCopy: Out of memory");
+        return nullptr;
+    }
+    poCopy->Simplify(nullptr, true);
+    return poCopy;
+}
+
+std::shared_ptr<CDensityField> CDensityField::poHalfResolutionCopy() const
+{
+    TYIntegerBox<int> oWindow = m_oDataWindow;
+    for (int a = 0; a < 3; ++a)
+    {
+        oWindow.vecMin[a] >>= 1;
+        oWindow.vecMax[a] >>= 1;
+    }
+    std::shared_ptr<CDensityField> poCopy;
+    try
+    {
+        poCopy = std::make_shared<CDensityField>(oWindow, m_oVoxelSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    poCopy->Clear(tBorderValue());
+    std::atomic<bool> bFailed(false);
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
+        poPool->AddWork(HalfResolutionBrick, this, &poCopy->m_paBricks[n], vecBrickOrigin(*poCopy, n), &bFailed);
+    poPool->WaitForWork(false);
+    if (bFailed.load())
+        return nullptr;
+    poCopy->Simplify(nullptr, true);
+    return poCopy;
+}
+
+} // namespace Kv

@@ -1,0 +1,276 @@
+// Density fields in project files: one DensityField element in the manifest, an allocation
+// entry with one bit per brick, and one entry per brick holding its record.
+
+#include "DensityField/DensityField.h"
+
+#include "Archive/ZipEntry.h"
+#include "Archive/ZipReader.h"
+#include "Archive/ZipWriter.h"
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/IntVectorText.h"
+#include "Project/ProjectFileReader.h"
+#include "Project/ProjectFileWriter.h"
+#include "Runtime/Error.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace Kv
+{
+
+namespace
+{
+const QString s_strElement = QStringLiteral("DensityField");
+
+QString strAllocationEntry(const QString& strUuid)
+{
+    return QStringLiteral("voxels/") + strUuid + QStringLiteral("/bricks/allocation");
+}
+
+QString strBrickEntry(const QString& strUuid, uint32_t nBrick)
+{
+    return QStringLiteral("voxels/%1/bricks/data/%2").arg(strUuid).arg(nBrick);
+}
+
+QString strIntVector(const TY3IntVector<int>& vec)
+{
+    return QStringLiteral("%1,%2,%3").arg(vec.x).arg(vec.y).arg(vec.z);
+}
+
+// The shortest text that reads back as the same float, independent of the locale.
+QString strExactFloat(float f)
+{
+    char ac[32];
+    const auto oResult = std::to_chars(ac, ac + sizeof(ac), f);
+    return QString::fromLatin1(ac, int(oResult.ptr - ac));
+}
+
+// Reads exactly nCount bytes of the open entry.
+bool bReadExactly(YZipReader& oZip, void* pBuffer, uint32_t nCount)
+{
+    return oZip.nRead(pBuffer, nCount) == nCount;
+}
+
+bool bFail(const QString& strReason)
+{
+    YSetError(QStringLiteral("DensityField: ") + strReason);
+    return false;
+}
+
+// Reads one brick record from the open entry into a brick of a field nobody else sees yet.
+bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAllocated)
+{
+    unsigned short tValue = 0;
+    if (!bAllocated)
+    {
+        if (!bReadExactly(oZip, &tValue, 2))
+            return false;
+        oBrick.SetToConstantValue(tValue);
+        return true;
+    }
+    try
+    {
+        oBrick.bAllocate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    uint8_t aBits[CDensityField::nBrickGrains / 8];
+    if (!bReadExactly(oZip, aBits, sizeof(aBits)))
+        return false;
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+        if (aBits[g >> 3] & (1u << (g & 7)))
+        {
+            if (!oGrain.bAllocate(true) || !bReadExactly(oZip, oGrain.pData(), 8192))
+                return false;
+            oGrain.m_bStatisticsValid = false;
+        }
+        else
+        {
+            if (!bReadExactly(oZip, &tValue, 2))
+                return false;
+            oGrain.SetToConstantValue(tValue);
+        }
+    }
+    // The brick's figures are those of its former constant: Simplify must look again, also
+    // when every grain turned out constant.
+    oBrick.m_bChanged = true;
+    oBrick.m_bStatisticsValid = false;
+    return true;
+}
+
+// Window corners so far out that widening them to whole bricks would overflow.
+bool bCornerInRange(int i)
+{
+    return i > std::numeric_limits<int>::min() + 256 && i < std::numeric_limits<int>::max() - 256;
+}
+} // namespace
+
+bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
+{
+    if (!m_paGrains)
+    {
+        const unsigned short tValue = tConstant();
+        return oEntry.bSetData(reinterpret_cast<const char*>(&tValue), 2);
+    }
+    uint8_t aBits[nBrickGrains / 8] = {};
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+        if (m_paGrains[g].bHasData())
+            aBits[g >> 3] |= uint8_t(1u << (g & 7));
+    if (!oEntry.bSetData(reinterpret_cast<const char*>(aBits), sizeof(aBits)))
+        return false;
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+    {
+        const CGrain& oGrain = m_paGrains[g];
+        const bool bOk = oGrain.bHasData()
+                             ? oEntry.bSetData(reinterpret_cast<const char*>(oGrain.pData()), 8192)
+                             : oEntry.bSetData(reinterpret_cast<const char*>(&oGrain.m_tConstant), 2);
+        if (!bOk)
+            return false;
+    }
+    return true;
+}
+
+bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const
+{
+    const QString strUuid = oUuid.toString();
+    QXmlStreamWriter& oXml = oWriter.oXml();
+    oXml.writeEmptyElement(s_strElement);
+    oXml.writeAttribute(QStringLiteral("uuid"), strUuid);
+    oXml.writeAttribute(QStringLiteral("dataMin"), strIntVector(m_oDataWindow.vecMin));
+    oXml.writeAttribute(QStringLiteral("dataMax"), strIntVector(m_oDataWindow.vecMax));
+    oXml.writeAttribute(QStringLiteral("voxelsPerUnit"), strExactFloat(m_oVoxelSize.m_fVoxelsPerUnit));
+    oXml.writeAttribute(QStringLiteral("gradientsValid"),
+                        m_bGradientsValid ? QStringLiteral("true") : QStringLiteral("false"));
+    oXml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
+
+    YZipWriter& oZip = oWriter.oZip();
+    if (!oZip.bOpenEntry(strAllocationEntry(strUuid)))
+        return false;
+    std::vector<char> acBits((m_nBricks + 7) / 8, 0);
+    for (uint32_t n = 0; n < m_nBricks; ++n)
+        if (m_paBricks[n].bHasGrains())
+            acBits[n >> 3] |= char(1u << (n & 7));
+    const bool bBits = acBits.empty() || oZip.bWriteEntryData(acBits.data(), acBits.size());
+    if (!oZip.bCloseEntry() || !bBits)
+        return false;
+
+    // Bricks are compressed on the pool; entries are created here, in brick order.
+    auto pbFailed = std::make_shared<std::atomic<bool>>(false);
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    bool bOk = true;
+    for (uint32_t n = 0; n < m_nBricks; ++n)
+    {
+        std::shared_ptr<YZipEntry> poEntry = oZip.oAddEntry(strBrickEntry(strUuid, n));
+        if (!poEntry)
+        {
+            bOk = false;
+            break;
+        }
+        const CBrick* poBrick = &m_paBricks[n];
+        poPool->AddWork(
+            [poBrick, poEntry, pbFailed]()
+            {
+                if (!pbFailed->load(std::memory_order_relaxed) && !poBrick->bSaveToZipEntry(*poEntry))
+                    pbFailed->store(true);
+            });
+    }
+    poPool->WaitForWork(false);
+    return bOk && !pbFailed->load();
+}
+
+std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFileReader& oReader, QUuid* poUuid)
+{
+    QXmlStreamReader& oXml = oReader.oXml();
+    const QXmlStreamAttributes oAttributes = oXml.attributes();
+    for (const char* pszName : {"uuid", "dataMin", "dataMax", "voxelsPerUnit"})
+        if (!oAttributes.hasAttribute(QLatin1String(pszName)))
+            return bFail(QStringLiteral("attribute %1 missing").arg(QLatin1String(pszName))), nullptr;
+
+    const QString strUuid = oAttributes.value(QLatin1String("uuid")).toString();
+    const QUuid oUuid(strUuid);
+    if (oUuid.isNull() && QString(strUuid).remove(QRegularExpression("[{}0-]")).size() != 0)
+        return bFail(QStringLiteral("uuid \"%1\" cannot be read").arg(strUuid)), nullptr;
+    const QString strVersion = oAttributes.hasAttribute(QLatin1String("version"))
+                                   ? oAttributes.value(QLatin1String("version")).toString()
+                                   : QStringLiteral("1.0");
+    if (strVersion != QLatin1String("1.0") && strVersion != QLatin1String("2.0"))
+        return bFail(QStringLiteral("unknown version \"%1\"").arg(strVersion)), nullptr;
+
+    bool bOk = false;
+    const float fVoxelsPerUnit = oAttributes.value(QLatin1String("voxelsPerUnit")).toFloat(&bOk);
+    if (!bOk || !std::isfinite(fVoxelsPerUnit) || fVoxelsPerUnit <= 1e-6f)
+        return bFail(QStringLiteral("voxelsPerUnit is not a positive number")), nullptr;
+    int aiMin[3], aiMax[3];
+    if (!bParseIntVectorText(oAttributes.value(QLatin1String("dataMin")).toString(), aiMin) ||
+        !bParseIntVectorText(oAttributes.value(QLatin1String("dataMax")).toString(), aiMax))
+        return bFail(QStringLiteral("the data window cannot be read")), nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (!bCornerInRange(aiMin[i]) || !bCornerInRange(aiMax[i]))
+            return bFail(QStringLiteral("the data window lies out of range")), nullptr;
+    const TYIntegerBox<int> oWindow({aiMin[0], aiMin[1], aiMin[2]}, {aiMax[0], aiMax[1], aiMax[2]});
+    if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oWindow)))
+        return nullptr;
+    if (poUuid)
+        *poUuid = oUuid;
+
+    std::shared_ptr<CDensityField> poField;
+    try
+    {
+        poField = std::make_shared<CDensityField>(oWindow, CVoxelSize(fVoxelsPerUnit));
+        poField->Clear(0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return bFail(QStringLiteral("Out of memory")), nullptr;
+    }
+    if (oAttributes.hasAttribute(QLatin1String("gradientsValid")) &&
+        oAttributes.value(QLatin1String("gradientsValid")).compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        poField->m_bGradientsValid = false;
+
+    YZipReader& oZip = oReader.oZip();
+    const uint32_t nBricks = poField->m_nBricks;
+    std::vector<uint8_t> aBits((nBricks + 7) / 8, 0);
+    auto bAllocated = [&](uint32_t n) { return (aBits[n >> 3] >> (n & 7)) & 1; };
+    const bool bSingleEntry = strVersion == QLatin1String("1.0");
+    const QString strFirst = bSingleEntry ? QStringLiteral("voxels/") + strUuid : strAllocationEntry(strUuid);
+    if (!oZip.bOpenEntry(strFirst))
+        return bFail(QStringLiteral("entry %1 missing").arg(strFirst)), nullptr;
+    if (!aBits.empty() && !bReadExactly(oZip, aBits.data(), uint32_t(aBits.size())))
+        return oZip.CloseEntry(), bFail(QStringLiteral("entry %1 too short").arg(strFirst)), nullptr;
+    if (!bSingleEntry)
+        oZip.CloseEntry();
+    for (uint32_t n = 0; n < nBricks; ++n)
+    {
+        QString strEntry = strFirst;
+        if (!bSingleEntry)
+        {
+            strEntry = strBrickEntry(strUuid, n);
+            if (!oZip.bOpenEntry(strEntry))
+                return bFail(QStringLiteral("entry %1 missing").arg(strEntry)), nullptr;
+        }
+        const bool bRead = bReadBrickRecord(oZip, poField->m_paBricks[n], bAllocated(n));
+        if (!bSingleEntry || !bRead)
+            oZip.CloseEntry();
+        if (!bRead)
+            return bFail(QStringLiteral("entry %1 too short, or out of memory").arg(strEntry)), nullptr;
+    }
+    if (bSingleEntry)
+        oZip.CloseEntry();
+
+    poField->Simplify(nullptr, true);
+    oXml.skipCurrentElement();
+    return poField;
+}
+
+} // namespace Kv

@@ -1,0 +1,185 @@
+// Exact moves in place: mirrors about the coordinate planes and quarter turns about the
+// axes. Voxels are permuted inside their grains, grains and bricks are moved by exchanging
+// pointers; no grain data travels between bricks.
+
+#include "DensityField/BrickLock.h"
+#include "DensityField/DensityField.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "Runtime/Error.h"
+#include "Simd/BlockKernels.h"
+
+#include <utility>
+
+namespace Kv
+{
+
+namespace
+{
+template <typename T> bool bNonEmpty(const TYIntegerBox<T>& o)
+{
+    return o.vecMax.x > o.vecMin.x && o.vecMax.y > o.vecMin.y && o.vecMax.z > o.vecMin.z;
+}
+
+// [a, b) negated about n: [n - b, n - a). n is 0 for global boxes, the edge for local ones.
+template <typename T> void Negate(TYIntegerBox<T>& o, int a, int n)
+{
+    const int iMin = o.vecMin[a], iMax = o.vecMax[a];
+    o.vecMin[a] = T(n - iMax);
+    o.vecMax[a] = T(n - iMin);
+}
+
+template <typename T> void MirrorBox(TYIntegerBox<T>& o, const bool abMirror[3], int n)
+{
+    for (int a = 0; a < 3; ++a)
+        if (abMirror[a])
+            Negate(o, a, n);
+}
+
+// One quarter turn about the axis: X (y, z) -> (-z, y), Y (x, z) -> (z, -x), Z (x, y) -> (-y, x).
+template <typename T> void TurnBoxOnce(TYIntegerBox<T>& o, int iAxis, int n)
+{
+    const int p = (iAxis + 1) % 3, q = (iAxis + 2) % 3;
+    // The turn maps the range of q onto p negated and the range of p onto q.
+    std::swap(o.vecMin[p], o.vecMin[q]);
+    std::swap(o.vecMax[p], o.vecMax[q]);
+    Negate(o, p, n);
+}
+
+template <typename T> void TurnBox(TYIntegerBox<T>& o, const TY3IntVector<int>& vecTurns, int n)
+{
+    for (int a = 0; a < 3; ++a)
+        for (int t = 0; t < (vecTurns[a] & 3); ++t)
+            TurnBoxOnce(o, a, n);
+}
+
+bool bWindowEmpty(const TYIntegerBox<int>& o)
+{
+    return !bNonEmpty(o);
+}
+} // namespace
+
+void CDensityField::CGrain::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+{
+    if (!m_pData || !(bMirrorX || bMirrorY || bMirrorZ))
+        return;
+    const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
+    if (bNonEmpty(m_oOccupiedBox))
+    {
+        MirrorBox(m_oOccupiedBox, abMirror, 16);
+        if (bNonEmpty(m_oInsideBox))
+            MirrorBox(m_oInsideBox, abMirror, 16);
+    }
+    uint16_t* pt = pData();
+    if (bMirrorX || bMirrorY)
+        for (int k = 0; k < 16; ++k)
+        {
+            uint16_t* ptPlane = pt + 256 * k;
+            if (bMirrorX && bMirrorY)
+                YSimd::FlipTileU16(ptPlane, ptPlane);
+            else if (bMirrorX)
+                YSimd::MirrorTileU16Rows(ptPlane, ptPlane);
+            else
+                YSimd::FlipTileU16RowOrder(ptPlane, ptPlane);
+        }
+    if (bMirrorZ)
+        for (int k = 0; k < 8; ++k)
+            YSimd::Swap512(pt + 256 * k, pt + 256 * (15 - k));
+}
+
+void CDensityField::CBrick::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+{
+    CScopedWriteLock oLock(m_oLock);
+    if (!m_paGrains)
+        return;
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+        m_paGrains[g].Mirror(bMirrorX, bMirrorY, bMirrorZ);
+    if (!bReorderGrains(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
+    {
+        YSetError("Mirror: Out of memory");
+        return;
+    }
+    const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
+    if (bNonEmpty(m_oOccupiedBox))
+    {
+        MirrorBox(m_oOccupiedBox, abMirror, 256);
+        if (bNonEmpty(m_oInsideBox))
+            MirrorBox(m_oInsideBox, abMirror, 256);
+    }
+    m_bChanged = true;
+}
+
+void CDensityField::CBrick::Rotate90Degrees(const TY3IntVector<int>& vecTurns)
+{
+    CScopedWriteLock oLock(m_oLock);
+    if (!m_paGrains)
+        return;
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+        for (int a = 0; a < 3; ++a)
+            m_paGrains[g].RotateQuarterTurns(a, vecTurns[a]);
+    if (!bReorderGrains(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z))
+        YSetError("Rotate90Degrees: Out of memory");
+    if (bNonEmpty(m_oOccupiedBox))
+    {
+        TurnBox(m_oOccupiedBox, vecTurns, 256);
+        if (bNonEmpty(m_oInsideBox))
+            TurnBox(m_oInsideBox, vecTurns, 256);
+    }
+    m_bChanged = true;
+}
+
+void CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+{
+    if (!(bMirrorX || bMirrorY || bMirrorZ) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
+        return;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (uint32_t n = 0; n < m_nBricks; ++n)
+        if (m_paBricks[n].bHasGrains())
+            poPool->AddWork([poBrick = &m_paBricks[n], bMirrorX, bMirrorY, bMirrorZ]()
+                            { poBrick->Mirror(bMirrorX, bMirrorY, bMirrorZ); });
+    poPool->WaitForWork(false);
+    if (!bReorderBricks(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
+        YSetError("Mirror: Out of memory");
+    const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
+    MirrorBox(m_oDataWindow, abMirror, 0);
+    if (bNonEmpty(m_oBoundingBox))
+    {
+        MirrorBox(m_oBoundingBox, abMirror, 0);
+        if (bNonEmpty(m_oIsoBoundingBox))
+            MirrorBox(m_oIsoBoundingBox, abMirror, 0);
+    }
+    m_rcDataWindowXY = TYIntegerRect<int>({m_oDataWindow.vecMin.x, m_oDataWindow.vecMin.y},
+                                          {m_oDataWindow.vecMax.x, m_oDataWindow.vecMax.y});
+}
+
+void CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
+{
+    for (int a = 0; a < 3; ++a)
+        vecTurns[a] &= 3;
+    if (vecTurns == TY3IntVector<int>(0, 0, 0) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
+        return;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (uint32_t n = 0; n < m_nBricks; ++n)
+        if (m_paBricks[n].bHasGrains())
+            poPool->AddWork([poBrick = &m_paBricks[n], vecTurns]() { poBrick->Rotate90Degrees(vecTurns); });
+    poPool->WaitForWork(false);
+    if (!bReorderBricks(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z))
+    {
+        YSetError("Rotate90Degrees: Out of memory");
+        return;
+    }
+    TurnBox(m_oDataWindow, vecTurns, 0);
+    if (bNonEmpty(m_oBoundingBox))
+    {
+        TurnBox(m_oBoundingBox, vecTurns, 0);
+        if (bNonEmpty(m_oIsoBoundingBox))
+            TurnBox(m_oIsoBoundingBox, vecTurns, 0);
+    }
+    m_nBricksX = uint32_t(m_oDataWindow.vecMax.x - m_oDataWindow.vecMin.x) / 256;
+    m_nBricksY = uint32_t(m_oDataWindow.vecMax.y - m_oDataWindow.vecMin.y) / 256;
+    m_nBricksZ = uint32_t(m_oDataWindow.vecMax.z - m_oDataWindow.vecMin.z) / 256;
+    m_rcDataWindowXY = TYIntegerRect<int>({m_oDataWindow.vecMin.x, m_oDataWindow.vecMin.y},
+                                          {m_oDataWindow.vecMax.x, m_oDataWindow.vecMax.y});
+}
+
+} // namespace Kv

@@ -1,0 +1,46 @@
+#include "VoxelDrawing/ImplicitVoxelizer.h"
+
+#include "Patterns/ImplicitPattern.h"
+
+#include <algorithm>
+
+namespace Kv
+{
+
+bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource, CDensityField::CGrain* poTarget,
+                                        const TY3IntVector<int>& vecOrigin, bool* pbSuccess,
+                                        const SImplicitPatternContext& oContext)
+{
+    const float s = oContext.fProjectVoxelSize;
+    const unsigned short* ptSource = poSource->bHasData() ? poSource->pData() : nullptr;
+    for (int z = 0; z < 16; ++z)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const int i = x + 16 * y + 256 * z;
+                const unsigned short tPattern =
+                    oContext.poPattern->tEvaluate((float(vecOrigin.x + x) + 0.5f) * s, (float(vecOrigin.y + y) + 0.5f) * s,
+                                                  (float(vecOrigin.z + z) + 0.5f) * s);
+                const unsigned short v = std::min(tPattern, ptSource ? ptSource[i] : poSource->m_tConstant);
+                if (!poTarget->bHasData())
+                {
+                    if (poTarget->m_bFresh)
+                    {
+                        poTarget->SetToConstantValue(v);
+                        continue;
+                    }
+                    if (poTarget->m_tConstant == v)
+                        continue;
+                    if (!poTarget->bAllocate(true))
+                    {
+                        *pbSuccess = false;
+                        return false;
+                    }
+                }
+                poTarget->pData()[i] = v;
+                poTarget->m_bStatisticsValid = false;
+            }
+    return true;
+}
+
+} // namespace Kv

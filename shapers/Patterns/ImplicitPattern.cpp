@@ -1,0 +1,8 @@
+#include "Patterns/ImplicitPattern.h"
+
+namespace Kv
+{
+
+CImplicitPattern::~CImplicitPattern() = default;
+
+} // namespace Kv

@@ -1,0 +1,26 @@
+#pragma once
+
+// An implicit pattern: a density defined at every point of model space, evaluated voxel by
+// voxel when a pattern is turned into a density field.
+
+namespace Kv
+{
+
+class CImplicitPattern
+{
+public:
+    virtual ~CImplicitPattern();
+
+    // The pattern's density at a point in units.
+    virtual unsigned short tEvaluate(float x, float y, float z) const = 0;
+};
+
+// What the grain evaluation of a pattern needs: the pattern, and the voxel edge of the
+// project, at whose voxel centres the pattern is sampled (not those of the target field).
+struct SImplicitPatternContext
+{
+    const CImplicitPattern* poPattern = nullptr;
+    float fProjectVoxelSize = 1.0f;
+};
+
+} // namespace Kv
