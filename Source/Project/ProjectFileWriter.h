@@ -27,6 +27,7 @@ public:
     // no archive was open.
     bool bClose();
 
+    bool bIsOpen() const { return m_bOpen; }
     QXmlStreamWriter& oXml() { return m_oXml; }
     YZipWriter& oZip() { return m_oZip; }
 

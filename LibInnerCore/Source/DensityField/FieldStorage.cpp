@@ -143,6 +143,8 @@ bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
 
 bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const
 {
+    if (!oWriter.bIsOpen())
+        return false;
     const QString strUuid = oUuid.toString();
     QXmlStreamWriter& oXml = oWriter.oXml();
     oXml.writeEmptyElement(s_strElement);
@@ -153,6 +155,9 @@ bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid&
     oXml.writeAttribute(QStringLiteral("gradientsValid"),
                         m_bGradientsValid ? QStringLiteral("true") : QStringLiteral("false"));
     oXml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
+    // Only fields whose outside is not empty carry it, so the usual element is unchanged.
+    if (tBorderValue() != 0)
+        oXml.writeAttribute(QStringLiteral("borderValue"), QString::number(tBorderValue()));
 
     YZipWriter& oZip = oWriter.oZip();
     if (!oZip.bOpenEntry(strAllocationEntry(strUuid)))
@@ -221,6 +226,13 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     const TYIntegerBox<int> oWindow({aiMin[0], aiMin[1], aiMin[2]}, {aiMax[0], aiMax[1], aiMax[2]});
     if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oWindow)))
         return nullptr;
+    unsigned short tBorder = 0;
+    if (oAttributes.hasAttribute(QLatin1String("borderValue")))
+    {
+        tBorder = oAttributes.value(QLatin1String("borderValue")).toUShort(&bOk);
+        if (!bOk)
+            return bFail(QStringLiteral("borderValue is no density")), nullptr;
+    }
     if (poUuid)
         *poUuid = oUuid;
 
@@ -229,6 +241,7 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     {
         poField = std::make_shared<CDensityField>(oWindow, CVoxelSize(fVoxelsPerUnit));
         poField->Clear(0);
+        poField->SetBorderValue(tBorder);
     }
     catch (const std::bad_alloc&)
     {
