@@ -238,7 +238,8 @@ public:
     // Transforms: exact moves in place, and rebuilt copies.
     void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
     void Rotate90Degrees(TY3IntVector<int> vecTurns);
-    std::shared_ptr<CDensityField> poTransformedCopy(const TY3Vector<float>& vecA1, const TY3Vector<float>& vecA2,
+    std::shared_ptr<CDensityField> poTransformedCopy(const TY3Vector<float>& vecA1,
+                                                     const TY3Vector<float>& vecA2,
                                                      const TY3Vector<float>& vecA3,
                                                      const TY3Vector<float>& vecT) const;
     std::shared_ptr<CDensityField> poFixedGradientsCopy() const;

@@ -25,10 +25,10 @@ public:
     int64_t lnUniformMeshTriangles() const { return 2 * m_nBoundaryFaces; }
 
     CVoxelSize m_oVoxelSize;
-    double m_dVolume = 0;          // inside voxels x s^3 x 0.001
-    double m_dIsosurfaceArea = 0;  // surface voxels x s^2 x 0.01
-    double m_dFootprintArea = 0;   // inside columns of the top view x s^2 x 0.01
-    int64_t m_nBoundaryFaces = 0;  // faces between an inside voxel and one below half density
+    double m_dVolume = 0;                // inside voxels x s^3 x 0.001
+    double m_dIsosurfaceArea = 0;        // surface voxels x s^2 x 0.01
+    double m_dFootprintArea = 0;         // inside columns of the top view x s^2 x 0.01
+    int64_t m_nBoundaryFaces = 0;        // faces between an inside voxel and one below half density
     TY3Vector<double> m_vecCenterOfMass; // centre of the inside voxels, in units
 };
 

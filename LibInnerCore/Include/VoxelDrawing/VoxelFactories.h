@@ -24,7 +24,8 @@ std::shared_ptr<CDensityField> oCreateCylinder(float fRadius, float fHeight, con
 std::shared_ptr<CDensityField> oCreateDrillHole(float fRadius, float fDepth, float fTipAngle,
                                                 const CVoxelSize& oVoxelSize);
 // Centred on voxel (0, 0, 0), axis along z.
-std::shared_ptr<CDensityField> oCreateTorus(float fMajorRadius, float fMinorRadius, const CVoxelSize& oVoxelSize);
+std::shared_ptr<CDensityField> oCreateTorus(float fMajorRadius, float fMinorRadius,
+                                            const CVoxelSize& oVoxelSize);
 
 // One chunk of x values of the torus: writes the non-zero values of the octant x, y, z >= 0
 // into all eight mirrored voxels inside the window. Raises no error; a failed write clears

@@ -11,8 +11,9 @@ namespace
 {
 TYAxisAlignedBox<float> oScaled(const TYIntegerBox<int>& o, float s)
 {
-    return TYAxisAlignedBox<float>(TY3Vector<float>(float(o.vecMin.x) * s, float(o.vecMin.y) * s, float(o.vecMin.z) * s),
-                                   TY3Vector<float>(float(o.vecMax.x) * s, float(o.vecMax.y) * s, float(o.vecMax.z) * s));
+    return TYAxisAlignedBox<float>(
+        TY3Vector<float>(float(o.vecMin.x) * s, float(o.vecMin.y) * s, float(o.vecMin.z) * s),
+        TY3Vector<float>(float(o.vecMax.x) * s, float(o.vecMax.y) * s, float(o.vecMax.z) * s));
 }
 
 TYIntegerBox<int> oTurnedAndMoved(TYIntegerBox<int> o, const TY3IntVector<int>& vecOffset, int nTurns)
@@ -25,8 +26,8 @@ TYIntegerBox<int> oTurnedAndMoved(TYIntegerBox<int> o, const TY3IntVector<int>& 
 
 bool bContains(const TYAxisAlignedBox<float>& o, const TY3Vector<float>& p)
 {
-    return p.x >= o.vecMin.x && p.x <= o.vecMax.x && p.y >= o.vecMin.y && p.y <= o.vecMax.y && p.z >= o.vecMin.z &&
-           p.z <= o.vecMax.z;
+    return p.x >= o.vecMin.x && p.x <= o.vecMax.x && p.y >= o.vecMin.y && p.y <= o.vecMax.y &&
+           p.z >= o.vecMin.z && p.z <= o.vecMax.z;
 }
 
 void Include(TYAxisAlignedBox<float>& o, const TY3Vector<float>& p)
@@ -36,7 +37,8 @@ void Include(TYAxisAlignedBox<float>& o, const TY3Vector<float>& p)
 }
 
 // The eight corners of a cube of voxels widened by half a voxel, mapped through the matrix.
-void Corners(const TY44Matrix<float>& mat, const TY3IntVector<int>& o, int n, float s, TY3Vector<float> avec[8])
+void Corners(const TY44Matrix<float>& mat, const TY3IntVector<int>& o, int n, float s,
+             TY3Vector<float> avec[8])
 {
     for (int i = 0; i < 8; ++i)
     {
@@ -66,12 +68,14 @@ TYAxisAlignedBox<float> CDensityField::oUnitBoundingBox() const
     return oScaled(m_oIsoBoundingBox, m_oVoxelSize.m_fVoxelSize);
 }
 
-TYIntegerBox<int> CDensityField::oRotatedBoundingBox(const TY3IntVector<int>& vecOffset, int nQuarterTurns) const
+TYIntegerBox<int> CDensityField::oRotatedBoundingBox(const TY3IntVector<int>& vecOffset,
+                                                     int nQuarterTurns) const
 {
     return oTurnedAndMoved(m_oBoundingBox, vecOffset, nQuarterTurns);
 }
 
-TYIntegerBox<int> CDensityField::oRotatedDataWindow(const TY3IntVector<int>& vecOffset, int nQuarterTurns) const
+TYIntegerBox<int> CDensityField::oRotatedDataWindow(const TY3IntVector<int>& vecOffset,
+                                                    int nQuarterTurns) const
 {
     return CVoxelSize::oExpandToBricks(oTurnedAndMoved(m_oDataWindow, vecOffset, nQuarterTurns));
 }
@@ -107,7 +111,8 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
         for (uint32_t g = 0; g < nBrickGrains; ++g)
         {
             const CGrain& oGrain = oBrick.oGrain(g);
-            const TY3IntVector<int> og = o + TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+            const TY3IntVector<int> og =
+                o + TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
             if (!oGrain.bHasData())
             {
                 if (oGrain.m_tConstant >= tHalfDensity)
@@ -126,7 +131,8 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
             {
                 if (pt[v] < tHalfDensity)
                     continue;
-                const TY3Vector<float> p((float(og.x + (v & 15)) + 0.5f) * s, (float(og.y + ((v >> 4) & 15)) + 0.5f) * s,
+                const TY3Vector<float> p((float(og.x + (v & 15)) + 0.5f) * s,
+                                         (float(og.y + ((v >> 4) & 15)) + 0.5f) * s,
                                          (float(og.z + (v >> 8)) + 0.5f) * s);
                 const TY3Vector<float> q = mat * p;
                 Include(oBox, q - vecHalf);

@@ -38,19 +38,21 @@ TY3Vector<float> vecClamped(const TY3Vector<float>& p, const TYAxisAlignedBox<fl
 
 bool bInsideInclusive(const TY3Vector<float>& p, const TYAxisAlignedBox<float>& o)
 {
-    return p.x >= o.vecMin.x && p.x <= o.vecMax.x && p.y >= o.vecMin.y && p.y <= o.vecMax.y && p.z >= o.vecMin.z &&
-           p.z <= o.vecMax.z;
+    return p.x >= o.vecMin.x && p.x <= o.vecMax.x && p.y >= o.vecMin.y && p.y <= o.vecMax.y &&
+           p.z >= o.vecMin.z && p.z <= o.vecMax.z;
 }
 
 TY3IntVector<int> vecBrickOrigin(const CDensityField& oField, uint32_t n)
 {
-    return TY3IntVector<int>(oField.m_oDataWindow.vecMin.x + 256 * int(n % oField.m_nBricksX),
-                             oField.m_oDataWindow.vecMin.y + 256 * int((n / oField.m_nBricksX) % oField.m_nBricksY),
-                             oField.m_oDataWindow.vecMin.z + 256 * int(n / (oField.m_nBricksX * oField.m_nBricksY)));
+    return TY3IntVector<int>(
+        oField.m_oDataWindow.vecMin.x + 256 * int(n % oField.m_nBricksX),
+        oField.m_oDataWindow.vecMin.y + 256 * int((n / oField.m_nBricksX) % oField.m_nBricksY),
+        oField.m_oDataWindow.vecMin.z + 256 * int(n / (oField.m_nBricksX * oField.m_nBricksY)));
 }
 
-void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid, const TYAxisAlignedBox<float>* poBox,
-                          CDensityField::CBrick* poBrick, TY3IntVector<int> vecOrigin, std::atomic<bool>* pbFailed)
+void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
+                          const TYAxisAlignedBox<float>* poBox, CDensityField::CBrick* poBrick,
+                          TY3IntVector<int> vecOrigin, std::atomic<bool>* pbFailed)
 {
     const CVoxelSize& vs = poSource->oVoxelSize();
     const float s = vs.m_fVoxelSize, vpu = vs.m_fVoxelsPerUnit;
@@ -80,9 +82,9 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid, 
         CDensityField::CGrain& oGrain = poBrick->oGrain(g);
         for (int v = 0; v < int(CDensityField::nGrainVoxels); ++v)
         {
-            const TY3Vector<float> p = poRigid->vecBack(TY3Vector<float>((float(o.x + (v & 15)) + 0.5f) * s,
-                                                                         (float(o.y + ((v >> 4) & 15)) + 0.5f) * s,
-                                                                         (float(o.z + (v >> 8)) + 0.5f) * s));
+            const TY3Vector<float> p = poRigid->vecBack(TY3Vector<float>(
+                (float(o.x + (v & 15)) + 0.5f) * s, (float(o.y + ((v >> 4) & 15)) + 0.5f) * s,
+                (float(o.z + (v >> 8)) + 0.5f) * s));
             if (!bInsideInclusive(p, *poBox))
                 continue;
             const int iSample = poSource->iTrilinearValue(
@@ -117,8 +119,10 @@ void DownsampleInto(unsigned short* ptOctant, const unsigned short* pt)
                 uint32_t ac[2];
                 for (int dx = 0; dx < 2; ++dx)
                 {
-                    const uint32_t a = (v(2 * x + dx, 2 * y, 2 * z) + v(2 * x + dx, 2 * y, 2 * z + 1) + 1) >> 1;
-                    const uint32_t b = (v(2 * x + dx, 2 * y + 1, 2 * z) + v(2 * x + dx, 2 * y + 1, 2 * z + 1) + 1) >> 1;
+                    const uint32_t a =
+                        (v(2 * x + dx, 2 * y, 2 * z) + v(2 * x + dx, 2 * y, 2 * z + 1) + 1) >> 1;
+                    const uint32_t b =
+                        (v(2 * x + dx, 2 * y + 1, 2 * z) + v(2 * x + dx, 2 * y + 1, 2 * z + 1) + 1) >> 1;
                     ac[dx] = (a + b + 1) >> 1;
                 }
                 ptOctant[x + 16 * y + 256 * z] = (unsigned short)((ac[0] + ac[1] + 1) >> 1);
@@ -134,7 +138,8 @@ void FillOctant(unsigned short* ptOctant, unsigned short t)
 }
 
 // The source grain holding voxel p: its data, or its value when uniform.
-const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p, unsigned short* ptValue)
+const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p,
+                                    unsigned short* ptValue)
 {
     const TYIntegerBox<int>& w = oSource.m_oDataWindow;
     if (p.x < w.vecMin.x || p.x >= w.vecMax.x || p.y < w.vecMin.y || p.y >= w.vecMax.y || p.z < w.vecMin.z ||
@@ -143,7 +148,8 @@ const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVe
         *ptValue = oSource.tBorderValue();
         return nullptr;
     }
-    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y), rz = uint32_t(p.z - w.vecMin.z);
+    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y),
+                   rz = uint32_t(p.z - w.vecMin.z);
     const CDensityField::CBrick& oBrick =
         oSource.oBrick((rx >> 8) + oSource.m_nBricksX * ((ry >> 8) + oSource.m_nBricksY * (rz >> 8)));
     const CDensityField::CGrain& oGrain = oBrick.oGrain(CDensityField::nGrainNumber(rx, ry, rz));
@@ -151,8 +157,8 @@ const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVe
     return oGrain.bHasData() ? oGrain.pData() : nullptr;
 }
 
-void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* poBrick, TY3IntVector<int> vecOrigin,
-                         std::atomic<bool>* pbFailed)
+void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* poBrick,
+                         TY3IntVector<int> vecOrigin, std::atomic<bool>* pbFailed)
 {
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
@@ -259,11 +265,12 @@ std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<
         for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
         {
             const TY3IntVector<int> o = vecBrickOrigin(*poCopy, n);
-            const TY3Vector<float> vecBack = oRigid.vecBack(
-                TY3Vector<float>((float(o.x) + 128.5f) * s, (float(o.y) + 128.5f) * s, (float(o.z) + 128.5f) * s));
+            const TY3Vector<float> vecBack = oRigid.vecBack(TY3Vector<float>(
+                (float(o.x) + 128.5f) * s, (float(o.y) + 128.5f) * s, (float(o.z) + 128.5f) * s));
             if ((vecBack - vecClamped(vecBack, oSourceBox)).rLengthSqr() > fReach * fReach)
                 continue;
-            poPool->AddWork(TransformedCopyBrick, this, &oRigid, &oSourceBox, &poCopy->m_paBricks[n], o, &bFailed);
+            poPool->AddWork(TransformedCopyBrick, this, &oRigid, &oSourceBox, &poCopy->m_paBricks[n], o,
+                            &bFailed);
         }
         poPool->WaitForWork(false);
     }
@@ -297,7 +304,8 @@ std::shared_ptr<CDensityField> CDensityField::poHalfResolutionCopy() const
     std::atomic<bool> bFailed(false);
     YThreadPool* poPool = YThreadPool::poGlobal();
     for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
-        poPool->AddWork(HalfResolutionBrick, this, &poCopy->m_paBricks[n], vecBrickOrigin(*poCopy, n), &bFailed);
+        poPool->AddWork(HalfResolutionBrick, this, &poCopy->m_paBricks[n], vecBrickOrigin(*poCopy, n),
+                        &bFailed);
     poPool->WaitForWork(false);
     if (bFailed.load())
         return nullptr;

@@ -25,9 +25,12 @@ bool bSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir)
 {
     const TYIntegerBox<int>& B = oSource.m_oBoundingBox;
     auto src = [&](int x, int y, int z) { return int(oSource.tGetValueUnsafe(TY3IntVector<int>(x, y, z))); };
-    const int iStartZ = iDir > 0 ? B.vecMin.z + 1 : B.vecMax.z - 2, iEndZ = iDir > 0 ? B.vecMax.z : B.vecMin.z - 1;
-    const int iStartY = iDir > 0 ? B.vecMin.y + 1 : B.vecMax.y - 2, iEndY = iDir > 0 ? B.vecMax.y : B.vecMin.y - 1;
-    const int iStartX = iDir > 0 ? B.vecMin.x + 1 : B.vecMax.x - 2, iEndX = iDir > 0 ? B.vecMax.x : B.vecMin.x - 1;
+    const int iStartZ = iDir > 0 ? B.vecMin.z + 1 : B.vecMax.z - 2,
+              iEndZ = iDir > 0 ? B.vecMax.z : B.vecMin.z - 1;
+    const int iStartY = iDir > 0 ? B.vecMin.y + 1 : B.vecMax.y - 2,
+              iEndY = iDir > 0 ? B.vecMax.y : B.vecMin.y - 1;
+    const int iStartX = iDir > 0 ? B.vecMin.x + 1 : B.vecMax.x - 2,
+              iEndX = iDir > 0 ? B.vecMax.x : B.vecMin.x - 1;
     for (int z = iStartZ; z != iEndZ; z += iDir)
         for (int y = iStartY; y != iEndY; y += iDir)
             for (int x = iStartX; x != iEndX; x += iDir)

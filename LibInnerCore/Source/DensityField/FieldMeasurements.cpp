@@ -67,7 +67,8 @@ bool bUniformBlock(const CDensityField& oField, const TY3IntVector<int>& p, int 
         *ptValue = oField.tBorderValue();
         return true;
     }
-    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y), rz = uint32_t(p.z - w.vecMin.z);
+    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y),
+                   rz = uint32_t(p.z - w.vecMin.z);
     const CDensityField::CBrick& oBrick =
         oField.oBrick((rx >> 8) + oField.m_nBricksX * ((ry >> 8) + oField.m_nBricksY * (rz >> 8)));
     if (!oBrick.bHasGrains())
@@ -144,8 +145,8 @@ void ConstantBlockSurface(const CDensityField& oField, const TY3IntVector<int>& 
         }
 }
 
-void GrainWithData(const CDensityField& oField, const CDensityField::CGrain& oGrain, const TY3IntVector<int>& o,
-                   const TY3IntVector<int>& vecInBrick, SLocal& oLocal)
+void GrainWithData(const CDensityField& oField, const CDensityField::CGrain& oGrain,
+                   const TY3IntVector<int>& o, const TY3IntVector<int>& vecInBrick, SLocal& oLocal)
 {
     const unsigned short* pt = oGrain.pData();
     static const int s_aiStep[3] = {1, 16, 256};
@@ -210,7 +211,8 @@ void MergeLocal(SAccumulator& oAcc, const SLocal& oLocal, const TY3IntVector<int
 }
 
 // The property pass of one brick: its grains, or its constant.
-void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector<int> vecOrigin, SAccumulator* poAcc)
+void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector<int> vecOrigin,
+                     SAccumulator* poAcc)
 {
     const CDensityField& oField = *poField;
     const CDensityField::CBrick& oBrick = oField.oBrick(nBrick);
@@ -253,7 +255,8 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
 }
 } // namespace
 
-std::shared_ptr<CDensityField::CProperties> CDensityField::oCalculateProperties(IYActionProgress* poProgress) const
+std::shared_ptr<CDensityField::CProperties>
+CDensityField::oCalculateProperties(IYActionProgress* poProgress) const
 {
     auto poProperties = std::make_shared<CProperties>(m_oVoxelSize);
     SAccumulator oAcc;
@@ -285,7 +288,8 @@ std::shared_ptr<CDensityField::CProperties> CDensityField::oCalculateProperties(
 
     const double s = m_oVoxelSize.m_fVoxelSize;
     const double s2 = double(m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize);
-    const double s3 = double(m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize);
+    const double s3 =
+        double(m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize);
     int64_t nColumns = 0;
     for (uint64_t n : oAcc.anColumns)
         nColumns += __builtin_popcountll(n);

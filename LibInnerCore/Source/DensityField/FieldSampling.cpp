@@ -159,7 +159,8 @@ int CDensityField::iTrilinearValue(const TY3Vector<float>& vecPos, bool bWrapX, 
             return oGrain.m_tConstant;
         return int(nGrainLerp(oGrain.pData(), c, m_oDataWindow.vecMin));
     }
-    return int(nSlowPath(c, [this](int x, int y, int z) { return tGetValueUnsafe(TY3IntVector<int>(x, y, z)); }));
+    return int(
+        nSlowPath(c, [this](int x, int y, int z) { return tGetValueUnsafe(TY3IntVector<int>(x, y, z)); }));
 }
 
 } // namespace Kv

@@ -45,7 +45,8 @@ long long CDensityField::lnNumberOfSolids(float fMinimumVolume) const
 {
     if (bIsEmpty())
         return 0;
-    const double s3 = double(m_oVoxelSize.m_fVoxelSize) * m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize;
+    const double s3 =
+        double(m_oVoxelSize.m_fVoxelSize) * m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize;
     const uint64_t nThreshold = uint64_t(std::floor(std::max(0.0, double(fMinimumVolume) / s3) + 0.5));
 
     const TYIntegerBox<int>& oIso = m_oIsoBoundingBox;

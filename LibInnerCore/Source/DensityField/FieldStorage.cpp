@@ -194,7 +194,8 @@ bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid&
     return bOk && !pbFailed->load();
 }
 
-std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFileReader& oReader, QUuid* poUuid)
+std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFileReader& oReader,
+                                                                    QUuid* poUuid)
 {
     QXmlStreamReader& oXml = oReader.oXml();
     const QXmlStreamAttributes oAttributes = oXml.attributes();
@@ -248,7 +249,8 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
         return bFail(QStringLiteral("Out of memory")), nullptr;
     }
     if (oAttributes.hasAttribute(QLatin1String("gradientsValid")) &&
-        oAttributes.value(QLatin1String("gradientsValid")).compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        oAttributes.value(QLatin1String("gradientsValid"))
+                .compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         poField->m_bGradientsValid = false;
 
     YZipReader& oZip = oReader.oZip();

@@ -37,8 +37,8 @@ struct SBoxShape
 
     static bool bInside(const TYIntegerBox<int>& b, const TY3IntVector<int>& p)
     {
-        return p.x >= b.vecMin.x && p.x < b.vecMax.x && p.y >= b.vecMin.y && p.y < b.vecMax.y && p.z >= b.vecMin.z &&
-               p.z < b.vecMax.z;
+        return p.x >= b.vecMin.x && p.x < b.vecMax.x && p.y >= b.vecMin.y && p.y < b.vecMax.y &&
+               p.z >= b.vecMin.z && p.z < b.vecMax.z;
     }
     bool bVoxel(const TY3IntVector<int>& p, unsigned short tOld, unsigned short* ptNew) const
     {

@@ -65,7 +65,8 @@ struct SConeShape
     }
     TY3Vector<float> vecCentre(const TY3IntVector<int>& o, float fOffset) const
     {
-        return TY3Vector<float>((float(o.x) + fOffset) * s, (float(o.y) + fOffset) * s, (float(o.z) + fOffset) * s);
+        return TY3Vector<float>((float(o.x) + fOffset) * s, (float(o.y) + fOffset) * s,
+                                (float(o.z) + fOffset) * s);
     }
     EBlock eBlock(const TY3IntVector<int>& o, float fOffset, float h) const
     {
@@ -131,8 +132,8 @@ float fTangentConeRadius(float a, float b, float L)
 }
 
 bool CDensityField::ConeSegment(const TY3Vector<float>& vecStartIn, float fStartRadius, bool bStartRounded,
-                                const TY3Vector<float>& vecEndIn, float fEndRadius, bool bEndRounded, EBooleanOp eOp,
-                                bool bExpand)
+                                const TY3Vector<float>& vecEndIn, float fEndRadius, bool bEndRounded,
+                                EBooleanOp eOp, bool bExpand)
 {
     const CVoxelSize& vs = m_oVoxelSize;
     const float u = 1.35f * vs.m_fVoxelSize;
@@ -182,7 +183,8 @@ bool CDensityField::ConeSegment(const TY3Vector<float>& vecStartIn, float fStart
         }
         o.vecAxis = o.vecD / L;
     }
-    o.bNoDirection = std::fabs(o.vecD.x) <= 1e-6f && std::fabs(o.vecD.y) <= 1e-6f && std::fabs(o.vecD.z) <= 1e-6f;
+    o.bNoDirection =
+        std::fabs(o.vecD.x) <= 1e-6f && std::fabs(o.vecD.y) <= 1e-6f && std::fabs(o.vecD.z) <= 1e-6f;
 
     // Box in units: rounded ends as spheres, flat ends as disks across the axis.
     TYAxisAlignedBox<float> oBounds;

@@ -26,8 +26,8 @@ enum class EBlock
 
 inline bool bBoxesMeet(const TYIntegerBox<int>& a, const TYIntegerBox<int>& b)
 {
-    return a.vecMin.x < b.vecMax.x && b.vecMin.x < a.vecMax.x && a.vecMin.y < b.vecMax.y && b.vecMin.y < a.vecMax.y &&
-           a.vecMin.z < b.vecMax.z && b.vecMin.z < a.vecMax.z;
+    return a.vecMin.x < b.vecMax.x && b.vecMin.x < a.vecMax.x && a.vecMin.y < b.vecMax.y &&
+           b.vecMin.y < a.vecMax.y && a.vecMin.z < b.vecMax.z && b.vecMin.z < a.vecMax.z;
 }
 
 inline bool bBoxContains(const TYIntegerBox<int>& oOuter, const TYIntegerBox<int>& oInner)
@@ -64,7 +64,8 @@ inline bool bGrowWindow(CDensityField& oField, const TYIntegerBox<int>& oBox)
 // gives tFill, bSkipConstantFill (constant bricks already holding the fill are left),
 // eBrick(origin), eGrain(origin) and bVoxel(position, old value, new value out). Voxels
 // that already hold the fill value are never rewritten. False when memory runs out.
-template <class TShape> bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape& oShape)
+template <class TShape>
+bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape& oShape)
 {
     if (bBoxIsEmpty(oRegion))
         return true;
@@ -81,8 +82,8 @@ template <class TShape> bool bDrawRegion(CDensityField& oField, const TYIntegerB
         for (int by = aiBrickLo[1]; by < aiBrickHi[1]; ++by)
             for (int bx = aiBrickLo[0]; bx < aiBrickHi[0]; ++bx)
             {
-                CDensityField::CBrick& oBrick =
-                    oField.oBrick(uint32_t(bx) + oField.m_nBricksX * (uint32_t(by) + oField.m_nBricksY * uint32_t(bz)));
+                CDensityField::CBrick& oBrick = oField.oBrick(
+                    uint32_t(bx) + oField.m_nBricksX * (uint32_t(by) + oField.m_nBricksY * uint32_t(bz)));
                 const TY3IntVector<int> vecBrick(256 * bx, 256 * by, 256 * bz);
                 if (oShape.bSkipConstantFill && !oBrick.bHasGrains() && oBrick.tConstant() == tFill)
                     continue;
@@ -158,7 +159,8 @@ template <class TShape> bool bDrawRegion(CDensityField& oField, const TYIntegerB
                                         if (tOld == tFill)
                                             continue;
                                         unsigned short tNew = tOld;
-                                        if (!oShape.bVoxel(vecOrigin + TY3IntVector<int>(x, y, z), tOld, &tNew) ||
+                                        if (!oShape.bVoxel(vecOrigin + TY3IntVector<int>(x, y, z), tOld,
+                                                           &tNew) ||
                                             tNew == tOld)
                                             continue;
                                         if (!ptData)

@@ -7,9 +7,9 @@
 namespace Kv
 {
 
-bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource, CDensityField::CGrain* poTarget,
-                                        const TY3IntVector<int>& vecOrigin, bool* pbSuccess,
-                                        const SImplicitPatternContext& oContext)
+bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
+                                        CDensityField::CGrain* poTarget, const TY3IntVector<int>& vecOrigin,
+                                        bool* pbSuccess, const SImplicitPatternContext& oContext)
 {
     const float s = oContext.fProjectVoxelSize;
     const unsigned short* ptSource = poSource->bHasData() ? poSource->pData() : nullptr;
@@ -18,9 +18,9 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource, C
             for (int x = 0; x < 16; ++x)
             {
                 const int i = x + 16 * y + 256 * z;
-                const unsigned short tPattern =
-                    oContext.poPattern->tEvaluate((float(vecOrigin.x + x) + 0.5f) * s, (float(vecOrigin.y + y) + 0.5f) * s,
-                                                  (float(vecOrigin.z + z) + 0.5f) * s);
+                const unsigned short tPattern = oContext.poPattern->tEvaluate(
+                    (float(vecOrigin.x + x) + 0.5f) * s, (float(vecOrigin.y + y) + 0.5f) * s,
+                    (float(vecOrigin.z + z) + 0.5f) * s);
                 const unsigned short v = std::min(tPattern, ptSource ? ptSource[i] : poSource->m_tConstant);
                 if (!poTarget->bHasData())
                 {

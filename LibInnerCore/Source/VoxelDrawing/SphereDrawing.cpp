@@ -21,7 +21,8 @@ struct SSphereShape
 
     float fDist2(const TY3IntVector<int>& o, float fOffset) const
     {
-        const TY3Vector<float> p((float(o.x) + fOffset) * s, (float(o.y) + fOffset) * s, (float(o.z) + fOffset) * s);
+        const TY3Vector<float> p((float(o.x) + fOffset) * s, (float(o.y) + fOffset) * s,
+                                 (float(o.z) + fOffset) * s);
         return (p - vecCentre).rLengthSqr();
     }
     EBlock eBlock(const TY3IntVector<int>& o, float fOffset, float h) const

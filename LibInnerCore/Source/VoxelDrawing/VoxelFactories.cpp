@@ -38,7 +38,8 @@ std::shared_ptr<CDensityField> poNewField(const TYIntegerBox<int>& oBox, const C
     }
 }
 
-std::shared_ptr<CDensityField> poFinish(std::shared_ptr<CDensityField> poField, bool bDrawn, const char* pszName)
+std::shared_ptr<CDensityField> poFinish(std::shared_ptr<CDensityField> poField, bool bDrawn,
+                                        const char* pszName)
 {
     if (!bDrawn)
     {
@@ -65,12 +66,13 @@ std::shared_ptr<CDensityField> oCreateCylinder(float fRadius, float fHeight, con
 {
     const float vpu = oVoxelSize.m_fVoxelsPerUnit;
     const int n = iRoundVoxels(double(fRadius) * vpu);
-    auto poField = poNewField(TYIntegerBox<int>({-n, -n, 0}, {n, n, iRoundVoxels(double(fHeight) * vpu)}), oVoxelSize,
-                              "CreateCylinder");
+    auto poField = poNewField(TYIntegerBox<int>({-n, -n, 0}, {n, n, iRoundVoxels(double(fHeight) * vpu)}),
+                              oVoxelSize, "CreateCylinder");
     if (!poField)
         return nullptr;
-    const bool bOk = poField->ConeSegment(TY3Vector<float>(0, 0, 0), fRadius, false, TY3Vector<float>(0, 0, fHeight),
-                                          fRadius, false, BOOLEAN_UNION, true);
+    const bool bOk =
+        poField->ConeSegment(TY3Vector<float>(0, 0, 0), fRadius, false, TY3Vector<float>(0, 0, fHeight),
+                             fRadius, false, BOOLEAN_UNION, true);
     return poFinish(poField, bOk, "CreateCylinder");
 }
 
@@ -88,14 +90,16 @@ std::shared_ptr<CDensityField> oCreateDrillHole(float fRadius, float fDepth, flo
     const float vpu = oVoxelSize.m_fVoxelsPerUnit;
     const int n = iRoundVoxels(double(fRadius) * vpu);
     // A tip angle near 0 makes an endless tip, which no window can hold.
-    auto poField = poNewField(TYIntegerBox<int>({-n, -n, 0}, {n, n, iRoundVoxels((double(h) + fDepth) * vpu)}),
-                              oVoxelSize, "CreateDrillHole");
+    auto poField =
+        poNewField(TYIntegerBox<int>({-n, -n, 0}, {n, n, iRoundVoxels((double(h) + fDepth) * vpu)}),
+                   oVoxelSize, "CreateDrillHole");
     if (!poField)
         return nullptr;
-    bool bOk = poField->ConeSegment(TY3Vector<float>(0, 0, 0), 0, false, TY3Vector<float>(0, 0, h), fRadius, false,
-                                    BOOLEAN_UNION, true);
-    bOk = bOk && poField->ConeSegment(TY3Vector<float>(0, 0, h), fRadius, false, TY3Vector<float>(0, 0, h + fDepth),
-                                      fRadius, false, BOOLEAN_UNION, true);
+    bool bOk = poField->ConeSegment(TY3Vector<float>(0, 0, 0), 0, false, TY3Vector<float>(0, 0, h), fRadius,
+                                    false, BOOLEAN_UNION, true);
+    bOk =
+        bOk && poField->ConeSegment(TY3Vector<float>(0, 0, h), fRadius, false,
+                                    TY3Vector<float>(0, 0, h + fDepth), fRadius, false, BOOLEAN_UNION, true);
     return poFinish(poField, bOk, "CreateDrillHole");
 }
 
@@ -112,7 +116,8 @@ void CreateTorusThreadFn(const std::shared_ptr<CDensityField>& poField, const TY
             {
                 const double g = std::sqrt(double(x) * x + double(y) * y);
                 const double m = std::sqrt(double(z) * z + (g - fMajorVoxels) * (g - fMajorVoxels));
-                const double dValue = std::clamp((c - (m - fMinorVoxels) * s) * dDensityPerUnit + 0.5, 0.0, 65535.0);
+                const double dValue =
+                    std::clamp((c - (m - fMinorVoxels) * s) * dDensityPerUnit + 0.5, 0.0, 65535.0);
                 const unsigned short tValue = (unsigned short)dValue;
                 if (tValue == 0)
                     continue;
@@ -129,7 +134,8 @@ void CreateTorusThreadFn(const std::shared_ptr<CDensityField>& poField, const TY
             }
 }
 
-std::shared_ptr<CDensityField> oCreateTorus(float fMajorRadius, float fMinorRadius, const CVoxelSize& oVoxelSize)
+std::shared_ptr<CDensityField> oCreateTorus(float fMajorRadius, float fMinorRadius,
+                                            const CVoxelSize& oVoxelSize)
 {
     const double vpu = oVoxelSize.m_fVoxelsPerUnit;
     const int nXY = iRoundVoxels((double(fMajorRadius) + fMinorRadius) * vpu) + 2;
@@ -144,15 +150,16 @@ std::shared_ptr<CDensityField> oCreateTorus(float fMajorRadius, float fMinorRadi
     YThreadPool* poPool = YThreadPool::poGlobal();
     auto pbOk = std::make_shared<std::atomic<bool>>(true);
     const float fMajor = float(fMajorRadius * vpu), fMinor = float(fMinorRadius * vpu);
-    poPool->AddWorkBatch(
-        0, oBox.vecMax.x,
-        [poField, pbOk, fMajor, fMinor, oVoxelSize, vecUpper = oBox.vecMax](int iFirst, int nCount, int iChunk)
-        {
-            bool bOk = true;
-            CreateTorusThreadFn(poField, vecUpper, fMajor, fMinor, oVoxelSize, iFirst, nCount, iChunk, &bOk);
-            if (!bOk)
-                pbOk->store(false);
-        });
+    poPool->AddWorkBatch(0, oBox.vecMax.x,
+                         [poField, pbOk, fMajor, fMinor, oVoxelSize,
+                          vecUpper = oBox.vecMax](int iFirst, int nCount, int iChunk)
+                         {
+                             bool bOk = true;
+                             CreateTorusThreadFn(poField, vecUpper, fMajor, fMinor, oVoxelSize, iFirst,
+                                                 nCount, iChunk, &bOk);
+                             if (!bOk)
+                                 pbOk->store(false);
+                         });
     poPool->WaitForWork(false);
     return poFinish(poField, pbOk->load(), "CreateTorus");
 }

@@ -87,11 +87,14 @@ QString strReferenceHash(CDensityField& f)
                 std::vector<uint16_t> at(4096);
                 for (int g = 0; g < 4096; ++g)
                 {
-                    const int gx = bx + 16 * (g & 15), gy = by + 16 * ((g >> 4) & 15), gz = bz + 16 * (g >> 8);
+                    const int gx = bx + 16 * (g & 15), gy = by + 16 * ((g >> 4) & 15),
+                              gz = bz + 16 * (g >> 8);
                     for (int v = 0; v < 4096; ++v)
-                        at[size_t(v)] = f.tGetValueUnsafe(TY3IntVector<int>(gx + (v & 15), gy + ((v >> 4) & 15), gz + (v >> 8)));
-                    oBrick.addData(QCryptographicHash::hash(
-                        QByteArray(reinterpret_cast<const char*>(at.data()), 8192), QCryptographicHash::Sha1));
+                        at[size_t(v)] = f.tGetValueUnsafe(
+                            TY3IntVector<int>(gx + (v & 15), gy + ((v >> 4) & 15), gz + (v >> 8)));
+                    oBrick.addData(
+                        QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(at.data()), 8192),
+                                                 QCryptographicHash::Sha1));
                 }
                 oField.addData(oBrick.result());
             }
@@ -132,8 +135,9 @@ TEST(FieldMeasurements, MixedGrainsAgainstBruteForce)
     oBrick.oGrain(3).SetToConstantValue(0x7FFF); // occupied but outside
     std::mt19937 oRandom(11);
     for (int i = 0; i < 20000; ++i)
-        ASSERT_TRUE(f.bSetValue(TY3IntVector<int>(int(oRandom() % 64), 16 + int(oRandom() % 40), int(oRandom() % 50)),
-                                (unsigned short)(oRandom() % 2 ? 0x9000 : 0x1000)));
+        ASSERT_TRUE(
+            f.bSetValue(TY3IntVector<int>(int(oRandom() % 64), 16 + int(oRandom() % 40), int(oRandom() % 50)),
+                        (unsigned short)(oRandom() % 2 ? 0x9000 : 0x1000)));
     ASSERT_TRUE(f.Sphere(TY3Vector<float>(12, 12, 12), 4, true, false));
     f.Simplify(nullptr, false);
     ExpectMatches(f, TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}));

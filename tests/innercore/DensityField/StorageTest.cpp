@@ -80,8 +80,8 @@ protected:
         const QString strPath = Path(pszName);
         YZipWriter oZip;
         EXPECT_TRUE(oZip.bOpen(strPath));
-        const QByteArray baManifest = ("<?xml version=\"1.0\"?><Project><DensityField " + strAttributes.toUtf8() +
-                                       "/></Project>");
+        const QByteArray baManifest =
+            ("<?xml version=\"1.0\"?><Project><DensityField " + strAttributes.toUtf8() + "/></Project>");
         EXPECT_TRUE(oZip.bAddFile("manifest.xml", baManifest.constData(), baManifest.size()));
         for (const auto& [strEntry, ba] : aEntries)
             EXPECT_TRUE(oZip.bAddFile(strEntry, ba.constData(), ba.size()));
@@ -104,16 +104,11 @@ TEST(IntVectorText, Forms)
         bool bOk;
         int x, y, z;
     };
-    const SCase aCases[] = {{"1,2,3", true, 1, 2, 3},
-                            {" vector(0, 256, -512) ", true, 0, 256, -512},
-                            {"VECTOR(4,5,6)", true, 4, 5, 6},
-                            {"12", true, 12, 12, 12},
-                            {"vector(7)", false, 0, 0, 0},
-                            {"1,2", false, 0, 0, 0},
-                            {"1,,3", false, 0, 0, 0},
-                            {"1,2,3,4", false, 0, 0, 0},
-                            {"1.5,2,3", false, 0, 0, 0},
-                            {"", false, 0, 0, 0}};
+    const SCase aCases[] = {{"1,2,3", true, 1, 2, 3},         {" vector(0, 256, -512) ", true, 0, 256, -512},
+                            {"VECTOR(4,5,6)", true, 4, 5, 6}, {"12", true, 12, 12, 12},
+                            {"vector(7)", false, 0, 0, 0},    {"1,2", false, 0, 0, 0},
+                            {"1,,3", false, 0, 0, 0},         {"1,2,3,4", false, 0, 0, 0},
+                            {"1.5,2,3", false, 0, 0, 0},      {"", false, 0, 0, 0}};
     for (const SCase& o : aCases)
     {
         int ai[3] = {-99, -99, -99};
@@ -141,9 +136,9 @@ TEST_F(FieldStorage, RoundTripOfEveryKindOfBrickAndGrain)
     // Brick 4: random voxels in a few grains, constant grains elsewhere.
     std::mt19937 oRandom(5);
     for (int i = 0; i < 3000; ++i)
-        ASSERT_TRUE(oField.bSetValue(TY3IntVector<int>(int(oRandom() % 40), 256 + int(oRandom() % 40),
-                                                       int(oRandom() % 40)),
-                                     (unsigned short)oRandom()));
+        ASSERT_TRUE(oField.bSetValue(
+            TY3IntVector<int>(int(oRandom() % 40), 256 + int(oRandom() % 40), int(oRandom() % 40)),
+            (unsigned short)oRandom()));
     oField.SetBorderValue(321);
     oField.m_bGradientsValid = false;
 
@@ -162,13 +157,15 @@ TEST_F(FieldStorage, RoundTripOfEveryKindOfBrickAndGrain)
 
     // Python's zipfile reads the same entries: allocation bits and brick sizes as stored.
     QProcess oPython;
-    oPython.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral("-c"),
-                   QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
-                                  "u = sys.argv[2]\n"
-                                  "a = z.read('voxels/%s/bricks/allocation' % u)\n"
-                                  "print(a.hex(), [len(z.read('voxels/%s/bricks/data/%d' % (u, n))) for n in range(6)])\n"),
-                   Path("field.zip"), s_strUuid});
+    oPython.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+             "u = sys.argv[2]\n"
+             "a = z.read('voxels/%s/bricks/allocation' % u)\n"
+             "print(a.hex(), [len(z.read('voxels/%s/bricks/data/%d' % (u, n))) for n in range(6)])\n"),
+         Path("field.zip"), s_strUuid});
     if (oPython.waitForFinished(20000) && oPython.exitCode() == 0)
     {
         const QString strOut = QString::fromLatin1(oPython.readAllStandardOutput()).trimmed();
@@ -177,7 +174,9 @@ TEST_F(FieldStorage, RoundTripOfEveryKindOfBrickAndGrain)
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
             nData += oField.oBrick(4).oGrain(g).bHasData();
         EXPECT_EQ(27, nData);
-        EXPECT_EQ(QStringLiteral("18 [2, 2, 2, 8704, %1, 2]").arg(512 + nData * 8192 + (4096 - nData) * 2).toStdString(),
+        EXPECT_EQ(QStringLiteral("18 [2, 2, 2, 8704, %1, 2]")
+                      .arg(512 + nData * 8192 + (4096 - nData) * 2)
+                      .toStdString(),
                   strOut.toStdString());
     }
 }
@@ -244,8 +243,8 @@ TEST_F(FieldStorage, HostileArchivesAreRejected)
     const QString strUuid = QStringLiteral("{0f3c2b1a-1111-4222-8333-944455556666}");
     const QString strPrefix = "voxels/" + strUuid + "/bricks/";
     const QString strGood = "uuid=\"" + strUuid + "\" dataMin=\"0,0,0\" dataMax=\"256,256,256\" ";
-    const std::vector<std::pair<QString, QByteArray>> aGoodEntries = {{strPrefix + "allocation", QByteArray(1, 0)},
-                                                                      {strPrefix + "data/0", baU16(5)}};
+    const std::vector<std::pair<QString, QByteArray>> aGoodEntries = {
+        {strPrefix + "allocation", QByteArray(1, 0)}, {strPrefix + "data/0", baU16(5)}};
     struct SCase
     {
         const char* pszName;
@@ -255,19 +254,32 @@ TEST_F(FieldStorage, HostileArchivesAreRejected)
     };
     const SCase aCases[] = {
         {"version", strGood + "voxelsPerUnit=\"1\" version=\"3.0\"", aGoodEntries, "unknown version"},
-        {"huge", "uuid=\"" + strUuid + "\" dataMin=\"0,0,0\" dataMax=\"30000,256,256\" voxelsPerUnit=\"1\" version=\"2.0\"",
+        {"huge",
+         "uuid=\"" + strUuid +
+             "\" dataMin=\"0,0,0\" dataMax=\"30000,256,256\" voxelsPerUnit=\"1\" version=\"2.0\"",
          aGoodEntries, "maximum size"},
-        {"volume", "uuid=\"" + strUuid + "\" dataMin=\"0,0,0\" dataMax=\"20000,20000,3000\" voxelsPerUnit=\"1\" version=\"2.0\"",
+        {"volume",
+         "uuid=\"" + strUuid +
+             "\" dataMin=\"0,0,0\" dataMax=\"20000,20000,3000\" voxelsPerUnit=\"1\" version=\"2.0\"",
          aGoodEntries, "maximum volume"},
-        {"overflow", "uuid=\"" + strUuid + "\" dataMin=\"0,0,0\" dataMax=\"2147483647,1,1\" voxelsPerUnit=\"1\" version=\"2.0\"",
+        {"overflow",
+         "uuid=\"" + strUuid +
+             "\" dataMin=\"0,0,0\" dataMax=\"2147483647,1,1\" voxelsPerUnit=\"1\" version=\"2.0\"",
          aGoodEntries, "out of range"},
-        {"missing", strGood + "voxelsPerUnit=\"1\" version=\"2.0\"", {{strPrefix + "allocation", QByteArray(1, 0)}},
+        {"missing",
+         strGood + "voxelsPerUnit=\"1\" version=\"2.0\"",
+         {{strPrefix + "allocation", QByteArray(1, 0)}},
          "missing"},
-        {"short", strGood + "voxelsPerUnit=\"1\" version=\"2.0\"",
-         {{strPrefix + "allocation", QByteArray(1, 1)}, {strPrefix + "data/0", QByteArray(600, 0)}}, "too short"},
-        {"shortbits", strGood + "voxelsPerUnit=\"1\" version=\"2.0\"",
-         {{strPrefix + "allocation", QByteArray()}, {strPrefix + "data/0", baU16(5)}}, "too short"},
-        {"uuid", "uuid=\"not-a-uuid\" dataMin=\"0,0,0\" dataMax=\"256,256,256\" voxelsPerUnit=\"1\" version=\"2.0\"",
+        {"short",
+         strGood + "voxelsPerUnit=\"1\" version=\"2.0\"",
+         {{strPrefix + "allocation", QByteArray(1, 1)}, {strPrefix + "data/0", QByteArray(600, 0)}},
+         "too short"},
+        {"shortbits",
+         strGood + "voxelsPerUnit=\"1\" version=\"2.0\"",
+         {{strPrefix + "allocation", QByteArray()}, {strPrefix + "data/0", baU16(5)}},
+         "too short"},
+        {"uuid",
+         "uuid=\"not-a-uuid\" dataMin=\"0,0,0\" dataMax=\"256,256,256\" voxelsPerUnit=\"1\" version=\"2.0\"",
          aGoodEntries, "uuid"},
         {"zero", strGood + "voxelsPerUnit=\"0\" version=\"2.0\"", aGoodEntries, "voxelsPerUnit"},
         {"negative", strGood + "voxelsPerUnit=\"-2\" version=\"2.0\"", aGoodEntries, "voxelsPerUnit"},
@@ -275,17 +287,20 @@ TEST_F(FieldStorage, HostileArchivesAreRejected)
         {"inf", strGood + "voxelsPerUnit=\"inf\" version=\"2.0\"", aGoodEntries, "voxelsPerUnit"},
         {"tiny", strGood + "voxelsPerUnit=\"1e-7\" version=\"2.0\"", aGoodEntries, "voxelsPerUnit"},
         {"noattr", "uuid=\"" + strUuid + "\" dataMin=\"0,0,0\" voxelsPerUnit=\"1\"", aGoodEntries, "dataMax"},
-        {"badmin", "uuid=\"" + strUuid + "\" dataMin=\"0,0\" dataMax=\"256,256,256\" voxelsPerUnit=\"1\"", aGoodEntries,
-         "data window"},
-        {"border", strGood + "voxelsPerUnit=\"1\" version=\"2.0\" borderValue=\"70000\"", aGoodEntries, "borderValue"},
+        {"badmin", "uuid=\"" + strUuid + "\" dataMin=\"0,0\" dataMax=\"256,256,256\" voxelsPerUnit=\"1\"",
+         aGoodEntries, "data window"},
+        {"border", strGood + "voxelsPerUnit=\"1\" version=\"2.0\" borderValue=\"70000\"", aGoodEntries,
+         "borderValue"},
     };
     for (const SCase& o : aCases)
     {
         YClearThreadError();
-        const QString strPath = strArchive((std::string(o.pszName) + ".zip").c_str(), o.strAttributes, o.aEntries);
+        const QString strPath =
+            strArchive((std::string(o.pszName) + ".zip").c_str(), o.strAttributes, o.aEntries);
         EXPECT_FALSE(poLoad(strPath)) << o.pszName;
         EXPECT_TRUE(strLastError().contains(QLatin1String(o.pszError))) << o.pszName;
     }
     // The same archive with a sane element loads.
-    EXPECT_TRUE(poLoad(strArchive("good.zip", strGood + "voxelsPerUnit=\"1\" version=\"2.0\"", aGoodEntries)));
+    EXPECT_TRUE(
+        poLoad(strArchive("good.zip", strGood + "voxelsPerUnit=\"1\" version=\"2.0\"", aGoodEntries)));
 }

@@ -14,7 +14,8 @@ namespace
 // Random values in a few grains across a brick border, a constant grain, a constant brick.
 std::shared_ptr<CDensityField> poSample()
 {
-    auto po = std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {512, 256, 512}), CVoxelSize(1.0f));
+    auto po =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {512, 256, 512}), CVoxelSize(1.0f));
     po->Clear(0);
     std::mt19937 oRandom(9);
     for (int i = 0; i < 40000; ++i)
@@ -46,7 +47,7 @@ void ExpectMapped(const CDensityField& oSource, const CDensityField& oImage,
 }
 // The drawn content of the sample and its surroundings, and points of its constant brick.
 const TYIntegerBox<int> s_aoContent[2] = {TYIntegerBox<int>({226, 0, 246}, {284, 36, 274}),
-                                           TYIntegerBox<int>({296, 96, 16}, {344, 124, 40})};
+                                          TYIntegerBox<int>({296, 96, 16}, {344, 124, 40})};
 
 void ExpectSampleMapped(const CDensityField& oSource, const CDensityField& oImage,
                         const std::function<TY3IntVector<int>(const TY3IntVector<int>&)>& fnMap)
@@ -68,12 +69,15 @@ TEST(FieldTransforms, MirrorIsExactAndInvertible)
     f.Mirror(true, false, true);
     EXPECT_EQ(TYIntegerBox<int>({-512, 0, -512}, {0, 256, 0}), f.oDataWindow());
     const TYIntegerBox<int> b = poSource->oBoundingBox();
-    EXPECT_EQ(TYIntegerBox<int>({-b.vecMax.x, b.vecMin.y, -b.vecMax.z}, {-b.vecMin.x, b.vecMax.y, -b.vecMin.z}),
-              f.oBoundingBox());
-    ExpectSampleMapped(*poSource, f, [](const TY3IntVector<int>& p) { return TY3IntVector<int>(-1 - p.x, p.y, -1 - p.z); });
+    EXPECT_EQ(
+        TYIntegerBox<int>({-b.vecMax.x, b.vecMin.y, -b.vecMax.z}, {-b.vecMin.x, b.vecMax.y, -b.vecMin.z}),
+        f.oBoundingBox());
+    ExpectSampleMapped(*poSource, f,
+                       [](const TY3IntVector<int>& p) { return TY3IntVector<int>(-1 - p.x, p.y, -1 - p.z); });
     f.Mirror(false, true, false);
     ExpectSampleMapped(*poSource, f,
-                 [](const TY3IntVector<int>& p) { return TY3IntVector<int>(-1 - p.x, -1 - p.y, -1 - p.z); });
+                       [](const TY3IntVector<int>& p)
+                       { return TY3IntVector<int>(-1 - p.x, -1 - p.y, -1 - p.z); });
     f.Mirror(true, true, true);
     EXPECT_EQ(poSource->oDataWindow(), f.oDataWindow());
     EXPECT_EQ(poSource->oBoundingBox(), f.oBoundingBox());
@@ -151,7 +155,8 @@ TEST(FieldTransforms, QuarterTurnsAreExactAndInvertible)
 
 TEST(FieldTransforms, TransformedCopy)
 {
-    auto poSphere = std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(2.0f));
+    auto poSphere =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(2.0f));
     poSphere->Clear(0);
     ASSERT_TRUE(poSphere->Sphere(TY3Vector<float>(20, 25, 30), 8, true, false));
     poSphere->Simplify(nullptr, false);
@@ -194,12 +199,14 @@ TEST(FieldTransforms, HalfResolutionCopy)
                 uint32_t ac[2];
                 for (int dx = 0; dx < 2; ++dx)
                 {
-                    const uint32_t a = (v(2 * x + dx, 2 * y, 2 * z) + v(2 * x + dx, 2 * y, 2 * z + 1) + 1) >> 1;
+                    const uint32_t a =
+                        (v(2 * x + dx, 2 * y, 2 * z) + v(2 * x + dx, 2 * y, 2 * z + 1) + 1) >> 1;
                     const uint32_t b =
                         (v(2 * x + dx, 2 * y + 1, 2 * z) + v(2 * x + dx, 2 * y + 1, 2 * z + 1) + 1) >> 1;
                     ac[dx] = (a + b + 1) >> 1;
                 }
-                ASSERT_EQ((ac[0] + ac[1] + 1) >> 1, po->tGetValueUnsafe({x, y, z})) << x << "," << y << "," << z;
+                ASSERT_EQ((ac[0] + ac[1] + 1) >> 1, po->tGetValueUnsafe({x, y, z}))
+                    << x << "," << y << "," << z;
             }
     CDensityField oCentred(TYIntegerBox<int>({-256, -256, -256}, {256, 256, 256}), CVoxelSize(1.0f));
     oCentred.Clear(65535);

@@ -27,7 +27,8 @@ double dInsideVoxels(CDensityField& oField)
 TEST(VoxelDrawing, SingleVoxelBoxRings)
 {
     auto po = poCleared(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}));
-    ASSERT_TRUE(po->AxisAlignedBox(TYIntegerBox<int>({100, 100, 100}, {101, 101, 101}), BOOLEAN_UNION, false));
+    ASSERT_TRUE(
+        po->AxisAlignedBox(TYIntegerBox<int>({100, 100, 100}, {101, 101, 101}), BOOLEAN_UNION, false));
     for (int z = 97; z <= 103; ++z)
         for (int y = 97; y <= 103; ++y)
             for (int x = 97; x <= 103; ++x)
@@ -62,7 +63,8 @@ TEST(VoxelDrawing, BoxCodesAndExpansion)
     EXPECT_DOUBLE_EQ(30.0 * 30 * 30 - 10 * 10 * 10, dInsideVoxels(*po));
 
     // Intersection zeroes everything more than 2 voxels outside and keeps the core.
-    ASSERT_TRUE(po->AxisAlignedBox(TYIntegerBox<int>({10, 10, 10}, {25, 40, 40}), BOOLEAN_INTERSECTION, false));
+    ASSERT_TRUE(
+        po->AxisAlignedBox(TYIntegerBox<int>({10, 10, 10}, {25, 40, 40}), BOOLEAN_INTERSECTION, false));
     EXPECT_EQ(0, po->tGetValue(TY3IntVector<int>(28, 12, 12)));
     EXPECT_EQ(65535, po->tGetValue(TY3IntVector<int>(15, 15, 15)));
     EXPECT_EQ(42226, po->tGetValue(TY3IntVector<int>(24, 15, 15)));
@@ -70,7 +72,8 @@ TEST(VoxelDrawing, BoxCodesAndExpansion)
     // Smooth difference: max(o, v) - v.
     auto po2 = poCleared(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}));
     ASSERT_TRUE(po2->bSetValue(TY3IntVector<int>(50, 50, 50), 50000));
-    ASSERT_TRUE(po2->AxisAlignedBox(TYIntegerBox<int>({50, 50, 50}, {60, 60, 60}), BOOLEAN_DIFFERENCE_SMOOTH, false));
+    ASSERT_TRUE(
+        po2->AxisAlignedBox(TYIntegerBox<int>({50, 50, 50}, {60, 60, 60}), BOOLEAN_DIFFERENCE_SMOOTH, false));
     EXPECT_EQ(50000 - 42226, po2->tGetValue(TY3IntVector<int>(50, 50, 50)));
 }
 
@@ -112,14 +115,14 @@ TEST(VoxelDrawing, ConeSegmentsAgainstAnalyticVolumes)
     EXPECT_NEAR(dCapsule, dInsideVoxels(*po), 0.03 * dCapsule);
     // Truncated cone, flat ends: pi h (R^2 + R r + r^2) / 3.
     auto poCone = poCleared(TYIntegerBox<int>({-256, -256, -256}, {256, 256, 256}));
-    ASSERT_TRUE(poCone->ConeSegment(TY3Vector<float>(0, 0, 0), 30, false, TY3Vector<float>(0, 0, 40), 10, false,
-                                    BOOLEAN_UNION, false));
+    ASSERT_TRUE(poCone->ConeSegment(TY3Vector<float>(0, 0, 0), 30, false, TY3Vector<float>(0, 0, 40), 10,
+                                    false, BOOLEAN_UNION, false));
     const double dCone = M_PI * 40 * (900 + 300 + 100) / 3;
     EXPECT_NEAR(dCone, dInsideVoxels(*poCone), 0.03 * dCone);
     // Both radii below 1.35 voxels: nothing drawn.
     auto poThin = poCleared(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}));
-    ASSERT_TRUE(poThin->ConeSegment(TY3Vector<float>(10, 10, 10), 1, false, TY3Vector<float>(50, 10, 10), 1.2f, false,
-                                    BOOLEAN_UNION, false));
+    ASSERT_TRUE(poThin->ConeSegment(TY3Vector<float>(10, 10, 10), 1, false, TY3Vector<float>(50, 10, 10),
+                                    1.2f, false, BOOLEAN_UNION, false));
     EXPECT_TRUE(poThin->bIsEmpty());
     // A rounded end whose sphere holds the other end draws that sphere alone.
     auto poBall = poCleared(TYIntegerBox<int>({-256, -256, -256}, {256, 256, 256}));
@@ -128,8 +131,8 @@ TEST(VoxelDrawing, ConeSegmentsAgainstAnalyticVolumes)
     const double dBall = 4.0 / 3.0 * M_PI * 8000;
     EXPECT_NEAR(dBall, dInsideVoxels(*poBall), 0.03 * dBall);
     // Difference with a cylinder removes its volume.
-    ASSERT_TRUE(poBall->ConeSegment(TY3Vector<float>(0, 0, -30), 5, false, TY3Vector<float>(0, 0, 30), 5, false,
-                                    BOOLEAN_DIFFERENCE, false));
+    ASSERT_TRUE(poBall->ConeSegment(TY3Vector<float>(0, 0, -30), 5, false, TY3Vector<float>(0, 0, 30), 5,
+                                    false, BOOLEAN_DIFFERENCE, false));
     EXPECT_NEAR(dBall - M_PI * 25 * 40, dInsideVoxels(*poBall), 0.04 * dBall);
     EXPECT_LT(poBall->tGetValue(TY3IntVector<int>(0, 0, 0)), 0x8000);
 }
