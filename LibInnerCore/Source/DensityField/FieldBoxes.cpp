@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 
+#include "FieldWalk.h"
 #include "Math/Matrix44.h"
 
 namespace Kv
@@ -93,9 +94,7 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
     for (uint32_t n = 0; n < m_nBricks; ++n)
     {
         const CBrick& oBrick = m_paBricks[n];
-        const TY3IntVector<int> o(m_oDataWindow.vecMin.x + 256 * int(n % m_nBricksX),
-                                  m_oDataWindow.vecMin.y + 256 * int((n / m_nBricksX) % m_nBricksY),
-                                  m_oDataWindow.vecMin.z + 256 * int(n / (m_nBricksX * m_nBricksY)));
+        const TY3IntVector<int> o = FieldWalk::vecBrickOrigin(*this, n);
         if (!oBrick.bHasGrains())
         {
             if (oBrick.tConstant() >= tHalfDensity)
@@ -111,8 +110,7 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
         for (uint32_t g = 0; g < nBrickGrains; ++g)
         {
             const CGrain& oGrain = oBrick.oGrain(g);
-            const TY3IntVector<int> og =
-                o + TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+            const TY3IntVector<int> og = o + FieldWalk::vecGrainOffset(g);
             if (!oGrain.bHasData())
             {
                 if (oGrain.m_tConstant >= tHalfDensity)

@@ -3,6 +3,8 @@
 
 #include "DensityField/DensityField.h"
 
+#include "FieldWalk.h"
+
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
 
@@ -42,14 +44,6 @@ bool bInsideInclusive(const TY3Vector<float>& p, const TYAxisAlignedBox<float>& 
            p.z >= o.vecMin.z && p.z <= o.vecMax.z;
 }
 
-TY3IntVector<int> vecBrickOrigin(const CDensityField& oField, uint32_t n)
-{
-    return TY3IntVector<int>(
-        oField.m_oDataWindow.vecMin.x + 256 * int(n % oField.m_nBricksX),
-        oField.m_oDataWindow.vecMin.y + 256 * int((n / oField.m_nBricksX) % oField.m_nBricksY),
-        oField.m_oDataWindow.vecMin.z + 256 * int(n / (oField.m_nBricksX * oField.m_nBricksY)));
-}
-
 void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
                           const TYAxisAlignedBox<float>* poBox, CDensityField::CBrick* poBrick,
                           TY3IntVector<int> vecOrigin, std::atomic<bool>* pbFailed)
@@ -61,23 +55,15 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
     {
         if (pbFailed->load(std::memory_order_relaxed))
             return;
-        const TY3IntVector<int> o =
-            vecOrigin + TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+        const TY3IntVector<int> o = vecOrigin + FieldWalk::vecGrainOffset(g);
         const TY3Vector<float> vecBack = poRigid->vecBack(
             TY3Vector<float>((float(o.x) + 8.5f) * s, (float(o.y) + 8.5f) * s, (float(o.z) + 8.5f) * s));
         if ((vecBack - vecClamped(vecBack, *poBox)).rLengthSqr() > fReach * fReach)
             continue;
-        if (!poBrick->bHasGrains())
+        if (!FieldWalk::bAllocateGrains(*poBrick))
         {
-            try
-            {
-                poBrick->bAllocate();
-            }
-            catch (const std::bad_alloc&)
-            {
-                pbFailed->store(true);
-                return;
-            }
+            pbFailed->store(true);
+            return;
         }
         CDensityField::CGrain& oGrain = poBrick->oGrain(g);
         for (int v = 0; v < int(CDensityField::nGrainVoxels); ++v)
@@ -141,20 +127,9 @@ void FillOctant(unsigned short* ptOctant, unsigned short t)
 const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p,
                                     unsigned short* ptValue)
 {
-    const TYIntegerBox<int>& w = oSource.m_oDataWindow;
-    if (p.x < w.vecMin.x || p.x >= w.vecMax.x || p.y < w.vecMin.y || p.y >= w.vecMax.y || p.z < w.vecMin.z ||
-        p.z >= w.vecMax.z)
-    {
-        *ptValue = oSource.tBorderValue();
-        return nullptr;
-    }
-    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y),
-                   rz = uint32_t(p.z - w.vecMin.z);
-    const CDensityField::CBrick& oBrick =
-        oSource.oBrick((rx >> 8) + oSource.m_nBricksX * ((ry >> 8) + oSource.m_nBricksY * (rz >> 8)));
-    const CDensityField::CGrain& oGrain = oBrick.oGrain(CDensityField::nGrainNumber(rx, ry, rz));
-    *ptValue = oGrain.m_tConstant;
-    return oGrain.bHasData() ? oGrain.pData() : nullptr;
+    const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oSource, p);
+    *ptValue = poGrain ? poGrain->m_tConstant : oSource.tBorderValue();
+    return poGrain && poGrain->bHasData() ? poGrain->pData() : nullptr;
 }
 
 void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* poBrick,
@@ -162,8 +137,7 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
 {
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
-        const TY3IntVector<int> o =
-            vecOrigin + TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+        const TY3IntVector<int> o = vecOrigin + FieldWalk::vecGrainOffset(g);
         const unsigned short* aptData[8];
         unsigned short atValue[8];
         bool bUniform = true;
@@ -175,17 +149,10 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
         }
         if (bUniform && !poBrick->bHasGrains() && poBrick->tConstant() == atValue[0])
             continue;
-        if (!poBrick->bHasGrains())
+        if (!FieldWalk::bAllocateGrains(*poBrick))
         {
-            try
-            {
-                poBrick->bAllocate();
-            }
-            catch (const std::bad_alloc&)
-            {
-                pbFailed->store(true);
-                return;
-            }
+            pbFailed->store(true);
+            return;
         }
         CDensityField::CGrain& oGrain = poBrick->oGrain(g);
         poBrick->m_bChanged = true;
@@ -264,7 +231,7 @@ std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<
         YThreadPool* poPool = YThreadPool::poGlobal();
         for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
         {
-            const TY3IntVector<int> o = vecBrickOrigin(*poCopy, n);
+            const TY3IntVector<int> o = FieldWalk::vecBrickOrigin(*poCopy, n);
             const TY3Vector<float> vecBack = oRigid.vecBack(TY3Vector<float>(
                 (float(o.x) + 128.5f) * s, (float(o.y) + 128.5f) * s, (float(o.z) + 128.5f) * s));
             if ((vecBack - vecClamped(vecBack, oSourceBox)).rLengthSqr() > fReach * fReach)
@@ -304,8 +271,8 @@ std::shared_ptr<CDensityField> CDensityField::poHalfResolutionCopy() const
     std::atomic<bool> bFailed(false);
     YThreadPool* poPool = YThreadPool::poGlobal();
     for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
-        poPool->AddWork(HalfResolutionBrick, this, &poCopy->m_paBricks[n], vecBrickOrigin(*poCopy, n),
-                        &bFailed);
+        poPool->AddWork(HalfResolutionBrick, this, &poCopy->m_paBricks[n],
+                        FieldWalk::vecBrickOrigin(*poCopy, n), &bFailed);
     poPool->WaitForWork(false);
     if (bFailed.load())
         return nullptr;

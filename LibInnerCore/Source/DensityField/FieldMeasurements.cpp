@@ -4,6 +4,8 @@
 
 #include "DensityField/FieldProperties.h"
 
+#include "FieldWalk.h"
+
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/ActionProgress.h"
 
@@ -60,28 +62,21 @@ struct SLocal
 // that block is uniform (outside the window: the border value); false when it has data.
 bool bUniformBlock(const CDensityField& oField, const TY3IntVector<int>& p, int n, unsigned short* ptValue)
 {
-    const TYIntegerBox<int>& w = oField.m_oDataWindow;
-    if (p.x < w.vecMin.x || p.x >= w.vecMax.x || p.y < w.vecMin.y || p.y >= w.vecMax.y || p.z < w.vecMin.z ||
-        p.z >= w.vecMax.z)
+    if (!FieldWalk::bInWindow(oField, p))
     {
         *ptValue = oField.tBorderValue();
         return true;
     }
-    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y),
-                   rz = uint32_t(p.z - w.vecMin.z);
-    const CDensityField::CBrick& oBrick =
-        oField.oBrick((rx >> 8) + oField.m_nBricksX * ((ry >> 8) + oField.m_nBricksY * (rz >> 8)));
+    const CDensityField::CBrick& oBrick = FieldWalk::oBrickAt(oField, p);
     if (!oBrick.bHasGrains())
     {
         *ptValue = oBrick.tConstant();
         return true;
     }
-    if (n > 16)
+    const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oField, p);
+    if (n > 16 || poGrain->bHasData())
         return false;
-    const CDensityField::CGrain& oGrain = oBrick.oGrain(CDensityField::nGrainNumber(rx, ry, rz));
-    if (oGrain.bHasData())
-        return false;
-    *ptValue = oGrain.m_tConstant;
+    *ptValue = poGrain->m_tConstant;
     return true;
 }
 
@@ -235,7 +230,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-        const TY3IntVector<int> vecInBrick(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+        const TY3IntVector<int> vecInBrick = FieldWalk::vecGrainOffset(g);
         const TY3IntVector<int> o = vecOrigin + vecInBrick;
         if (oGrain.bHasData())
         {
@@ -276,9 +271,7 @@ CDensityField::oCalculateProperties(IYActionProgress* poProgress) const
         }
         if (poProgress)
             poProgress->ActionProgress(float(n) / float(m_nBricks));
-        const TY3IntVector<int> vecOrigin(m_oDataWindow.vecMin.x + 256 * int(n % m_nBricksX),
-                                          m_oDataWindow.vecMin.y + 256 * int((n / m_nBricksX) % m_nBricksY),
-                                          m_oDataWindow.vecMin.z + 256 * int(n / (m_nBricksX * m_nBricksY)));
+        const TY3IntVector<int> vecOrigin = FieldWalk::vecBrickOrigin(*this, n);
         if (m_paBricks[n].bHasGrains())
             poPool->AddSynchronousWork(PropertiesBrick, this, n, vecOrigin, &oAcc);
         else

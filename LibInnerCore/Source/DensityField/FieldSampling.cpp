@@ -5,7 +5,10 @@
 #include "DensityField/BrickLock.h"
 #include "DensityField/DensityField.h"
 
+#include "FieldWalk.h"
+
 #include <cmath>
+#include <optional>
 
 namespace Kv
 {
@@ -110,57 +113,48 @@ uint32_t nGrainLerp(const unsigned short* pt, const SCell& c, const TY3IntVector
     }
     return nLerp(ac[0], ac[1], c.aw[0]);
 }
+// The read of both entry points: with bLocked the brick's read lock is held on the fast
+// path and every single sample is a locking read.
+template <bool bLocked>
+uint32_t nTrilinear(const CDensityField& f, const TY3Vector<float>& vecPos, const bool abWrap[3],
+                    const TYIntegerBox<int>* poWrapBox)
+{
+    const SCell c = oCell(vecPos, abWrap, poWrapBox ? *poWrapBox : f.m_oIsoBoundingBox);
+    if (!bFastPath(c))
+        return nSlowPath(c,
+                         [&f](int x, int y, int z)
+                         {
+                             const TY3IntVector<int> p(x, y, z);
+                             return bLocked ? f.tGetValue(p) : f.tGetValueUnsafe(p);
+                         });
+    const TY3IntVector<int> p(c.ai0[0], c.ai0[1], c.ai0[2]);
+    if (!FieldWalk::bInWindow(f, p))
+        return f.tBorderValue();
+    const CDensityField::CBrick& oBrick = FieldWalk::oBrickAt(f, p);
+    std::optional<CScopedReadLock> oLock;
+    if (bLocked)
+        oLock.emplace(oBrick.m_oLock);
+    if (!oBrick.bHasGrains())
+        return oBrick.tConstant();
+    const CDensityField::CGrain& oGrain = *FieldWalk::poGrainAt(f, p);
+    if (!oGrain.bHasData())
+        return oGrain.m_tConstant;
+    return nGrainLerp(oGrain.pData(), c, f.m_oDataWindow.vecMin);
+}
 } // namespace
 
 unsigned short CDensityField::fGetValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
                                         const TYIntegerBox<int>* poWrapBox) const
 {
     const bool abWrap[3] = {bWrapX, bWrapY, bWrapZ};
-    const SCell c = oCell(vecPos, abWrap, poWrapBox ? *poWrapBox : m_oIsoBoundingBox);
-    if (bFastPath(c))
-    {
-        const TY3IntVector<int> p(c.ai0[0], c.ai0[1], c.ai0[2]);
-        if (!bInWindow(p))
-            return tBorderValue();
-        TY3IntVector<unsigned int> vecLocal;
-        const CBrick& oBrick = m_paBricks[nBrickOf(p, &vecLocal)];
-        CScopedReadLock oLock(oBrick.m_oLock);
-        if (!oBrick.bHasGrains())
-            return oBrick.tConstant();
-        const CGrain& oGrain = oBrick.oGrain(nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z));
-        if (!oGrain.bHasData())
-            return oGrain.m_tConstant;
-        return (unsigned short)nGrainLerp(oGrain.pData(), c, m_oDataWindow.vecMin);
-    }
-    return (unsigned short)nSlowPath(c,
-                                     [this](int x, int y, int z)
-                                     {
-                                         const TY3IntVector<int> p(x, y, z);
-                                         return bInWindow(p) ? tGetValueNoCheck(p) : tBorderValue();
-                                     });
+    return (unsigned short)nTrilinear<true>(*this, vecPos, abWrap, poWrapBox);
 }
 
 int CDensityField::iTrilinearValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
                                    const TYIntegerBox<int>* poWrapBox) const
 {
     const bool abWrap[3] = {bWrapX, bWrapY, bWrapZ};
-    const SCell c = oCell(vecPos, abWrap, poWrapBox ? *poWrapBox : m_oIsoBoundingBox);
-    if (bFastPath(c))
-    {
-        const TY3IntVector<int> p(c.ai0[0], c.ai0[1], c.ai0[2]);
-        if (!bInWindow(p))
-            return tBorderValue();
-        TY3IntVector<unsigned int> vecLocal;
-        const CBrick& oBrick = m_paBricks[nBrickOf(p, &vecLocal)];
-        if (!oBrick.bHasGrains())
-            return oBrick.tConstant();
-        const CGrain& oGrain = oBrick.oGrain(nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z));
-        if (!oGrain.bHasData())
-            return oGrain.m_tConstant;
-        return int(nGrainLerp(oGrain.pData(), c, m_oDataWindow.vecMin));
-    }
-    return int(
-        nSlowPath(c, [this](int x, int y, int z) { return tGetValueUnsafe(TY3IntVector<int>(x, y, z)); }));
+    return int(nTrilinear<false>(*this, vecPos, abWrap, poWrapBox));
 }
 
 } // namespace Kv

@@ -12,6 +12,8 @@
 #include "Project/ProjectFileWriter.h"
 #include "Runtime/Error.h"
 
+#include "FieldWalk.h"
+
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -75,14 +77,8 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
         oBrick.SetToConstantValue(tValue);
         return true;
     }
-    try
-    {
-        oBrick.bAllocate();
-    }
-    catch (const std::bad_alloc&)
-    {
+    if (!FieldWalk::bAllocateGrains(oBrick))
         return false;
-    }
     uint8_t aBits[CDensityField::nBrickGrains / 8];
     if (!bReadExactly(oZip, aBits, sizeof(aBits)))
         return false;

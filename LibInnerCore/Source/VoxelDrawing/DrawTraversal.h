@@ -6,6 +6,7 @@
 
 #include "DensityField/BrickLock.h"
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldWalk.h"
 
 #include <algorithm>
 #include <new>
@@ -100,16 +101,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                 {
                     if (!oLock)
                         oLock.emplace(oBrick.m_oLock, std::source_location::current());
-                    if (oBrick.bHasGrains())
-                        return true;
-                    try
-                    {
-                        return oBrick.bAllocate();
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        return false;
-                    }
+                    return FieldWalk::bAllocateGrains(oBrick);
                 };
                 int aiLo[3], aiHi[3];
                 for (int a = 0; a < 3; ++a)

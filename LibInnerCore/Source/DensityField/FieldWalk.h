@@ -1,0 +1,67 @@
+#pragma once
+
+// Small helpers of the whole-field operations that walk bricks and grains directly: where a
+// brick or grain lies, which grain holds a voxel, and a brick's grains without exceptions.
+
+#include "DensityField/DensityField.h"
+
+#include <new>
+
+namespace Kv::FieldWalk
+{
+
+inline bool bInWindow(const CDensityField& oField, const TY3IntVector<int>& p)
+{
+    const TYIntegerBox<int>& w = oField.m_oDataWindow;
+    return p.x >= w.vecMin.x && p.x < w.vecMax.x && p.y >= w.vecMin.y && p.y < w.vecMax.y &&
+           p.z >= w.vecMin.z && p.z < w.vecMax.z;
+}
+
+// The global position of brick n's first voxel.
+inline TY3IntVector<int> vecBrickOrigin(const CDensityField& oField, uint32_t n)
+{
+    return TY3IntVector<int>(
+        oField.m_oDataWindow.vecMin.x + 256 * int(n % oField.m_nBricksX),
+        oField.m_oDataWindow.vecMin.y + 256 * int((n / oField.m_nBricksX) % oField.m_nBricksY),
+        oField.m_oDataWindow.vecMin.z + 256 * int(n / (oField.m_nBricksX * oField.m_nBricksY)));
+}
+
+// Grain g's first voxel relative to its brick.
+inline TY3IntVector<int> vecGrainOffset(uint32_t g)
+{
+    return TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
+}
+
+// The brick holding p, which lies inside the window.
+inline const CDensityField::CBrick& oBrickAt(const CDensityField& oField, const TY3IntVector<int>& p)
+{
+    const TYIntegerBox<int>& w = oField.m_oDataWindow;
+    const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y),
+                   rz = uint32_t(p.z - w.vecMin.z);
+    return oField.oBrick((rx >> 8) + oField.m_nBricksX * ((ry >> 8) + oField.m_nBricksY * (rz >> 8)));
+}
+
+// The grain holding p (a constant brick's constant grain); nullptr outside the window.
+inline const CDensityField::CGrain* poGrainAt(const CDensityField& oField, const TY3IntVector<int>& p)
+{
+    if (!bInWindow(oField, p))
+        return nullptr;
+    const TYIntegerBox<int>& w = oField.m_oDataWindow;
+    return &oBrickAt(oField, p).oGrain(CDensityField::nGrainNumber(
+        uint32_t(p.x - w.vecMin.x), uint32_t(p.y - w.vecMin.y), uint32_t(p.z - w.vecMin.z)));
+}
+
+// Gives a constant brick its grains; false when memory runs out.
+inline bool bAllocateGrains(CDensityField::CBrick& oBrick)
+{
+    try
+    {
+        return oBrick.bAllocate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+} // namespace Kv::FieldWalk
