@@ -184,3 +184,67 @@ TEST(VoxelDrawing, SurfaceVoxelsOfACube)
     EXPECT_DOUBLE_EQ(1.0, poProps->dFootprintArea());
     EXPECT_NEAR(5.0, poProps->vecCenterOfMass().x, 1e-9);
 }
+
+// Every code against the merge table, on a field holding 30000 everywhere: the box's core,
+// each ring and beyond; the cone's core, ramp and beyond.
+TEST(VoxelDrawing, EachBooleanCode)
+{
+    const unsigned short o = 30000;
+    auto tMerge = [o](int iCode, unsigned short v) -> unsigned short
+    {
+        switch (iCode)
+        {
+        case 0:
+            return std::max(o, v);
+        case 1:
+            return std::min<unsigned short>(o, 65535 - v);
+        case 2:
+            return std::min(o, v);
+        case 3:
+            return (unsigned short)(std::max(o, v) - std::min(o, v));
+        case 4:
+            return (unsigned short)(std::max(o, v) - v);
+        default:
+            return 0;
+        }
+    };
+    for (int iCode = 0; iCode <= 5; ++iCode)
+    {
+        const EBooleanOp eOp = EBooleanOp(iCode);
+        auto po = poCleared(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}));
+        po->Clear(o);
+        ASSERT_TRUE(po->AxisAlignedBox(TYIntegerBox<int>({50, 50, 50}, {70, 70, 70}), eOp, false));
+        const unsigned short tCore = iCode == 0 ? 65535 : iCode == 2 ? o : 0;
+        EXPECT_EQ(tCore, po->tGetValue({60, 60, 60})) << iCode;
+        const unsigned short atRing[4] = {61144, 42226, 23308, 4390};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(iCode == 1 ? std::min<unsigned short>(o, 65535 - atRing[k]) : tMerge(iCode, atRing[k]),
+                      po->tGetValue({60, 60, 51 - k}))
+                << iCode << " ring " << k;
+        EXPECT_EQ(iCode == 2 ? 0 : o, po->tGetValue({60, 60, 47})) << iCode;
+
+        // A cylinder along z through voxel centres, radius 10, far ends: the ramp is radial.
+        auto poCone = poCleared(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}));
+        poCone->Clear(o);
+        ASSERT_TRUE(poCone->ConeSegment(TY3Vector<float>(100.5f, 100.5f, 20), 10, false,
+                                        TY3Vector<float>(100.5f, 100.5f, 200), 10, false, eOp, false));
+        const float c = poCone->oVoxelSize().m_fVoxelDiagonal;
+        for (int x = 100; x < 115; ++x)
+        {
+            const float rho = float(x - 100);
+            const float f = 0.5f + (10 - rho) / (2 * c);
+            const unsigned short v = (unsigned short)std::nearbyint(65535 * std::clamp(f, 0.0f, 1.0f));
+            unsigned short tWant = o;
+            if (rho <= 10 - c)
+                tWant = iCode == 2 ? o : iCode == 0 ? 65535 : 0;
+            else if (rho < 10 + c)
+                tWant = iCode == 1 ? std::min<unsigned short>(o, (unsigned short)std::nearbyint(
+                                                                     65535 * std::clamp(1 - f, 0.0f, 1.0f)))
+                        : iCode >= 3 && iCode != 4 ? std::min(o, v)
+                                                   : tMerge(iCode, v);
+            else if (iCode == 2)
+                tWant = 0;
+            EXPECT_EQ(tWant, poCone->tGetValue({x, 100, 100})) << iCode << " x " << x;
+        }
+    }
+}
