@@ -4,9 +4,11 @@
 
 #include "DensityField/DensityField.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace Kv
 {
@@ -20,11 +22,67 @@ bool bSameSide(int a, int b)
     return (a >= 0x8000) == (b >= 0x8000);
 }
 
+// The source's values over the bounding box grown by one voxel, three layers at a time, so
+// the sweeps read neighbours from memory instead of through the bricks.
+class CLayerCache
+{
+public:
+    CLayerCache(const CDensityField& oSource, const TYIntegerBox<int>& B)
+        : m_oSource(oSource), m_iX0(B.vecMin.x - 1), m_iY0(B.vecMin.y - 1), m_nW(B.vecMax.x - B.vecMin.x + 2),
+          m_nH(B.vecMax.y - B.vecMin.y + 2), m_atLine(size_t(256) * std::max(1u, oSource.m_nBricksX))
+    {
+        for (auto& o : m_aLayers)
+            o.at.resize(size_t(m_nW) * m_nH);
+    }
+    int v(int x, int y, int z)
+    {
+        SLayer& o = oLayer(z);
+        return o.at[size_t(x - m_iX0) + size_t(m_nW) * size_t(y - m_iY0)];
+    }
+
+private:
+    struct SLayer
+    {
+        int iZ = INT_MIN;
+        std::vector<unsigned short> at;
+    };
+    SLayer& oLayer(int z)
+    {
+        SLayer& o = m_aLayers[size_t(((z % 3) + 3) % 3)];
+        if (o.iZ != z)
+            Fill(o, z);
+        return o;
+    }
+    void Fill(SLayer& o, int z)
+    {
+        o.iZ = z;
+        const TYIntegerBox<int>& w = m_oSource.m_oDataWindow;
+        const unsigned short tBorder = m_oSource.tBorderValue();
+        for (int j = 0; j < m_nH; ++j)
+        {
+            const int y = m_iY0 + j;
+            unsigned short* pt = o.at.data() + size_t(m_nW) * j;
+            m_oSource.GetTile(TY3IntVector<int>(w.vecMin.x, y, z), 0, m_atLine.data());
+            for (int i = 0; i < m_nW; ++i)
+            {
+                const int x = m_iX0 + i;
+                pt[i] = x >= w.vecMin.x && x < w.vecMax.x ? m_atLine[size_t(x - w.vecMin.x)] : tBorder;
+            }
+        }
+    }
+
+    const CDensityField& m_oSource;
+    int m_iX0, m_iY0, m_nW, m_nH;
+    std::vector<unsigned short> m_atLine;
+    SLayer m_aLayers[3];
+};
+
 // One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead).
 bool bSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir)
 {
     const TYIntegerBox<int>& B = oSource.m_oBoundingBox;
-    auto src = [&](int x, int y, int z) { return int(oSource.tGetValueUnsafe(TY3IntVector<int>(x, y, z))); };
+    CLayerCache oCache(oSource, B);
+    auto src = [&](int x, int y, int z) { return oCache.v(x, y, z); };
     const int iStartZ = iDir > 0 ? B.vecMin.z + 1 : B.vecMax.z - 2,
               iEndZ = iDir > 0 ? B.vecMax.z : B.vecMin.z - 1;
     const int iStartY = iDir > 0 ? B.vecMin.y + 1 : B.vecMax.y - 2,
@@ -86,6 +144,9 @@ std::shared_ptr<CDensityField> CDensityField::poFixedGradientsCopy() const
     try
     {
         poCopy = std::make_shared<CDensityField>(*this);
+        const TYIntegerBox<int>& B = m_oBoundingBox;
+        if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
+            return poCopy;
         if (!bSweep(*this, *poCopy, 1) || !bSweep(*this, *poCopy, -1))
             return nullptr;
     }
