@@ -277,3 +277,20 @@ TEST(FieldHash, MatchesTheDigestSchemeForAnyStorage)
     ASSERT_TRUE(f.bSetValue({300, 100, 100}, 1));
     EXPECT_NE(strHash, f.strContentHash());
 }
+
+// The drawn solids' figures: surface voxels, faces, columns and centre as brute force
+// counts them.
+TEST(FieldMeasurements, DrawnSolidsAgainstBruteForce)
+{
+    const CVoxelSize vs(1.0f);
+    std::shared_ptr<CDensityField> apo[] = {oCreateCylinder(12, 30, vs), oCreateTorus(20, 6, vs),
+                                            oCreateDrillHole(10, 15, 60, vs), oCreateCube(7, 9, 11, vs)};
+    for (const auto& po : apo)
+    {
+        ASSERT_TRUE(po);
+        TYIntegerBox<int> o = po->oIsoBoundingBox();
+        o.vecMin -= TY3IntVector<int>(1, 1, 1);
+        o.vecMax += TY3IntVector<int>(1, 1, 1);
+        ExpectMatches(*po, o);
+    }
+}
