@@ -60,10 +60,11 @@ bool bReadExactly(YZipReader& oZip, void* pBuffer, uint32_t nCount)
     return oZip.nRead(pBuffer, nCount) == nCount;
 }
 
-bool bFail(const QString& strReason)
+// A refused archive: the reason goes to the error report, the caller gets no field.
+std::shared_ptr<CDensityField> poRefuse(const QString& strReason)
 {
     YSetError(QStringLiteral("DensityField: ") + strReason);
-    return false;
+    return nullptr;
 }
 
 // Reads one brick record from the open entry into a brick of a field nobody else sees yet.
@@ -197,29 +198,29 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     const QXmlStreamAttributes oAttributes = oXml.attributes();
     for (const char* pszName : {"uuid", "dataMin", "dataMax", "voxelsPerUnit"})
         if (!oAttributes.hasAttribute(QLatin1String(pszName)))
-            return bFail(QStringLiteral("attribute %1 missing").arg(QLatin1String(pszName))), nullptr;
+            return poRefuse(QStringLiteral("attribute %1 missing").arg(QLatin1String(pszName)));
 
     const QString strUuid = oAttributes.value(QLatin1String("uuid")).toString();
     const QUuid oUuid(strUuid);
     if (oUuid.isNull() && QString(strUuid).remove(QRegularExpression("[{}0-]")).size() != 0)
-        return bFail(QStringLiteral("uuid \"%1\" cannot be read").arg(strUuid)), nullptr;
+        return poRefuse(QStringLiteral("uuid \"%1\" cannot be read").arg(strUuid));
     const QString strVersion = oAttributes.hasAttribute(QLatin1String("version"))
                                    ? oAttributes.value(QLatin1String("version")).toString()
                                    : QStringLiteral("1.0");
     if (strVersion != QLatin1String("1.0") && strVersion != QLatin1String("2.0"))
-        return bFail(QStringLiteral("unknown version \"%1\"").arg(strVersion)), nullptr;
+        return poRefuse(QStringLiteral("unknown version \"%1\"").arg(strVersion));
 
     bool bOk = false;
     const float fVoxelsPerUnit = oAttributes.value(QLatin1String("voxelsPerUnit")).toFloat(&bOk);
     if (!bOk || !std::isfinite(fVoxelsPerUnit) || fVoxelsPerUnit <= 1e-6f)
-        return bFail(QStringLiteral("voxelsPerUnit is not a positive number")), nullptr;
+        return poRefuse(QStringLiteral("voxelsPerUnit is not a positive number"));
     int aiMin[3], aiMax[3];
     if (!bParseIntVectorText(oAttributes.value(QLatin1String("dataMin")).toString(), aiMin) ||
         !bParseIntVectorText(oAttributes.value(QLatin1String("dataMax")).toString(), aiMax))
-        return bFail(QStringLiteral("the data window cannot be read")), nullptr;
+        return poRefuse(QStringLiteral("the data window cannot be read"));
     for (int i = 0; i < 3; ++i)
         if (!bCornerInRange(aiMin[i]) || !bCornerInRange(aiMax[i]))
-            return bFail(QStringLiteral("the data window lies out of range")), nullptr;
+            return poRefuse(QStringLiteral("the data window lies out of range"));
     const TYIntegerBox<int> oWindow({aiMin[0], aiMin[1], aiMin[2]}, {aiMax[0], aiMax[1], aiMax[2]});
     if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oWindow)))
         return nullptr;
@@ -228,7 +229,7 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     {
         tBorder = oAttributes.value(QLatin1String("borderValue")).toUShort(&bOk);
         if (!bOk)
-            return bFail(QStringLiteral("borderValue is no density")), nullptr;
+            return poRefuse(QStringLiteral("borderValue is no density"));
     }
     if (poUuid)
         *poUuid = oUuid;
@@ -242,7 +243,7 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     }
     catch (const std::bad_alloc&)
     {
-        return bFail(QStringLiteral("Out of memory")), nullptr;
+        return poRefuse(QStringLiteral("Out of memory"));
     }
     if (oAttributes.hasAttribute(QLatin1String("gradientsValid")) &&
         oAttributes.value(QLatin1String("gradientsValid"))
@@ -256,9 +257,12 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     const bool bSingleEntry = strVersion == QLatin1String("1.0");
     const QString strFirst = bSingleEntry ? QStringLiteral("voxels/") + strUuid : strAllocationEntry(strUuid);
     if (!oZip.bOpenEntry(strFirst))
-        return bFail(QStringLiteral("entry %1 missing").arg(strFirst)), nullptr;
+        return poRefuse(QStringLiteral("entry %1 missing").arg(strFirst));
     if (!aBits.empty() && !bReadExactly(oZip, aBits.data(), uint32_t(aBits.size())))
-        return oZip.CloseEntry(), bFail(QStringLiteral("entry %1 too short").arg(strFirst)), nullptr;
+    {
+        oZip.CloseEntry();
+        return poRefuse(QStringLiteral("entry %1 too short").arg(strFirst));
+    }
     if (!bSingleEntry)
         oZip.CloseEntry();
     for (uint32_t n = 0; n < nBricks; ++n)
@@ -268,13 +272,13 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
         {
             strEntry = strBrickEntry(strUuid, n);
             if (!oZip.bOpenEntry(strEntry))
-                return bFail(QStringLiteral("entry %1 missing").arg(strEntry)), nullptr;
+                return poRefuse(QStringLiteral("entry %1 missing").arg(strEntry));
         }
         const bool bRead = bReadBrickRecord(oZip, poField->m_paBricks[n], bAllocated(n));
         if (!bSingleEntry || !bRead)
             oZip.CloseEntry();
         if (!bRead)
-            return bFail(QStringLiteral("entry %1 too short, or out of memory").arg(strEntry)), nullptr;
+            return poRefuse(QStringLiteral("entry %1 too short, or out of memory").arg(strEntry));
     }
     if (bSingleEntry)
         oZip.CloseEntry();
