@@ -15,12 +15,10 @@ public:
     virtual unsigned short tEvaluate(float x, float y, float z) const = 0;
 };
 
-// What the grain evaluation of a pattern needs: the pattern, and the voxel edge of the
-// project, at whose voxel centres the pattern is sampled (not those of the target field).
+// What the grain evaluation of a pattern works with.
 struct SImplicitPatternContext
 {
     const CImplicitPattern* poPattern = nullptr;
-    float fProjectVoxelSize = 1.0f;
 };
 
 } // namespace Kv

@@ -1,6 +1,7 @@
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
 #include "Patterns/ImplicitPattern.h"
+#include "Project/Project.h"
 
 #include <algorithm>
 
@@ -11,7 +12,8 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                                         CDensityField::CGrain* poTarget, const TY3IntVector<int>& vecOrigin,
                                         bool* pbSuccess, const SImplicitPatternContext& oContext)
 {
-    const float s = oContext.fProjectVoxelSize;
+    // Patterns are sampled at the project's voxel centres, not the target field's.
+    const float s = CProject::oGlobal().oVoxelSize().m_fVoxelSize;
     const unsigned short* ptSource = poSource->bHasData() ? poSource->pData() : nullptr;
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)

@@ -1,6 +1,7 @@
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 #include "DensityField/DensityField.h"
 #include "Patterns/ImplicitPattern.h"
+#include "Project/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,8 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtProjectVoxelCentres)
     CBands oPattern;
     SImplicitPatternContext oContext;
     oContext.poPattern = &oPattern;
-    oContext.fProjectVoxelSize = 0.5f; // not the field's voxel size
+    // The project's voxel size, not the field's.
+    CProject::oGlobal().SetVoxelSize(CVoxelSize(2.0f));
 
     // A fresh target takes the first value as its constant, then gets its block.
     CDensityField::CGrain oTarget;
@@ -71,4 +73,5 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtProjectVoxelCentres)
     EXPECT_FALSE(bOk);
     CGrainAllocator::pfnSetPageGate(pfnOld);
     delete oStarved.m_poAllocator;
+    CProject::oGlobal().SetVoxelSize(CVoxelSize(1.0f));
 }
