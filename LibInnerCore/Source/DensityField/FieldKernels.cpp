@@ -13,17 +13,16 @@ namespace Kv::FieldKernels
 namespace
 {
 // The lowest variants of the uniformity tests need SSE4.1, that of the grain analysis
-// SSE4.2 (with POPCNT); without them the field does the same work in plain loops.
+// SSE4.2 (with POPCNT); without them the field does the same work in plain loops. The
+// flags are read on every call, so a limit set later (tests) takes effect at once.
 bool bUniformityKernels()
 {
-    static const bool s_b = YCPUInfo::oGlobal().bActive(YCPUInfo::sse41);
-    return s_b;
+    return YCPUInfo::oGlobal().bActive(YCPUInfo::sse41);
 }
 
 bool bAnalysisKernel()
 {
-    static const bool s_b = YCPUInfo::oGlobal().bActive(YCPUInfo::sse42);
-    return s_b;
+    return YCPUInfo::oGlobal().bActive(YCPUInfo::sse42);
 }
 
 void AnalyzeGrainScalar(const uint16_t* pt, SGrainSummary* poSummary)
