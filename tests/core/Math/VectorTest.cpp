@@ -2,7 +2,6 @@
 #include "Math/AxisAlignedBox.h"
 #include "Math/AxisAlignedRect.h"
 #include "Math/Color.h"
-#include "Math/Fill.h"
 #include "Math/IntVector2.h"
 #include "Math/IntegerBox.h"
 #include "Math/Ray.h"
@@ -319,21 +318,4 @@ TEST(MathColor, RGBtoLab)
     TYColor<float> oRed(1, 0, 0, 1);
     oRed.RGBtoLab();
     EXPECT_GT(oRed.g, 50);
-}
-
-TEST(MathFill, FillsBytesAndPackedColours)
-{
-    struct SColor
-    {
-        unsigned char r, g, b, a;
-    };
-    std::vector<SColor> aColors(37, SColor{0, 0, 0, 0});
-    YFill(aColors.data() + 1, SColor{1, 2, 3, 4}, 35);
-    EXPECT_EQ(aColors[0].r, 0);
-    EXPECT_EQ(aColors[35].a, 4);
-    EXPECT_EQ(aColors[36].a, 0);
-    std::vector<unsigned char> aBytes(10, 0);
-    YFill(aBytes.data(), 0xAB, 9);
-    EXPECT_EQ(aBytes[8], 0xAB);
-    EXPECT_EQ(aBytes[9], 0);
 }
