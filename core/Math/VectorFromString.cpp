@@ -30,7 +30,7 @@ bool bAxisFromName(const QString& strName, TY3Vector<float>* pvecAxis)
 
 } // namespace
 
-bool bYVectorFromString(const QString& strText, TY3Vector<float>* pvecOut)
+QString strYVectorTextBody(const QString& strText)
 {
     QString strBody = strText.trimmed();
     if (strBody.startsWith(QLatin1String("vector("), Qt::CaseInsensitive))
@@ -39,6 +39,12 @@ bool bYVectorFromString(const QString& strText, TY3Vector<float>* pvecOut)
         if (strBody.endsWith(QLatin1Char(')')))
             strBody.chop(1);
     }
+    return strBody;
+}
+
+bool bYVectorFromString(const QString& strText, TY3Vector<float>* pvecOut)
+{
+    const QString strBody = strYVectorTextBody(strText);
 
     const QStringList astrParts = strBody.split(QLatin1Char(','), Qt::KeepEmptyParts);
     TY3Vector<float> vecRead;

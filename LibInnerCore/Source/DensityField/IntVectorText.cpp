@@ -1,5 +1,7 @@
 #include "DensityField/IntVectorText.h"
 
+#include "Math/VectorFromString.h"
+
 #include <QStringList>
 
 namespace Kv
@@ -7,14 +9,7 @@ namespace Kv
 
 bool bParseIntVectorText(const QString& strText, int aiResult[3])
 {
-    QString str = strText.trimmed();
-    if (str.startsWith(QLatin1String("vector("), Qt::CaseInsensitive))
-    {
-        str = str.mid(7);
-        if (str.endsWith(QLatin1Char(')')))
-            str.chop(1);
-    }
-    const QStringList astrParts = str.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QStringList astrParts = strYVectorTextBody(strText).split(QLatin1Char(','), Qt::KeepEmptyParts);
     bool bOk = false;
     if (astrParts.size() == 1)
     {
