@@ -86,6 +86,9 @@ public:
         void RotateQuarterTurns(int iAxis, int nTurns);
         // Mirrors the values in place on the chosen axes.
         void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
+        // Combines the grain with the same grain of another field; false only when this
+        // grain's block cannot be had.
+        bool bBooleanOperation(const CGrain* poOther, EBooleanOp eOp);
 
         CGrainAllocator* m_poAllocator = nullptr;
         unsigned short m_tConstant = 0;
@@ -136,6 +139,11 @@ public:
         // Brick jobs of the field's in-place mirror and quarter turns.
         void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
         void Rotate90Degrees(const TY3IntVector<int>& vecTurns);
+        // The brick task of a field boolean: no lock, only this brick is written. Sets
+        // *pbFailed when memory runs out and never clears it.
+        void BooleanOperation(const CBrick* poOther, EBooleanOp eOp, bool volatile* pbFailed);
+        // One voxel combined with a value, under the brick's write lock.
+        bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue, EBooleanOp eOp);
 
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
@@ -154,6 +162,9 @@ public:
         void DeleteGrains();
         void SetConstantUnlocked(unsigned short tValue);
     };
+
+    // The 16-bit density slice of one Z layer (ZSlice.h).
+    class CZSlice;
 
     CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize);
     CDensityField(const CDensityField& oSource);
@@ -244,6 +255,39 @@ public:
                                                      const TY3Vector<float>& vecT) const;
     std::shared_ptr<CDensityField> poFixedGradientsCopy() const;
     std::shared_ptr<CDensityField> poHalfResolutionCopy() const;
+    // Field booleans: this field changes, the other is only read. False when memory ran
+    // out or the window could not grow.
+    bool bBooleanOperation(std::shared_ptr<CDensityField> poOther, EBooleanOp eOp, bool bShrink);
+    bool bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther, const TY3IntVector<int>& vecOffset,
+                                 int nQuarterTurns, EBooleanOp eOp);
+    bool bBooleanValue(const TY3IntVector<int>& vecPos, unsigned short tValue, EBooleanOp eOp);
+
+    // Layers as Z slices. Readers take each brick's read lock, writers its write lock, one
+    // brick at a time.
+    std::shared_ptr<CZSlice> oGetSlice(int z, std::shared_ptr<CZSlice> poReuse, bool bWantNonZeroRect,
+                                       int iBlendWeight = 65536) const;
+    std::shared_ptr<CZSlice> poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse,
+                                                bool bWantNonZeroRect) const;
+    std::shared_ptr<CZSlice> poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
+                                               std::shared_ptr<CZSlice> poReuse) const;
+    bool bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<int>* prcVoxels = nullptr);
+    bool bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool bSkipReadLock);
+    static void BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,
+                                      int nLayers, TY3IntVector<int> vecOffset, int nQuarterTurns,
+                                      EBooleanOp eOp, bool volatile* pbFailed);
+    static std::shared_ptr<CDensityField> oFromSlice(const CZSlice& oSlice, float fHeight,
+                                                     const CVoxelSize& oVoxelSize,
+                                                     const TY3Vector<float>& vecOrigin,
+                                                     const TY3Vector<float>& vecDirection,
+                                                     const TY3Vector<float>& vecReference,
+                                                     IYActionProgress* poProgress);
+
+    // The bounding box plus a border of b voxels as a dense array (x fastest), and back.
+    // The caller deletes the buffer (delete[]).
+    unsigned short* psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ, TYIntegerBox<int>* poBox) const;
+    // Writes the complement of the buffer's interior at the bounding box; false when some
+    // layer could not be written.
+    bool FromDenseBuffer(const unsigned short* psBuffer, int iBorder, int iDX, int iDY, int iDZ);
 
     TYIntegerBox<int> oDataWindow() const { return m_oDataWindow; }
     TYIntegerBox<int> oBoundingBox() const { return m_oBoundingBox; }

@@ -1,0 +1,370 @@
+#include "DensityField/BrickLock.h"
+#include "DensityField/DensityField.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "Simd/GrainKernels.h"
+
+#include <algorithm>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+
+// What an operand that is constant b over a whole brick or grain makes of it without
+// looking at its voxels.
+enum EConstantOutcome
+{
+    eUnchanged,
+    eBecomesFull,
+    eBecomesEmpty,
+    eComputed,
+};
+
+EConstantOutcome eConstantOutcome(unsigned short b, EBooleanOp eOp)
+{
+    if (b == 0xFFFF)
+    {
+        switch (eOp)
+        {
+        case BOOLEAN_UNION:
+            return eBecomesFull;
+        case BOOLEAN_DIFFERENCE:
+        case BOOLEAN_DIFFERENCE_SMOOTH:
+            return eBecomesEmpty;
+        case BOOLEAN_INTERSECTION:
+            return eUnchanged;
+        default:
+            return eComputed;
+        }
+    }
+    if (b == 0)
+        return eOp == BOOLEAN_INTERSECTION ? eBecomesEmpty : eUnchanged;
+    return eComputed;
+}
+
+bool bValidCode(EBooleanOp eOp)
+{
+    return unsigned(eOp) <= 4;
+}
+
+} // namespace
+
+// ---- Grains and bricks ----
+
+bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp eOp)
+{
+    if (poOther->bHasData())
+    {
+        if (!bHasData() && !bAllocate(true))
+            return false;
+        m_bStatisticsValid = false;
+        uint16_t* d = pData();
+        const uint16_t* s = poOther->pData();
+        switch (eOp)
+        {
+        case BOOLEAN_UNION:
+            YSimd::UnionGrainU16(d, s);
+            break;
+        case BOOLEAN_DIFFERENCE:
+            YSimd::SubtractGrainU16(d, s);
+            break;
+        case BOOLEAN_INTERSECTION:
+            YSimd::IntersectGrainU16(d, s);
+            break;
+        case BOOLEAN_EXCLUSION:
+            YSimd::AbsDiffGrainU16(d, s);
+            break;
+        case BOOLEAN_DIFFERENCE_SMOOTH:
+            YSimd::SubSatGrainU16(d, s);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    const unsigned short b = poOther->m_tConstant;
+    switch (eConstantOutcome(b, eOp))
+    {
+    case eUnchanged:
+        return true;
+    case eBecomesFull:
+        SetToConstantValue(0xFFFF);
+        return true;
+    case eBecomesEmpty:
+        SetToConstantValue(0);
+        return true;
+    case eComputed:
+        break;
+    }
+    if (!bHasData())
+    {
+        if (bValidCode(eOp))
+            SetToConstantValue(tBoolean<unsigned short>(m_tConstant, b, eOp));
+        return true;
+    }
+    m_bStatisticsValid = false;
+    uint16_t* d = pData();
+    switch (eOp)
+    {
+    case BOOLEAN_UNION:
+        YSimd::UnionGrainU16Const(d, b);
+        break;
+    case BOOLEAN_DIFFERENCE:
+        YSimd::IntersectGrainU16Const(d, 65535u - b);
+        break;
+    case BOOLEAN_INTERSECTION:
+        YSimd::IntersectGrainU16Const(d, b);
+        break;
+    case BOOLEAN_EXCLUSION:
+        YSimd::AbsDiffGrainU16Const(d, b);
+        break;
+    case BOOLEAN_DIFFERENCE_SMOOTH:
+        YSimd::SubSatGrainU16Const(d, b);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CDensityField::CBrick::BooleanOperation(const CBrick* poOther, EBooleanOp eOp, bool volatile* pbFailed)
+{
+    try
+    {
+        if (poOther->bHasGrains())
+        {
+            bAllocate();
+            m_bChanged = true;
+            m_bStatisticsValid = false;
+            for (uint32_t g = 0; g < nBrickGrains; ++g)
+                if (!m_paGrains[g].bBooleanOperation(&poOther->m_paGrains[g], eOp))
+                {
+                    *pbFailed = true;
+                    return;
+                }
+            return;
+        }
+        const unsigned short b = poOther->tConstant();
+        switch (eConstantOutcome(b, eOp))
+        {
+        case eUnchanged:
+            return;
+        case eBecomesFull:
+            SetToConstantValue(0xFFFF);
+            return;
+        case eBecomesEmpty:
+            SetToConstantValue(0);
+            return;
+        case eComputed:
+            break;
+        }
+        if (bHasGrains())
+        {
+            for (uint32_t g = 0; g < nBrickGrains; ++g)
+                if (!m_paGrains[g].bBooleanOperation(&poOther->m_oConstantGrain, eOp))
+                {
+                    *pbFailed = true;
+                    return;
+                }
+            m_bChanged = true;
+            m_bStatisticsValid = false;
+        }
+        else if (bValidCode(eOp))
+            SetToConstantValue(tBoolean<unsigned short>(tConstant(), b, eOp));
+    }
+    catch (const std::bad_alloc&)
+    {
+        *pbFailed = true;
+    }
+}
+
+bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue,
+                                          EBooleanOp eOp)
+{
+    CScopedWriteLock oLock(m_oLock);
+    const unsigned short tFreshValue = eOp == BOOLEAN_UNION ? tValue : 0;
+    if (!m_paGrains)
+    {
+        if (m_bFresh)
+        {
+            SetConstantUnlocked(tFreshValue);
+            return true;
+        }
+        if (tBoolean<unsigned short>(tConstant(), tValue, eOp) == tConstant())
+            return true;
+        try
+        {
+            bAllocate();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+    CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    if (!oGrain.bHasData())
+    {
+        if (oGrain.m_bFresh || tBoolean<unsigned short>(oGrain.m_tConstant, tValue, eOp) == oGrain.m_tConstant)
+        {
+            if (oGrain.m_bFresh)
+                oGrain.SetToConstantValue(tFreshValue);
+            m_bChanged = true;
+            m_bStatisticsValid = false;
+            return true;
+        }
+        if (!oGrain.bAllocate(true))
+            return false;
+    }
+    unsigned short& tVoxel = oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    tVoxel = tBoolean<unsigned short>(tVoxel, tValue, eOp);
+    oGrain.m_bStatisticsValid = false;
+    m_bChanged = true;
+    m_bStatisticsValid = false;
+    return true;
+}
+
+// ---- Fields ----
+
+bool CDensityField::bBooleanValue(const TY3IntVector<int>& vecPos, unsigned short tValue, EBooleanOp eOp)
+{
+    if (!bInWindow(vecPos))
+        return false;
+    TY3IntVector<unsigned int> vecLocal;
+    return m_paBricks[nBrickOf(vecPos, &vecLocal)].bBooleanValue(vecLocal, tValue, eOp);
+}
+
+bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EBooleanOp eOp, bool bShrink)
+{
+    if (poOther.get() == this)
+    {
+        if (eOp == BOOLEAN_DIFFERENCE || eOp == BOOLEAN_EXCLUSION || eOp == BOOLEAN_DIFFERENCE_SMOOTH)
+            Clear(0);
+        return true;
+    }
+    if ((eOp == BOOLEAN_UNION || eOp == BOOLEAN_EXCLUSION) && !ExpandToContain(poOther->m_oDataWindow))
+        return false;
+
+    const TYIntegerBox<int>& oOtherWindow = poOther->m_oDataWindow;
+    const int aiOffset[3] = {(oOtherWindow.vecMin.x - m_oDataWindow.vecMin.x) / 256,
+                             (oOtherWindow.vecMin.y - m_oDataWindow.vecMin.y) / 256,
+                             (oOtherWindow.vecMin.z - m_oDataWindow.vecMin.z) / 256};
+    const int aiOtherCount[3] = {int(poOther->m_nBricksX), int(poOther->m_nBricksY), int(poOther->m_nBricksZ)};
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    bool volatile bFailed = false;
+    for (uint32_t bz = 0; bz < m_nBricksZ && !bFailed; ++bz)
+        for (uint32_t by = 0; by < m_nBricksY && !bFailed; ++by)
+            for (uint32_t bx = 0; bx < m_nBricksX && !bFailed; ++bx)
+            {
+                CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)];
+                const int ox = int(bx) - aiOffset[0], oy = int(by) - aiOffset[1], oz = int(bz) - aiOffset[2];
+                const bool bInside = ox >= 0 && oy >= 0 && oz >= 0 && ox < aiOtherCount[0] &&
+                                     oy < aiOtherCount[1] && oz < aiOtherCount[2];
+                const CBrick* poOtherBrick =
+                    bInside ? &poOther->m_paBricks[ox + aiOtherCount[0] * (oy + aiOtherCount[1] * oz)]
+                            : &poOther->m_oBorderBrick;
+                const bool bComputed = !poOtherBrick->bHasGrains() &&
+                                       eConstantOutcome(poOtherBrick->tConstant(), eOp) == eComputed;
+                if (poOtherBrick->bHasGrains() || (bComputed && oBrick.bHasGrains()))
+                {
+                    poPool->AddWork([&oBrick, poOtherBrick, eOp, pbFailed = &bFailed]
+                                    { oBrick.BooleanOperation(poOtherBrick, eOp, pbFailed); });
+                    continue;
+                }
+                // Both constant, or the operand decides alone: no job needed.
+                oBrick.BooleanOperation(poOtherBrick, eOp, &bFailed);
+            }
+    poPool->WaitForWork(false);
+    if (bFailed)
+        return false;
+    if (!poOther->m_bGradientsValid)
+        m_bGradientsValid = false;
+    Simplify(nullptr, bShrink);
+    return true;
+}
+
+bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther, const TY3IntVector<int>& vecOffset,
+                                            int nQuarterTurns, EBooleanOp eOp)
+{
+    const int q = nQuarterTurns & 3;
+    if (q == 0 && vecOffset.x == 0 && vecOffset.y == 0 && vecOffset.z == 0)
+        return bBooleanOperation(std::move(poOther), eOp, true);
+    if (poOther.get() == this)
+    {
+        try
+        {
+            poOther = std::make_shared<CDensityField>(*this);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+
+    const TYIntegerBox<int>& w = poOther->m_oDataWindow;
+    TYIntegerBox<int> oPlaced = w;
+    const int x0 = w.vecMin.x, y0 = w.vecMin.y, x1 = w.vecMax.x, y1 = w.vecMax.y;
+    switch (q)
+    {
+    case 1:
+        oPlaced.vecMin.x = 1 - y1, oPlaced.vecMax.x = 1 - y0, oPlaced.vecMin.y = x0, oPlaced.vecMax.y = x1;
+        break;
+    case 2:
+        oPlaced.vecMin.x = 1 - x1, oPlaced.vecMax.x = 1 - x0, oPlaced.vecMin.y = 1 - y1, oPlaced.vecMax.y = 1 - y0;
+        break;
+    case 3:
+        oPlaced.vecMin.x = y0, oPlaced.vecMax.x = y1, oPlaced.vecMin.y = 1 - x1, oPlaced.vecMax.y = 1 - x0;
+        break;
+    default:
+        break;
+    }
+    oPlaced.vecMin = oPlaced.vecMin + vecOffset;
+    oPlaced.vecMax = oPlaced.vecMax + vecOffset;
+    oPlaced = CVoxelSize::oExpandToBricks(oPlaced);
+
+    int z0 = m_oDataWindow.vecMin.z, z1 = m_oDataWindow.vecMax.z;
+    if (eOp == BOOLEAN_UNION || eOp == BOOLEAN_EXCLUSION)
+    {
+        TYIntegerBox<int> oGrown = oPlaced;
+        if (m_oDataWindow.vecMax.x > m_oDataWindow.vecMin.x && m_oDataWindow.vecMax.y > m_oDataWindow.vecMin.y &&
+            m_oDataWindow.vecMax.z > m_oDataWindow.vecMin.z)
+            for (int a = 0; a < 3; ++a)
+            {
+                oGrown.vecMin[a] = std::min(oGrown.vecMin[a], m_oDataWindow.vecMin[a]);
+                oGrown.vecMax[a] = std::max(oGrown.vecMax[a], m_oDataWindow.vecMax[a]);
+            }
+        if (!bSetDataWindow(oGrown))
+            return false;
+        z0 = eOp == BOOLEAN_UNION ? oPlaced.vecMin.z : m_oDataWindow.vecMin.z;
+        z1 = eOp == BOOLEAN_UNION ? oPlaced.vecMax.z : m_oDataWindow.vecMax.z;
+    }
+    else if (eOp != BOOLEAN_INTERSECTION)
+    {
+        z0 = std::max(oPlaced.vecMin.z, m_oDataWindow.vecMin.z);
+        z1 = std::min(oPlaced.vecMax.z, m_oDataWindow.vecMax.z);
+        if (z1 <= z0)
+            return true;
+    }
+
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const int nWorkers = std::max(1, int(poPool->nThreadCount()));
+    const int nChunk = std::clamp((z1 - z0) / nWorkers, 16, 256);
+    bool volatile bFailed = false;
+    for (int z = z0; z < z1 && !bFailed; z += nChunk)
+    {
+        const int nLayers = std::min(nChunk, z1 - z);
+        poPool->AddWork(&CDensityField::BooleanSlicesThreadFn, this, poOther.get(), z, nLayers, vecOffset,
+                        nQuarterTurns, eOp, &bFailed);
+    }
+    poPool->WaitForWork(false);
+    if (bFailed)
+        return false;
+    if (!poOther->m_bGradientsValid)
+        m_bGradientsValid = false;
+    Simplify(nullptr, true);
+    return true;
+}
+
+} // namespace Kv

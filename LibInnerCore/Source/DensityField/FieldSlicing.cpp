@@ -1,0 +1,493 @@
+#include "DensityField/BrickLock.h"
+#include "DensityField/ZSlice.h"
+
+#include "SliceGeometry.h"
+#include "Simd/BlockKernels.h"
+#include "Simd/CPUInfo.h"
+#include "Simd/FastCopy.h"
+#include "Simd/TileBooleanKernels.h"
+#include "Simd/TileCopyKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace Kv
+{
+
+namespace
+{
+
+struct alignas(64) SPlane
+{
+    uint16_t a[256];
+};
+
+// ((65536 - w) a + w b) >> 16 per value; the 32-bit sum cannot overflow for w in 0..65536.
+void BlendPlanes(uint16_t* pDst, const uint16_t* pA, const uint16_t* pB, uint32_t w)
+{
+    for (int i = 0; i < 256; ++i)
+        pDst[i] = uint16_t(((65536u - w) * pA[i] + w * pB[i]) >> 16);
+}
+
+void FillRows(unsigned short* pDst, int64_t nStride, int nRows, int nColumns, unsigned short tValue)
+{
+    for (int r = 0; r < nRows; ++r)
+        YFastFill16(pDst + r * nStride, tValue, uint64_t(nColumns));
+}
+
+void JoinRect(TYIntegerRect<int>& rc, int x0, int y0, int x1, int y1)
+{
+    rc.vecMin.x = std::min(rc.vecMin.x, x0);
+    rc.vecMin.y = std::min(rc.vecMin.y, y0);
+    rc.vecMax.x = std::max(rc.vecMax.x, x1);
+    rc.vecMax.y = std::max(rc.vecMax.y, y1);
+}
+
+// Whether a boolean can change a constant c over a window of the slice; bPlane selects the
+// 256 x 256 tests, else the 16 x 16 ones. Codes outside 0-4 never change anything.
+bool bBooleanCanChange(unsigned short c, const uint16_t* pSrc, uint64_t nStride, EBooleanOp eOp, bool bPlane)
+{
+    if ((reinterpret_cast<uintptr_t>(pSrc) & 31) != 0 || (nStride & 15) != 0)
+    {
+        // Windows off the kernels' alignment: try every value.
+        if (unsigned(eOp) > 4)
+            return false;
+        const int n = bPlane ? 256 : 16;
+        for (int r = 0; r < n; ++r)
+            for (int k = 0; k < n; ++k)
+                if (tBoolean<unsigned short>(c, pSrc[r * nStride + k], eOp) != c)
+                    return true;
+        return false;
+    }
+    auto fnGreater = [&](uint16_t v)
+    { return bPlane ? YSimd::bAnyGreaterU16Plane256(pSrc, nStride, v) : YSimd::bAnyGreaterU16Tile16(pSrc, nStride, v); };
+    auto fnLess = [&](uint16_t v)
+    { return bPlane ? YSimd::bAnyLessU16Plane256(pSrc, nStride, v) : YSimd::bAnyLessU16Tile16(pSrc, nStride, v); };
+    auto fnNotEqual = [&](uint16_t v)
+    {
+        return bPlane ? YSimd::bAnyNotEqualU16Plane256(pSrc, nStride, v)
+                      : YSimd::bAnyNotEqualU16Tile16(pSrc, nStride, v);
+    };
+    switch (eOp)
+    {
+    case BOOLEAN_UNION:
+        return c != 65535 && fnGreater(c) != 0;
+    case BOOLEAN_DIFFERENCE:
+        return c != 0 && fnGreater(uint16_t(65535 - c)) != 0;
+    case BOOLEAN_INTERSECTION:
+        return c != 0 && fnLess(c) != 0;
+    case BOOLEAN_EXCLUSION:
+        return fnNotEqual(0) != 0 && (c >= 32768 || fnNotEqual(uint16_t(2 * c)) != 0);
+    case BOOLEAN_DIFFERENCE_SMOOTH:
+        return c != 0 && fnNotEqual(0) != 0;
+    default:
+        return false;
+    }
+}
+
+void ApplyTileBoolean(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride, EBooleanOp eOp)
+{
+    // The tile kernels want 32-byte aligned rows; other slices take the plain loop.
+    if ((reinterpret_cast<uintptr_t>(pSrc) & 31) == 0 && (nStride & 15) == 0)
+    {
+        switch (eOp)
+        {
+        case BOOLEAN_UNION:
+            return YSimd::UnionTileU16(pTile, pSrc, nStride);
+        case BOOLEAN_DIFFERENCE:
+            return YSimd::SubtractTileU16(pTile, pSrc, nStride);
+        case BOOLEAN_INTERSECTION:
+            return YSimd::IntersectTileU16(pTile, pSrc, nStride);
+        case BOOLEAN_EXCLUSION:
+            return YSimd::AbsDiffTileU16(pTile, pSrc, nStride);
+        case BOOLEAN_DIFFERENCE_SMOOTH:
+            return YSimd::SubSatTileU16(pTile, pSrc, nStride);
+        default:
+            return;
+        }
+    }
+    if (unsigned(eOp) > 4)
+        return;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            pTile[16 * r + c] = tBoolean<unsigned short>(pTile[16 * r + c], pSrc[r * nStride + c], eOp);
+}
+
+} // namespace
+
+// ---- Reading layers ----
+
+std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::shared_ptr<CZSlice> poReuse,
+                                                                 bool bWantNonZeroRect, int iBlendWeight) const
+{
+    const int zRel = z - m_oDataWindow.vecMin.z;
+    const bool bBlend = iBlendWeight != 65536;
+    // Layer z + 1 lies in the next grain layer: the caller blends two plain slices.
+    if (bBlend && iPositiveMod(zRel, 16) == 15)
+        return {};
+
+    std::shared_ptr<CZSlice> poSlice = std::move(poReuse);
+    if (poSlice && poSlice->m_rc == m_rcDataWindowXY)
+        poSlice->m_oVoxelSize = m_oVoxelSize;
+    else
+        poSlice = std::make_shared<CZSlice>(m_rcDataWindowXY, m_oVoxelSize);
+
+    if (z < m_oDataWindow.vecMin.z || z >= m_oDataWindow.vecMax.z)
+    {
+        poSlice->Fill(tBorderValue());
+        return poSlice;
+    }
+    poSlice->InvalidateStatistics();
+
+    const uint32_t nBrickZ = uint32_t(zRel) >> 8;
+    const uint32_t nGrainZ = (uint32_t(zRel) >> 4) & 15;
+    const uint32_t nPlane = uint32_t(zRel) & 15;
+    const int64_t nStride = poSlice->m_nStride;
+    const int64_t nStrideBytes = nStride * 2;
+    const bool bBoundsKernel = bWantNonZeroRect && YCPUInfo::oGlobal().bActive(YCPUInfo::sse41);
+    YSimd::STileBounds oBounds{{0xFFFF, 0xFFFF}, {0, 0}, 0, 0};
+    TYIntegerRect<int> rcNonZero; // constant squares and scalar scans
+    SPlane oBlended;
+
+    for (uint32_t by = 0; by < m_nBricksY; ++by)
+        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+        {
+            const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            CScopedReadLock oLock(oBrick.m_oLock);
+            unsigned short* pBrickOrigin = poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
+            if (!oBrick.bHasGrains())
+            {
+                const unsigned short c = oBrick.tConstant();
+                FillRows(pBrickOrigin, nStride, 256, 256, c);
+                if (bWantNonZeroRect && c != 0)
+                    JoinRect(rcNonZero, int(bx * 256), int(by * 256), int(bx * 256 + 256), int(by * 256 + 256));
+                continue;
+            }
+            for (uint32_t gy = 0; gy < 16; ++gy)
+                for (uint32_t gx = 0; gx < 16; ++gx)
+                {
+                    const CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
+                    const int iPixelX = int(bx * 256 + gx * 16), iPixelY = int(by * 256 + gy * 16);
+                    unsigned short* pDst = pBrickOrigin + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
+                    if (!oGrain.bHasData())
+                    {
+                        YSimd::FillTileU16Strided(pDst, oGrain.m_tConstant, nStrideBytes);
+                        if (bWantNonZeroRect && oGrain.m_tConstant != 0)
+                            JoinRect(rcNonZero, iPixelX, iPixelY, iPixelX + 16, iPixelY + 16);
+                        continue;
+                    }
+                    const uint16_t* pPlane = oGrain.pData() + nPlane * 256;
+                    if (bBlend)
+                    {
+                        BlendPlanes(oBlended.a, pPlane, pPlane + 256, uint32_t(iBlendWeight));
+                        pPlane = oBlended.a;
+                    }
+                    if (bBoundsKernel)
+                    {
+                        oBounds.usOriginX = uint16_t(iPixelX);
+                        oBounds.usOriginY = uint16_t(iPixelY);
+                        YSimd::CopyTileOutU16WithBounds(pDst, pPlane, nStrideBytes, &oBounds);
+                        continue;
+                    }
+                    YSimd::CopyTileOutU16(pDst, pPlane, nStrideBytes);
+                    if (bWantNonZeroRect)
+                        for (int r = 0; r < 16; ++r)
+                            for (int c = 0; c < 16; ++c)
+                                if (pPlane[16 * r + c])
+                                    JoinRect(rcNonZero, iPixelX + c, iPixelY + r, iPixelX + c + 1, iPixelY + r + 1);
+                }
+        }
+
+    if (bWantNonZeroRect)
+    {
+        if ((oBounds.aMin[0] & 0xFFFF) <= (oBounds.aMax[0] & 0xFFFF))
+            JoinRect(rcNonZero, int(oBounds.aMin[0] & 0xFFFF), int(oBounds.aMin[1] & 0xFFFF),
+                     int(oBounds.aMax[0] & 0xFFFF) + 1, int(oBounds.aMax[1] & 0xFFFF) + 1);
+        poSlice->m_rcNonZero = rcNonZero;
+        poSlice->m_bNonZeroRectValid = true;
+    }
+    return poSlice;
+}
+
+std::shared_ptr<CDensityField::CZSlice> CDensityField::poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse,
+                                                                          bool bWantNonZeroRect) const
+{
+    const float fBase = std::floor(fZ);
+    const int b = int(fBase);
+    const int w = int(std::lround((fZ - fBase) * 65536.0f));
+    std::shared_ptr<CZSlice> poSlice = oGetSlice(b, poReuse, bWantNonZeroRect, w);
+    if (poSlice)
+        return poSlice;
+    std::shared_ptr<CZSlice> poFirst = oGetSlice(b, std::move(poReuse), bWantNonZeroRect, 65536);
+    std::shared_ptr<CZSlice> poSecond = oGetSlice(b + 1, nullptr, bWantNonZeroRect, 65536);
+    const uint64_t nCount = uint64_t(poFirst->m_nStride) * uint64_t(poFirst->m_iHeight);
+    for (uint64_t i = 0; i < nCount; i += 256)
+    {
+        const uint64_t n = std::min<uint64_t>(256, nCount - i);
+        unsigned short* pA = poFirst->m_ptValues + i;
+        const unsigned short* pB = poSecond->m_ptValues + i;
+        for (uint64_t k = 0; k < n; ++k)
+            pA[k] = uint16_t(((65536u - uint32_t(w)) * pA[k] + uint32_t(w) * pB[k]) >> 16);
+    }
+    const TYIntegerRect<int> rcFirst = poFirst->m_rcNonZero, rcSecond = poSecond->m_rcNonZero;
+    poFirst->InvalidateStatistics();
+    if (bWantNonZeroRect)
+    {
+        poFirst->m_rcNonZero = rcUnion(rcFirst, rcSecond); // an empty rectangle adds nothing
+        poFirst->m_bNonZeroRectValid = true;
+    }
+    return poFirst;
+}
+
+std::shared_ptr<CDensityField::CZSlice> CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
+                                                                         std::shared_ptr<CZSlice> poReuse) const
+{
+    const int q = nQuarterTurns & 3;
+    if (q == 0 && dx == 0 && dy == 0)
+        return oGetSlice(z, std::move(poReuse), false, 65536);
+
+    TYIntegerRect<int> rcMapped = rcTurned(m_rcDataWindowXY, q);
+    rcMapped.vecMin = rcMapped.vecMin + TY2IntVector<int>(dx, dy);
+    rcMapped.vecMax = rcMapped.vecMax + TY2IntVector<int>(dx, dy);
+    const TYIntegerRect<int> rcSlice = CVoxelSize::rcExpandToBricks(rcMapped);
+    std::shared_ptr<CZSlice> poSlice = std::move(poReuse);
+    const bool bNew = !poSlice || poSlice->m_rc != rcSlice;
+    if (bNew)
+        poSlice = std::make_shared<CZSlice>(rcSlice, m_oVoxelSize);
+    poSlice->InvalidateStatistics();
+    if (z < m_oDataWindow.vecMin.z || z >= m_oDataWindow.vecMax.z)
+    {
+        poSlice->Fill(tBorderValue());
+        return poSlice;
+    }
+    const int64_t nStride = poSlice->m_nStride;
+    const int64_t nStrideBytes = nStride * 2;
+    if (bNew)
+    {
+        // Only the strips around the mapped window are read by nobody else: give them the
+        // border value; the bricks fill the rest.
+        poSlice->m_tBackground = tBorderValue();
+        for (int y = rcSlice.vecMin.y; y < rcSlice.vecMax.y; ++y)
+        {
+            unsigned short* pRow = poSlice->ptRow(y);
+            if (y < rcMapped.vecMin.y || y >= rcMapped.vecMax.y)
+                YFastFill16(pRow, tBorderValue(), uint64_t(nStride));
+            else
+            {
+                YFastFill16(pRow, tBorderValue(), uint64_t(rcMapped.vecMin.x - rcSlice.vecMin.x));
+                YFastFill16(pRow + (rcMapped.vecMax.x - rcSlice.vecMin.x), tBorderValue(),
+                            uint64_t(nStride - (rcMapped.vecMax.x - rcSlice.vecMin.x)));
+            }
+        }
+    }
+
+    const int zRel = z - m_oDataWindow.vecMin.z;
+    const uint32_t nBrickZ = uint32_t(zRel) >> 8;
+    const uint32_t nGrainZ = (uint32_t(zRel) >> 4) & 15;
+    const uint32_t nPlane = uint32_t(zRel) & 15;
+    // The slice pixel of the lowest corner of a mapped square of n voxels whose source
+    // corner is (x, y).
+    auto fnMappedCorner = [&](int x, int y, int n) -> unsigned short*
+    {
+        const TY2IntVector<int> a = vecTurned(x, y, q), b = vecTurned(x + n - 1, y + n - 1, q);
+        const int X = std::min(a.x, b.x) + dx, Y = std::min(a.y, b.y) + dy;
+        return poSlice->ptRow(Y) + (X - rcSlice.vecMin.x);
+    };
+    alignas(64) uint8_t aScratch[64];
+    for (uint32_t by = 0; by < m_nBricksY; ++by)
+        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+        {
+            const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            CScopedReadLock oLock(oBrick.m_oLock);
+            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256), y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            if (!oBrick.bHasGrains())
+            {
+                FillRows(fnMappedCorner(x0, y0, 256), nStride, 256, 256, oBrick.tConstant());
+                continue;
+            }
+            for (uint32_t gy = 0; gy < 16; ++gy)
+                for (uint32_t gx = 0; gx < 16; ++gx)
+                {
+                    const CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
+                    unsigned short* pDst = fnMappedCorner(x0 + int(gx * 16), y0 + int(gy * 16), 16);
+                    if (!oGrain.bHasData())
+                    {
+                        FillRows(pDst, nStride, 16, 16, oGrain.m_tConstant);
+                        continue;
+                    }
+                    const uint16_t* pPlane = oGrain.pData() + nPlane * 256;
+                    switch (q)
+                    {
+                    case 0:
+                        YSimd::CopyTileOutU16(pDst, pPlane, nStrideBytes);
+                        break;
+                    case 1:
+                        YSimd::CopyTileOutU16PermutedA(pDst, pPlane, nStrideBytes, aScratch);
+                        break;
+                    case 2:
+                        YSimd::CopyTileOutU16Reversed(pDst, pPlane, nStrideBytes);
+                        break;
+                    default:
+                        YSimd::CopyTileOutU16PermutedB(pDst, pPlane, nStrideBytes, aScratch);
+                        break;
+                    }
+                }
+        }
+    return poSlice;
+}
+
+// ---- Writing and combining layers ----
+
+bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<int>* prcVoxels)
+{
+    if (z < m_oDataWindow.vecMin.z || z >= m_oDataWindow.vecMax.z)
+        return false;
+    const TYIntegerRect<int> rc = prcVoxels ? *prcVoxels : m_rcDataWindowXY;
+    const int zRel = z - m_oDataWindow.vecMin.z;
+    const uint32_t nBrickZ = uint32_t(zRel) >> 8;
+    const uint32_t nGrainZ = (uint32_t(zRel) >> 4) & 15;
+    const uint32_t nPlane = uint32_t(zRel) & 15;
+    const int64_t nStride = oSlice.m_nStride;
+    auto fnMeets = [&](int x0, int y0, int n)
+    { return x0 < rc.vecMax.x && x0 + n > rc.vecMin.x && y0 < rc.vecMax.y && y0 + n > rc.vecMin.y; };
+
+    for (uint32_t by = 0; by < m_nBricksY; ++by)
+        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+        {
+            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256), y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            if (!fnMeets(x0, y0, 256))
+                continue;
+            CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            CScopedWriteLock oLock(oBrick.m_oLock);
+            const unsigned short* pSquare = oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
+            if (!oBrick.bHasGrains())
+            {
+                if (oBrick.m_bFresh)
+                    oBrick.SetToConstantValue(pSquare[0]);
+                if (!YSimd::bAnyNotEqualU16Plane256(pSquare, uint64_t(nStride), oBrick.tConstant()))
+                    continue;
+                try
+                {
+                    oBrick.bAllocate();
+                }
+                catch (const std::bad_alloc&)
+                {
+                    return false;
+                }
+            }
+            for (uint32_t gy = 0; gy < 16; ++gy)
+                for (uint32_t gx = 0; gx < 16; ++gx)
+                {
+                    if (!fnMeets(x0 + int(gx * 16), y0 + int(gy * 16), 16))
+                        continue;
+                    oBrick.m_bChanged = true;
+                    oBrick.m_bStatisticsValid = false;
+                    CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
+                    const unsigned short* pTile = pSquare + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
+                    if (!oGrain.bHasData())
+                    {
+                        if (oGrain.m_bFresh)
+                            oGrain.SetToConstantValue(pTile[0]);
+                        if (!YSimd::bAnyNotEqualU16Tile16(pTile, uint64_t(nStride), oGrain.m_tConstant))
+                            continue;
+                        if (!oGrain.bAllocate(true))
+                            return false;
+                    }
+                    YSimd::CopyTileInU16Strided(oGrain.pData() + nPlane * 256, pTile, nStride);
+                    oGrain.m_bStatisticsValid = false;
+                }
+        }
+    return true;
+}
+
+bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool bSkipReadLock)
+{
+    oSlice.InvalidateStatistics();
+    const int zRel = z - m_oDataWindow.vecMin.z;
+    const uint32_t nBrickZ = uint32_t(zRel) >> 8;
+    const uint32_t nGrainZ = (uint32_t(zRel) >> 4) & 15;
+    const uint32_t nPlane = uint32_t(zRel) & 15;
+    const uint64_t nStride = oSlice.m_nStride;
+    const TYIntegerRect<int>& rcSlice = oSlice.m_rc;
+
+    for (uint32_t by = 0; by < m_nBricksY; ++by)
+        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+        {
+            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256), y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            if (x0 < rcSlice.vecMin.x || x0 + 256 > rcSlice.vecMax.x || y0 < rcSlice.vecMin.y ||
+                y0 + 256 > rcSlice.vecMax.y)
+                continue;
+            CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            const uint16_t* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
+                                      int64_t(nStride) * (y0 - rcSlice.vecMin.y);
+            std::optional<CScopedReadLock> oReadLock;
+            if (!bSkipReadLock)
+                oReadLock.emplace(oBrick.m_oLock);
+            // The read lock's holder may take the write lock as well.
+            CScopedWriteLock oWriteLock(oBrick.m_oLock);
+            if (!oBrick.bHasGrains())
+            {
+                if (oBrick.m_bFresh)
+                    oBrick.SetToConstantValue(tBorderValue());
+                if (!bBooleanCanChange(oBrick.tConstant(), pSquare, nStride, eOp, true))
+                    continue;
+                try
+                {
+                    oBrick.bAllocate();
+                }
+                catch (const std::bad_alloc&)
+                {
+                    return false;
+                }
+            }
+            for (uint32_t gy = 0; gy < 16; ++gy)
+                for (uint32_t gx = 0; gx < 16; ++gx)
+                {
+                    oBrick.m_bChanged = true;
+                    oBrick.m_bStatisticsValid = false;
+                    CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
+                    const uint16_t* pTile = pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
+                    if (!oGrain.bHasData())
+                    {
+                        if (oGrain.m_bFresh)
+                            oGrain.SetToConstantValue(tBorderValue());
+                        if (!bBooleanCanChange(oGrain.m_tConstant, pTile, nStride, eOp, false))
+                            continue;
+                        if (!oGrain.bAllocate(true))
+                            return false;
+                    }
+                    oGrain.m_bStatisticsValid = false;
+                    ApplyTileBoolean(oGrain.pData() + nPlane * 256, pTile, nStride, eOp);
+                }
+        }
+    return true;
+}
+
+void CDensityField::BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,
+                                          int nLayers, TY3IntVector<int> vecOffset, int nQuarterTurns,
+                                          EBooleanOp eOp, bool volatile* pbFailed)
+{
+    try
+    {
+        std::shared_ptr<CZSlice> poSlice;
+        for (int z = zFirst; z < zFirst + nLayers; ++z)
+        {
+            poSlice = poSource->poGetRotatedSlice(z - vecOffset.z, vecOffset.x, vecOffset.y, nQuarterTurns,
+                                                  std::move(poSlice));
+            if (!poDest->bBooleanSlice(z, *poSlice, eOp, false))
+            {
+                *pbFailed = true;
+                return;
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        *pbFailed = true;
+    }
+}
+
+} // namespace Kv
