@@ -116,6 +116,45 @@ void ApplyTileBoolean(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride, E
             pTile[16 * r + c] = tBoolean<unsigned short>(pTile[16 * r + c], pSrc[r * nStride + c], eOp);
 }
 
+// One layer of a brick combined with a constant operand b. The caller holds the write lock.
+bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, uint32_t nPlane, unsigned short b,
+                               EBooleanOp eOp)
+{
+    if (unsigned(eOp) > 4)
+        return true;
+    if (!oBrick.bHasGrains())
+    {
+        if (oBrick.m_bFresh || tBoolean<unsigned short>(oBrick.tConstant(), b, eOp) == oBrick.tConstant())
+            return true;
+        try
+        {
+            oBrick.bAllocate();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+    for (uint32_t g = 0; g < 256; ++g)
+    {
+        CDensityField::CGrain& oGrain = oBrick.oGrain(g | (nGrainZ << 8));
+        if (!oGrain.bHasData())
+        {
+            if (tBoolean<unsigned short>(oGrain.m_tConstant, b, eOp) == oGrain.m_tConstant)
+                continue;
+            if (!oGrain.bAllocate(true))
+                return false;
+        }
+        uint16_t* p = oGrain.pData() + nPlane * 256;
+        for (int i = 0; i < 256; ++i)
+            p[i] = tBoolean<unsigned short>(p[i], b, eOp);
+        oGrain.m_bStatisticsValid = false;
+        oBrick.m_bChanged = true;
+        oBrick.m_bStatisticsValid = false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Reading layers ----
@@ -417,10 +456,20 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
         for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
         {
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256), y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
             if (x0 < rcSlice.vecMin.x || x0 + 256 > rcSlice.vecMax.x || y0 < rcSlice.vecMin.y ||
                 y0 + 256 > rcSlice.vecMax.y)
+            {
+                // Outside the slice its background stands for every value: an intersection
+                // with an empty background must still empty this part of the layer.
+                std::optional<CScopedReadLock> oReadLock;
+                if (!bSkipReadLock)
+                    oReadLock.emplace(oBrick.m_oLock);
+                CScopedWriteLock oWriteLock(oBrick.m_oLock);
+                if (!bCombineLayerWithConstant(oBrick, nGrainZ, nPlane, oSlice.m_tBackground, eOp))
+                    return false;
                 continue;
-            CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            }
             const uint16_t* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
                                       int64_t(nStride) * (y0 - rcSlice.vecMin.y);
             std::optional<CScopedReadLock> oReadLock;
