@@ -310,7 +310,9 @@ TEST(ZSlice, CombinedSlicesAgainstReference)
                         << "rule " << iRule << " q " << q << " at " << x << "," << y;
                 }
             if (iRule == 1 || iRule == 4)
+            {
                 EXPECT_EQ(TYIntegerRect<int>({0, 0}, {256, 256}), poC->m_rc);
+            }
         }
     // One quarter turn maps the other's (1, 0) to (0, 1).
     auto poDot = poSlice(0, 0, 4, 4, 0);

@@ -1,0 +1,154 @@
+#include "DensityField/ZSlice.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "Runtime/Error.h"
+#include "Simd/FastCopy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+namespace Kv
+{
+
+namespace
+{
+
+// Slab ends for k slabs over n layers: slab i ends at floor(i n / k + 0.5).
+std::vector<int> aiSlabEnds(int nLayers)
+{
+    const int nWorkers = int(YThreadPool::poGlobal()->nThreadCount());
+    const int k = std::max(1, std::min(nWorkers, nLayers >> 3));
+    std::vector<int> aiEnds(size_t(k) + 1, 0);
+    for (int i = 1; i <= k; ++i)
+        aiEnds[size_t(i)] = int(float(i) * float(nLayers) / float(k) + 0.5f);
+    return aiEnds;
+}
+
+} // namespace
+
+unsigned short* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ,
+                                               TYIntegerBox<int>* poBox) const
+{
+    TYIntegerBox<int> oBox = m_oBoundingBox;
+    for (int a = 0; a < 3; ++a)
+    {
+        // An empty field gives a buffer of the border alone.
+        if (oBox.vecMax[a] < oBox.vecMin[a])
+            oBox.vecMin[a] = oBox.vecMax[a] = 0;
+        oBox.vecMin[a] -= iBorder;
+        oBox.vecMax[a] += iBorder;
+    }
+    const int dx = oBox.vecMax.x - oBox.vecMin.x, dy = oBox.vecMax.y - oBox.vecMin.y,
+              dz = oBox.vecMax.z - oBox.vecMin.z;
+    unsigned short* psBuffer = new unsigned short[size_t(int64_t(dx) * dy * dz)];
+    const std::vector<int> aiEnds = aiSlabEnds(dz);
+    const unsigned short tBorder = tBorderValue();
+    std::atomic<bool> bFailed{false};
+    auto fnSlab = [&, psBuffer](int iFirst, int iEnd)
+    {
+        try
+        {
+            std::shared_ptr<CZSlice> poSlice;
+            for (int k = iFirst; k < iEnd; ++k)
+            {
+                poSlice = oGetSlice(oBox.vecMin.z + k, std::move(poSlice), false);
+                const TYIntegerRect<int>& rc = poSlice->m_rc;
+                const int x0 = std::clamp(rc.vecMin.x, oBox.vecMin.x, oBox.vecMax.x);
+                const int x1 = std::clamp(rc.vecMax.x, x0, oBox.vecMax.x);
+                for (int j = 0; j < dy; ++j)
+                {
+                    unsigned short* pRow = psBuffer + int64_t(dx) * (j + int64_t(dy) * k);
+                    const int y = oBox.vecMin.y + j;
+                    if (y < rc.vecMin.y || y >= rc.vecMax.y || x1 <= x0)
+                    {
+                        YFastFill16(pRow, tBorder, uint64_t(dx));
+                        continue;
+                    }
+                    YFastFill16(pRow, tBorder, uint64_t(x0 - oBox.vecMin.x));
+                    YFastCopy(pRow + (x0 - oBox.vecMin.x), poSlice->ptRow(y) + (x0 - rc.vecMin.x),
+                              uint64_t(x1 - x0) * 2);
+                    YFastFill16(pRow + (x1 - oBox.vecMin.x), tBorder, uint64_t(oBox.vecMax.x - x1));
+                }
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            bFailed = true;
+        }
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (size_t i = 0; i + 1 < aiEnds.size(); ++i)
+        poPool->AddWork(fnSlab, aiEnds[i], aiEnds[i + 1]);
+    poPool->WaitForWork(false);
+    if (bFailed)
+    {
+        delete[] psBuffer;
+        YSetError(QStringLiteral("ToDenseBuffer: Out of memory"));
+        return nullptr;
+    }
+    *piDX = dx;
+    *piDY = dy;
+    *piDZ = dz;
+    if (poBox)
+        *poBox = oBox;
+    return psBuffer;
+}
+
+bool CDensityField::FromDenseBuffer(const unsigned short* psBuffer, int iBorder, int iDX, int iDY, int iDZ)
+{
+    const int nLayers = iDZ - 2 * iBorder, nRows = iDY - 2 * iBorder, nColumns = iDX - 2 * iBorder;
+    if (nLayers <= 0 || nRows <= 0 || nColumns <= 0)
+        return true;
+    const TYIntegerBox<int> oBox = m_oBoundingBox;
+    // The interior lands on the bounding box; any other size would write outside the slices.
+    if (nColumns != oBox.vecMax.x - oBox.vecMin.x || nRows != oBox.vecMax.y - oBox.vecMin.y ||
+        nLayers != oBox.vecMax.z - oBox.vecMin.z)
+    {
+        YSetError(QStringLiteral("FromDenseBuffer: The buffer does not match the bounding box"));
+        return false;
+    }
+    const std::vector<int> aiEnds = aiSlabEnds(nLayers);
+    std::atomic<bool> bFailed{false};
+    auto fnSlab = [&](int iFirst, int iEnd)
+    {
+        try
+        {
+            CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
+            oSlice.Fill(0);
+            for (int k = iFirst; k < iEnd; ++k)
+            {
+                for (int j = 0; j < nRows; ++j)
+                {
+                    const unsigned short* pRow =
+                        psBuffer + int64_t(iDX) * ((iBorder + j) + int64_t(iDY) * (iBorder + k)) + iBorder;
+                    YFastCopyInverted(oSlice.ptRow(oBox.vecMin.y + j) + (oBox.vecMin.x - oSlice.m_rc.vecMin.x), pRow,
+                                      uint64_t(nColumns) * 2);
+                }
+                oSlice.InvalidateStatistics();
+                if (!bSetSlice(oBox.vecMin.z + k, oSlice))
+                {
+                    bFailed = true;
+                    return;
+                }
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            bFailed = true;
+        }
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (size_t i = 0; i + 1 < aiEnds.size(); ++i)
+        poPool->AddWork(fnSlab, aiEnds[i], aiEnds[i + 1]);
+    poPool->WaitForWork(false);
+    if (bFailed)
+    {
+        YSetError(QStringLiteral("FromDenseBuffer: Out of memory"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Kv
