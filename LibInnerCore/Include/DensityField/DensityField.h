@@ -275,16 +275,15 @@ public:
     static void BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,
                                       int nLayers, TY3IntVector<int> vecOffset, int nQuarterTurns,
                                       EBooleanOp eOp, bool volatile* pbFailed);
-    static std::shared_ptr<CDensityField> oFromSlice(const CZSlice& oSlice, float fHeight,
-                                                     const CVoxelSize& oVoxelSize,
-                                                     const TY3Vector<float>& vecOrigin,
-                                                     const TY3Vector<float>& vecDirection,
-                                                     const TY3Vector<float>& vecReference,
-                                                     IYActionProgress* poProgress);
+    static std::shared_ptr<CDensityField>
+    oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize& oVoxelSize,
+               const TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
+               const TY3Vector<float>& vecReference, IYActionProgress* poProgress);
 
     // The bounding box plus a border of b voxels as a dense array (x fastest), and back.
     // The caller deletes the buffer (delete[]).
-    unsigned short* psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ, TYIntegerBox<int>* poBox) const;
+    unsigned short* psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ,
+                                    TYIntegerBox<int>* poBox) const;
     // Writes the complement of the buffer's interior at the bounding box; false when some
     // layer could not be written.
     bool FromDenseBuffer(const unsigned short* psBuffer, int iBorder, int iDX, int iDY, int iDZ);

@@ -92,7 +92,8 @@ public:
     void OffsetByDistance(double dDistance);
     // Edge modes: 0 background, 1 repeat, 2 extend the edge values.
     void ExpandTo(const TYIntegerRect<int>& rc, int iEdgeModeX, int iEdgeModeY);
-    std::shared_ptr<CZSlice> poExpandedCopy(const TYIntegerRect<int>& rc, int iEdgeModeX, int iEdgeModeY) const;
+    std::shared_ptr<CZSlice> poExpandedCopy(const TYIntegerRect<int>& rc, int iEdgeModeX,
+                                            int iEdgeModeY) const;
     // This slice combined (boolean code 0-4) with the other turned by quarter turns about
     // the origin and moved by the offset; empty for an intersection without overlap.
     std::shared_ptr<CZSlice> poCombinedWith(const CZSlice* poOther, int iRule, int nQuarterTurns,

@@ -123,8 +123,9 @@ bool CDensityField::FromDenseBuffer(const unsigned short* psBuffer, int iBorder,
                 {
                     const unsigned short* pRow =
                         psBuffer + int64_t(iDX) * ((iBorder + j) + int64_t(iDY) * (iBorder + k)) + iBorder;
-                    YFastCopyInverted(oSlice.ptRow(oBox.vecMin.y + j) + (oBox.vecMin.x - oSlice.m_rc.vecMin.x), pRow,
-                                      uint64_t(nColumns) * 2);
+                    YFastCopyInverted(oSlice.ptRow(oBox.vecMin.y + j) +
+                                          (oBox.vecMin.x - oSlice.m_rc.vecMin.x),
+                                      pRow, uint64_t(nColumns) * 2);
                 }
                 oSlice.InvalidateStatistics();
                 if (!bSetSlice(oBox.vecMin.z + k, oSlice))

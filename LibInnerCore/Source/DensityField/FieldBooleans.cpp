@@ -207,7 +207,8 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
     CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     if (!oGrain.bHasData())
     {
-        if (oGrain.m_bFresh || tBoolean<unsigned short>(oGrain.m_tConstant, tValue, eOp) == oGrain.m_tConstant)
+        if (oGrain.m_bFresh ||
+            tBoolean<unsigned short>(oGrain.m_tConstant, tValue, eOp) == oGrain.m_tConstant)
         {
             if (oGrain.m_bFresh)
                 oGrain.SetToConstantValue(tFreshValue);
@@ -251,7 +252,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
     const int aiOffset[3] = {(oOtherWindow.vecMin.x - m_oDataWindow.vecMin.x) / 256,
                              (oOtherWindow.vecMin.y - m_oDataWindow.vecMin.y) / 256,
                              (oOtherWindow.vecMin.z - m_oDataWindow.vecMin.z) / 256};
-    const int aiOtherCount[3] = {int(poOther->m_nBricksX), int(poOther->m_nBricksY), int(poOther->m_nBricksZ)};
+    const int aiOtherCount[3] = {int(poOther->m_nBricksX), int(poOther->m_nBricksY),
+                                 int(poOther->m_nBricksZ)};
     YThreadPool* poPool = YThreadPool::poGlobal();
     bool volatile bFailed = false;
     for (uint32_t bz = 0; bz < m_nBricksZ && !bFailed; ++bz)
@@ -285,8 +287,9 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
     return true;
 }
 
-bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther, const TY3IntVector<int>& vecOffset,
-                                            int nQuarterTurns, EBooleanOp eOp)
+bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther,
+                                            const TY3IntVector<int>& vecOffset, int nQuarterTurns,
+                                            EBooleanOp eOp)
 {
     const int q = nQuarterTurns & 3;
     if (q == 0 && vecOffset.x == 0 && vecOffset.y == 0 && vecOffset.z == 0)
@@ -312,7 +315,8 @@ bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOth
         oPlaced.vecMin.x = 1 - y1, oPlaced.vecMax.x = 1 - y0, oPlaced.vecMin.y = x0, oPlaced.vecMax.y = x1;
         break;
     case 2:
-        oPlaced.vecMin.x = 1 - x1, oPlaced.vecMax.x = 1 - x0, oPlaced.vecMin.y = 1 - y1, oPlaced.vecMax.y = 1 - y0;
+        oPlaced.vecMin.x = 1 - x1, oPlaced.vecMax.x = 1 - x0, oPlaced.vecMin.y = 1 - y1,
+        oPlaced.vecMax.y = 1 - y0;
         break;
     case 3:
         oPlaced.vecMin.x = y0, oPlaced.vecMax.x = y1, oPlaced.vecMin.y = 1 - x1, oPlaced.vecMax.y = 1 - x0;
@@ -328,7 +332,8 @@ bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOth
     if (eOp == BOOLEAN_UNION || eOp == BOOLEAN_EXCLUSION)
     {
         TYIntegerBox<int> oGrown = oPlaced;
-        if (m_oDataWindow.vecMax.x > m_oDataWindow.vecMin.x && m_oDataWindow.vecMax.y > m_oDataWindow.vecMin.y &&
+        if (m_oDataWindow.vecMax.x > m_oDataWindow.vecMin.x &&
+            m_oDataWindow.vecMax.y > m_oDataWindow.vecMin.y &&
             m_oDataWindow.vecMax.z > m_oDataWindow.vecMin.z)
             for (int a = 0; a < 3; ++a)
             {

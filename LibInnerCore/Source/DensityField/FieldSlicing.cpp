@@ -1,12 +1,12 @@
 #include "DensityField/BrickLock.h"
 #include "DensityField/ZSlice.h"
 
-#include "SliceGeometry.h"
 #include "Simd/BlockKernels.h"
 #include "Simd/CPUInfo.h"
 #include "Simd/FastCopy.h"
 #include "Simd/TileBooleanKernels.h"
 #include "Simd/TileCopyKernels.h"
+#include "SliceGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,9 +63,15 @@ bool bBooleanCanChange(unsigned short c, const uint16_t* pSrc, uint64_t nStride,
         return false;
     }
     auto fnGreater = [&](uint16_t v)
-    { return bPlane ? YSimd::bAnyGreaterU16Plane256(pSrc, nStride, v) : YSimd::bAnyGreaterU16Tile16(pSrc, nStride, v); };
+    {
+        return bPlane ? YSimd::bAnyGreaterU16Plane256(pSrc, nStride, v)
+                      : YSimd::bAnyGreaterU16Tile16(pSrc, nStride, v);
+    };
     auto fnLess = [&](uint16_t v)
-    { return bPlane ? YSimd::bAnyLessU16Plane256(pSrc, nStride, v) : YSimd::bAnyLessU16Tile16(pSrc, nStride, v); };
+    {
+        return bPlane ? YSimd::bAnyLessU16Plane256(pSrc, nStride, v)
+                      : YSimd::bAnyLessU16Tile16(pSrc, nStride, v);
+    };
     auto fnNotEqual = [&](uint16_t v)
     {
         return bPlane ? YSimd::bAnyNotEqualU16Plane256(pSrc, nStride, v)
@@ -117,8 +123,8 @@ void ApplyTileBoolean(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride, E
 }
 
 // One layer of a brick combined with a constant operand b. The caller holds the write lock.
-bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, uint32_t nPlane, unsigned short b,
-                               EBooleanOp eOp)
+bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, uint32_t nPlane,
+                               unsigned short b, EBooleanOp eOp)
 {
     if (unsigned(eOp) > 4)
         return true;
@@ -160,7 +166,8 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
 // ---- Reading layers ----
 
 std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::shared_ptr<CZSlice> poReuse,
-                                                                 bool bWantNonZeroRect, int iBlendWeight) const
+                                                                 bool bWantNonZeroRect,
+                                                                 int iBlendWeight) const
 {
     const int zRel = z - m_oDataWindow.vecMin.z;
     const bool bBlend = iBlendWeight != 65536;
@@ -196,13 +203,15 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
         {
             const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
-            unsigned short* pBrickOrigin = poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
+            unsigned short* pBrickOrigin =
+                poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
             if (!oBrick.bHasGrains())
             {
                 const unsigned short c = oBrick.tConstant();
                 FillRows(pBrickOrigin, nStride, 256, 256, c);
                 if (bWantNonZeroRect && c != 0)
-                    JoinRect(rcNonZero, int(bx * 256), int(by * 256), int(bx * 256 + 256), int(by * 256 + 256));
+                    JoinRect(rcNonZero, int(bx * 256), int(by * 256), int(bx * 256 + 256),
+                             int(by * 256 + 256));
                 continue;
             }
             for (uint32_t gy = 0; gy < 16; ++gy)
@@ -236,7 +245,8 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                         for (int r = 0; r < 16; ++r)
                             for (int c = 0; c < 16; ++c)
                                 if (pPlane[16 * r + c])
-                                    JoinRect(rcNonZero, iPixelX + c, iPixelY + r, iPixelX + c + 1, iPixelY + r + 1);
+                                    JoinRect(rcNonZero, iPixelX + c, iPixelY + r, iPixelX + c + 1,
+                                             iPixelY + r + 1);
                 }
         }
 
@@ -251,8 +261,8 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
     return poSlice;
 }
 
-std::shared_ptr<CDensityField::CZSlice> CDensityField::poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse,
-                                                                          bool bWantNonZeroRect) const
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse, bool bWantNonZeroRect) const
 {
     const float fBase = std::floor(fZ);
     const int b = int(fBase);
@@ -281,8 +291,9 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::poGetSliceAtHeight(float 
     return poFirst;
 }
 
-std::shared_ptr<CDensityField::CZSlice> CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
-                                                                         std::shared_ptr<CZSlice> poReuse) const
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
+                                 std::shared_ptr<CZSlice> poReuse) const
 {
     const int q = nQuarterTurns & 3;
     if (q == 0 && dx == 0 && dy == 0)
@@ -341,7 +352,8 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::poGetRotatedSlice(int z, 
         {
             const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
-            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256), y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
+                      y0 = m_oDataWindow.vecMin.y + int(by * 256);
             if (!oBrick.bHasGrains())
             {
                 FillRows(fnMappedCorner(x0, y0, 256), nStride, 256, 256, oBrick.tConstant());
@@ -396,12 +408,14 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
     for (uint32_t by = 0; by < m_nBricksY; ++by)
         for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
         {
-            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256), y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
+                      y0 = m_oDataWindow.vecMin.y + int(by * 256);
             if (!fnMeets(x0, y0, 256))
                 continue;
             CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
             CScopedWriteLock oLock(oBrick.m_oLock);
-            const unsigned short* pSquare = oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
+            const unsigned short* pSquare =
+                oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
             if (!oBrick.bHasGrains())
             {
                 if (oBrick.m_bFresh)
@@ -455,7 +469,8 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
     for (uint32_t by = 0; by < m_nBricksY; ++by)
         for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
         {
-            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256), y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
+                      y0 = m_oDataWindow.vecMin.y + int(by * 256);
             CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
             if (x0 < rcSlice.vecMin.x || x0 + 256 > rcSlice.vecMax.x || y0 < rcSlice.vecMin.y ||
                 y0 + 256 > rcSlice.vecMax.y)

@@ -90,8 +90,10 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
                         if (l.z < d)
                             v = (uint32_t(std::floor(std::max(0.0f, l.z + d) * 32768.0f / d)) * v) >> 16;
                         else if (l.z > h - d)
-                            v = ((65536u - uint32_t(std::floor(std::max(0.0f, l.z - (h - d)) * 32768.0f / d))) *
-                                 v) >> 16;
+                            v = ((65536u -
+                                  uint32_t(std::floor(std::max(0.0f, l.z - (h - d)) * 32768.0f / d))) *
+                                 v) >>
+                                16;
                         if (!bStarted)
                         {
                             oBrick.bAllocate(); // raises std::bad_alloc
@@ -102,7 +104,8 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
                             oBrick.m_paGrains[g].m_bStatisticsValid = false;
                             bStarted = true;
                         }
-                        oBrick.m_paGrains[g].pData()[x | (y << 4) | (z << 8)] = static_cast<unsigned short>(v);
+                        oBrick.m_paGrains[g].pData()[x | (y << 4) | (z << 8)] =
+                            static_cast<unsigned short>(v);
                     }
         }
     }
@@ -120,11 +123,10 @@ std::shared_ptr<CDensityField> poFailed(const char* pszMessage)
 
 } // namespace
 
-std::shared_ptr<CDensityField> CDensityField::oFromSlice(const CZSlice& oSlice, float fHeight,
-                                                         const CVoxelSize& oVoxelSize, const TY3Vector<float>& vecOrigin,
-                                                         const TY3Vector<float>& vecDirection,
-                                                         const TY3Vector<float>& vecReference,
-                                                         IYActionProgress* poProgress)
+std::shared_ptr<CDensityField>
+CDensityField::oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize& oVoxelSize,
+                          const TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
+                          const TY3Vector<float>& vecReference, IYActionProgress* poProgress)
 {
     const float s = oVoxelSize.m_fVoxelSize;
     const float d = std::sqrt(3.0f) * s;
@@ -142,15 +144,15 @@ std::shared_ptr<CDensityField> CDensityField::oFromSlice(const CZSlice& oSlice, 
                 TYIntegerBox<int>({oSlice.m_rc.vecMin.x, oSlice.m_rc.vecMin.y, -1},
                                   {oSlice.m_rc.vecMax.x, oSlice.m_rc.vecMax.y, n + 2}),
                 oVoxelSize);
-            std::shared_ptr<CZSlice> poProfile =
-                oSlice.poExpandedCopy(poField->m_rcDataWindowXY, 0, 0);
+            std::shared_ptr<CZSlice> poProfile = oSlice.poExpandedCopy(poField->m_rcDataWindowXY, 0, 0);
             CZSlice oWork(poProfile->m_rc, oVoxelSize);
             const uint64_t nCount = uint64_t(oWork.m_nStride) * uint64_t(oWork.m_iHeight);
             // The profile scaled by a factor (a ramp of 1 / (2 sqrt 3) per voxel at both ends).
             auto fnScaled = [&](uint32_t nFactor, int iShift) -> const CZSlice&
             {
                 for (uint64_t i = 0; i < nCount; ++i)
-                    oWork.m_ptValues[i] = static_cast<unsigned short>((poProfile->m_ptValues[i] * nFactor) >> iShift);
+                    oWork.m_ptValues[i] =
+                        static_cast<unsigned short>((poProfile->m_ptValues[i] * nFactor) >> iShift);
                 oWork.InvalidateStatistics();
                 return oWork;
             };

@@ -1,7 +1,7 @@
 #include "DensityField/ZSlice.h"
 
-#include "SparseField/32BitColor.h"
 #include "SliceGeometry.h"
+#include "SparseField/32BitColor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,8 +242,8 @@ void CDensityField::CZSlice::NormalizeLevels(unsigned short tLow, unsigned short
 
 // ---- Expansion and combination ----
 
-std::shared_ptr<CDensityField::CZSlice> CDensityField::CZSlice::poExpandedCopy(const TYIntegerRect<int>& rc,
-                                                                               int iEdgeModeX, int iEdgeModeY) const
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::CZSlice::poExpandedCopy(const TYIntegerRect<int>& rc, int iEdgeModeX, int iEdgeModeY) const
 {
     const TYIntegerRect<int> rcNew = rcUnion(m_rc, rc);
     if (rcNew == m_rc)
@@ -286,9 +286,9 @@ void CDensityField::CZSlice::ExpandTo(const TYIntegerRect<int>& rc, int iEdgeMod
     InvalidateStatistics();
 }
 
-std::shared_ptr<CDensityField::CZSlice> CDensityField::CZSlice::poCombinedWith(const CZSlice* poOther, int iRule,
-                                                                               int nQuarterTurns,
-                                                                               TY2IntVector<int> vecOffset) const
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::CZSlice::poCombinedWith(const CZSlice* poOther, int iRule, int nQuarterTurns,
+                                       TY2IntVector<int> vecOffset) const
 {
     const int q = nQuarterTurns & 3;
     TYIntegerRect<int> rcPlaced = rcTurned(poOther->m_rc, q);
@@ -360,15 +360,14 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::CZSlice::poCombinedWith(c
 
 // ---- Rotation ----
 
-std::shared_ptr<CDensityField::CZSlice> CDensityField::CZSlice::poRotatedCopy(float fAngle,
-                                                                              const TY2Vector<float>* pvecCentre) const
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::CZSlice::poRotatedCopy(float fAngle, const TY2Vector<float>* pvecCentre) const
 {
     const float a = fAngle * float(M_PI / 180.0);
     const float fCos = std::cos(a), fSin = std::sin(a);
-    const TY2Vector<float> c =
-        pvecCentre ? *pvecCentre
-                   : TY2Vector<float>(float((m_rc.vecMin.x + m_rc.vecMax.x) >> 1),
-                                      float((m_rc.vecMin.y + m_rc.vecMax.y) >> 1));
+    const TY2Vector<float> c = pvecCentre ? *pvecCentre
+                                          : TY2Vector<float>(float((m_rc.vecMin.x + m_rc.vecMax.x) >> 1),
+                                                             float((m_rc.vecMin.y + m_rc.vecMax.y) >> 1));
     TY2Vector<float> vecLo = TY2Vector<float>::vecMax(), vecHi = TY2Vector<float>::vecLowest();
     const float afX[2] = {float(m_rc.vecMin.x), float(m_rc.vecMax.x)};
     const float afY[2] = {float(m_rc.vecMin.y), float(m_rc.vecMax.y)};
@@ -422,7 +421,8 @@ void CDensityField::CZSlice::UpdateStatistics() const
     };
     std::vector<SLabel> aLabels;
     const int32_t iWidth = this->iWidth();
-    std::vector<uint32_t> anAbove(size_t(iWidth) + 1, 0), anRow(size_t(iWidth) + 1, 0); // 0: none, else label+1
+    std::vector<uint32_t> anAbove(size_t(iWidth) + 1, 0),
+        anRow(size_t(iWidth) + 1, 0); // 0: none, else label+1
     auto fnRoot = [&](uint32_t n)
     {
         while (aLabels[n].nParent != n)

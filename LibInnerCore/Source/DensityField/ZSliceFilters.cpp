@@ -136,7 +136,8 @@ void CDensityField::CZSlice::GaussianBlur(float fSigma)
             return;
         }
         for (int r = 0; r < 16; ++r)
-            std::memcpy(oTile.a + 16 * r, m_ptValues + std::min(iRow0 + r, iHeight - 1) * nStride + iColumn, 32);
+            std::memcpy(oTile.a + 16 * r, m_ptValues + std::min(iRow0 + r, iHeight - 1) * nStride + iColumn,
+                        32);
     };
     auto fnScatter = [&](int32_t iRow0, int64_t iColumn)
     {
@@ -202,7 +203,8 @@ void CDensityField::CZSlice::OffsetByDistance(double dDistance)
     GrowToContent(iBorder);
 
     const bool bGrow = d > 0;
-    const int32_t iSentinel = bGrow ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    const int32_t iSentinel =
+        bGrow ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
     const int64_t nStride = m_nStride;
     const int64_t iHeight = m_iHeight;
     std::vector<int32_t> aiBuffer(size_t(nStride * iHeight), iSentinel);
@@ -212,7 +214,7 @@ void CDensityField::CZSlice::OffsetByDistance(double dDistance)
         int dx, dy;
         int32_t iWeight;
     };
-    static const SStep s_aMask[8] = {{1, 0, 18918},  {0, 1, 18918},  {-1, 1, 26755}, {1, 1, 26755},
+    static const SStep s_aMask[8] = {{1, 0, 18918},  {0, 1, 18918}, {-1, 1, 26755}, {1, 1, 26755},
                                      {-2, 1, 42303}, {2, 1, 42303}, {-1, 2, 42303}, {1, 2, 42303}};
     auto fnVisit = [&](int64_t y, int64_t x, int iSign, bool bFirstPass)
     {
@@ -253,7 +255,8 @@ void CDensityField::CZSlice::OffsetByDistance(double dDistance)
 
     for (size_t i = 0; i < aiBuffer.size(); ++i)
         if (aiBuffer[i] != iSentinel)
-            m_ptValues[i] = static_cast<unsigned short>(std::clamp<int64_t>(int64_t(aiBuffer[i]) + d, 0, 65535));
+            m_ptValues[i] =
+                static_cast<unsigned short>(std::clamp<int64_t>(int64_t(aiBuffer[i]) + d, 0, 65535));
     InvalidateStatistics();
 }
 

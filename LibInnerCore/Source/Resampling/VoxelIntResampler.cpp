@@ -18,8 +18,8 @@ template <typename F> TVoxelIntResampler<F>::~TVoxelIntResampler()
 template <typename F>
 std::shared_ptr<typename TVoxelIntResampler<F>::CSlice>
 TVoxelIntResampler<F>::poResample(const CSlice* poSource, const TYIntegerRect<int>& rcSource,
-                                  const TYIntegerRect<int>& rcTarget, bool bBrickAlign, bool bClamp, bool bWrapX,
-                                  bool bWrapY)
+                                  const TYIntegerRect<int>& rcTarget, bool bBrickAlign, bool bClamp,
+                                  bool bWrapX, bool bWrapY)
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     const int aiSourceSize[2] = {iRectWidth(rcSource), iRectHeight(rcSource)};
@@ -51,7 +51,8 @@ TVoxelIntResampler<F>::poResample(const CSlice* poSource, const TYIntegerRect<in
 
 template <typename F>
 void TVoxelIntResampler<F>::BuildTaps(std::vector<uint32_t>& anFirst, std::vector<STap>& aTaps, int iStart16,
-                                      int iStep16, float fScale, int nTarget, int nSourceSize, bool bWrap) const
+                                      int iStep16, float fScale, int nTarget, int nSourceSize,
+                                      bool bWrap) const
 {
     anFirst.assign(size_t(nTarget) + 1, 0);
     aTaps.clear();
@@ -90,8 +91,9 @@ void TVoxelIntResampler<F>::BuildTaps(std::vector<uint32_t>& anFirst, std::vecto
             // Rounding leftovers go to the largest tap, so every box weighs exactly 65536.
             if (aTaps.size() > nFirst && nTotal != 65536)
             {
-                auto it = std::max_element(aTaps.begin() + long(nFirst), aTaps.end(),
-                                           [](const STap& l, const STap& r) { return l.nWeight < r.nWeight; });
+                auto it =
+                    std::max_element(aTaps.begin() + long(nFirst), aTaps.end(),
+                                     [](const STap& l, const STap& r) { return l.nWeight < r.nWeight; });
                 it->nWeight = uint32_t(int64_t(it->nWeight) + 65536 - int64_t(nTotal));
             }
         }
@@ -122,7 +124,8 @@ template <typename F> void TVoxelIntResampler<F>::ResampleSlice(const CSlice* po
         std::fill(m_anLine.begin(), m_anLine.end(), 0);
         for (uint32_t t = anFirstY[size_t(k)]; t < anFirstY[size_t(k) + 1]; ++t)
         {
-            const unsigned short* pRow = poSource->m_ptValues + int64_t(aTapsY[t].iSource) * poSource->m_nStride;
+            const unsigned short* pRow =
+                poSource->m_ptValues + int64_t(aTapsY[t].iSource) * poSource->m_nStride;
             const uint64_t nWeightY = aTapsY[t].nWeight;
             for (int j = 0; j < nTargetW; ++j)
             {
@@ -132,9 +135,11 @@ template <typename F> void TVoxelIntResampler<F>::ResampleSlice(const CSlice* po
                 m_anLine[size_t(j)] += nSum * nWeightY;
             }
         }
-        unsigned short* pOut = poTarget->ptRow(m_rcTarget.vecMin.y + k) + (m_rcTarget.vecMin.x - poTarget->m_rc.vecMin.x);
+        unsigned short* pOut =
+            poTarget->ptRow(m_rcTarget.vecMin.y + k) + (m_rcTarget.vecMin.x - poTarget->m_rc.vecMin.x);
         for (int j = 0; j < nTargetW; ++j)
-            pOut[j] = static_cast<unsigned short>(std::min<uint64_t>((m_anLine[size_t(j)] + 0x80000000ull) >> 32, 65535));
+            pOut[j] = static_cast<unsigned short>(
+                std::min<uint64_t>((m_anLine[size_t(j)] + 0x80000000ull) >> 32, 65535));
     }
     poTarget->InvalidateStatistics();
 }
@@ -143,10 +148,9 @@ template class TVoxelIntResampler<CDensityField>;
 
 // ---- The slice operation built on it ----
 
-std::shared_ptr<CDensityField::CZSlice> CDensityField::CZSlice::poResampledCopy(const CVoxelSize& oNewVoxelSize,
-                                                                                const TY2IntVector<int>* pvecOrigin,
-                                                                                int32_t iNewWidth,
-                                                                                int32_t iNewHeight) const
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::CZSlice::poResampledCopy(const CVoxelSize& oNewVoxelSize, const TY2IntVector<int>* pvecOrigin,
+                                        int32_t iNewWidth, int32_t iNewHeight) const
 {
     std::shared_ptr<CZSlice> poResult;
     if (iNewWidth != 0 && iNewHeight != 0 && (iNewWidth != iWidth() || iNewHeight != m_iHeight))

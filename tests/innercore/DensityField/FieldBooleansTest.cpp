@@ -137,7 +137,8 @@ TEST(FieldBooleans, OffsetAndQuarterTurnsAgainstVoxelReference)
         int q;
         TY3IntVector<int> vecOffset;
     };
-    const SCase aCases[] = {{1, {160, 60, 0}}, {2, {140, 160, 0}}, {3, {40, 140, 3}}, {0, {60, 40, -2}}, {5, {160, 60, 0}}};
+    const SCase aCases[] = {
+        {1, {160, 60, 0}}, {2, {140, 160, 0}}, {3, {40, 140, 3}}, {0, {60, 40, -2}}, {5, {160, 60, 0}}};
     const TYIntegerBox<int> oDense({60, 60, 65}, {160, 140, 135});
     for (const SCase& o : aCases)
         for (int iCode = 0; iCode <= 4; ++iCode)

@@ -28,7 +28,8 @@ std::shared_ptr<CDensityField> poVoxelField()
             {
                 const double d = std::sqrt(double(x - cx) * (x - cx) + double(y - cy) * (y - cy) +
                                            double(z - cz) * (z - cz));
-                po->bSetValue({x, y, z}, uint16_t(std::lround(std::clamp(0.5 + (r - d) / 4, 0.0, 1.0) * 65535)));
+                po->bSetValue({x, y, z},
+                              uint16_t(std::lround(std::clamp(0.5 + (r - d) / 4, 0.0, 1.0) * 65535)));
             }
     po->oBrick(3).SetToConstantValue(40000); // x >= 256, y >= 256
     return po;
@@ -62,9 +63,11 @@ TEST(FieldSlicing, CuttingLayersAndWritingThemBackGivesTheSameField)
             EXPECT_EQ(TYIntegerRect<int>({256, 256}, {512, 512}), poSlice->m_rcNonZero);
         }
     }
-    ForSamples({{240, 234, 84}, {272, 266, 116}}, {{-20, -20, -20}, {530, 530, 270}},
-               [&](int x, int y, int z)
-               { ASSERT_EQ(poA->tGetValue({x, y, z}), poB->tGetValue({x, y, z})) << x << "," << y << "," << z; });
+    ForSamples(
+        {{240, 234, 84}, {272, 266, 116}}, {{-20, -20, -20}, {530, 530, 270}},
+        [&](int x, int y, int z) {
+            ASSERT_EQ(poA->tGetValue({x, y, z}), poB->tGetValue({x, y, z})) << x << "," << y << "," << z;
+        });
     // Uniform layers needed no memory: the full brick stays constant.
     EXPECT_FALSE(poB->oBrick(3).bHasGrains());
 }
@@ -104,7 +107,8 @@ TEST(FieldSlicing, BorderLayersBlendingAndTheFallback)
 TEST(FieldSlicing, TurnedAndShiftedLayers)
 {
     auto po = poField({{0, 0, 0}, {256, 512, 256}}, 7);
-    Paint(*po, {{0, 0, 30}, {256, 512, 31}}, [](int x, int y, int, unsigned short) { return uint16_t(x * 3 + y * 101); });
+    Paint(*po, {{0, 0, 30}, {256, 512, 31}},
+          [](int x, int y, int, unsigned short) { return uint16_t(x * 3 + y * 101); });
     auto poTurned = po->poGetRotatedSlice(30, 0, 0, 1, nullptr);
     EXPECT_EQ(TYIntegerRect<int>({-512, 0}, {256, 256}), poTurned->m_rc);
     EXPECT_EQ(po->tGetValue({10, 20, 30}), poTurned->ptRow(10)[492]);
@@ -122,7 +126,8 @@ TEST(FieldSlicing, TurnedAndShiftedLayers)
                     sx = sy;
                     sy = -t;
                 }
-                ASSERT_EQ(po->tGetValue({sx, sy, 30}), poSlice->tGetValue({x, y})) << q << " " << x << "," << y;
+                ASSERT_EQ(po->tGetValue({sx, sy, 30}), poSlice->tGetValue({x, y}))
+                    << q << " " << x << "," << y;
             }
         EXPECT_EQ(7, po->poGetRotatedSlice(-5, dx, dy, q, poSlice)->tGetValue({0, 0}));
     }
@@ -164,23 +169,26 @@ TEST(FieldSlicing, ExtrudedSlices)
             oSlice.ptRow(y)[x] = 65535;
     oSlice.InvalidateStatistics();
     const float s = oVoxelSize().m_fVoxelSize;
-    auto po = CDensityField::oFromSlice(oSlice, 5 * s, oVoxelSize(), {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, nullptr);
+    auto po =
+        CDensityField::oFromSlice(oSlice, 5 * s, oVoxelSize(), {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, nullptr);
     ASSERT_TRUE(po);
-    const uint32_t anExpected[] = {(65535u * 4390) >> 16,  (65535u * 23308) >> 16, (65535u * 42226) >> 16,
-                                   (65535u * 7643) >> 13,  65535,                  (65535u * 7643) >> 13,
-                                   (65535u * 42226) >> 16, (65535u * 23308) >> 16, (65535u * 4390) >> 16};
+    const uint32_t anExpected[] = {
+        (65535u * 4390) >> 16, (65535u * 23308) >> 16, (65535u * 42226) >> 16, (65535u * 7643) >> 13, 65535,
+        (65535u * 7643) >> 13, (65535u * 42226) >> 16, (65535u * 23308) >> 16, (65535u * 4390) >> 16};
     for (int z = -4; z < 9; ++z)
     {
         const uint32_t t = (z >= -2 && z <= 6) ? anExpected[z + 2] : 0;
         EXPECT_EQ(t, po->tGetValue({15, 15, z})) << z;
         EXPECT_EQ(0, po->tGetValue({5, 15, z}));
     }
-    auto poFlat = CDensityField::oFromSlice(oSlice, 0.0f, oVoxelSize(), {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, nullptr);
+    auto poFlat =
+        CDensityField::oFromSlice(oSlice, 0.0f, oVoxelSize(), {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, nullptr);
     ASSERT_TRUE(poFlat);
     EXPECT_EQ(0u, poFlat->lnAboveHalfDensityVoxels());
 
     // General path: extruded along +x from an origin; the slice's u axis follows the frame.
-    auto poSide = CDensityField::oFromSlice(oSlice, 10 * s, oVoxelSize(), {1, 1, 1}, {1, 0, 0}, {0, 0, 1}, nullptr);
+    auto poSide =
+        CDensityField::oFromSlice(oSlice, 10 * s, oVoxelSize(), {1, 1, 1}, {1, 0, 0}, {0, 0, 1}, nullptr);
     ASSERT_TRUE(poSide);
     EXPECT_GT(poSide->lnAboveHalfDensityVoxels(), 20u * 10 * 8);
     EXPECT_LT(poSide->lnAboveHalfDensityVoxels(), 20u * 10 * 12);
@@ -188,8 +196,10 @@ TEST(FieldSlicing, ExtrudedSlices)
     // Running out of memory part way is a failure, never a half-built field.
     YClearThreadError();
     auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate(&bFailPages);
-    auto poNone = CDensityField::oFromSlice(oSlice, 10 * s, oVoxelSize(), {1, 1, 1}, {1, 0, 0}, {0, 0, 1}, nullptr);
-    auto poNoneFast = CDensityField::oFromSlice(oSlice, 5 * s, oVoxelSize(), {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, nullptr);
+    auto poNone =
+        CDensityField::oFromSlice(oSlice, 10 * s, oVoxelSize(), {1, 1, 1}, {1, 0, 0}, {0, 0, 1}, nullptr);
+    auto poNoneFast =
+        CDensityField::oFromSlice(oSlice, 5 * s, oVoxelSize(), {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, nullptr);
     Kv::CGrainAllocator::pfnSetPageGate(pfnOld);
     EXPECT_FALSE(poNone);
     EXPECT_FALSE(poNoneFast);
@@ -221,8 +231,8 @@ TEST(FieldSlicing, DenseBufferRoundTrip)
     ForSamples(oBounds, {{0, 0, oBounds.vecMin.z}, {512, 512, oBounds.vecMax.z}},
                [&](int x, int y, int z)
                {
-                   const bool bInside = x >= oBounds.vecMin.x && x < oBounds.vecMax.x && y >= oBounds.vecMin.y &&
-                                        y < oBounds.vecMax.y;
+                   const bool bInside = x >= oBounds.vecMin.x && x < oBounds.vecMax.x &&
+                                        y >= oBounds.vecMin.y && y < oBounds.vecMax.y;
                    ASSERT_EQ(bInside ? 65535 - po->tGetValue({x, y, z}) : 0, poBack->tGetValue({x, y, z}));
                });
     EXPECT_EQ(0, poBack->tGetValue({5, 5, oBounds.vecMin.z}));

@@ -20,7 +20,8 @@ inline const Kv::CVoxelSize& oVoxelSize()
     return s_o;
 }
 
-inline std::shared_ptr<Kv::CDensityField> poField(const TYIntegerBox<int>& oWindow, unsigned short tBorder = 0)
+inline std::shared_ptr<Kv::CDensityField> poField(const TYIntegerBox<int>& oWindow,
+                                                  unsigned short tBorder = 0)
 {
     auto po = std::make_shared<Kv::CDensityField>(oWindow, oVoxelSize());
     po->Clear(0);

@@ -125,7 +125,12 @@ static std::vector<double> adReferenceFilter(const std::vector<double>& aIn, flo
 {
     auto fnClamped = [](const std::vector<double>& a, long i)
     { return a[size_t(std::clamp<long>(i, 0, long(a.size()) - 1))]; };
-    const int nTaps = fSigma < 0.6f ? 3 : fSigma < 1.0f ? 5 : fSigma < 1.4f ? 7 : fSigma < 1.8f ? 9 : fSigma <= 2.2f ? 11 : 0;
+    const int nTaps = fSigma < 0.6f    ? 3
+                      : fSigma < 1.0f  ? 5
+                      : fSigma < 1.4f  ? 7
+                      : fSigma < 1.8f  ? 9
+                      : fSigma <= 2.2f ? 11
+                                       : 0;
     if (nTaps)
     {
         std::vector<double> aW(static_cast<size_t>(nTaps));
@@ -306,7 +311,8 @@ TEST(ZSlice, CombinedSlicesAgainstReference)
                     const bool bInB = sx >= -5 && sx < 20 && sy >= 2 && sy < 12;
                     const uint16_t a = bInA ? poA->tGetValue({x, y}) : 0;
                     const uint16_t b = bInB ? poB->tGetValue({sx, sy}) : 0;
-                    ASSERT_EQ(Kv::tBoolean<unsigned short>(a, b, Kv::EBooleanOp(iRule)), poC->tGetValue({x, y}))
+                    ASSERT_EQ(Kv::tBoolean<unsigned short>(a, b, Kv::EBooleanOp(iRule)),
+                              poC->tGetValue({x, y}))
                         << "rule " << iRule << " q " << q << " at " << x << "," << y;
                 }
             if (iRule == 1 || iRule == 4)

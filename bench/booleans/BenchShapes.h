@@ -1,0 +1,24 @@
+#pragma once
+
+// The two overlapping solids of the boolean benchmarks: spheres of radius 200 voxels in
+// 512^3 windows, 100 voxels apart, with a four-voxel density ramp at the surface.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace BenchShapes
+{
+
+constexpr int nEdge = 512;
+constexpr int nRadius = 200;
+constexpr int aiCentreX[2] = {206, 306};
+
+inline uint16_t tDensity(int iSphere, int x, int y, int z)
+{
+    const double dx = x - aiCentreX[iSphere], dy = y - 256, dz = z - 256;
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return static_cast<uint16_t>(std::lround(std::clamp(0.5 + (nRadius - d) / 4.0, 0.0, 1.0) * 65535));
+}
+
+} // namespace BenchShapes
