@@ -22,7 +22,8 @@ const Kv::CVoxelSize& oVoxelSize()
 std::shared_ptr<Kv::CDensityField> poSphereField(int iSphere)
 {
     using namespace BenchShapes;
-    auto po = std::make_shared<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {nEdge, nEdge, nEdge}), oVoxelSize());
+    auto po = std::make_shared<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {nEdge, nEdge, nEdge}),
+                                                  oVoxelSize());
     Kv::CDensityField::CZSlice oSlice(TYIntegerRect<int>({0, 0}, {nEdge, nEdge}), oVoxelSize());
     oSlice.Fill(0);
     for (int z = 0; z < nEdge; ++z)
@@ -57,10 +58,15 @@ void BM_FieldBoolean(benchmark::State& oState)
         poA.reset();
         oState.ResumeTiming();
     }
-    oState.SetItemsProcessed(int64_t(oState.iterations()) * BenchShapes::nEdge * BenchShapes::nEdge *
-                             BenchShapes::nEdge);
+    BenchShapes::SetVoxelsProcessed(oState);
 }
-BENCHMARK(BM_FieldBoolean)->Arg(0)->Arg(2)->Arg(1)->ArgNames({"op"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FieldBoolean)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(1)
+    ->ArgNames({"op"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The plain loop: every voxel of both arrays read, every voxel of the first written.
 void BM_DenseLoop(benchmark::State& oState)
@@ -97,9 +103,15 @@ void BM_DenseLoop(benchmark::State& oState)
                 a[i] = std::min<uint16_t>(a[i], uint16_t(65535 - b[i]));
         benchmark::ClobberMemory();
     }
-    oState.SetItemsProcessed(int64_t(oState.iterations()) * int64_t(nVoxels));
+    BenchShapes::SetVoxelsProcessed(oState);
 }
-BENCHMARK(BM_DenseLoop)->Arg(0)->Arg(2)->Arg(1)->ArgNames({"op"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DenseLoop)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(1)
+    ->ArgNames({"op"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

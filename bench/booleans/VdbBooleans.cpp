@@ -35,7 +35,7 @@ openvdb::FloatGrid::Ptr poSphereGrid(int iSphere, bool bInverted)
 const openvdb::FloatGrid::Ptr& poGrid(int i)
 {
     static const openvdb::FloatGrid::Ptr s_apo[3] = {poSphereGrid(0, false), poSphereGrid(1, false),
-                                                      poSphereGrid(1, true)};
+                                                     poSphereGrid(1, true)};
     return s_apo[i];
 }
 
@@ -58,10 +58,15 @@ void BM_VdbComposite(benchmark::State& oState)
         oState.ResumeTiming();
     }
     oState.counters["active"] = double(poGrid(0)->activeVoxelCount());
-    oState.SetItemsProcessed(int64_t(oState.iterations()) * BenchShapes::nEdge * BenchShapes::nEdge *
-                             BenchShapes::nEdge);
+    BenchShapes::SetVoxelsProcessed(oState);
 }
-BENCHMARK(BM_VdbComposite)->Arg(0)->Arg(2)->Arg(1)->ArgNames({"op"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VdbComposite)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(1)
+    ->ArgNames({"op"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -26,6 +26,31 @@ std::vector<int> aiSlabEnds(int nLayers)
     return aiEnds;
 }
 
+// Runs fn(first layer, end layer) per slab on the pool and waits; false when a slab ran
+// out of memory.
+template <typename F> bool bRunSlabs(int nLayers, F fnSlab)
+{
+    const std::vector<int> aiEnds = aiSlabEnds(nLayers);
+    std::atomic<bool> bFailed{false};
+    auto fnGuarded = [&](int iFirst, int iEnd)
+    {
+        try
+        {
+            if (!fnSlab(iFirst, iEnd))
+                bFailed = true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            bFailed = true;
+        }
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (size_t i = 0; i + 1 < aiEnds.size(); ++i)
+        poPool->AddWork(fnGuarded, aiEnds[i], aiEnds[i + 1]);
+    poPool->WaitForWork(false);
+    return !bFailed;
+}
+
 } // namespace
 
 unsigned short* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ,
@@ -43,46 +68,34 @@ unsigned short* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY
     const int dx = oBox.vecMax.x - oBox.vecMin.x, dy = oBox.vecMax.y - oBox.vecMin.y,
               dz = oBox.vecMax.z - oBox.vecMin.z;
     unsigned short* psBuffer = new unsigned short[size_t(int64_t(dx) * dy * dz)];
-    const std::vector<int> aiEnds = aiSlabEnds(dz);
     const unsigned short tBorder = tBorderValue();
-    std::atomic<bool> bFailed{false};
     auto fnSlab = [&, psBuffer](int iFirst, int iEnd)
     {
-        try
+        std::shared_ptr<CZSlice> poSlice;
+        for (int k = iFirst; k < iEnd; ++k)
         {
-            std::shared_ptr<CZSlice> poSlice;
-            for (int k = iFirst; k < iEnd; ++k)
+            poSlice = oGetSlice(oBox.vecMin.z + k, std::move(poSlice), false);
+            const TYIntegerRect<int>& rc = poSlice->m_rc;
+            const int x0 = std::clamp(rc.vecMin.x, oBox.vecMin.x, oBox.vecMax.x);
+            const int x1 = std::clamp(rc.vecMax.x, x0, oBox.vecMax.x);
+            for (int j = 0; j < dy; ++j)
             {
-                poSlice = oGetSlice(oBox.vecMin.z + k, std::move(poSlice), false);
-                const TYIntegerRect<int>& rc = poSlice->m_rc;
-                const int x0 = std::clamp(rc.vecMin.x, oBox.vecMin.x, oBox.vecMax.x);
-                const int x1 = std::clamp(rc.vecMax.x, x0, oBox.vecMax.x);
-                for (int j = 0; j < dy; ++j)
+                unsigned short* pRow = psBuffer + int64_t(dx) * (j + int64_t(dy) * k);
+                const int y = oBox.vecMin.y + j;
+                if (y < rc.vecMin.y || y >= rc.vecMax.y || x1 <= x0)
                 {
-                    unsigned short* pRow = psBuffer + int64_t(dx) * (j + int64_t(dy) * k);
-                    const int y = oBox.vecMin.y + j;
-                    if (y < rc.vecMin.y || y >= rc.vecMax.y || x1 <= x0)
-                    {
-                        YFastFill16(pRow, tBorder, uint64_t(dx));
-                        continue;
-                    }
-                    YFastFill16(pRow, tBorder, uint64_t(x0 - oBox.vecMin.x));
-                    YFastCopy(pRow + (x0 - oBox.vecMin.x), poSlice->ptRow(y) + (x0 - rc.vecMin.x),
-                              uint64_t(x1 - x0) * 2);
-                    YFastFill16(pRow + (x1 - oBox.vecMin.x), tBorder, uint64_t(oBox.vecMax.x - x1));
+                    YFastFill16(pRow, tBorder, uint64_t(dx));
+                    continue;
                 }
+                YFastFill16(pRow, tBorder, uint64_t(x0 - oBox.vecMin.x));
+                YFastCopy(pRow + (x0 - oBox.vecMin.x), poSlice->ptRow(y) + (x0 - rc.vecMin.x),
+                          uint64_t(x1 - x0) * 2);
+                YFastFill16(pRow + (x1 - oBox.vecMin.x), tBorder, uint64_t(oBox.vecMax.x - x1));
             }
         }
-        catch (const std::bad_alloc&)
-        {
-            bFailed = true;
-        }
+        return true;
     };
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    for (size_t i = 0; i + 1 < aiEnds.size(); ++i)
-        poPool->AddWork(fnSlab, aiEnds[i], aiEnds[i + 1]);
-    poPool->WaitForWork(false);
-    if (bFailed)
+    if (!bRunSlabs(dz, fnSlab))
     {
         delete[] psBuffer;
         YSetError(QStringLiteral("ToDenseBuffer: Out of memory"));
@@ -109,42 +122,27 @@ bool CDensityField::FromDenseBuffer(const unsigned short* psBuffer, int iBorder,
         YSetError(QStringLiteral("FromDenseBuffer: The buffer does not match the bounding box"));
         return false;
     }
-    const std::vector<int> aiEnds = aiSlabEnds(nLayers);
-    std::atomic<bool> bFailed{false};
     auto fnSlab = [&](int iFirst, int iEnd)
     {
-        try
+        CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
+        oSlice.Fill(0);
+        for (int k = iFirst; k < iEnd; ++k)
         {
-            CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
-            oSlice.Fill(0);
-            for (int k = iFirst; k < iEnd; ++k)
+            for (int j = 0; j < nRows; ++j)
             {
-                for (int j = 0; j < nRows; ++j)
-                {
-                    const unsigned short* pRow =
-                        psBuffer + int64_t(iDX) * ((iBorder + j) + int64_t(iDY) * (iBorder + k)) + iBorder;
-                    YFastCopyInverted(oSlice.ptRow(oBox.vecMin.y + j) +
-                                          (oBox.vecMin.x - oSlice.m_rc.vecMin.x),
-                                      pRow, uint64_t(nColumns) * 2);
-                }
-                oSlice.InvalidateStatistics();
-                if (!bSetSlice(oBox.vecMin.z + k, oSlice))
-                {
-                    bFailed = true;
-                    return;
-                }
+                const unsigned short* pRow =
+                    psBuffer + int64_t(iDX) * ((iBorder + j) + int64_t(iDY) * (iBorder + k)) + iBorder;
+                YFastCopyInverted(oSlice.ptRow(oBox.vecMin.y + j) + (oBox.vecMin.x - oSlice.m_rc.vecMin.x),
+                                  pRow, uint64_t(nColumns) * 2);
             }
+            oSlice.InvalidateStatistics();
+            // The first failed write ends this slab; the others still run.
+            if (!bSetSlice(oBox.vecMin.z + k, oSlice))
+                return false;
         }
-        catch (const std::bad_alloc&)
-        {
-            bFailed = true;
-        }
+        return true;
     };
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    for (size_t i = 0; i + 1 < aiEnds.size(); ++i)
-        poPool->AddWork(fnSlab, aiEnds[i], aiEnds[i + 1]);
-    poPool->WaitForWork(false);
-    if (bFailed)
+    if (!bRunSlabs(nLayers, fnSlab))
     {
         YSetError(QStringLiteral("FromDenseBuffer: Out of memory"));
         return false;

@@ -1,3 +1,4 @@
+#include "BrickAllocation.h"
 #include "DensityField/BrickLock.h"
 #include "DensityField/DensityField.h"
 
@@ -195,14 +196,8 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
         }
         if (tBoolean<unsigned short>(tConstant(), tValue, eOp) == tConstant())
             return true;
-        try
-        {
-            bAllocate();
-        }
-        catch (const std::bad_alloc&)
-        {
+        if (!bTryAllocateGrains(*this))
             return false;
-        }
     }
     CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     if (!oGrain.bHasData())

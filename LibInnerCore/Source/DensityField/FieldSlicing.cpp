@@ -1,3 +1,4 @@
+#include "BrickAllocation.h"
 #include "DensityField/BrickLock.h"
 #include "DensityField/ZSlice.h"
 
@@ -132,14 +133,8 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
     {
         if (oBrick.m_bFresh || tBoolean<unsigned short>(oBrick.tConstant(), b, eOp) == oBrick.tConstant())
             return true;
-        try
-        {
-            oBrick.bAllocate();
-        }
-        catch (const std::bad_alloc&)
-        {
+        if (!bTryAllocateGrains(oBrick))
             return false;
-        }
     }
     for (uint32_t g = 0; g < 256; ++g)
     {
@@ -422,14 +417,8 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                     oBrick.SetToConstantValue(pSquare[0]);
                 if (!YSimd::bAnyNotEqualU16Plane256(pSquare, uint64_t(nStride), oBrick.tConstant()))
                     continue;
-                try
-                {
-                    oBrick.bAllocate();
-                }
-                catch (const std::bad_alloc&)
-                {
+                if (!bTryAllocateGrains(oBrick))
                     return false;
-                }
             }
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
@@ -498,14 +487,8 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     oBrick.SetToConstantValue(tBorderValue());
                 if (!bBooleanCanChange(oBrick.tConstant(), pSquare, nStride, eOp, true))
                     continue;
-                try
-                {
-                    oBrick.bAllocate();
-                }
-                catch (const std::bad_alloc&)
-                {
+                if (!bTryAllocateGrains(oBrick))
                     return false;
-                }
             }
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)

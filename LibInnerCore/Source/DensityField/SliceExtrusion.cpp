@@ -115,6 +115,19 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
     }
 }
 
+// The second half of the progress is the trimming Simplify.
+std::shared_ptr<CDensityField> poFinished(const std::shared_ptr<CDensityField>& poField,
+                                          IYActionProgress* poProgress)
+{
+    if (poProgress)
+        poProgress->ActionProgress(0.5f);
+    YComplexProgress oSecondHalf(poProgress);
+    oSecondHalf.SetBase(0.5f);
+    oSecondHalf.SetWeight(0.5f);
+    poField->Simplify(poProgress ? &oSecondHalf : nullptr, true);
+    return poField;
+}
+
 std::shared_ptr<CDensityField> poFailed(const char* pszMessage)
 {
     YSetError(QString::fromLatin1(pszMessage));
@@ -193,13 +206,7 @@ CDensityField::oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize
             for (int z = poField->m_oDataWindow.vecMin.z; z < -2; ++z)
                 if (!fnWrite(z, oZero))
                     return fnFail();
-            if (poProgress)
-                poProgress->ActionProgress(0.5f);
-            YComplexProgress oSecondHalf(poProgress);
-            oSecondHalf.SetBase(0.5f);
-            oSecondHalf.SetWeight(0.5f);
-            poField->Simplify(poProgress ? &oSecondHalf : nullptr, true);
-            return poField;
+            return poFinished(poField, poProgress);
         }
 
         SExtrusionFrame oFrame;
@@ -267,13 +274,7 @@ CDensityField::oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize
                 return {};
             return poFailed("DensityFromSlice: Out of memory");
         }
-        if (poProgress)
-            poProgress->ActionProgress(0.5f);
-        YComplexProgress oSecondHalf(poProgress);
-        oSecondHalf.SetBase(0.5f);
-        oSecondHalf.SetWeight(0.5f);
-        poField->Simplify(poProgress ? &oSecondHalf : nullptr, true);
-        return poField;
+        return poFinished(poField, poProgress);
     }
     catch (const std::bad_alloc&)
     {

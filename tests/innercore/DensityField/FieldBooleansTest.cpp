@@ -61,13 +61,17 @@ TEST(FieldBooleans, WholeFieldsAgainstVoxelReference)
                                      : Kv::tBoolean<unsigned short>(tAt(*poA, x, y, z), tAt(*poB, x, y, z),
                                                                     EBooleanOp(iCode));
                        if (tExpected != tAt(*poC, x, y, z) && nBad++ < 3)
+                       {
                            ADD_FAILURE() << "code " << iCode << " at " << x << "," << y << "," << z << ": "
                                          << tAt(*poC, x, y, z) << " != " << tExpected;
+                       }
                    });
         for (int x = 290; x < 310; ++x) // the small sphere against the full brick
             if (iCode <= 4)
+            {
                 ASSERT_EQ(Kv::tBoolean<unsigned short>(tAt(*poA, x, 100, 100), 65535, EBooleanOp(iCode)),
                           tAt(*poC, x, 100, 100));
+            }
         // The operand's full brick decides without grains: union full, differences empty.
         if (iCode == 0 || iCode == 1 || iCode == 4)
         {
@@ -75,7 +79,9 @@ TEST(FieldBooleans, WholeFieldsAgainstVoxelReference)
             EXPECT_EQ(iCode == 0 ? 65535 : 0, poC->oBrick(1).tConstant());
         }
         if (iCode == 2 || iCode == 3)
+        {
             EXPECT_TRUE(poC->oBrick(1).bHasGrains()) << iCode;
+        }
     }
 }
 
@@ -114,9 +120,10 @@ TEST(FieldBooleans, SelfBooleanAndUnknownCodes)
         ASSERT_TRUE(poA->bBooleanOperation(poA, EBooleanOp(iCode), false));
         const bool bCleared = iCode == 1 || iCode == 3 || iCode == 4;
         EXPECT_EQ(bCleared ? 0 : 65535, poA->tGetValue({100, 100, 100})) << iCode;
-        if (bCleared)
-            for (uint32_t i = 0; i < poA->nBricks(); ++i)
-                EXPECT_FALSE(poA->oBrick(i).bHasGrains());
+        for (uint32_t i = 0; bCleared && i < poA->nBricks(); ++i)
+        {
+            EXPECT_FALSE(poA->oBrick(i).bHasGrains());
+        }
     }
     // The offset form with the same field reads an unchanged copy.
     auto poA = poFieldA();
@@ -159,8 +166,10 @@ TEST(FieldBooleans, OffsetAndQuarterTurnsAgainstVoxelReference)
                 const uint16_t tExpected = Kv::tBoolean<unsigned short>(
                     tAt(*poA, x, y, z), tAt(*poB, sx, sy, z - o.vecOffset.z), EBooleanOp(iCode));
                 if (tExpected != tAt(*poC, x, y, z) && nBad++ < 3)
+                {
                     ADD_FAILURE() << "q " << o.q << " code " << iCode << " at " << x << "," << y << "," << z
                                   << ": " << tAt(*poC, x, y, z) << " != " << tExpected;
+                }
             };
             ForSamples(oDense, s_oEverywhere, fnCheck);
             ForSamples({{292, 92, 92}, {308, 108, 108}}, {{0, 0, 0}, {1, 1, 1}}, fnCheck);
