@@ -1,4 +1,5 @@
 #include "DensityField/DensityField.h"
+#include "DensityField/GrainAllocator.h"
 
 #include "ShapeFields.h"
 
@@ -193,4 +194,29 @@ TEST(FieldBooleans, SingleVoxelBooleans)
     ASSERT_TRUE(po->bBooleanValue({20, 20, 20}, 1234, EBooleanOp(9)));
     EXPECT_EQ(0, po->tGetValue({20, 20, 20}));
     EXPECT_FALSE(po->bBooleanValue({-1, 0, 0}, 1, Kv::BOOLEAN_UNION));
+}
+
+namespace
+{
+bool bRefusePages()
+{
+    return false;
+}
+} // namespace
+
+// Out of memory part way is a failure, never a half-built result reported as done.
+TEST(FieldBooleans, RunningOutOfMemoryFails)
+{
+    // Every grain of two bricks differs within itself: more blocks than an allocator keeps
+    // in reserve.
+    auto poB = poField({{0, 0, 0}, {512, 256, 256}});
+    Paint(*poB, poB->oDataWindow(), [](int x, int, int, unsigned short) { return uint16_t((x & 1) * 1000); });
+    auto poWhole = poField({{0, 0, 0}, {512, 256, 256}});
+    auto poOffset = poField({{0, 0, 0}, {512, 256, 256}});
+    auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate(&bRefusePages);
+    const bool bWhole = poWhole->bBooleanOperation(poB, Kv::BOOLEAN_UNION, false);
+    const bool bOffset = poOffset->bBooleanOperationOffset(poB, {3, 0, 0}, 1, Kv::BOOLEAN_UNION);
+    Kv::CGrainAllocator::pfnSetPageGate(pfnOld);
+    EXPECT_FALSE(bWhole);
+    EXPECT_FALSE(bOffset);
 }

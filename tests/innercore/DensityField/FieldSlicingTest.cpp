@@ -239,3 +239,25 @@ TEST(FieldSlicing, DenseBufferRoundTrip)
     EXPECT_FALSE(poBack->FromDenseBuffer(ps, 1, dx, dy, dz));
     delete[] ps;
 }
+
+TEST(FieldSlicing, DenseBufferWriteThatRunsOutOfMemoryFails)
+{
+    // Two bricks of grains: more blocks than an allocator holds in reserve.
+    auto po = poField({{0, 0, 0}, {256, 256, 512}});
+    po->oBrick(0).SetToConstantValue(40000);
+    po->oBrick(1).SetToConstantValue(40000);
+    po->Simplify(nullptr, false);
+    int dx = 0, dy = 0, dz = 0;
+    unsigned short* ps = po->psToDenseBuffer(0, &dx, &dy, &dz, nullptr);
+    ASSERT_TRUE(ps);
+    ASSERT_EQ(512, dz);
+    for (size_t i = 0; i < size_t(dx) * dy * dz; i += 2)
+        ps[i] = 0; // every grain needs a block of its own
+    YClearThreadError();
+    auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate(&bFailPages);
+    const bool bWritten = po->FromDenseBuffer(ps, 0, dx, dy, dz);
+    Kv::CGrainAllocator::pfnSetPageGate(pfnOld);
+    delete[] ps;
+    EXPECT_FALSE(bWritten);
+    EXPECT_EQ(QStringLiteral("FromDenseBuffer: Out of memory"), strYLastError(false));
+}
