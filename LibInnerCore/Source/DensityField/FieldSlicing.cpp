@@ -5,6 +5,7 @@
 #include "Simd/BlockKernels.h"
 #include "Simd/CPUInfo.h"
 #include "Simd/FastCopy.h"
+#include "Simd/FastLine.h"
 #include "Simd/TileBooleanKernels.h"
 #include "Simd/TileCopyKernels.h"
 #include "SliceGeometry.h"
@@ -26,11 +27,14 @@ struct alignas(64) SPlane
     uint16_t a[256];
 };
 
-// ((65536 - w) a + w b) >> 16 per value; the 32-bit sum cannot overflow for w in 0..65536.
-void BlendPlanes(uint16_t* pDst, const uint16_t* pA, const uint16_t* pB, uint32_t w)
+// ((65536 - w) a + w b) >> 16 per value of two lines (64-byte aligned, whole 256 bytes).
+void BlendLines(uint16_t* pDst, const uint16_t* pA, const uint16_t* pB, uint32_t w, uint64_t nBytes)
 {
-    for (int i = 0; i < 256; ++i)
-        pDst[i] = uint16_t(((65536u - w) * pA[i] + w * pB[i]) >> 16);
+    YFastLine oA, oB, oDst;
+    oA.bAttach(const_cast<uint16_t*>(pA), nBytes);
+    oB.bAttach(const_cast<uint16_t*>(pB), nBytes);
+    oDst.bAttach(pDst, nBytes);
+    oA.Blend16(oDst, oB, w);
 }
 
 void FillRows(unsigned short* pDst, int64_t nStride, int nRows, int nColumns, unsigned short tValue)
@@ -225,7 +229,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                     const uint16_t* pPlane = oGrain.pData() + nPlane * 256;
                     if (bBlend)
                     {
-                        BlendPlanes(oBlended.a, pPlane, pPlane + 256, uint32_t(iBlendWeight));
+                        BlendLines(oBlended.a, pPlane, pPlane + 256, uint32_t(iBlendWeight), 512);
                         pPlane = oBlended.a;
                     }
                     if (bBoundsKernel)
@@ -267,14 +271,20 @@ CDensityField::poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse, bo
         return poSlice;
     std::shared_ptr<CZSlice> poFirst = oGetSlice(b, std::move(poReuse), bWantNonZeroRect, 65536);
     std::shared_ptr<CZSlice> poSecond = oGetSlice(b + 1, nullptr, bWantNonZeroRect, 65536);
+    // The whole value arrays in 256-byte steps, the tail through a buffer.
     const uint64_t nCount = uint64_t(poFirst->m_nStride) * uint64_t(poFirst->m_iHeight);
-    for (uint64_t i = 0; i < nCount; i += 256)
+    const uint64_t nBulk = nCount / 128 * 128;
+    YFastLine oFirst, oSecond;
+    if (nBulk && oFirst.bAttach(poFirst->m_ptValues, nBulk * 2) &&
+        oSecond.bAttach(poSecond->m_ptValues, nBulk * 2))
+        oFirst.Blend16(oFirst, oSecond, uint32_t(w));
+    if (nBulk < nCount)
     {
-        const uint64_t n = std::min<uint64_t>(256, nCount - i);
-        unsigned short* pA = poFirst->m_ptValues + i;
-        const unsigned short* pB = poSecond->m_ptValues + i;
-        for (uint64_t k = 0; k < n; ++k)
-            pA[k] = uint16_t(((65536u - uint32_t(w)) * pA[k] + uint32_t(w) * pB[k]) >> 16);
+        alignas(64) uint16_t atA[128] = {}, atB[128] = {};
+        std::copy(poFirst->m_ptValues + nBulk, poFirst->m_ptValues + nCount, atA);
+        std::copy(poSecond->m_ptValues + nBulk, poSecond->m_ptValues + nCount, atB);
+        BlendLines(atA, atA, atB, uint32_t(w), 256);
+        std::copy_n(atA, nCount - nBulk, poFirst->m_ptValues + nBulk);
     }
     const TYIntegerRect<int> rcFirst = poFirst->m_rcNonZero, rcSecond = poSecond->m_rcNonZero;
     poFirst->InvalidateStatistics();

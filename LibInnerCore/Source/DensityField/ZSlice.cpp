@@ -1,5 +1,6 @@
 #include "DensityField/ZSlice.h"
 
+#include "Simd/FastLine.h"
 #include "SliceGeometry.h"
 #include "SparseField/32BitColor.h"
 
@@ -206,19 +207,53 @@ unsigned short CDensityField::CZSlice::fBilinearValue(float x, float y, bool bWr
 
 void CDensityField::CZSlice::StretchLevels(unsigned short& tMin, unsigned short& tMax) const
 {
-    unsigned short tLo = 65535, tHi = 0;
+    tMin = 65535;
+    tMax = 0;
     const int32_t iWidth = this->iWidth();
+    if (iWidth == 0 || m_iHeight == 0)
+        return;
+    if (int64_t(m_nStride) == iWidth)
+    {
+        // One run over the whole array; the tail goes through a buffer padded with its own
+        // first value, which changes neither extreme.
+        const uint64_t nCount = uint64_t(m_nStride) * uint64_t(m_iHeight);
+        const uint64_t nBulk = nCount / 128 * 128;
+        YFastLine oLine;
+        unsigned short tLo = 65535, tHi = 0;
+        if (nBulk && oLine.bAttach(m_ptValues, nBulk * 2))
+            oLine.GetMinMax16(&tMin, &tMax);
+        if (nBulk < nCount)
+        {
+            alignas(64) unsigned short atTail[128];
+            std::fill_n(atTail, 128, m_ptValues[nBulk]);
+            std::copy(m_ptValues + nBulk, m_ptValues + nCount, atTail);
+            YFastLine oTail;
+            oTail.bAttach(atTail, 256);
+            oTail.GetMinMax16(&tLo, &tHi);
+            tMin = std::min(tMin, tLo);
+            tMax = std::max(tMax, tHi);
+        }
+        return;
+    }
+    // Rows folded into a running minimum and maximum line; the padding of every line holds
+    // the first value, so it never wins.
+    const uint64_t nLineBytes = (uint64_t(iWidth) * 2 + 255) / 256 * 256;
+    YFastLine oMin, oMax, oRow;
+    if (!oMin.bAllocate(nLineBytes, 0, 0) || !oMax.bAllocate(nLineBytes, 0, 0) ||
+        !oRow.bAllocate(nLineBytes, 0, 0))
+        throw std::bad_alloc();
+    oMin.Fill16(m_ptValues[0]);
+    oMax.Fill16(m_ptValues[0]);
+    oRow.Fill16(m_ptValues[0]);
     for (int32_t r = 0; r < m_iHeight; ++r)
     {
-        const unsigned short* p = m_ptValues + int64_t(r) * m_nStride;
-        for (int32_t c = 0; c < iWidth; ++c)
-        {
-            tLo = std::min(tLo, p[c]);
-            tHi = std::max(tHi, p[c]);
-        }
+        std::copy_n(m_ptValues + int64_t(r) * m_nStride, iWidth, oRow.pusData());
+        oRow.Min16(oMin, oMin);
+        oRow.Max16(oMax, oMax);
     }
-    tMin = tLo;
-    tMax = tHi;
+    unsigned short tUnused = 0;
+    oMin.GetMinMax16(&tMin, &tUnused);
+    oMax.GetMinMax16(&tUnused, &tMax);
 }
 
 void CDensityField::CZSlice::NormalizeLevels(unsigned short tLow, unsigned short tHigh)
@@ -227,15 +262,19 @@ void CDensityField::CZSlice::NormalizeLevels(unsigned short tLow, unsigned short
         StretchLevels(tLow, tHigh);
     if (tLow >= tHigh || (tLow == 0 && tHigh == 65535))
         return;
-    // The small offset keeps values that should land on an integer from truncating below it.
-    const double dFactor = 65535.0 / double(tHigh - tLow);
-    const double dOffset = double(tLow) * dFactor - 1.0 / 65536.0;
     const uint64_t nCount = uint64_t(m_nStride) * uint64_t(m_iHeight);
-    for (uint64_t i = 0; i < nCount; ++i)
+    const uint64_t nBulk = nCount / 128 * 128;
+    YFastLine oLine;
+    if (nBulk && oLine.bAttach(m_ptValues, nBulk * 2))
+        oLine.Normalize16To(oLine, tLow, tHigh);
+    if (nBulk < nCount)
     {
-        double d = double(m_ptValues[i]) * dFactor - dOffset;
-        d = std::max(0.0, std::min(65535.0, d));
-        m_ptValues[i] = static_cast<unsigned short>(d);
+        alignas(64) unsigned short atTail[128] = {};
+        std::copy(m_ptValues + nBulk, m_ptValues + nCount, atTail);
+        YFastLine oTail;
+        oTail.bAttach(atTail, 256);
+        oTail.Normalize16To(oTail, tLow, tHigh);
+        std::copy_n(atTail, nCount - nBulk, m_ptValues + nBulk);
     }
     InvalidateStatistics();
 }

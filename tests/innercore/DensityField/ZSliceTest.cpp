@@ -113,6 +113,17 @@ TEST(ZSlice, LevelsStretchAndNormalize)
     EXPECT_EQ(32767, po->tGetValue({1, 0}));
     EXPECT_EQ(65535, po->tGetValue({2, 0}));
 
+    // Rows without padding are scanned as one run with a tail.
+    auto poWide = poSlice(0, 0, 64, 3, 500);
+    Set(*poWide, 10, 0, 100);
+    Set(*poWide, 63, 2, 900); // in the tail past 128 values
+    poWide->StretchLevels(tMin, tMax);
+    EXPECT_EQ(100, tMin);
+    EXPECT_EQ(900, tMax);
+    poWide->NormalizeLevels(100, 900);
+    EXPECT_EQ(65535, poWide->tGetValue({63, 2}));
+    EXPECT_EQ(32767, poWide->tGetValue({0, 1}));
+
     auto poConstant = poSlice(0, 0, 5, 5, 1234);
     poConstant->NormalizeLevels(0, 0);
     poConstant->NormalizeLevels(0, 65535);
