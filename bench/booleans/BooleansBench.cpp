@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -88,28 +90,38 @@ void BM_DenseLoop(benchmark::State& oState)
                 }
     }
     const int iOp = int(oState.range(0));
-    for (auto _ : oState)
+    // One thread reads as one core can; all hardware threads together reach the memory floor.
+    const size_t nThreads = oState.range(1) == 0 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    auto Combine = [&](size_t nBegin, size_t nEnd)
     {
         uint16_t* a = s_aA.data();
         const uint16_t* b = s_aB.data();
         if (iOp == 0)
-            for (size_t i = 0; i < nVoxels; ++i)
+            for (size_t i = nBegin; i < nEnd; ++i)
                 a[i] = std::max(a[i], b[i]);
         else if (iOp == 2)
-            for (size_t i = 0; i < nVoxels; ++i)
+            for (size_t i = nBegin; i < nEnd; ++i)
                 a[i] = std::min(a[i], b[i]);
         else
-            for (size_t i = 0; i < nVoxels; ++i)
+            for (size_t i = nBegin; i < nEnd; ++i)
                 a[i] = std::min<uint16_t>(a[i], uint16_t(65535 - b[i]));
+    };
+    for (auto _ : oState)
+    {
+        std::vector<std::thread> aThreads;
+        const size_t nChunk = (nVoxels + nThreads - 1) / nThreads;
+        for (size_t t = 1; t < nThreads; ++t)
+            aThreads.emplace_back(Combine, std::min(nVoxels, t * nChunk), std::min(nVoxels, (t + 1) * nChunk));
+        Combine(0, std::min(nVoxels, nChunk));
+        for (std::thread& o : aThreads)
+            o.join();
         benchmark::ClobberMemory();
     }
     BenchShapes::SetVoxelsProcessed(oState);
 }
 BENCHMARK(BM_DenseLoop)
-    ->Arg(0)
-    ->Arg(2)
-    ->Arg(1)
-    ->ArgNames({"op"})
+    ->ArgsProduct({{0, 2, 1}, {1, 0}})
+    ->ArgNames({"op", "single"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
