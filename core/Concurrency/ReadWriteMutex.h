@@ -27,22 +27,18 @@ public:
     static FClock pfnSetClock(FClock pfnClock);
     static int64_t iNowMs();
 
-    // Scoped read lock of a lock site, used through std::lock_guard:
-    //   YReadWriteMutex::CReadLock oRead(oMutex, __FILE__, __LINE__);
-    //   std::lock_guard oGuard(oRead);
-    class CReadLock
+    // What a lock site records: where it locks, and how long it waited and held.
+    class CLockSite
     {
     public:
-        CReadLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine)
-            : m_poMutex(&oMutex), m_pszFile(pszFile), m_iLine(iLine)
-        {
-        }
-        void lock();
-        void unlock();
         int64_t iWaitTime() const { return m_iWaitMs; }
         int64_t iHoldTime() const { return m_iHoldMs; }
 
-    private:
+    protected:
+        CLockSite(YReadWriteMutex& oMutex, const char* pszFile, int iLine)
+            : m_poMutex(&oMutex), m_pszFile(pszFile), m_iLine(iLine)
+        {
+        }
         YReadWriteMutex* m_poMutex;
         const char* m_pszFile;
         int m_iLine;
@@ -51,27 +47,25 @@ public:
         int64_t m_iHoldMs = 0;
     };
 
-    // Scoped write lock of a lock site; the same shape as CReadLock. A thread that holds
-    // a read lock may take it (upgrade); the thread's read lock stays after the release.
-    class CWriteLock
+    // Scoped read lock of a lock site, used through std::lock_guard:
+    //   YReadWriteMutex::CReadLock oRead(oMutex, __FILE__, __LINE__);
+    //   std::lock_guard oGuard(oRead);
+    class CReadLock : public CLockSite
     {
     public:
-        CWriteLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine)
-            : m_poMutex(&oMutex), m_pszFile(pszFile), m_iLine(iLine)
-        {
-        }
+        CReadLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine) : CLockSite(oMutex, pszFile, iLine) {}
         void lock();
         void unlock();
-        int64_t iWaitTime() const { return m_iWaitMs; }
-        int64_t iHoldTime() const { return m_iHoldMs; }
+    };
 
-    private:
-        YReadWriteMutex* m_poMutex;
-        const char* m_pszFile;
-        int m_iLine;
-        int64_t m_iStartMs = 0;
-        int64_t m_iWaitMs = 0;
-        int64_t m_iHoldMs = 0;
+    // Scoped write lock of a lock site; the same shape as CReadLock. A thread that holds
+    // a read lock may take it (upgrade); the thread's read lock stays after the release.
+    class CWriteLock : public CLockSite
+    {
+    public:
+        CWriteLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine) : CLockSite(oMutex, pszFile, iLine) {}
+        void lock();
+        void unlock();
     };
 
 private:
