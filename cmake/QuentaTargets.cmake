@@ -1,0 +1,28 @@
+# Helpers that give every simulation library the same shape:
+#   a library is one shared object built from the .cpp files below its folder;
+#   its public headers sit under <folder>/include (included as "quenta/<name>/...");
+#   every library that reports failures carries its own copy of log_throw, compiled from the one
+#   source in simulation/util, so a failure is logged and thrown by the library that raised it.
+
+set(QUENTA_LOG_THROW_SOURCE ${PROJECT_SOURCE_DIR}/simulation/util/src/log_throw.cpp)
+
+# quenta_library(<name> [DIR <dir>] [LINKS <libs>...] [PRIVATE_LINKS <libs>...] [NO_LOG_THROW])
+# The shared library <name> from the .cpp files below <dir> (default: the current folder).
+# <dir>/include is its public include folder. LINKS are public links, PRIVATE_LINKS private
+# ones. Unless NO_LOG_THROW is given the library carries log_throw and links quentautil, which
+# owns the loggers (a library below quentautil, such as an extension it links, passes
+# NO_LOG_THROW).
+function(quenta_library name)
+  cmake_parse_arguments(Q "NO_LOG_THROW" "DIR" "LINKS;PRIVATE_LINKS" ${ARGN})
+  if(NOT Q_DIR)
+    set(Q_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${Q_DIR}/*.cpp)
+  if(NOT Q_NO_LOG_THROW AND NOT QUENTA_LOG_THROW_SOURCE IN_LIST sources)
+    list(APPEND sources ${QUENTA_LOG_THROW_SOURCE})
+    list(APPEND Q_LINKS quentautil)
+  endif()
+  add_library(${name} SHARED ${sources})
+  target_include_directories(${name} PUBLIC ${Q_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${Q_LINKS} PRIVATE ${Q_PRIVATE_LINKS})
+endfunction()
