@@ -11,12 +11,15 @@ function(plexa_deliverable name)
 endfunction()
 
 # plexa_area(<area> DELIVERABLE <lib> [DIR <dir>] [EXCLUDE <regex>] [SOURCES ...] [INCLUDES ...]
-#            [LINKS ...])
+#            [PRIVATE_INCLUDES ...] [LINKS ...])
 # The .cpp files below <dir> (default: the current folder) form the object library <area>,
-# which is linked into <lib>. INCLUDES become public include folders, LINKS public links.
-# EXCLUDE leaves out the files whose path matches (kernels compiled per level, say).
+# which is linked into <lib>. INCLUDES become public include folders, PRIVATE_INCLUDES the
+# area's own, LINKS public links. An area links only the areas of lower layers (see the layer
+# order in the top CMakeLists.txt). EXCLUDE leaves out the files whose path matches (kernels
+# compiled per level, say). A folder without sources yet gives an interface library, so a
+# new area can be declared before its first file lands.
 function(plexa_area area)
-  cmake_parse_arguments(A "" "DELIVERABLE;DIR;EXCLUDE" "SOURCES;INCLUDES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "DELIVERABLE;DIR;EXCLUDE" "SOURCES;INCLUDES;PRIVATE_INCLUDES;LINKS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -24,9 +27,18 @@ function(plexa_area area)
   if(A_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${A_EXCLUDE}")
   endif()
-  add_library(${area} OBJECT ${sources} ${A_SOURCES})
+  list(APPEND sources ${A_SOURCES})
+  if(NOT sources)
+    add_library(${area} INTERFACE)
+    set_target_properties(${area} PROPERTIES PLEXA_DELIVERABLE ${A_DELIVERABLE})
+    target_include_directories(${area} INTERFACE ${A_INCLUDES})
+    target_link_libraries(${area} INTERFACE ${A_LINKS})
+    target_link_libraries(${A_DELIVERABLE} PUBLIC ${area})
+    return()
+  endif()
+  add_library(${area} OBJECT ${sources})
   set_target_properties(${area} PROPERTIES PLEXA_DELIVERABLE ${A_DELIVERABLE})
-  target_include_directories(${area} PUBLIC ${A_INCLUDES})
+  target_include_directories(${area} PUBLIC ${A_INCLUDES} PRIVATE ${A_PRIVATE_INCLUDES})
   target_link_libraries(${area} PUBLIC ${A_LINKS})
   # Object files go only into the library that links the area directly; its users get
   # the area's include folders and links.
@@ -63,4 +75,17 @@ function(plexa_bench name)
   target_link_libraries(bench_${name} PRIVATE ${B_LINKS} benchmark::benchmark Threads::Threads)
   target_compile_definitions(bench_${name} PRIVATE
     PLEXA_BENCH_DATA_DIR="${PROJECT_SOURCE_DIR}/bench/data")
+endfunction()
+
+# plexa_layer_check_test(<name> <root>): a test that no file below <root> includes one of a
+# higher layer or of the other chain (the tables PLEXA_LAYERS, PLEXA_SIMULATION_LAYERS and
+# PLEXA_LAYER_BRIDGES of the top CMakeLists.txt; see CheckLayers.cmake).
+function(plexa_layer_check_test name root)
+  list(JOIN PLEXA_LAYERS "|" layers)
+  list(JOIN PLEXA_SIMULATION_LAYERS "|" simulation)
+  list(JOIN PLEXA_LAYER_BRIDGES "|" bridges)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${root} "-DLAYERS=${layers}" "-DSIMULATION_LAYERS=${simulation}"
+            "-DBRIDGES=${bridges}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS layers)
 endfunction()

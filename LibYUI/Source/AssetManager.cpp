@@ -1,5 +1,6 @@
 #include "AssetManager.h"
 
+#include "Runtime/AppConfiguration.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -7,6 +8,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace
+{
+
+// The runtime reads the app's Configuration.xml through the asset manager.
+const bool s_bConfigurationLoader = []
+{
+    YAppConfiguration::SetAssetLoader(
+        [](const QString& strPath)
+        { return YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, true); });
+    return true;
+}();
+
+} // namespace
 
 YAssetManager& YAssetManager::oGetInstance()
 {

@@ -2,10 +2,10 @@
 // archive's size), and its content hash. Two fields: a ball of radius 240 voxels (mostly
 // constant grains, as drawn solids are) and a field whose every grain holds noise (the
 // worst case: all 32768 grains own a block).
+#include "Archive/ProjectFileReader.h"
+#include "Archive/ProjectFileWriter.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "Project/ProjectFileReader.h"
-#include "Project/ProjectFileWriter.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,11 +1,35 @@
 #include "Runtime/AppConfiguration.h"
 
-#include "AssetManager.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Version.h"
 
 #include <QXmlStreamReader>
+
+namespace
+{
+
+// Built on first use: the UI library installs its loader while the engine library loads,
+// in an order between files that the language leaves open.
+struct SLoader
+{
+    std::mutex oMutex; // guards fn
+    YAppConfiguration::TAssetLoader fn;
+};
+
+SLoader& oLoader()
+{
+    static SLoader s_o;
+    return s_o;
+}
+
+} // namespace
+
+void YAppConfiguration::SetAssetLoader(TAssetLoader fnLoader)
+{
+    std::lock_guard oLock(oLoader().oMutex);
+    oLoader().fn = std::move(fnLoader);
+}
 
 YAppConfiguration& YAppConfiguration::oGetInstance()
 {
@@ -37,8 +61,12 @@ void YAppConfiguration::Load()
         std::lock_guard oLock(m_oMutex);
         m_poKeys = std::make_shared<TKeyMap>();
     }
-    const QByteArray ab =
-        YAssetManager::oGetInstance().oLoadAsset(QStringLiteral("Configuration.xml"), nullptr, true);
+    TAssetLoader fnLoader;
+    {
+        std::lock_guard oLock(oLoader().oMutex);
+        fnLoader = oLoader().fn;
+    }
+    const QByteArray ab = fnLoader ? fnLoader(QStringLiteral("Configuration.xml")) : QByteArray();
     if (!ab.isEmpty())
         ParseXml(ab);
 }

@@ -3,13 +3,13 @@
 
 #include "DensityField/DensityField.h"
 
+#include "Archive/ProjectFileReader.h"
+#include "Archive/ProjectFileWriter.h"
 #include "Archive/ZipEntry.h"
 #include "Archive/ZipReader.h"
 #include "Archive/ZipWriter.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/IntVectorText.h"
-#include "Project/ProjectFileReader.h"
-#include "Project/ProjectFileWriter.h"
 #include "Runtime/Error.h"
 
 #include "FieldWalk.h"

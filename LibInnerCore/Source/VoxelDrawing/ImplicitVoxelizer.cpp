@@ -1,7 +1,6 @@
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
-#include "Patterns/ImplicitPattern.h"
-#include "Project/Project.h"
+#include "VoxelDrawing/ImplicitPattern.h"
 
 #include <algorithm>
 
@@ -13,7 +12,7 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                                         bool* pbSuccess, const SImplicitPatternContext& oContext)
 {
     // Patterns are sampled at the project's voxel centres, not the target field's.
-    const float s = CProject::oGlobal().oVoxelSize().m_fVoxelSize;
+    const float s = oContext.fVoxelEdge;
     const unsigned short* ptSource = poSource->bHasData() ? poSource->pData() : nullptr;
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)

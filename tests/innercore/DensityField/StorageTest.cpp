@@ -1,8 +1,8 @@
+#include "Archive/ProjectFileReader.h"
+#include "Archive/ProjectFileWriter.h"
 #include "Archive/ZipWriter.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/IntVectorText.h"
-#include "Project/ProjectFileReader.h"
-#include "Project/ProjectFileWriter.h"
 #include "Runtime/Error.h"
 
 #include <gtest/gtest.h>

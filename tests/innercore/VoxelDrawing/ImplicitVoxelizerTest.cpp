@@ -1,7 +1,6 @@
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 #include "DensityField/DensityField.h"
-#include "Patterns/ImplicitPattern.h"
-#include "Project/Project.h"
+#include "VoxelDrawing/ImplicitPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,7 @@ using namespace Kv;
 namespace
 {
 // Bands along x in units: the value depends on the sample position only.
-class CBands : public CImplicitPattern
+class CBands : public IImplicitPattern
 {
 public:
     unsigned short tEvaluate(float x, float y, float z) const override
@@ -22,7 +21,7 @@ public:
 };
 } // namespace
 
-TEST(ImplicitVoxelizer, GrainOfMinimaAtProjectVoxelCentres)
+TEST(ImplicitVoxelizer, GrainOfMinimaAtContextVoxelCentres)
 {
     CDensityField f(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(1.0f));
     f.Clear(0);
@@ -35,8 +34,8 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtProjectVoxelCentres)
     CBands oPattern;
     SImplicitPatternContext oContext;
     oContext.poPattern = &oPattern;
-    // The project's voxel size, not the field's.
-    CProject::oGlobal().SetVoxelSize(CVoxelSize(2.0f));
+    // The context's voxel edge, not the field's.
+    oContext.fVoxelEdge = 0.5f;
 
     // A fresh target takes the first value as its constant, then gets its block.
     CDensityField::CGrain oTarget;
@@ -73,5 +72,4 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtProjectVoxelCentres)
     EXPECT_FALSE(bOk);
     CGrainAllocator::pfnSetPageGate(pfnOld);
     delete oStarved.m_poAllocator;
-    CProject::oGlobal().SetVoxelSize(CVoxelSize(1.0f));
 }

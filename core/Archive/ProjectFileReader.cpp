@@ -1,4 +1,4 @@
-#include "Project/ProjectFileReader.h"
+#include "Archive/ProjectFileReader.h"
 
 namespace Kv
 {

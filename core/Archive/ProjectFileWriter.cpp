@@ -1,4 +1,4 @@
-#include "Project/ProjectFileWriter.h"
+#include "Archive/ProjectFileWriter.h"
 
 namespace Kv
 {

@@ -1,0 +1,8 @@
+#include "VoxelDrawing/ImplicitPattern.h"
+
+namespace Kv
+{
+
+IImplicitPattern::~IImplicitPattern() = default;
+
+} // namespace Kv

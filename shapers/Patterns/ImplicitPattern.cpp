@@ -1,8 +1,0 @@
-#include "Patterns/ImplicitPattern.h"
-
-namespace Kv
-{
-
-CImplicitPattern::~CImplicitPattern() = default;
-
-} // namespace Kv

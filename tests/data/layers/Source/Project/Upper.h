@@ -1,0 +1,3 @@
+#pragma once
+#include "Runtime/Lower.h"
+#include "Quantity.h"

@@ -1,0 +1,2 @@
+#include "Runtime/Lower.h"
+#include "Project/Upper.h"
