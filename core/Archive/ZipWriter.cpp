@@ -4,10 +4,10 @@
 #include "Archive/ZipDeviceIo.h"
 #include "Archive/ZipEntry.h"
 #include "Runtime/Error.h"
+#include "Runtime/SafeSaveFile.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <minizip/zip.h>
 
@@ -58,7 +58,8 @@ bool bWriteRaw(zipFile pZip, const unsigned char* pData, std::size_t nLength)
 
 struct YZipWriter::SArchive
 {
-    QSaveFile oFile;
+    explicit SArchive(const QString& strPath) : oFile(strPath) {}
+    YSafeSaveFile oFile;
     zipFile pZip = nullptr;
 };
 
@@ -81,12 +82,11 @@ bool YZipWriter::bOpen(const QString& strPath, const QString& strPassword)
 {
     if (m_poArchive)
         bClose();
-    auto poArchive = std::make_unique<SArchive>();
-    poArchive->oFile.setFileName(strPath);
-    if (!poArchive->oFile.open(QIODevice::WriteOnly))
+    auto poArchive = std::make_unique<SArchive>(strPath);
+    if (!poArchive->oFile.bOpen())
     {
-        YSetError(QStringLiteral("Cannot write zip archive \"%1\": %2")
-                      .arg(strPath, poArchive->oFile.errorString()));
+        YSetError(
+            QStringLiteral("Cannot write zip archive \"%1\": %2").arg(strPath, poArchive->oFile.strError()));
         return false;
     }
     zlib_filefunc64_def oIo = YZipDeviceIo(&poArchive->oFile);
@@ -94,7 +94,7 @@ bool YZipWriter::bOpen(const QString& strPath, const QString& strPassword)
     poArchive->pZip = zipOpen2_64(baPath.constData(), APPEND_STATUS_CREATE, nullptr, &oIo);
     if (!poArchive->pZip)
     {
-        poArchive->oFile.cancelWriting();
+        poArchive->oFile.Cancel();
         YSetError(QStringLiteral("Cannot start zip archive \"%1\"").arg(strPath));
         return false;
     }
@@ -198,8 +198,11 @@ bool YZipWriter::bWriteEntry(YZipEntry& oEntry)
     bOk = zipCloseFileInZipRaw64(pZip, oEntry.m_nSize, oEntry.m_nCrc) == ZIP_OK && bOk;
     oEntry.Retire();
     if (!bOk)
+    {
+        m_poArchive->oFile.Fail(QStringLiteral("the archive library could not write"));
         YSetError(QStringLiteral("Cannot write entry \"%1\" of zip archive \"%2\": %3")
-                      .arg(oEntry.m_strName, m_strPath, m_poArchive->oFile.errorString()));
+                      .arg(oEntry.m_strName, m_strPath, m_poArchive->oFile.strError()));
+    }
     return bOk;
 }
 
@@ -219,19 +222,17 @@ bool YZipWriter::bClose()
             break;
         bOk = poEntry->bFinish() && bWriteEntry(*poEntry);
     }
-    bOk = zipClose(m_poArchive->pZip, nullptr) == ZIP_OK && bOk;
+    // The directory and end record go out in zipClose, after minizip's last check of
+    // an entry; the file's own record of failed writes covers them too.
+    if (zipClose(m_poArchive->pZip, nullptr) != ZIP_OK)
+        m_poArchive->oFile.Fail(QStringLiteral("the archive library could not finish the archive"));
     m_poArchive->pZip = nullptr;
-    if (bOk && !m_poArchive->oFile.commit())
-    {
-        YSetError(QStringLiteral("Cannot save zip archive \"%1\": %2")
-                      .arg(m_strPath, m_poArchive->oFile.errorString()));
-        bOk = false;
-    }
-    else if (!bOk)
-    {
-        YSetError(
-            QStringLiteral("Cannot save zip archive \"%1\"; the previous file is unchanged").arg(m_strPath));
-    }
+    if (!bOk)
+        m_poArchive->oFile.Fail(QStringLiteral("an entry could not be written"));
+    bOk = m_poArchive->oFile.bCommit();
+    if (!bOk)
+        YSetError(QStringLiteral("Cannot save zip archive \"%1\": %2; the previous file is unchanged")
+                      .arg(m_strPath, m_poArchive->oFile.strError()));
     Abandon();
     return bOk;
 }
@@ -243,7 +244,7 @@ void YZipWriter::Abandon()
         if (m_poArchive->pZip)
             zipClose(m_poArchive->pZip, nullptr);
         // Without a commit the file beside the target is removed and the target untouched.
-        m_poArchive->oFile.cancelWriting();
+        m_poArchive->oFile.Cancel();
         m_poArchive.reset();
     }
     m_poOpenEntry.reset();

@@ -7,7 +7,6 @@
 #include <vector>
 
 class QDateTime;
-class QSaveFile;
 class YZipEntry;
 
 // Writes a zip archive. Entries are added one at a time (bOpenEntry, bWriteEntryData,

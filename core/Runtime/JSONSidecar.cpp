@@ -2,10 +2,11 @@
 
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Environment.h"
+#include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/SafeSaveFile.h"
 
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -126,14 +127,19 @@ QJsonObject CJSONSidecar::oReport(bool bVerbose) const
 bool CJSONSidecar::bWrite(const QString& strPath, bool bVerbose)
 {
     const QByteArray ab = QJsonDocument(oReport(bVerbose)).toJson(QJsonDocument::Indented);
-    QSaveFile oFile(strPath);
-    if (!oFile.open(QIODevice::WriteOnly) || oFile.write(ab) != ab.size() || !oFile.commit())
+    YSafeSaveFile oFile(strPath);
+    if (!oFile.bOpen())
     {
         std::printf("ERROR: Failed to open %s for writing.\n", strPath.toUtf8().constData());
         std::fflush(stdout);
         return false;
     }
-    return true;
+    if (oFile.bWrite(ab) && oFile.bCommit())
+        return true;
+    // Run outside the sidecar's lock: the error comes back to this sidecar as a message.
+    YSetError(QStringLiteral("Cannot write the build report \"%1\": %2; the previous file is unchanged")
+                  .arg(strPath, oFile.strError()));
+    return false;
 }
 
 void CJSONSidecar::Clear()

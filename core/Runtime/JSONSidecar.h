@@ -33,7 +33,8 @@ public:
     // property object when it has entries or when verbose.
     QJsonObject oReport(bool bVerbose) const;
     // Writes the report (beside the file, then renamed over it). False, with a line on the
-    // standard output, when the file cannot be written.
+    // standard output, when the file cannot be opened; false with YSetError giving the
+    // cause when a write fails (the earlier file then stays as it was).
     bool bWrite(const QString& strPath, bool bVerbose);
     // Empties the messages and properties; the has-errors flag stays.
     void Clear();

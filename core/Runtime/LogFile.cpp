@@ -1,6 +1,8 @@
 #include "Runtime/LogFile.h"
 
 #include "Runtime/AppEnvironment.h"
+#include "Runtime/Error.h"
+#include "Runtime/SafeSaveFile.h"
 #include "Runtime/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -230,12 +231,18 @@ void YLogFile::ExportPerformanceCSV(const QString& strPath)
     QString strCsv = QStringLiteral("Shaper,Total time\n");
     for (const auto& [strName, iMs] : mapShaperTimes())
         strCsv += strName + QLatin1Char(',') + QString::number(iMs) + QLatin1Char('\n');
-    std::lock_guard oLock(m_oMutex);
-    QSaveFile oFile(strPath);
-    if (!oFile.open(QIODevice::WriteOnly))
-        return;
-    oFile.write(strCsv.toUtf8());
-    oFile.commit();
+    QString strError;
+    {
+        std::lock_guard oLock(m_oMutex);
+        YSafeSaveFile oFile(strPath);
+        // A path that cannot be opened gives no file and no report.
+        if (!oFile.bOpen() || (oFile.bWrite(strCsv.toUtf8()) && oFile.bCommit()))
+            return;
+        strError = oFile.strError();
+    }
+    // Reported outside the log mutex: receivers of the error log.
+    YSetError(QStringLiteral("Cannot write the performance CSV \"%1\": %2; the previous file is unchanged")
+                  .arg(strPath, strError));
 }
 
 void YLogFile::ExportPerformanceCSVNextToLog()

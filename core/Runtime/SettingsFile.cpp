@@ -1,10 +1,12 @@
 #include "Runtime/SettingsFile.h"
 
+#include "Runtime/Error.h"
+#include "Runtime/SafeSaveFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace
 {
@@ -95,22 +97,34 @@ QJsonValue YSettingsFile::oValueOrInsert(const QString& strObject, const QString
 
 bool YSettingsFile::bSave()
 {
-    std::lock_guard oLock(m_oMutex);
-    if (!m_bChanged || m_oObject.isEmpty())
-        return true;
-    if (m_bUnreadable && QFileInfo::exists(m_strPath))
+    QString strError;
     {
-        if (!QFile::rename(m_strPath, m_strPath + QStringLiteral(".unreadable-") + strStamp()))
-            return false;
+        std::lock_guard oLock(m_oMutex);
+        if (!m_bChanged || m_oObject.isEmpty())
+            return true;
+        const QString strKept = m_strPath + QStringLiteral(".unreadable-") + strStamp();
+        if (m_bUnreadable && QFileInfo::exists(m_strPath) && !QFile::rename(m_strPath, strKept))
+            strError =
+                QStringLiteral("Cannot keep the unreadable settings file \"%1\" as \"%2\"; nothing was saved")
+                    .arg(m_strPath, strKept);
+        else
+        {
+            m_bUnreadable = false;
+            const QJsonDocument oDocument(m_oObject);
+            YSafeSaveFile oFile(m_strPath);
+            if (oFile.bOpen() &&
+                oFile.bWrite(bIsJsonPath(m_strPath) ? oDocument.toJson(QJsonDocument::Indented)
+                                                    : abToBinary(oDocument)) &&
+                oFile.bCommit())
+            {
+                m_bChanged = false;
+                return true;
+            }
+            strError =
+                QStringLiteral("Cannot save the settings file \"%1\": %2").arg(m_strPath, oFile.strError());
+        }
     }
-    m_bUnreadable = false;
-    const QJsonDocument oDocument(m_oObject);
-    QSaveFile oFile(m_strPath);
-    if (!oFile.open(QIODevice::WriteOnly))
-        return false;
-    oFile.write(bIsJsonPath(m_strPath) ? oDocument.toJson(QJsonDocument::Indented) : abToBinary(oDocument));
-    if (!oFile.commit())
-        return false;
-    m_bChanged = false;
-    return true;
+    // Reported outside the store's lock: receivers of the error log, and the log reads the store.
+    YSetError(strError);
+    return false;
 }

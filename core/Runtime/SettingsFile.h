@@ -37,7 +37,8 @@ public:
     // Writes the object when something was changed since it was read and it is not empty:
     // beside the file, then renamed over it. A file that existed but did not load as an
     // object is first kept as "<path>.unreadable-<time>"; when that fails nothing is written.
-    // True when the file is as the store says (also when there was nothing to write).
+    // True when the file is as the store says (also when there was nothing to write); else
+    // false with YSetError giving the cause, and the file as it was.
     bool bSave();
 
 private:
