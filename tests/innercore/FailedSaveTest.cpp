@@ -3,10 +3,10 @@
 // earlier file must stay byte for byte. Each case runs in a child process, which alone
 // gets the limit (and ignores the signal that would otherwise end it).
 
+#include "Archive/ProjectFileWriter.h"
 #include "Archive/ZipEntry.h"
 #include "Archive/ZipWriter.h"
 #include "DensityField/DensityField.h"
-#include "Project/ProjectFileWriter.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"
