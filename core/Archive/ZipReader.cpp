@@ -41,6 +41,26 @@ qint64 nEndRecordOffset(QIODevice& oDevice)
     }
     return -1;
 }
+
+// An end record with nothing before it stands for an empty archive only when it says so:
+// no entries on this disk or in all, and a directory of 0 bytes.
+bool bDescribesEmptyArchive(QIODevice& oDevice)
+{
+    if (!oDevice.seek(0))
+        return false;
+    const QByteArray ba = oDevice.read(22);
+    if (ba.size() != 22)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(ba.constData());
+    auto nField = [p](int iOffset, int nBytes)
+    {
+        std::uint32_t n = 0;
+        for (int i = nBytes - 1; i >= 0; --i)
+            n = (n << 8) | p[iOffset + i];
+        return n;
+    };
+    return nField(8, 2) == 0 && nField(10, 2) == 0 && nField(12, 4) == 0;
+}
 } // namespace
 
 struct YZipReader::SArchive
@@ -107,7 +127,8 @@ bool YZipReader::bAttach(std::unique_ptr<SArchive> poArchive, const QString& str
     // Nothing before the end record is an archive without entries, which minizip cannot
     // open; it needs no minizip handle.
     const qint64 nEndRecord = nEndRecordOffset(*poArchive->poDevice);
-    if (nEndRecord != 0 && !bIndex(*poArchive, nEndRecord > 0))
+    const bool bEmpty = nEndRecord == 0 && bDescribesEmptyArchive(*poArchive->poDevice);
+    if (!bEmpty && !bIndex(*poArchive, nEndRecord > 0))
         return false;
     poArchive->baPassword = strPassword.toUtf8();
     m_poArchive = std::move(poArchive);

@@ -75,7 +75,9 @@ void YClosestPointInRect(const TY2Vector<T>& vecPoint, const TYAxisAlignedRect<T
 }
 
 // Slab test. Near and far are stored whether the ray hits or not; a ray that starts inside
-// the box hits with a negative near.
+// the box hits with a negative near. The box is closed: a ray lying in one of its faces
+// hits. A zero direction component is decided by the origin alone, since the slab formula
+// would multiply 0 by infinity there.
 template <typename T>
 bool bYRayBoxIntersection(const TYAxisAlignedBox<T>& oBox, const TYRay<T>& oRay,
                           std::type_identity_t<T>* ptNear, std::type_identity_t<T>* ptFar,
@@ -86,6 +88,16 @@ bool bYRayBoxIntersection(const TYAxisAlignedBox<T>& oBox, const TYRay<T>& oRay,
     T tFar = std::numeric_limits<T>::max();
     for (int i = 0; i < 3; ++i)
     {
+        if (oRay.vecDirection[i] == T(0))
+        {
+            if (oRay.vecOrigin[i] < oBox.vecMin[i] || oRay.vecOrigin[i] > oBox.vecMax[i])
+            {
+                // Parallel to the slab and outside it: no parameter enters the box.
+                tNear = std::numeric_limits<T>::max();
+                tFar = std::numeric_limits<T>::lowest();
+            }
+            continue;
+        }
         const T t1 = (oBox.vecMin[i] - oRay.vecOrigin[i]) * vecInv[i];
         const T t2 = (oBox.vecMax[i] - oRay.vecOrigin[i]) * vecInv[i];
         tNear = std::max(tNear, std::min(t1, t2));

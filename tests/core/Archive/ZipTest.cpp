@@ -430,6 +430,32 @@ TEST_F(ZipArchive, DamagedArchivesFail)
     EXPECT_FALSE(oReader.bOpenFromMemory(QByteArray("not a zip archive")));
     EXPECT_TRUE(ErrorSays("not a zip archive"));
 
+    // Archives that are only an end record: empty only when the record says so.
+    struct SEndRecord
+    {
+        const char* pszName;
+        QByteArray baRecord;
+        bool bOpens;
+    };
+    const SEndRecord aEndRecords[] = {
+        {"empty", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), true},
+        {"claims 3 entries and a directory",
+         QByteArray::fromHex("504b050600000000030003009a000000341200000000"), false},
+        {"claims a directory", QByteArray::fromHex("504b0506000000000000000001000000000000000000"), false},
+        {"claims an entry", QByteArray::fromHex("504b0506000000000000010000000000000000000000"), false},
+    };
+    for (const SEndRecord& o : aEndRecords)
+    {
+        EXPECT_EQ(oReader.bOpenFromMemory(o.baRecord), o.bOpens) << o.pszName;
+        if (o.bOpens)
+        {
+            oReader.FirstEntry();
+            EXPECT_TRUE(oReader.strEntryName().isEmpty()) << o.pszName;
+        }
+        else
+            EXPECT_TRUE(ErrorSays("damaged")) << o.pszName;
+    }
+
     const QString strPath = Path(QStringLiteral("good.zip"));
     const QByteArray baData = Patterned(100000, 9);
     const QByteArray baStored = Random(20000, 10); // incompressible

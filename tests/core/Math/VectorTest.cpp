@@ -240,6 +240,48 @@ TEST(MathRay, SlabTest)
         bYRayBoxIntersection(oBox, TYRay<float>({-3, 3, 1}, {1, 0, 0}), nullptr, nullptr, 0.0f, 1e30f));
 }
 
+// The box is closed: rays lying in a face or along an edge hit it, with near and far where
+// they cross the faces they pass through; rays parallel to a face just outside miss.
+TEST(MathRay, RaysInTheFacesOfTheBox)
+{
+    const TYAxisAlignedBox<float> oUnit({0, 0, 0}, {1, 1, 1});
+    struct SCase
+    {
+        Vec3 vecOrigin, vecDirection;
+        bool bHit;
+        float fNear, fFar;
+    };
+    const float fOut = 1e-4f;
+    const SCase aCases[] = {
+        {{0, 0.5f, -1}, {0, 0, 1}, true, 1, 2},          // face x = 0
+        {{1, 0.5f, -1}, {0, 0, 1}, true, 1, 2},          // face x = 1
+        {{0.5f, 0, -1}, {0, 0, 2}, true, 0.5f, 1},       // face y = 0
+        {{0.5f, 1, 3}, {0, 0, -1}, true, 2, 3},          // face y = 1, backwards
+        {{-1, 0.5f, 0}, {1, 0, 0}, true, 1, 2},          // face z = 0
+        {{2, 0.5f, 1}, {-1, 0, 0}, true, 1, 2},          // face z = 1
+        {{1, 1, -1}, {0, 0, 1}, true, 1, 2},             // edge x = y = 1
+        {{0, -1, 0}, {0, 1, 0}, true, 1, 2},             // edge x = z = 0
+        {{1, -0.0f, -1}, {-0.0f, -0.0f, 1}, true, 1, 2}, // negative zeros
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 1}, true, -0.5f, 0.5f},
+        {{-fOut, 0.5f, -1}, {0, 0, 1}, false, 0, 0},
+        {{1 + fOut, 0.5f, -1}, {0, 0, 1}, false, 0, 0},
+        {{0.5f, 1 + fOut, -1}, {0, 0, 1}, false, 0, 0},
+        {{1, 0.5f, -1}, {0, 0, -1}, false, 0, 0}, // in the face, pointing away
+    };
+    for (const SCase& c : aCases)
+    {
+        const TYRay<float> oRay(c.vecOrigin, c.vecDirection);
+        float fNear = 0, fFar = 0;
+        const bool bHit = bYRayBoxIntersection(oUnit, oRay, &fNear, &fFar, 0.0f, 1e30f);
+        EXPECT_EQ(bHit, c.bHit) << c.vecOrigin.x << "," << c.vecOrigin.y << "," << c.vecOrigin.z;
+        if (c.bHit)
+        {
+            EXPECT_FLOAT_EQ(fNear, c.fNear);
+            EXPECT_FLOAT_EQ(fFar, c.fFar);
+        }
+    }
+}
+
 TEST(MathText, VectorFromString)
 {
     struct SCase
