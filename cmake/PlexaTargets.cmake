@@ -54,6 +54,10 @@ function(plexa_test_area area)
   set(exe test_${area})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${T_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Tests of the engine get its shared test support (tests/support).
+  if(PlexaEngine IN_LIST T_LINKS)
+    target_link_libraries(${exe} PRIVATE plexa_test_support)
+  endif()
   target_compile_definitions(${exe} PRIVATE
     PLEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   if(T_DISPLAY AND XVFB_RUN)

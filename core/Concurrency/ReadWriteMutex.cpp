@@ -57,13 +57,21 @@ int64_t YReadWriteMutex::iNowMs()
     return s_pfnClock.load()();
 }
 
+int YReadWriteMutex::nWaitingThreads()
+{
+    std::lock_guard oGuard(m_oLock);
+    return m_nWaitingReaders + m_nWaitingWriters;
+}
+
 void YReadWriteMutex::ReadLock()
 {
     const uint32_t nThread = nThisThread();
     std::unique_lock oGuard(m_oLock);
     // Waiting writers do not hold new readers back: a thread that reads may be deep in
     // recursive reads that another of its own locks depends on.
+    ++m_nWaitingReaders;
     m_oReaderCondition.wait(oGuard, [&] { return m_iWriteDepth == 0 || m_nWriter == nThread; });
+    --m_nWaitingReaders;
     int& iDepth = m_aReaders[nThread];
     if (iDepth == 0)
         ++m_nReadingThreads;

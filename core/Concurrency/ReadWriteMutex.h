@@ -27,6 +27,10 @@ public:
     static FClock pfnSetClock(FClock pfnClock);
     static int64_t iNowMs();
 
+    // Threads inside a read or write lock call that have not been granted it yet: lets tests
+    // wait until the threads they start are blocked, instead of sleeping.
+    int nWaitingThreads();
+
     // What a lock site records: where it locks, and how long it waited and held.
     class CLockSite
     {
@@ -53,7 +57,9 @@ public:
     class CReadLock : public CLockSite
     {
     public:
-        CReadLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine) : CLockSite(oMutex, pszFile, iLine) {}
+        CReadLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine) : CLockSite(oMutex, pszFile, iLine)
+        {
+        }
         void lock();
         void unlock();
     };
@@ -63,7 +69,10 @@ public:
     class CWriteLock : public CLockSite
     {
     public:
-        CWriteLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine) : CLockSite(oMutex, pszFile, iLine) {}
+        CWriteLock(YReadWriteMutex& oMutex, const char* pszFile, int iLine)
+            : CLockSite(oMutex, pszFile, iLine)
+        {
+        }
         void lock();
         void unlock();
     };
@@ -78,6 +87,7 @@ private:
     std::map<uint32_t, int> m_aReaders; // read depth per thread; entries stay at 0
     int m_nReadingThreads = 0;          // threads with read depth > 0, less an upgraded writer
     int m_nWaitingWriters = 0;
+    int m_nWaitingReaders = 0;
     int m_iWriteDepth = 0;
     uint32_t m_nWriter = 0;
     std::mutex m_oLock;

@@ -2,6 +2,7 @@
 #include "Archive/ZipReader.h"
 #include "Archive/ZipWriter.h"
 #include "Runtime/Error.h"
+#include "support/RandomBytes.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -23,10 +24,8 @@ namespace
 {
 QByteArray Random(int nSize, unsigned nSeed)
 {
-    std::mt19937 oGen(nSeed);
     QByteArray ba(nSize, Qt::Uninitialized);
-    for (char& c : ba)
-        c = static_cast<char>(oGen());
+    TestSupport::FillRandomBytes(ba.data(), size_t(nSize), nSeed);
     return ba;
 }
 

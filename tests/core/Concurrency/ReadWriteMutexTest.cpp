@@ -1,11 +1,11 @@
 #include "Concurrency/ReadWriteMutex.h"
-#include "Runtime/LogFile.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -49,10 +49,19 @@ private:
     std::vector<std::string> m_aEvents;
 };
 
-// Long enough for another thread to reach its blocking wait.
-void LetOthersBlock()
+// Until nThreads threads are blocked in the mutex's lock calls (at most 10 s, a hung test).
+void WaitUntilBlocked(YReadWriteMutex& oMutex, int nThreads)
 {
-    std::this_thread::sleep_for(60ms);
+    for (int i = 0; i < 10000 && oMutex.nWaitingThreads() < nThreads; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(oMutex.nWaitingThreads(), nThreads);
+}
+
+// Until fnDone holds (at most 10 s).
+void WaitFor(const std::function<bool()>& fnDone)
+{
+    for (int i = 0; i < 10000 && !fnDone(); ++i)
+        std::this_thread::sleep_for(1ms);
 }
 
 // True when another thread can take the write lock at once (nobody else holds anything).
@@ -67,8 +76,7 @@ bool bWriteFreeFromOtherThread(YReadWriteMutex& oMutex, const std::function<void
             std::lock_guard oGuard(oWrite);
             bDone = true;
         });
-    for (int i = 0; i < 100 && !bDone; ++i)
-        std::this_thread::sleep_for(2ms);
+    WaitFor([&] { return bDone || oMutex.nWaitingThreads() > 0; });
     const bool bFree = bDone;
     if (fnRelease)
         fnRelease();
@@ -118,7 +126,7 @@ TEST(ReadWriteMutex, RecursiveReadsAndWritesRelease)
                 std::lock_guard g(o);
                 bReaderIn = true;
             });
-        LetOthersBlock();
+        WaitUntilBlocked(oMutex, 1);
         EXPECT_FALSE(bReaderIn) << "inner write release must keep the lock";
         oOuter.unlock();
         oReader.join();
@@ -159,7 +167,7 @@ TEST(ReadWriteMutex, NewReaderEntersWhileWriterWaits)
             std::lock_guard g(o);
             oLog.Add("writer in");
         });
-    LetOthersBlock();
+    WaitUntilBlocked(oMutex, 1);
     std::atomic<bool> bLeave{false};
     std::thread oSecond(
         [&]
@@ -171,12 +179,11 @@ TEST(ReadWriteMutex, NewReaderEntersWhileWriterWaits)
                 std::this_thread::sleep_for(1ms);
             oLog.Add("second reader out");
         });
-    LetOthersBlock();
+    WaitFor([&] { return oLog.iIndex("second reader in") >= 0; });
     EXPECT_EQ(oLog.iIndex("second reader in"), 0) << "a waiting writer must not hold a new reader back";
     oLog.Add("first reader out");
     oFirst.unlock();
-    LetOthersBlock();
-    EXPECT_EQ(oLog.iIndex("writer in"), -1) << "the writer waits for every reader";
+    EXPECT_EQ(oMutex.nWaitingThreads(), 1) << "the writer waits for every reader";
     bLeave = true;
     oSecond.join();
     oWriter.join();
@@ -245,7 +252,7 @@ TEST(ReadWriteMutex, WriteReleaseWakesWaitingWriterBeforeReaders)
             std::this_thread::sleep_for(30ms);
             oLog.Add("writer out");
         });
-    LetOthersBlock();
+    WaitUntilBlocked(oMutex, 2);
     oHolder.unlock();
     oReader.join();
     oWriter.join();
@@ -270,11 +277,10 @@ TEST(ReadWriteMutex, WriteReleaseWithoutWaitingWriterWakesAllReaders)
                 while (!bLeave)
                     std::this_thread::sleep_for(1ms);
             });
-    LetOthersBlock();
+    WaitUntilBlocked(oMutex, 3);
     EXPECT_EQ(nIn, 0);
     oHolder.unlock();
-    for (int i = 0; i < 200 && nIn < 3; ++i)
-        std::this_thread::sleep_for(2ms);
+    WaitFor([&] { return nIn == 3; });
     EXPECT_EQ(nIn, 3) << "all blocked readers read together";
     bLeave = true;
     for (std::thread& o : aReaders)
@@ -305,45 +311,19 @@ TEST(ReadWriteMutex, ReadersBlockedByUpgradedWriterEnterAtWriteRelease)
             CWrite o(oMutex, __FILE__, __LINE__);
             std::lock_guard g(o);
         });
-    LetOthersBlock();
+    WaitUntilBlocked(oMutex, 2);
     oWrite.unlock();
-    for (int i = 0; i < 200 && !bReaderIn; ++i)
-        std::this_thread::sleep_for(2ms);
+    WaitFor([&] { return bReaderIn.load(); });
     EXPECT_TRUE(bReaderIn);
     oRead.unlock();
     oReader.join();
     oWriter.join();
 }
 
-namespace
-{
-
-// A clock that answers a scripted list of times, one per call.
-std::mutex s_oClockLock;
-std::deque<int64_t> s_aClockTimes;
-int64_t iScriptedClock()
-{
-    std::lock_guard o(s_oClockLock);
-    const int64_t i = s_aClockTimes.front();
-    if (s_aClockTimes.size() > 1)
-        s_aClockTimes.pop_front();
-    return i;
-}
-
-std::mutex s_oLinesLock;
-std::vector<std::string> s_aLines;
-void CollectLine(const char* psz)
-{
-    std::lock_guard o(s_oLinesLock);
-    s_aLines.emplace_back(psz);
-}
-
-} // namespace
-
 TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
 {
-    YLogFile::poGlobal()->SetCallback(&CollectLine);
-    const YReadWriteMutex::FClock pfnOld = YReadWriteMutex::pfnSetClock(&iScriptedClock);
+    TestSupport::CLogCapture oLog;
+    TestSupport::CScriptedClock oClock;
     YReadWriteMutex oMutex;
     struct SCase
     {
@@ -362,14 +342,8 @@ TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
     };
     for (const SCase& o : aCases)
     {
-        {
-            std::lock_guard g(s_oClockLock);
-            s_aClockTimes = {o.iRequest, o.iGranted, o.iReleased};
-        }
-        {
-            std::lock_guard g(s_oLinesLock);
-            s_aLines.clear();
-        }
+        oClock.Script({o.iRequest, o.iGranted, o.iReleased});
+        oLog.Clear();
         if (o.bWrite)
         {
             CWrite oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
@@ -380,15 +354,13 @@ TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
             CRead oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
             std::lock_guard g(oLock);
         }
-        std::lock_guard g(s_oLinesLock);
+        const std::vector<std::string> aLines = oLog.aLines();
         if (o.pszLine)
         {
-            ASSERT_EQ(s_aLines.size(), 1u) << o.iRequest;
-            EXPECT_EQ(s_aLines[0], o.pszLine);
+            ASSERT_EQ(aLines.size(), 1u) << o.iRequest;
+            EXPECT_EQ(aLines[0], o.pszLine);
         }
         else
-            EXPECT_TRUE(s_aLines.empty()) << o.iRequest;
+            EXPECT_TRUE(aLines.empty()) << o.iRequest;
     }
-    YReadWriteMutex::pfnSetClock(pfnOld);
-    YLogFile::poGlobal()->SetCallback(nullptr);
 }

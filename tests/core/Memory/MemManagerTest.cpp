@@ -1,8 +1,8 @@
 #include "Memory/MemManager.h"
 #include "Memory/LargeAllocator.h"
-#include "Platform/MemoryProbe.h"
 #include "Runtime/AppEnvironment.h"
-#include "Runtime/LogFile.h"
+#include "support/LogCapture.h"
+#include "support/MemoryProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +18,7 @@ namespace
 
 constexpr uint64_t MB = 1ull << 20;
 
-// Machine figures chosen by the test; freeing a piece lowers the private memory.
-class CFakeProbe : public Kv::Platform::IMemoryProbe
-{
-public:
-    uint64_t lnTotalPhysical() const override { return m_lnTotal; }
-    uint64_t lnPrivateBytes() const override { return m_lnPrivate; }
-    std::atomic<uint64_t> m_lnTotal{0};
-    std::atomic<uint64_t> m_lnPrivate{0};
-};
-
-std::mutex s_oLinesLock;
-std::vector<std::string> s_aLines;
-void CollectLine(const char* psz)
-{
-    std::lock_guard o(s_oLinesLock);
-    s_aLines.emplace_back(psz);
-}
+using TestSupport::CFakeMemoryProbe;
 
 // Calls of bReleaseExpendable, by holder name, in order.
 std::mutex s_oCallsLock;
@@ -43,7 +27,7 @@ std::vector<std::string> s_aCalls;
 class CHolder : public IYLargeAllocator
 {
 public:
-    CHolder(std::string strName, float fPriority, int nPieces, uint64_t lnPiece, CFakeProbe* poProbe,
+    CHolder(std::string strName, float fPriority, int nPieces, uint64_t lnPiece, CFakeMemoryProbe* poProbe,
             bool bFrees = true)
         : m_strName(std::move(strName)), m_fPriority(fPriority), m_nPieces(nPieces), m_lnPiece(lnPiece),
           m_poProbe(poProbe), m_bFrees(bFrees)
@@ -74,7 +58,7 @@ public:
     std::atomic<int> m_nPieces;
     uint64_t m_lnPiece;
     uint64_t m_lnEssential = 0;
-    CFakeProbe* m_poProbe;
+    CFakeMemoryProbe* m_poProbe;
     bool m_bFrees;
 };
 
@@ -83,35 +67,18 @@ class MemManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_poProbe = std::make_shared<CFakeProbe>();
-        m_poOldProbe = Kv::Platform::poSetMemoryProbe(m_poProbe);
         m_bOldInteractive = YAppEnvironment::oGlobal().bInteractive();
-        YLogFile::poGlobal()->SetCallback(&CollectLine);
         YMemManager::ResetReportedFigures();
         Clear();
     }
-    void TearDown() override
+    void TearDown() override { YAppEnvironment::oGlobal().SetInteractive(m_bOldInteractive); }
+    void Clear()
     {
-        YLogFile::poGlobal()->SetCallback(nullptr);
-        YAppEnvironment::oGlobal().SetInteractive(m_bOldInteractive);
-        Kv::Platform::poSetMemoryProbe(m_poOldProbe);
-    }
-    static void Clear()
-    {
-        std::lock_guard o(s_oLinesLock);
-        s_aLines.clear();
+        m_oLog.Clear();
         std::lock_guard c(s_oCallsLock);
         s_aCalls.clear();
     }
-    static std::vector<std::string> aLines()
-    {
-        std::lock_guard o(s_oLinesLock);
-        std::vector<std::string> a;
-        for (const std::string& s : s_aLines)
-            if (s.rfind("[MemManager  ] ", 0) == 0)
-                a.push_back(s.substr(15));
-        return a;
-    }
+    std::vector<std::string> aLines() const { return m_oLog.aTexts("MemManager"); }
     static std::vector<std::string> aCalls()
     {
         std::lock_guard o(s_oCallsLock);
@@ -125,8 +92,9 @@ protected:
         YAppEnvironment::oGlobal().SetInteractive(bInteractive);
     }
 
-    std::shared_ptr<CFakeProbe> m_poProbe;
-    std::shared_ptr<Kv::Platform::IMemoryProbe> m_poOldProbe;
+    TestSupport::CLogCapture m_oLog;
+    TestSupport::CScopedMemoryProbe m_oProbe;
+    CFakeMemoryProbe* m_poProbe = &m_oProbe.oProbe();
     bool m_bOldInteractive = false;
 };
 
@@ -166,8 +134,8 @@ TEST_F(MemManagerTest, NonInteractiveLimitFollowsPrivateMemory)
 TEST_F(MemManagerTest, LowPriorityHolderGivesFirst)
 {
     SetMachine(4096, 2048 + 450, true); // limit 2048 MB, 450 MB over
-    CHolder oCache("cache", 0.4f, 10, 100 * MB, m_poProbe.get());
-    CHolder oStorage("storage", 400.0f, 10, 100 * MB, m_poProbe.get());
+    CHolder oCache("cache", 0.4f, 10, 100 * MB, m_poProbe);
+    CHolder oStorage("storage", 400.0f, 10, 100 * MB, m_poProbe);
     oStorage.m_lnEssential = 300 * MB;
     YMemManager::CheckLimit();
     EXPECT_EQ(aCalls(), (TLines{"cache", "cache", "cache", "cache", "cache"}));
@@ -181,8 +149,8 @@ TEST_F(MemManagerTest, LowPriorityHolderGivesFirst)
 TEST_F(MemManagerTest, TiesGoToTheHolderRegisteredFirst)
 {
     SetMachine(4096, 2048 + 250, true);
-    CHolder oFirst("first", 1.0f, 4, 100 * MB, m_poProbe.get());
-    CHolder oSecond("second", 1.0f, 4, 100 * MB, m_poProbe.get());
+    CHolder oFirst("first", 1.0f, 4, 100 * MB, m_poProbe);
+    CHolder oSecond("second", 1.0f, 4, 100 * MB, m_poProbe);
     YMemManager::CheckLimit();
     // Equal scores: the first; then the second holds the larger share; then equal again.
     EXPECT_EQ(aCalls(), (TLines{"first", "second", "first"}));
@@ -191,7 +159,7 @@ TEST_F(MemManagerTest, TiesGoToTheHolderRegisteredFirst)
 TEST_F(MemManagerTest, NothingExpendableMeansNoReleaseAndNoLimitLine)
 {
     SetMachine(4096, 3000, true);
-    CHolder oEmpty("empty", 0.4f, 0, 100 * MB, m_poProbe.get());
+    CHolder oEmpty("empty", 0.4f, 0, 100 * MB, m_poProbe);
     YMemManager::CheckLimit();
     EXPECT_EQ(aCalls(), TLines{});
     EXPECT_EQ(aLines(),
@@ -201,8 +169,8 @@ TEST_F(MemManagerTest, NothingExpendableMeansNoReleaseAndNoLimitLine)
 TEST_F(MemManagerTest, HolderThatFreesNothingDoesNotLoopForever)
 {
     SetMachine(4096, 3000, true);
-    CHolder oLiar("liar", 0.01f, 5, 100 * MB, m_poProbe.get(), false);
-    CHolder oHonest("honest", 1.0f, 3, 100 * MB, m_poProbe.get());
+    CHolder oLiar("liar", 0.01f, 5, 100 * MB, m_poProbe, false);
+    CHolder oHonest("honest", 1.0f, 3, 100 * MB, m_poProbe);
     YMemManager::CheckLimit();
     // The liar is asked once; then the honest holder gives all it has and the check ends
     // still over the limit.
@@ -217,8 +185,8 @@ TEST_F(MemManagerTest, HolderThatFreesNothingDoesNotLoopForever)
 TEST_F(MemManagerTest, ReleaseAllEmptiesEveryHolderEvenUnderTheLimit)
 {
     SetMachine(65536, 100, true);
-    CHolder oA("a", 0.4f, 3, MB, m_poProbe.get());
-    CHolder oB("b", 400.0f, 2, MB, m_poProbe.get());
+    CHolder oA("a", 0.4f, 3, MB, m_poProbe);
+    CHolder oB("b", 400.0f, 2, MB, m_poProbe);
     YMemManager::poGlobal()->ReleaseAll();
     EXPECT_EQ(oA.lnExpendableRAMUsage(), 0u);
     EXPECT_EQ(oB.lnExpendableRAMUsage(), 0u);
@@ -228,34 +196,87 @@ TEST_F(MemManagerTest, ReleaseAllEmptiesEveryHolderEvenUnderTheLimit)
 TEST_F(MemManagerTest, DestroyedHolderIsNoLongerAsked)
 {
     SetMachine(4096, 2048 + 150, true);
-    CHolder oStays("stays", 400.0f, 5, 100 * MB, m_poProbe.get());
+    CHolder oStays("stays", 400.0f, 5, 100 * MB, m_poProbe);
     {
-        CHolder oGone("gone", 0.4f, 5, 100 * MB, m_poProbe.get());
+        CHolder oGone("gone", 0.4f, 5, 100 * MB, m_poProbe);
     }
     YMemManager::CheckLimit();
     EXPECT_EQ(aCalls(), (TLines{"stays", "stays"}));
 }
 
-// Holders come and go on several threads while checks run on others.
+// Holders come and go on several threads while checks run on others: a holder is never
+// asked once it has left, and every piece a check frees shows in the memory figure.
 TEST_F(MemManagerTest, ChecksAndRegistrationsFromManyThreads)
 {
-    SetMachine(4096, 2048 + 1, true);
-    std::atomic<bool> bStop{false};
+    const uint64_t lnStart = 2049 * MB; // 1 MB over the limit: no check can free enough
+    SetMachine(4096, 2049, true);
+
+    // Holders of 1-byte pieces that stay allocated after they leave, so that a call after
+    // leaving is seen rather than undefined.
+    class CLeavingHolder : public IYLargeAllocator
+    {
+    public:
+        explicit CLeavingHolder(CFakeMemoryProbe* poProbe) : m_poProbe(poProbe) { RegisterWithBudget(); }
+        ~CLeavingHolder() override { UnregisterFromBudget(); }
+        void Leave()
+        {
+            UnregisterFromBudget();
+            m_bLeft = true;
+        }
+        uint64_t lnExpendableRAMUsage() override { return uint64_t(m_nPieces.load()); }
+        uint64_t lnEssentialRAMUsage() override { return 0; }
+        bool bReleaseExpendable() override
+        {
+            if (m_bLeft)
+                ++m_nCallsAfterLeaving;
+            int n = m_nPieces;
+            while (n > 0 && !m_nPieces.compare_exchange_weak(n, n - 1))
+                ;
+            if (n == 0)
+                return false;
+            m_poProbe->m_lnPrivate -= 1;
+            ++m_nFreed;
+            return true;
+        }
+        float fRelativePriority() const override { return 1.0f; }
+
+        CFakeMemoryProbe* m_poProbe;
+        std::atomic<int> m_nPieces{50};
+        std::atomic<bool> m_bLeft{false};
+        std::atomic<int> m_nCallsAfterLeaving{0};
+        std::atomic<int> m_nFreed{0};
+    };
+
+    constexpr int nPerThread = 100;
+    std::vector<std::unique_ptr<CLeavingHolder>> aHolders(3 * nPerThread);
     std::vector<std::thread> aThreads;
     for (int t = 0; t < 3; ++t)
         aThreads.emplace_back(
-            [&]
+            [&, t]
             {
-                while (!bStop)
+                for (int i = 0; i < nPerThread; ++i)
                 {
-                    CHolder oHolder("h", 1.0f, 50, 1, m_poProbe.get());
+                    auto& poHolder = aHolders[size_t(t * nPerThread + i)];
+                    poHolder = std::make_unique<CLeavingHolder>(m_poProbe);
                     YMemManager::CheckLimit();
+                    poHolder->Leave();
                 }
             });
     for (int i = 0; i < 200; ++i)
         YMemManager::CheckLimit();
-    bStop = true;
     for (std::thread& o : aThreads)
         o.join();
-    SUCCEED();
+
+    uint64_t lnFreed = 0;
+    for (const auto& poHolder : aHolders)
+    {
+        EXPECT_EQ(poHolder->m_nCallsAfterLeaving, 0);
+        lnFreed += uint64_t(poHolder->m_nFreed);
+    }
+    EXPECT_GT(lnFreed, 0u) << "the checks ran over the limit and freed pieces";
+    EXPECT_EQ(m_poProbe->m_lnPrivate, lnStart - lnFreed);
+    // Nobody is registered any more.
+    Clear();
+    YMemManager::CheckLimit();
+    EXPECT_EQ(aCalls(), TLines{});
 }

@@ -1,6 +1,7 @@
 #include "Platform/MemoryProbe.h"
 #include "Platform/OSInfo.h"
 #include "Platform/Process.h"
+#include "support/MemoryProbe.h"
 
 #include <QRegularExpression>
 
@@ -11,23 +12,6 @@
 #include <vector>
 
 using namespace Kv::Platform;
-
-namespace
-{
-
-class CFixedProbe final : public IMemoryProbe
-{
-public:
-    CFixedProbe(uint64_t lnTotal, uint64_t lnPrivate) : m_lnTotal(lnTotal), m_lnPrivate(lnPrivate) {}
-    uint64_t lnTotalPhysical() const override { return m_lnTotal; }
-    uint64_t lnPrivateBytes() const override { return m_lnPrivate; }
-
-private:
-    uint64_t m_lnTotal;
-    uint64_t m_lnPrivate;
-};
-
-} // namespace
 
 TEST(Platform, ExecutablePathIsThisTest)
 {
@@ -67,7 +51,8 @@ TEST(Platform, RealMemoryFigures)
 
 TEST(Platform, FakedMemoryFigures)
 {
-    auto poOld = poSetMemoryProbe(std::make_shared<CFixedProbe>(uint64_t(8) << 30, uint64_t(3) << 30));
+    auto poOld = poSetMemoryProbe(
+        std::make_shared<TestSupport::CFakeMemoryProbe>(uint64_t(8) << 30, uint64_t(3) << 30));
     EXPECT_EQ(lnTotalPhysicalMemory(), uint64_t(8) << 30);
     EXPECT_EQ(lnPrivateMemory(), uint64_t(3) << 30);
     poSetMemoryProbe(nullptr);
@@ -100,7 +85,8 @@ TEST(Platform, OSNameAndVersion)
     EXPECT_EQ(strOSName(), "Linux");
     QString strVersion = strOSVersion();
     EXPECT_FALSE(strVersion.isEmpty());
-    EXPECT_TRUE(strVersion.contains(QRegularExpression("^.+ \\d+\\.\\d+\\.\\d+$"))) << strVersion.toStdString();
+    EXPECT_TRUE(strVersion.contains(QRegularExpression("^.+ \\d+\\.\\d+\\.\\d+$")))
+        << strVersion.toStdString();
 
     EXPECT_EQ(strVersionTriple("6.1.0-27-amd64"), "6.1.0");
     EXPECT_EQ(strVersionTriple("5.15"), "5.15.0");

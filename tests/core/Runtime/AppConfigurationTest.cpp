@@ -5,7 +5,7 @@
 #include "Runtime/LogFile.h"
 #include "Runtime/Version.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/Environment.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "Runtime/Translation.h"
 #include "Runtime/LogFile.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "Runtime/Environment.h"
 #include "Runtime/ValueText.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

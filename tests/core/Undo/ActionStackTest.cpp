@@ -1,13 +1,13 @@
 #include "Undo/ActionStack.h"
 #include "Memory/MemManager.h"
-#include "Platform/MemoryProbe.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
-#include "Runtime/LogFile.h"
 #include "Undo/Action.h"
 #include "Undo/ComplexAction.h"
 #include "Undo/NullProgress.h"
+#include "support/LogCapture.h"
+#include "support/MemoryProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -29,23 +29,6 @@ namespace
 {
 
 constexpr uint64_t MB = 1ull << 20;
-
-std::mutex s_oLinesLock;
-std::vector<std::string> s_aLines;
-void CollectLine(const char* psz)
-{
-    std::lock_guard o(s_oLinesLock);
-    s_aLines.emplace_back(psz);
-}
-std::vector<std::string> aActionLines()
-{
-    std::lock_guard o(s_oLinesLock);
-    std::vector<std::string> a;
-    for (const std::string& s : s_aLines)
-        if (s.rfind("[Action      ] ", 0) == 0)
-            a.push_back(s.substr(15));
-    return a;
-}
 
 // A gate an action waits at until the test opens it.
 class CGate
@@ -181,13 +164,11 @@ private:
 class ActionStackTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        YLogFile::poGlobal()->SetCallback(&CollectLine);
-        std::lock_guard o(s_oLinesLock);
-        s_aLines.clear();
-    }
-    void TearDown() override { YLogFile::poGlobal()->SetCallback(nullptr); }
+    void TearDown() override { YAppEnvironment::oGlobal().SetInteractive(m_bOldInteractive); }
+    std::vector<std::string> aActionLines() const { return m_oLog.aTexts("Action"); }
+
+    TestSupport::CLogCapture m_oLog;
+    const bool m_bOldInteractive = YAppEnvironment::oGlobal().bInteractive();
 
     std::shared_ptr<CAppendAction> poAction(const char* pszName, int iValue)
     {
@@ -475,28 +456,11 @@ TEST_F(ActionStackTest, PrimaryStackAndPriorities)
     EXPECT_FLOAT_EQ(oFirst.fRelativePriority(), 0.6f);
 }
 
-namespace
-{
-
-class CFakeProbe : public Kv::Platform::IMemoryProbe
-{
-public:
-    uint64_t lnTotalPhysical() const override { return m_lnTotal; }
-    uint64_t lnPrivateBytes() const override { return m_lnPrivate; }
-    std::atomic<uint64_t> m_lnTotal{0};
-    std::atomic<uint64_t> m_lnPrivate{0};
-};
-
-} // namespace
-
 TEST_F(ActionStackTest, BudgetDropsOldestUndoStepsNeverRedoSteps)
 {
-    auto poProbe = std::make_shared<CFakeProbe>();
-    auto poOld = Kv::Platform::poSetMemoryProbe(poProbe);
-    const bool bOldInteractive = YAppEnvironment::oGlobal().bInteractive();
+    TestSupport::CScopedMemoryProbe oScopedProbe(4096 * MB, 1000 * MB); // limit 2048 MB
+    TestSupport::CFakeMemoryProbe* poProbe = &oScopedProbe.oProbe();
     YAppEnvironment::oGlobal().SetInteractive(true);
-    poProbe->m_lnTotal = 4096 * MB; // limit 2048 MB
-    poProbe->m_lnPrivate = 1000 * MB;
     {
         CTestStack oStack;
         // Each action holds 300 MB of the process's memory until it is destroyed.
@@ -543,8 +507,6 @@ TEST_F(ActionStackTest, BudgetDropsOldestUndoStepsNeverRedoSteps)
         const std::vector<std::string> aLines = aActionLines();
         EXPECT_NE(aLines.back().find("Redo steps: 0"), std::string::npos);
     }
-    YAppEnvironment::oGlobal().SetInteractive(bOldInteractive);
-    Kv::Platform::poSetMemoryProbe(poOld);
 }
 
 TEST(ComplexAction, EmptyActionRestoresSilently)

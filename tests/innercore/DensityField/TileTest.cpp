@@ -183,14 +183,44 @@ TEST(DensityFieldTile, ProjectTileMaxIsTheMaximumAlongTheAxis)
 }
 
 // Mirrors and quarter turns of the bricks and of each brick's grains and of each grain's
-// voxels together make the voxel-level transform; checked against the reference.
+// voxels together make the voxel-level transform. Each case's image of a voxel and brick
+// counts are worked out by hand for the 512 x 256 x 256 field (a turn about X takes (y, z) to
+// (-z, y), about Y (x, z) to (z, -x), about Z (x, y) to (-y, x), -i being size - 1 - i).
 TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
 {
-    for (int iCase = 0; iCase < 4; ++iCase)
+    using TMap = TY3IntVector<int> (*)(const TY3IntVector<int>&);
+    struct SCase
     {
-        const bool abMirror[3] = {iCase == 1, false, iCase == 3};
-        const int anTurns[3] = {iCase == 2 ? 1 : 0, iCase == 3 ? 3 : 0,
-                                iCase == 0 ? 1 : (iCase == 2 ? 2 : 0)};
+        bool abMirror[3];
+        int anTurns[3];
+        uint32_t anCounts[3];
+        TMap fnImage;
+    };
+    const SCase aCases[] = {
+        // A quarter turn about Z.
+        {{false, false, false},
+         {0, 0, 1},
+         {1, 2, 1},
+         [](const TY3IntVector<int>& p) { return TY3IntVector<int>(255 - p.y, p.x, p.z); }},
+        // A mirror in X.
+        {{true, false, false},
+         {0, 0, 0},
+         {2, 1, 1},
+         [](const TY3IntVector<int>& p) { return TY3IntVector<int>(511 - p.x, p.y, p.z); }},
+        // A quarter turn about X, then a half turn about Z.
+        {{false, false, false},
+         {1, 0, 2},
+         {2, 1, 1},
+         [](const TY3IntVector<int>& p) { return TY3IntVector<int>(511 - p.x, p.z, p.y); }},
+        // Mirrors in X and Z, then three quarter turns about Y.
+        {{true, false, true},
+         {0, 3, 0},
+         {1, 1, 2},
+         [](const TY3IntVector<int>& p) { return TY3IntVector<int>(p.z, p.y, 511 - p.x); }},
+    };
+    for (const SCase& o : aCases)
+    {
+        const int iCase = int(&o - aCases);
         // 2 x 1 x 1 bricks so that turns exchange counts.
         const TYIntegerBox<int> oWindow = oBox(0, 0, 0, 512, 256, 256);
         CDensityField oField(oWindow, CVoxelSize(1.0f));
@@ -204,20 +234,22 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
             ASSERT_TRUE(oField.bSetValue(p, t));
             oRef.Set(p, t);
         }
+        // The corners of the field, so that every case moves a known value to a known place.
+        for (const TY3IntVector<int>& p : {TY3IntVector<int>(0, 0, 0), TY3IntVector<int>(511, 255, 255)})
+        {
+            ASSERT_TRUE(oField.bSetValue(p, 4242));
+            oRef.Set(p, 4242);
+        }
         oField.Simplify(nullptr, false);
 
-        ASSERT_TRUE(
-            oField.bReorderBricks(abMirror[0], abMirror[1], abMirror[2], anTurns[0], anTurns[1], anTurns[2]));
+        ASSERT_TRUE(oField.bReorderBricks(o.abMirror[0], o.abMirror[1], o.abMirror[2], o.anTurns[0],
+                                          o.anTurns[1], o.anTurns[2]));
         // Inside each brick: grains, then voxels (mirrors as mirror-turns of the voxels).
-        uint32_t anCounts[3] = {2, 1, 1};
-        for (int a = 0; a < 3; ++a)
-            for (int t = 0; t < (anTurns[a] & 3); ++t)
-                std::swap(anCounts[(a + 1) % 3], anCounts[(a + 2) % 3]);
         for (uint32_t b = 0; b < oField.nBricks(); ++b)
         {
             auto& oBrick = oField.oBrick(b);
-            ASSERT_TRUE(oBrick.bReorderGrains(abMirror[0], abMirror[1], abMirror[2], anTurns[0], anTurns[1],
-                                              anTurns[2]));
+            ASSERT_TRUE(oBrick.bReorderGrains(o.abMirror[0], o.abMirror[1], o.abMirror[2], o.anTurns[0],
+                                              o.anTurns[1], o.anTurns[2]));
             if (!oBrick.bHasGrains())
                 continue;
             for (uint32_t g = 0; g < 4096; ++g)
@@ -228,7 +260,7 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                 // A mirror of a grain's voxels, done by hand: the grain API turns only.
                 for (int a = 0; a < 3; ++a)
                 {
-                    if (!abMirror[a])
+                    if (!o.abMirror[a])
                         continue;
                     std::vector<uint16_t> at(oGrain.pData(), oGrain.pData() + 4096);
                     for (uint32_t v = 0; v < 4096; ++v)
@@ -240,46 +272,16 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                     oGrain.m_bStatisticsValid = false;
                 }
                 for (int a = 0; a < 3; ++a)
-                    oGrain.RotateQuarterTurns(a, anTurns[a]);
+                    oGrain.RotateQuarterTurns(a, o.anTurns[a]);
             }
         }
         // The window's counts follow the turns; the caller of the reorder sets them.
-        oField.m_nBricksX = anCounts[0];
-        oField.m_nBricksY = anCounts[1];
-        oField.m_nBricksZ = anCounts[2];
-        oField.m_oDataWindow = oBox(0, 0, 0, 256 * anCounts[0], 256 * anCounts[1], 256 * anCounts[2]);
-        const int anSize[3] = {512, 256, 256};
-        oRef.ForEachWritten(
-            [&](const TY3IntVector<int>& p, uint16_t t)
-            {
-                int an[3] = {p.x, p.y, p.z};
-                int anN[3] = {anSize[0], anSize[1], anSize[2]};
-                for (int a = 0; a < 3; ++a)
-                    if (abMirror[a])
-                        an[a] = anN[a] - 1 - an[a];
-                for (int k = 0; k < (anTurns[0] & 3); ++k)
-                {
-                    const int y = an[1];
-                    an[1] = anN[2] - 1 - an[2];
-                    an[2] = y;
-                    std::swap(anN[1], anN[2]);
-                }
-                for (int k = 0; k < (anTurns[1] & 3); ++k)
-                {
-                    const int x = an[0];
-                    an[0] = an[2];
-                    an[2] = anN[0] - 1 - x;
-                    std::swap(anN[0], anN[2]);
-                }
-                for (int k = 0; k < (anTurns[2] & 3); ++k)
-                {
-                    const int x = an[0];
-                    an[0] = anN[1] - 1 - an[1];
-                    an[1] = x;
-                    std::swap(anN[0], anN[1]);
-                }
-                ASSERT_EQ(t, oField.tGetValueUnsafe({an[0], an[1], an[2]})) << "case " << iCase;
-            });
+        oField.m_nBricksX = o.anCounts[0];
+        oField.m_nBricksY = o.anCounts[1];
+        oField.m_nBricksZ = o.anCounts[2];
+        oField.m_oDataWindow = oBox(0, 0, 0, 256 * o.anCounts[0], 256 * o.anCounts[1], 256 * o.anCounts[2]);
+        oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t)
+                            { ASSERT_EQ(t, oField.tGetValueUnsafe(o.fnImage(p))) << "case " << iCase; });
         // Boxes turned with the values stay consistent: a fresh Simplify agrees with the
         // turned boxes of every grain.
         for (uint32_t b = 0; b < oField.nBricks(); ++b)

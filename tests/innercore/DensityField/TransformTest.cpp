@@ -188,26 +188,40 @@ TEST(FieldTransforms, TransformedCopy)
 
 TEST(FieldTransforms, HalfResolutionCopy)
 {
-    auto poSource = poSample();
-    auto po = poSource->poHalfResolutionCopy();
+    // Each voxel of the copy is the mean of its 2 x 2 x 2 source voxels taken in pairs (along
+    // z, then y, then x), each pair rounded up: a lone 1 among zeros stays 1. Worked out by
+    // hand; the source values are listed x fastest, then y, then z.
+    struct SCase
+    {
+        unsigned short at[8];
+        unsigned short tHalf;
+    };
+    const SCase aCases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {{65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535}, 65535},
+        {{0, 0, 0, 0, 1, 0, 0, 0}, 1},
+        {{0, 0, 0, 0, 0, 0, 0, 1}, 1},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, 5},
+        {{0, 1000, 2000, 3000, 4000, 5000, 6000, 7000}, 3500},
+        {{65535, 0, 65535, 0, 65535, 0, 65535, 0}, 32768},
+    };
+    CDensityField oSource(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(1.0f));
+    oSource.Clear(0);
+    for (const SCase& o : aCases)
+    {
+        const int i = int(&o - aCases);
+        for (int v = 0; v < 8; ++v)
+            ASSERT_TRUE(
+                oSource.bSetValue({40 + 2 * i + (v & 1), 20 + ((v >> 1) & 1), 60 + (v >> 2)}, o.at[v]));
+    }
+    auto po = oSource.poHalfResolutionCopy();
     ASSERT_TRUE(po);
-    auto v = [&](int x, int y, int z) { return uint32_t(poSource->tGetValueUnsafe({x, y, z})); };
-    for (int z = 120; z < 140; ++z)
-        for (int y = 0; y < 20; ++y)
-            for (int x = 110; x < 145; ++x)
-            {
-                uint32_t ac[2];
-                for (int dx = 0; dx < 2; ++dx)
-                {
-                    const uint32_t a =
-                        (v(2 * x + dx, 2 * y, 2 * z) + v(2 * x + dx, 2 * y, 2 * z + 1) + 1) >> 1;
-                    const uint32_t b =
-                        (v(2 * x + dx, 2 * y + 1, 2 * z) + v(2 * x + dx, 2 * y + 1, 2 * z + 1) + 1) >> 1;
-                    ac[dx] = (a + b + 1) >> 1;
-                }
-                ASSERT_EQ((ac[0] + ac[1] + 1) >> 1, po->tGetValueUnsafe({x, y, z}))
-                    << x << "," << y << "," << z;
-            }
+    for (const SCase& o : aCases)
+    {
+        const int i = int(&o - aCases);
+        EXPECT_EQ(o.tHalf, po->tGetValue({20 + i, 10, 30})) << i;
+    }
+
     CDensityField oCentred(TYIntegerBox<int>({-256, -256, -256}, {256, 256, 256}), CVoxelSize(1.0f));
     oCentred.Clear(65535);
     oCentred.SetBorderValue(0);

@@ -15,15 +15,6 @@ namespace
 
 constexpr uint8_t kGuard = 0xA5;
 
-std::vector<uint8_t> aRandomBytes(size_t n, uint32_t uSeed)
-{
-    std::mt19937 oRandom(uSeed);
-    std::vector<uint8_t> a(n);
-    for (auto& u : a)
-        u = uint8_t(oRandom());
-    return a;
-}
-
 bool bGuardIntact(const uint8_t* p, size_t nFrom, size_t nTo)
 {
     return std::all_of(p + nFrom, p + nTo, [](uint8_t u) { return u == kGuard; });

@@ -90,9 +90,7 @@ TEST_P(FastCopy, EveryLevelMatchesBytewiseCopy)
 {
     const SCopyCase& o = GetParam();
     auto pSrcBuffer = paAligned<uint8_t>(8192 + 128);
-    std::mt19937 oRandom(163);
-    for (size_t i = 0; i < 8192 + 128; ++i)
-        pSrcBuffer[i] = uint8_t(oRandom());
+    FillRandomBytes(pSrcBuffer.get(), 8192 + 128, 163);
     pSrcBuffer[0] = 0;
     pSrcBuffer[1] = 0xFF;
     CGuardedPage oPage;

@@ -102,9 +102,7 @@ std::vector<uint8_t> vecPadded(const char* pszMessage)
 std::unique_ptr<uint8_t[], SFree> paRandomBlocks(size_t nBlocks, unsigned nSeed)
 {
     auto pa = paAligned<uint8_t>(64 * nBlocks);
-    std::mt19937 oRandom(nSeed);
-    for (size_t i = 0; i < 64 * nBlocks; ++i)
-        pa[i] = uint8_t(oRandom());
+    FillRandomBytes(pa.get(), 64 * nBlocks, nSeed);
     return pa;
 }
 

@@ -2,6 +2,8 @@
 
 // Aligned buffers and value mixes for the kernel tests.
 
+#include "support/RandomBytes.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,9 @@
 
 namespace SimdTest
 {
+
+using TestSupport::aRandomBytes;
+using TestSupport::FillRandomBytes;
 
 struct SFree
 {
