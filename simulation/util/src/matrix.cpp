@@ -11,6 +11,13 @@ namespace quenta::util
 namespace
 {
 
+[[noreturn]] void fail_size_mismatch(const char* condition, MatrixView<double const> matrix,
+                                     std::uint64_t size)
+{
+    assertion_failed(condition, stringify("matrix (", matrix.num_rows(), "x", matrix.num_cols(), ") vector (",
+                                          size, ") size mismatch "));
+}
+
 template <typename Vector>
 void check_matrix_vector_product(MatrixView<double const> matrix, const Vector& vector, Span<double> target)
 {
@@ -20,15 +27,11 @@ void check_matrix_vector_product(MatrixView<double const> matrix, const Vector& 
     }
     if (matrix.num_cols() != vector.size())
     {
-        assertion_failed("matrix.num_cols() == vector.size()",
-                         stringify("matrix (", matrix.num_rows(), "x", matrix.num_cols(), ") vector (",
-                                   vector.size(), ") size mismatch "));
+        fail_size_mismatch("matrix.num_cols() == vector.size()", matrix, vector.size());
     }
     if (matrix.num_rows() != target.size())
     {
-        assertion_failed("matrix.num_rows() == target.size()",
-                         stringify("matrix (", matrix.num_rows(), "x", matrix.num_cols(), ") vector (",
-                                   target.size(), ") size mismatch "));
+        fail_size_mismatch("matrix.num_rows() == target.size()", matrix, target.size());
     }
 }
 
@@ -49,15 +52,11 @@ template <typename Vector> double bilinear_form(MatrixView<double const> matrix,
 {
     if (matrix.num_cols() != vector.size())
     {
-        assertion_failed("matrix.num_cols() == vector.size()",
-                         stringify("matrix (", matrix.num_rows(), "x", matrix.num_cols(), ") vector (",
-                                   vector.size(), ") size mismatch "));
+        fail_size_mismatch("matrix.num_cols() == vector.size()", matrix, vector.size());
     }
     if (matrix.num_rows() != vector.size())
     {
-        assertion_failed("matrix.num_rows() == vector.size()",
-                         stringify("matrix (", matrix.num_rows(), "x", matrix.num_cols(), ") vector (",
-                                   vector.size(), ") size mismatch "));
+        fail_size_mismatch("matrix.num_rows() == vector.size()", matrix, vector.size());
     }
     double sum = 0.0;
     for (std::uint64_t i = 0; i < matrix.num_rows(); ++i)
