@@ -21,7 +21,26 @@ VoxelIndex to_unsigned(const SignedIndex& ijk)
 constexpr CellFace Faces[] = {CellFace::PositiveX, CellFace::NegativeX, CellFace::PositiveY,
                               CellFace::NegativeY, CellFace::PositiveZ, CellFace::NegativeZ};
 
+std::uint64_t num_voxels(const std::array<std::uint64_t, 3>& size)
+{
+    std::uint64_t count = 1;
+    for (std::uint64_t n : size)
+    {
+        if (n != 0 && count > ~std::uint64_t(0) / n)
+        {
+            assertion_failed("num_voxels( size ) fits 64 bits", "flood fill grid has too many voxels");
+        }
+        count *= n;
+    }
+    return count;
+}
+
 } // namespace
+
+VisitedFlags::VisitedFlags(const std::array<std::uint64_t, 3>& size)
+    : size_(size), flags_(num_voxels(size), false)
+{
+}
 
 CellFace opposite(CellFace face)
 {

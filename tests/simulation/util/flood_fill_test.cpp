@@ -120,6 +120,12 @@ TEST(FloodFill, BadSeedsOnlyWarn)
                                             "user_log|warning|flood fill seed is not in the inside region"}));
     }
     EXPECT_THROW(opposite(static_cast<CellFace>(6)), std::invalid_argument);
+    // A grid whose voxel count wraps around 64 bits would get too few flags.
+    expect_failure(
+        [] {
+            VisitedFlags({1ull << 32, 1ull << 32, 1});
+        },
+        "num_voxels( size ) fits 64 bits", "flood fill grid has too many voxels");
 }
 
 // Random shapes against a brute-force region: every voxel of the seed's component visited once in

@@ -32,10 +32,8 @@ std::array<std::int64_t, 3> face_step(CellFace face);
 class VisitedFlags
 {
 public:
-    explicit VisitedFlags(const std::array<std::uint64_t, 3>& size)
-        : size_(size), flags_(size[0] * size[1] * size[2], false)
-    {
-    }
+    // Fails when the grid has more voxels than a 64-bit count holds.
+    explicit VisitedFlags(const std::array<std::uint64_t, 3>& size);
 
     std::uint64_t ravel(const std::array<std::uint64_t, 3>& ijk) const
     {
