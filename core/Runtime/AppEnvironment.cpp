@@ -2,6 +2,7 @@
 
 #include "Platform/Process.h"
 #include "Runtime/AppConfiguration.h"
+#include "Runtime/BuildNumber.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/SafeName.h"
 #include "Runtime/SettingsFile.h"
@@ -73,7 +74,7 @@ YAppEnvironment::YAppEnvironment(const QString& strExecutablePath, const SUserLo
       m_strFilesFolder(m_strProgramFolder + QStringLiteral("/Resources/Files")),
       m_strTranslationsFolder(m_strProgramFolder + QStringLiteral("/translations")),
       m_strCoreSettingsFolder(strCoreFolder(oUser.strAppData)),
-      m_strCoreDocumentsFolder(strCoreFolder(oUser.strDocuments)), m_strBuildNumber(QStringLiteral("5.23.3")),
+      m_strCoreDocumentsFolder(strCoreFolder(oUser.strDocuments)), m_strBuildNumber(QString::fromLatin1(BUILD_NUMBER)),
       m_strLogsFolder(strCoreFolder(oUser.strAppLocalData))
 {
     for (const QString& str : {m_strCoreSettingsFolder, m_strCoreDocumentsFolder, m_strLogsFolder})

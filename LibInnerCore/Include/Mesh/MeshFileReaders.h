@@ -1,0 +1,31 @@
+#pragma once
+
+// Reading STL (binary and ASCII) and OBJ file images into new mesh buffers. The readers
+// build unwelded triangle soups in the file's own units; the file name only labels the
+// messages. A file that cannot be read gives null and the reason in the error report; a
+// partial mesh is never returned.
+
+#include "Mesh/MeshIOData.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace Kv
+{
+
+// Binary when the image has a whole facet, a non-zero count and room for all facets
+// (extra bytes are ignored), else ASCII up to 1 GiB.
+std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteArray& abBytes);
+// Triangles and quads; an image whose first face is an N-gon gives empty mesh data.
+std::shared_ptr<CMeshIOData> poReadOBJ(const QString& strFileName, const QByteArray& abBytes);
+
+// Reads three numbers at pText (runs of "0123456789eE-+." separated by whitespace) as
+// scanf's "%f %f %f" does in the C locale, whatever the process's locale. Writes a zero
+// byte behind the third run while converting and restores it, so the text must be
+// writable and zero-terminated. Returns the position behind the third run, or null when
+// fewer than three numbers converted.
+char* ScanSTLVector(char* pText, float* pfOut);
+
+} // namespace Kv

@@ -1,0 +1,165 @@
+#pragma once
+
+// The plain triangle-mesh buffer that every mesh path passes around: file readers and
+// contouring fill it, welding and clean-up work on it in place, splitting labels its
+// connected pieces, the assembly builder and the exporters consume it. Held through
+// std::shared_ptr; plain fixed-size records in flat arrays, 32-bit indices.
+//
+// Keys: every triangle and its entry in each non-empty per-triangle array carry the same
+// key (the triangle's creation index, after splitting its solid number); c_nDeleted marks a
+// deleted triangle that stays in place until ReportReduction drops it. Every operation that
+// reorders triangles applies one permutation to all four per-triangle arrays.
+//
+// Soup layout (bIndexed false, as the readers build it): triangle t owns the vertices 3t,
+// 3t+1 and 3t+2, vertex v is corner v % 3 of triangle v / 3.
+
+#include "Math/Color.h"
+#include "Math/Vector2.h"
+#include "Math/Vector3.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class IYActionProgress;
+
+namespace Kv
+{
+
+class CVoxelSize;
+
+class CMeshIOData
+{
+public:
+    // Marks a deleted triangle (key) and a merged-away or unused vertex (tag).
+    static constexpr uint32_t c_nDeleted = 0xFFFFFFFFu;
+    // A sort key that is not computed yet: the largest float.
+    static constexpr float c_fNoSortKey = 3.4028235e38f;
+
+    class CVertex
+    {
+    public:
+        CVertex() = default;
+        CVertex(const TY3Vector<float>& vecPos, uint32_t nTagIn) : vecPosition(vecPos), nTag(nTagIn) {}
+
+        // The position along the fixed sort direction, computed once and cached. Vertices
+        // closer than d differ in key by at most d, so a scan along the sorted order stops
+        // once the key difference exceeds its radius.
+        float fGetSortKey()
+        {
+            if (fSortKey == c_fNoSortKey)
+                fSortKey = fComputeSortKey(vecPosition);
+            return fSortKey;
+        }
+        static float fComputeSortKey(const TY3Vector<float>& vec);
+
+        TY3Vector<float> vecPosition;
+        // The creation index; while welding bit 31 marks a matched outgoing edge and
+        // c_nDeleted a merged-away vertex; after splitting the solid number.
+        uint32_t nTag = 0;
+        // Representative while welding (a sorted position).
+        uint32_t nRep = 0;
+        float fSortKey = c_fNoSortKey;
+    };
+
+    class CTriangle
+    {
+    public:
+        CTriangle() = default;
+        CTriangle(uint32_t nA, uint32_t nB, uint32_t nC, uint32_t nKeyIn) : anVertices{nA, nB, nC}, nKey(nKeyIn) {}
+
+        // Unit normal of the corners, worked out in double; follows merged-away corners to
+        // their representatives without changing the indices. Zero for a degenerate triangle.
+        void CalculateNormal(const std::vector<CVertex>& aVertices);
+        // The unnormalised cross product (p1 - p0) x (p2 - p0): twice the area.
+        void CalculateCrossProduct(const std::vector<CVertex>& aVertices);
+
+        uint32_t anVertices[3] = {0, 0, 0};
+        // Half-edge slots of the decimator, copied with the triangle and otherwise unused.
+        uint32_t anSlots[3] = {c_nDeleted, c_nDeleted, c_nDeleted};
+        TY3Vector<float> vecNormal;
+        uint32_t nKey = 0;
+    };
+
+    struct STriangleUVs
+    {
+        TY2Vector<float> avecUV[3];
+        uint32_t nKey = 0;
+    };
+
+    class CTriangleClrIdx
+    {
+    public:
+        uint32_t nKey = 0;
+        uint32_t nMaterial = 0;
+    };
+
+    // Which edges of a triangle are edges of its source polygon: bit 0 corner 0 to 1, bit 1
+    // corner 1 to 2, bit 2 corner 2 to 0.
+    struct STrianglePrimalEdges
+    {
+        uint32_t nKey = 0;
+        uint32_t nPolygon = c_nDeleted;
+        uint32_t nEdgeMask = 7;
+    };
+
+    // The counts only reserve capacity.
+    CMeshIOData(uint32_t nVertexCount = 0, uint32_t nTriangleCount = 0);
+
+    // Reorders the triangles and the per-triangle arrays ascending by key (deleted last).
+    void SortTrianglesByKey();
+    // Drops the deleted triangles and reports "Mesh reduced from N to M triangles" (Info)
+    // when there were any. Vertices stay.
+    void ReportReduction();
+
+    // Welds. Each runs once, on a fresh buffer whose vertex tags are the creation indices.
+    // tol is 1 % of the voxel size's edge length; distances compare squared in float.
+    //
+    // Merges runs of vertices in (z, y, x) order against the run's head (a distance of
+    // exactly tol merges) and deletes triangles that collapse. Returns (vertices merged,
+    // triangles deleted). Nothing on indexed data.
+    std::pair<uint32_t, uint32_t> oWeldVerticesWithTheSamePosition(const CVoxelSize& oVoxelSize,
+                                                                   IYActionProgress* poProgress);
+    // Soup only: matches edges pairwise and merges the corners of matched pairs; warns
+    // about edges left without a partner.
+    void WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges, IYActionProgress* poProgress);
+    // Clusters vertices around running centroids, deletes degenerate (and with
+    // bRemoveSlivers near-zero-area) and duplicate triangles, counts open and
+    // non-manifold edges. Returns the number of triangles deleted.
+    uint32_t oWeldAndClean(const CVoxelSize& oVoxelSize, bool* pbNakedEdges, bool* pbNonManifoldEdges,
+                           bool bRemoveSlivers, IYActionProgress* poProgress);
+    // Reports the triangles with a repeated corner index (deleted ones included).
+    bool bHasDegenerateTriangles();
+
+    // Numbers the pieces joined through shared vertex indices (0, 1, ... by their lowest
+    // vertex), labels live triangles and used vertices with them, groups the triangles by
+    // piece and fills the two per-solid maps. Runs once, after any weld.
+    void SplitIntoSolids(IYActionProgress* poProgress);
+
+    // Readers append a triangle soup. The ASCII text must be writable and end in a zero
+    // byte: the number scanner terminates each vector in place and restores the byte.
+    bool bReadBinarySTL(const char* pData, uint64_t nSize);
+    bool bReadAsciiSTL(char* pText, uint64_t nSize);
+    bool bReadOBJ(const QString& strFileName, const QByteArray& abBytes);
+
+    bool bIndexed = false;
+    std::vector<CVertex> aVertices;
+    std::vector<CTriangle> aTriangles;
+    std::vector<STriangleUVs> aTriangleUVs;
+    std::vector<TYColor<float>> aVertexColors;
+    std::vector<QString> aMaterialNames;
+    std::vector<CTriangleClrIdx> aTriangleMaterials;
+    std::vector<STrianglePrimalEdges> aPrimalEdges;
+    std::map<uint32_t, uint32_t> mapSolidVertexCount;
+    std::map<uint32_t, uint32_t> mapSolidTriangleCount;
+
+    // Writes the key into triangle t and into its entry of every non-empty per-triangle
+    // array (deleting it with c_nDeleted, labelling it with a solid number).
+    void SetTriangleKey(uint32_t nTriangle, uint32_t nKey);
+};
+
+} // namespace Kv

@@ -1,0 +1,132 @@
+#include "Mesh/MeshIOData.h"
+
+#include "Math/VectorGeometry.h"
+#include "MeshSteps.h"
+#include "Runtime/Translation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kv
+{
+
+CMeshIOData::CMeshIOData(uint32_t nVertexCount, uint32_t nTriangleCount)
+{
+    if (nVertexCount)
+        aVertices.reserve(nVertexCount);
+    if (nTriangleCount)
+        aTriangles.reserve(nTriangleCount);
+}
+
+float CMeshIOData::CVertex::fComputeSortKey(const TY3Vector<float>& vec)
+{
+    // An irrational-looking direction, so that grid-aligned meshes rarely put many vertices
+    // on one key.
+    static const TY3Vector<float> s_vecDirection = [] {
+        const double dx = 1.41421, dy = 2.71828, dz = 3.14159;
+        const double dLength = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return TY3Vector<float>(float(dx / dLength), float(dy / dLength), float(dz / dLength));
+    }();
+    return vec.x * s_vecDirection.x + vec.y * s_vecDirection.y + vec.z * s_vecDirection.z;
+}
+
+namespace
+{
+
+// The position of a corner, following a merged-away vertex to its representative. The
+// walk is bounded, so a malformed chain cannot loop.
+const TY3Vector<float>& vecResolvedCorner(const std::vector<CMeshIOData::CVertex>& aVertices, uint32_t n)
+{
+    for (size_t nSteps = 0; nSteps < aVertices.size(); ++nSteps)
+    {
+        const CMeshIOData::CVertex& o = aVertices[n];
+        if (o.nTag != CMeshIOData::c_nDeleted || o.nRep == n || o.nRep >= aVertices.size())
+            break;
+        n = o.nRep;
+    }
+    return aVertices[n].vecPosition;
+}
+
+} // namespace
+
+void CMeshIOData::CTriangle::CalculateNormal(const std::vector<CVertex>& aVertices)
+{
+    vecNormal = vecYPreciseNormal(vecResolvedCorner(aVertices, anVertices[0]),
+                                  vecResolvedCorner(aVertices, anVertices[1]),
+                                  vecResolvedCorner(aVertices, anVertices[2]));
+}
+
+void CMeshIOData::CTriangle::CalculateCrossProduct(const std::vector<CVertex>& aVertices)
+{
+    const TY3Vector<double> p0(vecResolvedCorner(aVertices, anVertices[0]));
+    const TY3Vector<double> p1(vecResolvedCorner(aVertices, anVertices[1]));
+    const TY3Vector<double> p2(vecResolvedCorner(aVertices, anVertices[2]));
+    vecNormal = TY3Vector<float>((p1 - p0).vecCross(p2 - p0));
+}
+
+void CMeshIOData::SetTriangleKey(uint32_t nTriangle, uint32_t nKey)
+{
+    aTriangles[nTriangle].nKey = nKey;
+    if (!aTriangleUVs.empty())
+        aTriangleUVs[nTriangle].nKey = nKey;
+    if (!aTriangleMaterials.empty())
+        aTriangleMaterials[nTriangle].nKey = nKey;
+    if (!aPrimalEdges.empty())
+        aPrimalEdges[nTriangle].nKey = nKey;
+}
+
+namespace
+{
+
+template <typename T> void ApplyPermutation(std::vector<T>& a, const std::vector<uint64_t>& anOrder)
+{
+    if (a.empty())
+        return;
+    std::vector<T> aSorted(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        aSorted[i] = a[uint32_t(anOrder[i])];
+    a.swap(aSorted);
+}
+
+} // namespace
+
+void CMeshIOData::SortTrianglesByKey()
+{
+    const size_t n = aTriangles.size();
+    bool bSorted = true;
+    for (size_t i = 1; i < n && bSorted; ++i)
+        bSorted = aTriangles[i - 1].nKey <= aTriangles[i].nKey;
+    if (bSorted)
+        return;
+
+    // One permutation, from the triangle keys, for all four arrays: (key, index) pairs.
+    std::vector<uint64_t> anOrder(n);
+    for (size_t i = 0; i < n; ++i)
+        anOrder[i] = uint64_t(aTriangles[i].nKey) << 32 | uint32_t(i);
+    std::sort(anOrder.begin(), anOrder.end());
+    ApplyPermutation(aTriangles, anOrder);
+    ApplyPermutation(aTriangleUVs, anOrder);
+    ApplyPermutation(aTriangleMaterials, anOrder);
+    ApplyPermutation(aPrimalEdges, anOrder);
+}
+
+void CMeshIOData::ReportReduction()
+{
+    const size_t nBefore = aTriangles.size();
+    SortTrianglesByKey();
+    size_t nAfter = nBefore;
+    while (nAfter > 0 && aTriangles[nAfter - 1].nKey == c_nDeleted)
+        --nAfter;
+    aTriangles.resize(nAfter);
+    if (!aTriangleUVs.empty())
+        aTriangleUVs.resize(nAfter);
+    if (!aTriangleMaterials.empty())
+        aTriangleMaterials.resize(nAfter);
+    if (!aPrimalEdges.empty())
+        aPrimalEdges.resize(nAfter);
+    if (nAfter < nBefore)
+        MeshSteps::ReportLevel("Info", YTr("Mesh reduced from ") + QString::number(nBefore) + YTr(" to ") +
+                                           QString::number(nAfter) + YTr(" triangles"));
+}
+
+} // namespace Kv

@@ -1,0 +1,237 @@
+#include "Mesh/MeshFileReaders.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+#include <string_view>
+
+namespace Kv
+{
+
+namespace
+{
+
+constexpr uint64_t c_nHeaderSize = 84;
+constexpr uint64_t c_nFacetSize = 50;
+constexpr uint64_t c_nMaxAsciiSize = 1073741824; // 1 GiB
+
+uint32_t nBinaryFacetCount(const char* pData)
+{
+    uint32_t n;
+    std::memcpy(&n, pData + 80, 4);
+    return n;
+}
+
+// At least one whole facet, a count, and room for every facet the count names.
+bool bIsBinarySTLImage(const char* pData, uint64_t nSize)
+{
+    if (nSize <= c_nHeaderSize + c_nFacetSize - 1)
+        return false;
+    const uint32_t n = nBinaryFacetCount(pData);
+    return n != 0 && nSize >= c_nHeaderSize + c_nFacetSize * uint64_t(n);
+}
+
+bool bIsSTLSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool bIsNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == 'e' || c == 'E' || c == '-' || c == '+' || c == '.';
+}
+
+bool bAllFinite(const float* pf, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(pf[i]))
+            return false;
+    return true;
+}
+
+// The C locale for number conversion, made once.
+locale_t oCLocale()
+{
+    static const locale_t s_o = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return s_o;
+}
+
+void AppendFacet(CMeshIOData& oMesh, const float* pfCorners)
+{
+    const uint32_t nFirst = uint32_t(oMesh.aVertices.size());
+    for (int k = 0; k < 3; ++k)
+        oMesh.aVertices.emplace_back(
+            TY3Vector<float>(pfCorners[3 * k], pfCorners[3 * k + 1], pfCorners[3 * k + 2]), nFirst + uint32_t(k));
+    oMesh.aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2, uint32_t(oMesh.aTriangles.size()));
+}
+
+} // namespace
+
+char* ScanSTLVector(char* pText, float* pfOut)
+{
+    char* p = pText;
+    for (int i = 0; i < 3; ++i)
+    {
+        while (bIsNumberChar(*p))
+            ++p;
+        if (i < 2)
+            while (bIsSTLSpace(*p))
+                ++p;
+    }
+    const char cKept = *p;
+    *p = '\0';
+    const locale_t oPrevious = uselocale(oCLocale());
+    const int nConverted = std::sscanf(pText, "%f %f %f", pfOut, pfOut + 1, pfOut + 2);
+    uselocale(oPrevious);
+    *p = cKept;
+    return nConverted == 3 ? p : nullptr;
+}
+
+bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
+{
+    if (!bIsBinarySTLImage(pData, nSize))
+        return false;
+    const uint32_t n = nBinaryFacetCount(pData);
+    const size_t nFirstVertex = aVertices.size();
+    const size_t nFirstTriangle = aTriangles.size();
+    if (nFirstVertex + 3 * uint64_t(n) >= c_nDeleted || nFirstTriangle + uint64_t(n) >= c_nDeleted)
+        return false;
+    aVertices.resize(nFirstVertex + 3 * size_t(n));
+    aTriangles.resize(nFirstTriangle + n);
+    CVertex* pVertex = aVertices.data() + nFirstVertex;
+    CTriangle* pTriangle = aTriangles.data() + nFirstTriangle;
+    const char* pFacet = pData + c_nHeaderSize;
+    for (uint32_t i = 0; i < n; ++i, pFacet += c_nFacetSize, pVertex += 3, ++pTriangle)
+    {
+        // Normal (ignored), three corners, attribute word (ignored).
+        float af[9];
+        std::memcpy(af, pFacet + 12, sizeof(af));
+        if (!bAllFinite(af, 9))
+        {
+            // Not a number breaks every order the welds sort by.
+            aVertices.resize(nFirstVertex);
+            aTriangles.resize(nFirstTriangle);
+            return false;
+        }
+        const uint32_t nVertex = uint32_t(nFirstVertex + 3 * size_t(i));
+        for (int k = 0; k < 3; ++k)
+            pVertex[k] = CVertex(TY3Vector<float>(af[3 * k], af[3 * k + 1], af[3 * k + 2]), nVertex + uint32_t(k));
+        *pTriangle = CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
+    }
+    return true;
+}
+
+bool CMeshIOData::bReadAsciiSTL(char* pText, uint64_t nSize)
+{
+    char* p = pText;
+    char* const pEnd = pText + nSize;
+    const auto SkipSpace = [&] {
+        while (p < pEnd && bIsSTLSpace(*p))
+            ++p;
+    };
+    const auto bStartsWith = [&](std::string_view sv) {
+        return size_t(pEnd - p) >= sv.size() && std::memcmp(p, sv.data(), sv.size()) == 0;
+    };
+    const auto bTake = [&](std::string_view sv) {
+        if (!bStartsWith(sv))
+            return false;
+        p += sv.size();
+        return true;
+    };
+    const auto pFind = [&](char* pFrom, std::string_view sv) -> char* {
+        const std::string_view svRest(pFrom, size_t(pEnd - pFrom));
+        const size_t n = svRest.find(sv);
+        return n == std::string_view::npos ? nullptr : pFrom + n;
+    };
+
+    SkipSpace();
+    if (!bTake("solid"))
+        return false;
+    p = pFind(p, "facet");
+    if (!p)
+        return false;
+    const uint32_t nReserve = uint32_t(nSize) / 276;
+    aTriangles.reserve(aTriangles.size() + nReserve);
+    aVertices.reserve(aVertices.size() + 3 * size_t(nReserve));
+
+    for (;;)
+    {
+        if (bTake("endsolid"))
+        {
+            // The next solid's facets follow its word "solid" and its name.
+            SkipSpace();
+            p = pFind(p + std::min<ptrdiff_t>(5, pEnd - p), "facet");
+            if (!p)
+                return true;
+        }
+        if (!bTake("facet"))
+            return false;
+        SkipSpace();
+        float afNormal[3];
+        if (bTake("normal"))
+        {
+            SkipSpace();
+            if (!(p = ScanSTLVector(p, afNormal)))
+                return false;
+            SkipSpace();
+        }
+        if (!bTake("outer loop"))
+            return false;
+        SkipSpace();
+        float afCorners[9];
+        for (int k = 0; k < 3; ++k)
+        {
+            if (!bTake("vertex"))
+                return false;
+            SkipSpace();
+            if (!(p = ScanSTLVector(p, afCorners + 3 * k)))
+                return false;
+            SkipSpace();
+        }
+        if (!bAllFinite(afCorners, 9))
+            return false;
+        AppendFacet(*this, afCorners);
+        if (!bTake("endloop"))
+            return false;
+        SkipSpace();
+        if (!bTake("endfacet"))
+            return false;
+        SkipSpace();
+        if (p == pEnd)
+            return true;
+    }
+}
+
+std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteArray& abBytes)
+{
+    const char* pData = abBytes.constData();
+    const uint64_t nSize = uint64_t(abBytes.size());
+    auto poMesh = std::make_shared<CMeshIOData>();
+    if (bIsBinarySTLImage(pData, nSize))
+    {
+        if (poMesh->bReadBinarySTL(pData, nSize))
+            return poMesh;
+    }
+    else if (nSize > c_nMaxAsciiSize)
+    {
+        YSetError(strFileName + QStringLiteral(": ") + YTr("Maximum supported file size for STL files exceeded."));
+        return nullptr;
+    }
+    else
+    {
+        // The scanner writes into the text: a private, zero-terminated copy.
+        std::vector<char> acText(abBytes.begin(), abBytes.end());
+        acText.push_back('\0');
+        if (poMesh->bReadAsciiSTL(acText.data(), nSize))
+            return poMesh;
+    }
+    YSetError(strFileName + QStringLiteral(": ") + YTr("The format could not be recognized."));
+    return nullptr;
+}
+
+} // namespace Kv

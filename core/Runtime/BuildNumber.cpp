@@ -1,0 +1,3 @@
+#include "Runtime/BuildNumber.h"
+
+const char BUILD_NUMBER[] = "5.23.3";
