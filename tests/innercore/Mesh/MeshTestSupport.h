@@ -1,0 +1,94 @@
+#pragma once
+
+// Fixtures of the mesh tests: binary STL images, triangle soups, and a listener that
+// collects what the mesh operations report.
+
+#include "Mesh/MeshIOData.h"
+#include "Runtime/Environment.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace MeshTest
+{
+
+using Facet = std::array<float, 9>;
+
+// A binary STL image written field by field: header, count (nCount, or the number of
+// facets when negative), facets with a zero normal, then the trailing bytes.
+inline QByteArray abBinarySTL(const std::vector<Facet>& aFacets, long long nCount = -1,
+                              const QByteArray& abHeader = QByteArray(), int nTrailing = 0)
+{
+    QByteArray ab(80, '\0');
+    std::memcpy(ab.data(), abHeader.constData(), size_t(std::min<int>(80, abHeader.size())));
+    const uint32_t n = nCount < 0 ? uint32_t(aFacets.size()) : uint32_t(nCount);
+    ab.append(reinterpret_cast<const char*>(&n), 4);
+    for (const Facet& o : aFacets)
+    {
+        ab.append(QByteArray(12, '\0'));
+        ab.append(reinterpret_cast<const char*>(o.data()), 36);
+        ab.append(QByteArray(2, '\0'));
+    }
+    ab.append(QByteArray(nTrailing, '\x7f'));
+    return ab;
+}
+
+// A soup as the readers make it: every corner its own vertex, tags the creation indices.
+inline Kv::CMeshIOData oSoup(const std::vector<Facet>& aFacets)
+{
+    Kv::CMeshIOData o;
+    for (const Facet& f : aFacets)
+    {
+        const uint32_t n = uint32_t(o.aVertices.size());
+        for (uint32_t k = 0; k < 3; ++k)
+            o.aVertices.emplace_back(TY3Vector<float>(f[3 * k], f[3 * k + 1], f[3 * k + 2]), n + k);
+        o.aTriangles.emplace_back(n, n + 1, n + 2, uint32_t(o.aTriangles.size()));
+    }
+    return o;
+}
+
+// The four faces of a tetrahedron, outward, optionally moved.
+inline std::vector<Facet> aTetrahedron(float dx = 0, float dy = 0, float dz = 0)
+{
+    const float p[4][3] = {{dx, dy, dz}, {dx + 1, dy, dz}, {dx, dy + 1, dz}, {dx, dy, dz + 1}};
+    const int aiFaces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    std::vector<Facet> a;
+    for (const auto& f : aiFaces)
+    {
+        Facet o;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i)
+                o[3 * k + i] = p[f[k]][i];
+        a.push_back(o);
+    }
+    return a;
+}
+
+// Every value set on the global "Error", "Info" and "Warning" while it lives, in order, as
+// "error: <text>", "info: <text>" and "warning: <text>".
+class CReportListener : public IYReceiver
+{
+public:
+    CReportListener()
+    {
+        for (const char* sz : {"Error", "Info", "Warning"})
+            YEnvironment::oGlobal().poVariable(QLatin1String(sz), true)->AddReceiver(this);
+    }
+    ~CReportListener() override { DisconnectAll(); }
+    void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override
+    {
+        if (eMessage != YBroadcaster::eValueChanged)
+            return;
+        auto* po = static_cast<YVariable*>(poSender);
+        astrMessages << po->strName() + QStringLiteral(": ") + po->strValue();
+    }
+
+    QStringList astrMessages;
+};
+
+} // namespace MeshTest

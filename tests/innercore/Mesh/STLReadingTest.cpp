@@ -1,0 +1,188 @@
+#include "Mesh/MeshFileReaders.h"
+#include "Runtime/Error.h"
+
+#include "MeshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+using Kv::CMeshIOData;
+using namespace MeshTest;
+
+namespace
+{
+
+const QString c_strFormat = QStringLiteral("part.stl: The format could not be recognized.");
+
+// Reads the image; returns the mesh or null and leaves the error report in strError.
+std::shared_ptr<CMeshIOData> poRead(const QByteArray& ab, QString& strError)
+{
+    YClearThreadError();
+    auto po = Kv::poReadSTL(QStringLiteral("part.stl"), ab);
+    strError = strYLastError(true);
+    return po;
+}
+
+// The soup layout and the corners, in file order.
+void ExpectSoup(const CMeshIOData& o, const std::vector<Facet>& aFacets)
+{
+    ASSERT_EQ(o.aTriangles.size(), aFacets.size());
+    ASSERT_EQ(o.aVertices.size(), 3 * aFacets.size());
+    EXPECT_FALSE(o.bIndexed);
+    for (uint32_t t = 0; t < aFacets.size(); ++t)
+    {
+        const CMeshIOData::CTriangle& oTriangle = o.aTriangles[t];
+        EXPECT_EQ(oTriangle.nKey, t);
+        EXPECT_EQ(oTriangle.vecNormal, TY3Vector<float>(0, 0, 0));
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(oTriangle.anVertices[k], 3 * t + k);
+            const CMeshIOData::CVertex& v = o.aVertices[3 * t + k];
+            EXPECT_EQ(v.nTag, 3 * t + k);
+            EXPECT_EQ(v.vecPosition, TY3Vector<float>(aFacets[t][3 * k], aFacets[t][3 * k + 1], aFacets[t][3 * k + 2]));
+        }
+    }
+}
+
+const Facet c_oFacetA = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+const Facet c_oFacetB = {1e-3f, -0.5f, 2, 4, 5, 6, 7, 8, 9};
+
+} // namespace
+
+TEST(STLReading, BinaryImages)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    QByteArray abShort = abBinarySTL({c_oFacetA});
+    abShort.chop(1);
+    struct SCase
+    {
+        const char* szName;
+        QByteArray ab;
+        std::vector<Facet> aExpected; // empty: unreadable
+    } aCases[] = {
+        {"one facet, 134 bytes", abBinarySTL({c_oFacetA}), {c_oFacetA}},
+        {"two facets", abBinarySTL({c_oFacetA, c_oFacetB}), {c_oFacetA, c_oFacetB}},
+        {"trailing bytes ignored", abBinarySTL({c_oFacetA}, -1, {}, 7), {c_oFacetA}},
+        {"header beginning with solid", abBinarySTL({c_oFacetA}, -1, "solid part"), {c_oFacetA}},
+        {"133 bytes", abShort, {}},
+        {"count 0", abBinarySTL({c_oFacetA}, 0), {}},
+        {"count beyond the image", abBinarySTL({c_oFacetA, c_oFacetB}, 3), {}},
+        {"NaN corner", abBinarySTL({c_oFacetA, {0, 0, 0, fNaN, 0, 0, 0, 1, 0}}), {}},
+        {"infinite corner", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, -fInf}}), {}},
+        {"header only", QByteArray(84, '\0'), {}},
+        {"empty", QByteArray(), {}},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szName);
+        QString strError;
+        const auto po = poRead(o.ab, strError);
+        if (o.aExpected.empty())
+        {
+            EXPECT_EQ(po, nullptr);
+            EXPECT_EQ(strError, c_strFormat);
+        }
+        else
+        {
+            ASSERT_NE(po, nullptr);
+            EXPECT_EQ(strError, "");
+            ExpectSoup(*po, o.aExpected);
+        }
+    }
+}
+
+TEST(STLReading, AsciiTexts)
+{
+    const std::string strFacetA = "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n"
+                                  "  vertex 0 1 0\n endloop\nendfacet\n";
+    const std::string strFacetB = "facet\touter loop vertex 1e-3 -0.5 +2. vertex 4 5 6 vertex 7 8 9 endloop "
+                                  "endfacet";
+    struct SCase
+    {
+        const char* szName;
+        std::string strText;
+        std::vector<Facet> aExpected; // empty: unreadable
+    } aCases[] = {
+        {"with normal", "solid a\n" + strFacetA + "endsolid a\n", {c_oFacetA}},
+        {"without normal, signs and exponents", "solid\n" + strFacetB + "\nendsolid", {c_oFacetB}},
+        {"ends after a facet", " \r\n\tsolid a\r\n" + strFacetA, {c_oFacetA}},
+        {"two solids", "solid a\n" + strFacetA + "endsolid a\nsolid b\n" + strFacetB + "\nendsolid b\n",
+         {c_oFacetA, c_oFacetB}},
+        {"endsolid at the very end", "solid a\n" + strFacetA + "endsolid", {c_oFacetA}},
+        {"normal of two numbers", "solid a\nfacet normal 0 1\n outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
+                                  "endloop endfacet\nendsolid",
+         {}},
+        {"nan", "solid a\nfacet outer loop vertex nan 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet", {}},
+        {"inf", "solid a\nfacet outer loop vertex 0 0 0 vertex inf 0 0 vertex 0 1 0 endloop endfacet", {}},
+        {"overflow", "solid a\nfacet outer loop vertex 0 0 0 vertex 1e39 0 0 vertex 0 1 0 endloop endfacet", {}},
+        {"two vertices", "solid a\nfacet outer loop vertex 0 0 0 vertex 1 0 0 endloop endfacet", {}},
+        {"no endloop", "solid a\nfacet outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endfacet", {}},
+        {"cut after the corners", "solid a\nfacet outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", {}},
+        {"outer loop with two blanks", "solid a\nfacet outer  loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
+                                       "endloop endfacet",
+         {}},
+        {"text after a facet", "solid a\n" + strFacetA + "garbage", {}},
+        {"no facet", "solid a\nendsolid a\n", {}},
+        {"not solid", "SOLID a\n" + strFacetA, {}},
+        {"capital keyword", "solid a\nFACET outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet", {}},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szName);
+        QString strError;
+        const auto po = poRead(QByteArray::fromStdString(o.strText), strError);
+        if (o.aExpected.empty())
+        {
+            EXPECT_EQ(po, nullptr);
+            EXPECT_EQ(strError, c_strFormat);
+        }
+        else
+        {
+            ASSERT_NE(po, nullptr);
+            EXPECT_EQ(strError, "");
+            ExpectSoup(*po, o.aExpected);
+        }
+    }
+}
+
+TEST(STLReading, ScanVectorRestoresTheText)
+{
+    char acText[] = "1.5 -2e1\t+3. rest";
+    float af[3] = {};
+    char* p = Kv::ScanSTLVector(acText, af);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(p), " rest");
+    EXPECT_EQ(std::string(acText), "1.5 -2e1\t+3. rest");
+    EXPECT_EQ(af[0], 1.5f);
+    EXPECT_EQ(af[1], -20.0f);
+    EXPECT_EQ(af[2], 3.0f);
+    char acTwo[] = "1 2 x";
+    EXPECT_EQ(Kv::ScanSTLVector(acTwo, af), nullptr);
+    EXPECT_EQ(std::string(acTwo), "1 2 x");
+}
+
+// Numbers in files never follow the user's locale: under a decimal comma, "1.5" is still
+// one and a half.
+TEST(STLReading, AsciiUnderADecimalCommaLocale)
+{
+    const std::string strPrevious = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated on this machine (scripts/install-deps.sh "
+                        "generates it when run as root)";
+    float fProbe = 0;
+    std::sscanf("1,5", "%f", &fProbe);
+    const bool bCommaLocale = fProbe == 1.5f;
+    QString strError;
+    const auto po = poRead("solid a\nfacet outer loop vertex 1.5 0.25 -2.75 vertex 1 0 0 vertex 0 1 0 endloop "
+                           "endfacet\nendsolid a",
+                           strError);
+    std::setlocale(LC_NUMERIC, strPrevious.c_str());
+    ASSERT_TRUE(bCommaLocale);
+    ASSERT_NE(po, nullptr) << strError.toStdString();
+    EXPECT_EQ(po->aVertices[0].vecPosition, TY3Vector<float>(1.5f, 0.25f, -2.75f));
+}

@@ -1,0 +1,248 @@
+#include "DensityField/VoxelSize.h"
+#include "Mesh/MeshIOData.h"
+#include "Runtime/Error.h"
+
+#include "MeshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using Kv::CMeshIOData;
+using Kv::CVoxelSize;
+using namespace MeshTest;
+
+namespace
+{
+
+// 10 voxels per unit: the import tolerance of 0.001 units.
+const CVoxelSize c_oImport(10.0f);
+// 0.04 voxels per unit: a tolerance of exactly 0.25, so "exactly tol apart" is exact.
+const CVoxelSize c_oQuarter(0.04f);
+
+enum class EWeld
+{
+    ePosition,
+    eEdges,
+    eClean,
+};
+
+// Runs one weld; returns the triangles it deleted.
+uint32_t nWeld(CMeshIOData& o, EWeld e, const CVoxelSize& oSize, bool* pbNaked = nullptr)
+{
+    switch (e)
+    {
+    case EWeld::ePosition:
+        return o.oWeldVerticesWithTheSamePosition(oSize, nullptr).second;
+    case EWeld::eEdges: {
+        o.WeldVertices(oSize, pbNaked, nullptr);
+        uint32_t n = 0;
+        for (const CMeshIOData::CTriangle& oTriangle : o.aTriangles)
+            n += oTriangle.nKey == CMeshIOData::c_nDeleted;
+        return n;
+    }
+    case EWeld::eClean:
+        return o.oWeldAndClean(oSize, pbNaked, nullptr, false, nullptr);
+    }
+    return 0;
+}
+
+// The distinct vertices that live triangles use, and that each is a live vertex.
+std::set<uint32_t> oUsedVertices(const CMeshIOData& o)
+{
+    std::set<uint32_t> oUsed;
+    for (const CMeshIOData::CTriangle& oTriangle : o.aTriangles)
+        if (oTriangle.nKey != CMeshIOData::c_nDeleted)
+            for (uint32_t v : oTriangle.anVertices)
+            {
+                EXPECT_NE(o.aVertices.at(v).nTag, CMeshIOData::c_nDeleted);
+                oUsed.insert(v);
+            }
+    return oUsed;
+}
+
+const EWeld c_aeWelds[] = {EWeld::ePosition, EWeld::eEdges, EWeld::eClean};
+
+} // namespace
+
+TEST(Welding, SharedEdgeAndTetrahedron)
+{
+    for (EWeld e : c_aeWelds)
+    {
+        SCOPED_TRACE(int(e));
+        CMeshIOData oPair = oSoup({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}});
+        CReportListener oListener;
+        bool bNaked = false;
+        EXPECT_EQ(nWeld(oPair, e, c_oImport, &bNaked), 0u);
+        EXPECT_EQ(oUsedVertices(oPair).size(), 4u);
+        if (e != EWeld::ePosition)
+        {
+            EXPECT_TRUE(bNaked);
+            EXPECT_EQ(oListener.astrMessages, QStringList{"warning: Naked edges after welding: 4"});
+        }
+
+        CMeshIOData oTetrahedron = oSoup(aTetrahedron());
+        oListener.astrMessages.clear();
+        bNaked = true;
+        EXPECT_EQ(nWeld(oTetrahedron, e, c_oImport, &bNaked), 0u);
+        EXPECT_EQ(oUsedVertices(oTetrahedron).size(), 4u);
+        EXPECT_TRUE(oListener.astrMessages.isEmpty()) << oListener.astrMessages.join("; ").toStdString();
+        if (e != EWeld::ePosition)
+        {
+            EXPECT_FALSE(bNaked);
+        }
+        // Outward unit normals: the face opposite the origin points along (1, 1, 1).
+        const TY3Vector<float> vecSlanted = oTetrahedron.aTriangles[3].vecNormal;
+        EXPECT_NEAR(vecSlanted.x, 0.57735f, 1e-5f);
+        EXPECT_FLOAT_EQ(vecSlanted.x, vecSlanted.z);
+    }
+}
+
+// Corners exactly tol apart: the import weld merges them (its test is "not beyond tol"), the
+// other two welds do not ("below tol").
+TEST(Welding, CornersExactlyTolApart)
+{
+    const std::vector<Facet> aFacets = {{0, 0, 0, 4, 0, 0, 0, 4, 0}, {4.25f, 0, 0, 0.25f, 0, 0, 0.25f, -4, 0}};
+    for (EWeld e : c_aeWelds)
+    {
+        SCOPED_TRACE(int(e));
+        CMeshIOData o = oSoup(aFacets);
+        CReportListener oListener;
+        nWeld(o, e, c_oQuarter);
+        EXPECT_EQ(oUsedVertices(o).size(), e == EWeld::ePosition ? 4u : 6u);
+        if (e != EWeld::ePosition)
+        {
+            EXPECT_EQ(oListener.astrMessages.last(), "warning: Naked edges after welding: 6");
+        }
+    }
+    CMeshIOData o = oSoup(aFacets);
+    EXPECT_EQ(o.oWeldVerticesWithTheSamePosition(c_oQuarter, nullptr), std::make_pair(2u, 0u));
+}
+
+TEST(Welding, PositionWeldGuards)
+{
+    CReportListener oListener;
+    CMeshIOData oIndexed = oSoup(aTetrahedron());
+    oIndexed.bIndexed = true;
+    EXPECT_EQ(oIndexed.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    CMeshIOData oEmpty;
+    EXPECT_EQ(oEmpty.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    EXPECT_TRUE(oListener.astrMessages.isEmpty());
+
+    CMeshIOData oTwo;
+    oTwo.aVertices = {{{0, 0, 0}, 0}, {{1, 0, 0}, 1}};
+    oTwo.aTriangles = {{0, 1, 0, 0}};
+    EXPECT_EQ(oTwo.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    EXPECT_EQ(oListener.astrMessages,
+              QStringList{"error: CMeshIOData::oWeldVerticesWithTheSamePosition: Cannot weld mesh data with < 3 "
+                          "vertices! At least one triangle needs to be in the mesh data!\n"});
+
+    // Corners that name no vertex are refused before anything is read through them.
+    CMeshIOData oBroken = oSoup(aTetrahedron());
+    oBroken.aTriangles[2].anVertices[1] = 99;
+    EXPECT_EQ(oBroken.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    EXPECT_TRUE(strYLastError(true).contains("names a missing vertex"));
+}
+
+// A triangle whose corners weld into one vertex is deleted, and counted as degenerate.
+TEST(Welding, CollapsedTriangles)
+{
+    const std::vector<Facet> aFacets = {{0, 0, 0, 1e-4f, 0, 0, 0, 1e-4f, 0}, {5, 5, 5, 6, 5, 5, 5, 6, 5}};
+    CMeshIOData oPosition = oSoup(aFacets);
+    EXPECT_EQ(oPosition.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(2u, 1u));
+    EXPECT_EQ(oPosition.aTriangles[0].nKey, CMeshIOData::c_nDeleted);
+
+    CMeshIOData oClean = oSoup(aFacets);
+    CReportListener oListener;
+    EXPECT_EQ(oClean.oWeldAndClean(c_oImport, nullptr, nullptr, false, nullptr), 1u);
+    EXPECT_EQ(oListener.astrMessages.first(), "info: Deleted degenerate triangles during welding: 1");
+
+    // A sliver: its area is far below tol squared only with the sliver check.
+    const std::vector<Facet> aSliver = {{0, 0, 0, 1, 0, 0, 0.5f, 1e-7f, 0}, {5, 5, 5, 6, 5, 5, 5, 6, 5}};
+    CMeshIOData oKept = oSoup(aSliver);
+    EXPECT_EQ(oKept.oWeldAndClean(c_oImport, nullptr, nullptr, false, nullptr), 0u);
+    CMeshIOData oRemoved = oSoup(aSliver);
+    EXPECT_EQ(oRemoved.oWeldAndClean(c_oImport, nullptr, nullptr, true, nullptr), 1u);
+}
+
+// Duplicates: a reversed copy encloses nothing and both go; a same-way copy goes alone.
+TEST(Welding, DuplicateTriangles)
+{
+    const Facet oA = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const Facet oReversed = {0, 0, 0, 0, 1, 0, 1, 0, 0};
+    const Facet oRotated = {1, 0, 0, 0, 1, 0, 0, 0, 0};
+    struct SCase
+    {
+        Facet oSecond;
+        uint32_t nDeleted;
+        std::vector<uint32_t> anLiveKeys;
+    } aCases[] = {{oReversed, 2, {}}, {oRotated, 1, {0}}};
+    for (const SCase& o : aCases)
+    {
+        CMeshIOData oMesh = oSoup({oA, o.oSecond});
+        CReportListener oListener;
+        bool bNaked = false, bNonManifold = true;
+        EXPECT_EQ(oMesh.oWeldAndClean(c_oImport, &bNaked, &bNonManifold, false, nullptr), o.nDeleted);
+        EXPECT_EQ(oListener.astrMessages.first(),
+                  "info: Deleted non-manifold triangles during welding: " + QString::number(o.nDeleted));
+        std::vector<uint32_t> anLive;
+        for (const CMeshIOData::CTriangle& oTriangle : oMesh.aTriangles)
+            if (oTriangle.nKey != CMeshIOData::c_nDeleted)
+                anLive.push_back(oTriangle.nKey);
+        EXPECT_EQ(anLive, o.anLiveKeys);
+        EXPECT_EQ(bNaked, !o.anLiveKeys.empty());
+        EXPECT_FALSE(bNonManifold);
+    }
+
+    // Three triangles on one edge make it non-manifold.
+    CMeshIOData oFan = oSoup({oA, {1, 0, 0, 0, 0, 0, 0, -1, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1}});
+    bool bNonManifold = false;
+    oFan.oWeldAndClean(c_oImport, nullptr, &bNonManifold, false, nullptr);
+    EXPECT_TRUE(bNonManifold);
+}
+
+TEST(Welding, DegenerateTrianglesOfIndexedData)
+{
+    CMeshIOData o;
+    for (uint32_t v = 0; v < 4; ++v)
+        o.aVertices.emplace_back(TY3Vector<float>(float(v), float(v * v), 0), v);
+    for (uint32_t t = 0; t < 9; ++t)
+        o.aTriangles.emplace_back(0, 1, t == 4 || t == 7 ? 1 : 2, t);
+    o.aTriangles[7].nKey = CMeshIOData::c_nDeleted;
+    YClearThreadError();
+    EXPECT_TRUE(o.bHasDegenerateTriangles());
+    EXPECT_EQ(strYLastError(true),
+              "CMeshIOData::bHasDegenerateTriangles: Mesh data has 2 degenerate triangles:\nT_4, T_7");
+    o.aTriangles[4].anVertices[2] = 3;
+    o.aTriangles[7].anVertices[2] = 3;
+    YClearThreadError();
+    EXPECT_FALSE(o.bHasDegenerateTriangles());
+    EXPECT_EQ(strYLastError(true), "");
+}
+
+// Each vertex's colour is made from its position at creation; after every weld the colour
+// at each surviving position still matches it.
+TEST(Welding, ColoursFollowTheirVertices)
+{
+    std::vector<Facet> aFacets = aTetrahedron();
+    const std::vector<Facet> aFar = aTetrahedron(3, 1, 2);
+    aFacets.insert(aFacets.end(), aFar.begin(), aFar.end());
+    for (EWeld e : c_aeWelds)
+    {
+        SCOPED_TRACE(int(e));
+        CMeshIOData o = oSoup(aFacets);
+        for (const CMeshIOData::CVertex& v : o.aVertices)
+            o.aVertexColors.emplace_back(v.vecPosition.x, v.vecPosition.y, v.vecPosition.z, float(v.nTag));
+        nWeld(o, e, c_oImport);
+        ASSERT_EQ(o.aVertexColors.size(), o.aVertices.size());
+        for (size_t k = 0; k < o.aVertices.size(); ++k)
+        {
+            const TYColor<float>& clr = o.aVertexColors[k];
+            EXPECT_EQ(o.aVertices[k].vecPosition, TY3Vector<float>(clr.r, clr.g, clr.b));
+            if (o.aVertices[k].nTag != CMeshIOData::c_nDeleted)
+            {
+                EXPECT_EQ(o.aVertices[k].nTag & 0x7FFFFFFF, uint32_t(clr.a));
+            }
+        }
+    }
+}
