@@ -19,7 +19,18 @@ packages=(
   libsodium-dev libmuparser-dev libspdlog-dev libfmt-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri unzip zip python3
+  # a decimal-comma locale, for the tests that read numbers under one
+  locales
 )
+
+# Generates de_DE.UTF-8 once, when it is missing and we may.
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -ix 'de_DE.utf8' >/dev/null && return 0
+  [[ $(id -u) -eq 0 ]] && command -v locale-gen >/dev/null || return 0
+  sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen >/dev/null
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,6 +39,7 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]} == 0)); then
+  ensure_test_locale
   exit 0
 fi
 
@@ -39,3 +51,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_test_locale

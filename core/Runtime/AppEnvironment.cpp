@@ -74,7 +74,8 @@ YAppEnvironment::YAppEnvironment(const QString& strExecutablePath, const SUserLo
       m_strFilesFolder(m_strProgramFolder + QStringLiteral("/Resources/Files")),
       m_strTranslationsFolder(m_strProgramFolder + QStringLiteral("/translations")),
       m_strCoreSettingsFolder(strCoreFolder(oUser.strAppData)),
-      m_strCoreDocumentsFolder(strCoreFolder(oUser.strDocuments)), m_strBuildNumber(QString::fromLatin1(BUILD_NUMBER)),
+      m_strCoreDocumentsFolder(strCoreFolder(oUser.strDocuments)),
+      m_strBuildNumber(QString::fromLatin1(BUILD_NUMBER)),
       m_strLogsFolder(strCoreFolder(oUser.strAppLocalData))
 {
     for (const QString& str : {m_strCoreSettingsFolder, m_strCoreDocumentsFolder, m_strLogsFolder})

@@ -70,7 +70,10 @@ public:
     {
     public:
         CTriangle() = default;
-        CTriangle(uint32_t nA, uint32_t nB, uint32_t nC, uint32_t nKeyIn) : anVertices{nA, nB, nC}, nKey(nKeyIn) {}
+        CTriangle(uint32_t nA, uint32_t nB, uint32_t nC, uint32_t nKeyIn)
+            : anVertices{nA, nB, nC}, nKey(nKeyIn)
+        {
+        }
 
         // Unit normal of the corners, worked out in double; follows merged-away corners to
         // their representatives without changing the indices. Zero for a degenerate triangle.

@@ -36,7 +36,8 @@ bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFac
     YSafeSaveFile oFile(strFileName);
     if (!oFile.bOpen())
     {
-        YSetError(strFileName + YTr(": Error opening file for writing.") + QLatin1Char(' ') + oFile.strError());
+        YSetError(strFileName + YTr(": Error opening file for writing.") + QLatin1Char(' ') +
+                  oFile.strError());
         return false;
     }
 

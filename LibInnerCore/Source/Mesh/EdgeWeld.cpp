@@ -87,13 +87,11 @@ void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
 
     // The sorted position of the corner that follows (nStep 1) or precedes (nStep 2) the
     // corner created at c in its triangle.
-    const auto nNeighbour = [&](uint32_t c, uint32_t nStep) {
-        return aSortedPosition[c - c % 3 + (c % 3 + nStep) % 3];
-    };
+    const auto nNeighbour = [&](uint32_t c, uint32_t nStep)
+    { return aSortedPosition[c - c % 3 + (c % 3 + nStep) % 3]; };
     const auto bMatched = [&](uint32_t k) { return (aVertices[k].nTag & c_nMatchedBit) != 0; };
-    const auto fDist = [&](uint32_t a, uint32_t b) {
-        return fDistanceSquared(aVertices[a].vecPosition, aVertices[b].vecPosition);
-    };
+    const auto fDist = [&](uint32_t a, uint32_t b)
+    { return fDistanceSquared(aVertices[a].vecPosition, aVertices[b].vecPosition); };
 
     oProgress.BeginStep(2);
     for (uint32_t i = 0; i < n; ++i)
@@ -110,7 +108,8 @@ void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
             float fBest = 1e6f;
             SPairing oBest{};
             bool bFound = false;
-            const auto Consider = [&](float fScore, const SPairing& o) {
+            const auto Consider = [&](float fScore, const SPairing& o)
+            {
                 if (fScore < fBest)
                 {
                     fBest = fScore;

@@ -22,7 +22,8 @@ float CMeshIOData::CVertex::fComputeSortKey(const TY3Vector<float>& vec)
 {
     // An irrational-looking direction, so that grid-aligned meshes rarely put many vertices
     // on one key.
-    static const TY3Vector<float> s_vecDirection = [] {
+    static const TY3Vector<float> s_vecDirection = []
+    {
         const double dx = 1.41421, dy = 2.71828, dz = 3.14159;
         const double dLength = std::sqrt(dx * dx + dy * dy + dz * dz);
         return TY3Vector<float>(float(dx / dLength), float(dy / dLength), float(dz / dLength));

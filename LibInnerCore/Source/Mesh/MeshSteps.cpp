@@ -96,22 +96,26 @@ template <typename FRecord> void SortVertices(CMeshIOData& oMesh, FRecord fnReco
 
 void SortVerticesByPosition(CMeshIOData& oMesh)
 {
-    SortVertices(oMesh, [](const CMeshIOData::CVertex& o, uint32_t i) {
-        const TY3Vector<float>& v = o.vecPosition;
-        return SSortRecord{uint64_t(nOrderedBits(v.z)) << 32 | nOrderedBits(v.y),
-                           uint64_t(nOrderedBits(v.x)) << 32 | nCreationIndex(o.nTag), i};
-    });
+    SortVertices(oMesh,
+                 [](const CMeshIOData::CVertex& o, uint32_t i)
+                 {
+                     const TY3Vector<float>& v = o.vecPosition;
+                     return SSortRecord{uint64_t(nOrderedBits(v.z)) << 32 | nOrderedBits(v.y),
+                                        uint64_t(nOrderedBits(v.x)) << 32 | nCreationIndex(o.nTag), i};
+                 });
 }
 
 void SortVerticesByKey(CMeshIOData& oMesh)
 {
     for (CMeshIOData::CVertex& o : oMesh.aVertices)
         o.fGetSortKey();
-    SortVertices(oMesh, [](const CMeshIOData::CVertex& o, uint32_t i) {
-        const TY3Vector<float>& v = o.vecPosition;
-        return SSortRecord{uint64_t(nOrderedBits(o.fSortKey)) << 32 | nOrderedBits(v.z),
-                           uint64_t(nOrderedBits(v.y)) << 32 | nOrderedBits(v.x), i};
-    });
+    SortVertices(oMesh,
+                 [](const CMeshIOData::CVertex& o, uint32_t i)
+                 {
+                     const TY3Vector<float>& v = o.vecPosition;
+                     return SSortRecord{uint64_t(nOrderedBits(o.fSortKey)) << 32 | nOrderedBits(v.z),
+                                        uint64_t(nOrderedBits(v.y)) << 32 | nOrderedBits(v.x), i};
+                 });
 }
 
 bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation)

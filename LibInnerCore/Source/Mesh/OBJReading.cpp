@@ -28,8 +28,8 @@ constexpr TYColor<float> c_clrDefault(0.0f, 0.0f, 0.0f, 1.0f);
 
 struct SCorner
 {
-    uint32_t nPosition;  // 0-based
-    int iTexture;        // 1-based as written, 0 when the token has no texture part
+    uint32_t nPosition; // 0-based
+    int iTexture;       // 1-based as written, 0 when the token has no texture part
     bool bTexture;
 };
 
@@ -193,8 +193,8 @@ private:
         }
         if (!m_aclrColors.empty())
             for (const SCorner* p : apCorners)
-                m_oMesh.aVertexColors.push_back(p->nPosition < m_aclrColors.size() ? m_aclrColors[p->nPosition]
-                                                                                    : c_clrDefault);
+                m_oMesh.aVertexColors.push_back(
+                    p->nPosition < m_aclrColors.size() ? m_aclrColors[p->nPosition] : c_clrDefault);
         if (!m_oMesh.aMaterialNames.empty())
             m_oMesh.aTriangleMaterials.push_back({nKey, m_nMaterial});
     }
@@ -211,7 +211,8 @@ EOBJRead eReadOBJ(CMeshIOData& oMesh, const QString& strFileName, const QByteArr
 {
     const EOBJRead e = COBJReader(oMesh).eRead(abBytes);
     if (e == EOBJRead::eNGon)
-        YSetError(strFileName + QStringLiteral(": Input .obj file contains N-gons, which are currently not supported"));
+        YSetError(strFileName +
+                  QStringLiteral(": Input .obj file contains N-gons, which are currently not supported"));
     return e;
 }
 

@@ -10,15 +10,16 @@ namespace Kv
 using namespace MeshSteps;
 
 std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(const CVoxelSize& oVoxelSize,
-                                                                             IYActionProgress* poProgress)
+                                                                            IYActionProgress* poProgress)
 {
     static const char* const c_szName = "CMeshIOData::oWeldVerticesWithTheSamePosition";
     if (aVertices.empty() || bIndexed)
         return {0, 0};
     if (aVertices.size() < 3 || aTriangles.empty())
     {
-        YSetError(QLatin1String(c_szName) + QStringLiteral(": Cannot weld mesh data with < 3 vertices! At least "
-                                                           "one triangle needs to be in the mesh data!\n"));
+        YSetError(QLatin1String(c_szName) +
+                  QStringLiteral(": Cannot weld mesh data with < 3 vertices! At least "
+                                 "one triangle needs to be in the mesh data!\n"));
         return {0, 0};
     }
     if (!bHasCreationTags(*this, c_szName))

@@ -66,7 +66,8 @@ void AppendFacet(CMeshIOData& oMesh, const float* pfCorners)
     const uint32_t nFirst = uint32_t(oMesh.aVertices.size());
     for (int k = 0; k < 3; ++k)
         oMesh.aVertices.emplace_back(
-            TY3Vector<float>(pfCorners[3 * k], pfCorners[3 * k + 1], pfCorners[3 * k + 2]), nFirst + uint32_t(k));
+            TY3Vector<float>(pfCorners[3 * k], pfCorners[3 * k + 1], pfCorners[3 * k + 2]),
+            nFirst + uint32_t(k));
     oMesh.aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2, uint32_t(oMesh.aTriangles.size()));
 }
 
@@ -120,7 +121,8 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
         }
         const uint32_t nVertex = uint32_t(nFirstVertex + 3 * size_t(i));
         for (int k = 0; k < 3; ++k)
-            pVertex[k] = CVertex(TY3Vector<float>(af[3 * k], af[3 * k + 1], af[3 * k + 2]), nVertex + uint32_t(k));
+            pVertex[k] =
+                CVertex(TY3Vector<float>(af[3 * k], af[3 * k + 1], af[3 * k + 2]), nVertex + uint32_t(k));
         *pTriangle = CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
     }
     return true;
@@ -130,20 +132,22 @@ bool CMeshIOData::bReadAsciiSTL(char* pText, uint64_t nSize)
 {
     char* p = pText;
     char* const pEnd = pText + nSize;
-    const auto SkipSpace = [&] {
+    const auto SkipSpace = [&]
+    {
         while (p < pEnd && bIsSTLSpace(*p))
             ++p;
     };
-    const auto bStartsWith = [&](std::string_view sv) {
-        return size_t(pEnd - p) >= sv.size() && std::memcmp(p, sv.data(), sv.size()) == 0;
-    };
-    const auto bTake = [&](std::string_view sv) {
+    const auto bStartsWith = [&](std::string_view sv)
+    { return size_t(pEnd - p) >= sv.size() && std::memcmp(p, sv.data(), sv.size()) == 0; };
+    const auto bTake = [&](std::string_view sv)
+    {
         if (!bStartsWith(sv))
             return false;
         p += sv.size();
         return true;
     };
-    const auto pFind = [&](char* pFrom, std::string_view sv) -> char* {
+    const auto pFind = [&](char* pFrom, std::string_view sv) -> char*
+    {
         const std::string_view svRest(pFrom, size_t(pEnd - pFrom));
         const size_t n = svRest.find(sv);
         return n == std::string_view::npos ? nullptr : pFrom + n;
@@ -219,7 +223,8 @@ std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteAr
     }
     else if (nSize > c_nMaxAsciiSize)
     {
-        YSetError(strFileName + QStringLiteral(": ") + YTr("Maximum supported file size for STL files exceeded."));
+        YSetError(strFileName + QStringLiteral(": ") +
+                  YTr("Maximum supported file size for STL files exceeded."));
         return nullptr;
     }
     else

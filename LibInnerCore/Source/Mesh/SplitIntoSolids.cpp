@@ -18,8 +18,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const size_t nTriangles = aTriangles.size();
     if (n < 3 || nTriangles == 0)
     {
-        YSetError(QStringLiteral("CMeshIOData::SplitIntoSolids: Cannot split mesh data with < 3 vertices! At least "
-                                 "one triangle needs to be in the mesh data!\n"));
+        YSetError(
+            QStringLiteral("CMeshIOData::SplitIntoSolids: Cannot split mesh data with < 3 vertices! At least "
+                           "one triangle needs to be in the mesh data!\n"));
         return;
     }
     for (const CTriangle& o : aTriangles)

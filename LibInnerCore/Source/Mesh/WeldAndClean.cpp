@@ -38,8 +38,9 @@ bool bSameCorners(const uint32_t* pnA, const uint32_t* pnB)
 
 } // namespace
 
-uint32_t CMeshIOData::oWeldAndClean(const CVoxelSize& oVoxelSize, bool* pbNakedEdges, bool* pbNonManifoldEdges,
-                                    bool bRemoveSlivers, IYActionProgress* poProgress)
+uint32_t CMeshIOData::oWeldAndClean(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
+                                    bool* pbNonManifoldEdges, bool bRemoveSlivers,
+                                    IYActionProgress* poProgress)
 {
     if (aVertices.empty() || !bHasCreationTags(*this, "CMeshIOData::oWeldAndClean"))
         return 0;

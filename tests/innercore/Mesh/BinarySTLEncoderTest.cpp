@@ -30,10 +30,13 @@ std::vector<Facet> aFacets()
 
 bool bWrite(const QString& strPath, const std::vector<Facet>& a)
 {
-    return Kv::bWriteBinarySTL(strPath, uint32_t(a.size()), [&](uint32_t i, TY3Vector<float>* pvec) {
-        for (int k = 0; k < 3; ++k)
-            pvec[k] = TY3Vector<float>(a[i][3 * k], a[i][3 * k + 1], a[i][3 * k + 2]);
-    });
+    return Kv::bWriteBinarySTL(strPath, uint32_t(a.size()),
+                               [&](uint32_t i, TY3Vector<float>* pvec)
+                               {
+                                   for (int k = 0; k < 3; ++k)
+                                       pvec[k] =
+                                           TY3Vector<float>(a[i][3 * k], a[i][3 * k + 1], a[i][3 * k + 2]);
+                               });
 }
 
 QByteArray abRead(const QString& strPath)
@@ -68,14 +71,16 @@ TEST(BinarySTLEncoder, ReadBackByThisReaderAndByPython)
     ASSERT_NE(po, nullptr);
     ASSERT_EQ(po->aTriangles.size(), a.size());
     for (size_t v = 0; v < po->aVertices.size(); ++v)
-        EXPECT_EQ(po->aVertices[v].vecPosition,
-                  TY3Vector<float>(a[v / 3][3 * (v % 3)], a[v / 3][3 * (v % 3) + 1], a[v / 3][3 * (v % 3) + 2]));
+        EXPECT_EQ(
+            po->aVertices[v].vecPosition,
+            TY3Vector<float>(a[v / 3][3 * (v % 3)], a[v / 3][3 * (v % 3) + 1], a[v / 3][3 * (v % 3) + 2]));
 
     QProcess oPython;
     oPython.start("python3", {"-c", c_szReader, strPath});
     ASSERT_TRUE(oPython.waitForFinished(10000));
     ASSERT_EQ(oPython.exitCode(), 0) << oPython.readAllStandardError().toStdString();
-    const QStringList astrLines = QString::fromUtf8(oPython.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList astrLines =
+        QString::fromUtf8(oPython.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     const QStringList astrExpected = {
         "Created by Plexa Core 5.23.3",
         "5 334",
@@ -99,7 +104,8 @@ TEST(BinarySTLEncoder, FailuresKeepTheEarlierFile)
     // A write cut short by the file-size limit: false with the cause, the earlier file
     // untouched and nothing left beside it. Runs in a child, which alone gets the limit.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto Child = [&] {
+    const auto Child = [&]
+    {
         const QString strPath = oDir.filePath("kept.stl");
         QFile oEarlier(strPath);
         if (!oEarlier.open(QIODevice::WriteOnly) || oEarlier.write("earlier") != 7)

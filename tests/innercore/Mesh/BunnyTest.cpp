@@ -66,7 +66,8 @@ TEST(Bunny, ImportWeldMergesTheCoincidentCornersAndSplitsIntoOneSolid)
         ASSERT_EQ(po->aTriangles.size(), oBunny.nTriangles);
         EXPECT_EQ(nCoincidentCorners(*po), oBunny.nCoincident);
 
-        EXPECT_EQ(po->oWeldVerticesWithTheSamePosition(oImport, nullptr), std::make_pair(oBunny.nCoincident, 0u));
+        EXPECT_EQ(po->oWeldVerticesWithTheSamePosition(oImport, nullptr),
+                  std::make_pair(oBunny.nCoincident, 0u));
         po->ReportReduction();
         po->SplitIntoSolids(nullptr);
         EXPECT_EQ(po->mapSolidTriangleCount, (std::map<uint32_t, uint32_t>{{0, oBunny.nTriangles}}));

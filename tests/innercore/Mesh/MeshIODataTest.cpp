@@ -35,8 +35,8 @@ TEST(MeshIOData, NewBufferAndVertex)
 
 TEST(MeshIOData, Normals)
 {
-    const std::vector<CMeshIOData::CVertex> aVertices = {
-        {{0, 0, 0}, 0}, {{1, 0, 0}, 1}, {{0, 1, 0}, 2}, {{2, 0, 0}, 3}, {{0, 2, 0}, 4}, {{5, 5, 5}, 5}};
+    const std::vector<CMeshIOData::CVertex> aVertices = {{{0, 0, 0}, 0}, {{1, 0, 0}, 1}, {{0, 1, 0}, 2},
+                                                         {{2, 0, 0}, 3}, {{0, 2, 0}, 4}, {{5, 5, 5}, 5}};
     CMeshIOData::CTriangle o(0, 1, 2, 0);
     o.CalculateNormal(aVertices);
     EXPECT_EQ(o.vecNormal, TY3Vector<float>(0, 0, 1));

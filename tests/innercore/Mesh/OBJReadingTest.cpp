@@ -39,14 +39,16 @@ std::vector<int> aCornerNumbers(const CMeshIOData& o)
     return a;
 }
 
-const QString c_strNGon = "error: part.obj: Input .obj file contains N-gons, which are currently not supported";
+const QString c_strNGon =
+    "error: part.obj: Input .obj file contains N-gons, which are currently not supported";
 const QString c_strFormat = "error: part.obj: The format could not be recognized.";
 
 } // namespace
 
 TEST(OBJReading, TrianglesAndQuads)
 {
-    const auto poQuad = poRead((std::string(c_szSquare) + "# comment\no square\nvn 0 0 1\ns off\nf 1 2 3 4\n").c_str());
+    const auto poQuad =
+        poRead((std::string(c_szSquare) + "# comment\no square\nvn 0 0 1\ns off\nf 1 2 3 4\n").c_str());
     ASSERT_NE(poQuad, nullptr);
     EXPECT_EQ(aCornerNumbers(*poQuad), (std::vector<int>{1, 2, 3, 1, 3, 4}));
     ASSERT_EQ(poQuad->aPrimalEdges.size(), 2u);
@@ -56,7 +58,8 @@ TEST(OBJReading, TrianglesAndQuads)
     EXPECT_EQ(poQuad->aPrimalEdges[1].nPolygon, 0u);
     for (uint32_t v = 0; v < 6; ++v)
         EXPECT_EQ(poQuad->aVertices[v].nTag, v);
-    EXPECT_TRUE(poQuad->aTriangleUVs.empty() && poQuad->aVertexColors.empty() && poQuad->aTriangleMaterials.empty());
+    EXPECT_TRUE(poQuad->aTriangleUVs.empty() && poQuad->aVertexColors.empty() &&
+                poQuad->aTriangleMaterials.empty());
 
     // Triangles around a quad get the default record; the quad is face 1.
     const auto poMixed = poRead((std::string(c_szSquare) + "f 1 2 3\nf 1 2 3 4\nf 2 3 4\n").c_str());
@@ -153,11 +156,16 @@ TEST(OBJReading, RefusedFiles)
         QStringList astrMessages;
     } aCases[] = {
         {"pentagon first", std::string(c_szSquare) + "v 2 2 2\nf 1 2 3 4 5\nf 1 2 3\n", true, {c_strNGon}},
-        {"pentagon later", std::string(c_szSquare) + "v 2 2 2\nf 1 2 3\nf 1 2 3 4 5\n", false, {c_strNGon, c_strFormat}},
+        {"pentagon later",
+         std::string(c_szSquare) + "v 2 2 2\nf 1 2 3\nf 1 2 3 4 5\n",
+         false,
+         {c_strNGon, c_strFormat}},
         {"two corners", std::string(c_szSquare) + "f 1 2\n", true, {c_strNGon}},
         {"index 0", std::string(c_szSquare) + "f 0 1 2\n", false, {c_strFormat}},
         {"negative index", std::string(c_szSquare) + "f -1 -2 -3\n", false, {c_strFormat}},
-        {"index beyond the positions read", std::string(c_szSquare) + "f 1 2 3\nf 2 3 5\nv 9 9 9\n", false,
+        {"index beyond the positions read",
+         std::string(c_szSquare) + "f 1 2 3\nf 2 3 5\nv 9 9 9\n",
+         false,
          {c_strFormat}},
         {"position of two numbers", "v 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {c_strFormat}},
         {"infinite position", "v inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {c_strFormat}},

@@ -43,7 +43,8 @@ void ExpectSoup(const CMeshIOData& o, const std::vector<Facet>& aFacets)
             EXPECT_EQ(oTriangle.anVertices[k], 3 * t + k);
             const CMeshIOData::CVertex& v = o.aVertices[3 * t + k];
             EXPECT_EQ(v.nTag, 3 * t + k);
-            EXPECT_EQ(v.vecPosition, TY3Vector<float>(aFacets[t][3 * k], aFacets[t][3 * k + 1], aFacets[t][3 * k + 2]));
+            EXPECT_EQ(v.vecPosition,
+                      TY3Vector<float>(aFacets[t][3 * k], aFacets[t][3 * k + 1], aFacets[t][3 * k + 2]));
         }
     }
 }
@@ -111,25 +112,32 @@ TEST(STLReading, AsciiTexts)
         {"with normal", "solid a\n" + strFacetA + "endsolid a\n", {c_oFacetA}},
         {"without normal, signs and exponents", "solid\n" + strFacetB + "\nendsolid", {c_oFacetB}},
         {"ends after a facet", " \r\n\tsolid a\r\n" + strFacetA, {c_oFacetA}},
-        {"two solids", "solid a\n" + strFacetA + "endsolid a\nsolid b\n" + strFacetB + "\nendsolid b\n",
+        {"two solids",
+         "solid a\n" + strFacetA + "endsolid a\nsolid b\n" + strFacetB + "\nendsolid b\n",
          {c_oFacetA, c_oFacetB}},
         {"endsolid at the very end", "solid a\n" + strFacetA + "endsolid", {c_oFacetA}},
-        {"normal of two numbers", "solid a\nfacet normal 0 1\n outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
-                                  "endloop endfacet\nendsolid",
+        {"normal of two numbers",
+         "solid a\nfacet normal 0 1\n outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
+         "endloop endfacet\nendsolid",
          {}},
         {"nan", "solid a\nfacet outer loop vertex nan 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet", {}},
         {"inf", "solid a\nfacet outer loop vertex 0 0 0 vertex inf 0 0 vertex 0 1 0 endloop endfacet", {}},
-        {"overflow", "solid a\nfacet outer loop vertex 0 0 0 vertex 1e39 0 0 vertex 0 1 0 endloop endfacet", {}},
+        {"overflow",
+         "solid a\nfacet outer loop vertex 0 0 0 vertex 1e39 0 0 vertex 0 1 0 endloop endfacet",
+         {}},
         {"two vertices", "solid a\nfacet outer loop vertex 0 0 0 vertex 1 0 0 endloop endfacet", {}},
         {"no endloop", "solid a\nfacet outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endfacet", {}},
         {"cut after the corners", "solid a\nfacet outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", {}},
-        {"outer loop with two blanks", "solid a\nfacet outer  loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
-                                       "endloop endfacet",
+        {"outer loop with two blanks",
+         "solid a\nfacet outer  loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
+         "endloop endfacet",
          {}},
         {"text after a facet", "solid a\n" + strFacetA + "garbage", {}},
         {"no facet", "solid a\nendsolid a\n", {}},
         {"not solid", "SOLID a\n" + strFacetA, {}},
-        {"capital keyword", "solid a\nFACET outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet", {}},
+        {"capital keyword",
+         "solid a\nFACET outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet",
+         {}},
     };
     for (const SCase& o : aCases)
     {
@@ -178,9 +186,10 @@ TEST(STLReading, AsciiUnderADecimalCommaLocale)
     std::sscanf("1,5", "%f", &fProbe);
     const bool bCommaLocale = fProbe == 1.5f;
     QString strError;
-    const auto po = poRead("solid a\nfacet outer loop vertex 1.5 0.25 -2.75 vertex 1 0 0 vertex 0 1 0 endloop "
-                           "endfacet\nendsolid a",
-                           strError);
+    const auto po =
+        poRead("solid a\nfacet outer loop vertex 1.5 0.25 -2.75 vertex 1 0 0 vertex 0 1 0 endloop "
+               "endfacet\nendsolid a",
+               strError);
     std::setlocale(LC_NUMERIC, strPrevious.c_str());
     ASSERT_TRUE(bCommaLocale);
     ASSERT_NE(po, nullptr) << strError.toStdString();

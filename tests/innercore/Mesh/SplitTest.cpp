@@ -92,8 +92,9 @@ TEST(SplitIntoSolids, DeletedTriangles)
 
 TEST(SplitIntoSolids, TooLittleDataChangesNothing)
 {
-    const QString strError = "CMeshIOData::SplitIntoSolids: Cannot split mesh data with < 3 vertices! At least one "
-                             "triangle needs to be in the mesh data!\n";
+    const QString strError =
+        "CMeshIOData::SplitIntoSolids: Cannot split mesh data with < 3 vertices! At least one "
+        "triangle needs to be in the mesh data!\n";
     CMeshIOData oTwo = oIndexed(2, {{0, 1, 1}});
     CMeshIOData oNoTriangle = oIndexed(5, {});
     for (CMeshIOData* po : {&oTwo, &oNoTriangle})

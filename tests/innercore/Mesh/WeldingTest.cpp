@@ -34,7 +34,8 @@ uint32_t nWeld(CMeshIOData& o, EWeld e, const CVoxelSize& oSize, bool* pbNaked =
     {
     case EWeld::ePosition:
         return o.oWeldVerticesWithTheSamePosition(oSize, nullptr).second;
-    case EWeld::eEdges: {
+    case EWeld::eEdges:
+    {
         o.WeldVertices(oSize, pbNaked, nullptr);
         uint32_t n = 0;
         for (const CMeshIOData::CTriangle& oTriangle : o.aTriangles)
@@ -102,7 +103,8 @@ TEST(Welding, SharedEdgeAndTetrahedron)
 // other two welds do not ("below tol").
 TEST(Welding, CornersExactlyTolApart)
 {
-    const std::vector<Facet> aFacets = {{0, 0, 0, 4, 0, 0, 0, 4, 0}, {4.25f, 0, 0, 0.25f, 0, 0, 0.25f, -4, 0}};
+    const std::vector<Facet> aFacets = {{0, 0, 0, 4, 0, 0, 0, 4, 0},
+                                        {4.25f, 0, 0, 0.25f, 0, 0, 0.25f, -4, 0}};
     for (EWeld e : c_aeWelds)
     {
         SCOPED_TRACE(int(e));
@@ -133,9 +135,10 @@ TEST(Welding, PositionWeldGuards)
     oTwo.aVertices = {{{0, 0, 0}, 0}, {{1, 0, 0}, 1}};
     oTwo.aTriangles = {{0, 1, 0, 0}};
     EXPECT_EQ(oTwo.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
-    EXPECT_EQ(oListener.astrMessages,
-              QStringList{"error: CMeshIOData::oWeldVerticesWithTheSamePosition: Cannot weld mesh data with < 3 "
-                          "vertices! At least one triangle needs to be in the mesh data!\n"});
+    EXPECT_EQ(
+        oListener.astrMessages,
+        QStringList{"error: CMeshIOData::oWeldVerticesWithTheSamePosition: Cannot weld mesh data with < 3 "
+                    "vertices! At least one triangle needs to be in the mesh data!\n"});
 
     // Corners that name no vertex are refused before anything is read through them.
     CMeshIOData oBroken = oSoup(aTetrahedron());
