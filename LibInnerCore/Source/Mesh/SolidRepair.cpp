@@ -30,13 +30,6 @@ void ReportToUser(const char* szLevel, const QString& strText)
     YEnvironment::oGlobal().poVariable(QString::fromLatin1(szLevel), true)->SetValue(strText, true, 0);
 }
 
-struct SHalfEdge
-{
-    uint32_t nFrom;
-    uint32_t nTo;
-    uint32_t nTwin;
-};
-
 uint32_t nPrevRecord(uint32_t h)
 {
     return h - h % 3 + (h + 2) % 3;
@@ -119,10 +112,13 @@ bool CSolid::EnforceManifoldness()
     for (uint32_t n : aTriangles)
         nVertexSlots = std::max(nVertexSlots, n + 1);
 
-    // Half-edge 3t + j runs from corner j to corner j + 1 of triangle t. Entries sorted by
-    // key and then by record give both the twins (consecutive records of one key, so a third
-    // is linked with the second) and a repeatable pairing of four-fold edges.
-    std::vector<SHalfEdge> aHalfEdges(3 * size_t(nTriangles));
+    // Half-edge 3t + j runs from corner j to corner j + 1 of triangle t; its ends are read
+    // from the triangle, only its twin is stored. Entries sorted by key and then by record
+    // give both the twins (consecutive records of one key, so a third is linked with the
+    // second) and a repeatable pairing of four-fold edges.
+    auto nFromOf = [this](uint32_t h) { return aTriangles[h]; };
+    auto nToOf = [this](uint32_t h) { return aTriangles[nNextRecord(h)]; };
+    std::vector<uint32_t> anTwin(3 * size_t(nTriangles), nNone);
     std::vector<std::pair<uint64_t, uint32_t>> aEntries(3 * size_t(nTriangles));
     std::vector<uint32_t> anLeaving(nVertexSlots, 0);
     std::vector<uint32_t> anLastLeaving(nVertexSlots, nNone);
@@ -132,7 +128,6 @@ bool CSolid::EnforceManifoldness()
         {
             const uint32_t h = 3 * t + j;
             const uint32_t nFrom = aTriangles[h], nTo = aTriangles[3 * t + (j + 1) % 3];
-            aHalfEdges[h] = {nFrom, nTo, nNone};
             aEntries[h] = {nEdgeKey(nFrom, nTo), h};
             ++anLeaving[nFrom];
             anLastLeaving[nFrom] = h;
@@ -153,8 +148,8 @@ bool CSolid::EnforceManifoldness()
             ++nEnd;
         for (size_t k = i + 1; k < nEnd; ++k)
         {
-            aHalfEdges[aEntries[k - 1].second].nTwin = aEntries[k].second;
-            aHalfEdges[aEntries[k].second].nTwin = aEntries[k - 1].second;
+            anTwin[aEntries[k - 1].second] = aEntries[k].second;
+            anTwin[aEntries[k].second] = aEntries[k - 1].second;
         }
         const size_t nRun = nEnd - i;
         const uint32_t a = uint32_t(nKey >> 32), b = uint32_t(nKey);
@@ -189,8 +184,8 @@ bool CSolid::EnforceManifoldness()
                 bool bThird = false;
                 for (size_t k = i; k < nEnd && !bThird; ++k)
                 {
-                    const SHalfEdge& oEdge = aHalfEdges[aEntries[k].second];
-                    const int iDirection = oEdge.nFrom < oEdge.nTo ? 1 : 0;
+                    const uint32_t h = aEntries[k].second;
+                    const int iDirection = nFromOf(h) < nToOf(h) ? 1 : 0;
                     if (anCount[iDirection] == 2)
                         bThird = true;
                     else
@@ -211,9 +206,10 @@ bool CSolid::EnforceManifoldness()
     aFixedEdges.shrink_to_fit();
     aUnfixedEdges.shrink_to_fit();
     aUnfixedVertices.clear();
+    aEntries = {};
 
     // Walk the fan of every manifold vertex. A record's visit stamp is the vertex walked + 1.
-    std::vector<uint32_t> anVisited(aHalfEdges.size(), 0);
+    std::vector<uint32_t> anVisited(anTwin.size(), 0);
     for (uint32_t v = 0; v < nVertexSlots; ++v)
     {
         if (anLeaving[v] == 0 || abNonManifold[v])
@@ -232,16 +228,16 @@ bool CSolid::EnforceManifoldness()
             return true;
         };
         auto bSameWay = [&](uint32_t h, uint32_t g)
-        { return aHalfEdges[h].nFrom == aHalfEdges[g].nFrom && aHalfEdges[h].nTo == aHalfEdges[g].nTo; };
+        { return nFromOf(h) == nFromOf(g) && nToOf(h) == nToOf(g); };
 
         // Phase A: round the fan in the winding's direction; the flag tells that the walk
         // now follows edges into v because it crossed a triangle wound the other way.
         const uint32_t h0 = anLastLeaving[v];
         uint32_t nCount = 0;
         bool bFlag = false, bClosed = false;
-        for (uint32_t h = h0; aHalfEdges[h].nTwin != nNone && nFailed == nNone;)
+        for (uint32_t h = h0; anTwin[h] != nNone;)
         {
-            const uint32_t nTwin = aHalfEdges[h].nTwin;
+            const uint32_t nTwin = anTwin[h];
             if (bSameWay(h, nTwin))
                 bFlag = !bFlag;
             const uint32_t nNext = bFlag ? nPrevRecord(nTwin) : nNextRecord(nTwin);
@@ -263,15 +259,15 @@ bool CSolid::EnforceManifoldness()
             if (bVisit(h))
             {
                 ++nCount;
-                while (aHalfEdges[h].nTwin != nNone)
+                while (anTwin[h] != nNone)
                 {
-                    const uint32_t nTwin = aHalfEdges[h].nTwin;
+                    const uint32_t nTwin = anTwin[h];
                     if (bSameWay(h, nTwin))
                         bFlag = !bFlag;
                     const uint32_t nNext = bFlag ? nNextRecord(nTwin) : nPrevRecord(nTwin);
                     if (!bVisit(nNext))
                         break;
-                    const uint32_t nNextTwin = aHalfEdges[nNext].nTwin;
+                    const uint32_t nNextTwin = anTwin[nNext];
                     if (nNextTwin != nNone && !bVisit(nNextTwin))
                         break;
                     ++nCount;

@@ -34,10 +34,9 @@ TY3Vector<double> vecCurvedMidpoint(const TY3Vector<double>& p0, const TY3Vector
     return (p0 + p1) * 0.125 + (b0 + b1) * 0.375;
 }
 
-// A polygon edge as one of the polygon's triangles runs it.
+// A polygon edge as the first of the polygon's triangles to have it runs it.
 struct SPolygonEdge
 {
-    uint32_t nPolygon;
     uint64_t nKey;
     uint32_t nFrom, nTo;
 };
@@ -83,68 +82,102 @@ std::shared_ptr<CSolid> CSolid::poSubdividedCatmullClark() const
     const uint32_t nTriangles = std::min<uint32_t>(nTriangleCount(), uint32_t(aTriangleInfos.size()));
     const uint32_t nVertices = nVertexCount();
 
-    // Sorted key lists stand for ordered sets, so that every pass runs in a fixed order:
-    // (polygon << 32 | vertex) pairs, and each polygon's edges as its triangles run them
-    // (the first triangle to run an edge decides its direction).
-    std::vector<uint64_t> anPairs;
-    std::vector<SPolygonEdge> aPolygonEdges;
-    anPairs.reserve(3 * size_t(nTriangles));
+    // Every pass runs in a fixed order: polygons by ascending id, a polygon's vertices and
+    // edges by ascending index and key, edges by ascending key. Polygons are numbered densely
+    // in id order and their corners and edges gathered in buckets, in triangle order.
+    std::vector<uint32_t> anPolygons(nTriangles);
+    for (uint32_t t = 0; t < nTriangles; ++t)
+        anPolygons[t] = aTriangleInfos[t].nPolygon == SInfo::nNone ? t : aTriangleInfos[t].nPolygon;
+    std::vector<uint32_t> anTrianglePolygon = anPolygons;
+    std::sort(anPolygons.begin(), anPolygons.end());
+    anPolygons.erase(std::unique(anPolygons.begin(), anPolygons.end()), anPolygons.end());
+    const size_t nPolygonCount = anPolygons.size();
+    {
+        uint32_t nLastId = SInfo::nNone, nLastIndex = 0;
+        for (uint32_t& n : anTrianglePolygon)
+        {
+            if (n != nLastId)
+            {
+                nLastId = n;
+                nLastIndex =
+                    uint32_t(std::lower_bound(anPolygons.begin(), anPolygons.end(), n) - anPolygons.begin());
+            }
+            n = nLastIndex;
+        }
+    }
+    // Bucket starts: three corners per triangle of the polygon.
+    std::vector<size_t> anStart(nPolygonCount + 1, 0);
+    for (uint32_t t = 0; t < nTriangles; ++t)
+        anStart[anTrianglePolygon[t] + 1] += 3;
+    for (size_t p = 0; p < nPolygonCount; ++p)
+        anStart[p + 1] += anStart[p];
+    std::vector<uint32_t> anCorners(anStart.back());
+    std::vector<SPolygonEdge> aEdgeSlots(anStart.back());
+    std::vector<size_t> anFill(anStart.begin(), anStart.end() - 1), anEdgeFill = anFill;
     for (uint32_t t = 0; t < nTriangles; ++t)
     {
-        const SInfo& oInfo = aTriangleInfos[t];
-        const uint32_t nPolygon = oInfo.nPolygon == SInfo::nNone ? t : oInfo.nPolygon;
+        const uint32_t p = anTrianglePolygon[t];
         const uint32_t* pn = &aTriangles[3 * size_t(t)];
         for (uint32_t j = 0; j < 3; ++j)
         {
-            anPairs.push_back(uint64_t(nPolygon) << 32 | pn[j]);
+            anCorners[anFill[p]++] = pn[j];
             const uint32_t nFrom = pn[j], nTo = pn[(j + 1) % 3];
-            if ((oInfo.nFlags & (SInfo::nPolygonEdge01 << j)) && nFrom != nTo)
-                aPolygonEdges.push_back({nPolygon, nEdgeKey(nFrom, nTo), nFrom, nTo});
+            if ((aTriangleInfos[t].nFlags & (SInfo::nPolygonEdge01 << j)) && nFrom != nTo)
+                aEdgeSlots[anEdgeFill[p]++] = {nEdgeKey(nFrom, nTo), nFrom, nTo};
         }
     }
-    std::sort(anPairs.begin(), anPairs.end());
-    anPairs.erase(std::unique(anPairs.begin(), anPairs.end()), anPairs.end());
-    std::stable_sort(aPolygonEdges.begin(), aPolygonEdges.end(),
-                     [](const SPolygonEdge& a, const SPolygonEdge& b)
-                     { return a.nPolygon != b.nPolygon ? a.nPolygon < b.nPolygon : a.nKey < b.nKey; });
-    aPolygonEdges.erase(std::unique(aPolygonEdges.begin(), aPolygonEdges.end(),
-                                    [](const SPolygonEdge& a, const SPolygonEdge& b)
-                                    { return a.nPolygon == b.nPolygon && a.nKey == b.nKey; }),
-                        aPolygonEdges.end());
-    std::vector<uint64_t> anEdgeKeys;
-    anEdgeKeys.reserve(aPolygonEdges.size());
-    for (const SPolygonEdge& oEdge : aPolygonEdges)
-        anEdgeKeys.push_back(oEdge.nKey);
-    std::sort(anEdgeKeys.begin(), anEdgeKeys.end());
-    anEdgeKeys.erase(std::unique(anEdgeKeys.begin(), anEdgeKeys.end()), anEdgeKeys.end());
-    auto nEdgeIndex = [&](uint64_t nKey)
-    { return uint32_t(std::lower_bound(anEdgeKeys.begin(), anEdgeKeys.end(), nKey) - anEdgeKeys.begin()); };
+    // Per polygon its distinct vertices, and its edges with the direction of the first
+    // triangle that runs them, compacted in place.
+    std::vector<size_t> anVertexEnd(nPolygonCount), anEdgeEnd(nPolygonCount);
+    for (size_t p = 0; p < nPolygonCount; ++p)
+    {
+        const auto itBegin = anCorners.begin() + anStart[p];
+        std::sort(itBegin, anCorners.begin() + anFill[p]);
+        anVertexEnd[p] = size_t(std::unique(itBegin, anCorners.begin() + anFill[p]) - anCorners.begin());
+        const auto itEdges = aEdgeSlots.begin() + anStart[p];
+        std::stable_sort(itEdges, aEdgeSlots.begin() + anEdgeFill[p],
+                         [](const SPolygonEdge& a, const SPolygonEdge& b) { return a.nKey < b.nKey; });
+        anEdgeEnd[p] = size_t(std::unique(itEdges, aEdgeSlots.begin() + anEdgeFill[p],
+                                          [](const SPolygonEdge& a, const SPolygonEdge& b)
+                                          { return a.nKey == b.nKey; }) -
+                              aEdgeSlots.begin());
+    }
 
-    // Face points: the mean of each polygon's distinct vertices, polygons by ascending id.
-    std::vector<uint32_t> anPolygons;
-    std::vector<TY3Vector<double>> avecFacePoints;
+    // Face points: the mean of each polygon's distinct vertices.
+    std::vector<TY3Vector<double>> avecFacePoints(nPolygonCount);
     std::vector<uint32_t> anPolygonCount(nVertices, 0);
     std::vector<TY3Vector<double>> avecFaceSum(nVertices);
-    for (size_t i = 0; i < anPairs.size();)
+    size_t nPolygonCorners = 0;
+    for (size_t p = 0; p < nPolygonCount; ++p)
     {
-        const uint32_t nPolygon = uint32_t(anPairs[i] >> 32);
-        size_t nEnd = i;
         TY3Vector<double> vecSum;
-        for (; nEnd < anPairs.size() && uint32_t(anPairs[nEnd] >> 32) == nPolygon; ++nEnd)
-            vecSum += vecPosition(*this, uint32_t(anPairs[nEnd]));
-        const TY3Vector<double> vecFace = vecSum / double(nEnd - i);
-        anPolygons.push_back(nPolygon);
-        avecFacePoints.push_back(vecFace);
-        for (size_t k = i; k < nEnd; ++k)
+        for (size_t k = anStart[p]; k < anVertexEnd[p]; ++k)
+            vecSum += vecPosition(*this, anCorners[k]);
+        const size_t nCount = anVertexEnd[p] - anStart[p];
+        avecFacePoints[p] = vecSum / double(nCount);
+        nPolygonCorners += nCount;
+        for (size_t k = anStart[p]; k < anVertexEnd[p]; ++k)
         {
-            const uint32_t v = uint32_t(anPairs[k]);
-            ++anPolygonCount[v];
-            avecFaceSum[v] += vecFace;
+            ++anPolygonCount[anCorners[k]];
+            avecFaceSum[anCorners[k]] += avecFacePoints[p];
         }
-        i = nEnd;
     }
-    auto nPolygonIndex = [&](uint32_t nPolygon)
-    { return size_t(std::lower_bound(anPolygons.begin(), anPolygons.end(), nPolygon) - anPolygons.begin()); };
+
+    // Edges numbered by ascending key; each polygon edge learns its number.
+    std::vector<std::pair<uint64_t, uint32_t>> aKeyed;
+    for (size_t p = 0; p < nPolygonCount; ++p)
+        for (size_t k = anStart[p]; k < anEdgeEnd[p]; ++k)
+            aKeyed.emplace_back(aEdgeSlots[k].nKey, uint32_t(k));
+    std::sort(aKeyed.begin(), aKeyed.end());
+    std::vector<uint64_t> anEdgeKeys;
+    std::vector<uint32_t> anEdgeOfSlot(aEdgeSlots.size(), 0);
+    for (const auto& [nKey, nSlot] : aKeyed)
+    {
+        if (anEdgeKeys.empty() || anEdgeKeys.back() != nKey)
+            anEdgeKeys.push_back(nKey);
+        anEdgeOfSlot[nSlot] = uint32_t(anEdgeKeys.size() - 1);
+    }
+    aKeyed = {};
 
     // Edge points: an edge between polygons gets (A + B + F1 + F2 ...) / 4; an edge of one
     // polygon only is a boundary edge and gets its midpoint, so that open sheets subdivide
@@ -152,11 +185,13 @@ std::shared_ptr<CSolid> CSolid::poSubdividedCatmullClark() const
     const size_t nEdgeCount = anEdgeKeys.size();
     std::vector<uint32_t> anEdgePolygons(nEdgeCount, 0);
     std::vector<TY3Vector<double>> avecEdgeFaces(nEdgeCount);
-    for (const SPolygonEdge& oEdge : aPolygonEdges)
+    for (size_t p = 0; p < nPolygonCount; ++p)
     {
-        const uint32_t e = nEdgeIndex(oEdge.nKey);
-        ++anEdgePolygons[e];
-        avecEdgeFaces[e] += avecFacePoints[nPolygonIndex(oEdge.nPolygon)];
+        for (size_t k = anStart[p]; k < anEdgeEnd[p]; ++k)
+        {
+            ++anEdgePolygons[anEdgeOfSlot[k]];
+            avecEdgeFaces[anEdgeOfSlot[k]] += avecFacePoints[p];
+        }
     }
     std::vector<TY3Vector<double>> avecEdgePoints(nEdgeCount);
     std::vector<TY3Vector<double>> avecEdgeSum(nVertices);
@@ -179,8 +214,8 @@ std::shared_ptr<CSolid> CSolid::poSubdividedCatmullClark() const
         }
     }
 
-    auto poSolid = std::make_shared<CSolid>(uint32_t(nVertices + anPolygons.size() + nEdgeCount),
-                                            uint32_t(2 * anPairs.size()));
+    auto poSolid = std::make_shared<CSolid>(uint32_t(nVertices + nPolygonCount + nEdgeCount),
+                                            uint32_t(2 * nPolygonCorners));
     CSolid& o = *poSolid;
     // The topology does not change: an open solid stays open.
     o.bWatertight = bWatertight;
@@ -207,39 +242,39 @@ std::shared_ptr<CSolid> CSolid::poSubdividedCatmullClark() const
     // (E, m, F) for the one it runs into m.
     struct SCornerEdge
     {
-        uint32_t m, u;
+        uint32_t m, u, nEdgePoint;
         bool bOutgoing;
         bool operator<(const SCornerEdge& o) const { return m != o.m ? m < o.m : u < o.u; }
     };
     std::vector<SCornerEdge> aCornerEdges;
-    o.aTriangleInfos.reserve(2 * anPairs.size());
-    const uint32_t nFirstEdgePoint = nVertices, nFirstFacePoint = nVertices + uint32_t(nEdgeCount);
+    o.aTriangleInfos.reserve(2 * nPolygonCorners);
+    const uint32_t nFirstFacePoint = nVertices + uint32_t(nEdgeCount);
     uint32_t nQuad = 0;
-    for (size_t i = 0; i < aPolygonEdges.size();)
+    for (size_t p = 0; p < nPolygonCount; ++p)
     {
-        const uint32_t nPolygon = aPolygonEdges[i].nPolygon;
         aCornerEdges.clear();
-        for (; i < aPolygonEdges.size() && aPolygonEdges[i].nPolygon == nPolygon; ++i)
+        for (size_t k = anStart[p]; k < anEdgeEnd[p]; ++k)
         {
-            aCornerEdges.push_back({aPolygonEdges[i].nFrom, aPolygonEdges[i].nTo, true});
-            aCornerEdges.push_back({aPolygonEdges[i].nTo, aPolygonEdges[i].nFrom, false});
+            const SPolygonEdge& oEdge = aEdgeSlots[k];
+            const uint32_t nEdgePoint = nVertices + anEdgeOfSlot[k];
+            aCornerEdges.push_back({oEdge.nFrom, oEdge.nTo, nEdgePoint, true});
+            aCornerEdges.push_back({oEdge.nTo, oEdge.nFrom, nEdgePoint, false});
         }
         std::sort(aCornerEdges.begin(), aCornerEdges.end());
-        const uint32_t nFace = nFirstFacePoint + uint32_t(nPolygonIndex(nPolygon));
+        const uint32_t nFace = nFirstFacePoint + uint32_t(p);
         for (size_t k = 0; k < aCornerEdges.size(); ++k)
         {
             const SCornerEdge& oCorner = aCornerEdges[k];
-            const uint32_t nEdgePoint = nFirstEdgePoint + nEdgeIndex(nEdgeKey(oCorner.m, oCorner.u));
             SInfo oInfo;
             oInfo.nPolygon = nQuad;
             if (oCorner.bOutgoing)
             {
-                o.aTriangles.insert(o.aTriangles.end(), {oCorner.m, nEdgePoint, nFace});
+                o.aTriangles.insert(o.aTriangles.end(), {oCorner.m, oCorner.nEdgePoint, nFace});
                 oInfo.nFlags = SInfo::nPolygonEdge01 | SInfo::nPolygonEdge12;
             }
             else
             {
-                o.aTriangles.insert(o.aTriangles.end(), {nEdgePoint, oCorner.m, nFace});
+                o.aTriangles.insert(o.aTriangles.end(), {oCorner.nEdgePoint, oCorner.m, nFace});
                 oInfo.nFlags = SInfo::nPolygonEdge01 | SInfo::nPolygonEdge20;
             }
             o.aTriangleInfos.push_back(oInfo);
