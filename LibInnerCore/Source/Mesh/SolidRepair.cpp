@@ -1,10 +1,9 @@
 // Edge analysis, hole patching, orientation and splitting of a solid.
 
+#include "Mesh/MeshSteps.h"
 #include "Mesh/Solid.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +21,6 @@ namespace
 
 using SInfo = CSolid::STriangleInfo;
 constexpr uint32_t nNone = SInfo::nNone;
-
-// Information and warnings for the user are value 0 of the global variables "Info" and
-// "Warning".
-void ReportToUser(const char* szLevel, const QString& strText)
-{
-    YEnvironment::oGlobal().poVariable(QString::fromLatin1(szLevel), true)->SetValue(strText, true, 0);
-}
 
 uint32_t nPrevRecord(uint32_t h)
 {
@@ -464,8 +456,8 @@ bool CSolid::bPatchHoles()
             AddCandidate(nEdge, p);
     }
 
-    ReportToUser("Info",
-                 YTr("Created ") + QString::number(nCreated) + YTr(" triangles during hole patching"));
+    MeshSteps::ReportLevel("Info", YTr("Created ") + QString::number(nCreated) +
+                                       YTr(" triangles during hole patching"));
     if (nRemaining != 0)
         return false;
     bWatertight = true;
@@ -478,23 +470,23 @@ void CSolid::FixMeshNormals()
 {
     if (!aUnfixedVertices.empty())
     {
-        ReportToUser("Warning", YTr("Unfixed Non-Manifold Vertices Before Fixing Mesh Normals: ") +
-                                    QString::number(aUnfixedVertices.size()));
+        MeshSteps::ReportWarning("Unfixed Non-Manifold Vertices Before Fixing Mesh Normals: ",
+                                 int64_t(aUnfixedVertices.size()));
         return;
     }
     if (!aUnfixedEdges.empty())
     {
-        ReportToUser("Warning", YTr("Unfixed Non-Manifold Edges Before Fixing Mesh Normals: ") +
-                                    QString::number(aUnfixedEdges.size()));
+        MeshSteps::ReportWarning("Unfixed Non-Manifold Edges Before Fixing Mesh Normals: ",
+                                 int64_t(aUnfixedEdges.size()));
         return;
     }
     const uint32_t nTriangles = nTriangleCount();
     if (aTriangleInfos.empty() || aVertices.empty() || aTriangles.empty())
     {
-        ReportToUser("Warning", YTr("Nothing to Compute Mesh Normals From: #Of Triangle Infos: ") +
-                                    QString::number(aTriangleInfos.size()) + YTr(", #Of Vertices: ") +
-                                    QString::number(nVertexCount()) + YTr(", #Of Triangles: ") +
-                                    QString::number(nTriangles));
+        MeshSteps::ReportLevel("Warning", YTr("Nothing to Compute Mesh Normals From: #Of Triangle Infos: ") +
+                                              QString::number(aTriangleInfos.size()) +
+                                              YTr(", #Of Vertices: ") + QString::number(nVertexCount()) +
+                                              YTr(", #Of Triangles: ") + QString::number(nTriangles));
         return;
     }
 
