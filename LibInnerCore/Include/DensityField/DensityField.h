@@ -24,6 +24,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -123,15 +124,25 @@ public:
 
         // Takes the write lock; drops the grains; all voxels v.
         void SetToConstantValue(unsigned short tValue);
+        // The same for a caller that holds the write lock or owns the field alone.
+        void SetConstantUnlocked(unsigned short tValue);
         // Gives a constant brick its 4096 grains, all constant with the brick's value. No
         // lock (the caller holds the write lock). Raises std::bad_alloc.
         bool bAllocate();
+        // bAllocate for callers that answer running out of memory with false.
+        bool bTryAllocate();
         bool bSetValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue);
         bool bCopyContentsFrom(const CBrick& oSource);
         // Exchanges the contents with a brick of the same allocator.
         bool bSwapContents(CBrick& oOther);
         // The brick task of the field's Simplify.
         void Simplify();
+        // Simplify in two steps, so that one brick's grains can be analysed by several
+        // tasks: AnalyzeGrains statistics for grains [nFirst, nEnd) under the read lock,
+        // marking the uniform ones in anUniform (one bit per grain; tasks own whole
+        // words); then FinishSimplify collapses the marked grains and sums the brick.
+        void AnalyzeGrains(uint32_t nFirst, uint32_t nEnd, uint64_t* anUniform);
+        void FinishSimplify(const uint64_t* anUniform);
         bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY,
                             int nTurnsZ);
         // The brick's stored record (constant value, or grain bits and grains), appended.
@@ -141,7 +152,10 @@ public:
         void Rotate90Degrees(const TY3IntVector<int>& vecTurns);
         // The brick task of a field boolean: no lock, only this brick is written. Sets
         // *pbFailed when memory runs out and never clears it.
-        void BooleanOperation(const CBrick* poOther, EBooleanOp eOp, bool volatile* pbFailed);
+        void BooleanOperation(const CBrick* poOther, EBooleanOp eOp, std::atomic<bool>* pbFailed);
+        // Grains [nFirst, nEnd) of a brick with grains combined with the other brick's
+        // grains (or its constant); false when a grain's block cannot be had.
+        bool bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst, uint32_t nEnd);
         // One voxel combined with a value, under the brick's write lock.
         bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue, EBooleanOp eOp);
 
@@ -160,7 +174,6 @@ public:
     private:
         friend class CDensityField;
         void DeleteGrains();
-        void SetConstantUnlocked(unsigned short tValue);
     };
 
     // The 16-bit density slice of one Z layer (ZSlice.h).
@@ -274,7 +287,7 @@ public:
     bool bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool bSkipReadLock);
     static void BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,
                                       int nLayers, TY3IntVector<int> vecOffset, int nQuarterTurns,
-                                      EBooleanOp eOp, bool volatile* pbFailed);
+                                      EBooleanOp eOp, std::atomic<bool>* pbFailed);
     static std::shared_ptr<CDensityField>
     oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize& oVoxelSize,
                const TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,

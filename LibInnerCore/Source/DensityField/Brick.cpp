@@ -1,6 +1,8 @@
 #include "DensityField/BrickLock.h"
 #include "DensityField/DensityField.h"
 
+#include "WriteRule.h"
+
 #include <new>
 
 namespace Kv
@@ -72,44 +74,41 @@ bool CDensityField::CBrick::bAllocate()
     return true;
 }
 
+bool CDensityField::CBrick::bTryAllocate()
+{
+    try
+    {
+        return bAllocate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
 bool CDensityField::CBrick::bSetValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue)
 {
     CScopedWriteLock oLock(m_oLock);
-    if (!m_paGrains)
+    switch (eBrickWrite(*this, tValue, fnDiffersFrom(tValue)))
     {
-        if (m_bFresh)
-        {
-            SetConstantUnlocked(tValue);
-            return true;
-        }
-        if (tValue == m_oConstantGrain.m_tConstant)
-            return true;
-        try
-        {
-            bAllocate();
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
+    case EWrite::eSkip:
+        return true;
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        break;
     }
     CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    const uint32_t nVoxel = nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z);
-    if (oGrain.m_pData)
+    switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
     {
-        oGrain.pData()[nVoxel] = tValue;
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
         oGrain.m_bStatisticsValid = false;
-    }
-    else if (oGrain.m_bFresh)
-    {
-        oGrain.SetToConstantValue(tValue);
-    }
-    else if (tValue != oGrain.m_tConstant)
-    {
-        if (!oGrain.bAllocate(true))
-            return false;
-        oGrain.pData()[nVoxel] = tValue;
-        oGrain.m_bStatisticsValid = false;
+        break;
+    case EWrite::eSkip:
+        break;
     }
     m_bChanged = true;
     m_bStatisticsValid = false;

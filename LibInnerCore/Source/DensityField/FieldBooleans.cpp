@@ -1,9 +1,9 @@
-#include "BrickAllocation.h"
+#include "BooleanKernels.h"
 #include "DensityField/BrickLock.h"
 #include "DensityField/DensityField.h"
+#include "WriteRule.h"
 
 #include "Concurrency/ThreadPool.h"
-#include "Simd/GrainKernels.h"
 
 #include <algorithm>
 #include <new>
@@ -57,33 +57,29 @@ bool bValidCode(EBooleanOp eOp)
 
 bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp eOp)
 {
+    const SBooleanKernels* poKernels = poBooleanKernels(eOp);
     if (poOther->bHasData())
     {
-        if (!bHasData() && !bAllocate(true))
-            return false;
-        m_bStatisticsValid = false;
-        uint16_t* d = pData();
-        const uint16_t* s = poOther->pData();
-        switch (eOp)
+        if (!bHasData())
         {
-        case BOOLEAN_UNION:
-            YSimd::UnionGrainU16(d, s);
-            break;
-        case BOOLEAN_DIFFERENCE:
-            YSimd::SubtractGrainU16(d, s);
-            break;
-        case BOOLEAN_INTERSECTION:
-            YSimd::IntersectGrainU16(d, s);
-            break;
-        case BOOLEAN_EXCLUSION:
-            YSimd::AbsDiffGrainU16(d, s);
-            break;
-        case BOOLEAN_DIFFERENCE_SMOOTH:
-            YSimd::SubSatGrainU16(d, s);
-            break;
-        default:
-            break;
+            // A constant the code cannot change needs no block: it would only be filled,
+            // combined, found uniform and given back.
+            if (poKernels && poKernels->iAbsorbing == int(m_tConstant))
+                return true;
+            if (poKernels && poKernels->iIdentity == int(m_tConstant))
+            {
+                if (!bAllocate(false))
+                    return false;
+                m_bStatisticsValid = false;
+                YSimd::CopyGrainU16(pData(), poOther->pData());
+                return true;
+            }
+            if (!bAllocate(true))
+                return false;
         }
+        m_bStatisticsValid = false;
+        if (poKernels)
+            poKernels->pfnGrain(pData(), poOther->pData());
         return true;
     }
     const unsigned short b = poOther->m_tConstant;
@@ -102,79 +98,88 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
     }
     if (!bHasData())
     {
-        if (bValidCode(eOp))
+        if (poKernels)
             SetToConstantValue(tBoolean<unsigned short>(m_tConstant, b, eOp));
         return true;
     }
     m_bStatisticsValid = false;
-    uint16_t* d = pData();
-    switch (eOp)
-    {
-    case BOOLEAN_UNION:
-        YSimd::UnionGrainU16Const(d, b);
-        break;
-    case BOOLEAN_DIFFERENCE:
-        YSimd::IntersectGrainU16Const(d, 65535u - b);
-        break;
-    case BOOLEAN_INTERSECTION:
-        YSimd::IntersectGrainU16Const(d, b);
-        break;
-    case BOOLEAN_EXCLUSION:
-        YSimd::AbsDiffGrainU16Const(d, b);
-        break;
-    case BOOLEAN_DIFFERENCE_SMOOTH:
-        YSimd::SubSatGrainU16Const(d, b);
-        break;
-    default:
-        break;
-    }
+    if (poKernels)
+        poKernels->ApplyValue(pData(), b);
     return true;
 }
 
-void CDensityField::CBrick::BooleanOperation(const CBrick* poOther, EBooleanOp eOp, bool volatile* pbFailed)
+bool CDensityField::CBrick::bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst,
+                                           uint32_t nEnd)
+{
+    for (uint32_t g = nFirst; g < nEnd; ++g)
+        if (!m_paGrains[g].bBooleanOperation(&poOther->oGrain(g), eOp))
+            return false;
+    return true;
+}
+
+namespace
+{
+
+// What the field boolean does with one brick of this field.
+enum class EBrickStep
+{
+    eNothing, // decided without touching this brick's grains
+    eGrains,  // this brick has its grains: combine them grain by grain
+};
+
+// The part of a brick boolean that concerns the brick as a whole: the constant-operand
+// table, two constant bricks, a constant that absorbs the code, and giving this brick its
+// grains. Throws std::bad_alloc when the grains cannot be had.
+EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick& oOther, EBooleanOp eOp)
+{
+    if (!oBrick.bHasGrains() && bAbsorbs(oBrick.tConstant(), eOp))
+        return EBrickStep::eNothing;
+    if (oOther.bHasGrains())
+    {
+        oBrick.bAllocate();
+        oBrick.m_bChanged = true;
+        oBrick.m_bStatisticsValid = false;
+        return EBrickStep::eGrains;
+    }
+    const unsigned short b = oOther.tConstant();
+    switch (eConstantOutcome(b, eOp))
+    {
+    case eUnchanged:
+        return EBrickStep::eNothing;
+    case eBecomesFull:
+        oBrick.SetToConstantValue(0xFFFF);
+        return EBrickStep::eNothing;
+    case eBecomesEmpty:
+        oBrick.SetToConstantValue(0);
+        return EBrickStep::eNothing;
+    case eComputed:
+        break;
+    }
+    if (oBrick.bHasGrains())
+    {
+        oBrick.m_bChanged = true;
+        oBrick.m_bStatisticsValid = false;
+        return EBrickStep::eGrains;
+    }
+    if (bValidCode(eOp))
+        oBrick.SetToConstantValue(tBoolean<unsigned short>(oBrick.tConstant(), b, eOp));
+    return EBrickStep::eNothing;
+}
+
+// Grains per pool task: one layer of a brick's grains, so that a few bricks still give
+// every worker work, and bricks of unequal content even out.
+constexpr uint32_t nGrainsPerTask = 256;
+
+} // namespace
+
+void CDensityField::CBrick::BooleanOperation(const CBrick* poOther, EBooleanOp eOp,
+                                             std::atomic<bool>* pbFailed)
 {
     try
     {
-        if (poOther->bHasGrains())
-        {
-            bAllocate();
-            m_bChanged = true;
-            m_bStatisticsValid = false;
-            for (uint32_t g = 0; g < nBrickGrains; ++g)
-                if (!m_paGrains[g].bBooleanOperation(&poOther->m_paGrains[g], eOp))
-                {
-                    *pbFailed = true;
-                    return;
-                }
-            return;
-        }
-        const unsigned short b = poOther->tConstant();
-        switch (eConstantOutcome(b, eOp))
-        {
-        case eUnchanged:
-            return;
-        case eBecomesFull:
-            SetToConstantValue(0xFFFF);
-            return;
-        case eBecomesEmpty:
-            SetToConstantValue(0);
-            return;
-        case eComputed:
-            break;
-        }
-        if (bHasGrains())
-        {
-            for (uint32_t g = 0; g < nBrickGrains; ++g)
-                if (!m_paGrains[g].bBooleanOperation(&poOther->m_oConstantGrain, eOp))
-                {
-                    *pbFailed = true;
-                    return;
-                }
-            m_bChanged = true;
-            m_bStatisticsValid = false;
-        }
-        else if (bValidCode(eOp))
-            SetToConstantValue(tBoolean<unsigned short>(tConstant(), b, eOp));
+        if (eBrickStep(*this, *poOther, eOp) == EBrickStep::eGrains &&
+            !bBooleanGrains(poOther, eOp, 0, nBrickGrains))
+            *pbFailed = true;
     }
     catch (const std::bad_alloc&)
     {
@@ -186,37 +191,39 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
                                           EBooleanOp eOp)
 {
     CScopedWriteLock oLock(m_oLock);
+    // A fresh brick or grain takes what the code makes of an empty start: v under union,
+    // 0 under the others.
     const unsigned short tFreshValue = eOp == BOOLEAN_UNION ? tValue : 0;
-    if (!m_paGrains)
+    auto fnChanges = [tValue, eOp](unsigned short c)
+    { return tBoolean<unsigned short>(c, tValue, eOp) != c; };
+    if (!m_paGrains && m_bFresh)
     {
-        if (m_bFresh)
-        {
-            SetConstantUnlocked(tFreshValue);
-            return true;
-        }
-        if (tBoolean<unsigned short>(tConstant(), tValue, eOp) == tConstant())
-            return true;
-        if (!bTryAllocateGrains(*this))
-            return false;
+        SetConstantUnlocked(tFreshValue);
+        return true;
+    }
+    switch (eBrickWrite(*this, tFreshValue, fnChanges))
+    {
+    case EWrite::eSkip:
+        return true;
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        break;
     }
     CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    if (!oGrain.bHasData())
+    EWrite eGrain = EWrite::eSkip;
+    if (!oGrain.bHasData() && oGrain.m_bFresh)
+        oGrain.SetToConstantValue(tFreshValue);
+    else
+        eGrain = eGrainWrite(oGrain, tFreshValue, fnChanges);
+    if (eGrain == EWrite::eOutOfMemory)
+        return false;
+    if (eGrain == EWrite::eWrite)
     {
-        if (oGrain.m_bFresh ||
-            tBoolean<unsigned short>(oGrain.m_tConstant, tValue, eOp) == oGrain.m_tConstant)
-        {
-            if (oGrain.m_bFresh)
-                oGrain.SetToConstantValue(tFreshValue);
-            m_bChanged = true;
-            m_bStatisticsValid = false;
-            return true;
-        }
-        if (!oGrain.bAllocate(true))
-            return false;
+        unsigned short& tVoxel = oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+        tVoxel = tBoolean<unsigned short>(tVoxel, tValue, eOp);
+        oGrain.m_bStatisticsValid = false;
     }
-    unsigned short& tVoxel = oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    tVoxel = tBoolean<unsigned short>(tVoxel, tValue, eOp);
-    oGrain.m_bStatisticsValid = false;
     m_bChanged = true;
     m_bStatisticsValid = false;
     return true;
@@ -250,7 +257,9 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
     const int aiOtherCount[3] = {int(poOther->m_nBricksX), int(poOther->m_nBricksY),
                                  int(poOther->m_nBricksZ)};
     YThreadPool* poPool = YThreadPool::poGlobal();
-    bool volatile bFailed = false;
+    std::atomic<bool> bFailed{false};
+    // Bricks are decided here; the grains of the bricks that need them are combined on the
+    // pool, a layer of grains per task, each task writing only its own grains.
     for (uint32_t bz = 0; bz < m_nBricksZ && !bFailed; ++bz)
         for (uint32_t by = 0; by < m_nBricksY && !bFailed; ++by)
             for (uint32_t bx = 0; bx < m_nBricksX && !bFailed; ++bx)
@@ -262,16 +271,25 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                 const CBrick* poOtherBrick =
                     bInside ? &poOther->m_paBricks[ox + aiOtherCount[0] * (oy + aiOtherCount[1] * oz)]
                             : &poOther->m_oBorderBrick;
-                const bool bComputed = !poOtherBrick->bHasGrains() &&
-                                       eConstantOutcome(poOtherBrick->tConstant(), eOp) == eComputed;
-                if (poOtherBrick->bHasGrains() || (bComputed && oBrick.bHasGrains()))
+                EBrickStep eStep = EBrickStep::eNothing;
+                try
                 {
-                    poPool->AddWork([&oBrick, poOtherBrick, eOp, pbFailed = &bFailed]
-                                    { oBrick.BooleanOperation(poOtherBrick, eOp, pbFailed); });
-                    continue;
+                    eStep = eBrickStep(oBrick, *poOtherBrick, eOp);
                 }
-                // Both constant, or the operand decides alone: no job needed.
-                oBrick.BooleanOperation(poOtherBrick, eOp, &bFailed);
+                catch (const std::bad_alloc&)
+                {
+                    bFailed = true;
+                }
+                if (eStep != EBrickStep::eGrains)
+                    continue;
+                for (uint32_t g = 0; g < nBrickGrains; g += nGrainsPerTask)
+                    poPool->AddWork(
+                        [&oBrick, poOtherBrick, eOp, g, pbFailed = &bFailed]
+                        {
+                            if (!*pbFailed &&
+                                !oBrick.bBooleanGrains(poOtherBrick, eOp, g, g + nGrainsPerTask))
+                                *pbFailed = true;
+                        });
             }
     poPool->WaitForWork(false);
     if (bFailed)
@@ -351,7 +369,7 @@ bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOth
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nWorkers = std::max(1, int(poPool->nThreadCount()));
     const int nChunk = std::clamp((z1 - z0) / nWorkers, 16, 256);
-    bool volatile bFailed = false;
+    std::atomic<bool> bFailed{false};
     for (int z = z0; z < z1 && !bFailed; z += nChunk)
     {
         const int nLayers = std::min(nChunk, z1 - z);

@@ -1,6 +1,7 @@
-#include "BrickAllocation.h"
+#include "BooleanKernels.h"
 #include "DensityField/BrickLock.h"
 #include "DensityField/ZSlice.h"
+#include "WriteRule.h"
 
 #include "Simd/BlockKernels.h"
 #include "Simd/CPUInfo.h"
@@ -102,26 +103,11 @@ bool bBooleanCanChange(unsigned short c, const uint16_t* pSrc, uint64_t nStride,
 void ApplyTileBoolean(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride, EBooleanOp eOp)
 {
     // The tile kernels want 32-byte aligned rows; other slices take the plain loop.
-    if ((reinterpret_cast<uintptr_t>(pSrc) & 31) == 0 && (nStride & 15) == 0)
-    {
-        switch (eOp)
-        {
-        case BOOLEAN_UNION:
-            return YSimd::UnionTileU16(pTile, pSrc, nStride);
-        case BOOLEAN_DIFFERENCE:
-            return YSimd::SubtractTileU16(pTile, pSrc, nStride);
-        case BOOLEAN_INTERSECTION:
-            return YSimd::IntersectTileU16(pTile, pSrc, nStride);
-        case BOOLEAN_EXCLUSION:
-            return YSimd::AbsDiffTileU16(pTile, pSrc, nStride);
-        case BOOLEAN_DIFFERENCE_SMOOTH:
-            return YSimd::SubSatTileU16(pTile, pSrc, nStride);
-        default:
-            return;
-        }
-    }
-    if (unsigned(eOp) > 4)
+    const SBooleanKernels* poKernels = poBooleanKernels(eOp);
+    if (!poKernels)
         return;
+    if ((reinterpret_cast<uintptr_t>(pSrc) & 31) == 0 && (nStride & 15) == 0)
+        return poKernels->pfnTile(pTile, pSrc, nStride);
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
             pTile[16 * r + c] = tBoolean<unsigned short>(pTile[16 * r + c], pSrc[r * nStride + c], eOp);
@@ -133,23 +119,27 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
 {
     if (unsigned(eOp) > 4)
         return true;
-    if (!oBrick.bHasGrains())
+    // A fresh brick stays fresh: the layer alone does not decide its constant.
+    if (!oBrick.bHasGrains() && oBrick.m_bFresh)
+        return true;
+    auto fnChanges = [b, eOp](unsigned short c) { return tBoolean<unsigned short>(c, b, eOp) != c; };
+    switch (eBrickWrite(oBrick, oBrick.tConstant(), fnChanges))
     {
-        if (oBrick.m_bFresh || tBoolean<unsigned short>(oBrick.tConstant(), b, eOp) == oBrick.tConstant())
-            return true;
-        if (!bTryAllocateGrains(oBrick))
-            return false;
+    case EWrite::eSkip:
+        return true;
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        break;
     }
     for (uint32_t g = 0; g < 256; ++g)
     {
         CDensityField::CGrain& oGrain = oBrick.oGrain(g | (nGrainZ << 8));
-        if (!oGrain.bHasData())
-        {
-            if (tBoolean<unsigned short>(oGrain.m_tConstant, b, eOp) == oGrain.m_tConstant)
-                continue;
-            if (!oGrain.bAllocate(true))
-                return false;
-        }
+        const EWrite eGrain = eGrainWrite(oGrain, oGrain.m_tConstant, fnChanges);
+        if (eGrain == EWrite::eOutOfMemory)
+            return false;
+        if (eGrain == EWrite::eSkip)
+            continue;
         uint16_t* p = oGrain.pData() + nPlane * 256;
         for (int i = 0; i < 256; ++i)
             p[i] = tBoolean<unsigned short>(p[i], b, eOp);
@@ -421,15 +411,14 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
             CScopedWriteLock oLock(oBrick.m_oLock);
             const unsigned short* pSquare =
                 oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
-            if (!oBrick.bHasGrains())
-            {
-                if (oBrick.m_bFresh)
-                    oBrick.SetToConstantValue(pSquare[0]);
-                if (!YSimd::bAnyNotEqualU16Plane256(pSquare, uint64_t(nStride), oBrick.tConstant()))
-                    continue;
-                if (!bTryAllocateGrains(oBrick))
-                    return false;
-            }
+            const EWrite eBrick =
+                eBrickWrite(oBrick, pSquare[0],
+                            [&](unsigned short c)
+                            { return YSimd::bAnyNotEqualU16Plane256(pSquare, uint64_t(nStride), c); });
+            if (eBrick == EWrite::eOutOfMemory)
+                return false;
+            if (eBrick == EWrite::eSkip)
+                continue;
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
                 {
@@ -439,15 +428,14 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                     oBrick.m_bStatisticsValid = false;
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     const unsigned short* pTile = pSquare + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
-                    if (!oGrain.bHasData())
-                    {
-                        if (oGrain.m_bFresh)
-                            oGrain.SetToConstantValue(pTile[0]);
-                        if (!YSimd::bAnyNotEqualU16Tile16(pTile, uint64_t(nStride), oGrain.m_tConstant))
-                            continue;
-                        if (!oGrain.bAllocate(true))
-                            return false;
-                    }
+                    const EWrite eGrain =
+                        eGrainWrite(oGrain, pTile[0],
+                                    [&](unsigned short c)
+                                    { return YSimd::bAnyNotEqualU16Tile16(pTile, uint64_t(nStride), c); });
+                    if (eGrain == EWrite::eOutOfMemory)
+                        return false;
+                    if (eGrain == EWrite::eSkip)
+                        continue;
                     YSimd::CopyTileInU16Strided(oGrain.pData() + nPlane * 256, pTile, nStride);
                     oGrain.m_bStatisticsValid = false;
                 }
@@ -491,15 +479,13 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                 oReadLock.emplace(oBrick.m_oLock);
             // The read lock's holder may take the write lock as well.
             CScopedWriteLock oWriteLock(oBrick.m_oLock);
-            if (!oBrick.bHasGrains())
-            {
-                if (oBrick.m_bFresh)
-                    oBrick.SetToConstantValue(tBorderValue());
-                if (!bBooleanCanChange(oBrick.tConstant(), pSquare, nStride, eOp, true))
-                    continue;
-                if (!bTryAllocateGrains(oBrick))
-                    return false;
-            }
+            const EWrite eBrick = eBrickWrite(oBrick, tBorderValue(),
+                                              [&](unsigned short c)
+                                              { return bBooleanCanChange(c, pSquare, nStride, eOp, true); });
+            if (eBrick == EWrite::eOutOfMemory)
+                return false;
+            if (eBrick == EWrite::eSkip)
+                continue;
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
                 {
@@ -507,15 +493,13 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     oBrick.m_bStatisticsValid = false;
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     const uint16_t* pTile = pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
-                    if (!oGrain.bHasData())
-                    {
-                        if (oGrain.m_bFresh)
-                            oGrain.SetToConstantValue(tBorderValue());
-                        if (!bBooleanCanChange(oGrain.m_tConstant, pTile, nStride, eOp, false))
-                            continue;
-                        if (!oGrain.bAllocate(true))
-                            return false;
-                    }
+                    const EWrite eGrain = eGrainWrite(
+                        oGrain, tBorderValue(),
+                        [&](unsigned short c) { return bBooleanCanChange(c, pTile, nStride, eOp, false); });
+                    if (eGrain == EWrite::eOutOfMemory)
+                        return false;
+                    if (eGrain == EWrite::eSkip)
+                        continue;
                     oGrain.m_bStatisticsValid = false;
                     ApplyTileBoolean(oGrain.pData() + nPlane * 256, pTile, nStride, eOp);
                 }
@@ -525,7 +509,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
 
 void CDensityField::BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,
                                           int nLayers, TY3IntVector<int> vecOffset, int nQuarterTurns,
-                                          EBooleanOp eOp, bool volatile* pbFailed)
+                                          EBooleanOp eOp, std::atomic<bool>* pbFailed)
 {
     try
     {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 
 namespace Kv
@@ -38,55 +39,84 @@ CDensityField::FAllocationGate CDensityField::pfnSetBrickArrayGate(FAllocationGa
     return s_pfnBrickArrayGate.exchange(pfnGate);
 }
 
-void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
+namespace
 {
-    if (!m_pData)
+// Recomputes a grain's statistics; true when all its values are equal, so that the caller
+// makes it constant. Grains without a block only lose their freshness.
+bool bAnalyzeGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* poNext)
+{
+    if (!oGrain.m_pData)
     {
-        m_bFresh = false;
-        return;
+        oGrain.m_bFresh = false;
+        return false;
     }
-    if (m_bStatisticsValid)
-        return;
-    m_bStatisticsValid = true;
+    if (oGrain.m_bStatisticsValid)
+        return false;
+    oGrain.m_bStatisticsValid = true;
     FieldKernels::SGrainSummary oSummary;
-    FieldKernels::AnalyzeGrain(pData(), poNext ? poNext->m_pData : nullptr, &oSummary);
+    FieldKernels::AnalyzeGrain(oGrain.pData(), poNext ? poNext->m_pData : nullptr, &oSummary);
     if (!oSummary.bNonUniform)
-    {
-        CScopedWriteLock oLock(oBrick.m_oLock);
-        SetToConstantValue(pData()[0]);
-        return;
-    }
-    m_tConstant = static_cast<unsigned short>(oSummary.nSum >> 12);
-    m_iInsideCount = int32_t(oSummary.nInside);
+        return true;
+    oGrain.m_tConstant = static_cast<unsigned short>(oSummary.nSum >> 12);
+    oGrain.m_iInsideCount = int32_t(oSummary.nInside);
     if (oSummary.nSum != 0)
-        m_oOccupiedBox = TYIntegerBox<unsigned char>(
+        oGrain.m_oOccupiedBox = TYIntegerBox<unsigned char>(
             {uint8_t(oSummary.anOccupiedMin[0]), uint8_t(oSummary.anOccupiedMin[1]),
              uint8_t(oSummary.anOccupiedMin[2])},
             {uint8_t(oSummary.anOccupiedMax[0] + 1), uint8_t(oSummary.anOccupiedMax[1] + 1),
              uint8_t(oSummary.anOccupiedMax[2] + 1)});
     else
-        m_oOccupiedBox.SetEmpty();
+        oGrain.m_oOccupiedBox.SetEmpty();
     if (oSummary.nInside != 0)
-        m_oInsideBox = TYIntegerBox<unsigned char>(
+        oGrain.m_oInsideBox = TYIntegerBox<unsigned char>(
             {uint8_t(oSummary.anInsideMin[0]), uint8_t(oSummary.anInsideMin[1]),
              uint8_t(oSummary.anInsideMin[2])},
             {uint8_t(oSummary.anInsideMax[0] + 1), uint8_t(oSummary.anInsideMax[1] + 1),
              uint8_t(oSummary.anInsideMax[2] + 1)});
     else
-        m_oInsideBox.SetEmpty();
+        oGrain.m_oInsideBox.SetEmpty();
+    return false;
 }
 
-void CDensityField::CBrick::Simplify()
+constexpr uint32_t nUniformWords = CDensityField::nBrickGrains / 64;
+
+// Grains per analysis task: a layer of a brick's grains.
+constexpr uint32_t nGrainsPerTask = 256;
+} // namespace
+
+void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
+{
+    if (!bAnalyzeGrain(*this, poNext))
+        return;
+    CScopedWriteLock oLock(oBrick.m_oLock);
+    SetToConstantValue(pData()[0]);
+}
+
+void CDensityField::CBrick::AnalyzeGrains(uint32_t nFirst, uint32_t nEnd, uint64_t* anUniform)
 {
     CScopedReadLock oLock(m_oLock);
-    if (!m_paGrains)
+    for (uint32_t g = nFirst; g < nEnd; ++g)
+        if (bAnalyzeGrain(m_paGrains[g], &m_paGrains[(g + 1) & (nBrickGrains - 1)]))
+            anUniform[g >> 6] |= uint64_t(1) << (g & 63);
+}
+
+void CDensityField::CBrick::FinishSimplify(const uint64_t* anUniform)
+{
+    CScopedReadLock oLock(m_oLock);
+    bool bAnyUniform = false;
+    for (uint32_t w = 0; w < nUniformWords; ++w)
+        bAnyUniform = bAnyUniform || anUniform[w] != 0;
+    if (bAnyUniform)
     {
-        m_bFresh = false;
-        m_nMemoryBytes = sizeof(CBrick);
-        return;
+        // The upgrade to the write lock is allowed for the thread that holds the read lock.
+        CScopedWriteLock oWrite(m_oLock);
+        for (uint32_t w = 0; w < nUniformWords; ++w)
+            for (uint64_t nBits = anUniform[w]; nBits != 0; nBits &= nBits - 1)
+            {
+                CGrain& oGrain = m_paGrains[64 * w + uint32_t(__builtin_ctzll(nBits))];
+                oGrain.SetToConstantValue(oGrain.pData()[0]);
+            }
     }
-    if (m_bStatisticsValid)
-        return;
 
     uint64_t nMemory = sizeof(CBrick) + uint64_t(nBrickGrains) * sizeof(CGrain);
     m_bStatisticsValid = true;
@@ -97,8 +127,7 @@ void CDensityField::CBrick::Simplify()
     uint64_t nSum = 0;
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
-        CGrain& oGrain = m_paGrains[g];
-        oGrain.Simplify(*this, &m_paGrains[(g + 1) & (nBrickGrains - 1)]);
+        const CGrain& oGrain = m_paGrains[g];
         if (oGrain.m_pData)
         {
             nMemory += 8192;
@@ -122,30 +151,82 @@ void CDensityField::CBrick::Simplify()
         m_nMemoryBytes = nMemory;
         return;
     }
-    // The upgrade to the write lock is allowed for the thread that holds the read lock.
     SetToConstantValue(m_paGrains[0].m_tConstant);
     m_nMemoryBytes = sizeof(CBrick);
 }
 
+void CDensityField::CBrick::Simplify()
+{
+    CScopedReadLock oLock(m_oLock);
+    if (!m_paGrains)
+    {
+        m_bFresh = false;
+        m_nMemoryBytes = sizeof(CBrick);
+        return;
+    }
+    if (m_bStatisticsValid)
+        return;
+    uint64_t anUniform[nUniformWords] = {};
+    AnalyzeGrains(0, nBrickGrains, anUniform);
+    FinishSimplify(anUniform);
+}
+
 void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
 {
+    // Bricks with stale statistics are analysed a layer of grains per task; the last task
+    // of a brick to finish collapses its uniform grains and sums the brick.
+    struct SBrickWork
+    {
+        CBrick* poBrick = nullptr;
+        uint64_t anUniform[nUniformWords] = {};
+        std::atomic<uint32_t> nTasksLeft{0};
+    };
+    uint32_t nWork = 0;
+    for (uint32_t i = 0; i < m_nBricks; ++i)
+        nWork += m_paBricks[i].m_paGrains && !m_paBricks[i].m_bStatisticsValid;
+    std::unique_ptr<SBrickWork[]> paWork(new SBrickWork[nWork]);
+
     YThreadPool* poPool = YThreadPool::poGlobal();
+    // Enough queued tasks to keep every worker busy, not so many that a large field queues
+    // thousands at once.
+    const unsigned nQueueLimit = 4 * std::max(1u, poPool->nThreadCount());
+    const int iGroup = YThreadPool::iCurrentGroup();
     std::atomic<bool> bFailed{false};
+    uint32_t w = 0;
     for (uint32_t i = 0; i < m_nBricks; ++i)
     {
-        CBrick* poBrick = &m_paBricks[i];
-        poPool->AddSynchronousWork(
-            [poBrick, &bFailed]()
+        CBrick& oBrick = m_paBricks[i];
+        if (!oBrick.m_paGrains)
+        {
+            CScopedReadLock oLock(oBrick.m_oLock);
+            oBrick.m_bFresh = false;
+            oBrick.m_nMemoryBytes = sizeof(CBrick);
+        }
+        else if (!oBrick.m_bStatisticsValid)
+        {
+            SBrickWork& oWork = paWork[w++];
+            oWork.poBrick = &oBrick;
+            oWork.nTasksLeft = nBrickGrains / nGrainsPerTask;
+            for (uint32_t g = 0; g < nBrickGrains; g += nGrainsPerTask)
             {
-                try
-                {
-                    poBrick->Simplify();
-                }
-                catch (const std::bad_alloc&)
-                {
-                    bFailed = true;
-                }
-            });
+                if (!YThreadPool::bOnWorker())
+                    poPool->WaitForGroupBelow(nQueueLimit, iGroup);
+                poPool->AddWork(
+                    [&oWork, g, &bFailed]()
+                    {
+                        try
+                        {
+                            oWork.poBrick->AnalyzeGrains(g, g + nGrainsPerTask, oWork.anUniform);
+                            if (--oWork.nTasksLeft == 0)
+                                oWork.poBrick->FinishSimplify(oWork.anUniform);
+                        }
+                        catch (const std::bad_alloc&)
+                        {
+                            bFailed = true;
+                        }
+                    });
+            }
+        }
         if (poProgress && (i % 16) == 0)
             poProgress->ActionProgress(m_nBricks > 1 ? float(i) / float(m_nBricks - 1) : 1.0f);
     }
