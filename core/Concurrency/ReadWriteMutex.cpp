@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 namespace
 {
@@ -57,82 +58,182 @@ int64_t YReadWriteMutex::iNowMs()
     return s_pfnClock.load()();
 }
 
-int YReadWriteMutex::nWaitingThreads()
+namespace
 {
-    std::lock_guard oGuard(m_oLock);
-    return m_nWaitingReaders + m_nWaitingWriters;
-}
+// The read depths of the calling thread, per mutex it reads; a mutex leaves the list when
+// the thread's last read lock on it ends. Threads hold few locks at once.
+class CReadDepths
+{
+public:
+    int* piFind(const YReadWriteMutex* poMutex)
+    {
+        for (SEntry& o : m_aEntries)
+            if (o.poMutex == poMutex)
+                return &o.iDepth;
+        return nullptr;
+    }
+    int& riInsert(const YReadWriteMutex* poMutex)
+    {
+        m_aEntries.push_back({poMutex, 0});
+        return m_aEntries.back().iDepth;
+    }
+    void Erase(const YReadWriteMutex* poMutex)
+    {
+        for (SEntry& o : m_aEntries)
+            if (o.poMutex == poMutex)
+            {
+                o = m_aEntries.back();
+                m_aEntries.pop_back();
+                return;
+            }
+    }
 
-void YReadWriteMutex::ReadLock()
+private:
+    struct SEntry
+    {
+        const YReadWriteMutex* poMutex;
+        int iDepth;
+    };
+    std::vector<SEntry> m_aEntries;
+};
+
+CReadDepths& oReadDepths()
 {
+    thread_local CReadDepths t_o;
+    return t_o;
+}
+} // namespace
+
+void YReadWriteMutex::ReadLock(CLockSite* poSite)
+{
+    CReadDepths& oDepths = oReadDepths();
+    if (int* piDepth = oDepths.piFind(this))
+    {
+        // Already counted among the readers: only the depth grows.
+        ++*piDepth;
+        return;
+    }
     const uint32_t nThread = nThisThread();
-    std::unique_lock oGuard(m_oLock);
-    // Waiting writers do not hold new readers back: a thread that reads may be deep in
-    // recursive reads that another of its own locks depends on.
-    ++m_nWaitingReaders;
-    m_oReaderCondition.wait(oGuard, [&] { return m_iWriteDepth == 0 || m_nWriter == nThread; });
-    --m_nWaitingReaders;
-    int& iDepth = m_aReaders[nThread];
-    if (iDepth == 0)
-        ++m_nReadingThreads;
-    ++iDepth;
+    uint32_t nState = m_nState.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        if ((nState & nWriteBit) && m_nWriter.load(std::memory_order_relaxed) == nThread)
+        {
+            // The writer reads its own object.
+            m_nState.fetch_add(1, std::memory_order_acquire);
+            break;
+        }
+        if (nState & nWriteBit)
+        {
+            // Waiting writers do not hold new readers back: a thread that reads may be deep
+            // in recursive reads that another of its own locks depends on.
+            std::unique_lock oGuard(m_oLock);
+            if (m_nState.load() & nWriteBit)
+            {
+                poSite->BeginWait();
+                ++m_nBlockedReaders;
+                m_oReaderCondition.wait(oGuard, [&] { return !(m_nState.load() & nWriteBit); });
+                --m_nBlockedReaders;
+                // Writers set the write bit only under m_oLock, which this thread holds.
+                m_nState.fetch_add(1, std::memory_order_acquire);
+                oGuard.unlock();
+                poSite->EndWait();
+                break;
+            }
+            nState = m_nState.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (m_nState.compare_exchange_weak(nState, nState + 1, std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            break;
+    }
+    oDepths.riInsert(this) = 1;
 }
 
 void YReadWriteMutex::ReadUnlock()
 {
-    const uint32_t nThread = nThisThread();
-    std::unique_lock oGuard(m_oLock);
-    auto it = m_aReaders.find(nThread);
+    CReadDepths& oDepths = oReadDepths();
+    int* piDepth = oDepths.piFind(this);
     // An unlock without a matching lock must not drive the counts negative.
-    if (it == m_aReaders.end() || it->second == 0)
+    if (!piDepth)
         return;
-    if (--it->second == 0)
-        --m_nReadingThreads;
-    if (m_nReadingThreads == 0 && m_iWriteDepth == 0 && m_nWaitingWriters > 0)
+    if (--*piDepth > 0)
+        return;
+    oDepths.Erase(this);
+    const uint32_t nState = m_nState.fetch_sub(1, std::memory_order_release) - 1;
+    if ((nState & nReadersMask) == 0 && !(nState & nWriteBit) && (nState & nWriterWaitsBit))
     {
-        oGuard.unlock();
+        // Notifying under the lock: a writer between its test and its wait holds it.
+        std::lock_guard oGuard(m_oLock);
         m_oWriterCondition.notify_one();
     }
 }
 
-void YReadWriteMutex::WriteLock()
+bool YReadWriteMutex::bTryTakeWrite()
+{
+    uint32_t nState = m_nState.load(std::memory_order_relaxed);
+    while ((nState & (nReadersMask | nWriteBit)) == 0)
+        if (m_nState.compare_exchange_weak(nState, nState | nWriteBit, std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+void YReadWriteMutex::WriteLock(CLockSite* poSite)
 {
     const uint32_t nThread = nThisThread();
-    std::unique_lock oGuard(m_oLock);
-    if (m_iWriteDepth > 0 && m_nWriter == nThread)
+    if ((m_nState.load(std::memory_order_relaxed) & nWriteBit) &&
+        m_nWriter.load(std::memory_order_relaxed) == nThread)
     {
         ++m_iWriteDepth;
         return;
     }
+    std::unique_lock oGuard(m_oLock);
     // An upgrading reader does not wait for its own read lock.
-    auto it = m_aReaders.find(nThread);
-    const bool bUpgrade = it != m_aReaders.end() && it->second > 0;
+    const int* piDepth = oReadDepths().piFind(this);
+    const bool bUpgrade = piDepth && *piDepth > 0;
     if (bUpgrade)
-        --m_nReadingThreads;
-    ++m_nWaitingWriters;
-    m_oWriterCondition.wait(oGuard, [&] { return m_nReadingThreads == 0 && m_iWriteDepth == 0; });
-    --m_nWaitingWriters;
-    if (bUpgrade)
-        m_nReadingThreads = 1;
-    m_nWriter = nThread;
+        m_nState.fetch_sub(1, std::memory_order_relaxed);
+    if (!bTryTakeWrite())
+    {
+        poSite->BeginWait();
+        if (m_nWaitingWriters++ == 0)
+            m_nState.fetch_or(nWriterWaitsBit);
+        m_oWriterCondition.wait(oGuard, [&] { return bTryTakeWrite(); });
+        if (--m_nWaitingWriters == 0)
+            m_nState.fetch_and(~nWriterWaitsBit);
+        m_nWriter.store(nThread, std::memory_order_relaxed);
+        m_iWriteDepth = 1;
+        if (bUpgrade)
+            m_nState.fetch_add(1, std::memory_order_relaxed);
+        oGuard.unlock();
+        poSite->EndWait();
+        return;
+    }
+    m_nWriter.store(nThread, std::memory_order_relaxed);
     m_iWriteDepth = 1;
+    // Its own read lock counts again.
+    if (bUpgrade)
+        m_nState.fetch_add(1, std::memory_order_relaxed);
 }
 
 void YReadWriteMutex::WriteUnlock()
 {
-    std::unique_lock oGuard(m_oLock);
     if (m_iWriteDepth >= 2)
     {
         --m_iWriteDepth;
         return;
     }
+    std::unique_lock oGuard(m_oLock);
     m_iWriteDepth = 0;
+    m_nWriter.store(0, std::memory_order_relaxed);
+    const uint32_t nState = m_nState.fetch_and(~nWriteBit, std::memory_order_release) & ~nWriteBit;
     const bool bWriterWaits = m_nWaitingWriters > 0;
     // A waiting writer gets the lock first; but while the releasing thread still reads
     // (an upgrade, or a read taken inside the write) that writer cannot enter, and readers
     // blocked by the write may enter now: waking only the writer would leave them asleep
     // although nobody writes.
-    const bool bReadersMayEnter = !bWriterWaits || m_nReadingThreads > 0;
+    const bool bReadersMayEnter = m_nBlockedReaders > 0 && (!bWriterWaits || (nState & nReadersMask) > 0);
     oGuard.unlock();
     if (bWriterWaits)
         m_oWriterCondition.notify_one();
@@ -140,36 +241,44 @@ void YReadWriteMutex::WriteUnlock()
         m_oReaderCondition.notify_all();
 }
 
+int YReadWriteMutex::nWaitingThreads() const
+{
+    std::lock_guard oGuard(m_oLock);
+    return m_nBlockedReaders + m_nWaitingWriters;
+}
+
 void YReadWriteMutex::CReadLock::lock()
 {
-    m_iStartMs = iNowMs();
-    m_poMutex->ReadLock();
-    const int64_t iNow = iNowMs();
-    m_iWaitMs = iNow - m_iStartMs;
-    m_iStartMs = iNow;
+    m_iWaitMs = 0;
+    m_poMutex->ReadLock(this);
 }
 
 void YReadWriteMutex::CReadLock::unlock()
 {
-    m_iHoldMs = iNowMs() - m_iStartMs;
-    m_poMutex->ReadUnlock();
     if (m_iWaitMs > iReportWaitMs)
+    {
+        m_iHoldMs = iNowMs() - m_iStartMs;
+        m_poMutex->ReadUnlock();
         LogWait("Read", m_pszFile, m_iLine, m_iWaitMs, m_iHoldMs);
+        return;
+    }
+    m_poMutex->ReadUnlock();
 }
 
 void YReadWriteMutex::CWriteLock::lock()
 {
-    m_iStartMs = iNowMs();
-    m_poMutex->WriteLock();
-    const int64_t iNow = iNowMs();
-    m_iWaitMs = iNow - m_iStartMs;
-    m_iStartMs = iNow;
+    m_iWaitMs = 0;
+    m_poMutex->WriteLock(this);
 }
 
 void YReadWriteMutex::CWriteLock::unlock()
 {
-    m_iHoldMs = iNowMs() - m_iStartMs;
-    m_poMutex->WriteUnlock();
     if (m_iWaitMs > iReportWaitMs)
+    {
+        m_iHoldMs = iNowMs() - m_iStartMs;
+        m_poMutex->WriteUnlock();
         LogWait("Write", m_pszFile, m_iLine, m_iWaitMs, m_iHoldMs);
+        return;
+    }
+    m_poMutex->WriteUnlock();
 }

@@ -3,9 +3,9 @@
 // A recursive read-write lock for shared objects (bricks, instances, recipes), with wait
 // diagnostics: a lock whose wait exceeded 100 ms leaves one line in the log.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -27,11 +27,9 @@ public:
     static FClock pfnSetClock(FClock pfnClock);
     static int64_t iNowMs();
 
-    // Threads inside a read or write lock call that have not been granted it yet: lets tests
-    // wait until the threads they start are blocked, instead of sleeping.
-    int nWaitingThreads();
-
-    // What a lock site records: where it locks, and how long it waited and held.
+    // What a lock site records: where it locks, and how long it waited and held. The
+    // clock is read only once a wait has begun: an uncontended lock costs no clock read,
+    // and its wait and hold times stay 0.
     class CLockSite
     {
     public:
@@ -39,10 +37,20 @@ public:
         int64_t iHoldTime() const { return m_iHoldMs; }
 
     protected:
+        friend class YReadWriteMutex;
         CLockSite(YReadWriteMutex& oMutex, const char* pszFile, int iLine)
             : m_poMutex(&oMutex), m_pszFile(pszFile), m_iLine(iLine)
         {
         }
+        // Called by the mutex just before the thread blocks, and once it holds the lock.
+        void BeginWait() { m_iStartMs = iNowMs(); }
+        void EndWait()
+        {
+            const int64_t iNow = iNowMs();
+            m_iWaitMs = iNow - m_iStartMs;
+            m_iStartMs = iNow;
+        }
+
         YReadWriteMutex* m_poMutex;
         const char* m_pszFile;
         int m_iLine;
@@ -77,20 +85,32 @@ public:
         void unlock();
     };
 
-private:
-    void ReadLock();
-    void ReadUnlock();
-    void WriteLock();
-    void WriteUnlock();
+    // Threads blocked in a read or write lock call that have not been granted it yet: lets
+    // tests wait until the threads they start are blocked, instead of sleeping.
+    int nWaitingThreads() const;
 
-    // All fields below are guarded by m_oLock.
-    std::map<uint32_t, int> m_aReaders; // read depth per thread; entries stay at 0
-    int m_nReadingThreads = 0;          // threads with read depth > 0, less an upgraded writer
+private:
+    void ReadLock(CLockSite* poSite);
+    void ReadUnlock();
+    void WriteLock(CLockSite* poSite);
+    void WriteUnlock();
+    bool bTryTakeWrite();
+
+    // The state word: the number of reading threads (a writer that upgraded not counted
+    // while it waits), the write bit and the bit telling releasing readers that a writer
+    // waits. Readers enter and leave with one atomic operation on it when nobody writes;
+    // writers change it only under m_oLock, so that every wait sees its changes. A
+    // thread's own read depth lives in a thread-local cache, not in the mutex.
+    static constexpr uint32_t nWriteBit = 1u << 30;
+    static constexpr uint32_t nWriterWaitsBit = 1u << 31;
+    static constexpr uint32_t nReadersMask = nWriteBit - 1;
+    std::atomic<uint32_t> m_nState{0};
+    std::atomic<uint32_t> m_nWriter{0}; // the writing thread while the write bit is set
+    int m_iWriteDepth = 0;              // touched only by the writing thread
+    // Guarded by m_oLock.
     int m_nWaitingWriters = 0;
-    int m_nWaitingReaders = 0;
-    int m_iWriteDepth = 0;
-    uint32_t m_nWriter = 0;
-    std::mutex m_oLock;
+    int m_nBlockedReaders = 0;
+    mutable std::mutex m_oLock;
     std::condition_variable m_oReaderCondition;
     std::condition_variable m_oWriterCondition;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace Kv
 {
@@ -98,13 +99,15 @@ private:
     SPage* poNewPage() const;
     static void DeletePage(SPage* poPage);
     bool bCreatePage(uint32_t* pnPage);
-    void DestroyPage(uint32_t nPage);
+    // The page's memory goes at once, or onto paDeferred when blocks are still being copied
+    // out of it.
+    void DestroyPage(uint32_t nPage, std::vector<SPage*>* paDeferred = nullptr);
     static bool bTakeSlot(SPage* poPage, SGrainBlock* poGrain);
     static void ReleaseSlot(SPage* poPage, uint16_t nSlot);
     void AppendPartial(uint32_t nPage);
     void RemovePartial(uint32_t nPage);
     uint32_t nPopPartial();
-    void ApplySpareRule(uint32_t nPage);
+    void ApplySpareRule(uint32_t nPage, std::vector<SPage*>* paDeferred = nullptr);
     bool bAllocateTables();
     void FreeTables();
 

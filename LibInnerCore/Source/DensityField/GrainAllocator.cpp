@@ -9,6 +9,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace Kv
@@ -21,6 +22,19 @@ constexpr uint64_t nDataAreaBytes = uint64_t(16) << 20;
 constexpr uint64_t nPageAlignment = 4096;
 
 std::atomic<CGrainAllocator::FPageGate> s_pfnPageGate{nullptr};
+
+// Asks the system to back the whole 2 MiB stretches of a page's data area with large pages:
+// a page is filled block after block, and one fault per 2 MiB instead of one per 4 KiB is
+// what lets several threads fill fresh blocks at memory speed. Only advice: where large
+// pages are not available nothing changes.
+void AdviseLargePages(uint8_t* p, uint64_t nBytes)
+{
+    constexpr uintptr_t nLarge = uintptr_t(2) << 20;
+    const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nLarge - 1) & ~(nLarge - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(nLarge - 1);
+    if (nEnd > nBegin)
+        madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
+}
 } // namespace
 
 struct CGrainAllocator::SPage
@@ -60,6 +74,7 @@ CGrainAllocator::SPage* CGrainAllocator::poNewPage() const
     uintptr_t nBase = reinterpret_cast<uintptr_t>(poPage->aDataArea);
     nBase = (nBase + nPageAlignment - 1) & ~uintptr_t(nPageAlignment - 1);
     poPage->pDataBase = reinterpret_cast<uint8_t*>(nBase);
+    AdviseLargePages(poPage->pDataBase, nDataAreaBytes);
     poPage->nBlockSize = m_nBlockSize;
     poPage->nUsed = 0;
     poPage->nFree = m_nBlocksPerPage;
@@ -242,9 +257,12 @@ bool CGrainAllocator::bCreatePage(uint32_t* pnPage)
     return true;
 }
 
-void CGrainAllocator::DestroyPage(uint32_t nPage)
+void CGrainAllocator::DestroyPage(uint32_t nPage, std::vector<SPage*>* paDeferred)
 {
-    DeletePage(m_paPages[nPage]);
+    if (paDeferred)
+        paDeferred->push_back(m_paPages[nPage]);
+    else
+        DeletePage(m_paPages[nPage]);
     m_paPages[nPage] = nullptr;
     ++m_oStatistics.nPagesDeleted;
     m_anFreePageNumbers[m_nFreePageNumbers++] = uint16_t(nPage);
@@ -296,13 +314,13 @@ uint32_t CGrainAllocator::nPopPartial()
     return m_anPartial[--m_nPartial];
 }
 
-void CGrainAllocator::ApplySpareRule(uint32_t nPage)
+void CGrainAllocator::ApplySpareRule(uint32_t nPage, std::vector<SPage*>* paDeferred)
 {
     ++m_oStatistics.nPagesEmptied;
     if (m_nSpares >= nMaxSpares)
     {
         RemovePartial(nPage);
-        DestroyPage(nPage);
+        DestroyPage(nPage, paDeferred);
     }
     else
     {
@@ -387,6 +405,15 @@ bool CGrainAllocator::bCompact()
     for (uint32_t j = a; j < m; ++j)
         nFreeSlots += b - nUsedOf(j);
 
+    // The slots are moved here; the blocks' bytes are copied afterwards, on the pool when
+    // there are many, and emptied pages are freed only after that.
+    struct SMove
+    {
+        void* pTo;
+        const void* pFrom;
+    };
+    std::vector<SMove> aMoves;
+    std::vector<SPage*> aEmptied;
     while (a < t)
     {
         const int64_t n = nUsedOf(a);
@@ -403,7 +430,7 @@ bool CGrainAllocator::bCompact()
             const void* pOld = poFrom->pDataBase + uint64_t(nSlot) * m_nBlockSize;
             bTakeSlot(poTo, poGrain);
             poGrain->m_nPage = uint16_t(nTo);
-            YFastCopy(poGrain->m_pData, pOld, m_nBlockSize);
+            aMoves.push_back({poGrain->m_pData, pOld});
             ReleaseSlot(poFrom, nSlot);
             if (poTo->nFree == 0)
             {
@@ -411,10 +438,27 @@ bool CGrainAllocator::bCompact()
                 --t;
             }
         }
-        ApplySpareRule(nFrom);
+        ApplySpareRule(nFrom, &aEmptied);
         ++a;
         nFreeSlots -= b;
     }
+    const uint32_t nBlockSize = m_nBlockSize;
+    auto CopyRun = [&aMoves, nBlockSize](int iFirst, int nCount, int)
+    {
+        for (int i = iFirst; i < iFirst + nCount; ++i)
+            YFastCopy(aMoves[size_t(i)].pTo, aMoves[size_t(i)].pFrom, nBlockSize);
+    };
+    constexpr size_t nParallelMoves = 256;
+    if (aMoves.size() < nParallelMoves)
+        CopyRun(0, int(aMoves.size()), 0);
+    else
+    {
+        YThreadPool* poPool = YThreadPool::poGlobal();
+        poPool->AddWorkBatch(0, int(aMoves.size()), CopyRun);
+        poPool->WaitForWork(false);
+    }
+    for (SPage* poPage : aEmptied)
+        DeletePage(poPage);
 
     if (m_nPartial > 0)
     {

@@ -127,15 +127,17 @@ void CDensityField::CBrick::FinishSimplify(const uint64_t* anUniform)
     uint64_t nSum = 0;
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
-        const CGrain& oGrain = m_paGrains[g];
+        CGrain& oGrain = m_paGrains[g];
         if (oGrain.m_pData)
         {
             nMemory += 8192;
             bUniform = false;
         }
-        else if (g > 0 && oGrain.m_tConstant != m_paGrains[0].m_tConstant)
+        else
         {
-            bUniform = false;
+            oGrain.m_bFresh = false;
+            if (g > 0 && oGrain.m_tConstant != m_paGrains[0].m_tConstant)
+                bUniform = false;
         }
         nSum += oGrain.m_tConstant;
         const TY3IntVector<int> vecOffset(int(16 * (g & 15)), int(16 * ((g >> 4) & 15)), int(16 * (g >> 8)));
@@ -189,7 +191,7 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
     YThreadPool* poPool = YThreadPool::poGlobal();
     // Enough queued tasks to keep every worker busy, not so many that a large field queues
     // thousands at once.
-    const unsigned nQueueLimit = 4 * std::max(1u, poPool->nThreadCount());
+    const unsigned nQueueLimit = 8 * std::max(1u, poPool->nThreadCount());
     const int iGroup = YThreadPool::iCurrentGroup();
     std::atomic<bool> bFailed{false};
     uint32_t w = 0;
@@ -206,17 +208,31 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
         {
             SBrickWork& oWork = paWork[w++];
             oWork.poBrick = &oBrick;
-            oWork.nTasksLeft = nBrickGrains / nGrainsPerTask;
-            for (uint32_t g = 0; g < nBrickGrains; g += nGrainsPerTask)
+            // Only layers holding grains with stale statistics need a task.
+            uint32_t nLayers = 0;
+            for (uint32_t g = 0; g < nBrickGrains; ++g)
             {
-                if (!YThreadPool::bOnWorker())
-                    poPool->WaitForGroupBelow(nQueueLimit, iGroup);
+                const CGrain& oGrain = oBrick.m_paGrains[g];
+                if (oGrain.m_pData && !oGrain.m_bStatisticsValid)
+                {
+                    nLayers |= 1u << (g / nGrainsPerTask);
+                    g |= nGrainsPerTask - 1;
+                }
+            }
+            oWork.nTasksLeft = std::max(1, __builtin_popcount(nLayers));
+            if (!YThreadPool::bOnWorker())
+                poPool->WaitForGroupBelow(nQueueLimit, iGroup);
+            for (uint32_t l = 0; l < nBrickGrains / nGrainsPerTask; ++l)
+            {
+                if (nLayers != 0 && !(nLayers & (1u << l)))
+                    continue;
+                const uint32_t g = l * nGrainsPerTask, nEnd = nLayers != 0 ? g + nGrainsPerTask : g;
                 poPool->AddWork(
-                    [&oWork, g, &bFailed]()
+                    [&oWork, g, nEnd, &bFailed]()
                     {
                         try
                         {
-                            oWork.poBrick->AnalyzeGrains(g, g + nGrainsPerTask, oWork.anUniform);
+                            oWork.poBrick->AnalyzeGrains(g, nEnd, oWork.anUniform);
                             if (--oWork.nTasksLeft == 0)
                                 oWork.poBrick->FinishSimplify(oWork.anUniform);
                         }
@@ -225,6 +241,8 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
                             bFailed = true;
                         }
                     });
+                if (nLayers == 0)
+                    break;
             }
         }
         if (poProgress && (i % 16) == 0)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +321,79 @@ TEST(ReadWriteMutex, ReadersBlockedByUpgradedWriterEnterAtWriteRelease)
     oWriter.join();
 }
 
+// Readers, writers, recursive readers and upgraders at once: a writer is always alone
+// (its own reads aside), and readers never see a writer inside.
+TEST(ReadWriteMutex, MixedLoadKeepsWritersExclusive)
+{
+    YReadWriteMutex oMutex;
+    std::atomic<int> nReaders{0}, nWriters{0}, nFaults{0};
+    long lnCounter = 0; // written only under the write lock
+    constexpr int nThreads = 8, nRounds = 3000;
+    auto fnWrite = [&]
+    {
+        if (++nWriters != 1 || nReaders != 0)
+            ++nFaults;
+        ++lnCounter;
+        --nWriters;
+    };
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < nThreads; ++t)
+        aThreads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < nRounds; ++i)
+                {
+                    switch ((i + t) % 4)
+                    {
+                    case 0:
+                    {
+                        CRead a(oMutex, __FILE__, __LINE__), b(oMutex, __FILE__, __LINE__);
+                        std::lock_guard ga(a), gb(b);
+                        ++nReaders;
+                        if (nWriters != 0)
+                            ++nFaults;
+                        --nReaders;
+                        break;
+                    }
+                    case 1:
+                    {
+                        CWrite a(oMutex, __FILE__, __LINE__), b(oMutex, __FILE__, __LINE__);
+                        std::lock_guard ga(a), gb(b);
+                        fnWrite();
+                        break;
+                    }
+                    case 2:
+                    {
+                        CRead r(oMutex, __FILE__, __LINE__);
+                        std::lock_guard gr(r);
+                        CWrite w(oMutex, __FILE__, __LINE__);
+                        std::lock_guard gw(w);
+                        fnWrite();
+                        break;
+                    }
+                    default:
+                    {
+                        CWrite w(oMutex, __FILE__, __LINE__);
+                        std::lock_guard gw(w);
+                        CRead r(oMutex, __FILE__, __LINE__);
+                        std::lock_guard gr(r);
+                        fnWrite();
+                        break;
+                    }
+                    }
+                }
+            });
+    for (std::thread& o : aThreads)
+        o.join();
+    EXPECT_EQ(nFaults, 0);
+    EXPECT_EQ(lnCounter, long(nThreads) * nRounds * 3 / 4);
+    EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex));
+}
+
+// The clock is read only once a lock has to wait: when it begins waiting, when it is
+// granted, and at the release when the wait was long. The waiting cases wait for a writer
+// on another thread; the others are granted at once and read no clock, so their scripted
+// times, long as they are, write no line.
 TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
 {
     TestSupport::CLogCapture oLog;
@@ -328,32 +402,60 @@ TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
     struct SCase
     {
         bool bWrite;
+        bool bWaits;
         int64_t iRequest, iGranted, iReleased;
         const char* pszLine; // null: no line
     };
     const SCase aCases[] = {
-        {true, 1000, 1101, 1108,
+        {true, true, 1000, 1101, 1108,
          "[Synchro     ] Write lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 7 ms"},
-        {false, 2000, 2101, 2101,
+        {false, true, 2000, 2101, 2101,
          "[Synchro     ] Read lock in Field.cpp @ 42: Wait time: 101 ms, Lock time: 0 ms"},
-        {true, 3000, 3100, 9000, nullptr},
-        {false, 4000, 4100, 4100, nullptr},
-        {false, 5000, 5000, 60000, nullptr},
+        {true, true, 3000, 3100, 9000, nullptr},
+        {false, true, 4000, 4100, 4100, nullptr},
+        {false, false, 5000, 5000, 60000, nullptr},
+        {true, false, 6000, 6101, 6108, nullptr},
+        {false, false, 7000, 7101, 7101, nullptr},
     };
     for (const SCase& o : aCases)
     {
         oClock.Script({o.iRequest, o.iGranted, o.iReleased});
         oLog.Clear();
-        if (o.bWrite)
+        std::optional<std::thread> oHolder;
+        std::atomic<bool> bHeld{false}, bRelease{false};
+        if (o.bWaits)
         {
-            CWrite oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
-            std::lock_guard g(oLock);
+            oHolder.emplace(
+                [&]
+                {
+                    CWrite oWrite(oMutex, __FILE__, __LINE__);
+                    std::lock_guard g(oWrite);
+                    bHeld = true;
+                    WaitFor([&] { return bRelease.load(); });
+                });
+            WaitFor([&] { return bHeld.load(); });
         }
-        else
+        std::thread oTested(
+            [&]
+            {
+                if (o.bWrite)
+                {
+                    CWrite oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
+                    std::lock_guard g(oLock);
+                }
+                else
+                {
+                    CRead oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
+                    std::lock_guard g(oLock);
+                }
+            });
+        if (oHolder)
         {
-            CRead oLock(oMutex, "C:\\Sources\\Engine\\Field.cpp", 42);
-            std::lock_guard g(oLock);
+            WaitUntilBlocked(oMutex, 1);
+            bRelease = true;
+            oHolder->join();
         }
+        oTested.join();
         const std::vector<std::string> aLines = oLog.aLines();
         if (o.pszLine)
         {
