@@ -80,12 +80,14 @@ bool YZipEntry::bDeflate(const char* pBytes, std::uint64_t nLength)
             pIn += nPiece;
             nLeft -= nPiece;
         }
-        const std::size_t nUsed = m_vecCompressed.size();
-        m_vecCompressed.resize(nUsed + nOutputStep);
-        oStream.next_out = m_vecCompressed.data() + nUsed;
+        // The buffer grows by doubling, so that many small appends do not clear and move
+        // it again and again; m_nCompressed counts the bytes in use.
+        if (m_vecCompressed.size() - m_nCompressed < nOutputStep)
+            m_vecCompressed.resize(std::max(2 * m_vecCompressed.size(), m_nCompressed + nOutputStep));
+        oStream.next_out = m_vecCompressed.data() + m_nCompressed;
         oStream.avail_out = static_cast<uInt>(nOutputStep);
         const int iResult = deflate(&oStream, nLeft == 0 ? iFlush : Z_NO_FLUSH);
-        m_vecCompressed.resize(nUsed + nOutputStep - oStream.avail_out);
+        m_nCompressed += nOutputStep - oStream.avail_out;
         if (iResult == Z_STREAM_END)
             break;
         if (iResult != Z_OK && iResult != Z_BUF_ERROR)
@@ -110,6 +112,7 @@ bool YZipEntry::bFinish()
     // A null pointer asks for the end of the stream (an entry never given data gets an
     // empty deflate stream).
     const bool bOk = bSetData(nullptr, 0);
+    m_vecCompressed.resize(m_nCompressed);
     m_bFinished = true;
     if (m_poDeflate)
     {
@@ -128,4 +131,5 @@ void YZipEntry::Retire()
         m_poDeflate.reset();
     }
     std::vector<unsigned char>().swap(m_vecCompressed);
+    m_nCompressed = 0;
 }

@@ -38,7 +38,8 @@ private:
     std::uint32_t m_nDosTime;
     QByteArray m_baPassword; // enciphered with the traditional PKWARE cipher when not empty
     std::unique_ptr<SDeflate> m_poDeflate;
-    std::vector<unsigned char> m_vecCompressed;
+    std::vector<unsigned char> m_vecCompressed; // m_nCompressed bytes in use until finished
+    std::size_t m_nCompressed = 0;
     std::uint32_t m_nCrc = 0;
     std::uint64_t m_nSize = 0;
     bool m_bFinished = false;

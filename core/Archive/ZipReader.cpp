@@ -122,6 +122,16 @@ bool YZipReader::bOpenFromMemory(const QByteArray& baArchive, const QString& str
     return bAttach(std::move(poArchive), strPassword);
 }
 
+bool YZipReader::bOpenAgain(YZipReader& oOther) const
+{
+    if (!m_poArchive)
+        return false;
+    const QString strPassword = QString::fromUtf8(m_poArchive->baPassword);
+    if (const auto* poFile = qobject_cast<const QFile*>(m_poArchive->poDevice.get()))
+        return oOther.bOpen(poFile->fileName(), strPassword);
+    return oOther.bOpenFromMemory(m_poArchive->baMemory, strPassword);
+}
+
 bool YZipReader::bAttach(std::unique_ptr<SArchive> poArchive, const QString& strPassword)
 {
     // Nothing before the end record is an archive without entries, which minizip cannot

@@ -27,6 +27,11 @@ public:
     // Reads the archive from the array, which is shared, not copied.
     bool bOpenFromMemory(const QByteArray& baArchive, const QString& strPassword = QString());
 
+    // Opens the archive this reader reads once more in oOther (the same file, or the same
+    // bytes in memory, with the same password), so that another thread can read other
+    // entries at the same time; each reader serves one thread at a time.
+    bool bOpenAgain(YZipReader& oOther) const;
+
     // Reads the whole entry. Closes an entry opened for streaming.
     bool bReadFile(const QString& strName, QByteArray& baOut);
 

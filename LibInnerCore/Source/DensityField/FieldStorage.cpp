@@ -12,11 +12,10 @@
 #include "DensityField/IntVectorText.h"
 #include "Runtime/Error.h"
 
-#include "FieldWalk.h"
-
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -78,7 +77,7 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
         oBrick.SetToConstantValue(tValue);
         return true;
     }
-    if (!FieldWalk::bAllocateGrains(oBrick))
+    if (!oBrick.bTryAllocate())
         return false;
     uint8_t aBits[CDensityField::nBrickGrains / 8];
     if (!bReadExactly(oZip, aBits, sizeof(aBits)))
@@ -88,7 +87,8 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
         CDensityField::CGrain& oGrain = oBrick.oGrain(g);
         if (aBits[g >> 3] & (1u << (g & 7)))
         {
-            if (!oGrain.bAllocate(true) || !bReadExactly(oZip, oGrain.pData(), 8192))
+            // The block is read over whole: no need to fill it with the constant first.
+            if (!oGrain.bAllocate(false) || !bReadExactly(oZip, oGrain.pData(), 8192))
                 return false;
             oGrain.m_bStatisticsValid = false;
         }
@@ -104,6 +104,64 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
     oBrick.m_bChanged = true;
     oBrick.m_bStatisticsValid = false;
     return true;
+}
+
+// Reads the brick entries of version 2.0 on the pool: every worker opens the archive once
+// more and takes the next brick until none is left, so that inflating runs on all cores.
+// Reports the failed entry of the lowest brick number (missing, or too short) as the
+// serial reading would, and gives false then.
+template <class FAllocated>
+bool bReadBrickEntries(YZipReader& oZip, CDensityField& oField, const QString& strUuid,
+                       const FAllocated& fnAllocated)
+{
+    const uint32_t nBricks = oField.nBricks();
+    // Lowest failure so far as 2 * brick + (1 when the entry was there but too short).
+    const uint64_t nNone = uint64_t(2) * nBricks;
+    std::atomic<uint32_t> nNext{0};
+    std::atomic<uint64_t> nFailure{nNone};
+    auto fnNoteFailure = [&nFailure](uint64_t nCode)
+    {
+        uint64_t nOld = nFailure.load();
+        while (nCode < nOld && !nFailure.compare_exchange_weak(nOld, nCode))
+            ;
+    };
+    auto fnReadBricks = [&](YZipReader& oReader)
+    {
+        for (uint32_t n = nNext++; n < nBricks && nFailure.load() == nNone; n = nNext++)
+        {
+            if (!oReader.bOpenEntry(strBrickEntry(strUuid, n)))
+                fnNoteFailure(uint64_t(2) * n);
+            else if (!bReadBrickRecord(oReader, oField.oBrick(n), fnAllocated(n)))
+                fnNoteFailure(uint64_t(2) * n + 1);
+            oReader.CloseEntry();
+        }
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const uint32_t nWorkers =
+        YThreadPool::bOnWorker() ? 1 : std::min<uint32_t>(nBricks, poPool->nThreadCount());
+    if (nWorkers <= 1)
+        fnReadBricks(oZip);
+    else
+    {
+        for (uint32_t k = 0; k < nWorkers; ++k)
+            poPool->AddWork(
+                [&]()
+                {
+                    YZipReader oReader;
+                    if (oZip.bOpenAgain(oReader))
+                        fnReadBricks(oReader);
+                    else
+                        fnNoteFailure(uint64_t(2) * nNext.load());
+                });
+        poPool->WaitForWork(false);
+    }
+    const uint64_t nCode = nFailure.load();
+    if (nCode == nNone)
+        return true;
+    const QString strEntry = strBrickEntry(strUuid, uint32_t(nCode / 2));
+    YSetError(QStringLiteral("DensityField: entry %1 ").arg(strEntry) +
+              (nCode & 1 ? QStringLiteral("too short, or out of memory") : QStringLiteral("missing")));
+    return false;
 }
 
 // Window corners so far out that widening them to whole bricks would overflow.
@@ -263,25 +321,22 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
         oZip.CloseEntry();
         return poRefuse(QStringLiteral("entry %1 too short").arg(strFirst));
     }
-    if (!bSingleEntry)
-        oZip.CloseEntry();
-    for (uint32_t n = 0; n < nBricks; ++n)
-    {
-        QString strEntry = strFirst;
-        if (!bSingleEntry)
-        {
-            strEntry = strBrickEntry(strUuid, n);
-            if (!oZip.bOpenEntry(strEntry))
-                return poRefuse(QStringLiteral("entry %1 missing").arg(strEntry));
-        }
-        const bool bRead = bReadBrickRecord(oZip, poField->m_paBricks[n], bAllocated(n));
-        if (!bSingleEntry || !bRead)
-            oZip.CloseEntry();
-        if (!bRead)
-            return poRefuse(QStringLiteral("entry %1 too short, or out of memory").arg(strEntry));
-    }
     if (bSingleEntry)
+    {
+        for (uint32_t n = 0; n < nBricks; ++n)
+            if (!bReadBrickRecord(oZip, poField->m_paBricks[n], bAllocated(n)))
+            {
+                oZip.CloseEntry();
+                return poRefuse(QStringLiteral("entry %1 too short, or out of memory").arg(strFirst));
+            }
         oZip.CloseEntry();
+    }
+    else
+    {
+        oZip.CloseEntry();
+        if (!bReadBrickEntries(oZip, *poField, strUuid, bAllocated))
+            return nullptr;
+    }
 
     poField->Simplify(nullptr, true);
     oXml.skipCurrentElement();
