@@ -1,15 +1,18 @@
 // Field booleans of two overlapping 512^3 solids against the memory floor: the same
-// operation as a plain loop over two dense uint16 arrays of the same voxel count.
+// operation as a plain loop over two dense uint16 arrays of the same voxel count, on the
+// engine's pool, checked against the machine's stream rate. Run under taskset -c 0 for
+// the one-core figures.
 
 #include "BenchShapes.h"
 
+#include "Concurrency/ThreadPool.h"
 #include "DensityField/ZSlice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -46,6 +49,15 @@ const std::shared_ptr<Kv::CDensityField>& poOperand(int i)
     return s_apo[i];
 }
 
+// Voxels of the grains that own a block in either operand: what a sparse boolean touches.
+double dStoredVoxels()
+{
+    double d = 0;
+    for (int i = 0; i < 2; ++i)
+        d += double(poOperand(i)->poAllocator()->nUsedBlocks()) * Kv::CDensityField::nGrainVoxels;
+    return d;
+}
+
 void BM_FieldBoolean(benchmark::State& oState)
 {
     const auto eOp = Kv::EBooleanOp(oState.range(0));
@@ -61,6 +73,9 @@ void BM_FieldBoolean(benchmark::State& oState)
         oState.ResumeTiming();
     }
     BenchShapes::SetVoxelsProcessed(oState);
+    oState.counters["stored_voxels/s"] =
+        benchmark::Counter(dStoredVoxels(), benchmark::Counter::kIsIterationInvariantRate);
+    oState.counters["pool_workers"] = YThreadPool::poGlobal()->nThreadCount();
 }
 BENCHMARK(BM_FieldBoolean)
     ->Arg(0)
@@ -70,54 +85,137 @@ BENCHMARK(BM_FieldBoolean)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The plain loop: every voxel of both arrays read, every voxel of the first written.
-void BM_DenseLoop(benchmark::State& oState)
+// Simplify of the union's result, every grain's statistics stale.
+void BM_FieldSimplify(benchmark::State& oState)
 {
-    using namespace BenchShapes;
-    static std::vector<uint16_t> s_aA, s_aB;
-    const size_t nVoxels = size_t(nEdge) * nEdge * nEdge;
-    if (s_aA.empty())
+    for (auto _ : oState)
     {
-        s_aA.resize(nVoxels);
-        s_aB.resize(nVoxels);
+        oState.PauseTiming();
+        auto poA = std::make_shared<Kv::CDensityField>(*poOperand(0));
+        for (uint32_t n = 0; n < poA->nBricks(); ++n)
+        {
+            Kv::CDensityField::CBrick& oBrick = poA->oBrick(n);
+            if (!oBrick.bHasGrains())
+                continue;
+            oBrick.m_bStatisticsValid = false;
+            for (uint32_t g = 0; g < Kv::CDensityField::nBrickGrains; ++g)
+                oBrick.oGrain(g).m_bStatisticsValid = false;
+        }
+        oState.ResumeTiming();
+        poA->Simplify(nullptr, false);
+        oState.PauseTiming();
+        poA.reset();
+        oState.ResumeTiming();
+    }
+    BenchShapes::SetVoxelsProcessed(oState);
+}
+BENCHMARK(BM_FieldSimplify)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct SDenseArrays
+{
+    std::vector<uint16_t> aA, aB;
+    SDenseArrays()
+    {
+        using namespace BenchShapes;
+        const size_t nVoxels = size_t(nEdge) * nEdge * nEdge;
+        aA.resize(nVoxels);
+        aB.resize(nVoxels);
         size_t i = 0;
         for (int z = 0; z < nEdge; ++z)
             for (int y = 0; y < nEdge; ++y)
                 for (int x = 0; x < nEdge; ++x, ++i)
                 {
-                    s_aA[i] = tDensity(0, x, y, z);
-                    s_aB[i] = tDensity(1, x, y, z);
+                    aA[i] = tDensity(0, x, y, z);
+                    aB[i] = tDensity(1, x, y, z);
                 }
     }
-    const int iOp = int(oState.range(0));
-    // One thread reads as one core can; all hardware threads together reach the memory floor.
-    const size_t nThreads = oState.range(1) == 0 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-    auto Combine = [&](size_t nBegin, size_t nEnd)
+};
+
+SDenseArrays& oDense()
+{
+    static SDenseArrays s_o;
+    return s_o;
+}
+
+// The plain loops, over arrays that do not alias, so that they vectorise.
+void Combine(int iOp, uint16_t* __restrict a, const uint16_t* __restrict b, size_t n)
+{
+    if (iOp == 0)
+        for (size_t i = 0; i < n; ++i)
+            a[i] = std::max(a[i], b[i]);
+    else if (iOp == 2)
+        for (size_t i = 0; i < n; ++i)
+            a[i] = std::min(a[i], b[i]);
+    else
+        for (size_t i = 0; i < n; ++i)
+            a[i] = std::min<uint16_t>(a[i], uint16_t(65535 - b[i]));
+}
+
+// Runs fnRange(first, count) over [0, n) split into chunks: on the engine's pool, or on the
+// calling thread alone.
+template <class F> void ForRanges(bool bPool, size_t n, const F& fnRange)
+{
+    if (!bPool)
+        return fnRange(size_t(0), n);
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    constexpr size_t nChunk = size_t(1) << 20;
+    const int nChunks = int((n + nChunk - 1) / nChunk);
+    poPool->AddWorkBatch(0, nChunks,
+                         [&](int iFirst, int nCount, int)
+                         {
+                             const size_t nBegin = size_t(iFirst) * nChunk;
+                             fnRange(nBegin, std::min(n, size_t(iFirst + nCount) * nChunk) - nBegin);
+                         });
+    poPool->WaitForWork(false);
+}
+
+// The machine's stream rate: bytes per second of the same traffic (two arrays read, one
+// written) as a plain copy-and-add, measured once on the same threads.
+double dStreamBytesPerSecond(bool bPool)
+{
+    SDenseArrays& o = oDense();
+    std::vector<uint16_t> aC(o.aA.size());
+    double dBest = 0;
+    for (int k = 0; k < 5; ++k)
     {
-        uint16_t* a = s_aA.data();
-        const uint16_t* b = s_aB.data();
-        if (iOp == 0)
-            for (size_t i = nBegin; i < nEnd; ++i)
-                a[i] = std::max(a[i], b[i]);
-        else if (iOp == 2)
-            for (size_t i = nBegin; i < nEnd; ++i)
-                a[i] = std::min(a[i], b[i]);
-        else
-            for (size_t i = nBegin; i < nEnd; ++i)
-                a[i] = std::min<uint16_t>(a[i], uint16_t(65535 - b[i]));
-    };
+        const auto t0 = std::chrono::steady_clock::now();
+        ForRanges(bPool, aC.size(),
+                  [&](size_t nBegin, size_t nCount)
+                  {
+                      uint16_t* __restrict c = aC.data() + nBegin;
+                      const uint16_t* __restrict a = o.aA.data() + nBegin;
+                      const uint16_t* __restrict b = o.aB.data() + nBegin;
+                      for (size_t i = 0; i < nCount; ++i)
+                          c[i] = uint16_t(a[i] + b[i]);
+                  });
+        const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        dBest = std::max(dBest, 3.0 * 2 * double(aC.size()) / d);
+    }
+    return dBest;
+}
+
+// Every voxel of both arrays read, every voxel of the first written.
+void BM_DenseLoop(benchmark::State& oState)
+{
+    SDenseArrays& o = oDense();
+    const int iOp = int(oState.range(0));
+    const bool bPool = oState.range(1) == 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : oState)
     {
-        std::vector<std::thread> aThreads;
-        const size_t nChunk = (nVoxels + nThreads - 1) / nThreads;
-        for (size_t t = 1; t < nThreads; ++t)
-            aThreads.emplace_back(Combine, std::min(nVoxels, t * nChunk), std::min(nVoxels, (t + 1) * nChunk));
-        Combine(0, std::min(nVoxels, nChunk));
-        for (std::thread& o : aThreads)
-            o.join();
+        ForRanges(bPool, o.aA.size(),
+                  [&](size_t nBegin, size_t nCount)
+                  { Combine(iOp, o.aA.data() + nBegin, o.aB.data() + nBegin, nCount); });
         benchmark::ClobberMemory();
     }
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     BenchShapes::SetVoxelsProcessed(oState);
+    const double dBytes = 3.0 * 2 * double(o.aA.size()) * double(oState.iterations());
+    const double dStream = dStreamBytesPerSecond(bPool);
+    oState.counters["GB/s"] = dBytes / dSeconds / 1e9;
+    oState.counters["stream_GB/s"] = dStream / 1e9;
+    // 1 at the stream rate: the loop is as fast as memory lets it be.
+    oState.counters["of_stream"] = dBytes / dSeconds / dStream;
 }
 BENCHMARK(BM_DenseLoop)
     ->ArgsProduct({{0, 2, 1}, {1, 0}})

@@ -1,6 +1,9 @@
-// The same booleans in OpenVDB: compMax and compMin of two float grids whose active voxels
-// are the fields' non-zero voxels, pruned to tiles where uniform. The difference is compMin
-// with the other grid inverted beforehand (outside the timing).
+// The same booleans in OpenVDB. First its level-set booleans (csgUnion, csgIntersection,
+// csgDifference, which run in parallel) on narrow-band level sets of the same spheres; then,
+// as a second row, compMax and compMin of two float grids whose active voxels are the
+// fields' non-zero voxels, pruned to tiles where uniform (OpenVDB runs these serially). The
+// composite difference is compMin with the other grid inverted beforehand (outside the
+// timing). Under taskset -c 0 OpenVDB's task scheduler runs on one core too.
 
 #ifdef PLEXA_HAVE_OPENVDB
 
@@ -9,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Composite.h>
+#include <openvdb/tools/LevelSetSphere.h>
 #include <openvdb/tools/Prune.h>
 
 namespace
@@ -38,6 +42,45 @@ const openvdb::FloatGrid::Ptr& poGrid(int i)
                                                      poSphereGrid(1, true)};
     return s_apo[i];
 }
+
+openvdb::FloatGrid::Ptr poSphereLevelSet(int iSphere)
+{
+    using namespace BenchShapes;
+    openvdb::initialize();
+    return openvdb::tools::createLevelSetSphere<openvdb::FloatGrid>(
+        float(nRadius), openvdb::Vec3f(float(aiCentreX[iSphere]), 256.0f, 256.0f), 1.0f);
+}
+
+const openvdb::FloatGrid::Ptr& poLevelSet(int i)
+{
+    static const openvdb::FloatGrid::Ptr s_apo[2] = {poSphereLevelSet(0), poSphereLevelSet(1)};
+    return s_apo[i];
+}
+
+void BM_VdbCsg(benchmark::State& oState)
+{
+    const int iOp = int(oState.range(0));
+    for (auto _ : oState)
+    {
+        oState.PauseTiming();
+        openvdb::FloatGrid::Ptr poA = poLevelSet(0)->deepCopy();
+        openvdb::FloatGrid::Ptr poB = poLevelSet(1)->deepCopy();
+        oState.ResumeTiming();
+        if (iOp == 0)
+            openvdb::tools::csgUnion(*poA, *poB);
+        else if (iOp == 2)
+            openvdb::tools::csgIntersection(*poA, *poB);
+        else
+            openvdb::tools::csgDifference(*poA, *poB);
+        oState.PauseTiming();
+        poA.reset();
+        poB.reset();
+        oState.ResumeTiming();
+    }
+    oState.counters["active"] = double(poLevelSet(0)->activeVoxelCount());
+    BenchShapes::SetVoxelsProcessed(oState);
+}
+BENCHMARK(BM_VdbCsg)->Arg(0)->Arg(2)->Arg(1)->ArgNames({"op"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VdbComposite(benchmark::State& oState)
 {

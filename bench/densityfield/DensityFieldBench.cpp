@@ -1,6 +1,8 @@
 // Voxel writes and reads per second (single voxels, lines, projection tiles), Simplify of a
-// 512^3 field, and the memory one allocated grain costs against its raw 8 KiB.
+// 512^3 field, and the memory one allocated grain costs against its raw 8 KiB. The single
+// voxel rows have OpenVDB accessor peers in VdbAccess.cpp.
 
+#include "BallShape.h"
 #include "DensityField/DensityField.h"
 
 #include <benchmark/benchmark.h>
@@ -23,17 +25,7 @@ TYIntegerBox<int> oCube(int n)
     return TYIntegerBox<int>({0, 0, 0}, {n, n, n});
 }
 
-// Density of a ball of radius r around the centre of an n^3 field, on the engine's scale
-// (a ramp of one voxel diagonal across the surface).
-uint16_t tBall(int x, int y, int z, int n, double r)
-{
-    const double c = n / 2.0;
-    const double d = std::sqrt((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c) +
-                               (z + 0.5 - c) * (z + 0.5 - c)) -
-                     r;
-    const double v = 0.5 - d / (2.0 * std::sqrt(3.0));
-    return uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
-}
+using BallShape::tBall;
 
 void FillBall(CDensityField& oField, int n)
 {
@@ -94,8 +86,7 @@ static void BM_SetValueSingle(benchmark::State& oState)
     oField.Clear(0);
     std::mt19937 oRng(1);
     std::vector<TY3IntVector<int>> avecPos(1 << 16);
-    for (auto& vec : avecPos)
-        vec = TY3IntVector<int>(int(oRng() & 255), int(oRng() & 255), int(oRng() & 255));
+    BallShape::FillPositions(avecPos.data(), avecPos.size(), oRng);
     size_t i = 0;
     for (auto _ : oState)
     {
@@ -110,10 +101,11 @@ static void BM_GetValueSingle(benchmark::State& oState)
 {
     CDensityField oField(oCube(256), CVoxelSize(1.0f));
     FillBall(oField, 256);
+    // Reads meet the field as readers do: simplified, uniform grains collapsed.
+    oField.Simplify(nullptr, false);
     std::mt19937 oRng(2);
     std::vector<TY3IntVector<int>> avecPos(1 << 16);
-    for (auto& vec : avecPos)
-        vec = TY3IntVector<int>(int(oRng() & 255), int(oRng() & 255), int(oRng() & 255));
+    BallShape::FillPositions(avecPos.data(), avecPos.size(), oRng);
     const bool bLocked = oState.range(0) != 0;
     size_t i = 0;
     for (auto _ : oState)
