@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri unzip zip python3
   # a decimal-comma locale, for the tests that read numbers under one
   locales
+  # independent reader of the NIfTI files the simulation writes
+  python3-nibabel
 )
 
 # Generates de_DE.UTF-8 once, when it is missing and we may.
