@@ -28,28 +28,33 @@ void write_bytes(std::ostream& output, const char* bytes, std::uint64_t num_byte
 
 } // namespace
 
-template <typename T>
-void binary_read(std::istream& input, T& value, const std::string& name)
+template <typename T> void binary_read(std::istream& input, T& value, const std::string& name)
 {
     read_bytes(input, reinterpret_cast<char*>(&value), sizeof(T), name);
 }
 
-template <typename T>
-void binary_read(std::istream& input, Span<T> values, const std::string& name)
+template <typename T> void binary_read(std::istream& input, Span<T> values, const std::string& name)
 {
     read_bytes(input, reinterpret_cast<char*>(values.data()), values.size() * sizeof(T), name);
 }
 
-template <typename T>
-void binary_write(std::ostream& output, const T& value, const std::string& name)
+template <typename T> void binary_write(std::ostream& output, const T& value, const std::string& name)
 {
     write_bytes(output, reinterpret_cast<const char*>(&value), sizeof(T), name);
 }
 
-template <typename T>
-void binary_write(std::ostream& output, Span<T> values, const std::string& name)
+template <typename T> void binary_write(std::ostream& output, Span<T> values, const std::string& name)
 {
     write_bytes(output, reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T), name);
+}
+
+std::uint64_t remaining_bytes(std::istream& input)
+{
+    const std::streamoff here = input.tellg();
+    input.seekg(0, std::ios::end);
+    const std::streamoff end = input.tellg();
+    input.seekg(here);
+    return here >= 0 && end > here ? static_cast<std::uint64_t>(end - here) : 0;
 }
 
 using Doubles3 = std::array<double, 3>;

@@ -72,7 +72,8 @@ KzdManifest read_manifest(zip::Archive& archive)
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_string(text.c_str());
     if (!result)
-        assertion_failed("result", std::string("failed to parse KZD manifest") + " [" + result.description() + "]");
+        assertion_failed("result",
+                         std::string("failed to parse KZD manifest") + " [" + result.description() + "]");
 
     KzdManifest manifest;
     KzdDensityField& field = manifest.density_field;
@@ -83,7 +84,8 @@ KzdManifest read_manifest(zip::Archive& archive)
     field.voxelsPerUnit = parse_voxels_per_unit(attribute(document, "//DensityField/@voxelsPerUnit"));
     field.gradientsValid = to<bool>(attribute(document, "//DensityField/@gradientsValid"));
     if (field.version != "2.0")
-        assertion_failed("manifest.density_field.version == \"2.0\"", "unrecognized KZD version [" + field.version + "]");
+        assertion_failed("manifest.density_field.version == \"2.0\"",
+                         "unrecognized KZD version [" + field.version + "]");
     for (int d = 0; d < 3; ++d)
         if (field.dataMax[d] < field.dataMin[d])
             assertion_failed("manifest.density_field.dataMin[d] <= manifest.density_field.dataMax[d]",
@@ -102,9 +104,10 @@ struct BrickLayout
     explicit BrickLayout(const KzdDensityField& field) : folder("voxels/" + field.uuid + "/bricks/")
     {
         for (int d = 0; d < 3; ++d)
-            bricks[d] = (static_cast<std::uint64_t>(static_cast<std::int64_t>(field.dataMax[d]) - field.dataMin[d]) +
-                         BrickEdge - 1) /
-                        BrickEdge;
+            bricks[d] =
+                (static_cast<std::uint64_t>(static_cast<std::int64_t>(field.dataMax[d]) - field.dataMin[d]) +
+                 BrickEdge - 1) /
+                BrickEdge;
         // Each axis holds fewer than 2^24 bricks, so the product of two fits and the third is checked.
         const std::uint64_t plane = bricks[0] * bricks[1];
         if (plane != 0 && bricks[2] > std::numeric_limits<std::uint64_t>::max() / plane)
@@ -117,13 +120,12 @@ struct BrickLayout
 void check_entry_size(const zip::ArchiveEntry& entry, std::uint64_t needed, const std::string& name)
 {
     if (entry.size() < needed)
-        assertion_failed("entry.size() >= needed_bytes", "KZD entry [" + name + "] is too short: " +
-                                                             std::to_string(entry.size()) + " bytes where " +
-                                                             std::to_string(needed) + " are needed");
+        assertion_failed("entry.size() >= needed_bytes",
+                         "KZD entry [" + name + "] is too short: " + std::to_string(entry.size()) +
+                             " bytes where " + std::to_string(needed) + " are needed");
 }
 
-template <typename T>
-void read_into(zip::ArchiveEntry& entry, T* values, std::uint64_t count)
+template <typename T> void read_into(zip::ArchiveEntry& entry, T* values, std::uint64_t count)
 {
     entry.deflate_to(std::as_writable_bytes(std::span(values, count)));
 }
@@ -132,7 +134,8 @@ void read_into(zip::ArchiveEntry& entry, T* values, std::uint64_t count)
 // grain; on_inside_box (first voxel index, edge) each uniform grain (edge 16) or unallocated
 // brick (edge 256) whose value is negative. Indices count from dataMin.
 template <typename OnGrain, typename OnInsideBox>
-void walk_bricks(zip::Archive& archive, const BrickLayout& layout, OnGrain&& on_grain, OnInsideBox&& on_inside_box)
+void walk_bricks(zip::Archive& archive, const BrickLayout& layout, OnGrain&& on_grain,
+                 OnInsideBox&& on_inside_box)
 {
     const std::string allocation_name = layout.folder + "allocation";
     auto allocation_entry = archive.entry(allocation_name);
@@ -232,10 +235,12 @@ std::unique_ptr<VoxelDomain<3>> read_kzd_domain(const std::filesystem::path& fil
                     include(n, n);
                 }
         },
-        [&](const Index3& first, std::uint64_t edge)
-        { include(first, {first[0] + edge - 1, first[1] + edge - 1, first[2] + edge - 1}); });
+        [&](const Index3& first, std::uint64_t edge) {
+            include(first, {first[0] + edge - 1, first[1] + edge - 1, first[2] + edge - 1});
+        });
     if (hi_star[0] == 0)
-        assertion_failed("inside voxel found", " The density field inside " + stringify(filename) + " is empty");
+        assertion_failed("inside voxel found",
+                         " The density field inside " + stringify(filename) + " is empty");
 
     // The window: up to 10 outside voxels below, 10 above.
     Index3 lo, hi, count;
@@ -302,10 +307,13 @@ std::unique_ptr<VoxelDomain<3>> read_kzd_domain(const std::filesystem::path& fil
     std::array<double, 3> origin, lengths;
     for (int d = 0; d < 3; ++d)
     {
-        origin[d] = static_cast<double>(static_cast<std::int64_t>(field.dataMin[d]) + static_cast<std::int64_t>(lo[d])) * s;
+        origin[d] = static_cast<double>(static_cast<std::int64_t>(field.dataMin[d]) +
+                                        static_cast<std::int64_t>(lo[d])) *
+                    s;
         lengths[d] = static_cast<double>(count[d]) * s;
     }
-    return std::make_unique<VoxelDomainData<3, bool>>(fcm::GridGeometry<3>(origin, lengths, count), std::move(flags));
+    return std::make_unique<VoxelDomainData<3, bool>>(fcm::GridGeometry<3>(origin, lengths, count),
+                                                      std::move(flags));
 }
 
 } // namespace quenta::util

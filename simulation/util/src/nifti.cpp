@@ -67,11 +67,15 @@ bool counts_as_zero(float value)
 template <typename T>
 std::vector<T> read_values(const std::string& filename, const nifti_image& header, std::uint64_t count)
 {
-    const auto fail = [&] { assertion_failed("nifti_image_load( nifti_image ) == 0", "cannot read image data of " + std::string(header.fname)); };
+    const auto fail = [&]
+    {
+        assertion_failed("nifti_image_load( nifti_image ) == 0",
+                         "cannot read image data of " + std::string(header.fname));
+    };
     nifti_image* opened = nullptr;
     DataStream stream(nifti_image_open(filename.c_str(), const_cast<char*>("rb"), &opened));
     const Image opened_header(opened);
-    if (!stream || !opened || znzseek(stream.get(), header.iname_offset, SEEK_SET) != 0)
+    if (!stream || !opened || znzseek(stream.get(), header.iname_offset, SEEK_SET) < 0)
         fail();
 
     constexpr std::uint64_t PieceValues = (std::uint64_t{16} << 20) / sizeof(T);
@@ -93,7 +97,8 @@ template <typename T>
 std::unique_ptr<VoxelDomain<3>> make_domain(const std::string& filename, const nifti_image& header,
                                             const fcm::GridGeometry<3>& grid)
 {
-    return std::make_unique<VoxelDomainData<3, T>>(grid, read_values<T>(filename, header, grid.flat_num_cells()));
+    return std::make_unique<VoxelDomainData<3, T>>(grid,
+                                                   read_values<T>(filename, header, grid.flat_num_cells()));
 }
 
 // Writes values of the NIfTI data type beside the target and renames the file over it.
@@ -107,17 +112,20 @@ void write_image(const fcm::GridGeometry<3>& grid, int datatype, void* values, s
         num_voxels[d] = static_cast<std::int32_t>(n[d]);
     if (num_values != static_cast<std::size_t>(num_voxels[0]) * static_cast<std::size_t>(num_voxels[1]) *
                           static_cast<std::size_t>(num_voxels[2]))
-        assertion_failed("voxel_data.size() == static_cast<size_t>( num_voxels[0] ) * static_cast<size_t>( num_voxels[1] ) * static_cast<size_t>( num_voxels[2] )",
+        assertion_failed("voxel_data.size() == static_cast<size_t>( num_voxels[0] ) * static_cast<size_t>( "
+                         "num_voxels[1] ) * static_cast<size_t>( num_voxels[2] )",
                          "dump_to_nifti failed: voxel_data mismatches num_voxels");
     // A NIfTI-1 header stores each count in 16 bits; a larger one would be cut silently.
     for (int d = 0; d < 3; ++d)
         if (n[d] > static_cast<std::uint64_t>(std::numeric_limits<std::int16_t>::max()))
-            assertion_failed("num_voxels[d] <= 32767",
-                             "dump_to_nifti failed: a NIfTI-1 image holds at most 32767 voxels along an axis");
+            assertion_failed(
+                "num_voxels[d] <= 32767",
+                "dump_to_nifti failed: a NIfTI-1 image holds at most 32767 voxels along an axis");
     // The flavour follows the name: the file beside the target keeps its ending.
     const bool compressed = ends_with(filename, ".nii.gz");
     if (!compressed && !ends_with(filename, ".nii"))
-        assertion_failed("util::is_nifti( filename )", "dump_to_nifti failed: " + filename + " does not end in .nii or .nii.gz");
+        assertion_failed("util::is_nifti( filename )",
+                         "dump_to_nifti failed: " + filename + " does not end in .nii or .nii.gz");
 
     const auto h = grid.cell_size();
     replace_file(filename, compressed ? ".nii.gz" : ".nii",
@@ -126,8 +134,8 @@ void write_image(const fcm::GridGeometry<3>& grid, int datatype, void* values, s
                      int dims[8] = {3, num_voxels[0], num_voxels[1], num_voxels[2], 1, 1, 1, 1};
                      Image image(nifti_make_new_nim(dims, datatype, 0));
                      if (!image)
-                         assertion_failed("image", "error encountered while dumping to nifti file " + filename +
-                                                       ": nifti_make_new_nim failed");
+                         assertion_failed("image", "error encountered while dumping to nifti file " +
+                                                       filename + ": nifti_make_new_nim failed");
                      for (int d = 4; d < 8; ++d)
                          image->dim[d] = 1;
                      image->qform_code = 1;
@@ -151,7 +159,8 @@ void write_image(const fcm::GridGeometry<3>& grid, int datatype, void* values, s
                                           "error encountered while dumping to nifti file " + filename +
                                               ": nifti_update_dims_from_array failed");
                      if (nifti_set_filenames(image.get(), beside.c_str(), 0, 1) != 0)
-                         assertion_failed("nifti_set_filenames( image.get(), filename.c_str(), check_file_exists, set_byte_order ) == 0",
+                         assertion_failed("nifti_set_filenames( image.get(), filename.c_str(), "
+                                          "check_file_exists, set_byte_order ) == 0",
                                           "error encountered while dumping to nifti file " + filename +
                                               ": nifti_set_filenames failed");
                      if (!nifti_nim_is_valid(image.get(), 1))
@@ -205,16 +214,21 @@ std::unique_ptr<VoxelDomain<3>> read_nifti_domain(const std::string& filename)
                                  ", sform=" + std::to_string(image->sform_code) + ")");
 
     const auto& m = transformation.m;
-    if (!(counts_as_zero(m[0][1]) && counts_as_zero(m[0][2]) && counts_as_zero(m[1][0]) && counts_as_zero(m[1][2]) &&
-          counts_as_zero(m[2][0]) && counts_as_zero(m[2][1])))
-        assertion_failed("util::is_zero( transformation.m[0][1] ) and util::is_zero( transformation.m[0][2] ) and util::is_zero( transformation.m[1][0] ) and util::is_zero( transformation.m[1][2] ) and util::is_zero( transformation.m[2][0] ) and util::is_zero( transformation.m[2][1] )",
-                         "unhandled rotation encountered in nifti input [" + name + "]");
+    if (!(counts_as_zero(m[0][1]) && counts_as_zero(m[0][2]) && counts_as_zero(m[1][0]) &&
+          counts_as_zero(m[1][2]) && counts_as_zero(m[2][0]) && counts_as_zero(m[2][1])))
+        assertion_failed(
+            "util::is_zero( transformation.m[0][1] ) and util::is_zero( transformation.m[0][2] ) and "
+            "util::is_zero( transformation.m[1][0] ) and util::is_zero( transformation.m[1][2] ) and "
+            "util::is_zero( transformation.m[2][0] ) and util::is_zero( transformation.m[2][1] )",
+            "unhandled rotation encountered in nifti input [" + name + "]");
     if (counts_as_zero(m[0][0]) || counts_as_zero(m[1][1]) || counts_as_zero(m[2][2]))
-        assertion_failed("not util::is_zero( transformation.m[0][0] ) and not util::is_zero( transformation.m[1][1] ) and not util::is_zero( transformation.m[2][2] )",
+        assertion_failed("not util::is_zero( transformation.m[0][0] ) and not util::is_zero( "
+                         "transformation.m[1][1] ) and not util::is_zero( transformation.m[2][2] )",
                          "zero scaling transformation encountered in nifti input [" + name + "]");
     if (!(m[0][0] > 0 && m[1][1] > 0 && m[2][2] > 0))
-        assertion_failed("transformation.m[0][0] > 0 and transformation.m[1][1] > 0 and transformation.m[2][2] > 0",
-                         "unhandled flipping transformation encountered in nifti input [" + name + "]");
+        assertion_failed(
+            "transformation.m[0][0] > 0 and transformation.m[1][1] > 0 and transformation.m[2][2] > 0",
+            "unhandled flipping transformation encountered in nifti input [" + name + "]");
 
     // The centre of voxel (0, 0, 0); the spacing comes from pixdim, not from the transform.
     const std::array<double, 3> spacing{image->dx, image->dy, image->dz};
@@ -222,20 +236,21 @@ std::unique_ptr<VoxelDomain<3>> read_nifti_domain(const std::string& filename)
     std::array<double, 3> origin;
     for (int d = 0; d < 3; ++d)
     {
-        const double centre = ((double(m[d][0]) * 0 + double(m[d][3])) + double(m[d][1]) * 0) + double(m[d][2]) * 0;
+        const double centre =
+            ((double(m[d][0]) * 0 + double(m[d][3])) + double(m[d][1]) * 0) + double(m[d][2]) * 0;
         origin[d] = centre - spacing[d] / 2;
     }
     for (int d = 0; d < 3; ++d)
         if (!std::isfinite(origin[d]))
             assertion_failed("std::isfinite( origin[" + std::to_string(d) + "] )",
-                             stringify(name, " file: domain origin ", AxisNames[d], " coordinate has an invalid value ",
-                                       origin[d]));
+                             stringify(name, " file: domain origin ", AxisNames[d],
+                                       " coordinate has an invalid value ", origin[d]));
     for (int d = 0; d < 3; ++d)
         if (!(spacing[d] > 0 && std::isfinite(spacing[d])))
-            assertion_failed("voxel_spacing[" + std::to_string(d) + "] > 0 and std::isfinite( voxel_spacing[" +
-                                 std::to_string(d) + "] )",
-                             stringify(name, " file has ", AxisNames[d], " length negative or null: wrong argument passed ",
-                                       spacing[d]));
+            assertion_failed("voxel_spacing[" + std::to_string(d) +
+                                 "] > 0 and std::isfinite( voxel_spacing[" + std::to_string(d) + "] )",
+                             stringify(name, " file has ", AxisNames[d],
+                                       " length negative or null: wrong argument passed ", spacing[d]));
     for (int d = 0; d < 3; ++d)
         if (!(counts[d] > 0))
             assertion_failed("num_voxels[" + std::to_string(d) + "] > 0",
@@ -252,7 +267,8 @@ std::unique_ptr<VoxelDomain<3>> read_nifti_domain(const std::string& filename)
 
     // Only the first volume would be read: an image of several is refused rather than cut.
     if (image->nvox != static_cast<std::size_t>(grid.flat_num_cells()))
-        assertion_failed("nifti_image->nvox == num_voxels", "cannot read nifti image with more than one volume: " + name);
+        assertion_failed("nifti_image->nvox == num_voxels",
+                         "cannot read nifti image with more than one volume: " + name);
 
     switch (image->datatype)
     {
@@ -288,20 +304,18 @@ void dump_to_nifti(const VoxelDomain<3>& domain, const std::string& filename)
     write_image(domain.grid(), DT_UINT8, bytes.data(), bytes.size(), filename);
 }
 
-template <>
-void dump_to_nifti<bool>(const VoxelDomainData<3, bool>& domain, const std::string& filename)
+template <> void dump_to_nifti<bool>(const VoxelDomainData<3, bool>& domain, const std::string& filename)
 {
     const std::vector<bool>& flags = domain.vector();
     std::vector<unsigned char> bytes(flags.begin(), flags.end());
     write_image(domain.grid(), DT_UINT8, bytes.data(), bytes.size(), filename);
 }
 
-template <>
-void dump_to_nifti<double>(const VoxelDomainData<3, double>& domain, const std::string& filename)
+template <> void dump_to_nifti<double>(const VoxelDomainData<3, double>& domain, const std::string& filename)
 {
     // niftilib takes the values without const; it only reads them.
-    write_image(domain.grid(), DT_FLOAT64, const_cast<double*>(domain.vector().data()), domain.vector().size(),
-                filename);
+    write_image(domain.grid(), DT_FLOAT64, const_cast<double*>(domain.vector().data()),
+                domain.vector().size(), filename);
 }
 
 } // namespace quenta::util

@@ -25,15 +25,6 @@ constexpr std::uint64_t HeaderBytes = 78;
 
 const char* const AxisNames[] = {"X", "Y", "Z"};
 
-std::uint64_t remaining_bytes(std::ifstream& file)
-{
-    const std::streamoff here = file.tellg();
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(here);
-    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
-}
-
 } // namespace
 
 bool is_qzd_file(const std::string& filename)
@@ -57,7 +48,8 @@ std::unique_ptr<VoxelDomainData<3, bool>> read_binary_voxel(const std::filesyste
         assertion_failed("util::binary_read<std::int16_t>( file, filename.string() ) == magic_byte_2",
                          "Second header of .qzd " + quoted + " incorrect. This is not an original .qzd file");
 
-    const auto signed_num_voxels = binary_read<std::array<std::int64_t, 3>>(file, "Number of voxels for " + quoted);
+    const auto signed_num_voxels =
+        binary_read<std::array<std::int64_t, 3>>(file, "Number of voxels for " + quoted);
     for (int d = 0; d < 3; ++d)
         if (!(signed_num_voxels[d] > 0))
             assertion_failed("signed_num_voxels[" + std::to_string(d) + "] > 0",
@@ -96,8 +88,9 @@ std::unique_ptr<VoxelDomainData<3, bool>> read_binary_voxel(const std::filesyste
     for (std::uint64_t n = 0; n < count; ++n)
         flags[n] = voxel_data[n] >= InsideThreshold;
     if (std::all_of(voxel_data.begin(), voxel_data.end(), [](std::uint16_t v) { return v == 0; }))
-        assertion_failed("not std::all_of( voxel_data.begin(), voxel_data.end(), []( bool i ) { return i == false; } )",
-                         " The density field inside " + quoted + " is empty");
+        assertion_failed(
+            "not std::all_of( voxel_data.begin(), voxel_data.end(), []( bool i ) { return i == false; } )",
+            " The density field inside " + quoted + " is empty");
     return std::make_unique<VoxelDomainData<3, bool>>(fcm::GridGeometry<3>(origin, lengths, num_voxels),
                                                       std::move(flags));
 }
@@ -106,7 +99,8 @@ void write_binary_voxel(const std::filesystem::path& filename, const VoxelDomain
 {
     const std::string name = filename.string();
     if (!is_qzd_file(name))
-        assertion_failed("is_qzd_file( filename.string() )", "Cannot write QZD file: file name should end with .qzd");
+        assertion_failed("is_qzd_file( filename.string() )",
+                         "Cannot write QZD file: file name should end with .qzd");
     const fcm::GridGeometry<3> grid = domain.grid();
     const std::uint64_t count = grid.flat_num_cells();
     const std::vector<bool>& flags = domain.vector();

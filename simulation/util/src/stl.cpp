@@ -49,15 +49,6 @@ bool is_ascii_stl(const std::filesystem::path& filename)
     return next_word(file, filename) == "normal";
 }
 
-std::uint64_t remaining_bytes(std::ifstream& file)
-{
-    const std::streamoff here = file.tellg();
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(here);
-    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
-}
-
 std::vector<double> read_binary_stl(const std::filesystem::path& filename)
 {
     std::ifstream file(filename, std::ios::binary);
@@ -78,7 +69,8 @@ std::vector<double> read_binary_stl(const std::filesystem::path& filename)
     {
         file.ignore(3 * sizeof(float));
         if (file.fail())
-            assertion_failed("file.ignore( 3 * sizeof( float ) )", "reading STL normal failed " + stringify(filename));
+            assertion_failed("file.ignore( 3 * sizeof( float ) )",
+                             "reading STL normal failed " + stringify(filename));
         binary_read(file, Span<float>(corners.data(), corners.size()), filename.string());
         triangles.insert(triangles.end(), corners.begin(), corners.end());
         file.ignore(2);
@@ -91,8 +83,9 @@ std::vector<double> read_binary_stl(const std::filesystem::path& filename)
 void refuse_ascii(const std::filesystem::path& filename)
 {
     if (is_ascii_stl(filename))
-        assertion_failed("not is_ascii_stl( filename )", "Reading ASCII STL files is not implemented. (Trying to read " +
-                                                             stringify(filename) + ")");
+        assertion_failed("not is_ascii_stl( filename )",
+                         "Reading ASCII STL files is not implemented. (Trying to read " +
+                             stringify(filename) + ")");
 }
 
 } // namespace
@@ -123,7 +116,9 @@ std::vector<double> read_intersect<3>(const std::string& stl_path, const fcm::Gr
 TriangleMesh triangles_to_mesh(const std::vector<double>& triangles)
 {
     const std::size_t num_corners = triangles.size() / 3;
-    auto corner = [&](std::size_t i) { return std::array<double, 3>{triangles[3 * i], triangles[3 * i + 1], triangles[3 * i + 2]}; };
+    auto corner = [&](std::size_t i) {
+        return std::array<double, 3>{triangles[3 * i], triangles[3 * i + 1], triangles[3 * i + 2]};
+    };
     std::vector<std::size_t> order(num_corners);
     std::iota(order.begin(), order.end(), std::size_t{0});
     // Lexicographic by x, y, z. NaN sorts after every number: with the plain less-than a NaN would

@@ -14,11 +14,9 @@ namespace quenta::util
 namespace
 {
 
-template <typename T>
-constexpr bool is_floating = std::is_floating_point_v<T>;
+template <typename T> constexpr bool is_floating = std::is_floating_point_v<T>;
 
-template <typename T>
-bool is_inside_value(T value)
+template <typename T> bool is_inside_value(T value)
 {
     if constexpr (std::is_same_v<T, bool>)
         return value;
@@ -29,8 +27,7 @@ bool is_inside_value(T value)
 }
 
 // The mean of the values of the 3×3×3 block around the voxel, clipped to the grid, summed in T.
-template <typename T>
-T neighbourhood_mean(const TypedVoxels<3, T>& domain, std::uint64_t flat)
+template <typename T> T neighbourhood_mean(const TypedVoxels<3, T>& domain, std::uint64_t flat)
 {
     const auto& n = domain.num_voxels();
     const auto ijk = fcm::unravel(flat, domain.grid().offsets());
@@ -55,14 +52,12 @@ std::string axis_name(std::size_t d)
 
 } // namespace
 
-template <std::size_t D, typename T>
-bool TypedVoxels<D, T>::inside(const Ijk& ijk) const
+template <std::size_t D, typename T> bool TypedVoxels<D, T>::inside(const Ijk& ijk) const
 {
     return this->grid_.contains(ijk) && is_inside_value(state(this->ravel(ijk)));
 }
 
-template <std::size_t D, typename T>
-void TypedVoxels<D, T>::set(std::uint64_t flat, bool inside)
+template <std::size_t D, typename T> void TypedVoxels<D, T>::set(std::uint64_t flat, bool inside)
 {
     if constexpr (std::is_same_v<T, bool>)
     {
@@ -107,8 +102,7 @@ void TypedVoxels<D, T>::transform(const std::function<double(std::vector<double>
     }
 }
 
-template <std::size_t D, typename T>
-void TypedVoxels<D, T>::segment(const VoxelDomain<D>& other)
+template <std::size_t D, typename T> void TypedVoxels<D, T>::segment(const VoxelDomain<D>& other)
 {
     check_matching_subgrid(this->grid_, other.grid(), "domain", "segmentation");
     const auto& n = this->num_voxels();
@@ -134,22 +128,24 @@ make_voxel_domain(const std::array<double, 3>& origin, const std::array<double, 
     for (std::size_t d = 0; d < 3; ++d)
         if (!std::isfinite(origin[d]))
             assertion_failed("std::isfinite( origin[" + std::to_string(d) + "] )",
-                             "Origin " + axis_name(d) + " coordinate has an invalid value: " +
-                                 std::to_string(origin[d]) +
+                             "Origin " + axis_name(d) +
+                                 " coordinate has an invalid value: " + std::to_string(origin[d]) +
                                  ". Wrong argument passed for origin coordinates in make_voxel_domain");
     for (std::size_t d = 0; d < 3; ++d)
         if (!(lengths[d] > 0 && std::isfinite(lengths[d])))
-            assertion_failed("lengths[" + std::to_string(d) + "] > 0 and std::isfinite( lengths[" +
-                                 std::to_string(d) + "] )",
-                             "Length along " + axis_name(d) + " cannot be negative or null. Passe value is: " +
-                                 std::to_string(lengths[d]) + ". Wrong argument passed for lengths in make_voxel_domain" +
-                                 (d == 0 ? " " : ""));
+            assertion_failed(
+                "lengths[" + std::to_string(d) + "] > 0 and std::isfinite( lengths[" + std::to_string(d) +
+                    "] )",
+                "Length along " + axis_name(d) +
+                    " cannot be negative or null. Passe value is: " + std::to_string(lengths[d]) +
+                    ". Wrong argument passed for lengths in make_voxel_domain" + (d == 0 ? " " : ""));
     for (std::size_t d = 0; d < 3; ++d)
         if (!(num_voxels[d] > 0))
-            assertion_failed("num_voxels[" + std::to_string(d) + "] > 0",
-                             "Voxel number along " + axis_name(d) + " cannot be negative or null. Passe value is: " +
-                                 std::to_string(num_voxels[d]) +
-                                 " Wrong argument passed for num_voxels in make_voxel_domain");
+            assertion_failed(
+                "num_voxels[" + std::to_string(d) + "] > 0",
+                "Voxel number along " + axis_name(d) +
+                    " cannot be negative or null. Passe value is: " + std::to_string(num_voxels[d]) +
+                    " Wrong argument passed for num_voxels in make_voxel_domain");
     // The predicate takes int indices, and the bits must fit in memory's address range.
     constexpr std::uint64_t IntRange = 1ull << 31;
     if (num_voxels[0] > IntRange || num_voxels[1] > IntRange || num_voxels[2] > IntRange ||
@@ -168,8 +164,9 @@ make_voxel_domain(const std::array<double, 3>& origin, const std::array<double, 
                     any = true;
                 }
     if (!any)
-        assertion_failed("std::any_of( voxel_data.begin(), voxel_data.end(), []( bool i ) { return i == true; } )",
-                         " The density field passed is empty");
+        assertion_failed(
+            "std::any_of( voxel_data.begin(), voxel_data.end(), []( bool i ) { return i == true; } )",
+            " The density field passed is empty");
     return std::make_unique<VoxelDomainData<3, bool>>(grid, std::move(voxel_data));
 }
 

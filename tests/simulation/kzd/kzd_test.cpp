@@ -26,15 +26,16 @@ using Ijk = std::array<std::uint64_t, 3>;
 const std::string Uuid = "{6b1f7c2e-0000-4000-8000-000000000031}";
 const std::string Bricks = "voxels/" + Uuid + "/bricks/";
 
-void write_zip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries)
+void write_zip(const std::filesystem::path& path,
+               const std::vector<std::pair<std::string, std::string>>& entries)
 {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr);
     for (const auto& [name, bytes] : entries)
     {
         zip_fileinfo info{};
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                                Z_DEFAULT_COMPRESSION, 1));
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1));
         ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())));
         ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
     }
@@ -49,8 +50,8 @@ std::string manifest(const std::string& attributes)
 std::string field_attributes(const std::string& data_min = "0,0,0", const std::string& data_max = "1,1,1",
                              const std::string& voxels_per_unit = "1")
 {
-    return "uuid=\"" + Uuid + "\" dataMin=\"" + data_min + "\" dataMax=\"" + data_max + "\" voxelsPerUnit=\"" +
-           voxels_per_unit + "\" gradientsValid=\"true\" version=\"2.0\"";
+    return "uuid=\"" + Uuid + "\" dataMin=\"" + data_min + "\" dataMax=\"" + data_max +
+           "\" voxelsPerUnit=\"" + voxels_per_unit + "\" gradientsValid=\"true\" version=\"2.0\"";
 }
 
 std::string value16(std::int16_t value)
@@ -131,7 +132,8 @@ TEST_F(Kzd, WindowAroundTheInsideVoxels)
     EXPECT_EQ((std::array<double, 3>{0.4, 0.4, 0.4}), domain->voxel_size()) << "2.5 voxels per unit, not 2";
 
     // One voxel at stored index 30: grain (1, 1, 1), voxel (14, 14, 14); 10 voxels on each side.
-    write_one_brick(field_attributes(), allocated_brick({{1 + 16 + 256, grain_with({14 + 14 * 16 + 14 * 256})}}));
+    write_one_brick(field_attributes(),
+                    allocated_brick({{1 + 16 + 256, grain_with({14 + 14 * 16 + 14 * 256})}}));
     domain = read();
     EXPECT_EQ((Ijk{21, 21, 21}), domain->num_voxels());
     EXPECT_EQ((std::vector<Ijk>{{10, 10, 10}}), inside_voxels(*domain));
@@ -184,11 +186,12 @@ TEST_F(Kzd, ManifestRules)
          "invalid KZD voxelsPerUnit [0]"},
         {field_attributes("0,0,0", "1,1,1", "-2"), "voxels_per_unit > 0 and std::isfinite( voxels_per_unit )",
          "invalid KZD voxelsPerUnit [-2]"},
-        {field_attributes("0,0,0", "1,1,1", "inf"), "voxels_per_unit > 0 and std::isfinite( voxels_per_unit )",
-         "invalid KZD voxelsPerUnit [inf]"},
-        {field_attributes("0,0,0", "1,1,1", "2.5cm"), "voxels_per_unit > 0 and std::isfinite( voxels_per_unit )",
-         "invalid KZD voxelsPerUnit [2.5cm]"},
-        {field_attributes("0,5,0", "1,1,1"), "manifest.density_field.dataMin[d] <= manifest.density_field.dataMax[d]",
+        {field_attributes("0,0,0", "1,1,1", "inf"),
+         "voxels_per_unit > 0 and std::isfinite( voxels_per_unit )", "invalid KZD voxelsPerUnit [inf]"},
+        {field_attributes("0,0,0", "1,1,1", "2.5cm"),
+         "voxels_per_unit > 0 and std::isfinite( voxels_per_unit )", "invalid KZD voxelsPerUnit [2.5cm]"},
+        {field_attributes("0,5,0", "1,1,1"),
+         "manifest.density_field.dataMin[d] <= manifest.density_field.dataMax[d]",
          "invalid KZD data box [0,5,0]-[1,1,1]"},
     };
     for (const Case& c : refused)
@@ -240,13 +243,13 @@ TEST_F(Kzd, BrickEntriesMustHoldTheirLayout)
         bool allocated;
         std::uint64_t needed;
     };
-    for (const Case& c : {Case{brick.substr(0, brick.size() - 1), true, brick.size()}, Case{brick.substr(0, 300), true, 512},
-                          Case{"", false, 2}, Case{"x", false, 2}})
+    for (const Case& c : {Case{brick.substr(0, brick.size() - 1), true, brick.size()},
+                          Case{brick.substr(0, 300), true, 512}, Case{"", false, 2}, Case{"x", false, 2}})
     {
         write_one_brick(attributes, c.bytes, c.allocated);
         expect_failure([&] { read(); }, "entry.size() >= needed_bytes",
-                       "KZD entry [" + name + "] is too short: " + std::to_string(c.bytes.size()) + " bytes where " +
-                           std::to_string(c.needed) + " are needed");
+                       "KZD entry [" + name + "] is too short: " + std::to_string(c.bytes.size()) +
+                           " bytes where " + std::to_string(c.needed) + " are needed");
     }
 
     // Every brick needs its entry, allocated or not.
@@ -265,7 +268,8 @@ TEST_F(Kzd, BrickEntriesMustHoldTheirLayout)
 
     // No inside voxel at all: refused, as an empty QZD file is.
     write_one_brick(attributes, value16(0), false);
-    expect_failure([&] { read(); }, "inside voxel found", " The density field inside " + quoted(path_) + " is empty");
+    expect_failure([&] { read(); }, "inside voxel found",
+                   " The density field inside " + quoted(path_) + " is empty");
 
     EXPECT_THROW(quenta::util::read_kzd_domain(folder_ / "missing.kzd"), std::runtime_error);
     write_bytes(path_, "no archive");
@@ -303,8 +307,9 @@ TEST_F(Kzd, ReadsWhatTheEngineWrites)
                                                   std::round(z - lower[2] / h)};
                 const bool within = local[0] >= 0 && local[1] >= 0 && local[2] >= 0 && local[0] < n[0] &&
                                     local[1] < n[1] && local[2] < n[2];
-                const bool ours = within && domain->inside(Ijk{std::uint64_t(local[0]), std::uint64_t(local[1]),
-                                                               std::uint64_t(local[2])});
+                const bool ours =
+                    within && domain->inside(Ijk{std::uint64_t(local[0]), std::uint64_t(local[1]),
+                                                 std::uint64_t(local[2])});
                 mismatches += engine != ours;
                 inside += engine;
             }

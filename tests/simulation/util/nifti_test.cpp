@@ -40,7 +40,8 @@ std::optional<std::string> run_nibabel(const ScratchFolder& folder, const std::s
 }
 
 // The writers' failures: as expect_failure, after the writer's "writing file" record.
-void expect_write_failure(const std::function<void()>& call, const std::string& condition, const std::string& message)
+void expect_write_failure(const std::function<void()>& call, const std::string& condition,
+                          const std::string& message)
 {
     LogCapture capture;
     try
@@ -57,7 +58,8 @@ void expect_write_failure(const std::function<void()>& call, const std::string& 
     EXPECT_NE(std::string::npos, records.front().find("|info|writing file "));
     records.erase(records.begin());
     const std::string dev = quenta::util::dev_log().name();
-    EXPECT_EQ((std::vector<std::string>{dev + "|error|failed assertion: " + condition, "user_log|error|" + message}),
+    EXPECT_EQ((std::vector<std::string>{dev + "|error|failed assertion: " + condition,
+                                        "user_log|error|" + message}),
               records);
 }
 
@@ -90,7 +92,9 @@ TEST_F(Nifti, ReadsQformAndSformImagesOfEveryType)
 {
     const auto made = run_nibabel(folder_, R"(
 def save(name, data, qform=None, sform=None, zooms=None):
-    image = nib.Nifti1Image(data, None)
+    header = nib.Nifti1Header()
+    header.set_data_dtype(data.dtype)
+    image = nib.Nifti1Image(data, None, header=header)
     header = image.header
     header.set_qform(qform, code=0 if qform is None else 1)
     header.set_sform(sform, code=0 if sform is None else 1)
@@ -186,12 +190,15 @@ save('short.nii', np.ones((4, 4, 4), dtype=np.float64), qcode=1)
                    "unhandled rotation encountered in nifti input [" + path("rotation.nii") + "]");
     expect_failure([&] { quenta::util::read_nifti_domain(path("flipped.nii")); },
                    "transformation.m[0][0] > 0 and transformation.m[1][1] > 0 and transformation.m[2][2] > 0",
-                   "unhandled flipping transformation encountered in nifti input [" + path("flipped.nii") + "]");
-    expect_failure([&] { quenta::util::read_nifti_domain(path("flat.nii")); },
-                   "not util::is_zero( transformation.m[0][0] ) and not util::is_zero( transformation.m[1][1] ) and "
-                   "not util::is_zero( transformation.m[2][2] )",
-                   "zero scaling transformation encountered in nifti input [" + path("flat.nii") + "]");
-    expect_failure([&] { quenta::util::read_nifti_domain(path("volumes.nii")); }, "nifti_image->nvox == num_voxels",
+                   "unhandled flipping transformation encountered in nifti input [" + path("flipped.nii") +
+                       "]");
+    expect_failure(
+        [&] { quenta::util::read_nifti_domain(path("flat.nii")); },
+        "not util::is_zero( transformation.m[0][0] ) and not util::is_zero( transformation.m[1][1] ) and "
+        "not util::is_zero( transformation.m[2][2] )",
+        "zero scaling transformation encountered in nifti input [" + path("flat.nii") + "]");
+    expect_failure([&] { quenta::util::read_nifti_domain(path("volumes.nii")); },
+                   "nifti_image->nvox == num_voxels",
                    "cannot read nifti image with more than one volume: " + path("volumes.nii"));
     try
     {
@@ -209,8 +216,8 @@ save('short.nii', np.ones((4, 4, 4), dtype=np.float64), qcode=1)
     // A data file shorter than its header announces is refused, not padded with zeros.
     const std::string whole = read_bytes(path("short.nii"));
     write_bytes(path("short.nii"), whole.substr(0, whole.size() - 8));
-    expect_failure([&] { quenta::util::read_nifti_domain(path("short.nii")); }, "nifti_image_load( nifti_image ) == 0",
-                   "cannot read image data of " + path("short.nii"));
+    expect_failure([&] { quenta::util::read_nifti_domain(path("short.nii")); },
+                   "nifti_image_load( nifti_image ) == 0", "cannot read image data of " + path("short.nii"));
 }
 
 TEST_F(Nifti, WrittenImagesReadBackByNibabelAndByUs)
@@ -225,8 +232,9 @@ TEST_F(Nifti, WrittenImagesReadBackByNibabelAndByUs)
     }
     const VoxelDomainData<3, bool> flag_domain(grid, flags);
     const VoxelDomainData<3, double> value_domain(grid, values);
-    auto view = const_cast<VoxelDomainData<3, bool>&>(flag_domain)
-                    .filtered_view([](const quenta::util::VoxelDomain<3>&, const Ijk& ijk) { return ijk[1] == 2; });
+    auto view =
+        const_cast<VoxelDomainData<3, bool>&>(flag_domain)
+            .filtered_view([](const quenta::util::VoxelDomain<3>&, const Ijk& ijk) { return ijk[1] == 2; });
     write_bytes(path("flags.nii"), "an older file");
     quenta::util::dump_to_nifti(flag_domain, path("flags.nii"));
     quenta::util::dump_to_nifti(value_domain, path("values.nii.gz"));
@@ -255,11 +263,14 @@ for name in ['flags.nii', 'values.nii.gz', 'view.nii']:
              << line(flags.begin(), flags.end(), [](bool b) { return std::string(b ? "1" : "0"); }) << "\n";
     expected << "values.nii.gz (3, 4, 2) float64 1 0\n"
              << affine << "\n"
-             << line(values.begin(), values.end(), [](double v) {
-                    char text[32];
-                    std::snprintf(text, sizeof(text), "%.9g", v);
-                    return std::string(text);
-                }) << "\n";
+             << line(values.begin(), values.end(),
+                     [](double v)
+                     {
+                         char text[32];
+                         std::snprintf(text, sizeof(text), "%.9g", v);
+                         return std::string(text);
+                     })
+             << "\n";
     std::string view_values;
     for (std::size_t n = 0; n < 24; ++n)
         view_values += std::string(n ? " " : "") + ((n / 3) % 4 == 2 ? "1" : "0");
@@ -278,26 +289,30 @@ for name in ['flags.nii', 'values.nii.gz', 'view.nii']:
         EXPECT_FLOAT_EQ(float(grid.cell_size(d)), float(back->voxel_size()[d]));
     }
     auto doubles = quenta::util::read_nifti_domain(path("values.nii.gz"));
-    EXPECT_EQ(values, dynamic_cast<VoxelDomainData<3, double>&>(*doubles).vector());
+    const auto& double_values = dynamic_cast<VoxelDomainData<3, double>&>(*doubles).vector();
+    EXPECT_EQ(values, double_values);
 }
 
 TEST_F(Nifti, WritersRefuseAndKeepTheOldFile)
 {
     const quenta::fcm::GridGeometry<3> grid({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
     const VoxelDomainData<3, bool> domain(grid, std::vector<bool>(8, true));
-    expect_write_failure([&] { quenta::util::dump_to_nifti(domain, path("missing-folder/a.nii")); }, "beside_file_created",
-                   "cannot create a file beside " + path("missing-folder/a.nii") + ": No such file or directory");
+    expect_write_failure(
+        [&] { quenta::util::dump_to_nifti(domain, path("missing-folder/a.nii")); }, "beside_file_created",
+        "cannot create a file beside " + path("missing-folder/a.nii") + ": No such file or directory");
 
     write_bytes(path("old.nii"), "an older file");
     const VoxelDomainData<3, bool> mismatched(grid, std::vector<bool>(7, true));
-    expect_write_failure([&] { quenta::util::dump_to_nifti(mismatched, path("old.nii")); },
-                   "voxel_data.size() == static_cast<size_t>( num_voxels[0] ) * static_cast<size_t>( num_voxels[1] ) "
-                   "* static_cast<size_t>( num_voxels[2] )",
-                   "dump_to_nifti failed: voxel_data mismatches num_voxels");
+    expect_write_failure(
+        [&] { quenta::util::dump_to_nifti(mismatched, path("old.nii")); },
+        "voxel_data.size() == static_cast<size_t>( num_voxels[0] ) * static_cast<size_t>( num_voxels[1] ) "
+        "* static_cast<size_t>( num_voxels[2] )",
+        "dump_to_nifti failed: voxel_data mismatches num_voxels");
     const VoxelDomainData<3, bool> wide(quenta::fcm::GridGeometry<3>({0, 0, 0}, {1, 1, 1}, {40000, 1, 1}),
                                         std::vector<bool>(40000, true));
-    expect_write_failure([&] { quenta::util::dump_to_nifti(wide, path("old.nii")); }, "num_voxels[d] <= 32767",
-                   "dump_to_nifti failed: a NIfTI-1 image holds at most 32767 voxels along an axis");
+    expect_write_failure([&] { quenta::util::dump_to_nifti(wide, path("old.nii")); },
+                         "num_voxels[d] <= 32767",
+                         "dump_to_nifti failed: a NIfTI-1 image holds at most 32767 voxels along an axis");
     EXPECT_EQ("an older file", read_bytes(path("old.nii")));
 }
 

@@ -31,7 +31,8 @@ struct QzdFields
     std::string bytes() const
     {
         std::string out;
-        auto put = [&](const void* data, std::size_t size) { out.append(static_cast<const char*>(data), size); };
+        auto put = [&](const void* data, std::size_t size)
+        { out.append(static_cast<const char*>(data), size); };
         put(&magic1, 4);
         put(&magic2, 2);
         put(counts.data(), 24);
@@ -91,15 +92,17 @@ TEST_F(Qzd, RefusesBadHeaders)
         std::string condition, message;
     };
     const Case cases[] = {
-        {[](QzdFields& f) { f.magic1 = 70; }, "util::binary_read<std::int32_t>( file, filename.string() ) == magic_byte_1",
+        {[](QzdFields& f) { f.magic1 = 70; },
+         "util::binary_read<std::int32_t>( file, filename.string() ) == magic_byte_1",
          "First header of .qzd " + q + " incorrect. This is not an original .qzd file"},
-        {[](QzdFields& f) { f.magic2 = 0; }, "util::binary_read<std::int16_t>( file, filename.string() ) == magic_byte_2",
+        {[](QzdFields& f) { f.magic2 = 0; },
+         "util::binary_read<std::int16_t>( file, filename.string() ) == magic_byte_2",
          "Second header of .qzd " + q + " incorrect. This is not an original .qzd file"},
         {[](QzdFields& f) { f.counts[1] = 0; }, "signed_num_voxels[1] > 0",
          q + " file has a value of voxel number along Y direction which is negative or null: 0"},
         {[](QzdFields& f) { f.counts[1] = -3; }, "signed_num_voxels[1] > 0",
          q + " file has a value of voxel number along Y direction which is negative or null: -3"},
-        {[](QzdFields& f) { f.origin[0] = nan; }, "std::isfinite( origin[0] )",
+        {[&](QzdFields& f) { f.origin[0] = nan; }, "std::isfinite( origin[0] )",
          q + " file: domain origin X coordinate has an invalid value nan"},
         {[&](QzdFields& f) { f.origin[2] = -inf; }, "std::isfinite( origin[2] )",
          q + " file: domain origin Z coordinate has an invalid value -inf"},
@@ -134,9 +137,17 @@ TEST_F(Qzd, TruncationNamesTheFieldBeingRead)
     const std::string whole = fields.bytes();
     const std::string plain = path_.string(), q = quoted(path_);
     const std::pair<std::size_t, std::string> cuts[] = {
-        {0, plain}, {3, plain}, {5, plain}, {6, "Number of voxels for " + q}, {29, "Number of voxels for " + q},
-        {30, "can't read origin in " + q}, {53, "can't read origin in " + q}, {54, "can't read lengths in " + q},
-        {77, "can't read lengths in " + q}, {78, "Reading Voxels Values"}, {81, "Reading Voxels Values"},
+        {0, plain},
+        {3, plain},
+        {5, plain},
+        {6, "Number of voxels for " + q},
+        {29, "Number of voxels for " + q},
+        {30, "can't read origin in " + q},
+        {53, "can't read origin in " + q},
+        {54, "can't read lengths in " + q},
+        {77, "can't read lengths in " + q},
+        {78, "Reading Voxels Values"},
+        {81, "Reading Voxels Values"},
     };
     for (const auto& [length, name] : cuts)
     {
@@ -148,8 +159,8 @@ TEST_F(Qzd, TruncationNamesTheFieldBeingRead)
 TEST_F(Qzd, HostileCountsAllocateNothing)
 {
     // 2^40 voxels announced by an 80-byte file, and counts whose product overflows 64 bits.
-    for (const std::array<std::int64_t, 3>& counts :
-         {std::array<std::int64_t, 3>{1 << 20, 1 << 20, 1}, std::array<std::int64_t, 3>{1ll << 62, 1ll << 62, 4}})
+    for (const std::array<std::int64_t, 3>& counts : {std::array<std::int64_t, 3>{1 << 20, 1 << 20, 1},
+                                                      std::array<std::int64_t, 3>{1ll << 62, 1ll << 62, 4}})
     {
         QzdFields fields;
         fields.counts = counts;
@@ -170,13 +181,15 @@ TEST_F(Qzd, FileNames)
     EXPECT_TRUE(quenta::util::read_binary_voxel(folder_ / "upper.QZD")->inside(Ijk{0, 0, 0}));
     std::filesystem::copy_file(path_, folder_ / "body.qzd.bak");
     expect_failure([&] { quenta::util::read_binary_voxel(folder_ / "body.qzd.bak"); },
-                   "is_qzd_file( filename.string() )", quoted(folder_ / "body.qzd.bak") + " is not a .qzd file");
+                   "is_qzd_file( filename.string() )",
+                   quoted(folder_ / "body.qzd.bak") + " is not a .qzd file");
     expect_failure([&] { quenta::util::read_binary_voxel(folder_ / "missing.qzd"); }, "not file.fail()",
                    "can't open file " + quoted(folder_ / "missing.qzd"));
 
     auto domain = quenta::util::read_binary_voxel(path_);
     expect_failure([&] { quenta::util::write_binary_voxel(folder_ / "new.qzd.bak", *domain); },
-                   "is_qzd_file( filename.string() )", "Cannot write QZD file: file name should end with .qzd");
+                   "is_qzd_file( filename.string() )",
+                   "Cannot write QZD file: file name should end with .qzd");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "new.qzd.bak"));
     quenta::util::write_binary_voxel(folder_ / "new.QZD", *domain);
     EXPECT_TRUE(std::filesystem::exists(folder_ / "new.QZD"));
@@ -212,8 +225,9 @@ TEST_F(Qzd, RoundTripWritesTheFormat)
 
     // An empty domain is written, but reading it back fails.
     quenta::util::write_binary_voxel(path_, VoxelDomainData<3, bool>(grid, std::vector<bool>(30, false)));
-    expect_refused("not std::all_of( voxel_data.begin(), voxel_data.end(), []( bool i ) { return i == false; } )",
-                   " The density field inside " + quoted(path_) + " is empty");
+    expect_refused(
+        "not std::all_of( voxel_data.begin(), voxel_data.end(), []( bool i ) { return i == false; } )",
+        " The density field inside " + quoted(path_) + " is empty");
 }
 
 TEST_F(Qzd, FailedWriteKeepsTheOldFile)

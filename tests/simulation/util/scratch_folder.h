@@ -18,7 +18,8 @@ public:
     ScratchFolder()
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "quenta-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name();
+        std::string name =
+            "quenta-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name();
         for (char& c : name)
             if (c == '/')
                 c = '_';

@@ -14,7 +14,8 @@ namespace
 using Triangle = std::array<float, 9>;
 
 // A binary STL from its parts, written here rather than by any code under test.
-std::string stl_bytes(const std::vector<Triangle>& triangles, std::uint32_t count, std::string header = "")
+std::string stl_bytes(const std::vector<Triangle>& triangles, std::uint32_t count,
+                      std::string header = "binary")
 {
     header.resize(80, ' ');
     std::string bytes = header;
@@ -104,8 +105,10 @@ TEST_F(Stl, TruncatedFilesFailAtTheReadThatRunsOut)
 
 TEST_F(Stl, AsciiFilesAreRefused)
 {
-    const std::string refused = "Reading ASCII STL files is not implemented. (Trying to read " + quoted(path_) + ")";
-    for (const char* text : {"solid cube\nfacet normal 0 0 1\n outer loop\n", "SOLID Cube\r\n\n  FACET NORMAL 0 0 1\n"})
+    const std::string refused =
+        "Reading ASCII STL files is not implemented. (Trying to read " + quoted(path_) + ")";
+    for (const char* text :
+         {"solid cube\nfacet normal 0 0 1\n outer loop\n", "SOLID Cube\r\n\n  FACET NORMAL 0 0 1\n"})
     {
         write_bytes(path_, text);
         expect_failure([&] { quenta::util::read_stl(path_); }, "not is_ascii_stl( filename )", refused);
@@ -118,7 +121,8 @@ TEST_F(Stl, AsciiFilesAreRefused)
     write_bytes(path_, stl_bytes({first}, 1, "solid exported by a tool\nthen binary"));
     EXPECT_EQ(9u, quenta::util::read_stl(path_).size());
     write_bytes(path_, "");
-    expect_failure([&] { quenta::util::read_stl(path_); }, "file >> word", "error while reading file " + quoted(path_));
+    expect_failure([&] { quenta::util::read_stl(path_); }, "file >> word",
+                   "error while reading file " + quoted(path_));
 }
 
 TEST_F(Stl, IntersectKeepsAreaAndPutsEveryPieceInOneCell)
@@ -154,7 +158,8 @@ TEST_F(Stl, IntersectKeepsAreaAndPutsEveryPieceInOneCell)
     std::filesystem::copy_file(bunny, folder_ / "BUNNY.STL");
     EXPECT_EQ(pieces, quenta::util::read_intersect<3>((folder_ / "BUNNY.STL").string(), grid));
     const std::string gz = (folder_ / "bunny.stl.gz").string();
-    expect_failure([&] { quenta::util::read_intersect<3>(gz, grid); }, "util::is_stl( stl_path )", gz + " is not a STL file");
+    expect_failure([&] { quenta::util::read_intersect<3>(gz, grid); }, "util::is_stl( stl_path )",
+                   gz + " is not a STL file");
 }
 
 TEST(TrianglesToMesh, MergesExactlyEqualCornersOnly)
@@ -174,7 +179,8 @@ TEST(TrianglesToMesh, MergesExactlyEqualCornersOnly)
     EXPECT_NE(apart.connectivity()[3], apart.connectivity()[4]);
 
     // The bunny against a brute-force count of distinct positions.
-    const std::vector<double> bunny = quenta::util::read_stl(std::string(PLEXA_TEST_DATA_DIR) + "/bunny-closed.stl");
+    const std::vector<double> bunny =
+        quenta::util::read_stl(std::string(PLEXA_TEST_DATA_DIR) + "/bunny-closed.stl");
     std::set<std::array<double, 3>> distinct;
     for (std::size_t i = 0; i < bunny.size(); i += 3)
         distinct.insert({bunny[i], bunny[i + 1], bunny[i + 2]});

@@ -21,19 +21,17 @@ quenta::fcm::GridGeometry<3> unit_grid(std::uint64_t n)
     return quenta::fcm::GridGeometry<3>({0, 0, 0}, {1, 1, 1}, {n, n, n});
 }
 
-template <typename T>
-std::unique_ptr<VoxelDomainData<3, T>> filled(std::uint64_t n, T value)
+template <typename T> std::unique_ptr<VoxelDomainData<3, T>> filled(std::uint64_t n, T value)
 {
     return std::make_unique<VoxelDomainData<3, T>>(unit_grid(n), std::vector<T>(n * n * n, value));
 }
 
 // The eleven value types: what they share.
-template <typename T>
-class EveryValueType : public ::testing::Test
+template <typename T> class EveryValueType : public ::testing::Test
 {
 };
-using ValueTypes = ::testing::Types<bool, signed char, unsigned char, short, unsigned short, int, unsigned int,
-                                    long long, unsigned long long, float, double>;
+using ValueTypes = ::testing::Types<bool, signed char, unsigned char, short, unsigned short, int,
+                                    unsigned int, long long, unsigned long long, float, double>;
 TYPED_TEST_SUITE(EveryValueType, ValueTypes);
 
 TYPED_TEST(EveryValueType, InsideSetValueAndViews)
@@ -92,7 +90,8 @@ TEST(VoxelDomain, SettingAnOutsideVoxelInside)
 {
     // Integers cannot invent a value.
     auto integers = filled<int>(3, 0);
-    expect_failure([&] { integers->set_inside(std::uint64_t{13}); }, "this->VoxelDomain<D>::inside( ivoxel ) == inside",
+    expect_failure([&] { integers->set_inside(std::uint64_t{13}); },
+                   "this->VoxelDomain<D>::inside( ivoxel ) == inside",
                    "cannot change voxelization for the given data type ");
     EXPECT_EQ(0.0, integers->value(std::uint64_t{13})) << "a failed set changes nothing";
     integers->state(std::uint64_t{13}) = 7;
@@ -103,7 +102,8 @@ TEST(VoxelDomain, SettingAnOutsideVoxelInside)
     // corner's block is clipped to 2×2×2.
     auto doubles = filled<double>(3, 0.0);
     const Ijk centre{1, 1, 1};
-    for (const Ijk& face : {Ijk{0, 1, 1}, Ijk{2, 1, 1}, Ijk{1, 0, 1}, Ijk{1, 2, 1}, Ijk{1, 1, 0}, Ijk{1, 1, 2}})
+    for (const Ijk& face :
+         {Ijk{0, 1, 1}, Ijk{2, 1, 1}, Ijk{1, 0, 1}, Ijk{1, 2, 1}, Ijk{1, 1, 0}, Ijk{1, 1, 2}})
         doubles->state(face) = 1.0;
     doubles->set_inside(centre);
     EXPECT_DOUBLE_EQ(6.0 / 27.0, doubles->value(centre));
@@ -142,7 +142,8 @@ TEST(VoxelDomain, Transform)
     {
         EXPECT_STREQ("No transformation allowed with VoxelDomain state vector datatype", error.what());
     }
-    for (VoxelDomain<3>* domain : {static_cast<VoxelDomain<3>*>(bytes.get()), static_cast<VoxelDomain<3>*>(floats.get())})
+    for (VoxelDomain<3>* domain :
+         {static_cast<VoxelDomain<3>*>(bytes.get()), static_cast<VoxelDomain<3>*>(floats.get())})
         expect_failure([&] { domain->transform(nullptr); }, "e_function != nullptr",
                        "No function has been defined for transformation");
 }
@@ -157,7 +158,14 @@ TEST(VoxelDomain, Segment)
     domain->segment(lower);
     EXPECT_EQ(2.0, domain->value(Ijk{3, 3, 1}));
     EXPECT_EQ(0.0, domain->value(Ijk{0, 0, 2}));
-    EXPECT_EQ(32 * 2.0, [&] { double s = 0; for (double v : domain->vector()) s += v; return s; }());
+    EXPECT_EQ(32 * 2.0,
+              [&]
+              {
+                  double s = 0;
+                  for (double v : domain->vector())
+                      s += v;
+                  return s;
+              }());
 
     VoxelDomainData<3, bool> shifted(quenta::fcm::GridGeometry<3>({0.5, 0, 0}, {2, 2, 2}, {2, 2, 2}),
                                      std::vector<bool>(8, true));
@@ -178,8 +186,8 @@ TEST(VoxelDomain, Segment)
 
 TEST(VoxelDomain, MakeVoxelDomain)
 {
-    auto domain = quenta::util::make_voxel_domain({0, 0, 0}, {1, 1, 1}, {2, 2, 2},
-                                                  [](int i, int j, int k) { return i == 1 && j == 1 && k == 1; });
+    auto domain = quenta::util::make_voxel_domain(
+        {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, [](int i, int j, int k) { return i == 1 && j == 1 && k == 1; });
     std::vector<bool> expected(8, false);
     expected[7] = true;
     EXPECT_EQ(expected, domain->vector());
@@ -189,29 +197,53 @@ TEST(VoxelDomain, MakeVoxelDomain)
     using Case = std::tuple<Point, Point, Ijk, std::function<bool(int, int, int)>, const char*, const char*>;
     const double nan = std::nan("");
     for (const auto& [origin, lengths, counts, predicate, condition, message] : {
-             Case{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, never,
+             Case{{0, 0, 0},
+                  {1, 1, 1},
+                  {2, 2, 2},
+                  never,
                   "std::any_of( voxel_data.begin(), voxel_data.end(), []( bool i ) { return i == true; } )",
                   " The density field passed is empty"},
-             Case{{0, 0, 0}, {1, 0, 1}, {2, 2, 2}, always, "lengths[1] > 0 and std::isfinite( lengths[1] )",
-                  "Length along Y cannot be negative or null. Passe value is: 0.000000. Wrong argument passed for "
+             Case{{0, 0, 0},
+                  {1, 0, 1},
+                  {2, 2, 2},
+                  always,
+                  "lengths[1] > 0 and std::isfinite( lengths[1] )",
+                  "Length along Y cannot be negative or null. Passe value is: 0.000000. Wrong argument "
+                  "passed for "
                   "lengths in make_voxel_domain"},
-             Case{{0, 0, 0}, {-2, 1, 1}, {2, 2, 2}, always, "lengths[0] > 0 and std::isfinite( lengths[0] )",
-                  "Length along X cannot be negative or null. Passe value is: -2.000000. Wrong argument passed for "
+             Case{{0, 0, 0},
+                  {-2, 1, 1},
+                  {2, 2, 2},
+                  always,
+                  "lengths[0] > 0 and std::isfinite( lengths[0] )",
+                  "Length along X cannot be negative or null. Passe value is: -2.000000. Wrong argument "
+                  "passed for "
                   "lengths in make_voxel_domain "},
-             Case{{0, 0, nan}, {1, 1, 1}, {2, 2, 2}, always, "std::isfinite( origin[2] )",
-                  "Origin Z coordinate has an invalid value: nan. Wrong argument passed for origin coordinates in "
+             Case{{0, 0, nan},
+                  {1, 1, 1},
+                  {2, 2, 2},
+                  always,
+                  "std::isfinite( origin[2] )",
+                  "Origin Z coordinate has an invalid value: nan. Wrong argument passed for origin "
+                  "coordinates in "
                   "make_voxel_domain"},
-             Case{{0, 0, 0}, {1, 1, 1}, {2, 0, 2}, always, "num_voxels[1] > 0",
-                  "Voxel number along Y cannot be negative or null. Passe value is: 0 Wrong argument passed for "
+             Case{{0, 0, 0},
+                  {1, 1, 1},
+                  {2, 0, 2},
+                  always,
+                  "num_voxels[1] > 0",
+                  "Voxel number along Y cannot be negative or null. Passe value is: 0 Wrong argument passed "
+                  "for "
                   "num_voxels in make_voxel_domain"},
          })
-        expect_failure([&] { quenta::util::make_voxel_domain(origin, lengths, counts, predicate); }, condition, message);
+        expect_failure([&] { quenta::util::make_voxel_domain(origin, lengths, counts, predicate); },
+                       condition, message);
 }
 
 TEST(VoxelDomain, VolumeAndVoxelSizes)
 {
-    auto domain = quenta::util::make_voxel_domain({0, 0, 0}, {2, 2, 2}, {4, 4, 4},
-                                                  [](int i, int j, int k) { return i + 4 * j + 16 * k < 10; });
+    auto domain = quenta::util::make_voxel_domain(
+        {0, 0, 0}, {2, 2, 2}, {4, 4, 4}, [](int i, int j, int k) { return i + 4 * j + 16 * k < 10; });
     EXPECT_DOUBLE_EQ(1.25, quenta::util::volume(*domain));
     EXPECT_TRUE(quenta::util::has_uniform_voxel_size(*domain));
 

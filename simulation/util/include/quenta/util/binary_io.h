@@ -10,6 +10,7 @@
 
 #include "quenta/util/span.h"
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,25 +19,24 @@ namespace quenta::util
 {
 
 // Fails with "failed to read binary file [ <name> ]" when the stream cannot deliver the bytes.
-template <typename T>
-void binary_read(std::istream& input, T& value, const std::string& name);
+template <typename T> void binary_read(std::istream& input, T& value, const std::string& name);
 
-template <typename T>
-T binary_read(std::istream& input, const std::string& name)
+template <typename T> T binary_read(std::istream& input, const std::string& name)
 {
     T value{};
     binary_read(input, value, name);
     return value;
 }
 
-template <typename T>
-void binary_read(std::istream& input, Span<T> values, const std::string& name);
+template <typename T> void binary_read(std::istream& input, Span<T> values, const std::string& name);
 
 // Fails with "failed to write binary file [<name>]" when the stream refuses the bytes.
-template <typename T>
-void binary_write(std::ostream& output, const T& value, const std::string& name);
+template <typename T> void binary_write(std::ostream& output, const T& value, const std::string& name);
 
-template <typename T>
-void binary_write(std::ostream& output, Span<T> values, const std::string& name);
+template <typename T> void binary_write(std::ostream& output, Span<T> values, const std::string& name);
+
+// The bytes between the stream's position and its end: what a reader may allocate for before it
+// reads counts a file announces.
+std::uint64_t remaining_bytes(std::istream& input);
 
 } // namespace quenta::util

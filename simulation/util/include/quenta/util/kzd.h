@@ -18,10 +18,10 @@ namespace quenta::util
 struct KzdDensityField
 {
     std::string version;
-    std::string uuid;                // names the folder of the brick entries
-    std::array<int, 3> dataMin{};    // first stored voxel index per axis
-    std::array<int, 3> dataMax{};    // end of the stored box per axis
-    double voxelsPerUnit = 0;        // a voxel measures 1 / voxelsPerUnit
+    std::string uuid;             // names the folder of the brick entries
+    std::array<int, 3> dataMin{}; // first stored voxel index per axis
+    std::array<int, 3> dataMax{}; // end of the stored box per axis
+    double voxelsPerUnit = 0;     // a voxel measures 1 / voxelsPerUnit
     bool gradientsValid = false;
 };
 

@@ -25,12 +25,9 @@ std::unique_ptr<VoxelDomain<3>> read_nifti_domain(const std::string& filename);
 void dump_to_nifti(const VoxelDomain<3>& domain, const std::string& filename);
 
 // bool: the flags, one byte per voxel; double: the values.
-template <typename T>
-void dump_to_nifti(const VoxelDomainData<3, T>& domain, const std::string& filename);
+template <typename T> void dump_to_nifti(const VoxelDomainData<3, T>& domain, const std::string& filename);
 
-template <>
-void dump_to_nifti<bool>(const VoxelDomainData<3, bool>& domain, const std::string& filename);
-template <>
-void dump_to_nifti<double>(const VoxelDomainData<3, double>& domain, const std::string& filename);
+template <> void dump_to_nifti<bool>(const VoxelDomainData<3, bool>& domain, const std::string& filename);
+template <> void dump_to_nifti<double>(const VoxelDomainData<3, double>& domain, const std::string& filename);
 
 } // namespace quenta::util

@@ -28,8 +28,7 @@
 namespace quenta::util
 {
 
-template <std::size_t D>
-class VoxelDomain
+template <std::size_t D> class VoxelDomain
 {
 public:
     using Ijk = std::array<std::uint64_t, D>;
@@ -79,8 +78,7 @@ protected:
     fcm::GridGeometry<D> grid_;
 };
 
-template <std::size_t D, typename T>
-class TypedVoxels : public VoxelDomain<D>
+template <std::size_t D, typename T> class TypedVoxels : public VoxelDomain<D>
 {
 public:
     using typename VoxelDomain<D>::Ijk;
@@ -109,8 +107,7 @@ public:
     double value(std::uint64_t flat) const override { return static_cast<double>(state(flat)); }
 };
 
-template <std::size_t D, typename T>
-class VoxelDomainData final : public TypedVoxels<D, T>
+template <std::size_t D, typename T> class VoxelDomainData final : public TypedVoxels<D, T>
 {
 public:
     using typename TypedVoxels<D, T>::Reference;
@@ -133,8 +130,7 @@ private:
 
 // Shows a typed domain through a filter: the filter alone decides what is inside, while values
 // and writes go to the viewed domain, which must outlive the view.
-template <std::size_t D, typename T>
-class FilteredVoxelsView final : public TypedVoxels<D, T>
+template <std::size_t D, typename T> class FilteredVoxelsView final : public TypedVoxels<D, T>
 {
 public:
     using typename TypedVoxels<D, T>::Ijk;
