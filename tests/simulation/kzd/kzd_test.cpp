@@ -201,7 +201,7 @@ TEST_F(Kzd, ManifestRules)
     }
 
     // Accepted forms: the gradients flag is read loosely, the voxel size as the engine writes it.
-    for (const std::string& gradients : {"  TRUE ", "1", "no"})
+    for (const char* gradients : {"  TRUE ", "1", "no"})
     {
         write_one_brick(base + "gradientsValid=\"" + gradients + "\" version=\"2.0\"", brick);
         EXPECT_EQ((Ijk{11, 11, 11}), read()->num_voxels()) << gradients;
@@ -278,9 +278,9 @@ TEST_F(Kzd, BrickEntriesMustHoldTheirLayout)
 
 TEST_F(Kzd, ReadsWhatTheEngineWrites)
 {
-    Kv::CDensityField field(TYIntegerBox<int>({-256, -256, 0}, {256, 256, 256}), Kv::CVoxelSize(2.5f));
+    Kv::CDensityField field(TYIntegerBox<int>({-256, 0, 0}, {0, 256, 256}), Kv::CVoxelSize(2.5f));
     field.Clear(0);
-    ASSERT_TRUE(field.Sphere(TY3Vector<float>(10.3f, -20.1f, 40.7f), 30.0f, true, false));
+    ASSERT_TRUE(field.Sphere(TY3Vector<float>(-50.3f, 50.1f, 52.7f), 30.0f, true, false));
     {
         Kv::CProjectFileWriter writer;
         ASSERT_TRUE(writer.bOpen(QString::fromStdString(path_.string())));
