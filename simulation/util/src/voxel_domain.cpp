@@ -4,6 +4,8 @@
 #include "quenta/util/subgrid.h"
 #include "quenta/util/tolerance.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -43,6 +45,12 @@ template <typename T> T neighbourhood_mean(const TypedVoxels<3, T>& domain, std:
                 ++count;
             }
     return sum / static_cast<T>(count);
+}
+
+// As std::to_string writes a double (six decimals), but never with the locale's decimal comma.
+std::string fixed_six(double value)
+{
+    return fmt::format("{:f}", value);
 }
 
 std::string axis_name(std::size_t d)
@@ -129,7 +137,7 @@ make_voxel_domain(const std::array<double, 3>& origin, const std::array<double, 
         if (!std::isfinite(origin[d]))
             assertion_failed("std::isfinite( origin[" + std::to_string(d) + "] )",
                              "Origin " + axis_name(d) +
-                                 " coordinate has an invalid value: " + std::to_string(origin[d]) +
+                                 " coordinate has an invalid value: " + fixed_six(origin[d]) +
                                  ". Wrong argument passed for origin coordinates in make_voxel_domain");
     for (std::size_t d = 0; d < 3; ++d)
         if (!(lengths[d] > 0 && std::isfinite(lengths[d])))
@@ -137,7 +145,7 @@ make_voxel_domain(const std::array<double, 3>& origin, const std::array<double, 
                 "lengths[" + std::to_string(d) + "] > 0 and std::isfinite( lengths[" + std::to_string(d) +
                     "] )",
                 "Length along " + axis_name(d) +
-                    " cannot be negative or null. Passe value is: " + std::to_string(lengths[d]) +
+                    " cannot be negative or null. Passe value is: " + fixed_six(lengths[d]) +
                     ". Wrong argument passed for lengths in make_voxel_domain" + (d == 0 ? " " : ""));
     for (std::size_t d = 0; d < 3; ++d)
         if (!(num_voxels[d] > 0))
