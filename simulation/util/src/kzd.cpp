@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -37,6 +38,22 @@ constexpr std::uint64_t GrainBytes = VoxelsPerGrain * 2;
 constexpr std::uint64_t Margin = 10;
 
 using GrainValues = std::array<std::int16_t, VoxelsPerGrain>;
+// One bit per voxel of a grain's 256 rows along x: bit x of row y + 16·z is set where the voxel is
+// inside (negative).
+using GrainRows = std::array<std::uint16_t, VoxelsPerGrain / GrainEdge>;
+
+GrainRows inside_rows(const GrainValues& values)
+{
+    GrainRows rows{};
+    for (std::size_t r = 0; r < rows.size(); ++r)
+    {
+        std::uint16_t mask = 0;
+        for (std::size_t x = 0; x < GrainEdge; ++x)
+            mask = static_cast<std::uint16_t>(mask | (values[r * GrainEdge + x] < 0 ? 1u << x : 0u));
+        rows[r] = mask;
+    }
+    return rows;
+}
 
 Index3 unravel16(std::uint64_t n)
 {
@@ -130,7 +147,7 @@ template <typename T> void read_into(zip::ArchiveEntry& entry, T* values, std::u
     entry.deflate_to(std::as_writable_bytes(std::span(values, count)));
 }
 
-// Walks every brick in flat order. on_grain (first voxel index, values) receives each stored
+// Walks every brick in flat order. on_grain (first voxel index, inside rows) receives each stored
 // grain; on_inside_box (first voxel index, edge) each uniform grain (edge 16) or unallocated
 // brick (edge 256) whose value is negative. Indices count from dataMin.
 template <typename OnGrain, typename OnInsideBox>
@@ -176,7 +193,7 @@ void walk_bricks(zip::Archive& archive, const BrickLayout& layout, OnGrain&& on_
             if ((grain_bits[g / 8] >> (g % 8)) & 1)
             {
                 read_into(*entry, values.data(), values.size());
-                on_grain(first, values);
+                on_grain(first, inside_rows(values));
             }
             else
             {
@@ -225,14 +242,14 @@ std::unique_ptr<VoxelDomain<3>> read_kzd_domain(const std::filesystem::path& fil
     };
     walk_bricks(
         *archive, layout,
-        [&](const Index3& first, const GrainValues& values)
+        [&](const Index3& first, const GrainRows& rows)
         {
-            for (std::uint64_t v = 0; v < VoxelsPerGrain; ++v)
-                if (values[v] < 0)
+            for (std::uint64_t r = 0; r < rows.size(); ++r)
+                if (rows[r] != 0)
                 {
-                    const Index3 voxel = unravel16(v);
-                    const Index3 n{first[0] + voxel[0], first[1] + voxel[1], first[2] + voxel[2]};
-                    include(n, n);
+                    const std::uint64_t y = first[1] + r % GrainEdge, z = first[2] + r / GrainEdge;
+                    include({first[0] + std::countr_zero(rows[r]), y, z},
+                            {first[0] + GrainEdge - 1 - std::countl_zero(rows[r]), y, z});
                 }
         },
         [&](const Index3& first, std::uint64_t edge) {
@@ -274,17 +291,20 @@ std::unique_ptr<VoxelDomain<3>> read_kzd_domain(const std::filesystem::path& fil
     { assertion_failed("not is_inside( grain_voxels.at( voxel.i ) )", "voxel deflating failed"); };
     walk_bricks(
         *archive, layout,
-        [&](const Index3& first, const GrainValues& values)
+        [&](const Index3& first, const GrainRows& rows)
         {
-            for (std::uint64_t v = 0; v < VoxelsPerGrain; ++v)
+            for (std::uint64_t r = 0; r < rows.size(); ++r)
             {
-                if (values[v] >= 0)
+                if (rows[r] == 0)
                     continue;
-                const Index3 voxel = unravel16(v);
-                const Index3 n{first[0] + voxel[0], first[1] + voxel[1], first[2] + voxel[2]};
-                if (!in_window(n, 1))
+                const std::uint64_t y = first[1] + r % GrainEdge, z = first[2] + r / GrainEdge;
+                if (!in_window({first[0] + std::countr_zero(rows[r]), y, z}, 1) ||
+                    !in_window({first[0] + GrainEdge - 1 - std::countl_zero(rows[r]), y, z}, 1))
                     fail_outside();
-                flags[(n[0] - lo[0]) + (n[1] - lo[1]) * stride[1] + (n[2] - lo[2]) * stride[2]] = true;
+                const std::uint64_t row =
+                    (first[0] - lo[0]) + (y - lo[1]) * stride[1] + (z - lo[2]) * stride[2];
+                for (unsigned mask = rows[r]; mask != 0; mask &= mask - 1)
+                    flags[row + std::countr_zero(mask)] = true;
             }
         },
         [&](const Index3& first, std::uint64_t edge)
