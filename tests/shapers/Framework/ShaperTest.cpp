@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
+#include <thread>
 
 using namespace Kv;
 
@@ -45,7 +47,7 @@ public:
 template <class T> class CTestFactory : public IShaper::CFactory
 {
 public:
-    CTestFactory(EShaperType eType, const char* szName) : CFactory(eType, QString::fromLatin1(szName)) {}
+    CTestFactory(EShaperType eType, const QString& strName) : CFactory(eType, strName) {}
     std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<T>(); }
 };
 
@@ -164,4 +166,30 @@ TEST(ShaperRegistry, SortsByCodeUnitsAndLateRegistrationsOverride)
     // "TESTUNITELIST" sorts before every "Test..." name.
     EXPECT_LT(nIndexOf(apoSorted, &s_oOverride), nIndexOf(apoSorted, &s_oPatternFactory));
     EXPECT_LT(nIndexOf(apoSorted, &s_oFilterFactory), int(apoSorted.size()));
+}
+
+TEST(ShaperRegistry, AppsRegisterWhileOtherThreadsCreate)
+{
+    std::atomic<bool> bDone{false};
+    std::atomic<int> nMissed{0};
+    std::vector<std::thread> aThreads;
+    for (int n = 0; n < 3; ++n)
+        aThreads.emplace_back(
+            [&]
+            {
+                while (!bDone)
+                {
+                    if (!IShaper::CFactory::poCreateByName("testuvrelax"))
+                        ++nMissed;
+                    IShaper::CFactory::oRegistry().apoSortedRegistrations();
+                }
+            });
+    // Factories live for the process: the registry keeps their addresses.
+    for (int n = 0; n < 300; ++n)
+        new CTestFactory<CTestOutput>(SHAPER_TYPE_OUTPUT, QString("Late%1").arg(n));
+    bDone = true;
+    for (std::thread& o : aThreads)
+        o.join();
+    EXPECT_EQ(0, nMissed.load());
+    EXPECT_NE(nullptr, IShaper::CFactory::poCreateByName("LATE299"));
 }
