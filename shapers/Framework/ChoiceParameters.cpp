@@ -106,7 +106,7 @@ QStringList astrList(std::initializer_list<const char*> aszTexts)
 
 } // namespace
 
-// A choice whose display items are its values.
+// A shared choice: its fixed lists, no browse button, no enumeration type.
 #define KV_DEFINE_CHOICE_PARAMETER(Class, astrValues, astrItems)                                             \
     Class::Class(const QString& strName, const QString& strText, const QString& strDefault)                  \
         : CComboBoxParameter(strName, strText, astrItems, astrValues, strDefault, QString(), QString(),      \
