@@ -58,7 +58,7 @@ const std::vector<std::string>& LogCapture::records() const
 }
 
 void expect_failure(const std::function<void()>& call, const std::string& condition,
-                    const std::string& message)
+                    const std::string& message, const std::vector<std::string>& records_before)
 {
     LogCapture capture;
     try
@@ -70,8 +70,8 @@ void expect_failure(const std::function<void()>& call, const std::string& condit
     {
         EXPECT_EQ(error.what(), message);
     }
-    const std::vector<std::string> expected = {std::string(quenta::util::dev_log().name()) +
-                                                   "|error|failed assertion: " + condition,
-                                               "user_log|error|" + message};
+    std::vector<std::string> expected = records_before;
+    expected.push_back(std::string(quenta::util::dev_log().name()) + "|error|failed assertion: " + condition);
+    expected.push_back("user_log|error|" + message);
     EXPECT_EQ(capture.records(), expected);
 }

@@ -39,28 +39,12 @@ std::optional<std::string> run_nibabel(const ScratchFolder& folder, const std::s
     return output;
 }
 
-// The writers' failures: as expect_failure, after the writer's "writing file" record.
+// The writers' failures come after their "writing file" record.
 void expect_write_failure(const std::function<void()>& call, const std::string& condition,
-                          const std::string& message)
+                          const std::string& message, const std::string& filename)
 {
-    LogCapture capture;
-    try
-    {
-        call();
-        ADD_FAILURE() << "no failure, expected: " << message;
-    }
-    catch (const std::runtime_error& error)
-    {
-        EXPECT_EQ(message, error.what());
-    }
-    std::vector<std::string> records = capture.records();
-    ASSERT_FALSE(records.empty());
-    EXPECT_NE(std::string::npos, records.front().find("|info|writing file "));
-    records.erase(records.begin());
     const std::string dev = quenta::util::dev_log().name();
-    EXPECT_EQ((std::vector<std::string>{dev + "|error|failed assertion: " + condition,
-                                        "user_log|error|" + message}),
-              records);
+    expect_failure(call, condition, message, {dev + "|info|writing file " + filename});
 }
 
 bool have_nibabel()
@@ -299,7 +283,8 @@ TEST_F(Nifti, WritersRefuseAndKeepTheOldFile)
     const VoxelDomainData<3, bool> domain(grid, std::vector<bool>(8, true));
     expect_write_failure(
         [&] { quenta::util::dump_to_nifti(domain, path("missing-folder/a.nii")); }, "beside_file_created",
-        "cannot create a file beside " + path("missing-folder/a.nii") + ": No such file or directory");
+        "cannot create a file beside " + path("missing-folder/a.nii") + ": No such file or directory",
+        path("missing-folder/a.nii"));
 
     write_bytes(path("old.nii"), "an older file");
     const VoxelDomainData<3, bool> mismatched(grid, std::vector<bool>(7, true));
@@ -307,12 +292,12 @@ TEST_F(Nifti, WritersRefuseAndKeepTheOldFile)
         [&] { quenta::util::dump_to_nifti(mismatched, path("old.nii")); },
         "voxel_data.size() == static_cast<size_t>( num_voxels[0] ) * static_cast<size_t>( num_voxels[1] ) "
         "* static_cast<size_t>( num_voxels[2] )",
-        "dump_to_nifti failed: voxel_data mismatches num_voxels");
+        "dump_to_nifti failed: voxel_data mismatches num_voxels", path("old.nii"));
     const VoxelDomainData<3, bool> wide(quenta::fcm::GridGeometry<3>({0, 0, 0}, {1, 1, 1}, {40000, 1, 1}),
                                         std::vector<bool>(40000, true));
-    expect_write_failure([&] { quenta::util::dump_to_nifti(wide, path("old.nii")); },
-                         "num_voxels[d] <= 32767",
-                         "dump_to_nifti failed: a NIfTI-1 image holds at most 32767 voxels along an axis");
+    expect_write_failure(
+        [&] { quenta::util::dump_to_nifti(wide, path("old.nii")); }, "num_voxels[d] <= 32767",
+        "dump_to_nifti failed: a NIfTI-1 image holds at most 32767 voxels along an axis", path("old.nii"));
     EXPECT_EQ("an older file", read_bytes(path("old.nii")));
 }
 
