@@ -181,11 +181,16 @@ make_voxel_domain(const std::array<double, 3>& origin, const std::array<double, 
 double volume(const VoxelDomain<3>& domain)
 {
     const auto& n = domain.num_voxels();
+    const std::int64_t layers = static_cast<std::int64_t>(n[1] * n[2]);
     std::uint64_t count = 0;
-    for (std::uint64_t k = 0; k < n[2]; ++k)
-        for (std::uint64_t j = 0; j < n[1]; ++j)
-            for (std::uint64_t i = 0; i < n[0]; ++i)
-                count += domain.inside(std::array<std::uint64_t, 3>{i, j, k}) ? 1 : 0;
+    // The inside test is const and touches no shared state: rows of voxels run on every core.
+#pragma omp parallel for reduction(+ : count) schedule(static)
+    for (std::int64_t row = 0; row < layers; ++row)
+    {
+        const std::uint64_t j = static_cast<std::uint64_t>(row) % n[1], k = static_cast<std::uint64_t>(row) / n[1];
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            count += domain.inside(std::array<std::uint64_t, 3>{i, j, k}) ? 1 : 0;
+    }
     const auto h = domain.voxel_size();
     return static_cast<double>(count) * h[0] * h[1] * h[2];
 }
