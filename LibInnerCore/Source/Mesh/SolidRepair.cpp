@@ -105,43 +105,69 @@ bool CSolid::EnforceManifoldness()
         nVertexSlots = std::max(nVertexSlots, n + 1);
 
     // Half-edge 3t + j runs from corner j to corner j + 1 of triangle t; its ends are read
-    // from the triangle, only its twin is stored. Entries sorted by key and then by record
-    // give both the twins (consecutive records of one key, so a third is linked with the
-    // second) and a repeatable pairing of four-fold edges.
+    // from the triangle, only its twin is stored. Records ordered by edge key and then by
+    // record give both the twins (consecutive records of one key, so a third is linked with
+    // the second) and a repeatable pairing of four-fold edges. The order comes from buckets
+    // by the smaller end, filled in record order, each sorted stably by the larger end.
     auto nFromOf = [this](uint32_t h) { return aTriangles[h]; };
     auto nToOf = [this](uint32_t h) { return aTriangles[nNextRecord(h)]; };
-    std::vector<uint32_t> anTwin(3 * size_t(nTriangles), nNone);
-    std::vector<std::pair<uint64_t, uint32_t>> aEntries(3 * size_t(nTriangles));
+    auto nLowOf = [&](uint32_t h) { return std::min(nFromOf(h), nToOf(h)); };
+    auto nHighOf = [&](uint32_t h) { return std::max(nFromOf(h), nToOf(h)); };
+    const size_t nRecords = 3 * size_t(nTriangles);
+    std::vector<uint32_t> anTwin(nRecords, nNone);
     std::vector<uint32_t> anLeaving(nVertexSlots, 0);
     std::vector<uint32_t> anLastLeaving(nVertexSlots, nNone);
+    // Bucket v ends at anBucketEnd[v] and starts where bucket v - 1 ends.
+    std::vector<size_t> anBucketEnd(nVertexSlots, 0);
     for (uint32_t t = 0; t < nTriangles; ++t)
     {
         for (uint32_t j = 0; j < 3; ++j)
         {
             const uint32_t h = 3 * t + j;
-            const uint32_t nFrom = aTriangles[h], nTo = aTriangles[3 * t + (j + 1) % 3];
-            aEntries[h] = {nEdgeKey(nFrom, nTo), h};
-            ++anLeaving[nFrom];
-            anLastLeaving[nFrom] = h;
+            ++anLeaving[nFromOf(h)];
+            anLastLeaving[nFromOf(h)] = h;
+            ++anBucketEnd[nLowOf(h)];
         }
         aTriangleInfos[t].nFlags &= ~uint32_t(SInfo::nAnalysisMask);
     }
-    std::sort(aEntries.begin(), aEntries.end());
+    for (size_t v = 1; v < nVertexSlots; ++v)
+        anBucketEnd[v] += anBucketEnd[v - 1];
+    std::vector<uint32_t> anOrder(nRecords);
+    for (size_t h = nRecords; h-- > 0;)
+        anOrder[--anBucketEnd[nLowOf(uint32_t(h))]] = uint32_t(h);
+    // The fill left every entry at its bucket's start: shift to the ends.
+    for (size_t v = 0; v < nVertexSlots; ++v)
+        anBucketEnd[v] = v + 1 < nVertexSlots ? anBucketEnd[v + 1] : nRecords;
+    for (size_t v = 0, nBegin = 0; v < nVertexSlots; nBegin = anBucketEnd[v++])
+    {
+        auto itBegin = anOrder.begin() + nBegin, itEnd = anOrder.begin() + anBucketEnd[v];
+        auto bLess = [&](uint32_t g, uint32_t h) { return nHighOf(g) < nHighOf(h); };
+        if (itEnd - itBegin <= 16)
+        {
+            for (auto it = itBegin + (itBegin != itEnd); it < itEnd; ++it)
+                for (auto itSwap = it; itSwap != itBegin && bLess(*itSwap, *(itSwap - 1)); --itSwap)
+                    std::iter_swap(itSwap, itSwap - 1);
+        }
+        else
+            std::stable_sort(itBegin, itEnd, bLess);
+    }
+    anBucketEnd = {};
     aBoundaryEdges.clear();
     aFixedEdges.clear();
     aUnfixedEdges.clear();
 
     std::vector<bool> abNonManifold(nVertexSlots, false);
-    for (size_t i = 0; i < aEntries.size();)
+    auto nKeyOf = [&](uint32_t h) { return nEdgeKey(nFromOf(h), nToOf(h)); };
+    for (size_t i = 0; i < nRecords;)
     {
-        const uint64_t nKey = aEntries[i].first;
+        const uint64_t nKey = nKeyOf(anOrder[i]);
         size_t nEnd = i + 1;
-        while (nEnd < aEntries.size() && aEntries[nEnd].first == nKey)
+        while (nEnd < nRecords && nKeyOf(anOrder[nEnd]) == nKey)
             ++nEnd;
         for (size_t k = i + 1; k < nEnd; ++k)
         {
-            anTwin[aEntries[k - 1].second] = aEntries[k].second;
-            anTwin[aEntries[k].second] = aEntries[k - 1].second;
+            anTwin[anOrder[k - 1]] = anOrder[k];
+            anTwin[anOrder[k]] = anOrder[k - 1];
         }
         const size_t nRun = nEnd - i;
         const uint32_t a = uint32_t(nKey >> 32), b = uint32_t(nKey);
@@ -150,7 +176,7 @@ bool CSolid::EnforceManifoldness()
         {
             aBoundaryEdges.push_back(nKey);
             bWatertight = false;
-            const uint32_t h = aEntries[i].second, t = h / 3;
+            const uint32_t h = anOrder[i], t = h / 3;
             SInfo& oInfo = aTriangleInfos[t];
             const uint32_t* pn = &aTriangles[3 * size_t(t)];
             auto bJoins = [a, b](uint32_t p, uint32_t q) { return (p == a && q == b) || (p == b && q == a); };
@@ -163,7 +189,7 @@ bool CSolid::EnforceManifoldness()
                 oInfo.nFlags |= SInfo::nBoundaryEdge20;
         }
         else if (nRun == 2)
-            LinkNeighbours(aTriangleInfos, aEntries[i].second / 3, aEntries[i + 1].second / 3);
+            LinkNeighbours(aTriangleInfos, anOrder[i] / 3, anOrder[i + 1] / 3);
         else
         {
             abNonManifold[a] = abNonManifold[b] = true;
@@ -176,12 +202,12 @@ bool CSolid::EnforceManifoldness()
                 bool bThird = false;
                 for (size_t k = i; k < nEnd && !bThird; ++k)
                 {
-                    const uint32_t h = aEntries[k].second;
+                    const uint32_t h = anOrder[k];
                     const int iDirection = nFromOf(h) < nToOf(h) ? 1 : 0;
                     if (anCount[iDirection] == 2)
                         bThird = true;
                     else
-                        aanTriangles[iDirection][anCount[iDirection]++] = aEntries[k].second / 3;
+                        aanTriangles[iDirection][anCount[iDirection]++] = anOrder[k] / 3;
                 }
                 bFixed = anCount[0] == 2 && anCount[1] == 2;
                 if (bFixed)
@@ -198,7 +224,7 @@ bool CSolid::EnforceManifoldness()
     aFixedEdges.shrink_to_fit();
     aUnfixedEdges.shrink_to_fit();
     aUnfixedVertices.clear();
-    aEntries = {};
+    anOrder = {};
 
     // Walk the fan of every manifold vertex. A record's visit stamp is the vertex walked + 1.
     std::vector<uint32_t> anVisited(anTwin.size(), 0);
