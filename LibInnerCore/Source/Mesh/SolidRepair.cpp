@@ -1,5 +1,6 @@
 // Edge analysis, hole patching, orientation and splitting of a solid.
 
+#include "Mesh/HalfEdgeOrder.h"
 #include "Mesh/MeshSteps.h"
 #include "Mesh/Solid.h"
 #include "Runtime/Error.h"
@@ -100,58 +101,29 @@ bool CSolid::EnforceManifoldness()
 
     const uint32_t nTriangles = nTriangleCount();
     aTriangleInfos.resize(nTriangles);
-    uint32_t nVertexSlots = nVertexCount();
-    for (uint32_t n : aTriangles)
-        nVertexSlots = std::max(nVertexSlots, n + 1);
+    // Sized for every corner, so that a broken index cannot write out of range.
+    const size_t nVertexSlots = Kv::nVertexSlots(aTriangles, nVertexCount());
 
     // Half-edge 3t + j runs from corner j to corner j + 1 of triangle t; its ends are read
     // from the triangle, only its twin is stored. Records ordered by edge key and then by
     // record give both the twins (consecutive records of one key, so a third is linked with
-    // the second) and a repeatable pairing of four-fold edges. The order comes from buckets
-    // by the smaller end, filled in record order, each sorted stably by the larger end.
+    // the second) and a repeatable pairing of four-fold edges.
     auto nFromOf = [this](uint32_t h) { return aTriangles[h]; };
     auto nToOf = [this](uint32_t h) { return aTriangles[nNextRecord(h)]; };
-    auto nLowOf = [&](uint32_t h) { return std::min(nFromOf(h), nToOf(h)); };
-    auto nHighOf = [&](uint32_t h) { return std::max(nFromOf(h), nToOf(h)); };
     const size_t nRecords = 3 * size_t(nTriangles);
     std::vector<uint32_t> anTwin(nRecords, nNone);
     std::vector<uint32_t> anLeaving(nVertexSlots, 0);
     std::vector<uint32_t> anLastLeaving(nVertexSlots, nNone);
-    // Bucket v ends at anBucketEnd[v] and starts where bucket v - 1 ends.
-    std::vector<size_t> anBucketEnd(nVertexSlots, 0);
     for (uint32_t t = 0; t < nTriangles; ++t)
     {
-        for (uint32_t j = 0; j < 3; ++j)
+        for (uint32_t h = 3 * t; h < 3 * t + 3; ++h)
         {
-            const uint32_t h = 3 * t + j;
             ++anLeaving[nFromOf(h)];
             anLastLeaving[nFromOf(h)] = h;
-            ++anBucketEnd[nLowOf(h)];
         }
         aTriangleInfos[t].nFlags &= ~uint32_t(SInfo::nAnalysisMask);
     }
-    for (size_t v = 1; v < nVertexSlots; ++v)
-        anBucketEnd[v] += anBucketEnd[v - 1];
-    std::vector<uint32_t> anOrder(nRecords);
-    for (size_t h = nRecords; h-- > 0;)
-        anOrder[--anBucketEnd[nLowOf(uint32_t(h))]] = uint32_t(h);
-    // The fill left every entry at its bucket's start: shift to the ends.
-    for (size_t v = 0; v < nVertexSlots; ++v)
-        anBucketEnd[v] = v + 1 < nVertexSlots ? anBucketEnd[v + 1] : nRecords;
-    for (size_t v = 0, nBegin = 0; v < nVertexSlots; nBegin = anBucketEnd[v++])
-    {
-        auto itBegin = anOrder.begin() + nBegin, itEnd = anOrder.begin() + anBucketEnd[v];
-        auto bLess = [&](uint32_t g, uint32_t h) { return nHighOf(g) < nHighOf(h); };
-        if (itEnd - itBegin <= 16)
-        {
-            for (auto it = itBegin + (itBegin != itEnd); it < itEnd; ++it)
-                for (auto itSwap = it; itSwap != itBegin && bLess(*itSwap, *(itSwap - 1)); --itSwap)
-                    std::iter_swap(itSwap, itSwap - 1);
-        }
-        else
-            std::stable_sort(itBegin, itEnd, bLess);
-    }
-    anBucketEnd = {};
+    std::vector<uint32_t> anOrder = anHalfEdgesByKey(aTriangles, nVertexSlots);
     aBoundaryEdges.clear();
     aFixedEdges.clear();
     aUnfixedEdges.clear();
@@ -228,8 +200,9 @@ bool CSolid::EnforceManifoldness()
 
     // Walk the fan of every manifold vertex. A record's visit stamp is the vertex walked + 1.
     std::vector<uint32_t> anVisited(anTwin.size(), 0);
-    for (uint32_t v = 0; v < nVertexSlots; ++v)
+    for (size_t nSlot = 0; nSlot < nVertexSlots; ++nSlot)
     {
+        const uint32_t v = uint32_t(nSlot);
         if (anLeaving[v] == 0 || abNonManifold[v])
             continue;
         abNonManifold[v] = true;

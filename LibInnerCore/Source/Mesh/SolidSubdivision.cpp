@@ -1,9 +1,9 @@
 // One step of subdivision of a solid into a new solid.
 
+#include "Mesh/HalfEdgeOrder.h"
 #include "Mesh/Solid.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace Kv
 {
@@ -55,21 +55,42 @@ std::shared_ptr<CSolid> CSolid::poSubdividedBezier()
 
     auto vecNormal = [this](uint32_t v)
     { return v < aVertexNormals.size() ? TY3Vector<double>(aVertexNormals[v]) : TY3Vector<double>(); };
-    std::unordered_map<uint64_t, uint32_t> oMidpoints;
-    oMidpoints.reserve(nEdges != 0 ? nEdges : 3 * size_t(nTriangles) / 2);
-    auto nMidpoint = [&](uint32_t a, uint32_t b)
+    // One new vertex per edge, numbered in the order the triangles first reach the edges:
+    // anMidpoint[h] first holds the first record of h's edge, then the edge's new vertex.
+    const size_t nRecords = 3 * size_t(nTriangles);
+    std::vector<uint32_t> anMidpoint(nRecords);
     {
-        auto [it, bNew] = oMidpoints.try_emplace(nEdgeKey(a, b), o.nVertexCount());
-        if (bNew)
-            AppendVertex(o, vecCurvedMidpoint(vecPosition(*this, a), vecNormal(a), vecPosition(*this, b),
-                                              vecNormal(b)));
-        return it->second;
-    };
+        const std::vector<uint32_t> anOrder =
+            anHalfEdgesByKey(aTriangles, Kv::nVertexSlots(aTriangles, nVertices));
+        auto nKeyOf = [this](uint32_t h)
+        { return nEdgeKey(aTriangles[h], aTriangles[h - h % 3 + (h + 1) % 3]); };
+        for (size_t i = 0; i < nRecords;)
+        {
+            size_t nEnd = i + 1;
+            while (nEnd < nRecords && nKeyOf(anOrder[nEnd]) == nKeyOf(anOrder[i]))
+                ++nEnd;
+            for (size_t k = i; k < nEnd; ++k)
+                anMidpoint[anOrder[k]] = anOrder[i];
+            i = nEnd;
+        }
+    }
+    for (uint32_t h = 0; h < nRecords; ++h)
+    {
+        if (anMidpoint[h] != h)
+        {
+            anMidpoint[h] = anMidpoint[anMidpoint[h]];
+            continue;
+        }
+        const uint32_t a = aTriangles[h], b = aTriangles[h - h % 3 + (h + 1) % 3];
+        anMidpoint[h] = o.nVertexCount();
+        AppendVertex(
+            o, vecCurvedMidpoint(vecPosition(*this, a), vecNormal(a), vecPosition(*this, b), vecNormal(b)));
+    }
     for (uint32_t t = 0; t < nTriangles; ++t)
     {
         const uint32_t a = aTriangles[3 * size_t(t)], b = aTriangles[3 * size_t(t) + 1],
                        c = aTriangles[3 * size_t(t) + 2];
-        const uint32_t ab = nMidpoint(a, b), bc = nMidpoint(b, c), ca = nMidpoint(c, a);
+        const uint32_t ab = anMidpoint[3 * t], bc = anMidpoint[3 * t + 1], ca = anMidpoint[3 * t + 2];
         o.aTriangles.insert(o.aTriangles.end(), {a, ab, ca, ab, b, bc, ab, bc, ca, ca, bc, c});
     }
     o.aTriangleInfos.assign(4 * size_t(nTriangles), SInfo());
