@@ -60,7 +60,7 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
             TY3Vector<float>((float(o.x) + 8.5f) * s, (float(o.y) + 8.5f) * s, (float(o.z) + 8.5f) * s));
         if ((vecBack - vecClamped(vecBack, *poBox)).rLengthSqr() > fReach * fReach)
             continue;
-        if (!FieldWalk::bAllocateGrains(*poBrick))
+        if (!poBrick->bTryAllocate())
         {
             pbFailed->store(true);
             return;
@@ -149,7 +149,7 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
         }
         if (bUniform && !poBrick->bHasGrains() && poBrick->tConstant() == atValue[0])
             continue;
-        if (!FieldWalk::bAllocateGrains(*poBrick))
+        if (!poBrick->bTryAllocate())
         {
             pbFailed->store(true);
             return;

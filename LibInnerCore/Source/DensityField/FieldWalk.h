@@ -1,11 +1,9 @@
 #pragma once
 
 // Small helpers of the whole-field operations that walk bricks and grains directly: where a
-// brick or grain lies, which grain holds a voxel, and a brick's grains without exceptions.
+// brick or grain lies, and which grain holds a voxel.
 
 #include "DensityField/DensityField.h"
-
-#include <new>
 
 namespace Kv::FieldWalk
 {
@@ -49,19 +47,6 @@ inline const CDensityField::CGrain* poGrainAt(const CDensityField& oField, const
     const TYIntegerBox<int>& w = oField.m_oDataWindow;
     return &oBrickAt(oField, p).oGrain(CDensityField::nGrainNumber(
         uint32_t(p.x - w.vecMin.x), uint32_t(p.y - w.vecMin.y), uint32_t(p.z - w.vecMin.z)));
-}
-
-// Gives a constant brick its grains; false when memory runs out.
-inline bool bAllocateGrains(CDensityField::CBrick& oBrick)
-{
-    try
-    {
-        return oBrick.bAllocate();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
 }
 
 } // namespace Kv::FieldWalk

@@ -2,9 +2,9 @@
 #include "DensityField/DensityField.h"
 
 #include "FieldKernels.h"
+#include "WriteRule.h"
 
 #include <algorithm>
-#include <new>
 
 namespace Kv
 {
@@ -103,36 +103,26 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const u
         CBrick& oBrick = m_paBricks[oLine.anBrickStart + k * oLine.nBrickStep];
         const unsigned short* ptBrick = ptLine + size_t(256) * k;
         CScopedWriteLock oLock(oBrick.m_oLock);
-        if (!oBrick.m_paGrains)
-        {
-            if (oBrick.m_bFresh)
-                oBrick.SetConstantUnlocked(ptBrick[0]);
-            if (!FieldKernels::bAnyNotEqual256(ptBrick, oBrick.tConstant()))
-                continue;
-            try
-            {
-                oBrick.bAllocate();
-            }
-            catch (const std::bad_alloc&)
-            {
-                return false;
-            }
-        }
+        const EWrite eBrick =
+            eBrickWrite(oBrick, ptBrick[0],
+                        [ptBrick](unsigned short c) { return FieldKernels::bAnyNotEqual256(ptBrick, c); });
+        if (eBrick == EWrite::eOutOfMemory)
+            return false;
+        if (eBrick == EWrite::eSkip)
+            continue;
         oBrick.m_bChanged = true;
         oBrick.m_bStatisticsValid = false;
         for (uint32_t j = 0; j < 16; ++j)
         {
             CGrain& oGrain = oBrick.m_paGrains[oLine.nGrainStart + j * nStride];
             const unsigned short* ptSrc = ptBrick + 16 * j;
-            if (!oGrain.m_pData)
-            {
-                if (oGrain.m_bFresh)
-                    oGrain.SetToConstantValue(ptSrc[0]);
-                if (!FieldKernels::bAnyNotEqual16(ptSrc, oGrain.m_tConstant))
-                    continue;
-                if (!oGrain.bAllocate(true))
-                    return false;
-            }
+            const EWrite eGrain =
+                eGrainWrite(oGrain, ptSrc[0],
+                            [ptSrc](unsigned short c) { return FieldKernels::bAnyNotEqual16(ptSrc, c); });
+            if (eGrain == EWrite::eOutOfMemory)
+                return false;
+            if (eGrain == EWrite::eSkip)
+                continue;
             oGrain.m_bStatisticsValid = false;
             unsigned short* ptDest = oGrain.pData() + oLine.nVoxelStart;
             for (uint32_t v = 0; v < 16; ++v)

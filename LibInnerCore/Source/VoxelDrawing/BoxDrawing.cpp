@@ -59,28 +59,7 @@ struct SBoxShape
             *ptNew = 0;
             return true;
         }
-        const unsigned short v = s_atRing[iRing - 1];
-        switch (eOp)
-        {
-        case BOOLEAN_UNION:
-            *ptNew = std::max(tOld, v);
-            break;
-        case BOOLEAN_DIFFERENCE:
-            *ptNew = std::min(tOld, (unsigned short)(65535 - v));
-            break;
-        case BOOLEAN_INTERSECTION:
-            *ptNew = std::min(tOld, v);
-            break;
-        case BOOLEAN_EXCLUSION:
-            *ptNew = (unsigned short)(std::max(tOld, v) - std::min(tOld, v));
-            break;
-        case BOOLEAN_DIFFERENCE_SMOOTH:
-            *ptNew = (unsigned short)(std::max(tOld, v) - v);
-            break;
-        default:
-            *ptNew = 0;
-            break;
-        }
+        *ptNew = tBoolean<unsigned short>(tOld, s_atRing[iRing - 1], eOp);
         return true;
     }
 };

@@ -101,7 +101,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                 {
                     if (!oLock)
                         oLock.emplace(oBrick.m_oLock, std::source_location::current());
-                    return FieldWalk::bAllocateGrains(oBrick);
+                    return oBrick.bTryAllocate();
                 };
                 int aiLo[3], aiHi[3];
                 for (int a = 0; a < 3; ++a)

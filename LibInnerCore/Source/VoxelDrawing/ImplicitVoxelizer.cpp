@@ -1,5 +1,6 @@
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
+#include "DensityField/WriteRule.h"
 #include "VoxelDrawing/ImplicitPattern.h"
 
 #include <algorithm>
@@ -23,20 +24,13 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                     (float(vecOrigin.x + x) + 0.5f) * s, (float(vecOrigin.y + y) + 0.5f) * s,
                     (float(vecOrigin.z + z) + 0.5f) * s);
                 const unsigned short v = std::min(tPattern, ptSource ? ptSource[i] : poSource->m_tConstant);
-                if (!poTarget->bHasData())
+                const EWrite eWrite = eGrainWrite(*poTarget, v, fnDiffersFrom(v));
+                if (eWrite == EWrite::eSkip)
+                    continue;
+                if (eWrite == EWrite::eOutOfMemory)
                 {
-                    if (poTarget->m_bFresh)
-                    {
-                        poTarget->SetToConstantValue(v);
-                        continue;
-                    }
-                    if (poTarget->m_tConstant == v)
-                        continue;
-                    if (!poTarget->bAllocate(true))
-                    {
-                        *pbSuccess = false;
-                        return false;
-                    }
+                    *pbSuccess = false;
+                    return false;
                 }
                 poTarget->pData()[i] = v;
                 poTarget->m_bStatisticsValid = false;
