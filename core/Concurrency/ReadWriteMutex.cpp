@@ -61,105 +61,140 @@ int64_t YReadWriteMutex::iNowMs()
 namespace
 {
 // The read depths of the calling thread, per mutex it reads; a mutex leaves the list when
-// the thread's last read lock on it ends. Threads hold few locks at once.
-class CReadDepths
+// the thread's last read lock on it ends. Threads hold few read locks at once: the first
+// few entries live in a plain array in static thread storage (no initialisation guard, no
+// lookup through the dynamic thread-storage call), the rest in a vector.
+struct SReadDepth
 {
-public:
-    int* piFind(const YReadWriteMutex* poMutex)
+    const YReadWriteMutex* poMutex;
+    int iDepth;
+};
+
+constexpr int nInlineDepths = 16;
+
+struct SReadDepths
+{
+    SReadDepth a[nInlineDepths];
+    int n;
+};
+
+__attribute__((tls_model("initial-exec"))) thread_local SReadDepths t_oDepths;
+
+std::vector<SReadDepth>& aMoreDepths()
+{
+    thread_local std::vector<SReadDepth> t_a;
+    return t_a;
+}
+
+int* piFindDepth(const YReadWriteMutex* poMutex)
+{
+    SReadDepths& o = t_oDepths;
+    for (int i = 0; i < o.n; ++i)
+        if (o.a[i].poMutex == poMutex)
+            return &o.a[i].iDepth;
+    if (o.n == nInlineDepths)
+        for (SReadDepth& oMore : aMoreDepths())
+            if (oMore.poMutex == poMutex)
+                return &oMore.iDepth;
+    return nullptr;
+}
+
+void AddDepth(const YReadWriteMutex* poMutex)
+{
+    SReadDepths& o = t_oDepths;
+    if (o.n < nInlineDepths)
+        o.a[o.n++] = {poMutex, 1};
+    else
+        aMoreDepths().push_back({poMutex, 1});
+}
+
+void EraseDepth(const YReadWriteMutex* poMutex)
+{
+    SReadDepths& o = t_oDepths;
+    if (o.n == nInlineDepths)
     {
-        for (SEntry& o : m_aEntries)
-            if (o.poMutex == poMutex)
-                return &o.iDepth;
-        return nullptr;
-    }
-    int& riInsert(const YReadWriteMutex* poMutex)
-    {
-        m_aEntries.push_back({poMutex, 0});
-        return m_aEntries.back().iDepth;
-    }
-    void Erase(const YReadWriteMutex* poMutex)
-    {
-        for (SEntry& o : m_aEntries)
-            if (o.poMutex == poMutex)
+        std::vector<SReadDepth>& aMore = aMoreDepths();
+        for (SReadDepth& oMore : aMore)
+            if (oMore.poMutex == poMutex)
             {
-                o = m_aEntries.back();
-                m_aEntries.pop_back();
+                oMore = aMore.back();
+                aMore.pop_back();
                 return;
             }
     }
-
-private:
-    struct SEntry
-    {
-        const YReadWriteMutex* poMutex;
-        int iDepth;
-    };
-    std::vector<SEntry> m_aEntries;
-};
-
-CReadDepths& oReadDepths()
-{
-    thread_local CReadDepths t_o;
-    return t_o;
+    for (int i = 0; i < o.n; ++i)
+        if (o.a[i].poMutex == poMutex)
+        {
+            const bool bWasFull = o.n == nInlineDepths;
+            o.a[i] = o.a[--o.n];
+            // Keep the array full while entries wait in the vector.
+            if (bWasFull && !aMoreDepths().empty())
+            {
+                o.a[o.n++] = aMoreDepths().back();
+                aMoreDepths().pop_back();
+            }
+            return;
+        }
 }
 } // namespace
 
 void YReadWriteMutex::ReadLock(CLockSite* poSite)
 {
-    CReadDepths& oDepths = oReadDepths();
-    if (int* piDepth = oDepths.piFind(this))
+    if (int* piDepth = piFindDepth(this))
     {
         // Already counted among the readers: only the depth grows.
         ++*piDepth;
         return;
     }
-    const uint32_t nThread = nThisThread();
     uint32_t nState = m_nState.load(std::memory_order_relaxed);
     for (;;)
     {
-        if ((nState & nWriteBit) && m_nWriter.load(std::memory_order_relaxed) == nThread)
+        if (!(nState & nWriteBit))
+        {
+            if (m_nState.compare_exchange_weak(nState, nState + 1, std::memory_order_acquire,
+                                               std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        if (m_nWriter.load(std::memory_order_relaxed) == nThisThread())
         {
             // The writer reads its own object.
             m_nState.fetch_add(1, std::memory_order_acquire);
             break;
         }
-        if (nState & nWriteBit)
+        // Waiting writers do not hold new readers back: a thread that reads may be deep in
+        // recursive reads that another of its own locks depends on.
+        std::unique_lock oGuard(m_oLock);
+        if (m_nBlockedReaders++ == 0)
+            m_nState.fetch_or(nReaderWaitsBit);
+        if (m_nState.load() & nWriteBit)
         {
-            // Waiting writers do not hold new readers back: a thread that reads may be deep
-            // in recursive reads that another of its own locks depends on.
-            std::unique_lock oGuard(m_oLock);
-            if (m_nState.load() & nWriteBit)
-            {
-                poSite->BeginWait();
-                ++m_nBlockedReaders;
-                m_oReaderCondition.wait(oGuard, [&] { return !(m_nState.load() & nWriteBit); });
-                --m_nBlockedReaders;
-                // Writers set the write bit only under m_oLock, which this thread holds.
-                m_nState.fetch_add(1, std::memory_order_acquire);
-                oGuard.unlock();
-                poSite->EndWait();
-                break;
-            }
-            nState = m_nState.load(std::memory_order_relaxed);
-            continue;
-        }
-        if (m_nState.compare_exchange_weak(nState, nState + 1, std::memory_order_acquire,
-                                           std::memory_order_relaxed))
+            poSite->BeginWait();
+            m_oReaderCondition.wait(oGuard, [&] { return !(m_nState.load() & nWriteBit); });
+            // Writers set the write bit only under m_oLock, which this thread holds.
+            m_nState.fetch_add(1, std::memory_order_acquire);
+            if (--m_nBlockedReaders == 0)
+                m_nState.fetch_and(~nReaderWaitsBit);
+            oGuard.unlock();
+            poSite->EndWait();
             break;
+        }
+        if (--m_nBlockedReaders == 0)
+            m_nState.fetch_and(~nReaderWaitsBit);
+        nState = m_nState.load(std::memory_order_relaxed);
     }
-    oDepths.riInsert(this) = 1;
+    AddDepth(this);
 }
 
 void YReadWriteMutex::ReadUnlock()
 {
-    CReadDepths& oDepths = oReadDepths();
-    int* piDepth = oDepths.piFind(this);
+    int* piDepth = piFindDepth(this);
     // An unlock without a matching lock must not drive the counts negative.
     if (!piDepth)
         return;
     if (--*piDepth > 0)
         return;
-    oDepths.Erase(this);
+    EraseDepth(this);
     const uint32_t nState = m_nState.fetch_sub(1, std::memory_order_release) - 1;
     if ((nState & nReadersMask) == 0 && !(nState & nWriteBit) && (nState & nWriterWaitsBit))
     {
@@ -188,10 +223,17 @@ void YReadWriteMutex::WriteLock(CLockSite* poSite)
         ++m_iWriteDepth;
         return;
     }
+    const int* piDepth = piFindDepth(this);
+    const bool bUpgrade = piDepth && *piDepth > 0;
+    // Nobody reads or writes: the lock is taken without the inner mutex.
+    if (!bUpgrade && bTryTakeWrite())
+    {
+        m_nWriter.store(nThread, std::memory_order_relaxed);
+        m_iWriteDepth = 1;
+        return;
+    }
     std::unique_lock oGuard(m_oLock);
     // An upgrading reader does not wait for its own read lock.
-    const int* piDepth = oReadDepths().piFind(this);
-    const bool bUpgrade = piDepth && *piDepth > 0;
     if (bUpgrade)
         m_nState.fetch_sub(1, std::memory_order_relaxed);
     if (!bTryTakeWrite())
@@ -224,16 +266,21 @@ void YReadWriteMutex::WriteUnlock()
         --m_iWriteDepth;
         return;
     }
-    std::unique_lock oGuard(m_oLock);
     m_iWriteDepth = 0;
     m_nWriter.store(0, std::memory_order_relaxed);
     const uint32_t nState = m_nState.fetch_and(~nWriteBit, std::memory_order_release) & ~nWriteBit;
+    // Threads that block set their bit under m_oLock before they test the write bit: with
+    // neither bit set, nobody waits for this release.
+    if (!(nState & (nWriterWaitsBit | nReaderWaitsBit)))
+        return;
+    std::unique_lock oGuard(m_oLock);
     const bool bWriterWaits = m_nWaitingWriters > 0;
     // A waiting writer gets the lock first; but while the releasing thread still reads
     // (an upgrade, or a read taken inside the write) that writer cannot enter, and readers
     // blocked by the write may enter now: waking only the writer would leave them asleep
     // although nobody writes.
-    const bool bReadersMayEnter = m_nBlockedReaders > 0 && (!bWriterWaits || (nState & nReadersMask) > 0);
+    const bool bReadersMayEnter =
+        m_nBlockedReaders > 0 && (!bWriterWaits || (m_nState.load() & nReadersMask) > 0);
     oGuard.unlock();
     if (bWriterWaits)
         m_oWriterCondition.notify_one();

@@ -97,13 +97,14 @@ private:
     bool bTryTakeWrite();
 
     // The state word: the number of reading threads (a writer that upgraded not counted
-    // while it waits), the write bit and the bit telling releasing readers that a writer
-    // waits. Readers enter and leave with one atomic operation on it when nobody writes;
+    // while it waits), the write bit, and the bits telling releasing threads that a writer
+    // or a reader waits. Readers enter and leave with one atomic operation on it when nobody writes;
     // writers change it only under m_oLock, so that every wait sees its changes. A
     // thread's own read depth lives in a thread-local cache, not in the mutex.
+    static constexpr uint32_t nReaderWaitsBit = 1u << 29;
     static constexpr uint32_t nWriteBit = 1u << 30;
     static constexpr uint32_t nWriterWaitsBit = 1u << 31;
-    static constexpr uint32_t nReadersMask = nWriteBit - 1;
+    static constexpr uint32_t nReadersMask = nReaderWaitsBit - 1;
     std::atomic<uint32_t> m_nState{0};
     std::atomic<uint32_t> m_nWriter{0}; // the writing thread while the write bit is set
     int m_iWriteDepth = 0;              // touched only by the writing thread
