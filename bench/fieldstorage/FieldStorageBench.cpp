@@ -1,20 +1,32 @@
 // Saving and loading a 512^3 density field in a project file (MB/s of voxel data and the
 // archive's size), and its content hash. Two fields: a ball of radius 240 voxels (mostly
 // constant grains, as drawn solids are) and a field whose every grain holds noise (the
-// worst case: all 32768 grains own a block).
+// worst case: all 32768 grains own a block). The peers are zlib alone on the same brick
+// records: raw deflate of each record and raw inflate of each stream, one task per brick
+// on the engine's pool, as saving and loading run them. LoadFresh loads in a new process
+// each time, on a heap that has never held a field. Run under taskset -c 0 for the one-core
+// figures.
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ProjectFileWriter.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "Hashing/SHA1.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace Kv;
 
@@ -111,37 +123,201 @@ void Save(benchmark::State& state)
     state.counters["archive_MB"] = double(QFileInfo(strPath).size()) / 1e6;
 }
 
+std::shared_ptr<CDensityField> poLoadFile(const QString& strPath)
+{
+    CProjectFileReader oReader;
+    if (!oReader.bOpen(strPath))
+        return nullptr;
+    while (oReader.oXml().readNextStartElement() && oReader.oXml().name() != QLatin1String("DensityField"))
+        ;
+    return CDensityField::poLoadFromProjectFile(oReader);
+}
+
 void Load(benchmark::State& state)
 {
     CDensityField& f = oField(int(state.range(0)));
     const QString strPath = oDir().filePath(QStringLiteral("load%1.zip").arg(state.range(0)));
     bSave(f, strPath);
     for (auto _ : state)
-    {
-        CProjectFileReader oReader;
-        oReader.bOpen(strPath);
-        while (oReader.oXml().readNextStartElement() &&
-               oReader.oXml().name() != QLatin1String("DensityField"))
-            ;
-        if (!CDensityField::poLoadFromProjectFile(oReader))
+        if (!poLoadFile(strPath))
             state.SkipWithError("load failed");
+    state.counters["MB/s"] =
+        benchmark::Counter(dPayload(f) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The child of LoadFresh: loads the file once and prints the milliseconds it took.
+int LoadOnce(const char* pszPath)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool bOk = poLoadFile(QString::fromLocal8Bit(pszPath)) != nullptr;
+    const double dMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%.6f\n", bOk ? dMs : -1.0);
+    return bOk ? 0 : 1;
+}
+
+void LoadFresh(benchmark::State& state)
+{
+    CDensityField& f = oField(int(state.range(0)));
+    const QString strPath = oDir().filePath(QStringLiteral("fresh%1.zip").arg(state.range(0)));
+    bSave(f, strPath);
+    for (auto _ : state)
+    {
+        QProcess oChild;
+        oChild.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-once"), strPath});
+        if (!oChild.waitForFinished(60000) || oChild.exitCode() != 0)
+        {
+            state.SkipWithError("the loading process failed");
+            break;
+        }
+        state.SetIterationTime(oChild.readAllStandardOutput().trimmed().toDouble() / 1000.0);
     }
     state.counters["MB/s"] =
         benchmark::Counter(dPayload(f) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The records a save writes, brick by brick, uncompressed.
+std::vector<std::vector<uint8_t>> aBrickRecords(const CDensityField& f)
+{
+    std::vector<std::vector<uint8_t>> a(f.nBricks());
+    for (uint32_t n = 0; n < f.nBricks(); ++n)
+    {
+        const CDensityField::CBrick& b = f.oBrick(n);
+        std::vector<uint8_t>& r = a[n];
+        auto fnAppend = [&r](const void* p, size_t nBytes)
+        { r.insert(r.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + nBytes); };
+        if (!b.bHasGrains())
+        {
+            const unsigned short t = b.tConstant();
+            fnAppend(&t, 2);
+            continue;
+        }
+        uint8_t aBits[CDensityField::nBrickGrains / 8] = {};
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+            if (b.oGrain(g).bHasData())
+                aBits[g >> 3] |= uint8_t(1u << (g & 7));
+        fnAppend(aBits, sizeof(aBits));
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        {
+            const CDensityField::CGrain& o = b.oGrain(g);
+            if (o.bHasData())
+                fnAppend(o.pData(), 8192);
+            else
+                fnAppend(&o.m_tConstant, 2);
+        }
+    }
+    return a;
+}
+
+// Raw deflate at the archive's settings into a buffer of deflateBound bytes.
+std::vector<uint8_t> aDeflate(const std::vector<uint8_t>& aIn)
+{
+    z_stream o{};
+    deflateInit2(&o, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> aOut(deflateBound(&o, uLong(aIn.size())));
+    o.next_in = const_cast<uint8_t*>(aIn.data());
+    o.avail_in = uInt(aIn.size());
+    o.next_out = aOut.data();
+    o.avail_out = uInt(aOut.size());
+    deflate(&o, Z_FINISH);
+    aOut.resize(aOut.size() - o.avail_out);
+    deflateEnd(&o);
+    return aOut;
+}
+
+bool bInflate(const std::vector<uint8_t>& aIn, uint8_t* pOut, size_t nOut)
+{
+    z_stream o{};
+    inflateInit2(&o, -MAX_WBITS);
+    o.next_in = const_cast<uint8_t*>(aIn.data());
+    o.avail_in = uInt(aIn.size());
+    o.next_out = pOut;
+    o.avail_out = uInt(nOut);
+    const int iResult = inflate(&o, Z_FINISH);
+    inflateEnd(&o);
+    return iResult == Z_STREAM_END && o.avail_out == 0;
+}
+
+// One task per brick on the engine's pool.
+template <class F> void ForEachBrick(size_t nBricks, const F& fnBrick)
+{
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (size_t n = 0; n < nBricks; ++n)
+        poPool->AddWork([&fnBrick, n] { fnBrick(n); });
+    poPool->WaitForWork(false);
+}
+
+void ZlibDeflate(benchmark::State& state)
+{
+    CDensityField& f = oField(int(state.range(0)));
+    const std::vector<std::vector<uint8_t>> aRecords = aBrickRecords(f);
+    std::vector<std::vector<uint8_t>> aStreams(aRecords.size());
+    for (auto _ : state)
+        ForEachBrick(aRecords.size(), [&](size_t n) { aStreams[n] = aDeflate(aRecords[n]); });
+    state.counters["MB/s"] =
+        benchmark::Counter(dPayload(f) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ZlibInflate(benchmark::State& state)
+{
+    CDensityField& f = oField(int(state.range(0)));
+    const std::vector<std::vector<uint8_t>> aRecords = aBrickRecords(f);
+    std::vector<std::vector<uint8_t>> aStreams(aRecords.size()), aOut(aRecords.size());
+    for (size_t n = 0; n < aRecords.size(); ++n)
+    {
+        aStreams[n] = aDeflate(aRecords[n]);
+        aOut[n].resize(aRecords[n].size());
+    }
+    for (auto _ : state)
+        ForEachBrick(aRecords.size(),
+                     [&](size_t n)
+                     {
+                         if (!bInflate(aStreams[n], aOut[n].data(), aOut[n].size()))
+                             std::abort();
+                     });
+    state.counters["MB/s"] =
+        benchmark::Counter(dPayload(f) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Only grains that own a block are hashed; constant grains and bricks come from digest
+// caches, which are cleared before every run so that each run computes what it needs.
 void ContentHash(benchmark::State& state)
 {
     CDensityField& f = oField(int(state.range(0)));
+    double dHashed = 0;
+    for (uint32_t n = 0; n < f.nBricks(); ++n)
+        if (f.oBrick(n).bHasGrains())
+            for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+                dHashed += f.oBrick(n).oGrain(g).bHasData() ? 8192 : 0;
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (YSHA1::SUniformDigestCache* po : {&YSHA1::oGrainDigestCache(), &YSHA1::oBrickDigestCache()})
+            for (std::atomic<uint8_t>& b : po->abKnown)
+                b.store(0, std::memory_order_relaxed);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(f.strContentHash());
-    state.counters["voxel_MB/s"] =
-        benchmark::Counter(512.0 * 512 * 512 * 2 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    }
+    state.counters["hashed_MB/s"] =
+        benchmark::Counter(dHashed / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["hashed_MB"] = dHashed / 1e6;
 }
 } // namespace
 
 BENCHMARK(Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ContentHash)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication oApp(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0)
+        return LoadOnce(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
