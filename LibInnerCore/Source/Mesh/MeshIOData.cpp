@@ -79,14 +79,46 @@ void CMeshIOData::SetTriangleKey(uint32_t nTriangle, uint32_t nKey)
 namespace
 {
 
-template <typename T> void ApplyPermutation(std::vector<T>& a, const std::vector<uint64_t>& anOrder)
+template <typename T> void ApplyPermutation(std::vector<T>& a, const std::vector<uint32_t>& anOrder)
 {
     if (a.empty())
         return;
     std::vector<T> aSorted(a.size());
     for (size_t i = 0; i < a.size(); ++i)
-        aSorted[i] = a[uint32_t(anOrder[i])];
+        aSorted[i] = a[anOrder[i]];
     a.swap(aSorted);
+}
+
+// The stable order of the triangles by key. Keys are creation indices or solid numbers
+// (below the count) or deleted, so counting them is linear; other keys take a sort.
+std::vector<uint32_t> anKeyOrder(const std::vector<CMeshIOData::CTriangle>& aTriangles)
+{
+    const size_t n = aTriangles.size();
+    std::vector<uint32_t> anOrder(n);
+    bool bCountable = true;
+    for (size_t i = 0; i < n && bCountable; ++i)
+        bCountable = aTriangles[i].nKey < n || aTriangles[i].nKey == CMeshIOData::c_nDeleted;
+    if (bCountable)
+    {
+        // Bucket n holds the deleted triangles.
+        const auto nBucket = [n](uint32_t nKey)
+        { return nKey == CMeshIOData::c_nDeleted ? n : size_t(nKey); };
+        std::vector<uint32_t> anStart(n + 2, 0);
+        for (const CMeshIOData::CTriangle& o : aTriangles)
+            ++anStart[nBucket(o.nKey) + 1];
+        for (size_t b = 0; b <= n; ++b)
+            anStart[b + 1] += anStart[b];
+        for (size_t i = 0; i < n; ++i)
+            anOrder[anStart[nBucket(aTriangles[i].nKey)]++] = uint32_t(i);
+        return anOrder;
+    }
+    std::vector<uint64_t> anPairs(n);
+    for (size_t i = 0; i < n; ++i)
+        anPairs[i] = uint64_t(aTriangles[i].nKey) << 32 | uint32_t(i);
+    std::sort(anPairs.begin(), anPairs.end());
+    for (size_t i = 0; i < n; ++i)
+        anOrder[i] = uint32_t(anPairs[i]);
+    return anOrder;
 }
 
 } // namespace
@@ -100,11 +132,8 @@ void CMeshIOData::SortTrianglesByKey()
     if (bSorted)
         return;
 
-    // One permutation, from the triangle keys, for all four arrays: (key, index) pairs.
-    std::vector<uint64_t> anOrder(n);
-    for (size_t i = 0; i < n; ++i)
-        anOrder[i] = uint64_t(aTriangles[i].nKey) << 32 | uint32_t(i);
-    std::sort(anOrder.begin(), anOrder.end());
+    // One permutation, from the triangle keys, for all four arrays.
+    const std::vector<uint32_t> anOrder = anKeyOrder(aTriangles);
     ApplyPermutation(aTriangles, anOrder);
     ApplyPermutation(aTriangleUVs, anOrder);
     ApplyPermutation(aTriangleMaterials, anOrder);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace Kv::MeshSteps
 {
@@ -51,32 +52,44 @@ float fWeldTolerance(const CVoxelSize& oVoxelSize)
 namespace
 {
 
-// Two 64-bit words compared in order, then the vertex's index before sorting.
-struct SSortRecord
+// A vertex's sort key as K 32-bit words, least significant first, and its index.
+template <int K> struct SRadixRecord
 {
-    uint64_t nHigh;
-    uint64_t nLow;
+    uint32_t anKey[K];
     uint32_t nIndex;
-
-    bool operator<(const SSortRecord& o) const
-    {
-        if (nHigh != o.nHigh)
-            return nHigh < o.nHigh;
-        if (nLow != o.nLow)
-            return nLow < o.nLow;
-        return nIndex < o.nIndex;
-    }
 };
 
-template <typename FRecord> void SortVertices(CMeshIOData& oMesh, FRecord fnRecord)
+// Stable LSD radix sort over 16-bit digits; digits that are the same in every record are
+// skipped. Linear in the record count, which the vertex sorts of large meshes need.
+template <int K> void RadixSort(std::vector<SRadixRecord<K>>& aRecords)
+{
+    constexpr int c_nDigits = 2 * K;
+    const size_t n = aRecords.size();
+    std::vector<uint32_t> anCounts(size_t(c_nDigits) << 16, 0);
+    for (const SRadixRecord<K>& o : aRecords)
+        for (int d = 0; d < c_nDigits; ++d)
+            ++anCounts[(size_t(d) << 16) + ((o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF)];
+    std::vector<SRadixRecord<K>> aOther(n);
+    for (int d = 0; d < c_nDigits; ++d)
+    {
+        uint32_t* pnCount = anCounts.data() + (size_t(d) << 16);
+        const uint32_t nFirstDigit = (aRecords[0].anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF;
+        if (pnCount[nFirstDigit] == n)
+            continue;
+        uint32_t nStart = 0;
+        for (size_t i = 0; i < 0x10000; ++i)
+            nStart += std::exchange(pnCount[i], nStart);
+        for (const SRadixRecord<K>& o : aRecords)
+            aOther[pnCount[(o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF]++] = o;
+        aRecords.swap(aOther);
+    }
+}
+
+// Reorders the vertices (and their colours) as the sorted records say.
+template <int K> void ApplyOrder(CMeshIOData& oMesh, const std::vector<SRadixRecord<K>>& aRecords)
 {
     std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
     const size_t n = aVertices.size();
-    std::vector<SSortRecord> aRecords(n);
-    for (size_t i = 0; i < n; ++i)
-        aRecords[i] = fnRecord(aVertices[i], uint32_t(i));
-    std::sort(aRecords.begin(), aRecords.end());
-
     std::vector<CMeshIOData::CVertex> aSorted(n);
     for (size_t k = 0; k < n; ++k)
         aSorted[k] = aVertices[aRecords[k].nIndex];
@@ -96,26 +109,38 @@ template <typename FRecord> void SortVertices(CMeshIOData& oMesh, FRecord fnReco
 
 void SortVerticesByPosition(CMeshIOData& oMesh)
 {
-    SortVertices(oMesh,
-                 [](const CMeshIOData::CVertex& o, uint32_t i)
-                 {
-                     const TY3Vector<float>& v = o.vecPosition;
-                     return SSortRecord{uint64_t(nOrderedBits(v.z)) << 32 | nOrderedBits(v.y),
-                                        uint64_t(nOrderedBits(v.x)) << 32 | nCreationIndex(o.nTag), i};
-                 });
+    // Records start in creation order (the tags are a permutation of the indices), so the
+    // stable sort by (z, y, x) leaves equal positions in creation order.
+    const std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
+    if (aVertices.empty())
+        return;
+    std::vector<SRadixRecord<3>> aRecords(aVertices.size());
+    for (size_t i = 0; i < aVertices.size(); ++i)
+    {
+        const TY3Vector<float>& v = aVertices[i].vecPosition;
+        aRecords[nCreationIndex(aVertices[i].nTag)] = {
+            {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)}, uint32_t(i)};
+    }
+    RadixSort(aRecords);
+    ApplyOrder(oMesh, aRecords);
 }
 
 void SortVerticesByKey(CMeshIOData& oMesh)
 {
-    for (CMeshIOData::CVertex& o : oMesh.aVertices)
-        o.fGetSortKey();
-    SortVertices(oMesh,
-                 [](const CMeshIOData::CVertex& o, uint32_t i)
-                 {
-                     const TY3Vector<float>& v = o.vecPosition;
-                     return SSortRecord{uint64_t(nOrderedBits(o.fSortKey)) << 32 | nOrderedBits(v.z),
-                                        uint64_t(nOrderedBits(v.y)) << 32 | nOrderedBits(v.x), i};
-                 });
+    const std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
+    if (aVertices.empty())
+        return;
+    std::vector<SRadixRecord<4>> aRecords(aVertices.size());
+    for (size_t i = 0; i < aVertices.size(); ++i)
+    {
+        CMeshIOData::CVertex& o = oMesh.aVertices[i];
+        const TY3Vector<float>& v = o.vecPosition;
+        aRecords[i] = {
+            {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z), nOrderedBits(o.fGetSortKey())},
+            uint32_t(i)};
+    }
+    RadixSort(aRecords);
+    ApplyOrder(oMesh, aRecords);
 }
 
 bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation)

@@ -57,7 +57,8 @@ inline uint32_t nOrderedBits(float f)
 }
 
 // Reorders the vertices by (z, y, x), equal positions by creation index (the low 31 bits
-// of the tag), and the vertex colours with them.
+// of the tag, which must be a permutation of the indices), and the vertex colours with
+// them.
 void SortVerticesByPosition(CMeshIOData& oMesh);
 // Reorders the vertices by (sort key, z, y, x), equal ones keeping their order, and the
 // vertex colours with them.

@@ -32,51 +32,50 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
 
     CStepProgress oProgress(poProgress, {0.05f, 0.42f, 0.42f, 0.06f, 0.02f, 0.03f});
 
-    // Vertex to live triangles, as one flat list per vertex (offsets into one array).
+    // Pieces by union-find over the live triangles' corners: a root is always the lowest
+    // vertex of its piece (the larger root joins the smaller), so numbering the roots in
+    // vertex order numbers each piece by its lowest vertex, as a flood fill seeded in
+    // vertex order would. Used vertices are marked with tag 0 on the way.
     oProgress.BeginStep(0);
     for (CVertex& o : aVertices)
         o.nTag = c_nDeleted;
-    std::vector<uint32_t> anListStart(n + 1, 0);
-    for (const CTriangle& o : aTriangles)
-        if (o.nKey != c_nDeleted)
-            for (uint32_t c : o.anVertices)
-                ++anListStart[c + 1];
+    std::vector<uint32_t> anParent(n);
     for (size_t v = 0; v < n; ++v)
-        anListStart[v + 1] += anListStart[v];
-    std::vector<uint32_t> anListEnd(anListStart.begin(), anListStart.end() - 1);
-    std::vector<uint32_t> anTriangleOf(anListStart[n]);
-    for (size_t t = 0; t < nTriangles; ++t)
-        if (aTriangles[t].nKey != c_nDeleted)
-            for (uint32_t c : aTriangles[t].anVertices)
-                anTriangleOf[anListEnd[c]++] = uint32_t(t);
+        anParent[v] = uint32_t(v);
+    const auto nFind = [&](uint32_t v)
+    {
+        while (anParent[v] != v)
+            v = anParent[v] = anParent[anParent[v]];
+        return v;
+    };
 
-    // Flood fill; a vertex's list is emptied once visited, so it never seeds again.
     oProgress.BeginStep(1);
-    std::vector<uint32_t> anStack;
-    anStack.reserve(n);
+    for (size_t t = 0; t < nTriangles; ++t)
+    {
+        if (oProgress.bAbortAt(t, nTriangles))
+            return;
+        const CTriangle& o = aTriangles[t];
+        if (o.nKey == c_nDeleted)
+            continue;
+        uint32_t nRoot = nFind(o.anVertices[0]);
+        for (uint32_t c : o.anVertices)
+        {
+            aVertices[c].nTag = 0;
+            uint32_t nOther = nFind(c);
+            if (nOther < nRoot)
+                std::swap(nOther, nRoot);
+            anParent[nOther] = nRoot;
+        }
+    }
     uint32_t nSolid = 0;
     for (size_t v = 0; v < n; ++v)
     {
         if (oProgress.bAbortAt(v, n))
             return;
-        if (anListStart[v] == anListEnd[v])
+        if (aVertices[v].nTag == c_nDeleted)
             continue;
-        aVertices[v].nTag = nSolid;
-        anStack.push_back(uint32_t(v));
-        while (!anStack.empty())
-        {
-            const uint32_t u = anStack.back();
-            anStack.pop_back();
-            for (uint32_t i = anListStart[u]; i < anListEnd[u]; ++i)
-                for (uint32_t w : aTriangles[anTriangleOf[i]].anVertices)
-                    if (aVertices[w].nTag == c_nDeleted)
-                    {
-                        aVertices[w].nTag = nSolid;
-                        anStack.push_back(w);
-                    }
-            anListEnd[u] = anListStart[u];
-        }
-        ++nSolid;
+        const uint32_t nRoot = nFind(uint32_t(v));
+        aVertices[v].nTag = nRoot == v ? nSolid++ : aVertices[nRoot].nTag;
     }
 
     oProgress.BeginStep(2);
