@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include <sys/mman.h>
+
 using Kv::CMeshIOData;
 using namespace MeshTest;
 
@@ -194,4 +196,18 @@ TEST(STLReading, AsciiUnderADecimalCommaLocale)
     ASSERT_TRUE(bCommaLocale);
     ASSERT_NE(po, nullptr) << strError.toStdString();
     EXPECT_EQ(po->aVertices[0].vecPosition, TY3Vector<float>(1.5f, 0.25f, -2.75f));
+}
+
+// A text beyond 1 GiB is never scanned as ASCII. The image is untouched anonymous memory,
+// so the test costs no more than the pages the reader looks at.
+TEST(STLReading, OversizedTextIsRefusedUnread)
+{
+    const size_t nSize = (size_t(1) << 30) + 1;
+    void* p = ::mmap(nullptr, nSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    QString strError;
+    const auto po = poRead(QByteArray::fromRawData(static_cast<const char*>(p), int(nSize)), strError);
+    ::munmap(p, nSize);
+    EXPECT_EQ(po, nullptr);
+    EXPECT_EQ(strError, "part.stl: Maximum supported file size for STL files exceeded.");
 }
