@@ -121,6 +121,29 @@ TEST(Welding, CornersExactlyTolApart)
     EXPECT_EQ(o.oWeldVerticesWithTheSamePosition(c_oQuarter, nullptr), std::make_pair(2u, 0u));
 }
 
+// The key-window scans stop only once the key difference exceeds tol: a far vertex whose key
+// lies between two close corners must not end the search.
+TEST(Welding, FarVertexBetweenInKeyOrder)
+{
+    const TY3Vector<float> vecKeyDirection = TY3Vector<float>(1.41421f, 2.71828f, 3.14159f).vecNormalized();
+    const float fShift = 0.0004f; // within the import tolerance of 0.001
+    const float fGap = fShift * vecKeyDirection.x;
+    const TY3Vector<float> vecAside =
+        vecKeyDirection * (0.5f * fGap) + TY3Vector<float>(2.71828f, -1.41421f, 0);
+    const TY3Vector<float> f1 = TY3Vector<float>(1, 0, 0) + vecAside,
+                           f2 = TY3Vector<float>(0, 1, 0) + vecAside;
+    const std::vector<Facet> aFacets = {{0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                        {1 + fShift, 0, 0, 1 + fShift, 1, 0, fShift, 1, 0},
+                                        {f1.x, f1.y, f1.z, f2.x, f2.y, f2.z, 9, 9, 9}};
+    for (EWeld e : {EWeld::eEdges, EWeld::eClean})
+    {
+        SCOPED_TRACE(int(e));
+        CMeshIOData o = oSoup(aFacets);
+        nWeld(o, e, c_oImport);
+        EXPECT_EQ(oUsedVertices(o).size(), 7u);
+    }
+}
+
 TEST(Welding, PositionWeldGuards)
 {
     CReportListener oListener;
