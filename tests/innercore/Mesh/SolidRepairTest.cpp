@@ -243,6 +243,23 @@ TEST(SolidRepair, BoxesSharingAnEdge)
     }
 }
 
+TEST(SolidRepair, SplitPiecesKnowWhetherTheyAreOpen)
+{
+    // The second box without its top (triangles 14 and 15): only that piece is open.
+    auto po = poBoxesSharingEdge();
+    po->aTriangles.erase(po->aTriangles.begin() + 42, po->aTriangles.begin() + 48);
+    po->aTriangleInfos.resize(22);
+    ASSERT_TRUE(po->EnforceManifoldness());
+    EXPECT_FALSE(po->bWatertight);
+    std::vector<std::shared_ptr<Kv::CSolid>> apo;
+    po->SplitIntoConnectedSolids(apo);
+    ASSERT_EQ(apo.size(), 2u);
+    EXPECT_TRUE(apo[0]->bWatertight);
+    EXPECT_TRUE(apo[0]->aBoundaryEdges.empty());
+    EXPECT_FALSE(apo[1]->bWatertight);
+    EXPECT_EQ(apo[1]->aBoundaryEdges.size(), 4u);
+}
+
 TEST(SolidRepair, FansMeetingAtOneVertex)
 {
     ClearMessages();
