@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <deque>
 #include <thread>
 
 using namespace Kv;
@@ -185,8 +186,9 @@ TEST(ShaperRegistry, AppsRegisterWhileOtherThreadsCreate)
                 }
             });
     // Factories live for the process: the registry keeps their addresses.
+    static std::deque<CTestFactory<CTestOutput>> s_aoLate;
     for (int n = 0; n < 300; ++n)
-        new CTestFactory<CTestOutput>(SHAPER_TYPE_OUTPUT, QString("Late%1").arg(n));
+        s_aoLate.emplace_back(SHAPER_TYPE_OUTPUT, QString("Late%1").arg(n));
     bDone = true;
     for (std::thread& o : aThreads)
         o.join();
