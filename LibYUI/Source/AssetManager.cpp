@@ -21,6 +21,14 @@ const bool s_bConfigurationLoader = []
     return true;
 }();
 
+// Layers below the UI library add their asset providers (the project's open file) here.
+const bool s_bProviderRegistrar = []
+{
+    YSetAssetProviderRegistrar([](std::shared_ptr<IYAssetProvider> poProvider)
+                               { YAssetManager::oGetInstance().AddAssetProvider(std::move(poProvider)); });
+    return true;
+}();
+
 } // namespace
 
 YAssetManager& YAssetManager::oGetInstance()
@@ -49,10 +57,37 @@ QString YAssetManager::strAssetFolder() const
     return oApp.isDir() ? oApp.absoluteFilePath() : oApp.absolutePath();
 }
 
+void YAssetManager::AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider)
+{
+    if (!poProvider)
+        return;
+    std::lock_guard oLock(m_oMutex);
+    m_apoProviders.push_back(std::move(poProvider));
+}
+
 QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrFoundPath, bool bWarn)
 {
+    const bool bAbsolute = QDir::isAbsolutePath(strPath);
+    const QString strRelative = bAbsolute ? QString() : strPath;
+    // A copy, so that providers run without the lock and may load assets themselves.
+    std::vector<std::shared_ptr<IYAssetProvider>> apoProviders;
+    {
+        std::lock_guard oLock(m_oMutex);
+        apoProviders = m_apoProviders;
+    }
+    for (const auto& poProvider : apoProviders)
+    {
+        QByteArray ab = poProvider->oLoad(strRelative);
+        if (!ab.isEmpty())
+        {
+            if (pstrFoundPath)
+                *pstrFoundPath = strRelative;
+            return ab;
+        }
+    }
+
     QString strFound;
-    if (QDir::isAbsolutePath(strPath))
+    if (bAbsolute)
         strFound = strPath;
     else
     {

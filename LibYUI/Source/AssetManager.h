@@ -1,11 +1,16 @@
 #pragma once
 
-// Finds the files an app ships with (its assets) by path.
+// Finds the files an app ships with (its assets) by path, asking the asset providers (an
+// open project file, say) first.
+
+#include "Runtime/AssetProvider.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class YAssetManager
 {
@@ -14,8 +19,10 @@ public:
 
     static YAssetManager& oGetInstance();
 
-    // The bytes of the asset at strPath: an absolute path as it is, a relative one below
-    // the app's asset folder. Empty when not found; then, when bWarn, the error
+    // The bytes of the asset at strPath. A relative path is first asked of the providers,
+    // in the order they were added, the first non-empty answer winning (the found path is
+    // then the relative path); else it is looked up below the app's asset folder. An
+    // absolute path is read as it is. Empty when not found; then, when bWarn, the error
     // "oLoadAsset: Asset <path> not found" is reported. The found path goes to
     // pstrFoundPath when given.
     QByteArray oLoadAsset(const QString& strPath, QString* pstrFoundPath = nullptr, bool bWarn = true);
@@ -25,8 +32,13 @@ public:
     void SetAssetFolder(const QString& strFolder);
     QString strAssetFolder() const;
 
+    // Appends a provider; providers are never removed. An empty pointer is ignored.
+    void AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider);
+
 private:
-    // Guards m_strAssetFolder; never held while reporting.
+    // Guards m_strAssetFolder and m_apoProviders; never held while reporting or while a
+    // provider runs.
     mutable std::mutex m_oMutex;
     QString m_strAssetFolder;
+    std::vector<std::shared_ptr<IYAssetProvider>> m_apoProviders;
 };

@@ -1,11 +1,134 @@
 #pragma once
 
-// A recipe: the named chain of shaper steps that builds a part, with its voxel size and the
-// store of operands its steps read and write. Shapers receive it by pointer and pass it on.
+// A recipe: the named chain of shaper steps that builds a part, with everything a run of
+// those steps needs: the voxel size the shapers work at, the operands the steps hand to
+// each other, the values returned to the project, overrides of material properties and
+// the app's own bytes. Shapers receive it by pointer and pass it on.
+//
+// The project owns one recipe and runs copies of it. A copy shares the steps and the abort
+// flag of its source, so setting the flag on the project's recipe stops the copy in its
+// run, and starts with its own locks, no operands and no returns.
+//
+// Locks: m_oRecipeMutex guards the content (name, steps, custom data, voxel size,
+// overrides) of a recipe that several threads reach; copies are taken under its read lock,
+// the content is replaced under its write lock, by the callers. The returns are reached
+// only through the access guards, which hold m_oReturnsMutex. Stored operands and
+// overrides belong to the thread that owns the recipe (or holds its write lock).
+
+#include "Concurrency/ReadWriteMutex.h"
+#include "DensityField/VoxelSize.h"
+#include "GeometryInstance/Operand.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace Kv
 {
 
-class CRecipe;
+class CRecipeStep;
+
+class CRecipe
+{
+public:
+    using TStepList = std::vector<std::shared_ptr<CRecipeStep>>;
+
+    // Holds the returns locked for reading while it lives.
+    class CReadAccessReturns
+    {
+    public:
+        // Blocks until the calling thread holds the read lock. The file and line name the
+        // caller in the lock's wait log.
+        CReadAccessReturns(CRecipe* poRecipe, const char* pszFile, int iLine);
+        virtual ~CReadAccessReturns();
+        CReadAccessReturns(const CReadAccessReturns&) = delete;
+        CReadAccessReturns& operator=(const CReadAccessReturns&) = delete;
+
+        CRecipe* poRecipe() const { return m_poRecipe; }
+        const COperandVector& oReturns() const { return m_poRecipe->m_oReturns; }
+
+    protected:
+        CRecipe* m_poRecipe;
+
+    private:
+        YReadWriteMutex::CReadLock m_oReadLock;
+    };
+
+    // Holds the returns locked for writing while it lives: the read lock first, then the
+    // write lock (an upgrade), released in the reverse order. Project operations that
+    // change the main result take it as proof that the caller holds the lock.
+    class CWriteAccessReturns : public CReadAccessReturns
+    {
+    public:
+        CWriteAccessReturns(CRecipe* poRecipe, const char* pszFile, int iLine);
+        ~CWriteAccessReturns() override;
+
+        using CReadAccessReturns::oReturns;
+        COperandVector& oReturns() { return m_poRecipe->m_oReturns; }
+        // Stores the operand at the index, lengthening the returns with empty entries as
+        // needed.
+        void SetReturn(std::size_t nIndex, std::shared_ptr<IOperand> poOperand);
+
+    private:
+        YReadWriteMutex::CWriteLock m_oWriteLock;
+    };
+
+    // m_iCurrentStep designating no step; any position at or past the end designates the
+    // end of the list, whatever steps it holds later.
+    static constexpr int64_t iNoStep = -1;
+    static constexpr int64_t iEndOfSteps = INT64_MAX;
+
+    // The project's recipe: no name, no steps, the current step at the end, 10 voxels per
+    // unit.
+    CRecipe();
+    // The voxel size is built once; zero voxels per unit is reported by it, and the recipe
+    // is still made.
+    CRecipe(const QString& strName, float fVoxelsPerUnit);
+    // Copies the content, sharing the step objects and the abort flag; new locks, no
+    // stored operands, no returns, no current step.
+    CRecipe(const CRecipe& oOther);
+    // Copies the content; keeps this recipe's abort flag, locks, stored operands, returns
+    // and current step.
+    CRecipe& operator=(const CRecipe& oOther);
+    virtual ~CRecipe();
+
+    // The returns, locked for writing until the last share of the guard is released.
+    std::shared_ptr<CWriteAccessReturns> poWriteReturns(const char* pszFile, int iLine);
+    // The returns, locked for reading likewise.
+    std::shared_ptr<CReadAccessReturns> poReadReturns(const char* pszFile, int iLine);
+
+    // Keys are compared without regard to case (stored lower-cased). An empty value
+    // removes the key.
+    void OverrideMaterialProperty(const QString& strKey, const QString& strValue);
+    void ClearOverriddenProperty(const QString& strKey);
+    QString strOverriddenProperty(const QString& strKey, const QString& strDefault) const;
+    // By lower-cased key.
+    const std::map<QString, QString>& oMaterialOverrides() const { return m_oMaterialOverrides; }
+
+    // The step m_iCurrentStep designates; empty for no step and for the end.
+    std::shared_ptr<CRecipeStep> poCurrentStep() const;
+
+    QString m_strName;
+    TStepList m_oSteps;
+    int64_t m_iCurrentStep = iNoStep;
+    QByteArray m_oCustomData;
+    // Set by any thread to stop a run before its next step; shared with copies.
+    std::shared_ptr<std::atomic<bool>> m_pbAbort;
+    YReadWriteMutex m_oRecipeMutex;
+    CVoxelSize m_oVoxelSize;
+    // Variable name (as the step commands write it, compared exactly) to the operand it
+    // holds during a run.
+    std::map<QString, std::shared_ptr<IOperand>> m_oStoredOperands;
+
+private:
+    COperandVector m_oReturns;
+    YReadWriteMutex m_oReturnsMutex;
+    std::map<QString, QString> m_oMaterialOverrides;
+};
 
 } // namespace Kv

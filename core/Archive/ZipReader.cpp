@@ -217,6 +217,11 @@ std::unique_ptr<YZipEntryStream> YZipReader::poOpenStream(const QString& strName
     return poStream;
 }
 
+bool YZipReader::bHasEntry(const QString& strName) const
+{
+    return m_poArchive && m_poArchive->mapIndex.contains(strName);
+}
+
 bool YZipReader::bReadFile(const QString& strName, QByteArray& baOut)
 {
     if (!m_poArchive)

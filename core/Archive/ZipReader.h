@@ -32,6 +32,8 @@ public:
     // entries at the same time; each reader serves one thread at a time.
     bool bOpenAgain(YZipReader& oOther) const;
 
+    // Whether an archive is open and has an entry of exactly this name; reports nothing.
+    bool bHasEntry(const QString& strName) const;
     // Reads the whole entry. Closes an entry opened for streaming.
     bool bReadFile(const QString& strName, QByteArray& baOut);
 

@@ -3,6 +3,7 @@
 #include "Archive/ZipWriter.h"
 #include "Runtime/Error.h"
 #include "support/RandomBytes.h"
+#include "support/ZipCheck.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -52,48 +53,8 @@ void WriteAll(const QString& strPath, const QByteArray& ba)
     ASSERT_EQ(oFile.write(ba), ba.size());
 }
 
-struct SRun
-{
-    int iExit = -1;
-    QString strOutput;
-};
-
-SRun RunProgram(const QString& strProgram, const QStringList& lstArgs)
-{
-    QProcess oProcess;
-    oProcess.setProcessChannelMode(QProcess::MergedChannels);
-    oProcess.start(strProgram, lstArgs);
-    SRun oRun;
-    if (!oProcess.waitForFinished(60000))
-        return oRun;
-    oRun.iExit = oProcess.exitStatus() == QProcess::NormalExit ? oProcess.exitCode() : -1;
-    oRun.strOutput = QString::fromUtf8(oProcess.readAll());
-    return oRun;
-}
-
-// Python's zipfile as an independent reader: tests every entry's CRC, then prints per
-// entry its name, the encryption bit, the size, a digest of the content and the time.
-SRun PythonList(const QString& strArchive, const QString& strPassword = QString())
-{
-    const QString strScript =
-        QStringLiteral("import sys, zipfile, hashlib\n"
-                       "z = zipfile.ZipFile(sys.argv[1])\n"
-                       "if len(sys.argv) > 2: z.setpassword(sys.argv[2].encode())\n"
-                       "bad = z.testzip()\n"
-                       "if bad is not None: sys.exit('bad entry ' + bad)\n"
-                       "for i in z.infolist():\n"
-                       "    d = z.read(i.filename)\n"
-                       "    print(i.filename, i.flag_bits & 1, len(d), hashlib.sha1(d).hexdigest(), "
-                       "'%04d-%02d-%02d %02d:%02d:%02d' % i.date_time)\n");
-    QStringList lstArgs{QStringLiteral("-c"), strScript, strArchive};
-    if (!strPassword.isEmpty())
-        lstArgs << strPassword;
-    // The system's interpreter: a version manager's wrapper in PATH would cost seconds.
-    const QString strPython = QFile::exists(QStringLiteral("/usr/bin/python3"))
-                                  ? QStringLiteral("/usr/bin/python3")
-                                  : QStringLiteral("python3");
-    return RunProgram(strPython, lstArgs);
-}
+using TestSupport::RunProgram;
+using TestSupport::SRun;
 
 QString Sha1Hex(const QByteArray& ba);
 
@@ -216,7 +177,7 @@ TEST_F(ZipArchive, RoundTripWithParallelEntries)
 
     const SRun oUnzip = RunProgram(QStringLiteral("unzip"), {QStringLiteral("-tq"), strPath});
     EXPECT_EQ(oUnzip.iExit, 0) << oUnzip.strOutput.toStdString();
-    const SRun oPython = PythonList(strPath);
+    const SRun oPython = TestSupport::PythonZipList(strPath);
     ASSERT_EQ(oPython.iExit, 0) << oPython.strOutput.toStdString();
     const QStringList lstLines = oPython.strOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lstLines.size(), nParallel + 3);
@@ -311,7 +272,7 @@ TEST_F(ZipArchive, PasswordEncryptsOneAtATimeEntries)
     const SRun oUnzip = RunProgram(QStringLiteral("unzip"),
                                    {QStringLiteral("-tq"), QStringLiteral("-P"), strPassword, strPath});
     EXPECT_EQ(oUnzip.iExit, 0) << oUnzip.strOutput.toStdString();
-    const SRun oPython = PythonList(strPath, strPassword);
+    const SRun oPython = TestSupport::PythonZipList(strPath, strPassword);
     ASSERT_EQ(oPython.iExit, 0) << oPython.strOutput.toStdString();
     const QStringList lstLines = oPython.strOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lstLines.size(), 3);
@@ -404,7 +365,7 @@ TEST_F(ZipArchive, FailedSaveKeepsPreviousFile)
     YZipWriter oWriter;
     ASSERT_TRUE(oWriter.bOpen(strPath));
     ASSERT_TRUE(oWriter.bClose());
-    const SRun oPython = PythonList(strPath);
+    const SRun oPython = TestSupport::PythonZipList(strPath);
     EXPECT_EQ(oPython.iExit, 0) << oPython.strOutput.toStdString();
     EXPECT_TRUE(oPython.strOutput.isEmpty());
     YZipReader oReader;

@@ -1,0 +1,44 @@
+#pragma once
+
+// One step of a recipe: a command whose name is a registered shaper's, with the facts about
+// that shaper the recipe's run and its cache hash need, taken when the step is made.
+
+#include "Framework/Shaper.h"
+#include "Runtime/Command.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace Kv
+{
+
+class CRecipeStep
+{
+public:
+    // Looks the command's name up among the registered shapers. An unknown name gives
+    // shaper type 0, empty signature and return types, and a hash over the voxel size.
+    explicit CRecipeStep(const YCommand& oCommand);
+    virtual ~CRecipeStep();
+
+    const YCommand& oCommand() const { return m_oCommand; }
+    // 0 when no shaper of the command's name is registered.
+    EShaperType eShaperType() const { return m_eShaperType; }
+    // Whether the recipe's voxels per unit enter the step's cache hash: the shaper takes
+    // or returns a density field.
+    bool bHashVoxelSize() const { return m_bHashVoxelSize; }
+    const QString& strSignature() const { return m_strSignature; }
+    const QString& strReturnTypes() const { return m_strReturnTypes; }
+
+    // The command's estimated bytes plus the step's own.
+    uint64_t lnApproxRAMUsage() const;
+
+private:
+    YCommand m_oCommand;
+    EShaperType m_eShaperType = EShaperType(0);
+    bool m_bHashVoxelSize = true;
+    QString m_strSignature;
+    QString m_strReturnTypes;
+};
+
+} // namespace Kv

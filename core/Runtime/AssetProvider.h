@@ -1,0 +1,30 @@
+#pragma once
+
+// A source of assets beside the app's own files (an open project file, say). The asset
+// manager asks its providers, in the order they were added, before it looks on disk.
+//
+// The asset manager lives in the UI library, above the layers that make providers; it
+// installs a registrar here, and bYAddAssetProvider hands providers to it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IYAssetProvider
+{
+public:
+    virtual ~IYAssetProvider() = default;
+    // The bytes stored under the name, compared exactly; empty when the provider does not
+    // have it. Called on whatever thread loads an asset.
+    virtual QByteArray oLoad(const QString& strName) = 0;
+};
+
+using TYAssetProviderRegistrar = std::function<void(std::shared_ptr<IYAssetProvider>)>;
+
+// Installs the function bYAddAssetProvider hands providers to (the asset manager's).
+void YSetAssetProviderRegistrar(TYAssetProviderRegistrar fnRegistrar);
+// Adds the provider to the asset manager for the rest of the process. False when no asset
+// manager has installed its registrar or the provider is empty.
+bool bYAddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider);

@@ -1,0 +1,71 @@
+#include "AssetManager.h"
+#include "Archive/ProjectFileReader.h"
+#include "Archive/ZipWriter.h"
+#include "Runtime/AssetProvider.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Answers every name; asks the asset manager for its folder on the way, which waits
+// forever if the manager still holds its lock while providers run.
+class CCatchAllProvider : public IYAssetProvider
+{
+public:
+    QByteArray oLoad(const QString& strName) override
+    {
+        (void)YAssetManager::oGetInstance().strAssetFolder();
+        return "catch-all " + strName.toUtf8();
+    }
+};
+
+void WriteFile(const QString& strPath, const QByteArray& ab)
+{
+    QFile o(strPath);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+    ASSERT_EQ(ab.size(), o.write(ab));
+}
+
+} // namespace
+
+// A project's reader, added through the hook the lower layers use, answers before the
+// asset folder; providers answer in the order they were added.
+TEST(AssetManager, ProvidersAnswerFirstInOrder)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(QDir(oDir.path()).mkpath(QStringLiteral("assets/ui")));
+    WriteFile(oDir.filePath(QStringLiteral("assets/ui/Panel.xml")), "from the folder");
+    WriteFile(oDir.filePath(QStringLiteral("assets/ui/Other.xml")), "other from the folder");
+    {
+        YZipWriter oZip;
+        ASSERT_TRUE(oZip.bOpen(oDir.filePath(QStringLiteral("project.zip"))));
+        ASSERT_TRUE(oZip.bAddFile(QStringLiteral("manifest.xml"), "<Project/>", 10));
+        ASSERT_TRUE(oZip.bAddFile(QStringLiteral("ui/Panel.xml"), "from the project", 16));
+        ASSERT_TRUE(oZip.bClose());
+    }
+    YAssetManager& oManager = YAssetManager::oGetInstance();
+    oManager.SetAssetFolder(oDir.filePath(QStringLiteral("assets")));
+    auto poReader = std::make_shared<Kv::CProjectFileReader>();
+    ASSERT_TRUE(poReader->bOpen(oDir.filePath(QStringLiteral("project.zip"))));
+    ASSERT_TRUE(bYAddAssetProvider(poReader));
+    EXPECT_FALSE(bYAddAssetProvider(nullptr));
+
+    QString strFound;
+    EXPECT_EQ(QByteArray("from the project"), oManager.oLoadAsset(QStringLiteral("ui/Panel.xml"), &strFound));
+    EXPECT_EQ(QStringLiteral("ui/Panel.xml"), strFound);
+    EXPECT_EQ(QByteArray("other from the folder"),
+              oManager.oLoadAsset(QStringLiteral("ui/Other.xml"), &strFound));
+    EXPECT_EQ(oDir.filePath(QStringLiteral("assets/ui/Other.xml")), strFound);
+    // An absolute path is the file itself.
+    EXPECT_EQ(QByteArray("from the folder"),
+              oManager.oLoadAsset(oDir.filePath(QStringLiteral("assets/ui/Panel.xml"))));
+
+    oManager.AddAssetProvider(std::make_shared<CCatchAllProvider>());
+    EXPECT_EQ(QByteArray("from the project"), oManager.oLoadAsset(QStringLiteral("ui/Panel.xml")));
+    EXPECT_EQ(QByteArray("catch-all ui/Other.xml"), oManager.oLoadAsset(QStringLiteral("ui/Other.xml")));
+}
