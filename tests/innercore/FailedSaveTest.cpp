@@ -12,6 +12,7 @@
 #include "Runtime/JSONSidecar.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/SettingsFile.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,8 @@ using namespace Kv;
 namespace
 {
 
-QByteArray abRead(const QString& strPath)
-{
-    QFile o(strPath);
-    return o.open(QIODevice::ReadOnly) ? o.readAll() : QByteArray();
-}
-
-bool bWriteFile(const QString& strPath, const QByteArray& ab)
-{
-    QFile o(strPath);
-    return o.open(QIODevice::WriteOnly) && o.write(ab) == ab.size();
-}
+using TestSupport::abReadFile;
+using TestSupport::bWriteFile;
 
 QString strTakeError()
 {
@@ -152,7 +144,7 @@ bool bSavePerformanceCSV(const QString& strPath, QString* pstrError)
     if (::setrlimit(RLIMIT_FSIZE, &oLimit) != 0)
         std::_Exit(3);
     const bool bSaved = fnSave(strTarget, &strError);
-    const bool bKept = abRead(strTarget) == abEarlier;
+    const bool bKept = abReadFile(strTarget) == abEarlier;
     const QStringList astrFiles = QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     std::fprintf(stderr, "final size %lld; saved %d; earlier file kept %d; files %s; error: %s\n",
                  (long long)nFinal, bSaved, bKept, astrFiles.join(',').toUtf8().constData(),

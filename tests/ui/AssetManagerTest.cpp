@@ -3,8 +3,9 @@
 #include "Archive/ZipWriter.h"
 #include "Runtime/AssetProvider.h"
 
+#include "support/FileBytes.h"
+
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,13 +25,6 @@ public:
     }
 };
 
-void WriteFile(const QString& strPath, const QByteArray& ab)
-{
-    QFile o(strPath);
-    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
-    ASSERT_EQ(ab.size(), o.write(ab));
-}
-
 } // namespace
 
 // A project's reader, added through the hook the lower layers use, answers before the
@@ -39,8 +33,10 @@ TEST(AssetManager, ProvidersAnswerFirstInOrder)
 {
     QTemporaryDir oDir;
     ASSERT_TRUE(QDir(oDir.path()).mkpath(QStringLiteral("assets/ui")));
-    WriteFile(oDir.filePath(QStringLiteral("assets/ui/Panel.xml")), "from the folder");
-    WriteFile(oDir.filePath(QStringLiteral("assets/ui/Other.xml")), "other from the folder");
+    ASSERT_TRUE(
+        TestSupport::bWriteFile(oDir.filePath(QStringLiteral("assets/ui/Panel.xml")), "from the folder"));
+    ASSERT_TRUE(TestSupport::bWriteFile(oDir.filePath(QStringLiteral("assets/ui/Other.xml")),
+                                        "other from the folder"));
     {
         YZipWriter oZip;
         ASSERT_TRUE(oZip.bOpen(oDir.filePath(QStringLiteral("project.zip"))));

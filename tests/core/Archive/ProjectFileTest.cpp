@@ -5,11 +5,10 @@
 #include "Runtime/Error.h"
 
 #include "support/ErrorRecorder.h"
+#include "support/FileBytes.h"
 #include "support/ZipCheck.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -23,19 +22,6 @@ namespace
 {
 
 const QByteArray s_abDeclarationOnly = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-
-QByteArray abRead(const QString& strPath)
-{
-    QFile o(strPath);
-    return o.open(QIODevice::ReadOnly) ? o.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& strPath, const QByteArray& ab)
-{
-    QFile o(strPath);
-    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
-    ASSERT_EQ(ab.size(), o.write(ab));
-}
 
 // The archive passes unzip's test and Python's zipfile; the entry names in archive order.
 QStringList astrCheckedEntries(const QString& strPath)
@@ -134,7 +120,7 @@ TEST_F(ProjectFile, SharedFieldRoundTripThroughFileAndBytes)
     const QStringList astrEntries = astrCheckedEntries(Path("shared.kvproject"));
     EXPECT_EQ(1, astrEntries.count(QStringLiteral("manifest.xml")));
 
-    const QByteArray abArchive = abRead(Path("shared.kvproject"));
+    const QByteArray abArchive = TestSupport::abReadFile(Path("shared.kvproject"));
     for (bool bFromBytes : {false, true})
     {
         CProjectFileReader oReader;
@@ -177,10 +163,10 @@ TEST_F(ProjectFile, WriterOpenAndCloseCases)
     }
     // Nothing written: the manifest is the declaration alone. A second close changes nothing.
     ASSERT_TRUE(oWriter.bClose());
-    const QByteArray abSecond = abRead(Path("second.zip"));
+    const QByteArray abSecond = TestSupport::abReadFile(Path("second.zip"));
     EXPECT_EQ(QStringList{QStringLiteral("manifest.xml")}, astrCheckedEntries(Path("second.zip")));
     EXPECT_TRUE(oWriter.bClose());
-    EXPECT_EQ(abSecond, abRead(Path("second.zip")));
+    EXPECT_EQ(abSecond, TestSupport::abReadFile(Path("second.zip")));
     CProjectFileReader oReader;
     ASSERT_TRUE(oReader.bOpen(Path("second.zip")));
     EXPECT_EQ(s_abDeclarationOnly, oReader.baManifest());
@@ -195,11 +181,11 @@ TEST_F(ProjectFile, WriterOpenAndCloseCases)
 TEST_F(ProjectFile, ExistingFileStaysUntilClose)
 {
     const QByteArray abEarlier = "the user's earlier project";
-    WriteFile(Path("kept.kvproject"), abEarlier);
+    ASSERT_TRUE(TestSupport::bWriteFile(Path("kept.kvproject"), abEarlier));
     CProjectFileWriter oWriter;
     ASSERT_TRUE(oWriter.bOpen(Path("kept.kvproject")));
     oWriter.oXml().writeEmptyElement(QStringLiteral("Project"));
-    EXPECT_EQ(abEarlier, abRead(Path("kept.kvproject")));
+    EXPECT_EQ(abEarlier, TestSupport::abReadFile(Path("kept.kvproject")));
     ASSERT_TRUE(oWriter.bClose());
     EXPECT_EQ(QStringList{QStringLiteral("manifest.xml")}, astrCheckedEntries(Path("kept.kvproject")));
 }
@@ -207,7 +193,7 @@ TEST_F(ProjectFile, ExistingFileStaysUntilClose)
 TEST_F(ProjectFile, ReaderRefusesArchivesWithoutManifest)
 {
     const QString strNoManifest = strArchive("nomanifest.zip", {{QStringLiteral("data.bin"), "x"}});
-    WriteFile(Path("notazip.zip"), QByteArray(300, 'z'));
+    ASSERT_TRUE(TestSupport::bWriteFile(Path("notazip.zip"), QByteArray(300, 'z')));
     struct SCase
     {
         const char* pszWhat;
@@ -215,7 +201,8 @@ TEST_F(ProjectFile, ReaderRefusesArchivesWithoutManifest)
     };
     const SCase aCases[] = {
         {"zip without manifest", [&](CProjectFileReader& o) { return o.bOpen(strNoManifest); }},
-        {"zip bytes without manifest", [&](CProjectFileReader& o) { return o.bOpen(abRead(strNoManifest)); }},
+        {"zip bytes without manifest",
+         [&](CProjectFileReader& o) { return o.bOpen(TestSupport::abReadFile(strNoManifest)); }},
         {"no zip", [&](CProjectFileReader& o) { return o.bOpen(Path("notazip.zip")); }},
         {"bytes of no zip", [&](CProjectFileReader& o) { return o.bOpen(QByteArray(300, 'z')); }},
         {"no file", [&](CProjectFileReader& o) { return o.bOpen(Path("absent.zip")); }},
