@@ -29,8 +29,8 @@ public:
     // Opens the archive and loads its manifest. False when the archive cannot be read or
     // has no readable "manifest.xml"; the reader is then closed with an empty manifest.
     bool bOpen(const QString& strPath);
-    // The same for an archive in memory. The array is shared, not copied: the caller does
-    // not change it while the reader is open.
+    // The same for an archive in memory, whose bytes are shared with the caller's array,
+    // not copied.
     bool bOpen(const QByteArray& baArchive);
 
     // The whole entry of exactly this name; empty when no archive is open or it has no
