@@ -3,8 +3,9 @@
 # plexa_simd_family(<area> <source> LEVELS <level>...)
 # Compiles <source> once per level, each time as its own object library with exactly the
 # level's flags and YSIMD_LEVEL=<level> (the kernels land in namespace YSimd::Lvl_<level>),
-# and links the objects into the deliverable of <area>. The flags needed at run time for each
-# level are in bLevelFlags (LibInnerCore/Source/Simd/Dispatch.cpp): keep both tables in step.
+# and links the objects into the deliverable of <area>. This flag table is the only one: the
+# run-time test of a level reads what the compiler defines under its flags
+# (LibInnerCore/Source/Simd/Kernels/LevelFeatures.cpp, compiled for every level).
 
 set(_simd_avx2 -mavx2 -mfma -mf16c)
 set(_simd_avx512f ${_simd_avx2} -mavx512f)
@@ -35,6 +36,9 @@ set(PLEXA_SIMD_FLAGS_avx512vbmi ${_simd_avx512vl} -mavx512vbmi)
 set(PLEXA_SIMD_FLAGS_avx512ifma ${_simd_avx512vl} -mavx512ifma)
 set(PLEXA_SIMD_FLAGS_avx512fp16 ${_simd_avx512vl} -mavx512fp16)
 set(PLEXA_SIMD_FLAGS_sha -msse4.1 -msha)
+# Every level above; the names and order of YSIMD_FOR_EACH_LEVEL in Simd/Levels.h.
+set(PLEXA_SIMD_LEVELS base ssse3 sse41 sse42 avx fma xop fma4 avx2 avx2_bmi2 avx101 avx512f avx512bw
+  avx512bw_bmi2 avx512dq avx512vl avx512vl_bmi2 avx512vbmi avx512ifma avx512fp16 sha)
 
 function(plexa_simd_family area source)
   cmake_parse_arguments(S "" "" "LEVELS" ${ARGN})
@@ -50,6 +54,8 @@ function(plexa_simd_family area source)
     # silences the notes on vector arguments that never cross a level's own inline helpers.
     target_compile_options(${target} PRIVATE ${PLEXA_SIMD_FLAGS_${level}} -O3 -Wno-psabi)
     target_compile_definitions(${target} PRIVATE YSIMD_LEVEL=${level})
+    # Only the dispatched entries leave the library; a level's kernels stay inside it.
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${area},INCLUDE_DIRECTORIES>)
     target_link_libraries(${deliverable} PRIVATE ${target})
     set_property(GLOBAL APPEND PROPERTY PLEXA_SIMD_LEVEL_TARGETS ${target})

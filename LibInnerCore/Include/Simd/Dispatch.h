@@ -8,9 +8,8 @@
 //
 // Levels. A level is one set of instruction-set flags. Each kernel source is compiled once per
 // level of its family, with exactly that level's flags (cmake/PlexaSimd.cmake holds the flag
-// table, bLevelFlags below the flags it needs at run time; keep the two in step), and its
-// functions land in the namespace YSimd::Lvl_<level>. So the variants of an operation are one
-// source and cannot drift apart.
+// table), and its functions land in the namespace YSimd::Lvl_<level>. So the variants of an
+// operation are one source and cannot drift apart.
 //
 // Adding an operation family:
 //  1. Write the kernels once in LibInnerCore/Source/<Area>/Kernels/<Family>.cpp. Start it with
@@ -20,22 +19,26 @@
 //     header): the linker would keep one copy of them, compiled for whichever level it met
 //     first. Helpers belong in the level namespace, in an unnamed namespace; the file may
 //     include Simd/Levels.h and C headers, and test __AVX2__ and the like for intrinsics.
-//  2. Declare the kernels once for all levels in a header beside the source:
-//       #define MY_FAMILY_KERNELS void MyOp(uint16_t* pDst, const uint16_t* pSrc);
-//       YSIMD_DECLARE_VARIANTS(MY_FAMILY_KERNELS)
+//  2. List the operations once, in a header beside the source (Simd/Levels.h describes the
+//     list), and declare their kernels for every level from it:
+//       #define MY_FAMILY_OPERATIONS(X)
+//           X(Entry, MyOp, void, (uint16_t* pDst, const uint16_t* pSrc), (pDst, pSrc),
+//             (avx512bw, Flags), (avx2, Flags), (sse41, Flags), (base, None))
+//       YSIMD_DECLARE_KERNELS(MY_FAMILY_OPERATIONS)
+//     Chains run widest test first, the base variant last.
 //  3. In LibInnerCore/CMakeLists.txt: plexa_simd_family(<area> Source/.../<Family>.cpp LEVELS ...)
 //     with every level a chain of the family names.
-//  4. In an ordinary (base-level) source of the area, define each operation with its chain,
-//     widest test first, the base variant last:
-//       YSIMD_OPERATION(MyOp, void, (uint16_t* pDst, const uint16_t* pSrc), (pDst, pSrc),
-//                       (avx512bw, Flags), (avx2, Flags), (sse41, Flags), (base, None))
-//       YSIMD_ENTRY(MyOp, void, (uint16_t* pDst, const uint16_t* pSrc), (pDst, pSrc))
-//     and declare the entry in a public header under Include/Simd. Entries of another shape
-//     (truth values, in-place wrappers) call YSIMD_POINTER(MyOp) themselves.
+//  4. In an ordinary (base-level) source of the area, YSIMD_DEFINE_OPERATIONS(MY_FAMILY_OPERATIONS)
+//     defines every operation pointer, resolver, registry entry and plain entry; write the
+//     entries of kind Own by hand, and declare the entries in a public header under Include/Simd.
 //  5. Tests: the registry below lists every operation with its chain; the innercore tests run
 //     each operation at every level the processor has (SimdTest::RunAtEveryLevel in
 //     tests/innercore/Simd), and the test SimdLevels.NoSharedCode fails when a level object
 //     defines a weak symbol (the sharing that step 1 warns of).
+//
+// The run-time test of a level's flags comes from the level objects themselves: each level
+// compiles Kernels/LevelFeatures.cpp, which lists the processor features its compiler flags let
+// the compiler use (see bLevelFlags). So the flag table in cmake/PlexaSimd.cmake is the only one.
 
 #include "Simd/CPUInfo.h"
 #include "Simd/Levels.h"
@@ -49,8 +52,8 @@ namespace YSimd
 
 const char* pszLevelName(ELevel eLevel);
 
-// Whether abFlags (abDetected or abActive of YCPUInfo) hold every flag the level's objects are
-// compiled for.
+// Whether abFlags (abDetected or abActive of YCPUInfo) hold every feature the level's objects
+// may use: what the compiler defines under the level's flags (Kernels/LevelFeatures.cpp).
 bool bLevelFlags(ELevel eLevel, const uint8_t* abFlags);
 
 // The test of a chain step, beyond the level's flags. A test "x and bmi2" is the level x_bmi2
@@ -147,7 +150,6 @@ void ResetOperationsForTest();
 
 // Defines the operation pointer, the resolver Name_Resolve and the registry entry of Name.
 // Steps are (level, test) pairs in test order; the last is the base variant with test None.
-#define YSIMD_OPERATION(...) YSIMD_OPERATION_I_(__VA_ARGS__)
 #define YSIMD_OPERATION_I_(Name, Ret, Params, Args, ...)                                                     \
     namespace YSimd                                                                                          \
     {                                                                                                        \
@@ -180,14 +182,30 @@ void ResetOperationsForTest();
     }                                                                                                        \
     }
 
-// The public entry YSimd::Name: one jump through the operation pointer.
-#define YSIMD_ENTRY(...) YSIMD_ENTRY_I_(__VA_ARGS__)
-#define YSIMD_ENTRY_I_(Name, Ret, Params, Args) YSIMD_ENTRY_AS_I_(YSimd::Name, Name, Ret, Params, Args)
-// The same for an entry outside YSimd (the fast copy front-ends).
-#define YSIMD_GLOBAL_ENTRY(...) YSIMD_GLOBAL_ENTRY_I_(__VA_ARGS__)
-#define YSIMD_GLOBAL_ENTRY_I_(Name, Ret, Params, Args) YSIMD_ENTRY_AS_I_(Name, Name, Ret, Params, Args)
+// The public entry Qualified: one jump through the operation pointer of Name.
 #define YSIMD_ENTRY_AS_I_(Qualified, Name, Ret, Params, Args)                                                \
     Ret Qualified Params                                                                                     \
     {                                                                                                        \
         return YSIMD_POINTER(Name) Args;                                                                     \
+    }
+
+// Defines the operations of a family's list (see Simd/Levels.h): pointer, resolver and registry
+// entry of each, and the entries of kind Entry, Global and Single.
+#define YSIMD_DEFINE_OPERATIONS(LIST) LIST(YSIMD_DEFINE_LISTED_)
+#define YSIMD_DEFINE_LISTED_(...) YSIMD_DEFINE_LISTED_I_(__VA_ARGS__)
+#define YSIMD_DEFINE_LISTED_I_(Kind, Name, Ret, Params, Args, ...)                                           \
+    YSIMD_CAT_(YSIMD_LISTED_OPERATION_, Kind)                                                                \
+    (Name, Ret, Params, Args, __VA_ARGS__) YSIMD_CAT_(YSIMD_LISTED_ENTRY_, Kind)(Name, Ret, Params, Args)
+#define YSIMD_LISTED_OPERATION_Entry(...) YSIMD_OPERATION_I_(__VA_ARGS__)
+#define YSIMD_LISTED_OPERATION_Global(...) YSIMD_OPERATION_I_(__VA_ARGS__)
+#define YSIMD_LISTED_OPERATION_Own(...) YSIMD_OPERATION_I_(__VA_ARGS__)
+#define YSIMD_LISTED_OPERATION_Single(...)
+#define YSIMD_LISTED_ENTRY_Entry(Name, Ret, Params, Args)                                                    \
+    YSIMD_ENTRY_AS_I_(YSimd::Name, Name, Ret, Params, Args)
+#define YSIMD_LISTED_ENTRY_Global(Name, Ret, Params, Args) YSIMD_ENTRY_AS_I_(Name, Name, Ret, Params, Args)
+#define YSIMD_LISTED_ENTRY_Own(Name, Ret, Params, Args)
+#define YSIMD_LISTED_ENTRY_Single(Name, Ret, Params, Args)                                                   \
+    Ret YSimd::Name Params                                                                                   \
+    {                                                                                                        \
+        return ::YSimd::Lvl_base::Name Args;                                                                 \
     }

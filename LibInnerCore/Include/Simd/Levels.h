@@ -24,6 +24,23 @@
 // Declares the kernels DECLS (a list of prototypes) in the namespace of every level.
 #define YSIMD_DECLARE_VARIANTS(DECLS) YSIMD_FOR_EACH_LEVEL(YSIMD_DECLARE_ONE_, DECLS)
 
+// A family's operation list names each operation once, with everything the kernels, the
+// dispatch and the registry need:
+//   #define MY_FAMILY_OPERATIONS(X)
+//       X(Entry, MyOp, void, (uint16_t* pDst, const uint16_t* pSrc), (pDst, pSrc),
+//         (avx2, Flags), (sse41, Flags), (base, None))
+// that is X(entry kind, name, result, parameters, arguments, chain steps...), the steps as
+// Simd/Dispatch.h describes them. Entry kinds:
+//   Entry   the public entry YSimd::MyOp, one jump through the operation pointer;
+//   Global  the same entry outside YSimd (the fast copy front-ends);
+//   Own     an entry of another shape, written by hand with YSIMD_POINTER (truth values,
+//           in-place wrappers);
+//   Single  one base variant called directly, without pointer or registry entry.
+// YSIMD_DECLARE_KERNELS(MY_FAMILY_OPERATIONS) declares the kernels of every level.
+#define YSIMD_KERNEL_PROTOTYPE_(...) YSIMD_KERNEL_PROTOTYPE_I_(__VA_ARGS__)
+#define YSIMD_KERNEL_PROTOTYPE_I_(Kind, Name, Ret, Params, ...) Ret Name Params;
+#define YSIMD_DECLARE_KERNELS(LIST) YSIMD_DECLARE_VARIANTS(LIST(YSIMD_KERNEL_PROTOTYPE_))
+
 namespace YSimd
 {
 

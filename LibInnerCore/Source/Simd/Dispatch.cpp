@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#define YSIMD_LEVEL_FEATURES_DECLARATION_(L, A)                                                              \
+    namespace YSimd::Lvl_##L                                                                                 \
+    {                                                                                                        \
+        extern const int c_aiLevelFeatures[];                                                                \
+    }
+YSIMD_FOR_EACH_LEVEL(YSIMD_LEVEL_FEATURES_DECLARATION_, )
+#undef YSIMD_LEVEL_FEATURES_DECLARATION_
+
 namespace YSimd
 {
 
@@ -19,13 +27,11 @@ static_assert(std::size(s_apszLevelNames) == size_t(ELevel::Count));
 // initialisation find it ready.
 constinit const SOperation* s_poFirst = nullptr;
 
-bool bAll(const uint8_t* abFlags, std::initializer_list<int> aiFeatures)
-{
-    for (int i : aiFeatures)
-        if (!abFlags[i])
-            return false;
-    return true;
-}
+// The features each level's objects may use, ended by -1 (Kernels/LevelFeatures.cpp).
+#define YSIMD_LEVEL_FEATURES_(L, A) ::YSimd::Lvl_##L::c_aiLevelFeatures,
+const int* const s_apiLevelFeatures[] = {YSIMD_FOR_EACH_LEVEL(YSIMD_LEVEL_FEATURES_, )};
+#undef YSIMD_LEVEL_FEATURES_
+static_assert(std::size(s_apiLevelFeatures) == size_t(ELevel::Count));
 
 } // namespace
 
@@ -36,58 +42,12 @@ const char* pszLevelName(ELevel eLevel)
 
 bool bLevelFlags(ELevel eLevel, const uint8_t* abFlags)
 {
-    // The flags of each level's objects (cmake/PlexaSimd.cmake). Where the feature table makes a
-    // flag imply others (avx512vl needs avx512dq, avx512bw, avx512f, avx2, fma, f16c), the
-    // strongest one stands for them.
-    switch (eLevel)
-    {
-    case ELevel::base:
-        return true;
-    case ELevel::ssse3:
-        return bAll(abFlags, {YCPUInfo::ssse3});
-    case ELevel::sse41:
-        return bAll(abFlags, {YCPUInfo::sse41});
-    case ELevel::sse42:
-        return bAll(abFlags, {YCPUInfo::sse42});
-    case ELevel::avx:
-        return bAll(abFlags, {YCPUInfo::avx});
-    case ELevel::fma:
-        return bAll(abFlags, {YCPUInfo::fma});
-    // The compiler's XOP option brings FMA4 with it.
-    case ELevel::xop:
-        return bAll(abFlags, {YCPUInfo::xop, YCPUInfo::fma4});
-    case ELevel::fma4:
-        return bAll(abFlags, {YCPUInfo::fma4});
-    case ELevel::avx2:
-        return bAll(abFlags, {YCPUInfo::avx2});
-    case ELevel::avx2_bmi2:
-        return bAll(abFlags, {YCPUInfo::avx2, YCPUInfo::bmi2});
-    case ELevel::avx101:
-        return bAll(abFlags, {YCPUInfo::avx101});
-    case ELevel::avx512f:
-        return bAll(abFlags, {YCPUInfo::avx512f});
-    case ELevel::avx512bw:
-        return bAll(abFlags, {YCPUInfo::avx512bw});
-    case ELevel::avx512bw_bmi2:
-        return bAll(abFlags, {YCPUInfo::avx512bw, YCPUInfo::bmi2});
-    case ELevel::avx512dq:
-        return bAll(abFlags, {YCPUInfo::avx512dq});
-    case ELevel::avx512vl:
-        return bAll(abFlags, {YCPUInfo::avx512vl});
-    case ELevel::avx512vl_bmi2:
-        return bAll(abFlags, {YCPUInfo::avx512vl, YCPUInfo::bmi2});
-    case ELevel::avx512vbmi:
-        return bAll(abFlags, {YCPUInfo::avx512vbmi});
-    case ELevel::avx512ifma:
-        return bAll(abFlags, {YCPUInfo::avx512ifma});
-    case ELevel::avx512fp16:
-        return bAll(abFlags, {YCPUInfo::avx512fp16});
-    case ELevel::sha:
-        return bAll(abFlags, {YCPUInfo::sha, YCPUInfo::sse41});
-    case ELevel::Count:
-        break;
-    }
-    return false;
+    if (size_t(eLevel) >= size_t(ELevel::Count))
+        return false;
+    for (const int* pi = s_apiLevelFeatures[size_t(eLevel)]; *pi >= 0; ++pi)
+        if (!abFlags[*pi])
+            return false;
+    return true;
 }
 
 bool bStepHolds(const YCPUInfo& oCPU, ELevel eLevel, ETest eTest, bool bActive)

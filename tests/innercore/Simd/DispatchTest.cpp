@@ -131,3 +131,43 @@ TEST(Dispatch, ConcurrentFirstCallsAgree)
         EXPECT_EQ(po->pfnBound(), pfnExpected(*po));
     }
 }
+
+// A level holds only where the processor has every feature its compiler flags let the compiler
+// use, implied ones included: -mavx also allows SSE4.2 and POPCNT, -mxop brings FMA4 and SSE4A,
+// the 512-bit levels need each subset they are compiled with.
+TEST(Dispatch, LevelTestsCoverWhatTheFlagsImply)
+{
+    struct SCase
+    {
+        ELevel eLevel;
+        std::vector<int> aiCleared; // features taken away from a processor that has everything
+        bool bHolds;
+    };
+    const SCase aCases[] = {
+        {ELevel::base, {YCPUInfo::sse3, YCPUInfo::avx}, true},
+        {ELevel::ssse3, {}, true},
+        {ELevel::ssse3, {YCPUInfo::sse3}, false},
+        {ELevel::sse41, {YCPUInfo::sse42}, true},
+        {ELevel::sse42, {YCPUInfo::popcnt}, false},
+        {ELevel::avx, {YCPUInfo::avx2}, true},
+        {ELevel::avx, {YCPUInfo::sse42}, false},
+        {ELevel::avx, {YCPUInfo::popcnt}, false},
+        {ELevel::xop, {YCPUInfo::sse4a}, false},
+        {ELevel::avx2, {YCPUInfo::f16c}, false},
+        {ELevel::avx2, {YCPUInfo::bmi2}, true},
+        {ELevel::avx2_bmi2, {YCPUInfo::bmi}, false},
+        {ELevel::avx512vl, {YCPUInfo::avx512dq}, false},
+        {ELevel::avx512vl, {YCPUInfo::avx101}, true},
+        {ELevel::avx101, {YCPUInfo::avx512f, YCPUInfo::avx512vl}, true},
+        {ELevel::avx101, {YCPUInfo::avx101}, false},
+        {ELevel::sha, {YCPUInfo::sse41}, false},
+        {ELevel::sha, {YCPUInfo::avx}, true},
+    };
+    for (const SCase& o : aCases)
+    {
+        std::vector<uint8_t> abFlags(YCPUInfo::FeatureCount, 1);
+        for (int i : o.aiCleared)
+            abFlags[size_t(i)] = 0;
+        EXPECT_EQ(o.bHolds, bLevelFlags(o.eLevel, abFlags.data())) << pszLevelName(o.eLevel);
+    }
+}

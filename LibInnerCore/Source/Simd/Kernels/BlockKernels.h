@@ -1,36 +1,64 @@
 #pragma once
 
-// The block copies and tile transforms of every level. The three quarter turns and the
-// transpose take a 64-byte scratch area as third argument.
+// The block copies and tile transforms, one list entry per operation (Simd/Levels.h);
+// Kernels/BlockKernels.cpp is compiled once per level. The three quarter turns and the transpose
+// take a 64-byte scratch area as third argument; CopyTileOutU8Strided has a base variant only.
 
 #include "Simd/Levels.h"
 
-#define YSIMD_BLOCK_KERNELS                                                                                  \
-    void Copy256(void* pDst, const void* pSrc);                                                              \
-    void Copy512(void* pDst, const void* pSrc);                                                              \
-    void Copy1024(void* pDst, const void* pSrc);                                                             \
-    void Swap512(void* pA, void* pB);                                                                        \
-    void FillU8x256(void* pDst, uint8_t uValue);                                                             \
-    void FillU16x256(void* pDst, uint16_t usValue);                                                          \
-    void FillU32x256(void* pDst, uint32_t uValue);                                                           \
-    void UnionU16x256(uint16_t* pDst, const uint16_t* pSrc);                                                 \
-    void UnionU16x256Const(uint16_t* pDst, uint16_t usValue);                                                \
-    uint64_t bAnyNonZero512(const void* p);                                                                  \
-    uint64_t bAnyNonZero1K(const void* p);                                                                   \
-    uint64_t bAnyNotEqualFirstU32x256(const uint32_t* p);                                                    \
-    void CopyTileOutU8Strided(uint8_t* pDst, const uint8_t* pSrc, int64_t iStride);                          \
-    void CopyTileOutU16Strided(uint16_t* pDst, const uint16_t* pSrc, int64_t iStride);                       \
-    void CopyTileOutU32Strided(uint32_t* pDst, const uint32_t* pSrc, int64_t iStride);                       \
-    void CopyTileInU16Strided(uint16_t* pDst, const uint16_t* pSrc, int64_t iStride);                        \
-    void CopyTileInU32Strided(uint32_t* pDst, const uint32_t* pSrc, int64_t iStride);                        \
-    void WidenTileU16ToU32(uint32_t* pDst, const uint16_t* pSrc);                                            \
-    void NarrowTileU32ToU16(uint16_t* pDst, const uint32_t* pSrc);                                           \
-    void PermuteTileU16A(uint16_t* pDst, const uint16_t* pSrc, void* pScratch);                              \
-    void PermuteTileU16B(uint16_t* pDst, const uint16_t* pSrc, void* pScratch);                              \
-    void TransposeTileU16(uint16_t* pDst, const uint16_t* pSrc, void* pScratch);                             \
-    void FlipTileU16(uint16_t* pDst, const uint16_t* pSrc);                                                  \
-    void MirrorTileU16Rows(uint16_t* pDst, const uint16_t* pSrc);                                            \
-    void FlipTileU16RowOrder(uint16_t* pDst, const uint16_t* pSrc);                                          \
-    void TransposeTileU32(uint32_t* pDst, const uint32_t* pSrc);
+#define YSIMD_MOVE (void* pDst, const void* pSrc), (pDst, pSrc)
+#define YSIMD_COPY_CHAIN (avx512f, Flags), (avx, FlagsIfFast256NotPrefer128), (base, None)
+#define YSIMD_TEST_CHAIN (avx512f, Flags), (avx2, Flags), (sse41, Flags), (base, None)
+#define YSIMD_STRIDED(T) (T * pDst, const T* pSrc, int64_t iStride), (pDst, pSrc, iStride)
+#define YSIMD_TILE16 (uint16_t * pDst, const uint16_t* pSrc), (pDst, pSrc)
+#define YSIMD_PERMUTE                                                                                        \
+    (uint16_t * pDst, const uint16_t* pSrc, void* pScratch), (pDst, pSrc, pScratch), (avx512vl, Flags),      \
+        (avx2, Flags), (avx, Flags), (base, None)
 
-YSIMD_DECLARE_VARIANTS(YSIMD_BLOCK_KERNELS)
+// clang-format off
+#define YSIMD_BLOCK_OPERATIONS(X) \
+    X(Entry, Copy256, void, YSIMD_MOVE, YSIMD_COPY_CHAIN) \
+    X(Entry, Copy512, void, YSIMD_MOVE, YSIMD_COPY_CHAIN) \
+    X(Entry, Copy1024, void, YSIMD_MOVE, YSIMD_COPY_CHAIN) \
+    X(Entry, Swap512, void, (void* pA, void* pB), (pA, pB), YSIMD_COPY_CHAIN) \
+    X(Entry, FillU8x256, void, (void* pDst, uint8_t uValue), (pDst, uValue), (avx512bw, Flags), \
+        (avx2, FlagsIfFast256), (base, None)) \
+    X(Entry, FillU16x256, void, (void* pDst, uint16_t usValue), (pDst, usValue), (avx512bw, Flags), \
+        (avx2, FlagsIfFast256), (base, None)) \
+    X(Entry, FillU32x256, void, (void* pDst, uint32_t uValue), (pDst, uValue), (avx512f, Flags), \
+        (avx2, FlagsIfFast256), (base, None)) \
+    X(Entry, UnionU16x256, void, YSIMD_TILE16, (avx512bw, Flags), (avx2, Flags), (sse41, Flags), \
+        (base, None)) \
+    X(Entry, UnionU16x256Const, void, (uint16_t* pDst, uint16_t usValue), (pDst, usValue), \
+        (avx512bw, Flags), (avx2, Flags), (avx, FlagsIfFast256), (sse41, Flags), (base, None)) \
+    X(Own, bAnyNonZero512, uint64_t, (const void* p), (p), YSIMD_TEST_CHAIN) \
+    X(Own, bAnyNonZero1K, uint64_t, (const void* p), (p), YSIMD_TEST_CHAIN) \
+    X(Own, bAnyNotEqualFirstU32x256, uint64_t, (const uint32_t* p), (p), (avx512f, Flags), \
+        (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
+    X(Entry, CopyTileOutU16Strided, void, YSIMD_STRIDED(uint16_t), (avx, FlagsIfFast256NotPrefer128), \
+        (base, None)) \
+    X(Entry, CopyTileInU16Strided, void, YSIMD_STRIDED(uint16_t), (avx, FlagsUnlessPrefer128), \
+        (base, None)) \
+    X(Entry, CopyTileOutU32Strided, void, YSIMD_STRIDED(uint32_t), (avx512f, Flags), \
+        (avx, FlagsUnlessPrefer128), (base, None)) \
+    X(Entry, CopyTileInU32Strided, void, YSIMD_STRIDED(uint32_t), (avx512f, Flags), \
+        (avx, FlagsUnlessPrefer128), (base, None)) \
+    X(Entry, WidenTileU16ToU32, void, (uint32_t* pDst, const uint16_t* pSrc), (pDst, pSrc), \
+        (avx512dq, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
+    X(Entry, NarrowTileU32ToU16, void, (uint16_t* pDst, const uint32_t* pSrc), (pDst, pSrc), \
+        (avx512bw, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
+    X(Own, PermuteTileU16A, void, YSIMD_PERMUTE) \
+    X(Own, PermuteTileU16B, void, YSIMD_PERMUTE) \
+    X(Own, TransposeTileU16, void, YSIMD_PERMUTE) \
+    X(Entry, FlipTileU16, void, YSIMD_TILE16, (avx512vl, Flags), (avx2, Flags), (ssse3, Flags), \
+        (base, None)) \
+    X(Entry, MirrorTileU16Rows, void, YSIMD_TILE16, (avx512bw, Flags), (avx2, Flags), (ssse3, Flags), \
+        (base, None)) \
+    X(Entry, FlipTileU16RowOrder, void, YSIMD_TILE16, (avx512f, Flags), (avx, Flags), (base, None)) \
+    X(Entry, TransposeTileU32, void, (uint32_t* pDst, const uint32_t* pSrc), (pDst, pSrc), \
+        (avx512f, Flags), (avx2, Flags), (avx, Flags), (base, None)) \
+    X(Single, CopyTileOutU8Strided, void, (uint8_t* pDst, const uint8_t* pSrc, int64_t iStride), \
+        (pDst, pSrc, iStride), (base, None))
+// clang-format on
+
+YSIMD_DECLARE_KERNELS(YSIMD_BLOCK_OPERATIONS)

@@ -1,13 +1,24 @@
 #pragma once
 
-// The uniformity tests and grain analysis of every level.
+// The uniformity tests and the grain analysis, one list entry per operation (Simd/Levels.h);
+// Kernels/GrainAnalysisKernels.cpp is compiled once per level. Their lowest variants use SSE4.1
+// (the analysis also POPCNT): callers test sse41 or sse42 first and otherwise use scalar code.
 
 #include "Simd/GrainAnalysis.h"
 #include "Simd/Levels.h"
 
-#define YSIMD_GRAIN_ANALYSIS_KERNELS                                                                         \
-    uint64_t bAnyNotEqualU16x256(const uint16_t* pBlock, const uint16_t* pValue);                            \
-    uint64_t bAnyNotEqualU16x16(const uint16_t* pBlock, const uint16_t* pValue);                             \
-    void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* pPrefetch);
+#define YSIMD_UNIFORMITY (const uint16_t* pBlock, const uint16_t* pValue), (pBlock, pValue)
+#define YSIMD_ANALYSIS                                                                                       \
+    (SGrainStats * poResult, const uint16_t* pGrain, const void* pPrefetch), (poResult, pGrain, pPrefetch)
 
-YSIMD_DECLARE_VARIANTS(YSIMD_GRAIN_ANALYSIS_KERNELS)
+// clang-format off
+#define YSIMD_GRAIN_ANALYSIS_OPERATIONS(X) \
+    X(Entry, bAnyNotEqualU16x256, uint64_t, YSIMD_UNIFORMITY, (avx512bw, Flags), (avx2, Flags), \
+        (avx, Flags), (sse41, None)) \
+    X(Entry, bAnyNotEqualU16x16, uint64_t, YSIMD_UNIFORMITY, (avx512vl, Flags), (avx2, FlagsIfFast256), \
+        (sse41, None)) \
+    X(Entry, AnalyzeGrainU16, void, YSIMD_ANALYSIS, (avx512vl, Flags), (avx2, Flags), (avx, Flags), \
+        (sse42, None))
+// clang-format on
+
+YSIMD_DECLARE_KERNELS(YSIMD_GRAIN_ANALYSIS_OPERATIONS)

@@ -1,24 +1,44 @@
 #pragma once
 
-// The grain kernels of every level (Kernels/GrainKernels.cpp compiled per level).
+// The grain kernels, one list entry per operation (Simd/Levels.h); Kernels/GrainKernels.cpp
+// is compiled once per level.
 
 #include "Simd/Levels.h"
 
-#define YSIMD_GRAIN_KERNELS                                                                                  \
-    void ConvertGrainU16ToU8(uint8_t* pDst, const uint16_t* pSrc);                                           \
-    void CopyGrainU16(uint16_t* pDst, const uint16_t* pSrc);                                                 \
-    void CopyGrainU8(uint8_t* pDst, const uint8_t* pSrc);                                                    \
-    void FillGrainU16(uint16_t* pDst, uint32_t uValue);                                                      \
-    void FillGrainU8(uint8_t* pDst, uint32_t uValue);                                                        \
-    void SwapGrainU16(uint16_t* pA, uint16_t* pB);                                                           \
-    void UnionGrainU16(uint16_t* pDst, const uint16_t* pSrc);                                                \
-    void SubtractGrainU16(uint16_t* pDst, const uint16_t* pSrc);                                             \
-    void IntersectGrainU16(uint16_t* pDst, const uint16_t* pSrc);                                            \
-    void AbsDiffGrainU16(uint16_t* pDst, const uint16_t* pSrc);                                              \
-    void SubSatGrainU16(uint16_t* pDst, const uint16_t* pSrc);                                               \
-    void UnionGrainU16Const(uint16_t* pDst, uint32_t uValue);                                                \
-    void IntersectGrainU16Const(uint16_t* pDst, uint32_t uValue);                                            \
-    void AbsDiffGrainU16Const(uint16_t* pDst, uint32_t uValue);                                              \
-    void SubSatGrainU16Const(uint16_t* pDst, uint32_t uValue);
+#define YSIMD_U16_PAIR (uint16_t * pDst, const uint16_t* pSrc), (pDst, pSrc)
+#define YSIMD_U16_CONST (uint16_t * pDst, uint32_t uValue), (pDst, uValue)
 
-YSIMD_DECLARE_VARIANTS(YSIMD_GRAIN_KERNELS)
+// clang-format off
+#define YSIMD_GRAIN_OPERATIONS(X) \
+    X(Entry, ConvertGrainU16ToU8, void, (uint8_t* pDst, const uint16_t* pSrc), (pDst, pSrc), \
+        (avx512vbmi, Flags), (avx512vl, Flags), (avx2, Flags), (base, None)) \
+    X(Entry, CopyGrainU16, void, YSIMD_U16_PAIR, (avx512f, Flags), (avx, FlagsUnlessPrefer128), \
+        (base, None)) \
+    X(Entry, CopyGrainU8, void, (uint8_t* pDst, const uint8_t* pSrc), (pDst, pSrc), (avx512f, Flags), \
+        (avx, FlagsUnlessPrefer128), (base, None)) \
+    X(Entry, SwapGrainU16, void, (uint16_t* pA, uint16_t* pB), (pA, pB), (avx512f, Flags), \
+        (avx, FlagsUnlessPrefer128), (base, None)) \
+    X(Entry, FillGrainU16, void, YSIMD_U16_CONST, (avx512bw, Flags), (avx2, Flags), (base, None)) \
+    X(Entry, FillGrainU8, void, (uint8_t* pDst, uint32_t uValue), (pDst, uValue), (avx512bw, Flags), \
+        (avx2, Flags), (ssse3, Flags), (base, None)) \
+    X(Entry, UnionGrainU16, void, YSIMD_U16_PAIR, (avx512bw, Flags), (avx2, Flags), (sse41, Flags), \
+        (base, None)) \
+    X(Entry, IntersectGrainU16, void, YSIMD_U16_PAIR, (avx512bw, Flags), (avx2, Flags), (sse41, Flags), \
+        (base, None)) \
+    X(Entry, SubtractGrainU16, void, YSIMD_U16_PAIR, (avx512bw, Flags), (avx2, Flags), (avx, Flags), \
+        (sse41, Flags), (base, None)) \
+    X(Entry, AbsDiffGrainU16, void, YSIMD_U16_PAIR, (avx512bw, Flags), (avx2, Flags), (avx, Flags), \
+        (sse41, Flags), (base, None)) \
+    X(Entry, SubSatGrainU16, void, YSIMD_U16_PAIR, (avx512bw, Flags), (avx2, Flags), (avx, Flags), \
+        (sse41, Flags), (base, None)) \
+    X(Entry, UnionGrainU16Const, void, YSIMD_U16_CONST, (avx512bw, Flags), (avx2, Flags), (avx, Flags), \
+        (sse41, Flags), (base, None)) \
+    X(Entry, IntersectGrainU16Const, void, YSIMD_U16_CONST, (avx512bw, Flags), (avx2, Flags), \
+        (avx, Flags), (sse41, Flags), (base, None)) \
+    X(Entry, AbsDiffGrainU16Const, void, YSIMD_U16_CONST, (avx512bw, Flags), (avx2, Flags), \
+        (avx, Flags), (sse41, Flags), (base, None)) \
+    X(Entry, SubSatGrainU16Const, void, YSIMD_U16_CONST, (avx512bw, Flags), (avx2, Flags), (avx, Flags), \
+        (sse41, Flags), (base, None))
+// clang-format on
+
+YSIMD_DECLARE_KERNELS(YSIMD_GRAIN_OPERATIONS)

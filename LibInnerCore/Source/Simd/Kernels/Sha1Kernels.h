@@ -1,13 +1,26 @@
 #pragma once
 
-// The SHA-1 block kernels of every level (Kernels/Sha1Kernels.cpp compiled per level).
+// The SHA-1 block kernels, one list entry per operation (Simd/Levels.h); Kernels/Sha1Kernels.cpp
+// is compiled once per level. The SHA extensions beat any vector width for one message. Every
+// base variant needs more than SSE2 (see Simd/Sha1Kernels.h).
 
 #include "Simd/Levels.h"
 
-#define YSIMD_SHA1_KERNELS                                                                                   \
-    void Sha1Blocks(uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, void* pWork, uint64_t nStride); \
-    void Sha1MultiBufferA(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void* pWork);    \
-    void Sha1MultiBufferB(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void* pWork);    \
-    void Sha1MultiBufferC(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void* pWork);
+#define YSIMD_SHA1_LANES                                                                                     \
+    (uint8_t * pStates, const uint8_t* const* ppData, uint64_t nBlocks, void* pWork),                        \
+        (pStates, ppData, nBlocks, pWork)
 
-YSIMD_DECLARE_VARIANTS(YSIMD_SHA1_KERNELS)
+// clang-format off
+#define YSIMD_SHA1_OPERATIONS(X) \
+    X(Entry, Sha1Blocks, void, \
+        (uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, void* pWork, uint64_t nStride), \
+        (pState, pData, nBlocks, pWork, nStride), (sha, Flags), (avx512vl, Flags), (avx2_bmi2, Flags), \
+        (avx, Flags), (sse41, Flags), (ssse3, None)) \
+    X(Entry, Sha1MultiBufferA, void, YSIMD_SHA1_LANES, (avx512vbmi, Flags), (avx512bw, None)) \
+    X(Entry, Sha1MultiBufferB, void, YSIMD_SHA1_LANES, (avx512vbmi, Flags), (avx512vl, Flags), \
+        (avx2, None)) \
+    X(Entry, Sha1MultiBufferC, void, YSIMD_SHA1_LANES, (avx512vbmi, Flags), (avx512vl, Flags), \
+        (avx2, Flags), (avx, Flags), (sse41, Flags), (ssse3, None))
+// clang-format on
+
+YSIMD_DECLARE_KERNELS(YSIMD_SHA1_OPERATIONS)

@@ -1,17 +1,33 @@
 #pragma once
 
-// The tile copy-out kernels of every level (Kernels/TileCopyKernels.cpp compiled per level).
+// The tile copy-out kernels, one list entry per operation (Simd/Levels.h);
+// Kernels/TileCopyKernels.cpp is compiled once per level. The lowest variant of
+// CopyTileOutU16WithBounds needs SSE4.1 (see Simd/TileCopyKernels.h).
 
 #include "Simd/Levels.h"
 #include "Simd/TileCopyKernels.h"
 
-#define YSIMD_TILE_COPY_KERNELS                                                                              \
-    void CopyTileOutU16(uint16_t* pDst, const uint16_t* pTile, int64_t iStride);                             \
-    void CopyTileOutU16PermutedA(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, void* pScratch);    \
-    void CopyTileOutU16Reversed(uint16_t* pDst, const uint16_t* pTile, int64_t iStride);                     \
-    void CopyTileOutU16PermutedB(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, void* pScratch);    \
-    void CopyTileOutU16WithBounds(uint16_t* pDst, const uint16_t* pTile, int64_t iStride,                    \
-                                  STileBounds* pBounds);                                                     \
-    void FillTileU16Strided(uint16_t* pDst, uint16_t usValue, int64_t iStride);
+#define YSIMD_TILE_OUT (uint16_t * pDst, const uint16_t* pTile, int64_t iStride), (pDst, pTile, iStride)
+#define YSIMD_TILE_TURN                                                                                      \
+    (uint16_t * pDst, const uint16_t* pTile, int64_t iStride, void* pScratch),                               \
+        (pDst, pTile, iStride, pScratch)
+#define YSIMD_TILE_BOUNDS                                                                                    \
+    (uint16_t * pDst, const uint16_t* pTile, int64_t iStride, STileBounds* pBounds),                         \
+        (pDst, pTile, iStride, pBounds)
+#define YSIMD_TILE_FILL (uint16_t * pDst, uint16_t usValue, int64_t iStride), (pDst, usValue, iStride)
 
-YSIMD_DECLARE_VARIANTS(YSIMD_TILE_COPY_KERNELS)
+// clang-format off
+#define YSIMD_TILE_COPY_OPERATIONS(X) \
+    X(Entry, CopyTileOutU16, void, YSIMD_TILE_OUT, (avx, FlagsUnlessPrefer128), (base, None)) \
+    X(Entry, CopyTileOutU16PermutedA, void, YSIMD_TILE_TURN, (avx512vl, Flags), (avx2, Flags), \
+        (avx, Flags), (base, None)) \
+    X(Entry, CopyTileOutU16PermutedB, void, YSIMD_TILE_TURN, (avx512vl, Flags), (avx2, Flags), \
+        (avx, Flags), (base, None)) \
+    X(Entry, CopyTileOutU16Reversed, void, YSIMD_TILE_OUT, (avx512vl, Flags), (avx2, Flags), \
+        (ssse3, Flags), (base, None)) \
+    X(Entry, CopyTileOutU16WithBounds, void, YSIMD_TILE_BOUNDS, (avx512vl, Flags), (avx2, Flags), \
+        (sse41, None)) \
+    X(Entry, FillTileU16Strided, void, YSIMD_TILE_FILL, (avx2, Flags), (base, None))
+// clang-format on
+
+YSIMD_DECLARE_KERNELS(YSIMD_TILE_COPY_OPERATIONS)
