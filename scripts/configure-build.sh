@@ -6,5 +6,6 @@ build=${PLEXA_BUILD_DIR:-$root/build}
 # Let clones in other folders share the compiler cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${PLEXA_BUILD_TYPE:-RelWithDebInfo}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${PLEXA_BUILD_TYPE:-RelWithDebInfo} \
+  -DPLEXA_WERROR=${PLEXA_WERROR:-OFF}
 cmake --build "$build" --parallel "${PLEXA_JOBS:-$(nproc)}"

@@ -11,7 +11,7 @@ packages=(
   # voxels and meshes
   libopenvdb-dev libboost-iostreams-dev libtbb-dev
   # numerics
-  libeigen3-dev libarmadillo-dev libmumps-seq-dev libsuitesparse-dev libopenblas-dev libhwy-dev
+  libeigen3-dev libarmadillo-dev libmumps-seq-dev libsuitesparse-dev libopenblas-dev
   # file formats
   libnifti-dev lib3mf-dev libfreetype-dev libdxflib-dev libminizip-dev zlib1g-dev libpugixml-dev
   nlohmann-json3-dev

@@ -3,6 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLEXA_BUILD_DIR:-$root/build}
+# CI builds fail on any warning in the project's own code.
+if [ "${CI:-}" = true ]; then export PLEXA_WERROR=${PLEXA_WERROR:-ON}; fi
 "$root/scripts/configure-build.sh"
 if command -v dotnet >/dev/null 2>&1; then
   echo ".NET SDK: $(dotnet --version 2>/dev/null || echo 'present, version unknown')"

@@ -24,6 +24,31 @@ template <typename T> struct TYIntegerBox
 
     TY3IntVector<T> vecSize() const { return vecMax - vecMin; }
 
+    // No cell: max <= min on some axis.
+    bool bIsEmpty() const { return !(vecMax.x > vecMin.x && vecMax.y > vecMin.y && vecMax.z > vecMin.z); }
+
+    // The cell lies in the box: min <= cell < max on every axis.
+    bool bContains(const TY3IntVector<T>& vec) const
+    {
+        return vec.x >= vecMin.x && vec.x < vecMax.x && vec.y >= vecMin.y && vec.y < vecMax.y &&
+               vec.z >= vecMin.z && vec.z < vecMax.z;
+    }
+
+    // Every cell of o lies in the box (corners compared as given, so an empty o inside the
+    // corners counts).
+    bool bContains(const TYIntegerBox& o) const
+    {
+        return o.vecMin.x >= vecMin.x && o.vecMax.x <= vecMax.x && o.vecMin.y >= vecMin.y &&
+               o.vecMax.y <= vecMax.y && o.vecMin.z >= vecMin.z && o.vecMax.z <= vecMax.z;
+    }
+
+    // The boxes share a cell.
+    bool bIntersects(const TYIntegerBox& o) const
+    {
+        return vecMin.x < o.vecMax.x && o.vecMin.x < vecMax.x && vecMin.y < o.vecMax.y &&
+               o.vecMin.y < vecMax.y && vecMin.z < o.vecMax.z && o.vecMin.z < vecMax.z;
+    }
+
     // Quarter turns counter-clockwise about the z axis through the origin. A cell (x, y)
     // goes to (-y, x); because max is exclusive the cell that starts at -y - 1 ... -y,
     // hence the 1 - max terms. Only the two low bits of the count matter (-1 is three).

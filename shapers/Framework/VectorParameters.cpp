@@ -2,7 +2,7 @@
 
 #include "Framework/ParameterText.h"
 
-#include "DensityField/IntVectorText.h"
+#include "Math/IntVectorText.h"
 #include "Math/VectorFromString.h"
 
 #include <array>

@@ -15,8 +15,9 @@ namespace Kv
 class CVoxelSize
 {
 public:
-    // |fVoxelsPerUnit| <= 1e-6 is reported and leaves every other figure 0.
-    CVoxelSize(float fVoxelsPerUnit);
+    // |fVoxelsPerUnit| <= 1e-6 is reported and leaves every other figure 0. Explicit: a bare
+    // float could as well mean a voxel edge, so callers say which they hand over.
+    explicit CVoxelSize(float fVoxelsPerUnit);
 
     // The voxel whose cell contains the position: round(p * vpu - 0.5), halves away from 0.
     TY3IntVector<int> vecUnitsToVoxels(const TY3Vector<float>& vecUnits) const;

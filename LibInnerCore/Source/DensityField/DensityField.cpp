@@ -1,6 +1,6 @@
 #include "DensityField/DensityField.h"
 
-#include "DensityField/BrickLock.h"
+#include "Concurrency/BrickLock.h"
 #include "FieldKernels.h"
 #include "Runtime/Error.h"
 
@@ -351,15 +351,11 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
                                         if (pt[nVoxelNumber(uint32_t(x), uint32_t(y), uint32_t(z))] <
                                             tHalfDensity)
                                             continue;
-                                        const int64_t anV[3] = {x, y, z};
-                                        bool bInside = true;
-                                        for (int i = 0; i < 3 && bInside; ++i)
-                                        {
-                                            const float fC =
-                                                (float(anV[i] + m_oDataWindow.vecMin[i]) + 0.5f) * fS;
-                                            bInside = fC >= oBox.vecMin[i] && fC <= oBox.vecMax[i];
-                                        }
-                                        if (bInside)
+                                        const TY3Vector<float> vecCentre(
+                                            (float(x + m_oDataWindow.vecMin.x) + 0.5f) * fS,
+                                            (float(y + m_oDataWindow.vecMin.y) + 0.5f) * fS,
+                                            (float(z + m_oDataWindow.vecMin.z) + 0.5f) * fS);
+                                        if (oBox.bContains(vecCentre))
                                             return true;
                                     }
                         }

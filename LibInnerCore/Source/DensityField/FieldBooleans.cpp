@@ -1,5 +1,5 @@
 #include "BooleanKernels.h"
-#include "DensityField/BrickLock.h"
+#include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 #include "WriteRule.h"
 

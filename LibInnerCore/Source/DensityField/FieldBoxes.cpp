@@ -25,18 +25,6 @@ TYIntegerBox<int> oTurnedAndMoved(TYIntegerBox<int> o, const TY3IntVector<int>& 
     return o;
 }
 
-bool bContains(const TYAxisAlignedBox<float>& o, const TY3Vector<float>& p)
-{
-    return p.x >= o.vecMin.x && p.x <= o.vecMax.x && p.y >= o.vecMin.y && p.y <= o.vecMax.y &&
-           p.z >= o.vecMin.z && p.z <= o.vecMax.z;
-}
-
-void Include(TYAxisAlignedBox<float>& o, const TY3Vector<float>& p)
-{
-    o.vecMin = o.vecMin.vecComponentMin(p);
-    o.vecMax = o.vecMax.vecComponentMax(p);
-}
-
 // The eight corners of a cube of voxels widened by half a voxel, mapped through the matrix.
 void Corners(const TY44Matrix<float>& mat, const TY3IntVector<int>& o, int n, float s,
              TY3Vector<float> avec[8])
@@ -53,7 +41,7 @@ void Corners(const TY44Matrix<float>& mat, const TY3IntVector<int>& o, int n, fl
 bool bAllInside(const TYAxisAlignedBox<float>& o, const TY3Vector<float> avec[8])
 {
     for (int i = 0; i < 8; ++i)
-        if (!bContains(o, avec[i]))
+        if (!o.bContains(avec[i]))
             return false;
     return true;
 }
@@ -89,7 +77,7 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
     auto IncludeCorners = [&]()
     {
         for (int i = 0; i < 8; ++i)
-            Include(oBox, avec[i]);
+            oBox.IncludePoint(avec[i]);
     };
     for (uint32_t n = 0; n < m_nBricks; ++n)
     {
@@ -133,8 +121,8 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
                                          (float(og.y + ((v >> 4) & 15)) + 0.5f) * s,
                                          (float(og.z + (v >> 8)) + 0.5f) * s);
                 const TY3Vector<float> q = mat * p;
-                Include(oBox, q - vecHalf);
-                Include(oBox, q + vecHalf);
+                oBox.IncludePoint(q - vecHalf);
+                oBox.IncludePoint(q + vecHalf);
             }
         }
     }

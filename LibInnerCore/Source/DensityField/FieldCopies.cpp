@@ -38,12 +38,6 @@ TY3Vector<float> vecClamped(const TY3Vector<float>& p, const TYAxisAlignedBox<fl
     return p.vecComponentMax(o.vecMin).vecComponentMin(o.vecMax);
 }
 
-bool bInsideInclusive(const TY3Vector<float>& p, const TYAxisAlignedBox<float>& o)
-{
-    return p.x >= o.vecMin.x && p.x <= o.vecMax.x && p.y >= o.vecMin.y && p.y <= o.vecMax.y &&
-           p.z >= o.vecMin.z && p.z <= o.vecMax.z;
-}
-
 void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
                           const TYAxisAlignedBox<float>* poBox, CDensityField::CBrick* poBrick,
                           TY3IntVector<int> vecOrigin, std::atomic<bool>* pbFailed)
@@ -71,7 +65,7 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
             const TY3Vector<float> p = poRigid->vecBack(TY3Vector<float>(
                 (float(o.x + (v & 15)) + 0.5f) * s, (float(o.y + ((v >> 4) & 15)) + 0.5f) * s,
                 (float(o.z + (v >> 8)) + 0.5f) * s));
-            if (!bInsideInclusive(p, *poBox))
+            if (!poBox->bContains(p))
                 continue;
             const int iSample = poSource->iTrilinearValue(
                 TY3Vector<float>(p.x * vpu - 0.5f, p.y * vpu - 0.5f, p.z * vpu - 0.5f), false, false, false);

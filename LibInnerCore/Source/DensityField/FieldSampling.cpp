@@ -2,7 +2,7 @@
 // samples in one grain) interpolates along z first, the general path along x first: both
 // orders are part of the result.
 
-#include "DensityField/BrickLock.h"
+#include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
 #include "FieldWalk.h"

@@ -1,5 +1,5 @@
 #include "BooleanKernels.h"
-#include "DensityField/BrickLock.h"
+#include "Concurrency/BrickLock.h"
 #include "DensityField/ZSlice.h"
 #include "WriteRule.h"
 

@@ -9,7 +9,7 @@
 #include "Archive/ZipReader.h"
 #include "Archive/ZipWriter.h"
 #include "Concurrency/ThreadPool.h"
-#include "DensityField/IntVectorText.h"
+#include "Math/IntVectorText.h"
 #include "Runtime/Error.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // axes. Voxels are permuted inside their grains, grains and bricks are moved by exchanging
 // pointers; no grain data travels between bricks.
 
-#include "DensityField/BrickLock.h"
+#include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
 #include "Concurrency/ThreadPool.h"

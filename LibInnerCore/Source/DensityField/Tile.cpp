@@ -1,4 +1,4 @@
-#include "DensityField/BrickLock.h"
+#include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
 #include "FieldKernels.h"

@@ -26,23 +26,18 @@ struct SBoxShape
     EBlock eBlock(const TY3IntVector<int>& o, int n) const
     {
         const TYIntegerBox<int> oBlock = oCube(o, n);
-        if (Drawing::bBoxContains(aoRings[0], oBlock))
+        if (aoRings[0].bContains(oBlock))
             return eOp == BOOLEAN_INTERSECTION ? EBlock::Leave : EBlock::Fill;
-        if (Drawing::bBoxesMeet(aoRings[4], oBlock))
+        if (aoRings[4].bIntersects(oBlock))
             return EBlock::Descend;
         return eOp == BOOLEAN_INTERSECTION ? EBlock::Zero : EBlock::Leave;
     }
     EBlock eBrick(const TY3IntVector<int>& o) const { return eBlock(o, 256); }
     EBlock eGrain(const TY3IntVector<int>& o) const { return eBlock(o, 16); }
 
-    static bool bInside(const TYIntegerBox<int>& b, const TY3IntVector<int>& p)
-    {
-        return p.x >= b.vecMin.x && p.x < b.vecMax.x && p.y >= b.vecMin.y && p.y < b.vecMax.y &&
-               p.z >= b.vecMin.z && p.z < b.vecMax.z;
-    }
     bool bVoxel(const TY3IntVector<int>& p, unsigned short tOld, unsigned short* ptNew) const
     {
-        if (bInside(aoRings[0], p))
+        if (aoRings[0].bContains(p))
         {
             if (eOp == BOOLEAN_INTERSECTION)
                 return false;
@@ -50,7 +45,7 @@ struct SBoxShape
             return true;
         }
         int iRing = 1;
-        while (iRing < 5 && !bInside(aoRings[iRing], p))
+        while (iRing < 5 && !aoRings[iRing].bContains(p))
             ++iRing;
         if (iRing == 5)
         {

@@ -4,7 +4,7 @@
 // each level deciding as a whole where the shape allows. A brick's write lock is taken at
 // its first change and held until its last grain is done.
 
-#include "DensityField/BrickLock.h"
+#include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldWalk.h"
 
@@ -24,24 +24,6 @@ enum class EBlock
     Fill,    // constant with the shape's fill value
     Zero,    // constant 0
 };
-
-inline bool bBoxesMeet(const TYIntegerBox<int>& a, const TYIntegerBox<int>& b)
-{
-    return a.vecMin.x < b.vecMax.x && b.vecMin.x < a.vecMax.x && a.vecMin.y < b.vecMax.y &&
-           b.vecMin.y < a.vecMax.y && a.vecMin.z < b.vecMax.z && b.vecMin.z < a.vecMax.z;
-}
-
-inline bool bBoxContains(const TYIntegerBox<int>& oOuter, const TYIntegerBox<int>& oInner)
-{
-    return oInner.vecMin.x >= oOuter.vecMin.x && oInner.vecMax.x <= oOuter.vecMax.x &&
-           oInner.vecMin.y >= oOuter.vecMin.y && oInner.vecMax.y <= oOuter.vecMax.y &&
-           oInner.vecMin.z >= oOuter.vecMin.z && oInner.vecMax.z <= oOuter.vecMax.z;
-}
-
-inline bool bBoxIsEmpty(const TYIntegerBox<int>& o)
-{
-    return !(o.vecMax.x > o.vecMin.x && o.vecMax.y > o.vecMin.y && o.vecMax.z > o.vecMin.z);
-}
 
 inline TYIntegerBox<int> oClipped(const TYIntegerBox<int>& a, const TYIntegerBox<int>& b)
 {
@@ -68,7 +50,7 @@ inline bool bGrowWindow(CDensityField& oField, const TYIntegerBox<int>& oBox)
 template <class TShape>
 bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape& oShape)
 {
-    if (bBoxIsEmpty(oRegion))
+    if (oRegion.bIsEmpty())
         return true;
     const TY3IntVector<int> vecWin = oField.m_oDataWindow.vecMin;
     const TY3IntVector<int> vecLo = oRegion.vecMin - vecWin, vecHi = oRegion.vecMax - vecWin;

@@ -2,7 +2,7 @@
 #include "Archive/ProjectFileWriter.h"
 #include "Archive/ZipWriter.h"
 #include "DensityField/DensityField.h"
-#include "DensityField/IntVectorText.h"
+#include "Math/IntVectorText.h"
 #include "Runtime/Error.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "DensityField/IntVectorText.h"
+#include "Math/IntVectorText.h"
 
 #include "Math/VectorFromString.h"
 
