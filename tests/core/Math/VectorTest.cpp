@@ -361,3 +361,38 @@ TEST(MathColor, RGBtoLab)
     oRed.RGBtoLab();
     EXPECT_GT(oRed.g, 50);
 }
+
+// The integer box is half-open: its max corner is outside. Checked against its cells.
+TEST(MathBox, IntegerBoxContainsAndMeets)
+{
+    using IBox = TYIntegerBox<int>;
+    const IBox oBox({-2, 0, 1}, {1, 2, 3});
+    auto bCellOf = [&](int x, int y, int z)
+    { return x >= -2 && x <= 0 && y >= 0 && y <= 1 && z >= 1 && z <= 2; };
+    for (int z = -1; z < 5; ++z)
+        for (int y = -1; y < 4; ++y)
+            for (int x = -4; x < 3; ++x)
+                EXPECT_EQ(bCellOf(x, y, z), oBox.bContains(TY3IntVector<int>(x, y, z))) << x << y << z;
+    struct SCase
+    {
+        IBox oOther;
+        bool bInside, bMeets;
+    };
+    const SCase aCases[] = {
+        {oBox, true, true},
+        {IBox({-1, 0, 1}, {1, 1, 2}), true, true},
+        {IBox({-3, 0, 1}, {1, 2, 3}), false, true},
+        {IBox({1, 0, 1}, {2, 2, 3}), false, false}, // touches the max face: no shared cell
+        {IBox({-5, -5, -5}, {-2, 5, 5}), false, false},
+        {IBox({-5, -5, -5}, {5, 5, 5}), false, true},
+    };
+    for (const SCase& o : aCases)
+    {
+        EXPECT_EQ(o.bInside, oBox.bContains(o.oOther));
+        EXPECT_EQ(o.bMeets, oBox.bIntersects(o.oOther));
+        EXPECT_EQ(o.bMeets, o.oOther.bIntersects(oBox));
+    }
+    EXPECT_FALSE(oBox.bIsEmpty());
+    EXPECT_TRUE(IBox({0, 0, 0}, {1, 0, 1}).bIsEmpty());
+    EXPECT_TRUE(IBox().bIsEmpty());
+}
