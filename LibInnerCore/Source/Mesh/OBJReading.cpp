@@ -2,6 +2,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
@@ -49,7 +50,12 @@ bool bParseCorner(const QString& strToken, uint32_t nPositions, SCorner& oCorner
 class COBJReader
 {
 public:
-    explicit COBJReader(CMeshIOData& oMesh) : m_oMesh(oMesh) {}
+    explicit COBJReader(CMeshIOData& oMesh) : m_oMesh(oMesh)
+    {
+        for (size_t i = 0; i < oMesh.aMaterialNames.size(); ++i)
+            if (!m_mapMaterials.contains(oMesh.aMaterialNames[i]))
+                m_mapMaterials.insert(oMesh.aMaterialNames[i], uint32_t(i));
+    }
 
     EOBJRead eRead(const QByteArray& abBytes)
     {
@@ -118,11 +124,17 @@ private:
     {
         if (astr.size() < 2)
             return EOBJRead::eMalformed;
+        // Looked up by hash: a file may switch among very many materials.
         std::vector<QString>& astrNames = m_oMesh.aMaterialNames;
-        const auto it = std::find(astrNames.begin(), astrNames.end(), astr[1]);
-        m_nMaterial = uint32_t(it - astrNames.begin());
-        if (it == astrNames.end())
+        const auto it = m_mapMaterials.constFind(astr[1]);
+        if (it != m_mapMaterials.constEnd())
+            m_nMaterial = it.value();
+        else
+        {
+            m_nMaterial = uint32_t(astrNames.size());
+            m_mapMaterials.insert(astr[1], m_nMaterial);
             astrNames.push_back(astr[1]);
+        }
         return EOBJRead::eOk;
     }
 
@@ -203,6 +215,7 @@ private:
     std::vector<TY3Vector<float>> m_avecPositions;
     std::vector<TYColor<float>> m_aclrColors;
     std::vector<TY2Vector<float>> m_avecUVs;
+    QHash<QString, uint32_t> m_mapMaterials;
     uint32_t m_nMaterial = 0;
     uint32_t m_nFaces = 0;
 };
