@@ -68,20 +68,21 @@ void CMeshIOData::CTriangle::CalculateCrossProduct(const std::vector<CVertex>& a
 void CMeshIOData::SetTriangleKey(uint32_t nTriangle, uint32_t nKey)
 {
     aTriangles[nTriangle].nKey = nKey;
-    if (!aTriangleUVs.empty())
+    if (nTriangle < aTriangleUVs.size())
         aTriangleUVs[nTriangle].nKey = nKey;
-    if (!aTriangleMaterials.empty())
+    if (nTriangle < aTriangleMaterials.size())
         aTriangleMaterials[nTriangle].nKey = nKey;
-    if (!aPrimalEdges.empty())
+    if (nTriangle < aPrimalEdges.size())
         aPrimalEdges[nTriangle].nKey = nKey;
 }
 
 namespace
 {
 
+// An array that is not one entry per triangle is left as it is rather than read past its end.
 template <typename T> void ApplyPermutation(std::vector<T>& a, const std::vector<uint32_t>& anOrder)
 {
-    if (a.empty())
+    if (a.size() != anOrder.size())
         return;
     std::vector<T> aSorted(a.size());
     for (size_t i = 0; i < a.size(); ++i)

@@ -162,7 +162,20 @@ bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation)
         YSetError(QLatin1String(szOperation) +
                   QStringLiteral(": Vertex tags are not the creation indices, or a triangle names a "
                                  "missing vertex!\n"));
-    return bOk;
+    return bOk && bHasMatchingAttributes(oMesh, szOperation);
+}
+
+bool bHasMatchingAttributes(const CMeshIOData& oMesh, const char* szOperation)
+{
+    const size_t nTriangles = oMesh.aTriangles.size();
+    const auto bFits = [](size_t nSize, size_t nExpected) { return nSize == 0 || nSize == nExpected; };
+    if (bFits(oMesh.aVertexColors.size(), oMesh.aVertices.size()) &&
+        bFits(oMesh.aTriangleUVs.size(), nTriangles) && bFits(oMesh.aTriangleMaterials.size(), nTriangles) &&
+        bFits(oMesh.aPrimalEdges.size(), nTriangles))
+        return true;
+    YSetError(QLatin1String(szOperation) +
+              QStringLiteral(": Vertex colours or triangle attributes do not match the mesh data!\n"));
+    return false;
 }
 
 } // namespace Kv::MeshSteps

@@ -65,9 +65,12 @@ void SortVerticesByPosition(CMeshIOData& oMesh);
 void SortVerticesByKey(CMeshIOData& oMesh);
 
 // Checks the precondition of every weld: the low 31 bits of the tags are the vertex
-// indices in some order, and every triangle corner names a vertex. Reports the error,
-// prefixed with szOperation, when not.
+// indices in some order, every triangle corner names a vertex, and the attribute arrays
+// match (bHasMatchingAttributes). Reports the error, prefixed with szOperation, when not.
 bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation);
+// Checks that the vertex colours and the per-triangle arrays are empty or one entry per
+// vertex or triangle, as every operation that indexes them assumes.
+bool bHasMatchingAttributes(const CMeshIOData& oMesh, const char* szOperation);
 
 // The welds' tolerance: 1 % of the voxel edge length.
 float fWeldTolerance(const CVoxelSize& oVoxelSize);

@@ -30,6 +30,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             return;
         }
 
+    if (!bHasMatchingAttributes(*this, "CMeshIOData::SplitIntoSolids"))
+        return;
+
     CStepProgress oProgress(poProgress, {0.05f, 0.42f, 0.42f, 0.06f, 0.02f, 0.03f});
 
     // Pieces by union-find over the live triangles' corners: a root is always the lowest

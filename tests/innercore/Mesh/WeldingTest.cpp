@@ -168,6 +168,13 @@ TEST(Welding, PositionWeldGuards)
     oBroken.aTriangles[2].anVertices[1] = 99;
     EXPECT_EQ(oBroken.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
     EXPECT_TRUE(strYLastError(true).contains("names a missing vertex"));
+    // So are colours that do not cover the vertices.
+    CMeshIOData oShortColours = oSoup(aTetrahedron());
+    oShortColours.aVertexColors.resize(5);
+    oShortColours.WeldVertices(c_oImport, nullptr, nullptr);
+    EXPECT_EQ(strYLastError(true),
+              "CMeshIOData::WeldVertices: Vertex colours or triangle attributes do not match "
+              "the mesh data!\n");
 }
 
 // A triangle whose corners weld into one vertex is deleted, and counted as degenerate.
