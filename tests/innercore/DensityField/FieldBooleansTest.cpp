@@ -220,3 +220,45 @@ TEST(FieldBooleans, RunningOutOfMemoryFails)
     EXPECT_FALSE(bWhole);
     EXPECT_FALSE(bOffset);
 }
+
+// A constant that the code cannot change gets no block from any operand grain, and a
+// constant that makes the result the operand itself takes the operand's values.
+TEST(FieldBooleans, ConstantsTheCodeCannotChangeGetNoBlocks)
+{
+    auto poB = poFieldB();
+    const TYIntegerBox<int> oDense({110, 80, 75}, {170, 130, 125});
+    const TYIntegerBox<int> oWindow({0, 0, 0}, {512, 256, 256});
+    const struct
+    {
+        EBooleanOp eOp;
+        unsigned short tConstant;
+        bool bAbsorbs;
+    } aCases[] = {
+        {Kv::BOOLEAN_UNION, 65535, true},      {Kv::BOOLEAN_INTERSECTION, 0, true},
+        {Kv::BOOLEAN_DIFFERENCE, 0, true},     {Kv::BOOLEAN_DIFFERENCE_SMOOTH, 0, true},
+        {Kv::BOOLEAN_UNION, 0, false},         {Kv::BOOLEAN_INTERSECTION, 65535, false},
+        {Kv::BOOLEAN_EXCLUSION, 65535, false},
+    };
+    for (const auto& o : aCases)
+    {
+        auto poC = poField(oWindow);
+        poC->Clear(o.tConstant);
+        const uint64_t nBefore = poC->poAllocator()->oStatistics().nAllocations;
+        ASSERT_TRUE(poC->bBooleanOperation(poB, o.eOp, false)) << o.eOp;
+        const uint64_t nAllocations = poC->poAllocator()->oStatistics().nAllocations - nBefore;
+        if (o.bAbsorbs)
+            EXPECT_EQ(nAllocations, 0u) << o.eOp;
+        else
+            EXPECT_GT(nAllocations, 0u) << o.eOp;
+        int nBad = 0;
+        ForSamples(oDense, oWindow, // outside it the border value stays
+                   [&](int x, int y, int z)
+                   {
+                       const uint16_t tExpected =
+                           Kv::tBoolean<unsigned short>(o.tConstant, tAt(*poB, x, y, z), o.eOp);
+                       if (tExpected != tAt(*poC, x, y, z) && nBad++ < 3)
+                           ADD_FAILURE() << "code " << o.eOp << " on " << o.tConstant << " at " << x << ","
+                                         << y << "," << z;
+                   });
+    }
+}
