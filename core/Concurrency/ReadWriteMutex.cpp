@@ -62,8 +62,9 @@ namespace
 {
 // The read depths of the calling thread, per mutex it reads; a mutex leaves the list when
 // the thread's last read lock on it ends. Threads hold few read locks at once: the first
-// few entries live in a plain array in static thread storage (no initialisation guard, no
-// lookup through the dynamic thread-storage call), the rest in a vector.
+// few entries live in a plain array in thread storage (trivial, so no initialisation
+// guard), the rest in a vector. The library may be loaded after start-up (by a managed
+// host), so the array stays in the default thread-storage model.
 struct SReadDepth
 {
     const YReadWriteMutex* poMutex;
@@ -78,7 +79,7 @@ struct SReadDepths
     int n;
 };
 
-__attribute__((tls_model("initial-exec"))) thread_local SReadDepths t_oDepths;
+thread_local SReadDepths t_oDepths;
 
 std::vector<SReadDepth>& aMoreDepths()
 {
