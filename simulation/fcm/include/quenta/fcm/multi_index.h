@@ -159,6 +159,17 @@ template <std::size_t D, typename F> void for_each_multi_index(std::uint64_t siz
     for_each_multi_index<D>(sizes, f);
 }
 
+// The number of nodes of an element of degree p: (p+1)^D.
+template <std::size_t D> std::uint64_t num_element_nodes(std::uint64_t p)
+{
+    std::uint64_t n = 1;
+    for (std::size_t d = 0; d < D; ++d)
+    {
+        n *= p + 1;
+    }
+    return n;
+}
+
 // The (p+1)^D nodes of an element; `flat_index` is the local node number.
 template <std::size_t D, typename F> void for_each_element_id(std::uint64_t p, F&& f)
 {
