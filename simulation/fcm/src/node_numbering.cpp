@@ -38,7 +38,7 @@ std::uint64_t number_mesh(const SparseGrid<D>& grid, std::uint64_t p, LocationMa
     const std::array<std::uint64_t, D> strides = size_to_offset(lattice);
     const std::array<std::uint64_t, D> cell_offsets = size_to_offset(grid.num_cells());
     std::uint64_t largest = 0;
-#pragma omp parallel for schedule(static) reduction(max : largest)
+#pragma omp parallel for schedule(static) reduction(max : largest) if (num_elements >= 1024)
     for (std::int64_t e = 0; e < num_elements; ++e)
     {
         const auto element = static_cast<std::uint64_t>(e);
@@ -78,7 +78,7 @@ std::uint64_t number_mesh(const SparseGrid<D>& grid, std::uint64_t p, LocationMa
     }
     const std::uint64_t n = next;
     const std::uint64_t num_fields = view.num_fields();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (num_elements >= 1024)
     for (std::int64_t e = 0; e < num_elements; ++e)
     {
         std::uint64_t* ids = view.element(static_cast<std::uint64_t>(e)).data();

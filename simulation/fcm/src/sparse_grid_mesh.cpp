@@ -54,7 +54,7 @@ std::vector<std::uint64_t> make_filter_map(const util::VoxelDomain<D>& domain,
     const auto signed_count = static_cast<std::int64_t>(count);
     std::exception_ptr failure;
     std::atomic<bool> failed = false;
-#pragma omp parallel for schedule(dynamic, 64)
+#pragma omp parallel for schedule(dynamic, 64) if (count >= 4096)
     for (std::int64_t flat = 0; flat < signed_count; ++flat)
     {
         if (failed.load(std::memory_order_relaxed))
