@@ -57,9 +57,12 @@ void add_location_map_blocks(const MeshAssembly<D>& assembly, std::uint64_t p, s
 {
     const std::uint64_t num_elements = count_elements(assembly);
     const std::uint64_t num_element_ids = num_element_nodes<D>(p);
-    blocks.push_back(LocationMapBlock().set_num_ids(num_fields * num_element_ids * num_elements).set_view_factory(
-        [num_fields, num_element_ids](util::Span<std::uint64_t> ids, std::uint64_t num_dofs)
-        { return LocationMapView(ids, num_dofs, num_fields, num_element_ids); }));
+    blocks.push_back(
+        LocationMapBlock()
+            .set_num_ids(num_fields * num_element_ids * num_elements)
+            .set_view_factory(
+                [num_fields, num_element_ids](util::Span<std::uint64_t> ids, std::uint64_t num_dofs)
+                { return LocationMapView(ids, num_dofs, num_fields, num_element_ids); }));
 }
 
 template void add_location_map_blocks<3>(const MeshAssembly<3>&, std::uint64_t, std::uint64_t,

@@ -13,7 +13,8 @@ InactiveLocationMap<D>::InactiveLocationMap(LocationMapView active_map, std::uin
 }
 
 template <std::size_t D>
-util::Span<const std::uint64_t> InactiveLocationMap<D>::element(const SparseGrid<D>& grid, const ActiveIndex<D>& index)
+util::Span<const std::uint64_t> InactiveLocationMap<D>::element(const SparseGrid<D>& grid,
+                                                                const ActiveIndex<D>& index)
 {
     if (index.active_index != NoId)
     {
@@ -23,8 +24,8 @@ util::Span<const std::uint64_t> InactiveLocationMap<D>::element(const SparseGrid
 }
 
 template <std::size_t D>
-util::Span<const std::uint64_t> InactiveLocationMap<D>::field(const SparseGrid<D>& grid, const ActiveIndex<D>& index,
-                                                              std::uint64_t field)
+util::Span<const std::uint64_t>
+InactiveLocationMap<D>::field(const SparseGrid<D>& grid, const ActiveIndex<D>& index, std::uint64_t field)
 {
     if (index.active_index != NoId)
     {
@@ -34,9 +35,9 @@ util::Span<const std::uint64_t> InactiveLocationMap<D>::field(const SparseGrid<D
 }
 
 template <std::size_t D>
-util::Span<const std::uint64_t> InactiveLocationMap<D>::gather(const SparseGrid<D>& grid,
-                                                               const std::array<std::uint64_t, D>& cell,
-                                                               std::uint64_t first_field, std::uint64_t num_fields)
+util::Span<const std::uint64_t>
+InactiveLocationMap<D>::gather(const SparseGrid<D>& grid, const std::array<std::uint64_t, D>& cell,
+                               std::uint64_t first_field, std::uint64_t num_fields)
 {
     const std::uint64_t p = degree_;
     const std::uint64_t num_nodes = active_map_.num_element_ids();
@@ -54,8 +55,8 @@ util::Span<const std::uint64_t> InactiveLocationMap<D>::gather(const SparseGrid<
     const std::array<std::uint64_t, D + 1> strides = size_to_offset(lattice_sizes);
     std::vector<std::uint64_t>& lattice = lattice_;
     lattice.assign(strides[D] * num_fields, NoId);
-    const auto lattice_index = [&](const std::array<std::uint64_t, D>& c, const std::array<std::uint64_t, D>& a,
-                                   std::uint64_t layer)
+    const auto lattice_index =
+        [&](const std::array<std::uint64_t, D>& c, const std::array<std::uint64_t, D>& a, std::uint64_t layer)
     {
         std::uint64_t i = layer * strides[D];
         for (std::size_t d = 0; d < D; ++d)
@@ -78,8 +79,10 @@ util::Span<const std::uint64_t> InactiveLocationMap<D>::gather(const SparseGrid<
             for (std::uint64_t f = 0; f < num_fields; ++f)
             {
                 const util::Span<const std::uint64_t> ids = active_map_.field(e, first_field + f);
-                for_each_element_id<D>(p, [&](const MultiIndex<D>& node)
-                                       { lattice.at(lattice_index(c, node.index, f)) = ids[node.flat_index]; });
+                for_each_element_id<D>(p,
+                                       [&](const MultiIndex<D>& node) {
+                                           lattice.at(lattice_index(c, node.index, f)) = ids[node.flat_index];
+                                       });
             }
         },
         1);

@@ -42,7 +42,8 @@ std::optional<MatchingVoxelizations::Ijk> MatchingVoxelizations::convert(std::ui
     return result;
 }
 
-MeshAssembly<3> make_mesh_assembly(const MatchingVoxelizations& domains, const std::array<std::uint64_t, 3>& num_cells,
+MeshAssembly<3> make_mesh_assembly(const MatchingVoxelizations& domains,
+                                   const std::array<std::uint64_t, 3>& num_cells,
                                    const std::array<std::uint64_t, 3>& num_element_voxels)
 {
     const GridGeometry<3>& voxel_grid = domains.grid();
@@ -50,10 +51,11 @@ MeshAssembly<3> make_mesh_assembly(const MatchingVoxelizations& domains, const s
     {
         if (!(voxel_grid.num_cells()[d] == num_cells[d] * num_element_voxels[d]))
         {
-            util::assertion_failed("voxel_domain.grid().num_cells()[d] == num_cells[d] * num_element_voxels[d]",
-                                   util::stringify("number of voxel domain cells [", voxel_grid.num_cells()[d],
-                                                   "] along ", d, " direction does not match the grid size [",
-                                                   num_element_voxels[d] * num_cells[d], "]"));
+            util::assertion_failed(
+                "voxel_domain.grid().num_cells()[d] == num_cells[d] * num_element_voxels[d]",
+                util::stringify("number of voxel domain cells [", voxel_grid.num_cells()[d], "] along ", d,
+                                " direction does not match the grid size [",
+                                num_element_voxels[d] * num_cells[d], "]"));
         }
     }
     MeshAssembly<3> assembly(GridGeometry<3>(voxel_grid.origin(), voxel_grid.lengths(), num_cells));
@@ -90,7 +92,8 @@ void for_each_domain(const MatchingVoxelizations& domains, const MeshAssembly<3>
     }
 }
 
-MatchingVoxelizations make_filtered_view(const MatchingVoxelizations& domains, util::VoxelDomain<3>::Filter predicate)
+MatchingVoxelizations make_filtered_view(const MatchingVoxelizations& domains,
+                                         util::VoxelDomain<3>::Filter predicate)
 {
     MatchingVoxelizations result(domains.grid());
     for (const auto& domain : domains)
@@ -118,8 +121,8 @@ void remove_overlaps(MatchingVoxelizations& domains)
             for (std::size_t d = 0; d < 3; ++d)
             {
                 const std::uint64_t begin = std::max(offset_i[d], offset_j[d]);
-                const std::uint64_t end = std::min(offset_i[d] + winner.num_voxels()[d],
-                                                   offset_j[d] + loser.num_voxels()[d]);
+                const std::uint64_t end =
+                    std::min(offset_i[d] + winner.num_voxels()[d], offset_j[d] + loser.num_voxels()[d]);
                 overlap[d] = {begin - offset_i[d], std::max(begin, end) - offset_i[d]};
             }
             for_each_multi_index<3>(overlap,

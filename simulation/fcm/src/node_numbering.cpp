@@ -15,11 +15,13 @@ namespace
 // Numbers one mesh and returns the number of ids given (first_id .. first_id + count - 1, each
 // used at least once).
 template <std::size_t D>
-std::uint64_t number_mesh(const SparseGrid<D>& grid, std::uint64_t p, LocationMapView view, std::uint64_t first_id)
+std::uint64_t number_mesh(const SparseGrid<D>& grid, std::uint64_t p, LocationMapView view,
+                          std::uint64_t first_id)
 {
     if (!(p > 0))
     {
-        util::assertion_failed("p > 0", util::stringify("p has to be a positive integer. Invalid value passed : ", p));
+        util::assertion_failed("p > 0",
+                               util::stringify("p has to be a positive integer. Invalid value passed : ", p));
     }
     const auto num_elements = static_cast<std::int64_t>(grid.num_elements());
     if (num_elements == 0)
@@ -96,12 +98,14 @@ std::uint64_t number_mesh(const SparseGrid<D>& grid, std::uint64_t p, LocationMa
 } // namespace
 
 template <std::size_t D>
-void make_location_map(const SparseGrid<D>& grid, std::uint64_t p, LocationMapView view, std::uint64_t first_id)
+void make_location_map(const SparseGrid<D>& grid, std::uint64_t p, LocationMapView view,
+                       std::uint64_t first_id)
 {
     number_mesh(grid, p, view, first_id);
 }
 
-template <std::size_t D> void populate_location_map(const MeshAssembly<D>& assembly, std::uint64_t p, LocationMapView view)
+template <std::size_t D>
+void populate_location_map(const MeshAssembly<D>& assembly, std::uint64_t p, LocationMapView view)
 {
     std::uint64_t given = 0;
     std::uint64_t offset = 0;
@@ -123,9 +127,9 @@ LocationMap make_location_map(const MeshAssembly<D>& assembly, std::uint64_t p, 
     return map;
 }
 
-#define QUENTA_INSTANTIATE(D)                                                                                     \
-    template void make_location_map<D>(const SparseGrid<D>&, std::uint64_t, LocationMapView, std::uint64_t);   \
-    template void populate_location_map<D>(const MeshAssembly<D>&, std::uint64_t, LocationMapView);              \
+#define QUENTA_INSTANTIATE(D)                                                                                \
+    template void make_location_map<D>(const SparseGrid<D>&, std::uint64_t, LocationMapView, std::uint64_t); \
+    template void populate_location_map<D>(const MeshAssembly<D>&, std::uint64_t, LocationMapView);          \
     template LocationMap make_location_map<D>(const MeshAssembly<D>&, std::uint64_t, std::uint64_t);
 QUENTA_INSTANTIATE(2)
 QUENTA_INSTANTIATE(3)

@@ -48,7 +48,8 @@ ElementCoords<3> find_element(const std::array<double, 3>& xyz, const SparseGrid
         }
     }
     const std::uint64_t flat = ravel(chosen, strides);
-    return ElementCoords<3>{xyz, grid.rst(chosen, xyz), {flat, chosen, sparsity.active_index(flat)}, &elements};
+    return ElementCoords<3>{
+        xyz, grid.rst(chosen, xyz), {flat, chosen, sparsity.active_index(flat)}, &elements};
 }
 
 namespace
@@ -57,15 +58,18 @@ namespace
 class NearestDomain
 {
 public:
-    NearestDomain(const std::array<double, 3>& point, double tolerance) : point_(point), tolerance_(tolerance) {}
+    NearestDomain(const std::array<double, 3>& point, double tolerance) : point_(point), tolerance_(tolerance)
+    {
+    }
 
     void offer(double d2, std::uint64_t i)
     {
         if (i != best_ && util::equal(d2, best_d2_, tolerance_))
         {
-            util::user_log().warn("Point {} has the same distance ({}) to the meshes with index {} and {}: inaccurate "
-                                  "results possible. Specify the mesh to remove this warning.",
-                                  util::to_log_str(point_), std::sqrt(best_d2_), best_, i);
+            util::user_log().warn(
+                "Point {} has the same distance ({}) to the meshes with index {} and {}: inaccurate "
+                "results possible. Specify the mesh to remove this warning.",
+                util::to_log_str(point_), std::sqrt(best_d2_), best_, i);
         }
         if (d2 < best_d2_)
         {
@@ -88,8 +92,9 @@ private:
 
 } // namespace
 
-std::optional<std::uint64_t> find_domain(const std::array<double, 3>& point, const MatchingVoxelizations& domains,
-                                         std::uint64_t radius, double tolerance)
+std::optional<std::uint64_t> find_domain(const std::array<double, 3>& point,
+                                         const MatchingVoxelizations& domains, std::uint64_t radius,
+                                         double tolerance)
 {
     NearestDomain nearest(point, tolerance);
     for (std::uint64_t i = 0; i < domains.num_subdomains(); ++i)

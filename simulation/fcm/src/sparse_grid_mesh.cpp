@@ -17,7 +17,8 @@ SparseGridMesh<D>::SparseGridMesh(GridGeometry<D> grid, SparseGrid<D> sparsity)
     {
         if (!(grid_.num_cells()[d] == sparsity_.num_cells()[d]))
         {
-            util::assertion_failed("grid_.num_cells()[d] == sparsity_.num_cells()[d]", "grid must match sparsity");
+            util::assertion_failed("grid_.num_cells()[d] == sparsity_.num_cells()[d]",
+                                   "grid must match sparsity");
         }
     }
 }
@@ -32,10 +33,9 @@ template class SparseGridMesh<2>;
 template class SparseGridMesh<3>;
 
 template <std::size_t D>
-std::vector<std::uint64_t> make_filter_map(const util::VoxelDomain<D>& domain,
-                                           const std::array<std::uint64_t, D>& num_elements,
-                                           const std::array<std::uint64_t, D>& num_element_voxels,
-                                           std::uint64_t first_index)
+std::vector<std::uint64_t>
+make_filter_map(const util::VoxelDomain<D>& domain, const std::array<std::uint64_t, D>& num_elements,
+                const std::array<std::uint64_t, D>& num_element_voxels, std::uint64_t first_index)
 {
     std::uint64_t count = 1;
     for (std::uint64_t n : num_elements)
@@ -66,11 +66,9 @@ std::vector<std::uint64_t> make_filter_map(const util::VoxelDomain<D>& domain,
             const std::array<std::uint64_t, D> element = unravel(static_cast<std::uint64_t>(flat), offsets);
             bool active = false;
             for_each_multi_index<D>(num_element_voxels,
-                                    [&](const MultiIndex<D>& voxel)
-                                    {
-                                        active = active ||
-                                                 domain.inside(to_voxel_domain_ijk(element, num_element_voxels,
-                                                                                   voxel.index));
+                                    [&](const MultiIndex<D>& voxel) {
+                                        active = active || domain.inside(to_voxel_domain_ijk(
+                                                               element, num_element_voxels, voxel.index));
                                     });
             if (active)
             {
@@ -103,10 +101,9 @@ std::vector<std::uint64_t> make_filter_map(const util::VoxelDomain<D>& domain,
 }
 
 template <std::size_t D>
-SparseGridMesh<D> make_sparse_grid_mesh(const util::VoxelDomain<D>& domain,
-                                        const std::array<std::uint64_t, D>& num_elements,
-                                        const std::array<std::uint64_t, D>& num_element_voxels,
-                                        std::uint64_t first_index)
+SparseGridMesh<D>
+make_sparse_grid_mesh(const util::VoxelDomain<D>& domain, const std::array<std::uint64_t, D>& num_elements,
+                      const std::array<std::uint64_t, D>& num_element_voxels, std::uint64_t first_index)
 {
     const std::array<double, D> h = domain.voxel_size();
     std::array<double, D> lengths;
@@ -118,12 +115,12 @@ SparseGridMesh<D> make_sparse_grid_mesh(const util::VoxelDomain<D>& domain,
     return SparseGridMesh<D>(grid, make_filter_map(domain, num_elements, num_element_voxels, first_index));
 }
 
-#define QUENTA_INSTANTIATE(D)                                                                                     \
-    template std::vector<std::uint64_t> make_filter_map<D>(const util::VoxelDomain<D>&,                         \
-                                                           const std::array<std::uint64_t, D>&,                 \
-                                                           const std::array<std::uint64_t, D>&, std::uint64_t); \
-    template SparseGridMesh<D> make_sparse_grid_mesh<D>(const util::VoxelDomain<D>&,                            \
-                                                        const std::array<std::uint64_t, D>&,                    \
+#define QUENTA_INSTANTIATE(D)                                                                                \
+    template std::vector<std::uint64_t> make_filter_map<D>(                                                  \
+        const util::VoxelDomain<D>&, const std::array<std::uint64_t, D>&,                                    \
+        const std::array<std::uint64_t, D>&, std::uint64_t);                                                 \
+    template SparseGridMesh<D> make_sparse_grid_mesh<D>(const util::VoxelDomain<D>&,                         \
+                                                        const std::array<std::uint64_t, D>&,                 \
                                                         const std::array<std::uint64_t, D>&, std::uint64_t);
 QUENTA_INSTANTIATE(2)
 QUENTA_INSTANTIATE(3)

@@ -14,8 +14,9 @@ using Ids = std::vector<std::uint64_t>;
 using A2 = std::array<std::uint64_t, 2>;
 using A3 = std::array<std::uint64_t, 3>;
 
-template <std::size_t D> SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells, const Ids& active_flat,
-                                               std::uint64_t first = 0)
+template <std::size_t D>
+SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells, const Ids& active_flat,
+                      std::uint64_t first = 0)
 {
     std::uint64_t count = 1;
     for (std::uint64_t n : cells)
@@ -31,7 +32,8 @@ Ids to_ids(quenta::util::Span<const std::uint64_t> span)
     return Ids(span.begin(), span.end());
 }
 
-template <std::size_t D> ActiveIndex<D> cell_index(const SparseGrid<D>& grid, const std::array<std::uint64_t, D>& cell)
+template <std::size_t D>
+ActiveIndex<D> cell_index(const SparseGrid<D>& grid, const std::array<std::uint64_t, D>& cell)
 {
     const std::uint64_t flat = ravel(cell, size_to_offset(grid.num_cells()));
     return {flat, cell, grid.active_index(flat)};
@@ -52,7 +54,8 @@ TEST(InactiveLocationMap, Cases)
         }
         else
         {
-            EXPECT_EQ(to_ids(inactive.element(row, cell_index(row, A2{1, 0}))), (Ids{1, 4, 3, 6, 9, 12, 11, 14}));
+            EXPECT_EQ(to_ids(inactive.element(row, cell_index(row, A2{1, 0}))),
+                      (Ids{1, 4, 3, 6, 9, 12, 11, 14}));
             EXPECT_EQ(to_ids(inactive.field(row, cell_index(row, A2{1, 0}), 1)), (Ids{9, 12, 11, 14}));
         }
         // An active cell answers from the map itself.
@@ -68,7 +71,8 @@ TEST(InactiveLocationMap, Cases)
     LocationMap corner_map(1, 1, 4);
     make_location_map(corner, 1, corner_map.view(), 0);
     InactiveLocationMap<2> corner_inactive(corner_map.view(), 1);
-    EXPECT_EQ(to_ids(corner_inactive.element(corner, cell_index(corner, A2{0, 0}))), (Ids{NoId, NoId, NoId, 0}));
+    EXPECT_EQ(to_ids(corner_inactive.element(corner, cell_index(corner, A2{0, 0}))),
+              (Ids{NoId, NoId, NoId, 0}));
 
     const auto far = grid_of<2>({3, 3}, {0});
     LocationMap far_map(1, 1, 4);
@@ -137,7 +141,8 @@ TEST(InactiveLocationMap, RandomGridsAgainstBruteForce)
                 }
                 const auto index = cell_index(grid, cell.index);
                 const Ids got = to_ids(inactive.element(grid, index));
-                if (std::all_of(expected.begin(), expected.end(), [](std::uint64_t id) { return id == NoId; }))
+                if (std::all_of(expected.begin(), expected.end(),
+                                [](std::uint64_t id) { return id == NoId; }))
                 {
                     EXPECT_TRUE(got.empty());
                 }

@@ -17,8 +17,9 @@ using namespace quenta::fcm;
 using Ids = std::vector<std::uint64_t>;
 using Ijk = std::array<std::uint64_t, 3>;
 
-template <std::size_t D> SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells, const Ids& active_flat,
-                                               std::uint64_t first = 0)
+template <std::size_t D>
+SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells, const Ids& active_flat,
+                      std::uint64_t first = 0)
 {
     std::uint64_t count = 1;
     for (std::uint64_t n : cells)
@@ -29,7 +30,8 @@ template <std::size_t D> SparseGrid<D> grid_of(const std::array<std::uint64_t, D
     return SparseGrid<D>(cells, table);
 }
 
-template <std::size_t D> Ids number(const SparseGrid<D>& grid, std::uint64_t p, std::uint64_t fields, std::uint64_t first)
+template <std::size_t D>
+Ids number(const SparseGrid<D>& grid, std::uint64_t p, std::uint64_t fields, std::uint64_t first)
 {
     LocationMap map(grid.num_elements(), fields, num_element_nodes<D>(p));
     make_location_map(grid, p, map.view(), first);
@@ -61,7 +63,8 @@ TEST(NodeNumbering, Examples)
         {"p = 2", number(row, 2, 1, 0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 9, 10, 5, 11, 12, 8, 13, 14}},
         {"corner only", number(diagonal, 1, 1, 0), {0, 1, 2, 3, 3, 4, 5, 6}},
         {"3D", number(column, 1, 1, 0), {0, 1, 2, 3, 4, 5, 6, 7, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {"first id 100", number(row, 1, 2, 100), shifted({0, 1, 2, 3, 6, 7, 8, 9, 1, 4, 3, 5, 7, 10, 9, 11}, 100)},
+        {"first id 100", number(row, 1, 2, 100),
+         shifted({0, 1, 2, 3, 6, 7, 8, 9, 1, 4, 3, 5, 7, 10, 9, 11}, 100)},
         {"3D p = 2 first id 100", number(column, 2, 1, 100), shifted(number(column, 2, 1, 0), 100)},
     };
     for (const Case& c : cases)
@@ -128,20 +131,20 @@ TEST(NodeNumbering, RandomAssembliesAgainstBruteForce)
                 {
                     EXPECT_EQ(grid.active_index(element.flat_index), row + element.active_index);
                     for (std::uint64_t f = 0; f < fields; ++f)
-                        for_each_element_id<3>(p,
-                                               [&](const MultiIndex<3>& node)
-                                               {
-                                                   Ijk point;
-                                                   for (int d = 0; d < 3; ++d)
-                                                       point[d] = p * element.cell[d] + node.index[d];
-                                                   const std::uint64_t id =
-                                                       view.entry(row + element.active_index, f, node.flat_index);
-                                                   const auto [it, added] =
-                                                       key_to_id.try_emplace({m, f, point}, id);
-                                                   EXPECT_EQ(it->second, id);
-                                                   // A new place needs a new id.
-                                                   EXPECT_EQ(added, ids.insert(id).second);
-                                               });
+                        for_each_element_id<3>(
+                            p,
+                            [&](const MultiIndex<3>& node)
+                            {
+                                Ijk point;
+                                for (int d = 0; d < 3; ++d)
+                                    point[d] = p * element.cell[d] + node.index[d];
+                                const std::uint64_t id =
+                                    view.entry(row + element.active_index, f, node.flat_index);
+                                const auto [it, added] = key_to_id.try_emplace({m, f, point}, id);
+                                EXPECT_EQ(it->second, id);
+                                // A new place needs a new id.
+                                EXPECT_EQ(added, ids.insert(id).second);
+                            });
                 });
             row += grid.num_elements();
         }

@@ -46,16 +46,19 @@ TEST(SparseGrid, TablesAndNumberings)
 TEST(SparseGridMesh, GridMustMatchSparsity)
 {
     const GridGeometry<3> grid({0, 0, 0}, {2, 2, 2}, {2, 2, 2});
-    expect_failure([&] { SparseGridMesh<3>(grid, SparseGrid<3>(Ijk{2, 2, 3}, std::vector<std::uint64_t>(12, NoId))); },
-                   "grid_.num_cells()[d] == sparsity_.num_cells()[d]", "grid must match sparsity");
+    expect_failure(
+        [&] {
+            SparseGridMesh<3>(grid, SparseGrid<3>(Ijk{2, 2, 3}, std::vector<std::uint64_t>(12, NoId)));
+        },
+        "grid_.num_cells()[d] == sparsity_.num_cells()[d]", "grid must match sparsity");
     const SparseGridMesh<3> mesh(grid, std::vector<std::uint64_t>(8, NoId));
     EXPECT_EQ(mesh.sparsity().num_cells(), grid.num_cells());
 }
 
 // The filter map by its definition: an element is active when one of its voxels inside the domain
 // is inside, numbered in flat element order.
-std::vector<std::uint64_t> brute_force_filter_map(const quenta::util::VoxelDomain<3>& domain, const Ijk& elements,
-                                                  const Ijk& voxels, std::uint64_t first)
+std::vector<std::uint64_t> brute_force_filter_map(const quenta::util::VoxelDomain<3>& domain,
+                                                  const Ijk& elements, const Ijk& voxels, std::uint64_t first)
 {
     std::vector<std::uint64_t> table;
     for (std::uint64_t k = 0; k < elements[2]; ++k)
@@ -87,8 +90,10 @@ TEST(SparseGridMesh, FilterMapAgainstBruteForce)
         double probability;
     };
     // Element grids that reach past the domain (10 voxels, 3 elements of 4) among them.
-    const Case cases[] = {{{10, 10, 10}, {3, 3, 3}, {4, 4, 4}, 0.002}, {{10, 10, 10}, {3, 3, 3}, {4, 4, 4}, 0.02},
-                          {{10, 10, 10}, {3, 3, 3}, {4, 4, 4}, 0.0},   {{7, 5, 9}, {3, 5, 2}, {3, 1, 5}, 0.03},
+    const Case cases[] = {{{10, 10, 10}, {3, 3, 3}, {4, 4, 4}, 0.002},
+                          {{10, 10, 10}, {3, 3, 3}, {4, 4, 4}, 0.02},
+                          {{10, 10, 10}, {3, 3, 3}, {4, 4, 4}, 0.0},
+                          {{7, 5, 9}, {3, 5, 2}, {3, 1, 5}, 0.03},
                           {{8, 8, 8}, {2, 2, 2}, {4, 4, 4}, 1.0}};
     for (const Case& c : cases)
     {
@@ -112,7 +117,8 @@ TEST(SparseGridMesh, FilterMapAgainstBruteForce)
 
 TEST(SparseGridMesh, ElementGridReachesPastTheDomain)
 {
-    const auto domain = make_domain({2, 0, 0}, {10, 10, 10}, [](const Ijk& v) { return v[0] >= 8; }, 0.5);
+    const auto domain = make_domain(
+        {2, 0, 0}, {10, 10, 10}, [](const Ijk& v) { return v[0] >= 8; }, 0.5);
     const SparseGridMesh<3> mesh = make_sparse_grid_mesh<3>(*domain, {3, 3, 3}, {4, 4, 4}, 5);
     for (int d = 0; d < 3; ++d)
     {

@@ -39,7 +39,8 @@ public:
 
 private:
     // Fills the buffer for fields first .. first + count - 1 of an inactive cell.
-    util::Span<const std::uint64_t> gather(const SparseGrid<D>& grid, const std::array<std::uint64_t, D>& cell,
+    util::Span<const std::uint64_t> gather(const SparseGrid<D>& grid,
+                                           const std::array<std::uint64_t, D>& cell,
                                            std::uint64_t first_field, std::uint64_t num_fields);
 
     std::vector<std::uint64_t> buffer_;

@@ -117,8 +117,9 @@ public:
     // Views are how the numbering writes into a map, so the const form gives a mutable view too.
     LocationMapView view() const
     {
-        return LocationMapView(util::Span<std::uint64_t>(const_cast<std::uint64_t*>(ids_.data()), ids_.size()),
-                               num_dofs_, num_fields_, num_element_ids_);
+        return LocationMapView(
+            util::Span<std::uint64_t>(const_cast<std::uint64_t*>(ids_.data()), ids_.size()), num_dofs_,
+            num_fields_, num_element_ids_);
     }
     operator LocationMapView() const { return view(); }
 

@@ -56,7 +56,8 @@ private:
 
 // One mesh per domain, elements of num_element_voxels voxels each; the common grid must be
 // num_cells elements of that size along every axis.
-MeshAssembly<3> make_mesh_assembly(const MatchingVoxelizations& domains, const std::array<std::uint64_t, 3>& num_cells,
+MeshAssembly<3> make_mesh_assembly(const MatchingVoxelizations& domains,
+                                   const std::array<std::uint64_t, 3>& num_cells,
                                    const std::array<std::uint64_t, 3>& num_element_voxels);
 
 using DomainCallback = std::function<void(std::uint64_t index, const util::VoxelDomain<3>& domain,

@@ -19,11 +19,13 @@ namespace quenta::fcm
 // Numbers one mesh from first_id. The view must hold exactly the grid's elements with (p+1)^D ids
 // per field.
 template <std::size_t D>
-void make_location_map(const SparseGrid<D>& grid, std::uint64_t p, LocationMapView view, std::uint64_t first_id);
+void make_location_map(const SparseGrid<D>& grid, std::uint64_t p, LocationMapView view,
+                       std::uint64_t first_id);
 
 // Numbers the meshes of the assembly one after the other into consecutive runs of the view's
 // elements, with ids from 0 without gaps.
-template <std::size_t D> void populate_location_map(const MeshAssembly<D>& assembly, std::uint64_t p, LocationMapView view);
+template <std::size_t D>
+void populate_location_map(const MeshAssembly<D>& assembly, std::uint64_t p, LocationMapView view);
 
 // The numbered map of the assembly; its dof count stays unset.
 template <std::size_t D>

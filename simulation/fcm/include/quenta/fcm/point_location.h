@@ -33,8 +33,9 @@ ElementCoords<3> find_element(const std::array<double, 3>& xyz, const SparseGrid
 // The domain whose inside voxels are nearest to the point within `radius` voxels of the voxel
 // holding it; ties (within `tolerance` on squared distances) are warned about and go to the lower
 // index.
-std::optional<std::uint64_t> find_domain(const std::array<double, 3>& point, const MatchingVoxelizations& domains,
-                                         std::uint64_t radius, double tolerance);
+std::optional<std::uint64_t> find_domain(const std::array<double, 3>& point,
+                                         const MatchingVoxelizations& domains, std::uint64_t radius,
+                                         double tolerance);
 
 // The first domain whose voxel at the point is inside.
 std::optional<std::uint64_t> find_active_domain(const MatchingVoxelizations& domains,

@@ -53,15 +53,13 @@ std::array<std::uint64_t, D> to_voxel_domain_ijk(const std::array<std::uint64_t,
 // is active when one of its voxels is inside, and active elements get first_index, first_index+1,
 // ... in flat order. Voxels of elements reaching past the domain count as outside.
 template <std::size_t D>
-std::vector<std::uint64_t> make_filter_map(const util::VoxelDomain<D>& domain,
-                                           const std::array<std::uint64_t, D>& num_elements,
-                                           const std::array<std::uint64_t, D>& num_element_voxels,
-                                           std::uint64_t first_index);
+std::vector<std::uint64_t>
+make_filter_map(const util::VoxelDomain<D>& domain, const std::array<std::uint64_t, D>& num_elements,
+                const std::array<std::uint64_t, D>& num_element_voxels, std::uint64_t first_index);
 
 template <std::size_t D>
-SparseGridMesh<D> make_sparse_grid_mesh(const util::VoxelDomain<D>& domain,
-                                        const std::array<std::uint64_t, D>& num_elements,
-                                        const std::array<std::uint64_t, D>& num_element_voxels,
-                                        std::uint64_t first_index);
+SparseGridMesh<D>
+make_sparse_grid_mesh(const util::VoxelDomain<D>& domain, const std::array<std::uint64_t, D>& num_elements,
+                      const std::array<std::uint64_t, D>& num_element_voxels, std::uint64_t first_index);
 
 } // namespace quenta::fcm
