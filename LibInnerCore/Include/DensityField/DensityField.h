@@ -205,6 +205,22 @@ public:
                      TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain,
                      TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick, TY3IntVector<int>* pvecBrick);
 
+    // Neighbours in the first nCount directions of the direction table (Neighborhood.h),
+    // across grain and brick borders; outside the window the border brick, its constant
+    // grain and its value stand in. No locks: for phases in which nobody writes the field.
+    void GetBrickNeighbours(const TY3IntVector<unsigned int>& vecBrick, const CBrick** apoBricks,
+                            unsigned int nCount) const;
+    void GetGrainNeighbours(const TY3IntVector<unsigned int>& vecBrick,
+                            const TY3IntVector<unsigned int>& vecGrain, const CGrain** apoGrains,
+                            unsigned int nCount) const;
+    void GetVoxelNeighbourValues(const TY3IntVector<unsigned int>& vecBrick,
+                                 const TY3IntVector<unsigned int>& vecGrain,
+                                 const TY3IntVector<unsigned int>& vecVoxel, unsigned short* atValues,
+                                 unsigned int nCount) const;
+    // Outward unit normal from central differences; false at saturated voxels and where
+    // no axis has a usable difference. No locks.
+    bool bVoxelNormal(const TY3IntVector<int>& vecPos, TY3Vector<float>& vecNormal) const;
+
     // The new window is brick aligned and contains the current one. Needs the field alone.
     bool bSetDataWindow(const TYIntegerBox<int>& oNewWindow);
     bool EnsureGutter(const TY3IntVector<int>& vecMargin);
