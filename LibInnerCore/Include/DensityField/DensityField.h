@@ -15,6 +15,7 @@
 #include "DensityField/BooleanOp.h"
 #include "DensityField/GrainAllocator.h"
 #include "DensityField/VoxelSize.h"
+#include "Math/Axis.h"
 #include "Math/AxisAlignedBox.h"
 #include "Math/IntVector3.h"
 #include "Math/IntegerBox.h"
@@ -37,6 +38,7 @@ namespace Kv
 {
 
 class CProjectFileReader;
+template <typename T> class TZSlice;
 class CProjectFileWriter;
 
 class CDensityField
@@ -299,6 +301,14 @@ public:
                                                 bool bWantNonZeroRect) const;
     std::shared_ptr<CZSlice> poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
                                                std::shared_ptr<CZSlice> poReuse) const;
+    // Projections along an axis over the data window's extent in the two other axes (U =
+    // axis + 1, V = axis + 2, mod 3). Heights: code mod 3 is the axis; codes 0-2 give the
+    // highest half-density crossing of each column (never below the default), 3-5 the
+    // lowest (never above it); columns without solid keep the default. Empty with
+    // YSetError for other codes.
+    std::shared_ptr<TZSlice<float>> poHeightSlice(float fDefaultHeight, int iCode) const;
+    // The highest density of each column along the axis, one pool job per brick column.
+    std::shared_ptr<CZSlice> oCreateSilhouette(EYAxis eAxis) const;
     bool bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<int>* prcVoxels = nullptr);
     bool bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool bSkipReadLock);
     static void BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,

@@ -66,7 +66,7 @@ TEST(Neighbourhood, GatherersAgreeWithDirectReadsAcrossBordersAndWindowCorners)
     // borders and at both window corners.
     auto po = ShapeFields::poField({{0, 0, 0}, {512, 256, 256}}, 777);
     CDensityField& o = *po;
-    o.bSetValue({300, 100, 100}, 4242); // a fresh second brick takes one value everywhere
+    o.oBrick(1).SetToConstantValue(4242);
     const auto fnHash = [](int x, int y, int z, unsigned short) { return tHash(x, y, z); };
     ShapeFields::Paint(o, {{0, 0, 0}, {20, 20, 20}}, fnHash);
     ShapeFields::Paint(o, {{236, 236, 236}, {256, 256, 256}}, fnHash);

@@ -1,0 +1,142 @@
+// Projections of the field along an axis: first and last half-density crossings of each
+// column, and the highest density of each column.
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "Runtime/Error.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Kv
+{
+
+namespace
+{
+
+// The slice rectangle of a projection along axis a: the window's extent in U and V.
+TYIntegerRect<int> rcProjection(const TYIntegerBox<int>& oWindow, int a)
+{
+    const int u = (a + 1) % 3, v = (a + 2) % 3;
+    return TYIntegerRect<int>({oWindow.vecMin[u], oWindow.vecMin[v]}, {oWindow.vecMax[u], oWindow.vecMax[v]});
+}
+
+// Crossing fraction (16.16) above the highest solid value b with the value c above it.
+int64_t nFractionAbove(int64_t b, int64_t c)
+{
+    if (b == 65535)
+        return c + 32768;
+    if (c == 0)
+        return b - 32768;
+    if (b == c)
+        return 32767;
+    return ((32767 - b) * 65536 + (c - b) / 2) / (c - b);
+}
+
+// Crossing fraction (16.16) below the lowest solid value b with the value c below it,
+// counted from the voxel below.
+int64_t nFractionBelow(int64_t b, int64_t c)
+{
+    if (b == 65535)
+        return 32767 - c;
+    if (c == 0)
+        return 98303 - b;
+    if (b == c)
+        return 32767;
+    return ((32767 - c) * 65536 + (b - c) / 2) / (b - c);
+}
+
+} // namespace
+
+std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeight, int iCode) const
+{
+    if (iCode < 0 || iCode > 5)
+    {
+        YSetError(QStringLiteral("HeightSlice: The direction code must lie between 0 and 5"));
+        return {};
+    }
+    const int a = iCode % 3, u = (a + 1) % 3, v = (a + 2) % 3;
+    const bool bFromHigh = iCode < 3;
+    const TYIntegerRect<int> rc = rcProjection(m_oDataWindow, a);
+    auto poSlice = std::make_shared<TZSlice<float>>(rc, m_oVoxelSize);
+    poSlice->m_tBackground = fDefaultHeight;
+    const int iHeight = iRectHeight(rc), iWidth = iRectWidth(rc);
+    const uint32_t anCounts[3] = {m_nBricksX, m_nBricksY, m_nBricksZ};
+    const size_t nExtent = size_t(nBrickEdge) * anCounts[a];
+    const int iMin = m_oDataWindow.vecMin[a];
+
+    // One job per row of the slice; each job owns its column buffer (the last value stays
+    // 0, the empty voxel beyond the window's top).
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (int iRow = 0; iRow < iHeight; ++iRow)
+        poPool->AddSynchronousWork(
+            [&, iRow]()
+            {
+                std::vector<unsigned short> atColumn(nExtent + 1, 0);
+                float* pfRow = poSlice->ptRow(rc.vecMin.y + iRow);
+                std::fill_n(pfRow, poSlice->m_nStride, fDefaultHeight);
+                TY3IntVector<int> vecPos;
+                vecPos[a] = iMin;
+                vecPos[v] = rc.vecMin.y + iRow;
+                for (int iCol = 0; iCol < iWidth; ++iCol)
+                {
+                    vecPos[u] = rc.vecMin.x + iCol;
+                    GetTile(vecPos, a, atColumn.data());
+                    if (bFromHigh)
+                    {
+                        size_t k = nExtent;
+                        while (k > 0 && atColumn[k - 1] < tHalfDensity)
+                            --k;
+                        if (k == 0)
+                            continue;
+                        --k;
+                        const int64_t d = nFractionAbove(atColumn[k], atColumn[k + 1]);
+                        const float fHeight = float(iMin + int64_t(k)) + float(double(d) * (1.0 / 65535.0));
+                        pfRow[iCol] = std::max(fHeight, fDefaultHeight);
+                    }
+                    else
+                    {
+                        size_t l = 0;
+                        while (l < nExtent && atColumn[l] < tHalfDensity)
+                            ++l;
+                        if (l == nExtent)
+                            continue;
+                        const int64_t d = nFractionBelow(atColumn[l], l > 0 ? atColumn[l - 1] : 0);
+                        const float fHeight =
+                            float(iMin + int64_t(l) - 1) + float(double(d) * (1.0 / 65535.0));
+                        pfRow[iCol] = std::min(fHeight, fDefaultHeight);
+                    }
+                }
+            });
+    poPool->WaitForWork(false);
+    return poSlice;
+}
+
+std::shared_ptr<CDensityField::CZSlice> CDensityField::oCreateSilhouette(EYAxis eAxis) const
+{
+    const int a = int(eAxis);
+    if (a < 0 || a > 2)
+    {
+        YSetError(QStringLiteral("CreateSilhouette: Unknown axis"));
+        return {};
+    }
+    const TYIntegerRect<int> rc = rcProjection(m_oDataWindow, a);
+    auto poSlice = std::make_shared<CZSlice>(rc, m_oVoxelSize);
+    poSlice->InvalidateStatistics();
+    const uint32_t nTilesU = uint32_t(iRectWidth(rc)) / nBrickEdge;
+    const uint32_t nTilesV = uint32_t(iRectHeight(rc)) / nBrickEdge;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (uint32_t nV = 0; nV < nTilesV; ++nV)
+        for (uint32_t nU = 0; nU < nTilesU; ++nU)
+        {
+            unsigned short* ptTile =
+                poSlice->ptRow(rc.vecMin.y + int(nV * nBrickEdge)) + size_t(nU) * nBrickEdge;
+            poPool->AddSynchronousWork([this, ptTile, nStride = int64_t(poSlice->m_nStride), a, nU, nV]()
+                                       { ProjectTileMax(ptTile, nStride, a, nU, nV); });
+        }
+    poPool->WaitForWork(false);
+    return poSlice;
+}
+
+} // namespace Kv
