@@ -37,7 +37,7 @@ bool bPageGate()
 
 TEST(GrainAllocator, NewAllocatorHandsOutPageOneFromSlotZero)
 {
-    for (uint32_t nElement : {1u, 2u})
+    for (uint32_t nElement : {1u, 2u, 4u})
     {
         CGrainAllocator oAlloc(nElement);
         ASSERT_TRUE(oAlloc.bValid());
@@ -145,18 +145,23 @@ TEST(GrainAllocator, EmptiedPagesAreKeptAsTwoSparesThenDeletedAndTheirNumbersReu
         oAlloc.Free(&oGrain);
 }
 
-TEST(GrainAllocator, CompactionPacksSparsePagesIntoTheFullestAndKeepsValues)
+namespace
 {
-    CGrainAllocator oAlloc(2);
-    const uint32_t nPer = 2048;
+
+// Three full pages thinned to 1, 5 and all but 8 blocks compact into the fullest.
+void CompactsSparsePages(uint32_t nElement)
+{
+    SCOPED_TRACE(nElement);
+    CGrainAllocator oAlloc(nElement);
+    const uint32_t nPer = 4096 / nElement;
     const uint32_t nBlock = oAlloc.nBlockSize();
     std::vector<SGrainBlock> aGrains(nPer * 3);
     for (auto& oGrain : aGrains)
     {
         ASSERT_TRUE(oAlloc.bAllocate(&oGrain));
     }
-    // Pages 1, 0, 2 full. Leave 1 block on page 1, 5 on page 0 and 2040 on page 2.
-    std::vector<uint32_t> anKeep = {1, 5, 2040};
+    // Pages 1, 0, 2 full. Leave 1 block on page 1, 5 on page 0 and all but 8 on page 2.
+    std::vector<uint32_t> anKeep = {1, 5, nPer - 8};
     const uint16_t anPages[3] = {1, 0, 2};
     std::vector<SGrainBlock*> apKept;
     for (int p = 0; p < 3; ++p)
@@ -181,13 +186,13 @@ TEST(GrainAllocator, CompactionPacksSparsePagesIntoTheFullestAndKeepsValues)
         Stamp(*apKept[i], nBlock, uint32_t(i));
     ASSERT_EQ(1u, oAlloc.nUsedSlots(1));
     ASSERT_EQ(5u, oAlloc.nUsedSlots(0));
-    ASSERT_EQ(2040u, oAlloc.nUsedSlots(2));
+    ASSERT_EQ(nPer - 8, oAlloc.nUsedSlots(2));
 
     ASSERT_TRUE(oAlloc.bCompact());
-    EXPECT_EQ(2046u, oAlloc.nUsedSlots(2));
+    EXPECT_EQ(nPer - 2, oAlloc.nUsedSlots(2));
     EXPECT_EQ(0u, oAlloc.nUsedSlots(1));
     EXPECT_EQ(0u, oAlloc.nUsedSlots(0));
-    EXPECT_EQ(2046u, oAlloc.nUsedBlocks());
+    EXPECT_EQ(uint64_t(nPer - 2), oAlloc.nUsedBlocks());
     for (size_t i = 0; i < apKept.size(); ++i)
     {
         EXPECT_EQ(2, apKept[i]->m_nPage);
@@ -198,6 +203,14 @@ TEST(GrainAllocator, CompactionPacksSparsePagesIntoTheFullestAndKeepsValues)
     EXPECT_LE(oAlloc.nPagesInUse(), 3u);
     for (SGrainBlock* po : apKept)
         oAlloc.Free(po);
+}
+
+} // namespace
+
+TEST(GrainAllocator, CompactionPacksSparsePagesIntoTheFullestAndKeepsValues)
+{
+    for (uint32_t nElement : {2u, 4u})
+        CompactsSparsePages(nElement);
 }
 
 TEST(GrainAllocator, CompactionStopsWhereBlocksNoLongerFit)
