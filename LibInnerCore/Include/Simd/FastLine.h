@@ -20,6 +20,8 @@ public:
     // Borrows a buffer on a 64-byte boundary; never for an owned line.
     bool bAttach(void* pBuffer, uint64_t lnSize);
 
+    // Exchanges the contents with a line of at least this line's size.
+    void SwapWith(YFastLine& oOther);
     void Fill16(uint16_t usValue);
     // dst = min(other, this), max(other, this) per uint16.
     void Min16(YFastLine& oDst, const YFastLine& oOther) const;

@@ -1,6 +1,7 @@
 #include "Simd/FastLine.h"
 
 #include "Simd/CPUInfo.h"
+#include "Simd/LineKernels.h"
 
 #include <algorithm>
 #include <new>
@@ -47,6 +48,11 @@ bool YFastLine::bAttach(void* pBuffer, uint64_t lnNewSize)
 void YFastLine::Fill16(uint16_t usValue)
 {
     std::fill_n(pusData(), lnSize / 2, usValue);
+}
+
+void YFastLine::SwapWith(YFastLine& oOther)
+{
+    YSimd::LineSwap(pData, oOther.pData, lnWords);
 }
 
 void YFastLine::Min16(YFastLine& oDst, const YFastLine& oOther) const

@@ -1,4 +1,7 @@
 #include "Simd/FastLine.h"
+#include "Simd/LineKernels.h"
+
+#include "LevelRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +58,38 @@ TEST(FastLine, BuffersAndTheLevelOperations)
     EXPECT_EQ(20000, oOut.pusData()[8]);
     oLine.Max16(oOut, oOther);
     EXPECT_EQ(50000, oOut.pusData()[9]);
+}
+
+TEST(FastLine, SwapWithExchangesWholeLinesAtEveryLevel)
+{
+    // 1280 bytes: five whole 256-byte groups; a borrowed pair of 64-byte aligned lines
+    // followed by guard words that no level may touch.
+    constexpr size_t nWords = 320, nGuard = 16;
+    alignas(64) static uint32_t anA[nWords + nGuard], anB[nWords + nGuard];
+    SimdTest::RunAtEveryLevel("LineSwap",
+                              [&]
+                              {
+                                  for (size_t i = 0; i < nWords + nGuard; ++i)
+                                  {
+                                      anA[i] = uint32_t(i * 2654435761u);
+                                      anB[i] = ~uint32_t(i * 40503u);
+                                  }
+                                  YFastLine oA, oB;
+                                  ASSERT_TRUE(oA.bAttach(anA, nWords * 4));
+                                  ASSERT_TRUE(oB.bAttach(anB, nWords * 4));
+                                  oA.SwapWith(oB);
+                                  for (size_t i = 0; i < nWords + nGuard; ++i)
+                                  {
+                                      const uint32_t a = uint32_t(i * 2654435761u), b = ~uint32_t(i * 40503u);
+                                      ASSERT_EQ(anA[i], i < nWords ? b : a) << i;
+                                      ASSERT_EQ(anB[i], i < nWords ? a : b) << i;
+                                  }
+                                  // Word counts that end inside a group take the scalar tail.
+                                  YSimd::LineSwap(anA, anB, 67);
+                                  for (size_t i = 0; i < nWords + nGuard; ++i)
+                                  {
+                                      const uint32_t a = uint32_t(i * 2654435761u), b = ~uint32_t(i * 40503u);
+                                      ASSERT_EQ(anA[i], i < 67 || i >= nWords ? a : b) << i;
+                                  }
+                              });
 }

@@ -1,0 +1,7 @@
+// Operation pointers, resolvers and entries of the line kernels.
+#include "Simd/LineKernels.h"
+
+#include "Simd/Dispatch.h"
+#include "Simd/Kernels/LineKernels.h"
+
+YSIMD_DEFINE_OPERATIONS(YSIMD_LINE_OPERATIONS)
