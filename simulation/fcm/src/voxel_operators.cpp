@@ -1,7 +1,6 @@
 #include "quenta/fcm/voxel_operators.h"
 
 #include "quenta/fcm/point_location.h"
-#include "quenta/fcm/sparse_grid_mesh.h"
 #include "quenta/util/array_math.h"
 #include "quenta/util/logging.h"
 #include "quenta/util/tolerance.h"
@@ -187,13 +186,8 @@ VoxelIjk get_element_voxel_ijk(const std::array<double, 3>& local, const VoxelIj
 
 VoxelIjk get_domain_voxel_ijk(const ElementCoords<3>& coords, const VoxelIjk& num_element_voxels)
 {
-    const VoxelIjk local = get_element_voxel_ijk(coords.rst, num_element_voxels);
-    VoxelIjk global;
-    for (std::size_t d = 0; d < 3; ++d)
-    {
-        global[d] = coords.element.cell[d] * num_element_voxels[d] + local[d];
-    }
-    return global;
+    return to_voxel_domain_ijk(coords.element.cell, num_element_voxels,
+                               get_element_voxel_ijk(coords.rst, num_element_voxels));
 }
 
 double get_voxel_value(const util::VoxelDomain<3>& domain, const ElementCoords<3>& coords,

@@ -11,6 +11,7 @@
 #include "quenta/fcm/element_operators.h"
 #include "quenta/fcm/multi_index.h"
 #include "quenta/fcm/sparse_grid.h"
+#include "quenta/fcm/sparse_grid_mesh.h"
 #include "quenta/util/span.h"
 #include "quenta/util/voxel_domain.h"
 
@@ -23,7 +24,6 @@ namespace quenta::fcm
 {
 
 template <std::size_t D> struct ElementCoords;
-template <std::size_t D> class SparseGridMesh;
 
 using VoxelIjk = std::array<std::uint64_t, 3>;
 
@@ -36,11 +36,8 @@ void for_each_inside_element_voxel(const util::VoxelDomain<3>& domain, const Vox
     for_each_multi_index<3>(num_element_voxels,
                             [&](const MultiIndex<3>& local)
                             {
-                                VoxelIjk global;
-                                for (std::size_t d = 0; d < 3; ++d)
-                                {
-                                    global[d] = cell[d] * num_element_voxels[d] + local.index[d];
-                                }
+                                const VoxelIjk global =
+                                    to_voxel_domain_ijk(cell, num_element_voxels, local.index);
                                 if (domain.inside(global))
                                 {
                                     visit(local, global);
