@@ -2,6 +2,8 @@
 
 #include "quenta/fcm/node_numbering.h"
 
+#include "fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,19 +15,6 @@ using namespace quenta::fcm;
 using Ids = std::vector<std::uint64_t>;
 using A2 = std::array<std::uint64_t, 2>;
 using A3 = std::array<std::uint64_t, 3>;
-
-template <std::size_t D>
-SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells, const Ids& active_flat,
-                      std::uint64_t first = 0)
-{
-    std::uint64_t count = 1;
-    for (std::uint64_t n : cells)
-        count *= n;
-    Ids table(count, NoId);
-    for (std::uint64_t flat : active_flat)
-        table[flat] = first++;
-    return SparseGrid<D>(cells, table);
-}
 
 Ids to_ids(quenta::util::Span<const std::uint64_t> span)
 {

@@ -1,7 +1,7 @@
 #include "quenta/fcm/matching_voxelizations.h"
 
 #include "../util/log_capture.h"
-#include "domains.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 

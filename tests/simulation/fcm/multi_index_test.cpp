@@ -1,6 +1,8 @@
 #include "quenta/fcm/multi_index.h"
 #include "quenta/fcm/sparse_grid.h"
 
+#include "fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -137,11 +139,7 @@ TEST(MultiIndex, NeighboursStayInTheGrid)
 TEST(MultiIndex, ActiveElementsInFlatOrderWithLocalPositions)
 {
     // Element numbers start at 7 (a later mesh of an assembly); the loop hands out 0, 1, 2.
-    std::vector<std::uint64_t> table(3 * 2 * 2, NoId);
-    table[2] = 7;
-    table[5] = 8;
-    table[9] = 9;
-    const SparseGrid<3> grid(A3{3, 2, 2}, table);
+    const SparseGrid<3> grid = grid_of<3>({3, 2, 2}, {2, 5, 9}, 7);
     std::vector<ActiveIndex<3>> seen;
     for_each_active_element<3>(grid, [&](const ActiveIndex<3>& e) { seen.push_back(e); });
     ASSERT_EQ(seen.size(), 3u);

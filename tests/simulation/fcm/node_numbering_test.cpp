@@ -3,6 +3,8 @@
 #include "../util/log_capture.h"
 #include "quenta/fcm/multi_index.h"
 
+#include "fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,20 +17,6 @@ namespace
 
 using namespace quenta::fcm;
 using Ids = std::vector<std::uint64_t>;
-using Ijk = std::array<std::uint64_t, 3>;
-
-template <std::size_t D>
-SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells, const Ids& active_flat,
-                      std::uint64_t first = 0)
-{
-    std::uint64_t count = 1;
-    for (std::uint64_t n : cells)
-        count *= n;
-    Ids table(count, NoId);
-    for (std::uint64_t flat : active_flat)
-        table[flat] = first++;
-    return SparseGrid<D>(cells, table);
-}
 
 template <std::size_t D>
 Ids number(const SparseGrid<D>& grid, std::uint64_t p, std::uint64_t fields, std::uint64_t first)

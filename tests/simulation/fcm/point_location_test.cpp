@@ -1,7 +1,7 @@
 #include "quenta/fcm/point_location.h"
 
 #include "../util/log_capture.h"
-#include "domains.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 

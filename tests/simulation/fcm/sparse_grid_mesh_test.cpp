@@ -1,7 +1,7 @@
 #include "quenta/fcm/sparse_grid_mesh.h"
 
 #include "../util/log_capture.h"
-#include "domains.h"
+#include "fixtures.h"
 #include "quenta/fcm/multi_index.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(SparseGrid, TablesAndNumberings)
     table[2] = 7;
     table[5] = 8;
     table[9] = 9;
-    const SparseGrid<3> grid(Ijk{3, 2, 2}, table);
+    const SparseGrid<3> grid = grid_of<3>({3, 2, 2}, {2, 5, 9}, 7);
     EXPECT_EQ(grid.num_elements(), 3u);
     EXPECT_EQ(grid.cell_index(1), 5u);
     EXPECT_EQ(grid.active_index(5), 8u);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quenta/fcm/sparse_grid.h"
 #include "quenta/util/voxel_domain.h"
 
 #include <array>
@@ -41,4 +42,21 @@ random_domain(std::mt19937& random, const Ijk& offset, const Ijk& num_voxels, do
 {
     std::bernoulli_distribution coin(probability);
     return make_domain(offset, num_voxels, [&](const Ijk&) { return coin(random); });
+}
+
+// A sparse grid whose listed flat cells are active, numbered from `first` in flat order.
+template <std::size_t D>
+quenta::fcm::SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells,
+                                   const std::vector<std::uint64_t>& active_flat, std::uint64_t first = 0)
+{
+    std::uint64_t count = 1;
+    for (std::uint64_t n : cells)
+        count *= n;
+    std::vector<std::uint64_t> table(count, quenta::fcm::NoId);
+    for (std::uint64_t flat : active_flat)
+        table[flat] = 0;
+    for (std::uint64_t& entry : table)
+        if (entry != quenta::fcm::NoId)
+            entry = first++;
+    return quenta::fcm::SparseGrid<D>(cells, table);
 }
