@@ -54,7 +54,8 @@ const MatchingVoxelizations& sphere()
                 }
         const GridGeometry<3> grid({0, 0, 0}, {1, 1, 1}, {N, N, N});
         MatchingVoxelizations set(grid);
-        set.add(std::make_unique<quenta::util::VoxelDomainData<3, bool>>(grid, std::move(inside)), "common", "sphere");
+        set.add(std::make_unique<quenta::util::VoxelDomainData<3, bool>>(grid, std::move(inside)), "common",
+                "sphere");
         return set;
     }();
     return domains;
