@@ -1,0 +1,143 @@
+#pragma once
+
+// The density field's sparse grid for other value types: bricks of 256^3 voxels made of
+// grains of 16^3 voxels, constant bricks and grains that store one value, grain blocks
+// from the field's own allocator (element size sizeof(T)), a read-write lock per brick,
+// and a border brick whose constant stands for every position outside the data window.
+// Non-zero plays the part of the density field's "inside". TSum is the type in which
+// values are summed for means.
+//
+// Instantiated for unsigned char (the flood fill's mark field).
+
+#include "Concurrency/ReadWriteMutex.h"
+#include "DensityField/GrainAllocator.h"
+#include "DensityField/VoxelSize.h"
+#include "Math/IntVector3.h"
+#include "Math/IntegerBox.h"
+#include "Math/IntegerRect.h"
+
+#include <cstdint>
+
+namespace Kv
+{
+
+template <typename T, typename TSum> class TSparseField
+{
+public:
+    static constexpr uint32_t nGrainVoxels = 4096;
+    static constexpr uint32_t nBrickGrains = 4096;
+
+    // 16^3 values: a constant, or 4096 values in voxel-number order in a block.
+    class CGrain : public SGrainBlock
+    {
+    public:
+        CGrain() = default;
+        ~CGrain();
+        CGrain(const CGrain&) = delete;
+        CGrain& operator=(const CGrain&) = delete;
+
+        T* pData() const { return static_cast<T*>(m_pData); }
+        bool bHasData() const { return m_pData != nullptr; }
+        // All voxels v; the block, if any, goes back to the allocator.
+        void SetToConstantValue(const T& tValue);
+        // Gives the grain a block (filled with the constant when bFill); false when the
+        // allocator cannot supply one, the grain unchanged.
+        bool bAllocate(bool bFill);
+
+        CGrainAllocator* m_poAllocator = nullptr;
+        T m_tConstant{};
+        bool m_bStatisticsValid = true;
+        bool m_bFresh = true;
+        TYIntegerBox<unsigned char> m_oOccupiedBox;
+    };
+
+    // 256^3 values: a constant, or 4096 grains.
+    class CBrick
+    {
+    public:
+        CBrick() = default;
+        ~CBrick();
+        CBrick(const CBrick&) = delete;
+        CBrick& operator=(const CBrick&) = delete;
+
+        bool bHasGrains() const { return m_paGrains != nullptr; }
+        const T& tConstant() const { return m_oConstantGrain.m_tConstant; }
+        CGrain& oGrain(uint32_t nGrain) { return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain; }
+        const CGrain& oGrain(uint32_t nGrain) const
+        {
+            return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain;
+        }
+
+        // Under the brick's write lock: drops the grains; all voxels v.
+        void SetToConstantValue(const T& tValue);
+        // The same for a caller that holds the write lock or owns the field alone.
+        void SetConstantUnlocked(const T& tValue);
+        // Under the brick's write lock; false when storage cannot be had.
+        bool bSetValue(const TY3IntVector<unsigned int>& vecLocal, T tValue);
+        // Gives a constant brick its 4096 grains, each constant with the brick's value; no
+        // lock. False when the grain array cannot be created.
+        bool bAllocate();
+
+        CGrainAllocator* m_poAllocator = nullptr;
+        CGrain* m_paGrains = nullptr;
+        CGrain m_oConstantGrain;
+        TYIntegerBox<unsigned short int> m_oOccupiedBox;
+        uint64_t m_nMemoryBytes = 0;
+        bool m_bChanged = false;
+        bool m_bStatisticsValid = true;
+        bool m_bFresh = true;
+        mutable YReadWriteMutex m_oLock;
+    };
+
+    // Over the box expanded to whole bricks; every brick fresh with constant 0. Raises
+    // std::bad_alloc for a window too large to address.
+    TSparseField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize);
+    virtual ~TSparseField();
+    TSparseField(const TSparseField&) = delete;
+    TSparseField& operator=(const TSparseField&) = delete;
+
+    // Every brick, then the border brick, becomes constant v.
+    void Clear(const T& tValue);
+    // The border value outside the window; read under the brick's read lock.
+    T tGetValue(const TY3IntVector<int>& vecPos) const;
+    // False outside the window or when storage cannot be had.
+    bool bSetValue(const TY3IntVector<int>& vecPos, T tValue);
+
+    // Neighbours in the first nCount directions of the direction table
+    // (DensityField/Neighborhood.h) across grain and brick borders; outside the window the
+    // border brick, its constant grain and its value. No locks.
+    void GetBrickNeighborhood(const TY3IntVector<unsigned int>& vecBrick, CBrick** apoBricks,
+                              unsigned int nCount);
+    void GetGrainNeighborhood(const TY3IntVector<unsigned int>& vecBrick,
+                              const TY3IntVector<unsigned int>& vecGrain, CGrain** apoGrains,
+                              unsigned int nCount);
+    void GetVoxelNeighborhood(const TY3IntVector<unsigned int>& vecBrick,
+                              const TY3IntVector<unsigned int>& vecGrain,
+                              const TY3IntVector<unsigned int>& vecVoxel, T* atValues,
+                              unsigned int nCount) const;
+
+    CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; }
+    const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
+
+    CGrainAllocator* m_poAllocator = nullptr;
+    CBrick* m_paBricks = nullptr;
+    CBrick m_oBorderBrick;
+    TYIntegerBox<int> m_oDataWindow;
+    TYIntegerBox<int> m_oBoundingBox;
+    CVoxelSize m_oVoxelSize;
+    TYIntegerRect<int> m_rcDataWindowXY;
+    uint32_t m_nBricksX = 0;
+    uint32_t m_nBricksY = 0;
+    uint32_t m_nBricksZ = 0;
+    uint32_t m_nBricks = 0;
+    uint64_t m_nMemoryBytes = 0;
+
+private:
+    // The brick at brick coordinates, or the border brick outside the grid (coordinates
+    // compared unsigned, so a step below 0 is outside).
+    CBrick* poBrickAtCell(uint32_t bx, uint32_t by, uint32_t bz) const;
+};
+
+extern template class TSparseField<unsigned char, unsigned int>;
+
+} // namespace Kv

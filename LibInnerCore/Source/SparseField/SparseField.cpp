@@ -1,0 +1,272 @@
+#include "SparseField/SparseField.h"
+
+#include "Concurrency/BrickLock.h"
+#include "DensityField/DensityField.h"
+#include "DensityField/Neighborhood.h"
+
+#include <algorithm>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+
+const TYIntegerBox<unsigned char> s_oFullGrainBox({0, 0, 0}, {16, 16, 16});
+const TYIntegerBox<unsigned short int> s_oFullBrickBox({0, 0, 0}, {256, 256, 256});
+
+inline uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
+{
+    return CDensityField::nGrainNumber(x, y, z);
+}
+
+inline uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
+{
+    return CDensityField::nVoxelNumber(x, y, z);
+}
+
+} // namespace
+
+template <typename T, typename TSum> TSparseField<T, TSum>::CGrain::~CGrain()
+{
+    if (m_pData)
+        m_poAllocator->Free(this);
+}
+
+template <typename T, typename TSum> void TSparseField<T, TSum>::CGrain::SetToConstantValue(const T& tValue)
+{
+    m_tConstant = tValue;
+    m_bStatisticsValid = true;
+    m_bFresh = false;
+    if (tValue != T{})
+        m_oOccupiedBox = s_oFullGrainBox;
+    else
+        m_oOccupiedBox.SetEmpty();
+    if (m_pData)
+        m_poAllocator->Free(this);
+}
+
+template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bAllocate(bool bFill)
+{
+    if (m_pData)
+        return true;
+    if (!m_poAllocator || !m_poAllocator->bAllocate(this))
+        return false;
+    if (bFill)
+        std::fill_n(pData(), nGrainVoxels, m_tConstant);
+    m_bFresh = false;
+    return true;
+}
+
+template <typename T, typename TSum> TSparseField<T, TSum>::CBrick::~CBrick()
+{
+    delete[] m_paGrains;
+}
+
+template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::SetToConstantValue(const T& tValue)
+{
+    CScopedWriteLock oLock(m_oLock);
+    SetConstantUnlocked(tValue);
+}
+
+template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::SetConstantUnlocked(const T& tValue)
+{
+    delete[] m_paGrains;
+    m_paGrains = nullptr;
+    m_bChanged = tValue != m_oConstantGrain.m_tConstant;
+    m_bStatisticsValid = true;
+    m_bFresh = false;
+    m_oConstantGrain.SetToConstantValue(tValue);
+    if (tValue != T{})
+        m_oOccupiedBox = s_oFullBrickBox;
+    else
+        m_oOccupiedBox.SetEmpty();
+}
+
+template <typename T, typename TSum> bool TSparseField<T, TSum>::CBrick::bAllocate()
+{
+    if (m_paGrains)
+        return true;
+    CGrain* paGrains = new (std::nothrow) CGrain[nBrickGrains];
+    if (!paGrains)
+        return false;
+    const T tValue = m_oConstantGrain.m_tConstant;
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+    {
+        CGrain& oGrain = paGrains[g];
+        oGrain.m_poAllocator = m_poAllocator;
+        oGrain.SetToConstantValue(tValue);
+    }
+    m_paGrains = paGrains;
+    m_bFresh = false;
+    return true;
+}
+
+template <typename T, typename TSum>
+bool TSparseField<T, TSum>::CBrick::bSetValue(const TY3IntVector<unsigned int>& vecLocal, T tValue)
+{
+    CScopedWriteLock oLock(m_oLock);
+    if (!m_paGrains)
+    {
+        if (m_bFresh)
+        {
+            SetConstantUnlocked(tValue);
+            return true;
+        }
+        if (tConstant() == tValue)
+            return true;
+        if (!bAllocate())
+            return false;
+    }
+    CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    if (!oGrain.bHasData())
+    {
+        if (oGrain.m_bFresh)
+        {
+            oGrain.SetToConstantValue(tValue);
+            m_bChanged = true;
+            m_bStatisticsValid = false;
+            return true;
+        }
+        if (oGrain.m_tConstant == tValue)
+            return true;
+        if (!oGrain.bAllocate(true))
+            return false;
+    }
+    oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
+    oGrain.m_bStatisticsValid = false;
+    m_bChanged = true;
+    m_bStatisticsValid = false;
+    return true;
+}
+
+template <typename T, typename TSum>
+TSparseField<T, TSum>::TSparseField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize)
+    : m_oVoxelSize(oVoxelSize)
+{
+    m_oDataWindow = CVoxelSize::oExpandToBricks(oBox);
+    uint64_t anCounts[3];
+    uint64_t nTotal = 1;
+    for (int a = 0; a < 3; ++a)
+    {
+        const int64_t nExtent = int64_t(m_oDataWindow.vecMax[a]) - m_oDataWindow.vecMin[a];
+        anCounts[a] = nExtent > 0 ? uint64_t(nExtent) / CDensityField::nBrickEdge : 0;
+        nTotal *= anCounts[a];
+        if (nTotal > 0xFFFFFFFFu)
+            throw std::bad_alloc();
+    }
+    m_poAllocator = new CGrainAllocator(sizeof(T));
+    try
+    {
+        m_paBricks = new CBrick[nTotal];
+    }
+    catch (...)
+    {
+        delete m_poAllocator;
+        throw;
+    }
+    m_rcDataWindowXY = TYIntegerRect<int>({m_oDataWindow.vecMin.x, m_oDataWindow.vecMin.y},
+                                          {m_oDataWindow.vecMax.x, m_oDataWindow.vecMax.y});
+    m_nBricksX = uint32_t(anCounts[0]);
+    m_nBricksY = uint32_t(anCounts[1]);
+    m_nBricksZ = uint32_t(anCounts[2]);
+    m_nBricks = uint32_t(nTotal);
+    m_oBoundingBox.SetEmpty();
+    for (uint32_t i = 0; i < m_nBricks; ++i)
+        m_paBricks[i].m_poAllocator = m_poAllocator;
+}
+
+template <typename T, typename TSum> TSparseField<T, TSum>::~TSparseField()
+{
+    delete[] m_paBricks;
+    delete m_poAllocator;
+}
+
+template <typename T, typename TSum> void TSparseField<T, TSum>::Clear(const T& tValue)
+{
+    for (uint32_t i = 0; i < m_nBricks; ++i)
+        m_paBricks[i].SetToConstantValue(tValue);
+    m_oBorderBrick.SetToConstantValue(tValue);
+}
+
+template <typename T, typename TSum>
+typename TSparseField<T, TSum>::CBrick* TSparseField<T, TSum>::poBrickAtCell(uint32_t bx, uint32_t by,
+                                                                             uint32_t bz) const
+{
+    if (bx >= m_nBricksX || by >= m_nBricksY || bz >= m_nBricksZ)
+        return const_cast<CBrick*>(&m_oBorderBrick);
+    return &m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)];
+}
+
+template <typename T, typename TSum> T TSparseField<T, TSum>::tGetValue(const TY3IntVector<int>& vecPos) const
+{
+    const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
+    const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
+    const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
+    const CBrick* poBrick = poBrickAtCell(rx >> 8, ry >> 8, rz >> 8);
+    if (poBrick == &m_oBorderBrick)
+        return m_oBorderBrick.tConstant();
+    CScopedReadLock oLock(poBrick->m_oLock);
+    const CGrain& oGrain = poBrick->oGrain(nGrainNumber(rx, ry, rz));
+    return oGrain.bHasData() ? oGrain.pData()[nVoxelNumber(rx, ry, rz)] : oGrain.m_tConstant;
+}
+
+template <typename T, typename TSum>
+bool TSparseField<T, TSum>::bSetValue(const TY3IntVector<int>& vecPos, T tValue)
+{
+    const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
+    const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
+    const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
+    CBrick* poBrick = poBrickAtCell(rx >> 8, ry >> 8, rz >> 8);
+    if (poBrick == &m_oBorderBrick)
+        return false;
+    return poBrick->bSetValue(TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255), tValue);
+}
+
+template <typename T, typename TSum>
+void TSparseField<T, TSum>::GetBrickNeighborhood(const TY3IntVector<unsigned int>& vecBrick,
+                                                 CBrick** apoBricks, unsigned int nCount)
+{
+    for (unsigned int d = 0; d < nCount && d < 26; ++d)
+        apoBricks[d] = poBrickAtCell(vecBrick.x + uint32_t(aiNeighborOffsets[d][0]),
+                                     vecBrick.y + uint32_t(aiNeighborOffsets[d][1]),
+                                     vecBrick.z + uint32_t(aiNeighborOffsets[d][2]));
+}
+
+template <typename T, typename TSum>
+void TSparseField<T, TSum>::GetGrainNeighborhood(const TY3IntVector<unsigned int>& vecBrick,
+                                                 const TY3IntVector<unsigned int>& vecGrain,
+                                                 CGrain** apoGrains, unsigned int nCount)
+{
+    for (unsigned int d = 0; d < nCount && d < 26; ++d)
+    {
+        uint32_t an[3];
+        for (int a = 0; a < 3; ++a)
+            an[a] = vecBrick[a] * 16 + vecGrain[a] + uint32_t(aiNeighborOffsets[d][a]);
+        CBrick* poBrick = poBrickAtCell(an[0] >> 4, an[1] >> 4, an[2] >> 4);
+        apoGrains[d] = &poBrick->oGrain((an[0] & 15) | ((an[1] & 15) << 4) | ((an[2] & 15) << 8));
+    }
+}
+
+template <typename T, typename TSum>
+void TSparseField<T, TSum>::GetVoxelNeighborhood(const TY3IntVector<unsigned int>& vecBrick,
+                                                 const TY3IntVector<unsigned int>& vecGrain,
+                                                 const TY3IntVector<unsigned int>& vecVoxel, T* atValues,
+                                                 unsigned int nCount) const
+{
+    for (unsigned int d = 0; d < nCount && d < 26; ++d)
+    {
+        uint32_t an[3];
+        for (int a = 0; a < 3; ++a)
+            an[a] = vecBrick[a] * 256 + vecGrain[a] * 16 + vecVoxel[a] + uint32_t(aiNeighborOffsets[d][a]);
+        const CBrick* poBrick = poBrickAtCell(an[0] >> 8, an[1] >> 8, an[2] >> 8);
+        const CGrain& oGrain = poBrick->oGrain(nGrainNumber(an[0], an[1], an[2]));
+        atValues[d] =
+            oGrain.bHasData() ? oGrain.pData()[nVoxelNumber(an[0], an[1], an[2])] : oGrain.m_tConstant;
+    }
+}
+
+template class TSparseField<unsigned char, unsigned int>;
+
+} // namespace Kv

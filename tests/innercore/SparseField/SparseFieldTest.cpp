@@ -1,0 +1,88 @@
+// The 8-bit sparse field: brick and grain states under writes, and its gatherers against
+// direct reads of the neighbouring cells.
+
+#include "SparseField/SparseField.h"
+#include "DensityField/Neighborhood.h"
+
+#include <gtest/gtest.h>
+
+using TMask = Kv::TSparseField<unsigned char, unsigned int>;
+
+TEST(SparseField, FreshBricksAndGrainsTakeTheFirstValueThenAllocate)
+{
+    TMask o({{-10, 0, 0}, {300, 20, 20}}, Kv::CVoxelSize(1.0f));
+    EXPECT_EQ(o.m_oDataWindow.vecMin.x, -256);
+    EXPECT_EQ(o.m_oDataWindow.vecMax.x, 512);
+    ASSERT_EQ(o.m_nBricks, 3u);
+    EXPECT_EQ(o.m_poAllocator->nBlockSize(), 4096u);
+
+    // A fresh brick takes the first value as its constant and stays unallocated.
+    ASSERT_TRUE(o.bSetValue({-5, 1, 1}, 7));
+    EXPECT_FALSE(o.oBrick(0).bHasGrains());
+    EXPECT_EQ(o.tGetValue({-200, 100, 200}), 7);
+    // A second value allocates the brick; the touched grain is not fresh (it took the
+    // brick's constant), so it gets a block filled with it.
+    ASSERT_TRUE(o.bSetValue({-5, 1, 2}, 9));
+    ASSERT_TRUE(o.oBrick(0).bHasGrains());
+    EXPECT_EQ(o.tGetValue({-5, 1, 2}), 9);
+    EXPECT_EQ(o.tGetValue({-5, 1, 1}), 7);
+    EXPECT_EQ(o.tGetValue({-6, 1, 2}), 7);
+    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 1u);
+    // The same value as a constant allocates nothing.
+    ASSERT_TRUE(o.bSetValue({-200, 100, 100}, 7));
+    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 1u);
+    EXPECT_FALSE(o.bSetValue({600, 0, 0}, 1)) << "outside the window";
+
+    o.Clear(0);
+    o.m_oBorderBrick.SetToConstantValue(2);
+    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 0u);
+    EXPECT_FALSE(o.oBrick(0).m_bFresh);
+    EXPECT_EQ(o.tGetValue({-300, 0, 0}), 2);
+    EXPECT_EQ(o.tGetValue({0, 0, 0}), 0);
+    ASSERT_TRUE(o.bSetValue({0, 0, 0}, 1)) << "a cleared brick is not fresh: it allocates";
+    EXPECT_TRUE(o.oBrick(1).bHasGrains());
+    EXPECT_EQ(o.tGetValue({0, 0, 1}), 0);
+}
+
+TEST(SparseField, GatherersAgreeWithDirectReads)
+{
+    TMask o({{0, 0, 0}, {512, 256, 256}}, Kv::CVoxelSize(1.0f));
+    o.Clear(0);
+    o.m_oBorderBrick.SetToConstantValue(2);
+    o.oBrick(1).SetToConstantValue(5);
+    for (int z = 0; z < 20; ++z)
+        for (int y = 0; y < 20; ++y)
+            for (int x : {0, 1, 15, 16, 17, 254, 255})
+                ASSERT_TRUE(
+                    o.bSetValue({x, y + (x > 200 ? 236 : 0), z}, uint8_t(10 + (x * 7 + y * 3 + z) % 200)));
+
+    const TY3IntVector<int> avecVoxels[] = {{0, 0, 0},    {255, 255, 0}, {256, 255, 0}, {16, 15, 16},
+                                            {15, 16, 17}, {511, 0, 255}, {255, 240, 15}};
+    for (const auto& vec : avecVoxels)
+    {
+        const TY3IntVector<unsigned int> vecBrick(vec.x >> 8, vec.y >> 8, vec.z >> 8);
+        const TY3IntVector<unsigned int> vecGrain((vec.x >> 4) & 15, (vec.y >> 4) & 15, (vec.z >> 4) & 15);
+        const TY3IntVector<unsigned int> vecVoxel(vec.x & 15, vec.y & 15, vec.z & 15);
+        unsigned char at[26];
+        TMask::CGrain* apoGrains[26];
+        TMask::CBrick* apoBricks[26];
+        o.GetVoxelNeighborhood(vecBrick, vecGrain, vecVoxel, at, 26);
+        o.GetGrainNeighborhood(vecBrick, vecGrain, apoGrains, 26);
+        o.GetBrickNeighborhood(vecBrick, apoBricks, 26);
+        for (int d = 0; d < 26; ++d)
+        {
+            const int* ai = Kv::aiNeighborOffsets[d];
+            EXPECT_EQ(at[d], o.tGetValue({vec.x + ai[0], vec.y + ai[1], vec.z + ai[2]})) << d;
+            const TY3IntVector<int> vecInGrain(((vec.x >> 4) + ai[0]) * 16 + 1,
+                                               ((vec.y >> 4) + ai[1]) * 16 + 2,
+                                               ((vec.z >> 4) + ai[2]) * 16 + 3);
+            const TMask::CGrain& oGrain = *apoGrains[d];
+            const unsigned char tGrain =
+                oGrain.bHasData() ? oGrain.pData()[1 + 16 * 2 + 256 * 3] : oGrain.m_tConstant;
+            EXPECT_EQ(tGrain, o.tGetValue(vecInGrain)) << "grain d " << d;
+            const int bx = (vec.x >> 8) + ai[0], by = (vec.y >> 8) + ai[1], bz = (vec.z >> 8) + ai[2];
+            const bool bInside = bx >= 0 && bx < 2 && by == 0 && bz == 0;
+            EXPECT_EQ(apoBricks[d], bInside ? &o.oBrick(uint32_t(bx)) : &o.m_oBorderBrick) << "brick d " << d;
+        }
+    }
+}
