@@ -62,7 +62,7 @@ bool counts_as_zero(float value)
     return is_zero(value, default_eps<float>());
 }
 
-// Reads exactly the image's values; the values come in pieces so that a header announcing more
+// Reads exactly the image's values; the values come in chunks so that a header announcing more
 // than the file holds costs no more memory than the file.
 template <typename T>
 std::vector<T> read_values(const std::string& filename, const nifti_image& header, std::uint64_t count)
@@ -78,14 +78,14 @@ std::vector<T> read_values(const std::string& filename, const nifti_image& heade
     if (!stream || !opened || znzseek(stream.get(), header.iname_offset, SEEK_SET) < 0)
         fail();
 
-    constexpr std::uint64_t PieceValues = (std::uint64_t{16} << 20) / sizeof(T);
+    constexpr std::uint64_t ChunkValues = (std::uint64_t{16} << 20) / sizeof(T);
     std::vector<T> values;
     while (values.size() < count)
     {
         const std::uint64_t done = values.size();
-        const std::uint64_t piece = std::min<std::uint64_t>(PieceValues, count - done);
-        values.resize(done + piece);
-        if (znzread(values.data() + done, sizeof(T), piece, stream.get()) != piece)
+        const std::uint64_t chunk = std::min<std::uint64_t>(ChunkValues, count - done);
+        values.resize(done + chunk);
+        if (znzread(values.data() + done, sizeof(T), chunk, stream.get()) != chunk)
             fail();
     }
     if (sizeof(T) > 1 && header.byteorder != nifti_short_order())

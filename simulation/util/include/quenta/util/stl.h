@@ -20,8 +20,8 @@ bool is_stl(const std::string& filename);
 // Every triangle of a binary STL file.
 std::vector<double> read_stl(const std::filesystem::path& filename);
 
-// The triangles of a binary STL file cut along the cells of the grid; pieces outside it are
-// dropped. The name must end in ".stl".
+// The triangles of a binary STL file cut along the cells of the grid, so that every piece lies in
+// one cell. The name must end in ".stl"; a triangle reaching outside the grid fails.
 template <std::size_t D>
 std::vector<double> read_intersect(const std::string& stl_path, const fcm::GridGeometry<D>& grid);
 
