@@ -154,6 +154,10 @@ TEST_F(Stl, IntersectKeepsAreaAndPutsEveryPieceInOneCell)
     }
     EXPECT_EQ(0u, stray);
 
+    // A grid that does not hold the whole surface fails rather than dropping what lies outside.
+    const quenta::fcm::GridGeometry<3> half({-0.1, 0.03, -0.07}, {0.08, 0.16, 0.135}, {4, 4, 4});
+    EXPECT_THROW(quenta::util::read_intersect<3>(bunny, half), std::runtime_error);
+
     // The name must end in .stl, in any case.
     std::filesystem::copy_file(bunny, folder_ / "BUNNY.STL");
     EXPECT_EQ(pieces, quenta::util::read_intersect<3>((folder_ / "BUNNY.STL").string(), grid));
