@@ -3,6 +3,7 @@
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/Neighborhood.h"
+#include "Simd/FastCopy.h"
 
 #include <algorithm>
 #include <new>
@@ -54,7 +55,12 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bAlloca
     if (!m_poAllocator || !m_poAllocator->bAllocate(this))
         return false;
     if (bFill)
-        std::fill_n(pData(), nGrainVoxels, m_tConstant);
+    {
+        if constexpr (sizeof(T) == 1)
+            YFastFill8(m_pData, uint8_t(m_tConstant), nGrainVoxels);
+        else
+            std::fill_n(pData(), nGrainVoxels, m_tConstant);
+    }
     m_bFresh = false;
     return true;
 }
@@ -123,19 +129,16 @@ bool TSparseField<T, TSum>::CBrick::bSetValue(const TY3IntVector<unsigned int>& 
     if (!oGrain.bHasData())
     {
         if (oGrain.m_bFresh)
-        {
             oGrain.SetToConstantValue(tValue);
-            m_bChanged = true;
-            m_bStatisticsValid = false;
-            return true;
-        }
-        if (oGrain.m_tConstant == tValue)
-            return true;
-        if (!oGrain.bAllocate(true))
+        else if (oGrain.m_tConstant != tValue && !oGrain.bAllocate(true))
             return false;
     }
-    oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
-    oGrain.m_bStatisticsValid = false;
+    if (oGrain.bHasData())
+    {
+        oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
+        oGrain.m_bStatisticsValid = false;
+    }
+    // Also when nothing was stored: the brick counts as written.
     m_bChanged = true;
     m_bStatisticsValid = false;
     return true;

@@ -3,6 +3,7 @@
 
 #include "SparseField/SparseField.h"
 #include "DensityField/Neighborhood.h"
+#include "SparseField/8BitColorField.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,38 @@ TEST(SparseField, GatherersAgreeWithDirectReads)
             EXPECT_EQ(apoBricks[d], bInside ? &o.oBrick(uint32_t(bx)) : &o.m_oBorderBrick) << "brick d " << d;
         }
     }
+}
+
+TEST(SparseField, WritingAConstantGrainsValueMarksTheBrickOnly)
+{
+    TMask o({{0, 0, 0}, {256, 256, 256}}, Kv::CVoxelSize(1.0f));
+    o.Clear(3);
+    ASSERT_TRUE(o.bSetValue({0, 0, 0}, 4)); // allocates the brick and grain 0
+    TMask::CBrick& oBrick = o.oBrick(0);
+    oBrick.m_bChanged = false;
+    oBrick.m_bStatisticsValid = true;
+    ASSERT_TRUE(o.bSetValue({100, 100, 100}, 3));
+    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 1u);
+    EXPECT_TRUE(oBrick.m_bChanged);
+    EXPECT_FALSE(oBrick.m_bStatisticsValid);
+}
+
+TEST(SparseField, ColourFieldPaletteIsTheColourCube)
+{
+    Kv::C8BitColorField o({{0, 0, 0}, {16, 16, 16}}, Kv::CVoxelSize(1.0f));
+    struct SEntry
+    {
+        int i;
+        uint8_t r, g, b;
+    };
+    for (const SEntry& e : {SEntry{0, 0, 0, 0}, SEntry{255, 255, 255, 255}, SEntry{37, 36, 36, 85},
+                            SEntry{0xE0, 255, 0, 0}, SEntry{0x1C, 0, 255, 0}, SEntry{3, 0, 0, 255}})
+    {
+        EXPECT_EQ(o.m_aucPalette[e.i][0], e.r) << e.i;
+        EXPECT_EQ(o.m_aucPalette[e.i][1], e.g) << e.i;
+        EXPECT_EQ(o.m_aucPalette[e.i][2], e.b) << e.i;
+    }
+    EXPECT_EQ(o.tGetValue({-1, 0, 0}), 0);
+    EXPECT_FALSE(o.m_oBorderBrick.m_bFresh);
+    EXPECT_TRUE(o.oBrick(0).m_bFresh);
 }
