@@ -7,7 +7,8 @@
 // Non-zero plays the part of the density field's "inside". TSum is the type in which
 // values are summed for means.
 //
-// Instantiated for unsigned char (the flood fill's mark field).
+// Instantiated for unsigned char (the flood fill's mark field) and for 32-bit colours
+// summed per channel (colour layers for slice exports).
 
 #include "Concurrency/ReadWriteMutex.h"
 #include "DensityField/GrainAllocator.h"
@@ -15,11 +16,17 @@
 #include "Math/IntVector3.h"
 #include "Math/IntegerBox.h"
 #include "Math/IntegerRect.h"
+#include "SparseField/32BitColor.h"
+#include "SparseField/ComponentSum.h"
+
+#include <memory>
 
 #include <cstdint>
 
 namespace Kv
 {
+
+template <typename T> class TZSlice;
 
 template <typename T, typename TSum> class TSparseField
 {
@@ -116,6 +123,14 @@ public:
                               const TY3IntVector<unsigned int>& vecVoxel, T* atValues,
                               unsigned int nCount) const;
 
+    // The layer at voxel height z over the window's XY rectangle (the reused slice when its
+    // rectangle matches); only the part inside the clip is written. A layer outside the
+    // window reads the border value. Colour fields only.
+    std::shared_ptr<TZSlice<T>> poGetZSlice(int z, std::shared_ptr<TZSlice<T>> poReuse,
+                                            const TYIntegerRect<int>* prcClip = nullptr) const;
+    // The layer at a fractional height, each channel blended between the two nearest layers.
+    std::shared_ptr<TZSlice<T>> poGetZSlice(float fHeight, std::shared_ptr<TZSlice<T>> poReuse) const;
+
     CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; }
     const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
 
@@ -138,6 +153,9 @@ private:
     CBrick* poBrickAtCell(uint32_t bx, uint32_t by, uint32_t bz) const;
 };
 
+using TColorSum = TComponentSum<S32BitColor, unsigned char, unsigned int, 4>;
+
 extern template class TSparseField<unsigned char, unsigned int>;
+extern template class TSparseField<S32BitColor, TColorSum>;
 
 } // namespace Kv

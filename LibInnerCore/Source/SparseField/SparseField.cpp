@@ -271,5 +271,6 @@ void TSparseField<T, TSum>::GetVoxelNeighborhood(const TY3IntVector<unsigned int
 }
 
 template class TSparseField<unsigned char, unsigned int>;
+template class TSparseField<S32BitColor, TColorSum>;
 
 } // namespace Kv
