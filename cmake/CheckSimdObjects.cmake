@@ -13,6 +13,9 @@ if(NOT rc EQUAL 0)
 endif()
 # With -A every line starts with its object file.
 string(REGEX MATCHALL "[^\n]* [WVu] [^\n]*" shared "${symbols}")
+# DW.ref.__gxx_personality_v0 is data, not code: the pointer to the exception personality
+# routine, the same in every object (sanitizer builds emit it in the level objects).
+list(FILTER shared EXCLUDE REGEX " V DW\\.ref\\.__gxx_personality_v0$")
 set(narrow ${objects})
 list(FILTER narrow INCLUDE REGEX "_avx101\\.dir")
 foreach(object ${narrow})

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures and builds everything into build/ (or $PLEXA_BUILD_DIR).
+# Arguments go to the configure step (-D options); $PLEXA_BUILD_TARGETS, when set, limits the
+# build to those targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLEXA_BUILD_DIR:-$root/build}
@@ -7,5 +9,7 @@ build=${PLEXA_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${PLEXA_BUILD_TYPE:-RelWithDebInfo} \
-  -DPLEXA_WERROR=${PLEXA_WERROR:-OFF}
-cmake --build "$build" --parallel "${PLEXA_JOBS:-$(nproc)}"
+  -DPLEXA_WERROR=${PLEXA_WERROR:-OFF} "$@"
+targets=()
+for t in ${PLEXA_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" --parallel "${PLEXA_JOBS:-$(nproc)}" "${targets[@]}"

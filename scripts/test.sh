@@ -1,15 +1,63 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, configures, builds, then runs ctest.
+#   scripts/test.sh [ctest arguments]
+#       the normal build, in build/ (or $PLEXA_BUILD_DIR)
+#   scripts/test.sh --sanitize [ctest arguments]
+#       the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, built into
+#       build-sanitize/ (or $PLEXA_SANITIZE_BUILD_DIR); any finding fails its test
+#   scripts/test.sh --thread-sanitize [ctest arguments]
+#       the concurrency, undo, memory and field tests under ThreadSanitizer, built into
+#       build-tsan/ (or $PLEXA_TSAN_BUILD_DIR), with scripts/tsan.supp
+# The sanitizer builds leave out the benchmarks and share the compiler cache with the normal one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${PLEXA_BUILD_DIR:-$root/build}
 # CI builds fail on any warning in the project's own code.
 if [ "${CI:-}" = true ]; then export PLEXA_WERROR=${PLEXA_WERROR:-ON}; fi
-"$root/scripts/configure-build.sh"
+
+mode=normal
+case "${1:-}" in
+--sanitize) mode=sanitize; shift ;;
+--thread-sanitize) mode=tsan; shift ;;
+esac
+
+configure=()
+select=()
+case $mode in
+normal)
+  build=${PLEXA_BUILD_DIR:-$root/build}
+  ;;
+sanitize)
+  build=${PLEXA_SANITIZE_BUILD_DIR:-$root/build-sanitize}
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  # Line tables are enough for the reports' stacks and keep the build lighter than full
+  # debug information. Warnings are the normal build's business: sanitizer code paths give
+  # the optimiser's warnings other grounds.
+  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF
+    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  ;;
+tsan)
+  build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}
+  flags="-fsanitize=thread -fno-omit-frame-pointer"
+  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF
+    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
+  export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore}
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
+  # The tests whose code runs on several threads: the pool and executor, the read-write
+  # mutex, undo, the memory manager and store, and the density field's operations.
+  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize)')
+  ;;
+esac
+
+PLEXA_BUILD_DIR=$build "$root/scripts/configure-build.sh" "${configure[@]}"
 if command -v dotnet >/dev/null 2>&1; then
   echo ".NET SDK: $(dotnet --version 2>/dev/null || echo 'present, version unknown')"
 else
   echo ".NET SDK: not found; tests that host apps will be skipped"
 fi
 cd "$build"
-ctest --output-on-failure --parallel "${PLEXA_JOBS:-$(nproc)}" --timeout 900 "$@"
+ctest --output-on-failure --parallel "${PLEXA_JOBS:-$(nproc)}" --timeout 900 "${select[@]}" "$@"

@@ -181,8 +181,9 @@ TEST(SHA1, MultiBufferEqualsSingleAtEveryLevel)
         const size_t nBytes = 64 * size_t(nBlocks);
         std::unique_ptr<uint8_t, SFree> poData(
             static_cast<uint8_t*>(std::aligned_alloc(64, nBytes * nMaxBuffers)));
+        // aligned_alloc takes only whole multiples of the alignment.
         std::unique_ptr<uint8_t, SFree> poDigests(
-            static_cast<uint8_t*>(std::aligned_alloc(64, 32 * nMaxBuffers)));
+            static_cast<uint8_t*>(std::aligned_alloc(64, (32 * nMaxBuffers + 63) / 64 * 64)));
         std::mt19937 oGen(nBlocks);
         for (size_t i = 0; i < nBytes * nMaxBuffers; ++i)
             poData.get()[i] = uint8_t(oGen());
