@@ -20,7 +20,7 @@ case "${1:-}" in
 --thread-sanitize) mode=tsan; shift ;;
 esac
 
-configure=()
+flags=""
 select=()
 case $mode in
 normal)
@@ -28,23 +28,12 @@ normal)
   ;;
 sanitize)
   build=${PLEXA_SANITIZE_BUILD_DIR:-$root/build-sanitize}
-  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  # Line tables are enough for the reports' stacks and keep the build lighter than full
-  # debug information. Warnings are the normal build's business: sanitizer code paths give
-  # the optimiser's warnings other grounds.
-  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF
-    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-    "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   ;;
 tsan)
   build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}
-  flags="-fsanitize=thread -fno-omit-frame-pointer"
-  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF
-    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-    "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
+  flags="-fsanitize=thread"
   export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore}
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
   # The tests whose code runs on several threads: the pool and executor, the read-write
@@ -52,6 +41,18 @@ tsan)
   select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize)')
   ;;
 esac
+
+configure=()
+if [ -n "$flags" ]; then
+  flags="$flags -fno-omit-frame-pointer"
+  # Line tables are enough for the reports' stacks and keep the build lighter than full
+  # debug information. Warnings are the normal build's business: sanitizer code paths give
+  # the optimiser's warnings other grounds.
+  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF
+    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
+fi
 
 PLEXA_BUILD_DIR=$build "$root/scripts/configure-build.sh" "${configure[@]}"
 if command -v dotnet >/dev/null 2>&1; then
