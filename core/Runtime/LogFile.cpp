@@ -16,8 +16,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -98,8 +100,7 @@ YLogFile* YLogFile::poGlobal()
                    []
                    {
                        YAppEnvironment& oEnvironment = YAppEnvironment::oGlobal();
-                       s_poGlobal = new YLogFile(oEnvironment.strLogsFolder() + QDir::separator() +
-                                                 strNewLogFileName());
+                       s_poGlobal = new YLogFile(strClaimNewLogPath(oEnvironment.strLogsFolder()));
                        std::atexit([] { s_poGlobal->Close(); });
                        s_bGlobalExists = true;
                    });
@@ -111,6 +112,24 @@ YLogFile* YLogFile::poGlobal()
 bool YLogFile::bGlobalExists()
 {
     return s_bGlobalExists;
+}
+
+// Names only have millisecond resolution: two engines started in the same millisecond would
+// write into one file, and the second could not hold its lock, so another engine's retention
+// sweep could delete the log under it. The file is created exclusively; a name taken already
+// waits for the next millisecond.
+QString YLogFile::strClaimNewLogPath(const QString& strFolder)
+{
+    QString strPath;
+    for (int iTry = 0; iTry < 1000; ++iTry)
+    {
+        strPath = strFolder + QDir::separator() + strNewLogFileName();
+        QFile oFile(strPath);
+        if (oFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !oFile.exists())
+            return strPath;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return strPath;
 }
 
 QString YLogFile::strNewLogFileName()

@@ -35,6 +35,9 @@ public:
 
     // Name of a new log file started at this local time: "PlexaCore_yyyy-MM-dd_hh-mm-ss-zzz.log".
     static QString strNewLogFileName();
+    // A path in the folder under a new log name that no other engine has taken; the file is
+    // created empty.
+    static QString strClaimNewLogPath(const QString& strFolder);
 
     // Logs a printf-style message under a category (null: empty). Callers pass literal
     // formats; outside text goes through "%s" or LogText.

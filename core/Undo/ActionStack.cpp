@@ -150,6 +150,12 @@ bool YActionStack::bBusy()
     return !bIdleLocked();
 }
 
+int YActionStack::nQueuedRuns()
+{
+    std::lock_guard oGuard(m_oLock);
+    return m_nWaiting;
+}
+
 void YActionStack::RunAction(const std::function<std::shared_ptr<YAction>()>& fnSelect, EKind eKind,
                              unsigned nTimeoutMs)
 {

@@ -62,6 +62,8 @@ public:
     float fIdleSeconds();
     // A run is queued, busy or running.
     bool bBusy();
+    // Runs waiting for the current one to end.
+    int nQueuedRuns();
 
     // The stack whose activity the user interface watches: the first stack built, until
     // the owner names another.

@@ -166,6 +166,22 @@ TEST(LogFile, RetentionSweep)
     EXPECT_EQ(astrLeft, (QStringList{"a.log", "b.csv", "c.log", "d.csv", "f.txt", "h.LOG"}));
 }
 
+TEST(LogFile, NewLogsStartedTogetherGetTheirOwnFiles)
+{
+    QTemporaryDir oDir;
+    // Claimed back to back, most fall into one millisecond: each still gets a file of its own.
+    std::vector<QString> astrPaths;
+    for (int n = 0; n < 5; ++n)
+        astrPaths.push_back(YLogFile::strClaimNewLogPath(oDir.path()));
+    for (size_t n = 0; n < astrPaths.size(); ++n)
+    {
+        EXPECT_TRUE(QFileInfo(astrPaths[n]).isFile()) << astrPaths[n].toStdString();
+        EXPECT_TRUE(QFileInfo(astrPaths[n]).fileName().endsWith(".log"));
+        for (size_t m = 0; m < n; ++m)
+            EXPECT_NE(astrPaths[n], astrPaths[m]);
+    }
+}
+
 TEST(LogFile, SweepKeepsTheRunningLogAndLogsHeldOpen)
 {
     QTemporaryDir oDir;

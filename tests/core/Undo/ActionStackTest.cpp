@@ -312,8 +312,16 @@ TEST_F(ActionStackTest, CaptionsOfUndoAndRedo)
     po->m_fnRestore = [&] { oUndoGate.Wait(); };
     po->m_fnPerform = [&](IYActionProgress*) { oRedoGate.Wait(); };
     oStack.Undo(20);
-    oUndoGate.Open();
+    // The undo ends only once the redo waits behind it, however the threads are scheduled.
+    std::thread oOpener(
+        [&]
+        {
+            while (oStack.nQueuedRuns() == 0)
+                std::this_thread::yield();
+            oUndoGate.Open();
+        });
     oStack.Redo(20);
+    oOpener.join();
     oRedoGate.Open();
     oStack.WaitUntilIdle();
     std::vector<std::string> aTexts;
