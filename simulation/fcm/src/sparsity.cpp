@@ -1,0 +1,158 @@
+#include "quenta/fcm/sparsity.h"
+
+#include "quenta/util/logging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+namespace quenta::fcm
+{
+
+void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
+                                   util::Span<const std::uint64_t> columns)
+{
+    for (std::uint64_t row : rows)
+    {
+        if (row != NoId)
+        {
+            couplings_.push_back({row, columns.data(), 0, columns.size()});
+        }
+    }
+}
+
+void SparsityBuilder::sort_couplings()
+{
+    std::sort(couplings_.begin(), couplings_.end(),
+              [](const Coupling& a, const Coupling& b) { return a.row < b.row; });
+}
+
+util::Span<const std::uint64_t> SparsityBuilder::columns_of(const Coupling& coupling) const
+{
+    const std::uint64_t* begin = coupling.columns ? coupling.columns : pool_.data() + coupling.offset;
+    return util::Span<const std::uint64_t>(begin, coupling.count);
+}
+
+template <typename M>
+std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
+SparsityBuilder::crs_arrays(ConstrainedIds ids) const
+{
+    const std::uint64_t num_free = ids.num_dofs;
+    std::vector<std::uint64_t> row_offsets(num_free + 1, 0);
+    std::vector<std::uint64_t> columns;
+
+    if (!std::is_sorted(couplings_.begin(), couplings_.end(),
+                        [](const Coupling& a, const Coupling& b) { return a.row < b.row; }))
+    {
+        util::assertion_failed(
+            "std::is_sorted( couplings_.begin(), couplings_.end(), coupling_comparer )",
+            "crs_arrays should be called on after sorting the couplings. did you forget to "
+            "call SparsityBuilder.sort()?");
+    }
+
+    std::uint64_t next_row = 0; // the first row whose offset is not yet set
+    for (auto run = couplings_.begin(); run != couplings_.end();)
+    {
+        const std::uint64_t row = run->row;
+        auto run_end = run;
+        while (run_end != couplings_.end() && run_end->row == row)
+        {
+            ++run_end;
+        }
+        if (row < num_free)
+        {
+            // Rows without couplings before this one get empty ranges.
+            for (; next_row < row; ++next_row)
+            {
+                row_offsets[next_row + 1] = columns.size();
+            }
+            const std::uint64_t start = columns.size();
+            for (auto coupling = run; coupling != run_end; ++coupling)
+            {
+                for (std::uint64_t column : columns_of(*coupling))
+                {
+                    if (column < num_free && (!M::upper || column >= row))
+                    {
+                        columns.push_back(column);
+                    }
+                }
+            }
+            std::sort(columns.begin() + static_cast<std::ptrdiff_t>(start), columns.end());
+            columns.erase(std::unique(columns.begin() + static_cast<std::ptrdiff_t>(start), columns.end()),
+                          columns.end());
+            row_offsets[row + 1] = columns.size();
+            next_row = row + 1;
+        }
+        run = run_end;
+    }
+    for (; next_row < num_free; ++next_row)
+    {
+        row_offsets[next_row + 1] = columns.size();
+    }
+    return {std::move(row_offsets), std::move(columns)};
+}
+
+template std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
+    SparsityBuilder::crs_arrays<CRSMatrixBase<0>>(ConstrainedIds) const;
+template std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
+    SparsityBuilder::crs_arrays<CRSMatrixBase<1>>(ConstrainedIds) const;
+
+void add_element_self_coupling(LocationMapView map, SparsityBuilder& builder)
+{
+    for (std::uint64_t element = 0; element < map.num_elements(); ++element)
+    {
+        const util::Span<const std::uint64_t> block = map.element(element);
+        builder.add_coupling(block, block);
+    }
+}
+
+SparsityBuilder get_element_self_coupling(LocationMapView map)
+{
+    SparsityBuilder builder;
+    add_element_self_coupling(map, builder);
+    return builder;
+}
+
+void warn_zeros_in_sparsity(const CRSMatrixBase<1>& matrix)
+{
+    const std::vector<double>& values = matrix.values();
+    const auto zeros = static_cast<std::uint64_t>(
+        std::count_if(values.begin(), values.end(), [](double value) { return value == 0.0; }));
+    if (zeros > 0)
+    {
+        util::dev_log().warn("there are {:d} [{:3.2e}%] zeros in the sparsity pattern", zeros,
+                             100.0 * static_cast<double>(zeros) / static_cast<double>(values.size()));
+    }
+}
+
+void print_as_dense(CRSMatrixBasePtr<1> matrix)
+{
+    const std::uint64_t n = matrix.num_rows();
+    std::vector<double> dense(n * n, 0.0);
+    for (std::uint64_t row = 0; row < n; ++row)
+    {
+        for (std::uint64_t k = matrix.row_offsets[row]; k < matrix.row_offsets[row + 1]; ++k)
+        {
+            const std::uint64_t column = matrix.columns[k];
+            dense[row * n + column] = matrix.values[k];
+            dense[column * n + row] = matrix.values[k];
+        }
+    }
+    std::ostream& out = std::cout;
+    const std::streamsize precision = out.precision(std::numeric_limits<double>::max_digits10);
+    out << "[";
+    for (std::uint64_t row = 0; row < n; ++row)
+    {
+        out << (row == 0 ? "[" : ",\n [");
+        for (std::uint64_t column = 0; column < n; ++column)
+        {
+            out << (column == 0 ? "" : ", ") << dense[row * n + column];
+        }
+        out << "]";
+    }
+    out << "]" << std::endl;
+    out.precision(precision);
+}
+
+} // namespace quenta::fcm

@@ -1,0 +1,112 @@
+#include "quenta/fcm/sparsity.h"
+
+#include "../util/log_capture.h"
+#include "quenta/fcm/node_numbering.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+
+using namespace quenta::fcm;
+using Ids = std::vector<std::uint64_t>;
+namespace util = quenta::util;
+
+// Rows of the pattern as sets, from the brute-force union of element blocks.
+std::vector<std::set<std::uint64_t>> brute_force(const LocationMapView& map, std::uint64_t num_free,
+                                                 bool upper)
+{
+    std::vector<std::set<std::uint64_t>> rows(num_free);
+    for (std::uint64_t e = 0; e < map.num_elements(); ++e)
+        for (std::uint64_t r : map.element(e))
+            for (std::uint64_t c : map.element(e))
+                if (r < num_free && c < num_free && (!upper || c >= r))
+                    rows[r].insert(c);
+    return rows;
+}
+
+template <typename M> std::vector<std::set<std::uint64_t>> rows_of(const M& matrix)
+{
+    std::vector<std::set<std::uint64_t>> rows(matrix.num_rows());
+    for (std::uint64_t r = 0; r < matrix.num_rows(); ++r)
+    {
+        for (std::uint64_t k = matrix.row_offsets()[r]; k < matrix.row_offsets()[r + 1]; ++k)
+        {
+            EXPECT_TRUE(k == matrix.row_offsets()[r] || matrix.columns()[k - 1] < matrix.columns()[k]);
+            rows[r].insert(matrix.columns()[k]);
+        }
+    }
+    return rows;
+}
+
+TEST(Sparsity, ElementSelfCouplingMatchesBruteForce)
+{
+    // Elements sharing ids, constrained ids and a NoId entry.
+    std::mt19937 random(5);
+    const auto domain_grid = grid_of<3>({3, 2, 2}, {0, 1, 2, 4, 5, 7, 9, 11});
+    LocationMap map(domain_grid.num_elements(), 2, num_element_nodes<3>(2));
+    make_location_map(domain_grid, 2, map.view(), 0);
+    const std::uint64_t num_ids = map.num_ids();
+    const std::uint64_t num_free = num_ids - 10; // the last ten ids count as constrained
+    map.begin()[7] = NoId;
+    map.set_num_dofs(num_free);
+
+    SparsityBuilder builder = get_element_self_coupling(map.view());
+    builder.sort_couplings();
+    const auto upper = allocate_matrix<CRSMatrixBase<1>>(builder, {num_free});
+    const auto full = allocate_matrix<CRSMatrixBase<0>>(builder, {num_free});
+    EXPECT_EQ(rows_of(upper), brute_force(map.view(), num_free, true));
+    EXPECT_EQ(rows_of(full), brute_force(map.view(), num_free, false));
+    EXPECT_EQ(upper.values(), std::vector<double>(upper.num_nonzeros(), 0.0));
+    EXPECT_EQ(upper.row_offsets().size(), num_free + 1);
+}
+
+TEST(Sparsity, PoolAndSpanCouplingsAndEmptyRows)
+{
+    SparsityBuilder builder;
+    const Ids rows = {4, NoId, 1};
+    const Ids columns = {5, 1, 4, 4, NoId, 9};
+    builder.add_coupling(rows, columns.begin(), columns.end());
+    const Ids rows2 = {1, 9};
+    const Ids columns2 = {0, 2};
+    builder.add_coupling(rows2, util::Span<const std::uint64_t>(columns2));
+    builder.sort_couplings();
+    const auto [offsets, cols] = builder.crs_arrays<CRSMatrixBase<0>>({6});
+    EXPECT_EQ(offsets, (Ids{0, 0, 5, 5, 5, 8, 8}));
+    EXPECT_EQ(cols, (Ids{0, 1, 2, 4, 5, 1, 4, 5}));
+    const auto [upper_offsets, upper_cols] = builder.crs_arrays<CRSMatrixBase<1>>({6});
+    EXPECT_EQ(upper_offsets, (Ids{0, 0, 4, 4, 4, 6, 6}));
+    EXPECT_EQ(upper_cols, (Ids{1, 2, 4, 5, 4, 5}));
+
+    const auto [empty_offsets, empty_cols] = SparsityBuilder().crs_arrays<CRSMatrixBase<1>>({3});
+    EXPECT_EQ(empty_offsets, (Ids{0, 0, 0, 0}));
+    EXPECT_TRUE(empty_cols.empty());
+}
+
+TEST(Sparsity, UnsortedCouplingsFail)
+{
+    SparsityBuilder builder;
+    const Ids rows = {2, 1};
+    builder.add_coupling(rows, rows.begin(), rows.end());
+    expect_failure([&] { builder.crs_arrays<CRSMatrixBase<1>>({3}); },
+                   "std::is_sorted( couplings_.begin(), couplings_.end(), coupling_comparer )",
+                   "crs_arrays should be called on after sorting the couplings. did you forget to call "
+                   "SparsityBuilder.sort()?");
+}
+
+TEST(Sparsity, ZeroWarningCountsZeros)
+{
+    LogCapture capture;
+    CRSMatrixBase<1> matrix(Ids(2, 0), Ids(12, 0), {1, 0.0, 2, -0.0, 3, 4, 5, 6, 0.0, 7, 8, std::nan("")});
+    warn_zeros_in_sparsity(matrix);
+    ASSERT_FALSE(capture.records().empty());
+    EXPECT_NE(capture.records().back().find("there are 3 [2.50e+01%] zeros in the sparsity pattern"),
+              std::string::npos)
+        << capture.records().back();
+}
+
+} // namespace
