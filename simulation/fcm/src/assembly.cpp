@@ -1,0 +1,246 @@
+#include "quenta/fcm/assembly.h"
+
+#include "quenta/util/logging.h"
+#include "quenta/util/text.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace quenta::fcm
+{
+
+namespace
+{
+
+static_assert(std::atomic_ref<double>::is_always_lock_free);
+
+// A compare-and-swap loop: fetch_add on atomic_ref<double> compiles to exactly this.
+void atomic_add(double& target, double value)
+{
+    std::atomic_ref<double> ref(target);
+    double current = ref.load(std::memory_order_relaxed);
+    while (!ref.compare_exchange_weak(current, current + value, std::memory_order_relaxed))
+    {
+    }
+}
+
+// The 32-bit signed loop counter of the element loop bounds the element count.
+constexpr std::uint64_t max_elements = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+
+// Keeps the first exception thrown on any thread; the others stop at their next item.
+class FirstException
+{
+public:
+    bool raised() const { return raised_.load(std::memory_order_relaxed); }
+
+    void capture()
+    {
+        bool expected = false;
+        if (raised_.compare_exchange_strong(expected, true))
+        {
+            exception_ = std::current_exception();
+        }
+    }
+
+    // Called after the region's barrier, which orders the write of exception_ before it.
+    void rethrow() const
+    {
+        if (raised_.load())
+        {
+            std::rethrow_exception(exception_);
+        }
+    }
+
+private:
+    std::atomic<bool> raised_ = false;
+    std::exception_ptr exception_;
+};
+
+} // namespace
+
+template <typename M>
+void scatter(util::Span<const double> element_matrix, util::Span<const double> element_vector,
+             LocationMapView map, util::Span<const std::uint64_t> element_ids,
+             util::Span<const double> constrained_values, SystemView<M> system)
+{
+    const std::uint64_t num_free = map.num_global_dofs();
+    const std::uint64_t n = element_vector.size();
+
+    // Columns in ascending id order (NoId last), so each row's column search is one forward pass.
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return element_ids[a] < element_ids[b]; });
+
+    const bool full_rhs = system.rhs.size() > num_free;
+    for (std::uint64_t a = 0; a < n; ++a)
+    {
+        const std::uint64_t row = element_ids[a];
+        if (row == NoId)
+        {
+            continue;
+        }
+        if (row >= num_free)
+        {
+            if (full_rhs)
+            {
+                atomic_add(system.rhs[row], element_vector[a]);
+            }
+            continue;
+        }
+        atomic_add(system.rhs[row], element_vector[a]);
+
+        std::uint64_t position = system.matrix.row_offsets[row];
+        const std::uint64_t row_end = system.matrix.row_offsets[row + 1];
+        for (std::uint32_t b : order)
+        {
+            const std::uint64_t column = element_ids[b];
+            if (column == NoId)
+            {
+                break; // NoId sorts last
+            }
+            const double value = element_matrix[a * n + b];
+            if (column >= num_free)
+            {
+                const std::uint64_t k = column - num_free;
+                atomic_add(system.rhs[row], -value * constrained_values[k]);
+                if (system.constrained_block)
+                {
+                    atomic_add((*system.constrained_block)(k, row), value);
+                }
+                continue;
+            }
+            if (M::upper && column < row)
+            {
+                continue;
+            }
+            while (position < row_end && system.matrix.columns[position] < column)
+            {
+                ++position;
+            }
+            if (!(position < row_end && system.matrix.columns[position] == column))
+            {
+                util::assertion_failed("position < row_end && columns[position] == column",
+                                       util::stringify("the sparsity pattern lacks the entry (", row, ", ",
+                                                       column, ") of the element"));
+            }
+            atomic_add(system.matrix.values[position], value);
+        }
+    }
+}
+
+template <typename M>
+void assemble(LocationMapView map, util::Span<const double> constrained_values, SystemView<M>& system,
+              const ElementCallback& callback)
+{
+    const std::uint64_t num_elements = map.num_elements();
+    if (!(num_elements < max_elements))
+    {
+        util::assertion_failed("num_elements < static_cast<size_t>( std::numeric_limits<long>::max() )",
+                               util::stringify("The specified number of elements exceeds the capacity of the "
+                                               "element storage ",
+                                               num_elements, " > ", max_elements));
+    }
+    // Checked here as well as in the scatter, so that it fails before any work.
+    map.num_global_dofs();
+
+    const std::uint64_t n = map.num_fields() * map.num_element_ids();
+    const auto count = static_cast<std::int32_t>(num_elements);
+    FirstException failure;
+
+#pragma omp parallel
+    {
+        std::vector<double> element_matrix(n * n);
+        std::vector<double> element_vector(n);
+#pragma omp for schedule(static)
+        for (std::int32_t e = 0; e < count; ++e)
+        {
+            if (failure.raised())
+            {
+                continue;
+            }
+            try
+            {
+                std::fill(element_matrix.begin(), element_matrix.end(), 0.0);
+                std::fill(element_vector.begin(), element_vector.end(), 0.0);
+                const auto element = static_cast<std::uint64_t>(e);
+                callback(element, element_matrix, element_vector);
+                scatter<M>(element_matrix, element_vector, map, map.element(element), constrained_values,
+                           system);
+            }
+            catch (...)
+            {
+                failure.capture();
+            }
+        }
+    }
+    failure.rethrow();
+}
+
+void assemble(std::uint64_t count, SystemView<util::MatrixView<double>> system,
+              const ElementCallback& callback)
+{
+    if (!(count < max_elements))
+    {
+        util::assertion_failed(
+            "count < std::numeric_limits<std::int32_t>::max()",
+            util::stringify("The specified number of items exceeds the capacity of the loop ", count, " > ",
+                            max_elements));
+    }
+    const std::uint64_t rows = system.matrix.num_rows();
+    const std::uint64_t cols = system.matrix.num_cols();
+    const auto items = static_cast<std::int32_t>(count);
+    FirstException failure;
+
+#pragma omp parallel
+    {
+        std::vector<double> matrix(rows * cols);
+        std::vector<double> vector(rows);
+#pragma omp for schedule(static)
+        for (std::int32_t item = 0; item < items; ++item)
+        {
+            if (failure.raised())
+            {
+                continue;
+            }
+            try
+            {
+                std::fill(matrix.begin(), matrix.end(), 0.0);
+                std::fill(vector.begin(), vector.end(), 0.0);
+                callback(static_cast<std::uint64_t>(item), matrix, vector);
+                for (std::uint64_t i = 0; i < rows * cols; ++i)
+                {
+                    atomic_add(system.matrix.span()[i], matrix[i]);
+                }
+                for (std::uint64_t i = 0; i < rows; ++i)
+                {
+                    atomic_add(system.rhs[i], vector[i]);
+                }
+            }
+            catch (...)
+            {
+                failure.capture();
+            }
+        }
+    }
+    failure.rethrow();
+}
+
+template void assemble<CRSMatrixBasePtr<0>>(LocationMapView, util::Span<const double>,
+                                            SystemView<CRSMatrixBasePtr<0>>&, const ElementCallback&);
+template void assemble<CRSMatrixBasePtr<1>>(LocationMapView, util::Span<const double>,
+                                            SystemView<CRSMatrixBasePtr<1>>&, const ElementCallback&);
+template void scatter<CRSMatrixBasePtr<0>>(util::Span<const double>, util::Span<const double>,
+                                           LocationMapView, util::Span<const std::uint64_t>,
+                                           util::Span<const double>, SystemView<CRSMatrixBasePtr<0>>);
+template void scatter<CRSMatrixBasePtr<1>>(util::Span<const double>, util::Span<const double>,
+                                           LocationMapView, util::Span<const std::uint64_t>,
+                                           util::Span<const double>, SystemView<CRSMatrixBasePtr<1>>);
+
+} // namespace quenta::fcm

@@ -1,0 +1,252 @@
+#include "quenta/fcm/assembly.h"
+
+#include "../util/log_capture.h"
+#include "quenta/fcm/constraints.h"
+#include "quenta/fcm/eigen_view.h"
+#include "quenta/fcm/node_numbering.h"
+
+#include "fixtures.h"
+
+#include <Eigen/Dense>
+#include <Eigen/Sparse>
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <random>
+
+namespace
+{
+
+using namespace quenta::fcm;
+using quenta::to_eigen_view;
+namespace util = quenta::util;
+
+// A constrained p = 2 mesh with one random symmetric element matrix and vector per element.
+struct Problem
+{
+    SparseGrid<3> grid = grid_of<3>({3, 3, 2}, {0, 1, 2, 3, 4, 6, 7, 9, 10, 13, 16, 17});
+    LocationMap map{grid.num_elements(), 2, num_element_nodes<3>(2)};
+    std::vector<Eigen::MatrixXd> matrices;
+    std::vector<Eigen::VectorXd> vectors;
+    std::vector<double> constrained;
+
+    Problem()
+    {
+        make_location_map(grid, 2, map.view(), 0);
+        constrain<3>(grid, 2,
+                     {AxisBoundaryValue(0, AxisDirection::Negative, 0, 0.0),
+                      AxisBoundaryValue(2, AxisDirection::Positive, 1, 0.0)},
+                     map);
+        const std::uint64_t n = map.num_fields() * map.num_element_ids();
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        for (std::uint64_t e = 0; e < grid.num_elements(); ++e)
+        {
+            Eigen::MatrixXd a = Eigen::MatrixXd::NullaryExpr(n, n, [&] { return value(random); });
+            matrices.push_back(a + a.transpose());
+            vectors.push_back(Eigen::VectorXd::NullaryExpr(n, [&] { return value(random); }));
+        }
+        for (std::uint64_t k = num_free(); k < map.num_ids(); ++k)
+            constrained.push_back(value(random));
+    }
+
+    std::uint64_t num_free() const { return map.view().num_global_dofs(); }
+
+    ElementCallback callback() const
+    {
+        return [this](std::uint64_t e, util::Span<double> k, util::Span<double> f)
+        {
+            to_eigen_view(k.data(), f.size(), f.size()) += matrices[e];
+            Eigen::Map<Eigen::VectorXd>(f.data(), static_cast<Eigen::Index>(f.size())) += vectors[e];
+        };
+    }
+
+    // Dense full system over all ids, summed serially.
+    std::pair<Eigen::MatrixXd, Eigen::VectorXd> dense() const
+    {
+        const auto total = static_cast<Eigen::Index>(map.num_ids());
+        Eigen::MatrixXd k = Eigen::MatrixXd::Zero(total, total);
+        Eigen::VectorXd f = Eigen::VectorXd::Zero(total);
+        const LocationMapView view = map.view();
+        for (std::uint64_t e = 0; e < grid.num_elements(); ++e)
+        {
+            const auto ids = view.element(e);
+            for (std::uint64_t a = 0; a < ids.size(); ++a)
+            {
+                f(ids[a]) += vectors[e](a);
+                for (std::uint64_t b = 0; b < ids.size(); ++b)
+                    k(ids[a], ids[b]) += matrices[e](a, b);
+            }
+        }
+        return {k, f};
+    }
+
+    template <std::size_t N> CRSMatrixBase<N> pattern() const
+    {
+        SparsityBuilder builder = get_element_self_coupling(map.view());
+        builder.sort_couplings();
+        return allocate_matrix<CRSMatrixBase<N>>(builder, {num_free()});
+    }
+};
+
+template <std::size_t N> Eigen::MatrixXd to_dense(const CRSMatrixBase<N>& matrix)
+{
+    const auto n = static_cast<Eigen::Index>(matrix.num_rows());
+    Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(n, n);
+    for (std::uint64_t r = 0; r < matrix.num_rows(); ++r)
+        for (std::uint64_t k = matrix.row_offsets()[r]; k < matrix.row_offsets()[r + 1]; ++k)
+            dense(r, matrix.columns()[k]) = matrix.values()[k];
+    return dense;
+}
+
+// The scatter against the dense reference: the free block (upper triangle only in the symmetric
+// variant), −K(r, c)·u on the right-hand side, the constrained rows of a full-length right-hand side
+// and the constrained block K(c, f).
+TEST(Assembly, MatchesDenseReference)
+{
+    const Problem problem;
+    const auto [k, f] = problem.dense();
+    const auto nf = static_cast<Eigen::Index>(problem.num_free());
+    const Eigen::Index nc = k.rows() - nf;
+    const Eigen::VectorXd u = to_eigen_view(problem.constrained);
+    Eigen::VectorXd expected_rhs = f;
+    expected_rhs.head(nf) -= k.topRightCorner(nf, nc) * u;
+
+    auto upper = problem.pattern<1>();
+    std::vector<double> rhs(problem.map.num_ids(), 0.0);
+    std::vector<double> block(static_cast<std::size_t>(nc * nf), 0.0);
+    SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(upper), rhs,
+                                           util::MatrixView<double>(block, nc, nf)};
+    assemble(problem.map.view(), problem.constrained, system, problem.callback());
+
+    EXPECT_LT(
+        (to_dense(upper) - Eigen::MatrixXd(k.topLeftCorner(nf, nf).triangularView<Eigen::Upper>())).norm(),
+        1e-12);
+    EXPECT_LT((to_eigen_view(rhs) - expected_rhs).norm(), 1e-12);
+    EXPECT_LT((to_eigen_view(block.data(), nc, nf) - k.bottomLeftCorner(nc, nf)).norm(), 1e-12);
+
+    auto general = problem.pattern<0>();
+    std::vector<double> free_rhs(problem.num_free(), 0.0);
+    SystemView<CRSMatrixBasePtr<0>> general_system{CRSMatrixBasePtr<0>(general), free_rhs};
+    assemble(problem.map.view(), problem.constrained, general_system, problem.callback());
+    EXPECT_LT((to_dense(general) - k.topLeftCorner(nf, nf)).norm(), 1e-12);
+    EXPECT_LT((to_eigen_view(free_rhs) - expected_rhs.head(nf)).norm(), 1e-12);
+}
+
+TEST(Assembly, OneThreadEqualsParallel)
+{
+    const Problem problem;
+    auto run = [&](int threads)
+    {
+        auto matrix = problem.pattern<1>();
+        std::vector<double> rhs(problem.num_free(), 0.0);
+        SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs};
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        assemble(problem.map.view(), problem.constrained, system, problem.callback());
+        omp_set_num_threads(before);
+        std::vector<double> all = matrix.values();
+        all.insert(all.end(), rhs.begin(), rhs.end());
+        return all;
+    };
+    const std::vector<double> serial = run(1);
+    const std::vector<double> parallel = run(4);
+    ASSERT_EQ(serial.size(), parallel.size());
+    for (std::size_t i = 0; i < serial.size(); ++i)
+        EXPECT_NEAR(serial[i], parallel[i], 1e-12);
+}
+
+TEST(Assembly, ElementOfConstrainedIdsOnlyTouchesConstrainedRhs)
+{
+    // Ids 0, 1 free; the element holds ids 2, 3 only.
+    LocationMap map(1, 1, 2);
+    map.begin()[0] = 2;
+    map.begin()[1] = 3;
+    map.set_num_dofs(2);
+    CRSMatrixBase<1> matrix({0, 1, 2}, {0, 1}, {0.0, 0.0});
+    const std::vector<double> u = {1.0, 2.0};
+    const ElementCallback callback = [](std::uint64_t, util::Span<double> k, util::Span<double> f)
+    {
+        std::fill(k.begin(), k.end(), 3.0);
+        f[0] = 5.0;
+        f[1] = 7.0;
+    };
+    std::vector<double> short_rhs(2, 0.0);
+    SystemView<CRSMatrixBasePtr<1>> short_system{CRSMatrixBasePtr<1>(matrix), short_rhs};
+    assemble(map.view(), u, short_system, callback);
+    EXPECT_EQ(short_rhs, (std::vector<double>{0.0, 0.0}));
+
+    std::vector<double> full_rhs(4, 0.0);
+    SystemView<CRSMatrixBasePtr<1>> full_system{CRSMatrixBasePtr<1>(matrix), full_rhs};
+    assemble(map.view(), u, full_system, callback);
+    EXPECT_EQ(full_rhs, (std::vector<double>{0.0, 0.0, 5.0, 7.0}));
+    EXPECT_EQ(matrix.values(), (std::vector<double>{0.0, 0.0}));
+}
+
+TEST(Assembly, FailuresLeaveProcessAlive)
+{
+    const Problem problem;
+    auto matrix = problem.pattern<1>();
+    std::vector<double> rhs(problem.num_free(), 0.0);
+    SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs};
+
+    // A throwing callback is rethrown after the parallel region.
+    std::atomic<int> calls = 0;
+    const ElementCallback throwing = [&](std::uint64_t e, util::Span<double>, util::Span<double>)
+    {
+        ++calls;
+        if (e == 3)
+            throw std::invalid_argument("element 3");
+    };
+    EXPECT_THROW(assemble(problem.map.view(), problem.constrained, system, throwing), std::invalid_argument);
+    EXPECT_GE(calls.load(), 1);
+
+    // A pattern that lacks a coupled entry fails instead of writing past the row.
+    std::vector<std::uint64_t> offsets(problem.num_free() + 1);
+    std::vector<std::uint64_t> columns(problem.num_free());
+    for (std::uint64_t r = 0; r < problem.num_free(); ++r)
+    {
+        offsets[r + 1] = r + 1;
+        columns[r] = r;
+    }
+    CRSMatrixBase<1> diagonal(offsets, columns, std::vector<double>(problem.num_free(), 0.0));
+    SystemView<CRSMatrixBasePtr<1>> bad{CRSMatrixBasePtr<1>(diagonal), rhs};
+    EXPECT_THROW(assemble(problem.map.view(), problem.constrained, bad, problem.callback()),
+                 std::runtime_error);
+
+    // An unset dof count.
+    LocationMap unset(1, 1, 1);
+    unset.begin()[0] = 0;
+    expect_failure([&] { assemble(unset.view(), {}, system, problem.callback()); },
+                   "num_global_dofs_unsafe() != NoId", "num_global_dofs is uninitialized");
+
+    // Too many elements: rejected before the ids are looked at.
+    std::uint64_t id = 0;
+    const LocationMapView huge(util::Span<std::uint64_t>(&id, 2147483647u), 1, 1, 1);
+    expect_failure(
+        [&] { assemble(huge, {}, system, problem.callback()); },
+        "num_elements < static_cast<size_t>( std::numeric_limits<long>::max() )",
+        "The specified number of elements exceeds the capacity of the element storage 2147483647 > "
+        "2147483647");
+}
+
+TEST(Assembly, DenseVariantSumsAllItems)
+{
+    std::vector<double> data(6, 0.0);
+    std::vector<double> rhs(2, 0.0);
+    SystemView<util::MatrixView<double>> system{util::MatrixView<double>(data, 2, 3), rhs};
+    assemble(100, system,
+             [](std::uint64_t item, util::Span<double> k, util::Span<double> f)
+             {
+                 for (std::uint64_t i = 0; i < k.size(); ++i)
+                     k[i] = static_cast<double>(item * i);
+                 f[1] = 1.0;
+             });
+    for (std::uint64_t i = 0; i < 6; ++i)
+        EXPECT_EQ(data[i], 4950.0 * static_cast<double>(i));
+    EXPECT_EQ(rhs, (std::vector<double>{0.0, 100.0}));
+}
+
+} // namespace
