@@ -1,0 +1,202 @@
+// A uniaxial stress state on a block of elements, assembled, constrained and solved: the vertex
+// coefficients reproduce the linear displacement field exactly and every higher mode stays 0. The
+// unconstrained stiffness has exactly the six rigid-body modes in its null space.
+
+#include "quenta/fcm/assembly.h"
+#include "quenta/fcm/basis.h"
+#include "quenta/fcm/constraints.h"
+#include "quenta/fcm/eigen_view.h"
+#include "quenta/fcm/node_numbering.h"
+#include "quenta/fcm/quadrature.h"
+
+#include "fixtures.h"
+
+#include <Eigen/Dense>
+#include <Eigen/Eigenvalues>
+#include <Eigen/Sparse>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace quenta::fcm;
+namespace util = quenta::util;
+
+constexpr double element_size = 1.0;
+constexpr double nu = 0.3;
+constexpr double lambda = nu / ((1 + nu) * (1 - 2 * nu)), mu = 1 / (2 * (1 + nu)); // E = 1
+
+// Isotropic elasticity BᵀCB of one element, field after field, by Gauss quadrature (exact for the
+// polynomial integrand).
+std::vector<double> element_stiffness(std::uint64_t p)
+{
+    const std::uint64_t nf = num_element_nodes<3>(p), n = 3 * nf;
+    const ProductQuadrature gauss = make_gauss_quadrature(p + 1, 1.0);
+    BasisEvaluator evaluator = point_basis_evaluator(p, 3, integrated_legendre<1>);
+    const double inverse = 2 / element_size, det_j = std::pow(element_size / 2, 3);
+    Eigen::Matrix<double, 6, 6> c = Eigen::Matrix<double, 6, 6>::Zero();
+    c.topLeftCorner<3, 3>().setConstant(lambda);
+    c.diagonal() << lambda + 2 * mu, lambda + 2 * mu, lambda + 2 * mu, mu, mu, mu;
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(n, n);
+    for_each_multi_index<3>(
+        p + 1,
+        [&](const MultiIndex<3>& point)
+        {
+            const TensorBasisEval& shapes = evaluator.tensor_eval<3>(
+                {gauss.r()[point.index[0]], gauss.r()[point.index[1]], gauss.r()[point.index[2]]},
+                {inverse, inverse, inverse});
+            Eigen::MatrixXd b = Eigen::MatrixXd::Zero(6, n);
+            for (std::uint64_t i = 0; i < nf; ++i)
+            {
+                const double dx = shapes.dN_d(0, 0)[i], dy = shapes.dN_d(1, 0)[i], dz = shapes.dN_d(2, 0)[i];
+                const auto ux = static_cast<Eigen::Index>(i), uy = ux + static_cast<Eigen::Index>(nf),
+                           uz = uy + static_cast<Eigen::Index>(nf);
+                b(0, ux) = dx, b(1, uy) = dy, b(2, uz) = dz;
+                b(3, uy) = dz, b(3, uz) = dy, b(4, ux) = dz, b(4, uz) = dx;
+                b(5, ux) = dy, b(5, uy) = dx;
+            }
+            const double weight =
+                det_j * gauss.w()[point.index[0]] * gauss.w()[point.index[1]] * gauss.w()[point.index[2]];
+            k += weight * b.transpose() * c * b;
+        });
+    return std::vector<double>(k.data(), k.data() + k.size()); // symmetric: storage order does not matter
+}
+
+struct Block
+{
+    std::uint64_t p;
+    SparseGrid<3> grid = grid_of<3>({2, 2, 2}, {0, 1, 2, 3, 4, 5, 6, 7});
+    LocationMap map;
+    std::vector<double> stiffness;
+
+    explicit Block(std::uint64_t degree)
+        : p(degree), map(8, 3, num_element_nodes<3>(degree)), stiffness(element_stiffness(degree))
+    {
+        make_location_map(grid, p, map.view(), 0);
+    }
+
+    // Assembles the upper triangle over the free ids.
+    Eigen::SparseMatrix<double> assemble_system(util::Span<const double> constrained,
+                                                std::vector<double>& rhs) const
+    {
+        SparsityBuilder builder = get_element_self_coupling(map.view());
+        builder.sort_couplings();
+        auto matrix = allocate_matrix<CRSMatrixBase<1>>(builder, {map.view().num_global_dofs()});
+        rhs.assign(map.view().num_global_dofs(), 0.0);
+        SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs};
+        assemble(map.view(), constrained, system,
+                 [&](std::uint64_t, util::Span<double> k, util::Span<double>)
+                 { std::copy(stiffness.begin(), stiffness.end(), k.begin()); });
+        std::vector<Eigen::Triplet<double>> triplets;
+        for (std::uint64_t r = 0; r < matrix.num_rows(); ++r)
+            for (std::uint64_t i = matrix.row_offsets()[r]; i < matrix.row_offsets()[r + 1]; ++i)
+                triplets.emplace_back(r, matrix.columns()[i], matrix.values()[i]);
+        const auto n = static_cast<Eigen::Index>(matrix.num_rows());
+        Eigen::SparseMatrix<double> result(n, n);
+        result.setFromTriplets(triplets.begin(), triplets.end());
+        return result;
+    }
+};
+
+class Patch : public testing::TestWithParam<std::uint64_t>
+{
+};
+
+TEST_P(Patch, UniaxialFieldIsExact)
+{
+    Block block(GetParam());
+    const std::uint64_t p = block.p;
+    const double delta = 0.01, length = 2 * element_size;
+    const std::vector<AxisBoundaryValue> values = {AxisBoundaryValue(0, AxisDirection::Negative, 0, 0.0),
+                                                   AxisBoundaryValue(0, AxisDirection::Positive, 0, delta),
+                                                   AxisBoundaryValue(1, AxisDirection::Negative, 1, 0.0),
+                                                   AxisBoundaryValue(2, AxisDirection::Negative, 2, 0.0)};
+    constrain<3>(block.grid, p, values, block.map);
+    const LocationMapView view = block.map.view();
+    const std::uint64_t num_free = view.num_global_dofs();
+    std::vector<double> x(block.map.num_ids(), 0.0);
+    set_constrained_values<3>(block.grid, p, values, view, x);
+
+    std::vector<double> rhs;
+    const Eigen::SparseMatrix<double> k =
+        block.assemble_system(util::Span<const double>(x.data() + num_free, x.size() - num_free), rhs);
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Upper> solver(k);
+    ASSERT_EQ(solver.info(), Eigen::Success);
+    const Eigen::VectorXd u = solver.solve(quenta::to_eigen_view(rhs));
+    std::copy(u.data(), u.data() + u.size(), x.begin());
+
+    for (std::uint64_t e = 0; e < 8; ++e)
+    {
+        const auto cell = block.grid.cell_multi_index(e);
+        for_each_element_id<3>(
+            p,
+            [&](const MultiIndex<3>& node)
+            {
+                bool vertex = true;
+                std::array<double, 3> position{};
+                for (int d = 0; d < 3; ++d)
+                {
+                    vertex = vertex && (node.index[d] == 0 || node.index[d] == p);
+                    position[d] =
+                        (static_cast<double>(cell[d]) + (node.index[d] == p ? 1.0 : 0.0)) * element_size;
+                }
+                const std::array<double, 3> expected = {delta * position[0] / length,
+                                                        -nu * delta * position[1] / length,
+                                                        -nu * delta * position[2] / length};
+                for (std::uint64_t f = 0; f < 3; ++f)
+                {
+                    EXPECT_NEAR(x[view.entry(e, f, node.flat_index)], vertex ? expected[f] : 0.0, 1e-10)
+                        << "p " << p << " element " << e << " node " << node.flat_index << " field " << f;
+                }
+            });
+    }
+}
+
+TEST_P(Patch, UnconstrainedStiffnessHasRigidBodyNullSpace)
+{
+    Block block(GetParam());
+    constrain<3>(block.grid, block.p, {}, block.map);
+    std::vector<double> rhs;
+    const Eigen::SparseMatrix<double> upper = block.assemble_system({}, rhs);
+    const Eigen::MatrixXd k = Eigen::MatrixXd(upper).selfadjointView<Eigen::Upper>();
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(k, Eigen::EigenvaluesOnly);
+    const Eigen::VectorXd lambdas = eigen.eigenvalues();
+    const double largest = lambdas.maxCoeff();
+    EXPECT_GT(lambdas.minCoeff(), -1e-10 * largest);
+    EXPECT_EQ((lambdas.array() < 1e-10 * largest).count(), 6);
+
+    // Translations and rotations written on the vertex functions (higher modes 0) lie in the null space.
+    const LocationMapView view = block.map.view();
+    const std::uint64_t p = block.p;
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        Eigen::VectorXd u = Eigen::VectorXd::Zero(k.rows());
+        for (std::uint64_t e = 0; e < 8; ++e)
+        {
+            const auto cell = block.grid.cell_multi_index(e);
+            for_each_element_id<3>(p,
+                                   [&](const MultiIndex<3>& node)
+                                   {
+                                       Eigen::Vector3d position;
+                                       for (int d = 0; d < 3; ++d)
+                                       {
+                                           if (node.index[d] != 0 && node.index[d] != p)
+                                               return;
+                                           position[d] =
+                                               static_cast<double>(cell[d]) + (node.index[d] == p ? 1 : 0);
+                                       }
+                                       const Eigen::Vector3d axis = Eigen::Vector3d::Unit(mode % 3);
+                                       const Eigen::Vector3d value = mode < 3 ? axis : axis.cross(position);
+                                       for (int f = 0; f < 3; ++f)
+                                           u(static_cast<Eigen::Index>(view.entry(e, f, node.flat_index))) =
+                                               value[f];
+                                   });
+        }
+        EXPECT_LT((k * u).norm(), 1e-10 * largest * u.norm()) << mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Degrees, Patch, testing::Values(1u, 2u, 3u));
+
+} // namespace
