@@ -40,6 +40,8 @@ namespace Kv
 class CProjectFileReader;
 template <typename T> class TZSlice;
 class CProjectFileWriter;
+template <typename T, typename TSum> class TSparseField;
+enum ENeighborhood : unsigned int;
 
 class CDensityField
 {
@@ -301,6 +303,17 @@ public:
                                                 bool bWantNonZeroRect) const;
     std::shared_ptr<CZSlice> poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
                                                std::shared_ptr<CZSlice> poReuse) const;
+    // Flood fill of a mark field (FloodFill.h): the mask's border value, the outside mark,
+    // is the seed that the logic lets creep inward over nPasses passes. Returns the mask
+    // (the one given or a new one); empty when the logic aborts or memory runs out
+    // (YSetError), never a partial mask as success.
+    class IFloodFillNeighborhood;
+    class IFloodFillLogic;
+    std::shared_ptr<TSparseField<unsigned char, unsigned int>>
+    poFloodFill(IFloodFillLogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPasses,
+                unsigned char tOutsideMark,
+                std::shared_ptr<TSparseField<unsigned char, unsigned int>> poMask);
+
     // Projections along an axis over the data window's extent in the two other axes (U =
     // axis + 1, V = axis + 2, mod 3). Heights: code mod 3 is the axis; codes 0-2 give the
     // highest half-density crossing of each column (never below the default), 3-5 the
@@ -359,6 +372,18 @@ public:
     bool m_bDetectSelfIntersections = false;
     bool m_bGradientsValid = true;
     int32_t m_iVoxelizationStatus = 0;
+
+protected:
+    // One allocated brick, and one allocated grain, of a fill; they set the changed flag of
+    // each direction in which a change touched their border, and *pbFailed when memory
+    // runs out.
+    void FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned int>& vecBrick,
+                        TSparseField<unsigned char, unsigned int>* poMask, IFloodFillLogic* poLogic,
+                        ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed);
+    void FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned int>& vecBrick,
+                        const TY3IntVector<unsigned int>& vecGrain,
+                        TSparseField<unsigned char, unsigned int>* poMask, IFloodFillLogic* poLogic,
+                        ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed);
 
 private:
     bool bInWindow(const TY3IntVector<int>& vecPos) const

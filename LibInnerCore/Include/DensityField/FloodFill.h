@@ -1,0 +1,52 @@
+#pragma once
+
+// The flood fill's contract: the view of one element (brick, grain or voxel) and its
+// neighbours that the fill hands to a rule object, and the rule object itself. Marks are
+// the rule's vocabulary; the fill only stores and compares them.
+
+#include "DensityField/DensityField.h"
+#include "DensityField/Neighborhood.h"
+#include "SparseField/SparseField.h"
+
+namespace Kv
+{
+
+class CDensityField::IFloodFillNeighborhood
+{
+public:
+    int m_nCenterLevel = 0;   // 2 brick, 1 grain, 0 voxel
+    int m_nNeighborLevel = 0; // same coding
+    unsigned char m_tMark = 0;
+    unsigned short m_tDensity = 0;
+    unsigned int m_nNeighbors = 0; // the neighbourhood's count, or 1 on a single-neighbour view
+    unsigned int m_nPass = 0;
+
+    virtual void SetMark(unsigned char tMark) { m_tMark = tMark; }
+    virtual void SetDensity(unsigned short tDensity) { m_tDensity = tDensity; }
+    virtual bool bCenterMaskAllocated() const = 0;
+    virtual bool bCenterDensityAllocated() const = 0;
+    virtual bool bNeighborMaskAllocated(int i) const = 0;
+    virtual bool bNeighborDensityAllocated(int i) const = 0;
+    // A brick's or grain's stored constant, or a voxel's value.
+    virtual unsigned char tNeighborMask(int i) const = 0;
+    virtual unsigned short tNeighborDensity(int i) const = 0;
+
+protected:
+    ~IFloodFillNeighborhood() = default;
+};
+
+class CDensityField::IFloodFillLogic
+{
+public:
+    // Decides the centre (SetMark, SetDensity). False: the centre is decided, offer no
+    // further single neighbours. Not used at voxel level.
+    virtual bool bDecide(IFloodFillNeighborhood& oView) = 0;
+    // 0: nothing to do now; otherwise larger values go first.
+    virtual unsigned int nPriority(IFloodFillNeighborhood& oView) = 0;
+    virtual bool bAbort() = 0;
+
+protected:
+    ~IFloodFillLogic() = default;
+};
+
+} // namespace Kv
