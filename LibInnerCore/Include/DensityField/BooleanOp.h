@@ -6,7 +6,8 @@
 namespace Kv
 {
 
-enum EBooleanOp
+// A fixed underlying type: codes outside the list (which give 0) are valid values too.
+enum EBooleanOp : int
 {
     BOOLEAN_UNION = 0,             // max(a, b)
     BOOLEAN_DIFFERENCE = 1,        // min(a, 65535 - b)
