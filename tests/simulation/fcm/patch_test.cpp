@@ -29,7 +29,11 @@ constexpr double lambda = nu / ((1 + nu) * (1 - 2 * nu)), mu = 1 / (2 * (1 + nu)
 
 // Isotropic elasticity BᵀCB of one element, field after field, by Gauss quadrature (exact for the
 // polynomial integrand).
-std::vector<double> element_stiffness(std::uint64_t p)
+// The reference sub-boxes [lo, hi]³ integrated over (the inside voxels of an element).
+using Box = std::array<std::array<double, 2>, 3>;
+
+std::vector<double> element_stiffness(std::uint64_t p,
+                                      const std::vector<Box>& boxes = {{{{-1, 1}, {-1, 1}, {-1, 1}}}})
 {
     const std::uint64_t nf = num_element_nodes<3>(p), n = 3 * nf;
     const ProductQuadrature gauss = make_gauss_quadrature(p + 1, 1.0);
@@ -39,27 +43,34 @@ std::vector<double> element_stiffness(std::uint64_t p)
     c.topLeftCorner<3, 3>().setConstant(lambda);
     c.diagonal() << lambda + 2 * mu, lambda + 2 * mu, lambda + 2 * mu, mu, mu, mu;
     Eigen::MatrixXd k = Eigen::MatrixXd::Zero(n, n);
-    for_each_multi_index<3>(
-        p + 1,
-        [&](const MultiIndex<3>& point)
-        {
-            const TensorBasisEval& shapes = evaluator.tensor_eval<3>(
-                {gauss.r()[point.index[0]], gauss.r()[point.index[1]], gauss.r()[point.index[2]]},
-                {inverse, inverse, inverse});
-            Eigen::MatrixXd b = Eigen::MatrixXd::Zero(6, n);
-            for (std::uint64_t i = 0; i < nf; ++i)
+    for (const Box& box : boxes)
+    {
+        auto map = [&](int axis, std::uint64_t q)
+        { return box[axis][0] + (gauss.r()[q] + 1) / 2 * (box[axis][1] - box[axis][0]); };
+        const double scale = (box[0][1] - box[0][0]) * (box[1][1] - box[1][0]) * (box[2][1] - box[2][0]) / 8;
+        for_each_multi_index<3>(
+            p + 1,
+            [&](const MultiIndex<3>& point)
             {
-                const double dx = shapes.dN_d(0, 0)[i], dy = shapes.dN_d(1, 0)[i], dz = shapes.dN_d(2, 0)[i];
-                const auto ux = static_cast<Eigen::Index>(i), uy = ux + static_cast<Eigen::Index>(nf),
-                           uz = uy + static_cast<Eigen::Index>(nf);
-                b(0, ux) = dx, b(1, uy) = dy, b(2, uz) = dz;
-                b(3, uy) = dz, b(3, uz) = dy, b(4, ux) = dz, b(4, uz) = dx;
-                b(5, ux) = dy, b(5, uy) = dx;
-            }
-            const double weight =
-                det_j * gauss.w()[point.index[0]] * gauss.w()[point.index[1]] * gauss.w()[point.index[2]];
-            k += weight * b.transpose() * c * b;
-        });
+                const TensorBasisEval& shapes = evaluator.tensor_eval<3>(
+                    {map(0, point.index[0]), map(1, point.index[1]), map(2, point.index[2])},
+                    {inverse, inverse, inverse});
+                Eigen::MatrixXd b = Eigen::MatrixXd::Zero(6, n);
+                for (std::uint64_t i = 0; i < nf; ++i)
+                {
+                    const double dx = shapes.dN_d(0, 0)[i], dy = shapes.dN_d(1, 0)[i],
+                                 dz = shapes.dN_d(2, 0)[i];
+                    const auto ux = static_cast<Eigen::Index>(i), uy = ux + static_cast<Eigen::Index>(nf),
+                               uz = uy + static_cast<Eigen::Index>(nf);
+                    b(0, ux) = dx, b(1, uy) = dy, b(2, uz) = dz;
+                    b(3, uy) = dz, b(3, uz) = dy, b(4, ux) = dz, b(4, uz) = dx;
+                    b(5, ux) = dy, b(5, uy) = dx;
+                }
+                const double weight = det_j * scale * gauss.w()[point.index[0]] * gauss.w()[point.index[1]] *
+                                      gauss.w()[point.index[2]];
+                k += weight * b.transpose() * c * b;
+            });
+    }
     return std::vector<double>(k.data(), k.data() + k.size()); // symmetric: storage order does not matter
 }
 
@@ -198,5 +209,76 @@ TEST_P(Patch, UnconstrainedStiffnessHasRigidBodyNullSpace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Degrees, Patch, testing::Values(1u, 2u, 3u));
+
+} // namespace
+
+namespace
+{
+
+// An L of 2 × 2 × 2 voxels per element in a 2 × 2 × 2 element grid: voxel (i, j, k) is inside when
+// i < 2 or j < 1, so the elements at cell x = 1, y = 0 are half filled and those at x = 1, y = 1 empty.
+TEST(PatchLShape, PartlyFilledStiffnessHasRigidBodyNullSpaceInBothStorages)
+{
+    const std::uint64_t p = 2;
+    auto inside = [](std::uint64_t i, std::uint64_t j) { return i < 2 || j < 1; };
+    std::vector<std::uint64_t> active;
+    std::vector<std::vector<Box>> boxes;
+    for (std::uint64_t flat = 0; flat < 8; ++flat)
+    {
+        const std::uint64_t cx = flat % 2, cy = flat / 2 % 2;
+        std::vector<Box> element;
+        for (std::uint64_t v = 0; v < 8; ++v)
+        {
+            const std::uint64_t vx = v % 2, vy = v / 2 % 2, vz = v / 4;
+            if (inside(2 * cx + vx, 2 * cy + vy))
+                element.push_back({{{-1.0 + vx, 0.0 + vx}, {-1.0 + vy, 0.0 + vy}, {-1.0 + vz, 0.0 + vz}}});
+        }
+        if (!element.empty())
+        {
+            active.push_back(flat);
+            boxes.push_back(element);
+        }
+    }
+    ASSERT_EQ(active.size(), 6u);
+    const SparseGrid<3> grid = grid_of<3>({2, 2, 2}, active);
+    LocationMap map(grid.num_elements(), 3, num_element_nodes<3>(p));
+    make_location_map(grid, p, map.view(), 0);
+    constrain<3>(grid, p, {}, map);
+    std::vector<std::vector<double>> stiffness;
+    for (const auto& element : boxes)
+        stiffness.push_back(element_stiffness(p, element));
+    const ElementCallback callback = [&](std::uint64_t e, util::Span<double> k, util::Span<double>)
+    { std::copy(stiffness[e].begin(), stiffness[e].end(), k.begin()); };
+
+    SparsityBuilder builder = get_element_self_coupling(map.view());
+    builder.sort_couplings();
+    const std::uint64_t n = map.view().num_global_dofs();
+    auto upper = allocate_matrix<CRSMatrixBase<1>>(builder, {n});
+    auto general = allocate_matrix<CRSMatrixBase<0>>(builder, {n});
+    std::vector<double> rhs(n, 0.0);
+    SystemView<CRSMatrixBasePtr<1>> upper_system{CRSMatrixBasePtr<1>(upper), rhs};
+    SystemView<CRSMatrixBasePtr<0>> general_system{CRSMatrixBasePtr<0>(general), rhs};
+    assemble(map.view(), {}, upper_system, callback);
+    assemble(map.view(), {}, general_system, callback);
+    auto dense = [&](const auto& matrix)
+    {
+        Eigen::MatrixXd result =
+            Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
+        for (std::uint64_t r = 0; r < n; ++r)
+            for (std::uint64_t i = matrix.row_offsets()[r]; i < matrix.row_offsets()[r + 1]; ++i)
+                result(r, matrix.columns()[i]) = matrix.values()[i];
+        return result;
+    };
+    const Eigen::MatrixXd full = dense(general);
+    const Eigen::MatrixXd from_upper = Eigen::MatrixXd(dense(upper).selfadjointView<Eigen::Upper>());
+    const double largest_entry = full.cwiseAbs().maxCoeff();
+    EXPECT_LT((full - full.transpose()).cwiseAbs().maxCoeff(), 1e-12 * largest_entry);
+    EXPECT_LT((full - from_upper).cwiseAbs().maxCoeff(), 1e-12 * largest_entry);
+
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(from_upper, Eigen::EigenvaluesOnly);
+    const double largest = eigen.eigenvalues().maxCoeff();
+    EXPECT_GT(eigen.eigenvalues().minCoeff(), -1e-10 * largest);
+    EXPECT_EQ((eigen.eigenvalues().array() < 1e-10 * largest).count(), 6);
+}
 
 } // namespace
