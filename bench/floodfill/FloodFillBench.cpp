@@ -4,6 +4,7 @@
 
 #include "DensityField/FloodFill.h"
 #include "DensityField/ZSlice.h"
+#include "support/OutsideFillLogic.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,7 @@ namespace
 
 constexpr int nEdge = 512;
 constexpr uint64_t nVoxels = uint64_t(nEdge) * nEdge * nEdge;
-constexpr unsigned char tOutside = 2;
+constexpr unsigned char tOutside = support::tOutsideMark;
 
 // Density of a shell between radii 150 and 200 about the field's centre, ramped across
 // both surfaces.
@@ -55,33 +56,7 @@ std::shared_ptr<Kv::CDensityField> poShellField()
     return s_po;
 }
 
-// Marks empty elements that touch an element marked outside.
-class COutsideLogic final : public Kv::CDensityField::IFloodFillLogic
-{
-public:
-    bool bDecide(Kv::CDensityField::IFloodFillNeighborhood& o) override
-    {
-        if (o.m_tMark != 0 || o.m_tDensity >= 0x8000)
-            return false;
-        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
-            if (!o.bNeighborMaskAllocated(int(i)) && o.tNeighborMask(int(i)) == tOutside)
-            {
-                o.SetMark(tOutside);
-                return false;
-            }
-        return true;
-    }
-    unsigned int nPriority(Kv::CDensityField::IFloodFillNeighborhood& o) override
-    {
-        if (o.m_tMark != 0 || (!o.bCenterDensityAllocated() && o.m_tDensity >= 0x8000))
-            return 0;
-        unsigned int n = 0;
-        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
-            n += o.bNeighborMaskAllocated(int(i)) || o.tNeighborMask(int(i)) == tOutside;
-        return n;
-    }
-    bool bAbort() override { return false; }
-};
+using COutsideLogic = support::COutsideFillLogic;
 
 void BM_FloodFill512(benchmark::State& oState)
 {

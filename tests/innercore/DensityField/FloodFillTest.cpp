@@ -4,6 +4,7 @@
 #include "DensityField/FloodFill.h"
 #include "Runtime/Error.h"
 #include "ShapeFields.h"
+#include "support/OutsideFillLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -17,38 +18,8 @@ using TMask = Kv::TSparseField<unsigned char, unsigned int>;
 namespace
 {
 
-constexpr unsigned char tOutside = 2;
-
-// Marks empty elements (below half density) that touch an element marked outside.
-class COutsideLogic final : public CDensityField::IFloodFillLogic
-{
-public:
-    bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
-    {
-        if (o.m_tMark != 0 || o.m_tDensity >= 0x8000)
-            return false;
-        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
-            if (!o.bNeighborMaskAllocated(int(i)) && o.tNeighborMask(int(i)) == tOutside)
-            {
-                o.SetMark(tOutside);
-                return false;
-            }
-        return true;
-    }
-    unsigned int nPriority(CDensityField::IFloodFillNeighborhood& o) override
-    {
-        if (o.m_tMark != 0 || (!o.bCenterDensityAllocated() && o.m_tDensity >= 0x8000))
-            return 0;
-        unsigned int n = 0;
-        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
-            n += o.bNeighborMaskAllocated(int(i)) || o.tNeighborMask(int(i)) == tOutside;
-        return n;
-    }
-    bool bAbort() override { return m_nAbortAfter >= 0 && m_nPolls.fetch_add(1) >= m_nAbortAfter; }
-
-    int m_nAbortAfter = -1;
-    std::atomic<int> m_nPolls{0};
-};
+constexpr unsigned char tOutside = support::tOutsideMark;
+using COutsideLogic = support::COutsideFillLogic;
 
 // A closed box shell [20, 44)^3 three voxels thick. Optional holes: a straight tunnel
 // through the -x wall, or a staircase through it whose steps meet only along edges.
