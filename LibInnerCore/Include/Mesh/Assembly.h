@@ -99,6 +99,15 @@ public:
     // The triangles whose colour name is listed; keeps open meshes when the result is open.
     std::shared_ptr<CAssembly> poSubsetByColors(const QStringList& astrColors) const;
 
+    // Merges the open solids (all solids when bAll) into one solid at the front; a single
+    // one only moves to the front. Returns the number merged, 0 when fewer than two.
+    unsigned nMergeOpenMeshes(bool bAll);
+    // Groups the closed solids (an open one at the front stays as it is) into as few solids
+    // as possible such that no two members' boxes, grown by the margin on every side,
+    // overlap; solids with unfixed non-manifold edges only join each other. Returns the
+    // number of groups.
+    unsigned nMergeNonIntersectingClosedMeshes(const TY3Vector<float>& vecMargin);
+
     // Drawing, with the viewport's GL context current. The users are the instances showing
     // the assembly: the first one creates the shared GL objects, the last one to leave (or
     // a null user, which stands for all) frees them. Draw and DrawErrors create them when
