@@ -21,11 +21,14 @@ const bool s_bConfigurationLoader = []
     return true;
 }();
 
-// Layers below the UI library add their asset providers (the project's open file) here.
+// Layers below the UI library add their asset providers (the project's open file) here and
+// read assets through the manager.
 const bool s_bProviderRegistrar = []
 {
     YSetAssetProviderRegistrar([](std::shared_ptr<IYAssetProvider> poProvider)
                                { YAssetManager::oGetInstance().AddAssetProvider(std::move(poProvider)); });
+    YSetAssetLoader([](const QString& strPath)
+                    { return YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, true); });
     return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "Runtime/AssetProvider.h"
 
+#include <QFile>
+
 #include <mutex>
 
 namespace
@@ -11,6 +13,7 @@ struct SRegistrar
 {
     std::mutex oMutex; // guards fn
     TYAssetProviderRegistrar fn;
+    TYAssetLoader fnLoader; // guarded by oMutex too
 };
 
 SRegistrar& oRegistrar()
@@ -40,4 +43,25 @@ bool bYAddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider)
         return false;
     fn(std::move(poProvider));
     return true;
+}
+
+void YSetAssetLoader(TYAssetLoader fnLoader)
+{
+    std::lock_guard oLock(oRegistrar().oMutex);
+    oRegistrar().fnLoader = std::move(fnLoader);
+}
+
+QByteArray oYLoadAsset(const QString& strPath)
+{
+    TYAssetLoader fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnLoader;
+    }
+    if (fn)
+        return fn(strPath);
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly))
+        return {};
+    return oFile.readAll();
 }

@@ -21,6 +21,7 @@ public:
     virtual QByteArray oLoad(const QString& strName) = 0;
 };
 
+using TYAssetLoader = std::function<QByteArray(const QString& strPath)>;
 using TYAssetProviderRegistrar = std::function<void(std::shared_ptr<IYAssetProvider>)>;
 
 // Installs the function bYAddAssetProvider hands providers to (the asset manager's).
@@ -28,3 +29,10 @@ void YSetAssetProviderRegistrar(TYAssetProviderRegistrar fnRegistrar);
 // Adds the provider to the asset manager for the rest of the process. False when no asset
 // manager has installed its registrar or the provider is empty.
 bool bYAddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider);
+
+// Installs the function oYLoadAsset reads through (the asset manager's oLoadAsset).
+void YSetAssetLoader(TYAssetLoader fnLoader);
+// The bytes of the file or asset at the path, as the asset manager finds them (plain
+// files, the asset folder, open archives, providers); empty when not found, the asset
+// manager then reporting why. Before an asset manager installed its loader, the plain file.
+QByteArray oYLoadAsset(const QString& strPath);

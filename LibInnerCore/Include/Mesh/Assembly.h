@@ -99,6 +99,28 @@ public:
     // The triangles whose colour name is listed; keeps open meshes when the result is open.
     std::shared_ptr<CAssembly> poSubsetByColors(const QStringList& astrColors) const;
 
+    // The policy of a text, compared without regard to case; an unknown text is reported
+    // (after the prefix) and gives close, fuzzy and fill respectively.
+    static EOpenMeshPolicy eParseOpenMeshPolicy(const QString& strText, const QString& strPrefix);
+    static ENonManifoldMeshPolicy eParseNonManifoldMeshPolicy(const QString& strText,
+                                                              const QString& strPrefix);
+    static ECavityPolicy eParseCavityPolicy(const QString& strText, const QString& strPrefix);
+    // Reads an STL or OBJ file (by suffix) through the asset manager, welds, splits and
+    // builds the assembly. Null on failure (reported) or cancellation (not reported).
+    static std::shared_ptr<CAssembly> poLoadFromFile(const QString& strPath, IYActionProgress* poProgress,
+                                                     EOpenMeshPolicy eOpenMesh,
+                                                     ENonManifoldMeshPolicy eNonManifold,
+                                                     ECavityPolicy eCavity, bool bSimplify);
+    // One solid per solid number of mesh data split into solids, repaired and oriented
+    // under the policies; open solids merged, more than 100 closed ones grouped. The name
+    // starts every message and becomes the imported-from-file name. Only reads the buffer
+    // (absent vertex counts are added as 0).
+    static std::shared_ptr<CAssembly> poFromMeshData(const std::shared_ptr<CMeshIOData>& poMesh,
+                                                     const QString& strName, IYActionProgress* poProgress,
+                                                     EOpenMeshPolicy eOpenMesh,
+                                                     ENonManifoldMeshPolicy eNonManifold,
+                                                     ECavityPolicy eCavity);
+
     // Merges the open solids (all solids when bAll) into one solid at the front; a single
     // one only moves to the front. Returns the number merged, 0 when fewer than two.
     unsigned nMergeOpenMeshes(bool bAll);

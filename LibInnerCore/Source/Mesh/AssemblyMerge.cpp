@@ -18,8 +18,8 @@ namespace
 {
 
 using SInfo = CSolid::STriangleInfo;
-using TBoxTree = TYAABBTree<float, unsigned int, TY3Vector<float>, TYAxisAlignedBox<float>,
-                            TYAABBCalculator3D<float>>;
+using TBoxTree =
+    TYAABBTree<float, unsigned int, TY3Vector<float>, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;
 
 uint64_t nRebasedEdge(uint64_t nKey, uint32_t nBase)
 {
@@ -89,13 +89,15 @@ std::shared_ptr<CSolid> poMergeSolids(const std::vector<std::shared_ptr<CSolid>>
         if (bUVs)
         {
             const size_t nHave = std::min(s.aTriangleUVs.size(), 6 * size_t(nSourceTriangles));
-            o.aTriangleUVs.insert(o.aTriangleUVs.end(), s.aTriangleUVs.begin(), s.aTriangleUVs.begin() + nHave);
+            o.aTriangleUVs.insert(o.aTriangleUVs.end(), s.aTriangleUVs.begin(),
+                                  s.aTriangleUVs.begin() + nHave);
             o.aTriangleUVs.resize(o.aTriangleUVs.size() + 6 * size_t(nSourceTriangles) - nHave, 0.0f);
         }
         if (bColors)
         {
             const size_t nHave = std::min(s.aVertexColors.size(), 4 * size_t(s.nVertexCount()));
-            o.aVertexColors.insert(o.aVertexColors.end(), s.aVertexColors.begin(), s.aVertexColors.begin() + nHave);
+            o.aVertexColors.insert(o.aVertexColors.end(), s.aVertexColors.begin(),
+                                   s.aVertexColors.begin() + nHave);
             o.aVertexColors.resize(o.aVertexColors.size() + 4 * size_t(s.nVertexCount()) - nHave, 0.0f);
         }
         if (bPalette)
@@ -134,7 +136,8 @@ std::shared_ptr<CSolid> poMergeSolids(const std::vector<std::shared_ptr<CSolid>>
     o.dVolume = dVolume;
     // Flat open pieces have no volume to weigh by: their centre stays at the origin.
     if (std::abs(dVolume) > 1e-12)
-        o.vecCenterOfMass = {float(adMoment[0] / dVolume), float(adMoment[1] / dVolume), float(adMoment[2] / dVolume)};
+        o.vecCenterOfMass = {float(adMoment[0] / dVolume), float(adMoment[1] / dVolume),
+                             float(adMoment[2] / dVolume)};
     return poMerged;
 }
 
@@ -178,7 +181,8 @@ unsigned CAssembly::nMergeOpenMeshes(bool bAll)
         m_apoSolids = std::move(apoRest);
         return 0;
     }
-    std::shared_ptr<CSolid> poMerged = poMergeSolids(apoSelected, bHasTriangleUVs(), bHasVertexColors(), false);
+    std::shared_ptr<CSolid> poMerged =
+        poMergeSolids(apoSelected, bHasTriangleUVs(), bHasVertexColors(), false);
     apoRest.insert(apoRest.begin(), std::move(poMerged));
     m_apoSolids = std::move(apoRest);
     ClearAlignment();

@@ -142,7 +142,8 @@ TEST(AssemblyMerge, ClosedSolidsGroupByNonOverlappingBoxes)
             o.AddSolid(poCube(2.0f * i, 0, 0));
         o.AddSolid(poCube(2.0f * 99 + 1 + c.fGapOfTheLastPair, 0, 0));
         const auto oBefore = oTriangleSet(o);
-        EXPECT_EQ(o.nMergeNonIntersectingClosedMeshes({c.fMargin, c.fMargin, c.fMargin}), c.nGroups) << c.szName;
+        EXPECT_EQ(o.nMergeNonIntersectingClosedMeshes({c.fMargin, c.fMargin, c.fMargin}), c.nGroups)
+            << c.szName;
         EXPECT_EQ(o.nSolidCount(), c.nGroups) << c.szName;
         EXPECT_EQ(oTriangleSet(o), oBefore) << c.szName;
         for (const auto& po : o.apoSolids())
