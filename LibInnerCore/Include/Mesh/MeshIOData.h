@@ -143,6 +143,15 @@ public:
     // piece and fills the two per-solid maps. Runs once, after any weld.
     void SplitIntoSolids(IYActionProgress* poProgress);
 
+    // Edge-collapse decimation (Source/Mesh/Decimator.h) of indexed, closed, two-manifold
+    // data with empty attribute arrays. fMaxError is in voxels of oVoxelSize; fKeepRatio is
+    // the fraction of live triangles to keep (0 or less: no target). Removed triangles and
+    // vertices are marked, not dropped. False when the mesh is refused (reported) or the
+    // progress asked to stop (the collapses done stay); true also when nothing collapsed.
+    class CDecimator;
+    bool bSimplify(IYActionProgress* poProgress, const CVoxelSize& oVoxelSize, float fMaxError, bool bKeepFeatures,
+                   float fKeepRatio);
+
     // Readers append a triangle soup. The ASCII text must be writable and end in a zero
     // byte: the number scanner terminates each vector in place and restores the byte.
     bool bReadBinarySTL(const char* pData, uint64_t nSize);

@@ -1,0 +1,731 @@
+#include "Decimator.h"
+
+#include "DensityField/TriangleGeometry.h"
+#include "DensityField/VoxelSize.h"
+#include "HalfEdgeOrder.h"
+#include "MeshSteps.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Error.h"
+#include "Runtime/LogFile.h"
+#include "Runtime/Translation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Kv
+{
+
+bool CMeshIOData::bSimplify(IYActionProgress* poProgress, const CVoxelSize& oVoxelSize, float fMaxError,
+                            bool bKeepFeatures, float fKeepRatio)
+{
+    CDecimator oDecimator(&oVoxelSize, bKeepFeatures, fKeepRatio);
+    return oDecimator.bDecimate(*this, fMaxError, poProgress);
+}
+
+namespace
+{
+
+// The smallest normal float: cross products at or below it count as zero area.
+constexpr float c_fTinyLength = 1.1754944e-38f;
+// 4 sqrt(3): a triangle's quality 4 sqrt(3) area / (sum of squared edges) is 1 when equilateral.
+constexpr float c_fQualityScale = 6.928203f;
+
+// Calls fVisit(g) for the outgoing half-edges of a vertex, from nFirst around by rotation,
+// until the walk is back at nFirst or fVisit answers false. The step bound keeps a broken
+// map from looping.
+template <typename TEdges, typename FVisit> void VisitAround(const TEdges& aEdges, uint32_t nFirst, FVisit fVisit)
+{
+    uint32_t g = nFirst;
+    for (size_t nSteps = 0; nSteps < aEdges.size(); ++nSteps)
+    {
+        if (!fVisit(g))
+            return;
+        g = aEdges[aEdges[g].nTwin].nNext;
+        if (g == nFirst)
+            return;
+    }
+}
+
+} // namespace
+
+double CMeshIOData::CDecimator::SQuadric::dError(const TY3Vector<float>& vec) const
+{
+    const double x = vec.x, y = vec.y, z = vec.z;
+    const double* q = ad;
+    return (q[0] * x + q[1] * y + q[2] * z) * x + (q[1] * x + q[3] * y + q[4] * z) * y +
+           (q[2] * x + q[4] * y + q[5] * z) * z + 2.0 * (q[6] * x + q[7] * y + q[8] * z) + q[9];
+}
+
+CMeshIOData::CDecimator::CDecimator(const CVoxelSize* pVoxelSizeIn, bool bKeepFeaturesIn, float fKeepRatioIn)
+    : pVoxelSize(pVoxelSizeIn), bKeepFeatures(bKeepFeaturesIn), fKeepRatio(fKeepRatioIn)
+{
+    mapPoints.max_load_factor(1.0f);
+}
+
+CMeshIOData::CDecimator::~CDecimator() = default;
+
+bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYActionProgress* poProgress)
+{
+    pMesh = &oMesh;
+    // Steps of 0.05, 0.02, 0.03 and 0.7 of the caller's progress: it ends at 0.8, the rest
+    // being the caller's.
+    YComplexProgress oProgress(poProgress);
+    IYActionProgress* poSteps = poProgress ? &oProgress : nullptr;
+    const auto Step = [&](float fBase, float fWeight)
+    {
+        oProgress.SetBase(fBase);
+        oProgress.SetWeight(fWeight);
+    };
+    const auto StepDone = [&]
+    {
+        if (poSteps)
+            poSteps->ActionProgress(1.0f);
+    };
+
+    Step(0.0f, 0.05f);
+    if (poSteps)
+        poSteps->SetProgressText(YTr("Building edge map"));
+    if (!bHasValidCorners())
+        return false;
+    BuildEdgeMap();
+    StepDone();
+
+    Step(0.05f, 0.02f);
+    if (!aOpenEdges.empty())
+    {
+        YSetError(QStringLiteral("Found open edge in mesh. Decimation aborted."));
+        return false;
+    }
+    if (!aNonManifoldEdges.empty())
+    {
+        YSetError(QStringLiteral("Found non manifold edge in mesh. Decimation aborted."));
+        return false;
+    }
+    PinVerticesWithSeveralFans();
+    const float fMaxErrorUnits = fMaxError * pVoxelSize->m_fVoxelSize;
+    fMaxErrorSq = fMaxErrorUnits * fMaxErrorUnits;
+    StepDone();
+
+    Step(0.07f, 0.03f);
+    mapPoints.reserve(pMesh->aTriangles.size() / 2);
+    nStamp = 0;
+    aTriangleStamps.assign(pMesh->aTriangles.size(), 0);
+    InitQuadrics();
+    if (bKeepFeatures)
+    {
+        const float fFeatureCos = std::cos(0.34906587f);
+        for (CEdge& o : aEdges)
+        {
+            const TY3Vector<float>& vecA = pMesh->aTriangles[o.nTriangle].vecNormal;
+            const TY3Vector<float>& vecB = pMesh->aTriangles[aEdges[o.nTwin].nTriangle].vecNormal;
+            if (vecA.rDot(vecB) <= fFeatureCos)
+                o.bFeature = true;
+        }
+    }
+    else
+        fMaxNormalLoss = c_fHuge;
+    for (const CEdge& o : aEdges)
+        if (o.nSelf != -1)
+            EvaluateEdge(o, false);
+    StepDone();
+
+    Step(0.1f, 0.7f);
+    if (!bCollapseEdges(poSteps))
+        return false;
+    StepDone();
+    return true;
+}
+
+bool CMeshIOData::CDecimator::bHasValidCorners() const
+{
+    const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
+    // Half-edge indices are signed 32-bit, with one value kept free.
+    if (aTriangles.size() >= size_t(std::numeric_limits<int32_t>::max()) / 3 ||
+        pMesh->aVertices.size() >= size_t(c_nNone))
+    {
+        YSetError(QStringLiteral("Too many triangles in mesh. Decimation aborted."));
+        return false;
+    }
+    for (const CTriangle& o : aTriangles)
+        if (o.nKey != c_nDeleted)
+            for (uint32_t nCorner : o.anVertices)
+                if (nCorner >= pMesh->aVertices.size())
+                {
+                    YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
+                    return false;
+                }
+    return true;
+}
+
+void CMeshIOData::CDecimator::BuildEdgeMap()
+{
+    std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
+    aEdges.clear();
+    aEdges.reserve(3 * aTriangles.size());
+    // The corners of the live triangles in half-edge order: record c runs from corner c to
+    // the next corner of its triangle, as half-edge c does.
+    std::vector<uint32_t> anCorners;
+    anCorners.reserve(3 * aTriangles.size());
+    for (uint32_t t = 0; t < aTriangles.size(); ++t)
+    {
+        CTriangle& oTriangle = aTriangles[t];
+        if (oTriangle.nKey == c_nDeleted)
+            continue;
+        const uint32_t c = uint32_t(aEdges.size());
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            CEdge o;
+            o.nVertex = oTriangle.anVertices[j];
+            o.nTriangle = t;
+            o.nNext = c + (j + 1) % 3;
+            o.nSelf = int32_t(c + j);
+            aEdges.push_back(o);
+            anCorners.push_back(oTriangle.anVertices[j]);
+            oTriangle.anSlots[j] = c + j;
+        }
+        oTriangle.CalculateNormal(pMesh->aVertices);
+    }
+
+    const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, pMesh->aVertices.size());
+    const auto nKey = [&](uint32_t h)
+    {
+        const uint32_t a = aEdges[h].nVertex, b = aEdges[aEdges[h].nNext].nVertex;
+        return uint64_t(std::min(a, b)) << 32 | std::max(a, b);
+    };
+    for (size_t i = 0; i < anOrder.size();)
+    {
+        size_t j = i + 1;
+        while (j < anOrder.size() && nKey(anOrder[j]) == nKey(anOrder[i]))
+            ++j;
+        if (j - i == 1)
+            aOpenEdges.push_back(anOrder[i]);
+        else if (j - i == 2 && aEdges[anOrder[i]].nVertex != aEdges[anOrder[i + 1]].nVertex)
+        {
+            aEdges[anOrder[i]].nTwin = anOrder[i + 1];
+            aEdges[anOrder[i + 1]].nTwin = anOrder[i];
+        }
+        else
+            // Two half-edges in the same direction (neighbours wound against each other, or a
+            // triangle with a repeated corner) break the vertex walks as surely as a third
+            // triangle on the edge does.
+            aNonManifoldEdges.emplace_back(anOrder.begin() + std::ptrdiff_t(i), anOrder.begin() + std::ptrdiff_t(j));
+        i = j;
+    }
+}
+
+void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
+{
+    const size_t nVertices = pMesh->aVertices.size();
+    std::vector<uint32_t> anOutgoing(nVertices, 0), anFirst(nVertices, c_nNone);
+    for (uint32_t h = 0; h < aEdges.size(); ++h)
+    {
+        const uint32_t v = aEdges[h].nVertex;
+        if (anOutgoing[v]++ == 0)
+            anFirst[v] = h;
+    }
+    // Where several fans meet at one vertex the walks see only one of them: a collapse there
+    // would leave the other fans on a removed vertex or join them through a third triangle
+    // per edge, so such vertices stay.
+    m_abPinned.assign(nVertices, 0);
+    for (size_t v = 0; v < nVertices; ++v)
+    {
+        if (anFirst[v] == c_nNone)
+            continue;
+        uint32_t nFan = 0;
+        VisitAround(aEdges, anFirst[v],
+                    [&](uint32_t)
+                    {
+                        ++nFan;
+                        return true;
+                    });
+        m_abPinned[v] = nFan != anOutgoing[v];
+    }
+}
+
+void CMeshIOData::CDecimator::InitQuadrics()
+{
+    aQuadrics.assign(pMesh->aVertices.size(), SQuadric());
+    for (const CTriangle& o : pMesh->aTriangles)
+    {
+        if (o.nKey == c_nDeleted)
+            continue;
+        const TY3Vector<float>& p0 = vecPosition(o.anVertices[0]);
+        const TY3Vector<float> n = (vecPosition(o.anVertices[1]) - p0).vecCross(vecPosition(o.anVertices[2]) - p0);
+        const float fLength = n.rLength();
+        if (!(fLength > c_fTinyLength))
+            continue;
+        const double w = fLength / 2.0f;
+        const TY3Vector<float> vecUnit = n / fLength;
+        const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z;
+        const double d = -vecUnit.rDot(p0);
+        SQuadric oPlane;
+        const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c, c * c, a * d, b * d, c * d, d * d};
+        for (int i = 0; i < 10; ++i)
+            oPlane.ad[i] = w * adTerms[i];
+        for (uint32_t nCorner : o.anVertices)
+            aQuadrics[nCorner] += oPlane;
+    }
+}
+
+float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
+                                                     const TY3Vector<float>& b, const TY3Vector<float>& c) const
+{
+    TY3Vector<float> vecClosest;
+    vecClosestPointOnTriangle(a, b, c, vecPoint, &vecClosest);
+    return MeshSteps::fDistanceSquared(vecPoint, vecClosest);
+}
+
+float CMeshIOData::CDecimator::fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint,
+                                                       const TY3Vector<float>& vecTarget) const
+{
+    float fNearest = c_fHuge;
+    for (const SNewTriangle& o : m_aNewTriangles)
+    {
+        fNearest = std::min(fNearest, fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)));
+        if (fNearest < fMaxErrorSq)
+            break;
+    }
+    return fNearest;
+}
+
+void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
+{
+    const uint32_t h = uint32_t(oEdge.nSelf);
+    const uint32_t t = oEdge.nTwin;
+    const uint32_t P = oEdge.nVertex, S = aEdges[t].nVertex;
+    const uint32_t f0 = oEdge.nTriangle, f1 = aEdges[t].nTriangle;
+    const TY3Vector<float> vecP = vecPosition(P), vecS = vecPosition(S);
+
+    // The target: the quadric's minimum where it has one, else the better end or midpoint.
+    SQuadric oQ = aQuadrics[P];
+    oQ += aQuadrics[S];
+    const double* q = oQ.ad;
+    const double aa = q[0], ab = q[1], ac = q[2], bb = q[3], bc = q[4], cc = q[5];
+    const double m = std::max({std::fabs(aa), std::fabs(bb), std::fabs(cc)});
+    const double i00 = bb * cc - bc * bc, i01 = ac * bc - ab * cc, i02 = ab * bc - ac * bb;
+    const double det = aa * i00 + ab * i01 + ac * i02;
+    TY3Vector<float> vecTarget;
+    if (m <= 0.0 || std::fabs(det) <= 1e-9 * m * m * m)
+    {
+        const double dErrorS = oQ.dError(vecS), dErrorP = oQ.dError(vecP);
+        vecTarget = dErrorP < dErrorS ? vecP : vecS;
+        const TY3Vector<float> vecMid = (vecP + vecS) * 0.5f;
+        if (oQ.dError(vecMid) < std::min(dErrorS, dErrorP))
+            vecTarget = vecMid;
+    }
+    else
+    {
+        const double i11 = aa * cc - ac * ac, i12 = ab * ac - aa * bc, i22 = aa * bb - ab * ab;
+        const double bx = q[6], by = q[7], bz = q[8];
+        vecTarget = TY3Vector<float>(float(-(i00 * bx + i01 * by + i02 * bz) / det),
+                                     float(-(i01 * bx + i11 * by + i12 * bz) / det),
+                                     float(-(i02 * bx + i12 * by + i22 * bz) / det));
+    }
+    float fCost = float(oQ.dError(vecTarget));
+    if (!(fCost > 0.0f))
+        fCost = 0.0f;
+
+    // The triangles around both ends as the collapse would leave them.
+    m_aNewTriangles.clear();
+    m_apPointLists.clear();
+    // A pinned end counts as a feature: the collapse is never taken.
+    bool bFeature = m_abPinned[P] || m_abPinned[S];
+    // A target that is not a finite position would spread into the mesh.
+    bool bFlip = !std::isfinite(vecTarget.x) || !std::isfinite(vecTarget.y) || !std::isfinite(vecTarget.z);
+    float fMinQuality = 1.0f;
+    for (const uint32_t nFirst : {h, t})
+    {
+        VisitAround(aEdges, nFirst,
+                    [&](uint32_t g)
+                    {
+                        const CEdge& oG = aEdges[g];
+                        const uint32_t f = oG.nTriangle;
+                        const bool bRemoved = f == f0 || f == f1;
+                        if (bFull && (nFirst == h || !bRemoved))
+                        {
+                            const auto it = mapPoints.find(f);
+                            if (it != mapPoints.end() && !it->second.empty())
+                                m_apPointLists.push_back(&it->second);
+                        }
+                        if (g != nFirst && oG.bFeature)
+                            bFeature = true;
+                        if (bRemoved)
+                            return true;
+                        const uint32_t nB = aEdges[oG.nNext].nVertex;
+                        const uint32_t nC = aEdges[aEdges[oG.nNext].nNext].nVertex;
+                        const TY3Vector<float>& vecB = vecPosition(nB);
+                        const TY3Vector<float>& vecC = vecPosition(nC);
+                        const TY3Vector<float>& vecOldNormal = pMesh->aTriangles[f].vecNormal;
+                        const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
+                        const float fLength = n.rLength();
+                        TY3Vector<float> vecNormal = vecOldNormal;
+                        if (!(fLength > c_fTinyLength))
+                        {
+                            fMinQuality = 0.0f;
+                            bFlip = true;
+                        }
+                        else
+                        {
+                            vecNormal = n / fLength;
+                            const float fQuality =
+                                (fLength / 2.0f * c_fQualityScale) /
+                                ((vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() +
+                                 (vecTarget - vecC).rLengthSqr());
+                            fMinQuality = std::min(fMinQuality, fQuality);
+                            if (vecNormal.rDot(vecOldNormal) <= 0.0f)
+                                bFlip = true;
+                        }
+                        m_aNewTriangles.push_back({f, nB, nC, vecNormal});
+                        return true;
+                    });
+    }
+
+    float fNormalLoss = 0.0f;
+    if (bKeepFeatures && !bFeature && !bFlip)
+    {
+        const auto pvecNewNormal = [&](uint32_t f) -> const TY3Vector<float>*
+        {
+            for (const SNewTriangle& o : m_aNewTriangles)
+                if (o.nTriangle == f)
+                    return &o.vecNormal;
+            return nullptr;
+        };
+        float fMinDot = 1.0f;
+        for (const SNewTriangle& o : m_aNewTriangles)
+            for (uint32_t nSlot : pMesh->aTriangles[o.nTriangle].anSlots)
+            {
+                const uint32_t nNeighbour = aEdges[aEdges[nSlot].nTwin].nTriangle;
+                if (nNeighbour == f0 || nNeighbour == f1)
+                    continue;
+                const TY3Vector<float>* pvec = pvecNewNormal(nNeighbour);
+                fMinDot = std::min(fMinDot, o.vecNormal.rDot(pvec ? *pvec : pMesh->aTriangles[nNeighbour].vecNormal));
+            }
+        // The triangles on either side of a removed one become neighbours.
+        for (const uint32_t e : {h, t})
+        {
+            const uint32_t e1 = aEdges[e].nNext, e2 = aEdges[e1].nNext;
+            const TY3Vector<float>* pvecA = pvecNewNormal(aEdges[aEdges[e1].nTwin].nTriangle);
+            const TY3Vector<float>* pvecB = pvecNewNormal(aEdges[aEdges[e2].nTwin].nTriangle);
+            if (pvecA && pvecB)
+                fMinDot = std::min(fMinDot, pvecA->rDot(*pvecB));
+        }
+        fNormalLoss = 1.0f - fMinDot;
+    }
+
+    const bool bValid = !bFeature && !bFlip && !m_aNewTriangles.empty() && fNormalLoss < fMaxNormalLoss &&
+                        1.0f - fMinQuality < fMaxShapeLoss;
+    float fErrorSq = c_fHuge;
+    if (bValid && !bFull)
+        fErrorSq = 0.0f;
+    else if (bValid)
+    {
+        // The target's distance to the old surface around P, then around S, each walk ending
+        // at the first triangle within the bound.
+        float fError = c_fHuge;
+        for (const uint32_t nFirst : {h, t})
+        {
+            VisitAround(aEdges, nFirst,
+                        [&](uint32_t g)
+                        {
+                            const CEdge& oG = aEdges[g];
+                            const CEdge& oB = aEdges[oG.nNext];
+                            fError = std::min(fError, fDistanceSqToTriangle(vecTarget, vecPosition(oG.nVertex),
+                                                                            vecPosition(oB.nVertex),
+                                                                            vecPosition(aEdges[oB.nNext].nVertex)));
+                            return !(fError < fMaxErrorSq);
+                        });
+            if (fError < fMaxErrorSq)
+                break;
+        }
+        // Then the old ends and the remembered points to the new surface.
+        if (fError < fMaxErrorSq)
+            fError = std::max(fError, fDistanceSqToNewSurface(vecP, vecTarget));
+        if (fError < fMaxErrorSq)
+            fError = std::max(fError, fDistanceSqToNewSurface(vecS, vecTarget));
+        for (size_t i = 0; i < m_apPointLists.size() && fError < fMaxErrorSq; ++i)
+            for (const TY3Vector<float>& vec : *m_apPointLists[i])
+            {
+                fError = std::max(fError, fDistanceSqToNewSurface(vec, vecTarget));
+                if (!(fError < fMaxErrorSq))
+                    break;
+            }
+        // Reaching the bound makes the collapse invalid.
+        if (fError < fMaxErrorSq)
+            fErrorSq = fError;
+    }
+
+    CEdge& oStored = aEdges[h];
+    oStored.fShapeLoss = 1.0f - fMinQuality;
+    oStored.fNormalLoss = fNormalLoss;
+    oStored.fErrorSq = fErrorSq;
+    oStored.fCost = fCost;
+    oStored.vecTarget = vecTarget;
+    oStored.nStamp = bFull ? nStamp : c_nNone;
+}
+
+bool CMeshIOData::CDecimator::bLinkCondition(const CEdge& oEdge)
+{
+    aRing.clear();
+    VisitAround(aEdges, uint32_t(oEdge.nSelf),
+                [&](uint32_t g)
+                {
+                    const uint32_t v = aEdges[aEdges[g].nNext].nVertex;
+                    if (std::find(aRing.begin(), aRing.end(), v) == aRing.end())
+                        aRing.push_back(v);
+                    return true;
+                });
+    uint32_t nShared = 0;
+    VisitAround(aEdges, oEdge.nTwin,
+                [&](uint32_t g)
+                {
+                    const uint32_t v = aEdges[aEdges[g].nNext].nVertex;
+                    nShared += std::find(aRing.begin(), aRing.end(), v) != aRing.end();
+                    return true;
+                });
+    return nShared == 2;
+}
+
+namespace
+{
+
+// Heap order: the smallest cost on top, equal costs by the smaller half-edge index.
+template <typename TEntry> bool bComesLater(const TEntry& a, const TEntry& b)
+{
+    return a.fCost > b.fCost || (a.fCost == b.fCost && a.nEdge > b.nEdge);
+}
+
+} // namespace
+
+void CMeshIOData::CDecimator::PushIfAllowed(const SHeapEntry& oEntry)
+{
+    const CEdge& o = aEdges[oEntry.nEdge];
+    if (o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss && o.fNormalLoss < fMaxNormalLoss)
+    {
+        m_aHeap.push_back(oEntry);
+        std::push_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+    }
+}
+
+bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
+{
+    if (poProgress)
+        poProgress->SetProgressText(YTr("Simplifying mesh"));
+    const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
+    const uint32_t nLive = uint32_t(std::count_if(aTriangles.begin(), aTriangles.end(),
+                                                  [](const CTriangle& o) { return o.nKey != c_nDeleted; }));
+    uint32_t nAllowed = nLive / 2;
+    if (fKeepRatio > 0.0f)
+    {
+        const double dRatio = std::min(fKeepRatio, 1.0f);
+        const uint32_t nKeep = uint32_t(dRatio * double(nLive));
+        nAllowed = std::min(nAllowed, (nLive - nKeep) / 2);
+    }
+    if (nAllowed == 0)
+        return true;
+
+    m_aHeap.clear();
+    for (const CEdge& o : aEdges)
+        if (o.nSelf != -1 && o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss &&
+            o.fNormalLoss < fMaxNormalLoss && bLinkCondition(o))
+            m_aHeap.push_back({o.fCost, uint32_t(o.nSelf)});
+    std::make_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+
+    // The latest change to the triangles around both ends and across their far edges.
+    const auto nNewestStamp = [&](const CEdge& oEdge)
+    {
+        uint32_t nNewest = 0;
+        for (const uint32_t nFirst : {uint32_t(oEdge.nSelf), oEdge.nTwin})
+            VisitAround(aEdges, nFirst,
+                        [&](uint32_t g)
+                        {
+                            const CEdge& oG = aEdges[g];
+                            nNewest = std::max({nNewest, aTriangleStamps[oG.nTriangle],
+                                                aTriangleStamps[aEdges[aEdges[oG.nNext].nTwin].nTriangle]});
+                            return true;
+                        });
+        return nNewest;
+    };
+
+    const uint32_t nReportEvery = std::max(1u, nAllowed / 100);
+    uint32_t nCollapses = 0;
+    while (!m_aHeap.empty() && nCollapses < nAllowed)
+    {
+        std::pop_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+        const SHeapEntry oTop = m_aHeap.back();
+        m_aHeap.pop_back();
+        CEdge& oEdge = aEdges[oTop.nEdge];
+        if (oEdge.nSelf == -1 || !(std::fabs(oTop.fCost - oEdge.fCost) < 1e-6f))
+            continue;
+        if (oEdge.nStamp == c_nNone || oEdge.nStamp < nNewestStamp(oEdge))
+            EvaluateEdge(oEdge, true);
+        if (!(oEdge.fErrorSq <= fMaxErrorSq && oEdge.fShapeLoss <= fMaxShapeLoss &&
+              oEdge.fNormalLoss <= fMaxNormalLoss && bLinkCondition(oEdge)))
+            continue;
+        if (!m_aHeap.empty() && oEdge.fCost > m_aHeap.front().fCost)
+        {
+            m_aHeap.push_back({oEdge.fCost, oTop.nEdge});
+            std::push_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+            continue;
+        }
+
+        const std::vector<uint32_t> anAffected = CollectAffectedTriangles(oEdge);
+        const uint32_t nSurvivorEdge = nCollapse(oTop.nEdge);
+        ++nCollapses;
+        if (poProgress && nCollapses % nReportEvery == 0)
+        {
+            poProgress->ActionProgress(float(double(nCollapses) / double(nAllowed)));
+            if (poProgress->bAbortAction())
+                return false;
+        }
+        RedistributePoints(anAffected);
+        nStamp = nCollapses;
+        for (uint32_t f : anAffected)
+            aTriangleStamps[f] = nStamp;
+        if (nSurvivorEdge != c_nNone)
+            for (const SHeapEntry& o : EvaluateEdgesAroundVertex(nSurvivorEdge))
+                PushIfAllowed(o);
+    }
+
+    const float fPercent = 200.0f * float(nCollapses) / float(aTriangles.size());
+    YLogFile::poGlobal()->Log("Info", "Reduced the number of triangles by %f%%.", double(fPercent));
+    return true;
+}
+
+std::vector<uint32_t> CMeshIOData::CDecimator::CollectAffectedTriangles(const CEdge& oEdge)
+{
+    const uint32_t f0 = oEdge.nTriangle, f1 = aEdges[oEdge.nTwin].nTriangle;
+    std::vector<uint32_t> an;
+    for (const uint32_t nFirst : {uint32_t(oEdge.nSelf), oEdge.nTwin})
+        VisitAround(aEdges, nFirst,
+                    [&](uint32_t g)
+                    {
+                        const uint32_t f = aEdges[g].nTriangle;
+                        if (f != f0 && f != f1)
+                            an.push_back(f);
+                        return true;
+                    });
+    return an;
+}
+
+uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
+{
+    const uint32_t h = nEdge, t = aEdges[h].nTwin;
+    const uint32_t P = aEdges[h].nVertex, S = aEdges[t].nVertex;
+    std::vector<CVertex>& aVertices = pMesh->aVertices;
+    std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
+
+    aVertices[P].nTag = c_nDeleted;
+    uint32_t nFirst = c_nNone;
+    const uint32_t nStart = nRotate(aEdges[t].nNext);
+    if (nStart != h)
+        VisitAround(aEdges, nStart,
+                    [&](uint32_t g)
+                    {
+                        if (g == h)
+                            return false;
+                        if (nFirst == c_nNone)
+                            nFirst = g;
+                        aEdges[g].nVertex = S;
+                        for (uint32_t& nCorner : aTriangles[aEdges[g].nTriangle].anVertices)
+                            if (nCorner == P)
+                                nCorner = S;
+                        return true;
+                    });
+
+    const TY3Vector<float> vecOldP = aVertices[P].vecPosition, vecOldS = aVertices[S].vecPosition;
+    aVertices[S].vecPosition = aEdges[h].vecTarget;
+    // The cached sort key would no longer match the position.
+    aVertices[S].fSortKey = c_fNoSortKey;
+    aQuadrics[S] += aQuadrics[P];
+
+    std::vector<TY3Vector<float>>* paPoints = nullptr;
+    if (nFirst != c_nNone)
+    {
+        paPoints = &mapPoints[aEdges[nFirst].nTriangle];
+        paPoints->push_back(vecOldP);
+        paPoints->push_back(vecOldS);
+    }
+
+    for (const uint32_t e : {h, t})
+    {
+        const uint32_t e1 = aEdges[e].nNext, e2 = aEdges[e1].nNext;
+        const uint32_t a = aEdges[e1].nTwin, b = aEdges[e2].nTwin;
+        aEdges[a].nTwin = b;
+        aEdges[b].nTwin = a;
+        aEdges[e].nSelf = aEdges[e1].nSelf = aEdges[e2].nSelf = -1;
+        const uint32_t f = aEdges[e].nTriangle;
+        pMesh->SetTriangleKey(f, c_nDeleted);
+        const auto it = mapPoints.find(f);
+        if (it != mapPoints.end())
+        {
+            if (paPoints)
+                paPoints->insert(paPoints->end(), it->second.begin(), it->second.end());
+            mapPoints.erase(it);
+        }
+    }
+
+    if (nFirst != c_nNone)
+        VisitAround(aEdges, nFirst,
+                    [&](uint32_t g)
+                    {
+                        aTriangles[aEdges[g].nTriangle].CalculateNormal(aVertices);
+                        return true;
+                    });
+    return nFirst;
+}
+
+void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& anTriangles)
+{
+    std::vector<TY3Vector<float>> aPoints;
+    for (uint32_t f : anTriangles)
+    {
+        const auto it = mapPoints.find(f);
+        if (it == mapPoints.end())
+            continue;
+        aPoints.insert(aPoints.end(), it->second.begin(), it->second.end());
+        it->second.clear();
+    }
+    for (const TY3Vector<float>& vec : aPoints)
+    {
+        uint32_t nChosen = c_nNone;
+        float fNearest = c_fHuge;
+        for (uint32_t f : anTriangles)
+        {
+            const uint32_t* pn = pMesh->aTriangles[f].anVertices;
+            const float fDistanceSq = fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
+            if (fDistanceSq < fMaxErrorSq)
+            {
+                nChosen = f;
+                break;
+            }
+            if (nChosen == c_nNone || fDistanceSq < fNearest)
+            {
+                nChosen = f;
+                fNearest = fDistanceSq;
+            }
+        }
+        if (nChosen != c_nNone)
+            mapPoints[nChosen].push_back(vec);
+    }
+}
+
+std::vector<CMeshIOData::CDecimator::SHeapEntry> CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
+{
+    std::vector<SHeapEntry> aEntries;
+    VisitAround(aEdges, nEdge,
+                [&](uint32_t g)
+                {
+                    const uint32_t g1 = aEdges[g].nNext, g2 = aEdges[g1].nNext;
+                    for (const uint32_t e : {g, g1, g2, aEdges[g1].nTwin})
+                        if (aEdges[e].nSelf != -1)
+                        {
+                            EvaluateEdge(aEdges[e], false);
+                            aEntries.push_back({aEdges[e].fCost, e});
+                        }
+                    return true;
+                });
+    return aEntries;
+}
+
+} // namespace Kv

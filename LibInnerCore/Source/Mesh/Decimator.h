@@ -1,0 +1,135 @@
+#pragma once
+
+// Edge-collapse decimation of indexed, closed, two-manifold mesh data, in place.
+//
+// Half-edges are ordered by an area-weighted plane-quadric cost in a lazy min-heap. A
+// collapse must keep every removed vertex (and every point remembered from earlier
+// collapses) within the maximum error of the new surface, keep the triangles around the
+// merged vertex reasonably shaped, turn no triangle around and, when asked, leave sharp
+// features alone. Collapsing half-edge h removes the vertex h starts at; the vertex its
+// twin starts at survives and moves to h's target.
+
+#include "Mesh/MeshIOData.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class IYActionProgress;
+
+namespace Kv
+{
+
+class CMeshIOData::CDecimator
+{
+public:
+    CDecimator(const CVoxelSize* pVoxelSize, bool bKeepFeatures, float fKeepRatio);
+    ~CDecimator();
+    CDecimator(const CDecimator&) = delete;
+    CDecimator& operator=(const CDecimator&) = delete;
+
+    // The whole run on oMesh; fMaxError is in voxels. False when the mesh is refused (with
+    // the reason in the error report) or the progress asked to stop.
+    bool bDecimate(CMeshIOData& oMesh, float fMaxError, IYActionProgress* poProgress);
+
+private:
+    static constexpr uint32_t c_nNone = 0xFFFFFFFFu;
+    static constexpr float c_fHuge = 3.4028235e38f;
+
+    class CEdge
+    {
+    public:
+        uint32_t nVertex = 0;
+        uint32_t nTriangle = 0;
+        uint32_t nNext = 0;
+        uint32_t nTwin = c_nNone;
+        int32_t nSelf = -1;
+        bool bFeature = false;
+        // The decimator's stamp at the last full evaluation; c_nNone after a cheap one.
+        uint32_t nStamp = c_nNone;
+        float fShapeLoss = 0;
+        float fErrorSq = 0;
+        float fNormalLoss = 0;
+        float fCost = 0;
+        TY3Vector<float> vecTarget;
+    };
+
+    // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
+    struct SQuadric
+    {
+        double ad[10] = {};
+
+        SQuadric& operator+=(const SQuadric& o)
+        {
+            for (int i = 0; i < 10; ++i)
+                ad[i] += o.ad[i];
+            return *this;
+        }
+        double dError(const TY3Vector<float>& vec) const;
+    };
+
+    struct SHeapEntry
+    {
+        float fCost;
+        uint32_t nEdge;
+    };
+
+    // A triangle of the surface as a collapse would leave it: (target, B, C).
+    struct SNewTriangle
+    {
+        uint32_t nTriangle;
+        uint32_t nB;
+        uint32_t nC;
+        TY3Vector<float> vecNormal;
+    };
+
+    void BuildEdgeMap();
+    void InitQuadrics();
+    void EvaluateEdge(CEdge oEdge, bool bFull);
+    bool bLinkCondition(const CEdge& oEdge);
+    bool bCollapseEdges(IYActionProgress* poProgress);
+    std::vector<uint32_t> CollectAffectedTriangles(const CEdge& oEdge);
+    uint32_t nCollapse(uint32_t nEdge);
+    void RedistributePoints(const std::vector<uint32_t>& anTriangles);
+    std::vector<SHeapEntry> EvaluateEdgesAroundVertex(uint32_t nEdge);
+
+    // What the map and the walks rely on beyond the edge pairing: corners that name
+    // vertices, and every vertex's outgoing half-edges forming one fan.
+    bool bHasValidCorners() const;
+    void PinVerticesWithSeveralFans();
+
+    // From an outgoing half-edge of a vertex to the next one around it.
+    uint32_t nRotate(uint32_t nEdge) const { return aEdges[aEdges[nEdge].nTwin].nNext; }
+    const TY3Vector<float>& vecPosition(uint32_t nVertex) const { return pMesh->aVertices[nVertex].vecPosition; }
+    float fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
+                                const TY3Vector<float>& b, const TY3Vector<float>& c) const;
+    // The squared distance from the point to the nearest of the new triangles, ending at
+    // the first one closer than the bound.
+    float fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget) const;
+    void PushIfAllowed(const SHeapEntry& oEntry);
+
+    const CVoxelSize* pVoxelSize;
+    CMeshIOData* pMesh = nullptr;
+    bool bKeepFeatures;
+    float fKeepRatio;
+    std::vector<CEdge> aEdges;
+    std::vector<SQuadric> aQuadrics;
+    std::unordered_map<uint32_t, std::vector<TY3Vector<float>>> mapPoints;
+    std::vector<std::vector<uint32_t>> aNonManifoldEdges;
+    std::vector<uint32_t> aOpenEdges;
+    float fMaxErrorSq = 0;
+    float fMaxShapeLoss = 0.7f;
+    float fMaxNormalLoss = 0.25f;
+    uint32_t nStamp = 0;
+    std::vector<uint32_t> aTriangleStamps;
+    std::vector<uint32_t> aRing;
+
+    // Scratch of the evaluation and the heap, kept to avoid an allocation per edge.
+    std::vector<SNewTriangle> m_aNewTriangles;
+    std::vector<const std::vector<TY3Vector<float>>*> m_apPointLists;
+    std::vector<SHeapEntry> m_aHeap;
+    // Vertices where a collapse would break the surface (several fans meet there).
+    std::vector<uint8_t> m_abPinned;
+};
+
+} // namespace Kv
