@@ -149,8 +149,8 @@ public:
     // vertices are marked, not dropped. False when the mesh is refused (reported) or the
     // progress asked to stop (the collapses done stay); true also when nothing collapsed.
     class CDecimator;
-    bool bSimplify(IYActionProgress* poProgress, const CVoxelSize& oVoxelSize, float fMaxError, bool bKeepFeatures,
-                   float fKeepRatio);
+    bool bSimplify(IYActionProgress* poProgress, const CVoxelSize& oVoxelSize, float fMaxError,
+                   bool bKeepFeatures, float fKeepRatio);
 
     // Readers append a triangle soup. The ASCII text must be writable and end in a zero
     // byte: the number scanner terminates each vector in place and restores the byte.

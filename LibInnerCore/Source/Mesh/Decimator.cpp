@@ -34,7 +34,8 @@ constexpr float c_fQualityScale = 6.928203f;
 // Calls fVisit(g) for the outgoing half-edges of a vertex, from nFirst around by rotation,
 // until the walk is back at nFirst or fVisit answers false. The step bound keeps a broken
 // map from looping.
-template <typename TEdges, typename FVisit> void VisitAround(const TEdges& aEdges, uint32_t nFirst, FVisit fVisit)
+template <typename TEdges, typename FVisit>
+void VisitAround(const TEdges& aEdges, uint32_t nFirst, FVisit fVisit)
 {
     uint32_t g = nFirst;
     for (size_t nSteps = 0; nSteps < aEdges.size(); ++nSteps)
@@ -209,7 +210,8 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
             // Two half-edges in the same direction (neighbours wound against each other, or a
             // triangle with a repeated corner) break the vertex walks as surely as a third
             // triangle on the edge does.
-            aNonManifoldEdges.emplace_back(anOrder.begin() + std::ptrdiff_t(i), anOrder.begin() + std::ptrdiff_t(j));
+            aNonManifoldEdges.emplace_back(anOrder.begin() + std::ptrdiff_t(i),
+                                           anOrder.begin() + std::ptrdiff_t(j));
         i = j;
     }
 }
@@ -251,7 +253,8 @@ void CMeshIOData::CDecimator::InitQuadrics()
         if (o.nKey == c_nDeleted)
             continue;
         const TY3Vector<float>& p0 = vecPosition(o.anVertices[0]);
-        const TY3Vector<float> n = (vecPosition(o.anVertices[1]) - p0).vecCross(vecPosition(o.anVertices[2]) - p0);
+        const TY3Vector<float> n =
+            (vecPosition(o.anVertices[1]) - p0).vecCross(vecPosition(o.anVertices[2]) - p0);
         const float fLength = n.rLength();
         if (!(fLength > c_fTinyLength))
             continue;
@@ -268,8 +271,9 @@ void CMeshIOData::CDecimator::InitQuadrics()
     }
 }
 
-float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
-                                                     const TY3Vector<float>& b, const TY3Vector<float>& c) const
+float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vecPoint,
+                                                     const TY3Vector<float>& a, const TY3Vector<float>& b,
+                                                     const TY3Vector<float>& c) const
 {
     TY3Vector<float> vecClosest;
     vecClosestPointOnTriangle(a, b, c, vecPoint, &vecClosest);
@@ -282,7 +286,8 @@ float CMeshIOData::CDecimator::fDistanceSqToNewSurface(const TY3Vector<float>& v
     float fNearest = c_fHuge;
     for (const SNewTriangle& o : m_aNewTriangles)
     {
-        fNearest = std::min(fNearest, fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)));
+        fNearest = std::min(fNearest,
+                            fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)));
         if (fNearest < fMaxErrorSq)
             break;
     }
@@ -399,7 +404,8 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
                 if (nNeighbour == f0 || nNeighbour == f1)
                     continue;
                 const TY3Vector<float>* pvec = pvecNewNormal(nNeighbour);
-                fMinDot = std::min(fMinDot, o.vecNormal.rDot(pvec ? *pvec : pMesh->aTriangles[nNeighbour].vecNormal));
+                fMinDot = std::min(fMinDot,
+                                   o.vecNormal.rDot(pvec ? *pvec : pMesh->aTriangles[nNeighbour].vecNormal));
             }
         // The triangles on either side of a removed one become neighbours.
         for (const uint32_t e : {h, t})
@@ -430,9 +436,10 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
                         {
                             const CEdge& oG = aEdges[g];
                             const CEdge& oB = aEdges[oG.nNext];
-                            fError = std::min(fError, fDistanceSqToTriangle(vecTarget, vecPosition(oG.nVertex),
-                                                                            vecPosition(oB.nVertex),
-                                                                            vecPosition(aEdges[oB.nNext].nVertex)));
+                            fError = std::min(fError,
+                                              fDistanceSqToTriangle(vecTarget, vecPosition(oG.nVertex),
+                                                                    vecPosition(oB.nVertex),
+                                                                    vecPosition(aEdges[oB.nNext].nVertex)));
                             return !(fError < fMaxErrorSq);
                         });
             if (fError < fMaxErrorSq)
@@ -693,7 +700,8 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
         for (uint32_t f : anTriangles)
         {
             const uint32_t* pn = pMesh->aTriangles[f].anVertices;
-            const float fDistanceSq = fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
+            const float fDistanceSq =
+                fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
             if (fDistanceSq < fMaxErrorSq)
             {
                 nChosen = f;
@@ -710,7 +718,8 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
     }
 }
 
-std::vector<CMeshIOData::CDecimator::SHeapEntry> CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
+std::vector<CMeshIOData::CDecimator::SHeapEntry>
+CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
 {
     std::vector<SHeapEntry> aEntries;
     VisitAround(aEdges, nEdge,

@@ -100,7 +100,10 @@ private:
 
     // From an outgoing half-edge of a vertex to the next one around it.
     uint32_t nRotate(uint32_t nEdge) const { return aEdges[aEdges[nEdge].nTwin].nNext; }
-    const TY3Vector<float>& vecPosition(uint32_t nVertex) const { return pMesh->aVertices[nVertex].vecPosition; }
+    const TY3Vector<float>& vecPosition(uint32_t nVertex) const
+    {
+        return pMesh->aVertices[nVertex].vecPosition;
+    }
     float fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
     // The squared distance from the point to the nearest of the new triangles, ending at

@@ -7,8 +7,8 @@
 #include "Mesh/MeshFileReaders.h"
 #include "Runtime/ActionProgress.h"
 
-#include "support/LogCapture.h"
 #include "MeshTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
 
@@ -167,7 +167,8 @@ TEST(Decimation, RefusesMeshesThatAreNotClosedIndexedAndManifold)
         CMeshIOData oMesh;
         const char* szError;
     } aCases[] = {
-        {"open and non-manifold", oIndexed(aTet, aFin), "error: Found open edge in mesh. Decimation aborted."},
+        {"open and non-manifold", oIndexed(aTet, aFin),
+         "error: Found open edge in mesh. Decimation aborted."},
         {"soup", oSoup(aTetrahedron()), "error: Found open edge in mesh. Decimation aborted."},
         {"two tetrahedra on one edge", oIndexed(aTet, aTwoOnOneEdge),
          "error: Found non manifold edge in mesh. Decimation aborted."},
@@ -198,7 +199,8 @@ TEST(Decimation, NothingCollapsesWithoutErrorBudgetOrReduction)
         const char* szCase;
         float fMaxError;
         float fKeepRatio;
-    } aCases[] = {{"maximum error 0", 0.0f, 0.0f}, {"keep ratio 1", 100.0f, 1.0f}, {"keep ratio 1.5", 100.0f, 1.5f}};
+    } aCases[] = {
+        {"maximum error 0", 0.0f, 0.0f}, {"keep ratio 1", 100.0f, 1.0f}, {"keep ratio 1.5", 100.0f, 1.5f}};
     for (const auto& oCase : aCases)
     {
         SCOPED_TRACE(oCase.szCase);
@@ -327,8 +329,8 @@ TEST(Decimation, KeepFeaturesLeavesTheEdgesOfACube)
             const Vec& v = oBefore.aVertices[i].vecPosition;
             const int nOnBorder = (v.x == 0 || v.x == 1) + (v.y == 0 || v.y == 1) + (v.z == 0 || v.z == 1);
             if (nOnBorder >= 2)
-                nEdgeVerticesChanged +=
-                    o.aVertices[i].nTag == c_nDeleted || o.aVertices[i].vecPosition != oBefore.aVertices[i].vecPosition;
+                nEdgeVerticesChanged += o.aVertices[i].nTag == c_nDeleted ||
+                                        o.aVertices[i].vecPosition != oBefore.aVertices[i].vecPosition;
         }
         if (bKeep)
         {
