@@ -9,23 +9,40 @@ QString strGeneralNumber(double d)
     return QString::asprintf("%g", d);
 }
 
-QString strCompactDefaultText(const QString& strDefault)
+namespace
 {
-    static const QString s_strZeros = QStringLiteral("0.000000");
+
+// Each occurrence of strPattern that no further digit follows becomes strReplacement, so a
+// longer run of digits keeps all of them.
+QString strReplaceWhereNoDigitFollows(const QString& strText, const QString& strPattern,
+                                      const QString& strReplacement)
+{
     QString strResult;
-    strResult.reserve(strDefault.size());
+    strResult.reserve(strText.size());
     int nFrom = 0;
-    for (int n = strDefault.indexOf(s_strZeros); n >= 0; n = strDefault.indexOf(s_strZeros, n + 1))
+    for (int n = strText.indexOf(strPattern); n >= 0; n = strText.indexOf(strPattern, n + 1))
     {
-        const int nEnd = n + s_strZeros.size();
-        if (n < nFrom || (nEnd < strDefault.size() && strDefault.at(nEnd).isDigit()))
+        const int nEnd = n + strPattern.size();
+        if (n < nFrom || (nEnd < strText.size() && strText.at(nEnd).isDigit()))
             continue;
-        strResult += QStringView(strDefault).mid(nFrom, n - nFrom);
-        strResult += QLatin1Char('0');
+        strResult += QStringView(strText).mid(nFrom, n - nFrom);
+        strResult += strReplacement;
         nFrom = nEnd;
     }
-    strResult += QStringView(strDefault).mid(nFrom);
+    strResult += QStringView(strText).mid(nFrom);
     return strResult;
+}
+
+} // namespace
+
+QString strCompactDefaultText(const QString& strDefault)
+{
+    return strReplaceWhereNoDigitFollows(strDefault, QStringLiteral("0.000000"), QStringLiteral("0"));
+}
+
+QString strDatabaseDefaultText(const QString& strDefault)
+{
+    return strReplaceWhereNoDigitFollows(strDefault, QStringLiteral(".000000"), QStringLiteral(".0"));
 }
 
 QString strXmlAttributeText(const QString& strText)

@@ -17,6 +17,11 @@ QString strGeneralNumber(double d);
 // its digits.
 QString strCompactDefaultText(const QString& strDefault);
 
+// A default text as the shaper database writes it: each ".000000" that no further digit
+// follows becomes ".0" (10.000000 gives 10.0, vector(0.000000,0.000000,1.000000) gives
+// vector(0.0,0.0,1.0)); 1.500000 and 0.0000001 stay as they are.
+QString strDatabaseDefaultText(const QString& strDefault);
+
 // Text made safe inside a single-quoted XML attribute: &, < and ' become entities, so plain
 // texts pass unchanged. It keeps the markup whole; it does not make a script inside an
 // attribute (a button's onClick) safe.

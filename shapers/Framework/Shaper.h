@@ -15,8 +15,11 @@
 #include <vector>
 
 class IYActionProgress;
+class QJsonObject;
+class YCommand;
 class YEnvironment;
 class YSHA1;
+class YVariable;
 
 namespace Kv
 {
@@ -73,6 +76,15 @@ public:
     // shaper once per item.
     virtual bool bListAware() const { return false; }
     virtual QString strDescription();
+
+    // Binds one call written as a script statement to variables of oEnvironment (normally a
+    // fresh one): "__return<i>" holds the result name that receives return slot i, and each
+    // parameter of the signature gets a variable of its name holding the argument text, its
+    // default, or (for "Kv.BooleanOp") the operation code. Quoted texts and nested pattern
+    // calls that the statement parser cut at commas are joined again. False after reporting
+    // the first error through YSetError; what was bound until then stays in the environment.
+    static bool bBindCallArguments(YEnvironment& oEnvironment, const YCommand& oCommand,
+                                   const QString& strReturnTypes, const QString& strSignature);
 };
 
 // Run once per call: reads its arguments from the environment (one variable per parameter,
@@ -105,6 +117,14 @@ public:
     // The value at a point; pfModulation carries values the evaluating shaper and the pattern
     // agree on (such as image map samples).
     virtual float fEvaluate(const TY3Vector<float>& vecPosition, const float* pfModulation) = 0;
+
+    // A nested pattern written as "pattern(Name, arguments...)" in value 0 of
+    // poSpecification: a new pattern shaper of that name, bound to the arguments and
+    // initialised for poField with poRecipe. Empty after reporting through YSetError (messages
+    // of the specification itself start with strCaller, those of the binding with "pattern").
+    static std::shared_ptr<IPattern> poFromSpecification(const std::shared_ptr<YVariable>& poSpecification,
+                                                         const std::shared_ptr<CDensityField>& poField,
+                                                         CRecipe* poRecipe, const QString& strCaller);
 };
 
 // Creates the shapers of one class. Constructing a factory registers it; built-in shapers
@@ -131,6 +151,35 @@ public:
     // A new shaper of the factory registered last under the name in any letter case; empty
     // for an unknown name, without a message (callers report in their own words).
     static std::shared_ptr<IShaper> poCreateByName(const QString& strName);
+
+    // The generators that describe every registered shaper for tools and apps. Each walks the
+    // registration list sorted by name (sorting it first when a registration came since) and
+    // groups shapers by the kind their factory was registered with.
+
+    // The catalogue of shapers with their inputs and returns, keyed by registered name, and
+    // the engine's build number as "Version".
+    static QJsonObject oMakeShaperDatabase();
+    // strTemplate with "$Filters" and "$Outputs" replaced by the C# wrapper classes of the
+    // filters and the output shapers; empty for an empty template.
+    static QString strMakeShaperAPI(const QString& strTemplate);
+    // The C# wrapper class of one shaper: one Run method per combination of accepted
+    // parameter and return types. Empty for patterns, unknown names, the utility and list
+    // shapers (with a note in "Info") and shapers with a type C# cannot take (a note in
+    // "Warning").
+    static QString strMakeShaperAPIClass(const QString& strName);
+    // The file template the C# wrapper file is made from.
+    static QString strDefaultShaperAPITemplate();
+    // The Markdown reference: strDocument with "$Filters", "$Outputs" and "$Patterns"
+    // replaced by the entries of each kind, filled from the given entry templates (empty ones
+    // fall back to the defaults); empty for an empty document template.
+    static QString strMakeDoc(const QString& strDocument, const QString& strFilterEntry,
+                              const QString& strOutputEntry, const QString& strPatternEntry);
+    // One entry: "$Name", "$Returns", "$Signature" and "$Description" replaced; an empty
+    // template takes the default of the shaper's kind. Empty for an unknown name.
+    static QString strMakeDocEntry(const QString& strName, const QString& strEntryTemplate);
+    // The default templates of the reference: the document and the entries of each kind.
+    static QString strDefaultDocTemplate();
+    static QString strDefaultDocEntryTemplate(EShaperType eType);
 
 protected:
     // Never deleted through the base.
