@@ -121,6 +121,15 @@ public:
                                                      ENonManifoldMeshPolicy eNonManifold,
                                                      ECavityPolicy eCavity);
 
+    // Project files: every solid the writer's store does not hold yet is written as its
+    // own element first, then the "Assembly" element naming them by uuid. False when a
+    // solid cannot be written (the "Assembly" element is then not started).
+    bool bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid);
+    // The reader on the "Assembly" start element, its solids read before into its store.
+    // Null without a uuid or without any known solid; policies and resting states come
+    // back as for a new assembly, the watertight flag from the solids.
+    static std::shared_ptr<CAssembly> poLoadFromProjectFile(CProjectFileReader& oReader, QUuid& oUuid);
+
     // Merges the open solids (all solids when bAll) into one solid at the front; a single
     // one only moves to the front. Returns the number merged, 0 when fewer than two.
     unsigned nMergeOpenMeshes(bool bAll);

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,9 @@
 
 namespace Kv
 {
+
+class CProjectFileReader;
+class CProjectFileWriter;
 
 class CSolid
 {
@@ -121,6 +125,13 @@ public:
     std::shared_ptr<CSolid> poSubdividedCatmullClark() const;
     // The triangles whose colour text is listed (any letter case); empty when none is.
     std::shared_ptr<CSolid> poSubsetByColors(const QStringList& astrColors) const;
+
+    // Project files: a "Solid" element with the counts and the entry "meshes/<uuid>" with
+    // the arrays. Saving re-runs the edge analysis first; false when that, opening the
+    // entry or a write fails. Loading (the reader on the "Solid" start element) gives null
+    // for missing or malformed counts, a short entry or an index out of range.
+    bool bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid);
+    static std::shared_ptr<CSolid> poLoadFromProjectFile(CProjectFileReader& oReader, QUuid& oUuid);
 
     bool bFuzzyNonManifold = false;
     bool bFlippedInsideOut = false;
