@@ -181,8 +181,9 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
     if (bSimplify)
     {
         BeginPhase(3.0f);
-        // Decimation of imported meshes is not offered by any caller yet; the mesh goes on
-        // as read.
+        // The import's own voxel size: the error bound is a fiftieth of a tenth of a unit.
+        // Mesh data the decimator refuses (open or non-manifold, reported) goes on as read.
+        poMesh->bSimplify(poProgress, oWeldSize, 0.02f, true, 0.0f);
     }
 
     BeginPhase(0.01f);

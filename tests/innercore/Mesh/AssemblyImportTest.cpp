@@ -360,3 +360,53 @@ TEST_F(AssemblyImport, Bunny)
         }
     }
 }
+
+TEST_F(AssemblyImport, SimplifyingCollapsesFlatFacesAndKeepsTheSolidClosed)
+{
+    // The unit cube with each side cut into 8 x 8 squares: 768 facets on six flat faces.
+    constexpr int n = 8;
+    std::vector<Facet> aFacets;
+    for (int nAxis = 0; nAxis < 3; ++nAxis)
+        for (int nSide = 0; nSide < 2; ++nSide)
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                {
+                    auto p = [&](int a, int b)
+                    {
+                        float af[3];
+                        af[nAxis] = float(nSide);
+                        af[(nAxis + 1) % 3] = float(a) / n;
+                        af[(nAxis + 2) % 3] = float(b) / n;
+                        return std::array<float, 3>{af[0], af[1], af[2]};
+                    };
+                    // Outward: counter-clockwise seen from the side's outer normal.
+                    std::array<std::array<float, 3>, 4> q = {p(i, j), p(i + 1, j), p(i + 1, j + 1),
+                                                             p(i, j + 1)};
+                    if (nSide == 0)
+                        std::swap(q[1], q[3]);
+                    for (const auto& t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}})
+                    {
+                        Facet f;
+                        for (int k = 0; k < 3; ++k)
+                            for (int c = 0; c < 3; ++c)
+                                f[3 * k + c] = q[t[k]][c];
+                        aFacets.push_back(f);
+                    }
+                }
+    const QString strFile = strWrite("fine.stl", abBinarySTL(aFacets));
+    for (bool bSimplify : {false, true})
+    {
+        auto po = CAssembly::poLoadFromFile(strFile, nullptr, CAssembly::eOpenMeshStrict,
+                                            CAssembly::eNonManifoldReject, CAssembly::eCavityFill, bSimplify);
+        ASSERT_TRUE(po) << strYLastError(true).toStdString();
+        ASSERT_EQ(po->nSolidCount(), 1u);
+        const Kv::CSolid& o = *po->apoSolids()[0];
+        EXPECT_TRUE(o.bWatertight);
+        EXPECT_TRUE(SolidTest::bClosedAndConsistent(o));
+        EXPECT_NEAR(o.dVolume, 1.0, 1e-5);
+        if (bSimplify)
+            EXPECT_LT(o.nTriangleCount(), 768u);
+        else
+            EXPECT_EQ(o.nTriangleCount(), 768u);
+    }
+}
