@@ -151,6 +151,9 @@ public:
     // What the import repair left: boundary edges green, paired non-manifold edges yellow,
     // other non-manifold edges red, vertices with several fans magenta ("vec4FillColor").
     void DrawErrors(const void* pUser, QOpenGLShaderProgram* poProgram);
+    // The shared vertex buffer (null while there is none) and the number of users.
+    const QOpenGLBuffer* poGLVertexBuffer() const { return m_poVertexBuffer; }
+    size_t nGLUserCount() const { return m_apGLUsers.size(); }
 
     const std::vector<std::shared_ptr<CSolid>>& apoSolids() const { return m_apoSolids; }
     size_t nSolidCount() const { return m_apoSolids.size(); }

@@ -1,0 +1,198 @@
+// Drawing assemblies into an offscreen framebuffer of a compatibility-profile context:
+// shared GL objects, face culling by watertightness, and defect lines that land on their
+// own solid's vertices.
+
+#include "Mesh/Assembly.h"
+#include "Mesh/Solid.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+constexpr int c_nSize = 64;
+
+// A flat solid in clip space (z = 0), its triangles listed as given.
+std::shared_ptr<Kv::CSolid> poFlat(const std::vector<float>& aXY, const std::vector<uint32_t>& aTriangles,
+                                   bool bWatertight)
+{
+    auto po = std::make_shared<Kv::CSolid>(0, 0);
+    for (size_t i = 0; i < aXY.size(); i += 2)
+        po->aVertices.insert(po->aVertices.end(), {aXY[i], aXY[i + 1], 0.0f});
+    po->aTriangles = aTriangles;
+    po->aTriangleInfos.resize(aTriangles.size() / 3);
+    po->bWatertight = bWatertight;
+    return po;
+}
+
+// A square over [x0, x1] x [y0, y1] wound clockwise as seen by the camera: a back face.
+std::shared_ptr<Kv::CSolid> poBackFacingSquare(float x0, float x1, float y0, float y1, bool bWatertight)
+{
+    return poFlat({x0, y0, x1, y0, x1, y1, x0, y1}, {0, 2, 1, 0, 3, 2}, bWatertight);
+}
+
+class AssemblyDisplay : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int s_iArgs = 1;
+        static char s_acName[] = "test_innercore_gl";
+        static char* s_apszArgs[] = {s_acName, nullptr};
+        if (!QGuiApplication::instance())
+            m_poApp = std::make_unique<QGuiApplication>(s_iArgs, s_apszArgs);
+        m_poSurface = std::make_unique<QOffscreenSurface>();
+        m_poSurface->create();
+        m_poContext = std::make_unique<QOpenGLContext>();
+        if (!m_poContext->create() || !m_poContext->makeCurrent(m_poSurface.get()))
+            GTEST_SKIP() << "no OpenGL context on this display";
+        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(c_nSize, c_nSize);
+        ASSERT_TRUE(m_poFrame->bind());
+        m_poProgram = std::make_unique<QOpenGLShaderProgram>();
+        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(
+            QOpenGLShader::Vertex, "#version 120\n"
+                                   "attribute vec3 vecPosition;\n"
+                                   "void main() { gl_Position = vec4(vecPosition, 1.0); }\n"));
+        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                                         "#version 120\n"
+                                                         "uniform vec4 vec4FillColor;\n"
+                                                         "void main() { gl_FragColor = vec4FillColor; }\n"));
+        m_poProgram->bindAttributeLocation("vecPosition", 0);
+        ASSERT_TRUE(m_poProgram->link());
+        ASSERT_TRUE(m_poProgram->bind());
+        m_poGL = m_poContext->functions();
+        m_poGL->glViewport(0, 0, c_nSize, c_nSize);
+    }
+    void TearDown() override
+    {
+        if (!m_poGL)
+            return;
+        m_poProgram.reset();
+        m_poFrame.reset();
+        m_poContext->doneCurrent();
+    }
+
+    void Clear()
+    {
+        m_poGL->glClearColor(0, 0, 0, 1);
+        m_poGL->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Pixels of the colour in the left and the right half of the frame.
+    std::pair<int, int> anCount(QRgb nColor)
+    {
+        const QImage oImage = m_poFrame->toImage();
+        std::pair<int, int> an{0, 0};
+        for (int y = 0; y < oImage.height(); ++y)
+            for (int x = 0; x < oImage.width(); ++x)
+                if ((oImage.pixel(x, y) & 0xFFFFFF) == (nColor & 0xFFFFFF))
+                    (x < oImage.width() / 2 ? an.first : an.second) += 1;
+        return an;
+    }
+
+    std::unique_ptr<QGuiApplication> m_poApp;
+    std::unique_ptr<QOffscreenSurface> m_poSurface;
+    std::unique_ptr<QOpenGLContext> m_poContext;
+    std::unique_ptr<QOpenGLFramebufferObject> m_poFrame;
+    std::unique_ptr<QOpenGLShaderProgram> m_poProgram;
+    QOpenGLFunctions* m_poGL = nullptr;
+};
+
+} // namespace
+
+TEST_F(AssemblyDisplay, InstancesShareOneSetOfObjects)
+{
+    Kv::CAssembly o;
+    o.AddSolid(poBackFacingSquare(-1, 1, -1, 1, false));
+    int iFirst = 0, iSecond = 0, iStranger = 0;
+    o.CreateGLObjects(&iFirst);
+    const QOpenGLBuffer* poBuffer = o.poGLVertexBuffer();
+    ASSERT_TRUE(poBuffer);
+    o.CreateGLObjects(&iSecond);
+    EXPECT_EQ(o.poGLVertexBuffer(), poBuffer);
+    EXPECT_EQ(o.nGLUserCount(), 2u);
+    o.DestroyGLObjects(&iStranger);
+    EXPECT_EQ(o.nGLUserCount(), 2u);
+    o.DestroyGLObjects(&iFirst);
+    EXPECT_EQ(o.poGLVertexBuffer(), poBuffer);
+    o.DestroyGLObjects(&iSecond);
+    EXPECT_FALSE(o.poGLVertexBuffer());
+
+    // Null frees the objects whoever is registered; the next draw builds them again.
+    o.CreateGLObjects(&iFirst);
+    o.CreateGLObjects(&iSecond);
+    o.DestroyGLObjects(nullptr);
+    EXPECT_FALSE(o.poGLVertexBuffer());
+    EXPECT_EQ(o.nGLUserCount(), 0u);
+    m_poProgram->setUniformValue("vec4FillColor", 1.0f, 1.0f, 1.0f, 1.0f);
+    Clear();
+    o.Draw(&iFirst);
+    EXPECT_TRUE(o.poGLVertexBuffer());
+    EXPECT_GT(anCount(qRgb(255, 255, 255)).first, 0);
+    o.DestroyGLObjects(nullptr);
+
+    // An empty assembly draws nothing and makes no vertex array.
+    Kv::CAssembly oEmpty;
+    oEmpty.Draw(&iFirst);
+    oEmpty.DestroyGLObjects(nullptr);
+}
+
+TEST_F(AssemblyDisplay, WatertightSolidsCullBackFaces)
+{
+    // Two back-facing squares: the left one watertight (culled), the right one open.
+    Kv::CAssembly o;
+    o.AddSolid(poBackFacingSquare(-0.9f, -0.1f, -0.5f, 0.5f, true));
+    o.AddSolid(poBackFacingSquare(0.1f, 0.9f, -0.5f, 0.5f, false));
+    int iUser = 0;
+    m_poProgram->setUniformValue("vec4FillColor", 1.0f, 1.0f, 1.0f, 1.0f);
+    Clear();
+    m_poGL->glEnable(GL_CULL_FACE);
+    o.Draw(&iUser);
+    EXPECT_FALSE(m_poGL->glIsEnabled(GL_CULL_FACE));
+    const auto an = anCount(qRgb(255, 255, 255));
+    EXPECT_EQ(an.first, 0);
+    EXPECT_GT(an.second, 100);
+    EXPECT_EQ(m_poGL->glGetError(), GLenum(GL_NO_ERROR));
+    o.DestroyGLObjects(&iUser);
+}
+
+TEST_F(AssemblyDisplay, DefectsLandOnTheirOwnSolid)
+{
+    // The first solid (left) has no defect lists; the second (right) is a lone triangle
+    // with three boundary edges and one unfixed vertex.
+    Kv::CAssembly o;
+    o.AddSolid(poBackFacingSquare(-0.9f, -0.1f, -0.5f, 0.5f, true));
+    auto poTriangle = poFlat({0.1f, -0.5f, 0.9f, -0.5f, 0.5f, 0.5f}, {0, 1, 2}, false);
+    ASSERT_TRUE(poTriangle->EnforceManifoldness());
+    ASSERT_EQ(poTriangle->aBoundaryEdges.size(), 3u);
+    o.AddSolid(poTriangle);
+    int iUser = 0;
+    Clear();
+    o.DrawErrors(&iUser, m_poProgram.get());
+    const auto an = anCount(qRgb(0, 255, 0));
+    EXPECT_EQ(an.first, 0);
+    // Three edges of a triangle some 26 pixels wide.
+    EXPECT_GT(an.second, 60);
+
+    // Fixed and unfixed lists in their own colours.
+    poTriangle->aFixedEdges = {Kv::CSolid::nEdgeKey(0, 1)};
+    poTriangle->aUnfixedEdges = {Kv::CSolid::nEdgeKey(1, 2)};
+    poTriangle->aBoundaryEdges.clear();
+    poTriangle->aUnfixedVertices = {2};
+    Clear();
+    o.DrawErrors(&iUser, m_poProgram.get());
+    EXPECT_GT(anCount(qRgb(255, 255, 0)).second, 15);
+    EXPECT_GT(anCount(qRgb(255, 0, 0)).second, 15);
+    EXPECT_EQ(anCount(qRgb(0, 255, 0)).second, 0);
+    EXPECT_EQ(m_poGL->glGetError(), GLenum(GL_NO_ERROR));
+    o.DestroyGLObjects(&iUser);
+}
