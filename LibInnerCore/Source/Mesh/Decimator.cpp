@@ -106,6 +106,9 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     PinVerticesWithSeveralFans();
     const float fMaxErrorUnits = fMaxError * pVoxelSize->m_fVoxelSize;
     fMaxErrorSq = fMaxErrorUnits * fMaxErrorUnits;
+    // The bound stays below the mark of an invalid collapse: a maximum error whose square
+    // overflows would otherwise let turned-over and feature-breaking collapses through.
+    fMaxErrorSq = std::min(fMaxErrorSq, std::nextafter(c_fHuge, 0.0f));
     StepDone();
 
     Step(0.07f, 0.03f);
@@ -496,11 +499,15 @@ bool CMeshIOData::CDecimator::bLinkCondition(const CEdge& oEdge)
 namespace
 {
 
-// Heap order: the smallest cost on top, equal costs by the smaller half-edge index.
-template <typename TEntry> bool bComesLater(const TEntry& a, const TEntry& b)
+// Heap order: the smallest cost on top, equal costs by the smaller half-edge index. A type
+// rather than a function pointer, so that the heap operations inline it.
+struct SComesLater
 {
-    return a.fCost > b.fCost || (a.fCost == b.fCost && a.nEdge > b.nEdge);
-}
+    template <typename TEntry> bool operator()(const TEntry& a, const TEntry& b) const
+    {
+        return a.fCost > b.fCost || (a.fCost == b.fCost && a.nEdge > b.nEdge);
+    }
+};
 
 } // namespace
 
@@ -510,7 +517,7 @@ void CMeshIOData::CDecimator::PushIfAllowed(const SHeapEntry& oEntry)
     if (o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss && o.fNormalLoss < fMaxNormalLoss)
     {
         m_aHeap.push_back(oEntry);
-        std::push_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+        std::push_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
     }
 }
 
@@ -536,7 +543,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         if (o.nSelf != -1 && o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss &&
             o.fNormalLoss < fMaxNormalLoss && bLinkCondition(o))
             m_aHeap.push_back({o.fCost, uint32_t(o.nSelf)});
-    std::make_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+    std::make_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
 
     // The latest change to the triangles around both ends and across their far edges.
     const auto nNewestStamp = [&](const CEdge& oEdge)
@@ -558,7 +565,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     uint32_t nCollapses = 0;
     while (!m_aHeap.empty() && nCollapses < nAllowed)
     {
-        std::pop_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+        std::pop_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
         const SHeapEntry oTop = m_aHeap.back();
         m_aHeap.pop_back();
         CEdge& oEdge = aEdges[oTop.nEdge];
@@ -572,7 +579,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         if (!m_aHeap.empty() && oEdge.fCost > m_aHeap.front().fCost)
         {
             m_aHeap.push_back({oEdge.fCost, oTop.nEdge});
-            std::push_heap(m_aHeap.begin(), m_aHeap.end(), bComesLater<SHeapEntry>);
+            std::push_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
             continue;
         }
 

@@ -316,12 +316,19 @@ TEST(Decimation, FlatFacesNeverTurnOrSqueezeTriangles)
 
 TEST(Decimation, KeepFeaturesLeavesTheEdgesOfACube)
 {
-    for (const bool bKeep : {true, false})
+    // A maximum error whose square overflows the floats must not let invalid collapses in.
+    const struct
     {
-        SCOPED_TRACE(bKeep ? "keep features" : "no feature keeping");
+        bool bKeep;
+        float fMaxError;
+    } aCases[] = {{true, 0.05f}, {true, 1e30f}, {false, 0.05f}};
+    for (const auto [bKeep, fMaxError] : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << (bKeep ? "keep features" : "no feature keeping") << ", error " << fMaxError);
         const CMeshIOData oBefore = oGridCube(6);
         CMeshIOData o = oBefore;
-        ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, 0.05f, bKeep, 0.0f));
+        ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, fMaxError, bKeep, 0.0f));
         EXPECT_TRUE(bClosedManifold(o));
         uint32_t nEdgeVerticesChanged = 0;
         for (size_t i = 0; i < o.aVertices.size(); ++i)
