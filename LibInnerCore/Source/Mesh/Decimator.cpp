@@ -115,6 +115,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     mapPoints.reserve(pMesh->aTriangles.size() / 2);
     nStamp = 0;
     aTriangleStamps.assign(pMesh->aTriangles.size(), 0);
+    m_anNewIndex.assign(pMesh->aTriangles.size(), c_nNone);
     InitQuadrics();
     if (bKeepFeatures)
     {
@@ -392,13 +393,11 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
     float fNormalLoss = 0.0f;
     if (bKeepFeatures && !bFeature && !bFlip)
     {
+        // Which triangles are new, by triangle index: set here, cleared again below.
+        for (uint32_t i = 0; i < m_aNewTriangles.size(); ++i)
+            m_anNewIndex[m_aNewTriangles[i].nTriangle] = i;
         const auto pvecNewNormal = [&](uint32_t f) -> const TY3Vector<float>*
-        {
-            for (const SNewTriangle& o : m_aNewTriangles)
-                if (o.nTriangle == f)
-                    return &o.vecNormal;
-            return nullptr;
-        };
+        { return m_anNewIndex[f] == c_nNone ? nullptr : &m_aNewTriangles[m_anNewIndex[f]].vecNormal; };
         float fMinDot = 1.0f;
         for (const SNewTriangle& o : m_aNewTriangles)
             for (uint32_t nSlot : pMesh->aTriangles[o.nTriangle].anSlots)
@@ -420,6 +419,8 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
                 fMinDot = std::min(fMinDot, pvecA->rDot(*pvecB));
         }
         fNormalLoss = 1.0f - fMinDot;
+        for (const SNewTriangle& o : m_aNewTriangles)
+            m_anNewIndex[o.nTriangle] = c_nNone;
     }
 
     const bool bValid = !bFeature && !bFlip && !m_aNewTriangles.empty() && fNormalLoss < fMaxNormalLoss &&

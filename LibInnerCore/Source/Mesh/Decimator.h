@@ -131,6 +131,8 @@ private:
     std::vector<SNewTriangle> m_aNewTriangles;
     std::vector<const std::vector<TY3Vector<float>>*> m_apPointLists;
     std::vector<SHeapEntry> m_aHeap;
+    // Per triangle: its place in m_aNewTriangles while the normal loss is worked out, else none.
+    std::vector<uint32_t> m_anNewIndex;
     // Vertices where a collapse would break the surface (several fans meet there).
     std::vector<uint8_t> m_abPinned;
 };
