@@ -67,6 +67,9 @@ public:
     // "assembly", "lattice", "pointcloud", "density", "map" or "value"; empty for a code
     // outside the list.
     static const char* szOperandTypeName(EOperandType eType);
+    // An empty operand of the type: a geometry operand for 0-3, a map operand for 4, a value
+    // operand for 5; empty for any other code.
+    static std::shared_ptr<IOperand> poCreateForType(EOperandType eType);
 
     std::vector<std::shared_ptr<IItem>> m_apoItems;
 };
