@@ -28,11 +28,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IYActionProgress;
 class QUuid;
 class YZipEntry;
 template <typename T> class TY44Matrix;
+template <typename T> struct TYRay;
 
 namespace Kv
 {
@@ -224,6 +226,23 @@ public:
     // Outward unit normal from central differences; false at saturated voxels and where
     // no axis has a usable difference. No locks.
     bool bVoxelNormal(const TY3IntVector<int>& vecPos, TY3Vector<float>& vecNormal) const;
+    // The half-density surface of the nSize^3 voxels (nSize 3, 4 or 5) from vecPos - 1 (- 2
+    // for 5) as triangles of four vectors each: three corners in units, then the face
+    // normal (V2 - V0) x (V1 - V0), pointing out of the solid, not normalised. With
+    // bSkipSaturated, cubes touching a voxel of 0 or 65535 give nothing. Reads under the
+    // brick read locks.
+    static constexpr int nMaxLocalBlock = 5;
+    void GetLocalTriangles(const TY3IntVector<int>& vecPos, int nSize,
+                           std::vector<TY3Vector<float>>& avecTriangles, bool bSkipSaturated) const;
+
+    // Surface searches near a position or voxel, along a ray or a segment (SurfacePoint.h).
+    class CSurfacePoint;
+    // The highest density met along the ray inside the bounding box grown by half a voxel:
+    // 0 for a ray that misses it. No locks.
+    unsigned short tMaxValueAlongRay(const TYRay<float>& oRay) const;
+    // Gaussian-weighted mean of the voxel normals within fRadius of the centre, normalised;
+    // false when no usable normal lies there or they cancel out. No locks.
+    bool vecAreaNormal(const TY3Vector<float>& vecCentre, float fRadius, TY3Vector<float>* pvecNormal) const;
 
     // The new window is brick aligned and contains the current one. Needs the field alone.
     bool bSetDataWindow(const TYIntegerBox<int>& oNewWindow);
