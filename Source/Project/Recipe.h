@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+class YEnvironment;
+
 namespace Kv
 {
 
@@ -112,6 +114,20 @@ public:
 
     // The step m_iCurrentStep designates; empty for no step and for the end.
     std::shared_ptr<CRecipeStep> poCurrentStep() const;
+
+    // The stored operand under exactly that key, or empty.
+    std::shared_ptr<IOperand> poFindOperand(const QString& strKey) const;
+    // Whether a stored operand of that name must be kept: names starting with "__" always
+    // are; others when a step after the current one has an argument of that name (compared
+    // without regard to case, as written in the step).
+    bool bIsNeededLater(const QString& strName) const;
+    // Stores item poItem as result nIndex of a shaper call: in the stored operand named by
+    // the call environment's "__return<nIndex>" (nothing without one), at the item position
+    // of the call's list iteration ("__index" of "__items"). A name no later step needs is
+    // dropped instead; an operand of another type stays as it is, with an error. True when
+    // the item was stored.
+    bool bAssignReturn(const YEnvironment& oEnvironment, unsigned nIndex,
+                       std::shared_ptr<IOperand::IItem> poItem, bool bAddToCache);
 
     QString m_strName;
     TStepList m_oSteps;
