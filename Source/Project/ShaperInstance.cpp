@@ -25,32 +25,23 @@ QString strReturnKey(unsigned nIndex)
     return QStringLiteral("__return") + QString::number(nIndex);
 }
 
-bool bIsOneOf(const QString& strType, std::initializer_list<const char*> aszTypes)
-{
-    for (const char* sz : aszTypes)
-        if (strType.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // What the text setter demands of a value for a parameter of that type.
 bool bTextFitsType(const QString& strType, const QString& strValue)
 {
     bool bOk = true;
-    if (bIsOneOf(strType, {"int"}))
+    if (bIsOneOfWords(strType, {"int"}))
         strValue.toInt(&bOk, 10);
-    else if (bIsOneOf(strType, {"bool"}))
-        bOk = bIsOneOf(strValue, {"true", "false", "0", "1"});
-    else if (bIsOneOf(strType, {"float"}))
+    else if (bIsOneOfWords(strType, {"bool"}))
+        bOk = bIsBoolArgumentText(strValue);
+    else if (bIsOneOfWords(strType, {"float"}))
         strValue.toDouble(&bOk);
-    else if (bIsOneOf(strType, {"vector"}))
+    else if (bIsOneOfWords(strType, {"vector"}))
     {
         TY3Vector<float> vec(0, 0, 0);
         bOk = bYVectorFromString(strValue, &vec);
     }
-    else if (bIsOneOf(strType, {"pattern"}))
-        bOk = strValue.isEmpty() || (strValue.startsWith(QLatin1String("pattern"), Qt::CaseInsensitive) &&
-                                     strValue.mid(7).trimmed().startsWith(QLatin1Char('(')));
+    else if (bIsOneOfWords(strType, {"pattern"}))
+        bOk = strValue.isEmpty() || bStartsPatternCall(strValue);
     return bOk;
 }
 
@@ -149,7 +140,7 @@ std::shared_ptr<IOperand> CShaperInstance::poReturnValue(unsigned nIndex) const
 
 bool CShaperInstance::bTakes(unsigned nIndex, std::initializer_list<const char*> aszTypes) const
 {
-    return nIndex < nParameters() && bIsOneOf(m_astrParameterTypes[int(nIndex)], aszTypes);
+    return nIndex < nParameters() && bIsOneOfWords(m_astrParameterTypes[int(nIndex)], aszTypes);
 }
 
 void CShaperInstance::SetVariable(unsigned nIndex, const QString& strValue)

@@ -64,14 +64,6 @@ private:
     QStringList m_astrRaw;
 };
 
-bool bIsBoolText(const QString& str)
-{
-    for (const char* sz : {"true", "false", "0", "1"})
-        if (str.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // Closed: a quoted text with its own closing quote, not just the opening one.
 bool bIsClosedQuote(const QString& strTrimmed)
 {
@@ -80,11 +72,8 @@ bool bIsClosedQuote(const QString& strTrimmed)
 
 bool bIsObjectOrValueType(const QString& strType)
 {
-    for (const char* sz : {"string", "int", "float", "vector", "lattice", "assembly", "geometry", "density",
-                           "operand", "map", "pointcloud"})
-        if (strType.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return bIsOneOfWords(strType, {"string", "int", "float", "vector", "lattice", "assembly", "geometry",
+                                   "density", "operand", "map", "pointcloud"});
 }
 
 class CBinder
@@ -137,7 +126,7 @@ private:
         if (strType.compare(QLatin1String("bool"), Qt::CaseInsensitive) == 0)
         {
             for (const YVariable::SValue& oValue : poVariable->vecValues())
-                if (!bIsBoolText(oValue.strText))
+                if (!bIsBoolArgumentText(oValue.strText))
                     return bFail(YTr(": Could not convert argument ") + QString::number(m_n) +
                                  YTr(" to 'bool'."));
         }
@@ -197,8 +186,7 @@ private:
     bool bJoinPattern(const QString& strName, std::shared_ptr<YVariable>& poVariable)
     {
         const QString& strArgument = m_oArguments.strAt(m_k);
-        if (!strArgument.startsWith(QLatin1String("pattern"), Qt::CaseInsensitive) ||
-            !strArgument.mid(7).trimmed().startsWith(QLatin1Char('(')))
+        if (!bStartsPatternCall(strArgument))
             return bFail(YTr(": Could not convert argument ") + QString::number(m_n) + YTr(" to a ") +
                          QLatin1String("pattern") + YTr(" definition."));
         const QStringList astrPieces = m_oArguments.astrRawFrom(m_k);

@@ -3,6 +3,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/ParameterText.h"
 #include "Framework/ShaperParameter.h"
+#include "Framework/SignatureText.h"
 
 #include "Math/VectorFromString.h"
 
@@ -347,14 +348,6 @@ private:
     TShaperParameterList m_apoReturns;
 };
 
-bool bIsOneOf(const QString& strName, std::initializer_list<const char*> aszNames)
-{
-    for (const char* sz : aszNames)
-        if (strName.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 QString IShaper::CFactory::strDefaultShaperAPITemplate()
@@ -387,13 +380,13 @@ QString IShaper::CFactory::strMakeShaperAPI(const QString& strTemplate)
 
 QString IShaper::CFactory::strMakeShaperAPIClass(const QString& strName)
 {
-    if (bIsOneOf(strName, {"Copy", "Return"}))
+    if (bIsOneOfWords(strName, {"Copy", "Return"}))
     {
         CShaperParameter::SetGlobalText(QStringLiteral("Info"),
                                         QLatin1String("Skipping simple utility shaper ") + strName);
         return {};
     }
-    if (bIsOneOf(strName, {"JoinLists", "SplitList", "UniteList"}))
+    if (bIsOneOfWords(strName, {"JoinLists", "SplitList", "UniteList"}))
     {
         CShaperParameter::SetGlobalText(QStringLiteral("Info"),
                                         QLatin1String("Skipping list-related shaper ") + strName);

@@ -50,4 +50,23 @@ SSignatureEntry oParseSignatureEntry(const QString& strEntry)
     return o;
 }
 
+bool bIsOneOfWords(const QString& strText, std::initializer_list<const char*> aszWords)
+{
+    for (const char* sz : aszWords)
+        if (strText.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool bIsBoolArgumentText(const QString& strText)
+{
+    return bIsOneOfWords(strText, {"true", "false", "0", "1"});
+}
+
+bool bStartsPatternCall(const QString& strText)
+{
+    return strText.startsWith(QLatin1String("pattern"), Qt::CaseInsensitive) &&
+           strText.mid(7).trimmed().startsWith(QLatin1Char('('));
+}
+
 } // namespace Kv

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace Kv
 {
 
@@ -32,5 +34,14 @@ struct SSignatureEntry
 // Trims the entry, splits off a default at its first "=" and the name at the last blank of
 // what stays.
 SSignatureEntry oParseSignatureEntry(const QString& strEntry);
+
+// Whether the text equals one of the words, without regard to case (type words, skipped
+// shaper names).
+bool bIsOneOfWords(const QString& strText, std::initializer_list<const char*> aszWords);
+// What a "bool" argument may be: true, false, 0 or 1, in any case.
+bool bIsBoolArgumentText(const QString& strText);
+// Whether the text opens a nested pattern call: "pattern" in any case, then after optional
+// blanks "(".
+bool bStartsPatternCall(const QString& strText);
 
 } // namespace Kv

@@ -14,6 +14,7 @@
 #include "support/ErrorRecorder.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/ShaperFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -114,16 +115,9 @@ public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
 
-template <class T> class CFactoryOf : public IShaper::CFactory
-{
-public:
-    CFactoryOf(EShaperType eType, const char* szName) : CFactory(eType, QString::fromLatin1(szName)) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<T>(); }
-};
-
-const CFactoryOf<CInstFields> s_oFields(SHAPER_TYPE_FILTER, "InstFields");
-const CFactoryOf<CInstPattern> s_oPattern(SHAPER_TYPE_PATTERN, "InstPattern");
-const CFactoryOf<CInstBadSignature> s_oBad(SHAPER_TYPE_FILTER, "InstBadSignature");
+const TestSupport::CShaperFactory<CInstFields> s_oFields(SHAPER_TYPE_FILTER, "InstFields");
+const TestSupport::CShaperFactory<CInstPattern> s_oPattern(SHAPER_TYPE_PATTERN, "InstPattern");
+const TestSupport::CShaperFactory<CInstBadSignature> s_oBad(SHAPER_TYPE_FILTER, "InstBadSignature");
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "Runtime/Environment.h"
 
 #include "support/QtPrinters.h"
+#include "support/ShaperFactory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,19 +123,12 @@ public:
     float fEvaluate(const TY3Vector<float>&, const float*) override { return 0.0f; }
 };
 
-template <class T> class CFactoryOf : public IShaper::CFactory
-{
-public:
-    CFactoryOf(EShaperType eType, const char* szName) : CFactory(eType, QString::fromLatin1(szName)) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<T>(); }
-};
-
-const CFactoryOf<CGenFilter> s_oFilter(SHAPER_TYPE_FILTER, "GenFilter");
-const CFactoryOf<CGenExport> s_oExport(SHAPER_TYPE_OUTPUT, "GenExport");
-const CFactoryOf<CGenSelect> s_oSelect(SHAPER_TYPE_FILTER, "GenSelect");
-const CFactoryOf<CGenValue> s_oValue(SHAPER_TYPE_FILTER, "GenValue");
-const CFactoryOf<CGenNested> s_oNested(SHAPER_TYPE_FILTER, "GenNested");
-const CFactoryOf<CGenPattern> s_oPattern(SHAPER_TYPE_PATTERN, "GenPattern");
+const TestSupport::CShaperFactory<CGenFilter> s_oFilter(SHAPER_TYPE_FILTER, "GenFilter");
+const TestSupport::CShaperFactory<CGenExport> s_oExport(SHAPER_TYPE_OUTPUT, "GenExport");
+const TestSupport::CShaperFactory<CGenSelect> s_oSelect(SHAPER_TYPE_FILTER, "GenSelect");
+const TestSupport::CShaperFactory<CGenValue> s_oValue(SHAPER_TYPE_FILTER, "GenValue");
+const TestSupport::CShaperFactory<CGenNested> s_oNested(SHAPER_TYPE_FILTER, "GenNested");
+const TestSupport::CShaperFactory<CGenPattern> s_oPattern(SHAPER_TYPE_PATTERN, "GenPattern");
 
 QString strGlobal(const char* szName)
 {

@@ -4,6 +4,7 @@
 
 #include "support/ErrorRecorder.h"
 #include "support/QtPrinters.h"
+#include "support/ShaperFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,8 @@ public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
 
-template <class T> class CFactoryOf : public IShaper::CFactory
-{
-public:
-    CFactoryOf(EShaperType eType, const char* szName) : CFactory(eType, QString::fromLatin1(szName)) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<T>(); }
-};
-
-const CFactoryOf<CSpecWave> s_oWave(SHAPER_TYPE_PATTERN, "SpecWave");
-const CFactoryOf<CSpecFilter> s_oFilter(SHAPER_TYPE_FILTER, "SpecFilter");
+const TestSupport::CShaperFactory<CSpecWave> s_oWave(SHAPER_TYPE_PATTERN, "SpecWave");
+const TestSupport::CShaperFactory<CSpecFilter> s_oFilter(SHAPER_TYPE_FILTER, "SpecFilter");
 
 struct SResult
 {
