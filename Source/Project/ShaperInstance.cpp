@@ -52,6 +52,9 @@ CShaperInstance::CShaperInstance(CRecipe* poRecipe, IYActionProgress* poProgress
                           : std::make_shared<CRecipe>(QString(), 10.0f)),
       m_poProgress(poProgress ? poProgress : &m_oFallbackProgress), m_strName(strName)
 {
+    // Parameters given as text may name the caller's stored operands: the copy takes them.
+    if (poRecipe)
+        m_poRecipe->m_oStoredOperands = poRecipe->m_oStoredOperands;
     m_poShaper = IShaper::CFactory::poCreateByName(strName);
     if (!m_poShaper)
         return;
@@ -65,6 +68,8 @@ CShaperInstance::CShaperInstance(CRecipe* poRecipe, IYActionProgress* poProgress
     for (unsigned i = 0; i < nReturns(); ++i)
         m_oEnvironment.AddVariable(std::make_shared<YVariable>(strReturnKey(i), strReturnKey(i)));
     m_apoReturnValues.resize(m_astrReturnTypes.size());
+    // The slots' keys belong to this instance's runs alone.
+    DropReturnOperands();
     ParseSignature(m_poShaper->strSignature());
 }
 

@@ -32,7 +32,8 @@ class CUVMap;
 class CShaperInstance
 {
 public:
-    // Copies poRecipe (a fresh recipe of 10 voxels per unit without one) and creates the
+    // Copies poRecipe with its stored operands (a fresh recipe of 10 voxels per unit without
+    // one) and creates the
     // shaper registered under strName in any letter case; an unknown name gives an invalid
     // instance, without a message. poProgress (may be null) must outlive the runs.
     CShaperInstance(CRecipe* poRecipe, IYActionProgress* poProgress, const QString& strName);

@@ -281,6 +281,19 @@ TEST(ShaperInstance, ObjectsAreBoundThroughTheRecipe)
     EXPECT_EQ(poDensity, s_oScript.poBoundDensity->m_apoItems[0]);
     // The caller's recipe is not touched: the instance works in its copy.
     EXPECT_TRUE(oRecipe.m_oStoredOperands.empty());
+
+    // A text names one of the caller's stored operands; the caller's return keys stay out.
+    const auto poOuter = std::make_shared<CValueOperand>();
+    oRecipe.m_oStoredOperands["outerField"] = poOuter;
+    oRecipe.m_oStoredOperands["__return0"] = std::make_shared<CValueOperand>();
+    CShaperInstance oByName(&oRecipe, nullptr, "InstFields");
+    EXPECT_TRUE(oByName.bSetParameterValue(0, QString("outerField")));
+    s_oScript.eMode = SRunScript::FILL_SECOND;
+    ASSERT_TRUE(oByName.bProduceResult());
+    EXPECT_EQ(poOuter, s_oScript.poBoundDensity);
+    EXPECT_FALSE(s_oScript.mapStoredKeys["__return0"]);
+    EXPECT_EQ(nullptr, oByName.poReturnValue(0));
+    EXPECT_EQ(2u, oRecipe.m_oStoredOperands.size());
 }
 
 TEST(ShaperInstance, RunsRefillOnlyTheSlotsTheyFill)
