@@ -43,9 +43,8 @@ const SReturnForm* poReturnForm(const QString& strType)
 // The C# type of a parameter of that type text; empty when C# cannot take it.
 QString strCSharpParameterType(const QString& strType)
 {
-    for (const char* sz : {"int", "bool", "string"})
-        if (strType.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0)
-            return strType;
+    if (bIsOneOfWords(strType, {"int", "bool", "string"}))
+        return strType;
     static const char* const s_aszPairs[][2] = {
         {"float", "double"},
         {"vector", "Vector3"},
