@@ -1,6 +1,7 @@
 #include "Simd/FastLine.h"
 
 #include "Simd/CPUInfo.h"
+#include "Simd/FastLineScaler.h"
 #include "Simd/LineKernels.h"
 
 #include <algorithm>
@@ -45,9 +46,30 @@ bool YFastLine::bAttach(void* pBuffer, uint64_t lnNewSize)
     return true;
 }
 
-void YFastLine::Fill16(uint16_t usValue)
+bool YFastLine::bSetWindow(uint64_t lnNewSize, uint64_t lnNewHead)
 {
-    std::fill_n(pusData(), lnSize / 2, usValue);
+    if (lnNewSize == lnSize && lnNewHead == lnHead)
+        return true;
+    if (!bOwns || lnNewSize == 0 || (lnNewSize | lnNewHead) % 256 != 0 || lnNewSize + lnNewHead > lnCapacity)
+        return false;
+    lnSize = lnNewSize;
+    lnWords = lnNewSize / 4;
+    lnHead = lnNewHead;
+    pData = static_cast<uint8_t*>(pBase) + lnNewHead;
+    return true;
+}
+
+bool YFastLine::bAdvance(uint64_t lnStep)
+{
+    if (!bAttached || lnStep % 256 != 0)
+        return false;
+    pData = pbData() + lnStep;
+    return true;
+}
+
+void YFastLine::CopyTo(YFastLine& oDst) const
+{
+    YSimd::LineCopy(oDst.pData, pData, lnWords);
 }
 
 void YFastLine::SwapWith(YFastLine& oOther)
@@ -55,26 +77,40 @@ void YFastLine::SwapWith(YFastLine& oOther)
     YSimd::LineSwap(pData, oOther.pData, lnWords);
 }
 
+void YFastLine::Fill32(uint32_t nPattern)
+{
+    YSimd::LineFill32(pData, nPattern, lnWords);
+}
+
+void YFastLine::Fill16(uint16_t usValue)
+{
+    YSimd::LineFill32(pData, uint32_t(usValue) * 65537u, lnWords);
+}
+
+void YFastLine::InvertTo(YFastLine& oDst) const
+{
+    YSimd::LineNot(oDst.pData, pData, lnWords);
+}
+
 void YFastLine::Min16(YFastLine& oDst, const YFastLine& oOther) const
 {
-    const uint16_t* a = pusData();
-    const uint16_t* b = oOther.pusData();
-    uint16_t* d = oDst.pusData();
-    for (uint64_t i = 0; i < lnSize / 2; ++i)
-        d[i] = std::min(a[i], b[i]);
+    YSimd::LineMinU16(oDst.pData, oOther.pData, pData, lnWords);
 }
 
 void YFastLine::Max16(YFastLine& oDst, const YFastLine& oOther) const
 {
-    const uint16_t* a = pusData();
-    const uint16_t* b = oOther.pusData();
-    uint16_t* d = oDst.pusData();
-    for (uint64_t i = 0; i < lnSize / 2; ++i)
-        d[i] = std::max(a[i], b[i]);
+    YSimd::LineMaxU16(oDst.pData, oOther.pData, pData, lnWords);
 }
 
 void YFastLine::GetMinMax16(uint16_t* pusMin, uint16_t* pusMax) const
 {
+    if (bHasSSE41)
+    {
+        const uint32_t n = YSimd::LineMinMaxU16(pData, lnWords);
+        *pusMin = uint16_t(n);
+        *pusMax = uint16_t(n >> 16);
+        return;
+    }
     uint16_t usMin = 65535, usMax = 0;
     const uint16_t* p = pusData();
     for (uint64_t i = 0; i < lnSize / 2; ++i)
@@ -91,20 +127,82 @@ void YFastLine::Normalize16To(YFastLine& oDst, uint16_t usLow, uint16_t usHigh) 
     // The small offset keeps values that should land on an integer from truncating below it.
     const double dFactor = 65535.0 / double(usHigh - usLow);
     const double dOffset = double(usLow) * dFactor - 1.0 / 65536.0;
-    const uint16_t* s = pusData();
-    uint16_t* d = oDst.pusData();
-    for (uint64_t i = 0; i < lnSize / 2; ++i)
-    {
-        const double v = std::max(0.0, std::min(65535.0, double(s[i]) * dFactor - dOffset));
-        d[i] = static_cast<uint16_t>(v);
-    }
+    YSimd::LineScaleU16(oDst.pData, pData, &dFactor, &dOffset, lnWords);
+}
+
+void YFastLine::DoubleAddSat16To(YFastLine& oDst) const
+{
+    YSimd::LineDoubleAddSatU16(oDst.pData, pData, lnWords);
+}
+
+void YFastLine::Blend8(YFastLine& oDst, const YFastLine& oOther, uint32_t nWeight) const
+{
+    (bAvoid512 ? YSimd::LineBlend8Alt : YSimd::LineBlend8)(oDst.pData, pData, oOther.pData, nWeight, lnWords);
 }
 
 void YFastLine::Blend16(YFastLine& oDst, const YFastLine& oOther, uint32_t nWeight) const
 {
-    const uint16_t* a = pusData();
-    const uint16_t* b = oOther.pusData();
-    uint16_t* d = oDst.pusData();
-    for (uint64_t i = 0; i < lnSize / 2; ++i)
-        d[i] = static_cast<uint16_t>(((65536u - nWeight) * a[i] + nWeight * b[i]) >> 16);
+    (bAvoid512 ? YSimd::LineBlend16Alt : YSimd::LineBlend16)(oDst.pData, pData, oOther.pData, nWeight,
+                                                             lnWords);
+}
+
+void YFastLine::Resample(const uint8_t* pSource, const YFastLineScaler& oScaler)
+{
+    (oScaler.bAvoid512 ? YSimd::LineResampleAlt : YSimd::LineResample)(pData, pSource, oScaler.pTable,
+                                                                       lnWords);
+}
+
+void YFastLine::ConvertU16ToU8(YFastLine& oDst) const
+{
+    YSimd::LineU16ToU8(oDst.pData, pData, lnWords);
+}
+
+void YFastLine::SignToMask8To(YFastLine& oDst) const
+{
+    YSimd::LineSignToMask8(oDst.pData, pData, lnWords);
+}
+
+void YFastLine::ConvertToBits(YFastLine& oDst) const
+{
+    YSimd::LineSignToBits(oDst.pData, pData, lnWords);
+}
+
+void YFastLine::Gray8ToPixels(YFastLine& oDst) const
+{
+    YSimd::LineFromGray8(oDst.pData, pData, lnWords);
+}
+
+void YFastLine::InterleavePlanes3(YFastLine& oDst, uint64_t nStride) const
+{
+    YSimd::LineFromPlanar3(oDst.pData, pData, nStride, oDst.lnWords);
+}
+
+void YFastLine::InterleavePlanes4(YFastLine& oDst, uint64_t nStride) const
+{
+    YSimd::LineFromPlanar4(oDst.pData, pData, nStride, oDst.lnWords);
+}
+
+void YFastLine::Pack4444(YFastLine& oDst) const
+{
+    YSimd::LinePack4444(oDst.pData, pData, lnWords);
+}
+
+void YFastLine::Pack5551(YFastLine& oDst) const
+{
+    YSimd::LinePack5551(oDst.pData, pData, lnWords);
+}
+
+bool YFastLine::bNoneHasBits(uint32_t nMask, uint64_t n) const
+{
+    if (n == 0)
+        return YSimd::bLineNoneHasBits(pData, nMask, lnWords);
+    const uint64_t m = std::min(n, lnSize);
+    const uint64_t r = m & 3;
+    // The bytes of the last, partial word, each in its place within the word.
+    uint32_t nPartial = 0;
+    for (uint64_t k = 0; k < r; ++k)
+        nPartial |= uint32_t(pbData()[m - r + k]) << (8 * k);
+    if (nPartial & nMask)
+        return false;
+    return m >> 2 == 0 || YSimd::bLineNoneHasBits(pData, nMask, m >> 2);
 }

@@ -5,3 +5,8 @@
 #include "Simd/Kernels/LineKernels.h"
 
 YSIMD_DEFINE_OPERATIONS(YSIMD_LINE_OPERATIONS)
+
+bool YSimd::bLineNoneHasBits(const void* pWords, uint32_t nMask, uint64_t nWords)
+{
+    return YSIMD_POINTER(bLineNoneHasBits)(pWords, nMask, nWords) != 0;
+}
