@@ -14,6 +14,10 @@
 #include <memory>
 #include <mutex>
 
+class QByteArray;
+class QImage;
+class QString;
+
 namespace Kv
 {
 
@@ -105,6 +109,48 @@ public:
                                              int32_t iNewWidth = 0, int32_t iNewHeight = 0) const;
     // Rotated counter-clockwise by degrees about the centre (default: the integer midpoint).
     std::shared_ptr<CZSlice> poRotatedCopy(float fAngle, const TY2Vector<float>* pvecCentre = nullptr) const;
+
+    // Options word of the image export: bit 0 inverts; bits 1-3 tone (0 plain, 1 threshold at
+    // half density, 2 doubled: min(65535, 2v + 1)); bits 4-5 colour type (0 grey, else palette
+    // at 8 bits or RGBA at 32); bits 6-11 bits per pixel minus one (0, 7 or 31).
+    enum EPixelFormat : int
+    {
+        PIXEL_MONO = 0,
+        PIXEL_GRAY8 = 448,
+        PIXEL_GRAY8_INVERTED = 449,
+    };
+
+    // Renders the slice (the highest row at the top, 16-bit values by their high byte) within
+    // the clip, centred on a canvas (w, h) and scaled to a target size in pixels; each
+    // optional. The image is left alone when the clip misses the slice. *pbEmpty, when
+    // given, tells whether no pixel reached half intensity.
+    void oAsImage(QImage& oImage, const TYIntegerRect<int>* prcClip, const TY2IntVector<int>* pvecCanvas,
+                  const TY2IntVector<int>* pvecTarget, EPixelFormat eFormat, bool* pbEmpty = nullptr) const;
+    // Renders as oAsImage and encodes in the named image format ("PNG", "BMP").
+    bool bSaveToImageData(QByteArray& abOut, const QString& strFormat, const TYIntegerRect<int>* prcClip,
+                          const TY2IntVector<int>* pvecCanvas, const TY2IntVector<int>* pvecTarget,
+                          EPixelFormat eFormat, bool* pbEmpty = nullptr) const;
+    // The same into a file, written beside it and renamed over it.
+    bool bWriteToImageFile(const QString& strPath, const QString& strFormat,
+                           const TYIntegerRect<int>* prcClip, const TY2IntVector<int>* pvecCanvas,
+                           const TY2IntVector<int>* pvecTarget, EPixelFormat eFormat,
+                           bool* pbEmpty = nullptr) const;
+
+    // Channel codes of the import: 0 auto, 1 red, 2 green, 3 blue, 4 alpha, 5 luma.
+    static constexpr uint32_t kPlainImageFile = 0xFFFFFFFFu;
+    // A slice from an image file, or (any other index) from slice image nSliceIndex of an SVX
+    // archive. Levels become 257 x level (inverted: 257 x (255 - level)). Without an origin
+    // the image is centred on it; a size rescales the image first. Empty on failure.
+    static std::shared_ptr<CZSlice> poFromImageFile(const QString& strPath, const CVoxelSize& oVoxelSize,
+                                                    uint32_t nSliceIndex, int iChannel, bool bInvert,
+                                                    const TY2IntVector<int>* pvecOrigin,
+                                                    const TY2IntVector<int>* pvecSize, bool bBrickAligned,
+                                                    unsigned short tBackground);
+    static std::shared_ptr<CZSlice> poFromQImage(const QImage& oImage, const CVoxelSize& oVoxelSize,
+                                                 int iChannel, bool bInvert,
+                                                 const TY2IntVector<int>* pvecOrigin,
+                                                 const TY2IntVector<int>* pvecSize, bool bBrickAligned,
+                                                 unsigned short tBackground);
 
     void UpdateStatistics() const;
     int64_t liMaxSqrDistanceToCenter() const;
