@@ -41,6 +41,8 @@ public:
     // path. False (with YSetError) when anything could not be written; the file at the
     // path is then untouched.
     bool bClose();
+    // Drops the archive being written; the file at the path stays as it was.
+    void Cancel() { Abandon(); }
 
 private:
     struct SArchive;

@@ -314,6 +314,18 @@ public:
                                  int nQuarterTurns, EBooleanOp eOp);
     bool bBooleanValue(const TY3IntVector<int>& vecPos, unsigned short tValue, EBooleanOp eOp);
 
+    // Slice stacks, one image per layer cut every layer thickness (units) from the iso
+    // bounding box's floor: PNG or BMP, into a zip archive or a folder, framed to the build
+    // area (print volume X and Y in units, centred on the origin) and scaled to the optical
+    // resolution (pixels, ignored when 0), with a pixel format word of CZSlice::oAsImage.
+    // An existing archive or layer file is replaced only by a whole new stack; an abort
+    // returns false without an error text.
+    bool bSaveToImageStack(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
+                           const TY2IntVector<int>& vecOpticalResolution, double dLayerThickness, bool bPNG,
+                           bool bZip, int iPixelFormat, IYActionProgress* poProgress) const;
+    // An SVX archive: one 8-bit grey PNG per voxel layer of the bounding box and a manifest.
+    bool bSaveToSVXFile(const QString& strPath, IYActionProgress* poProgress) const;
+
     // Layers as Z slices. Readers take each brick's read lock, writers its write lock, one
     // brick at a time.
     std::shared_ptr<CZSlice> oGetSlice(int z, std::shared_ptr<CZSlice> poReuse, bool bWantNonZeroRect,
