@@ -71,6 +71,27 @@ public:
         return poBest;
     }
 
+    // Every point closer than one cell size to the query, cell by cell.
+    void FindNeighbours(const TY3Vector<TScalar>& vecQuery, std::vector<const SPoint*>& apoOut) const
+    {
+        int iCX, iCY, iCZ;
+        CellOf(vecQuery, &iCX, &iCY, &iCZ);
+        for (int iZ = std::max(iCZ - 1, 0); iZ <= std::min(iCZ + 1, m_nZ - 1); ++iZ)
+            for (int iY = std::max(iCY - 1, 0); iY <= std::min(iCY + 1, m_nY - 1); ++iY)
+                for (int iX = std::max(iCX - 1, 0); iX <= std::min(iCX + 1, m_nX - 1); ++iX)
+                    for (const SPoint& oPoint : aCell(iX, iY, iZ))
+                        if ((oPoint.vecPosition - vecQuery).rLengthSqr() < m_rCellSizeSqr)
+                            apoOut.push_back(&oPoint);
+    }
+
+    // The cell coordinates of a position; outside the grid they lie beyond its range.
+    void CellOf(const TY3Vector<TScalar>& vec, int* piX, int* piY, int* piZ) const
+    {
+        *piX = iCell(vec.x, m_oBox.vecMin.x);
+        *piY = iCell(vec.y, m_oBox.vecMin.y);
+        *piZ = iCell(vec.z, m_oBox.vecMin.z);
+    }
+
     int nCellsX() const { return m_nX; }
     int nCellsY() const { return m_nY; }
     int nCellsZ() const { return m_nZ; }

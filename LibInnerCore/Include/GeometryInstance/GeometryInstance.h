@@ -236,9 +236,10 @@ protected:
     std::mutex m_oFootprintMutex;
     mutable std::mutex m_oHashMutex;
 
-private:
     // The common step after a change; the box mutex and the write lock are held.
     void TransformChangedLocked(float fDuration, bool bBoxes, bool bShape);
+
+private:
     // Step 1 of it: snap the display or start a transition.
     void StartTransition(float fDuration);
     // The biased, final and post boxes from the unbiased one; the box mutex and a lock held.

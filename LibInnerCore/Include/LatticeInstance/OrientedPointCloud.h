@@ -1,15 +1,27 @@
 #pragma once
 
-// A set of points, each with a normal and the number of the surface it belongs to.
+// A set of points, each with a normal and the number of the surface it belongs to. Shared
+// through std::shared_ptr by point-cloud instances and shapers; a cloud marked read-only
+// is copied before a change. No lock: the display operations run on the GL thread.
 
 #include "Math/AxisAlignedBox.h"
+#include "Math/Matrix44.h"
 #include "Math/Vector3.h"
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <vector>
+
+class QOpenGLBuffer;
+class QOpenGLFunctions;
+class QOpenGLShaderProgram;
+class QOpenGLVertexArrayObject;
 
 namespace Kv
 {
+
+class COrientedPointCloudInstance;
 
 class COrientedPointCloud
 {
@@ -21,11 +33,44 @@ public:
         uint32_t nSurfaceID = 0;
     };
 
+    COrientedPointCloud() = default;
+    // Points and box; no GL objects, not read-only.
+    COrientedPointCloud(const COrientedPointCloud& oSource);
+    COrientedPointCloud& operator=(const COrientedPointCloud&) = delete;
+    // The GL objects must have been freed by DestroyGLObjects with the context current.
+    ~COrientedPointCloud();
+
+    // Recomputes the box of all positions and marks it valid.
+    void UpdateBBox();
+    const TYAxisAlignedBox<float>& oBBox();
+    TYAxisAlignedBox<float> oTransformedBBox(const TY44Matrix<float>& mat);
+    // Positions transformed, normals by the normal matrix and normalised; sorted by z when
+    // asked. The new cloud's box is not valid.
+    std::shared_ptr<COrientedPointCloud> poTransformed(const TY44Matrix<float>& mat, bool bSortByZ) const;
+
+    // One vertex buffer of interleaved positions and normals, shared by every instance that
+    // shows the cloud: the first user creates it, the last to leave (or a null user, meaning
+    // all) frees it. With the viewport's GL context current.
+    void CreateGLObjects(const void* pUser);
+    void DestroyGLObjects(const void* pUser);
+    // Draws the points with "vec4InVertex" and "vec4InNormal"; the caller has set the
+    // matrices.
+    void Draw(const COrientedPointCloudInstance* poInstance, QOpenGLShaderProgram* poProgram);
+    size_t nGLUserCount() const { return m_apGLUsers.size(); }
+    bool bHasGLObjects() const { return m_poVertexArray != nullptr; }
+
     // In source order.
     std::vector<SPoint> m_aPoints;
     // Box of all positions, valid only while m_bBoxValid; whoever edits the points clears it.
     TYAxisAlignedBox<float> m_oBox;
     bool m_bBoxValid = false;
+    bool m_bReadOnly = false;
+
+private:
+    QOpenGLBuffer* m_poVertexBuffer = nullptr;
+    QOpenGLVertexArrayObject* m_poVertexArray = nullptr;
+    QOpenGLFunctions* m_poGL = nullptr;
+    std::set<const void*> m_apGLUsers;
 };
 
 } // namespace Kv

@@ -1,0 +1,150 @@
+#pragma once
+
+// The beam lattice: nodes (points with a radius and a few attributes) and beams joining two
+// nodes with a radius and a flat or rounded cap at either end. Held through std::shared_ptr
+// by lattice instances, which copy it before a write while it is shared or read-only. The
+// box, the nearest-node tree and the radius search grid are caches built on demand; every
+// change of nodes, beams, positions or radii drops them. No lock: callers serialise access,
+// queries included (they build their caches lazily).
+
+#include "Math/AABBCalculator.h"
+#include "Math/AABBTree.h"
+#include "Math/AxisAlignedBox.h"
+#include "Math/Matrix44.h"
+#include "Math/NearestPointSearchGrid.h"
+#include "Math/Vector3.h"
+#include "Runtime/Broadcaster.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Kv
+{
+
+class CProjectFileReader;
+class CProjectFileWriter;
+class CUVMap;
+
+class CLattice : public YBroadcaster
+{
+public:
+    // Stored byte for byte in project files.
+    struct SNode
+    {
+        TY3Vector<float> vecPosition{0, 0, 0};
+        TY3Vector<float> vecNormal{0, 0, 0};
+        TY3Vector<float> vecExtra{0, 0, 0};
+        float fRadius = 0;
+        // Bit 0: never welded. Bit 1: the shell lattice failed to place the node.
+        uint32_t nFlags = 0;
+        int32_t nID = -1;
+    };
+    struct SBeam
+    {
+        uint32_t nStartNode = 0;
+        uint32_t nEndNode = 0;
+        // Exactly 0 stands for the node's radius where the box and the display say so.
+        float fStartRadius = 0;
+        float fEndRadius = 0;
+        uint8_t bStartRounded = 1;
+        uint8_t bEndRounded = 1;
+    };
+    static constexpr uint32_t nNoNode = 0xFFFFFFFFu;
+    static constexpr uint32_t nFlagNeverWeld = 1;
+
+    CLattice();
+    // Copies nodes, beams, the box and the scale; everything else starts afresh, so a copy
+    // is writable and has no intent.
+    CLattice(const CLattice& oSource);
+    CLattice& operator=(const CLattice&) = delete;
+    ~CLattice() override;
+
+    void AddNode(const TY3Vector<float>& vecPosition, float fRadius);
+    // Reuses the last node as the start when it lies within 1e-3 of the start point.
+    void AddBeam(const TY3Vector<float>& vecStart, float fStartRadius, const TY3Vector<float>& vecEnd,
+                 float fEndRadius, bool bStartRounded, bool bEndRounded);
+    // A beam from the pen to the point; a negative radius keeps the pen's radius.
+    void DrawTo(const TY3Vector<float>& vecPoint, float fRadius);
+    void RotatePen(const TY3Vector<float>& vecAxis, float fDegrees);
+    void SetRadius(float fRadius);
+    // Node radii from the map's value at each node, between the two radii; beams follow.
+    void SetRadiusFromMap(const std::shared_ptr<CUVMap>& poMap, float fMinimum, float fMaximum);
+    // Sets the absolute scale relative to the positions as first loaded.
+    void Scale(const TY3Vector<float>& vecScale);
+    // Merges nodes within the tolerance of an earlier kept node and drops duplicate beams.
+    void Weld(float fTolerance);
+    // Keeps the 2-core of the beam graph: beams on cycles or on paths between cycles.
+    void Prune();
+
+    // Recomputes the box from the beams (or, without beams, the nodes) with their radii.
+    void UpdateBBox();
+    const TYAxisAlignedBox<float>& oBBox();
+    TYAxisAlignedBox<float> oTransformedBBox(const TY44Matrix<float>& mat);
+    std::shared_ptr<CLattice> poTransformed(const TY44Matrix<float>& mat) const;
+
+    // The nearest node; nNoNode without nodes.
+    unsigned int nNearestNode(const TY3Vector<float>& vecPoint);
+    // Inverse-distance averages over the nodes within the radius; zero when none counts.
+    float fInterpolatedRadius(const TY3Vector<float>& vecPoint, float fRadius);
+    TY3Vector<float> vecInterpolatedNormal(const TY3Vector<float>& vecPoint, float fRadius);
+    TY3Vector<float> vecInterpolatedExtra(const TY3Vector<float>& vecPoint, float fRadius);
+    // Distance from the point to the boundary of its nearest node's Voronoi cell.
+    float fVoronoiDistance(const TY3Vector<float>& vecPoint, float fRadius);
+
+    static std::shared_ptr<CLattice> poTestLattice();
+
+    // The "Lattice" element and its binary entry.
+    bool bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const;
+    static std::shared_ptr<CLattice> poLoadFromProjectFile(CProjectFileReader& oReader, QUuid& oUuid);
+
+    // GL objects shared by the instances that show the lattice, with the context current:
+    // the first user creates them, the last to leave (or a null user, meaning all) frees them.
+    void CreateGLObjects(const void* pUser);
+    void DestroyGLObjects(const void* pUser);
+    size_t nGLUserCount() const { return m_apGLUsers.size(); }
+
+    void InvalidateCaches();
+
+    bool m_bReadOnly = false;
+    bool m_bOrientedPointCloud = false;
+    QString m_strIntent;
+    TY3Vector<float> m_vecPenPosition{0, 0, 0};
+    float m_fPenRadius = 0;
+    std::vector<SNode> m_aNodes;
+    std::vector<SBeam> m_aBeams;
+    TYAxisAlignedBox<float> m_oBBox;
+    bool m_bBBoxValid = false;
+    TY3Vector<float> m_vecScale{1, 1, 1};
+    TY3Vector<float> m_vecPenDirection{0, 0, 1};
+
+private:
+    using TNodeTree =
+        TYAABBTree<float, unsigned int, TY3Vector<float>, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;
+    using TSearchGrid = TYNearestPointSearchGrid<float, unsigned int>;
+
+    void UpdateSearchGrid(float fRadius);
+    void UpdateNodeTree();
+    // Σ w · value / Σ w over the nodes within the radius.
+    template <typename TValue, typename FValue>
+    TValue tInterpolated(const TY3Vector<float>& vecPoint, float fRadius, FValue&& fnValue);
+
+    TNodeTree m_oNodeTree;
+    std::unique_ptr<TSearchGrid> m_poSearchGrid;
+    float m_fSearchGridRadius = 0;
+    std::set<const void*> m_apGLUsers;
+};
+
+static_assert(sizeof(CLattice::SNode) == 48, "nodes are stored byte for byte");
+static_assert(sizeof(CLattice::SBeam) == 20, "beams are stored byte for byte");
+
+// Distance from p to the bisector plane between its nearest grid point and the nearest
+// other one around it; FLT_MAX when no grid point lies within the search radius.
+float fVoronoiDistanceInGrid(const TYNearestPointSearchGrid<float, unsigned int>& oGrid,
+                             const TY3Vector<float>& vecPoint);
+
+} // namespace Kv
