@@ -1,6 +1,7 @@
 // −Δu = 3π² sin πx sin πy sin πz on the unit cube with u = 0 on its faces, assembled in parallel
-// with the loads integrated in the element callback and solved with a sparse Cholesky
-// factorisation: the L2 error falls at rate p + 1 under mesh refinement.
+// with the loads integrated in the element callback and solved by conjugate gradients to a residual
+// far below the discretisation error (a sparse Cholesky factorisation of the cubic elements on 8³
+// takes seconds): the L2 error falls at rate p + 1 under mesh refinement.
 
 #include "quenta/fcm/assembly.h"
 #include "quenta/fcm/basis.h"
@@ -11,6 +12,7 @@
 
 #include "fixtures.h"
 
+#include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>
 
 #include <gtest/gtest.h>
@@ -126,9 +128,10 @@ double l2_error(std::uint64_t p, std::uint64_t n)
             triplets.emplace_back(r, matrix.columns()[i], matrix.values()[i]);
     Eigen::SparseMatrix<double> k(static_cast<Eigen::Index>(num_free), static_cast<Eigen::Index>(num_free));
     k.setFromTriplets(triplets.begin(), triplets.end());
-    Eigen::SimplicialLLT<Eigen::SparseMatrix<double>, Eigen::Upper> solver(k);
-    EXPECT_EQ(solver.info(), Eigen::Success);
+    Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Upper> solver(k);
+    solver.setTolerance(1e-12);
     const Eigen::VectorXd u = solver.solve(quenta::to_eigen_view(rhs));
+    EXPECT_EQ(solver.info(), Eigen::Success);
 
     double error = 0.0;
     for (std::uint64_t e = 0; e < grid.num_elements(); ++e)
@@ -154,9 +157,7 @@ class ManufacturedSolution : public testing::TestWithParam<std::uint64_t>
 TEST_P(ManufacturedSolution, ConvergesAtRatePPlusOne)
 {
     const std::uint64_t p = GetParam();
-    // Cubic elements halve 3 to 6 per axis: the factorisation on 8 would take seconds.
-    const std::uint64_t n = p < 3 ? 4 : 3;
-    const double coarse = l2_error(p, n / 2), medium = l2_error(p, n), fine = l2_error(p, 2 * n);
+    const double coarse = l2_error(p, 2), medium = l2_error(p, 4), fine = l2_error(p, 8);
     EXPECT_LT(medium, coarse);
     EXPECT_NEAR(std::log2(medium / fine), static_cast<double>(p + 1), 0.3) << medium << " " << fine;
 }

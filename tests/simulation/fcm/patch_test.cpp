@@ -74,6 +74,39 @@ std::vector<double> element_stiffness(std::uint64_t p,
     return std::vector<double>(k.data(), k.data() + k.size()); // symmetric: storage order does not matter
 }
 
+// Translations and rotations written on the vertex functions (higher modes 0) lie in the null
+// space of the unconstrained stiffness k.
+void expect_rigid_modes_in_null_space(const Eigen::MatrixXd& k, const SparseGrid<3>& grid,
+                                      LocationMapView view, std::uint64_t p, double largest)
+{
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        Eigen::VectorXd u = Eigen::VectorXd::Zero(k.rows());
+        for (std::uint64_t e = 0; e < grid.num_elements(); ++e)
+        {
+            const auto cell = grid.cell_multi_index(e);
+            for_each_element_id<3>(
+                p,
+                [&](const MultiIndex<3>& node)
+                {
+                    Eigen::Vector3d position;
+                    for (int d = 0; d < 3; ++d)
+                    {
+                        if (node.index[d] != 0 && node.index[d] != p)
+                            return;
+                        position[d] =
+                            (static_cast<double>(cell[d]) + (node.index[d] == p ? 1.0 : 0.0)) * element_size;
+                    }
+                    const Eigen::Vector3d axis = Eigen::Vector3d::Unit(mode % 3);
+                    const Eigen::Vector3d value = mode < 3 ? axis : axis.cross(position);
+                    for (int f = 0; f < 3; ++f)
+                        u(static_cast<Eigen::Index>(view.entry(e, f, node.flat_index))) = value[f];
+                });
+        }
+        EXPECT_LT((k * u).norm(), 1e-10 * largest * u.norm()) << "p " << p << " mode " << mode;
+    }
+}
+
 struct Block
 {
     std::uint64_t p;
@@ -177,35 +210,7 @@ TEST_P(Patch, UnconstrainedStiffnessHasRigidBodyNullSpace)
     EXPECT_GT(lambdas.minCoeff(), -1e-10 * largest);
     EXPECT_EQ((lambdas.array() < 1e-10 * largest).count(), 6);
 
-    // Translations and rotations written on the vertex functions (higher modes 0) lie in the null space.
-    const LocationMapView view = block.map.view();
-    const std::uint64_t p = block.p;
-    for (int mode = 0; mode < 6; ++mode)
-    {
-        Eigen::VectorXd u = Eigen::VectorXd::Zero(k.rows());
-        for (std::uint64_t e = 0; e < 8; ++e)
-        {
-            const auto cell = block.grid.cell_multi_index(e);
-            for_each_element_id<3>(p,
-                                   [&](const MultiIndex<3>& node)
-                                   {
-                                       Eigen::Vector3d position;
-                                       for (int d = 0; d < 3; ++d)
-                                       {
-                                           if (node.index[d] != 0 && node.index[d] != p)
-                                               return;
-                                           position[d] =
-                                               static_cast<double>(cell[d]) + (node.index[d] == p ? 1 : 0);
-                                       }
-                                       const Eigen::Vector3d axis = Eigen::Vector3d::Unit(mode % 3);
-                                       const Eigen::Vector3d value = mode < 3 ? axis : axis.cross(position);
-                                       for (int f = 0; f < 3; ++f)
-                                           u(static_cast<Eigen::Index>(view.entry(e, f, node.flat_index))) =
-                                               value[f];
-                                   });
-        }
-        EXPECT_LT((k * u).norm(), 1e-10 * largest * u.norm()) << mode;
-    }
+    expect_rigid_modes_in_null_space(k, block.grid, block.map.view(), block.p, largest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Degrees, Patch, testing::Values(1u, 2u, 3u));
@@ -217,9 +222,13 @@ namespace
 
 // An L of 2 × 2 × 2 voxels per element in a 2 × 2 × 2 element grid: voxel (i, j, k) is inside when
 // i < 2 or j < 1, so the elements at cell x = 1, y = 0 are half filled and those at x = 1, y = 1 empty.
-TEST(PatchLShape, PartlyFilledStiffnessHasRigidBodyNullSpaceInBothStorages)
+class PatchLShape : public testing::TestWithParam<std::uint64_t>
 {
-    const std::uint64_t p = 2;
+};
+
+TEST_P(PatchLShape, PartlyFilledStiffnessHasRigidBodyNullSpaceInBothStorages)
+{
+    const std::uint64_t p = GetParam();
     auto inside = [](std::uint64_t i, std::uint64_t j) { return i < 2 || j < 1; };
     std::vector<std::uint64_t> active;
     std::vector<std::vector<Box>> boxes;
@@ -279,6 +288,9 @@ TEST(PatchLShape, PartlyFilledStiffnessHasRigidBodyNullSpaceInBothStorages)
     const double largest = eigen.eigenvalues().maxCoeff();
     EXPECT_GT(eigen.eigenvalues().minCoeff(), -1e-10 * largest);
     EXPECT_EQ((eigen.eigenvalues().array() < 1e-10 * largest).count(), 6);
+    expect_rigid_modes_in_null_space(from_upper, grid, map.view(), p, largest);
 }
+
+INSTANTIATE_TEST_SUITE_P(Degrees, PatchLShape, testing::Values(1u, 2u, 3u));
 
 } // namespace
