@@ -6,8 +6,8 @@
 #       the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, built into
 #       build-sanitize/ (or $PLEXA_SANITIZE_BUILD_DIR); any finding fails its test
 #   scripts/test.sh --thread-sanitize [ctest arguments]
-#       the concurrency, undo, memory and field tests under ThreadSanitizer, built into
-#       build-tsan/ (or $PLEXA_TSAN_BUILD_DIR), with scripts/tsan.supp
+#       the concurrency, undo, memory, field and simulation assembly tests under
+#       ThreadSanitizer, built into build-tsan/ (or $PLEXA_TSAN_BUILD_DIR), with scripts/tsan.supp
 # The sanitizer builds leave out the benchmarks and share the compiler cache with the normal one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,11 +34,13 @@ sanitize)
 tsan)
   build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}
   flags="-fsanitize=thread"
-  export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore}
+  export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_simulation_fcm}
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
   # The tests whose code runs on several threads: the pool and executor, the read-write
-  # mutex, undo, the memory manager and store, and the density field's operations.
-  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize)')
+  # mutex, undo, the memory manager and store, the density field's operations, and the
+  # simulation's parallel assembly (OpenMP's ordering is declared to the sanitizer by the test
+  # program, see tests/simulation/openmp_tsan_order.cpp).
+  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize|Assembly\.|Degrees/(Patch|ManufacturedSolution)\.)')
   ;;
 esac
 
