@@ -1,6 +1,7 @@
 // Assembling element matrices of three-field (elasticity-sized) elements on 32³ elements, a full
 // block and an inscribed sphere, into the upper compressed-row matrix on 1 and 8 threads, against
-// Eigen's setFromTriplets of the same element matrices on one thread. Items are elements.
+// Eigen's setFromTriplets of the same element matrices on one thread, full or, like ours, upper
+// triangle only. Items are elements.
 #include "quenta/fcm/assembly.h"
 #include "quenta/fcm/constraints.h"
 #include "quenta/fcm/node_numbering.h"
@@ -82,17 +83,19 @@ void BM_EigenTriplets(benchmark::State& state)
     const Problem problem(state.range(0), state.range(1) != 0);
     const LocationMapView view = problem.map.view();
     const std::uint64_t n = view.num_fields() * view.num_element_ids();
+    const bool upper = state.range(2) != 0;
     const auto size = static_cast<Eigen::Index>(view.num_global_dofs());
     for (auto _ : state)
     {
         std::vector<Eigen::Triplet<double>> triplets;
-        triplets.reserve(problem.grid.num_elements() * n * n);
+        triplets.reserve(problem.grid.num_elements() * (upper ? n * (n + 1) / 2 : n * n));
         for (std::uint64_t e = 0; e < problem.grid.num_elements(); ++e)
         {
             const auto ids = view.element(e);
             for (std::uint64_t a = 0; a < n; ++a)
                 for (std::uint64_t b = 0; b < n; ++b)
-                    triplets.emplace_back(ids[a], ids[b], problem.element_matrix[a * n + b]);
+                    if (!upper || ids[a] <= ids[b])
+                        triplets.emplace_back(ids[a], ids[b], problem.element_matrix[a * n + b]);
         }
         Eigen::SparseMatrix<double> matrix(size, size);
         matrix.setFromTriplets(triplets.begin(), triplets.end());
@@ -107,7 +110,13 @@ BENCHMARK(BM_Assemble)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-// Degree 1 only: degree 2's triplets of the full block take over 3 GB.
-BENCHMARK(BM_EigenTriplets)->ArgsProduct({{1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: degree, sphere, upper triangle only. Degree 2 upper only: the full block's triplets of
+// the whole matrix take over 3 GB.
+BENCHMARK(BM_EigenTriplets)
+    ->ArgsProduct({{1}, {0, 1}, {0, 1}})
+    ->Args({2, 0, 1})
+    ->Args({2, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
