@@ -44,6 +44,16 @@ random_domain(std::mt19937& random, const Ijk& offset, const Ijk& num_voxels, do
     return make_domain(offset, num_voxels, [&](const Ijk&) { return coin(random); });
 }
 
+// Appends a triangle parallel to the plane z = const whose internal point (the middle between
+// vertex 2 and the middle of edge 0-1) is p; its area is 2·size².
+inline void add_triangle_around(std::vector<double>& coordinates, const Point& p, double size)
+{
+    const double vertices[3][3] = {
+        {p[0] - size, p[1] - size, p[2]}, {p[0] + size, p[1] - size, p[2]}, {p[0], p[1] + size, p[2]}};
+    for (const auto& vertex : vertices)
+        coordinates.insert(coordinates.end(), vertex, vertex + 3);
+}
+
 // A sparse grid whose listed flat cells are active, numbered from `first` in flat order.
 template <std::size_t D>
 quenta::fcm::SparseGrid<D> grid_of(const std::array<std::uint64_t, D>& cells,
