@@ -9,6 +9,7 @@
 #include "quenta/fcm/node_numbering.h"
 #include "quenta/fcm/quadrature.h"
 
+#include "elasticity.h"
 #include "fixtures.h"
 
 #include <Eigen/Dense>
@@ -22,57 +23,6 @@ namespace
 
 using namespace quenta::fcm;
 namespace util = quenta::util;
-
-constexpr double element_size = 1.0;
-constexpr double nu = 0.3;
-constexpr double lambda = nu / ((1 + nu) * (1 - 2 * nu)), mu = 1 / (2 * (1 + nu)); // E = 1
-
-// Isotropic elasticity BᵀCB of one element, field after field, by Gauss quadrature (exact for the
-// polynomial integrand).
-// The reference sub-boxes [lo, hi]³ integrated over (the inside voxels of an element).
-using Box = std::array<std::array<double, 2>, 3>;
-
-std::vector<double> element_stiffness(std::uint64_t p,
-                                      const std::vector<Box>& boxes = {{{{-1, 1}, {-1, 1}, {-1, 1}}}})
-{
-    const std::uint64_t nf = num_element_nodes<3>(p), n = 3 * nf;
-    const ProductQuadrature gauss = make_gauss_quadrature(p + 1, 1.0);
-    BasisEvaluator evaluator = point_basis_evaluator(p, 3, integrated_legendre<1>);
-    const double inverse = 2 / element_size, det_j = std::pow(element_size / 2, 3);
-    Eigen::Matrix<double, 6, 6> c = Eigen::Matrix<double, 6, 6>::Zero();
-    c.topLeftCorner<3, 3>().setConstant(lambda);
-    c.diagonal() << lambda + 2 * mu, lambda + 2 * mu, lambda + 2 * mu, mu, mu, mu;
-    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(n, n);
-    for (const Box& box : boxes)
-    {
-        auto map = [&](int axis, std::uint64_t q)
-        { return box[axis][0] + (gauss.r()[q] + 1) / 2 * (box[axis][1] - box[axis][0]); };
-        const double scale = (box[0][1] - box[0][0]) * (box[1][1] - box[1][0]) * (box[2][1] - box[2][0]) / 8;
-        for_each_multi_index<3>(
-            p + 1,
-            [&](const MultiIndex<3>& point)
-            {
-                const TensorBasisEval& shapes = evaluator.tensor_eval<3>(
-                    {map(0, point.index[0]), map(1, point.index[1]), map(2, point.index[2])},
-                    {inverse, inverse, inverse});
-                Eigen::MatrixXd b = Eigen::MatrixXd::Zero(6, n);
-                for (std::uint64_t i = 0; i < nf; ++i)
-                {
-                    const double dx = shapes.dN_d(0, 0)[i], dy = shapes.dN_d(1, 0)[i],
-                                 dz = shapes.dN_d(2, 0)[i];
-                    const auto ux = static_cast<Eigen::Index>(i), uy = ux + static_cast<Eigen::Index>(nf),
-                               uz = uy + static_cast<Eigen::Index>(nf);
-                    b(0, ux) = dx, b(1, uy) = dy, b(2, uz) = dz;
-                    b(3, uy) = dz, b(3, uz) = dy, b(4, ux) = dz, b(4, uz) = dx;
-                    b(5, ux) = dy, b(5, uy) = dx;
-                }
-                const double weight = det_j * scale * gauss.w()[point.index[0]] * gauss.w()[point.index[1]] *
-                                      gauss.w()[point.index[2]];
-                k += weight * b.transpose() * c * b;
-            });
-    }
-    return std::vector<double>(k.data(), k.data() + k.size()); // symmetric: storage order does not matter
-}
 
 // Translations and rotations written on the vertex functions (higher modes 0) lie in the null
 // space of the unconstrained stiffness k.
