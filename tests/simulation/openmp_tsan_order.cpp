@@ -61,6 +61,19 @@ void run_in_team(void* argument)
     current = outer;
 }
 
+void pass_barrier(void (*next)())
+{
+    if (current != nullptr)
+    {
+        __tsan_release(&current->barrier);
+    }
+    next();
+    if (current != nullptr)
+    {
+        __tsan_acquire(&current->barrier);
+    }
+}
+
 } // namespace
 
 extern "C"
@@ -82,30 +95,15 @@ extern "C"
     {
         using Entry = void (*)();
         static const Entry next = forward<Entry>("GOMP_barrier", "GOMP_1.0");
-        if (current != nullptr)
-        {
-            __tsan_release(&current->barrier);
-        }
-        next();
-        if (current != nullptr)
-        {
-            __tsan_acquire(&current->barrier);
-        }
+        pass_barrier(next);
     }
 
+    // The end of a worksharing loop without nowait: a barrier.
     void GOMP_loop_end()
     {
         using Entry = void (*)();
         static const Entry next = forward<Entry>("GOMP_loop_end", "GOMP_1.0");
-        if (current != nullptr)
-        {
-            __tsan_release(&current->barrier);
-        }
-        next();
-        if (current != nullptr)
-        {
-            __tsan_acquire(&current->barrier);
-        }
+        pass_barrier(next);
     }
 
     void GOMP_critical_start()

@@ -127,10 +127,10 @@ private:
     std::uint64_t count_ = 0;
 };
 
-// Calls place(triangle, lookup) for every triangle placed in the mesh, then checks the skipped area.
+// Calls place(triangle, area), which answers whether it placed the triangle, for every triangle;
+// then checks the skipped area.
 template <typename Place>
-void for_each_placed(const util::Triangles<3>& triangles, const SparseGridMesh<3>& mesh,
-                     InactiveLocationMap<3>& cells, Report report, Place&& place)
+void for_each_triangle(const util::Triangles<3>& triangles, Report report, Place&& place)
 {
     SkippedArea skipped;
     for (std::uint64_t t = 0; t < triangles.num_triangles(); ++t)
@@ -138,15 +138,29 @@ void for_each_placed(const util::Triangles<3>& triangles, const SparseGridMesh<3
         const Triangle triangle = triangles.triangle(t);
         const double area = util::area(triangle);
         skipped.add(area);
-        const CellLookup lookup = find_cell(triangle, area, mesh, cells);
-        if (lookup.skip)
+        if (!place(triangle, area))
         {
             skipped.skip(area);
-            continue;
         }
-        place(triangle, lookup);
     }
     skipped.check(report);
+}
+
+// Calls place(triangle, lookup) for every triangle placed in the mesh.
+template <typename Place>
+void for_each_placed(const util::Triangles<3>& triangles, const SparseGridMesh<3>& mesh,
+                     InactiveLocationMap<3>& cells, Report report, Place&& place)
+{
+    for_each_triangle(triangles, report,
+                      [&](const Triangle& triangle, double area)
+                      {
+                          const CellLookup lookup = find_cell(triangle, area, mesh, cells);
+                          if (!lookup.skip)
+                          {
+                              place(triangle, lookup);
+                          }
+                          return !lookup.skip;
+                      });
 }
 
 // The same for a surface between two meshes: a triangle counts as placed when both meshes place it.
@@ -155,22 +169,18 @@ void for_each_placed(const util::Triangles<3>& triangles, const SparseGridMesh<3
                      const SparseGridMesh<3>& mesh2, InactiveLocationMap<3>& cells1,
                      InactiveLocationMap<3>& cells2, Place&& place)
 {
-    SkippedArea skipped;
-    for (std::uint64_t t = 0; t < triangles.num_triangles(); ++t)
-    {
-        const Triangle triangle = triangles.triangle(t);
-        const double area = util::area(triangle);
-        skipped.add(area);
-        const CellLookup lookup1 = find_cell(triangle, area, mesh1, cells1);
-        const CellLookup lookup2 = find_cell(triangle, area, mesh2, cells2);
-        if (lookup1.skip || lookup2.skip)
-        {
-            skipped.skip(area);
-            continue;
-        }
-        place(triangle, lookup1, lookup2);
-    }
-    skipped.check(Report::Interface);
+    for_each_triangle(triangles, Report::Interface,
+                      [&](const Triangle& triangle, double area)
+                      {
+                          const CellLookup lookup1 = find_cell(triangle, area, mesh1, cells1);
+                          const CellLookup lookup2 = find_cell(triangle, area, mesh2, cells2);
+                          const bool placed = !lookup1.skip && !lookup2.skip;
+                          if (placed)
+                          {
+                              place(triangle, lookup1, lookup2);
+                          }
+                          return placed;
+                      });
 }
 
 // The cell's ids followed by the other ids, into a buffer of exactly their joint length.

@@ -10,6 +10,7 @@
 #include "quenta/fcm/node_numbering.h"
 #include "quenta/fcm/quadrature.h"
 
+#include "eigen_fixtures.h"
 #include "fixtures.h"
 
 #include <Eigen/IterativeLinearSolvers>
@@ -122,12 +123,7 @@ double l2_error(std::uint64_t p, std::uint64_t n)
                  }
              });
 
-    std::vector<Eigen::Triplet<double>> triplets;
-    for (std::uint64_t r = 0; r < num_free; ++r)
-        for (std::uint64_t i = matrix.row_offsets()[r]; i < matrix.row_offsets()[r + 1]; ++i)
-            triplets.emplace_back(r, matrix.columns()[i], matrix.values()[i]);
-    Eigen::SparseMatrix<double> k(static_cast<Eigen::Index>(num_free), static_cast<Eigen::Index>(num_free));
-    k.setFromTriplets(triplets.begin(), triplets.end());
+    const Eigen::SparseMatrix<double> k = to_eigen_upper(matrix);
     Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Upper> solver(k);
     solver.setTolerance(1e-12);
     const Eigen::VectorXd u = solver.solve(quenta::to_eigen_view(rhs));

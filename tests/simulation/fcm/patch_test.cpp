@@ -9,6 +9,7 @@
 #include "quenta/fcm/node_numbering.h"
 #include "quenta/fcm/quadrature.h"
 
+#include "eigen_fixtures.h"
 #include "elasticity.h"
 #include "fixtures.h"
 
@@ -82,14 +83,7 @@ struct Block
         assemble(map.view(), constrained, system,
                  [&](std::uint64_t, util::Span<double> k, util::Span<double>)
                  { std::copy(stiffness.begin(), stiffness.end(), k.begin()); });
-        std::vector<Eigen::Triplet<double>> triplets;
-        for (std::uint64_t r = 0; r < matrix.num_rows(); ++r)
-            for (std::uint64_t i = matrix.row_offsets()[r]; i < matrix.row_offsets()[r + 1]; ++i)
-                triplets.emplace_back(r, matrix.columns()[i], matrix.values()[i]);
-        const auto n = static_cast<Eigen::Index>(matrix.num_rows());
-        Eigen::SparseMatrix<double> result(n, n);
-        result.setFromTriplets(triplets.begin(), triplets.end());
-        return result;
+        return to_eigen_upper(matrix);
     }
 };
 

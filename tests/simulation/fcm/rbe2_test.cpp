@@ -4,6 +4,7 @@
 #include "quenta/fcm/rbe2.h"
 
 #include "../util/log_capture.h"
+#include "eigen_fixtures.h"
 #include "elasticity.h"
 #include "fixtures.h"
 #include "quenta/fcm/assembly.h"
@@ -235,12 +236,7 @@ double pulled_face_error(double penalty_value, double delta)
                                     });
         });
 
-    std::vector<Eigen::Triplet<double>> triplets;
-    for (std::uint64_t r = 0; r < num_dofs; ++r)
-        for (std::uint64_t i = matrix.row_offsets()[r]; i < matrix.row_offsets()[r + 1]; ++i)
-            triplets.emplace_back(r, matrix.columns()[i], matrix.values()[i]);
-    Eigen::SparseMatrix<double> k(static_cast<Eigen::Index>(num_dofs), static_cast<Eigen::Index>(num_dofs));
-    k.setFromTriplets(triplets.begin(), triplets.end());
+    const Eigen::SparseMatrix<double> k = to_eigen_upper(matrix);
     Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Upper> solver(k);
     EXPECT_EQ(solver.info(), Eigen::Success);
     const Eigen::VectorXd u = solver.solve(quenta::to_eigen_view(rhs));

@@ -4,6 +4,7 @@
 #include "quenta/fcm/surface_integration.h"
 
 #include "../util/log_capture.h"
+#include "eigen_fixtures.h"
 #include "fixtures.h"
 #include "quenta/fcm/basis.h"
 #include "quenta/fcm/matching_voxelizations.h"
@@ -67,13 +68,7 @@ CRSMatrixBase<1> allocate(SparsityBuilder& builder, std::uint64_t num_dofs)
 
 Eigen::MatrixXd to_dense(const CRSMatrixBase<1>& matrix)
 {
-    const auto n = static_cast<Eigen::Index>(matrix.num_rows());
-    Eigen::MatrixXd upper = Eigen::MatrixXd::Zero(n, n);
-    for (std::uint64_t r = 0; r < matrix.num_rows(); ++r)
-        for (std::uint64_t i = matrix.row_offsets()[r]; i < matrix.row_offsets()[r + 1]; ++i)
-            upper(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(matrix.columns()[i])) =
-                matrix.values()[i];
-    return upper.selfadjointView<Eigen::Upper>();
+    return Eigen::MatrixXd(to_eigen_upper(matrix)).selfadjointView<Eigen::Upper>();
 }
 
 // The two triangles of the square [0, 2]² at z = 2, cut along the cells of the grid.
@@ -379,8 +374,11 @@ TEST(MeshCoupling, IdsInterleaveFieldByField)
         for (std::uint64_t node = 0; node < 8; ++node)
         {
             EXPECT_EQ(rhs[view.entry(right, f, node)], 1.0 + 16 * f + 8 + node) << f << " " << node;
-            if (node % 2 == 0) // node (0, j, k) of cell 2 is node (1, j, k) of cell 1
+            // Node (0, j, k) of cell 2 is node (1, j, k) of cell 1.
+            if (node % 2 == 0)
+            {
                 EXPECT_EQ(rhs[view.entry(left, f, node + 1)], 1.0 + 16 * f + node) << f << " " << node;
+            }
         }
 }
 
