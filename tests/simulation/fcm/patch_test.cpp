@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 
@@ -197,11 +199,18 @@ TEST_P(PatchLShape, PartlyFilledStiffnessHasRigidBodyNullSpaceInBothStorages)
     LocationMap map(grid.num_elements(), 3, num_element_nodes<3>(p));
     make_location_map(grid, p, map.view(), 0);
     constrain<3>(grid, p, {}, map);
-    std::vector<std::vector<double>> stiffness;
+    // The full and the half-filled elements each share one matrix.
+    std::map<std::vector<Box>, std::vector<double>> distinct;
+    std::vector<const std::vector<double>*> stiffness;
     for (const auto& element : boxes)
-        stiffness.push_back(element_stiffness(p, element));
+    {
+        auto [entry, added] = distinct.try_emplace(element);
+        if (added)
+            entry->second = element_stiffness(p, element);
+        stiffness.push_back(&entry->second);
+    }
     const ElementCallback callback = [&](std::uint64_t e, util::Span<double> k, util::Span<double>)
-    { std::copy(stiffness[e].begin(), stiffness[e].end(), k.begin()); };
+    { std::copy(stiffness[e]->begin(), stiffness[e]->end(), k.begin()); };
 
     SparsityBuilder builder = get_element_self_coupling(map.view());
     builder.sort_couplings();
