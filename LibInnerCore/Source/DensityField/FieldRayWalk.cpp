@@ -23,19 +23,22 @@ CFieldRayWalk::CFieldRayWalk(const CDensityField& oField, const TYRay<float>& oR
     float fEnter = 0, fExit = 0;
     if (!bYRayBoxIntersection(oClip, oRay, &fEnter, &fExit, 0.0f, FLT_MAX))
         return;
-    const double dStart = std::max(double(fEnter), 0.0);
     m_bStartsInside = fEnter < 0;
     TY3Vector<double> vecDirection;
     for (int a = 0; a < 3; ++a)
-    {
         vecDirection[a] = double(vecDir[a]) * dVpu;
-        m_vecStart[a] = double(oRay.vecOrigin[a]) * dVpu - 0.5 + dStart * vecDirection[a];
-    }
     const double ax = std::fabs(vecDirection.x), ay = std::fabs(vecDirection.y),
                  az = std::fabs(vecDirection.z);
     m_iDominant = (az >= ay && az >= ax) ? 2 : (ay >= ax ? 1 : 0);
     m_iFirst = m_iDominant == 0 ? 1 : 0;
     m_iSecond = m_iDominant == 2 ? 1 : 2;
+    // A walk from outside starts one step before the box (never behind the origin), so that
+    // its first sample reads the layer outside: solid that fills the box's outer layer is
+    // entered, not mistaken for a start inside the solid.
+    const double dStart =
+        m_bStartsInside ? 0.0 : std::max(double(fEnter) - 1.0 / std::fabs(vecDirection[m_iDominant]), 0.0);
+    for (int a = 0; a < 3; ++a)
+        m_vecStart[a] = double(oRay.vecOrigin[a]) * dVpu - 0.5 + dStart * vecDirection[a];
     const double dScale = std::fabs(vecDirection[m_iDominant]);
     m_vecStep = vecDirection / dScale;
     m_vecStep[m_iDominant] = vecDirection[m_iDominant] > 0 ? 1.0 : -1.0;

@@ -279,6 +279,18 @@ TEST(SurfacePoint, RaysAndSegmentsHitTheSphere)
     CDensityField::CSurfacePoint oRay(o.po.get(), TYRay<float>(a, Vec3(1.9f * o.fRadius, 0, 0)), 0x7FFF);
     ASSERT_NE(oRay.vecPreciseLocation(), nullptr);
     EXPECT_GT(oRay.fRayParameter(), 1.0f);
+    // A hard box fills its bounding box: rays from outside hit its near faces.
+    auto poBox = ShapeFields::poField({{0, 0, 0}, {256, 256, 256}});
+    ShapeFields::AddBox(*poBox, {{40, 40, 40}, {80, 80, 80}}, 65535);
+    poBox->Simplify(nullptr, false);
+    for (const auto& [vecOrigin, vecDir, fFace] : {std::tuple{Vec3(6, 6, 30), Vec3(0, 0, -1), 8.0f},
+                                                   std::tuple{Vec3(1, 6, 6), Vec3(1, 0.01f, 0), 4.0f}})
+    {
+        CDensityField::CSurfacePoint oHit(poBox.get(), TYRay<float>(vecOrigin, vecDir), 0x7FFF);
+        const Vec3* pvec = oHit.vecPreciseLocation();
+        ASSERT_NE(pvec, nullptr);
+        EXPECT_NEAR(vecDir.z != 0 ? pvec->z : pvec->x, fFace, 0.75f * s);
+    }
     // A ray that misses the bounding box.
     CDensityField::CSurfacePoint oMiss(o.po.get(), TYRay<float>(a + Vec3(0, 10, 0), Vec3(1, 0, 0)), 0x7FFF);
     EXPECT_EQ(oMiss.vecPreciseLocation(), nullptr);
@@ -301,9 +313,9 @@ TEST(SurfacePoint, OtherLevelsAreBracketedButInterpolatedTowardsHalfDensity)
                                             tLevel);
         const Vec3* pvec = oPoint.vecPreciseLocation();
         ASSERT_NE(pvec, nullptr);
-        // The walk enters the bounding box at its lower x face, so its samples lie at
-        // min - 0.5 + k in voxel-index space and read the voxel layers floor of that.
-        const double x0 = o.oBoundingBox().vecMin.x - 0.5;
+        // The walk starts one step before the bounding box's lower x face, so its samples
+        // lie at min - 1.5 + k in voxel-index space and read the voxel layers floor of that.
+        const double x0 = o.oBoundingBox().vecMin.x - 1.5;
         const auto tSample = [&](double x) { return o.tGetValue({int(std::floor(x)), 4, 4}); };
         double x = x0;
         while ((tLevel < tSample(x)) == (tLevel < tSample(x + 1)))
