@@ -353,6 +353,28 @@ public:
     std::shared_ptr<TZSlice<float>> poHeightSlice(float fDefaultHeight, int iCode) const;
     // The highest density of each column along the axis, one pool job per brick column.
     std::shared_ptr<CZSlice> oCreateSilhouette(EYAxis eAxis) const;
+    // Distances along the direction from a plane in front of the field to the surface: pixel
+    // (x, y) of the rectangle casts its ray from origin + ((x + 0.5) U + (y + 0.5) V) * voxel
+    // size. The origin first moves back along the direction until every corner of the
+    // bounding box lies a voxel diagonal in front of it (written back). Each ray looks for
+    // half its highest density, which a given hit mask supplies once it holds any value at
+    // or above half density (else it is filled here). Pixels without a hit and the
+    // background are FLT_MAX; pafMinMax receives the smallest and largest distance, (FLT_MAX,
+    // 0) without any hit, and then the result is empty. Rows run on the pool.
+    std::shared_ptr<TZSlice<float>> poSurfaceDepthSlice(TY3Vector<float>& vecOrigin,
+                                                        const TY3Vector<float>& vecU,
+                                                        const TY3Vector<float>& vecV,
+                                                        const TY3Vector<float>& vecDirection,
+                                                        const TYIntegerRect<int>& rcPixels, float* pafMinMax,
+                                                        std::shared_ptr<CZSlice> poHitMask) const;
+    // The highest density along the rays of a plane across the (normalised) direction, its
+    // axes from the direction and the up vector; the origin moves back in front of the
+    // field only when some bounding-box corner lies behind it (written back). Rows run on
+    // the pool.
+    std::shared_ptr<CZSlice> oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin,
+                                                    const TY3Vector<float>& vecDirection,
+                                                    const TY3Vector<float>& vecUp,
+                                                    const TYIntegerRect<int>& rcPixels) const;
     bool bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<int>* prcVoxels = nullptr);
     bool bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool bSkipReadLock);
     static void BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,

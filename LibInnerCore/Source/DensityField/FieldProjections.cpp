@@ -3,10 +3,14 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "DensityField/SurfacePoint.h"
 #include "DensityField/ZSlice.h"
+#include "Math/Ray.h"
+#include "Math/VectorGeometry.h"
 #include "Runtime/Error.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 namespace Kv
@@ -47,7 +51,145 @@ int64_t nFractionBelow(int64_t b, int64_t c)
     return ((32767 - c) * 65536 + (b - c) / 2) / (b - c);
 }
 
+// The smallest signed distance (corner - origin) . direction over the bounding box's corners
+// in units, and 0.
+float fNearestCornerAlong(const TYIntegerBox<int>& oBox, float fVoxel, const TY3Vector<float>& vecOrigin,
+                          const TY3Vector<float>& vecDirection)
+{
+    float fMin = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        const TY3Vector<float> vecCorner(float((k & 1) ? oBox.vecMax.x : oBox.vecMin.x) * fVoxel,
+                                         float((k & 2) ? oBox.vecMax.y : oBox.vecMin.y) * fVoxel,
+                                         float((k & 4) ? oBox.vecMax.z : oBox.vecMin.z) * fVoxel);
+        fMin = std::min(fMin, (vecCorner - vecOrigin).rDot(vecDirection));
+    }
+    return fMin;
+}
+
 } // namespace
+
+std::shared_ptr<TZSlice<float>>
+CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecU,
+                                   const TY3Vector<float>& vecV, const TY3Vector<float>& vecDirection,
+                                   const TYIntegerRect<int>& rcPixels, float* pafMinMax,
+                                   std::shared_ptr<CZSlice> poHitMask) const
+{
+    if (pafMinMax)
+    {
+        pafMinMax[0] = FLT_MAX;
+        pafMinMax[1] = 0;
+    }
+    const float s = m_oVoxelSize.m_fVoxelSize;
+    if (!m_oBoundingBox.bIsEmpty())
+        vecOrigin += vecDirection * (fNearestCornerAlong(m_oBoundingBox, s, vecOrigin, vecDirection) -
+                                     m_oVoxelSize.m_fVoxelDiagonal);
+    bool bMaskIsSource = false;
+    if (poHitMask)
+    {
+        poHitMask->UpdateStatistics();
+        bMaskIsSource = poHitMask->m_nAboveHalf > 0;
+    }
+    auto poSlice = std::make_shared<TZSlice<float>>(rcPixels, m_oVoxelSize);
+    poSlice->m_tBackground = FLT_MAX;
+    const int iWidth = iRectWidth(rcPixels), iHeight = iRectHeight(rcPixels);
+    for (int iRow = 0; iRow < iHeight; ++iRow)
+        std::fill_n(poSlice->ptRow(rcPixels.vecMin.y + iRow), poSlice->m_nStride, FLT_MAX);
+
+    // One job per row; each keeps its own smallest and largest distance, and writes only its
+    // own row of the slice and of the mask.
+    std::vector<float> afRowMin(size_t(iHeight), FLT_MAX), afRowMax(size_t(iHeight), 0.0f);
+    CZSlice* poMask = poHitMask.get();
+    const TY3Vector<float> vecPlane = vecOrigin;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (int iRow = 0; iRow < iHeight; ++iRow)
+        poPool->AddSynchronousWork(
+            [&, iRow]()
+            {
+                const int y = rcPixels.vecMin.y + iRow;
+                float* pfRow = poSlice->ptRow(y);
+                const bool bMaskRow = poMask && y >= poMask->m_rc.vecMin.y && y < poMask->m_rc.vecMax.y;
+                for (int iCol = 0; iCol < iWidth; ++iCol)
+                {
+                    const int x = rcPixels.vecMin.x + iCol;
+                    const TYRay<float> oRay(
+                        vecPlane + (vecU * (float(x) + 0.5f) + vecV * (float(y) + 0.5f)) * s, vecDirection);
+                    const bool bInMask = bMaskRow && x >= poMask->m_rc.vecMin.x && x < poMask->m_rc.vecMax.x;
+                    unsigned short tHighest = 0;
+                    if (bMaskIsSource)
+                        tHighest = poMask->tGetValue({x, y});
+                    else
+                    {
+                        tHighest = tMaxValueAlongRay(oRay);
+                        if (bInMask)
+                            poMask->ptRow(y)[x - poMask->m_rc.vecMin.x] = tHighest;
+                    }
+                    if (tHighest <= 1)
+                        continue;
+                    CSurfacePoint oPoint(this, oRay, static_cast<unsigned short>(tHighest / 2));
+                    if (const TY3Vector<float>* pvecHit = oPoint.vecPreciseLocation())
+                    {
+                        const float fDistance = (*pvecHit - oRay.vecOrigin).rLength();
+                        pfRow[iCol] = fDistance;
+                        afRowMin[size_t(iRow)] = std::min(afRowMin[size_t(iRow)], fDistance);
+                        afRowMax[size_t(iRow)] = std::max(afRowMax[size_t(iRow)], fDistance);
+                    }
+                }
+            });
+    poPool->WaitForWork(false);
+    if (poMask && !bMaskIsSource)
+        poMask->InvalidateStatistics();
+
+    const float fMin = afRowMin.empty() ? FLT_MAX : *std::min_element(afRowMin.begin(), afRowMin.end());
+    const float fMax = afRowMax.empty() ? 0.0f : *std::max_element(afRowMax.begin(), afRowMax.end());
+    if (pafMinMax)
+    {
+        pafMinMax[0] = fMin;
+        pafMinMax[1] = fMax;
+    }
+    if (fMin > fMax)
+        return {};
+    return poSlice;
+}
+
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
+                                      const TY3Vector<float>& vecUp, const TYIntegerRect<int>& rcPixels) const
+{
+    const float s = m_oVoxelSize.m_fVoxelSize;
+    const TY3Vector<float> vecUnit = vecDirection.vecNormalized();
+    if (!m_oBoundingBox.bIsEmpty())
+    {
+        const float fNearest = fNearestCornerAlong(m_oBoundingBox, s, vecOrigin, vecUnit);
+        if (fNearest < 0)
+            vecOrigin += vecUnit * (fNearest - s);
+    }
+    auto poSlice = std::make_shared<CZSlice>(rcPixels, m_oVoxelSize);
+    poSlice->Fill(0);
+    poSlice->InvalidateStatistics();
+    TY3Vector<float> vecAxisU, vecAxisV, vecAxisW;
+    YGetLocalAxes<float>(vecUnit, vecUp, &vecAxisU, &vecAxisV, &vecAxisW);
+    const int iWidth = iRectWidth(rcPixels), iHeight = iRectHeight(rcPixels);
+    const TY3Vector<float> vecPlane = vecOrigin;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (int iRow = 0; iRow < iHeight; ++iRow)
+        poPool->AddSynchronousWork(
+            [&, iRow]()
+            {
+                const int y = rcPixels.vecMin.y + iRow;
+                unsigned short* ptRow = poSlice->ptRow(y);
+                for (int iCol = 0; iCol < iWidth; ++iCol)
+                {
+                    const int x = rcPixels.vecMin.x + iCol;
+                    const TYRay<float> oRay(
+                        vecPlane + (vecAxisU * (float(x) + 0.5f) + vecAxisV * (float(y) + 0.5f)) * s,
+                        vecAxisW);
+                    ptRow[iCol] = tMaxValueAlongRay(oRay);
+                }
+            });
+    poPool->WaitForWork(false);
+    return poSlice;
+}
 
 std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeight, int iCode) const
 {

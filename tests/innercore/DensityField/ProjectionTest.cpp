@@ -3,11 +3,14 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
 #include "ShapeFields.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfloat>
+#include <cmath>
 
 using Kv::CDensityField;
 
@@ -134,4 +137,86 @@ TEST(Projection, SilhouetteOfOneVoxelAndOnAPoolWorker)
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 512; ++x)
             ASSERT_EQ(poSlice->ptRow(y)[x], (x == 300 && y == 17) ? 65535 : 0) << x << "," << y;
+}
+
+TEST(Projection, SurfaceDepthOfABoxAndASphereWithAReusedHitMask)
+{
+    auto po = ShapeFields::poField({{0, 0, 0}, {256, 256, 256}});
+    ShapeFields::AddBox(*po, {{20, 20, 10}, {40, 40, 30}}, 65535); // top face at z = 3.0
+    ShapeFields::AddSphere(*po, 80, 80, 40, 12);                   // top at z = 5.25
+    po->Simplify(nullptr, false);
+    const float s = po->oVoxelSize().m_fVoxelSize;
+    const TY3Vector<float> vecU(1, 0, 0), vecV(0, 1, 0), vecDown(0, 0, -1);
+    const TYIntegerRect<int> rc({0, 0}, {100, 100});
+    TY3Vector<float> vecOrigin(0, 0, 20);
+    float afMinMax[2] = {0, 0};
+    auto poMask = std::make_shared<CDensityField::CZSlice>(rc, po->oVoxelSize());
+    poMask->Fill(0);
+    auto poDepth = po->poSurfaceDepthSlice(vecOrigin, vecU, vecV, vecDown, rc, afMinMax, poMask);
+    ASSERT_TRUE(poDepth);
+    // Every corner already lay in front of the origin: it still moves back one diagonal.
+    const float fPlane = 20.0f + po->oVoxelSize().m_fVoxelDiagonal;
+    EXPECT_NEAR(vecOrigin.z, fPlane, 1e-4f);
+    EXPECT_EQ(poDepth->m_tBackground, FLT_MAX);
+    const auto fDepth = [&](int x, int y) { return poDepth->ptRow(y)[x]; };
+    EXPECT_NEAR(fDepth(30, 30), fPlane - 3.0f, 0.75f * s);
+    EXPECT_NEAR(fDepth(21, 38), fPlane - 3.0f, 0.75f * s);
+    EXPECT_EQ(fDepth(5, 5), FLT_MAX);
+    EXPECT_EQ(fDepth(60, 30), FLT_MAX);
+    // The sphere: its upper half seen from above, within a voxel.
+    const float c = 80.5f * s;
+    for (int x = 72; x <= 88; x += 4)
+    {
+        const float dx = (x + 0.5f) * s - c, dy = 0;
+        const float fTop = 40.5f * s + std::sqrt(1.2f * 1.2f - dx * dx - dy * dy);
+        EXPECT_NEAR(fDepth(x, 80), fPlane - fTop, s) << x;
+    }
+    EXPECT_NEAR(afMinMax[0], fPlane - (40.5f * s + 1.2f), s);
+    EXPECT_NEAR(afMinMax[1], fPlane - 3.0f, s);
+    EXPECT_EQ(poMask->ptRow(30)[30], 65535);
+
+    // The second call reads the mask instead of tracing: a pixel cleared in it gets no hit.
+    poMask->ptRow(30)[30] = 0;
+    poMask->InvalidateStatistics();
+    TY3Vector<float> vecOrigin2(0, 0, 20);
+    auto poAgain = po->poSurfaceDepthSlice(vecOrigin2, vecU, vecV, vecDown, rc, nullptr, poMask);
+    ASSERT_TRUE(poAgain);
+    EXPECT_EQ(poAgain->ptRow(30)[30], FLT_MAX);
+    for (int y = 0; y < 100; y += 7)
+        for (int x = 0; x < 100; x += 3)
+            if (x != 30 || y != 30)
+                EXPECT_EQ(poAgain->ptRow(y)[x], fDepth(x, y)) << x << "," << y;
+
+    // Rays that all miss: empty, (FLT_MAX, 0).
+    TY3Vector<float> vecFar(50, 50, 20);
+    EXPECT_FALSE(po->poSurfaceDepthSlice(vecFar, vecU, vecV, vecDown, rc, afMinMax, nullptr));
+    EXPECT_EQ(afMinMax[0], FLT_MAX);
+    EXPECT_EQ(afMinMax[1], 0.0f);
+}
+
+TEST(Projection, SilhouetteInBoxAlongAnAxisEqualsTheAxisSilhouette)
+{
+    // Voxel size 1/8: pixel rays pass exactly through voxel centres.
+    auto po =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), Kv::CVoxelSize(8.0f));
+    po->Clear(0);
+    ShapeFields::AddSphere(*po, 60, 70, 50, 15);
+    ShapeFields::AddBox(*po, {{100, 20, 30}, {120, 30, 200}}, 40000);
+    po->Simplify(nullptr, false);
+    auto poAxis = po->oCreateSilhouette(EYAxis(2));
+    ASSERT_TRUE(poAxis);
+    const TYIntegerRect<int> rc({0, 0}, {140, 110});
+    // Looking up +z from below: the origin lies above part of the field, so it moves back.
+    TY3Vector<float> vecOrigin(0, 0, 10);
+    auto poBox =
+        po->oCreateSilhouetteInBox(vecOrigin, TY3Vector<float>(0, 0, 3), TY3Vector<float>(0, 1, 0), rc);
+    ASSERT_TRUE(poBox);
+    EXPECT_LT(vecOrigin.z, float(po->oBoundingBox().vecMin.z) / 8.0f);
+    for (int y = rc.vecMin.y; y < rc.vecMax.y; ++y)
+        for (int x = rc.vecMin.x; x < rc.vecMax.x; ++x)
+            ASSERT_EQ(poBox->ptRow(y)[x], poAxis->ptRow(y)[x]) << x << "," << y;
+    // In front of the field the origin stays.
+    TY3Vector<float> vecBelow(0, 0, -5);
+    po->oCreateSilhouetteInBox(vecBelow, TY3Vector<float>(0, 0, 1), TY3Vector<float>(0, 1, 0), rc);
+    EXPECT_EQ(vecBelow, TY3Vector<float>(0, 0, -5));
 }
