@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+class IYActionProgress;
+
 namespace Kv
 {
 
@@ -50,6 +52,9 @@ public:
         // Gives the grain a block (filled with the constant when bFill); false when the
         // allocator cannot supply one, the grain unchanged.
         bool bAllocate(bool bFill);
+        // The two grains exchange their values and statistics; false, both unchanged, when
+        // a grain of another allocator needs a block its allocator cannot supply. No locks.
+        bool bSwapContentsWith(CGrain* poOther);
 
         CGrainAllocator* m_poAllocator = nullptr;
         T m_tConstant{};
@@ -84,6 +89,10 @@ public:
         // Gives a constant brick its 4096 grains, each constant with the brick's value; no
         // lock. False when the grain array cannot be created.
         bool bAllocate();
+        // Takes the source's values, statistics and flags (the memory estimate stays); a
+        // clone of the source's allocator in progress takes over the source's blocks. False
+        // when storage runs out. No locks besides the constant case's write lock.
+        bool bCopyContentsFrom(const CBrick* poSource);
 
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
@@ -94,6 +103,12 @@ public:
         bool m_bStatisticsValid = true;
         bool m_bFresh = true;
         mutable YReadWriteMutex m_oLock;
+
+    protected:
+        friend class TSparseField;
+        // Brick job of the field's Simplify: grain statistics, means and boxes under the read
+        // lock, collapsing uniform grains and the uniform brick under the write lock.
+        void Simplify();
     };
 
     // Over the box expanded to whole bricks; every brick fresh with constant 0. Raises
@@ -105,6 +120,12 @@ public:
 
     // Every brick, then the border brick, becomes constant v.
     void Clear(const T& tValue);
+    // Collapses uniform grains and bricks, recomputes boxes, means and memory estimates (one
+    // pool job per brick), optionally shrinks the window to the bricks that differ from the
+    // border value (a single brick at the window minimum when none does), and compacts the
+    // allocator. "Simplify: Out of memory" when the shrunken brick array cannot be had
+    // (the window then stays). Needs the field alone.
+    void Simplify(IYActionProgress* poProgress, bool bShrink);
     // The border value outside the window; read under the brick's read lock.
     T tGetValue(const TY3IntVector<int>& vecPos) const;
     // False outside the window or when storage cannot be had.
