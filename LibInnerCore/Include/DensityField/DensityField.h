@@ -40,6 +40,7 @@ namespace Kv
 {
 
 class CProjectFileReader;
+class CTransformedSolid;
 template <typename T> class TZSlice;
 class CProjectFileWriter;
 template <typename T, typename TSum> class TSparseField;
@@ -385,6 +386,27 @@ public:
                const TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
                const TY3Vector<float>& vecReference, IYActionProgress* poProgress);
 
+    // Mesh voxelization (Voxelization/): the layer task of the slice loop, and the flood and
+    // vote steps of the dense fuzzy fill.
+    enum EVoxelizationMode : int32_t
+    {
+        eVoxelizeWatertight = 0,
+        eVoxelizeOpenSurface = 1,
+        eVoxelizeFuzzy = 2
+    };
+    struct SStackBlock
+    {
+        int32_t* piEntries = nullptr; // 1,048,576 entries
+        int32_t iTop = 0;
+    };
+    void VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
+                               std::shared_ptr<std::vector<uint32_t>> panTriangles, int z, float* pfOverlap,
+                               EVoxelizationMode eMode, IYActionProgress* poProgress);
+    void FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
+                                unsigned char* pnError);
+    void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
+                                 const unsigned short* psInput);
+
     // The bounding box plus a border of b voxels as a dense array (x fastest), and back.
     // The caller deletes the buffer (delete[]).
     unsigned short* psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ,
@@ -424,7 +446,8 @@ public:
     uint64_t m_nMemoryBytes = 0;
     bool m_bDetectSelfIntersections = false;
     bool m_bGradientsValid = true;
-    int32_t m_iVoxelizationStatus = 0;
+    // 0 none, 1 self-intersection found, 2 out of memory; set by any layer task.
+    std::atomic<int32_t> m_iVoxelizationStatus{0};
 
 protected:
     // One allocated brick, and one allocated grain, of a fill; they set the changed flag of

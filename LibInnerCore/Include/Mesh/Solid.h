@@ -133,8 +133,13 @@ public:
     bool bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid);
     static std::shared_ptr<CSolid> poLoadFromProjectFile(CProjectFileReader& oReader, QUuid& oUuid);
 
+    // Voxelization must decide inside and outside without outlines: flagged at import, or
+    // non-manifold edges were left unfixed.
+    bool bNeedsFuzzyVoxelization() const { return bFuzzyVoxelization || !aUnfixedEdges.empty(); }
+
     bool bFuzzyNonManifold = false;
     bool bFlippedInsideOut = false;
+    // Set by the voxelization when the field's volume fell short of the mesh's.
     bool bVoxelizationError = false;
     // x, y, z per vertex.
     std::vector<float> aVertices;

@@ -1,0 +1,269 @@
+// The dense fuzzy inside/outside decision: the field's box goes into a dense buffer with a
+// wall around it, floods climb the distance shell from the wall inward (complementing what
+// they reach), eight 26-neighbour vote passes smooth the decision, and the write-back
+// complements once more, so reached voxels keep their shell values and the rest become
+// 65535 - v.
+#include "FuzzyVoxelization.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Error.h"
+#include "Runtime/LogFile.h"
+#include "Simd/SystemInfo.h"
+#include "Simd/VoxelizationKernels.h"
+#include "VoxelizationShared.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+
+constexpr uint32_t nBlockEntries = 1048576;
+constexpr uint64_t nBlockLimit = 0xFFFF0;
+
+int32_t* piNewBlock()
+{
+    if (!Voxelization::bMayAllocate(EVoxelizationAllocation::StackBlock))
+        return nullptr;
+    return new (std::nothrow) int32_t[nBlockEntries];
+}
+
+uint16_t usVote(const uint16_t* p, int64_t nX, int64_t nXY)
+{
+    uint32_t nSum = 0;
+    for (int64_t dz = -1; dz <= 1; ++dz)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                nSum += p[dx + dy * nX + dz * nXY];
+    const uint32_t c = *p;
+    const uint32_t m = (nSum - c) / 26, w = 65535 - c;
+    return uint16_t((m > w ? m - w : w - m) < (m > c ? m - c : c - m) ? w : c);
+}
+
+void OutOfMemory()
+{
+    YSetError(QStringLiteral("Voxelization: Out of memory"));
+}
+
+} // namespace
+
+void CDensityField::FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
+                                           unsigned char* pnError)
+{
+    std::vector<SStackBlock>& a = *paStack;
+    size_t b = 0;
+    int32_t iTop = 0;
+    while (true)
+    {
+        if (uint64_t(iTop) <= nBlockLimit)
+            YSimd::FloodFillScanU16(a[b].piEntries, nX, nXY, nBlockLimit, &iTop);
+        if (iTop >= 0)
+        {
+            a[b].iTop = iTop;
+            ++b;
+            if (b == a.size())
+            {
+                int32_t* pi = piNewBlock();
+                if (!pi)
+                {
+                    *pnError = 255;
+                    return;
+                }
+                a.push_back({pi, 0});
+            }
+            std::memcpy(a[b].piEntries, a[b - 1].piEntries + iTop, 3 * sizeof(int32_t));
+            iTop = 0;
+            continue;
+        }
+        if (b == 0)
+        {
+            *pnError = 0;
+            return;
+        }
+        --b;
+        std::memcpy(a[b].piEntries + a[b].iTop, a[b + 1].piEntries, 2 * sizeof(int32_t));
+        iTop = a[b].iTop - 1;
+        if (a.size() > b + 2)
+        {
+            delete[] a.back().piEntries;
+            a.pop_back();
+        }
+    }
+}
+
+void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
+                                            const unsigned short* psInput)
+{
+    const int64_t nXY = int64_t(nX) * nY;
+    const int64_t nLayer = int64_t(z) * nXY;
+    const int64_t nCount = (int64_t(nY) - 2) * nX - 2;
+    int64_t nFirstScalar = 0; // run position from which the rule finishes the layer
+    if (nCount >= 62)
+    {
+        const int64_t nCorner = nLayer - nXY;
+        const uint64_t nLeft = YSimd::NeighbourSum27U16(psOutput + nCorner, psInput + nCorner,
+                                                        int64_t(nX) * 2, nXY * 2, uint64_t(nCount));
+        nFirstScalar = nCount - int64_t(nLeft);
+        // The flat run passed over the wall columns; they keep their values.
+        for (unsigned y = 1; y + 1 < nY; ++y)
+        {
+            const int64_t i = nLayer + int64_t(y) * nX;
+            psOutput[i] = psInput[i];
+            psOutput[i + nX - 1] = psInput[i + nX - 1];
+        }
+    }
+    for (int64_t k = nFirstScalar; k < nCount; ++k)
+    {
+        const int64_t i = nLayer + nX + 1 + k;
+        const int64_t x = (i - nLayer) % nX;
+        if (x == 0 || x == int64_t(nX) - 1)
+            continue;
+        psOutput[i] = usVote(psInput + i, nX, nXY);
+    }
+}
+
+bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QElapsedTimer& oTimer)
+{
+    using Voxelization::szLog;
+    YLogFile::poGlobal()->Log(szLog, "Fast fuzzy algorithm used");
+    int nx = 0, ny = 0, nz = 0;
+    std::unique_ptr<unsigned short[]> psA;
+    try
+    {
+        if (!Voxelization::bMayAllocate(EVoxelizationAllocation::DenseCopy))
+            throw std::bad_alloc();
+        psA.reset(oField.psToDenseBuffer(2, &nx, &ny, &nz, nullptr));
+    }
+    catch (const std::bad_alloc&)
+    {
+        OutOfMemory();
+        return false;
+    }
+    const int64_t nXY = int64_t(nx) * ny;
+    const int64_t nAll = nXY * nz;
+    const int nThreads = std::max(1, std::min(QThread::idealThreadCount(), nz / 4));
+    if (poProgress && poProgress->bAbortAction())
+        return false;
+    unsigned short* pA = psA.get();
+    auto fnWall = [&](unsigned short* pDst, const unsigned short* pSrc)
+    {
+        for (int z = 0; z < nz; ++z)
+        {
+            unsigned short* pLayer = pDst + int64_t(z) * nXY;
+            if (z == 0 || z == nz - 1)
+            {
+                if (pSrc)
+                    std::memcpy(pLayer, pSrc + int64_t(z) * nXY, size_t(nXY) * 2);
+                else
+                    std::fill_n(pLayer, nXY, uint16_t(65535));
+                continue;
+            }
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    if (y == 0 || y == ny - 1 || x == 0 || x == nx - 1)
+                    {
+                        const int64_t i = int64_t(y) * nx + x;
+                        pLayer[i] = pSrc ? pSrc[int64_t(z) * nXY + i] : uint16_t(65535);
+                    }
+        }
+    };
+    fnWall(pA, nullptr);
+
+    std::vector<std::vector<CDensityField::SStackBlock>> aaStacks(static_cast<size_t>(nThreads));
+    std::vector<unsigned char> anErrors(size_t(nThreads), 0);
+    auto fnFreeStacks = [&]
+    {
+        for (auto& a : aaStacks)
+            for (auto& o : a)
+                delete[] o.piEntries;
+        aaStacks.clear();
+    };
+    const float fSpacing = float(nz - 2) / float(nThreads);
+    for (int i = 0; i < nThreads; ++i)
+    {
+        const int zi = int(float(i) * fSpacing + 0.5f) + 1;
+        unsigned short* pSeed = pA + int64_t(zi) * nXY + nx + 1;
+        *pSeed = 65535;
+        int32_t* pi = piNewBlock();
+        if (!pi)
+        {
+            fnFreeStacks();
+            OutOfMemory();
+            return false;
+        }
+        pi[0] = 0;
+        std::memcpy(pi + 1, &pSeed, sizeof pSeed);
+        aaStacks[size_t(i)].push_back({pi, 0});
+    }
+    YLogFile::poGlobal()->Log(szLog, "Preprocess: %d ms", int(oTimer.restart()));
+    if (poProgress && poProgress->bAbortAction())
+    {
+        fnFreeStacks();
+        return false;
+    }
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (int i = 0; i < nThreads; ++i)
+        poPool->AddSynchronousWork(&CDensityField::FloodFillDenseThreadFn, &oField, &aaStacks[size_t(i)],
+                                   unsigned(nx), unsigned(nXY), &anErrors[size_t(i)]);
+    poPool->WaitForWork(false);
+    fnFreeStacks();
+    if (std::any_of(anErrors.begin(), anErrors.end(), [](unsigned char n) { return n != 0; }))
+    {
+        OutOfMemory();
+        return false;
+    }
+    YLogFile::poGlobal()->Log(szLog, "Flood fill: %d ms", int(oTimer.restart()));
+
+    std::unique_ptr<unsigned short[]> psB(Voxelization::bMayAllocate(EVoxelizationAllocation::SecondBuffer)
+                                              ? new (std::nothrow) unsigned short[size_t(nAll)]
+                                              : nullptr);
+    if (!psB)
+    {
+        OutOfMemory();
+        return false;
+    }
+    fnWall(psB.get(), pA);
+    unsigned short* pIn = pA;
+    unsigned short* pOut = psB.get();
+    for (int nPass = 0; nPass < 8; ++nPass)
+    {
+        // Every interior layer in every pass, so that no layer of the output is left as it
+        // was allocated.
+        const bool bUp = (nPass & 1) == 0;
+        for (int k = 1; k <= nz - 2; ++k)
+        {
+            const int z = bUp ? k : nz - 1 - k;
+            poPool->AddSynchronousWork(&CDensityField::FuzzyLogicSliceThreadFn, &oField, z, unsigned(nx),
+                                       unsigned(ny), pOut, static_cast<const unsigned short*>(pIn));
+            if (poProgress && poProgress->bAbortAction())
+            {
+                poPool->WaitForWork(false);
+                return false;
+            }
+        }
+        poPool->WaitForWork(false);
+        std::swap(pIn, pOut);
+    }
+    YLogFile::poGlobal()->Log(szLog, "Fuzzy logic: %d ms", int(oTimer.restart()));
+    // After an even number of passes the result is back in A.
+    const bool bOk = oField.FromDenseBuffer(pIn, 2, nx, ny, nz);
+    YLogFile::poGlobal()->Log(szLog, "Invert: %d ms", int(oTimer.restart()));
+    if (!bOk)
+    {
+        OutOfMemory();
+        return false;
+    }
+    return true;
+}
+
+} // namespace Kv
