@@ -23,6 +23,8 @@ packages=(
   locales
   # independent reader of the NIfTI files the simulation writes
   python3-nibabel
+  # independent reader of the STL files the mesh writers write
+  admesh
 )
 
 # Generates de_DE.UTF-8 once, when it is missing and we may.
