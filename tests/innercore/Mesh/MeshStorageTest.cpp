@@ -10,13 +10,16 @@
 
 #include "SolidTestSupport.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <functional>
+#include <string>
 
 using namespace SolidTest;
 using Kv::CAssembly;
@@ -335,13 +338,23 @@ TEST_F(MeshStorage, AssemblyRoundTripWithSharedSolids)
     poSecond->AddSolid(poCube);
     poSecond->oBBox();
 
+    // Numbers are written the same under a decimal-comma locale.
+    const std::string strOldLocale = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::German));
+    poFirst->SetOpenMeshPolicy(CAssembly::eOpenMeshStrict);
+    poFirst->SetCavityPolicy(CAssembly::eCavityFill);
+    poCube->bFlippedInsideOut = poCube->bFuzzyVoxelization = true;
     const QString strFile = strPath("assemblies.kvproject");
-    ASSERT_TRUE(bWrite(strFile,
-                       [&](Kv::CProjectFileWriter& o)
-                       {
-                           return poFirst->bSaveToProjectFile(o, QUuid::createUuid()) &&
-                                  poSecond->bSaveToProjectFile(o, QUuid::createUuid());
-                       }));
+    const bool bWritten = bWrite(strFile,
+                                 [&](Kv::CProjectFileWriter& o)
+                                 {
+                                     return poFirst->bSaveToProjectFile(o, QUuid::createUuid()) &&
+                                            poSecond->bSaveToProjectFile(o, QUuid::createUuid());
+                                 });
+    std::setlocale(LC_NUMERIC, strOldLocale.c_str());
+    QLocale::setDefault(QLocale::c());
+    ASSERT_TRUE(bWritten);
     const QByteArray abManifest = oRead(strFile).abManifest;
     EXPECT_EQ(abManifest.count("<Solid "), 2);
     EXPECT_EQ(abManifest.count("<Part "), 4);
@@ -371,6 +384,11 @@ TEST_F(MeshStorage, AssemblyRoundTripWithSharedSolids)
     EXPECT_FALSE(apo[0]->bAlignmentComputed(Kv::eAlignMaxZ));
     EXPECT_EQ(apo[0]->vecAlignmentRotation(Kv::eAlignStability), TY3Vector<float>(12.3457f, -0.5f, 0));
     EXPECT_EQ(apo[0]->vecAlignmentRotation(Kv::eAlignConcaveUpMaxZ), TY3Vector<float>(180, 1e-7f, 0));
+    // What is not stored comes back as for a new assembly and a new solid.
+    EXPECT_EQ(apo[0]->eOpenMeshPolicy(), CAssembly::eOpenMeshKeep);
+    EXPECT_EQ(apo[0]->eCavityPolicy(), CAssembly::eCavityHeuristic);
+    EXPECT_FALSE(apo[0]->apoSolids()[0]->bFlippedInsideOut);
+    EXPECT_FALSE(apo[0]->apoSolids()[0]->bFuzzyVoxelization);
     EXPECT_TRUE(apo[1]->strIntent().isEmpty());
     EXPECT_TRUE(apo[1]->strImportedFromFile().isEmpty());
 }
