@@ -227,7 +227,8 @@ std::shared_ptr<CAssembly> CAssembly::poFromMeshData(const std::shared_ptr<CMesh
         poAssembly->m_strImportedFromFile = strName;
         poAssembly->m_eOpenMeshPolicy = eOpenMesh;
         poAssembly->m_eCavityPolicy = eCavity;
-        std::vector<uint32_t> anRemap(oMesh.aVertices.size());
+        std::vector<uint32_t> anRemap(oMesh.aVertices.size(), c_nUnmapped);
+        std::vector<uint32_t> anMapped;
         const bool bUVs = !oMesh.aTriangleUVs.empty();
         const bool bColors = !oMesh.aVertexColors.empty();
         const bool bMaterials = !oMesh.aTriangleMaterials.empty();
@@ -242,7 +243,11 @@ std::shared_ptr<CAssembly> CAssembly::poFromMeshData(const std::shared_ptr<CMesh
             size_t nStep = 0;
             for (const auto& [nSolidNumber, nTriangleCount] : oMesh.mapSolidTriangleCount)
             {
-                std::fill(anRemap.begin(), anRemap.end(), c_nUnmapped);
+                // Only the entries the previous solid mapped are set: resetting those keeps
+                // the refill linear in the buffer rather than in solids times vertices.
+                for (uint32_t nVertex : anMapped)
+                    anRemap[nVertex] = c_nUnmapped;
+                anMapped.clear();
                 oSteps.SetBase(float(nStep++) / float(nSolidNumbers));
                 oSteps.ActionProgress(0.0f);
                 if (bAborted(poProgress))
@@ -271,6 +276,7 @@ std::shared_ptr<CAssembly> CAssembly::poFromMeshData(const std::shared_ptr<CMesh
                         if (anRemap[nVertex] == c_nUnmapped)
                         {
                             anRemap[nVertex] = nLocal++;
+                            anMapped.push_back(nVertex);
                             const TY3Vector<float>& vec = oMesh.aVertices[nVertex].vecPosition;
                             o.aVertices.insert(o.aVertices.end(), {vec.x, vec.y, vec.z});
                             if (bColors)

@@ -1,0 +1,106 @@
+// Assembly building in input triangles per second: the closed scanned bunny (about 70,000
+// triangles in one shell, welded and split once outside the timing) and a grid of many
+// small closed cubes, which the builder groups into few solids. The counters give the
+// solids of the result.
+
+#include "DensityField/VoxelSize.h"
+#include "Mesh/Assembly.h"
+#include "Mesh/MeshFileReaders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+
+namespace
+{
+
+std::shared_ptr<Kv::CMeshIOData> poPrepared(std::shared_ptr<Kv::CMeshIOData> po)
+{
+    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+    po->ReportReduction();
+    po->SplitIntoSolids(nullptr);
+    return po;
+}
+
+std::shared_ptr<Kv::CMeshIOData> poBunny()
+{
+    QFile oFile(
+        QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
+    if (!oFile.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto po = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
+    if (!po)
+        return nullptr;
+    for (Kv::CMeshIOData::CVertex& o : po->aVertices)
+        o.vecPosition = o.vecPosition * 1000.0f;
+    return poPrepared(po);
+}
+
+// n x n x n unit cubes two units apart, as a triangle soup.
+std::shared_ptr<Kv::CMeshIOData> poCubeGrid(int n)
+{
+    static const int c_aiQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    auto po = std::make_shared<Kv::CMeshIOData>();
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            for (int z = 0; z < n; ++z)
+                for (const auto& q : c_aiQuads)
+                    for (const std::array<int, 3>& t :
+                         {std::array<int, 3>{q[0], q[1], q[2]}, {q[0], q[2], q[3]}})
+                    {
+                        const uint32_t nFirst = uint32_t(po->aVertices.size());
+                        for (int v : t)
+                            po->aVertices.emplace_back(TY3Vector<float>(float(2 * x + (v & 1)),
+                                                                        float(2 * y + ((v >> 1) & 1)),
+                                                                        float(2 * z + ((v >> 2) & 1))),
+                                                       uint32_t(po->aVertices.size()));
+                        po->aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2,
+                                                    uint32_t(po->aTriangles.size()));
+                    }
+    return poPrepared(po);
+}
+
+void Build(benchmark::State& oState, const std::shared_ptr<Kv::CMeshIOData>& poMesh)
+{
+    if (!poMesh)
+    {
+        oState.SkipWithError("mesh data not readable");
+        return;
+    }
+    size_t nSolids = 0;
+    for (auto _ : oState)
+    {
+        auto po = Kv::CAssembly::poFromMeshData(
+            poMesh, QStringLiteral("bench"), nullptr, Kv::CAssembly::eOpenMeshClose,
+            Kv::CAssembly::eNonManifoldKeep, Kv::CAssembly::eCavityHeuristic);
+        if (!po)
+        {
+            oState.SkipWithError("the build failed");
+            return;
+        }
+        nSolids = po->nSolidCount();
+    }
+    oState.SetItemsProcessed(int64_t(oState.iterations()) * int64_t(poMesh->aTriangles.size()));
+    oState.counters["solids"] = double(nSolids);
+}
+
+void BM_BuildBunny(benchmark::State& oState)
+{
+    static const auto s_po = poBunny();
+    Build(oState, s_po);
+}
+BENCHMARK(BM_BuildBunny)->Unit(benchmark::kMillisecond);
+
+void BM_BuildCubeGrid(benchmark::State& oState)
+{
+    static const auto s_po = poCubeGrid(20);
+    Build(oState, s_po);
+}
+BENCHMARK(BM_BuildCubeGrid)->Unit(benchmark::kMillisecond);
+
+} // namespace
