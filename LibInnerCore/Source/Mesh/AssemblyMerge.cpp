@@ -234,9 +234,14 @@ unsigned CAssembly::nMergeNonIntersectingClosedMeshes(const TY3Vector<float>& ve
                 apoResult.push_back(apoGroup.front());
             else
                 apoResult.push_back(poMergeSolids(apoGroup, bUVs, bColors, true));
-            std::sort(anMembers.begin(), anMembers.end());
-            for (auto it = anMembers.rbegin(); it != anMembers.rend(); ++it)
-                m_apoSolids.erase(m_apoSolids.begin() + *it);
+            std::vector<bool> abPlaced(m_apoSolids.size(), false);
+            for (unsigned n : anMembers)
+                abPlaced[n] = true;
+            size_t nKept = 0;
+            for (size_t i = 0; i < m_apoSolids.size(); ++i)
+                if (!abPlaced[i] && nKept++ != i)
+                    m_apoSolids[nKept - 1] = std::move(m_apoSolids[i]);
+            m_apoSolids.resize(nKept);
             ++nGroups;
         }
         if (!bIntersection)
