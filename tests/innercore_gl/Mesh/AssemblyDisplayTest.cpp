@@ -46,15 +46,27 @@ class AssemblyDisplay : public testing::Test
 protected:
     void SetUp() override
     {
+        // One application, surface and context for the whole process, never torn down:
+        // Mesa keeps a little state per context that its teardown does not free.
         static int s_iArgs = 1;
         static char s_acName[] = "test_innercore_gl";
         static char* s_apszArgs[] = {s_acName, nullptr};
-        if (!QGuiApplication::instance())
-            m_poApp = std::make_unique<QGuiApplication>(s_iArgs, s_apszArgs);
-        m_poSurface = std::make_unique<QOffscreenSurface>();
-        m_poSurface->create();
-        m_poContext = std::make_unique<QOpenGLContext>();
-        if (!m_poContext->create() || !m_poContext->makeCurrent(m_poSurface.get()))
+        static QGuiApplication* s_poApp =
+            QGuiApplication::instance() ? nullptr : new QGuiApplication(s_iArgs, s_apszArgs);
+        static QOffscreenSurface* s_poSurface = []
+        {
+            auto* po = new QOffscreenSurface();
+            po->create();
+            return po;
+        }();
+        static QOpenGLContext* s_poContext = []
+        {
+            auto* po = new QOpenGLContext();
+            return po->create() ? po : nullptr;
+        }();
+        (void)s_poApp;
+        m_poContext = s_poContext;
+        if (!m_poContext || !m_poContext->makeCurrent(s_poSurface))
             GTEST_SKIP() << "no OpenGL context on this display";
         m_poFrame = std::make_unique<QOpenGLFramebufferObject>(c_nSize, c_nSize);
         ASSERT_TRUE(m_poFrame->bind());
@@ -99,9 +111,7 @@ protected:
         return an;
     }
 
-    std::unique_ptr<QGuiApplication> m_poApp;
-    std::unique_ptr<QOffscreenSurface> m_poSurface;
-    std::unique_ptr<QOpenGLContext> m_poContext;
+    QOpenGLContext* m_poContext = nullptr;
     std::unique_ptr<QOpenGLFramebufferObject> m_poFrame;
     std::unique_ptr<QOpenGLShaderProgram> m_poProgram;
     QOpenGLFunctions* m_poGL = nullptr;
