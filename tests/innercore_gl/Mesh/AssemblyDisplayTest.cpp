@@ -2,6 +2,7 @@
 // shared GL objects, face culling by watertightness, and defect lines that land on their
 // own solid's vertices.
 
+#include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
 
@@ -205,4 +206,23 @@ TEST_F(AssemblyDisplay, DefectsLandOnTheirOwnSolid)
     EXPECT_EQ(anCount(qRgb(0, 255, 0)).second, 0);
     EXPECT_EQ(m_poGL->glGetError(), GLenum(GL_NO_ERROR));
     o.DestroyGLObjects(&iUser);
+}
+
+TEST_F(AssemblyDisplay, TwoInstancesOfOneAssemblyShareItsObjects)
+{
+    auto poAssembly = std::make_shared<Kv::CAssembly>();
+    poAssembly->AddSolid(poBackFacingSquare(-1, 1, -1, 1, false));
+    Kv::CAssemblyInstance oFirst(poAssembly), oSecond(poAssembly);
+    oFirst.CreateGLObjects();
+    const QOpenGLBuffer* poBuffer = poAssembly->poGLVertexBuffer();
+    ASSERT_TRUE(poBuffer);
+    oSecond.CreateGLObjects();
+    EXPECT_EQ(poAssembly->poGLVertexBuffer(), poBuffer);
+    EXPECT_EQ(poAssembly->nGLUserCount(), 2u);
+    oFirst.DestroyGLObjects();
+    EXPECT_EQ(poAssembly->poGLVertexBuffer(), poBuffer);
+    // A refresh through either instance frees the shared objects for all.
+    oSecond.RefreshGLObjects();
+    EXPECT_FALSE(poAssembly->poGLVertexBuffer());
+    EXPECT_EQ(poAssembly->nGLUserCount(), 0u);
 }
