@@ -5,6 +5,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/TriangleGeometry.h"
 #include "GeometryInstance/InstanceUniforms.h"
+#include "GeometryInstance/ScreenCoverage.h"
 #include "Hashing/SHA1.h"
 #include "Math/ConvexPolygon.h"
 #include "Mesh/Assembly.h"
@@ -275,15 +276,9 @@ float CAssemblyInstance::fScreenCoverage(const CCamera& oCamera)
             aRunChunks<float>(oSolid.nVertexCount(), -1.0f,
                               [&](int iStart, int iLength, float& fExtent)
                               {
-                                  TYAxisAlignedRect<float> oRect;
-                                  for (int i = iStart; i < iStart + iLength; ++i)
-                                  {
-                                      const TY3Vector<float> p = mat * oSolid.vecVertex(uint32_t(i));
-                                      if (p.z < 0)
-                                          oRect.IncludePoint({p.x / -p.z, p.y / -p.z});
-                                  }
-                                  const TY2Vector<float> vecSize = oRect.vecMax - oRect.vecMin;
-                                  fExtent = oRect.bIsValid() ? std::max(vecSize.x, vecSize.y) : -1.0f;
+                                  fExtent = fProjectedExtent(
+                                      mat, size_t(iLength),
+                                      [&](size_t i) { return oSolid.vecVertex(uint32_t(iStart + int(i))); });
                               });
         for (float f : aExtents)
             r = std::max(r, f);

@@ -248,3 +248,39 @@ TEST(AssemblyInstance, LoadRefusesUnknownAssemblyAndBadPlacement)
         }
     }
 }
+
+// Enough vertices and triangles for the pool's chunks: the box and the flatness area must
+// come out as one pass over everything gives them.
+TEST(AssemblyInstance, PoolChunksMatchOnePass)
+{
+    const int n = 200;
+    std::vector<float> aVertices;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            aVertices.insert(aVertices.end(), {float(x), float(y), 0.0f});
+    aVertices.insert(aVertices.end(), {7.0f, 3.0f, 10.0f});
+    std::vector<uint32_t> aTriangles;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const uint32_t a = uint32_t(y * (n + 1) + x);
+            aTriangles.insert(aTriangles.end(),
+                              {a, a + 1, a + uint32_t(n) + 2, a, a + uint32_t(n) + 2, a + uint32_t(n) + 1});
+        }
+    auto poSolid = SolidTest::poMakeSolid(aVertices, aTriangles);
+    for (auto& oInfo : poSolid->aTriangleInfos)
+        oInfo.fArea = 0.5f;
+    auto poAssembly = std::make_shared<CAssembly>();
+    poAssembly->AddSolid(poSolid);
+    for (const auto& [dVolume, bFlat] : {std::pair{800000.0, true}, std::pair{800100.0, false}})
+    {
+        poSolid->dVolume = dVolume;
+        CAssemblyInstance o(poAssembly);
+        o.SetPosition(V(-3, 0, 1), 0);
+        const auto oBox = o.oUnbiasedBBox();
+        ExpectNear(oBox.vecMin, V(-3, 0, 1));
+        ExpectNear(oBox.vecMax, V(n - 3, n, 11));
+        // Area 80000 x 0.5 against 1 x (volume x 0.5) / 10.
+        EXPECT_EQ(o.bRestsFlat(), bFlat) << dVolume;
+    }
+}

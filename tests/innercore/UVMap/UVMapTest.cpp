@@ -1,0 +1,80 @@
+#include "UVMap/UVMap.h"
+#include "UVMap/MapOperand.h"
+
+#include "LatticeInstance/Lattice.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kv;
+
+namespace
+{
+
+// A prepared map over pixels 0..9 x 0..9 whose value rises with x, one pixel per unit.
+std::shared_ptr<CUVMap> poRampMap()
+{
+    auto poSlice =
+        std::make_shared<CDensityField::CZSlice>(TYIntegerRect<int>({0, 0}, {10, 10}), CVoxelSize(1.0f));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            poSlice->ptRow(y)[x] = static_cast<unsigned short>(x * 6553.5);
+    auto poMap = CUVMap::poFromSlice(poSlice);
+    poMap->pxSlice = poSlice;
+    poMap->m_rcEffectiveROI = poSlice->m_rc;
+    return poMap;
+}
+
+} // namespace
+
+TEST(UVMap, WorldToPixelWrapsWhereItRepeats)
+{
+    auto poMap = poRampMap();
+    poMap->matWorldToPixel.Translate(TY3Vector<float>(2, 0, 0));
+    EXPECT_EQ(poMap->vecWorldToUV({-3, 4, 7}), TY2Vector<float>(-1, 4));
+    poMap->SetRepeat(true, false);
+    // x = x0 - 1 wraps to x1 - 1.
+    EXPECT_EQ(poMap->vecWorldToUV({-3, 4, 7}), TY2Vector<float>(9, 4));
+    EXPECT_EQ(poMap->vecWorldToUV({10, -2, 0}), TY2Vector<float>(2, -2));
+    poMap->SetRepeat(false, true);
+    EXPECT_EQ(poMap->vecWorldToUV({10, -2, 0}), TY2Vector<float>(12, 8));
+}
+
+TEST(UVMap, HashesAndCopies)
+{
+    auto poMap = poRampMap();
+    EXPECT_EQ(poMap->eOperandType(), IOperand::OPERAND_TYPE_MAP);
+    const QString strHash = poMap->strHash();
+    EXPECT_EQ(strHash.size(), 40);
+    auto poCopy = std::static_pointer_cast<CUVMap>(poMap->pxDuplicate());
+    EXPECT_EQ(poCopy->strHash(), strHash);
+    EXPECT_EQ(poCopy->oSlice(), poMap->oSlice());
+    EXPECT_TRUE(poCopy->strContentHash().isEmpty());
+    poCopy->fRotation = 90;
+    EXPECT_NE(poCopy->strHash(), strHash);
+    poCopy->fRotation = 0;
+    poCopy->SetRepeat(true, false);
+    EXPECT_NE(poCopy->strHash(), strHash);
+    // The background and what preparation computes take no part.
+    poCopy->SetRepeat(false, false);
+    poCopy->usBackground = 5;
+    poCopy->vecPixelsPerUnit = {3, 3};
+    EXPECT_EQ(poCopy->strHash(), strHash);
+    EXPECT_GT(poMap->lnApproxRAMUsage(), 200u);
+
+    const CMapOperand oOperand(poMap);
+    EXPECT_EQ(oOperand.eOperandType(), IOperand::OPERAND_TYPE_MAP);
+    EXPECT_EQ(oOperand.m_apoItems.size(), 1u);
+}
+
+TEST(UVMap, LatticeRadiiFromMap)
+{
+    auto poMap = poRampMap();
+    CLattice o;
+    o.AddBeam({0, 5, 0}, 1, {5, 5, 0}, 1, true, true);
+    o.SetRadiusFromMap(poMap, 1, 3);
+    EXPECT_NEAR(o.m_aNodes[0].fRadius, 1, 1e-3);
+    EXPECT_NEAR(o.m_aNodes[1].fRadius, 2, 1e-3);
+    EXPECT_EQ(o.m_aBeams[0].fStartRadius, o.m_aNodes[0].fRadius);
+    EXPECT_EQ(o.m_aBeams[0].fEndRadius, o.m_aNodes[1].fRadius);
+}
