@@ -37,10 +37,10 @@ tsan)
   export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_simulation_fcm}
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
   # The tests whose code runs on several threads: the pool and executor, the read-write
-  # mutex, undo, the memory manager and store, the density field's operations, and the
-  # simulation's parallel assembly (OpenMP's ordering is declared to the sanitizer by the test
-  # program, see tests/simulation/openmp_tsan_order.cpp).
-  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize|Assembly\.|Degrees/(Patch|ManufacturedSolution)\.)')
+  # mutex, undo, the memory manager and store, the density field's operations, the geometry
+  # instances, and the simulation's parallel assembly (OpenMP's ordering is declared to the
+  # sanitizer by the test program, see tests/simulation/openmp_tsan_order.cpp).
+  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize|GeometryInstance|AssemblyInstance|DensityInstance|Lattice|OrientedPointCloud|Operand|UVMap|Assembly\.|Degrees/(Patch|ManufacturedSolution)\.)')
   ;;
 esac
 

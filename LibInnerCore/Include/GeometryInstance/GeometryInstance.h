@@ -239,6 +239,25 @@ protected:
     // The common step after a change; the box mutex and the write lock are held.
     void TransformChangedLocked(float fDuration, bool bBoxes, bool bShape);
 
+    // What every change of placement holds: the box mutex, then the instance lock for
+    // writing (the line is the lock site the slow-lock log names).
+    class CChangeLock
+    {
+    public:
+        CChangeLock(CGeometryInstance& o, int iLine)
+            : m_oBoxes(o.m_oBoxMutex), m_oWrite(o.m_oLock, __FILE__, iLine)
+        {
+            m_oWrite.lock();
+        }
+        ~CChangeLock() { m_oWrite.unlock(); }
+        CChangeLock(const CChangeLock&) = delete;
+        CChangeLock& operator=(const CChangeLock&) = delete;
+
+    private:
+        std::lock_guard<std::mutex> m_oBoxes;
+        YReadWriteMutex::CWriteLock m_oWrite;
+    };
+
 private:
     // Step 1 of it: snap the display or start a transition.
     void StartTransition(float fDuration);

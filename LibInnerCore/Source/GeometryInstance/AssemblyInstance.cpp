@@ -1,9 +1,8 @@
 #include "GeometryInstance/AssemblyInstance.h"
 
-#include "Archive/ProjectFileReader.h"
-#include "Archive/ProjectFileWriter.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/TriangleGeometry.h"
+#include "GeometryInstance/InstanceElement.h"
 #include "GeometryInstance/InstanceUniforms.h"
 #include "GeometryInstance/ScreenCoverage.h"
 #include "Hashing/SHA1.h"
@@ -189,9 +188,8 @@ bool CAssemblyInstance::bSharesContent(const CGeometryInstance* poOther) const
 
 bool CAssemblyInstance::bSaveToProjectFile(CProjectFileWriter* poWriter)
 {
-    bool bStored = false;
-    const QUuid oUuid = poWriter->oObjectStore().oStoreObject(m_poAssembly, nullptr, &bStored);
-    if (!bStored && !m_poAssembly->bSaveToProjectFile(*poWriter, oUuid))
+    QUuid oUuid;
+    if (!bStoreContentOnce(*poWriter, m_poAssembly, &oUuid))
         return false;
     QXmlStreamWriter& oXml = poWriter->oXml();
     oXml.writeEmptyElement(QStringLiteral("AssemblyInstance"));
@@ -203,27 +201,13 @@ bool CAssemblyInstance::bSaveToProjectFile(CProjectFileWriter* poWriter)
 
 std::shared_ptr<CAssemblyInstance> CAssemblyInstance::poLoadFromProjectFile(CProjectFileReader& oReader)
 {
-    QXmlStreamReader& oXml = oReader.oXml();
-    const QXmlStreamAttributes aAttributes = oXml.attributes();
-    if (!aAttributes.hasAttribute(QStringLiteral("assembly")))
-        return {};
-    const QUuid oUuid(aAttributes.value(QStringLiteral("assembly")).toString());
-    const EAlignmentHeuristic eAlignment =
-        eAlignmentHeuristicFromString(aAttributes.value(QStringLiteral("aligned")).toString());
-    auto poAssembly = oReader.oObjectStore().poGetObject<CAssembly>(oUuid);
-    if (!poAssembly)
-    {
-        oXml.skipCurrentElement();
-        return {};
-    }
-    auto poInstance = std::make_shared<CAssemblyInstance>(std::move(poAssembly));
-    if (!poInstance->bReadXml(oXml))
-    {
-        oXml.skipCurrentElement();
-        return {};
-    }
-    oXml.skipCurrentElement();
-    poInstance->m_eAlignment = eAlignment;
+    // Read before the reader leaves the element.
+    const EAlignmentHeuristic eAlignment = eAlignmentHeuristicFromString(
+        oReader.oXml().attributes().value(QStringLiteral("aligned")).toString());
+    auto poInstance =
+        poReadInstanceElement<CAssemblyInstance, CAssembly>(oReader, QStringLiteral("assembly"));
+    if (poInstance)
+        poInstance->m_eAlignment = eAlignment;
     return poInstance;
 }
 

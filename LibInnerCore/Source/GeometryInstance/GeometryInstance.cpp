@@ -178,9 +178,7 @@ std::shared_ptr<IOperand::IItem> CGeometryInstance::pxDuplicate() const
 
 void CGeometryInstance::SetScale(const TY3Vector<float>& vecScale, float fDuration)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     if (!bMoved(m_oTransform.vecScale, vecScale))
         return;
     m_oTransform.vecScale = vecScale;
@@ -219,9 +217,7 @@ void CGeometryInstance::DoInvalidate() {}
 
 void CGeometryInstance::SetPosition(const TY3Vector<float>& vecPosition, float fDuration)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     if (!bMoved(m_oTransform.vecPosition, vecPosition))
         return;
     if (m_bBoxesValid)
@@ -239,9 +235,7 @@ void CGeometryInstance::SetPosition(const TY3Vector<float>& vecPosition, float f
 
 void CGeometryInstance::SetRotation(const TY3Vector<float>& vecRotation, float fDuration)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     if (!bMoved(m_oTransform.vecRotation, vecRotation))
         return;
     m_oTransform.vecRotation = vecRotation;
@@ -252,9 +246,7 @@ void CGeometryInstance::SetShrinkageComp(const TY3Vector<float>& vecShrinkageCom
 {
     if (!bShrinkageUsable(vecShrinkageComp, "SetShrinkageComp"))
         return;
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     if (!bMoved(m_oTransform.vecShrinkageComp, vecShrinkageComp))
         return;
     if (m_bBoxesValid)
@@ -278,9 +270,7 @@ void CGeometryInstance::SetShrinkageComp(const TY3Vector<float>& vecShrinkageCom
 
 void CGeometryInstance::SetPostOffset(const TY3Vector<float>& vecPostOffset, float fDuration)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     if (!bMoved(m_oTransform.vecPostOffset, vecPostOffset))
         return;
     m_oTransform.vecPostOffset = vecPostOffset;
@@ -291,9 +281,7 @@ void CGeometryInstance::SetPostOffset(const TY3Vector<float>& vecPostOffset, flo
 
 void CGeometryInstance::SetPostZRotation(float fDegrees, float fDuration)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     if (fDegrees == m_oTransform.fPostZRotation)
         return;
     m_oTransform.fPostZRotation = fDegrees;
@@ -306,9 +294,7 @@ void CGeometryInstance::SetTransform(const STransform& oTransform, float fDurati
 {
     if (!bShrinkageUsable(oTransform.vecShrinkageComp, "SetTransform"))
         return;
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     m_oTransform = oTransform;
     TransformChangedLocked(fDuration, true, true);
 }
@@ -322,9 +308,7 @@ void CGeometryInstance::SetRotationFromData(float fDuration)
 
 void CGeometryInstance::SetBias(float fBias)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     if (std::fabs(fBias - m_fBias) < 1e-6f)
         return;
     m_fBias = fBias;
@@ -335,18 +319,14 @@ void CGeometryInstance::SetBias(float fBias)
 
 void CGeometryInstance::SetCustomMatrix(const TY44Matrix<float>& mat)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     m_matCustomMatrix = mat;
     TransformChangedLocked(1.0f, true, true);
 }
 
 void CGeometryInstance::TransformChanged(float fDuration, bool bBoxes, bool bShape)
 {
-    std::lock_guard oBoxes(m_oBoxMutex);
-    CWrite oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     TransformChangedLocked(fDuration, bBoxes, bShape);
 }
 

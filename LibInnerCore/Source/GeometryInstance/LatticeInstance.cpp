@@ -1,7 +1,6 @@
 #include "GeometryInstance/LatticeInstance.h"
 
-#include "Archive/ProjectFileReader.h"
-#include "Archive/ProjectFileWriter.h"
+#include "GeometryInstance/InstanceElement.h"
 #include "GeometryInstance/InstanceUniforms.h"
 #include "GeometryInstance/ScreenCoverage.h"
 #include "Hashing/SHA1.h"
@@ -94,9 +93,7 @@ void CLatticeInstance::SetScale(const TY3Vector<float>& vecScale, float fDuratio
         YSetError(YTr("SetScale: a lattice scale component is zero"));
         return;
     }
-    std::lock_guard oBoxes(m_oBoxMutex);
-    YReadWriteMutex::CWriteLock oWrite(m_oLock, __FILE__, __LINE__);
-    std::lock_guard oGuard(oWrite);
+    CChangeLock oChange(*this, __LINE__);
     MakeContentWritable();
     m_poLattice->Scale(vecScale);
     TransformChangedLocked(fDuration, true, true);
@@ -117,9 +114,8 @@ bool CLatticeInstance::bSharesContent(const CGeometryInstance* poOther) const
 
 bool CLatticeInstance::bSaveToProjectFile(CProjectFileWriter* poWriter)
 {
-    bool bStored = false;
-    const QUuid oUuid = poWriter->oObjectStore().oStoreObject(m_poLattice, nullptr, &bStored);
-    if (!bStored && !m_poLattice->bSaveToProjectFile(*poWriter, oUuid))
+    QUuid oUuid;
+    if (!bStoreContentOnce(*poWriter, m_poLattice, &oUuid))
         return false;
     QXmlStreamWriter& oXml = poWriter->oXml();
     oXml.writeEmptyElement(QStringLiteral("LatticeInstance"));
@@ -130,23 +126,7 @@ bool CLatticeInstance::bSaveToProjectFile(CProjectFileWriter* poWriter)
 
 std::shared_ptr<CLatticeInstance> CLatticeInstance::poLoadFromProjectFile(CProjectFileReader& oReader)
 {
-    QXmlStreamReader& oXml = oReader.oXml();
-    const QXmlStreamAttributes aAttributes = oXml.attributes();
-    if (!aAttributes.hasAttribute(QStringLiteral("lattice")))
-        return {};
-    auto poLattice = oReader.oObjectStore().poGetObject<CLattice>(
-        QUuid(aAttributes.value(QStringLiteral("lattice")).toString()));
-    if (!poLattice)
-    {
-        oXml.skipCurrentElement();
-        return {};
-    }
-    auto poInstance = std::make_shared<CLatticeInstance>(std::move(poLattice));
-    const bool bRead = poInstance->bReadXml(oXml);
-    oXml.skipCurrentElement();
-    if (!bRead)
-        return {};
-    return poInstance;
+    return poReadInstanceElement<CLatticeInstance, CLattice>(oReader, QStringLiteral("lattice"));
 }
 
 void CLatticeInstance::CreateGLObjects()
