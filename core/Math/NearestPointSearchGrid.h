@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 template <typename TScalar, typename TPayload> class TYNearestPointSearchGrid
@@ -30,7 +31,6 @@ public:
         m_nX = nCellsAlong(vecSize.x, rCell);
         m_nY = nCellsAlong(vecSize.y, rCell);
         m_nZ = nCellsAlong(vecSize.z, rCell);
-        m_aCells.resize(size_t(m_nX) * m_nY * m_nZ);
     }
 
     // Files a point in its cell; points outside the (closed) box are ignored.
@@ -42,8 +42,7 @@ public:
         const int iX = std::min(iCell(vecPosition.x, m_oBox.vecMin.x), m_nX - 1);
         const int iY = std::min(iCell(vecPosition.y, m_oBox.vecMin.y), m_nY - 1);
         const int iZ = std::min(iCell(vecPosition.z, m_oBox.vecMin.z), m_nZ - 1);
-        m_aCells[size_t(iX) + size_t(m_nX) * (size_t(iY) + size_t(m_nY) * size_t(iZ))].push_back(
-            {vecPosition, oPayload});
+        m_aCells[nCellIndex(iX, iY, iZ)].push_back({vecPosition, oPayload});
         ++m_nPoints;
     }
 
@@ -58,8 +57,7 @@ public:
         for (int iZ = std::max(iCZ - 1, 0); iZ <= std::min(iCZ + 1, m_nZ - 1); ++iZ)
             for (int iY = std::max(iCY - 1, 0); iY <= std::min(iCY + 1, m_nY - 1); ++iY)
                 for (int iX = std::max(iCX - 1, 0); iX <= std::min(iCX + 1, m_nX - 1); ++iX)
-                    for (const SPoint& oPoint :
-                         m_aCells[size_t(iX) + size_t(m_nX) * (size_t(iY) + size_t(m_nY) * size_t(iZ))])
+                    for (const SPoint& oPoint : aCell(iX, iY, iZ))
                     {
                         const TScalar rDistSqr = (oPoint.vecPosition - vecQuery).rLengthSqr();
                         if (rDistSqr < rBest)
@@ -100,7 +98,9 @@ public:
     // The points filed in one cell.
     const std::vector<SPoint>& aCell(int iX, int iY, int iZ) const
     {
-        return m_aCells[size_t(iX) + size_t(m_nX) * (size_t(iY) + size_t(m_nY) * size_t(iZ))];
+        static const std::vector<SPoint> s_aEmpty;
+        const auto it = m_aCells.find(nCellIndex(iX, iY, iZ));
+        return it == m_aCells.end() ? s_aEmpty : it->second;
     }
 
 private:
@@ -129,6 +129,13 @@ private:
     int m_nZ = 0;
     TScalar m_rCellSizeSqr = 0;
     TScalar m_rInvCellSize = 0;
-    std::vector<std::vector<SPoint>> m_aCells;
+    size_t nCellIndex(int iX, int iY, int iZ) const
+    {
+        return size_t(iX) + size_t(m_nX) * (size_t(iY) + size_t(m_nY) * size_t(iZ));
+    }
+
+    // Only cells that hold points exist: a small radius over a large box costs no more
+    // memory than its points.
+    std::unordered_map<size_t, std::vector<SPoint>> m_aCells;
     size_t m_nPoints = 0;
 };
