@@ -314,6 +314,11 @@ public:
     bool bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther, const TY3IntVector<int>& vecOffset,
                                  int nQuarterTurns, EBooleanOp eOp);
     bool bBooleanValue(const TY3IntVector<int>& vecPos, unsigned short tValue, EBooleanOp eOp);
+    // Whether some voxel is at or above half density in both fields. When pbContained is
+    // given it is set true only when this field's bounding box lies within the other's and
+    // every inside voxel of this field is inside the other. Statistics must be current
+    // (Simplify); layers are compared on the pool.
+    bool bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const;
 
     // Slice stacks, one image per layer cut every layer thickness (units) from the iso
     // bounding box's floor: PNG or BMP, into a zip archive or a folder, framed to the build
