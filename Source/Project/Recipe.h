@@ -33,6 +33,7 @@ class YEnvironment;
 namespace Kv
 {
 
+class CDensityInstance;
 class CRecipeStep;
 
 class CRecipe
@@ -117,6 +118,15 @@ public:
 
     // The stored operand under exactly that key, or empty.
     std::shared_ptr<IOperand> poFindOperand(const QString& strKey) const;
+    // Item min(nIndex, count - 1) of the density operand stored under the name; empty when
+    // there is none (RecipeArguments.cpp).
+    std::shared_ptr<CDensityInstance> poGetDensityItem(const QString& strName, int nIndex) const;
+    // The density argument of a shaper call: the parameter's variable names the operand (with
+    // several values, value "__index" names it; with one, its item "__index" is taken). False
+    // after reporting "<shaper>: missing or invalid value for parameter '<name>'." or
+    // "<shaper>: density '<operand>' not found for parameter '<name>'.".
+    bool bGetDensityArgument(const YEnvironment& oArguments, const QString& strShaper,
+                             const QString& strParameter, std::shared_ptr<CDensityInstance>& poOut) const;
     // Whether a stored operand of that name must be kept: names starting with "__" always
     // are; others when a step after the current one has an argument of that name (compared
     // without regard to case, as written in the step).

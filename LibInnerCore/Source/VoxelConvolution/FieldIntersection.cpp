@@ -19,9 +19,10 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
     if (oMine.bIsEmpty())
         return false;
     const TYIntegerBox<int> oBox = m_oBoundingBox, oOtherBox = poOther->m_oBoundingBox;
-    const bool bTrack = pbContained && oOtherBox.vecMin.x <= oBox.vecMin.x && oOtherBox.vecMin.y <= oBox.vecMin.y &&
-                        oOtherBox.vecMin.z <= oBox.vecMin.z && oBox.vecMax.x <= oOtherBox.vecMax.x &&
-                        oBox.vecMax.y <= oOtherBox.vecMax.y && oBox.vecMax.z <= oOtherBox.vecMax.z;
+    const bool bTrack = pbContained && oOtherBox.vecMin.x <= oBox.vecMin.x &&
+                        oOtherBox.vecMin.y <= oBox.vecMin.y && oOtherBox.vecMin.z <= oBox.vecMin.z &&
+                        oBox.vecMax.x <= oOtherBox.vecMax.x && oBox.vecMax.y <= oOtherBox.vecMax.y &&
+                        oBox.vecMax.z <= oOtherBox.vecMax.z;
     // Without containment only the common part of the two inside boxes can answer.
     TYIntegerBox<int> oWalk = oMine;
     if (!bTrack)

@@ -7,8 +7,8 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
-#include "VoxelizationShared.h"
 #include "Voxelization/SolidVoxelization.h"
+#include "VoxelizationShared.h"
 
 #include <algorithm>
 #include <map>
@@ -59,8 +59,9 @@ void InstallVoxelizationRecipeServices(const SVoxelizationRecipeServices& oNew)
 }
 
 std::shared_ptr<CDensityField> oVoxelizeSolid(std::shared_ptr<CSolid> poSolid,
-                                              std::shared_ptr<CAssemblyInstance> poInstance, CRecipe* poRecipe,
-                                              IYActionProgress* poProgress, TYIntegerBox<int>* poWindowBox, float fLift)
+                                              std::shared_ptr<CAssemblyInstance> poInstance,
+                                              CRecipe* poRecipe, IYActionProgress* poProgress,
+                                              TYIntegerBox<int>* poWindowBox, float fLift)
 {
     const SVoxelizationRecipeServices oRecipe = oServices();
     if (!poSolid || !poInstance || !poInstance->poAssembly() || !oRecipe.pfnVoxelSize || !poRecipe)
@@ -74,15 +75,15 @@ std::shared_ptr<CDensityField> oVoxelizeSolid(std::shared_ptr<CSolid> poSolid,
     oPlace.strImportedFromFile = oAssembly.strImportedFromFile();
     oPlace.bVolumeCheck = oAssembly.eOpenMeshPolicy() == CAssembly::eOpenMeshStrict;
     if (oRecipe.pfnFillCavities)
-        oPlace.pfnFillCavities = [poRecipe, pfn = oRecipe.pfnFillCavities](std::shared_ptr<CDensityField> poField,
-                                                                           IYActionProgress* poStepProgress)
+        oPlace.pfnFillCavities = [poRecipe, pfn = oRecipe.pfnFillCavities](
+                                     std::shared_ptr<CDensityField> poField, IYActionProgress* poStepProgress)
         { return pfn(poRecipe, std::move(poField), poStepProgress); };
     return oVoxelizeSolidPlaced(std::move(poSolid), oPlace, poProgress, poWindowBox, fLift);
 }
 
-std::shared_ptr<CDensityField> oVoxelizeAssembly(std::shared_ptr<CAssemblyInstance> poInstance, CRecipe* poRecipe,
-                                                 IYActionProgress* poProgress, TYIntegerBox<int>* poWindowBox,
-                                                 float fLift)
+std::shared_ptr<CDensityField> oVoxelizeAssembly(std::shared_ptr<CAssemblyInstance> poInstance,
+                                                 CRecipe* poRecipe, IYActionProgress* poProgress,
+                                                 TYIntegerBox<int>* poWindowBox, float fLift)
 {
     if (!poInstance || !poInstance->poAssembly())
         return {};
@@ -174,9 +175,9 @@ std::shared_ptr<CDensityField> oVoxelizeAssembly(std::shared_ptr<CAssemblyInstan
     return poResult;
 }
 
-std::shared_ptr<CDensityField> oVoxelizeGeometry(std::shared_ptr<CGeometryInstance> poInstance, CRecipe* poRecipe,
-                                                 IYActionProgress* poProgress, TYIntegerBox<int>* poWindowBox,
-                                                 float fLift)
+std::shared_ptr<CDensityField> oVoxelizeGeometry(std::shared_ptr<CGeometryInstance> poInstance,
+                                                 CRecipe* poRecipe, IYActionProgress* poProgress,
+                                                 TYIntegerBox<int>* poWindowBox, float fLift)
 {
     if (auto poAssembly = std::dynamic_pointer_cast<CAssemblyInstance>(poInstance))
         return oVoxelizeAssembly(std::move(poAssembly), poRecipe, poProgress, poWindowBox, fLift);

@@ -449,7 +449,9 @@ TEST(ShaperDoc, EntriesAndDocument)
     EXPECT_EQ(QString("no placeholder"), IShaper::CFactory::strMakeDoc("no placeholder", "", "", ""));
     const QString strDoc = IShaper::CFactory::strMakeDoc("P:$Patterns|F:$Filters|O:$Outputs", "f $Name;",
                                                          "o $Name;", "p $Name;");
-    EXPECT_TRUE(strDoc.contains("|F:f GenFilter;f GenNested;f GenSelect;f GenValue;f SpecFilter;"))
+    // Built-in filters sort in among the test ones.
+    EXPECT_TRUE(strDoc.contains("|F:f ")) << strDoc.toStdString();
+    EXPECT_TRUE(strDoc.contains("f GenFilter;f GenNested;f GenSelect;f GenValue;f SpecFilter;"))
         << strDoc.toStdString();
     EXPECT_TRUE(strDoc.contains("|O:o GenExport;")) << strDoc.toStdString();
     EXPECT_TRUE(strDoc.startsWith("P:p GenPattern;p SpecWave;")) << strDoc.toStdString();

@@ -1,0 +1,77 @@
+// What the layers below the project need of the recipe, installed while the engine library
+// loads: the voxelizer's voxel size and its fill-cavities step, and the fill-cavities
+// filter's argument and result access.
+#include "Project/Recipe.h"
+
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/GeometryOperand.h"
+#include "Modelling/FillCavities.h"
+#include "Runtime/Environment.h"
+#include "Voxelization/MeshVoxelization.h"
+
+namespace Kv
+{
+
+namespace
+{
+
+const CVoxelSize& oRecipeVoxelSize(const CRecipe* poRecipe)
+{
+    return poRecipe->m_oVoxelSize;
+}
+
+// The filter runs as a recipe step would: its input and result under "__density" in the
+// recipe's operands, named by a local call environment.
+std::shared_ptr<CDensityField> poFillCavitiesStep(CRecipe* poRecipe, std::shared_ptr<CDensityField> poField,
+                                                  IYActionProgress* poProgress)
+{
+    const QString strKey = QStringLiteral("__density");
+    YEnvironment oLocal;
+    auto poOperand = std::make_shared<CGeometryOperand>(std::make_shared<CDensityInstance>(poField, nullptr));
+    poRecipe->m_oStoredOperands[strKey] = poOperand;
+    oLocal.poVariable(QStringLiteral("denInput"), true)->SetValue(strKey, false);
+    oLocal.poVariable(QStringLiteral("__return0"), true)->SetValue(strKey, false);
+    CFillCavities oFilter;
+    oFilter.bProduceResult(oLocal, poRecipe, poProgress);
+    std::shared_ptr<CDensityField> poResult;
+    if (std::shared_ptr<CDensityInstance> poItem = poRecipe->poGetDensityItem(strKey, 0);
+        poItem && poItem->poField() != poField)
+        poResult = poItem->poField();
+    poRecipe->m_oStoredOperands.erase(strKey);
+    return poResult;
+}
+
+std::shared_ptr<CDensityInstance> poDensityArgument(CRecipe* poRecipe, const YEnvironment& oArguments,
+                                                    const QString& strShaper, const QString& strParameter)
+{
+    std::shared_ptr<CDensityInstance> po;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strShaper, strParameter, po))
+        return {};
+    return po;
+}
+
+bool bAssignReturn(CRecipe* poRecipe, const YEnvironment& oArguments, unsigned nIndex,
+                   std::shared_ptr<IOperand::IItem> poItem)
+{
+    return poRecipe && poRecipe->bAssignReturn(oArguments, nIndex, std::move(poItem), true);
+}
+
+struct SInstaller
+{
+    SInstaller()
+    {
+        SVoxelizationRecipeServices oServices;
+        oServices.pfnVoxelSize = oRecipeVoxelSize;
+        oServices.pfnFillCavities = poFillCavitiesStep;
+        InstallVoxelizationRecipeServices(oServices);
+        CFillCavities::SRecipeAccess oAccess;
+        oAccess.pfnDensityArgument = poDensityArgument;
+        oAccess.pfnAssignReturn = bAssignReturn;
+        CFillCavities::InstallRecipeAccess(oAccess);
+    }
+};
+const SInstaller s_oInstaller;
+
+} // namespace
+
+} // namespace Kv

@@ -1,0 +1,222 @@
+#include "Modelling/FillCavities.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "DensityField/FloodFill.h"
+#include "DensityField/ZSlice.h"
+#include "Framework/OperandParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "SparseField/SparseField.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace Kv
+{
+
+namespace
+{
+
+constexpr unsigned char tOutside = 2;
+
+// Marks: 2 reached from outside below half density, 1 reached on the inside of a wall
+// (climbing), 0 not reached. Pass 1 takes back what climbed into a pocket from above.
+class CCavityLogic final : public CDensityField::IFloodFillLogic
+{
+public:
+    explicit CCavityLogic(IYActionProgress* poProgress) : m_poProgress(poProgress) {}
+
+    bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (o.m_nPass == 0)
+        {
+            for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+            {
+                if (o.bNeighborMaskAllocated(int(i)))
+                    continue;
+                const unsigned char tMark = o.tNeighborMask(int(i));
+                if (tMark == tOutside)
+                {
+                    if (o.m_tDensity < 0x8000)
+                    {
+                        o.SetMark(tOutside);
+                        return false;
+                    }
+                    if (o.m_tDensity != 0xFFFF)
+                    {
+                        o.SetMark(1);
+                        return false;
+                    }
+                }
+                else if (tMark == 1 && o.m_tDensity < o.tNeighborDensity(int(i)))
+                {
+                    o.SetMark(1);
+                    if (o.m_tDensity >= 0x8000)
+                        return false;
+                }
+            }
+            return true;
+        }
+        if (o.m_tMark != 1)
+            return true;
+        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+            if (!o.bNeighborMaskAllocated(int(i)) && o.tNeighborMask(int(i)) == 0 &&
+                o.tNeighborDensity(int(i)) < o.m_tDensity)
+            {
+                o.SetMark(0);
+                return false;
+            }
+        return true;
+    }
+
+    unsigned int nPriority(CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (!o.bCenterDensityAllocated() && o.m_tMark == tOutside)
+            return 0;
+        if (o.m_nPass == 1)
+            return o.bCenterDensityAllocated() ? 1 : 0;
+        if (o.m_nNeighbors == 0)
+            return 0;
+        unsigned int s = 0;
+        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+            s += o.bNeighborMaskAllocated(int(i)) ? 1 : (o.tNeighborMask(int(i)) == tOutside ? 32 : 0);
+        if (s == 0)
+            return 0;
+        return o.bCenterDensityAllocated() ? s : s + 4096;
+    }
+
+    bool bAbort() override { return m_poProgress && m_poProgress->bAbortAction(); }
+
+private:
+    IYActionProgress* m_poProgress;
+};
+
+std::mutex s_oAccessLock;
+CFillCavities::SRecipeAccess s_oAccess;
+
+} // namespace
+
+TShaperParameterList CFillCavities::aGetParameters()
+{
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false)};
+}
+
+TShaperParameterList CFillCavities::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString CFillCavities::strDescription()
+{
+    return YTr("Fills all fully-enclosed cavities in the input density field `denInput`.");
+}
+
+void CFillCavities::InstallRecipeAccess(const SRecipeAccess& oAccess)
+{
+    std::lock_guard<std::mutex> oGuard(s_oAccessLock);
+    s_oAccess = oAccess;
+}
+
+std::shared_ptr<CDensityField> CFillCavities::poFillCavities(const std::shared_ptr<CDensityField>& poInput,
+                                                             IYActionProgress* poProgress)
+{
+    if (!poInput)
+        return {};
+    CCavityLogic oLogic(poProgress);
+    std::shared_ptr<TSparseField<unsigned char, unsigned int>> poMask =
+        poInput->poFloodFill(&oLogic, eNeighborhood18, 2, tOutside, nullptr);
+    if (!poMask)
+        return {};
+    const TYIntegerBox<int> oWindow = poInput->oDataWindow();
+    // Enclosed voxels lie within the bounding box; beyond it the flood reached everything.
+    const TYIntegerBox<int> oBox = poInput->oBoundingBox();
+    std::shared_ptr<CDensityField> poResult;
+    try
+    {
+        poResult = std::make_shared<CDensityField>(oWindow, poInput->oVoxelSize());
+    }
+    catch (const std::bad_alloc&)
+    {
+        poResult.reset();
+    }
+    // The input's values everywhere (united into an empty field); then the layers of the
+    // bounding box get their cavities filled.
+    if (poResult)
+        poResult->Clear(0);
+    if (!poResult || !poResult->bBooleanOperation(poInput, BOOLEAN_UNION, false))
+    {
+        YSetError(QStringLiteral("FillCavities: Out of memory"));
+        return {};
+    }
+    // Layer by layer on the pool: the input's values where the flood came, full elsewhere.
+    std::atomic<bool> bFailed{false};
+    const TSparseField<unsigned char, unsigned int>* poMaskField = poMask.get();
+    auto fnLayers = [&](int zFirst, int nLayers, int)
+    {
+        std::shared_ptr<CDensityField::CZSlice> poSlice;
+        for (int z = zFirst; z < zFirst + nLayers && !bFailed.load(std::memory_order_relaxed); ++z)
+        {
+            poSlice = poInput->oGetSlice(z, std::move(poSlice), false);
+            for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+            {
+                unsigned short* pRow = poSlice->ptRow(y);
+                for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
+                    if (poMaskField->tGetValue({x, y, z}) == 0)
+                        pRow[x - poSlice->m_rc.vecMin.x] = 0xFFFF;
+            }
+            poSlice->InvalidateStatistics();
+            if (!poResult->bSetSlice(z, *poSlice))
+                bFailed.store(true);
+        }
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    if (!oBox.bIsEmpty())
+        poPool->AddWorkBatch(oBox.vecMin.z, oBox.vecMax.z - oBox.vecMin.z, fnLayers);
+    poPool->WaitForWork(false);
+    if (bFailed.load())
+    {
+        YSetError(QStringLiteral("FillCavities: Out of memory"));
+        return {};
+    }
+    if (poProgress && poProgress->bAbortAction())
+        return {};
+    poResult->Simplify(poProgress, false);
+    return poResult;
+}
+
+bool CFillCavities::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                   IYActionProgress* poProgress)
+{
+    SRecipeAccess oAccess;
+    {
+        std::lock_guard<std::mutex> oGuard(s_oAccessLock);
+        oAccess = s_oAccess;
+    }
+    if (!oAccess.pfnDensityArgument || !oAccess.pfnAssignReturn)
+        return false;
+    std::shared_ptr<CDensityInstance> poInput = oAccess.pfnDensityArgument(
+        poRecipe, oArguments, QStringLiteral("FillCavities"), QStringLiteral("denInput"));
+    if (!poInput)
+        return false;
+    std::shared_ptr<CDensityField> poResult = poFillCavities(poInput->poField(), poProgress);
+    if (!poResult)
+        return false;
+    return oAccess.pfnAssignReturn(poRecipe, oArguments, 0,
+                                   std::make_shared<CDensityInstance>(poResult, poInput.get()));
+}
+
+namespace
+{
+class CFillCavitiesFactory final : public IShaper::CFactory
+{
+public:
+    CFillCavitiesFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("FillCavities")) {}
+    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CFillCavities>(); }
+};
+const CFillCavitiesFactory s_oFactory;
+} // namespace
+
+} // namespace Kv
