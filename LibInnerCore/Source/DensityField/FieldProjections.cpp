@@ -51,6 +51,16 @@ int64_t nFractionBelow(int64_t b, int64_t c)
     return ((32767 - c) * 65536 + (b - c) / 2) / (b - c);
 }
 
+// One pool job per row, then the wait for all of them (on a pool worker the rows run at
+// once, in turn).
+template <typename F> void RunRowsOnPool(int iHeight, const F& fnRow)
+{
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (int iRow = 0; iRow < iHeight; ++iRow)
+        poPool->AddSynchronousWork([&fnRow, iRow]() { fnRow(iRow); });
+    poPool->WaitForWork(false);
+}
+
 // The smallest signed distance (corner - origin) . direction over the bounding box's corners
 // in units, and 0.
 float fNearestCornerAlong(const TYIntegerBox<int>& oBox, float fVoxel, const TY3Vector<float>& vecOrigin,
@@ -101,42 +111,40 @@ CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<
     std::vector<float> afRowMin(size_t(iHeight), FLT_MAX), afRowMax(size_t(iHeight), 0.0f);
     CZSlice* poMask = poHitMask.get();
     const TY3Vector<float> vecPlane = vecOrigin;
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    for (int iRow = 0; iRow < iHeight; ++iRow)
-        poPool->AddSynchronousWork(
-            [&, iRow]()
+    RunRowsOnPool(
+        iHeight,
+        [&](int iRow)
+        {
+            const int y = rcPixels.vecMin.y + iRow;
+            float* pfRow = poSlice->ptRow(y);
+            const bool bMaskRow = poMask && y >= poMask->m_rc.vecMin.y && y < poMask->m_rc.vecMax.y;
+            for (int iCol = 0; iCol < iWidth; ++iCol)
             {
-                const int y = rcPixels.vecMin.y + iRow;
-                float* pfRow = poSlice->ptRow(y);
-                const bool bMaskRow = poMask && y >= poMask->m_rc.vecMin.y && y < poMask->m_rc.vecMax.y;
-                for (int iCol = 0; iCol < iWidth; ++iCol)
+                const int x = rcPixels.vecMin.x + iCol;
+                const TYRay<float> oRay(vecPlane + (vecU * (float(x) + 0.5f) + vecV * (float(y) + 0.5f)) * s,
+                                        vecDirection);
+                const bool bInMask = bMaskRow && x >= poMask->m_rc.vecMin.x && x < poMask->m_rc.vecMax.x;
+                unsigned short tHighest = 0;
+                if (bMaskIsSource)
+                    tHighest = poMask->tGetValue({x, y});
+                else
                 {
-                    const int x = rcPixels.vecMin.x + iCol;
-                    const TYRay<float> oRay(
-                        vecPlane + (vecU * (float(x) + 0.5f) + vecV * (float(y) + 0.5f)) * s, vecDirection);
-                    const bool bInMask = bMaskRow && x >= poMask->m_rc.vecMin.x && x < poMask->m_rc.vecMax.x;
-                    unsigned short tHighest = 0;
-                    if (bMaskIsSource)
-                        tHighest = poMask->tGetValue({x, y});
-                    else
-                    {
-                        tHighest = tMaxValueAlongRay(oRay);
-                        if (bInMask)
-                            poMask->ptRow(y)[x - poMask->m_rc.vecMin.x] = tHighest;
-                    }
-                    if (tHighest <= 1)
-                        continue;
-                    CSurfacePoint oPoint(this, oRay, static_cast<unsigned short>(tHighest / 2));
-                    if (const TY3Vector<float>* pvecHit = oPoint.vecPreciseLocation())
-                    {
-                        const float fDistance = (*pvecHit - oRay.vecOrigin).rLength();
-                        pfRow[iCol] = fDistance;
-                        afRowMin[size_t(iRow)] = std::min(afRowMin[size_t(iRow)], fDistance);
-                        afRowMax[size_t(iRow)] = std::max(afRowMax[size_t(iRow)], fDistance);
-                    }
+                    tHighest = tMaxValueAlongRay(oRay);
+                    if (bInMask)
+                        poMask->ptRow(y)[x - poMask->m_rc.vecMin.x] = tHighest;
                 }
-            });
-    poPool->WaitForWork(false);
+                if (tHighest <= 1)
+                    continue;
+                CSurfacePoint oPoint(this, oRay, static_cast<unsigned short>(tHighest / 2));
+                if (const TY3Vector<float>* pvecHit = oPoint.vecPreciseLocation())
+                {
+                    const float fDistance = (*pvecHit - oRay.vecOrigin).rLength();
+                    pfRow[iCol] = fDistance;
+                    afRowMin[size_t(iRow)] = std::min(afRowMin[size_t(iRow)], fDistance);
+                    afRowMax[size_t(iRow)] = std::max(afRowMax[size_t(iRow)], fDistance);
+                }
+            }
+        });
     if (poMask && !bMaskIsSource)
         poMask->InvalidateStatistics();
 
@@ -171,23 +179,20 @@ CDensityField::oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin, const TY3Vect
     YGetLocalAxes<float>(vecUnit, vecUp, &vecAxisU, &vecAxisV, &vecAxisW);
     const int iWidth = iRectWidth(rcPixels), iHeight = iRectHeight(rcPixels);
     const TY3Vector<float> vecPlane = vecOrigin;
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    for (int iRow = 0; iRow < iHeight; ++iRow)
-        poPool->AddSynchronousWork(
-            [&, iRow]()
-            {
-                const int y = rcPixels.vecMin.y + iRow;
-                unsigned short* ptRow = poSlice->ptRow(y);
-                for (int iCol = 0; iCol < iWidth; ++iCol)
-                {
-                    const int x = rcPixels.vecMin.x + iCol;
-                    const TYRay<float> oRay(
-                        vecPlane + (vecAxisU * (float(x) + 0.5f) + vecAxisV * (float(y) + 0.5f)) * s,
-                        vecAxisW);
-                    ptRow[iCol] = tMaxValueAlongRay(oRay);
-                }
-            });
-    poPool->WaitForWork(false);
+    RunRowsOnPool(iHeight,
+                  [&](int iRow)
+                  {
+                      const int y = rcPixels.vecMin.y + iRow;
+                      unsigned short* ptRow = poSlice->ptRow(y);
+                      for (int iCol = 0; iCol < iWidth; ++iCol)
+                      {
+                          const int x = rcPixels.vecMin.x + iCol;
+                          const TYRay<float> oRay(
+                              vecPlane + (vecAxisU * (float(x) + 0.5f) + vecAxisV * (float(y) + 0.5f)) * s,
+                              vecAxisW);
+                          ptRow[iCol] = tMaxValueAlongRay(oRay);
+                      }
+                  });
     return poSlice;
 }
 
@@ -210,48 +215,46 @@ std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeigh
 
     // One job per row of the slice; each job owns its column buffer (the last value stays
     // 0, the empty voxel beyond the window's top).
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    for (int iRow = 0; iRow < iHeight; ++iRow)
-        poPool->AddSynchronousWork(
-            [&, iRow]()
-            {
-                std::vector<unsigned short> atColumn(nExtent + 1, 0);
-                float* pfRow = poSlice->ptRow(rc.vecMin.y + iRow);
-                std::fill_n(pfRow, poSlice->m_nStride, fDefaultHeight);
-                TY3IntVector<int> vecPos;
-                vecPos[a] = iMin;
-                vecPos[v] = rc.vecMin.y + iRow;
-                for (int iCol = 0; iCol < iWidth; ++iCol)
-                {
-                    vecPos[u] = rc.vecMin.x + iCol;
-                    GetTile(vecPos, a, atColumn.data());
-                    if (bFromHigh)
-                    {
-                        size_t k = nExtent;
-                        while (k > 0 && atColumn[k - 1] < tHalfDensity)
-                            --k;
-                        if (k == 0)
-                            continue;
-                        --k;
-                        const int64_t d = nFractionAbove(atColumn[k], atColumn[k + 1]);
-                        const float fHeight = float(iMin + int64_t(k)) + float(double(d) * (1.0 / 65535.0));
-                        pfRow[iCol] = std::max(fHeight, fDefaultHeight);
-                    }
-                    else
-                    {
-                        size_t l = 0;
-                        while (l < nExtent && atColumn[l] < tHalfDensity)
-                            ++l;
-                        if (l == nExtent)
-                            continue;
-                        const int64_t d = nFractionBelow(atColumn[l], l > 0 ? atColumn[l - 1] : 0);
-                        const float fHeight =
-                            float(iMin + int64_t(l) - 1) + float(double(d) * (1.0 / 65535.0));
-                        pfRow[iCol] = std::min(fHeight, fDefaultHeight);
-                    }
-                }
-            });
-    poPool->WaitForWork(false);
+    RunRowsOnPool(iHeight,
+                  [&](int iRow)
+                  {
+                      std::vector<unsigned short> atColumn(nExtent + 1, 0);
+                      float* pfRow = poSlice->ptRow(rc.vecMin.y + iRow);
+                      std::fill_n(pfRow, poSlice->m_nStride, fDefaultHeight);
+                      TY3IntVector<int> vecPos;
+                      vecPos[a] = iMin;
+                      vecPos[v] = rc.vecMin.y + iRow;
+                      for (int iCol = 0; iCol < iWidth; ++iCol)
+                      {
+                          vecPos[u] = rc.vecMin.x + iCol;
+                          GetTile(vecPos, a, atColumn.data());
+                          if (bFromHigh)
+                          {
+                              size_t k = nExtent;
+                              while (k > 0 && atColumn[k - 1] < tHalfDensity)
+                                  --k;
+                              if (k == 0)
+                                  continue;
+                              --k;
+                              const int64_t d = nFractionAbove(atColumn[k], atColumn[k + 1]);
+                              const float fHeight =
+                                  float(iMin + int64_t(k)) + float(double(d) * (1.0 / 65535.0));
+                              pfRow[iCol] = std::max(fHeight, fDefaultHeight);
+                          }
+                          else
+                          {
+                              size_t l = 0;
+                              while (l < nExtent && atColumn[l] < tHalfDensity)
+                                  ++l;
+                              if (l == nExtent)
+                                  continue;
+                              const int64_t d = nFractionBelow(atColumn[l], l > 0 ? atColumn[l - 1] : 0);
+                              const float fHeight =
+                                  float(iMin + int64_t(l) - 1) + float(double(d) * (1.0 / 65535.0));
+                              pfRow[iCol] = std::min(fHeight, fDefaultHeight);
+                          }
+                      }
+                  });
     return poSlice;
 }
 

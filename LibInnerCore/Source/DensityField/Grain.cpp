@@ -84,15 +84,7 @@ bool CDensityField::CGrain::bCopyContentsFrom(const CGrain& oSource)
 bool CDensityField::CGrain::bSwapContents(CGrain& oOther)
 {
     if (m_poAllocator == oOther.m_poAllocator)
-    {
-        std::swap(m_pData, oOther.m_pData);
-        std::swap(m_nPage, oOther.m_nPage);
-        std::swap(m_nSlot, oOther.m_nSlot);
-        if (m_pData)
-            m_poAllocator->AdoptBlock(this, m_nPage, m_nSlot);
-        if (oOther.m_pData)
-            m_poAllocator->AdoptBlock(&oOther, oOther.m_nPage, oOther.m_nSlot);
-    }
+        m_poAllocator->ExchangeBlocks(this, &oOther);
     else if (m_pData && oOther.m_pData)
     {
         YSimd::SwapGrainU16(pData(), oOther.pData());

@@ -74,15 +74,7 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bSwapCo
     CGrain& oOther = *poOther;
     constexpr uint64_t nBytes = uint64_t(nGrainVoxels) * sizeof(T);
     if (m_poAllocator == oOther.m_poAllocator)
-    {
-        std::swap(m_pData, oOther.m_pData);
-        std::swap(m_nPage, oOther.m_nPage);
-        std::swap(m_nSlot, oOther.m_nSlot);
-        if (m_pData)
-            m_poAllocator->AdoptBlock(this, m_nPage, m_nSlot);
-        if (oOther.m_pData)
-            m_poAllocator->AdoptBlock(&oOther, oOther.m_nPage, oOther.m_nSlot);
-    }
+        m_poAllocator->ExchangeBlocks(this, &oOther);
     else if (m_pData && oOther.m_pData)
     {
         YFastLine oMine, oTheirs;

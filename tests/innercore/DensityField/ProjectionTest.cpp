@@ -184,8 +184,12 @@ TEST(Projection, SurfaceDepthOfABoxAndASphereWithAReusedHitMask)
     EXPECT_EQ(poAgain->ptRow(30)[30], FLT_MAX);
     for (int y = 0; y < 100; y += 7)
         for (int x = 0; x < 100; x += 3)
+        {
             if (x != 30 || y != 30)
+            {
                 EXPECT_EQ(poAgain->ptRow(y)[x], fDepth(x, y)) << x << "," << y;
+            }
+        }
 
     // Rays that all miss: empty, (FLT_MAX, 0).
     TY3Vector<float> vecFar(50, 50, 20);
