@@ -3,12 +3,9 @@
 // small closed cubes, which the builder groups into few solids. The counters give the
 // solids of the result.
 
+#include "BenchBunny.h"
 #include "DensityField/VoxelSize.h"
 #include "Mesh/Assembly.h"
-#include "Mesh/MeshFileReaders.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -18,26 +15,12 @@
 namespace
 {
 
-std::shared_ptr<Kv::CMeshIOData> poPrepared(std::shared_ptr<Kv::CMeshIOData> po)
+// Welded soup split into solids, as the import hands it to the builder.
+std::shared_ptr<Kv::CMeshIOData> poSplit(std::shared_ptr<Kv::CMeshIOData> po)
 {
-    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
-    po->ReportReduction();
-    po->SplitIntoSolids(nullptr);
+    if (po)
+        po->SplitIntoSolids(nullptr);
     return po;
-}
-
-std::shared_ptr<Kv::CMeshIOData> poBunny()
-{
-    QFile oFile(
-        QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
-    if (!oFile.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto po = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-    if (!po)
-        return nullptr;
-    for (Kv::CMeshIOData::CVertex& o : po->aVertices)
-        o.vecPosition = o.vecPosition * 1000.0f;
-    return poPrepared(po);
 }
 
 // n x n x n unit cubes two units apart, as a triangle soup.
@@ -62,7 +45,8 @@ std::shared_ptr<Kv::CMeshIOData> poCubeGrid(int n)
                         po->aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2,
                                                     uint32_t(po->aTriangles.size()));
                     }
-    return poPrepared(po);
+    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+    return poSplit(po);
 }
 
 void Build(benchmark::State& oState, const std::shared_ptr<Kv::CMeshIOData>& poMesh)
@@ -91,7 +75,7 @@ void Build(benchmark::State& oState, const std::shared_ptr<Kv::CMeshIOData>& poM
 
 void BM_BuildBunny(benchmark::State& oState)
 {
-    static const auto s_po = poBunny();
+    static const auto s_po = poSplit(BenchBunny::poWeldedBunny());
     Build(oState, s_po);
 }
 BENCHMARK(BM_BuildBunny)->Unit(benchmark::kMillisecond);

@@ -3,11 +3,8 @@
 // with no target, each with and without feature keeping. The maximum error is one voxel of
 // 0.1 mm. The counters give the triangles left.
 
+#include "BenchBunny.h"
 #include "DensityField/VoxelSize.h"
-#include "Mesh/MeshFileReaders.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -19,22 +16,7 @@ namespace
 
 const Kv::CMeshIOData* poWeldedBunny()
 {
-    static const std::shared_ptr<Kv::CMeshIOData> s_po = []() -> std::shared_ptr<Kv::CMeshIOData>
-    {
-        // The tests' copy: the path is cleaned as text, so bench/data need not exist.
-        QFile oFile(
-            QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
-        if (!oFile.open(QIODevice::ReadOnly))
-            return nullptr;
-        auto po = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-        if (!po)
-            return nullptr;
-        for (Kv::CMeshIOData::CVertex& o : po->aVertices)
-            o.vecPosition = o.vecPosition * 1000.0f;
-        po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
-        po->ReportReduction();
-        return po;
-    }();
+    static const std::shared_ptr<Kv::CMeshIOData> s_po = BenchBunny::poWeldedBunny();
     return s_po.get();
 }
 

@@ -322,8 +322,7 @@ TEST_F(AssemblyImport, CancellingReturnsNullWithoutError)
     }
 }
 
-// The bunny, read in millimetres (its file is in metres, and the weld tolerance of 0.001
-// units would merge a good part of its edges).
+// The bunnies, written in millimetres and imported from the file.
 TEST_F(AssemblyImport, Bunny)
 {
     struct SCase
@@ -335,9 +334,7 @@ TEST_F(AssemblyImport, Bunny)
     for (const SCase& c : {SCase{"bunny-closed.stl", CAssembly::eOpenMeshStrict, true},
                            SCase{"bunny.stl", CAssembly::eOpenMeshKeep, false}})
     {
-        QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/") + QLatin1String(c.szFile));
-        ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
-        auto poMesh = Kv::poReadSTL(c.szFile, oFile.readAll());
+        auto poMesh = poReadInMillimetres(c.szFile);
         ASSERT_TRUE(poMesh);
         const QString strPath = m_oDir.filePath(QLatin1String(c.szFile));
         ASSERT_TRUE(Kv::bWriteBinarySTL(
@@ -345,7 +342,7 @@ TEST_F(AssemblyImport, Bunny)
             [&](uint32_t t, TY3Vector<float>* pvec)
             {
                 for (int k = 0; k < 3; ++k)
-                    pvec[k] = poMesh->aVertices[poMesh->aTriangles[t].anVertices[k]].vecPosition * 1000.0f;
+                    pvec[k] = poMesh->aVertices[poMesh->aTriangles[t].anVertices[k]].vecPosition;
             }));
         auto po = CAssembly::poLoadFromFile(strPath, nullptr, c.eOpen, CAssembly::eNonManifoldReject,
                                             CAssembly::eCavityFill, false);

@@ -20,18 +20,6 @@ using namespace MeshTest;
 namespace
 {
 
-std::shared_ptr<CMeshIOData> poReadInMillimetres(const char* szName)
-{
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/") + QLatin1String(szName));
-    if (!oFile.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto po = Kv::poReadSTL(QLatin1String(szName), oFile.readAll());
-    if (po)
-        for (CMeshIOData::CVertex& o : po->aVertices)
-            o.vecPosition = o.vecPosition * 1000.0f;
-    return po;
-}
-
 // Corners that share their position with an earlier corner, counted by brute force.
 uint32_t nCoincidentCorners(const CMeshIOData& o)
 {

@@ -3,15 +3,18 @@
 // Fixtures of the mesh tests: binary STL images, triangle soups, and a listener that
 // collects what the mesh operations report.
 
+#include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Environment.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace MeshTest
@@ -67,6 +70,21 @@ inline std::vector<Facet> aTetrahedron(float dx = 0, float dy = 0, float dz = 0)
         a.push_back(o);
     }
     return a;
+}
+
+// A mesh file of the test data read as it stands, in millimetres: the scanned bunnies are
+// in metres, where the import tolerance of 0.001 units would merge a good part of their
+// edges. Null when the file cannot be read.
+inline std::shared_ptr<Kv::CMeshIOData> poReadInMillimetres(const char* szName)
+{
+    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/") + QLatin1String(szName));
+    if (!oFile.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto po = Kv::poReadSTL(QLatin1String(szName), oFile.readAll());
+    if (po)
+        for (Kv::CMeshIOData::CVertex& o : po->aVertices)
+            o.vecPosition = o.vecPosition * 1000.0f;
+    return po;
 }
 
 // Every value set on the global "Error", "Info" and "Warning" while it lives, in order, as
