@@ -21,6 +21,7 @@ class QOpenGLVertexArrayObject;
 namespace Kv
 {
 
+class CMeshIOData;
 class COrientedPointCloudInstance;
 
 class COrientedPointCloud
@@ -47,6 +48,10 @@ public:
     // Positions transformed, normals by the normal matrix and normalised; sorted by z when
     // asked. The new cloud's box is not valid.
     std::shared_ptr<COrientedPointCloud> poTransformed(const TY44Matrix<float>& mat, bool bSortByZ) const;
+    // A consistently oriented mesh through the points by a pivoting ball of radius 1.5 (vertex
+    // i is point i; closed where the points are dense enough); null, reported, when it runs
+    // away. Computes the box when it is not valid.
+    std::shared_ptr<CMeshIOData> poToManifoldMesh();
 
     // One vertex buffer of interleaved positions and normals, shared by every instance that
     // shows the cloud: the first user creates it, the last to leave (or a null user, meaning
