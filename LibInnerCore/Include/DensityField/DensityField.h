@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IYActionProgress;
@@ -45,6 +46,7 @@ template <typename T> class TZSlice;
 class CProjectFileWriter;
 template <typename T, typename TSum> class TSparseField;
 enum ENeighborhood : unsigned int;
+class CLattice;
 
 class CDensityField
 {
@@ -185,6 +187,35 @@ public:
 
     // The 16-bit density slice of one Z layer (ZSlice.h).
     class CZSlice;
+
+    // Lattice voxelization (Voxelization/): one record per beam in voxel space, built by the
+    // voxelizer and read by its layer tasks. Outline sets hold four lines (a, b, c), valued
+    // a (b t + c) at t: aOutlineYZ bounds y over z, aOutlineXY and aOutlineXZ bound x over y
+    // and z; lines 0 and 1 are lower bounds, 2 and 3 upper ones, and lines 1 and 3 whose
+    // floats are all the largest float are absent.
+    struct SBeamExtraData
+    {
+        TYAxisAlignedBox<float> oBox;
+        TY3Vector<float> vecDirection;     // end node minus start node
+        TY3Vector<float> vecUnitDirection; // zero for a beam collapsed into a sphere
+        int32_t nBeam = 0;
+        float fLengthSqr = 0;
+        float fLength = 0;
+        float fRadiusSlope = 0;
+        bool bSkip = false;
+        bool bHasOutlines = false;
+        float aOutlineXY[12] = {};
+        float aOutlineXZ[12] = {};
+        float aOutlineYZ[12] = {};
+    };
+    // Writes layer z from the nodes (no records) or the records listed in panIndices of the
+    // lattice in voxel space; a failed write sets m_iVoxelizationStatus to 2.
+    void VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
+                                      std::shared_ptr<std::vector<uint32_t>> panIndices,
+                                      std::shared_ptr<std::vector<SBeamExtraData>> paRecords, int z,
+                                      IYActionProgress* poProgress);
+    // The x range of the row at (yc, zc) that the beam can reach, widened by fW; may be empty.
+    static std::pair<float, float> oBeamRowXRange(float yc, float zc, float fW, const SBeamExtraData& oRecord);
 
     CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize);
     CDensityField(const CDensityField& oSource);

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the lattice voxelizer and its layer task share: the reach and band of a bias, the
+// conversion of a distance row into densities, and the allocation seam of the tests.
+
+#include <cstdint>
+
+namespace Kv::LatticeVoxelization
+{
+
+// A row entry that no primitive reached.
+constexpr float kEmptyDistance = 1.0e6f;
+// An absent outline line.
+constexpr float kNoLine = 3.4028235e38f;
+constexpr float kSqrt3 = 1.7320508f;
+constexpr float kRadiusThreshold = 1.35f;
+
+// Distance (voxels) from a surface at which a primitive still contributes, for bias fS.
+inline float fReach(float fS)
+{
+    return kSqrt3 + fS + 0.000001f;
+}
+// Half-width of the band of stored distances. A negative bias moves the surface inward by
+// -fS, so the band widens by as much: voxels deeper than sqrt(3) below the moved surface
+// then reach full density instead of the band's floor.
+inline float fBand(float fS)
+{
+    return fS < 0 ? kSqrt3 - fS : kSqrt3;
+}
+
+struct SDensityRowParams
+{
+    float fOffsetSlope; // fS x slope
+    float fSlope;       // 0.5 / sqrt(3)
+};
+SDensityRowParams oDensityRowParams(float fS);
+// Densities of w columns from their signed distances.
+void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDensityRowParams& oParams,
+                          uint32_t nCount);
+
+// Test seam: false makes the next layer task fail its allocation.
+bool bMayAllocateLayer();
+
+} // namespace Kv::LatticeVoxelization
