@@ -16,6 +16,7 @@ namespace Kv
 class CDensityField;
 class CLatticeInstance;
 class COrientedPointCloudInstance;
+class CRecipe;
 class CVoxelSize;
 
 // Empty when there is nothing to voxelize, on failure (reported) and on abort. poWindowBox
@@ -25,9 +26,12 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
                                                 const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
                                                 TYIntegerBox<int>* poWindowBox);
 
-// Test seam: asked before each layer task allocates its slice and row; false makes that
-// allocation fail. Returns the previous gate.
-using FLatticeAllocationGate = bool (*)();
-FLatticeAllocationGate pfnSetLatticeAllocationGate(FLatticeAllocationGate pfnGate);
+// Reconstructs a closed mesh through the cloud in voxel space (a ball of 1.5 voxels) and
+// voxelizes it as an assembly "OPC" through the entry point with the recipe, whose voxel
+// size is oVoxelSize; the result's window includes the cloud's voxels and poWindowBox.
+std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPointCloudInstance> poInstance,
+                                                   const CVoxelSize& oVoxelSize, CRecipe* poRecipe,
+                                                   IYActionProgress* poProgress,
+                                                   TYIntegerBox<int>* poWindowBox);
 
 } // namespace Kv

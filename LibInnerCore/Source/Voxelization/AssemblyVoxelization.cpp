@@ -5,8 +5,11 @@
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "GeometryInstance/OrientedPointCloudInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
+#include "Voxelization/LatticeVoxelization.h"
 #include "Voxelization/SolidVoxelization.h"
 #include "VoxelizationShared.h"
 
@@ -181,9 +184,19 @@ std::shared_ptr<CDensityField> oVoxelizeGeometry(std::shared_ptr<CGeometryInstan
 {
     if (auto poAssembly = std::dynamic_pointer_cast<CAssemblyInstance>(poInstance))
         return oVoxelizeAssembly(std::move(poAssembly), poRecipe, poProgress, poWindowBox, fLift);
-    // Lattices and point clouds have voxelizers of their own, not built yet.
+    const SVoxelizationRecipeServices oRecipe = oServices();
+    if (auto poLattice = std::dynamic_pointer_cast<CLatticeInstance>(poInstance))
+        return poRecipe && oRecipe.pfnVoxelSize
+                   ? oVoxelizeLattice(std::move(poLattice), oRecipe.pfnVoxelSize(poRecipe), poProgress,
+                                      poWindowBox)
+                   : nullptr;
     if (auto poDensity = std::dynamic_pointer_cast<CDensityInstance>(poInstance))
         return poDensity->poField();
+    if (auto poCloud = std::dynamic_pointer_cast<COrientedPointCloudInstance>(poInstance))
+        return poRecipe && oRecipe.pfnVoxelSize
+                   ? oVoxelizePointCloud(std::move(poCloud), oRecipe.pfnVoxelSize(poRecipe), poRecipe,
+                                         poProgress, poWindowBox)
+                   : nullptr;
     return {};
 }
 

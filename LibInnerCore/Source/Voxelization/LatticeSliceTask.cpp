@@ -8,6 +8,7 @@
 #include "LatticeVoxelizationShared.h"
 #include "Runtime/ActionProgress.h"
 #include "Simd/LatticeKernels.h"
+#include "VoxelizationShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
         const int y0 = m_rcDataWindowXY.vecMin.y, y1 = m_rcDataWindowXY.vecMax.y;
         const int w = x1 - x0;
 
-        if (!LatticeVoxelization::bMayAllocateLayer())
+        if (!Voxelization::bMayAllocate(EVoxelizationAllocation::LayerBuffers))
             throw std::bad_alloc();
         CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
         if (panIndices->empty())

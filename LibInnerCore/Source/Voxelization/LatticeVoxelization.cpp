@@ -15,11 +15,11 @@
 #include "Runtime/LogFile.h"
 #include "Runtime/Variable.h"
 #include "VoxelDrawing/VoxelFactories.h"
+#include "VoxelizationShared.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace Kv
@@ -27,17 +27,6 @@ namespace Kv
 
 namespace LatticeVoxelization
 {
-
-namespace
-{
-std::atomic<FLatticeAllocationGate> s_pfnGate{nullptr};
-} // namespace
-
-bool bMayAllocateLayer()
-{
-    const FLatticeAllocationGate pfn = s_pfnGate.load(std::memory_order_relaxed);
-    return !pfn || pfn();
-}
 
 SDensityRowParams oDensityRowParams(float fS)
 {
@@ -64,11 +53,6 @@ void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDensityRowP
 
 } // namespace LatticeVoxelization
 
-FLatticeAllocationGate pfnSetLatticeAllocationGate(FLatticeAllocationGate pfnGate)
-{
-    return LatticeVoxelization::s_pfnGate.exchange(pfnGate);
-}
-
 namespace
 {
 
@@ -76,21 +60,8 @@ using namespace LatticeVoxelization;
 using TVec = TY3Vector<float>;
 using SRecord = CDensityField::SBeamExtraData;
 
-constexpr const char* szLog = "Voxelization";
+using Voxelization::szLog;
 constexpr float kOutlineVolume = 250000.0f;
-
-// A complex progress whose steps follow each other.
-class CSteps : public YComplexProgress
-{
-public:
-    explicit CSteps(IYActionProgress* poParent) : YComplexProgress(poParent) {}
-    void NextStep(float fStepWeight)
-    {
-        SetBase(fBase() + fWeight());
-        SetWeight(fStepWeight);
-        ActionProgress(0);
-    }
-};
 
 void SetWarning(const QString& strText)
 {
@@ -290,7 +261,7 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
     const std::shared_ptr<CLattice> poSource = poInstance ? poInstance->poLattice() : nullptr;
     if (!poSource || poSource->m_aNodes.empty())
         return {};
-    CSteps oProgress(poProgress);
+    Voxelization::CStepProgress oProgress(poProgress);
     QElapsedTimer oTimer;
     oTimer.start();
     oProgress.NextStep(0.05f);

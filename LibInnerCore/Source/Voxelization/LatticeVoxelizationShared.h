@@ -1,7 +1,7 @@
 #pragma once
 
-// What the lattice voxelizer and its layer task share: the reach and band of a bias, the
-// conversion of a distance row into densities, and the allocation seam of the tests.
+// What the lattice voxelizer and its layer task share: the reach and band of a bias and the
+// conversion of a distance row into densities.
 
 #include <cstdint>
 
@@ -37,8 +37,5 @@ SDensityRowParams oDensityRowParams(float fS);
 // Densities of w columns from their signed distances.
 void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDensityRowParams& oParams,
                           uint32_t nCount);
-
-// Test seam: false makes the next layer task fail its allocation.
-bool bMayAllocateLayer();
 
 } // namespace Kv::LatticeVoxelization

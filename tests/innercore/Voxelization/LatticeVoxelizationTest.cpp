@@ -1,4 +1,5 @@
 #include "Voxelization/LatticeVoxelization.h"
+#include "Voxelization/MeshVoxelization.h"
 
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/LatticeInstance.h"
@@ -302,10 +303,11 @@ TEST(LatticeVoxelization, WindowBoxAndFailures)
 
     // No nodes: nothing; a failed layer allocation: the report and no field.
     EXPECT_FALSE(poVoxelize(std::make_shared<CLattice>()));
-    auto pfnOld = Kv::pfnSetLatticeAllocationGate([] { return false; });
+    auto pfnOld = Kv::pfnSetVoxelizationAllocationGate(
+        [](Kv::EVoxelizationAllocation e) { return e != Kv::EVoxelizationAllocation::LayerBuffers; });
     EXPECT_FALSE(poVoxelize(poNodes({{{5, 5, 5}, 3}})));
     EXPECT_EQ(strYLastError(false), QStringLiteral("Voxelization: Out of memory"));
-    Kv::pfnSetLatticeAllocationGate(pfnOld);
+    Kv::pfnSetVoxelizationAllocationGate(pfnOld);
 
     // Abort before the layers: no field.
     YDummyProgress oAbort;

@@ -1,0 +1,82 @@
+// The point-cloud voxelizer: the cloud in voxel space, a closed mesh through it by the
+// pivoting ball, an assembly of that mesh back in model units, and the assembly's
+// voxelization through the entry point.
+#include "Voxelization/LatticeVoxelization.h"
+
+#include "DensityField/DensityField.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/OrientedPointCloudInstance.h"
+#include "LatticeInstance/OrientedPointCloud.h"
+#include "LatticeVoxelizationShared.h"
+#include "Mesh/Assembly.h"
+#include "Mesh/MeshIOData.h"
+#include "Runtime/LogFile.h"
+#include "Voxelization/MeshVoxelization.h"
+#include "VoxelizationShared.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+
+namespace Kv
+{
+
+std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPointCloudInstance> poInstance,
+                                                   const CVoxelSize& oVoxelSize, CRecipe* poRecipe,
+                                                   IYActionProgress* poProgress,
+                                                   TYIntegerBox<int>* poWindowBox)
+{
+    const std::shared_ptr<COrientedPointCloud> poCloud = poInstance ? poInstance->poPointCloud() : nullptr;
+    if (!poCloud || poCloud->m_aPoints.empty())
+        return {};
+    Voxelization::CStepProgress oProgress(poProgress);
+    QElapsedTimer oTimer;
+    oTimer.start();
+    oProgress.NextStep(0.05f);
+
+    const float fVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
+    TY44Matrix<float> matScale;
+    matScale.m[0] = matScale.m[5] = matScale.m[10] = fVoxelsPerUnit;
+    matScale.iKind = TY44Matrix<float>::nKindScale;
+    const std::shared_ptr<COrientedPointCloud> poVoxels =
+        poCloud->poTransformed(matScale * poInstance->matObjectToWorld(), true);
+
+    const TYAxisAlignedBox<float>& oCloudBox = poVoxels->oBBox();
+    const float k = LatticeVoxelization::kSqrt3;
+    TYIntegerBox<int> oBox({int(std::floor(oCloudBox.vecMin.x - k)), int(std::floor(oCloudBox.vecMin.y - k)),
+                            int(std::floor(oCloudBox.vecMin.z - k))},
+                           {int(std::ceil(oCloudBox.vecMax.x + k)) + 1,
+                            int(std::ceil(oCloudBox.vecMax.y + k)) + 1,
+                            int(std::ceil(oCloudBox.vecMax.z + k)) + 1});
+    if (poWindowBox && !poWindowBox->bIsEmpty())
+    {
+        oBox.vecMin = oBox.vecMin.vecComponentMin(poWindowBox->vecMin);
+        oBox.vecMax = oBox.vecMax.vecComponentMax(poWindowBox->vecMax);
+    }
+    if (!CVoxelSize::bIsSaneDataWindow(oBox))
+        return {};
+
+    const std::shared_ptr<CMeshIOData> poMesh = poVoxels->poToManifoldMesh();
+    if (!poMesh)
+        return {};
+    poMesh->SplitIntoSolids(&oProgress);
+    std::shared_ptr<CAssembly> poAssembly =
+        CAssembly::poFromMeshData(poMesh, QStringLiteral("OPC"), poProgress, CAssembly::EOpenMeshPolicy(2),
+                                  CAssembly::ENonManifoldMeshPolicy(1), CAssembly::ECavityPolicy(2));
+    if (!poAssembly)
+        return {};
+    TY44Matrix<float> matBack;
+    matBack.m[0] = matBack.m[5] = matBack.m[10] = 1.0f / fVoxelsPerUnit;
+    matBack.iKind = TY44Matrix<float>::nKindScale;
+    poAssembly = poAssembly->poTransformed(matBack);
+    if (!poAssembly)
+        return {};
+    YLogFile::poGlobal()->Log(Voxelization::szLog, "OPC to Assembly: %d ms", int(oTimer.restart()));
+
+    auto poAssemblyInstance = std::make_shared<CAssemblyInstance>(poAssembly);
+    poAssemblyInstance->SetPostOffset(poInstance->vecPostOffset(), 0);
+    poAssemblyInstance->SetPostZRotation(poInstance->fPostZRotation(), 0);
+    return oVoxelizeGeometry(poAssemblyInstance, poRecipe, poProgress, &oBox, 0);
+}
+
+} // namespace Kv
