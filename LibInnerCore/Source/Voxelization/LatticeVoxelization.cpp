@@ -51,6 +51,30 @@ void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDensityRowP
     }
 }
 
+TY44Matrix<float> matUniformScale(float f)
+{
+    TY44Matrix<float> mat;
+    mat.m[0] = mat.m[5] = mat.m[10] = f;
+    mat.iKind = TY44Matrix<float>::nKindScale;
+    return mat;
+}
+
+TYIntegerBox<int> oVoxelBox(const TYAxisAlignedBox<float>& o, float fMargin,
+                            const TYIntegerBox<int>* poWindowBox)
+{
+    TYIntegerBox<int> oBox({int(std::floor(o.vecMin.x - fMargin)), int(std::floor(o.vecMin.y - fMargin)),
+                            int(std::floor(o.vecMin.z - fMargin))},
+                           {int(std::ceil(o.vecMax.x + fMargin)) + 1,
+                            int(std::ceil(o.vecMax.y + fMargin)) + 1,
+                            int(std::ceil(o.vecMax.z + fMargin)) + 1});
+    if (poWindowBox && !poWindowBox->bIsEmpty())
+    {
+        oBox.vecMin = oBox.vecMin.vecComponentMin(poWindowBox->vecMin);
+        oBox.vecMax = oBox.vecMax.vecComponentMax(poWindowBox->vecMax);
+    }
+    return oBox;
+}
+
 } // namespace LatticeVoxelization
 
 namespace
@@ -267,11 +291,8 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
     oProgress.NextStep(0.05f);
 
     const float fVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
-    TY44Matrix<float> matScale;
-    matScale.m[0] = matScale.m[5] = matScale.m[10] = fVoxelsPerUnit;
-    matScale.iKind = TY44Matrix<float>::nKindScale;
     const std::shared_ptr<CLattice> poLattice =
-        poSource->poTransformed(matScale * poInstance->matObjectToWorld());
+        poSource->poTransformed(matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld());
     CLattice& oLattice = *poLattice;
     const float fS = poInstance->fBias() * fVoxelsPerUnit;
     const float fW = fReach(fS);
@@ -346,16 +367,7 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
     std::shared_ptr<CDensityField> poField;
     if (oGeometry.bIsValid())
     {
-        TYIntegerBox<int> oBox(
-            {int(std::floor(oGeometry.vecMin.x - fW)), int(std::floor(oGeometry.vecMin.y - fW)),
-             int(std::floor(oGeometry.vecMin.z - fW))},
-            {int(std::ceil(oGeometry.vecMax.x + fW)) + 1, int(std::ceil(oGeometry.vecMax.y + fW)) + 1,
-             int(std::ceil(oGeometry.vecMax.z + fW)) + 1});
-        if (poWindowBox && !poWindowBox->bIsEmpty())
-        {
-            oBox.vecMin = oBox.vecMin.vecComponentMin(poWindowBox->vecMin);
-            oBox.vecMax = oBox.vecMax.vecComponentMax(poWindowBox->vecMax);
-        }
+        const TYIntegerBox<int> oBox = oVoxelBox(oGeometry, fW, poWindowBox);
         if (!CVoxelSize::bIsSaneDataWindow(oBox))
             return {};
         poField = std::make_shared<CDensityField>(oBox, oVoxelSize);

@@ -1,7 +1,12 @@
 #pragma once
 
 // What the lattice voxelizer and its layer task share: the reach and band of a bias and the
-// conversion of a distance row into densities.
+// conversion of a distance row into densities, and the voxel-space placement of both the
+// lattice and the point-cloud voxelizer.
+
+#include "Math/AxisAlignedBox.h"
+#include "Math/IntegerBox.h"
+#include "Math/Matrix44.h"
 
 #include <cstdint>
 
@@ -37,5 +42,12 @@ SDensityRowParams oDensityRowParams(float fS);
 // Densities of w columns from their signed distances.
 void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDensityRowParams& oParams,
                           uint32_t nCount);
+
+// A uniform scale by f: model units to voxels (f voxels per unit) and back (1 / f).
+TY44Matrix<float> matUniformScale(float f);
+// The voxels of a box widened by fMargin (floor of the minimum, ceiling of the maximum plus
+// one), grown to contain poWindowBox when that is given and not empty.
+TYIntegerBox<int> oVoxelBox(const TYAxisAlignedBox<float>& oBox, float fMargin,
+                            const TYIntegerBox<int>* poWindowBox);
 
 } // namespace Kv::LatticeVoxelization

@@ -35,24 +35,12 @@ std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPoin
     oProgress.NextStep(0.05f);
 
     const float fVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
-    TY44Matrix<float> matScale;
-    matScale.m[0] = matScale.m[5] = matScale.m[10] = fVoxelsPerUnit;
-    matScale.iKind = TY44Matrix<float>::nKindScale;
-    const std::shared_ptr<COrientedPointCloud> poVoxels =
-        poCloud->poTransformed(matScale * poInstance->matObjectToWorld(), true);
+    const std::shared_ptr<COrientedPointCloud> poVoxels = poCloud->poTransformed(
+        LatticeVoxelization::matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld(), true);
 
     const TYAxisAlignedBox<float>& oCloudBox = poVoxels->oBBox();
-    const float k = LatticeVoxelization::kSqrt3;
-    TYIntegerBox<int> oBox({int(std::floor(oCloudBox.vecMin.x - k)), int(std::floor(oCloudBox.vecMin.y - k)),
-                            int(std::floor(oCloudBox.vecMin.z - k))},
-                           {int(std::ceil(oCloudBox.vecMax.x + k)) + 1,
-                            int(std::ceil(oCloudBox.vecMax.y + k)) + 1,
-                            int(std::ceil(oCloudBox.vecMax.z + k)) + 1});
-    if (poWindowBox && !poWindowBox->bIsEmpty())
-    {
-        oBox.vecMin = oBox.vecMin.vecComponentMin(poWindowBox->vecMin);
-        oBox.vecMax = oBox.vecMax.vecComponentMax(poWindowBox->vecMax);
-    }
+    TYIntegerBox<int> oBox =
+        LatticeVoxelization::oVoxelBox(oCloudBox, LatticeVoxelization::kSqrt3, poWindowBox);
     if (!CVoxelSize::bIsSaneDataWindow(oBox))
         return {};
 
@@ -65,10 +53,7 @@ std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPoin
                                   CAssembly::ENonManifoldMeshPolicy(1), CAssembly::ECavityPolicy(2));
     if (!poAssembly)
         return {};
-    TY44Matrix<float> matBack;
-    matBack.m[0] = matBack.m[5] = matBack.m[10] = 1.0f / fVoxelsPerUnit;
-    matBack.iKind = TY44Matrix<float>::nKindScale;
-    poAssembly = poAssembly->poTransformed(matBack);
+    poAssembly = poAssembly->poTransformed(LatticeVoxelization::matUniformScale(1.0f / fVoxelsPerUnit));
     if (!poAssembly)
         return {};
     YLogFile::poGlobal()->Log(Voxelization::szLog, "OPC to Assembly: %d ms", int(oTimer.restart()));

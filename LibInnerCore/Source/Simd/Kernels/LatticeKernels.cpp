@@ -60,6 +60,21 @@ inline VF vBand(VF vStored, VF q, VF vK, VF vNegK)
     return q <= vNegK ? vNegK : vIn;
 }
 
+// The steps of [iStart, iEnd), two registers each: a step whose stored values are all at or
+// below -K stays as it is; otherwise each register takes fn(stored values, voxel centres).
+template <class F> inline void ForEachStep(float* pfRow, int32_t iStart, int32_t iEnd, VF vNegK, F&& fn)
+{
+    for (int32_t x = iStart; x < iEnd; x += kStep)
+    {
+        const VF vStored0 = vLoadU<VF>(pfRow + x);
+        const VF vStored1 = vLoadU<VF>(pfRow + x + kLanes);
+        if (!bAny((vStored0 > vNegK) | (vStored1 > vNegK)))
+            continue;
+        StoreU(pfRow + x, fn(vStored0, vCentres(x)));
+        StoreU(pfRow + x + kLanes, fn(vStored1, vCentres(x + kLanes)));
+    }
+}
+
 } // namespace
 
 void SphereDistanceSpan(float* pfRow, const SSphereSpanParams* po)
@@ -75,24 +90,16 @@ void SphereDistanceSpan(float* pfRow, const SSphereSpanParams* po)
     const VF vCx = vSplat<VF>(po->fCx);
     const VF vDyz = vSplat<VF>(po->fDyzSqr);
     const VF vR = vSplat<VF>(po->fRadius);
-    for (int32_t x = iStart; x < iEnd; x += kStep)
-    {
-        const VF vStored0 = vLoadU<VF>(pfRow + x);
-        const VF vStored1 = vLoadU<VF>(pfRow + x + kLanes);
-        if (!bAny((vStored0 > vNegK) | (vStored1 > vNegK)))
-            continue;
-        for (int h = 0; h < 2; ++h)
-        {
-            const VF vStored = h ? vStored1 : vStored0;
-            const VF vX = vCentres(x + h * kLanes);
-            const VF vE = vCx - vX;
-            const VF vD = vE * vE + vDyz;
-            const VF vNear = vSqrt(vD) - vR;
-            const VF vMin = vNear < vStored ? vNear : vStored;
-            const VF vIn = vD < vOuterSqr ? vMin : vStored;
-            StoreU(pfRow + x + h * kLanes, vD <= vInnerSqr ? vNegK : vIn);
-        }
-    }
+    ForEachStep(pfRow, iStart, iEnd, vNegK,
+                [&](VF vStored, VF vX)
+                {
+                    const VF vE = vCx - vX;
+                    const VF vD = vE * vE + vDyz;
+                    const VF vNear = vSqrt(vD) - vR;
+                    const VF vMin = vNear < vStored ? vNear : vStored;
+                    const VF vIn = vD < vOuterSqr ? vMin : vStored;
+                    return vD <= vInnerSqr ? vNegK : vIn;
+                });
 }
 
 void BeamDistanceSpan(float* pfRow, const SBeamSpanParams* po, void* /*pWork*/)
@@ -114,52 +121,44 @@ void BeamDistanceSpan(float* pfRow, const SBeamSpanParams* po, void* /*pWork*/)
     const VF vT0 = vSplat<VF>(po->fT0), vSlope = vSplat<VF>(po->fSlope);
     const bool bProjection = po->nProjection != 0, bCone = po->nCone != 0;
     const bool bFlatStart = po->nFlatStart != 0, bFlatEnd = po->nFlatEnd != 0;
-    for (int32_t x = iStart; x < iEnd; x += kStep)
-    {
-        const VF vStored0 = vLoadU<VF>(pfRow + x);
-        const VF vStored1 = vLoadU<VF>(pfRow + x + kLanes);
-        if (!bAny((vStored0 > vNegK) | (vStored1 > vNegK)))
-            continue;
-        for (int h = 0; h < 2; ++h)
-        {
-            const VF vStored = h ? vStored1 : vStored0;
-            const VF vX = vCentres(x + h * kLanes);
-            const VF vB = vX - vN0x;
-            VF vT = bProjection ? vB * vDxL + vT0 : vZero;
-            if (bCone)
-            {
-                const VF ex = vB - vDx * vT, ey = vDy0 - vDy * vT, ez = vDz0 - vDz * vT;
-                vT = vT + vSlope * vSqrt(ex * ex + ey * ey + ez * ez);
-            }
-            const VF ex = vB - vDx * vT, ey = vDy0 - vDy * vT, ez = vDz0 - vDz * vT;
-            VF vL = ex * ex + ey * ey + ez * ez;
-            VF vRho = vMax((vR0 - vT * vR0) + vR1 * vT, vZero);
-            if (bFlatStart)
-            {
-                const VF c0 = vMax((vW0 - vDx * vB) + vRho, vZero);
-                vL = vMax(vL, c0 * c0);
-            }
-            else
-            {
-                const auto m = vT <= vZero;
-                vL = m ? vB * vB + vDyz0 : vL;
-                vRho = m ? vR0 : vRho;
-            }
-            const VF vE = vX - vN1x;
-            if (bFlatEnd)
-            {
-                const VF c1 = vMax((vE * vDx + vW1) + vRho, vZero);
-                vL = vMax(vL, c1 * c1);
-            }
-            else
-            {
-                const auto m = vT >= vOne;
-                vL = m ? vE * vE + vDyz1 : vL;
-                vRho = m ? vR1 : vRho;
-            }
-            StoreU(pfRow + x + h * kLanes, vBand(vStored, vSqrt(vL) - vRho, vK, vNegK));
-        }
-    }
+    ForEachStep(pfRow, iStart, iEnd, vNegK,
+                [&](VF vStored, VF vX)
+                {
+                    const VF vB = vX - vN0x;
+                    VF vT = bProjection ? vB * vDxL + vT0 : vZero;
+                    if (bCone)
+                    {
+                        const VF ex = vB - vDx * vT, ey = vDy0 - vDy * vT, ez = vDz0 - vDz * vT;
+                        vT = vT + vSlope * vSqrt(ex * ex + ey * ey + ez * ez);
+                    }
+                    const VF ex = vB - vDx * vT, ey = vDy0 - vDy * vT, ez = vDz0 - vDz * vT;
+                    VF vL = ex * ex + ey * ey + ez * ez;
+                    VF vRho = vMax((vR0 - vT * vR0) + vR1 * vT, vZero);
+                    if (bFlatStart)
+                    {
+                        const VF c0 = vMax((vW0 - vDx * vB) + vRho, vZero);
+                        vL = vMax(vL, c0 * c0);
+                    }
+                    else
+                    {
+                        const auto m = vT <= vZero;
+                        vL = m ? vB * vB + vDyz0 : vL;
+                        vRho = m ? vR0 : vRho;
+                    }
+                    const VF vE = vX - vN1x;
+                    if (bFlatEnd)
+                    {
+                        const VF c1 = vMax((vE * vDx + vW1) + vRho, vZero);
+                        vL = vMax(vL, c1 * c1);
+                    }
+                    else
+                    {
+                        const auto m = vT >= vOne;
+                        vL = m ? vE * vE + vDyz1 : vL;
+                        vRho = m ? vR1 : vRho;
+                    }
+                    return vBand(vStored, vSqrt(vL) - vRho, vK, vNegK);
+                });
 }
 
 } // namespace YSimd::YSIMD_LEVEL_NS
