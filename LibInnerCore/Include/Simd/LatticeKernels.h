@@ -10,7 +10,8 @@
 // toward zero); nothing happens when xe <= xs. A variant processes whole steps of 8, 16 or 32
 // voxels from xs until at least xe - xs are done, so the row must have room for one step
 // minus one voxel past xe; steps whose values are all at most -K are left as they are.
-// Every variant gives the bits of the scalar formulas (no contracted multiply-adds).
+// Every variant gives the bits of the scalar formulas (no contracted multiply-adds). The row
+// conversion into densities ends each row.
 
 #include <cstdint>
 
@@ -64,5 +65,19 @@ void BeamDistanceSpan(float* pfRow, const SBeamSpanParams* poParams, void* pWork
 // A sphere: d^2 <= (r - K)^2 stores -K (formed from r - K also when r < K), else within r + K
 // the smaller of the stored value and sqrt(d^2) - r.
 void SphereDistanceSpan(float* pfRow, const SSphereSpanParams* poParams);
+
+// Offset (bias, voxels) times the slope, and the slope U = 0.5 / sqrt(3).
+struct SDistanceToDensityParams
+{
+    float fOffsetSlope;
+    float fSlope;
+};
+
+// Densities of signed distances: for each voxel with src < 1e6, 32767.5 - 65535 (src U -
+// offset U), at most 65535, rounded to nearest (ties to even), negative giving 0; 0 for the
+// others. count is rounded up to the variant's step of 8, 16 or 32 voxels, at least one step,
+// so both rows need room for that.
+void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDistanceToDensityParams* poParams,
+                          uint32_t nCount);
 
 } // namespace YSimd

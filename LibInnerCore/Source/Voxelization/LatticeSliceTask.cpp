@@ -141,7 +141,8 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
         const float fClipLo = float(x0 - 1) + (fW + 0.5f);
         const float fClipHi = float(x1) - fW;
         const float fReachLo = float(x0) + 0.5f - fW, fReachHi = float(x1) - 0.5f + fW;
-        const LatticeVoxelization::SDensityRowParams oRowParams = LatticeVoxelization::oDensityRowParams(fS);
+        const float fSlope = 0.5f / LatticeVoxelization::kSqrt3;
+        const YSimd::SDistanceToDensityParams oRowParams{fS * fSlope, fSlope};
 
         std::vector<uint32_t> anActive;
         size_t nCursor = 0;
@@ -213,7 +214,7 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
                 oBeam.fSlope = o.fRadiusSlope;
                 YSimd::BeamDistanceSpan(pfRow, &oBeam, aWork);
             }
-            LatticeVoxelization::DistanceToDensityRow(ptRow, pfRow + x0, oRowParams, uint32_t(w));
+            YSimd::DistanceToDensityRow(ptRow, pfRow + x0, &oRowParams, uint32_t(w));
         }
         oSlice.InvalidateStatistics();
         if (!bSetSlice(z, oSlice))

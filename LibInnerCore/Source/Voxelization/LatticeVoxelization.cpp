@@ -28,29 +28,6 @@ namespace Kv
 namespace LatticeVoxelization
 {
 
-SDensityRowParams oDensityRowParams(float fS)
-{
-    const float fSlope = 0.5f / kSqrt3;
-    return {fS * fSlope, fSlope};
-}
-
-void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDensityRowParams& o, uint32_t nCount)
-{
-    for (uint32_t i = 0; i < nCount; ++i)
-    {
-        const float d = pfSrc[i];
-        if (!(d < kEmptyDistance))
-        {
-            pDst[i] = 0;
-            continue;
-        }
-        const float x = d * o.fSlope - o.fOffsetSlope;
-        const float y = std::min(32767.5f - 65535.0f * x, 65535.0f);
-        const float r = std::nearbyint(y);
-        pDst[i] = r > 0 ? uint16_t(r) : uint16_t(0);
-    }
-}
-
 TY44Matrix<float> matUniformScale(float f)
 {
     TY44Matrix<float> mat;

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the lattice voxelizer and its layer task share: the reach and band of a bias and the
-// conversion of a distance row into densities, and the voxel-space placement of both the
-// lattice and the point-cloud voxelizer.
+// What the lattice voxelizer and its layer task share: the reach and band of a bias, and the
+// voxel-space placement of both the lattice and the point-cloud voxelizer.
 
 #include "Math/AxisAlignedBox.h"
 #include "Math/IntegerBox.h"
@@ -32,16 +31,6 @@ inline float fBand(float fS)
 {
     return fS < 0 ? kSqrt3 - fS : kSqrt3;
 }
-
-struct SDensityRowParams
-{
-    float fOffsetSlope; // fS x slope
-    float fSlope;       // 0.5 / sqrt(3)
-};
-SDensityRowParams oDensityRowParams(float fS);
-// Densities of w columns from their signed distances.
-void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDensityRowParams& oParams,
-                          uint32_t nCount);
 
 // A uniform scale by f: model units to voxels (f voxels per unit) and back (1 / f).
 TY44Matrix<float> matUniformScale(float f);

@@ -329,3 +329,52 @@ TEST(LatticeKernels, BeamEnds)
                 }
         });
 }
+
+namespace
+{
+
+uint16_t nDensity(float d, const YSimd::SDistanceToDensityParams& o)
+{
+    if (!(d < kEmpty))
+        return 0;
+    const float x = d * o.fSlope - o.fOffsetSlope;
+    const float y = std::min(32767.5f - 65535.0f * x, 65535.0f);
+    const float r = std::nearbyint(y);
+    return r > 0 ? uint16_t(r) : uint16_t(0);
+}
+
+} // namespace
+
+TEST(LatticeKernels, DistanceToDensityRow)
+{
+    const float fSlope = 0.5f / kBand;
+    RunAtEveryLevel("DistanceToDensityRow",
+                    [&]
+                    {
+                        // Random distances (and markers) against the scalar rule, for offsets 0, 1 and -3.
+                        std::mt19937 oRandom(21);
+                        std::uniform_real_distribution<float> oDistance(-6, 6);
+                        std::vector<float> afSrc(320 + 32);
+                        std::vector<uint16_t> anDst(320 + 32);
+                        for (float fOffset : {0.0f, 1.0f, -3.0f})
+                        {
+                            const YSimd::SDistanceToDensityParams o{fOffset * fSlope, fSlope};
+                            for (float& f : afSrc)
+                                f = oRandom() % 5 == 0 ? kEmpty : oDistance(oRandom);
+                            YSimd::DistanceToDensityRow(anDst.data(), afSrc.data(), &o, 320);
+                            for (size_t i = 0; i < 320; ++i)
+                                ASSERT_EQ(anDst[i], nDensity(afSrc[i], o)) << i << " d " << afSrc[i];
+                        }
+                        // The edge values with offset 0; count 0 still converts one step.
+                        const YSimd::SDistanceToDensityParams o{0, fSlope};
+                        const float afEdge[] = {kEmpty, 0.0f,       -kBand,        kBand,
+                                                5.0f,   999999.94f, -kBand * 0.5f, 2e9f};
+                        const uint16_t anWant[] = {0, 32768, 65535, 0, 0, 0, 49151, 0};
+                        std::fill(afSrc.begin(), afSrc.end(), 0.0f);
+                        std::copy(std::begin(afEdge), std::end(afEdge), afSrc.begin());
+                        std::fill(anDst.begin(), anDst.end(), uint16_t(7));
+                        YSimd::DistanceToDensityRow(anDst.data(), afSrc.data(), &o, 0);
+                        for (size_t i = 0; i < std::size(afEdge); ++i)
+                            EXPECT_EQ(anDst[i], anWant[i]) << afEdge[i];
+                    });
+}

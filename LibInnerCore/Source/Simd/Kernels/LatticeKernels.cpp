@@ -161,4 +161,39 @@ void BeamDistanceSpan(float* pfRow, const SBeamSpanParams* po, void* /*pWork*/)
                 });
 }
 
+void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDistanceToDensityParams* po,
+                          uint32_t nCount)
+{
+    using VU = TV<uint16_t, kMaxBytes / 2>;
+    const VF vSlope = vSplat<VF>(po->fSlope), vOffset = vSplat<VF>(po->fOffsetSlope);
+    const VF vEmpty = vSplat<VF>(1.0e6f);
+    const VI vZero = vSplat<VI>(0), vFull = vSplat<VI>(65535);
+    const uint32_t nSteps = nCount == 0 ? 1 : (nCount + kStep - 1) / kStep;
+    for (uint32_t i = 0; i < nSteps * kStep; i += kLanes)
+    {
+        const VF vD = vLoadU<VF>(pfSrc + i);
+        const VI vReached = reinterpret_cast<VI>(vD < vEmpty);
+        VI vDensity = vZero;
+        if (bAny(vReached))
+        {
+            const VF vX = vD * vSlope - vOffset;
+            const VF vY = vMin(32767.5f - 65535.0f * vX, vSplat<VF>(65535.0f));
+            // Round to nearest, ties to even (the default rounding of the conversion).
+#if defined(__AVX512F__)
+            // The masked form with a zero pass-through: the plain one reads an undefined register.
+            VI v = reinterpret_cast<VI>(_mm512_mask_cvtps_epi32(_mm512_setzero_si512(), __mmask16(0xFFFF),
+                                                                reinterpret_cast<__m512>(vY)));
+#elif defined(__AVX__)
+            VI v = reinterpret_cast<VI>(_mm256_cvtps_epi32(reinterpret_cast<__m256>(vY)));
+#else
+            VI v = reinterpret_cast<VI>(_mm_cvtps_epi32(reinterpret_cast<__m128>(vY)));
+#endif
+            v = v < vZero ? vZero : v;
+            v = v > vFull ? vFull : v;
+            vDensity = vReached ? v : vZero;
+        }
+        StoreU(pDst + i, __builtin_convertvector(vDensity, VU));
+    }
+}
+
 } // namespace YSimd::YSIMD_LEVEL_NS

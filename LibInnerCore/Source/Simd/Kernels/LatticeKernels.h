@@ -10,6 +10,7 @@ namespace YSimd
 {
 struct SBeamSpanParams;
 struct SSphereSpanParams;
+struct SDistanceToDensityParams;
 } // namespace YSimd
 
 // clang-format off
@@ -19,6 +20,10 @@ struct SSphereSpanParams;
         (avx512f, Flags), (fma4, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
     X(Entry, SphereDistanceSpan, void, (float* pfRow, const SSphereSpanParams* poParams), \
         (pfRow, poParams), \
+        (avx512f, Flags), (fma4, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
+    X(Entry, DistanceToDensityRow, void, \
+        (uint16_t* pDst, const float* pfSrc, const SDistanceToDensityParams* poParams, uint32_t nCount), \
+        (pDst, pfSrc, poParams, nCount), \
         (avx512f, Flags), (fma4, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None))
 // clang-format on
 
