@@ -54,7 +54,8 @@ enum class EVoxelizationAllocation
     LayerBuffers, // a layer task's slice and rows
     DenseCopy,    // the fuzzy fill's dense copy of the field
     StackBlock,   // a block of a flood's stack
-    SecondBuffer  // the vote passes' second buffer
+    SecondBuffer, // the vote passes' second buffer
+    DenseBudget   // the dense fuzzy fill as a whole (refused: the sparse one runs)
 };
 using FVoxelizationAllocationGate = bool (*)(EVoxelizationAllocation eSite);
 FVoxelizationAllocationGate pfnSetVoxelizationAllocationGate(FVoxelizationAllocationGate pfnGate);

@@ -7,17 +7,22 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "DensityField/FloodFill.h"
+#include "DensityField/ZSlice.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Simd/SystemInfo.h"
 #include "Simd/VoxelizationKernels.h"
+#include "SparseField/SparseField.h"
 #include "VoxelizationShared.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -53,6 +58,151 @@ uint16_t usVote(const uint16_t* p, int64_t nX, int64_t nXY)
 void OutOfMemory()
 {
     YSetError(QStringLiteral("Voxelization: Out of memory"));
+}
+
+constexpr unsigned char tOutside = 2;
+
+// The outside creeps up the shell from below: an element below half density is outside when
+// an outside neighbour is empty or lower.
+class CFuzzyLogic1 final : public CDensityField::IFloodFillLogic
+{
+public:
+    explicit CFuzzyLogic1(IYActionProgress* poProgress) : m_poProgress(poProgress) {}
+    bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (o.m_tDensity > 0x7FFF)
+            return false;
+        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+        {
+            if (o.bNeighborMaskAllocated(int(i)))
+                continue;
+            const unsigned short d = o.tNeighborDensity(int(i));
+            if (o.tNeighborMask(int(i)) == tOutside && (d == 0 || d < o.m_tDensity))
+            {
+                o.SetMark(tOutside);
+                return false;
+            }
+        }
+        return true;
+    }
+    unsigned int nPriority(CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (!o.bCenterDensityAllocated() && o.m_tMark != 0)
+            return 0;
+        unsigned int n = 0;
+        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+            n += o.bNeighborMaskAllocated(int(i)) ? 1 : (o.tNeighborMask(int(i)) == tOutside ? 32 : 0);
+        if (n == 0)
+            return 0;
+        return o.bCenterDensityAllocated() ? n : n + 4096;
+    }
+    bool bAbort() override { return m_poProgress && m_poProgress->bAbortAction(); }
+
+private:
+    IYActionProgress* m_poProgress;
+};
+
+// The neighbours vote: a voxel nearer in value to the complement of its neighbourhood's mean
+// takes the complement.
+class CFuzzyLogic2 final : public CDensityField::IFloodFillLogic
+{
+public:
+    explicit CFuzzyLogic2(IYActionProgress* poProgress) : m_poProgress(poProgress) {}
+    bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (o.m_nNeighbors == 0)
+            return true;
+        uint64_t nSum = 0;
+        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+            nSum += o.tNeighborDensity(int(i));
+        const int64_t m = int64_t(nSum / o.m_nNeighbors), c = o.m_tDensity, w = 65535 - c;
+        if (std::abs(m - w) < std::abs(m - c))
+            o.SetDensity(uint16_t(w));
+        return true;
+    }
+    unsigned int nPriority(CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (o.m_nCenterLevel != 0)
+            return o.bCenterMaskAllocated() ? 1 : 0;
+        bool bLow = o.m_tDensity <= 0x7FFF, bHigh = !bLow;
+        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+        {
+            (o.tNeighborMask(int(i)) == 0 ? bLow : bHigh) = true;
+            if (bLow && bHigh)
+                return 1;
+        }
+        return 0;
+    }
+    bool bAbort() override { return m_poProgress && m_poProgress->bAbortAction(); }
+
+private:
+    IYActionProgress* m_poProgress;
+};
+
+// Fills with the flood-fill logics on the sparse field: for fields whose dense copy would
+// not fit in memory.
+bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsedTimer& oTimer)
+{
+    using Voxelization::szLog;
+    CFuzzyLogic1 oFirst(poProgress);
+    std::shared_ptr<TSparseField<unsigned char, unsigned int>> poMask =
+        oField.poFloodFill(&oFirst, eNeighborhood26, 1, tOutside, nullptr);
+    if (!poMask)
+    {
+        // An empty mask without an abort means the fill ran out of memory.
+        if (!(poProgress && poProgress->bAbortAction()))
+            OutOfMemory();
+        return false;
+    }
+    YLogFile::poGlobal()->Log(szLog, "Mask: %d ms", int(oTimer.restart()));
+
+    // Mirror what the outside did not reach, layer by layer over the bounding box (beyond
+    // it the outside reached everything).
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    std::atomic<bool> bFailed{false};
+    const TSparseField<unsigned char, unsigned int>* poMaskField = poMask.get();
+    auto fnLayers = [&](int zFirst, int nLayers, int)
+    {
+        std::shared_ptr<CDensityField::CZSlice> poSlice;
+        for (int z = zFirst; z < zFirst + nLayers && !bFailed.load(std::memory_order_relaxed); ++z)
+        {
+            if (poProgress && poProgress->bAbortAction())
+                return;
+            poSlice = oField.oGetSlice(z, std::move(poSlice), false);
+            for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+            {
+                unsigned short* pRow = poSlice->ptRow(y) - poSlice->m_rc.vecMin.x;
+                for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
+                    if (pRow[x] <= 0x7FFF && poMaskField->tGetValue({x, y, z}) == 0)
+                        pRow[x] = uint16_t(65535 - pRow[x]);
+            }
+            poSlice->InvalidateStatistics();
+            if (!oField.bSetSlice(z, *poSlice))
+                bFailed.store(true);
+        }
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    if (!oBox.bIsEmpty())
+        poPool->AddWorkBatch(oBox.vecMin.z, oBox.vecMax.z - oBox.vecMin.z, fnLayers);
+    poPool->WaitForWork(false);
+    if (bFailed.load())
+    {
+        OutOfMemory();
+        return false;
+    }
+    YLogFile::poGlobal()->Log(szLog, "Invert: %d ms", int(oTimer.restart()));
+    if (poProgress && poProgress->bAbortAction())
+        return false;
+
+    CFuzzyLogic2 oSecond(poProgress);
+    if (!oField.poFloodFill(&oSecond, eNeighborhood26, 2, tOutside, poMask))
+    {
+        if (!(poProgress && poProgress->bAbortAction()))
+            OutOfMemory();
+        return false;
+    }
+    YLogFile::poGlobal()->Log(szLog, "Fuzzy logic: %d ms", int(oTimer.restart()));
+    return true;
 }
 
 } // namespace
@@ -135,6 +285,17 @@ void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, uns
 bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QElapsedTimer& oTimer)
 {
     using Voxelization::szLog;
+    const int64_t lnTotal = YSystemInfo::oGlobal().lnTotalRAM();
+    const int64_t lnReserve = 2147483648LL;
+    const uint64_t nAvailable = lnTotal > lnReserve ? uint64_t(double(lnTotal - lnReserve) * 0.8) : 0;
+    const TY3IntVector<int> vecExtent = oField.oBoundingBox().vecSize();
+    const double dNeeded = 6.0 * (double(std::max(0, vecExtent.x)) + 2) *
+                           (double(std::max(0, vecExtent.y)) + 2) * (double(std::max(0, vecExtent.z)) + 2);
+    if (dNeeded > double(nAvailable) || !Voxelization::bMayAllocate(EVoxelizationAllocation::DenseBudget))
+    {
+        YLogFile::poGlobal()->Log(szLog, "Original fuzzy algorithm used");
+        return bDecideSparse(oField, poProgress, oTimer);
+    }
     YLogFile::poGlobal()->Log(szLog, "Fast fuzzy algorithm used");
     int nx = 0, ny = 0, nz = 0;
     std::unique_ptr<unsigned short[]> psA;

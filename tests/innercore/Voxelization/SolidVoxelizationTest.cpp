@@ -155,11 +155,23 @@ TEST(SolidVoxelization, FuzzyRoadGivesTheSolid)
     poFlagged->bFuzzyVoxelization = true;
     auto poUnfixed = poPrepared(poQuadSolid(aBoxVertices(1, 2, 3, 11, 10, 9), aBoxQuads(), false));
     poUnfixed->aUnfixedEdges.push_back(Kv::CSolid::nEdgeKey(0, 1));
-    for (auto& po : {poFlagged, poUnfixed})
+    // Both algorithms: the dense one, and the sparse one that runs when the dense copy
+    // would not fit.
+    for (bool bSparse : {false, true})
     {
-        auto poField = poVoxelize(po, 2.0f);
-        ASSERT_TRUE(poField);
-        EXPECT_NEAR(dVolume(*poField), dCube, dTolerance);
+        const Kv::FVoxelizationAllocationGate pfnOld =
+            Kv::pfnSetVoxelizationAllocationGate(bSparse ? [](Kv::EVoxelizationAllocation e)
+                                                     { return e != Kv::EVoxelizationAllocation::DenseBudget; }
+                                                         : Kv::FVoxelizationAllocationGate(nullptr));
+        for (auto& po : {poFlagged, poUnfixed})
+        {
+            if (bSparse && po == poUnfixed) // the same road, and the sparse fill is slow
+                continue;
+            auto poField = poVoxelize(po, 2.0f);
+            ASSERT_TRUE(poField) << bSparse;
+            EXPECT_NEAR(dVolume(*poField), dCube, dTolerance) << bSparse;
+        }
+        Kv::pfnSetVoxelizationAllocationGate(pfnOld);
     }
 }
 
