@@ -1,6 +1,7 @@
 // Voxelization through the entry point with a recipe: density instances, assembly intents,
 // cavity policies, the order of outer solids, the fill-cavities road and the recipe's
 // density argument.
+#include "../innercore/Mesh/MeshTestSupport.h"
 #include "../innercore/Mesh/SolidTestSupport.h"
 #include "support/ErrorRecorder.h"
 
@@ -16,9 +17,13 @@
 #include "Runtime/Variable.h"
 #include "Voxelization/MeshVoxelization.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace SolidTest;
+using MeshTest::operator+;
 
 namespace
 {
@@ -121,6 +126,43 @@ TEST(Voxelization, LargeBiasFillsCavitiesOfFuzzyResults)
     EXPECT_NEAR(dVolume(poField), 12 * 12 * 12, 0.1 * 864 + 4 * 36);
     EXPECT_EQ(poField->tGetValue({5, 5, 5}), 0xFFFF); // the hollow's middle
     EXPECT_FALSE(oRecipe.poFindOperand(QStringLiteral("__density")));
+}
+
+TEST(Voxelization, ImportedOpenMeshesFollowTheirPolicy)
+{
+    using A = Kv::CAssembly;
+    // Two boxes of edge 4, the second without its top.
+    const auto aFacets = MeshTest::aCube(0, 0, 0, 4) + MeshTest::aCube(6, 0, 0, 4, false, 1);
+    Kv::CRecipe oRecipe(QStringLiteral("r"), 2.0f);
+    struct SCase
+    {
+        A::EOpenMeshPolicy ePolicy;
+        double dVolume;
+    } aCases[] = {
+        {A::eOpenMeshClose, 128}, // patched: two boxes
+        {A::eOpenMeshKeep, 64},   // the open one a shell
+        // Merged into one solid for fuzzy voxelization: the outside climbs into the open box
+        // through its missing top, so only the closed one is solid.
+        {A::eOpenMeshFuzzy, 64},
+    };
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath(QStringLiteral("part.stl"));
+    {
+        QFile oFile(strPath);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        oFile.write(MeshTest::abBinarySTL(aFacets));
+    }
+    for (const SCase& c : aCases)
+    {
+        auto poAssembly =
+            A::poLoadFromFile(strPath, nullptr, c.ePolicy, A::eNonManifoldKeep, A::eCavityFill, false);
+        ASSERT_TRUE(poAssembly) << c.ePolicy;
+        auto poField = Kv::oVoxelizeGeometry(std::make_shared<Kv::CAssemblyInstance>(poAssembly), &oRecipe,
+                                             nullptr, nullptr, 0);
+        ASSERT_TRUE(poField) << c.ePolicy;
+        // Counting error of two boxes, and the fuzzy road's loss along their edges.
+        EXPECT_NEAR(dVolume(poField), c.dVolume, 0.1 * 192 * 0.5 + 96 * 0.25) << c.ePolicy;
+    }
 }
 
 TEST(Voxelization, DensityArgumentMessages)

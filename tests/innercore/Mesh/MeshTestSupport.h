@@ -6,6 +6,7 @@
 #include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Environment.h"
+#include "SolidTestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -53,6 +54,37 @@ inline Kv::CMeshIOData oSoup(const std::vector<Facet>& aFacets)
         o.aTriangles.emplace_back(n, n + 1, n + 2, uint32_t(o.aTriangles.size()));
     }
     return o;
+}
+
+// The 12 outward facets of the box [lo, lo + edge]; bInsideOut reverses them, nSkipFace
+// (0 to 5) leaves one side's two facets out.
+inline std::vector<Facet> aCube(float x, float y, float z, float fEdge = 1, bool bInsideOut = false,
+                                int nSkipFace = -1)
+{
+    const std::vector<float> aV = SolidTest::aBoxVertices(x, y, z, x + fEdge, y + fEdge, z + fEdge);
+    std::vector<Facet> a;
+    int nFace = 0;
+    for (const auto& q : SolidTest::aBoxQuads())
+    {
+        if (nFace++ == nSkipFace)
+            continue;
+        for (const std::array<uint32_t, 3>& t :
+             {std::array<uint32_t, 3>{q[0], q[1], q[2]}, {q[0], q[2], q[3]}})
+        {
+            Facet f;
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 3; ++i)
+                    f[3 * k + i] = aV[3 * t[bInsideOut ? 2 - k : k] + i];
+            a.push_back(f);
+        }
+    }
+    return a;
+}
+
+inline std::vector<Facet> operator+(std::vector<Facet> a, const std::vector<Facet>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 // The four faces of a tetrahedron, outward, optionally moved.
