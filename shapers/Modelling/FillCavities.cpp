@@ -2,7 +2,7 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "DensityField/FloodFill.h"
+#include "Voxelization/FillLogicSupport.h"
 #include "DensityField/ZSlice.h"
 #include "Framework/OperandParameters.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -24,10 +24,10 @@ constexpr unsigned char tOutside = 2;
 
 // Marks: 2 reached from outside below half density, 1 reached on the inside of a wall
 // (climbing), 0 not reached. Pass 1 takes back what climbed into a pocket from above.
-class CCavityLogic final : public CDensityField::IFloodFillLogic
+class CCavityLogic final : public CProgressFillLogic
 {
 public:
-    explicit CCavityLogic(IYActionProgress* poProgress) : m_poProgress(poProgress) {}
+    using CProgressFillLogic::CProgressFillLogic;
 
     bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
     {
@@ -78,20 +78,8 @@ public:
             return 0;
         if (o.m_nPass == 1)
             return o.bCenterDensityAllocated() ? 1 : 0;
-        if (o.m_nNeighbors == 0)
-            return 0;
-        unsigned int s = 0;
-        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
-            s += o.bNeighborMaskAllocated(int(i)) ? 1 : (o.tNeighborMask(int(i)) == tOutside ? 32 : 0);
-        if (s == 0)
-            return 0;
-        return o.bCenterDensityAllocated() ? s : s + 4096;
+        return nCreepPriority(o, tOutside);
     }
-
-    bool bAbort() override { return m_poProgress && m_poProgress->bAbortAction(); }
-
-private:
-    IYActionProgress* m_poProgress;
 };
 
 std::mutex s_oAccessLock;

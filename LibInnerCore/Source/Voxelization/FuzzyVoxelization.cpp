@@ -7,7 +7,6 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "DensityField/FloodFill.h"
 #include "DensityField/ZSlice.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
@@ -16,6 +15,7 @@
 #include "Simd/VoxelizationKernels.h"
 #include "SparseField/SparseField.h"
 #include "VoxelizationShared.h"
+#include "Voxelization/FillLogicSupport.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -64,10 +64,10 @@ constexpr unsigned char tOutside = 2;
 
 // The outside creeps up the shell from below: an element below half density is outside when
 // an outside neighbour is empty or lower.
-class CFuzzyLogic1 final : public CDensityField::IFloodFillLogic
+class CFuzzyLogic1 final : public CProgressFillLogic
 {
 public:
-    explicit CFuzzyLogic1(IYActionProgress* poProgress) : m_poProgress(poProgress) {}
+    using CProgressFillLogic::CProgressFillLogic;
     bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
     {
         if (o.m_tDensity > 0x7FFF)
@@ -89,25 +89,16 @@ public:
     {
         if (!o.bCenterDensityAllocated() && o.m_tMark != 0)
             return 0;
-        unsigned int n = 0;
-        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
-            n += o.bNeighborMaskAllocated(int(i)) ? 1 : (o.tNeighborMask(int(i)) == tOutside ? 32 : 0);
-        if (n == 0)
-            return 0;
-        return o.bCenterDensityAllocated() ? n : n + 4096;
+        return nCreepPriority(o, tOutside);
     }
-    bool bAbort() override { return m_poProgress && m_poProgress->bAbortAction(); }
-
-private:
-    IYActionProgress* m_poProgress;
 };
 
 // The neighbours vote: a voxel nearer in value to the complement of its neighbourhood's mean
 // takes the complement.
-class CFuzzyLogic2 final : public CDensityField::IFloodFillLogic
+class CFuzzyLogic2 final : public CProgressFillLogic
 {
 public:
-    explicit CFuzzyLogic2(IYActionProgress* poProgress) : m_poProgress(poProgress) {}
+    using CProgressFillLogic::CProgressFillLogic;
     bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
     {
         if (o.m_nNeighbors == 0)
@@ -133,10 +124,6 @@ public:
         }
         return 0;
     }
-    bool bAbort() override { return m_poProgress && m_poProgress->bAbortAction(); }
-
-private:
-    IYActionProgress* m_poProgress;
 };
 
 // Fills with the flood-fill logics on the sparse field: for fields whose dense copy would

@@ -196,7 +196,12 @@ std::shared_ptr<CDensityField> oVoxelizeSolidPlaced(std::shared_ptr<CSolid> poSo
         {
             std::shared_ptr<CDensityField> poFilled = oPlace.pfnFillCavities(poField, &oProgress);
             if (!poFilled)
+            {
+                // The filter fails only for memory, unless it was asked to stop.
+                if (!oProgress.bAbortAction())
+                    YSetError(QStringLiteral("Voxelization: Out of memory"));
                 return {};
+            }
             poField = poFilled;
             Log("Fill cavities: %d ms", iRestart(oTimer));
         }
