@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace SolidTest;
@@ -217,6 +218,28 @@ TEST(SolidVoxelization, OpenSurfaceIsAShellAndInsideOutIsTurned)
     auto poFlippedField = poVoxelize(poFlipped, 2.0f);
     ASSERT_TRUE(poFlippedField);
     EXPECT_NEAR(dVolume(*poFlippedField), 512, 0.1 * 384 * 0.5);
+}
+
+TEST(SolidVoxelization, ProgressStepsOfOneSolid)
+{
+    struct SRecorder : IYActionProgress
+    {
+        std::vector<float> af;
+        void ActionProgress(float f) override { af.push_back(f); }
+        bool bAbortAction() const override { return false; }
+    } oRecorder;
+    ASSERT_TRUE(poVoxelize(poPrepared(poQuadSolid(aBoxVertices(0, 0, 0, 40, 8, 8), aBoxQuads(), false)), 1.0f,
+                           0, false, &oRecorder));
+    // 0 at the start, 0.05 after the transformation, the layers within the next 0.9 (every
+    // 16th layer), 0.95 when they are done, the simplification in the last 0.05.
+    ASSERT_GE(oRecorder.af.size(), 4u);
+    EXPECT_EQ(oRecorder.af[0], 0.0f);
+    EXPECT_FLOAT_EQ(oRecorder.af[1], 0.05f);
+    EXPECT_TRUE(std::is_sorted(oRecorder.af.begin(), oRecorder.af.end()));
+    EXPECT_NE(std::find_if(oRecorder.af.begin(), oRecorder.af.end(),
+                           [](float f) { return std::fabs(f - 0.95f) < 1e-6f; }),
+              oRecorder.af.end());
+    EXPECT_LE(oRecorder.af.back(), 1.0f + 1e-6f);
 }
 
 TEST(SolidVoxelization, VolumeCheckFlagsAndStillReturns)
