@@ -41,6 +41,11 @@ public:
     // Moves the data by the offset in units, rounded to whole voxels; false (and the old
     // field kept) when the shifted field cannot be built.
     bool bTranslateData(const TY3Vector<float>& vecOffset);
+    // Writes the field as an OpenVDB file: one float level-set grid "density", (1 - d/32767.5)
+    // sqrt(3) per voxel, tree coordinates counted from the data window's minimum (the field is
+    // simplified with shrinking first), the window, voxel size and placement in the transform.
+    // The file is written beside the path and renamed over it.
+    bool bWriteOpenVDBFile(const QString& strPath);
 
     // Drawn coloured by the viewport when set; copies start without one.
     std::shared_ptr<C8BitColorField> m_poColorField;
