@@ -115,8 +115,27 @@ inline void StoreSignBits(uint8_t* pOut, const uint8_t* p)
     }
 }
 
-inline V32 vFromBytes(const void* p)
+// kLanes32 bytes (any alignment) widened to 32-bit lanes. GCC scalarises the generic
+// conversion of a loaded byte vector, so the widening instructions are named.
+template <class V = V32> inline V vFromBytes(const void* p)
 {
+#if defined(__AVX512F__)
+    if constexpr (sizeof(V) == 64)
+        return reinterpret_cast<V>(
+            _mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), _mm_loadu_si128(static_cast<const __m128i*>(p))));
+#endif
+#if defined(__AVX2__)
+    if constexpr (sizeof(V) == 32)
+        return reinterpret_cast<V>(_mm256_cvtepu8_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(p))));
+#endif
+    if constexpr (sizeof(V) == 16)
+    {
+        uint32_t n;
+        __builtin_memcpy(&n, p, 4);
+        const __m128i vZero = _mm_setzero_si128();
+        const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(n)), vZero);
+        return reinterpret_cast<V>(_mm_unpacklo_epi16(v, vZero));
+    }
     return __builtin_convertvector(vLoadU<V8To32>(p), V32);
 }
 
@@ -272,13 +291,15 @@ void LineResample(void* pDst, const void* pSrc, const uint32_t* pnTable, uint64_
     for (uint64_t i = 0; i < nWords * 4; i += kLanes32)
     {
         const V32 r = vMax(vMin(vPos, vLimit), vHalf) - vHalf;
-        const V32 vIndex = r >> 12, f = r & 4095u;
-        V32 a, b;
+        const V32 f = r & 4095u;
+        alignas(64) uint32_t anIndex[kLanes32], anA[kLanes32], anB[kLanes32];
+        Store(anIndex, r >> 12);
         for (size_t k = 0; k < kLanes32; ++k)
         {
-            a[k] = s[vIndex[k]];
-            b[k] = s[vIndex[k] + 1];
+            anA[k] = s[anIndex[k]];
+            anB[k] = s[anIndex[k] + 1];
         }
+        const V32 a = vLoad<V32>(anA), b = vLoad<V32>(anB);
         const V32 v = (a * (4095u - f) + b * (f + 1u)) >> 12;
         Store(pb(pDst) + i, __builtin_convertvector(v, V8To32));
         vPos += vAdvance;
@@ -315,7 +336,10 @@ void LineFromGray8(void* pDst, const void* pSrc, uint64_t nWords)
 {
     const V32 vAlpha = vSplat<V32>(0xFF000000u);
     for (uint64_t i = 0; i < nWords * 4; i += kLanes32)
-        Store(pb(pDst) + 4 * i, vFromBytes(pb(pSrc) + i) * 0x010101u | vAlpha);
+    {
+        const V32 g = vFromBytes(pb(pSrc) + i);
+        Store(pb(pDst) + 4 * i, g | g << 8 | g << 16 | vAlpha);
+    }
 }
 
 void LineFromPlanar3(void* pDst, const void* pSrc, uint64_t nStride, uint64_t nWords)
