@@ -13,12 +13,17 @@
 #include "Math/Vector2.h"
 #include "Math/Vector3.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <memory>
 
 namespace Kv
 {
+
+class CProjectFileReader;
+class CProjectFileWriter;
 
 class CUVMap : public IOperand::IItem
 {
@@ -43,6 +48,17 @@ public:
     // A map whose source is the slice.
     static std::shared_ptr<CUVMap> poFromSlice(std::shared_ptr<CDensityField::CZSlice> poSlice);
 
+    // Project files: an empty "ImageMap" element (the image in the entry key + ".png") or
+    // "SvgMap" element (the document in key + ".svg") with the map's properties. The
+    // background, levels, fitting and preparation are not stored. Neither reports errors.
+    bool WriteToXml(CProjectFileWriter& oWriter, const QString& strKey) const;
+    // The reader stands on the element and is left at its end; empty when it is no map
+    // element, its entry is missing or does not decode, or a vector does not parse.
+    static std::shared_ptr<CUVMap> poFromXml(CProjectFileReader& oReader, const QString& strKey);
+    // "auto", "red", "green", "blue", "alpha", "luma" (any case).
+    static bool bChannelFromString(const QString& strText, EChannel& eChannel);
+    static QString strChannelName(EChannel eChannel);
+
     IOperand::EOperandType eOperandType() const override { return IOperand::OPERAND_TYPE_MAP; }
     uint64_t lnApproxRAMUsage() const override;
     // Hash of the source content and of the properties that shape the map.
@@ -66,6 +82,9 @@ public:
     }
     const TYIntegerRect<int>& rcEffectiveROI() const { return m_rcEffectiveROI; }
 
+    // Bitmap and SVG sources (the SVG is kept as its document).
+    QImage oImage;
+    QByteArray baSvgData;
     std::shared_ptr<CDensityField::CZSlice> pxSourceSlice;
     std::shared_ptr<CDensityField::CZSlice> pxSlice;
     TY2Vector<float> vecSize{1, 1};

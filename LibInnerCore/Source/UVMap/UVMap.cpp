@@ -29,18 +29,19 @@ float fWrap(float f, int iLow, int iHigh)
 } // namespace
 
 CUVMap::CUVMap(const CUVMap& o)
-    : IOperand::IItem(), pxSourceSlice(o.pxSourceSlice), pxSlice(o.pxSlice), vecSize(o.vecSize),
-      vecFittedSize(o.vecFittedSize), vecAbsoluteOrigin(o.vecAbsoluteOrigin),
-      vecEffectiveOrigin(o.vecEffectiveOrigin), vecOffset(o.vecOffset), vecOrigin(o.vecOrigin),
-      vecDirection(o.vecDirection), vecEffectiveDirection(o.vecEffectiveDirection), vecUp(o.vecUp),
-      vecEffectiveUp(o.vecEffectiveUp), matWorldToPixel(o.matWorldToPixel), eSourceChannel(o.eSourceChannel),
-      fBlurRadius(o.fBlurRadius), fEdgeFeatherLeft(o.fEdgeFeatherLeft),
-      fEdgeFeatherRight(o.fEdgeFeatherRight), fEdgeFeatherTop(o.fEdgeFeatherTop),
-      fEdgeFeatherBottom(o.fEdgeFeatherBottom), fObjectFeather(o.fObjectFeather), fRotation(o.fRotation),
-      usBackground(o.usBackground), usLevelLow(o.usLevelLow), usLevelHigh(o.usLevelHigh),
-      m_rcEffectiveROI(o.m_rcEffectiveROI), iBlurMargin(o.iBlurMargin), bWidthPercent(o.bWidthPercent),
-      bHeightPercent(o.bHeightPercent), bAbsoluteOrigin(o.bAbsoluteOrigin), m_bRepeatU(o.m_bRepeatU),
-      m_bRepeatV(o.m_bRepeatV), bInvert(o.bInvert), bMirroredHorizontally(o.bMirroredHorizontally),
+    : IOperand::IItem(), oImage(o.oImage), baSvgData(o.baSvgData), pxSourceSlice(o.pxSourceSlice),
+      pxSlice(o.pxSlice), vecSize(o.vecSize), vecFittedSize(o.vecFittedSize),
+      vecAbsoluteOrigin(o.vecAbsoluteOrigin), vecEffectiveOrigin(o.vecEffectiveOrigin),
+      vecOffset(o.vecOffset), vecOrigin(o.vecOrigin), vecDirection(o.vecDirection),
+      vecEffectiveDirection(o.vecEffectiveDirection), vecUp(o.vecUp), vecEffectiveUp(o.vecEffectiveUp),
+      matWorldToPixel(o.matWorldToPixel), eSourceChannel(o.eSourceChannel), fBlurRadius(o.fBlurRadius),
+      fEdgeFeatherLeft(o.fEdgeFeatherLeft), fEdgeFeatherRight(o.fEdgeFeatherRight),
+      fEdgeFeatherTop(o.fEdgeFeatherTop), fEdgeFeatherBottom(o.fEdgeFeatherBottom),
+      fObjectFeather(o.fObjectFeather), fRotation(o.fRotation), usBackground(o.usBackground),
+      usLevelLow(o.usLevelLow), usLevelHigh(o.usLevelHigh), m_rcEffectiveROI(o.m_rcEffectiveROI),
+      iBlurMargin(o.iBlurMargin), bWidthPercent(o.bWidthPercent), bHeightPercent(o.bHeightPercent),
+      bAbsoluteOrigin(o.bAbsoluteOrigin), m_bRepeatU(o.m_bRepeatU), m_bRepeatV(o.m_bRepeatV),
+      bInvert(o.bInvert), bMirroredHorizontally(o.bMirroredHorizontally),
       bMirroredVertically(o.bMirroredVertically), bFitted(o.bFitted), strContentHashText(o.strContentHashText)
 {
 }
@@ -64,6 +65,15 @@ uint64_t CUVMap::lnApproxRAMUsage() const
 
 QString CUVMap::strHash() const
 {
+    if (strContentHashText.isEmpty() && (!oImage.isNull() || !baSvgData.isEmpty()))
+    {
+        YSHA1 oContent;
+        if (!oImage.isNull())
+            oContent.AddData(reinterpret_cast<const char*>(oImage.constBits()), int(oImage.sizeInBytes()));
+        else
+            oContent.AddData(baSvgData.constData(), int(baSvgData.size()));
+        strContentHashText = QString::fromLatin1(oContent.oResult().toHex());
+    }
     if (strContentHashText.isEmpty() && pxSourceSlice)
     {
         YSHA1 oContent;
