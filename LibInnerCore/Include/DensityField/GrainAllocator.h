@@ -65,17 +65,18 @@ public:
     // Field copy: the grain takes over the slot (page, slot) of this clone, which already
     // holds the source grain's values.
     void AdoptBlock(SGrainBlock* poGrain, uint16_t nPage, uint16_t nSlot);
-    // Two grains of this allocator exchange their blocks (either may have none); each
-    // block is recorded as owned by its new grain.
-    void ExchangeBlocks(SGrainBlock* poA, SGrainBlock* poB)
+    // Two grains of poAllocator exchange their blocks (either may have none); each block
+    // is recorded as owned by its new grain. Static, because grains without an allocator
+    // (which hold no block) exchange their nothing through the same call.
+    static void ExchangeBlocks(CGrainAllocator* poAllocator, SGrainBlock* poA, SGrainBlock* poB)
     {
         std::swap(poA->m_pData, poB->m_pData);
         std::swap(poA->m_nPage, poB->m_nPage);
         std::swap(poA->m_nSlot, poB->m_nSlot);
         if (poA->m_pData)
-            AdoptBlock(poA, poA->m_nPage, poA->m_nSlot);
+            poAllocator->AdoptBlock(poA, poA->m_nPage, poA->m_nSlot);
         if (poB->m_pData)
-            AdoptBlock(poB, poB->m_nPage, poB->m_nSlot);
+            poAllocator->AdoptBlock(poB, poB->m_nPage, poB->m_nSlot);
     }
     // Ends a clone: clears this allocator's clone mark and the source's cloned-from mark.
     void ClearCloneMarks();

@@ -84,7 +84,7 @@ bool CDensityField::CGrain::bCopyContentsFrom(const CGrain& oSource)
 bool CDensityField::CGrain::bSwapContents(CGrain& oOther)
 {
     if (m_poAllocator == oOther.m_poAllocator)
-        m_poAllocator->ExchangeBlocks(this, &oOther);
+        CGrainAllocator::ExchangeBlocks(m_poAllocator, this, &oOther);
     else if (m_pData && oOther.m_pData)
     {
         YSimd::SwapGrainU16(pData(), oOther.pData());

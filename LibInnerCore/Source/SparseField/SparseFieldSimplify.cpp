@@ -74,7 +74,7 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bSwapCo
     CGrain& oOther = *poOther;
     constexpr uint64_t nBytes = uint64_t(nGrainVoxels) * sizeof(T);
     if (m_poAllocator == oOther.m_poAllocator)
-        m_poAllocator->ExchangeBlocks(this, &oOther);
+        CGrainAllocator::ExchangeBlocks(m_poAllocator, this, &oOther);
     else if (m_pData && oOther.m_pData)
     {
         YFastLine oMine, oTheirs;
