@@ -1,0 +1,138 @@
+#include "Contouring/IsoContour.h"
+
+#include "DensityField/DensityField.h"
+#include "DensityField/FieldWalk.h"
+#include "Mesh/MeshIOData.h"
+#include "Mesh/MeshSteps.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/LogFile.h"
+
+#include <QString>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace Kv
+{
+
+namespace
+{
+
+// Half density lies between the values 32767 and 32768 of 65535 - density: a vertex is
+// inside from density 32769 on, and crossings interpolate to density 32768.
+constexpr float c_fIsoLevel = 32767.0f;
+
+// Values 65535 - density: high density gives low values. Grid vertex i samples voxel
+// vecFirst + i exactly; other positions are read trilinearly.
+class CDensityEvaluator
+{
+public:
+    CDensityEvaluator(const CDensityField& oField, const TY3IntVector<int>& vecFirst)
+        : m_oField(oField), m_vecFirst(vecFirst), m_fVoxelsPerUnit(oField.oVoxelSize().m_fVoxelsPerUnit)
+    {
+    }
+
+    float operator()(const std::array<float, 3>& p) const
+    {
+        const TY3Vector<float> q(p[0] * m_fVoxelsPerUnit - 0.5f, p[1] * m_fVoxelsPerUnit - 0.5f,
+                                 p[2] * m_fVoxelsPerUnit - 0.5f);
+        return float(65535 - m_oField.iTrilinearValue(q, false, false, false));
+    }
+
+    // A row of grid vertices, read grain run by grain run.
+    void EvaluateGridRow(uint64_t j, uint64_t k, uint64_t n, float* pfOut) const
+    {
+        const int y = m_vecFirst.y + int(j), z = m_vecFirst.z + int(k);
+        const TYIntegerBox<int>& oWindow = m_oField.m_oDataWindow;
+        uint64_t i = 0;
+        while (i < n)
+        {
+            const TY3IntVector<int> p(m_vecFirst.x + int(i), y, z);
+            const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(m_oField, p);
+            if (!poGrain)
+            {
+                pfOut[i++] = float(65535 - m_oField.tBorderValue());
+                continue;
+            }
+            const int gx = (p.x - oWindow.vecMin.x) & 15;
+            const uint64_t nRun = std::min<uint64_t>(uint64_t(16 - gx), n - i);
+            if (poGrain->bHasData())
+            {
+                const unsigned short* pt = poGrain->pData() + gx + 16 * ((y - oWindow.vecMin.y) & 15) +
+                                           256 * ((z - oWindow.vecMin.z) & 15);
+                for (uint64_t r = 0; r < nRun; ++r)
+                    pfOut[i + r] = float(65535 - pt[r]);
+            }
+            else
+                std::fill_n(pfOut + i, nRun, float(65535 - poGrain->m_tConstant));
+            i += nRun;
+        }
+    }
+
+private:
+    const CDensityField& m_oField;
+    const TY3IntVector<int> m_vecFirst;
+    const float m_fVoxelsPerUnit;
+};
+
+} // namespace
+
+TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField, IYActionProgress* poProgress)
+{
+    if (!poField)
+        throw std::runtime_error("Error: isocontouring invalid density field!");
+    const TYIntegerBox<int> oBox = poField->oBoundingBox();
+    if (poField->bIsEmpty() || oBox.bIsEmpty())
+    {
+        MeshSteps::ReportLevel("Warning", QStringLiteral("Warning: isocontouring empty density field"));
+        return {};
+    }
+    // Two voxels of empty space beyond the box on every side, three below: the grid's
+    // outermost vertex layers hold no crossing.
+    const float e = poField->oVoxelSize().m_fVoxelSize;
+    std::array<uint64_t, 3> anCells;
+    std::array<float, 3> afOrigin;
+    for (int a = 0; a < 3; ++a)
+    {
+        anCells[a] = uint64_t(int64_t(oBox.vecMax[a]) - oBox.vecMin[a] + 4);
+        afOrigin[a] = float(oBox.vecMin[a] - 2) * e;
+    }
+    const CDensityEvaluator oEvaluator(*poField, oBox.vecMin - TY3IntVector<int>(3, 3, 3));
+    auto fnText = [poProgress](const std::string& str)
+    {
+        YLogFile::poGlobal()->Log("Contouring", "%s", str.c_str());
+        if (poProgress)
+            poProgress->SetProgressText(QString::fromStdString(str));
+    };
+    auto fnProgress = [poProgress](double d)
+    {
+        YLogFile::poGlobal()->Log("Contouring", "%d%% done", int(d * 100));
+        if (poProgress)
+            poProgress->ActionProgress(float(d));
+    };
+    auto fnAbort = [poProgress] { return poProgress && poProgress->bAbortAction(); };
+    return Contouring::oContourGrid(anCells, afOrigin, {e, e, e}, oEvaluator, c_fIsoLevel, fnText, fnProgress,
+                                    fnAbort);
+}
+
+std::shared_ptr<CMeshIOData> poGetManifoldMeshData(const std::shared_ptr<CDensityField>& poField,
+                                                   IYActionProgress* poProgress)
+{
+    auto poMesh = std::make_shared<CMeshIOData>(0, 0);
+    auto [aVertices, aTriangles] = oExtractIsoContour(poField, poProgress);
+    poMesh->aVertices.reserve(aVertices.size());
+    for (size_t i = 0; i < aVertices.size(); ++i)
+        poMesh->aVertices.emplace_back(TY3Vector<float>(aVertices[i][0], aVertices[i][1], aVertices[i][2]),
+                                       uint32_t(i));
+    poMesh->aTriangles.reserve(aTriangles.size());
+    for (const auto& t : aTriangles)
+    {
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            continue;
+        poMesh->aTriangles.emplace_back(t[0], t[1], t[2], uint32_t(poMesh->aTriangles.size()));
+        poMesh->aTriangles.back().CalculateNormal(poMesh->aVertices);
+    }
+    return poMesh;
+}
+
+} // namespace Kv
