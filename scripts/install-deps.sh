@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri unzip zip python3
   # a decimal-comma locale, for the tests that read numbers under one
   locales
+  # independent reader of the STL files the mesh export writes
+  admesh
   # independent reader of the NIfTI files the simulation writes
   python3-nibabel
   # independent reader of the STL files the mesh writers write

@@ -6,6 +6,7 @@
 #include "Archive/ProjectFileWriter.h"
 #include "Archive/ZipEntry.h"
 #include "Archive/ZipWriter.h"
+#include "Contouring/VDBBridge.h"
 #include "DensityField/DensityField.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -124,6 +125,23 @@ bool bSavePerformanceCSV(const QString& strPath, QString* pstrError)
     return pstrError->isEmpty();
 }
 
+// The contour mesh files: a sphere meshed through OpenVDB, as STL, OBJ and nine-digit OBJ.
+template <int iFormat> bool bSaveContourMesh(const QString& strPath, QString* pstrError)
+{
+    auto po =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(10.0f));
+    po->Clear(0);
+    po->Sphere(TY3Vector<float>(2.0f, 2.0f, 2.0f), 1.2f, true, false);
+    po->Simplify(nullptr, false);
+    const auto poGrid = KvVDB::oDensityToVDB(po);
+    const auto [aVertices, aTriangles] = KvVDB::oVDBToUniformMesh(poGrid);
+    const bool bOk = iFormat == 0   ? KvVDB::bWriteVDBToUniformSTL(poGrid, strPath)
+                     : iFormat == 1 ? KvVDB::bWriteVDBToUniformOBJ(poGrid, strPath)
+                                    : KvVDB::bWriteListsToOBJ(aVertices, aTriangles, strPath);
+    *pstrError = strTakeError();
+    return bOk;
+}
+
 // In the child: the save succeeds without a limit (giving its final size); then, with the
 // limit one byte below that size, a save over the earlier file fails as it should.
 // Prints what it saw and, when all holds, "as expected".
@@ -174,6 +192,9 @@ TEST(FailedSave, CutShortByTheSizeLimitKeepsTheEarlierFile)
         {"settings", bSaveSettings, "Settings.json", abSettings},
         {"build report", bSaveBuildReport, "report.json", "{}"},
         {"performance CSV", bSavePerformanceCSV, "times.csv", "Shaper,Total time\n"},
+        {"contour STL", bSaveContourMesh<0>, "mesh.stl", "earlier mesh"},
+        {"contour OBJ", bSaveContourMesh<1>, "mesh.obj", "earlier mesh"},
+        {"decimated contour OBJ", bSaveContourMesh<2>, "mesh.obj", "earlier mesh"},
     };
     for (const SCase& c : aCases)
     {

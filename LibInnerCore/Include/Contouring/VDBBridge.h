@@ -1,0 +1,105 @@
+#pragma once
+
+// The export road from a density field to a mesh file through OpenVDB: the field becomes a
+// narrow-band level set (negative inside, zero at half density), OpenVDB meshes it at level
+// 0 (uniform, adaptive, or uniform followed by the engine's edge-collapse decimation), and
+// the result goes out as binary STL, OBJ or 3MF. OpenVDB's headers come with this one: only
+// the bridge, its tests and the export shapers include it.
+//
+// Writers report failure with false and YSetError (a user's abort of a decimated export
+// returns false silently). Every file is written beside its target and renamed over it
+// only when whole, so a failed write leaves the earlier file as it was.
+
+#include "Contouring/ContourGrid.h"
+
+// Qt's keyword macros would rewrite OpenVDB's and oneTBB's functions of those names.
+#pragma push_macro("foreach")
+#pragma push_macro("emit")
+#undef foreach
+#undef emit
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/VolumeToMesh.h>
+#pragma pop_macro("emit")
+#pragma pop_macro("foreach")
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+
+class IYActionProgress;
+
+namespace Kv
+{
+
+class CDensityField;
+class CMeshIOData;
+class CVoxelSize;
+
+namespace KvVDB
+{
+
+// OpenVDB's raw meshing result; indices are 0-based into aPoints.
+struct SVDBMesh
+{
+    std::vector<openvdb::Vec3s> aPoints;
+    std::vector<openvdb::Vec3I> aTriangles;
+    std::vector<openvdb::Vec4I> aQuads;
+
+    // Cuts every quad along its shorter diagonal (q1-q3 on a tie) and empties aQuads.
+    void SplitQuads();
+};
+
+// Level set of a field: clamp(c - d k, -c, c) with c the voxel diagonal and k = c / 32767.5,
+// index (i, j, k) at the centre of voxel (i, j, k). Constant grains and bricks become
+// inactive fills, zero densities stay background (c).
+openvdb::FloatGrid::Ptr oDensityToVDB(const std::shared_ptr<CDensityField>& poField);
+
+// OpenVDB's volume-to-mesh at level 0, faces counter-clockwise seen from outside.
+SVDBMesh oMeshGrid(const openvdb::FloatGrid::Ptr& poGrid, double dAdaptivity);
+
+TContourResult oVDBToUniformMesh(const openvdb::FloatGrid::Ptr& poGrid);
+TContourResult oVDBToAdaptiveMesh(const openvdb::FloatGrid::Ptr& poGrid, double dAdaptivity);
+
+// The uniform mesh decimated by edge collapse: fMaxError in voxels (0 or less: unbounded),
+// fKeepRatio the fraction of triangles to keep. A mesh the decimator refuses (open or
+// non-manifold) is kept whole after a warning.
+bool bVDBToQEMDecimatedMesh(const openvdb::FloatGrid::Ptr& poGrid, const CVoxelSize& oVoxelSize,
+                            float fMaxError, float fKeepRatio, IYActionProgress* poProgress,
+                            TContourVertices& aVertices, TContourTriangles& aTriangles);
+
+bool bWriteVDBToUniformSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath);
+bool bWriteVDBToUniformOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath);
+bool bWriteVDBToAdaptiveSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                            double dAdaptivity);
+bool bWriteVDBToAdaptiveOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                            double dAdaptivity);
+bool bWriteVDBToQEMDecimatedSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                                const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
+                                IYActionProgress* poProgress);
+bool bWriteVDBToQEMDecimatedOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                                const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
+                                IYActionProgress* poProgress);
+bool bWriteVDBToQEMDecimated3MF(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                                const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
+                                IYActionProgress* poProgress);
+
+// The live triangles of a mesh buffer, with only the vertices they use in order of first use.
+void MeshDataToLists(const CMeshIOData& oMesh, TContourVertices& aVertices, TContourTriangles& aTriangles);
+
+bool bWriteMeshToSTL(const QString& strPath, SVDBMesh& oMesh);
+bool bWriteMeshToOBJ(const QString& strPath, const SVDBMesh& oMesh);
+bool bWriteListsToSTL(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
+                      const QString& strPath);
+// OBJ with nine significant digits, as the decimated export writes it.
+bool bWriteListsToOBJ(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
+                      const QString& strPath);
+
+// The 3MF writer lives with the file export shapers, above this layer; they install it
+// when the engine loads. Without it the 3MF export fails with an error.
+using F3MFWriter = bool (*)(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
+                            const std::filesystem::path& oPath, IYActionProgress* poProgress);
+void Set3MFWriter(F3MFWriter pfnWriter);
+
+} // namespace KvVDB
+} // namespace Kv

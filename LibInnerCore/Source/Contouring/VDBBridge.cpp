@@ -1,0 +1,231 @@
+#include "Contouring/VDBBridge.h"
+
+#include "DensityField/DensityField.h"
+#include "DensityField/FieldWalk.h"
+#include "Mesh/MeshIOData.h"
+#include "Mesh/MeshSteps.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/VariableProgressPublisher.h"
+
+#include <algorithm>
+
+namespace Kv::KvVDB
+{
+
+namespace
+{
+
+// The level-set value of a density.
+struct SEncoding
+{
+    float c;
+    double k;
+    float operator()(unsigned short d) const { return std::clamp(c - float(double(d) * k), -c, c); }
+};
+
+void FillInactive(openvdb::FloatGrid& oGrid, const TY3IntVector<int>& vecOrigin, int nEdge, float fValue)
+{
+    const openvdb::Coord oMin(vecOrigin.x, vecOrigin.y, vecOrigin.z);
+    oGrid.tree().clearAllAccessors();
+    oGrid.tree().root().denseFill(openvdb::CoordBBox(oMin, oMin.offsetBy(nEdge - 1)), fValue, false);
+}
+
+void ConvertGrain(const CDensityField::CGrain& oGrain, const TY3IntVector<int>& vecOrigin,
+                  openvdb::FloatGrid::Accessor& oAccessor, const SEncoding& oEncode)
+{
+    const unsigned short* pt = oGrain.pData();
+    for (int z = 0; z < 16; ++z)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x, ++pt)
+                if (*pt != 0)
+                    oAccessor.setValue(openvdb::Coord(vecOrigin.x + x, vecOrigin.y + y, vecOrigin.z + z),
+                                       oEncode(*pt));
+}
+
+void ConvertBrick(const CDensityField::CBrick& oBrick, const TY3IntVector<int>& vecOrigin,
+                  openvdb::FloatGrid& oGrid, openvdb::FloatGrid::Accessor& oAccessor,
+                  const SEncoding& oEncode)
+{
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+        const TY3IntVector<int> vecGrain = vecOrigin + FieldWalk::vecGrainOffset(g);
+        if (oGrain.bHasData())
+            ConvertGrain(oGrain, vecGrain, oAccessor, oEncode);
+        else if (oGrain.m_tConstant != 0)
+            FillInactive(oGrid, vecGrain, 16, oEncode(oGrain.m_tConstant));
+    }
+}
+
+// Which side of half density a grain's voxels lie on: 1 all inside, -1 all outside, 0
+// mixed (a grain with data). Beyond the window the border value stands in.
+int iGrainSide(const CDensityField& oField, const TY3IntVector<int>& p)
+{
+    const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oField, p);
+    if (poGrain && poGrain->bHasData())
+        return 0;
+    const unsigned short t = poGrain ? poGrain->m_tConstant : oField.tBorderValue();
+    return t >= CDensityField::tHalfDensity ? 1 : -1;
+}
+
+// OpenVDB meshes only where an active voxel meets a voxel of the other sign, so a surface
+// between a constant fill (inactive) and background or another fill would be lost. The
+// voxels of a fill's face that meets a grain of another side are made active, keeping
+// their values; the rest of the fill stays inactive.
+void ActivateFillFaces(const CDensityField& oField, const TY3IntVector<int>& vecGrain, int iSide,
+                       openvdb::FloatGrid::Accessor& oAccessor)
+{
+    for (int a = 0; a < 3; ++a)
+        for (int s = 0; s < 2; ++s)
+        {
+            TY3IntVector<int> vecNeighbour = vecGrain;
+            vecNeighbour[a] += s ? 16 : -16;
+            if (iGrainSide(oField, vecNeighbour) == iSide)
+                continue;
+            const int b = (a + 1) % 3, c = (a + 2) % 3;
+            openvdb::Coord p;
+            p[a] = vecGrain[a] + (s ? 15 : 0);
+            for (int u = 0; u < 16; ++u)
+                for (int v = 0; v < 16; ++v)
+                {
+                    p[b] = vecGrain[b] + u;
+                    p[c] = vecGrain[c] + v;
+                    oAccessor.setValueOn(p);
+                }
+        }
+}
+
+void ActivateSurfaceOfFills(const CDensityField& oField, openvdb::FloatGrid& oGrid)
+{
+    openvdb::FloatGrid::Accessor oAccessor = oGrid.getAccessor();
+    for (uint32_t n = 0; n < oField.nBricks(); ++n)
+    {
+        const CDensityField::CBrick& oBrick = oField.oBrick(n);
+        const TY3IntVector<int> vecBrick = FieldWalk::vecBrickOrigin(oField, n);
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        {
+            const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+            if (oGrain.bHasData() || oGrain.m_tConstant == 0)
+                continue;
+            const TY3IntVector<int> vecOffset = FieldWalk::vecGrainOffset(g);
+            // Inside a constant brick only the grains on its faces meet other grains.
+            if (!oBrick.bHasGrains() && vecOffset.x % 240 != 0 && vecOffset.y % 240 != 0 &&
+                vecOffset.z % 240 != 0)
+                continue;
+            const int iSide = oGrain.m_tConstant >= CDensityField::tHalfDensity ? 1 : -1;
+            ActivateFillFaces(oField, vecBrick + vecOffset, iSide, oAccessor);
+        }
+    }
+}
+
+} // namespace
+
+openvdb::FloatGrid::Ptr oDensityToVDB(const std::shared_ptr<CDensityField>& poField)
+{
+    openvdb::initialize();
+    const CVoxelSize& oSize = poField->oVoxelSize();
+    const SEncoding oEncode{oSize.m_fVoxelDiagonal, oSize.m_dUnitsPerDensity};
+    openvdb::FloatGrid::Ptr poGrid = openvdb::FloatGrid::create(oEncode.c);
+    poGrid->setGridClass(openvdb::GRID_LEVEL_SET);
+    const double e = oSize.m_fVoxelSize;
+    openvdb::math::Transform::Ptr poTransform = openvdb::math::Transform::createLinearTransform(e);
+    poTransform->postTranslate(openvdb::Vec3d(e / 2, e / 2, e / 2));
+    poGrid->setTransform(poTransform);
+
+    openvdb::FloatGrid::Accessor oAccessor = poGrid->getAccessor();
+    for (uint32_t n = 0; n < poField->nBricks(); ++n)
+    {
+        const CDensityField::CBrick& oBrick = poField->oBrick(n);
+        const TY3IntVector<int> vecOrigin = FieldWalk::vecBrickOrigin(*poField, n);
+        if (oBrick.bHasGrains())
+            ConvertBrick(oBrick, vecOrigin, *poGrid, oAccessor, oEncode);
+        else if (oBrick.tConstant() != 0)
+            FillInactive(*poGrid, vecOrigin, 256, oEncode(oBrick.tConstant()));
+    }
+    poGrid->tree().clearAllAccessors();
+    ActivateSurfaceOfFills(*poField, *poGrid);
+    return poGrid;
+}
+
+SVDBMesh oMeshGrid(const openvdb::FloatGrid::Ptr& poGrid, double dAdaptivity)
+{
+    SVDBMesh o;
+    openvdb::tools::volumeToMesh(*poGrid, o.aPoints, o.aTriangles, o.aQuads, 0.0, dAdaptivity, true);
+    for (openvdb::Vec3I& t : o.aTriangles)
+        std::swap(t[0], t[2]);
+    for (openvdb::Vec4I& q : o.aQuads)
+    {
+        std::swap(q[0], q[3]);
+        std::swap(q[1], q[2]);
+    }
+    return o;
+}
+
+void SVDBMesh::SplitQuads()
+{
+    aTriangles.reserve(aTriangles.size() + 2 * aQuads.size());
+    for (const openvdb::Vec4I& q : aQuads)
+    {
+        const openvdb::Vec3s &p0 = aPoints[q[0]], &p1 = aPoints[q[1]], &p2 = aPoints[q[2]],
+                             &p3 = aPoints[q[3]];
+        if ((p1 - p3).lengthSqr() > (p0 - p2).lengthSqr())
+        {
+            aTriangles.emplace_back(q[0], q[1], q[2]);
+            aTriangles.emplace_back(q[0], q[2], q[3]);
+        }
+        else
+        {
+            aTriangles.emplace_back(q[1], q[2], q[3]);
+            aTriangles.emplace_back(q[1], q[3], q[0]);
+        }
+    }
+    aQuads.clear();
+}
+
+TContourResult oVDBToAdaptiveMesh(const openvdb::FloatGrid::Ptr& poGrid, double dAdaptivity)
+{
+    SVDBMesh o = oMeshGrid(poGrid, dAdaptivity);
+    o.SplitQuads();
+    TContourResult oResult;
+    auto& [aVertices, aTriangles] = oResult;
+    aVertices.reserve(o.aPoints.size());
+    for (const openvdb::Vec3s& p : o.aPoints)
+        aVertices.push_back({p[0], p[1], p[2]});
+    aTriangles.reserve(o.aTriangles.size());
+    for (const openvdb::Vec3I& t : o.aTriangles)
+        aTriangles.push_back({t[0], t[1], t[2]});
+    return oResult;
+}
+
+TContourResult oVDBToUniformMesh(const openvdb::FloatGrid::Ptr& poGrid)
+{
+    return oVDBToAdaptiveMesh(poGrid, 0.0);
+}
+
+void MeshDataToLists(const CMeshIOData& oMesh, TContourVertices& aVertices, TContourTriangles& aTriangles)
+{
+    aVertices.clear();
+    aTriangles.clear();
+    std::vector<uint32_t> anNew(oMesh.aVertices.size(), CMeshIOData::c_nDeleted);
+    for (const CMeshIOData::CTriangle& t : oMesh.aTriangles)
+    {
+        if (t.nKey == CMeshIOData::c_nDeleted)
+            continue;
+        std::array<uint32_t, 3> an;
+        for (int i = 0; i < 3; ++i)
+        {
+            uint32_t& n = anNew[t.anVertices[i]];
+            if (n == CMeshIOData::c_nDeleted)
+            {
+                n = uint32_t(aVertices.size());
+                const TY3Vector<float>& p = oMesh.aVertices[t.anVertices[i]].vecPosition;
+                aVertices.push_back({p.x, p.y, p.z});
+            }
+            an[i] = n;
+        }
+        aTriangles.push_back(an);
+    }
+}
+
+} // namespace Kv::KvVDB

@@ -1,0 +1,225 @@
+#include "Contouring/VDBBridge.h"
+
+#include "ContourChecks.h"
+#include "DensityField/DensityField.h"
+#include "Mesh/MeshFileReaders.h"
+#include "Runtime/Error.h"
+#include "innercore/DensityField/ShapeFields.h"
+#include "support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace
+{
+
+using namespace ContourChecks;
+using namespace Kv::KvVDB;
+using Kv::CDensityField;
+
+constexpr double e = 0.1; // ShapeFields' voxel edge
+
+std::shared_ptr<CDensityField> poSphere(double dRadius = 8.0)
+{
+    auto po = ShapeFields::poField({{0, 0, 0}, {64, 64, 64}});
+    ShapeFields::Paint(*po, {{10, 10, 10}, {40, 40, 40}},
+                       [&](int x, int y, int z, unsigned short)
+                       {
+                           const double d = std::hypot(x - 25.0, y - 24.0, z - 26.0) - dRadius;
+                           return static_cast<unsigned short>(
+                               std::lround(std::clamp(0.5 - d / 3.0, 0.0, 1.0) * 65535));
+                       });
+    po->Simplify(nullptr, false);
+    return po;
+}
+
+QString strTakeError()
+{
+    const QString str = strYLastError(true);
+    YClearThreadError();
+    return str;
+}
+
+TEST(VDBBridge, LevelSetValuesAndInactiveFills)
+{
+    auto po = ShapeFields::poField({{0, 0, 0}, {512, 256, 256}});
+    const Kv::CVoxelSize& oSize = po->oVoxelSize();
+    const float c = oSize.m_fVoxelDiagonal;
+    ASSERT_TRUE(po->bSetValue({1, 2, 3}, 65535));
+    ASSERT_TRUE(po->bSetValue({2, 2, 3}, 32767));
+    ASSERT_TRUE(po->bSetValue({3, 2, 3}, 32768));
+    ASSERT_TRUE(po->bSetValue({4, 2, 3}, 1000));
+    po->oBrick(1).SetToConstantValue(65535); // voxels 256..511 along x
+    const auto poGrid = oDensityToVDB(po);
+
+    EXPECT_EQ(poGrid->getGridClass(), openvdb::GRID_LEVEL_SET);
+    EXPECT_EQ(poGrid->background(), c);
+    const auto oAccessor = poGrid->getConstAccessor();
+    EXPECT_EQ(oAccessor.getValue({1, 2, 3}), -c);
+    EXPECT_GT(oAccessor.getValue({2, 2, 3}), 0.0f);
+    EXPECT_LT(oAccessor.getValue({2, 2, 3}), 1e-4f * c);
+    EXPECT_LT(oAccessor.getValue({3, 2, 3}), 0.0f);
+    EXPECT_GT(oAccessor.getValue({3, 2, 3}), -1e-4f * c);
+    EXPECT_FLOAT_EQ(oAccessor.getValue({4, 2, 3}), c - float(1000 * oSize.m_dUnitsPerDensity));
+    EXPECT_EQ(oAccessor.getValue({0, 0, 0}), c); // zero density stays background
+    EXPECT_TRUE(oAccessor.isValueOn({1, 2, 3}));
+    EXPECT_FALSE(oAccessor.isValueOn({0, 0, 0}));
+    // The constant brick: -c everywhere in its block, inactive but for the voxels on its
+    // faces, where the surface runs.
+    for (const openvdb::Coord& p :
+         {openvdb::Coord(256, 0, 0), openvdb::Coord(511, 255, 255), openvdb::Coord(300, 77, 190)})
+        EXPECT_EQ(oAccessor.getValue(p), -c);
+    EXPECT_FALSE(oAccessor.isValueOn({300, 77, 190}));
+    EXPECT_FALSE(oAccessor.isValueOn({257, 1, 1}));
+    EXPECT_TRUE(oAccessor.isValueOn({256, 0, 0}));
+    EXPECT_TRUE(oAccessor.isValueOn({511, 100, 100}));
+    EXPECT_EQ(oAccessor.getValue({512, 0, 0}), c);
+    EXPECT_EQ(poGrid->activeVoxelCount(), 4u + 256u * 256u * 256u - 254u * 254u * 254u);
+    // Voxel (i, j, k) sits at its centre in the field's units.
+    const openvdb::Vec3d p = poGrid->indexToWorld(openvdb::Coord(1, 2, 3));
+    EXPECT_NEAR(p.x(), 1.5 * e, 1e-7);
+    EXPECT_NEAR(p.z(), 3.5 * e, 1e-7);
+}
+
+// Uniform and adaptive meshes of a sphere, and the uniform mesh of a block whose faces lie
+// on grain borders between constant grains (inactive fills on both sides).
+TEST(VDBBridge, MeshesAreClosedAndFaceOutwards)
+{
+    const double dRadius = 8.0;
+    const auto poGrid = oDensityToVDB(poSphere(dRadius));
+    // Adaptive meshes cut inside the surface with their large faces.
+    for (auto [dAdaptivity, dVolumeTolerance] : {std::pair(0.0, 0.05), std::pair(0.5, 0.5)})
+    {
+        SCOPED_TRACE(dAdaptivity);
+        const auto [aVertices, aTriangles] = oVDBToAdaptiveMesh(poGrid, dAdaptivity);
+        ASSERT_FALSE(aTriangles.empty());
+        EXPECT_EQ(nManifoldFaults(aTriangles), 0u);
+        EXPECT_NEAR(dVolume(aVertices, aTriangles), 4.0 / 3.0 * std::numbers::pi * std::pow(dRadius * e, 3),
+                    dVolumeTolerance * dArea(aVertices, aTriangles) * e);
+        for (const auto& p : aVertices)
+            EXPECT_NEAR(std::hypot(p[0] / e - 25.5, p[1] / e - 24.5, p[2] / e - 26.5), dRadius, 1.0);
+    }
+    EXPECT_GT(std::get<1>(oVDBToUniformMesh(poGrid)).size(),
+              std::get<1>(oVDBToAdaptiveMesh(poGrid, 0.5)).size());
+
+    auto poBlock = ShapeFields::poField({{0, 0, 0}, {64, 64, 64}});
+    ShapeFields::AddBox(*poBlock, {{16, 16, 16}, {48, 32, 48}}, 65535);
+    poBlock->Simplify(nullptr, false);
+    const auto [aVertices, aTriangles] = oVDBToUniformMesh(oDensityToVDB(poBlock));
+    EXPECT_EQ(nManifoldFaults(aTriangles), 0u);
+    EXPECT_NEAR(dVolume(aVertices, aTriangles), 32.0 * 16.0 * 32.0 * e * e * e,
+                0.05 * dArea(aVertices, aTriangles) * e);
+}
+
+TEST(VDBBridge, GridWithoutSurface)
+{
+    const auto poGrid = oDensityToVDB(ShapeFields::poField({{0, 0, 0}, {32, 32, 32}}));
+    const auto [aVertices, aTriangles] = oVDBToUniformMesh(poGrid);
+    EXPECT_TRUE(aVertices.empty());
+    EXPECT_TRUE(aTriangles.empty());
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("empty.stl");
+    EXPECT_FALSE(bWriteVDBToUniformSTL(poGrid, strPath));
+    EXPECT_TRUE(strTakeError().endsWith("Nothing to write into the STL file"));
+    EXPECT_FALSE(bWriteVDBToUniformOBJ(poGrid, oDir.filePath("empty.obj")));
+    EXPECT_TRUE(strTakeError().endsWith("Nothing to write into the OBJ file"));
+    EXPECT_FALSE(QFile::exists(strPath));
+}
+
+// STL: 80-byte header, count, 50 bytes a facet; read back by our reader and by admesh.
+TEST(VDBBridge, STLFilesReadBack)
+{
+    const auto poGrid = oDensityToVDB(poSphere());
+    const auto [aVertices, aTriangles] = oVDBToUniformMesh(poGrid);
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("sphere.stl");
+    ASSERT_TRUE(bWriteVDBToUniformSTL(poGrid, strPath));
+    const QByteArray ab = TestSupport::abReadFile(strPath);
+    ASSERT_EQ(size_t(ab.size()), 84 + 50 * aTriangles.size());
+    EXPECT_TRUE(ab.startsWith("Created by Plexa Core "));
+    uint32_t nCount = 0;
+    std::memcpy(&nCount, ab.constData() + 80, 4);
+    EXPECT_EQ(nCount, aTriangles.size());
+
+    const auto poRead = Kv::poReadSTL(strPath, ab);
+    ASSERT_TRUE(poRead);
+    ASSERT_EQ(poRead->aTriangles.size(), aTriangles.size());
+    // The file's facets are the mesh's triangles, corners in order.
+    Kv::TContourVertices aReadVertices;
+    Kv::TContourTriangles aReadTriangles;
+    for (const auto& o : poRead->aVertices)
+        aReadVertices.push_back({o.vecPosition.x, o.vecPosition.y, o.vecPosition.z});
+    for (const auto& t : poRead->aTriangles)
+        aReadTriangles.push_back({t.anVertices[0], t.anVertices[1], t.anVertices[2]});
+    EXPECT_EQ(oTriangleSet(aReadVertices, aReadTriangles), oTriangleSet(aVertices, aTriangles));
+
+    QProcess oAdmesh;
+    oAdmesh.start("admesh", {strPath});
+    ASSERT_TRUE(oAdmesh.waitForFinished(20000));
+    const QString strReport = QString::fromUtf8(oAdmesh.readAllStandardOutput());
+    EXPECT_TRUE(strReport.contains(
+        QRegularExpression(QStringLiteral("Number of facets\\s*:\\s*%1").arg(aTriangles.size()))))
+        << strReport.toStdString();
+    EXPECT_TRUE(strReport.contains(QRegularExpression("Number of parts\\s*:\\s*1\\b")))
+        << strReport.toStdString();
+    EXPECT_TRUE(strReport.contains(QRegularExpression("Backwards edges\\s*:\\s*0\\b")))
+        << strReport.toStdString();
+}
+
+// OBJ: points with six decimals, faces with indices from 1, quads left whole; the decimated
+// form with nine significant digits.
+TEST(VDBBridge, OBJFilesReadBack)
+{
+    const auto poGrid = oDensityToVDB(poSphere());
+    SVDBMesh oMesh = oMeshGrid(poGrid, 0.0);
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("sphere.obj");
+    ASSERT_TRUE(bWriteVDBToUniformOBJ(poGrid, strPath));
+    const QByteArray ab = TestSupport::abReadFile(strPath);
+    const QList<QByteArray> aLines = ab.split('\n');
+    ASSERT_EQ(size_t(aLines.size()),
+              oMesh.aPoints.size() + oMesh.aTriangles.size() + oMesh.aQuads.size() + 1);
+    const openvdb::Vec3s& p0 = oMesh.aPoints[0];
+    EXPECT_EQ(aLines[0], QStringLiteral("v %1 %2 %3")
+                             .arg(p0[0], 0, 'f', 6)
+                             .arg(p0[1], 0, 'f', 6)
+                             .arg(p0[2], 0, 'f', 6)
+                             .toUtf8());
+    const size_t nFirstFace = oMesh.aPoints.size();
+    ASSERT_FALSE(oMesh.aQuads.empty());
+    const openvdb::Vec4I& q = oMesh.aQuads[0];
+    EXPECT_EQ(
+        aLines[int(nFirstFace + oMesh.aTriangles.size())],
+        QStringLiteral("f %1 %2 %3 %4").arg(q[0] + 1).arg(q[1] + 1).arg(q[2] + 1).arg(q[3] + 1).toUtf8());
+    const auto poRead = Kv::poReadOBJ(strPath, ab);
+    ASSERT_TRUE(poRead);
+    EXPECT_EQ(poRead->aTriangles.size(), oMesh.aTriangles.size() + 2 * oMesh.aQuads.size());
+
+    const Kv::TContourVertices aVertices = {{0.1f, 2.0f, -3.25f}, {1e-7f, 123456.79f, 0.0f}, {1, 1, 1}};
+    const Kv::TContourTriangles aTriangles = {{0, 1, 2}};
+    ASSERT_TRUE(bWriteListsToOBJ(aVertices, aTriangles, strPath));
+    EXPECT_EQ(TestSupport::abReadFile(strPath),
+              "v 0.100000001 2 -3.25\nv 1.00000001e-07 123456.789 0\nv 1 1 1\nf 1 2 3\n");
+}
+
+TEST(VDBBridge, UnwritablePathReportsAndWritesNothing)
+{
+    const auto poGrid = oDensityToVDB(poSphere());
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("missing-folder/sphere.stl");
+    EXPECT_FALSE(bWriteVDBToUniformSTL(poGrid, strPath));
+    EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
+    EXPECT_FALSE(bWriteVDBToUniformOBJ(poGrid, oDir.filePath("missing-folder/sphere.obj")));
+    EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
+    EXPECT_TRUE(QDir(oDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+} // namespace
