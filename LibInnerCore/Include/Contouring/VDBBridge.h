@@ -11,6 +11,7 @@
 // only when whole, so a failed write leaves the earlier file as it was.
 
 #include "Contouring/ContourGrid.h"
+#include "Contouring/ExportHooks.h"
 
 // Qt's keyword macros would rewrite OpenVDB's and oneTBB's functions of those names.
 #pragma push_macro("foreach")
@@ -94,12 +95,6 @@ bool bWriteListsToSTL(const TContourVertices& aVertices, const TContourTriangles
 // OBJ with nine significant digits, as the decimated export writes it.
 bool bWriteListsToOBJ(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
                       const QString& strPath);
-
-// The 3MF writer lives with the file export shapers, above this layer; they install it
-// when the engine loads. Without it the 3MF export fails with an error.
-using F3MFWriter = bool (*)(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
-                            const std::filesystem::path& oPath, IYActionProgress* poProgress);
-void Set3MFWriter(F3MFWriter pfnWriter);
 
 } // namespace KvVDB
 } // namespace Kv

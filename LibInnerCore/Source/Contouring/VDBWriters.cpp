@@ -8,6 +8,7 @@
 #include "Runtime/SafeSaveFile.h"
 #include "Runtime/Translation.h"
 
+#include <atomic>
 #include <charconv>
 #include <string>
 
@@ -97,7 +98,19 @@ private:
     std::string m_str;
 };
 
+std::atomic<F3MFWriter> s_pfn3MFWriter{nullptr};
+
 } // namespace
+
+void Set3MFWriter(F3MFWriter pfnWriter)
+{
+    s_pfn3MFWriter = pfnWriter;
+}
+
+F3MFWriter pfn3MFWriter()
+{
+    return s_pfn3MFWriter;
+}
 
 bool bWriteMeshToSTL(const QString& strPath, SVDBMesh& oMesh)
 {

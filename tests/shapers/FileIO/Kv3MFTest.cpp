@@ -1,0 +1,141 @@
+#include "FileIO/Kv3MF.h"
+
+#include "Contouring/ExportHooks.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Error.h"
+#include "support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <Model/COM/NMR_DLLInterfaces.h>
+
+namespace
+{
+
+using namespace NMR;
+
+// A unit cube, counter-clockwise seen from outside.
+const Kv::TContourVertices c_aCube = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                      {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1.5f, 1, 1}};
+const Kv::TContourTriangles c_aCubeTriangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+                                                {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                                {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+
+// What lib3mf reads from a file: the unit, the build items' transforms and the meshes.
+struct SReadBack
+{
+    DWORD nUnit = 99;
+    std::vector<MODELTRANSFORM> aTransforms;
+    Kv::TContourVertices aVertices;
+    Kv::TContourTriangles aTriangles;
+};
+
+bool bReadBack(const QString& strPath, SReadBack& o)
+{
+    PLib3MFBase* pModel = nullptr;
+    PLib3MFBase* pReader = nullptr;
+    PLib3MFBase* pItems = nullptr;
+    bool bOk = lib3mf_createmodel(&pModel) == LIB3MF_OK &&
+               lib3mf_model_queryreader(pModel, "3mf", &pReader) == LIB3MF_OK &&
+               lib3mf_reader_readfromfileutf8(pReader, strPath.toUtf8().constData()) == LIB3MF_OK &&
+               lib3mf_model_getunit(pModel, &o.nUnit) == LIB3MF_OK &&
+               lib3mf_model_getbuilditems(pModel, &pItems) == LIB3MF_OK;
+    BOOL bNext = false;
+    while (bOk && lib3mf_builditemiterator_movenext(pItems, &bNext) == LIB3MF_OK && bNext)
+    {
+        PLib3MFBase* pItem = nullptr;
+        PLib3MFBase* pObject = nullptr;
+        MODELTRANSFORM oTransform{};
+        BOOL bMesh = false;
+        DWORD nVertices = 0, nTriangles = 0;
+        bOk = lib3mf_builditemiterator_getcurrent(pItems, &pItem) == LIB3MF_OK &&
+              lib3mf_builditem_getobjecttransform(pItem, &oTransform) == LIB3MF_OK &&
+              lib3mf_builditem_getobjectresource(pItem, &pObject) == LIB3MF_OK &&
+              lib3mf_object_ismeshobject(pObject, &bMesh) == LIB3MF_OK && bMesh &&
+              lib3mf_meshobject_getvertexcount(pObject, &nVertices) == LIB3MF_OK &&
+              lib3mf_meshobject_gettrianglecount(pObject, &nTriangles) == LIB3MF_OK;
+        o.aTransforms.push_back(oTransform);
+        std::vector<MODELMESHVERTEX> aVertices(nVertices);
+        std::vector<MODELMESHTRIANGLE> aTriangles(nTriangles);
+        bOk = bOk &&
+              lib3mf_meshobject_getvertices(pObject, aVertices.data(), nVertices, nullptr) == LIB3MF_OK &&
+              lib3mf_meshobject_gettriangleindices(pObject, aTriangles.data(), nTriangles, nullptr) ==
+                  LIB3MF_OK;
+        for (const auto& v : aVertices)
+            o.aVertices.push_back({v.m_fPosition[0], v.m_fPosition[1], v.m_fPosition[2]});
+        for (const auto& t : aTriangles)
+            o.aTriangles.push_back({t.m_nIndices[0], t.m_nIndices[1], t.m_nIndices[2]});
+        for (PLib3MFBase* p : {pObject, pItem})
+            if (p)
+                lib3mf_release(p);
+    }
+    for (PLib3MFBase* p : {pItems, pReader, pModel})
+        if (p)
+            lib3mf_release(p);
+    return bOk;
+}
+
+QString strTakeError()
+{
+    const QString str = strYLastError(true);
+    YClearThreadError();
+    return str;
+}
+
+TEST(Kv3MF, WritesOneMeshWithOneIdentityBuildItemInMillimetres)
+{
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("cube.3mf");
+    ASSERT_TRUE(TestSupport::bWriteFile(strPath, "earlier file"));
+    ASSERT_TRUE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, strPath.toStdString(), nullptr));
+    SReadBack o;
+    ASSERT_TRUE(bReadBack(strPath, o));
+    EXPECT_EQ(o.nUnit, DWORD(MODELUNIT_MILLIMETER));
+    ASSERT_EQ(o.aTransforms.size(), 1u);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(o.aTransforms[0].m_fFields[r][c], r == c ? 1.0f : 0.0f);
+    EXPECT_EQ(o.aVertices, c_aCube);
+    EXPECT_EQ(o.aTriangles, c_aCubeTriangles);
+    // Nothing is left beside the file.
+    EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cube.3mf"});
+    // The bridge reaches the writer through its hook.
+    EXPECT_EQ(Kv::KvVDB::pfn3MFWriter(), &Kv::Kv3MF::WriteTo3MF);
+}
+
+TEST(Kv3MF, AbortAndFailuresLeaveTheTargetAlone)
+{
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("cube.3mf");
+
+    // An abort before writing: nothing written, no error.
+    YDummyProgress oAbort;
+    oAbort.SetAbort(true);
+    YSetError("earlier error");
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, strPath.toStdString(), &oAbort));
+    EXPECT_EQ(strTakeError(), "earlier error");
+    EXPECT_FALSE(QFile::exists(strPath));
+    YDummyProgress oGoOn;
+    EXPECT_TRUE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, strPath.toStdString(), &oGoOn));
+
+    // A triangle naming a vertex that does not exist: lib3mf refuses it.
+    const QByteArray abEarlier = TestSupport::abReadFile(strPath);
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(c_aCube, {{0, 1, 8}}, strPath.toStdString(), nullptr));
+    EXPECT_FALSE(strTakeError().isEmpty());
+    EXPECT_EQ(TestSupport::abReadFile(strPath), abEarlier);
+
+    // A folder that does not exist, and a target that is a folder.
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, oDir.filePath("no/cube.3mf").toStdString(),
+                                       nullptr));
+    EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
+    ASSERT_TRUE(QDir(oDir.path()).mkdir("folder.3mf"));
+    EXPECT_FALSE(
+        Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, oDir.filePath("folder.3mf").toStdString(), nullptr));
+    EXPECT_TRUE(strTakeError().contains("Error writing file."));
+    EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cube.3mf"});
+}
+
+} // namespace
