@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldWalk.h"
+#include "GeometryInstance/DensityInstance.h"
 #include "Mesh/MeshIOData.h"
 #include "Mesh/MeshSteps.h"
 #include "Runtime/ActionProgress.h"
@@ -113,6 +114,14 @@ TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField,
     auto fnAbort = [poProgress] { return poProgress && poProgress->bAbortAction(); };
     return Contouring::oContourGrid(anCells, afOrigin, {e, e, e}, oEvaluator, c_fIsoLevel, fnText, fnProgress,
                                     fnAbort);
+}
+
+TContourResult oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
+                                  IYActionProgress* poProgress)
+{
+    if (!poInstance || !poInstance->poField())
+        throw std::runtime_error("Error: invalid density field passed!");
+    return oExtractIsoContour(poInstance->poField(), poProgress);
 }
 
 std::shared_ptr<CMeshIOData> poGetManifoldMeshData(const std::shared_ptr<CDensityField>& poField,

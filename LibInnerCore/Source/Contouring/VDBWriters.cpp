@@ -1,12 +1,17 @@
-// The bridge's mesh files: binary STL through the engine's one STL encoder, OBJ text
-// written with C-locale numbers. Every file goes through YSafeSaveFile.
+// The bridge's exports: the decimated mesh, binary STL through the engine's one STL
+// encoder, OBJ text written with C-locale numbers, and 3MF through the installed writer.
+// Every file goes through a write beside the target and a rename.
 
 #include "Contouring/VDBBridge.h"
 
 #include "Mesh/BinarySTLEncoder.h"
+#include "Mesh/MeshIOData.h"
+#include "Mesh/MeshSteps.h"
+#include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/SafeSaveFile.h"
 #include "Runtime/Translation.h"
+#include "Runtime/VariableProgressPublisher.h"
 
 #include <atomic>
 #include <charconv>
@@ -197,6 +202,107 @@ bool bWriteVDBToAdaptiveOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString
 bool bWriteVDBToUniformOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath)
 {
     return bWriteVDBToAdaptiveOBJ(poGrid, strPath, 0.0);
+}
+
+bool bVDBToQEMDecimatedMesh(const openvdb::FloatGrid::Ptr& poGrid, const CVoxelSize& oVoxelSize,
+                            float fMaxError, float fKeepRatio, IYActionProgress* poProgress,
+                            TContourVertices& aVertices, TContourTriangles& aTriangles)
+{
+    if (fMaxError <= 0.0f)
+        fMaxError = 1000000.0f;
+    SVDBMesh oUniform = oMeshGrid(poGrid, 0.0);
+    oUniform.SplitQuads();
+    if (oUniform.aTriangles.empty())
+    {
+        YSetError(YTr("Nothing to export: the uniform mesh is empty"));
+        return false;
+    }
+    CMeshIOData oMesh(uint32_t(oUniform.aPoints.size()), uint32_t(oUniform.aTriangles.size()));
+    for (size_t i = 0; i < oUniform.aPoints.size(); ++i)
+    {
+        const openvdb::Vec3s& p = oUniform.aPoints[i];
+        oMesh.aVertices.emplace_back(TY3Vector<float>(p[0], p[1], p[2]), uint32_t(i));
+    }
+    for (size_t t = 0; t < oUniform.aTriangles.size(); ++t)
+    {
+        const openvdb::Vec3I& a = oUniform.aTriangles[t];
+        oMesh.aTriangles.emplace_back(a[0], a[1], a[2], uint32_t(t));
+    }
+    oMesh.bIndexed = true;
+    oUniform = SVDBMesh();
+
+    CVariableProgressPublisher oPublisher(QStringLiteral("Export.fDecimationProgress"), poProgress);
+    if (!oMesh.bSimplify(&oPublisher, oVoxelSize, fMaxError, false, fKeepRatio))
+    {
+        if (poProgress && poProgress->bAbortAction())
+            return false;
+        MeshSteps::ReportLevel("Warning",
+                               YTr("Decimation is not possible for this mesh (open or non-manifold "
+                                   "edges) - exporting it at full resolution."));
+    }
+    MeshDataToLists(oMesh, aVertices, aTriangles);
+    if (aTriangles.empty())
+    {
+        YSetError(YTr("Nothing to export: the decimated mesh is empty"));
+        return false;
+    }
+    oPublisher.ActionProgress(1.0f);
+    return true;
+}
+
+namespace
+{
+
+// The decimated mesh handed to a file writer, with the progress text of the writing.
+template <typename F>
+bool bWriteDecimated(const openvdb::FloatGrid::Ptr& poGrid, const CVoxelSize& oVoxelSize, float fMaxError,
+                     float fKeepRatio, IYActionProgress* poProgress, const char* szWriting, F fnWrite)
+{
+    TContourVertices aVertices;
+    TContourTriangles aTriangles;
+    if (!bVDBToQEMDecimatedMesh(poGrid, oVoxelSize, fMaxError, fKeepRatio, poProgress, aVertices, aTriangles))
+        return false;
+    if (poProgress)
+        poProgress->SetProgressText(YTr(szWriting));
+    return fnWrite(aVertices, aTriangles);
+}
+
+} // namespace
+
+bool bWriteVDBToQEMDecimatedSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                                const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
+                                IYActionProgress* poProgress)
+{
+    return bWriteDecimated(poGrid, oVoxelSize, fMaxError, fKeepRatio, poProgress, "Writing STL data",
+                           [&](const TContourVertices& aVertices, const TContourTriangles& aTriangles)
+                           { return bWriteListsToSTL(aVertices, aTriangles, strPath); });
+}
+
+bool bWriteVDBToQEMDecimatedOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                                const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
+                                IYActionProgress* poProgress)
+{
+    return bWriteDecimated(poGrid, oVoxelSize, fMaxError, fKeepRatio, poProgress, "Writing OBJ data",
+                           [&](const TContourVertices& aVertices, const TContourTriangles& aTriangles)
+                           { return bWriteListsToOBJ(aVertices, aTriangles, strPath); });
+}
+
+bool bWriteVDBToQEMDecimated3MF(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+                                const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
+                                IYActionProgress* poProgress)
+{
+    return bWriteDecimated(poGrid, oVoxelSize, fMaxError, fKeepRatio, poProgress, "Writing 3MF data",
+                           [&](const TContourVertices& aVertices, const TContourTriangles& aTriangles)
+                           {
+                               const F3MFWriter pfnWriter = pfn3MFWriter();
+                               if (!pfnWriter)
+                               {
+                                   ReportError(strPath, "No 3MF writer is installed");
+                                   return false;
+                               }
+                               return pfnWriter(aVertices, aTriangles,
+                                                std::filesystem::path(strPath.toStdString()), poProgress);
+                           });
 }
 
 } // namespace Kv::KvVDB

@@ -3,6 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "ContourChecks.h"
 #include "DensityField/DensityField.h"
+#include "GeometryInstance/DensityInstance.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Environment.h"
@@ -146,7 +147,11 @@ TEST(IsoContour, EmptyFieldsWarnAndNullFieldsThrow)
         EXPECT_EQ(YEnvironment::oGlobal().poVariable("Warning", true)->strValue(),
                   "Warning: isocontouring empty density field");
     }
-    EXPECT_THROW(Kv::oExtractIsoContour(nullptr, nullptr), std::runtime_error);
+    EXPECT_THROW(Kv::oExtractIsoContour(std::shared_ptr<CDensityField>(), nullptr), std::runtime_error);
+    EXPECT_THROW(Kv::oExtractIsoContour(std::shared_ptr<Kv::CDensityInstance>(), nullptr),
+                 std::runtime_error);
+    EXPECT_THROW(Kv::oExtractIsoContour(std::make_shared<Kv::CDensityInstance>(nullptr, nullptr), nullptr),
+                 std::runtime_error);
 }
 
 TEST(IsoContour, HalfDensityVoxelCountsAsOutsideAndItsCollapsedTrianglesGo)
@@ -306,6 +311,10 @@ TEST(IsoContour, SameTrianglesFromAPoolWorkerAndAsMeshBuffer)
                  {{10, 10, 10}, {32, 32, 32}},
                  0});
     const auto oResult = Kv::oExtractIsoContour(po, nullptr);
+    const auto oOfInstance =
+        Kv::oExtractIsoContour(std::make_shared<Kv::CDensityInstance>(po, nullptr), nullptr);
+    EXPECT_EQ(oTriangleSet(std::get<0>(oResult), std::get<1>(oResult)),
+              oTriangleSet(std::get<0>(oOfInstance), std::get<1>(oOfInstance)));
     Kv::TContourResult oOnWorker;
     YThreadPool::poGlobal()->AddWork([&] { oOnWorker = Kv::oExtractIsoContour(po, nullptr); });
     YThreadPool::poGlobal()->WaitForWork(false);

@@ -3,7 +3,10 @@
 #include "ContourChecks.h"
 #include "DensityField/DensityField.h"
 #include "Mesh/MeshFileReaders.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/Variable.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/FileBytes.h"
 
@@ -219,6 +222,96 @@ TEST(VDBBridge, UnwritablePathReportsAndWritesNothing)
     EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
     EXPECT_FALSE(bWriteVDBToUniformOBJ(poGrid, oDir.filePath("missing-folder/sphere.obj")));
     EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
+    EXPECT_TRUE(QDir(oDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+// Decimation by keep ratio alone (no error bound), closed and outward afterwards, and the
+// decimated writers' files.
+TEST(VDBBridgeDecimation, KeepsTheRatioAndTheShape)
+{
+    const auto po = poSphere();
+    const auto poGrid = oDensityToVDB(po);
+    const size_t nUniform = std::get<1>(oVDBToUniformMesh(poGrid)).size();
+    for (float fMaxError : {0.0f, -1.0f})
+    {
+        Kv::TContourVertices aVertices;
+        Kv::TContourTriangles aTriangles;
+        YEnvironment::oGlobal().poVariable("Export.fDecimationProgress", true)->SetValue(0.5);
+        ASSERT_TRUE(bVDBToQEMDecimatedMesh(poGrid, po->oVoxelSize(), fMaxError, 0.25f, nullptr, aVertices,
+                                           aTriangles));
+        EXPECT_NEAR(double(aTriangles.size()), 0.25 * double(nUniform), 0.02 * double(nUniform));
+        EXPECT_EQ(nManifoldFaults(aTriangles), 0u);
+        EXPECT_NEAR(dVolume(aVertices, aTriangles), 4.0 / 3.0 * std::numbers::pi * std::pow(8.0 * e, 3),
+                    0.15 * dArea(aVertices, aTriangles) * e);
+        // Only used vertices, each once.
+        std::vector<int> anUses(aVertices.size(), 0);
+        for (const auto& t : aTriangles)
+            for (uint32_t n : t)
+                anUses.at(n) = 1;
+        EXPECT_EQ(std::count(anUses.begin(), anUses.end(), 0), 0);
+        EXPECT_EQ(YEnvironment::oGlobal().poVariable("Export.fDecimationProgress", true)->strValue(), "1");
+    }
+
+    QTemporaryDir oDir;
+    const QString strSTL = oDir.filePath("sphere.stl"), strOBJ = oDir.filePath("sphere.obj");
+    ASSERT_TRUE(bWriteVDBToQEMDecimatedSTL(poGrid, strSTL, po->oVoxelSize(), 0.0f, 0.5f, nullptr));
+    ASSERT_TRUE(bWriteVDBToQEMDecimatedOBJ(poGrid, strOBJ, po->oVoxelSize(), 0.0f, 0.5f, nullptr));
+    const auto poSTL = Kv::poReadSTL(strSTL, TestSupport::abReadFile(strSTL));
+    const auto poOBJ = Kv::poReadOBJ(strOBJ, TestSupport::abReadFile(strOBJ));
+    ASSERT_TRUE(poSTL && poOBJ);
+    EXPECT_NEAR(double(poSTL->aTriangles.size()), 0.5 * double(nUniform), 0.02 * double(nUniform));
+    EXPECT_EQ(poOBJ->aTriangles.size(), poSTL->aTriangles.size());
+}
+
+// A grid whose uniform mesh is open (a fill without active voxels on its faces): the
+// decimator refuses it, the export warns and goes on at full resolution.
+TEST(VDBBridgeDecimation, OpenMeshIsExportedWholeAfterAWarning)
+{
+    openvdb::initialize();
+    const auto poGrid = openvdb::FloatGrid::create(1.0f);
+    poGrid->setGridClass(openvdb::GRID_LEVEL_SET);
+    poGrid->tree().root().denseFill(openvdb::CoordBBox({0, 0, 0}, {15, 15, 15}), -1.0f, false);
+    auto oAccessor = poGrid->getAccessor();
+    for (int x = 16; x < 19; ++x)
+        for (int y = 4; y < 8; ++y)
+            for (int z = 4; z < 8; ++z)
+                oAccessor.setValue({x, y, z}, -1.0f);
+    const auto [aUniformVertices, aUniform] = oVDBToUniformMesh(poGrid);
+    ASSERT_GT(nManifoldFaults(aUniform), 0u);
+
+    YEnvironment::oGlobal().poVariable("Warning", true)->SetValue(QString());
+    const Kv::CVoxelSize oSize(10.0f);
+    Kv::TContourVertices aVertices;
+    Kv::TContourTriangles aTriangles;
+    ASSERT_TRUE(bVDBToQEMDecimatedMesh(poGrid, oSize, 1.0f, 0.1f, nullptr, aVertices, aTriangles));
+    EXPECT_EQ(aTriangles.size(), aUniform.size());
+    EXPECT_EQ(YEnvironment::oGlobal().poVariable("Warning", true)->strValue(),
+              "Decimation is not possible for this mesh (open or non-manifold edges) - exporting it at full "
+              "resolution.");
+    YClearThreadError();
+}
+
+TEST(VDBBridgeDecimation, EmptyGridsAndAbortsWriteNothing)
+{
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("x.stl");
+    const auto po = ShapeFields::poField({{0, 0, 0}, {32, 32, 32}});
+    EXPECT_FALSE(
+        bWriteVDBToQEMDecimatedSTL(oDensityToVDB(po), strPath, po->oVoxelSize(), 0.0f, 0.5f, nullptr));
+    EXPECT_EQ(strTakeError(), "Nothing to export: the uniform mesh is empty");
+
+    const auto poField = poSphere();
+    YDummyProgress oAbort;
+    oAbort.SetAbort(true);
+    YSetError("earlier");
+    for (auto pfnWrite : {bWriteVDBToQEMDecimatedSTL, bWriteVDBToQEMDecimatedOBJ, bWriteVDBToQEMDecimated3MF})
+        EXPECT_FALSE(pfnWrite(oDensityToVDB(poField), strPath, poField->oVoxelSize(), 0.0f, 0.5f, &oAbort));
+    EXPECT_EQ(strTakeError(), "earlier");
     EXPECT_TRUE(QDir(oDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "FileIO/Kv3MF.h"
 
-#include "Contouring/ExportHooks.h"
+#include "Contouring/VDBBridge.h"
+#include "DensityField/DensityField.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "support/FileBytes.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include <Model/COM/NMR_DLLInterfaces.h>
 
@@ -102,8 +105,31 @@ TEST(Kv3MF, WritesOneMeshWithOneIdentityBuildItemInMillimetres)
     EXPECT_EQ(o.aTriangles, c_aCubeTriangles);
     // Nothing is left beside the file.
     EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cube.3mf"});
-    // The bridge reaches the writer through its hook.
-    EXPECT_EQ(Kv::KvVDB::pfn3MFWriter(), &Kv::Kv3MF::WriteTo3MF);
+}
+
+// The decimated export of a density field reaches the writer through the bridge's hook.
+TEST(Kv3MF, DecimatedExportOfAField)
+{
+    auto po = std::make_shared<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}),
+                                                  Kv::CVoxelSize(10.0f));
+    po->Clear(0);
+    po->Sphere(TY3Vector<float>(2.0f, 2.0f, 2.0f), 1.0f, true, false);
+    po->Simplify(nullptr, false);
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("sphere.3mf");
+    ASSERT_TRUE(Kv::KvVDB::bWriteVDBToQEMDecimated3MF(Kv::KvVDB::oDensityToVDB(po), strPath, po->oVoxelSize(),
+                                                      0.0f, 0.5f, nullptr));
+    SReadBack o;
+    ASSERT_TRUE(bReadBack(strPath, o));
+    ASSERT_EQ(o.aTransforms.size(), 1u);
+    ASSERT_GT(o.aTriangles.size(), 100u);
+    // Closed: every edge used once in each direction.
+    std::map<std::pair<uint32_t, uint32_t>, int> mapUse;
+    for (const auto& t : o.aTriangles)
+        for (int i = 0; i < 3; ++i)
+            ++mapUse[{t[i], t[(i + 1) % 3]}];
+    for (const auto& [k, n] : mapUse)
+        ASSERT_TRUE(n == 1 && mapUse.count({k.second, k.first}) == 1);
 }
 
 TEST(Kv3MF, AbortAndFailuresLeaveTheTargetAlone)
