@@ -10,11 +10,25 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 namespace Kv::KvVDB
 {
 
 namespace
 {
+
+// OpenVDB brings log4cplus, which starts a thread pool when it loads and joins it in exit().
+// A forked child (a death test, a helper process) has no such threads and would wait for
+// them forever. The engine logs nothing through log4cplus asynchronously, so the pool is
+// stopped as soon as the engine loads; looked up at run time, as only the library is there.
+const bool s_bLogThreadPoolStopped = []
+{
+    using FShutdown = void (*)();
+    if (const auto pfn = reinterpret_cast<FShutdown>(dlsym(RTLD_DEFAULT, "_ZN9log4cplus18shutdownThreadPoolEv")))
+        pfn();
+    return true;
+}();
 
 // The level-set value of a density.
 struct SEncoding
