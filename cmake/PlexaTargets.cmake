@@ -60,13 +60,18 @@ function(plexa_test_area area)
   endif()
   target_compile_definitions(${exe} PRIVATE
     PLEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  set(display_lock "")
   if(T_DISPLAY AND XVFB_RUN)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a")
+    # xvfb-run -a picks a free display number without reserving it, so two servers started
+    # at once can pick the same one: display tests start one at a time.
+    set(display_lock RESOURCE_LOCK xvfb)
   endif()
   # Tests keep their settings, documents and logs under the build folder, never in the
   # user's home.
   gtest_discover_tests(${exe}
     PROPERTIES LABELS ${area} ENVIRONMENT "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user"
+    ${display_lock}
     DISCOVERY_TIMEOUT 120)
 endfunction()
 
