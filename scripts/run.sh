@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Runs the engine: installs what is missing, configures, builds, then starts the program
-# with the arguments given.
+# Builds what is missing and runs the program without a window. Without arguments it runs
+# examples/hello.kvscript with its log in build/logs and prints that log; arguments go to
+# the program as they are (for example: scripts/run.sh -withoutui my.kvscript).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLEXA_BUILD_DIR:-$root/build}
-"$root/scripts/configure-build.sh"
-if [[ -x "$build/bin/PlexaCore" ]]; then
+if [ ! -x "$build/bin/PlexaCore" ]; then
+  PLEXA_BUILD_TARGETS=PlexaCore "$root/scripts/configure-build.sh" >&2
+fi
+if [ $# -gt 0 ]; then
   exec "$build/bin/PlexaCore" "$@"
 fi
-echo "Built the engine libraries in $build/bin; the engine's entry point (the PlexaCore program) comes later."
+logs=$build/logs
+mkdir -p "$logs"
+before=$(ls "$logs" 2>/dev/null | wc -l)
+set +e
+"$build/bin/PlexaCore" -withoutui "$root/examples/hello.kvscript" -logpath "$logs"
+code=$?
+set -e
+log=$(ls -t "$logs"/*.log 2>/dev/null | head -n 1)
+if [ -n "$log" ]; then
+  echo "--- $log"
+  cat "$log"
+fi
+exit $code

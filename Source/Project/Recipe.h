@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+class IYActionProgress;
 class YEnvironment;
 
 namespace Kv
@@ -115,6 +116,12 @@ public:
 
     // The step m_iCurrentStep designates; empty for no step and for the end.
     std::shared_ptr<CRecipeStep> poCurrentStep() const;
+
+    // Runs the steps up to and including the last output step (none without one), stopping
+    // between steps when the progress or the abort flag asks; steps' arguments that no
+    // later step names are dropped from the stored operands as the run goes, and all of
+    // them once it is through.
+    void Run(IYActionProgress* poProgress);
 
     // The stored operand under exactly that key, or empty.
     std::shared_ptr<IOperand> poFindOperand(const QString& strKey) const;

@@ -9,9 +9,16 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+
+class IYActionProgress;
 
 namespace Kv
 {
+
+class CRecipe;
+class IOperand;
 
 class CRecipeStep
 {
@@ -29,6 +36,13 @@ public:
     bool bHashVoxelSize() const { return m_bHashVoxelSize; }
     const QString& strSignature() const { return m_strSignature; }
     const QString& strReturnTypes() const { return m_strReturnTypes; }
+
+    // Runs the step's shaper once on the recipe: resolves the command ("$" arguments from
+    // the global variables), binds it to the shaper's signature in a fresh call environment
+    // and produces the result, which the shaper assigns to the stored operands. Unknown
+    // and non-filter shapers and binding failures are reported and do nothing.
+    void Execute(CRecipe* poRecipe, std::map<QString, std::shared_ptr<IOperand>>& oStoredOperands,
+                 IYActionProgress* poProgress) const;
 
     // The command's estimated bytes plus the step's own.
     uint64_t lnApproxRAMUsage() const;

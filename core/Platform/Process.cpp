@@ -1,5 +1,8 @@
 #include "Platform/Process.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <sys/syscall.h>
@@ -20,6 +23,34 @@ std::filesystem::path oExecutablePath()
 uint64_t nCurrentThreadId()
 {
     return uint64_t(::syscall(SYS_gettid));
+}
+
+std::vector<std::string> astrCommandLine()
+{
+    // The arguments, each ended by a zero byte.
+    std::ifstream oFile("/proc/self/cmdline", std::ios::binary);
+    const std::string strAll((std::istreambuf_iterator<char>(oFile)), std::istreambuf_iterator<char>());
+    std::vector<std::string> astr;
+    std::size_t nStart = 0;
+    while (nStart < strAll.size())
+    {
+        std::size_t nEnd = strAll.find('\0', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strAll.size();
+        astr.push_back(strAll.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    return astr;
+}
+
+void* pTaskMemAlloc(std::size_t nBytes)
+{
+    return std::malloc(nBytes);
+}
+
+void TaskMemFree(void* p)
+{
+    std::free(p);
 }
 
 } // namespace Kv::Platform

@@ -2,8 +2,11 @@
 
 // Facts about the running process: where its program lives and which OS thread runs.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace Kv::Platform
 {
@@ -14,5 +17,13 @@ std::filesystem::path oExecutablePath();
 
 // The operating system's id of the calling thread.
 uint64_t nCurrentThreadId();
+
+// The process's arguments as the system started it, the program first (bytes as given).
+std::vector<std::string> astrCommandLine();
+
+// Blocks for texts handed across the app boundary: the receiver frees them with
+// TaskMemFree. Plain malloc/free, which the .NET runtime frees with on this platform.
+void* pTaskMemAlloc(std::size_t nBytes);
+void TaskMemFree(void* p);
 
 } // namespace Kv::Platform

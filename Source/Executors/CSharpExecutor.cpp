@@ -1,0 +1,179 @@
+#include "Executors/CSharpExecutor.h"
+
+#include "Platform/Process.h"
+#include "Runtime/Command.h"
+#include "Runtime/LogFile.h"
+
+#include <QStringList>
+
+#include <cstring>
+#include <thread>
+
+CSharpExecutor::FLoadAssembly CSharpExecutor::m_fnLoadAssembly = nullptr;
+CSharpExecutor::FEntryPoint CSharpExecutor::m_fnHelper = nullptr;
+
+CSharpExecutor::CSharpExecutor() = default;
+
+CSharpExecutor::~CSharpExecutor() = default;
+
+void CSharpExecutor::SetDllPath(const QString& strAssemblyPath)
+{
+    if (!m_fnLoadAssembly)
+        return;
+    const QByteArray oPath = strAssemblyPath.toUtf8();
+    void* pEntry = nullptr;
+    const int iResult = m_fnLoadAssembly(oPath.constData(), "Korvane.EntryPoint, Main", "CallMethod", nullptr,
+                                         nullptr, &pEntry);
+    if (pEntry)
+        m_fnHelper = reinterpret_cast<FEntryPoint>(pEntry);
+    else
+        YLogFile::poGlobal()->Log("C#Executor", "Loading module %s failed with code %d", oPath.constData(),
+                                  iResult);
+}
+
+char* CSharpExecutor::strHeapAllocate(const QString& strText)
+{
+    const QByteArray oBytes = strText.toUtf8();
+    char* psz = static_cast<char*>(Kv::Platform::pTaskMemAlloc(std::size_t(oBytes.size()) + 1));
+    if (psz)
+        std::memcpy(psz, oBytes.constData(), std::size_t(oBytes.size()) + 1);
+    return psz;
+}
+
+void CSharpExecutor::MarshalArguments(const YCommand& oCommand, const QByteArray& oTypes, SCallBlock& oBlock)
+{
+    oBlock.pfFloats = nullptr;
+    oBlock.piInts = nullptr;
+    oBlock.ppszStrings = nullptr;
+    if (oTypes.isEmpty())
+        return;
+    const int nFloats = oTypes.count("float");
+    const int nInts = oTypes.count("int");
+    const int nStrings = oTypes.count("string");
+    if (nFloats > 0)
+        oBlock.pfFloats = new float[std::size_t(nFloats)];
+    if (nInts > 0)
+        oBlock.piInts = new int32_t[std::size_t(nInts)];
+    if (nStrings > 0)
+        oBlock.ppszStrings = new char*[std::size_t(nStrings)]();
+
+    const QStringList astrKinds = QString::fromUtf8(oTypes).split(',');
+    const QStringList& astrArguments = oCommand.astrArguments();
+    int iFloat = 0, iInt = 0, iString = 0;
+    for (int i = 0; i < astrKinds.size() && i < astrArguments.size(); ++i)
+    {
+        const QString& strKind = astrKinds[i];
+        if (strKind == QLatin1String("float") && iFloat < nFloats)
+            oBlock.pfFloats[iFloat++] = astrArguments[i].toFloat();
+        else if (strKind == QLatin1String("int") && iInt < nInts)
+            oBlock.piInts[iInt++] = astrArguments[i].toInt(nullptr, 10);
+        else if (strKind == QLatin1String("string") && iString < nStrings)
+            oBlock.ppszStrings[iString++] = strHeapAllocate(astrArguments[i]);
+    }
+}
+
+void CSharpExecutor::FreeArguments(SCallBlock& oBlock)
+{
+    // The text pointers were zeroed at allocation, so unfilled ones free as null.
+    if (oBlock.ppszStrings)
+    {
+        const QByteArray oTypes(oBlock.szTypes ? oBlock.szTypes : "");
+        const int nStrings = oTypes.count("string");
+        for (int i = 0; i < nStrings; ++i)
+            Kv::Platform::TaskMemFree(oBlock.ppszStrings[i]);
+    }
+    delete[] oBlock.pfFloats;
+    delete[] oBlock.piInts;
+    delete[] oBlock.ppszStrings;
+    oBlock.pfFloats = nullptr;
+    oBlock.piInts = nullptr;
+    oBlock.ppszStrings = nullptr;
+}
+
+void CSharpExecutor::CallCSharpMethod(const YCommand& oCommand)
+{
+    const FEntryPoint fnEntry = m_fnHelper;
+    if (!fnEntry)
+        return;
+    const QByteArray oTypes = oCommand.strArgumentTypes().toUtf8();
+    const QByteArray oClass = oCommand.strReceiver().toUtf8();
+    const QByteArray oMethod = oCommand.strCommand().toUtf8();
+    SCallBlock oBlock;
+    oBlock.szClass = oClass.constData();
+    oBlock.szMethod = oMethod.constData();
+    oBlock.szTypes = oTypes.constData();
+    MarshalArguments(oCommand, oTypes, oBlock);
+    const int iResult = fnEntry(&oBlock, int(sizeof(SCallBlock)));
+    FreeArguments(oBlock);
+    if (iResult != 0)
+        YLogFile::poGlobal()->Log("C#Executor", "Method invocation %s failed with code %d",
+                                  oCommand.strToString().toUtf8().constData(), iResult);
+}
+
+void CSharpExecutor::CallSimpleCSMethod(const char* szClass, const char* szMethod, int iValue)
+{
+    const FEntryPoint fnEntry = m_fnHelper;
+    if (!fnEntry)
+        return;
+    int32_t aiValue[1] = {iValue};
+    SCallBlock oBlock;
+    oBlock.szClass = szClass;
+    oBlock.szMethod = szMethod;
+    oBlock.szTypes = "int";
+    oBlock.piInts = aiValue;
+    const int iResult = fnEntry(&oBlock, int(sizeof(SCallBlock)));
+    if (iResult != 0)
+        YLogFile::poGlobal()->Log("C#Executor", "Method invocation %s.%s failed with code %d", szClass,
+                                  szMethod, iResult);
+}
+
+void CSharpExecutor::CallSimpleCSMethod(const char* szClass, const char* szMethod, float fValue)
+{
+    const FEntryPoint fnEntry = m_fnHelper;
+    if (!fnEntry)
+        return;
+    float afValue[1] = {fValue};
+    SCallBlock oBlock;
+    oBlock.szClass = szClass;
+    oBlock.szMethod = szMethod;
+    oBlock.szTypes = "float";
+    oBlock.pfFloats = afValue;
+    const int iResult = fnEntry(&oBlock, int(sizeof(SCallBlock)));
+    if (iResult != 0)
+        YLogFile::poGlobal()->Log("C#Executor", "Method invocation %s.%s failed with code %d", szClass,
+                                  szMethod, iResult);
+}
+
+bool CSharpExecutor::bAppendCommand(const YCommand& oCommand)
+{
+    std::lock_guard oGuard(m_oQueueMutex);
+    m_aQueue.push_back(oCommand);
+    return m_aQueue.size() == 1;
+}
+
+void CSharpExecutor::StartWorker()
+{
+    std::thread([this] { CSharpThreadFn(); }).detach();
+}
+
+void CSharpExecutor::QueueCommand(const YCommand& oCommand)
+{
+    // The mutex is held until the worker is started, so a worker that empties the queue
+    // meanwhile cannot be mistaken for a running one.
+    std::lock_guard oGuard(m_oQueueMutex);
+    if (bAppendCommand(oCommand))
+        StartWorker();
+}
+
+void CSharpExecutor::CSharpThreadFn()
+{
+    std::unique_lock oLock(m_oQueueMutex);
+    while (!m_aQueue.empty())
+    {
+        const YCommand oFront = m_aQueue.front();
+        oLock.unlock();
+        CallCSharpMethod(oFront);
+        oLock.lock();
+        m_aQueue.pop_front();
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// The bridge into the apps' managed code. The .NET runtime is hosted in the engine process;
+// every call from the engine into an app goes through the one managed entry function of the
+// app's assembly, with a call block of six pointers (receiver class, method, argument kinds,
+// and the float, int and text arguments). Each executor object also keeps a queue of
+// commands for the app and drains it on a worker thread of its own, at most one at a time.
+//
+// Locks: m_oQueueMutex guards the queue; it is never held while managed code runs, so
+// managed code may queue further commands on the same object. The host functions are
+// written once at start-up, before any worker thread exists, and only read afterwards.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <list>
+#include <mutex>
+
+class YCommand;
+
+class CSharpExecutor
+{
+public:
+    // The managed entry function: int (argument block, size of the block in bytes).
+    using FEntryPoint = int (*)(void* pArguments, int iSize);
+    // The host's load-assembly-and-get-function-pointer delegate.
+    using FLoadAssembly = int (*)(const char* szAssemblyPath, const char* szTypeName,
+                                  const char* szMethodName, const char* szDelegateTypeName, void* pReserved,
+                                  void** ppDelegate);
+
+    // The block every managed call receives; texts are NUL-terminated UTF-8.
+    struct SCallBlock
+    {
+        const char* szClass = nullptr;
+        const char* szMethod = nullptr;
+        const char* szTypes = nullptr;
+        float* pfFloats = nullptr;
+        int32_t* piInts = nullptr;
+        char** ppszStrings = nullptr;
+    };
+    static_assert(sizeof(SCallBlock) == 48);
+
+    CSharpExecutor();
+    // Commands still queued are dropped.
+    ~CSharpExecutor();
+    CSharpExecutor(const CSharpExecutor&) = delete;
+    CSharpExecutor& operator=(const CSharpExecutor&) = delete;
+
+    // Loads the .NET host and its assembly loader; ends the process with exit code 1 after
+    // a "Fatal Error" log line when that fails. Called first thing at start-up.
+    static void LoadDotnetDLL();
+    // LoadDotnetDLL without ending the process: false after the "Fatal Error" line. The
+    // runtime starts once per process; a second successful call keeps the first loader.
+    static bool bLoadDotnetHost(const QString& strHostLibrary, const QString& strRuntimeConfig);
+    // The host library to load: the newest version (numeric order) under the program
+    // folder's "NetCore/host/fxr", else under the machine's .NET root ($DOTNET_ROOT,
+    // /usr/share/dotnet, /usr/lib/dotnet); empty when there is none.
+    static QString strFindHostLibrary();
+    // The runtime configuration the host starts the runtime with.
+    static QString strRuntimeConfigPath();
+    static bool bHostLoaded() { return m_fnLoadAssembly != nullptr; }
+
+    // Binds the managed entry function "Korvane.EntryPoint.CallMethod" of the assembly "Main"
+    // at the path; logs when that fails, and later calls do nothing.
+    static void SetDllPath(const QString& strAssemblyPath);
+
+    // Calls the managed method the command names, on the calling thread; nothing when no
+    // entry function is bound. A result other than 0 is logged.
+    void CallCSharpMethod(const YCommand& oCommand);
+    void CallSimpleCSMethod(const char* szClass, const char* szMethod, int iValue);
+    void CallSimpleCSMethod(const char* szClass, const char* szMethod, float fValue);
+
+    // The text as a NUL-terminated UTF-8 block that the receiver frees with
+    // Kv::Platform::TaskMemFree.
+    static char* strHeapAllocate(const QString& strText);
+
+    // Appends a copy of the command; when the queue was empty, starts a detached worker
+    // thread that drains it.
+    void QueueCommand(const YCommand& oCommand);
+    // Appends a copy of the command; true when the queue now holds exactly that command.
+    bool bAppendCommand(const YCommand& oCommand);
+    // Starts a detached thread running CSharpThreadFn.
+    void StartWorker();
+
+    // Fills the block's three arrays from the command's arguments by their kinds (test
+    // hook and the call's own marshalling); FreeArguments releases them.
+    static void MarshalArguments(const YCommand& oCommand, const QByteArray& oTypes, SCallBlock& oBlock);
+    static void FreeArguments(SCallBlock& oBlock);
+
+    // The entry function to call instead of an app's; tests stand in for managed code.
+    static void SetEntryPoint(FEntryPoint fnEntry) { m_fnHelper = fnEntry; }
+
+protected:
+    // Runs the queued commands in order, oldest first, until the queue is empty; each stays
+    // queued while it runs, so no second worker starts meanwhile.
+    void CSharpThreadFn();
+
+private:
+    std::list<YCommand> m_aQueue; // guarded by m_oQueueMutex
+    std::recursive_mutex m_oQueueMutex;
+
+    static FLoadAssembly m_fnLoadAssembly;
+    static FEntryPoint m_fnHelper;
+};

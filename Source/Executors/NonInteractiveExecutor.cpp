@@ -1,0 +1,187 @@
+#include "Executors/NonInteractiveExecutor.h"
+
+#include "Framework/Shaper.h"
+#include "Project/Project.h"
+#include "Runtime/AppEnvironment.h"
+#include "Runtime/Command.h"
+#include "Runtime/Error.h"
+#include "Runtime/LogFile.h"
+#include "Runtime/SafeSaveFile.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextCodec>
+#include <QTimerEvent>
+
+#include <chrono>
+#include <thread>
+
+namespace Kv
+{
+
+namespace
+{
+
+// Replaces the file with the bytes (written beside, then renamed over it).
+bool bWriteWhole(const QString& strPath, const QByteArray& oBytes)
+{
+    YSafeSaveFile oFile(strPath);
+    return oFile.bOpen() && oFile.bWrite(oBytes) && oFile.bCommit();
+}
+
+// Script text: UTF-8, or Windows-1252 with a warning when the bytes are not valid UTF-8
+// (the locale's codec is UTF-8 on our machines and would only give replacement marks).
+QString strDecodeScript(const QByteArray& oBytes)
+{
+    QTextCodec::ConverterState oState;
+    const QString strText =
+        QTextCodec::codecForName("UTF-8")->toUnicode(oBytes.constData(), oBytes.size(), &oState);
+    if (oState.invalidChars == 0)
+        return strText;
+    YEnvironment::oGlobal()
+        .poVariable("Warning", true)
+        ->SetValue(
+            YTr("Recipe file isn't encoded in UTF-8, and it contains non-ASCII characters. Falling back to "
+                "local codepage."));
+    return QTextCodec::codecForName("Windows-1252")->toUnicode(oBytes);
+}
+
+} // namespace
+
+CNonInteractiveExecutor::CNonInteractiveExecutor() = default;
+
+CNonInteractiveExecutor::~CNonInteractiveExecutor()
+{
+    DisconnectAll();
+}
+
+int CNonInteractiveExecutor::iExecuteKvscript(const QString& strPath)
+{
+    YLogFile::poGlobal()->Log("PlexaCore", "Executing script: %s", qUtf8Printable(strPath));
+    QFile oFile(strPath);
+    if (strPath.isEmpty() || !oFile.open(QIODevice::ReadOnly))
+    {
+        YSetError(strPath + YTr(": Error opening file."));
+        return 1;
+    }
+    if (oFile.size() > nMaxScriptBytes)
+    {
+        YSetError(strPath + YTr(": Recipe file too large (>64 MB)."));
+        return 2;
+    }
+    YAppEnvironment::oGlobal().SetAppPath(QFileInfo(strPath).absolutePath());
+    const QString strScript = strDecodeScript(oFile.readAll());
+
+    CProject& oProject = CProject::oGlobal();
+    YActionStack::SetPrimary(&oProject);
+    oProject.SetRecipe(strScript, &m_aPendingCommands, false);
+    m_iTimerId = startTimer(0, Qt::CoarseTimer);
+    return 0;
+}
+
+int CNonInteractiveExecutor::iRunNonInteractiveApp(const QString& strAppPath)
+{
+    YLogFile::poGlobal()->Log("PlexaCore", "Executing non-interactive app: %s", qUtf8Printable(strAppPath));
+    return 100;
+}
+
+void CNonInteractiveExecutor::StartRecipe()
+{
+    CProject::oGlobal().StartRecipeThread();
+    m_bRecipeStarted = true;
+}
+
+void CNonInteractiveExecutor::timerEvent(QTimerEvent* poEvent)
+{
+    if (poEvent->timerId() != m_iTimerId)
+        return;
+    CProject& oProject = CProject::oGlobal();
+    if (oProject.bBusy())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return;
+    }
+    if (!m_aPendingCommands.empty())
+    {
+        const YCommand oCommand = m_aPendingCommands.front();
+        m_aPendingCommands.pop_front();
+        oProject.ExecuteCommand(oCommand, &m_oEnvironment);
+        return;
+    }
+    if (m_bRecipeStarted)
+    {
+        if (!oProject.bRecipeThreadRunning())
+            QCoreApplication::exit(0);
+        return;
+    }
+    StartRecipe();
+}
+
+void CNonInteractiveExecutor::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender)
+{
+    if (eMessage == CProject::eProjectChanged && poSender == static_cast<YBroadcaster*>(&CProject::oGlobal()))
+        StartRecipe();
+}
+
+int CNonInteractiveExecutor::iMakeDoc(const QString& strPath)
+{
+    struct STemplate
+    {
+        const char* szOverride;
+        QString str;
+    };
+    STemplate aTemplates[] = {
+        {"/Filter.md", IShaper::CFactory::strDefaultDocEntryTemplate(SHAPER_TYPE_FILTER)},
+        {"/Output.md", IShaper::CFactory::strDefaultDocEntryTemplate(SHAPER_TYPE_OUTPUT)},
+        {"/Pattern.md", IShaper::CFactory::strDefaultDocEntryTemplate(SHAPER_TYPE_PATTERN)},
+        {"/Shapers.md", IShaper::CFactory::strDefaultDocTemplate()},
+    };
+    for (STemplate& oTemplate : aTemplates)
+    {
+        QFile oFile(strPath + oTemplate.szOverride);
+        const QByteArray oBytes = oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
+        if (!oBytes.isEmpty())
+            oTemplate.str = QString::fromUtf8(oBytes);
+        else
+            YSetError(strPath + oTemplate.szOverride + YTr(" not found, using default."));
+    }
+    const QString strDoc = IShaper::CFactory::strMakeDoc(aTemplates[3].str, aTemplates[0].str,
+                                                         aTemplates[1].str, aTemplates[2].str);
+    if (!bWriteWhole(strPath, strDoc.toUtf8()))
+    {
+        YSetError(YTr("Error writing shaper doc to ") + strPath);
+        return 1;
+    }
+    return 0;
+}
+
+int CNonInteractiveExecutor::iMakeShaperAPI(const QString& strPath)
+{
+    const QString strAPI =
+        IShaper::CFactory::strMakeShaperAPI(IShaper::CFactory::strDefaultShaperAPITemplate());
+    if (!bWriteWhole(strPath, strAPI.toUtf8()))
+    {
+        YSetError(YTr("Error writing shaper API to ") + strPath);
+        return 1;
+    }
+    return 0;
+}
+
+int CNonInteractiveExecutor::iMakeShaperDatabase(const QString& strPath)
+{
+    const QByteArray oJson =
+        QJsonDocument(IShaper::CFactory::oMakeShaperDatabase()).toJson(QJsonDocument::Indented);
+    if (!bWriteWhole(strPath, oJson))
+    {
+        YSetError(YTr("Error writing shaper DB to") + strPath);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace Kv

@@ -1,0 +1,105 @@
+#include "Executors/UIDelegation.h"
+
+#include "Concurrency/MainThreadExecutor.h"
+#include "Executors/NonInteractiveExecutor.h"
+#include "Project/Project.h"
+#include "Runtime/AppEnvironment.h"
+#include "Runtime/Error.h"
+#include "Runtime/JSONSidecar.h"
+#include "Runtime/LogFile.h"
+#include "Runtime/Translation.h"
+#include "Startup/ArgumentManager.h"
+#include "Startup/InteractiveApplication.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace UIDelegation
+{
+
+namespace
+{
+
+std::mutex s_oRunMutex;
+FInteractiveRun s_fnInteractiveRun; // guarded by s_oRunMutex
+
+int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentManager>& poArguments)
+{
+    FInteractiveRun fnRun;
+    {
+        std::lock_guard oGuard(s_oRunMutex);
+        fnRun = s_fnInteractiveRun;
+    }
+    if (!fnRun)
+    {
+        YSetError(YTr("Interactive mode is not available in this build: run a script with -withoutui."));
+        return 1;
+    }
+    // The application object exists only for interactive runs: without a display it
+    // could not be built.
+    int iArgc = argc;
+    Kv::CInteractiveApplication oApplication(iArgc, argv);
+    YAppEnvironment::oGlobal().SetInteractive(true);
+    return fnRun(poArguments);
+}
+
+} // namespace
+
+void SetInteractiveRun(FInteractiveRun fnRun)
+{
+    std::lock_guard oGuard(s_oRunMutex);
+    s_fnInteractiveRun = std::move(fnRun);
+}
+
+bool bIsInteractiveRun(const Kv::CArgumentManager& oArguments)
+{
+    return !oArguments.strApp().isEmpty() &&
+           (!oArguments.bFlagExists("withoutui") ||
+            oArguments.eInputType() == Kv::CArgumentManager::eInputVoxelFile);
+}
+
+int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> poArguments,
+                  std::shared_ptr<Kv::CNonInteractiveExecutor> poExecutor)
+{
+    const QString strLogName = QFileInfo(YLogFile::poGlobal()->strPath()).fileName();
+    const QString strLogFolder = poArguments->strGetFlag("logpath");
+    if (bIsInteractiveRun(*poArguments))
+        return iRunInteractive(argc, argv, poArguments);
+
+    YLogFile::poGlobal()->Log("PlexaCore", "Non-interactive mode");
+    int iArgc = argc;
+    QCoreApplication oApplication(iArgc, argv);
+    int iResult = 0;
+    {
+        Kv::CMainThreadExecutor oMainThread;
+        if (!poArguments->strApp().isEmpty())
+            iResult = poExecutor->iRunNonInteractiveApp(poArguments->strApp());
+        else
+        {
+            const bool bScript = poArguments->eInputType() == Kv::CArgumentManager::eInputScript;
+            iResult = poExecutor->iExecuteKvscript(bScript ? poArguments->strFile() : QString());
+            // The log goes only to a folder that is known: the given one, or the script's
+            // once the script opened.
+            const QString strFolder = !strLogFolder.isEmpty() ? strLogFolder
+                                      : iResult == 0          ? YAppEnvironment::oGlobal().strAppPath()
+                                                              : QString();
+            if (!strFolder.isEmpty())
+            {
+                QDir().mkpath(strFolder);
+                YLogFile::poGlobal()->MoveTo(strFolder + "/" + strLogName);
+            }
+        }
+        if (iResult == 0)
+            iResult = QCoreApplication::exec();
+        // A run that reported an error fails.
+        if (iResult == 0 && CJSONSidecar::oInstance().bHasErrors())
+            iResult = 1;
+        Kv::CProject::oGlobal().WaitForRecipeThread();
+    }
+    return iResult;
+}
+
+} // namespace UIDelegation

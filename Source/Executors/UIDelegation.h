@@ -1,0 +1,34 @@
+#pragma once
+
+// How code below the user interface reaches it: the run of the process (interactive with
+// the main window, or without a window), and the hooks the user interface installs.
+
+#include <functional>
+#include <memory>
+
+namespace Kv
+{
+class CArgumentManager;
+class CNonInteractiveExecutor;
+} // namespace Kv
+
+namespace UIDelegation
+{
+
+// The interactive run (the main window's start-up), installed by the user interface; it
+// receives the application object already built and returns the exit code.
+using FInteractiveRun = std::function<int(const std::shared_ptr<Kv::CArgumentManager>&)>;
+void SetInteractiveRun(FInteractiveRun fnRun);
+
+// Chooses the mode from the arguments and runs it to its end; the exit code. Interactive
+// when there is an app and either "withoutui" is absent or the input is a voxel file.
+// Without a window, an app runs through the C# host, and otherwise only a script input
+// runs (any other input ends as a run without a script). The log then moves to the
+// "logpath" folder when one is given, else beside the script once it opened.
+int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> poArguments,
+                  std::shared_ptr<Kv::CNonInteractiveExecutor> poExecutor);
+
+// Whether the run is interactive (also for a missing window).
+bool bIsInteractiveRun(const Kv::CArgumentManager& oArguments);
+
+} // namespace UIDelegation
