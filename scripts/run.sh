@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# Builds what is missing and runs the program without a window. Without arguments it runs
-# examples/hello.kvscript with its log in build/logs and prints that log; arguments go to
-# the program as they are (for example: scripts/run.sh -withoutui my.kvscript).
+# Runs the engine: installs what is missing, configures, builds the program, then starts it.
+# Without arguments it runs examples/hello.kvscript without a window, with its log in
+# build/logs, and prints that log; arguments go to the program as they are (for example:
+# scripts/run.sh -withoutui my.kvscript -logpath logs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLEXA_BUILD_DIR:-$root/build}
-if [ ! -x "$build/bin/PlexaCore" ]; then
-  PLEXA_BUILD_TARGETS=PlexaCore "$root/scripts/configure-build.sh" >&2
-fi
+PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-PlexaCore} "$root/scripts/configure-build.sh" >&2
 if [ $# -gt 0 ]; then
   exec "$build/bin/PlexaCore" "$@"
 fi
 logs=$build/logs
 mkdir -p "$logs"
-before=$(ls "$logs" 2>/dev/null | wc -l)
 set +e
 "$build/bin/PlexaCore" -withoutui "$root/examples/hello.kvscript" -logpath "$logs"
 code=$?

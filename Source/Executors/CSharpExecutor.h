@@ -57,6 +57,9 @@ public:
     // folder's "NetCore/host/fxr", else under the machine's .NET root ($DOTNET_ROOT,
     // /usr/share/dotnet, /usr/lib/dotnet); empty when there is none.
     static QString strFindHostLibrary();
+    // The newest "<root>/host/fxr/<version>/libhostfxr.so" by numeric version order; empty
+    // when there is none.
+    static QString strNewestHostLibraryUnder(const QString& strRoot);
     // The runtime configuration the host starts the runtime with.
     static QString strRuntimeConfigPath();
     static bool bHostLoaded() { return m_fnLoadAssembly != nullptr; }

@@ -35,8 +35,9 @@ constexpr int32_t iDelegateLoadAssemblyAndGetFunctionPointer = 5;
 const char* const c_szHostMissing =
     ".NET Core Runtime is needed to start the application, and couldn't be loaded.";
 
-// The newest "<root>/host/fxr/<version>/libhostfxr.so" by numeric version order.
-QString strNewestHostUnder(const QString& strRoot)
+} // namespace
+
+QString CSharpExecutor::strNewestHostLibraryUnder(const QString& strRoot)
 {
     const QDir oFxr(strRoot + "/host/fxr");
     QString strBest;
@@ -55,8 +56,6 @@ QString strNewestHostUnder(const QString& strRoot)
     return strBest;
 }
 
-} // namespace
-
 QString CSharpExecutor::strFindHostLibrary()
 {
     QStringList astrRoots{YAppEnvironment::oGlobal().strProgramFolder() + "/NetCore"};
@@ -67,7 +66,7 @@ QString CSharpExecutor::strFindHostLibrary()
               << "/usr/lib/dotnet";
     for (const QString& strRoot : astrRoots)
     {
-        const QString strPath = strNewestHostUnder(strRoot);
+        const QString strPath = strNewestHostLibraryUnder(strRoot);
         if (!strPath.isEmpty())
             return strPath;
     }

@@ -1,0 +1,198 @@
+// The PlexaCore program run as a process without a display, as a user starts it.
+
+#include "Executors/CSharpExecutor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace
+{
+
+struct SRun
+{
+    int iExit = -1;
+    QString strOutput; // standard output
+    QString strLog;    // the log file, wherever it ended
+    QString strLogPath;
+};
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The program ends at once without the .NET host.
+        if (CSharpExecutor::strFindHostLibrary().isEmpty())
+            GTEST_SKIP() << "no .NET host (libhostfxr.so) installed: the program cannot start";
+        ASSERT_TRUE(m_oDir.isValid());
+    }
+
+    QString strPath(const QString& strName) const { return m_oDir.filePath(strName); }
+
+    void Write(const QString& strName, const QByteArray& oBytes) const
+    {
+        QFile oFile(strPath(strName));
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        ASSERT_EQ(oFile.write(oBytes), oBytes.size());
+    }
+
+    // Runs the program in the temporary folder; the user folders lie inside it too.
+    SRun oRun(const QStringList& astrArguments) const
+    {
+        QProcess oProcess;
+        QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
+        oEnvironment.remove("DISPLAY");
+        oEnvironment.remove("WAYLAND_DISPLAY");
+        oEnvironment.insert("PLEXA_USER_ROOT", strPath("user"));
+        oProcess.setProcessEnvironment(oEnvironment);
+        oProcess.setWorkingDirectory(m_oDir.path());
+        oProcess.start(PLEXA_PROGRAM, astrArguments);
+        SRun o;
+        if (!oProcess.waitForFinished(20000))
+            return o;
+        o.iExit = oProcess.exitStatus() == QProcess::NormalExit ? oProcess.exitCode() : -2;
+        o.strOutput = QString::fromUtf8(oProcess.readAllStandardOutput());
+        // The newest log anywhere below the folder.
+        QDateTime oNewest;
+        QDirIterator it(m_oDir.path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+        {
+            const QString strFile = it.next();
+            if (o.strLogPath.isEmpty() || it.fileInfo().lastModified() > oNewest)
+            {
+                oNewest = it.fileInfo().lastModified();
+                o.strLogPath = strFile;
+            }
+        }
+        QFile oLog(o.strLogPath);
+        if (oLog.open(QIODevice::ReadOnly))
+            o.strLog = QString::fromUtf8(oLog.readAll());
+        QFile::remove(o.strLogPath);
+        return o;
+    }
+
+    QTemporaryDir m_oDir;
+};
+
+// The texts of the log lines in order, without time stamps.
+QStringList astrLogTexts(const QString& strLog)
+{
+    QStringList astr;
+    for (const QString& strLine : strLog.split('\n', Qt::SkipEmptyParts))
+        astr << strLine.mid(strLine.indexOf(' ') + 1);
+    return astr;
+}
+
+// Whether the lines hold the texts in this order (others may come between).
+bool bInOrder(const QStringList& astrLines, const QStringList& astrTexts)
+{
+    int iNext = 0;
+    for (const QString& strLine : astrLines)
+        if (iNext < astrTexts.size() && strLine.contains(astrTexts[iNext]))
+            ++iNext;
+    return iNext == astrTexts.size();
+}
+
+} // namespace
+
+TEST_F(ProgramTest, ScriptRunsCommandsThenRecipe)
+{
+    Write("part.kvscript", "// a comment\nSetProperty(Name, part);\nSetVoxelsPerUnit(12.5);\n");
+    const SRun o = oRun({"-withoutui", "part.kvscript"});
+    EXPECT_EQ(o.iExit, 0);
+    // The launcher's two lines, exactly.
+    EXPECT_TRUE(QRegularExpression(
+                    "^Starting Plexa Core!\n\\[Build\\] exe=" + QRegularExpression::escape(PLEXA_PROGRAM) +
+                    " \\| compiled=\\w{3} [ \\d]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d \\| version=5\\.23\\.3\n$")
+                    .match(o.strOutput)
+                    .hasMatch())
+        << o.strOutput.toStdString();
+    // The log moved beside the script.
+    EXPECT_EQ(QFileInfo(o.strLogPath).absolutePath(), QFileInfo(m_oDir.path()).absoluteFilePath());
+    const QStringList astrLines = astrLogTexts(o.strLog);
+    EXPECT_TRUE(bInOrder(astrLines, {"[Build       ] exe=", "Build:        5.23.3", "Mode:         Desktop",
+                                     "Platform:     ", "OS:           ", "CPU:          ", "CPU features: ",
+                                     "SIMD width:   ", "CPU threads:  ", "RAM size:     ",
+                                     "Non-interactive mode", "Executing script: part.kvscript",
+                                     "Processing recipe with a voxel size of 12.50 voxels per unit.",
+                                     "[Recipe      ] Recipe thread finished after "}))
+        << o.strLog.toStdString();
+    EXPECT_FALSE(o.strLog.contains("[Error"));
+}
+
+TEST_F(ProgramTest, ScriptFailures)
+{
+    Write("unknown.kvscript", "SetVoxelsPerUnit(10);\nExplode(3);\n");
+    Write("syntax.kvscript", "SetVoxelsPerUnit(10;\n");
+    Write("bad.kvscript", "SetVoxelsPerUnit(-3);\n");
+    Write("v.kzd", "not a voxel file");
+    struct SCase
+    {
+        QStringList astrArguments;
+        int iExit;
+        QString strLogged;
+    };
+    const SCase aCases[] = {
+        {{"-withoutui", "missing.kvscript"}, 1, "[Error       ] missing.kvscript: Error opening file."},
+        {{"unknown.kvscript"}, 1, "[Error       ] Unknown command: Explode"},
+        {{"syntax.kvscript"}, 1, "[Error       ] Script syntax error: SetVoxelsPerUnit(10"},
+        {{"bad.kvscript"},
+         1,
+         "[Error       ] SetVoxelsPerUnit: expected a positive number of voxels per unit."},
+        // The viewer app is not shipped: a voxel file ends as a run without a script.
+        {{"-withoutui", "v.kzd"}, 1, "[Error       ] : Error opening file."},
+        {{"-makeshaperapi"}, 3, "[Error       ] makeshaperapi requires at least an output file name."},
+    };
+    for (const SCase& oCase : aCases)
+    {
+        SCOPED_TRACE(oCase.astrArguments.join(' ').toStdString());
+        const SRun o = oRun(oCase.astrArguments);
+        EXPECT_EQ(o.iExit, oCase.iExit);
+        EXPECT_TRUE(o.strLog.contains(oCase.strLogged)) << o.strLog.toStdString();
+    }
+}
+
+TEST_F(ProgramTest, LogGoesToTheLogFolder)
+{
+    Write("s.kvscript", "SetVoxelsPerUnit(10);\n");
+    const SRun o = oRun({"-withoutui", "s.kvscript", "-logpath", "logs"});
+    EXPECT_EQ(o.iExit, 0);
+    EXPECT_EQ(QFileInfo(o.strLogPath).absolutePath(), QFileInfo(strPath("logs")).absoluteFilePath());
+    // A script that does not open leaves the log in the user's logs folder.
+    const SRun oMissing = oRun({"-withoutui", "missing.kvscript"});
+    EXPECT_EQ(oMissing.iExit, 1);
+    EXPECT_TRUE(oMissing.strLogPath.startsWith(strPath("user"))) << oMissing.strLogPath.toStdString();
+}
+
+TEST_F(ProgramTest, LatinScriptFallsBack)
+{
+    // "é" as the single byte E9: not UTF-8.
+    Write("latin.kvscript", "SetVoxelsPerUnit(10);\nSetProperty(caf\xe9, 1);\nd\xe9j\xe0();\n");
+    const SRun o = oRun({"latin.kvscript"});
+    EXPECT_EQ(o.iExit, 1); // the unknown command
+    EXPECT_TRUE(
+        o.strLog.contains("[Warning     ] Recipe file isn't encoded in UTF-8, and it contains non-ASCII "
+                          "characters. Falling back to local codepage."));
+    EXPECT_TRUE(o.strLog.contains(QString::fromUtf8("Unknown command: d\u00e9j\u00e0")))
+        << o.strLog.toStdString();
+}
+
+TEST_F(ProgramTest, ScriptSizeLimit)
+{
+    QByteArray oScript = "SetVoxelsPerUnit(10);\n";
+    oScript.append(64 * 1024 * 1024 - oScript.size(), '\n');
+    Write("limit.kvscript", oScript);
+    oScript.append('\n');
+    Write("over.kvscript", oScript);
+    EXPECT_EQ(oRun({"limit.kvscript"}).iExit, 0);
+    const SRun o = oRun({"over.kvscript"});
+    EXPECT_EQ(o.iExit, 2);
+    EXPECT_TRUE(o.strLog.contains("over.kvscript: Recipe file too large (>64 MB)."));
+}
