@@ -4,14 +4,19 @@
 #include "ContourChecks.h"
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
+#include "Mesh/Solid.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
+#include "Voxelization/SolidVoxelization.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <cmath>
 #include <functional>
@@ -350,6 +355,39 @@ TEST(IsoContour, CancelledRunGivesNothing)
     const auto aTexts = oLog.aTexts("Contouring");
     EXPECT_NE(std::find(aTexts.begin(), aTexts.end(), "Cancelling operation"), aTexts.end());
     EXPECT_EQ(std::find(aTexts.begin(), aTexts.end(), "Contouring finished"), aTexts.end());
+}
+
+} // namespace
+
+namespace
+{
+
+// The closed scanned bunny (millimetres), voxelized by the engine at 2 mm voxels.
+TEST(IsoContour, VoxelizedBunnyGivesAClosedManifold)
+{
+    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    const auto poMesh = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
+    ASSERT_TRUE(poMesh);
+    auto poSolid =
+        std::make_shared<Kv::CSolid>(uint32_t(poMesh->aVertices.size()), uint32_t(poMesh->aTriangles.size()));
+    for (const auto& o : poMesh->aVertices)
+        poSolid->aVertices.insert(
+            poSolid->aVertices.end(),
+            {o.vecPosition.x * 1000.0f, o.vecPosition.y * 1000.0f, o.vecPosition.z * 1000.0f});
+    for (uint32_t i = 0; i < poSolid->aVertices.size() / 3; ++i)
+        poSolid->aTriangles.push_back(i);
+    Kv::SSolidPlacement oPlace;
+    oPlace.oVoxelSize = Kv::CVoxelSize(0.5f);
+    const auto poField = Kv::oVoxelizeSolidPlaced(poSolid, oPlace, nullptr, nullptr, 0);
+    ASSERT_TRUE(poField);
+
+    const auto [aVertices, aTriangles] = Kv::oExtractIsoContour(poField, nullptr);
+    ASSERT_GT(aTriangles.size(), 1000u);
+    EXPECT_EQ(nManifoldFaults(aTriangles), 0u);
+    // The mesh's own volume (755199 mm^3, as the voxelization tests find it), within a voxel
+    // layer over a tenth of the surface.
+    EXPECT_NEAR(dVolume(aVertices, aTriangles), 755199.0, 0.1 * dArea(aVertices, aTriangles) * 2.0);
 }
 
 } // namespace
