@@ -51,6 +51,10 @@ protected:
         oEnvironment.remove("DISPLAY");
         oEnvironment.remove("WAYLAND_DISPLAY");
         oEnvironment.insert("PLEXA_USER_ROOT", strPath("user"));
+        // Under the leak checker: the hosted .NET runtime lives until the process ends.
+        oEnvironment.insert("LSAN_OPTIONS", oEnvironment.value("LSAN_OPTIONS") +
+                                                ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                                "/lsan-dotnet.supp");
         oProcess.setProcessEnvironment(oEnvironment);
         oProcess.setWorkingDirectory(m_oDir.path());
         oProcess.start(PLEXA_PROGRAM, astrArguments);
@@ -186,12 +190,15 @@ TEST_F(ProgramTest, LatinScriptFallsBack)
 
 TEST_F(ProgramTest, ScriptSizeLimit)
 {
-    QByteArray oScript = "SetVoxelsPerUnit(10);\n";
-    oScript.append(64 * 1024 * 1024 - oScript.size(), '\n');
-    Write("limit.kvscript", oScript);
-    oScript.append('\n');
-    Write("over.kvscript", oScript);
-    EXPECT_EQ(oRun({"limit.kvscript"}).iExit, 0);
+    // One statement, then a comment that runs to the limit (the file grows with zero bytes).
+    for (const auto& [szName, nBytes] :
+         {std::pair{"limit.kvscript", 64ll << 20}, {"over.kvscript", (64ll << 20) + 1}})
+    {
+        Write(szName, "SetVoxelsPerUnit(10);\n// ");
+        ASSERT_TRUE(QFile::resize(strPath(szName), nBytes));
+    }
+    const SRun oLimit = oRun({"limit.kvscript"});
+    EXPECT_EQ(oLimit.iExit, 0) << oLimit.strLog.toStdString();
     const SRun o = oRun({"over.kvscript"});
     EXPECT_EQ(o.iExit, 2);
     EXPECT_TRUE(o.strLog.contains("over.kvscript: Recipe file too large (>64 MB)."));
