@@ -112,32 +112,28 @@ void CSharpExecutor::CallCSharpMethod(const YCommand& oCommand)
 
 void CSharpExecutor::CallSimpleCSMethod(const char* szClass, const char* szMethod, int iValue)
 {
-    const FEntryPoint fnEntry = m_fnHelper;
-    if (!fnEntry)
-        return;
     int32_t aiValue[1] = {iValue};
-    SCallBlock oBlock;
-    oBlock.szClass = szClass;
-    oBlock.szMethod = szMethod;
-    oBlock.szTypes = "int";
-    oBlock.piInts = aiValue;
-    const int iResult = fnEntry(&oBlock, int(sizeof(SCallBlock)));
-    if (iResult != 0)
-        YLogFile::poGlobal()->Log("C#Executor", "Method invocation %s.%s failed with code %d", szClass,
-                                  szMethod, iResult);
+    CallOneValue(szClass, szMethod, "int", nullptr, aiValue);
 }
 
 void CSharpExecutor::CallSimpleCSMethod(const char* szClass, const char* szMethod, float fValue)
 {
+    float afValue[1] = {fValue};
+    CallOneValue(szClass, szMethod, "float", afValue, nullptr);
+}
+
+void CSharpExecutor::CallOneValue(const char* szClass, const char* szMethod, const char* szType,
+                                  float* pfValue, int32_t* piValue)
+{
     const FEntryPoint fnEntry = m_fnHelper;
     if (!fnEntry)
         return;
-    float afValue[1] = {fValue};
     SCallBlock oBlock;
     oBlock.szClass = szClass;
     oBlock.szMethod = szMethod;
-    oBlock.szTypes = "float";
-    oBlock.pfFloats = afValue;
+    oBlock.szTypes = szType;
+    oBlock.pfFloats = pfValue;
+    oBlock.piInts = piValue;
     const int iResult = fnEntry(&oBlock, int(sizeof(SCallBlock)));
     if (iResult != 0)
         YLogFile::poGlobal()->Log("C#Executor", "Method invocation %s.%s failed with code %d", szClass,

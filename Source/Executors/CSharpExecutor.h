@@ -100,6 +100,10 @@ protected:
     void CSharpThreadFn();
 
 private:
+    // A call with one int or one float argument.
+    static void CallOneValue(const char* szClass, const char* szMethod, const char* szType, float* pfValue,
+                             int32_t* piValue);
+
     std::list<YCommand> m_aQueue; // guarded by m_oQueueMutex
     std::recursive_mutex m_oQueueMutex;
 

@@ -27,11 +27,15 @@ namespace Kv
 namespace
 {
 
-// Replaces the file with the bytes (written beside, then renamed over it).
-bool bWriteWhole(const QString& strPath, const QByteArray& oBytes)
+// Replaces the file with the bytes (written beside, then renamed over it): 0, or 1 after
+// reporting the message followed by the path.
+int iWriteGenerated(const QString& strPath, const QByteArray& oBytes, const QString& strError)
 {
     YSafeSaveFile oFile(strPath);
-    return oFile.bOpen() && oFile.bWrite(oBytes) && oFile.bCommit();
+    if (oFile.bOpen() && oFile.bWrite(oBytes) && oFile.bCommit())
+        return 0;
+    YSetError(strError + strPath);
+    return 1;
 }
 
 // Script text: UTF-8, or Windows-1252 with a warning when the bytes are not valid UTF-8
@@ -152,36 +156,22 @@ int CNonInteractiveExecutor::iMakeDoc(const QString& strPath)
     }
     const QString strDoc = IShaper::CFactory::strMakeDoc(aTemplates[3].str, aTemplates[0].str,
                                                          aTemplates[1].str, aTemplates[2].str);
-    if (!bWriteWhole(strPath, strDoc.toUtf8()))
-    {
-        YSetError(YTr("Error writing shaper doc to ") + strPath);
-        return 1;
-    }
-    return 0;
+    return iWriteGenerated(strPath, strDoc.toUtf8(), YTr("Error writing shaper doc to "));
 }
 
 int CNonInteractiveExecutor::iMakeShaperAPI(const QString& strPath)
 {
     const QString strAPI =
         IShaper::CFactory::strMakeShaperAPI(IShaper::CFactory::strDefaultShaperAPITemplate());
-    if (!bWriteWhole(strPath, strAPI.toUtf8()))
-    {
-        YSetError(YTr("Error writing shaper API to ") + strPath);
-        return 1;
-    }
-    return 0;
+    return iWriteGenerated(strPath, strAPI.toUtf8(), YTr("Error writing shaper API to "));
 }
 
 int CNonInteractiveExecutor::iMakeShaperDatabase(const QString& strPath)
 {
     const QByteArray oJson =
         QJsonDocument(IShaper::CFactory::oMakeShaperDatabase()).toJson(QJsonDocument::Indented);
-    if (!bWriteWhole(strPath, oJson))
-    {
-        YSetError(YTr("Error writing shaper DB to") + strPath);
-        return 1;
-    }
-    return 0;
+    // No blank after "to", as the message has always been.
+    return iWriteGenerated(strPath, oJson, YTr("Error writing shaper DB to"));
 }
 
 } // namespace Kv
