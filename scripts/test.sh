@@ -30,6 +30,7 @@ sanitize)
   build=${PLEXA_SANITIZE_BUILD_DIR:-$root/build-sanitize}
   flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
   ;;
 tsan)
   build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}

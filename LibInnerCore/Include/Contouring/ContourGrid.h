@@ -447,7 +447,8 @@ private:
                         bool abEdges[3];
                         for (uint64_t j = jFirst; j < jEnd; ++j)
                         {
-                            std::array<uint32_t, 3>* pTriangle = &m_aTriangles[nBase + 2 * m_anRowOffsets[j]];
+                            std::array<uint32_t, 3>* pTriangle =
+                                m_aTriangles.data() + nBase + 2 * m_anRowOffsets[j];
                             for (uint64_t i = 0; i < m_nVX; ++i)
                             {
                                 if (nQuads(i, j, abEdges) == 0)
