@@ -211,8 +211,6 @@ public:
                 oCallbacks.Progress(double(float(k) / float(m_nz)));
             if (k + 2 <= m_nz)
                 EvaluateVertices(k + 2);
-            if (k + 1 < m_nz)
-                SetupMarchingCubesCases(k + 1);
             UpdateManifoldCases(k);
             ComputeInternalPoints(k);
             if (k >= 1 && k + 2 <= m_nz)
@@ -253,24 +251,30 @@ private:
                     });
     }
 
-    // Plain cases (0 to 255) of cell layer k from the flags of vertex layers k and k + 1.
-    void SetupMarchingCubesCases(uint64_t k)
+    // Plain cases (0 to 255) of row j of cell layer k from the flags of vertex layers k and
+    // k + 1.
+    void SetupCaseRow(uint64_t k, uint64_t j)
     {
         const uint8_t* pnLow = m_aanFlags[k % 3].data();
         const uint8_t* pnHigh = m_aanFlags[(k + 1) % 3].data();
         uint8_t* pnCases = m_aanRawCases[k % 3].data();
+        for (uint64_t i = 0; i < m_nx; ++i)
+        {
+            const uint64_t v = nVertex(i, j);
+            pnCases[nCell(i, j)] =
+                uint8_t((pnLow[v] << 7) | (pnLow[v + 1] << 6) | (pnLow[v + m_nVX] << 5) |
+                        (pnLow[v + m_nVX + 1] << 4) | (pnHigh[v] << 3) | (pnHigh[v + 1] << 2) |
+                        (pnHigh[v + m_nVX] << 1) | pnHigh[v + m_nVX + 1]);
+        }
+    }
+
+    void SetupMarchingCubesCases(uint64_t k)
+    {
         ParallelFor(m_ny,
                     [&](uint64_t jFirst, uint64_t jEnd)
                     {
                         for (uint64_t j = jFirst; j < jEnd; ++j)
-                            for (uint64_t i = 0; i < m_nx; ++i)
-                            {
-                                const uint64_t v = nVertex(i, j);
-                                pnCases[nCell(i, j)] = uint8_t(
-                                    (pnLow[v] << 7) | (pnLow[v + 1] << 6) | (pnLow[v + m_nVX] << 5) |
-                                    (pnLow[v + m_nVX + 1] << 4) | (pnHigh[v] << 3) | (pnHigh[v + 1] << 2) |
-                                    (pnHigh[v + m_nVX] << 1) | pnHigh[v + m_nVX + 1]);
-                            }
+                            SetupCaseRow(k, j);
                     });
     }
 
@@ -291,31 +295,47 @@ private:
         return nCase;
     }
 
-    // Cases of cell layer k: a problem cell whose neighbour across its ambiguous face is a
-    // problem cell too takes the alternative grouping (case + 256).
-    void UpdateManifoldCases(uint64_t k)
+    // Cases of row j of cell layer k: a problem cell whose neighbour across its ambiguous face
+    // is a problem cell too takes the alternative grouping (case + 256). Reads the plain cases
+    // of rows j - 1 to j + 1 of layer k and of row j of layers k - 1 and k + 1.
+    void UpdateManifoldRow(uint64_t k, uint64_t j)
     {
         const uint8_t* pnRaw = m_aanRawCases[k % 3].data();
         uint16_t* pnCases = m_aanCases[k % 2].data();
+        for (uint64_t i = 0; i < m_nx; ++i)
+        {
+            const uint32_t nCase = pnRaw[nCell(i, j)];
+            uint32_t nResult = nCase;
+            if (m_oTables.bIsProblem(nCase))
+            {
+                const int iFace = m_oTables.anProblemFace[nCase];
+                int64_t aiNeighbour[3] = {int64_t(i), int64_t(j), int64_t(k)};
+                aiNeighbour[iFace / 2] += (iFace & 1) ? 1 : -1;
+                if (m_oTables.bIsProblem(nNeighbourCase(aiNeighbour[0], aiNeighbour[1], aiNeighbour[2])))
+                    nResult += 256;
+            }
+            pnCases[nCell(i, j)] = uint16_t(nResult);
+        }
+    }
+
+    // One pass per row: the plain cases of layer k + 1 (the same row is all the manifold test
+    // reads of that layer), the final cases of layer k and its patch counts per row.
+    void UpdateManifoldCases(uint64_t k)
+    {
         ParallelFor(m_ny,
                     [&](uint64_t jFirst, uint64_t jEnd)
                     {
                         for (uint64_t j = jFirst; j < jEnd; ++j)
+                        {
+                            if (k + 1 < m_nz)
+                                SetupCaseRow(k + 1, j);
+                            UpdateManifoldRow(k, j);
+                            const uint16_t* pnCases = m_aanCases[k % 2].data() + nCell(0, j);
+                            uint64_t n = 0;
                             for (uint64_t i = 0; i < m_nx; ++i)
-                            {
-                                const uint32_t nCase = pnRaw[nCell(i, j)];
-                                uint32_t nResult = nCase;
-                                if (m_oTables.bIsProblem(nCase))
-                                {
-                                    const int iFace = m_oTables.anProblemFace[nCase];
-                                    int64_t aiNeighbour[3] = {int64_t(i), int64_t(j), int64_t(k)};
-                                    aiNeighbour[iFace / 2] += (iFace & 1) ? 1 : -1;
-                                    if (m_oTables.bIsProblem(
-                                            nNeighbourCase(aiNeighbour[0], aiNeighbour[1], aiNeighbour[2])))
-                                        nResult += 256;
-                                }
-                                pnCases[nCell(i, j)] = uint16_t(nResult);
-                            }
+                                n += m_oTables.anPatchCount[pnCases[i]];
+                            m_anRowOffsets[j + 1] = n;
+                        }
                     });
     }
 
@@ -334,17 +354,7 @@ private:
     {
         const uint16_t* pnCases = m_aanCases[k % 2].data();
         uint32_t* pnFirst = m_aanFirstVertex[k % 2].data();
-        ParallelFor(m_ny,
-                    [&](uint64_t jFirst, uint64_t jEnd)
-                    {
-                        for (uint64_t j = jFirst; j < jEnd; ++j)
-                        {
-                            uint64_t n = 0;
-                            for (uint64_t i = 0; i < m_nx; ++i)
-                                n += m_oTables.anPatchCount[pnCases[nCell(i, j)]];
-                            m_anRowOffsets[j + 1] = n;
-                        }
-                    });
+        // The patch counts per row are in m_anRowOffsets (UpdateManifoldCases).
         const uint64_t nBase = m_aVertices.size();
         const uint64_t nNew = nPrefixSum(m_ny);
         if (nBase + nNew > uint64_t(UINT32_MAX))
