@@ -1,9 +1,12 @@
 #include "Executors/CSharpExecutor.h"
 
 #include "Platform/Process.h"
+#include "Runtime/AppEnvironment.h"
 #include "Runtime/Command.h"
 #include "Runtime/LogFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstring>
@@ -16,19 +19,52 @@ CSharpExecutor::CSharpExecutor() = default;
 
 CSharpExecutor::~CSharpExecutor() = default;
 
-void CSharpExecutor::SetDllPath(const QString& strAssemblyPath)
+bool CSharpExecutor::SetDllPath(const QString& strAssemblyPath)
 {
     if (!m_fnLoadAssembly)
-        return;
+        return false;
     const QByteArray oPath = strAssemblyPath.toUtf8();
     void* pEntry = nullptr;
     const int iResult = m_fnLoadAssembly(oPath.constData(), "Korvane.EntryPoint, Main", "CallMethod", nullptr,
                                          nullptr, &pEntry);
     if (pEntry)
+    {
         m_fnHelper = reinterpret_cast<FEntryPoint>(pEntry);
-    else
-        YLogFile::poGlobal()->Log("C#Executor", "Loading module %s failed with code %d", oPath.constData(),
-                                  iResult);
+        return true;
+    }
+    YLogFile::poGlobal()->Log("C#Executor", "Loading module %s failed with code %d", oPath.constData(),
+                              iResult);
+    return false;
+}
+
+bool CSharpExecutor::bLoadCSharpAssembly(const QString& strAppPath, bool bRequireUI)
+{
+    YLogFile* poLog = YLogFile::poGlobal();
+    if (!m_fnLoadAssembly)
+    {
+        poLog->Log("PlexaCore", "The dotnet dll is not loaded, unable to load C# assembly.");
+        return false;
+    }
+    const QFileInfo oApp(strAppPath);
+    const bool bFolderApp = oApp.isDir() && (!bRequireUI || QFileInfo(oApp.filePath() + "/UI.xml").isFile());
+    if (!bFolderApp)
+    {
+        // Signed app packages are not opened by this build.
+        poLog->Log("PlexaCore", "Error opening application: %s", qUtf8Printable(strAppPath));
+        return false;
+    }
+    const QStringList astrAssemblies =
+        QDir(oApp.filePath() + "/bin").entryList({"*.dll"}, QDir::Files, QDir::Name);
+    if (astrAssemblies.isEmpty())
+    {
+        poLog->Log("PlexaCore", "No C# assembly found.");
+        return false;
+    }
+    // The app's folder is where its assets (Configuration.xml, ...) are found.
+    YAppEnvironment::oGlobal().SetAppPath(oApp.absoluteFilePath());
+    // An assembly that does not bind fails the load, so the run does not go on calling nothing.
+    return SetDllPath(oApp.absoluteFilePath() + QDir::separator() + "bin" + QDir::separator() +
+                      astrAssemblies.first());
 }
 
 char* CSharpExecutor::strHeapAllocate(const QString& strText)

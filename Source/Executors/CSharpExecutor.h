@@ -65,8 +65,14 @@ public:
     static bool bHostLoaded() { return m_fnLoadAssembly != nullptr; }
 
     // Binds the managed entry function "Korvane.EntryPoint.CallMethod" of the assembly "Main"
-    // at the path; logs when that fails, and later calls do nothing.
-    static void SetDllPath(const QString& strAssemblyPath);
+    // at the path; logs when that fails, and later calls do nothing. True when bound.
+    static bool SetDllPath(const QString& strAssemblyPath);
+    // Finds the app's assembly (the first "bin/*.dll" by name of an app folder, which with
+    // bRequireUI must hold a UI.xml), makes the folder the app's path and binds the entry
+    // function from it. False, after a log line, when the host is not loaded, no assembly is
+    // found, the app is not a folder (packages are not opened yet) or the assembly does not
+    // bind.
+    static bool bLoadCSharpAssembly(const QString& strAppPath, bool bRequireUI);
 
     // Calls the managed method the command names, on the calling thread; nothing when no
     // entry function is bound. A result other than 0 is logged.
@@ -93,6 +99,8 @@ public:
 
     // The entry function to call instead of an app's; tests stand in for managed code.
     static void SetEntryPoint(FEntryPoint fnEntry) { m_fnHelper = fnEntry; }
+    // The host's assembly loader to use instead of the runtime's; tests stand in for it.
+    static void SetAssemblyLoader(FLoadAssembly fnLoad) { m_fnLoadAssembly = fnLoad; }
 
 protected:
     // Runs the queued commands in order, oldest first, until the queue is empty; each stays

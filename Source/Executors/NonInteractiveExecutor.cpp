@@ -9,6 +9,7 @@
 #include "Runtime/SafeSaveFile.h"
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
+#include "Startup/AppWorkflowUtilities.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -91,11 +92,27 @@ int CNonInteractiveExecutor::iExecuteKvscript(const QString& strPath)
 int CNonInteractiveExecutor::iRunNonInteractiveApp(const QString& strAppPath)
 {
     YLogFile::poGlobal()->Log("PlexaCore", "Executing non-interactive app: %s", qUtf8Printable(strAppPath));
-    return 100;
+    if (!bLoadCSharpAssembly(strAppPath, false))
+        return 100;
+    YAppEnvironment::oGlobal().ApplyAppName();
+    CAppWorkflowUtilities::CreateCSharpAppFolders();
+
+    CProject& oProject = CProject::oGlobal();
+    oProject.AddReceiver(this);
+    YActionStack::SetPrimary(&oProject);
+    // A plain append and a direct drain: the program runs to its end here, on the main
+    // thread, with the commands it queues on this object; no worker thread runs it twice.
+    bAppendCommand(YCommand("NonInteractiveApp", "Program"));
+    CSharpThreadFn();
+
+    m_iTimerId = startTimer(0, Qt::CoarseTimer);
+    return 0;
 }
 
 void CNonInteractiveExecutor::StartRecipe()
 {
+    // The run about to start sees every change made so far.
+    m_bProjectChanged = false;
     CProject::oGlobal().StartRecipeThread();
     m_bRecipeStarted = true;
 }
@@ -119,7 +136,11 @@ void CNonInteractiveExecutor::timerEvent(QTimerEvent* poEvent)
     }
     if (m_bRecipeStarted)
     {
-        if (!oProject.bRecipeThreadRunning())
+        if (oProject.bRecipeThreadRunning())
+            return;
+        if (m_bProjectChanged)
+            StartRecipe();
+        else
             QCoreApplication::exit(0);
         return;
     }
@@ -128,8 +149,11 @@ void CNonInteractiveExecutor::timerEvent(QTimerEvent* poEvent)
 
 void CNonInteractiveExecutor::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender)
 {
+    // The recipe thread cannot be restarted from here: starting it returns while a run is
+    // still going, and the change may come from another thread. The timer starts the next
+    // run once the current one has stopped.
     if (eMessage == CProject::eProjectChanged && poSender == static_cast<YBroadcaster*>(&CProject::oGlobal()))
-        StartRecipe();
+        m_bProjectChanged = true;
 }
 
 int CNonInteractiveExecutor::iMakeDoc(const QString& strPath)

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <climits>
 #include <list>
 
@@ -35,8 +36,8 @@ public:
     // 0 when the script was set and the timer started; 1 when the file cannot be opened
     // (an empty path included); 2 when it is larger than 64 MB.
     int iExecuteKvscript(const QString& strPath);
-    // Apps run through the C# host, which this build does not start yet: 100 (the app's
-    // assembly cannot be loaded).
+    // Loads the app's assembly, runs its program ("NonInteractiveApp.Program") to the end on
+    // the calling thread, then starts the timer: 0; 100 when the assembly cannot be loaded.
     int iRunNonInteractiveApp(const QString& strAppPath);
 
     // The generators: 0 when the file was written, 1 when it could not be; every failure
@@ -46,6 +47,8 @@ public:
     int iMakeShaperAPI(const QString& strPath);
     int iMakeShaperDatabase(const QString& strPath);
 
+    // A project change (app runs only): the recipe runs again once the current run ends,
+    // so the run ends only after a run that saw the last change. Any thread.
     void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override;
 
     bool bRecipeStarted() const { return m_bRecipeStarted; }
@@ -60,7 +63,9 @@ private:
     YEnvironment m_oEnvironment; // where the collected project commands run
     std::list<YCommand> m_aPendingCommands;
     int m_iTimerId = INT_MAX;
-    bool m_bRecipeStarted = false;
+    // Project changes arrive on the action stack's thread as well as the main one.
+    std::atomic<bool> m_bRecipeStarted{false};
+    std::atomic<bool> m_bProjectChanged{false};
 };
 
 } // namespace Kv

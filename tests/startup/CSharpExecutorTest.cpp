@@ -190,3 +190,139 @@ TEST(DotnetHost, MissingHostIsFatal)
                   2, ".NET Core Runtime is needed to start the application, and couldn't be loaded."));
     EXPECT_FALSE(CSharpExecutor::bHostLoaded());
 }
+
+namespace
+{
+
+// Queues "Child" on the executor from inside the call "Spawn", as managed code may.
+CSharpExecutor* s_poSpawner = nullptr;
+int iSpawnChild(void* pArguments, int iSize)
+{
+    const auto& o = *static_cast<CSharpExecutor::SCallBlock*>(pArguments);
+    const bool bSpawn = std::string(o.szMethod) == "Spawn";
+    const int iResult = iRecordCall(pArguments, iSize);
+    if (bSpawn)
+        s_poSpawner->QueueCommand(YCommand("App", "Child"));
+    return iResult;
+}
+
+std::size_t nRecordedCalls()
+{
+    std::lock_guard oGuard(s_oCallsMutex);
+    return s_aCalls.size();
+}
+
+// Waits (at most 5 s) until n calls arrived.
+bool bWaitForCalls(std::size_t n)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (nRecordedCalls() < n && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return nRecordedCalls() >= n;
+}
+
+} // namespace
+
+TEST_F(CSharpExecutorTest, OneValueCallsCarryOneElement)
+{
+    CSharpExecutor oExecutor;
+    oExecutor.CallSimpleCSMethod("Settings", "SetLevel", 7);
+    oExecutor.CallSimpleCSMethod("Settings", "SetScale", -0.25f);
+    ASSERT_EQ(s_aCalls.size(), 2u);
+    EXPECT_EQ(s_aCalls[0].strClass, "Settings");
+    EXPECT_EQ(s_aCalls[0].strTypes, "int");
+    EXPECT_EQ(s_aCalls[0].aiInts, std::vector<int>{7});
+    EXPECT_TRUE(s_aCalls[0].bNullFloats && s_aCalls[0].bNullStrings);
+    EXPECT_EQ(s_aCalls[1].strTypes, "float");
+    EXPECT_EQ(s_aCalls[1].afFloats, std::vector<float>{-0.25f});
+    EXPECT_TRUE(s_aCalls[1].bNullInts && s_aCalls[1].bNullStrings);
+}
+
+TEST_F(CSharpExecutorTest, CommandQueuedByACallRunsNextOnTheSameWorker)
+{
+    CSharpExecutor oExecutor;
+    s_poSpawner = &oExecutor;
+    CSharpExecutor::SetEntryPoint(&iSpawnChild);
+    oExecutor.QueueCommand(YCommand("App", "Spawn"));
+    oExecutor.QueueCommand(YCommand("App", "Second"));
+    ASSERT_TRUE(bWaitForCalls(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(nRecordedCalls(), 3u);
+    EXPECT_EQ(s_aCalls[0].strMethod, "Spawn");
+    EXPECT_EQ(s_aCalls[1].strMethod, "Second");
+    EXPECT_EQ(s_aCalls[2].strMethod, "Child");
+    EXPECT_EQ(s_aCalls[2].oThread, s_aCalls[0].oThread);
+    EXPECT_NE(s_aCalls[0].oThread, std::this_thread::get_id());
+    EXPECT_EQ(s_iMostActive, 1);
+}
+
+namespace
+{
+
+// Stands in for the host's assembly loader: binds the recording entry function unless the
+// assembly's file name holds "NoEntry" (then the runtime's "type not found" code).
+std::vector<std::string> s_astrLoaded;
+int iLoadAssembly(const char* szPath, const char* szType, const char* szMethod, const char* szDelegate, void*,
+                  void** ppDelegate)
+{
+    s_astrLoaded.push_back(szPath);
+    EXPECT_STREQ(szType, "Korvane.EntryPoint, Main");
+    EXPECT_STREQ(szMethod, "CallMethod");
+    EXPECT_EQ(szDelegate, nullptr);
+    if (std::string(szPath).find("NoEntry") != std::string::npos)
+        return int(0x80131522);
+    *ppDelegate = reinterpret_cast<void*>(&iRecordCall);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(CSharpExecutorTest, AppAssemblyIsTheFirstOfItsBinFolder)
+{
+    QTemporaryDir oDir;
+    const auto MakeFile = [&](const QString& strPath)
+    {
+        QDir().mkpath(QFileInfo(oDir.filePath(strPath)).path());
+        QFile oFile(oDir.filePath(strPath));
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+    };
+    MakeFile("good/bin/Main.dll");
+    MakeFile("good/bin/Zeta.dll");
+    MakeFile("good/bin/A.txt");
+    MakeFile("bad/bin/NoEntry.dll");
+    MakeFile("ui/UI.xml");
+    MakeFile("ui/bin/Main.dll");
+    QDir().mkpath(oDir.filePath("empty/bin"));
+    MakeFile("package.kvapp");
+
+    TestSupport::CLogCapture oLog;
+    s_astrLoaded.clear();
+    EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("good"), false));
+    CSharpExecutor::SetAssemblyLoader(&iLoadAssembly);
+    CSharpExecutor::SetEntryPoint(nullptr);
+    EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("empty"), false));
+    EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("package.kvapp"), false));
+    // A folder without UI.xml is no folder app when the UI is required.
+    EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("good"), true));
+    // The assembly without the entry type binds nothing: the load fails.
+    EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("bad"), false));
+    EXPECT_TRUE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("ui"), true));
+    EXPECT_TRUE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("good"), false));
+    CSharpExecutor::SetAssemblyLoader(nullptr);
+
+    EXPECT_EQ(s_astrLoaded, (std::vector<std::string>{oDir.filePath("bad/bin/NoEntry.dll").toStdString(),
+                                                      oDir.filePath("ui/bin/Main.dll").toStdString(),
+                                                      oDir.filePath("good/bin/Main.dll").toStdString()}));
+    EXPECT_EQ(oLog.aTexts("PlexaCore"),
+              (std::vector<std::string>{
+                  "The dotnet dll is not loaded, unable to load C# assembly.", "No C# assembly found.",
+                  "Error opening application: " + oDir.filePath("package.kvapp").toStdString(),
+                  "Error opening application: " + oDir.filePath("good").toStdString()}));
+    EXPECT_EQ(oLog.aTexts("C#Executor"),
+              std::vector<std::string>{"Loading module " +
+                                       oDir.filePath("bad/bin/NoEntry.dll").toStdString() +
+                                       " failed with code " + std::to_string(int(0x80131522))});
+    // Bound: calls reach the entry function.
+    CSharpExecutor().CallCSharpMethod(YCommand("App", "Hello"));
+    ASSERT_EQ(s_aCalls.size(), 1u);
+}

@@ -1,0 +1,46 @@
+#include "Executors/MainExecutor.h"
+
+#include "Runtime/Command.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace Kv
+{
+
+CMainExecutor* CMainExecutor::poGlobal()
+{
+    // A function-local static is made exactly once, whichever thread asks first.
+    static CMainExecutor* const s_poInstance = new CMainExecutor;
+    return s_poInstance;
+}
+
+void CMainExecutor::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEnvironment)
+{
+    const std::shared_ptr<YCommand> poResolved = oCommand.poResolve(poEnvironment);
+    const QString& strReceiver = poResolved->strReceiver();
+    if (strReceiver.startsWith(QLatin1String("CSharp"), Qt::CaseInsensitive))
+    {
+        // "CSharp" alone is the app's program; otherwise the word and the one separator
+        // after it go ("CSharp_Settings" is "Settings").
+        const QString strClass = strReceiver.size() == 6 ? QStringLiteral("Program") : strReceiver.mid(7);
+        QueueCommand(YCommand(strClass, poResolved->strCommand(), poResolved->astrArguments(),
+                              poResolved->astrResultNames()));
+        return;
+    }
+    if (strReceiver.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 &&
+        poResolved->strCommand().compare(QLatin1String("OpenURL"), Qt::CaseInsensitive) == 0)
+    {
+        if (poResolved->astrArguments().size() == 1)
+            QDesktopServices::openUrl(QUrl(poResolved->astrArguments().first(), QUrl::TolerantMode));
+        else
+            YSetError(YTr("Wrong number of arguments for Application.OpenURL()"));
+        return;
+    }
+    if (IYCommandExecutor* poWindow = m_poWindowExecutor.load())
+        poWindow->ExecuteCommand(oCommand, poEnvironment);
+}
+
+} // namespace Kv

@@ -1,0 +1,33 @@
+#pragma once
+
+// The application's command executor: commands for the app's managed code are queued for
+// its C# worker thread, "Application.OpenURL" is served on the spot, and every other
+// command goes to the main window's executor (dropped while there is none, as in runs
+// without a window).
+
+#include "Executors/CSharpExecutor.h"
+#include "Runtime/CommandExecutor.h"
+
+#include <atomic>
+
+namespace Kv
+{
+
+class CMainExecutor : public CSharpExecutor, public IYCommandExecutor
+{
+public:
+    // The process-wide instance, made on first use (also by concurrent first callers, once)
+    // and never deleted.
+    static CMainExecutor* poGlobal();
+
+    void ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEnvironment) override;
+
+    // Set once by the interactive start-up, after the main window exists.
+    void SetWindowExecutor(IYCommandExecutor* poExecutor) { m_poWindowExecutor = poExecutor; }
+    IYCommandExecutor* poWindowExecutor() const { return m_poWindowExecutor; }
+
+private:
+    std::atomic<IYCommandExecutor*> m_poWindowExecutor{nullptr};
+};
+
+} // namespace Kv
