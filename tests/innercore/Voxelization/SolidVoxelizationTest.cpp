@@ -6,6 +6,8 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldProperties.h"
+#include "DensityField/SurfacePoint.h"
+#include "DensityField/TriangleGeometry.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/ActionProgress.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace SolidTest;
 
@@ -138,6 +141,46 @@ TEST(SolidVoxelization, ClosedBunnyInMillimetres)
     auto poField = poVoxelize(poSolid, 0.5f);
     ASSERT_TRUE(poField);
     EXPECT_NEAR(dVolume(*poField), 755199, 0.1 * poSolid->dSurfaceArea * 2.0);
+
+    // The half-density surface lies within a voxel edge of the mesh, both ways: from mesh
+    // vertices to the field's nearest surface point, and from the field's surface points
+    // to the nearest triangle, found by brute force.
+    constexpr double dVoxel = 2.0;
+    const auto vecCorner = [&](size_t i) {
+        return TY3Vector<float>{aV[3 * i], aV[3 * i + 1], aV[3 * i + 2]};
+    };
+    const size_t nCorners = aV.size() / 3;
+    double dWorstToField = 0;
+    for (size_t k = 0; k < 300; ++k)
+    {
+        const TY3Vector<float> p = vecCorner(k * nCorners / 300);
+        Kv::CDensityField::CSurfacePoint oPoint(poField.get(), p);
+        const TY3Vector<float>* pvec = oPoint.vecPreciseLocation();
+        ASSERT_TRUE(pvec) << k;
+        dWorstToField = std::max(dWorstToField, double((*pvec - p).rLength()));
+    }
+    EXPECT_LT(dWorstToField, dVoxel);
+
+    std::vector<TY3Vector<float>> aOnField;
+    nSurfaceCrossings(*poField, [&](const TY3Vector<float>& p) { aOnField.push_back(p); });
+    ASSERT_GT(aOnField.size(), 1000u);
+    double dWorstToMesh = 0;
+    for (size_t k = 0; k < 48; ++k)
+    {
+        Kv::CDensityField::CSurfacePoint oPoint(poField.get(), aOnField[k * aOnField.size() / 48]);
+        const TY3Vector<float>* pvec = oPoint.vecPreciseLocation();
+        ASSERT_TRUE(pvec) << k;
+        double dNearest = std::numeric_limits<double>::max();
+        for (size_t i = 0; i + 2 < nCorners; i += 3)
+        {
+            TY3Vector<float> vecClosest;
+            Kv::vecClosestPointOnTriangle(vecCorner(i), vecCorner(i + 1), vecCorner(i + 2), *pvec,
+                                          &vecClosest);
+            dNearest = std::min(dNearest, double((vecClosest - *pvec).rLengthSqr()));
+        }
+        dWorstToMesh = std::max(dWorstToMesh, std::sqrt(dNearest));
+    }
+    EXPECT_LT(dWorstToMesh, dVoxel);
 }
 
 // The fuzzy decision loses up to a voxel column along convex edges, where the outside climbs
