@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +71,8 @@ void WriteFile(const QString& strPath, const QByteArray& oBytes)
 
 TEST(AppRun, ProgramRunsOnceThenAChangeDuringTheRecipeGivesOneMoreRun)
 {
+    if (CSharpExecutor::bHostLoaded())
+        GTEST_SKIP() << "the runtime already runs in this process";
     s_oMainThread = std::this_thread::get_id();
     int iArgc = 1;
     char szName[] = "test";
@@ -102,6 +106,8 @@ TEST(AppRun, ProgramRunsOnceThenAChangeDuringTheRecipeGivesOneMoreRun)
 
 TEST(AppRun, AppWithoutAssemblyEndsWith100)
 {
+    if (CSharpExecutor::bHostLoaded())
+        GTEST_SKIP() << "the runtime already runs in this process";
     QTemporaryDir oDir;
     Kv::CNonInteractiveExecutor oExecutor;
     TestSupport::CLogCapture oLog;
@@ -114,4 +120,56 @@ TEST(AppRun, AppWithoutAssemblyEndsWith100)
                   "Executing non-interactive app: " + oDir.path().toStdString(), "No C# assembly found.",
                   "Executing non-interactive app: " + oDir.filePath("app.kvapp").toStdString(),
                   "Error opening application: " + oDir.filePath("app.kvapp").toStdString()}));
+}
+
+// The hosted runtime keeps its start-up allocations until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libcoreclr\nleak:libhostfxr\nleak:libhostpolicy\nleak:libclrjit\n";
+}
+
+TEST(ManagedCalls, CallsFromThreeThreadsAtOnceAllArrive)
+{
+    const QString strHost = CSharpExecutor::strFindHostLibrary();
+    if (strHost.isEmpty())
+        GTEST_SKIP() << "no .NET host (libhostfxr.so) installed";
+    if (!QFileInfo::exists(PLEXA_TEST_APP "/bin/Main.dll"))
+        GTEST_SKIP()
+            << "the C# test app was not built (no .NET SDK, or its build failed: see the build output)";
+    QTemporaryDir oDir;
+    const QString strRecord = oDir.filePath("record.txt");
+    qputenv("PLEXA_TEST_APP_RECORD", strRecord.toUtf8());
+    ASSERT_TRUE(CSharpExecutor::bLoadDotnetHost(strHost, CSharpExecutor::strRuntimeConfigPath()));
+    ASSERT_TRUE(CSharpExecutor::bLoadCSharpAssembly(PLEXA_TEST_APP, false));
+
+    TestSupport::CLogCapture oLog;
+    std::atomic<int> nReady{0};
+    std::vector<std::thread> aThreads;
+    for (int i = 0; i < 3; ++i)
+        aThreads.emplace_back(
+            [i, &nReady]
+            {
+                CSharpExecutor oExecutor;
+                ++nReady;
+                while (nReady < 3)
+                    std::this_thread::yield();
+                oExecutor.CallCSharpMethod(
+                    YCommand("Recorder", "Hit", {QString::number(i), "2.5", "text " + QString::number(i)}));
+            });
+    for (std::thread& o : aThreads)
+        o.join();
+    // An exception in managed code comes back as the dispatcher's code.
+    CSharpExecutor().CallCSharpMethod(YCommand("Recorder", "Throw"));
+    qunsetenv("PLEXA_TEST_APP_RECORD");
+
+    QFile oFile(strRecord);
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    QStringList astrLines = QString::fromUtf8(oFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    std::sort(astrLines.begin(), astrLines.end());
+    EXPECT_EQ(astrLines,
+              (QStringList{"Recorder.Hit(0,2.5,text 0) worker", "Recorder.Hit(1,2.5,text 1) worker",
+                           "Recorder.Hit(2,2.5,text 2) worker", "Recorder.Throw() main"}));
+    const std::vector<std::string> astrLog = oLog.aTexts("C#Executor");
+    ASSERT_EQ(astrLog.size(), 1u);
+    EXPECT_NE(astrLog[0].find(" failed with code 99"), std::string::npos) << astrLog[0];
 }

@@ -279,6 +279,8 @@ int iLoadAssembly(const char* szPath, const char* szType, const char* szMethod, 
 
 TEST_F(CSharpExecutorTest, AppAssemblyIsTheFirstOfItsBinFolder)
 {
+    if (CSharpExecutor::bHostLoaded())
+        GTEST_SKIP() << "the runtime already runs in this process";
     QTemporaryDir oDir;
     const auto MakeFile = [&](const QString& strPath)
     {

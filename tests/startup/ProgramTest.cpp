@@ -203,3 +203,96 @@ TEST_F(ProgramTest, ScriptSizeLimit)
     EXPECT_EQ(o.iExit, 2);
     EXPECT_TRUE(o.strLog.contains("over.kvscript: Recipe file too large (>64 MB)."));
 }
+
+namespace
+{
+
+// App runs of the recording test app; each call the app receives is a line of the record.
+class AppProgramTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!QFileInfo::exists(PLEXA_TEST_APP "/bin/Main.dll"))
+            GTEST_SKIP() << "the C# test app was not built (no .NET SDK, or its build failed: see the build "
+                            "output)";
+        qputenv("PLEXA_TEST_APP_RECORD", strPath("record.txt").toUtf8());
+    }
+    void TearDown() override
+    {
+        qunsetenv("PLEXA_TEST_APP_RECORD");
+        qunsetenv("PLEXA_TEST_APP_PROGRAM_RESULT");
+    }
+
+    QString strRecord() const
+    {
+        QFile oFile(strPath("record.txt"));
+        return oFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(oFile.readAll()) : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(AppProgramTest, ProgramRunsOnceOnTheMainThread)
+{
+    const SRun o = oRun({"-withoutui", PLEXA_TEST_APP});
+    EXPECT_EQ(o.iExit, 0) << o.strLog.toStdString();
+    EXPECT_EQ(strRecord(), "NonInteractiveApp.Program() main\n");
+    EXPECT_TRUE(bInOrder(astrLogTexts(o.strLog), {"Non-interactive mode", "Executing non-interactive app: ",
+                                                  "[Recipe      ] Recipe thread finished after "}))
+        << o.strLog.toStdString();
+    EXPECT_FALSE(o.strLog.contains("[Error"));
+    // The app's own folders, named after its Configuration.xml.
+    int nFolders = 0;
+    QDirIterator it(strPath("user"), {"RecordingApp"}, QDir::Dirs, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        nFolders += !it.next().isEmpty();
+    EXPECT_GE(nFolders, 2);
+}
+
+TEST_F(AppProgramTest, ProgramAnsweringACodeIsLogged)
+{
+    qputenv("PLEXA_TEST_APP_PROGRAM_RESULT", "7");
+    const SRun o = oRun({"-withoutui", PLEXA_TEST_APP});
+    EXPECT_EQ(o.iExit, 0);
+    EXPECT_TRUE(QRegularExpression(
+                    "\\[C#Executor  \\] Method invocation NonInteractiveApp\\.Program\\(\\)\\S* failed "
+                    "with code 7\n")
+                    .match(o.strLog)
+                    .hasMatch())
+        << o.strLog.toStdString();
+}
+
+TEST_F(AppProgramTest, AppsWithoutAnAssemblyThatBindsEndWith100)
+{
+    // No assembly; an assembly without the entry type (a framework one); a package.
+    QDir().mkpath(strPath("empty/bin"));
+    QDir().mkpath(strPath("other/bin"));
+    const QString strFramework = QFileInfo(CSharpExecutor::strFindHostLibrary()).absolutePath() +
+                                 "/../../../shared/Microsoft.NETCore.App";
+    const QStringList astrVersions =
+        QDir(strFramework).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_FALSE(astrVersions.isEmpty()) << strFramework.toStdString();
+    ASSERT_TRUE(QFile::copy(strFramework + "/" + astrVersions.last() + "/System.Collections.dll",
+                            strPath("other/bin/Main.dll")));
+    Write("app.kvapp", "not a package");
+    const struct
+    {
+        const char* szApp;
+        const char* szLogText;
+    } aCases[] = {
+        {"empty", "No C# assembly found."},
+        {"other", "Loading module "},
+        {"app.kvapp", "Error opening application: "},
+    };
+    for (const auto& oCase : aCases)
+    {
+        const SRun o = oRun({"-withoutui", strPath(oCase.szApp)});
+        EXPECT_EQ(o.iExit, 100) << oCase.szApp;
+        EXPECT_TRUE(o.strLog.contains(oCase.szLogText)) << o.strLog.toStdString();
+        EXPECT_EQ(strRecord(), "");
+    }
+}

@@ -1,0 +1,16 @@
+# Builds a C# test app with the installed SDK and copies its assembly alone to DLL_DIR. A
+# failure is a warning: the tests that need the app skip without it.
+set(ENV{DOTNET_CLI_TELEMETRY_OPTOUT} 1)
+set(ENV{DOTNET_NOLOGO} 1)
+set(ENV{DOTNET_SKIP_FIRST_TIME_EXPERIENCE} 1)
+file(REMOVE ${DLL_DIR}/Main.dll)
+execute_process(
+  COMMAND ${DOTNET} build ${PROJECT} -c Release -o ${OUT} --nologo -v quiet
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE output)
+if(result EQUAL 0 AND EXISTS ${OUT}/Main.dll)
+  file(COPY ${OUT}/Main.dll DESTINATION ${DLL_DIR})
+else()
+  message(WARNING "The C# test app was not built (its tests will skip):\n${output}")
+endif()
