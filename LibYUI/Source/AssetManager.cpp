@@ -29,6 +29,10 @@ const bool s_bProviderRegistrar = []
                                { YAssetManager::oGetInstance().AddAssetProvider(std::move(poProvider)); });
     YSetAssetLoader([](const QString& strPath)
                     { return YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, true); });
+    YSetAssetFolderSearch([](const QString& strPath, bool bRequireUI)
+                          { return YAssetManager::oGetInstance().bSetAssetFolder(strPath, bRequireUI); },
+                          [](const QString& strPattern)
+                          { return YAssetManager::oGetInstance().strFindFirst(strPattern); });
     return true;
 }();
 
@@ -44,6 +48,54 @@ void YAssetManager::SetAssetFolder(const QString& strFolder)
 {
     std::lock_guard oLock(m_oMutex);
     m_strAssetFolder = strFolder;
+}
+
+bool YAssetManager::bSetAssetFolder(const QString& strPath, bool bRequireUI)
+{
+    const QFileInfo oFolder(strPath);
+    const bool bFolder = oFolder.isDir() && oFolder.isReadable();
+    std::lock_guard oLock(m_oMutex);
+    m_strAssetFolder = bFolder ? strPath : QString();
+    return bFolder && (!bRequireUI || QFileInfo::exists(strPath + "/UI.xml"));
+}
+
+QString YAssetManager::strFindFirst(const QString& strPattern)
+{
+    std::lock_guard oLock(m_oMutex);
+    m_strSearchPattern = strPattern;
+    m_bSearchInResources = m_strAssetFolder.isEmpty();
+    m_astrSearchListing.clear();
+    return strNextMatch();
+}
+
+QString YAssetManager::strFindNext()
+{
+    std::lock_guard oLock(m_oMutex);
+    return strNextMatch();
+}
+
+QString YAssetManager::strNextMatch()
+{
+    // One folder is listed per call: a folder without matches ends the search.
+    if (m_astrSearchListing.isEmpty() && !m_strSearchPattern.isEmpty())
+    {
+        const int iSlash = m_strSearchPattern.lastIndexOf('/');
+        const QString strFolderPart = iSlash < 0 ? QString() : m_strSearchPattern.left(iSlash);
+        const QString strFilePart = m_strSearchPattern.mid(iSlash + 1);
+        const QString strBase =
+            m_bSearchInResources ? YAppEnvironment::oGlobal().strResourcesFolder() : m_strAssetFolder;
+        const QStringList astrEntries =
+            QDir(strBase + "/" + strFolderPart)
+                .entryList({strFilePart}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::CaseSensitive,
+                           QDir::Name);
+        for (const QString& strEntry : astrEntries)
+            m_astrSearchListing << strFolderPart + "/" + strEntry;
+        if (m_bSearchInResources)
+            m_strSearchPattern.clear();
+        else
+            m_bSearchInResources = true;
+    }
+    return m_astrSearchListing.isEmpty() ? QString() : m_astrSearchListing.takeFirst();
 }
 
 QString YAssetManager::strAssetFolder() const

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -32,13 +33,32 @@ public:
     void SetAssetFolder(const QString& strFolder);
     QString strAssetFolder() const;
 
+    // Makes the path the asset root. True for a readable folder (with bRequireUI, one that
+    // holds a UI.xml; without one the folder stays the root and the answer is false); any
+    // other path clears the root and answers false.
+    bool bSetAssetFolder(const QString& strPath, bool bRequireUI);
+
+    // Wildcard search, case-sensitive ("bin/*.dll"): the matches in the asset root's folder,
+    // then, once those ran out, in the resources folder's ("bin/Main.dll"); without an asset
+    // root only the resources folder. strFindNext gives the next match; an empty text ends
+    // the search.
+    QString strFindFirst(const QString& strPattern);
+    QString strFindNext();
+
     // Appends a provider; providers are never removed. An empty pointer is ignored.
     void AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider);
 
 private:
+    // The next match of the running search; m_oMutex held.
+    QString strNextMatch();
+
     // Guards m_strAssetFolder and m_apoProviders; never held while reporting or while a
     // provider runs.
     mutable std::mutex m_oMutex;
     QString m_strAssetFolder;
+    // The running wildcard search.
+    QString m_strSearchPattern;
+    QStringList m_astrSearchListing;
+    bool m_bSearchInResources = false;
     std::vector<std::shared_ptr<IYAssetProvider>> m_apoProviders;
 };

@@ -1,7 +1,7 @@
 #include "Executors/CSharpExecutor.h"
 
 #include "Platform/Process.h"
-#include "Runtime/AppEnvironment.h"
+#include "Runtime/AssetProvider.h"
 #include "Runtime/Command.h"
 #include "Runtime/LogFile.h"
 
@@ -45,26 +45,20 @@ bool CSharpExecutor::bLoadCSharpAssembly(const QString& strAppPath, bool bRequir
         poLog->Log("PlexaCore", "The dotnet dll is not loaded, unable to load C# assembly.");
         return false;
     }
-    const QFileInfo oApp(strAppPath);
-    const bool bFolderApp = oApp.isDir() && (!bRequireUI || QFileInfo(oApp.filePath() + "/UI.xml").isFile());
-    if (!bFolderApp)
+    if (!bYSetAssetFolder(strAppPath, bRequireUI))
     {
         // Signed app packages are not opened by this build.
         poLog->Log("PlexaCore", "Error opening application: %s", qUtf8Printable(strAppPath));
         return false;
     }
-    const QStringList astrAssemblies =
-        QDir(oApp.filePath() + "/bin").entryList({"*.dll"}, QDir::Files, QDir::Name);
-    if (astrAssemblies.isEmpty())
+    const QString strAssembly = strYFindFirstAsset("bin/*.dll");
+    if (strAssembly.isEmpty())
     {
         poLog->Log("PlexaCore", "No C# assembly found.");
         return false;
     }
-    // The app's folder is where its assets (Configuration.xml, ...) are found.
-    YAppEnvironment::oGlobal().SetAppPath(oApp.absoluteFilePath());
     // An assembly that does not bind fails the load, so the run does not go on calling nothing.
-    return SetDllPath(oApp.absoluteFilePath() + QDir::separator() + "bin" + QDir::separator() +
-                      astrAssemblies.first());
+    return SetDllPath(QFileInfo(strAppPath).absoluteFilePath() + QDir::separator() + strAssembly);
 }
 
 char* CSharpExecutor::strHeapAllocate(const QString& strText)

@@ -67,11 +67,10 @@ public:
     // Binds the managed entry function "Korvane.EntryPoint.CallMethod" of the assembly "Main"
     // at the path; logs when that fails, and later calls do nothing. True when bound.
     static bool SetDllPath(const QString& strAssemblyPath);
-    // Finds the app's assembly (the first "bin/*.dll" by name of an app folder, which with
-    // bRequireUI must hold a UI.xml), makes the folder the app's path and binds the entry
-    // function from it. False, after a log line, when the host is not loaded, no assembly is
-    // found, the app is not a folder (packages are not opened yet) or the assembly does not
-    // bind.
+    // Makes the app folder the asset root (with bRequireUI it must hold a UI.xml) and binds
+    // the entry function from its first "bin/*.dll" by name. False, after a log line, when
+    // the host is not loaded, the app is not such a folder (packages are not opened yet), no
+    // assembly is found or the assembly does not bind.
     static bool bLoadCSharpAssembly(const QString& strAppPath, bool bRequireUI);
 
     // Calls the managed method the command names, on the calling thread; nothing when no

@@ -13,7 +13,9 @@ struct SRegistrar
 {
     std::mutex oMutex; // guards fn
     TYAssetProviderRegistrar fn;
-    TYAssetLoader fnLoader; // guarded by oMutex too
+    TYAssetLoader fnLoader;          // guarded by oMutex too
+    TYAssetFolderSetter fnSetFolder; // guarded by oMutex too
+    TYAssetFinder fnFindFirst;       // guarded by oMutex too
 };
 
 SRegistrar& oRegistrar()
@@ -64,4 +66,31 @@ QByteArray oYLoadAsset(const QString& strPath)
     if (!oFile.open(QIODevice::ReadOnly))
         return {};
     return oFile.readAll();
+}
+
+void YSetAssetFolderSearch(TYAssetFolderSetter fnSetFolder, TYAssetFinder fnFindFirst)
+{
+    std::lock_guard oLock(oRegistrar().oMutex);
+    oRegistrar().fnSetFolder = std::move(fnSetFolder);
+    oRegistrar().fnFindFirst = std::move(fnFindFirst);
+}
+
+bool bYSetAssetFolder(const QString& strPath, bool bRequireUI)
+{
+    TYAssetFolderSetter fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnSetFolder;
+    }
+    return fn && fn(strPath, bRequireUI);
+}
+
+QString strYFindFirstAsset(const QString& strPattern)
+{
+    TYAssetFinder fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnFindFirst;
+    }
+    return fn ? fn(strPattern) : QString();
 }

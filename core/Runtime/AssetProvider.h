@@ -36,3 +36,12 @@ void YSetAssetLoader(TYAssetLoader fnLoader);
 // files, the asset folder, open archives, providers); empty when not found, the asset
 // manager then reporting why. Before an asset manager installed its loader, the plain file.
 QByteArray oYLoadAsset(const QString& strPath);
+
+// The asset manager's folder root and wildcard search (its bSetAssetFolder and
+// strFindFirst), for the layers below it; the C# host finds an app's assembly with them.
+using TYAssetFolderSetter = std::function<bool(const QString& strPath, bool bRequireUI)>;
+using TYAssetFinder = std::function<QString(const QString& strPattern)>;
+void YSetAssetFolderSearch(TYAssetFolderSetter fnSetFolder, TYAssetFinder fnFindFirst);
+// Through the asset manager; false and empty before one installed them.
+bool bYSetAssetFolder(const QString& strPath, bool bRequireUI);
+QString strYFindFirstAsset(const QString& strPattern);

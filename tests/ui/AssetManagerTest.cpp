@@ -65,3 +65,27 @@ TEST(AssetManager, ProvidersAnswerFirstInOrder)
     EXPECT_EQ(QByteArray("from the project"), oManager.oLoadAsset(QStringLiteral("ui/Panel.xml")));
     EXPECT_EQ(QByteArray("catch-all ui/Other.xml"), oManager.oLoadAsset(QStringLiteral("ui/Other.xml")));
 }
+
+// The folder check and the wildcard search an app's assembly is found with.
+TEST(AssetManager, AssetFolderAndWildcardSearch)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(QDir(oDir.path()).mkpath("app/bin") && QDir(oDir.path()).mkpath("ui"));
+    for (const char* sz :
+         {"app/bin/B.dll", "app/bin/A.dll", "app/bin/C.DLL", "app/bin/notes.txt", "ui/UI.xml"})
+        ASSERT_TRUE(TestSupport::bWriteFile(oDir.filePath(sz), ""));
+    YAssetManager oManager;
+    EXPECT_FALSE(oManager.bSetAssetFolder(oDir.filePath("app/bin/A.dll"), false));
+    EXPECT_EQ(oManager.strFindFirst("bin/*.dll"), ""); // no root: the resources folder has none
+    EXPECT_TRUE(oManager.bSetAssetFolder(oDir.filePath("ui"), true));
+    // Without UI.xml the folder stays the root, but the answer is false.
+    EXPECT_FALSE(oManager.bSetAssetFolder(oDir.filePath("app"), true));
+    EXPECT_EQ(oManager.strAssetFolder(), oDir.filePath("app"));
+    EXPECT_TRUE(oManager.bSetAssetFolder(oDir.filePath("app"), false));
+    // Case-sensitive, by name; the resources folder has no "bin" to add.
+    EXPECT_EQ(oManager.strFindFirst("bin/*.dll"), "bin/A.dll");
+    EXPECT_EQ(oManager.strFindNext(), "bin/B.dll");
+    EXPECT_EQ(oManager.strFindNext(), "");
+    EXPECT_EQ(oManager.strFindNext(), "");
+    EXPECT_EQ(oManager.strFindFirst("bin/*.so"), "");
+}
