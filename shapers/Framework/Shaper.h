@@ -121,7 +121,7 @@ public:
     // A nested pattern written as "pattern(Name, arguments...)" in value 0 of
     // poSpecification: a new pattern shaper of that name, bound to the arguments and
     // initialised for poField with poRecipe. Empty after reporting through YSetError (messages
-    // of the specification itself start with strCaller, those of the binding with "pattern").
+    // about the pattern text itself start with strCaller, those of the binding with "pattern").
     static std::shared_ptr<IPattern> poFromSpecification(const std::shared_ptr<YVariable>& poSpecification,
                                                          const std::shared_ptr<CDensityField>& poField,
                                                          CRecipe* poRecipe, const QString& strCaller);
