@@ -32,7 +32,7 @@ using FHostGetDelegate = int32_t (*)(void* pHandle, int32_t iType, void** ppDele
 using FHostClose = int32_t (*)(void* pHandle);
 constexpr int32_t iDelegateLoadAssemblyAndGetFunctionPointer = 5;
 
-const char* const c_szHostMissing =
+const char* const szHostMissing =
     ".NET Core Runtime is needed to start the application, and couldn't be loaded.";
 
 } // namespace
@@ -93,7 +93,7 @@ bool CSharpExecutor::bLoadDotnetHost(const QString& strHostLibrary, const QStrin
     auto fnClose = pLibrary ? reinterpret_cast<FHostClose>(dlsym(pLibrary, "hostfxr_close")) : nullptr;
     if (!fnInitialize || !fnGetDelegate || !fnClose)
     {
-        YLogFile::poGlobal()->Log("Fatal Error", "%s", c_szHostMissing);
+        YLogFile::poGlobal()->Log("Fatal Error", "%s", szHostMissing);
         return false;
     }
 
@@ -125,7 +125,7 @@ bool CSharpExecutor::bLoadDotnetHost(const QString& strHostLibrary, const QStrin
     }
     if (!m_fnLoadAssembly)
     {
-        YLogFile::poGlobal()->Log("Fatal Error", "%s", c_szHostMissing);
+        YLogFile::poGlobal()->Log("Fatal Error", "%s", szHostMissing);
         return false;
     }
     return true;

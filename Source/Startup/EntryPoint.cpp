@@ -23,7 +23,7 @@ namespace Kv::EntryPoint
 namespace
 {
 
-const char c_szBuildMode[] = "Desktop";
+const char szDefaultBuildMode[] = "Desktop";
 
 void WriteBanner(const char* szProgram, const char* szMode, const YCPUInfo& oCPU)
 {
@@ -59,7 +59,7 @@ SStartup oDefaultStartup()
     SStartup o;
     o.fnLoadHost = &CSharpExecutor::LoadDotnetDLL;
     o.poCPU = &YCPUInfo::oGlobal();
-    o.szBuildMode = c_szBuildMode;
+    o.szBuildMode = szDefaultBuildMode;
     return o;
 }
 
@@ -75,7 +75,7 @@ int iExecute(int argc, char* argv[], const SStartup& oStartup)
     if (oStartup.fnLoadHost)
         oStartup.fnLoadHost();
     const YCPUInfo& oCPU = oStartup.poCPU ? *oStartup.poCPU : YCPUInfo::oGlobal();
-    const char* szMode = oStartup.szBuildMode ? oStartup.szBuildMode : c_szBuildMode;
+    const char* szMode = oStartup.szBuildMode ? oStartup.szBuildMode : szDefaultBuildMode;
     WriteBanner(argc > 0 ? argv[0] : "", szMode, oCPU);
     if (!oCPU.bDetected(YCPUInfo::sse3))
     {

@@ -21,7 +21,7 @@
 namespace
 {
 
-constexpr int c_nVoxelsAlongLongestSide = 512;
+constexpr int nVoxelsAlongLongestSide = 512;
 
 struct SBunny
 {
@@ -62,7 +62,7 @@ const SBunny& oBunny()
         poSolid->CalculateMassProperties();
         const float fLongest = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
         Kv::SSolidPlacement oPlace;
-        oPlace.oVoxelSize = Kv::CVoxelSize(float(c_nVoxelsAlongLongestSide) / fLongest);
+        oPlace.oVoxelSize = Kv::CVoxelSize(float(nVoxelsAlongLongestSide) / fLongest);
         o.poField = Kv::oVoxelizeSolidPlaced(poSolid, oPlace, nullptr, nullptr, 0);
 
         // The same voxels: index (i, j, k) at the centre of voxel (i, j, k).

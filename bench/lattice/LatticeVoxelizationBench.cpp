@@ -14,35 +14,35 @@ namespace
 
 // A cubic grid of n^3 nodes, edge 6 voxels, beams of radius 1.6 with rounded ends:
 // 3 n^2 (n - 1) beams, 104,544 for n = 33.
-constexpr int kNodes = 33;
-constexpr float kEdge = 6.0f;
-constexpr float kRadius = 1.6f;
+constexpr int nLatticeNodes = 33;
+constexpr float fEdgeLength = 6.0f;
+constexpr float fNodeRadius = 1.6f;
 
 std::shared_ptr<Kv::CLattice> poGridLattice()
 {
     auto po = std::make_shared<Kv::CLattice>();
-    auto nIndex = [](int x, int y, int z) { return uint32_t((z * kNodes + y) * kNodes + x); };
-    for (int z = 0; z < kNodes; ++z)
-        for (int y = 0; y < kNodes; ++y)
-            for (int x = 0; x < kNodes; ++x)
+    auto nIndex = [](int x, int y, int z) { return uint32_t((z * nLatticeNodes + y) * nLatticeNodes + x); };
+    for (int z = 0; z < nLatticeNodes; ++z)
+        for (int y = 0; y < nLatticeNodes; ++y)
+            for (int x = 0; x < nLatticeNodes; ++x)
             {
                 Kv::CLattice::SNode o;
-                o.vecPosition = {8 + x * kEdge, 8 + y * kEdge, 8 + z * kEdge};
-                o.fRadius = kRadius;
+                o.vecPosition = {8 + x * fEdgeLength, 8 + y * fEdgeLength, 8 + z * fEdgeLength};
+                o.fRadius = fNodeRadius;
                 po->m_aNodes.push_back(o);
             }
-    for (int z = 0; z < kNodes; ++z)
-        for (int y = 0; y < kNodes; ++y)
-            for (int x = 0; x < kNodes; ++x)
+    for (int z = 0; z < nLatticeNodes; ++z)
+        for (int y = 0; y < nLatticeNodes; ++y)
+            for (int x = 0; x < nLatticeNodes; ++x)
                 for (int k = 0; k < 3; ++k)
                 {
                     const int a[3] = {x + (k == 0), y + (k == 1), z + (k == 2)};
-                    if (a[0] >= kNodes || a[1] >= kNodes || a[2] >= kNodes)
+                    if (a[0] >= nLatticeNodes || a[1] >= nLatticeNodes || a[2] >= nLatticeNodes)
                         continue;
                     Kv::CLattice::SBeam o;
                     o.nStartNode = nIndex(x, y, z);
                     o.nEndNode = nIndex(a[0], a[1], a[2]);
-                    o.fStartRadius = o.fEndRadius = kRadius;
+                    o.fStartRadius = o.fEndRadius = fNodeRadius;
                     po->m_aBeams.push_back(o);
                 }
     return po;

@@ -26,13 +26,13 @@ std::shared_ptr<Kv::CMeshIOData> poSplit(std::shared_ptr<Kv::CMeshIOData> po)
 // n x n x n unit cubes two units apart, as a triangle soup.
 std::shared_ptr<Kv::CMeshIOData> poCubeGrid(int n)
 {
-    static const int c_aiQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+    static const int aiQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     auto po = std::make_shared<Kv::CMeshIOData>();
     for (int x = 0; x < n; ++x)
         for (int y = 0; y < n; ++y)
             for (int z = 0; z < n; ++z)
-                for (const auto& q : c_aiQuads)
+                for (const auto& q : aiQuads)
                     for (const std::array<int, 3>& t :
                          {std::array<int, 3>{q[0], q[1], q[2]}, {q[0], q[2], q[3]}})
                     {

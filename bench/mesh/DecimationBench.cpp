@@ -43,7 +43,7 @@ void BM_DecimateBunny(benchmark::State& oState)
             return;
         }
         nLeft = size_t(std::count_if(o.aTriangles.begin(), o.aTriangles.end(),
-                                     [](const auto& t) { return t.nKey != Kv::CMeshIOData::c_nDeleted; }));
+                                     [](const auto& t) { return t.nKey != Kv::CMeshIOData::nDeletedTag; }));
     }
     oState.SetItemsProcessed(int64_t(oState.iterations()) * int64_t(poBunny->aTriangles.size()));
     oState.counters["triangles_left"] = double(nLeft);

@@ -21,29 +21,29 @@
 namespace
 {
 
-constexpr int c_nGrid = 10;    // tori per side
-constexpr int c_nAround = 250; // quads around the ring
-constexpr int c_nTube = 200;   // quads around the tube
-constexpr float c_fRingRadius = 20.0f;
-constexpr float c_fTubeRadius = 6.0f;
-constexpr float c_fSpacing = 60.0f;
+constexpr int nGrid = 10;    // tori per side
+constexpr int nRingQuads = 250; // quads around the ring
+constexpr int nTubeQuads = 200;   // quads around the tube
+constexpr float fRingRadius = 20.0f;
+constexpr float fTubeRadius = 6.0f;
+constexpr float fTorusSpacing = 60.0f;
 
 const std::vector<char>& acBytes()
 {
     static const std::vector<char> s_ac = []
     {
-        const uint32_t nTriangles = uint32_t(c_nGrid * c_nGrid * c_nAround * c_nTube * 2);
+        const uint32_t nTriangles = uint32_t(nGrid * nGrid * nRingQuads * nTubeQuads * 2);
         std::vector<char> ac(84 + 50 * size_t(nTriangles), '\0');
         std::memcpy(ac.data() + 80, &nTriangles, 4);
         char* p = ac.data() + 84;
         const auto Point = [](int gx, int gy, int i, int j)
         {
-            const double dU = 2 * M_PI * (i % c_nAround) / c_nAround;
-            const double dV = 2 * M_PI * (j % c_nTube) / c_nTube;
-            const double dR = c_fRingRadius + c_fTubeRadius * std::cos(dV);
-            return std::array<float, 3>{float(gx * c_fSpacing + dR * std::cos(dU)),
-                                        float(gy * c_fSpacing + dR * std::sin(dU)),
-                                        float(c_fTubeRadius * std::sin(dV))};
+            const double dU = 2 * M_PI * (i % nRingQuads) / nRingQuads;
+            const double dV = 2 * M_PI * (j % nTubeQuads) / nTubeQuads;
+            const double dR = fRingRadius + fTubeRadius * std::cos(dV);
+            return std::array<float, 3>{float(gx * fTorusSpacing + dR * std::cos(dU)),
+                                        float(gy * fTorusSpacing + dR * std::sin(dU)),
+                                        float(fTubeRadius * std::sin(dV))};
         };
         const auto Facet =
             [&](const std::array<float, 3>& a, const std::array<float, 3>& b, const std::array<float, 3>& c)
@@ -56,10 +56,10 @@ const std::vector<char>& acBytes()
             }
             p += 2;
         };
-        for (int gx = 0; gx < c_nGrid; ++gx)
-            for (int gy = 0; gy < c_nGrid; ++gy)
-                for (int i = 0; i < c_nAround; ++i)
-                    for (int j = 0; j < c_nTube; ++j)
+        for (int gx = 0; gx < nGrid; ++gx)
+            for (int gy = 0; gy < nGrid; ++gy)
+                for (int i = 0; i < nRingQuads; ++i)
+                    for (int j = 0; j < nTubeQuads; ++j)
                     {
                         const auto a = Point(gx, gy, i, j), b = Point(gx, gy, i + 1, j);
                         const auto c = Point(gx, gy, i + 1, j + 1), d = Point(gx, gy, i, j + 1);
@@ -100,7 +100,7 @@ void BM_ReadWeldSplit(benchmark::State& oState)
         const auto oWeld = po->oWeldVerticesWithTheSamePosition(oImport, nullptr);
         po->ReportReduction();
         po->SplitIntoSolids(nullptr);
-        if (po->mapSolidTriangleCount.size() != size_t(c_nGrid * c_nGrid) || oWeld.second != 0)
+        if (po->mapSolidTriangleCount.size() != size_t(nGrid * nGrid) || oWeld.second != 0)
             oState.SkipWithError("unexpected split");
         benchmark::DoNotOptimize(po);
     }

@@ -33,22 +33,22 @@ struct SBuffers
     uint8_t* pBytes;
     uint8_t* pBig;
     uint8_t* pBigOut;
-    static constexpr size_t kBig = 1 << 20;
+    static constexpr size_t nBig = 1 << 20;
 
     SBuffers()
     {
         pA = static_cast<uint16_t*>(std::aligned_alloc(64, 8192));
         pB = static_cast<uint16_t*>(std::aligned_alloc(64, 8192));
         pBytes = static_cast<uint8_t*>(std::aligned_alloc(64, 4096));
-        pBig = static_cast<uint8_t*>(std::aligned_alloc(64, kBig + 64));
-        pBigOut = static_cast<uint8_t*>(std::aligned_alloc(64, kBig + 64));
+        pBig = static_cast<uint8_t*>(std::aligned_alloc(64, nBig + 64));
+        pBigOut = static_cast<uint8_t*>(std::aligned_alloc(64, nBig + 64));
         std::mt19937 oRandom(1);
         for (int i = 0; i < 4096; ++i)
         {
             pA[i] = uint16_t(oRandom());
             pB[i] = i % 7 == 0 ? 0 : uint16_t(oRandom());
         }
-        std::memset(pBig, 0x3C, kBig + 64);
+        std::memset(pBig, 0x3C, nBig + 64);
     }
 };
 
@@ -250,7 +250,7 @@ int RegisterAll()
                 ScalarAnyGreaterPlane(reinterpret_cast<const uint16_t*>(b.pBig), 256, 0x3C3C));
         },
         131072);
-    for (size_t nBytes : {size_t(4096), size_t(65536), SBuffers::kBig})
+    for (size_t nBytes : {size_t(4096), size_t(65536), SBuffers::nBig})
     {
         const std::string strSize = "/" + std::to_string(nBytes);
         // The copy's reference is the C library's memcpy; the 1 byte offset makes the source

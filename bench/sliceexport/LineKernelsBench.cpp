@@ -13,7 +13,7 @@
 namespace
 {
 
-constexpr uint64_t kBytes = 64 * 1024, kWords = kBytes / 4;
+constexpr uint64_t nBufferBytes = 64 * 1024, nBufferWords = nBufferBytes / 4;
 
 struct SLines
 {
@@ -24,8 +24,8 @@ struct SLines
     std::unique_ptr<uint8_t[], SFree> pa = Alloc(), pb = Alloc(), pd = Alloc();
     static std::unique_ptr<uint8_t[], SFree> Alloc()
     {
-        auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, 4 * kBytes + 256));
-        for (uint64_t i = 0; i < 4 * kBytes + 256; ++i)
+        auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, 4 * nBufferBytes + 256));
+        for (uint64_t i = 0; i < 4 * nBufferBytes + 256; ++i)
             p[i] = uint8_t(i * 2654435761u >> 13);
         return std::unique_ptr<uint8_t[], SFree>(p);
     }
@@ -42,19 +42,19 @@ template <class F> void Run(benchmark::State& oState, F f)
         f(o);
         benchmark::ClobberMemory();
     }
-    oState.SetBytesProcessed(int64_t(oState.iterations()) * int64_t(kBytes));
+    oState.SetBytesProcessed(int64_t(oState.iterations()) * int64_t(nBufferBytes));
 }
 
 void BM_Blend16(benchmark::State& s)
 {
-    Run(s, [](SLines& o) { YSimd::LineBlend16(o.pd.get(), o.pa.get(), o.pb.get(), 12345, kWords); });
+    Run(s, [](SLines& o) { YSimd::LineBlend16(o.pd.get(), o.pa.get(), o.pb.get(), 12345, nBufferWords); });
 }
 void BM_Blend16Scalar(benchmark::State& s)
 {
     Run(s,
         [](SLines& o)
         {
-            for (uint64_t i = 0; i < kBytes / 2; ++i)
+            for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
                 o.d16()[i] =
                     uint16_t((uint32_t(o.a16()[i]) * (65536 - 12345) + uint32_t(o.b16()[i]) * 12345) >> 16);
         });
@@ -62,7 +62,7 @@ void BM_Blend16Scalar(benchmark::State& s)
 void BM_ScaleU16(benchmark::State& s)
 {
     const double dFactor = 65.535, dOffset = 65535.0 - 1.0 / 65536;
-    Run(s, [&](SLines& o) { YSimd::LineScaleU16(o.pd.get(), o.pa.get(), &dFactor, &dOffset, kWords); });
+    Run(s, [&](SLines& o) { YSimd::LineScaleU16(o.pd.get(), o.pa.get(), &dFactor, &dOffset, nBufferWords); });
 }
 void BM_ScaleU16Scalar(benchmark::State& s)
 {
@@ -70,33 +70,33 @@ void BM_ScaleU16Scalar(benchmark::State& s)
     Run(s,
         [&](SLines& o)
         {
-            for (uint64_t i = 0; i < kBytes / 2; ++i)
+            for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
                 o.d16()[i] = uint16_t(std::max(0.0, std::min(65535.0, o.a16()[i] * dFactor - dOffset)));
         });
 }
 void BM_U16ToU8(benchmark::State& s)
 {
-    Run(s, [](SLines& o) { YSimd::LineU16ToU8(o.pd.get(), o.pa.get(), kWords); });
+    Run(s, [](SLines& o) { YSimd::LineU16ToU8(o.pd.get(), o.pa.get(), nBufferWords); });
 }
 void BM_U16ToU8Scalar(benchmark::State& s)
 {
     Run(s,
         [](SLines& o)
         {
-            for (uint64_t i = 0; i < kBytes / 2; ++i)
+            for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
                 o.pd[i] = uint8_t(o.a16()[i] >> 8);
         });
 }
 void BM_SignToBits(benchmark::State& s)
 {
-    Run(s, [](SLines& o) { YSimd::LineSignToBits(o.pd.get(), o.pa.get(), kWords); });
+    Run(s, [](SLines& o) { YSimd::LineSignToBits(o.pd.get(), o.pa.get(), nBufferWords); });
 }
 void BM_SignToBitsScalar(benchmark::State& s)
 {
     Run(s,
         [](SLines& o)
         {
-            for (uint64_t i = 0; i < kBytes / 8; ++i)
+            for (uint64_t i = 0; i < nBufferBytes / 8; ++i)
             {
                 uint8_t u = 0;
                 for (int j = 0; j < 8; ++j)
@@ -107,7 +107,7 @@ void BM_SignToBitsScalar(benchmark::State& s)
 }
 void BM_FromGray8(benchmark::State& s)
 {
-    Run(s, [](SLines& o) { YSimd::LineFromGray8(o.pd.get(), o.pa.get(), kWords); });
+    Run(s, [](SLines& o) { YSimd::LineFromGray8(o.pd.get(), o.pa.get(), nBufferWords); });
 }
 void BM_FromGray8Scalar(benchmark::State& s)
 {
@@ -115,23 +115,23 @@ void BM_FromGray8Scalar(benchmark::State& s)
         [](SLines& o)
         {
             auto* pn = reinterpret_cast<uint32_t*>(o.pd.get());
-            for (uint64_t i = 0; i < kBytes; ++i)
+            for (uint64_t i = 0; i < nBufferBytes; ++i)
                 pn[i] = 0xFF000000u | o.pa[i] * 0x010101u;
         });
 }
 void BM_Resample(benchmark::State& s)
 {
-    const auto po = YFastLineScaler::poCreate(uint32_t(kBytes), uint32_t(kBytes / 3), 0, 1, 0);
-    Run(s, [&](SLines& o) { YSimd::LineResample(o.pd.get(), o.pa.get(), po->pTable, kWords); });
+    const auto po = YFastLineScaler::poCreate(uint32_t(nBufferBytes), uint32_t(nBufferBytes / 3), 0, 1, 0);
+    Run(s, [&](SLines& o) { YSimd::LineResample(o.pd.get(), o.pa.get(), po->pTable, nBufferWords); });
 }
 void BM_ResampleScalar(benchmark::State& s)
 {
-    const auto po = YFastLineScaler::poCreate(uint32_t(kBytes), uint32_t(kBytes / 3), 0, 1, 0);
+    const auto po = YFastLineScaler::poCreate(uint32_t(nBufferBytes), uint32_t(nBufferBytes / 3), 0, 1, 0);
     Run(s,
         [&](SLines& o)
         {
             uint32_t p = po->nStart();
-            for (uint64_t k = 0; k < kBytes; ++k, p += po->nStep())
+            for (uint64_t k = 0; k < nBufferBytes; ++k, p += po->nStep())
             {
                 const uint32_t r = std::max(std::min(p, po->nLimit()), 2048u) - 2048u;
                 const uint32_t i = r >> 12, f = r & 4095;
@@ -141,7 +141,7 @@ void BM_ResampleScalar(benchmark::State& s)
 }
 void BM_MinMaxU16(benchmark::State& s)
 {
-    Run(s, [](SLines& o) { benchmark::DoNotOptimize(YSimd::LineMinMaxU16(o.pa.get(), kWords)); });
+    Run(s, [](SLines& o) { benchmark::DoNotOptimize(YSimd::LineMinMaxU16(o.pa.get(), nBufferWords)); });
 }
 void BM_MinMaxU16Scalar(benchmark::State& s)
 {
@@ -149,7 +149,7 @@ void BM_MinMaxU16Scalar(benchmark::State& s)
         [](SLines& o)
         {
             uint16_t lo = 65535, hi = 0;
-            for (uint64_t i = 0; i < kBytes / 2; ++i)
+            for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
             {
                 lo = std::min(lo, o.a16()[i]);
                 hi = std::max(hi, o.a16()[i]);

@@ -25,7 +25,7 @@ QString strFirst(QStandardPaths::StandardLocation e)
 
 QString strCoreFolder(const QString& strBase)
 {
-    return strBase + QLatin1Char('/') + QLatin1String(c_szYCoreFolderName);
+    return strBase + QLatin1Char('/') + QLatin1String(szYCoreFolderName);
 }
 
 // The folder of the earlier product name, beside the new one, gets the new name. Fails
@@ -169,7 +169,7 @@ void YAppEnvironment::ApplyAppName()
     const std::string strAppName = YAppConfiguration::oGetInstance().strValue("AppName");
     if (strAppName.empty())
         return;
-    YLogFile::poGlobal()->RenameReplacing(QLatin1String(c_szYCoreFolderName), strSafeAppName(strAppName));
+    YLogFile::poGlobal()->RenameReplacing(QLatin1String(szYCoreFolderName), strSafeAppName(strAppName));
 }
 
 void YAppEnvironment::FlushPendingWarnings()

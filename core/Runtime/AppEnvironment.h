@@ -116,4 +116,4 @@ private:
 };
 
 // Name of the engine's own folders and of its log files.
-inline constexpr const char* c_szYCoreFolderName = "PlexaCore";
+inline constexpr const char* szYCoreFolderName = "PlexaCore";

@@ -13,7 +13,7 @@
 namespace
 {
 
-const char* const c_aszMessageVariables[] = {"Error", "Warning", "Info"};
+const char* const aszMessageVariables[] = {"Error", "Warning", "Info"};
 
 // Made when the library is loaded; never destroyed, so late errors at exit still land.
 const bool s_bSidecarMade = (CJSONSidecar::oInstance(), true);
@@ -29,7 +29,7 @@ QJsonValue oPropertyValue(const QString& strText)
 
 CJSONSidecar::CJSONSidecar()
 {
-    for (const char* sz : c_aszMessageVariables)
+    for (const char* sz : aszMessageVariables)
         YEnvironment::oGlobal().poVariable(QLatin1String(sz), true)->AddReceiver(this);
 }
 
@@ -51,7 +51,7 @@ void CJSONSidecar::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster*
     YEnvironment& oGlobal = YEnvironment::oGlobal();
     int iKind = -1;
     for (int n = 0; n < 3; ++n)
-        if (oGlobal.poFindVariable(QLatin1String(c_aszMessageVariables[n])).get() == poSender)
+        if (oGlobal.poFindVariable(QLatin1String(aszMessageVariables[n])).get() == poSender)
             iKind = n;
     if (iKind < 0)
         return;

@@ -29,7 +29,7 @@
 namespace
 {
 
-constexpr int c_nCategoryWidth = 12;
+constexpr int nCategoryWidth = 12;
 
 std::atomic<bool> s_bGlobalExists{false};
 
@@ -137,7 +137,7 @@ QString YLogFile::strNewLogFileName()
     const QDateTime o = QDateTime::currentDateTime();
     const QDate d = o.date();
     const QTime t = o.time();
-    return QLatin1String(c_szYCoreFolderName) + QString::asprintf("_%04d-%02d-%02d_%02d-%02d-%02d-%03d.log",
+    return QLatin1String(szYCoreFolderName) + QString::asprintf("_%04d-%02d-%02d_%02d-%02d-%02d-%03d.log",
                                                                   d.year(), d.month(), d.day(), t.hour(),
                                                                   t.minute(), t.second(), t.msec());
 }
@@ -145,8 +145,8 @@ QString YLogFile::strNewLogFileName()
 QString YLogFile::strLineText(const char* szCategory, const QString& strMessage)
 {
     const QString strCategory = QString::fromUtf8(szCategory ? szCategory : "")
-                                    .left(c_nCategoryWidth)
-                                    .leftJustified(c_nCategoryWidth);
+                                    .left(nCategoryWidth)
+                                    .leftJustified(nCategoryWidth);
     return QLatin1Char('[') + strCategory + QStringLiteral("] ") + strMessage;
 }
 

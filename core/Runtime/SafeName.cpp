@@ -2,7 +2,7 @@
 
 namespace
 {
-constexpr int c_nMaxLength = 100;
+constexpr int nMaxSafeNameLength = 100;
 }
 
 QString strYSafePathComponent(const QString& strName, const QString& strFallback)
@@ -20,9 +20,9 @@ QString strYSafePathComponent(const QString& strName, const QString& strFallback
     str.replace(QLatin1String(".."), QLatin1String("_"));
     if (str.startsWith(QLatin1Char('.')))
         str[0] = QLatin1Char('_');
-    if (str.size() > c_nMaxLength)
+    if (str.size() > nMaxSafeNameLength)
     {
-        int n = c_nMaxLength;
+        int n = nMaxSafeNameLength;
         // Never cut a surrogate pair in half.
         if (str.at(n - 1).isHighSurrogate())
             --n;

@@ -23,7 +23,7 @@ namespace Kv::Kv3MF
 namespace
 {
 
-constexpr DWORD c_nInvalidParameter = 2;
+constexpr DWORD nInvalidParameter = 2;
 
 // The identity as lib3mf stores transforms: three rows of four (the last column the
 // translation).
@@ -68,7 +68,7 @@ void CWrapper::CheckHandle(void* pHandle, const char* szCall) const
 {
     if (!pHandle)
         throw std::runtime_error(std::string(szCall) + ": no object (lib3mf error " +
-                                 std::to_string(c_nInvalidParameter) + ")");
+                                 std::to_string(nInvalidParameter) + ")");
 }
 
 void CWrapper::Release(void* pHandle) const

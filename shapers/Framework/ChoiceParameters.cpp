@@ -161,7 +161,7 @@ struct SBooleanOpTexts
     const char* szCSharpName;
 };
 
-constexpr SBooleanOpTexts c_aBooleanOpTexts[] = {
+constexpr SBooleanOpTexts aBooleanOpTexts[] = {
     {BOOLEAN_UNION, "union", "Union", "Kv.BooleanOp.BOOLEAN_UNION"},
     {BOOLEAN_DIFFERENCE, "difference", "Difference", "Kv.BooleanOp.BOOLEAN_DIFFERENCE"},
     {BOOLEAN_INTERSECTION, "intersection", "Intersection", "Kv.BooleanOp.BOOLEAN_INTERSECTION"},
@@ -174,7 +174,7 @@ constexpr SBooleanOpTexts c_aBooleanOpTexts[] = {
 constexpr bool bBooleanOpTextsInCodeOrder()
 {
     int n = 0;
-    for (const SBooleanOpTexts& o : c_aBooleanOpTexts)
+    for (const SBooleanOpTexts& o : aBooleanOpTexts)
         if (o.eOp != n++)
             return false;
     return true;
@@ -184,7 +184,7 @@ static_assert(bBooleanOpTextsInCodeOrder());
 QStringList astrBooleanOpTexts(const char* SBooleanOpTexts::*pszText)
 {
     QStringList astr;
-    for (const SBooleanOpTexts& o : c_aBooleanOpTexts)
+    for (const SBooleanOpTexts& o : aBooleanOpTexts)
         astr.append(QString::fromLatin1(o.*pszText));
     return astr;
 }

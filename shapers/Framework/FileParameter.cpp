@@ -8,7 +8,7 @@ namespace Kv
 
 namespace
 {
-constexpr int c_nDisplayNameLength = 32;
+constexpr int nDisplayNameLength = 32;
 }
 
 CFileParameter::CFileParameter(const QString& strName, const QString& strText, const QString& strDefaultPath,
@@ -55,8 +55,8 @@ void CFileParameter::SetValue(const QString& strValue)
         return;
     QString strFileName = strValue.mid(strValue.lastIndexOf(QLatin1Char('/')) + 1);
     strFileName = strFileName.mid(strFileName.lastIndexOf(QLatin1Char('\\')) + 1);
-    if (strFileName.size() > c_nDisplayNameLength)
-        strFileName = strFileName.left(c_nDisplayNameLength) + QLatin1String("...");
+    if (strFileName.size() > nDisplayNameLength)
+        strFileName = strFileName.left(nDisplayNameLength) + QLatin1String("...");
     SetGlobalText(strDisplayVariable(), strFileName);
 }
 

@@ -10,7 +10,7 @@ namespace Kv
 
 namespace
 {
-const char* const c_aszPartSuffixes[3] = {".strPattern", ".fPeriod", ".fThickness"};
+const char* const aszPartSuffixes[3] = {".strPattern", ".fPeriod", ".fThickness"};
 }
 
 CPatternParameter::CPatternParameter(const QString& strName, const QString& strText)
@@ -24,17 +24,17 @@ QString CPatternParameter::strPanelXML()
 {
     const QStringList astrPatterns = {QStringLiteral("Gyroid"), QStringLiteral("Lidinoid"),
                                       QStringLiteral("SchwarzD"), QStringLiteral("SchwarzP")};
-    const CComboBoxParameter oPattern(strName + QLatin1String(c_aszPartSuffixes[0]),
+    const CComboBoxParameter oPattern(strName + QLatin1String(aszPartSuffixes[0]),
                                       QStringLiteral("Pattern"), astrPatterns, astrPatterns, QString(),
                                       QString(), QString(), QString());
-    const CFloatSliderParameter oPeriod(strName + QLatin1String(c_aszPartSuffixes[1]),
+    const CFloatSliderParameter oPeriod(strName + QLatin1String(aszPartSuffixes[1]),
                                         QStringLiteral("Period"), 6.5f, 3.0f, 20.0f, 1, QString());
-    const CFloatSliderParameter oThickness(strName + QLatin1String(c_aszPartSuffixes[2]),
+    const CFloatSliderParameter oThickness(strName + QLatin1String(aszPartSuffixes[2]),
                                            QStringLiteral("Wall thickness"), 0.5f, 0.1f, 1.5f, 1, QString());
     return QLatin1String("<Grid columns='1' cellSpacing='8' width='100%'>") +
-           oPattern.strComboBoxXML(strId + QLatin1String(c_aszPartSuffixes[0])) +
-           oPeriod.strSliderXML(strId + QLatin1String(c_aszPartSuffixes[1])) +
-           oThickness.strSliderXML(strId + QLatin1String(c_aszPartSuffixes[2])) + QLatin1String("</Grid>");
+           oPattern.strComboBoxXML(strId + QLatin1String(aszPartSuffixes[0])) +
+           oPeriod.strSliderXML(strId + QLatin1String(aszPartSuffixes[1])) +
+           oThickness.strSliderXML(strId + QLatin1String(aszPartSuffixes[2])) + QLatin1String("</Grid>");
 }
 
 int CPatternParameter::nPanelHeight()
@@ -49,7 +49,7 @@ QString CPatternParameter::strValue()
     {
         if (n > 0)
             strResult += QLatin1Char(',');
-        strResult += strGlobalText(strVariableName() + QLatin1String(c_aszPartSuffixes[n]));
+        strResult += strGlobalText(strVariableName() + QLatin1String(aszPartSuffixes[n]));
     }
     return strResult + QLatin1Char(')');
 }
@@ -68,7 +68,7 @@ void CPatternParameter::SetValue(const QString& strValue)
         return;
     }
     for (int n = 0; n < 3; ++n)
-        SetGlobalText(strVariableName() + QLatin1String(c_aszPartSuffixes[n]), astrParts.at(n).trimmed());
+        SetGlobalText(strVariableName() + QLatin1String(aszPartSuffixes[n]), astrParts.at(n).trimmed());
 }
 
 QString CPatternParameter::strDisplayVariable()

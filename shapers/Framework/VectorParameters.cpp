@@ -13,11 +13,11 @@ namespace Kv
 namespace
 {
 
-const char* const c_aszAxisSuffixes[3] = {".x", ".y", ".z"};
+const char* const aszAxisSuffixes[3] = {".x", ".y", ".z"};
 
 QString strAxisVariable(const CShaperParameter& oParameter, int nAxis)
 {
-    return oParameter.strVariableName() + QLatin1String(c_aszAxisSuffixes[nAxis]);
+    return oParameter.strVariableName() + QLatin1String(aszAxisSuffixes[nAxis]);
 }
 
 // "vector(x,y,z)" from the texts of the three axis variables; absent ones read empty.
@@ -39,14 +39,14 @@ void SetVectorValue(const CShaperParameter& oParameter, const std::array<double,
 QString strVectorPanelXML(const CShaperParameter& oParameter, const std::array<QString, 3>& astrDefaults,
                           const QString& strPrecision, const QString& strUnit)
 {
-    static const char* const c_aszLabels[3] = {"X", "Y", "Z"};
+    static const char* const aszLabels[3] = {"X", "Y", "Z"};
     QString strXML =
         QLatin1String("<Panel height='72' style='TopLeft' width='100%'>"
                       "\t<TextBox style='TopLeft,RightPanelText' text='") +
         strXmlAttributeText(oParameter.strText) +
         QLatin1String("'/>\t<Grid cellSpacing='16' rows='1' style='TopLeft' top='24' width='100%'>");
     for (int n = 0; n < 3; ++n)
-        strXML += QLatin1String("<EditBox\tlabel='") + QLatin1String(c_aszLabels[n]) +
+        strXML += QLatin1String("<EditBox\tlabel='") + QLatin1String(aszLabels[n]) +
                   QLatin1String("'\ttext='") + astrDefaults[n] +
                   QLatin1String("'\tnumeric='true'\tprecision='") + strPrecision +
                   QLatin1String("'\tpostfix='") + strXmlAttributeText(strUnit) +

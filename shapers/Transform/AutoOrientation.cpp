@@ -18,7 +18,7 @@ const bool s_bInstalled = []
 
 void ComputeAutoOrientation(CAssembly* poAssembly, unsigned nHeuristic)
 {
-    if (!poAssembly || nHeuristic >= unsigned(c_nAlignmentHeuristics) || poAssembly->nSolidCount() == 0)
+    if (!poAssembly || nHeuristic >= unsigned(nAlignmentHeuristics) || poAssembly->nSolidCount() == 0)
         return;
     const int iHeuristic = int(nHeuristic);
     if (poAssembly->bAlignmentComputed(iHeuristic))

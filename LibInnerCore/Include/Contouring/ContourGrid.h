@@ -37,22 +37,22 @@ namespace Contouring
 
 // The edges of a cell by number: X edges 0 + dy + 2 dz, Y edges 4 + dx + 2 dz, Z edges 8 +
 // dx + 2 dy; the first corner is the lower end.
-inline constexpr uint8_t c_aanEdgeCorners[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+inline constexpr uint8_t aanEdgeCorners[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                                                     {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-inline constexpr uint8_t c_nNoPatch = 0xFF;
-inline constexpr uint8_t c_nNoFace = 0xFF;
+inline constexpr uint8_t nNoPatch = 0xFF;
+inline constexpr uint8_t nNoFace = 0xFF;
 
 // Which crossing edges of a cell belong to which surface patch, by case (0 to 511), and the
 // configurations whose patch grouping depends on the neighbouring cell.
 struct SCaseTables
 {
     uint8_t anPatchCount[512];
-    uint8_t aanEdgePatch[512][12]; // c_nNoPatch for edges without a crossing
+    uint8_t aanEdgePatch[512][12]; // nNoPatch for edges without a crossing
     // Cases with one inside component, two outside components and exactly one ambiguous
     // face: class A with five inside corners, class B with six.
     bool abProblemClassA[256];
     bool abProblemClassB[256];
-    // The ambiguous face of a problem case (0 X low, 1 X high, 2 Y low, ...), else c_nNoFace.
+    // The ambiguous face of a problem case (0 X low, 1 X high, 2 Y low, ...), else nNoFace.
     uint8_t anProblemFace[256];
 
     bool bIsProblem(uint32_t nCase) const { return abProblemClassA[nCase] || abProblemClassB[nCase]; }
@@ -390,9 +390,9 @@ private:
         for (int e = 0; e < 12; ++e)
         {
             const uint8_t nPatch = pnPatch[e];
-            if (nPatch == c_nNoPatch)
+            if (nPatch == nNoPatch)
                 continue;
-            const int ca = c_aanEdgeCorners[e][0], cb = c_aanEdgeCorners[e][1];
+            const int ca = aanEdgeCorners[e][0], cb = aanEdgeCorners[e][1];
             const std::array<float, 3> pa = oCorner(i, j, k, ca), pb = oCorner(i, j, k, cb);
             const double u = double(fCornerValue(i, j, ca, apfValues)) - double(m_fIso);
             const double w = double(fCornerValue(i, j, cb, apfValues)) - double(m_fIso);
@@ -447,10 +447,10 @@ private:
         m_aTriangles.resize(nBase + 2 * nPrefixSum(m_nVY));
         // Cells around each edge in quad order (cell offsets dx, dy, dz) and the edge's
         // number in each.
-        static constexpr int8_t c_aaiCells[3][4][3] = {{{0, -1, 0}, {0, -1, -1}, {0, 0, -1}, {0, 0, 0}},
+        static constexpr int8_t aaiCells[3][4][3] = {{{0, -1, 0}, {0, -1, -1}, {0, 0, -1}, {0, 0, 0}},
                                                        {{-1, 0, -1}, {-1, 0, 0}, {0, 0, 0}, {0, 0, -1}},
                                                        {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}}};
-        static constexpr uint8_t c_aanEdges[3][4] = {{1, 3, 2, 0}, {7, 5, 4, 6}, {11, 10, 8, 9}};
+        static constexpr uint8_t aanEdges[3][4] = {{1, 3, 2, 0}, {7, 5, 4, 6}, {11, 10, 8, 9}};
         ParallelFor(m_nVY,
                     [&](uint64_t jFirst, uint64_t jEnd)
                     {
@@ -471,14 +471,14 @@ private:
                                     uint32_t anQuad[4];
                                     for (int q = 0; q < 4; ++q)
                                     {
-                                        const int8_t* pi = c_aaiCells[a][q];
+                                        const int8_t* pi = aaiCells[a][q];
                                         const uint64_t kc = k + uint64_t(int64_t(pi[2]));
                                         const uint64_t nc =
                                             nCell(i + uint64_t(int64_t(pi[0])), j + uint64_t(int64_t(pi[1])));
                                         const uint32_t nCase = m_aanCases[kc % 2][nc];
                                         anQuad[bReverse ? 3 - q : q] =
                                             m_aanFirstVertex[kc % 2][nc] +
-                                            m_oTables.aanEdgePatch[nCase][c_aanEdges[a][q]];
+                                            m_oTables.aanEdgePatch[nCase][aanEdges[a][q]];
                                     }
                                     SplitQuad(anQuad, pTriangle);
                                     pTriangle += 2;

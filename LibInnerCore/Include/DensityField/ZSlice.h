@@ -137,7 +137,7 @@ public:
                            bool* pbEmpty = nullptr) const;
 
     // Channel codes of the import: 0 auto, 1 red, 2 green, 3 blue, 4 alpha, 5 luma.
-    static constexpr uint32_t kPlainImageFile = 0xFFFFFFFFu;
+    static constexpr uint32_t nPlainImageFile = 0xFFFFFFFFu;
     // A slice from an image file, or (any other index) from slice image nSliceIndex of an SVX
     // archive. Levels become 257 x level (inverted: 257 x (255 - level)). Without an origin
     // the image is centred on it; a size rescales the image first. Empty on failure.

@@ -22,7 +22,7 @@ enum EAlignmentHeuristic : int
     eAlignConcaveUpMaxZ = 8
 };
 
-inline constexpr int c_nAlignmentHeuristics = 9;
+inline constexpr int nAlignmentHeuristics = 9;
 
 // The name of index 0 to 8; the empty text for any other index.
 QString strAlignmentHeuristic(int iHeuristic);

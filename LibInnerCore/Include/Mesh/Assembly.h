@@ -194,9 +194,9 @@ private:
     bool m_bReadOnly = false;
     QString m_strIntent;
     mutable TYAxisAlignedBox<float> m_oBox;
-    std::array<TY3Vector<float>, c_nAlignmentHeuristics> m_avecAlignmentRotation{};
-    std::array<bool, c_nAlignmentHeuristics> m_abAlignmentComputed{};
-    std::array<int32_t, c_nAlignmentHeuristics> m_aiRestingState{};
+    std::array<TY3Vector<float>, nAlignmentHeuristics> m_avecAlignmentRotation{};
+    std::array<bool, nAlignmentHeuristics> m_abAlignmentComputed{};
+    std::array<int32_t, nAlignmentHeuristics> m_aiRestingState{};
     QString m_strImportedFromFile;
     bool m_bWatertight = true;
     EOpenMeshPolicy m_eOpenMeshPolicy = eOpenMeshKeep;

@@ -6,7 +6,7 @@
 // std::shared_ptr; plain fixed-size records in flat arrays, 32-bit indices.
 //
 // Keys: every triangle and its entry in each non-empty per-triangle array carry the same
-// key (the triangle's creation index, after splitting its solid number); c_nDeleted marks a
+// key (the triangle's creation index, after splitting its solid number); nDeletedTag marks a
 // deleted triangle that stays in place until ReportReduction drops it. Every operation that
 // reorders triangles applies one permutation to all four per-triangle arrays.
 //
@@ -36,9 +36,9 @@ class CMeshIOData
 {
 public:
     // Marks a deleted triangle (key) and a merged-away or unused vertex (tag).
-    static constexpr uint32_t c_nDeleted = 0xFFFFFFFFu;
+    static constexpr uint32_t nDeletedTag = 0xFFFFFFFFu;
     // A sort key that is not computed yet: the largest float.
-    static constexpr float c_fNoSortKey = 3.4028235e38f;
+    static constexpr float fNoSortKey = 3.4028235e38f;
 
     class CVertex
     {
@@ -51,7 +51,7 @@ public:
         // once the key difference exceeds its radius.
         float fGetSortKey()
         {
-            if (fSortKey == c_fNoSortKey)
+            if (fSortKey == fNoSortKey)
                 fSortKey = fComputeSortKey(vecPosition);
             return fSortKey;
         }
@@ -59,11 +59,11 @@ public:
 
         TY3Vector<float> vecPosition;
         // The creation index; while welding bit 31 marks a matched outgoing edge and
-        // c_nDeleted a merged-away vertex; after splitting the solid number.
+        // nDeletedTag a merged-away vertex; after splitting the solid number.
         uint32_t nTag = 0;
         // Representative while welding (a sorted position).
         uint32_t nRep = 0;
-        float fSortKey = c_fNoSortKey;
+        float fSortKey = fNoSortKey;
     };
 
     class CTriangle
@@ -83,7 +83,7 @@ public:
 
         uint32_t anVertices[3] = {0, 0, 0};
         // Half-edge slots of the decimator, copied with the triangle and otherwise unused.
-        uint32_t anSlots[3] = {c_nDeleted, c_nDeleted, c_nDeleted};
+        uint32_t anSlots[3] = {nDeletedTag, nDeletedTag, nDeletedTag};
         TY3Vector<float> vecNormal;
         uint32_t nKey = 0;
     };
@@ -106,7 +106,7 @@ public:
     struct STrianglePrimalEdges
     {
         uint32_t nKey = 0;
-        uint32_t nPolygon = c_nDeleted;
+        uint32_t nPolygon = nDeletedTag;
         uint32_t nEdgeMask = 7;
     };
 
@@ -170,7 +170,7 @@ public:
     std::map<uint32_t, uint32_t> mapSolidTriangleCount;
 
     // Writes the key into triangle t and into its entry of every non-empty per-triangle
-    // array (deleting it with c_nDeleted, labelling it with a solid number).
+    // array (deleting it with nDeletedTag, labelling it with a solid number).
     void SetTriangleKey(uint32_t nTriangle, uint32_t nKey);
 };
 

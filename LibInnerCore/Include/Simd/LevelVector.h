@@ -26,34 +26,34 @@ namespace
 {
 
 #if defined(__AVX512F__)
-constexpr size_t kIsaBytes = 64;
+constexpr size_t nIsaBytes = 64;
 #elif defined(__AVX__)
-constexpr size_t kIsaBytes = 32;
+constexpr size_t nIsaBytes = 32;
 #else
-constexpr size_t kIsaBytes = 16;
+constexpr size_t nIsaBytes = 16;
 #endif
 #ifdef YSIMD_MAX_BYTES
-constexpr size_t kMaxBytes = YSIMD_MAX_BYTES < kIsaBytes ? YSIMD_MAX_BYTES : kIsaBytes;
+constexpr size_t nMaxBytes = YSIMD_MAX_BYTES < nIsaBytes ? YSIMD_MAX_BYTES : nIsaBytes;
 #else
-constexpr size_t kMaxBytes = kIsaBytes;
+constexpr size_t nMaxBytes = nIsaBytes;
 #endif
 
 // Widest register for plain moves (AVX moves 32 bytes without AVX2).
-constexpr size_t kMoveBytes = kMaxBytes;
+constexpr size_t nMoveBytes = nMaxBytes;
 // Widest register for arithmetic on 8- and 16-bit lanes, and on 32- and 64-bit lanes.
 #if defined(__AVX512BW__)
-constexpr size_t kInt16Bytes = kMaxBytes;
+constexpr size_t nInt16Bytes = nMaxBytes;
 #elif defined(__AVX2__)
-constexpr size_t kInt16Bytes = 32;
+constexpr size_t nInt16Bytes = 32;
 #else
-constexpr size_t kInt16Bytes = 16;
+constexpr size_t nInt16Bytes = 16;
 #endif
 #if defined(__AVX512F__)
-constexpr size_t kInt32Bytes = kMaxBytes;
+constexpr size_t nInt32Bytes = nMaxBytes;
 #elif defined(__AVX2__)
-constexpr size_t kInt32Bytes = 32;
+constexpr size_t nInt32Bytes = 32;
 #else
-constexpr size_t kInt32Bytes = 16;
+constexpr size_t nInt32Bytes = 16;
 #endif
 
 template <class T, size_t B> struct SVec

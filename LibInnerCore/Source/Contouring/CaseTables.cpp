@@ -34,7 +34,7 @@ int nComponents(uint32_t nCase, bool bSide, int aiComponent[8])
         while (nStack > 0)
         {
             const int d = aiStack[--nStack];
-            for (const auto& an : c_aanEdgeCorners)
+            for (const auto& an : aanEdgeCorners)
             {
                 const int e = an[0] == d ? an[1] : an[1] == d ? an[0] : -1;
                 if (e >= 0 && bInside(nCase, e) == bSide && aiComponent[e] < 0)
@@ -66,10 +66,10 @@ void FillRow(SCaseTables& o, uint32_t nRow, uint32_t nCase, bool bAroundInside)
         uint8_t(nCase == 0 || nCase == 255 ? 0 : nComponents(nCase, bAroundInside, aiComponent));
     for (int e = 0; e < 12; ++e)
     {
-        const int ca = c_aanEdgeCorners[e][0], cb = c_aanEdgeCorners[e][1];
+        const int ca = aanEdgeCorners[e][0], cb = aanEdgeCorners[e][1];
         if (o.anPatchCount[nRow] == 0 || bInside(nCase, ca) == bInside(nCase, cb))
         {
-            o.aanEdgePatch[nRow][e] = c_nNoPatch;
+            o.aanEdgePatch[nRow][e] = nNoPatch;
             continue;
         }
         o.aanEdgePatch[nRow][e] = uint8_t(aiComponent[bInside(nCase, ca) == bAroundInside ? ca : cb]);
@@ -86,7 +86,7 @@ SCaseTables oBuildTables()
         const int nInside = nComponents(nCase, true, aiComponent);
         const int nOutside = nComponents(nCase, false, aiComponent);
         int nAmbiguous = 0;
-        o.anProblemFace[nCase] = c_nNoFace;
+        o.anProblemFace[nCase] = nNoFace;
         for (int f = 0; f < 6; ++f)
         {
             int aiCorners[4];
@@ -103,7 +103,7 @@ SCaseTables oBuildTables()
         o.abProblemClassA[nCase] = bProblem && nInsideCorners == 5;
         o.abProblemClassB[nCase] = bProblem && nInsideCorners == 6;
         if (!o.bIsProblem(nCase))
-            o.anProblemFace[nCase] = c_nNoFace;
+            o.anProblemFace[nCase] = nNoFace;
 
         // Two outside corners at the ends of a body diagonal: one patch around each.
         const bool bDiagonalPair = nCase == 126 || nCase == 189 || nCase == 219 || nCase == 231;

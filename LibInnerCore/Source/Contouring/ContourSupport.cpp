@@ -35,9 +35,9 @@ void ParallelFor(uint64_t nCount, const std::function<void(uint64_t, uint64_t)>&
 
 bool bIsEqualVertex(const std::array<float, 3>& a, const std::array<float, 3>& b)
 {
-    constexpr float c_fEpsilon = std::numeric_limits<float>::epsilon();
+    constexpr float fEpsilon = std::numeric_limits<float>::epsilon();
     for (int i = 0; i < 3; ++i)
-        if (std::fabs(a[i] - b[i]) > c_fEpsilon * std::max(std::fabs(a[i]), std::fabs(b[i])))
+        if (std::fabs(a[i] - b[i]) > fEpsilon * std::max(std::fabs(a[i]), std::fabs(b[i])))
             return false;
     return true;
 }

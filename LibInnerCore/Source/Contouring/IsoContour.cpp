@@ -21,7 +21,7 @@ namespace
 
 // Half density lies between the values 32767 and 32768 of 65535 - density: a vertex is
 // inside from density 32769 on, and crossings interpolate to density 32768.
-constexpr float c_fIsoLevel = 32767.0f;
+constexpr float fIsoLevel = 32767.0f;
 
 // Values 65535 - density: high density gives low values. Grid vertex i samples voxel
 // vecFirst + i exactly; other positions are read trilinearly.
@@ -112,7 +112,7 @@ TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField,
             poProgress->ActionProgress(float(d));
     };
     auto fnAbort = [poProgress] { return poProgress && poProgress->bAbortAction(); };
-    return Contouring::oContourGrid(anCells, afOrigin, {e, e, e}, oEvaluator, c_fIsoLevel, fnText, fnProgress,
+    return Contouring::oContourGrid(anCells, afOrigin, {e, e, e}, oEvaluator, fIsoLevel, fnText, fnProgress,
                                     fnAbort);
 }
 

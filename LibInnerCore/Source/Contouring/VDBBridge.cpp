@@ -221,16 +221,16 @@ void MeshDataToLists(const CMeshIOData& oMesh, TContourVertices& aVertices, TCon
 {
     aVertices.clear();
     aTriangles.clear();
-    std::vector<uint32_t> anNew(oMesh.aVertices.size(), CMeshIOData::c_nDeleted);
+    std::vector<uint32_t> anNew(oMesh.aVertices.size(), CMeshIOData::nDeletedTag);
     for (const CMeshIOData::CTriangle& t : oMesh.aTriangles)
     {
-        if (t.nKey == CMeshIOData::c_nDeleted)
+        if (t.nKey == CMeshIOData::nDeletedTag)
             continue;
         std::array<uint32_t, 3> an;
         for (int i = 0; i < 3; ++i)
         {
             uint32_t& n = anNew[t.anVertices[i]];
-            if (n == CMeshIOData::c_nDeleted)
+            if (n == CMeshIOData::nDeletedTag)
             {
                 n = uint32_t(aVertices.size());
                 const TY3Vector<float>& p = oMesh.aVertices[t.anVertices[i]].vecPosition;

@@ -184,7 +184,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::CZSlice::poFromImageFile(
     const TY2IntVector<int>* pvecOrigin, const TY2IntVector<int>* pvecSize, bool bBrickAligned,
     unsigned short tBackground)
 {
-    if (nSliceIndex == kPlainImageFile)
+    if (nSliceIndex == nPlainImageFile)
     {
         QImageReader oReader(strPath);
         const QImage oImage = oReader.read();

@@ -52,12 +52,12 @@ bool bActive(unsigned short d)
 class CStream
 {
 public:
-    explicit CStream(YSafeSaveFile& oFile) : m_oFile(oFile) { m_vec.reserve(kBlock); }
+    explicit CStream(YSafeSaveFile& oFile) : m_oFile(oFile) { m_vec.reserve(nBlockLength); }
     void Bytes(const void* p, size_t n)
     {
         const char* pc = static_cast<const char*>(p);
         m_vec.insert(m_vec.end(), pc, pc + n);
-        if (m_vec.size() >= kBlock)
+        if (m_vec.size() >= nBlockLength)
             Flush();
     }
     template <class T> void Value(T t) { Bytes(&t, sizeof t); }
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    static constexpr size_t kBlock = size_t(4) << 20;
+    static constexpr size_t nBlockLength = size_t(4) << 20;
     YSafeSaveFile& m_oFile;
     std::vector<char> m_vec;
     bool m_bFailed = false;
@@ -127,30 +127,30 @@ public:
     // Every leaf's mask, tag and values, in topology order; batches converted on the pool.
     bool bWriteBuffers()
     {
-        constexpr size_t kBatch = 4096;
-        constexpr size_t kLeafBytes = 64 + 1 + 512 * 4;
+        constexpr size_t nLeafBatch = 4096;
+        constexpr size_t nLeafBytes = 64 + 1 + 512 * 4;
         std::vector<char> vec;
         try
         {
-            vec.resize(std::min(kBatch, m_vecLeaves.size()) * kLeafBytes);
+            vec.resize(std::min(nLeafBatch, m_vecLeaves.size()) * nLeafBytes);
         }
         catch (const std::bad_alloc&)
         {
             return false;
         }
         YThreadPool* poPool = YThreadPool::poGlobal();
-        for (size_t nFirst = 0; nFirst < m_vecLeaves.size(); nFirst += kBatch)
+        for (size_t nFirst = 0; nFirst < m_vecLeaves.size(); nFirst += nLeafBatch)
         {
-            const int nCount = int(std::min(kBatch, m_vecLeaves.size() - nFirst));
+            const int nCount = int(std::min(nLeafBatch, m_vecLeaves.size() - nFirst));
             poPool->AddWorkBatch(0, nCount,
                                  [&](int iStart, int iLength, int)
                                  {
                                      for (int i = iStart; i < iStart + iLength; ++i)
                                          FillLeafBuffer(m_vecLeaves[nFirst + size_t(i)],
-                                                        &vec[size_t(i) * kLeafBytes]);
+                                                        &vec[size_t(i) * nLeafBytes]);
                                  });
             poPool->WaitForWork(false);
-            m_oOut.Bytes(vec.data(), size_t(nCount) * kLeafBytes);
+            m_oOut.Bytes(vec.data(), size_t(nCount) * nLeafBytes);
         }
         return true;
     }

@@ -24,10 +24,10 @@ namespace
 using TV3 = TY3Vector<double>;
 using TF3 = TY3Vector<float>;
 
-constexpr double kRadius = 1.5;
-constexpr double kRadiusSqr = 2.25;
-constexpr double kNoAngle = DBL_MAX;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double dBallRadius = 1.5;
+constexpr double dRadiusSqr = 2.25;
+constexpr double dNoAngle = DBL_MAX;
+constexpr double dTwoPi = 6.283185307179586;
 
 // A directed edge of a made triangle, shared by the front, the vertex records and the balls.
 struct SEdge
@@ -147,12 +147,12 @@ private:
         const double w3 = b.rDot(c) * a.rLengthSqr() / dDenominator;
         const TV3 vecCircum = p1 * w1 + p2 * w2 + p3 * w3;
         const double dCircumSqr = (vecCircum - p1).rLengthSqr();
-        if (dCircumSqr > kRadiusSqr)
+        if (dCircumSqr > dRadiusSqr)
             return false;
         TV3 n = a.vecCross(c).vecNormalized();
         if (n.rDot(m_avecN[n1] + m_avecN[n2] + m_avecN[n3]) < 0)
             n = -n;
-        *pvecCentre = vecCircum + n * std::sqrt(kRadiusSqr - dCircumSqr);
+        *pvecCentre = vecCircum + n * std::sqrt(dRadiusSqr - dCircumSqr);
         return true;
     }
 
@@ -191,7 +191,7 @@ private:
                         continue;
                     bool bEmpty = true;
                     for (uint32_t q : anList)
-                        if (q != j && q != a && q != b && (m_avecP[q] - vecCentre).rLengthSqr() < kRadiusSqr)
+                        if (q != j && q != a && q != b && (m_avecP[q] - vecCentre).rLengthSqr() < dRadiusSqr)
                         {
                             bEmpty = false;
                             break;
@@ -213,7 +213,7 @@ private:
     }
 
     // The angle by which the ball pivots about the edge's axis until it touches point d;
-    // kNoAngle when it never does.
+    // dNoAngle when it never does.
     double dPivotAngle(uint32_t d, const TV3& m, const TV3& a, const TV3& u, const TV3& v, double w) const
     {
         const TV3& p = m_avecP[d];
@@ -221,24 +221,24 @@ private:
         const double dAxisSqr = a.rLengthSqr();
         if (dAxisSqr > 1e-12)
             vecProjected = vecProjected - a * ((p - m).rDot(a) / dAxisSqr);
-        const double dHeightSqr = kRadiusSqr - (p - vecProjected).rLengthSqr();
+        const double dHeightSqr = dRadiusSqr - (p - vecProjected).rLengthSqr();
         if (dHeightSqr < 0)
-            return kNoAngle;
+            return dNoAngle;
         const double rho = std::sqrt(dHeightSqr);
         const double t = (m - vecProjected).rLength();
         if (!(rho < t + w && w < rho + t && t < rho + w))
-            return kNoAngle;
+            return dNoAngle;
         const TV3 vecRel = vecProjected - m;
         const double phi = std::atan2(vecRel.rDot(v), vecRel.rDot(u));
         const double beta = std::acos((w * w + t * t - rho * rho) / (2 * w * t));
         double theta1 = phi - beta;
         while (theta1 < -1e-4)
-            theta1 += kTwoPi;
+            theta1 += dTwoPi;
         double theta2 = phi + beta;
-        if (std::fabs(kTwoPi - theta2) < 1e-4)
+        if (std::fabs(dTwoPi - theta2) < 1e-4)
             return theta1;
         while (theta2 < -1e-4)
-            theta2 += kTwoPi;
+            theta2 += dTwoPi;
         return std::min(theta1, theta2);
     }
 
@@ -301,16 +301,16 @@ private:
         const TV3 a = vecD((m_aPoints[k].vecPosition - m_aPoints[i].vecPosition).vecNormalized());
         const TV3 v = a.vecCross(u);
         const double w = (e.vecCentre - m).rLength();
-        double dBest = kNoAngle;
+        double dBest = dNoAngle;
         std::vector<uint32_t> anTies;
         TV3 vecBest;
         std::vector<const TYNearestPointSearchGrid<double, PBall>::SPoint*> apoBalls;
         for (uint32_t d : anList)
         {
-            if (d == i || d == k || d == o || (m_avecP[d] - m).rLengthSqr() > (w + kRadius) * (w + kRadius))
+            if (d == i || d == k || d == o || (m_avecP[d] - m).rLengthSqr() > (w + dBallRadius) * (w + dBallRadius))
                 continue;
             const double theta = dPivotAngle(d, m, a, u, v, w);
-            if (theta == kNoAngle || theta - dBest > 1e-4)
+            if (theta == dNoAngle || theta - dBest > 1e-4)
                 continue;
             const TV3 c = m + (u * std::cos(theta) + v * std::sin(theta)) * w;
             bool bOriented = false;
@@ -341,7 +341,7 @@ private:
                 vecBest = c;
             }
         }
-        if (dBest == kNoAngle)
+        if (dBest == dNoAngle)
             return; // stays a boundary edge
         for (uint32_t d : anList)
             if (d == i || d == k)

@@ -6,22 +6,22 @@ namespace Kv
 namespace
 {
 
-const char* const c_aszNames[c_nAlignmentHeuristics] = {
+const char* const aszHeuristicNames[nAlignmentHeuristics] = {
     "none", "center", "stability", "overhangs", "planeOrMinZ", "maxZ", "minZ", "concaveUp", "concaveUpMaxZ"};
 
 } // namespace
 
 QString strAlignmentHeuristic(int iHeuristic)
 {
-    if (iHeuristic < 0 || iHeuristic >= c_nAlignmentHeuristics)
+    if (iHeuristic < 0 || iHeuristic >= nAlignmentHeuristics)
         return {};
-    return QString::fromLatin1(c_aszNames[iHeuristic]);
+    return QString::fromLatin1(aszHeuristicNames[iHeuristic]);
 }
 
 EAlignmentHeuristic eAlignmentHeuristicFromString(const QString& strName)
 {
-    for (int i = 0; i < c_nAlignmentHeuristics; ++i)
-        if (strName.compare(QLatin1String(c_aszNames[i]), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < nAlignmentHeuristics; ++i)
+        if (strName.compare(QLatin1String(aszHeuristicNames[i]), Qt::CaseInsensitive) == 0)
             return EAlignmentHeuristic(i);
     return eAlignNone;
 }

@@ -22,7 +22,7 @@ namespace Kv
 namespace
 {
 
-constexpr GLsizei c_nStride = 3 * sizeof(float);
+constexpr GLsizei nVertexStride = 3 * sizeof(float);
 
 size_t nPositionBytes(const CSolid& oSolid)
 {
@@ -31,7 +31,7 @@ size_t nPositionBytes(const CSolid& oSolid)
 
 void SetPositionAttribute(QOpenGLFunctions& oGL, size_t nOffset)
 {
-    oGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, c_nStride, reinterpret_cast<const void*>(nOffset));
+    oGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, nVertexStride, reinterpret_cast<const void*>(nOffset));
 }
 
 } // namespace

@@ -27,7 +27,7 @@ namespace
 
 using MeshSteps::ReportLevel;
 
-constexpr uint32_t c_nUnmapped = 0xFFFFFFFFu;
+constexpr uint32_t nUnmapped = 0xFFFFFFFFu;
 
 bool bAborted(IYActionProgress* poProgress)
 {
@@ -115,26 +115,26 @@ bool bBuildableMeshData(const CMeshIOData& oMesh, const QString& strName)
 
 CAssembly::EOpenMeshPolicy CAssembly::eParseOpenMeshPolicy(const QString& strText, const QString& strPrefix)
 {
-    static const SPolicyText<EOpenMeshPolicy> c_aoTable[] = {
+    static const SPolicyText<EOpenMeshPolicy> aoPolicyTexts[] = {
         {"strict", eOpenMeshStrict}, {"reject", eOpenMeshReject}, {"closefuzzy", eOpenMeshCloseFuzzy},
         {"fuzzy", eOpenMeshFuzzy},   {"keep", eOpenMeshKeep},     {"close", eOpenMeshClose}};
-    return eParsePolicy(strText, strPrefix, c_aoTable, "Unknown open mesh policy: ", eOpenMeshClose);
+    return eParsePolicy(strText, strPrefix, aoPolicyTexts, "Unknown open mesh policy: ", eOpenMeshClose);
 }
 
 CAssembly::ENonManifoldMeshPolicy CAssembly::eParseNonManifoldMeshPolicy(const QString& strText,
                                                                          const QString& strPrefix)
 {
-    static const SPolicyText<ENonManifoldMeshPolicy> c_aoTable[] = {
+    static const SPolicyText<ENonManifoldMeshPolicy> aoPolicyTexts[] = {
         {"reject", eNonManifoldReject}, {"keep", eNonManifoldKeep}, {"fuzzy", eNonManifoldFuzzy}};
-    return eParsePolicy(strText, strPrefix, c_aoTable,
+    return eParsePolicy(strText, strPrefix, aoPolicyTexts,
                         "Unknown non-manifold mesh policy: ", eNonManifoldFuzzy);
 }
 
 CAssembly::ECavityPolicy CAssembly::eParseCavityPolicy(const QString& strText, const QString& strPrefix)
 {
-    static const SPolicyText<ECavityPolicy> c_aoTable[] = {
+    static const SPolicyText<ECavityPolicy> aoPolicyTexts[] = {
         {"heuristic", eCavityHeuristic}, {"normals", eCavityNormals}, {"fill", eCavityFill}};
-    return eParsePolicy(strText, strPrefix, c_aoTable, "Unknown cavity policy: ", eCavityFill);
+    return eParsePolicy(strText, strPrefix, aoPolicyTexts, "Unknown cavity policy: ", eCavityFill);
 }
 
 std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYActionProgress* poProgress,
@@ -227,7 +227,7 @@ std::shared_ptr<CAssembly> CAssembly::poFromMeshData(const std::shared_ptr<CMesh
         poAssembly->m_strImportedFromFile = strName;
         poAssembly->m_eOpenMeshPolicy = eOpenMesh;
         poAssembly->m_eCavityPolicy = eCavity;
-        std::vector<uint32_t> anRemap(oMesh.aVertices.size(), c_nUnmapped);
+        std::vector<uint32_t> anRemap(oMesh.aVertices.size(), nUnmapped);
         std::vector<uint32_t> anMapped;
         const bool bUVs = !oMesh.aTriangleUVs.empty();
         const bool bColors = !oMesh.aVertexColors.empty();
@@ -246,7 +246,7 @@ std::shared_ptr<CAssembly> CAssembly::poFromMeshData(const std::shared_ptr<CMesh
                 // Only the entries the previous solid mapped are set: resetting those keeps
                 // the refill linear in the buffer rather than in solids times vertices.
                 for (uint32_t nVertex : anMapped)
-                    anRemap[nVertex] = c_nUnmapped;
+                    anRemap[nVertex] = nUnmapped;
                 anMapped.clear();
                 oSteps.SetBase(float(nStep++) / float(nSolidNumbers));
                 oSteps.ActionProgress(0.0f);
@@ -273,7 +273,7 @@ std::shared_ptr<CAssembly> CAssembly::poFromMeshData(const std::shared_ptr<CMesh
                     const CMeshIOData::CTriangle& oTriangle = oMesh.aTriangles[t];
                     for (uint32_t nVertex : oTriangle.anVertices)
                     {
-                        if (anRemap[nVertex] == c_nUnmapped)
+                        if (anRemap[nVertex] == nUnmapped)
                         {
                             anRemap[nVertex] = nLocal++;
                             anMapped.push_back(nVertex);

@@ -56,7 +56,7 @@ bool CAssembly::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUu
         m_abAlignmentComputed.end())
     {
         oXml.writeEmptyElement(QStringLiteral("Alignment"));
-        for (int i = 0; i < c_nAlignmentHeuristics; ++i)
+        for (int i = 0; i < nAlignmentHeuristics; ++i)
             if (m_abAlignmentComputed[size_t(i)])
                 oXml.writeAttribute(strAlignmentHeuristic(i),
                                     strVectorText(m_avecAlignmentRotation[size_t(i)]));
@@ -83,8 +83,8 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromProjectFile(CProjectFileReader& 
     if (oAttributes.hasAttribute(QLatin1String("importedFromFile")))
         poAssembly->m_strImportedFromFile = oAttributes.value(QLatin1String("importedFromFile")).toString();
 
-    std::array<bool, c_nAlignmentHeuristics> abAlignment{};
-    std::array<TY3Vector<float>, c_nAlignmentHeuristics> avecAlignment{};
+    std::array<bool, nAlignmentHeuristics> abAlignment{};
+    std::array<TY3Vector<float>, nAlignmentHeuristics> avecAlignment{};
     while (oXml.readNextStartElement())
     {
         const QStringRef strName = oXml.name();
@@ -100,7 +100,7 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromProjectFile(CProjectFileReader& 
         }
         else if (strName.compare(QLatin1String("Alignment"), Qt::CaseInsensitive) == 0)
         {
-            for (int i = 0; i < c_nAlignmentHeuristics; ++i)
+            for (int i = 0; i < nAlignmentHeuristics; ++i)
             {
                 const QString strHeuristic = strAlignmentHeuristic(i);
                 if (oChild.hasAttribute(strHeuristic) &&
@@ -110,7 +110,7 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromProjectFile(CProjectFileReader& 
         }
         oXml.skipCurrentElement();
     }
-    for (int i = 0; i < c_nAlignmentHeuristics; ++i)
+    for (int i = 0; i < nAlignmentHeuristics; ++i)
         if (abAlignment[size_t(i)])
             poAssembly->SetAlignmentRotation(i, avecAlignment[size_t(i)]);
     if (poAssembly->m_apoSolids.empty())

@@ -17,9 +17,9 @@ namespace Kv
 namespace
 {
 
-constexpr size_t c_nFacetSize = 50;
+constexpr size_t nFacetSize = 50;
 // Facets encoded per write: big enough to keep the system calls few.
-constexpr uint32_t c_nFacetsPerChunk = 1 << 16;
+constexpr uint32_t nFacetsPerChunk = 1 << 16;
 
 void PutFloats(char*& p, const TY3Vector<float>& vec)
 {
@@ -49,10 +49,10 @@ bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFac
     std::memcpy(acHeader + 80, &nFacets, 4);
     oFile.bWrite(acHeader, sizeof(acHeader));
 
-    std::vector<char> acChunk(size_t(std::min(nFacets, c_nFacetsPerChunk)) * c_nFacetSize);
+    std::vector<char> acChunk(size_t(std::min(nFacets, nFacetsPerChunk)) * nFacetSize);
     TY3Vector<float> avecCorners[3];
     bool bAborted = false;
-    for (uint32_t nFirst = 0; nFirst < nFacets && !oFile.bFailed(); nFirst += c_nFacetsPerChunk)
+    for (uint32_t nFirst = 0; nFirst < nFacets && !oFile.bFailed(); nFirst += nFacetsPerChunk)
     {
         if (poProgress)
         {
@@ -60,7 +60,7 @@ bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFac
             if ((bAborted = poProgress->bAbortAction()))
                 break;
         }
-        const uint32_t nCount = std::min(c_nFacetsPerChunk, nFacets - nFirst);
+        const uint32_t nCount = std::min(nFacetsPerChunk, nFacets - nFirst);
         char* p = acChunk.data();
         for (uint32_t i = 0; i < nCount; ++i)
         {
@@ -71,7 +71,7 @@ bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFac
             *p++ = 0;
             *p++ = 0;
         }
-        oFile.bWrite(acChunk.data(), qint64(nCount) * qint64(c_nFacetSize));
+        oFile.bWrite(acChunk.data(), qint64(nCount) * qint64(nFacetSize));
     }
     if (bAborted)
     {
@@ -80,7 +80,7 @@ bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFac
     }
 
     // The whole file or none: its size must be what the count promises.
-    const qint64 nExpected = qint64(sizeof(acHeader)) + qint64(nFacets) * qint64(c_nFacetSize);
+    const qint64 nExpected = qint64(sizeof(acHeader)) + qint64(nFacets) * qint64(nFacetSize);
     if (!oFile.bFailed() && oFile.size() != nExpected)
         oFile.Fail(QStringLiteral("%1 bytes written of %2").arg(oFile.size()).arg(nExpected));
     if (!oFile.bCommit())

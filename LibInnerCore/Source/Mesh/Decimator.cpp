@@ -27,9 +27,9 @@ namespace
 {
 
 // The smallest normal float: cross products at or below it count as zero area.
-constexpr float c_fTinyLength = 1.1754944e-38f;
+constexpr float fTinyLength = 1.1754944e-38f;
 // 4 sqrt(3): a triangle's quality 4 sqrt(3) area / (sum of squared edges) is 1 when equilateral.
-constexpr float c_fQualityScale = 6.928203f;
+constexpr float fQualityScale = 6.928203f;
 
 // Calls fVisit(g) for the outgoing half-edges of a vertex, from nFirst around by rotation,
 // until the walk is back at nFirst or fVisit answers false. The step bound keeps a broken
@@ -108,14 +108,14 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     fMaxErrorSq = fMaxErrorUnits * fMaxErrorUnits;
     // The bound stays below the mark of an invalid collapse: a maximum error whose square
     // overflows would otherwise let turned-over and feature-breaking collapses through.
-    fMaxErrorSq = std::min(fMaxErrorSq, std::nextafter(c_fHuge, 0.0f));
+    fMaxErrorSq = std::min(fMaxErrorSq, std::nextafter(fHuge, 0.0f));
     StepDone();
 
     Step(0.07f, 0.03f);
     mapPoints.reserve(pMesh->aTriangles.size() / 2);
     nStamp = 0;
     aTriangleStamps.assign(pMesh->aTriangles.size(), 0);
-    m_anNewIndex.assign(pMesh->aTriangles.size(), c_nNone);
+    m_anNewIndex.assign(pMesh->aTriangles.size(), nUnset);
     InitQuadrics();
     if (bKeepFeatures)
     {
@@ -129,7 +129,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         }
     }
     else
-        fMaxNormalLoss = c_fHuge;
+        fMaxNormalLoss = fHuge;
     for (const CEdge& o : aEdges)
         if (o.nSelf != -1)
             EvaluateEdge(o, false);
@@ -147,13 +147,13 @@ bool CMeshIOData::CDecimator::bHasValidCorners() const
     const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     // Half-edge indices are signed 32-bit, with one value kept free.
     if (aTriangles.size() >= size_t(std::numeric_limits<int32_t>::max()) / 3 ||
-        pMesh->aVertices.size() >= size_t(c_nNone))
+        pMesh->aVertices.size() >= size_t(nUnset))
     {
         YSetError(QStringLiteral("Too many triangles in mesh. Decimation aborted."));
         return false;
     }
     for (const CTriangle& o : aTriangles)
-        if (o.nKey != c_nDeleted)
+        if (o.nKey != nDeletedTag)
             for (uint32_t nCorner : o.anVertices)
                 if (nCorner >= pMesh->aVertices.size())
                 {
@@ -175,7 +175,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     for (uint32_t t = 0; t < aTriangles.size(); ++t)
     {
         CTriangle& oTriangle = aTriangles[t];
-        if (oTriangle.nKey == c_nDeleted)
+        if (oTriangle.nKey == nDeletedTag)
             continue;
         const uint32_t c = uint32_t(aEdges.size());
         for (uint32_t j = 0; j < 3; ++j)
@@ -223,7 +223,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
 void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 {
     const size_t nVertices = pMesh->aVertices.size();
-    std::vector<uint32_t> anOutgoing(nVertices, 0), anFirst(nVertices, c_nNone);
+    std::vector<uint32_t> anOutgoing(nVertices, 0), anFirst(nVertices, nUnset);
     for (uint32_t h = 0; h < aEdges.size(); ++h)
     {
         const uint32_t v = aEdges[h].nVertex;
@@ -236,7 +236,7 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
     m_abPinned.assign(nVertices, 0);
     for (size_t v = 0; v < nVertices; ++v)
     {
-        if (anFirst[v] == c_nNone)
+        if (anFirst[v] == nUnset)
             continue;
         uint32_t nFan = 0;
         VisitAround(aEdges, anFirst[v],
@@ -254,13 +254,13 @@ void CMeshIOData::CDecimator::InitQuadrics()
     aQuadrics.assign(pMesh->aVertices.size(), SQuadric());
     for (const CTriangle& o : pMesh->aTriangles)
     {
-        if (o.nKey == c_nDeleted)
+        if (o.nKey == nDeletedTag)
             continue;
         const TY3Vector<float>& p0 = vecPosition(o.anVertices[0]);
         const TY3Vector<float> n =
             (vecPosition(o.anVertices[1]) - p0).vecCross(vecPosition(o.anVertices[2]) - p0);
         const float fLength = n.rLength();
-        if (!(fLength > c_fTinyLength))
+        if (!(fLength > fTinyLength))
             continue;
         const double w = fLength / 2.0f;
         const TY3Vector<float> vecUnit = n / fLength;
@@ -287,7 +287,7 @@ float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vec
 float CMeshIOData::CDecimator::fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint,
                                                        const TY3Vector<float>& vecTarget) const
 {
-    float fNearest = c_fHuge;
+    float fNearest = fHuge;
     for (const SNewTriangle& o : m_aNewTriangles)
     {
         fNearest = std::min(fNearest,
@@ -369,7 +369,7 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
                         const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
                         const float fLength = n.rLength();
                         TY3Vector<float> vecNormal = vecOldNormal;
-                        if (!(fLength > c_fTinyLength))
+                        if (!(fLength > fTinyLength))
                         {
                             fMinQuality = 0.0f;
                             bFlip = true;
@@ -378,7 +378,7 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
                         {
                             vecNormal = n / fLength;
                             const float fQuality =
-                                (fLength / 2.0f * c_fQualityScale) /
+                                (fLength / 2.0f * fQualityScale) /
                                 ((vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() +
                                  (vecTarget - vecC).rLengthSqr());
                             fMinQuality = std::min(fMinQuality, fQuality);
@@ -397,7 +397,7 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
         for (uint32_t i = 0; i < m_aNewTriangles.size(); ++i)
             m_anNewIndex[m_aNewTriangles[i].nTriangle] = i;
         const auto pvecNewNormal = [&](uint32_t f) -> const TY3Vector<float>*
-        { return m_anNewIndex[f] == c_nNone ? nullptr : &m_aNewTriangles[m_anNewIndex[f]].vecNormal; };
+        { return m_anNewIndex[f] == nUnset ? nullptr : &m_aNewTriangles[m_anNewIndex[f]].vecNormal; };
         float fMinDot = 1.0f;
         for (const SNewTriangle& o : m_aNewTriangles)
             for (uint32_t nSlot : pMesh->aTriangles[o.nTriangle].anSlots)
@@ -420,19 +420,19 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
         }
         fNormalLoss = 1.0f - fMinDot;
         for (const SNewTriangle& o : m_aNewTriangles)
-            m_anNewIndex[o.nTriangle] = c_nNone;
+            m_anNewIndex[o.nTriangle] = nUnset;
     }
 
     const bool bValid = !bFeature && !bFlip && !m_aNewTriangles.empty() && fNormalLoss < fMaxNormalLoss &&
                         1.0f - fMinQuality < fMaxShapeLoss;
-    float fErrorSq = c_fHuge;
+    float fErrorSq = fHuge;
     if (bValid && !bFull)
         fErrorSq = 0.0f;
     else if (bValid)
     {
         // The target's distance to the old surface around P, then around S, each walk ending
         // at the first triangle within the bound.
-        float fError = c_fHuge;
+        float fError = fHuge;
         for (const uint32_t nFirst : {h, t})
         {
             VisitAround(aEdges, nFirst,
@@ -472,7 +472,7 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
     oStored.fErrorSq = fErrorSq;
     oStored.fCost = fCost;
     oStored.vecTarget = vecTarget;
-    oStored.nStamp = bFull ? nStamp : c_nNone;
+    oStored.nStamp = bFull ? nStamp : nUnset;
 }
 
 bool CMeshIOData::CDecimator::bLinkCondition(const CEdge& oEdge)
@@ -528,7 +528,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         poProgress->SetProgressText(YTr("Simplifying mesh"));
     const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     const uint32_t nLive = uint32_t(std::count_if(aTriangles.begin(), aTriangles.end(),
-                                                  [](const CTriangle& o) { return o.nKey != c_nDeleted; }));
+                                                  [](const CTriangle& o) { return o.nKey != nDeletedTag; }));
     uint32_t nAllowed = nLive / 2;
     if (fKeepRatio > 0.0f)
     {
@@ -572,7 +572,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         CEdge& oEdge = aEdges[oTop.nEdge];
         if (oEdge.nSelf == -1 || !(std::fabs(oTop.fCost - oEdge.fCost) < 1e-6f))
             continue;
-        if (oEdge.nStamp == c_nNone || oEdge.nStamp < nNewestStamp(oEdge))
+        if (oEdge.nStamp == nUnset || oEdge.nStamp < nNewestStamp(oEdge))
             EvaluateEdge(oEdge, true);
         if (!(oEdge.fErrorSq <= fMaxErrorSq && oEdge.fShapeLoss <= fMaxShapeLoss &&
               oEdge.fNormalLoss <= fMaxNormalLoss && bLinkCondition(oEdge)))
@@ -597,7 +597,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         nStamp = nCollapses;
         for (uint32_t f : anAffected)
             aTriangleStamps[f] = nStamp;
-        if (nSurvivorEdge != c_nNone)
+        if (nSurvivorEdge != nUnset)
             for (const SHeapEntry& o : EvaluateEdgesAroundVertex(nSurvivorEdge))
                 PushIfAllowed(o);
     }
@@ -630,8 +630,8 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     std::vector<CVertex>& aVertices = pMesh->aVertices;
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
 
-    aVertices[P].nTag = c_nDeleted;
-    uint32_t nFirst = c_nNone;
+    aVertices[P].nTag = nDeletedTag;
+    uint32_t nFirst = nUnset;
     const uint32_t nStart = nRotate(aEdges[t].nNext);
     if (nStart != h)
         VisitAround(aEdges, nStart,
@@ -639,7 +639,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                     {
                         if (g == h)
                             return false;
-                        if (nFirst == c_nNone)
+                        if (nFirst == nUnset)
                             nFirst = g;
                         aEdges[g].nVertex = S;
                         for (uint32_t& nCorner : aTriangles[aEdges[g].nTriangle].anVertices)
@@ -651,11 +651,11 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     const TY3Vector<float> vecOldP = aVertices[P].vecPosition, vecOldS = aVertices[S].vecPosition;
     aVertices[S].vecPosition = aEdges[h].vecTarget;
     // The cached sort key would no longer match the position.
-    aVertices[S].fSortKey = c_fNoSortKey;
+    aVertices[S].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
 
     std::vector<TY3Vector<float>>* paPoints = nullptr;
-    if (nFirst != c_nNone)
+    if (nFirst != nUnset)
     {
         paPoints = &mapPoints[aEdges[nFirst].nTriangle];
         paPoints->push_back(vecOldP);
@@ -670,7 +670,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
         aEdges[b].nTwin = a;
         aEdges[e].nSelf = aEdges[e1].nSelf = aEdges[e2].nSelf = -1;
         const uint32_t f = aEdges[e].nTriangle;
-        pMesh->SetTriangleKey(f, c_nDeleted);
+        pMesh->SetTriangleKey(f, nDeletedTag);
         const auto it = mapPoints.find(f);
         if (it != mapPoints.end())
         {
@@ -680,7 +680,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
         }
     }
 
-    if (nFirst != c_nNone)
+    if (nFirst != nUnset)
         VisitAround(aEdges, nFirst,
                     [&](uint32_t g)
                     {
@@ -703,8 +703,8 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
     }
     for (const TY3Vector<float>& vec : aPoints)
     {
-        uint32_t nChosen = c_nNone;
-        float fNearest = c_fHuge;
+        uint32_t nChosen = nUnset;
+        float fNearest = fHuge;
         for (uint32_t f : anTriangles)
         {
             const uint32_t* pn = pMesh->aTriangles[f].anVertices;
@@ -715,13 +715,13 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
                 nChosen = f;
                 break;
             }
-            if (nChosen == c_nNone || fDistanceSq < fNearest)
+            if (nChosen == nUnset || fDistanceSq < fNearest)
             {
                 nChosen = f;
                 fNearest = fDistanceSq;
             }
         }
-        if (nChosen != c_nNone)
+        if (nChosen != nUnset)
             mapPoints[nChosen].push_back(vec);
     }
 }

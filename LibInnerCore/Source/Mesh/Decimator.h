@@ -33,8 +33,8 @@ public:
     bool bDecimate(CMeshIOData& oMesh, float fMaxError, IYActionProgress* poProgress);
 
 private:
-    static constexpr uint32_t c_nNone = 0xFFFFFFFFu;
-    static constexpr float c_fHuge = 3.4028235e38f;
+    static constexpr uint32_t nUnset = 0xFFFFFFFFu;
+    static constexpr float fHuge = 3.4028235e38f;
 
     class CEdge
     {
@@ -42,11 +42,11 @@ private:
         uint32_t nVertex = 0;
         uint32_t nTriangle = 0;
         uint32_t nNext = 0;
-        uint32_t nTwin = c_nNone;
+        uint32_t nTwin = nUnset;
         int32_t nSelf = -1;
         bool bFeature = false;
-        // The decimator's stamp at the last full evaluation; c_nNone after a cheap one.
-        uint32_t nStamp = c_nNone;
+        // The decimator's stamp at the last full evaluation; nUnset after a cheap one.
+        uint32_t nStamp = nUnset;
         float fShapeLoss = 0;
         float fErrorSq = 0;
         float fNormalLoss = 0;

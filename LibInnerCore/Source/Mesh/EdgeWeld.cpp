@@ -17,7 +17,7 @@ using namespace MeshSteps;
 namespace
 {
 
-constexpr uint32_t c_nMatchedBit = 0x80000000u;
+constexpr uint32_t nMatchedBit = 0x80000000u;
 
 // Union-find over sorted positions in nRep, without path compression: the larger root
 // points at the smaller.
@@ -51,7 +51,7 @@ struct SPairing
 
 void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges, IYActionProgress* poProgress)
 {
-    static const char* const c_szName = "CMeshIOData::WeldVertices";
+    static const char* const szWeldName = "CMeshIOData::WeldVertices";
     if (aVertices.empty())
     {
         if (pbNakedEdges)
@@ -59,10 +59,10 @@ void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
         return;
     }
     // The soup layout decides which corners form an edge.
-    if (aVertices.size() % 3 != 0 || !bHasCreationTags(*this, c_szName))
+    if (aVertices.size() % 3 != 0 || !bHasCreationTags(*this, szWeldName))
     {
         if (aVertices.size() % 3 != 0)
-            YSetError(QLatin1String(c_szName) + QStringLiteral(": Mesh data is not a triangle soup!\n"));
+            YSetError(QLatin1String(szWeldName) + QStringLiteral(": Mesh data is not a triangle soup!\n"));
         return;
     }
 
@@ -89,7 +89,7 @@ void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
     // corner created at c in its triangle.
     const auto nNeighbour = [&](uint32_t c, uint32_t nStep)
     { return aSortedPosition[c - c % 3 + (c % 3 + nStep) % 3]; };
-    const auto bMatched = [&](uint32_t k) { return (aVertices[k].nTag & c_nMatchedBit) != 0; };
+    const auto bMatched = [&](uint32_t k) { return (aVertices[k].nTag & nMatchedBit) != 0; };
     const auto fDist = [&](uint32_t a, uint32_t b)
     { return fDistanceSquared(aVertices[a].vecPosition, aVertices[b].vecPosition); };
 
@@ -145,8 +145,8 @@ void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
             }
             if (!bFound)
                 break;
-            aVertices[oBest.nMarkI].nTag |= c_nMatchedBit;
-            aVertices[oBest.nMarkJ].nTag |= c_nMatchedBit;
+            aVertices[oBest.nMarkI].nTag |= nMatchedBit;
+            aVertices[oBest.nMarkJ].nTag |= nMatchedBit;
             nOpenEdges -= 2;
             Unite(aVertices, i, oBest.nJ);
             Unite(aVertices, oBest.nOtherI, oBest.nOtherJ);
@@ -161,7 +161,7 @@ void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
         if (aVertices[k].nRep != k)
         {
             aSortedPosition[nCreationIndex(aVertices[k].nTag)] = nRoot(aVertices, k);
-            aVertices[k].nTag = c_nDeleted;
+            aVertices[k].nTag = nDeletedTag;
         }
     }
 
@@ -181,10 +181,10 @@ void CMeshIOData::WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges,
             for (int k = 0; k < 3; ++k)
             {
                 const bool bDistinct = (k == 0 || pn[k] != pn[0]) && (k < 2 || pn[k] != pn[1]);
-                if (bDistinct && !(aVertices[pn[k]].nTag & c_nMatchedBit))
+                if (bDistinct && !(aVertices[pn[k]].nTag & nMatchedBit))
                     --nOpenEdges;
             }
-            SetTriangleKey(t, c_nDeleted);
+            SetTriangleKey(t, nDeletedTag);
         }
         else
             o.CalculateNormal(aVertices);

@@ -41,7 +41,7 @@ const TY3Vector<float>& vecResolvedCorner(const std::vector<CMeshIOData::CVertex
     for (size_t nSteps = 0; nSteps < aVertices.size(); ++nSteps)
     {
         const CMeshIOData::CVertex& o = aVertices[n];
-        if (o.nTag != CMeshIOData::c_nDeleted || o.nRep == n || o.nRep >= aVertices.size())
+        if (o.nTag != CMeshIOData::nDeletedTag || o.nRep == n || o.nRep >= aVertices.size())
             break;
         n = o.nRep;
     }
@@ -98,12 +98,12 @@ std::vector<uint32_t> anKeyOrder(const std::vector<CMeshIOData::CTriangle>& aTri
     std::vector<uint32_t> anOrder(n);
     bool bCountable = true;
     for (size_t i = 0; i < n && bCountable; ++i)
-        bCountable = aTriangles[i].nKey < n || aTriangles[i].nKey == CMeshIOData::c_nDeleted;
+        bCountable = aTriangles[i].nKey < n || aTriangles[i].nKey == CMeshIOData::nDeletedTag;
     if (bCountable)
     {
         // Bucket n holds the deleted triangles.
         const auto nBucket = [n](uint32_t nKey)
-        { return nKey == CMeshIOData::c_nDeleted ? n : size_t(nKey); };
+        { return nKey == CMeshIOData::nDeletedTag ? n : size_t(nKey); };
         std::vector<uint32_t> anStart(n + 2, 0);
         for (const CMeshIOData::CTriangle& o : aTriangles)
             ++anStart[nBucket(o.nKey) + 1];
@@ -146,7 +146,7 @@ void CMeshIOData::ReportReduction()
     const size_t nBefore = aTriangles.size();
     SortTrianglesByKey();
     size_t nAfter = nBefore;
-    while (nAfter > 0 && aTriangles[nAfter - 1].nKey == c_nDeleted)
+    while (nAfter > 0 && aTriangles[nAfter - 1].nKey == nDeletedTag)
         --nAfter;
     aTriangles.resize(nAfter);
     if (!aTriangleUVs.empty())

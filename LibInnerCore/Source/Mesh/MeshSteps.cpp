@@ -63,14 +63,14 @@ template <int K> struct SRadixRecord
 // skipped. Linear in the record count, which the vertex sorts of large meshes need.
 template <int K> void RadixSort(std::vector<SRadixRecord<K>>& aRecords)
 {
-    constexpr int c_nDigits = 2 * K;
+    constexpr int nRadixDigits = 2 * K;
     const size_t n = aRecords.size();
-    std::vector<uint32_t> anCounts(size_t(c_nDigits) << 16, 0);
+    std::vector<uint32_t> anCounts(size_t(nRadixDigits) << 16, 0);
     for (const SRadixRecord<K>& o : aRecords)
-        for (int d = 0; d < c_nDigits; ++d)
+        for (int d = 0; d < nRadixDigits; ++d)
             ++anCounts[(size_t(d) << 16) + ((o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF)];
     std::vector<SRadixRecord<K>> aOther(n);
-    for (int d = 0; d < c_nDigits; ++d)
+    for (int d = 0; d < nRadixDigits; ++d)
     {
         uint32_t* pnCount = anCounts.data() + (size_t(d) << 16);
         const uint32_t nFirstDigit = (aRecords[0].anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF;

@@ -25,7 +25,7 @@ enum class EOBJRead
 };
 
 // Colour of a corner whose position carries none, in files where others do.
-constexpr TYColor<float> c_clrDefault(0.0f, 0.0f, 0.0f, 1.0f);
+constexpr TYColor<float> clrDefaultColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 struct SCorner
 {
@@ -103,12 +103,12 @@ private:
         {
             // Positions read before the first colour get the default one, so the colour
             // list runs in step with the positions.
-            m_aclrColors.resize(m_avecPositions.size() - 1, c_clrDefault);
+            m_aclrColors.resize(m_avecPositions.size() - 1, clrDefaultColor);
             m_aclrColors.emplace_back(astr[4].toFloat(), astr[5].toFloat(), astr[6].toFloat(),
                                       astr.size() == 8 ? astr[7].toFloat() : 1.0f);
         }
         else if (!m_aclrColors.empty())
-            m_aclrColors.resize(m_avecPositions.size(), c_clrDefault);
+            m_aclrColors.resize(m_avecPositions.size(), clrDefaultColor);
         return EOBJRead::eOk;
     }
 
@@ -147,7 +147,7 @@ private:
         for (int k = 0; k < nCorners; ++k)
             if (!bParseCorner(astr[k + 1], uint32_t(m_avecPositions.size()), aoCorners[k]))
                 return EOBJRead::eMalformed;
-        if (m_oMesh.aVertices.size() + 6 >= CMeshIOData::c_nDeleted)
+        if (m_oMesh.aVertices.size() + 6 >= CMeshIOData::nDeletedTag)
             return EOBJRead::eMalformed;
         PadAttributes();
         if (nCorners == 3)
@@ -179,7 +179,7 @@ private:
             for (uint32_t t = uint32_t(m_oMesh.aTriangleMaterials.size()); t < nTriangles; ++t)
                 m_oMesh.aTriangleMaterials.push_back({t, 0});
         if (!m_aclrColors.empty())
-            m_oMesh.aVertexColors.resize(m_oMesh.aVertices.size(), c_clrDefault);
+            m_oMesh.aVertexColors.resize(m_oMesh.aVertices.size(), clrDefaultColor);
     }
 
     void AppendTriangle(const SCorner& a, const SCorner& b, const SCorner& c)
@@ -206,7 +206,7 @@ private:
         if (!m_aclrColors.empty())
             for (const SCorner* p : apCorners)
                 m_oMesh.aVertexColors.push_back(
-                    p->nPosition < m_aclrColors.size() ? m_aclrColors[p->nPosition] : c_clrDefault);
+                    p->nPosition < m_aclrColors.size() ? m_aclrColors[p->nPosition] : clrDefaultColor);
         if (!m_oMesh.aMaterialNames.empty())
             m_oMesh.aTriangleMaterials.push_back({nKey, m_nMaterial});
     }

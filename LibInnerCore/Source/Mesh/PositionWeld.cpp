@@ -12,17 +12,17 @@ using namespace MeshSteps;
 std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(const CVoxelSize& oVoxelSize,
                                                                             IYActionProgress* poProgress)
 {
-    static const char* const c_szName = "CMeshIOData::oWeldVerticesWithTheSamePosition";
+    static const char* const szWeldName = "CMeshIOData::oWeldVerticesWithTheSamePosition";
     if (aVertices.empty() || bIndexed)
         return {0, 0};
     if (aVertices.size() < 3 || aTriangles.empty())
     {
-        YSetError(QLatin1String(c_szName) +
+        YSetError(QLatin1String(szWeldName) +
                   QStringLiteral(": Cannot weld mesh data with < 3 vertices! At least "
                                  "one triangle needs to be in the mesh data!\n"));
         return {0, 0};
     }
-    if (!bHasCreationTags(*this, c_szName))
+    if (!bHasCreationTags(*this, szWeldName))
         return {0, 0};
 
     const float fTol = fWeldTolerance(oVoxelSize);
@@ -53,7 +53,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
             return {nMerged, 0};
         CVertex& o = aVertices[k];
         const CVertex& oHead = aVertices[nHead];
-        if (o.nTag == c_nDeleted || oHead.nTag == c_nDeleted ||
+        if (o.nTag == nDeletedTag || oHead.nTag == nDeletedTag ||
             fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
         {
             nHead = k;
@@ -62,7 +62,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
         else
         {
             aRunHead[k] = nHead;
-            o.nTag = c_nDeleted;
+            o.nTag = nDeletedTag;
             ++nMerged;
         }
     }
@@ -80,7 +80,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
         if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
             o.anVertices[0] == o.anVertices[2])
         {
-            SetTriangleKey(t, c_nDeleted);
+            SetTriangleKey(t, nDeletedTag);
             ++nDeleted;
         }
         else

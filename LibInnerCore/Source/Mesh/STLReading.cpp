@@ -16,9 +16,9 @@ namespace Kv
 namespace
 {
 
-constexpr uint64_t c_nHeaderSize = 84;
-constexpr uint64_t c_nFacetSize = 50;
-constexpr uint64_t c_nMaxAsciiSize = 1073741824; // 1 GiB
+constexpr uint64_t nSTLHeaderSize = 84;
+constexpr uint64_t nFacetSize = 50;
+constexpr uint64_t nMaxAsciiSize = 1073741824; // 1 GiB
 
 uint32_t nBinaryFacetCount(const char* pData)
 {
@@ -30,10 +30,10 @@ uint32_t nBinaryFacetCount(const char* pData)
 // At least one whole facet, a count, and room for every facet the count names.
 bool bIsBinarySTLImage(const char* pData, uint64_t nSize)
 {
-    if (nSize <= c_nHeaderSize + c_nFacetSize - 1)
+    if (nSize <= nSTLHeaderSize + nFacetSize - 1)
         return false;
     const uint32_t n = nBinaryFacetCount(pData);
-    return n != 0 && nSize >= c_nHeaderSize + c_nFacetSize * uint64_t(n);
+    return n != 0 && nSize >= nSTLHeaderSize + nFacetSize * uint64_t(n);
 }
 
 bool bIsSTLSpace(char c)
@@ -100,14 +100,14 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
     const uint32_t n = nBinaryFacetCount(pData);
     const size_t nFirstVertex = aVertices.size();
     const size_t nFirstTriangle = aTriangles.size();
-    if (nFirstVertex + 3 * uint64_t(n) >= c_nDeleted || nFirstTriangle + uint64_t(n) >= c_nDeleted)
+    if (nFirstVertex + 3 * uint64_t(n) >= nDeletedTag || nFirstTriangle + uint64_t(n) >= nDeletedTag)
         return false;
     aVertices.resize(nFirstVertex + 3 * size_t(n));
     aTriangles.resize(nFirstTriangle + n);
     CVertex* pVertex = aVertices.data() + nFirstVertex;
     CTriangle* pTriangle = aTriangles.data() + nFirstTriangle;
-    const char* pFacet = pData + c_nHeaderSize;
-    for (uint32_t i = 0; i < n; ++i, pFacet += c_nFacetSize, pVertex += 3, ++pTriangle)
+    const char* pFacet = pData + nSTLHeaderSize;
+    for (uint32_t i = 0; i < n; ++i, pFacet += nFacetSize, pVertex += 3, ++pTriangle)
     {
         // Normal (ignored), three corners, attribute word (ignored).
         float af[9];
@@ -221,7 +221,7 @@ std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteAr
         if (poMesh->bReadBinarySTL(pData, nSize))
             return poMesh;
     }
-    else if (nSize > c_nMaxAsciiSize)
+    else if (nSize > nMaxAsciiSize)
     {
         YSetError(strFileName + QStringLiteral(": ") +
                   YTr("Maximum supported file size for STL files exceeded."));

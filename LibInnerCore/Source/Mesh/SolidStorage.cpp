@@ -44,13 +44,13 @@ template <class T> bool bWriteValue(YZipWriter& oZip, const T& t)
 // Reads n items into a, growing it chunk by chunk as the bytes arrive.
 template <class T> bool bReadSection(YZipReader& oZip, std::vector<T>& a, uint64_t n)
 {
-    constexpr uint64_t c_nChunkBytes = uint64_t(1) << 26;
-    constexpr uint64_t c_nChunk = std::max<uint64_t>(1, c_nChunkBytes / sizeof(T));
+    constexpr uint64_t nChunkBytes = uint64_t(1) << 26;
+    constexpr uint64_t nChunkItems = std::max<uint64_t>(1, nChunkBytes / sizeof(T));
     a.clear();
     while (a.size() < n)
     {
         const size_t nOld = a.size();
-        const uint64_t nNow = std::min<uint64_t>(n - nOld, c_nChunk);
+        const uint64_t nNow = std::min<uint64_t>(n - nOld, nChunkItems);
         a.resize(nOld + size_t(nNow));
         const uint32_t nBytes = uint32_t(nNow * sizeof(T));
         if (oZip.nRead(a.data() + nOld, nBytes) != nBytes)

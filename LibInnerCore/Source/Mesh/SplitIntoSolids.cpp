@@ -24,7 +24,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         return;
     }
     for (const CTriangle& o : aTriangles)
-        if (o.nKey != c_nDeleted && (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n))
+        if (o.nKey != nDeletedTag && (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n))
         {
             YSetError(QStringLiteral("CMeshIOData::SplitIntoSolids: A triangle names a missing vertex!\n"));
             return;
@@ -41,7 +41,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // vertex order would. Used vertices are marked with tag 0 on the way.
     oProgress.BeginStep(0);
     for (CVertex& o : aVertices)
-        o.nTag = c_nDeleted;
+        o.nTag = nDeletedTag;
     std::vector<uint32_t> anParent(n);
     for (size_t v = 0; v < n; ++v)
         anParent[v] = uint32_t(v);
@@ -58,7 +58,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         if (oProgress.bAbortAt(t, nTriangles))
             return;
         const CTriangle& o = aTriangles[t];
-        if (o.nKey == c_nDeleted)
+        if (o.nKey == nDeletedTag)
             continue;
         uint32_t nRoot = nFind(o.anVertices[0]);
         for (uint32_t c : o.anVertices)
@@ -75,7 +75,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     {
         if (oProgress.bAbortAt(v, n))
             return;
-        if (aVertices[v].nTag == c_nDeleted)
+        if (aVertices[v].nTag == nDeletedTag)
             continue;
         const uint32_t nRoot = nFind(uint32_t(v));
         aVertices[v].nTag = nRoot == v ? nSolid++ : aVertices[nRoot].nTag;
@@ -86,7 +86,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     {
         if (oProgress.bAbortAt(t, nTriangles))
             return;
-        if (aTriangles[t].nKey != c_nDeleted)
+        if (aTriangles[t].nKey != nDeletedTag)
             SetTriangleKey(uint32_t(t), aVertices[aTriangles[t].anVertices[0]].nTag);
     }
     if (oProgress.bAbort())
@@ -98,7 +98,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // Each solid is one run of the sorted keys; its end is a binary search away.
     oProgress.BeginStep(4);
     const auto bKeyLess = [](uint32_t nKey, const CTriangle& o) { return nKey < o.nKey; };
-    for (auto it = aTriangles.begin(); it != aTriangles.end() && it->nKey != c_nDeleted;)
+    for (auto it = aTriangles.begin(); it != aTriangles.end() && it->nKey != nDeletedTag;)
     {
         const auto itEnd = std::upper_bound(it, aTriangles.end(), it->nKey, bKeyLess);
         mapSolidTriangleCount[it->nKey] = uint32_t(itEnd - it);
@@ -107,7 +107,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
 
     oProgress.BeginStep(5);
     for (const CVertex& o : aVertices)
-        if (o.nTag != c_nDeleted)
+        if (o.nTag != nDeletedTag)
             ++mapSolidVertexCount[o.nTag];
 }
 

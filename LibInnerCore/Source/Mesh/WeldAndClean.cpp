@@ -83,7 +83,7 @@ uint32_t CMeshIOData::oWeldAndClean(const CVoxelSize& oVoxelSize, bool* pbNakedE
             if (!(fDistanceSquared(o.vecPosition, vecCentroid) < fTolSquared))
                 continue;
             o.nRep = i;
-            o.nTag = c_nDeleted;
+            o.nTag = nDeletedTag;
             vecSum += TY3Vector<double>(o.vecPosition);
             ++nMembers;
             vecCentroid = TY3Vector<float>(vecSum / double(nMembers));
@@ -108,14 +108,14 @@ uint32_t CMeshIOData::oWeldAndClean(const CVoxelSize& oVoxelSize, bool* pbNakedE
             c = aVertices[aSortedPosition[c]].nRep;
         if (bIsDegenerate(o.anVertices))
         {
-            SetTriangleKey(t, c_nDeleted);
+            SetTriangleKey(t, nDeletedTag);
             ++nDegenerate;
             continue;
         }
         o.CalculateCrossProduct(aVertices);
         if (bRemoveSlivers && o.vecNormal.rLength() < fTolSquared)
         {
-            SetTriangleKey(t, c_nDeleted);
+            SetTriangleKey(t, nDeletedTag);
             ++nDegenerate;
             continue;
         }
@@ -127,11 +127,11 @@ uint32_t CMeshIOData::oWeldAndClean(const CVoxelSize& oVoxelSize, bool* pbNakedE
         if (!bSameCorners(o.anVertices, oEarlier.anVertices))
             continue;
         // A duplicate; a reversed pair encloses nothing, so both go.
-        SetTriangleKey(t, c_nDeleted);
+        SetTriangleKey(t, nDeletedTag);
         ++nNonManifold;
-        if (o.vecNormal.rDot(oEarlier.vecNormal) < 0.0f && oEarlier.nKey != c_nDeleted)
+        if (o.vecNormal.rDot(oEarlier.vecNormal) < 0.0f && oEarlier.nKey != nDeletedTag)
         {
-            SetTriangleKey(it->second, c_nDeleted);
+            SetTriangleKey(it->second, nDeletedTag);
             ++nNonManifold;
         }
     }
@@ -148,7 +148,7 @@ uint32_t CMeshIOData::oWeldAndClean(const CVoxelSize& oVoxelSize, bool* pbNakedE
     anEdges.reserve(size_t(nTriangles) * 3);
     for (const CTriangle& o : aTriangles)
     {
-        if (o.nKey == c_nDeleted)
+        if (o.nKey == nDeletedTag)
             continue;
         for (int k = 0; k < 3; ++k)
         {

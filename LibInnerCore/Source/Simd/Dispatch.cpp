@@ -5,7 +5,7 @@
 #define YSIMD_LEVEL_FEATURES_DECLARATION_(L, A)                                                              \
     namespace YSimd::Lvl_##L                                                                                 \
     {                                                                                                        \
-        extern const int c_aiLevelFeatures[];                                                                \
+        extern const int aiLevelFeatures[];                                                                \
     }
 YSIMD_FOR_EACH_LEVEL(YSIMD_LEVEL_FEATURES_DECLARATION_, )
 #undef YSIMD_LEVEL_FEATURES_DECLARATION_
@@ -28,7 +28,7 @@ static_assert(std::size(s_apszLevelNames) == size_t(ELevel::Count));
 constinit const SOperation* s_poFirst = nullptr;
 
 // The features each level's objects may use, ended by -1 (Kernels/LevelFeatures.cpp).
-#define YSIMD_LEVEL_FEATURES_(L, A) ::YSimd::Lvl_##L::c_aiLevelFeatures,
+#define YSIMD_LEVEL_FEATURES_(L, A) ::YSimd::Lvl_##L::aiLevelFeatures,
 const int* const s_apiLevelFeatures[] = {YSIMD_FOR_EACH_LEVEL(YSIMD_LEVEL_FEATURES_, )};
 #undef YSIMD_LEVEL_FEATURES_
 static_assert(std::size(s_apiLevelFeatures) == size_t(ELevel::Count));

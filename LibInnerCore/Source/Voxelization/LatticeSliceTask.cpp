@@ -22,8 +22,8 @@ namespace Kv
 namespace
 {
 
-using LatticeVoxelization::kEmptyDistance;
-using LatticeVoxelization::kNoLine;
+using LatticeVoxelization::fEmptyDistance;
+using LatticeVoxelization::fNoLine;
 
 float fLine(const float* p, float t)
 {
@@ -32,12 +32,12 @@ float fLine(const float* p, float t)
 float fLowBound(const float* a, float t)
 {
     const float f = fLine(a, t);
-    return a[3] < kNoLine ? std::max(f, fLine(a + 3, t)) : f;
+    return a[3] < fNoLine ? std::max(f, fLine(a + 3, t)) : f;
 }
 float fHighBound(const float* a, float t)
 {
     const float f = fLine(a + 6, t);
-    return a[9] < kNoLine ? std::min(f, fLine(a + 9, t)) : f;
+    return a[9] < fNoLine ? std::min(f, fLine(a + 9, t)) : f;
 }
 
 struct SYRange
@@ -121,12 +121,12 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
 
         // Room for a span that starts before x0 (truncation toward zero, rounding of the
         // clipped margins) and for a kernel's last step past x1.
-        constexpr int kPadBefore = 16;
-        const size_t nRowFloats = size_t(kPadBefore) + size_t((w + 31) / 32 * 32) + 32;
+        constexpr int nPadBefore = 16;
+        const size_t nRowFloats = size_t(nPadBefore) + size_t((w + 31) / 32 * 32) + 32;
         std::unique_ptr<float[], SFree> pafRow(static_cast<float*>(std::aligned_alloc(64, nRowFloats * 4)));
         if (!pafRow)
             throw std::bad_alloc();
-        float* const pfRow = pafRow.get() + kPadBefore - x0; // indexed by absolute x
+        float* const pfRow = pafRow.get() + nPadBefore - x0; // indexed by absolute x
         alignas(16) uint8_t aWork[YSimd::nBeamSpanWorkBytes];
         YSimd::SBeamSpanParams oBeam{};
         YSimd::SSphereSpanParams oSphere{};
@@ -141,7 +141,7 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
         const float fClipLo = float(x0 - 1) + (fW + 0.5f);
         const float fClipHi = float(x1) - fW;
         const float fReachLo = float(x0) + 0.5f - fW, fReachHi = float(x1) - 0.5f + fW;
-        const float fSlope = 0.5f / LatticeVoxelization::kSqrt3;
+        const float fSlope = 0.5f / LatticeVoxelization::fSqrt3;
         const YSimd::SDistanceToDensityParams oRowParams{fS * fSlope, fSlope};
 
         std::vector<uint32_t> anActive;
@@ -161,7 +161,7 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
                 std::fill_n(ptRow, oSlice.m_nStride, uint16_t(0));
                 continue;
             }
-            std::fill_n(pafRow.get(), nRowFloats, kEmptyDistance);
+            std::fill_n(pafRow.get(), nRowFloats, fEmptyDistance);
             for (uint32_t p : anActive)
             {
                 const uint32_t n = aRanges[p].nIndex;

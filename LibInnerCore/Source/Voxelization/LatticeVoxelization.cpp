@@ -62,7 +62,7 @@ using TVec = TY3Vector<float>;
 using SRecord = CDensityField::SBeamExtraData;
 
 using Voxelization::szLog;
-constexpr float kOutlineVolume = 250000.0f;
+constexpr float fOutlineVolume = 250000.0f;
 
 void SetWarning(const QString& strText)
 {
@@ -107,7 +107,7 @@ void BuildOutline(float* pa, float uA, float vA, float eA, float uB, float vB, f
     const float Qu = bAFirst ? uB : uA, Qv = bAFirst ? vB : vA, Qe = bAFirst ? eB : eA;
     const float Pul = Pu - Pe, Puh = Pu + Pe, Pvl = Pv - Pe, Pvh = Pv + Pe;
     const float Qul = Qu - Qe, Quh = Qu + Qe, Qvl = Qv - Qe, Qvh = Qv + Qe;
-    std::fill_n(pa, 12, kNoLine);
+    std::fill_n(pa, 12, fNoLine);
     float* L0 = pa;
     float* L1 = pa + 3;
     float* L2 = pa + 6;
@@ -160,7 +160,7 @@ bool bPrepareBeam(CLattice& oLattice, uint32_t i, float fVoxelsPerUnit, SRecord&
 {
     o.nBeam = int32_t(i);
     CLattice::SBeam& oBeam = oLattice.m_aBeams[i];
-    if (oBeam.fStartRadius < kRadiusThreshold && oBeam.fEndRadius < kRadiusThreshold)
+    if (oBeam.fStartRadius < fRadiusThreshold && oBeam.fEndRadius < fRadiusThreshold)
     {
         o.bSkip = true;
         return false;
@@ -198,9 +198,9 @@ bool bPrepareBeam(CLattice& oLattice, uint32_t i, float fVoxelsPerUnit, SRecord&
         return true;
     }
     for (auto [pr, pbRounded] : {std::pair{&rA, &oBeam.bStartRounded}, std::pair{&rB, &oBeam.bEndRounded}})
-        if (*pr < kRadiusThreshold)
+        if (*pr < fRadiusThreshold)
         {
-            *pr = kRadiusThreshold;
+            *pr = fRadiusThreshold;
             *pbRounded = 1;
         }
     if (o.fLength > 0)
@@ -219,7 +219,7 @@ bool bPrepareBeam(CLattice& oLattice, uint32_t i, float fVoxelsPerUnit, SRecord&
 
     const TVec vecSize = o.oBox.vecSize();
     const float eA = fLargest(vecExtentA), eB = fLargest(vecExtentB);
-    o.bHasOutlines = o.oBox.bIsValid() && vecSize.x * vecSize.y * vecSize.z > kOutlineVolume &&
+    o.bHasOutlines = o.oBox.bIsValid() && vecSize.x * vecSize.y * vecSize.z > fOutlineVolume &&
                      eA >= fVoxelsPerUnit && eB >= fVoxelsPerUnit;
     if (o.bHasOutlines)
     {
@@ -241,12 +241,12 @@ bool bPrepareBeam(CLattice& oLattice, uint32_t i, float fVoxelsPerUnit, SRecord&
         }
         else if (bRoundA && !bRoundB)
         {
-            if (rB >= kRadiusThreshold)
+            if (rB >= fRadiusThreshold)
                 rB = fTangentConeRadius(rA, rB, o.fLength);
         }
         else if (bRoundB && !bRoundA)
         {
-            if (rA >= kRadiusThreshold)
+            if (rA >= fRadiusThreshold)
                 rA = fTangentConeRadius(rB, rA, o.fLength);
         }
     }
@@ -273,7 +273,7 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
     CLattice& oLattice = *poLattice;
     const float fS = poInstance->fBias() * fVoxelsPerUnit;
     const float fW = fReach(fS);
-    const QString strThreshold = QString::number(double(kRadiusThreshold), 'g', 6);
+    const QString strThreshold = QString::number(double(fRadiusThreshold), 'g', 6);
 
     TYAxisAlignedBox<float> oGeometry;
     auto paRecords = std::make_shared<std::vector<SRecord>>();
@@ -282,7 +282,7 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
     {
         size_t nSmall = 0;
         for (CLattice::SNode& oNode : oLattice.m_aNodes)
-            if (oNode.fRadius < kRadiusThreshold)
+            if (oNode.fRadius < fRadiusThreshold)
             {
                 oNode.nFlags |= 4;
                 ++nSmall;

@@ -13,23 +13,23 @@ namespace Kv::LatticeVoxelization
 {
 
 // A row entry that no primitive reached.
-constexpr float kEmptyDistance = 1.0e6f;
+constexpr float fEmptyDistance = 1.0e6f;
 // An absent outline line.
-constexpr float kNoLine = 3.4028235e38f;
-constexpr float kSqrt3 = 1.7320508f;
-constexpr float kRadiusThreshold = 1.35f;
+constexpr float fNoLine = 3.4028235e38f;
+constexpr float fSqrt3 = 1.7320508f;
+constexpr float fRadiusThreshold = 1.35f;
 
 // Distance (voxels) from a surface at which a primitive still contributes, for bias fS.
 inline float fReach(float fS)
 {
-    return kSqrt3 + fS + 0.000001f;
+    return fSqrt3 + fS + 0.000001f;
 }
 // Half-width of the band of stored distances. A negative bias moves the surface inward by
 // -fS, so the band widens by as much: voxels deeper than sqrt(3) below the moved surface
 // then reach full density instead of the band's floor.
 inline float fBand(float fS)
 {
-    return fS < 0 ? kSqrt3 - fS : kSqrt3;
+    return fS < 0 ? fSqrt3 - fS : fSqrt3;
 }
 
 // A uniform scale by f: model units to voxels (f voxels per unit) and back (1 / f).

@@ -40,7 +40,7 @@ std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPoin
 
     const TYAxisAlignedBox<float>& oCloudBox = poVoxels->oBBox();
     TYIntegerBox<int> oBox =
-        LatticeVoxelization::oVoxelBox(oCloudBox, LatticeVoxelization::kSqrt3, poWindowBox);
+        LatticeVoxelization::oVoxelBox(oCloudBox, LatticeVoxelization::fSqrt3, poWindowBox);
     if (!CVoxelSize::bIsSaneDataWindow(oBox))
         return {};
 

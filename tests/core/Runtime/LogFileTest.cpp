@@ -54,7 +54,7 @@ void Touch(const QString& strPath, int iAgeSeconds)
     o.setFileTime(QDateTime::currentDateTime().addSecs(-iAgeSeconds), QFileDevice::FileModificationTime);
 }
 
-const QRegularExpression c_oTimePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d "));
+const QRegularExpression oTimePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d "));
 
 std::mutex s_oCallbackMutex;
 std::vector<std::string> s_vecCallbackLines;
@@ -91,7 +91,7 @@ TEST(LogFile, LineFormat)
     };
     for (int n = 0; n < astrExpected.size(); ++n)
     {
-        EXPECT_TRUE(c_oTimePrefix.match(astr[n]).hasMatch()) << astr[n].toStdString();
+        EXPECT_TRUE(oTimePrefix.match(astr[n]).hasMatch()) << astr[n].toStdString();
         EXPECT_EQ(astr[n].mid(9), astrExpected[n]);
     }
     EXPECT_EQ(astr[7], "Closing log file.");
@@ -235,7 +235,7 @@ TEST(LogFile, MoveThenRenameKeepsEveryLine)
     EXPECT_EQ(ab.count("\xEF\xBB\xBF"), 1);
     QStringList astr = astrLines(strRenamed);
     for (QString& str : astr)
-        if (c_oTimePrefix.match(str).hasMatch())
+        if (oTimePrefix.match(str).hasMatch())
             str = str.mid(9);
     EXPECT_EQ(astr, (QStringList{"[LogFile     ] Opening log file", "[Info        ] before the move",
                                  "[Info        ] Log file moved to: " + strMoved, "[Info        ] between",

@@ -29,8 +29,8 @@ namespace
 using namespace ContourChecks;
 using Kv::CDensityField;
 
-constexpr float c_fVoxelsPerUnit = 10.0f; // ShapeFields' voxel size
-constexpr double e = 1.0 / c_fVoxelsPerUnit;
+constexpr float fFieldVoxelsPerUnit = 10.0f; // ShapeFields' voxel size
+constexpr double e = 1.0 / fFieldVoxelsPerUnit;
 
 std::shared_ptr<CDensityField> poEmptyField(const TYIntegerBox<int>& oWindow = {{0, 0, 0}, {64, 64, 64}})
 {
@@ -95,7 +95,7 @@ TEST(CaseTables, ProblemConfigurationsAreTheFiveAndSixCornerOnes)
     {
         std::vector<int> an(o.anPatchCount[nRow], 0);
         for (int e = 0; e < 12; ++e)
-            if (o.aanEdgePatch[nRow][e] != Kv::Contouring::c_nNoPatch)
+            if (o.aanEdgePatch[nRow][e] != Kv::Contouring::nNoPatch)
                 ++an.at(o.aanEdgePatch[nRow][e]);
         std::sort(an.begin(), an.end());
         return an;

@@ -20,10 +20,10 @@ namespace
 
 const Kv::CVoxelSize s_oVoxelSize(10.0f);
 
-constexpr int kGray = 448, kGrayInverted = 449, kMono = 0;
-constexpr int kPalette = (7 << 6) | (1 << 4);
-constexpr int kRGBA = (31 << 6) | (1 << 4);
-constexpr int kThreshold = 1 << 1, kDoubled = 2 << 1;
+constexpr int iGray = 448, iGrayInverted = 449, iMono = 0;
+constexpr int iPalette = (7 << 6) | (1 << 4);
+constexpr int iRGBA = (31 << 6) | (1 << 4);
+constexpr int iThreshold = 1 << 1, iDoubled = 2 << 1;
 
 std::shared_ptr<Slice> poSlice(int x0, int y0, int x1, int y1, unsigned short tFill)
 {
@@ -64,30 +64,30 @@ TEST(ZSliceImage, ToneAndFormatOptions)
     auto poHalf = poSlice(0, 0, 40, 3, 0x8000);
     auto poZero = poSlice(0, 0, 40, 3, 0);
     bool bEmpty = true;
-    const QImage oGray = oRender(*poHalf, kGray, nullptr, nullptr, &bEmpty);
+    const QImage oGray = oRender(*poHalf, iGray, nullptr, nullptr, &bEmpty);
     ASSERT_EQ(QImage::Format_Grayscale8, oGray.format());
     ASSERT_EQ(QSize(40, 3), oGray.size());
     EXPECT_EQ(128, oGray.constScanLine(2)[39]);
     EXPECT_FALSE(bEmpty);
-    EXPECT_EQ(127, oRender(*poHalf, kGrayInverted).constScanLine(0)[0]);
+    EXPECT_EQ(127, oRender(*poHalf, iGrayInverted).constScanLine(0)[0]);
 
-    const QImage oMono = oRender(*poHalf, kMono, nullptr, nullptr, &bEmpty);
+    const QImage oMono = oRender(*poHalf, iMono, nullptr, nullptr, &bEmpty);
     ASSERT_EQ(QImage::Format_MonoLSB, oMono.format());
     for (int x = 0; x < 40; ++x)
         ASSERT_EQ(1, oMono.pixelIndex(x, 1)) << x;
     EXPECT_FALSE(bEmpty);
-    oRender(*poZero, kMono, nullptr, nullptr, &bEmpty);
+    oRender(*poZero, iMono, nullptr, nullptr, &bEmpty);
     EXPECT_TRUE(bEmpty);
-    oRender(*poZero, kGray, nullptr, nullptr, &bEmpty);
+    oRender(*poZero, iGray, nullptr, nullptr, &bEmpty);
     EXPECT_TRUE(bEmpty);
 
-    const QImage oPalette = oRender(*poHalf, kPalette);
+    const QImage oPalette = oRender(*poHalf, iPalette);
     ASSERT_EQ(QImage::Format_Indexed8, oPalette.format());
     EXPECT_EQ(qRgb(1, 1, 2), oPalette.color(1));
     EXPECT_EQ(qRgb(200, 200, 200), oPalette.color(200));
-    EXPECT_EQ(qRgb(254, 254, 253), oRender(*poHalf, kPalette | 1).color(1));
+    EXPECT_EQ(qRgb(254, 254, 253), oRender(*poHalf, iPalette | 1).color(1));
     // Threshold in the palette (no empty flag asked): the pixels keep their levels.
-    const QImage oPaletteThreshold = oRender(*poHalf, kPalette | kThreshold | 1);
+    const QImage oPaletteThreshold = oRender(*poHalf, iPalette | iThreshold | 1);
     EXPECT_EQ(128, oPaletteThreshold.pixelIndex(0, 0));
     EXPECT_EQ(qRgb(255, 255, 255), oPaletteThreshold.color(127));
     EXPECT_EQ(qRgb(0, 0, 0), oPaletteThreshold.color(128));
@@ -95,14 +95,14 @@ TEST(ZSliceImage, ToneAndFormatOptions)
     auto poMixed = poSlice(0, 0, 8, 1, 0x7FFF);
     poMixed->ptRow(0)[3] = 0x8000;
     poMixed->ptRow(0)[5] = 0x4000;
-    const QImage oThreshold = oRender(*poMixed, kGray | kThreshold);
+    const QImage oThreshold = oRender(*poMixed, iGray | iThreshold);
     EXPECT_EQ(0, oThreshold.constScanLine(0)[0]);
     EXPECT_EQ(255, oThreshold.constScanLine(0)[3]);
-    const QImage oDoubled = oRender(*poMixed, kGray | kDoubled);
+    const QImage oDoubled = oRender(*poMixed, iGray | iDoubled);
     EXPECT_EQ(255, oDoubled.constScanLine(0)[0]);  // 2 x 7FFFh + 1 = FFFFh
     EXPECT_EQ(0x80, oDoubled.constScanLine(0)[5]); // 8001h
 
-    const QImage oRGBA = oRender(*poMixed, kRGBA | 1);
+    const QImage oRGBA = oRender(*poMixed, iRGBA | 1);
     ASSERT_EQ(QImage::Format_RGBA8888, oRGBA.format());
     const uchar* p = oRGBA.constScanLine(0);
     EXPECT_EQ((std::vector<int>{0x80, 0x80, 0x80, 255}), (std::vector<int>{p[0], p[1], p[2], p[3]}));
@@ -112,12 +112,12 @@ TEST(ZSliceImage, ToneAndFormatOptions)
 TEST(ZSliceImage, CanvasCentresAndCropsTheSliceWithItsTopRowAtTheTop)
 {
     auto po = poNumbered(-5, 10, 3, 3);
-    const QImage oPlain = oRender(*po, kGray);
+    const QImage oPlain = oRender(*po, iGray);
     EXPECT_EQ(1 + 32, iPixel(oPlain, 0, 0)); // top-left: first column, highest row
     EXPECT_EQ(3, iPixel(oPlain, 2, 2));
 
     const TY2IntVector<int> vecLarge{7, 7}, vecSmall{2, 2};
-    const QImage oLarge = oRender(*po, kGray, &vecLarge);
+    const QImage oLarge = oRender(*po, iGray, &vecLarge);
     ASSERT_EQ(QSize(7, 7), oLarge.size());
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x)
@@ -126,9 +126,9 @@ TEST(ZSliceImage, CanvasCentresAndCropsTheSliceWithItsTopRowAtTheTop)
             ASSERT_EQ(bData ? (x - 2) + 16 * (4 - y) + 1 : 0, iPixel(oLarge, x, y)) << x << "," << y;
         }
     // Inverted padding is white.
-    EXPECT_EQ(255, iPixel(oRender(*po, kGrayInverted, &vecLarge), 0, 0));
+    EXPECT_EQ(255, iPixel(oRender(*po, iGrayInverted, &vecLarge), 0, 0));
 
-    const QImage oSmall = oRender(*po, kGray, &vecSmall);
+    const QImage oSmall = oRender(*po, iGray, &vecSmall);
     ASSERT_EQ(QSize(2, 2), oSmall.size());
     EXPECT_EQ(1 + 16, iPixel(oSmall, 0, 0));
     EXPECT_EQ(2, iPixel(oSmall, 1, 1));
@@ -137,11 +137,11 @@ TEST(ZSliceImage, CanvasCentresAndCropsTheSliceWithItsTopRowAtTheTop)
     QImage oKept(4, 4, QImage::Format_Grayscale8);
     oKept.fill(9);
     const TYIntegerRect<int> rcAway({100, 100}, {120, 120});
-    po->oAsImage(oKept, &rcAway, nullptr, nullptr, Slice::EPixelFormat(kGray));
+    po->oAsImage(oKept, &rcAway, nullptr, nullptr, Slice::EPixelFormat(iGray));
     EXPECT_EQ(QSize(4, 4), oKept.size());
     EXPECT_EQ(9, iPixel(oKept, 1, 1));
     const TYIntegerRect<int> rcRight({-4, 0}, {100, 100});
-    EXPECT_EQ(QSize(2, 3), oRender(*po, kGray, nullptr, nullptr, nullptr, &rcRight).size());
+    EXPECT_EQ(QSize(2, 3), oRender(*po, iGray, nullptr, nullptr, nullptr, &rcRight).size());
 }
 
 TEST(ZSliceImage, TargetSizeScalesRowsAndColumns)
@@ -149,7 +149,7 @@ TEST(ZSliceImage, TargetSizeScalesRowsAndColumns)
     // A half-density block in the middle of a 32 x 32 canvas, scaled to 80 x 48.
     auto po = poSlice(0, 0, 16, 16, 0x8000);
     const TY2IntVector<int> vecCanvas{32, 32}, vecTarget{80, 48};
-    const QImage o = oRender(*po, kGray, &vecCanvas, &vecTarget);
+    const QImage o = oRender(*po, iGray, &vecCanvas, &vecTarget);
     ASSERT_EQ(QSize(80, 48), o.size());
     // Data columns 8..24 of 32 become 20..60 of 80; rows 8..24 of 32 become 12..36 of 48.
     EXPECT_EQ(128, iPixel(o, 40, 24));
@@ -164,9 +164,9 @@ TEST(ZSliceImage, TargetSizeScalesRowsAndColumns)
 
     // Only the height given: the width stays the canvas's.
     const TY2IntVector<int> vecTall{0, 64};
-    EXPECT_EQ(QSize(32, 64), oRender(*po, kGray, &vecCanvas, &vecTall).size());
+    EXPECT_EQ(QSize(32, 64), oRender(*po, iGray, &vecCanvas, &vecTall).size());
     // One bit per pixel: data columns widen to whole bytes.
-    const QImage oMono = oRender(*po, kMono, &vecCanvas, &vecTarget);
+    const QImage oMono = oRender(*po, iMono, &vecCanvas, &vecTarget);
     ASSERT_EQ(QSize(80, 48), oMono.size());
     EXPECT_EQ(1, oMono.pixelIndex(40, 24));
     EXPECT_EQ(0, oMono.pixelIndex(5, 24));
@@ -227,23 +227,23 @@ TEST(ZSliceImage, FilesAndSVXEntriesRoundTrip)
     QTemporaryDir oDir;
     auto po = poNumbered(0, 0, 9, 5);
     const QString strPng = oDir.filePath("slice.png");
-    ASSERT_TRUE(po->bWriteToImageFile(strPng, "PNG", nullptr, nullptr, nullptr, Slice::EPixelFormat(kGray)));
+    ASSERT_TRUE(po->bWriteToImageFile(strPng, "PNG", nullptr, nullptr, nullptr, Slice::EPixelFormat(iGray)));
     // Read by Qt's PNG reader (libpng) and back into a slice.
     QImageReader oReader(strPng);
     EXPECT_EQ("png", oReader.format());
     const TY2IntVector<int> vecOrigin{0, 0};
-    auto poBack = Slice::poFromImageFile(strPng, s_oVoxelSize, Slice::kPlainImageFile, 5, false, &vecOrigin,
+    auto poBack = Slice::poFromImageFile(strPng, s_oVoxelSize, Slice::nPlainImageFile, 5, false, &vecOrigin,
                                          nullptr, false, 0);
     ASSERT_TRUE(poBack);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x)
             ASSERT_EQ(po->ptRow(y)[x] / 256 * 257, poBack->ptRow(y)[x]) << x << "," << y;
-    EXPECT_FALSE(Slice::poFromImageFile(oDir.filePath("none.png"), s_oVoxelSize, Slice::kPlainImageFile, 0,
+    EXPECT_FALSE(Slice::poFromImageFile(oDir.filePath("none.png"), s_oVoxelSize, Slice::nPlainImageFile, 0,
                                         false, nullptr, nullptr, false, 0));
     EXPECT_EQ("poFromImageFile: Error reading image file: " + oDir.filePath("none.png"), strYLastError(true));
 
     QByteArray abPng;
-    ASSERT_TRUE(po->bSaveToImageData(abPng, "PNG", nullptr, nullptr, nullptr, Slice::EPixelFormat(kGray)));
+    ASSERT_TRUE(po->bSaveToImageData(abPng, "PNG", nullptr, nullptr, nullptr, Slice::EPixelFormat(iGray)));
     const QString strSvx = oDir.filePath("field.svx");
     {
         YZipWriter oZip;

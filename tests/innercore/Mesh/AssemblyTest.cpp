@@ -125,7 +125,7 @@ TEST(Assembly, AlignmentRotationIsComputedOnceWhenThereAreSolids)
 
     Kv::CAssembly o;
     o.AddSolid(poBox(0, 0, 0, 1, 1, 1));
-    for (int i = 0; i < Kv::c_nAlignmentHeuristics; ++i)
+    for (int i = 0; i < Kv::nAlignmentHeuristics; ++i)
     {
         EXPECT_EQ(o.vecAlignmentRotation(i), TY3Vector<float>(0, 0, 0));
         EXPECT_TRUE(o.bAlignmentComputed(i)) << i;
@@ -174,7 +174,7 @@ TEST(AlignmentHeuristic, NamesAndIndices)
 {
     const char* aszNames[] = {"none", "center", "stability", "overhangs",    "planeOrMinZ",
                               "maxZ", "minZ",   "concaveUp", "concaveUpMaxZ"};
-    for (int i = 0; i < Kv::c_nAlignmentHeuristics; ++i)
+    for (int i = 0; i < Kv::nAlignmentHeuristics; ++i)
     {
         EXPECT_EQ(Kv::strAlignmentHeuristic(i), aszNames[i]);
         EXPECT_EQ(Kv::eAlignmentHeuristicFromString(QString(aszNames[i]).toUpper()), i);

@@ -47,7 +47,7 @@ QByteArray abRead(const QString& strPath)
 
 // Python's struct reads the file on its own: header text, count, then per facet the
 // normal rounded to 5 places and the corners.
-const char* const c_szReader = R"(
+const char* const szReader = R"(
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 print(data[:80].rstrip(b'\0').decode())
@@ -76,7 +76,7 @@ TEST(BinarySTLEncoder, ReadBackByThisReaderAndByPython)
             TY3Vector<float>(a[v / 3][3 * (v % 3)], a[v / 3][3 * (v % 3) + 1], a[v / 3][3 * (v % 3) + 2]));
 
     QProcess oPython;
-    oPython.start("python3", {"-c", c_szReader, strPath});
+    oPython.start("python3", {"-c", szReader, strPath});
     ASSERT_TRUE(oPython.waitForFinished(10000));
     ASSERT_EQ(oPython.exitCode(), 0) << oPython.readAllStandardError().toStdString();
     const QStringList astrLines =

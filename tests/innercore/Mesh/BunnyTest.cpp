@@ -36,7 +36,7 @@ struct SBunny
     uint32_t nCoincident;
     const char* szNakedWarning; // null: none
 };
-const SBunny c_aBunnies[] = {
+const SBunny aBunnies[] = {
     {"bunny.stl", 69451, 173519, "warning: Naked edges after welding: 223"},
     {"bunny-closed.stl", 69674, 174183, nullptr},
 };
@@ -46,7 +46,7 @@ const SBunny c_aBunnies[] = {
 TEST(Bunny, ImportWeldMergesTheCoincidentCornersAndSplitsIntoOneSolid)
 {
     const Kv::CVoxelSize oImport(10.0f);
-    for (const SBunny& oBunny : c_aBunnies)
+    for (const SBunny& oBunny : aBunnies)
     {
         SCOPED_TRACE(oBunny.szFile);
         const auto po = poReadInMillimetres(oBunny.szFile);
@@ -67,7 +67,7 @@ TEST(Bunny, ImportWeldMergesTheCoincidentCornersAndSplitsIntoOneSolid)
 TEST(Bunny, EdgeWeldFindsTheHoles)
 {
     const Kv::CVoxelSize oImport(10.0f);
-    for (const SBunny& oBunny : c_aBunnies)
+    for (const SBunny& oBunny : aBunnies)
     {
         SCOPED_TRACE(oBunny.szFile);
         const auto po = poReadInMillimetres(oBunny.szFile);

@@ -27,7 +27,7 @@ namespace
 {
 
 using Vec = TY3Vector<float>;
-constexpr uint32_t c_nDeleted = CMeshIOData::c_nDeleted;
+constexpr uint32_t nDeletedTag = CMeshIOData::nDeletedTag;
 
 CMeshIOData oIndexed(const std::vector<Vec>& aPositions, const std::vector<std::array<uint32_t, 3>>& aCorners)
 {
@@ -89,12 +89,12 @@ CMeshIOData oGridCube(int n, const std::function<float(int, int)>& fnBump = null
     std::map<std::pair<uint32_t, uint32_t>, int> mapUses;
     for (const CMeshIOData::CTriangle& t : o.aTriangles)
     {
-        if (t.nKey == c_nDeleted)
+        if (t.nKey == nDeletedTag)
             continue;
         for (int k = 0; k < 3; ++k)
         {
             const uint32_t a = t.anVertices[k], b = t.anVertices[(k + 1) % 3];
-            if (a == b || o.aVertices[a].nTag == c_nDeleted)
+            if (a == b || o.aVertices[a].nTag == nDeletedTag)
                 return ::testing::AssertionFailure() << "bad corner " << a;
             ++mapUses[{a, b}];
         }
@@ -112,7 +112,7 @@ double dVolume(const CMeshIOData& o)
 {
     double d = 0;
     for (const CMeshIOData::CTriangle& t : o.aTriangles)
-        if (t.nKey != c_nDeleted)
+        if (t.nKey != nDeletedTag)
         {
             const TY3Vector<double> a(o.aVertices[t.anVertices[0]].vecPosition);
             const TY3Vector<double> b(o.aVertices[t.anVertices[1]].vecPosition);
@@ -125,7 +125,7 @@ double dVolume(const CMeshIOData& o)
 uint32_t nDeletedTriangles(const CMeshIOData& o)
 {
     return uint32_t(std::count_if(o.aTriangles.begin(), o.aTriangles.end(),
-                                  [](const CMeshIOData::CTriangle& t) { return t.nKey == c_nDeleted; }));
+                                  [](const CMeshIOData::CTriangle& t) { return t.nKey == nDeletedTag; }));
 }
 
 // The one "Reduced the number of triangles by" line a run logs, checked against the count
@@ -140,7 +140,7 @@ void ExpectReductionLogged(const TestSupport::CLogCapture& oLog, const CMeshIODa
     EXPECT_EQ(astr[0], sz);
 }
 
-const Kv::CVoxelSize c_oVoxel(1.0f);
+const Kv::CVoxelSize oUnitVoxel(1.0f);
 
 } // namespace
 
@@ -184,7 +184,7 @@ TEST(Decimation, RefusesMeshesThatAreNotClosedIndexedAndManifold)
         SCOPED_TRACE(oCase.szCase);
         CMeshIOData o = oCase.oMesh;
         CReportListener oListener;
-        EXPECT_FALSE(o.bSimplify(nullptr, c_oVoxel, 100.0f, false, 0.0f));
+        EXPECT_FALSE(o.bSimplify(nullptr, oUnitVoxel, 100.0f, false, 0.0f));
         EXPECT_EQ(oListener.astrMessages, QStringList{oCase.szError});
         EXPECT_EQ(nDeletedTriangles(o), 0u);
         for (size_t i = 0; i < o.aVertices.size(); ++i)
@@ -206,12 +206,12 @@ TEST(Decimation, NothingCollapsesWithoutErrorBudgetOrReduction)
         SCOPED_TRACE(oCase.szCase);
         const CMeshIOData oBefore = oGridCube(4);
         CMeshIOData o = oBefore;
-        EXPECT_TRUE(o.bSimplify(nullptr, c_oVoxel, oCase.fMaxError, false, oCase.fKeepRatio));
+        EXPECT_TRUE(o.bSimplify(nullptr, oUnitVoxel, oCase.fMaxError, false, oCase.fKeepRatio));
         EXPECT_EQ(nDeletedTriangles(o), 0u);
         for (size_t i = 0; i < o.aVertices.size(); ++i)
         {
             EXPECT_EQ(o.aVertices[i].vecPosition, oBefore.aVertices[i].vecPosition);
-            EXPECT_NE(o.aVertices[i].nTag, c_nDeleted);
+            EXPECT_NE(o.aVertices[i].nTag, nDeletedTag);
         }
         // The edge map leaves each triangle's half-edges in its slots.
         for (uint32_t t = 0; t < o.aTriangles.size(); ++t)
@@ -225,7 +225,7 @@ TEST(Decimation, KeepRatioHalfLeavesAtLeastHalfTheTrianglesAndAClosedSurface)
     CMeshIOData o = oGridCube(8);
     const uint32_t n = uint32_t(o.aTriangles.size());
     TestSupport::CLogCapture oLog;
-    ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, 0.01f, false, 0.5f));
+    ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, 0.01f, false, 0.5f));
     const uint32_t nDeleted = nDeletedTriangles(o);
     EXPECT_EQ(nDeleted % 2, 0u);
     EXPECT_GT(nDeleted, 0u);
@@ -234,7 +234,7 @@ TEST(Decimation, KeepRatioHalfLeavesAtLeastHalfTheTrianglesAndAClosedSurface)
     ExpectReductionLogged(oLog, o);
     // Removed vertices: one per collapse.
     EXPECT_EQ(std::count_if(o.aVertices.begin(), o.aVertices.end(),
-                            [](const CMeshIOData::CVertex& v) { return v.nTag == c_nDeleted; }),
+                            [](const CMeshIOData::CVertex& v) { return v.nTag == nDeletedTag; }),
               nDeleted / 2);
 }
 
@@ -253,12 +253,12 @@ TEST(Decimation, FlatRegionsCollapseFirstOntoTheTwinsStartInHalfEdgeOrder)
     // x = 0 face), removes corner 0 and keeps corner 1 where it is.
     {
         CMeshIOData o = oBefore;
-        ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, 1.0f, false, float(n - 2) / float(n)));
+        ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, 1.0f, false, float(n - 2) / float(n)));
         ASSERT_EQ(nDeletedTriangles(o), 2u);
-        EXPECT_EQ(o.aTriangles[0].nKey, c_nDeleted);
+        EXPECT_EQ(o.aTriangles[0].nKey, nDeletedTag);
         const uint32_t nRemoved = oBefore.aTriangles[0].anVertices[0];
         const uint32_t nKept = oBefore.aTriangles[0].anVertices[1];
-        EXPECT_EQ(o.aVertices[nRemoved].nTag, c_nDeleted);
+        EXPECT_EQ(o.aVertices[nRemoved].nTag, nDeletedTag);
         EXPECT_EQ(o.aVertices[nKept].vecPosition, oBefore.aVertices[nKept].vecPosition);
         EXPECT_TRUE(bClosedManifold(o));
     }
@@ -266,17 +266,17 @@ TEST(Decimation, FlatRegionsCollapseFirstOntoTheTwinsStartInHalfEdgeOrder)
     // bumped vertices and the volume stay as they were.
     {
         CMeshIOData o = oBefore;
-        ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, 1.0f, false, float(n - 80) / float(n)));
+        ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, 1.0f, false, float(n - 80) / float(n)));
         ASSERT_EQ(nDeletedTriangles(o), 80u);
         for (size_t i = 0; i < o.aVertices.size(); ++i)
         {
             const Vec& vecOld = oBefore.aVertices[i].vecPosition;
             if (vecOld.z > 1.0f)
             {
-                EXPECT_NE(o.aVertices[i].nTag, c_nDeleted);
+                EXPECT_NE(o.aVertices[i].nTag, nDeletedTag);
                 EXPECT_EQ(o.aVertices[i].vecPosition, vecOld);
             }
-            if (o.aVertices[i].nTag == c_nDeleted)
+            if (o.aVertices[i].nTag == nDeletedTag)
                 continue;
             float fNearest = 1.0f;
             for (const CMeshIOData::CVertex& v : oBefore.aVertices)
@@ -291,14 +291,14 @@ TEST(Decimation, FlatRegionsCollapseFirstOntoTheTwinsStartInHalfEdgeOrder)
 TEST(Decimation, FlatFacesNeverTurnOrSqueezeTriangles)
 {
     CMeshIOData o = oGridCube(8);
-    ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, 1e-4f, false, 0.0f));
+    ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, 1e-4f, false, 0.0f));
     EXPECT_GT(nDeletedTriangles(o), o.aTriangles.size() / 2);
     EXPECT_TRUE(bClosedManifold(o));
     EXPECT_NEAR(dVolume(o), 1.0, 1e-5);
     // Every live triangle lies in a face of the cube, faces outwards and has area.
     for (const CMeshIOData::CTriangle& t : o.aTriangles)
     {
-        if (t.nKey == c_nDeleted)
+        if (t.nKey == nDeletedTag)
             continue;
         const Vec a = o.aVertices[t.anVertices[0]].vecPosition, b = o.aVertices[t.anVertices[1]].vecPosition,
                   c = o.aVertices[t.anVertices[2]].vecPosition;
@@ -328,7 +328,7 @@ TEST(Decimation, KeepFeaturesLeavesTheEdgesOfACube)
                      << (bKeep ? "keep features" : "no feature keeping") << ", error " << fMaxError);
         const CMeshIOData oBefore = oGridCube(6);
         CMeshIOData o = oBefore;
-        ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, fMaxError, bKeep, 0.0f));
+        ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, fMaxError, bKeep, 0.0f));
         EXPECT_TRUE(bClosedManifold(o));
         uint32_t nEdgeVerticesChanged = 0;
         for (size_t i = 0; i < o.aVertices.size(); ++i)
@@ -336,7 +336,7 @@ TEST(Decimation, KeepFeaturesLeavesTheEdgesOfACube)
             const Vec& v = oBefore.aVertices[i].vecPosition;
             const int nOnBorder = (v.x == 0 || v.x == 1) + (v.y == 0 || v.y == 1) + (v.z == 0 || v.z == 1);
             if (nOnBorder >= 2)
-                nEdgeVerticesChanged += o.aVertices[i].nTag == c_nDeleted ||
+                nEdgeVerticesChanged += o.aVertices[i].nTag == nDeletedTag ||
                                         o.aVertices[i].vecPosition != oBefore.aVertices[i].vecPosition;
         }
         if (bKeep)
@@ -357,7 +357,7 @@ TEST(Decimation, VertexWhereTwoSurfacesTouchStays)
     CMeshIOData o = oGridCube(4);
     const CMeshIOData oSecond = oGridCube(4);
     const uint32_t nOffset = uint32_t(o.aVertices.size());
-    uint32_t nShared = c_nDeleted, nCorner = c_nDeleted;
+    uint32_t nShared = nDeletedTag, nCorner = nDeletedTag;
     for (uint32_t i = 0; i < oSecond.aVertices.size(); ++i)
     {
         o.aVertices.emplace_back(oSecond.aVertices[i].vecPosition + Vec(1, 1, 1), nOffset + i);
@@ -376,10 +376,10 @@ TEST(Decimation, VertexWhereTwoSurfacesTouchStays)
     }
     ASSERT_TRUE(bClosedManifold(o));
 
-    ASSERT_TRUE(o.bSimplify(nullptr, c_oVoxel, 10.0f, false, 0.0f));
+    ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, 10.0f, false, 0.0f));
     EXPECT_GT(nDeletedTriangles(o), 0u);
     EXPECT_TRUE(bClosedManifold(o));
-    EXPECT_NE(o.aVertices[nShared].nTag, c_nDeleted);
+    EXPECT_NE(o.aVertices[nShared].nTag, nDeletedTag);
     EXPECT_EQ(o.aVertices[nShared].vecPosition, Vec(1, 1, 1));
 }
 
@@ -411,7 +411,7 @@ TEST(Decimation, ProgressRunsToFourFifthsAndAnAbortKeepsTheCollapsesDone)
     {
         CMeshIOData o = oBefore;
         CRecordingProgress oProgress;
-        ASSERT_TRUE(o.bSimplify(&oProgress, c_oVoxel, 0.01f, false, 0.0f));
+        ASSERT_TRUE(o.bSimplify(&oProgress, oUnitVoxel, 0.01f, false, 0.0f));
         EXPECT_EQ(oProgress.astrTexts, (QStringList{"Building edge map", "Simplifying mesh"}));
         ASSERT_FALSE(oProgress.afFractions.empty());
         EXPECT_TRUE(std::is_sorted(oProgress.afFractions.begin(), oProgress.afFractions.end()));
@@ -422,7 +422,7 @@ TEST(Decimation, ProgressRunsToFourFifthsAndAnAbortKeepsTheCollapsesDone)
         CRecordingProgress oProgress;
         oProgress.nAbortAfter = 5; // three step ends, then two collapse reports
         CReportListener oListener;
-        EXPECT_FALSE(o.bSimplify(&oProgress, c_oVoxel, 0.01f, false, 0.0f));
+        EXPECT_FALSE(o.bSimplify(&oProgress, oUnitVoxel, 0.01f, false, 0.0f));
         EXPECT_TRUE(oListener.astrMessages.isEmpty());
         EXPECT_GT(nDeletedTriangles(o), 0u);
         EXPECT_LT(nDeletedTriangles(o), oBefore.aTriangles.size() / 2);

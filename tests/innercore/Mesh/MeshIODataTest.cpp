@@ -49,13 +49,13 @@ TEST(MeshIOData, Normals)
 
     // A merged-away corner stands for its representative: vertex 5 is merged into 1.
     std::vector<CMeshIOData::CVertex> aMerged = aVertices;
-    aMerged[5].nTag = CMeshIOData::c_nDeleted;
+    aMerged[5].nTag = CMeshIOData::nDeletedTag;
     aMerged[5].nRep = 1;
     o = CMeshIOData::CTriangle(0, 5, 2, 0);
     o.CalculateNormal(aMerged);
     EXPECT_EQ(o.vecNormal, TY3Vector<float>(0, 0, 1));
     // A cycle of merged-away vertices ends rather than loops.
-    aMerged[1].nTag = CMeshIOData::c_nDeleted;
+    aMerged[1].nTag = CMeshIOData::nDeletedTag;
     aMerged[1].nRep = 5;
     o.CalculateNormal(aMerged);
 }
@@ -73,7 +73,7 @@ TEST(MeshIOData, ReportReductionKeepsAttributesWithTheirTriangles)
         o.aPrimalEdges.push_back({t, t * 100, 7});
     }
     for (uint32_t t : {1u, 4u, 8u})
-        o.SetTriangleKey(t, CMeshIOData::c_nDeleted);
+        o.SetTriangleKey(t, CMeshIOData::nDeletedTag);
     // Shuffle the live keys so the sort has work to do.
     o.SetTriangleKey(0, 9);
     o.SetTriangleKey(9, 0);

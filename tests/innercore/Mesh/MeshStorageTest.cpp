@@ -28,8 +28,8 @@ using Kv::CSolid;
 namespace
 {
 
-const QUuid c_oSolidId("{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}");
-const QString c_strEntry = QStringLiteral("meshes/{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}");
+const QUuid oSolidId("{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}");
+const QString strMeshEntry = QStringLiteral("meshes/{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}");
 
 // A closed cube with every optional array: UVs, colours (eight vertices: 32 floats, not a
 // multiple of three), a palette and vertex normals.
@@ -76,7 +76,7 @@ protected:
     SStored oStoredSolid(CSolid& oSolid, const char* szFile = "solid.kvproject")
     {
         EXPECT_TRUE(bWrite(strPath(szFile), [&](Kv::CProjectFileWriter& o)
-                           { return oSolid.bSaveToProjectFile(o, c_oSolidId); }));
+                           { return oSolid.bSaveToProjectFile(o, oSolidId); }));
         return oRead(strPath(szFile));
     }
 
@@ -86,7 +86,7 @@ protected:
         SStored o;
         EXPECT_TRUE(oZip.bOpen(strFile));
         EXPECT_TRUE(oZip.bReadFile(QStringLiteral("manifest.xml"), o.abManifest));
-        oZip.bReadFile(c_strEntry, o.abEntry);
+        oZip.bReadFile(strMeshEntry, o.abEntry);
         return o;
     }
 
@@ -98,7 +98,7 @@ protected:
         EXPECT_TRUE(oZip.bOpen(str));
         const QByteArray ab = "<?xml version=\"1.0\"?><Project>" + abElements + "</Project>";
         EXPECT_TRUE(oZip.bAddFile(QStringLiteral("manifest.xml"), ab.constData(), uint64_t(ab.size())));
-        EXPECT_TRUE(oZip.bAddFile(c_strEntry, abEntry.constData(), uint64_t(abEntry.size())));
+        EXPECT_TRUE(oZip.bAddFile(strMeshEntry, abEntry.constData(), uint64_t(abEntry.size())));
         EXPECT_TRUE(oZip.bClose());
         return str;
     }

@@ -11,7 +11,7 @@ using namespace MeshTest;
 namespace
 {
 
-const char* const c_szSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+const char* const szSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
 std::shared_ptr<CMeshIOData> poRead(const char* szText, QStringList* pastrMessages = nullptr)
 {
@@ -39,16 +39,16 @@ std::vector<int> aCornerNumbers(const CMeshIOData& o)
     return a;
 }
 
-const QString c_strNGon =
+const QString strNGon =
     "error: part.obj: Input .obj file contains N-gons, which are currently not supported";
-const QString c_strFormat = "error: part.obj: The format could not be recognized.";
+const QString strFormatError = "error: part.obj: The format could not be recognized.";
 
 } // namespace
 
 TEST(OBJReading, TrianglesAndQuads)
 {
     const auto poQuad =
-        poRead((std::string(c_szSquare) + "# comment\no square\nvn 0 0 1\ns off\nf 1 2 3 4\n").c_str());
+        poRead((std::string(szSquare) + "# comment\no square\nvn 0 0 1\ns off\nf 1 2 3 4\n").c_str());
     ASSERT_NE(poQuad, nullptr);
     EXPECT_EQ(aCornerNumbers(*poQuad), (std::vector<int>{1, 2, 3, 1, 3, 4}));
     ASSERT_EQ(poQuad->aPrimalEdges.size(), 2u);
@@ -62,7 +62,7 @@ TEST(OBJReading, TrianglesAndQuads)
                 poQuad->aTriangleMaterials.empty());
 
     // Triangles around a quad get the default record; the quad is face 1.
-    const auto poMixed = poRead((std::string(c_szSquare) + "f 1 2 3\nf 1 2 3 4\nf 2 3 4\n").c_str());
+    const auto poMixed = poRead((std::string(szSquare) + "f 1 2 3\nf 1 2 3 4\nf 2 3 4\n").c_str());
     ASSERT_NE(poMixed, nullptr);
     ASSERT_EQ(poMixed->aPrimalEdges.size(), 4u);
     const uint32_t anPolygons[] = {0xFFFFFFFF, 1, 1, 0xFFFFFFFF}, anMasks[] = {7, 3, 6, 7};
@@ -155,21 +155,21 @@ TEST(OBJReading, RefusedFiles)
         bool bEmptyResult; // else null
         QStringList astrMessages;
     } aCases[] = {
-        {"pentagon first", std::string(c_szSquare) + "v 2 2 2\nf 1 2 3 4 5\nf 1 2 3\n", true, {c_strNGon}},
+        {"pentagon first", std::string(szSquare) + "v 2 2 2\nf 1 2 3 4 5\nf 1 2 3\n", true, {strNGon}},
         {"pentagon later",
-         std::string(c_szSquare) + "v 2 2 2\nf 1 2 3\nf 1 2 3 4 5\n",
+         std::string(szSquare) + "v 2 2 2\nf 1 2 3\nf 1 2 3 4 5\n",
          false,
-         {c_strNGon, c_strFormat}},
-        {"two corners", std::string(c_szSquare) + "f 1 2\n", true, {c_strNGon}},
-        {"index 0", std::string(c_szSquare) + "f 0 1 2\n", false, {c_strFormat}},
-        {"negative index", std::string(c_szSquare) + "f -1 -2 -3\n", false, {c_strFormat}},
+         {strNGon, strFormatError}},
+        {"two corners", std::string(szSquare) + "f 1 2\n", true, {strNGon}},
+        {"index 0", std::string(szSquare) + "f 0 1 2\n", false, {strFormatError}},
+        {"negative index", std::string(szSquare) + "f -1 -2 -3\n", false, {strFormatError}},
         {"index beyond the positions read",
-         std::string(c_szSquare) + "f 1 2 3\nf 2 3 5\nv 9 9 9\n",
+         std::string(szSquare) + "f 1 2 3\nf 2 3 5\nv 9 9 9\n",
          false,
-         {c_strFormat}},
-        {"position of two numbers", "v 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {c_strFormat}},
-        {"infinite position", "v inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {c_strFormat}},
-        {"usemtl without a name", std::string(c_szSquare) + "usemtl\nf 1 2 3\n", false, {c_strFormat}},
+         {strFormatError}},
+        {"position of two numbers", "v 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {strFormatError}},
+        {"infinite position", "v inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {strFormatError}},
+        {"usemtl without a name", std::string(szSquare) + "usemtl\nf 1 2 3\n", false, {strFormatError}},
     };
     for (const SCase& o : aCases)
     {

@@ -18,7 +18,7 @@ using namespace MeshTest;
 namespace
 {
 
-const QString c_strFormat = QStringLiteral("part.stl: The format could not be recognized.");
+const QString strFormatError = QStringLiteral("part.stl: The format could not be recognized.");
 
 // Reads the image; returns the mesh or null and leaves the error report in strError.
 std::shared_ptr<CMeshIOData> poRead(const QByteArray& ab, QString& strError)
@@ -51,8 +51,8 @@ void ExpectSoup(const CMeshIOData& o, const std::vector<Facet>& aFacets)
     }
 }
 
-const Facet c_oFacetA = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-const Facet c_oFacetB = {1e-3f, -0.5f, 2, 4, 5, 6, 7, 8, 9};
+const Facet oFacetA = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+const Facet oFacetB = {1e-3f, -0.5f, 2, 4, 5, 6, 7, 8, 9};
 
 } // namespace
 
@@ -60,7 +60,7 @@ TEST(STLReading, BinaryImages)
 {
     const float fNaN = std::numeric_limits<float>::quiet_NaN();
     const float fInf = std::numeric_limits<float>::infinity();
-    QByteArray abShort = abBinarySTL({c_oFacetA});
+    QByteArray abShort = abBinarySTL({oFacetA});
     abShort.chop(1);
     struct SCase
     {
@@ -68,14 +68,14 @@ TEST(STLReading, BinaryImages)
         QByteArray ab;
         std::vector<Facet> aExpected; // empty: unreadable
     } aCases[] = {
-        {"one facet, 134 bytes", abBinarySTL({c_oFacetA}), {c_oFacetA}},
-        {"two facets", abBinarySTL({c_oFacetA, c_oFacetB}), {c_oFacetA, c_oFacetB}},
-        {"trailing bytes ignored", abBinarySTL({c_oFacetA}, -1, {}, 7), {c_oFacetA}},
-        {"header beginning with solid", abBinarySTL({c_oFacetA}, -1, "solid part"), {c_oFacetA}},
+        {"one facet, 134 bytes", abBinarySTL({oFacetA}), {oFacetA}},
+        {"two facets", abBinarySTL({oFacetA, oFacetB}), {oFacetA, oFacetB}},
+        {"trailing bytes ignored", abBinarySTL({oFacetA}, -1, {}, 7), {oFacetA}},
+        {"header beginning with solid", abBinarySTL({oFacetA}, -1, "solid part"), {oFacetA}},
         {"133 bytes", abShort, {}},
-        {"count 0", abBinarySTL({c_oFacetA}, 0), {}},
-        {"count beyond the image", abBinarySTL({c_oFacetA, c_oFacetB}, 3), {}},
-        {"NaN corner", abBinarySTL({c_oFacetA, {0, 0, 0, fNaN, 0, 0, 0, 1, 0}}), {}},
+        {"count 0", abBinarySTL({oFacetA}, 0), {}},
+        {"count beyond the image", abBinarySTL({oFacetA, oFacetB}, 3), {}},
+        {"NaN corner", abBinarySTL({oFacetA, {0, 0, 0, fNaN, 0, 0, 0, 1, 0}}), {}},
         {"infinite corner", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, -fInf}}), {}},
         {"header only", QByteArray(84, '\0'), {}},
         {"empty", QByteArray(), {}},
@@ -88,7 +88,7 @@ TEST(STLReading, BinaryImages)
         if (o.aExpected.empty())
         {
             EXPECT_EQ(po, nullptr);
-            EXPECT_EQ(strError, c_strFormat);
+            EXPECT_EQ(strError, strFormatError);
         }
         else
         {
@@ -111,13 +111,13 @@ TEST(STLReading, AsciiTexts)
         std::string strText;
         std::vector<Facet> aExpected; // empty: unreadable
     } aCases[] = {
-        {"with normal", "solid a\n" + strFacetA + "endsolid a\n", {c_oFacetA}},
-        {"without normal, signs and exponents", "solid\n" + strFacetB + "\nendsolid", {c_oFacetB}},
-        {"ends after a facet", " \r\n\tsolid a\r\n" + strFacetA, {c_oFacetA}},
+        {"with normal", "solid a\n" + strFacetA + "endsolid a\n", {oFacetA}},
+        {"without normal, signs and exponents", "solid\n" + strFacetB + "\nendsolid", {oFacetB}},
+        {"ends after a facet", " \r\n\tsolid a\r\n" + strFacetA, {oFacetA}},
         {"two solids",
          "solid a\n" + strFacetA + "endsolid a\nsolid b\n" + strFacetB + "\nendsolid b\n",
-         {c_oFacetA, c_oFacetB}},
-        {"endsolid at the very end", "solid a\n" + strFacetA + "endsolid", {c_oFacetA}},
+         {oFacetA, oFacetB}},
+        {"endsolid at the very end", "solid a\n" + strFacetA + "endsolid", {oFacetA}},
         {"normal of two numbers",
          "solid a\nfacet normal 0 1\n outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
          "endloop endfacet\nendsolid",
@@ -149,7 +149,7 @@ TEST(STLReading, AsciiTexts)
         if (o.aExpected.empty())
         {
             EXPECT_EQ(po, nullptr);
-            EXPECT_EQ(strError, c_strFormat);
+            EXPECT_EQ(strError, strFormatError);
         }
         else
         {

@@ -11,7 +11,7 @@ using namespace MeshTest;
 namespace
 {
 
-const uint32_t c_nDeleted = CMeshIOData::c_nDeleted;
+const uint32_t nDeletedTag = CMeshIOData::nDeletedTag;
 
 // Indexed data over nVertices vertices on a line (positions do not matter to the split).
 CMeshIOData oIndexed(uint32_t nVertices, const std::vector<std::array<uint32_t, 3>>& aTriangles)
@@ -50,7 +50,7 @@ TEST(SplitIntoSolids, TwoTetrahedra)
     EXPECT_EQ(o.mapSolidVertexCount, (std::map<uint32_t, uint32_t>{{0, 4}, {1, 4}}));
     for (uint32_t v = 0; v < 8; ++v)
         EXPECT_EQ(o.aVertices[v].nTag, v % 2 == 0 ? 0u : 1u);
-    EXPECT_EQ(o.aVertices[8].nTag, c_nDeleted);
+    EXPECT_EQ(o.aVertices[8].nTag, nDeletedTag);
     for (uint32_t t = 0; t < 8; ++t)
     {
         const uint32_t nSolid = t < 4 ? 0 : 1;
@@ -78,13 +78,13 @@ TEST(SplitIntoSolids, OneSharedVertexJoins)
 TEST(SplitIntoSolids, DeletedTriangles)
 {
     CMeshIOData o = oIndexed(7, {{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {0, 1, 3}});
-    o.SetTriangleKey(0, c_nDeleted);
-    o.SetTriangleKey(1, c_nDeleted);
+    o.SetTriangleKey(0, nDeletedTag);
+    o.SetTriangleKey(1, nDeletedTag);
     o.SplitIntoSolids(nullptr);
     EXPECT_EQ(o.mapSolidTriangleCount, (std::map<uint32_t, uint32_t>{{0, 1}, {1, 1}}));
     EXPECT_EQ(o.mapSolidVertexCount, (std::map<uint32_t, uint32_t>{{0, 3}, {1, 3}}));
-    EXPECT_EQ(o.aVertices[2].nTag, c_nDeleted);
-    const uint32_t anKeys[] = {0, 1, c_nDeleted, c_nDeleted};
+    EXPECT_EQ(o.aVertices[2].nTag, nDeletedTag);
+    const uint32_t anKeys[] = {0, 1, nDeletedTag, nDeletedTag};
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(o.aTriangles[t].nKey, anKeys[t]);
     EXPECT_EQ(o.aTriangles[0].anVertices[2], 3u); // the triangle (0, 1, 3) is solid 0

@@ -16,9 +16,9 @@ namespace
 {
 
 // 10 voxels per unit: the import tolerance of 0.001 units.
-const CVoxelSize c_oImport(10.0f);
+const CVoxelSize oImportVoxel(10.0f);
 // 0.04 voxels per unit: a tolerance of exactly 0.25, so "exactly tol apart" is exact.
-const CVoxelSize c_oQuarter(0.04f);
+const CVoxelSize oQuarter(0.04f);
 
 enum class EWeld
 {
@@ -39,7 +39,7 @@ uint32_t nWeld(CMeshIOData& o, EWeld e, const CVoxelSize& oSize, bool* pbNaked =
         o.WeldVertices(oSize, pbNaked, nullptr);
         uint32_t n = 0;
         for (const CMeshIOData::CTriangle& oTriangle : o.aTriangles)
-            n += oTriangle.nKey == CMeshIOData::c_nDeleted;
+            n += oTriangle.nKey == CMeshIOData::nDeletedTag;
         return n;
     }
     case EWeld::eClean:
@@ -53,28 +53,28 @@ std::set<uint32_t> oUsedVertices(const CMeshIOData& o)
 {
     std::set<uint32_t> oUsed;
     for (const CMeshIOData::CTriangle& oTriangle : o.aTriangles)
-        if (oTriangle.nKey != CMeshIOData::c_nDeleted)
+        if (oTriangle.nKey != CMeshIOData::nDeletedTag)
             for (uint32_t v : oTriangle.anVertices)
             {
-                EXPECT_NE(o.aVertices.at(v).nTag, CMeshIOData::c_nDeleted);
+                EXPECT_NE(o.aVertices.at(v).nTag, CMeshIOData::nDeletedTag);
                 oUsed.insert(v);
             }
     return oUsed;
 }
 
-const EWeld c_aeWelds[] = {EWeld::ePosition, EWeld::eEdges, EWeld::eClean};
+const EWeld aeWelds[] = {EWeld::ePosition, EWeld::eEdges, EWeld::eClean};
 
 } // namespace
 
 TEST(Welding, SharedEdgeAndTetrahedron)
 {
-    for (EWeld e : c_aeWelds)
+    for (EWeld e : aeWelds)
     {
         SCOPED_TRACE(int(e));
         CMeshIOData oPair = oSoup({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}});
         CReportListener oListener;
         bool bNaked = false;
-        EXPECT_EQ(nWeld(oPair, e, c_oImport, &bNaked), 0u);
+        EXPECT_EQ(nWeld(oPair, e, oImportVoxel, &bNaked), 0u);
         EXPECT_EQ(oUsedVertices(oPair).size(), 4u);
         if (e != EWeld::ePosition)
         {
@@ -85,7 +85,7 @@ TEST(Welding, SharedEdgeAndTetrahedron)
         CMeshIOData oTetrahedron = oSoup(aTetrahedron());
         oListener.astrMessages.clear();
         bNaked = true;
-        EXPECT_EQ(nWeld(oTetrahedron, e, c_oImport, &bNaked), 0u);
+        EXPECT_EQ(nWeld(oTetrahedron, e, oImportVoxel, &bNaked), 0u);
         EXPECT_EQ(oUsedVertices(oTetrahedron).size(), 4u);
         EXPECT_TRUE(oListener.astrMessages.isEmpty()) << oListener.astrMessages.join("; ").toStdString();
         if (e != EWeld::ePosition)
@@ -105,12 +105,12 @@ TEST(Welding, CornersExactlyTolApart)
 {
     const std::vector<Facet> aFacets = {{0, 0, 0, 4, 0, 0, 0, 4, 0},
                                         {4.25f, 0, 0, 0.25f, 0, 0, 0.25f, -4, 0}};
-    for (EWeld e : c_aeWelds)
+    for (EWeld e : aeWelds)
     {
         SCOPED_TRACE(int(e));
         CMeshIOData o = oSoup(aFacets);
         CReportListener oListener;
-        nWeld(o, e, c_oQuarter);
+        nWeld(o, e, oQuarter);
         EXPECT_EQ(oUsedVertices(o).size(), e == EWeld::ePosition ? 4u : 6u);
         if (e != EWeld::ePosition)
         {
@@ -118,7 +118,7 @@ TEST(Welding, CornersExactlyTolApart)
         }
     }
     CMeshIOData o = oSoup(aFacets);
-    EXPECT_EQ(o.oWeldVerticesWithTheSamePosition(c_oQuarter, nullptr), std::make_pair(2u, 0u));
+    EXPECT_EQ(o.oWeldVerticesWithTheSamePosition(oQuarter, nullptr), std::make_pair(2u, 0u));
 }
 
 // The key-window scans stop only once the key difference exceeds tol: a far vertex whose key
@@ -139,7 +139,7 @@ TEST(Welding, FarVertexBetweenInKeyOrder)
     {
         SCOPED_TRACE(int(e));
         CMeshIOData o = oSoup(aFacets);
-        nWeld(o, e, c_oImport);
+        nWeld(o, e, oImportVoxel);
         EXPECT_EQ(oUsedVertices(o).size(), 7u);
     }
 }
@@ -149,15 +149,15 @@ TEST(Welding, PositionWeldGuards)
     CReportListener oListener;
     CMeshIOData oIndexed = oSoup(aTetrahedron());
     oIndexed.bIndexed = true;
-    EXPECT_EQ(oIndexed.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    EXPECT_EQ(oIndexed.oWeldVerticesWithTheSamePosition(oImportVoxel, nullptr), std::make_pair(0u, 0u));
     CMeshIOData oEmpty;
-    EXPECT_EQ(oEmpty.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    EXPECT_EQ(oEmpty.oWeldVerticesWithTheSamePosition(oImportVoxel, nullptr), std::make_pair(0u, 0u));
     EXPECT_TRUE(oListener.astrMessages.isEmpty());
 
     CMeshIOData oTwo;
     oTwo.aVertices = {{{0, 0, 0}, 0}, {{1, 0, 0}, 1}};
     oTwo.aTriangles = {{0, 1, 0, 0}};
-    EXPECT_EQ(oTwo.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    EXPECT_EQ(oTwo.oWeldVerticesWithTheSamePosition(oImportVoxel, nullptr), std::make_pair(0u, 0u));
     EXPECT_EQ(
         oListener.astrMessages,
         QStringList{"error: CMeshIOData::oWeldVerticesWithTheSamePosition: Cannot weld mesh data with < 3 "
@@ -166,12 +166,12 @@ TEST(Welding, PositionWeldGuards)
     // Corners that name no vertex are refused before anything is read through them.
     CMeshIOData oBroken = oSoup(aTetrahedron());
     oBroken.aTriangles[2].anVertices[1] = 99;
-    EXPECT_EQ(oBroken.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(0u, 0u));
+    EXPECT_EQ(oBroken.oWeldVerticesWithTheSamePosition(oImportVoxel, nullptr), std::make_pair(0u, 0u));
     EXPECT_TRUE(strYLastError(true).contains("names a missing vertex"));
     // So are colours that do not cover the vertices.
     CMeshIOData oShortColours = oSoup(aTetrahedron());
     oShortColours.aVertexColors.resize(5);
-    oShortColours.WeldVertices(c_oImport, nullptr, nullptr);
+    oShortColours.WeldVertices(oImportVoxel, nullptr, nullptr);
     EXPECT_EQ(strYLastError(true),
               "CMeshIOData::WeldVertices: Vertex colours or triangle attributes do not match "
               "the mesh data!\n");
@@ -182,20 +182,20 @@ TEST(Welding, CollapsedTriangles)
 {
     const std::vector<Facet> aFacets = {{0, 0, 0, 1e-4f, 0, 0, 0, 1e-4f, 0}, {5, 5, 5, 6, 5, 5, 5, 6, 5}};
     CMeshIOData oPosition = oSoup(aFacets);
-    EXPECT_EQ(oPosition.oWeldVerticesWithTheSamePosition(c_oImport, nullptr), std::make_pair(2u, 1u));
-    EXPECT_EQ(oPosition.aTriangles[0].nKey, CMeshIOData::c_nDeleted);
+    EXPECT_EQ(oPosition.oWeldVerticesWithTheSamePosition(oImportVoxel, nullptr), std::make_pair(2u, 1u));
+    EXPECT_EQ(oPosition.aTriangles[0].nKey, CMeshIOData::nDeletedTag);
 
     CMeshIOData oClean = oSoup(aFacets);
     CReportListener oListener;
-    EXPECT_EQ(oClean.oWeldAndClean(c_oImport, nullptr, nullptr, false, nullptr), 1u);
+    EXPECT_EQ(oClean.oWeldAndClean(oImportVoxel, nullptr, nullptr, false, nullptr), 1u);
     EXPECT_EQ(oListener.astrMessages.first(), "info: Deleted degenerate triangles during welding: 1");
 
     // A sliver: its area is far below tol squared only with the sliver check.
     const std::vector<Facet> aSliver = {{0, 0, 0, 1, 0, 0, 0.5f, 1e-7f, 0}, {5, 5, 5, 6, 5, 5, 5, 6, 5}};
     CMeshIOData oKept = oSoup(aSliver);
-    EXPECT_EQ(oKept.oWeldAndClean(c_oImport, nullptr, nullptr, false, nullptr), 0u);
+    EXPECT_EQ(oKept.oWeldAndClean(oImportVoxel, nullptr, nullptr, false, nullptr), 0u);
     CMeshIOData oRemoved = oSoup(aSliver);
-    EXPECT_EQ(oRemoved.oWeldAndClean(c_oImport, nullptr, nullptr, true, nullptr), 1u);
+    EXPECT_EQ(oRemoved.oWeldAndClean(oImportVoxel, nullptr, nullptr, true, nullptr), 1u);
 }
 
 // Duplicates: a reversed copy encloses nothing and both go; a same-way copy goes alone.
@@ -215,12 +215,12 @@ TEST(Welding, DuplicateTriangles)
         CMeshIOData oMesh = oSoup({oA, o.oSecond});
         CReportListener oListener;
         bool bNaked = false, bNonManifold = true;
-        EXPECT_EQ(oMesh.oWeldAndClean(c_oImport, &bNaked, &bNonManifold, false, nullptr), o.nDeleted);
+        EXPECT_EQ(oMesh.oWeldAndClean(oImportVoxel, &bNaked, &bNonManifold, false, nullptr), o.nDeleted);
         EXPECT_EQ(oListener.astrMessages.first(),
                   "info: Deleted non-manifold triangles during welding: " + QString::number(o.nDeleted));
         std::vector<uint32_t> anLive;
         for (const CMeshIOData::CTriangle& oTriangle : oMesh.aTriangles)
-            if (oTriangle.nKey != CMeshIOData::c_nDeleted)
+            if (oTriangle.nKey != CMeshIOData::nDeletedTag)
                 anLive.push_back(oTriangle.nKey);
         EXPECT_EQ(anLive, o.anLiveKeys);
         EXPECT_EQ(bNaked, !o.anLiveKeys.empty());
@@ -230,7 +230,7 @@ TEST(Welding, DuplicateTriangles)
     // Three triangles on one edge make it non-manifold.
     CMeshIOData oFan = oSoup({oA, {1, 0, 0, 0, 0, 0, 0, -1, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1}});
     bool bNonManifold = false;
-    oFan.oWeldAndClean(c_oImport, nullptr, &bNonManifold, false, nullptr);
+    oFan.oWeldAndClean(oImportVoxel, nullptr, &bNonManifold, false, nullptr);
     EXPECT_TRUE(bNonManifold);
 }
 
@@ -241,7 +241,7 @@ TEST(Welding, DegenerateTrianglesOfIndexedData)
         o.aVertices.emplace_back(TY3Vector<float>(float(v), float(v * v), 0), v);
     for (uint32_t t = 0; t < 9; ++t)
         o.aTriangles.emplace_back(0, 1, t == 4 || t == 7 ? 1 : 2, t);
-    o.aTriangles[7].nKey = CMeshIOData::c_nDeleted;
+    o.aTriangles[7].nKey = CMeshIOData::nDeletedTag;
     YClearThreadError();
     EXPECT_TRUE(o.bHasDegenerateTriangles());
     EXPECT_EQ(strYLastError(true),
@@ -260,19 +260,19 @@ TEST(Welding, ColoursFollowTheirVertices)
     std::vector<Facet> aFacets = aTetrahedron();
     const std::vector<Facet> aFar = aTetrahedron(3, 1, 2);
     aFacets.insert(aFacets.end(), aFar.begin(), aFar.end());
-    for (EWeld e : c_aeWelds)
+    for (EWeld e : aeWelds)
     {
         SCOPED_TRACE(int(e));
         CMeshIOData o = oSoup(aFacets);
         for (const CMeshIOData::CVertex& v : o.aVertices)
             o.aVertexColors.emplace_back(v.vecPosition.x, v.vecPosition.y, v.vecPosition.z, float(v.nTag));
-        nWeld(o, e, c_oImport);
+        nWeld(o, e, oImportVoxel);
         ASSERT_EQ(o.aVertexColors.size(), o.aVertices.size());
         for (size_t k = 0; k < o.aVertices.size(); ++k)
         {
             const TYColor<float>& clr = o.aVertexColors[k];
             EXPECT_EQ(o.aVertices[k].vecPosition, TY3Vector<float>(clr.r, clr.g, clr.b));
-            if (o.aVertices[k].nTag != CMeshIOData::c_nDeleted)
+            if (o.aVertices[k].nTag != CMeshIOData::nDeletedTag)
             {
                 EXPECT_EQ(o.aVertices[k].nTag & 0x7FFFFFFF, uint32_t(clr.a));
             }

@@ -13,11 +13,11 @@ using namespace SimdTest;
 namespace
 {
 
-constexpr uint8_t kGuard = 0xA5;
+constexpr uint8_t nGuardByte = 0xA5;
 
 bool bGuardIntact(const uint8_t* p, size_t nFrom, size_t nTo)
 {
-    return std::all_of(p + nFrom, p + nTo, [](uint8_t u) { return u == kGuard; });
+    return std::all_of(p + nFrom, p + nTo, [](uint8_t u) { return u == nGuardByte; });
 }
 
 std::vector<uint16_t> aTile16(uint32_t uSeed)
@@ -44,7 +44,7 @@ TEST(BlockKernels, CopiesAndSwap)
         RunAtEveryLevel(aCopies[k].first,
                         [&]
                         {
-                            std::fill_n(pDst.get(), 1024 + 64, kGuard);
+                            std::fill_n(pDst.get(), 1024 + 64, nGuardByte);
                             aCopies[k].second(pDst.get(), pSrc.get());
                             ASSERT_TRUE(std::equal(aBytes.begin(), aBytes.begin() + nBytes, pDst.get()));
                             ASSERT_TRUE(bGuardIntact(pDst.get(), nBytes, 1024 + 64));
@@ -56,11 +56,11 @@ TEST(BlockKernels, CopiesAndSwap)
                     {
                         std::copy(aBytes.begin(), aBytes.begin() + 512, pSrc.get());
                         std::copy(aOther.begin(), aOther.end(), pDst.get());
-                        pDst[512] = kGuard;
+                        pDst[512] = nGuardByte;
                         YSimd::Swap512(pDst.get(), pSrc.get());
                         ASSERT_TRUE(std::equal(aBytes.begin(), aBytes.begin() + 512, pDst.get()));
                         ASSERT_TRUE(std::equal(aOther.begin(), aOther.end(), pSrc.get()));
-                        ASSERT_EQ(pDst[512], kGuard);
+                        ASSERT_EQ(pDst[512], nGuardByte);
                     });
     std::copy(aBytes.begin(), aBytes.end(), pSrc.get());
 }
@@ -73,7 +73,7 @@ TEST(BlockKernels, FillsAndUnions)
                     {
                         for (uint8_t u : {uint8_t(0), uint8_t(0x80), uint8_t(0xFF), uint8_t(0x3C)})
                         {
-                            std::fill_n(p.get(), 1024, kGuard);
+                            std::fill_n(p.get(), 1024, nGuardByte);
                             YSimd::FillU8x256(p.get(), u);
                             ASSERT_TRUE(
                                 std::all_of(p.get(), p.get() + 256, [&](uint8_t x) { return x == u; }));
@@ -86,7 +86,7 @@ TEST(BlockKernels, FillsAndUnions)
                     {
                         for (uint16_t u : {uint16_t(0), uint16_t(0x8001), uint16_t(0xFFFF)})
                         {
-                            std::fill_n(p.get(), 1024, kGuard);
+                            std::fill_n(p.get(), 1024, nGuardByte);
                             YSimd::FillU16x256(p.get(), u);
                             ASSERT_TRUE(std::all_of(p16, p16 + 256, [&](uint16_t x) { return x == u; }));
                             ASSERT_TRUE(bGuardIntact(p.get(), 512, 1024));
@@ -98,7 +98,7 @@ TEST(BlockKernels, FillsAndUnions)
                     {
                         for (uint32_t u : {0u, 0x80000001u, 0xFFFFFFFFu})
                         {
-                            std::fill_n(p.get(), 1024 + 64, kGuard);
+                            std::fill_n(p.get(), 1024 + 64, nGuardByte);
                             YSimd::FillU32x256(p.get(), u);
                             ASSERT_TRUE(std::all_of(p32, p32 + 256, [&](uint32_t x) { return x == u; }));
                             ASSERT_TRUE(bGuardIntact(p.get(), 1024, 1024 + 64));
@@ -196,7 +196,7 @@ void CheckStrided(const char* pszName, void (*pfnOut)(T*, const T*, int64_t),
                         for (int64_t iStride : aiStrides)
                         {
                             SCOPED_TRACE("stride " + std::to_string(iStride));
-                            std::memset(pArray.get(), kGuard, nArray * sizeof(T));
+                            std::memset(pArray.get(), nGuardByte, nArray * sizeof(T));
                             const int64_t iFirst = iStride < 0 ? -15 * iStride : 64 / int64_t(sizeof(T));
                             T* pFirst = pArray.get() + iFirst;
                             if (pfnOut)
@@ -224,7 +224,7 @@ void CheckStrided(const char* pszName, void (*pfnOut)(T*, const T*, int64_t),
                             }
                             if (pfnIn)
                             {
-                                std::memset(pBack.get(), kGuard, (256 + 64 / sizeof(T)) * sizeof(T));
+                                std::memset(pBack.get(), nGuardByte, (256 + 64 / sizeof(T)) * sizeof(T));
                                 pfnIn(pBack.get(), pFirst, iStride);
                                 ASSERT_EQ(0, std::memcmp(pBack.get(), pTile.get(), 256 * sizeof(T)));
                                 ASSERT_TRUE(
@@ -246,7 +246,7 @@ TEST(BlockKernels, StridedTransfers)
     CheckStrided<uint32_t>("CopyTileInU32Strided", nullptr, YSimd::CopyTileInU32Strided, {16, 256, -256});
 
     // The 8-bit copy-out has a single variant.
-    std::vector<uint8_t> aArray(16 * 48 + 64, kGuard);
+    std::vector<uint8_t> aArray(16 * 48 + 64, nGuardByte);
     auto pTile = paAligned<uint8_t>(256);
     const auto aBytes = aRandomBytes(256, 9);
     std::copy(aBytes.begin(), aBytes.end(), pTile.get());
@@ -270,7 +270,7 @@ TEST(BlockKernels, WidenAndNarrow)
     RunAtEveryLevel("WidenTileU16ToU32",
                     [&]
                     {
-                        std::memset(pBuffer.get(), kGuard, 1088);
+                        std::memset(pBuffer.get(), nGuardByte, 1088);
                         YSimd::WidenTileU16ToU32(pBuffer.get(), pSrc.get());
                         for (size_t i = 0; i < 256; ++i)
                             ASSERT_EQ(pBuffer[i], Widen(a16[i])) << "at " << i;
@@ -297,7 +297,7 @@ TEST(BlockKernels, WidenAndNarrow)
     RunAtEveryLevel("NarrowTileU32ToU16",
                     [&]
                     {
-                        std::memset(pOut.get(), kGuard, 576);
+                        std::memset(pOut.get(), nGuardByte, 576);
                         YSimd::NarrowTileU32ToU16(pOut.get(), pIn.get());
                         for (size_t i = 0; i < 256; ++i)
                             ASSERT_EQ(pOut[i], uint16_t(a32[i] >> 16)) << "at " << i;

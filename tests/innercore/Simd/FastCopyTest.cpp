@@ -15,8 +15,8 @@ using namespace SimdTest;
 namespace
 {
 
-constexpr uint8_t kGuard = 0xA5;
-constexpr size_t kMargin = 128;
+constexpr uint8_t nGuardByte = 0xA5;
+constexpr size_t nGuardMargin = 128;
 const uint64_t s_anSizes[] = {0,   1,   2,   3,   7,   15,  16,  17,  31,  33,  63,  64,  65,   127,
                               128, 129, 143, 144, 145, 191, 255, 256, 303, 304, 305, 511, 1000, 4099};
 const size_t s_anOffsets[] = {0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 47, 48, 63};
@@ -26,20 +26,20 @@ const size_t s_anOffsets[] = {0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 47, 48, 
 template <class FWrite, class FExpected>
 void CheckWrites(uint64_t nUnit, FWrite fnWrite, FExpected fnExpected)
 {
-    static auto s_pBuffer = paAligned<uint8_t>(4 * 4099 + 2 * kMargin + 128);
-    uint8_t* pBase = s_pBuffer.get() + kMargin;
+    static auto s_pBuffer = paAligned<uint8_t>(4 * 4099 + 2 * nGuardMargin + 128);
+    uint8_t* pBase = s_pBuffer.get() + nGuardMargin;
     for (uint64_t nCount : s_anSizes)
         for (size_t nOffset : s_anOffsets)
         {
             const uint64_t nBytes = nCount * nUnit;
-            std::memset(pBase - kMargin, kGuard, nBytes + 2 * kMargin + 64);
+            std::memset(pBase - nGuardMargin, nGuardByte, nBytes + 2 * nGuardMargin + 64);
             uint8_t* pDst = pBase + nOffset;
             fnWrite(pDst, nCount);
-            for (size_t i = 0; i < nBytes + 2 * kMargin; ++i)
+            for (size_t i = 0; i < nBytes + 2 * nGuardMargin; ++i)
             {
-                const int64_t iAt = int64_t(i) - int64_t(kMargin);
+                const int64_t iAt = int64_t(i) - int64_t(nGuardMargin);
                 const uint8_t uExpected =
-                    iAt < 0 || uint64_t(iAt) >= nBytes ? kGuard : fnExpected(uint64_t(iAt));
+                    iAt < 0 || uint64_t(iAt) >= nBytes ? nGuardByte : fnExpected(uint64_t(iAt));
                 ASSERT_EQ(pDst[iAt], uExpected)
                     << "count " << nCount << ", destination offset " << nOffset << ", byte " << iAt;
             }

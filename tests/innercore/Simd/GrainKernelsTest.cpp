@@ -13,19 +13,19 @@ using namespace SimdTest;
 namespace
 {
 
-constexpr size_t kGrain = 4096;
+constexpr size_t nGrainValues = 4096;
 
 // The grains every check runs on: zeros, all FFFFh, and mixes of random and edge values.
 std::vector<std::vector<uint16_t>> aGrains()
 {
     std::mt19937 oRandom(4);
     std::vector<std::vector<uint16_t>> a;
-    a.emplace_back(kGrain, 0);
-    a.emplace_back(kGrain, 0xFFFF);
+    a.emplace_back(nGrainValues, 0);
+    a.emplace_back(nGrainValues, 0xFFFF);
     for (int k = 0; k < 4; ++k)
     {
-        a.emplace_back(kGrain);
-        FillEdge(a.back().data(), kGrain, oRandom);
+        a.emplace_back(nGrainValues);
+        FillEdge(a.back().data(), nGrainValues, oRandom);
     }
     return a;
 }
@@ -83,8 +83,8 @@ TEST_P(GrainPair, EveryLevelMatchesScalar)
 {
     const SPairCase& oCase = GetParam();
     const auto aSet = aGrains();
-    auto pDst = paAligned<uint16_t>(kGrain);
-    auto pSrc = paAligned<uint16_t>(kGrain);
+    auto pDst = paAligned<uint16_t>(nGrainValues);
+    auto pSrc = paAligned<uint16_t>(nGrainValues);
     RunAtEveryLevel(oCase.pszName,
                     [&]
                     {
@@ -94,7 +94,7 @@ TEST_P(GrainPair, EveryLevelMatchesScalar)
                                 std::copy(aD.begin(), aD.end(), pDst.get());
                                 std::copy(aS.begin(), aS.end(), pSrc.get());
                                 oCase.pfn(pDst.get(), pSrc.get());
-                                for (size_t i = 0; i < kGrain; ++i)
+                                for (size_t i = 0; i < nGrainValues; ++i)
                                     ASSERT_EQ(pDst[i], oCase.pfnScalar(aD[i], aS[i])) << "at " << i;
                                 ASSERT_TRUE(std::equal(aS.begin(), aS.end(), pSrc.get()))
                                     << "the source changed";
@@ -102,7 +102,7 @@ TEST_P(GrainPair, EveryLevelMatchesScalar)
                         // Both arguments the same grain.
                         std::copy(aSet[3].begin(), aSet[3].end(), pDst.get());
                         oCase.pfn(pDst.get(), pDst.get());
-                        for (size_t i = 0; i < kGrain; ++i)
+                        for (size_t i = 0; i < nGrainValues; ++i)
                             ASSERT_EQ(pDst[i], oCase.pfnScalar(aSet[3][i], aSet[3][i]))
                                 << "in place, at " << i;
                     });
@@ -115,7 +115,7 @@ TEST_P(GrainConst, EveryLevelMatchesScalar)
 {
     const SConstCase& oCase = GetParam();
     const auto aSet = aGrains();
-    auto pDst = paAligned<uint16_t>(kGrain);
+    auto pDst = paAligned<uint16_t>(nGrainValues);
     RunAtEveryLevel(oCase.pszName,
                     [&]
                     {
@@ -124,7 +124,7 @@ TEST_P(GrainConst, EveryLevelMatchesScalar)
                             {
                                 std::copy(aD.begin(), aD.end(), pDst.get());
                                 oCase.pfn(pDst.get(), uValue);
-                                for (size_t i = 0; i < kGrain; ++i)
+                                for (size_t i = 0; i < nGrainValues; ++i)
                                     ASSERT_EQ(pDst[i], oCase.pfnScalar(aD[i], uint16_t(uValue)))
                                         << "value " << uValue << " at " << i;
                             }
@@ -139,17 +139,17 @@ TEST(GrainKernels, ConvertKeepsHighByte)
     auto aSet = aGrains();
     // The mapping edges: 00FFh to 0, 0100h to 1, 8000h to 128, FFFFh to 255.
     std::copy_n(std::vector<uint16_t>{0x00FF, 0x0100, 0x8000, 0xFFFF}.begin(), 4, aSet[2].begin());
-    auto pSrc = paAligned<uint16_t>(kGrain);
-    auto pDst = paAligned<uint8_t>(kGrain);
+    auto pSrc = paAligned<uint16_t>(nGrainValues);
+    auto pDst = paAligned<uint8_t>(nGrainValues);
     RunAtEveryLevel("ConvertGrainU16ToU8",
                     [&]
                     {
                         for (const auto& a : aSet)
                         {
                             std::copy(a.begin(), a.end(), pSrc.get());
-                            std::fill_n(pDst.get(), kGrain, 0xA5);
+                            std::fill_n(pDst.get(), nGrainValues, 0xA5);
                             YSimd::ConvertGrainU16ToU8(pDst.get(), pSrc.get());
-                            for (size_t i = 0; i < kGrain; ++i)
+                            for (size_t i = 0; i < nGrainValues; ++i)
                                 ASSERT_EQ(pDst[i], uint8_t(a[i] >> 8)) << "at " << i;
                         }
                         std::copy(aSet[2].begin(), aSet[2].end(), pSrc.get());
@@ -162,25 +162,25 @@ TEST(GrainKernels, ConvertKeepsHighByte)
 TEST(GrainKernels, CopiesAndSwap)
 {
     const auto aSet = aGrains();
-    auto pA = paAligned<uint16_t>(kGrain);
-    auto pB = paAligned<uint16_t>(kGrain);
-    auto pSrc = paAligned<uint16_t>(kGrain);
+    auto pA = paAligned<uint16_t>(nGrainValues);
+    auto pB = paAligned<uint16_t>(nGrainValues);
+    auto pSrc = paAligned<uint16_t>(nGrainValues);
     std::copy(aSet[4].begin(), aSet[4].end(), pSrc.get());
     RunAtEveryLevel("CopyGrainU16",
                     [&]
                     {
-                        std::fill_n(pA.get(), kGrain, 0);
+                        std::fill_n(pA.get(), nGrainValues, 0);
                         YSimd::CopyGrainU16(pA.get(), pSrc.get());
                         ASSERT_TRUE(std::equal(aSet[4].begin(), aSet[4].end(), pA.get()));
                     });
     RunAtEveryLevel("CopyGrainU8",
                     [&]
                     {
-                        std::fill_n(pA.get(), kGrain, 0);
+                        std::fill_n(pA.get(), nGrainValues, 0);
                         YSimd::CopyGrainU8(reinterpret_cast<uint8_t*>(pA.get()),
                                            reinterpret_cast<const uint8_t*>(pSrc.get()));
-                        ASSERT_TRUE(std::equal(aSet[4].begin(), aSet[4].begin() + kGrain / 2, pA.get()));
-                        ASSERT_TRUE(std::all_of(pA.get() + kGrain / 2, pA.get() + kGrain,
+                        ASSERT_TRUE(std::equal(aSet[4].begin(), aSet[4].begin() + nGrainValues / 2, pA.get()));
+                        ASSERT_TRUE(std::all_of(pA.get() + nGrainValues / 2, pA.get() + nGrainValues,
                                                 [](uint16_t u) { return u == 0; }));
                     });
     RunAtEveryLevel("SwapGrainU16",
@@ -196,17 +196,17 @@ TEST(GrainKernels, CopiesAndSwap)
 
 TEST(GrainKernels, Fills)
 {
-    auto p = paAligned<uint16_t>(kGrain + 32);
+    auto p = paAligned<uint16_t>(nGrainValues + 32);
     RunAtEveryLevel("FillGrainU16",
                     [&]
                     {
                         for (uint32_t uValue : s_auConstants)
                         {
-                            std::fill_n(p.get(), kGrain + 32, 0xA5A5);
+                            std::fill_n(p.get(), nGrainValues + 32, 0xA5A5);
                             YSimd::FillGrainU16(p.get(), uValue);
-                            ASSERT_TRUE(std::all_of(p.get(), p.get() + kGrain,
+                            ASSERT_TRUE(std::all_of(p.get(), p.get() + nGrainValues,
                                                     [&](uint16_t u) { return u == uint16_t(uValue); }));
-                            ASSERT_EQ(p[kGrain], 0xA5A5) << "wrote past the grain";
+                            ASSERT_EQ(p[nGrainValues], 0xA5A5) << "wrote past the grain";
                         }
                     });
     auto pBytes = reinterpret_cast<uint8_t*>(p.get());
@@ -215,11 +215,11 @@ TEST(GrainKernels, Fills)
                     {
                         for (uint32_t uValue : {0x80u, 0u, 0xFFu, 0x17Fu, 0x12345601u})
                         {
-                            std::fill_n(pBytes, kGrain + 64, 0xA5);
+                            std::fill_n(pBytes, nGrainValues + 64, 0xA5);
                             YSimd::FillGrainU8(pBytes, uValue);
-                            ASSERT_TRUE(std::all_of(pBytes, pBytes + kGrain,
+                            ASSERT_TRUE(std::all_of(pBytes, pBytes + nGrainValues,
                                                     [&](uint8_t u) { return u == uint8_t(uValue); }));
-                            ASSERT_EQ(pBytes[kGrain], 0xA5) << "wrote past the grain";
+                            ASSERT_EQ(pBytes[nGrainValues], 0xA5) << "wrote past the grain";
                         }
                     });
 }

@@ -14,8 +14,8 @@ using namespace SimdTest;
 namespace
 {
 
-constexpr float kBand = 1.7320508f;
-constexpr float kEmpty = 1.0e6f;
+constexpr float fBandLimit = 1.7320508f;
+constexpr float fEmpty = 1.0e6f;
 
 // A row indexed by absolute x from iFirst, with room for a step past any span.
 struct SRow
@@ -45,7 +45,7 @@ YSimd::SBeamSpanParams oBeam(SPoint3 a, SPoint3 b, float r0, float r1, bool bFla
     o.nCone = r0 != r1 && o.nProjection;
     o.nFlatStart = bFlatStart;
     o.nFlatEnd = bFlatEnd;
-    o.fMarginHi = fOffset + kBand + 1e-6f;
+    o.fMarginHi = fOffset + fBandLimit + 1e-6f;
     o.fMarginLo = o.fMarginHi + 0.5f;
     o.fR0 = r0;
     o.fR1 = r1;
@@ -66,8 +66,8 @@ YSimd::SBeamSpanParams oBeam(SPoint3 a, SPoint3 b, float r0, float r1, bool bFla
     o.fSlope = o.nProjection ? (r1 - r0) / fLengthSqr : 0;
     for (int i = 0; i < 4; ++i)
     {
-        o.afBand[i] = kBand;
-        o.afNegBand[i] = -kBand;
+        o.afBand[i] = fBandLimit;
+        o.afNegBand[i] = -fBandLimit;
     }
     return o;
 }
@@ -77,15 +77,15 @@ YSimd::SSphereSpanParams oSphere(SPoint3 c, float r, float fY, float fZ, float f
     YSimd::SSphereSpanParams o{};
     o.fXLo = c.x - r;
     o.fXHi = c.x + r;
-    o.fMarginHi = fOffset + kBand + 1e-6f;
+    o.fMarginHi = fOffset + fBandLimit + 1e-6f;
     o.fMarginLo = o.fMarginHi + 0.5f;
     o.fDyzSqr = (c.y - fY) * (c.y - fY) + (c.z - fZ) * (c.z - fZ);
     o.fRadius = r;
     o.fCx = c.x;
     for (int i = 0; i < 4; ++i)
     {
-        o.afBand[i] = kBand;
-        o.afNegBand[i] = -kBand;
+        o.afBand[i] = fBandLimit;
+        o.afNegBand[i] = -fBandLimit;
     }
     return o;
 }
@@ -167,11 +167,11 @@ void CheckAgainstScalar(const TParams& o, std::mt19937& oRandom, FKernel&& fnKer
     int iStart, iEnd;
     Span(o, &iStart, &iEnd);
     SRow oRow(iStart - 40, iEnd + 40, 0);
-    std::uniform_real_distribution<float> oValue(-kBand, 4.0f);
+    std::uniform_real_distribution<float> oValue(-fBandLimit, 4.0f);
     for (float& f : oRow.af)
     {
         const uint32_t u = oRandom() % 4;
-        f = u == 0 ? kEmpty : u == 1 ? -kBand : oValue(oRandom);
+        f = u == 0 ? fEmpty : u == 1 ? -fBandLimit : oValue(oRandom);
     }
     const std::vector<float> afBefore = oRow.af;
     fnKernel(oRow.p(), &o);
@@ -245,20 +245,20 @@ TEST(LatticeKernels, SpanStartsAtTheTruncatedLowEnd)
                             auto o = oSphere({0.5f, 0, 0}, 100, 0, 0);
                             o.fXLo = c.fStart + o.fMarginLo;
                             o.fXHi = 40.0f - o.fMarginHi;
-                            SRow oRow(-50, 90, kEmpty);
+                            SRow oRow(-50, 90, fEmpty);
                             YSimd::SphereDistanceSpan(oRow.p(), &o);
-                            EXPECT_EQ(oRow[c.iFirstTouched - 1], kEmpty) << c.fStart;
+                            EXPECT_EQ(oRow[c.iFirstTouched - 1], fEmpty) << c.fStart;
                             for (int x = c.iFirstTouched; x < 40; ++x)
-                                ASSERT_EQ(oRow[x], -kBand) << c.fStart << " x " << x;
+                                ASSERT_EQ(oRow[x], -fBandLimit) << c.fStart << " x " << x;
                         }
                         // An empty span (xe equal to xs) leaves the row alone.
                         auto o = oSphere({0.5f, 0, 0}, 100, 0, 0);
                         o.fXLo = 5.2f + o.fMarginLo;
                         o.fXHi = 5.9f - o.fMarginHi;
-                        SRow oRow(-50, 90, kEmpty);
+                        SRow oRow(-50, 90, fEmpty);
                         YSimd::SphereDistanceSpan(oRow.p(), &o);
                         for (float f : oRow.af)
-                            ASSERT_EQ(f, kEmpty);
+                            ASSERT_EQ(f, fEmpty);
                     });
 }
 
@@ -269,8 +269,8 @@ TEST(LatticeKernels, SphereOfRadiusFive)
     struct SCase
     {
         float fDistance, fStored, fExpected;
-    } aCases[] = {{2, kEmpty, -kBand},    {4, kEmpty, -1},   {6.5f, kEmpty, 1.5f},
-                  {6.8f, kEmpty, kEmpty}, {4, -1.5f, -1.5f}, {6.5f, 0.5f, 0.5f}};
+    } aCases[] = {{2, fEmpty, -fBandLimit},    {4, fEmpty, -1},   {6.5f, fEmpty, 1.5f},
+                  {6.8f, fEmpty, fEmpty}, {4, -1.5f, -1.5f}, {6.5f, 0.5f, 0.5f}};
     RunAtEveryLevel("SphereDistanceSpan",
                     [&]
                     {
@@ -295,7 +295,7 @@ TEST(LatticeKernels, BeamEnds)
             {
                 const auto oB = oBeam({10.25f, 1, 0}, {10.25f, 1, 0}, 3, 3, false, false, 0.5f, 0.5f);
                 const auto oS = oSphere({10.25f, 1, 0}, 3, 0.5f, 0.5f);
-                SRow oRowB(-10, 40, kEmpty), oRowS(-10, 40, kEmpty);
+                SRow oRowB(-10, 40, fEmpty), oRowS(-10, 40, fEmpty);
                 YSimd::BeamDistanceSpan(oRowB.p(), &oB, aWork);
                 YSimd::SphereDistanceSpan(oRowS.p(), &oS);
                 for (int x = -10; x < 40; ++x)
@@ -308,7 +308,7 @@ TEST(LatticeKernels, BeamEnds)
                 for (bool bFlat : {false, true})
                 {
                     const auto o = oBeam({10, 0, 0}, {30, 0, 0}, 2, 2, bFlat, bFlat, fOff, 0);
-                    SRow oRow(-10, 60, kEmpty);
+                    SRow oRow(-10, 60, fEmpty);
                     YSimd::BeamDistanceSpan(oRow.p(), &o, aWork);
                     for (int x = 0; x < 45; ++x)
                     {
@@ -321,8 +321,8 @@ TEST(LatticeKernels, BeamEnds)
                             d = std::sqrt(e * e + fOff * fOff) - 2;
                         else
                             d = std::max(fOff - 2, std::max(20 * fBehind, -2.0f));
-                        d = std::max(d, -kBand);
-                        const float fWant = d < kBand ? d : kEmpty;
+                        d = std::max(d, -fBandLimit);
+                        const float fWant = d < fBandLimit ? d : fEmpty;
                         ASSERT_NEAR(oRow[x], fWant, 2e-5f)
                             << "x " << x << " flat " << bFlat << " off " << fOff;
                     }
@@ -335,7 +335,7 @@ namespace
 
 uint16_t nDensity(float d, const YSimd::SDistanceToDensityParams& o)
 {
-    if (!(d < kEmpty))
+    if (!(d < fEmpty))
         return 0;
     const float x = d * o.fSlope - o.fOffsetSlope;
     const float y = std::min(32767.5f - 65535.0f * x, 65535.0f);
@@ -347,7 +347,7 @@ uint16_t nDensity(float d, const YSimd::SDistanceToDensityParams& o)
 
 TEST(LatticeKernels, DistanceToDensityRow)
 {
-    const float fSlope = 0.5f / kBand;
+    const float fSlope = 0.5f / fBandLimit;
     RunAtEveryLevel("DistanceToDensityRow",
                     [&]
                     {
@@ -360,15 +360,15 @@ TEST(LatticeKernels, DistanceToDensityRow)
                         {
                             const YSimd::SDistanceToDensityParams o{fOffset * fSlope, fSlope};
                             for (float& f : afSrc)
-                                f = oRandom() % 5 == 0 ? kEmpty : oDistance(oRandom);
+                                f = oRandom() % 5 == 0 ? fEmpty : oDistance(oRandom);
                             YSimd::DistanceToDensityRow(anDst.data(), afSrc.data(), &o, 320);
                             for (size_t i = 0; i < 320; ++i)
                                 ASSERT_EQ(anDst[i], nDensity(afSrc[i], o)) << i << " d " << afSrc[i];
                         }
                         // The edge values with offset 0; count 0 still converts one step.
                         const YSimd::SDistanceToDensityParams o{0, fSlope};
-                        const float afEdge[] = {kEmpty, 0.0f,       -kBand,        kBand,
-                                                5.0f,   999999.94f, -kBand * 0.5f, 2e9f};
+                        const float afEdge[] = {fEmpty, 0.0f,       -fBandLimit,        fBandLimit,
+                                                5.0f,   999999.94f, -fBandLimit * 0.5f, 2e9f};
                         const uint16_t anWant[] = {0, 32768, 65535, 0, 0, 0, 49151, 0};
                         std::fill(afSrc.begin(), afSrc.end(), 0.0f);
                         std::copy(std::begin(afEdge), std::end(afEdge), afSrc.begin());

@@ -17,24 +17,24 @@ using namespace SimdTest;
 namespace
 {
 
-constexpr uint64_t kWords = 320; // five 256-byte groups
-constexpr size_t kBytes = kWords * 4;
-constexpr size_t kRoom = 4 * kBytes + 256; // the widest output (gray to pixels) and guard bytes
+constexpr uint64_t nBufferWords = 320; // five 256-byte groups
+constexpr size_t nBufferBytes = nBufferWords * 4;
+constexpr size_t nRoomBytes = 4 * nBufferBytes + 256; // the widest output (gray to pixels) and guard bytes
 
 // Two random sources (16-bit edge values), a destination filled with a marker, and the
 // expected destination, which starts as the same marker.
 struct SLines
 {
-    std::unique_ptr<uint8_t[], SFree> paA = paAligned<uint8_t>(kRoom);
-    std::unique_ptr<uint8_t[], SFree> paB = paAligned<uint8_t>(kRoom);
-    std::unique_ptr<uint8_t[], SFree> paDst = paAligned<uint8_t>(kRoom);
-    std::vector<uint8_t> vecExpected = std::vector<uint8_t>(kRoom, 0xA5);
+    std::unique_ptr<uint8_t[], SFree> paA = paAligned<uint8_t>(nRoomBytes);
+    std::unique_ptr<uint8_t[], SFree> paB = paAligned<uint8_t>(nRoomBytes);
+    std::unique_ptr<uint8_t[], SFree> paDst = paAligned<uint8_t>(nRoomBytes);
+    std::vector<uint8_t> vecExpected = std::vector<uint8_t>(nRoomBytes, 0xA5);
 
     explicit SLines(uint32_t nSeed)
     {
         std::mt19937 oRandom(nSeed);
-        FillEdge(reinterpret_cast<uint16_t*>(paA.get()), kRoom / 2, oRandom);
-        FillEdge(reinterpret_cast<uint16_t*>(paB.get()), kRoom / 2, oRandom);
+        FillEdge(reinterpret_cast<uint16_t*>(paA.get()), nRoomBytes / 2, oRandom);
+        FillEdge(reinterpret_cast<uint16_t*>(paB.get()), nRoomBytes / 2, oRandom);
     }
     const uint8_t* a() const { return paA.get(); }
     const uint8_t* b() const { return paB.get(); }
@@ -45,7 +45,7 @@ struct SLines
     void Set32(size_t i, uint32_t v) { std::memcpy(&vecExpected[4 * i], &v, 4); }
     void Check() const
     {
-        for (size_t i = 0; i < kRoom; ++i)
+        for (size_t i = 0; i < nRoomBytes; ++i)
             ASSERT_EQ(int(vecExpected[i]), int(paDst[i])) << "byte " << i;
     }
 };
@@ -59,15 +59,15 @@ struct SCase
 
 void RunBlend8(bool bAlt, SLines& o, uint32_t w)
 {
-    (bAlt ? YSimd::LineBlend8Alt : YSimd::LineBlend8)(o.paDst.get(), o.a(), o.b(), w, kWords);
-    for (size_t i = 0; i < kBytes; ++i)
+    (bAlt ? YSimd::LineBlend8Alt : YSimd::LineBlend8)(o.paDst.get(), o.a(), o.b(), w, nBufferWords);
+    for (size_t i = 0; i < nBufferBytes; ++i)
         o.vecExpected[i] = uint8_t((o.a()[i] * (256 - w) + o.b()[i] * w) >> 8);
 }
 
 void RunBlend16(bool bAlt, SLines& o, uint32_t w)
 {
-    (bAlt ? YSimd::LineBlend16Alt : YSimd::LineBlend16)(o.paDst.get(), o.a(), o.b(), w, kWords);
-    for (size_t i = 0; i < kBytes / 2; ++i)
+    (bAlt ? YSimd::LineBlend16Alt : YSimd::LineBlend16)(o.paDst.get(), o.a(), o.b(), w, nBufferWords);
+    for (size_t i = 0; i < nBufferBytes / 2; ++i)
         o.Set16(i, uint16_t((uint64_t(o.a16(i)) * (65536 - w) + uint64_t(o.b16(i)) * w) >> 16));
 }
 
@@ -76,9 +76,9 @@ void RunResample(bool bAlt, SLines& o, uint32_t nDst, uint32_t nSrc, uint32_t nS
 {
     auto poScaler = YFastLineScaler::poCreate(nDst, nSrc, nStart, 1, bAlt);
     ASSERT_TRUE(poScaler);
-    (bAlt ? YSimd::LineResampleAlt : YSimd::LineResample)(o.paDst.get(), o.a(), poScaler->pTable, kWords);
+    (bAlt ? YSimd::LineResampleAlt : YSimd::LineResample)(o.paDst.get(), o.a(), poScaler->pTable, nBufferWords);
     uint32_t p = poScaler->nStart();
-    for (size_t k = 0; k < kBytes; ++k, p += poScaler->nStep())
+    for (size_t k = 0; k < nBufferBytes; ++k, p += poScaler->nStep())
     {
         const uint32_t r = std::max(std::min(p, poScaler->nLimit()), 2048u) - 2048u;
         const uint32_t i = r >> 12, f = r & 4095;
@@ -95,35 +95,35 @@ const SCase s_aCases[] = {
     {"LineCopy",
      [](SLines& o)
      {
-         YSimd::LineCopy(o.paDst.get(), o.a(), kWords);
-         std::memcpy(o.vecExpected.data(), o.a(), kBytes);
+         YSimd::LineCopy(o.paDst.get(), o.a(), nBufferWords);
+         std::memcpy(o.vecExpected.data(), o.a(), nBufferBytes);
      }},
     {"LineFill32",
      [](SLines& o)
      {
-         YSimd::LineFill32(o.paDst.get(), 0x89ABCDEFu, kWords);
-         for (size_t i = 0; i < kWords; ++i)
+         YSimd::LineFill32(o.paDst.get(), 0x89ABCDEFu, nBufferWords);
+         for (size_t i = 0; i < nBufferWords; ++i)
              o.Set32(i, 0x89ABCDEFu);
      }},
     {"LineNot",
      [](SLines& o)
      {
-         YSimd::LineNot(o.paDst.get(), o.a(), kWords);
-         for (size_t i = 0; i < kBytes; ++i)
+         YSimd::LineNot(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes; ++i)
              o.vecExpected[i] = uint8_t(~o.a()[i]);
      }},
     {"LineMinU16",
      [](SLines& o)
      {
-         YSimd::LineMinU16(o.paDst.get(), o.a(), o.b(), kWords);
-         for (size_t i = 0; i < kBytes / 2; ++i)
+         YSimd::LineMinU16(o.paDst.get(), o.a(), o.b(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes / 2; ++i)
              o.Set16(i, std::min(o.a16(i), o.b16(i)));
      }},
     {"LineMaxU16",
      [](SLines& o)
      {
-         YSimd::LineMaxU16(o.paDst.get(), o.a(), o.b(), kWords);
-         for (size_t i = 0; i < kBytes / 2; ++i)
+         YSimd::LineMaxU16(o.paDst.get(), o.a(), o.b(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes / 2; ++i)
              o.Set16(i, std::max(o.a16(i), o.b16(i)));
      }},
     {"LineMinMaxU16",
@@ -131,18 +131,18 @@ const SCase s_aCases[] = {
      {
          // A line without the extremes, so that the lane reduction is what finds them.
          auto* p = reinterpret_cast<uint16_t*>(o.paA.get());
-         for (size_t i = 0; i < kBytes / 2; ++i)
+         for (size_t i = 0; i < nBufferBytes / 2; ++i)
              p[i] = uint16_t(1000 + (i * 7919) % 50000);
-         p[kBytes / 2 - 3] = 17;
+         p[nBufferBytes / 2 - 3] = 17;
          p[131] = 60001;
-         const uint32_t n = YSimd::LineMinMaxU16(o.a(), kWords);
+         const uint32_t n = YSimd::LineMinMaxU16(o.a(), nBufferWords);
          EXPECT_EQ(17u | 60001u << 16, n);
      }},
     {"LineDoubleAddSatU16",
      [](SLines& o)
      {
-         YSimd::LineDoubleAddSatU16(o.paDst.get(), o.a(), kWords);
-         for (size_t i = 0; i < kBytes / 2; ++i)
+         YSimd::LineDoubleAddSatU16(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes / 2; ++i)
              o.Set16(i, uint16_t(std::min(65535u, 2u * o.a16(i) + 1u)));
      }},
     {"LineBlend8", [](SLines& o) { RunBlend8(false, o, 77); }},
@@ -154,22 +154,22 @@ const SCase s_aCases[] = {
     {"LineU16ToU8",
      [](SLines& o)
      {
-         YSimd::LineU16ToU8(o.paDst.get(), o.a(), kWords);
-         for (size_t i = 0; i < kBytes / 2; ++i)
+         YSimd::LineU16ToU8(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes / 2; ++i)
              o.vecExpected[i] = uint8_t(o.a16(i) >> 8);
      }},
     {"LineSignToMask8",
      [](SLines& o)
      {
-         YSimd::LineSignToMask8(o.paDst.get(), o.a(), kWords);
-         for (size_t i = 0; i < kBytes; ++i)
+         YSimd::LineSignToMask8(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes; ++i)
              o.vecExpected[i] = (o.a()[i] & 0x80) ? 0xFF : 0;
      }},
     {"LineSignToBits",
      [](SLines& o)
      {
-         YSimd::LineSignToBits(o.paDst.get(), o.a(), kWords);
-         for (size_t i = 0; i < kBytes / 8; ++i)
+         YSimd::LineSignToBits(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes / 8; ++i)
          {
              uint8_t u = 0;
              for (int j = 0; j < 8; ++j)
@@ -180,33 +180,33 @@ const SCase s_aCases[] = {
     {"LineFromGray8",
      [](SLines& o)
      {
-         YSimd::LineFromGray8(o.paDst.get(), o.a(), kWords);
-         for (size_t i = 0; i < kBytes; ++i)
+         YSimd::LineFromGray8(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t i = 0; i < nBufferBytes; ++i)
              o.Set32(i, nPixel(o.a()[i], o.a()[i], o.a()[i], 0xFF));
      }},
     {"LineFromPlanar3",
      [](SLines& o)
      {
-         constexpr size_t nStride = kBytes / 4 + 3; // planes 2 and 3 unaligned
-         YSimd::LineFromPlanar3(o.paDst.get(), o.a(), nStride, kWords);
+         constexpr size_t nStride = nBufferBytes / 4 + 3; // planes 2 and 3 unaligned
+         YSimd::LineFromPlanar3(o.paDst.get(), o.a(), nStride, nBufferWords);
          const uint8_t* p = o.a();
-         for (size_t k = 0; k < kWords; ++k)
+         for (size_t k = 0; k < nBufferWords; ++k)
              o.Set32(k, nPixel(p[2 * nStride + k], p[k], p[nStride + k], 0));
      }},
     {"LineFromPlanar4",
      [](SLines& o)
      {
-         constexpr size_t nStride = kBytes / 4 + 5;
-         YSimd::LineFromPlanar4(o.paDst.get(), o.a(), nStride, kWords);
+         constexpr size_t nStride = nBufferBytes / 4 + 5;
+         YSimd::LineFromPlanar4(o.paDst.get(), o.a(), nStride, nBufferWords);
          const uint8_t* p = o.a();
-         for (size_t k = 0; k < kWords; ++k)
+         for (size_t k = 0; k < nBufferWords; ++k)
              o.Set32(k, nPixel(p[3 * nStride + k], p[2 * nStride + k], p[nStride + k], p[k]));
      }},
     {"LinePack4444",
      [](SLines& o)
      {
-         YSimd::LinePack4444(o.paDst.get(), o.a(), kWords);
-         for (size_t k = 0; k < kWords; ++k)
+         YSimd::LinePack4444(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t k = 0; k < nBufferWords; ++k)
          {
              const uint8_t* b = o.a() + 4 * k;
              o.Set16(k, uint16_t((b[3] >> 4) << 12 | (b[2] >> 4) << 8 | (b[1] >> 4) << 4 | b[0] >> 4));
@@ -215,8 +215,8 @@ const SCase s_aCases[] = {
     {"LinePack5551",
      [](SLines& o)
      {
-         YSimd::LinePack5551(o.paDst.get(), o.a(), kWords);
-         for (size_t k = 0; k < kWords; ++k)
+         YSimd::LinePack5551(o.paDst.get(), o.a(), nBufferWords);
+         for (size_t k = 0; k < nBufferWords; ++k)
          {
              const uint8_t* b = o.a() + 4 * k;
              o.Set16(k, uint16_t((b[1] >> 3) << 11 | (b[2] >> 3) << 6 | (b[0] >> 3) << 1));
@@ -255,10 +255,10 @@ TEST(LineKernels, BlendWeightsAtTheEndsCopyOneSide)
                         [&]
                         {
                             SLines o(3);
-                            oBlend.pfn(o.paDst.get(), o.a(), o.b(), 0, kWords);
-                            ASSERT_EQ(0, std::memcmp(o.paDst.get(), o.a(), kBytes));
-                            oBlend.pfn(o.paDst.get(), o.a(), o.b(), oBlend.nFull, kWords);
-                            ASSERT_EQ(0, std::memcmp(o.paDst.get(), o.b(), kBytes));
+                            oBlend.pfn(o.paDst.get(), o.a(), o.b(), 0, nBufferWords);
+                            ASSERT_EQ(0, std::memcmp(o.paDst.get(), o.a(), nBufferBytes));
+                            oBlend.pfn(o.paDst.get(), o.a(), o.b(), oBlend.nFull, nBufferWords);
+                            ASSERT_EQ(0, std::memcmp(o.paDst.get(), o.b(), nBufferBytes));
                         });
 }
 
@@ -274,9 +274,9 @@ TEST(LineKernels, ScaleU16ClampsAndTruncates)
             for (auto [dFactor, dOffset] : {std::pair{65535.0 / 1000.0, 1000 * 65.535 - 1.0 / 65536},
                                             std::pair{0.5, -100.25}, std::pair{3.0, 0.0}})
             {
-                YSimd::LineScaleU16(o.paDst.get(), o.a(), &dFactor, &dOffset, kWords);
+                YSimd::LineScaleU16(o.paDst.get(), o.a(), &dFactor, &dOffset, nBufferWords);
                 const auto* p = reinterpret_cast<const uint16_t*>(o.paDst.get());
-                for (size_t i = 0; i < kBytes / 2; ++i)
+                for (size_t i = 0; i < nBufferBytes / 2; ++i)
                 {
                     const double x = o.a16(i);
                     auto Clamp = [](double y) { return uint16_t(std::max(0.0, std::min(65535.0, y))); };
@@ -284,7 +284,7 @@ TEST(LineKernels, ScaleU16ClampsAndTruncates)
                     const uint16_t usFused = Clamp(std::fma(x, dFactor, -dOffset));
                     ASSERT_TRUE(p[i] == usPlain || p[i] == usFused) << i << ": " << x << " -> " << p[i];
                 }
-                ASSERT_EQ(0xA5A5, p[kBytes / 2]);
+                ASSERT_EQ(0xA5A5, p[nBufferBytes / 2]);
             }
         });
 }
@@ -294,8 +294,8 @@ TEST(LineKernels, NoneHasBitsOverAnyCount)
     RunAtEveryLevel("bLineNoneHasBits",
                     [&]
                     {
-                        auto pa = paAligned<uint32_t>(kWords);
-                        std::memset(pa.get(), 0, kWords * 4);
+                        auto pa = paAligned<uint32_t>(nBufferWords);
+                        std::memset(pa.get(), 0, nBufferWords * 4);
                         for (uint64_t n : {1u, 5u, 64u, 77u, 320u})
                             EXPECT_TRUE(YSimd::bLineNoneHasBits(pa.get(), 0xFFFFFFFFu, n)) << n;
                         pa[76] = 0x00010000;

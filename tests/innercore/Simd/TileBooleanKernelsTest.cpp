@@ -13,12 +13,12 @@ using namespace SimdTest;
 namespace
 {
 
-// A slice of rows of kStride elements; the window takes the first nWidth of nRows rows, the
+// A slice of rows of nStride elements; the window takes the first nWidth of nRows rows, the
 // gap behind holds gap values that must never count.
 struct SWindow
 {
-    static constexpr uint64_t kTileStride = 48;   // 96 bytes: rows stay on 32-byte boundaries
-    static constexpr uint64_t kPlaneStride = 264; // 528 bytes: rows on 16-byte boundaries
+    static constexpr uint64_t nTileStride = 48;   // 96 bytes: rows stay on 32-byte boundaries
+    static constexpr uint64_t nPlaneStride = 264; // 528 bytes: rows on 16-byte boundaries
     uint64_t nStride, nWidth, nRows;
     std::unique_ptr<uint16_t[], SFree> pa;
 
@@ -121,7 +121,7 @@ TEST_P(TileBoolean, EqualsScalarAtEveryLevel)
                             for (const auto& vecS : vecWindows)
                                 for (uint16_t usGap : {uint16_t(0), uint16_t(0xFFFF)})
                                 {
-                                    SWindow oWindow(SWindow::kTileStride, 16, 16, usGap);
+                                    SWindow oWindow(SWindow::nTileStride, 16, 16, usGap);
                                     for (int i = 0; i < 256; ++i)
                                         oWindow.At(i / 16, i % 16) = vecS[i];
                                     std::copy(vecD.begin(), vecD.end(), paTile.get());
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Simd, TileBoolean, ::testing::ValuesIn(s_aBooleans), st
 TEST(TileBoolean, EdgeValues)
 {
     auto paTile = paAligned<uint16_t>(256);
-    SWindow oWindow(SWindow::kTileStride, 16, 16, 0);
+    SWindow oWindow(SWindow::nTileStride, 16, 16, 0);
     auto Apply = [&](void (*pfn)(uint16_t*, const uint16_t*, uint64_t), uint16_t d, uint16_t s)
     {
         std::fill_n(paTile.get(), 256, d);
@@ -161,7 +161,7 @@ TEST_P(ThresholdTest, EqualsScalarAtEveryLevel)
 {
     const STestCase& o = GetParam();
     const uint64_t nSide = o.bPlane ? 256 : 16;
-    const uint64_t nStride = o.bPlane ? SWindow::kPlaneStride : SWindow::kTileStride;
+    const uint64_t nStride = o.bPlane ? SWindow::nPlaneStride : SWindow::nTileStride;
     std::mt19937 oRandom(o.bPlane ? 5 : 6);
     RunAtEveryLevel(o.pszName,
                     [&]

@@ -18,11 +18,11 @@ namespace
 // A slice larger than the window, filled with a marker so that writes outside show.
 struct SSlice
 {
-    static constexpr int64_t kRowElements = 56;
-    static constexpr int64_t kStrideBytes = 2 * kRowElements;
-    std::vector<uint16_t> vec = std::vector<uint16_t>(kRowElements * 20, 0xA5A5);
+    static constexpr int64_t nRowElements = 56;
+    static constexpr int64_t nRowStrideBytes = 2 * nRowElements;
+    std::vector<uint16_t> vec = std::vector<uint16_t>(nRowElements * 20, 0xA5A5);
     // Window at row 2, column iColumn; iColumn 0 and 16 start on 32-byte boundaries.
-    uint16_t* pWindow(int iColumn) { return vec.data() + 2 * kRowElements + iColumn; }
+    uint16_t* pWindow(int iColumn) { return vec.data() + 2 * nRowElements + iColumn; }
 };
 
 const int s_aiColumns[] = {0, 16, 3}; // 3: rows only 2-byte aligned
@@ -40,7 +40,7 @@ std::vector<uint16_t> vecExpected(const SSlice& oSlice, int iColumn, const uint1
     std::vector<uint16_t> vec = oSlice.vec;
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
-            vec[(2 + r) * SSlice::kRowElements + iColumn + c] = pTile[pfnSource(r, c)];
+            vec[(2 + r) * SSlice::nRowElements + iColumn + c] = pTile[pfnSource(r, c)];
     return vec;
 }
 
@@ -72,7 +72,7 @@ void CheckCopy(const char* pszOperation, void (*pfnCall)(uint16_t*, const uint16
                                 SSlice oSlice;
                                 const std::vector<uint16_t> vec =
                                     vecExpected(oSlice, iColumn, paTile.get(), pfnSource);
-                                pfnCall(oSlice.pWindow(iColumn), paTile.get(), SSlice::kStrideBytes);
+                                pfnCall(oSlice.pWindow(iColumn), paTile.get(), SSlice::nRowStrideBytes);
                                 ASSERT_EQ(oSlice.vec, vec) << "column " << iColumn;
                             }
                         // A packed destination (stride 32 bytes) and a slice walked upwards (negative
@@ -83,10 +83,10 @@ void CheckCopy(const char* pszOperation, void (*pfnCall)(uint16_t*, const uint16
                         for (int i = 0; i < 256; ++i)
                             ASSERT_EQ(paPacked[i], pTile[pfnSource(i / 16, i % 16)]);
                         SSlice oSlice;
-                        pfnCall(oSlice.pWindow(16) + 15 * SSlice::kRowElements, pTile, -SSlice::kStrideBytes);
+                        pfnCall(oSlice.pWindow(16) + 15 * SSlice::nRowElements, pTile, -SSlice::nRowStrideBytes);
                         for (int r = 0; r < 16; ++r)
                             for (int c = 0; c < 16; ++c)
-                                ASSERT_EQ(oSlice.pWindow(16)[(15 - r) * SSlice::kRowElements + c],
+                                ASSERT_EQ(oSlice.pWindow(16)[(15 - r) * SSlice::nRowElements + c],
                                           pTile[pfnSource(r, c)]);
                     });
 }
@@ -156,8 +156,8 @@ TEST(TileCopyKernels, FillAtEveryLevel)
                     SSlice oSlice;
                     std::vector<uint16_t> vec = oSlice.vec;
                     for (int r = 0; r < 16; ++r)
-                        std::fill_n(vec.begin() + (2 + r) * SSlice::kRowElements + iColumn, 16, usValue);
-                    YSimd::FillTileU16Strided(oSlice.pWindow(iColumn), usValue, SSlice::kStrideBytes);
+                        std::fill_n(vec.begin() + (2 + r) * SSlice::nRowElements + iColumn, 16, usValue);
+                    YSimd::FillTileU16Strided(oSlice.pWindow(iColumn), usValue, SSlice::nRowStrideBytes);
                     ASSERT_EQ(oSlice.vec, vec);
                 }
         });
@@ -217,7 +217,7 @@ TEST(TileCopyKernels, BoundedCopyAtEveryLevel)
                 }
                 SSlice oSlice;
                 const std::vector<uint16_t> vec = vecExpected(oSlice, 16, paTile.get(), s_pfnCopy);
-                YSimd::CopyTileOutU16WithBounds(oSlice.pWindow(16), paTile.get(), SSlice::kStrideBytes,
+                YSimd::CopyTileOutU16WithBounds(oSlice.pWindow(16), paTile.get(), SSlice::nRowStrideBytes,
                                                 &oBounds);
                 ASSERT_EQ(oSlice.vec, vec);
                 ASSERT_EQ(uint16_t(oBounds.aMin[0]), aExpected[0]);
@@ -233,7 +233,7 @@ TEST(TileCopyKernels, BoundedCopyAtEveryLevel)
     paTile[16 * 3 + 5] = 9;
     YSimd::STileBounds oBounds{{0xFFFF, 0xFFFF}, {0, 0}, 32, 48};
     SSlice oSlice;
-    YSimd::CopyTileOutU16WithBounds(oSlice.pWindow(0), paTile.get(), SSlice::kStrideBytes, &oBounds);
+    YSimd::CopyTileOutU16WithBounds(oSlice.pWindow(0), paTile.get(), SSlice::nRowStrideBytes, &oBounds);
     EXPECT_EQ(oBounds.aMin[0] & 0xFFFF, 37u);
     EXPECT_EQ(oBounds.aMin[1] & 0xFFFF, 51u);
     EXPECT_EQ(oBounds.aMax[0] & 0xFFFF, 37u);

@@ -119,7 +119,7 @@ double dCentresInCapsules(const std::vector<SBeamSpec>& aBeams, const TYIntegerB
     return double(nInside);
 }
 
-constexpr double kPi = 3.14159265358979;
+constexpr double dPiConstant = 3.14159265358979;
 
 } // namespace
 
@@ -167,13 +167,13 @@ TEST(LatticeVoxelization, VolumesOfSpheresBeamsAndAUnitCell)
         std::shared_ptr<CLattice> poLattice;
         double dExpected;
     } aCases[] = {
-        {"sphere", poNodes({{c, 6}}), 4.0 / 3 * kPi * 216},
+        {"sphere", poNodes({{c, 6}}), 4.0 / 3 * dPiConstant * 216},
         {"capsule", poBeams({{c, c + Vec3(12, 5, -3), 3, 3}}),
-         kPi * 9 * std::sqrt(144.0 + 25 + 9) + 4.0 / 3 * kPi * 27},
+         dPiConstant * 9 * std::sqrt(144.0 + 25 + 9) + 4.0 / 3 * dPiConstant * 27},
         {"flat cylinder",
          poBeams({{c + Vec3(0.3f, 0.2f, 0.1f), c + Vec3(0.3f, 4.2f, 16.1f), 5, 5, false, false}}),
-         kPi * 25 * std::sqrt(16.0 + 256)},
-        {"flat cone", poBeams({{c, c + Vec3(14, 0, 0), 5, 2, false, false}}), kPi * 14 / 3 * (25 + 10 + 4)},
+         dPiConstant * 25 * std::sqrt(16.0 + 256)},
+        {"flat cone", poBeams({{c, c + Vec3(14, 0, 0), 5, 2, false, false}}), dPiConstant * 14 / 3 * (25 + 10 + 4)},
         // A cone between two end spheres, its side tangent to both: the two spheres plus the
         // frustum between the tangent circles.
         {"rounded cone", poBeams({{c, c + Vec3(0, 0, 14), 5, 2}}),
@@ -182,10 +182,10 @@ TEST(LatticeVoxelization, VolumesOfSpheresBeamsAndAUnitCell)
              const double L = 14, r0 = 5, r1 = 2, s = (r0 - r1) / L; // sin of the half angle
              const double h0 = r0 * s, h1 = r1 * s, a0 = r0 * std::sqrt(1 - s * s),
                           a1 = r1 * std::sqrt(1 - s * s);
-             const double dFrustum = kPi * (L + h1 - h0) / 3 * (a0 * a0 + a0 * a1 + a1 * a1);
-             auto dCap = [](double r, double h) { return kPi * h * h * (3 * r - h) / 3; };
-             return dFrustum + (4.0 / 3 * kPi * r0 * r0 * r0 - dCap(r0, r0 - h0)) +
-                    (4.0 / 3 * kPi * r1 * r1 * r1 - dCap(r1, r1 + h1));
+             const double dFrustum = dPiConstant * (L + h1 - h0) / 3 * (a0 * a0 + a0 * a1 + a1 * a1);
+             auto dCap = [](double r, double h) { return dPiConstant * h * h * (3 * r - h) / 3; };
+             return dFrustum + (4.0 / 3 * dPiConstant * r0 * r0 * r0 - dCap(r0, r0 - h0)) +
+                    (4.0 / 3 * dPiConstant * r1 * r1 * r1 - dCap(r1, r1 + h1));
          }()},
     };
     for (const SCase& o : aCases)
@@ -277,7 +277,7 @@ TEST(LatticeVoxelization, CollapsedBeamBecomesASphereAndLeavesItsNeighbours)
     // The sphere holds the volume of a ball of 10 plus the part of the second beam outside it.
     auto poSphere = poVoxelize(poNodes({{{30, 30, 30}, 10}}));
     ASSERT_TRUE(poSphere);
-    EXPECT_NEAR(dVolume(*poSphere) / (4.0 / 3 * kPi * 1000), 1.0, 0.02);
+    EXPECT_NEAR(dVolume(*poSphere) / (4.0 / 3 * dPiConstant * 1000), 1.0, 0.02);
 }
 
 TEST(LatticeVoxelization, NegativeBiasKeepsAThickLattice)
@@ -288,7 +288,7 @@ TEST(LatticeVoxelization, NegativeBiasKeepsAThickLattice)
     ASSERT_TRUE(poField);
     EXPECT_EQ(nAt(*poField, 30, 22, 20), 65535);
     const double L = (o.b - o.a).rLength();
-    EXPECT_NEAR(dVolume(*poField) / (kPi * 25 * L + 4.0 / 3 * kPi * 125), 1.0, 0.03);
+    EXPECT_NEAR(dVolume(*poField) / (dPiConstant * 25 * L + 4.0 / 3 * dPiConstant * 125), 1.0, 0.03);
 }
 
 TEST(LatticeVoxelization, WindowBoxAndFailures)
@@ -324,5 +324,5 @@ TEST(LatticeVoxelization, LargeBeamWithOutlines)
     auto poField = poVoxelize(poBeams({o}));
     ASSERT_TRUE(poField);
     const double L = (o.b - o.a).rLength();
-    EXPECT_NEAR(dVolume(*poField) / (kPi * 64 * L + 4.0 / 3 * kPi * 512), 1.0, 0.02);
+    EXPECT_NEAR(dVolume(*poField) / (dPiConstant * 64 * L + 4.0 / 3 * dPiConstant * 512), 1.0, 0.02);
 }

@@ -28,7 +28,7 @@ using namespace Kv;
 namespace
 {
 
-constexpr int c_nSize = 65;
+constexpr int nFrameSize = 65;
 
 class InstanceDisplay : public testing::Test
 {
@@ -45,7 +45,7 @@ protected:
         m_poContext = std::make_unique<QOpenGLContext>();
         if (!m_poContext->create() || !m_poContext->makeCurrent(m_poSurface.get()))
             GTEST_SKIP() << "no OpenGL context on this display";
-        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(c_nSize, c_nSize);
+        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(nFrameSize, nFrameSize);
         ASSERT_TRUE(m_poFrame->bind());
         m_poProgram = std::make_unique<QOpenGLShaderProgram>();
         ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(
@@ -64,11 +64,11 @@ protected:
         ASSERT_TRUE(m_poProgram->link());
         ASSERT_TRUE(m_poProgram->bind());
         m_poGL = m_poContext->functions();
-        m_poGL->glViewport(0, 0, c_nSize, c_nSize);
+        m_poGL->glViewport(0, 0, nFrameSize, nFrameSize);
         m_poGL->glClearColor(0, 0, 0, 1);
         m_poGL->glClear(GL_COLOR_BUFFER_BIT);
         // Straight down the Z axis onto the origin.
-        m_oCamera.SetViewport(c_nSize, c_nSize, 45, -200, 200);
+        m_oCamera.SetViewport(nFrameSize, nFrameSize, 45, -200, 200);
         m_oCamera.SetRotation(0, 0, true);
         m_oCamera.SetTarget(TY3Vector<float>(0, 0, 0), true);
         m_oCamera.SetDistance(100, true);

@@ -21,7 +21,7 @@
 namespace
 {
 
-constexpr int c_nSize = 64;
+constexpr int nFrameSize = 64;
 
 // A flat solid in clip space (z = 0), its triangles listed as given.
 std::shared_ptr<Kv::CSolid> poFlat(const std::vector<float>& aXY, const std::vector<uint32_t>& aTriangles,
@@ -69,7 +69,7 @@ protected:
         m_poContext = s_poContext;
         if (!m_poContext || !m_poContext->makeCurrent(s_poSurface))
             GTEST_SKIP() << "no OpenGL context on this display";
-        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(c_nSize, c_nSize);
+        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(nFrameSize, nFrameSize);
         ASSERT_TRUE(m_poFrame->bind());
         m_poProgram = std::make_unique<QOpenGLShaderProgram>();
         ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(
@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(m_poProgram->link());
         ASSERT_TRUE(m_poProgram->bind());
         m_poGL = m_poContext->functions();
-        m_poGL->glViewport(0, 0, c_nSize, c_nSize);
+        m_poGL->glViewport(0, 0, nFrameSize, nFrameSize);
     }
     void TearDown() override
     {

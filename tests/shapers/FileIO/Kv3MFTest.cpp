@@ -21,9 +21,9 @@ namespace
 using namespace NMR;
 
 // A unit cube, counter-clockwise seen from outside.
-const Kv::TContourVertices c_aCube = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+const Kv::TContourVertices aCubeCorners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
                                       {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1.5f, 1, 1}};
-const Kv::TContourTriangles c_aCubeTriangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+const Kv::TContourTriangles aCubeTriangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
                                                 {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
                                                 {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
 
@@ -93,7 +93,7 @@ TEST(Kv3MF, WritesOneMeshWithOneIdentityBuildItemInMillimetres)
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("cube.3mf");
     ASSERT_TRUE(TestSupport::bWriteFile(strPath, "earlier file"));
-    ASSERT_TRUE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, strPath.toStdString(), nullptr));
+    ASSERT_TRUE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, strPath.toStdString(), nullptr));
     SReadBack o;
     ASSERT_TRUE(bReadBack(strPath, o));
     EXPECT_EQ(o.nUnit, DWORD(MODELUNIT_MILLIMETER));
@@ -101,8 +101,8 @@ TEST(Kv3MF, WritesOneMeshWithOneIdentityBuildItemInMillimetres)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(o.aTransforms[0].m_fFields[r][c], r == c ? 1.0f : 0.0f);
-    EXPECT_EQ(o.aVertices, c_aCube);
-    EXPECT_EQ(o.aTriangles, c_aCubeTriangles);
+    EXPECT_EQ(o.aVertices, aCubeCorners);
+    EXPECT_EQ(o.aTriangles, aCubeTriangles);
     // Nothing is left beside the file.
     EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cube.3mf"});
 }
@@ -141,25 +141,25 @@ TEST(Kv3MF, AbortAndFailuresLeaveTheTargetAlone)
     YDummyProgress oAbort;
     oAbort.SetAbort(true);
     YSetError("earlier error");
-    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, strPath.toStdString(), &oAbort));
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, strPath.toStdString(), &oAbort));
     EXPECT_EQ(strTakeError(), "earlier error");
     EXPECT_FALSE(QFile::exists(strPath));
     YDummyProgress oGoOn;
-    EXPECT_TRUE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, strPath.toStdString(), &oGoOn));
+    EXPECT_TRUE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, strPath.toStdString(), &oGoOn));
 
     // A triangle naming a vertex that does not exist: lib3mf refuses it.
     const QByteArray abEarlier = TestSupport::abReadFile(strPath);
-    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(c_aCube, {{0, 1, 8}}, strPath.toStdString(), nullptr));
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, {{0, 1, 8}}, strPath.toStdString(), nullptr));
     EXPECT_FALSE(strTakeError().isEmpty());
     EXPECT_EQ(TestSupport::abReadFile(strPath), abEarlier);
 
     // A folder that does not exist, and a target that is a folder.
-    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, oDir.filePath("no/cube.3mf").toStdString(),
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, oDir.filePath("no/cube.3mf").toStdString(),
                                        nullptr));
     EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
     ASSERT_TRUE(QDir(oDir.path()).mkdir("folder.3mf"));
     EXPECT_FALSE(
-        Kv::Kv3MF::WriteTo3MF(c_aCube, c_aCubeTriangles, oDir.filePath("folder.3mf").toStdString(), nullptr));
+        Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, oDir.filePath("folder.3mf").toStdString(), nullptr));
     EXPECT_TRUE(strTakeError().contains("Error writing file."));
     EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cube.3mf"});
 }

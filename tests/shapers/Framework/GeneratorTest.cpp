@@ -150,7 +150,7 @@ QString strTabbed(const char* szText)
 }
 
 // The lines every method writes between its parameter lines and its failure lines.
-const char* const c_szRunLines = R"(>>>API.ClearThreadError();
+const char* const szRunLines = R"(>>>API.ClearThreadError();
 >>>bool bHaveResult = oInst.bProduceResult();
 >>>if (API.bExceptionsEnabled())
 >>>{
@@ -166,7 +166,7 @@ const char* const c_szRunLines = R"(>>>API.ClearThreadError();
 
 QString strGolden(const char* szHead, const char* szParameterLines, const char* szTail)
 {
-    return strTabbed(szHead) + strTabbed(szParameterLines) + strTabbed(c_szRunLines) + strTabbed(szTail);
+    return strTabbed(szHead) + strTabbed(szParameterLines) + strTabbed(szRunLines) + strTabbed(szTail);
 }
 
 } // namespace

@@ -9,23 +9,23 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-using VMove = TV<uint64_t, kMoveBytes>;
-using V8 = TV<uint8_t, kInt16Bytes>;
-using V16 = TV<uint16_t, kInt16Bytes>;
-using V32 = TV<uint32_t, kInt32Bytes>;
-using V64 = TV<uint64_t, kInt32Bytes>;
+using VMove = TV<uint64_t, nMoveBytes>;
+using V8 = TV<uint8_t, nInt16Bytes>;
+using V16 = TV<uint16_t, nInt16Bytes>;
+using V32 = TV<uint32_t, nInt32Bytes>;
+using V64 = TV<uint64_t, nInt32Bytes>;
 
 template <size_t nBytes> inline void CopyBlock(void* pDst, const void* pSrc)
 {
     auto* d = static_cast<uint8_t*>(pDst);
     auto* s = static_cast<const uint8_t*>(pSrc);
-    constexpr size_t kGroup = 4 * sizeof(VMove) < nBytes ? 4 * sizeof(VMove) : nBytes;
-    for (size_t i = 0; i < nBytes; i += kGroup)
+    constexpr size_t nGroupSpan = 4 * sizeof(VMove) < nBytes ? 4 * sizeof(VMove) : nBytes;
+    for (size_t i = 0; i < nBytes; i += nGroupSpan)
     {
-        VMove a[kGroup / sizeof(VMove)];
-        for (size_t k = 0; k < kGroup / sizeof(VMove); ++k)
+        VMove a[nGroupSpan / sizeof(VMove)];
+        for (size_t k = 0; k < nGroupSpan / sizeof(VMove); ++k)
             a[k] = vLoad<VMove>(s + i + k * sizeof(VMove));
-        for (size_t k = 0; k < kGroup / sizeof(VMove); ++k)
+        for (size_t k = 0; k < nGroupSpan / sizeof(VMove); ++k)
             Store(d + i + k * sizeof(VMove), a[k]);
     }
 }
@@ -51,14 +51,14 @@ template <size_t nBytes, size_t nPart> inline uint64_t uAnyNonZero(const void* p
     }
     return 0;
 }
-constexpr size_t kTestPart = kInt32Bytes == 64 ? 1024 : kInt32Bytes == 32 ? 256 : 128;
+constexpr size_t nTestPart = nInt32Bytes == 64 ? 1024 : nInt32Bytes == 32 ? 256 : 128;
 
 template <class T> inline void CopyRows(T* pDst, int64_t iDstStride, const T* pSrc, int64_t iSrcStride)
 {
-    constexpr size_t kRow = 16 * sizeof(T);
-    using VRow = TV<uint8_t, (kMoveBytes < kRow ? kMoveBytes : kRow)>;
+    constexpr size_t nRowBytes = 16 * sizeof(T);
+    using VRow = TV<uint8_t, (nMoveBytes < nRowBytes ? nMoveBytes : nRowBytes)>;
     for (int64_t r = 0; r < 16; ++r)
-        for (size_t k = 0; k < kRow; k += sizeof(VRow))
+        for (size_t k = 0; k < nRowBytes; k += sizeof(VRow))
             StoreU(reinterpret_cast<uint8_t*>(pDst + r * iDstStride) + k,
                    vLoadU<VRow>(reinterpret_cast<const uint8_t*>(pSrc + r * iSrcStride) + k));
 }
@@ -73,7 +73,7 @@ inline void StoreTile(uint16_t* pDst, const VH16* a)
 // result rows stored in reverse order when bReverseOut.
 inline void TransposeTile(uint16_t* pDst, const uint16_t* pSrc, bool bReverseIn, bool bReverseOut)
 {
-    if constexpr (kInt16Bytes >= 32)
+    if constexpr (nInt16Bytes >= 32)
     {
         VRow16 o[16];
         TransposeRows(pSrc, o, bReverseIn, bReverseOut);
@@ -154,17 +154,17 @@ void UnionU16x256Const(uint16_t* pDst, uint16_t usValue)
 
 uint64_t bAnyNonZero512(const void* p)
 {
-    return uAnyNonZero<512, (kTestPart < 512 ? kTestPart : 512)>(p, V64{});
+    return uAnyNonZero<512, (nTestPart < 512 ? nTestPart : 512)>(p, V64{});
 }
 
 uint64_t bAnyNonZero1K(const void* p)
 {
-    return uAnyNonZero<1024, kTestPart>(p, V64{});
+    return uAnyNonZero<1024, nTestPart>(p, V64{});
 }
 
 uint64_t bAnyNotEqualFirstU32x256(const uint32_t* p)
 {
-    return uAnyNonZero<1024, (kTestPart < 512 ? kTestPart : 512)>(p,
+    return uAnyNonZero<1024, (nTestPart < 512 ? nTestPart : 512)>(p,
                                                                   reinterpret_cast<V64>(vSplat<V32>(p[0])));
 }
 
@@ -197,9 +197,9 @@ void WidenTileU16ToU32(uint32_t* pDst, const uint16_t* pSrc)
 {
     // Low to high, each part loaded before its results are stored: the source may sit in the
     // upper half of the destination.
-    using VIn = TV<uint16_t, kInt32Bytes / 2>;
-    constexpr size_t kLanes = sizeof(V32) / 4;
-    for (size_t i = 0; i < 256; i += kLanes)
+    using VIn = TV<uint16_t, nInt32Bytes / 2>;
+    constexpr size_t nLaneCount = sizeof(V32) / 4;
+    for (size_t i = 0; i < 256; i += nLaneCount)
     {
         const V32 v = __builtin_convertvector(vLoad<VIn>(pSrc + i), V32);
         Store(pDst + i, (v << 16) | ((0 - (v & 1)) & 0xFFFF));
@@ -208,9 +208,9 @@ void WidenTileU16ToU32(uint32_t* pDst, const uint16_t* pSrc)
 
 void NarrowTileU32ToU16(uint16_t* pDst, const uint32_t* pSrc)
 {
-    using VOut = TV<uint16_t, kInt32Bytes / 2>;
-    constexpr size_t kLanes = sizeof(V32) / 4;
-    for (size_t i = 0; i < 256; i += kLanes)
+    using VOut = TV<uint16_t, nInt32Bytes / 2>;
+    constexpr size_t nLaneCount = sizeof(V32) / 4;
+    for (size_t i = 0; i < 256; i += nLaneCount)
         Store(pDst + i, __builtin_convertvector(vLoad<V32>(pSrc + i) >> 16, VOut));
 }
 
@@ -249,15 +249,15 @@ void MirrorTileU16Rows(uint16_t* pDst, const uint16_t* pSrc)
 
 void FlipTileU16RowOrder(uint16_t* pDst, const uint16_t* pSrc)
 {
-    using VRow = TV<uint8_t, (kMoveBytes < 32 ? kMoveBytes : 32)>;
-    constexpr int kPerRow = 32 / sizeof(VRow);
-    VRow a[16 * kPerRow];
-    for (int v = 0; v < 16 * kPerRow; ++v)
+    using VRow = TV<uint8_t, (nMoveBytes < 32 ? nMoveBytes : 32)>;
+    constexpr int nPerRow = 32 / sizeof(VRow);
+    VRow a[16 * nPerRow];
+    for (int v = 0; v < 16 * nPerRow; ++v)
         a[v] = vLoad<VRow>(reinterpret_cast<const uint8_t*>(pSrc) + v * sizeof(VRow));
     for (int r = 0; r < 16; ++r)
-        for (int k = 0; k < kPerRow; ++k)
-            Store(reinterpret_cast<uint8_t*>(pDst) + (r * kPerRow + k) * sizeof(VRow),
-                  a[(15 - r) * kPerRow + k]);
+        for (int k = 0; k < nPerRow; ++k)
+            Store(reinterpret_cast<uint8_t*>(pDst) + (r * nPerRow + k) * sizeof(VRow),
+                  a[(15 - r) * nPerRow + k]);
 }
 
 void TransposeTileU32(uint32_t* pDst, const uint32_t* pSrc)

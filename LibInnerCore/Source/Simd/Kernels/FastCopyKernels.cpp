@@ -25,12 +25,12 @@ struct SStaged
 {
     size_t nWidth, nThreshold, nAlign;
 };
-constexpr SStaged kPlain = kMoveBytes == 16   ? SStaged{16, 64, 16}
-                           : kMoveBytes == 32 ? SStaged{32, 144, 32}
+constexpr SStaged oPlainStaged = nMoveBytes == 16   ? SStaged{16, 64, 16}
+                           : nMoveBytes == 32 ? SStaged{32, 144, 32}
                                               : SStaged{64, 304, 64};
-constexpr SStaged kStreamCopy = kMoveBytes == 16 ? SStaged{16, 64, 16} : SStaged{kMoveBytes, 304, 64};
-constexpr SStaged kStreamFill = kMoveBytes == 16   ? SStaged{16, 64, 16}
-                                : kMoveBytes == 32 ? SStaged{32, 144, 32}
+constexpr SStaged oStreamCopy = nMoveBytes == 16 ? SStaged{16, 64, 16} : SStaged{nMoveBytes, 304, 64};
+constexpr SStaged oStreamFill = nMoveBytes == 16   ? SStaged{16, 64, 16}
+                                : nMoveBytes == 32 ? SStaged{32, 144, 32}
                                                    : SStaged{64, 304, 64};
 
 template <bool bStream, class V> inline void Put(uint8_t* d, V v)
@@ -257,7 +257,7 @@ void YFastCopy(void* pDst, const void* pSrc, uint64_t nBytes)
 #ifdef YSIMD_MASKED_512
     CopyMasked<false>(pDst, pSrc, nBytes);
 #else
-    CopyStaged<kPlain, false, false>(pDst, pSrc, nBytes);
+    CopyStaged<oPlainStaged, false, false>(pDst, pSrc, nBytes);
 #endif
 }
 
@@ -266,14 +266,14 @@ void YFastCopyNarrow(void* pDst, const void* pSrc, uint64_t nBytes)
 #ifdef YSIMD_MASKED_256
     CopyMaskedNarrow(pDst, pSrc, nBytes);
 #else
-    constexpr SStaged kNarrow = kPlain.nWidth > 32 ? SStaged{32, 144, 32} : kPlain;
-    CopyStaged<kNarrow, false, false>(pDst, pSrc, nBytes);
+    constexpr SStaged oNarrow = oPlainStaged.nWidth > 32 ? SStaged{32, 144, 32} : oPlainStaged;
+    CopyStaged<oNarrow, false, false>(pDst, pSrc, nBytes);
 #endif
 }
 
 void YFastCopyStreaming(void* pDst, const void* pSrc, uint64_t nBytes)
 {
-    CopyStaged<kStreamCopy, false, true>(pDst, pSrc, nBytes);
+    CopyStaged<oStreamCopy, false, true>(pDst, pSrc, nBytes);
 }
 
 void YFastCopyInverted(void* pDst, const void* pSrc, uint64_t nBytes)
@@ -281,7 +281,7 @@ void YFastCopyInverted(void* pDst, const void* pSrc, uint64_t nBytes)
 #ifdef YSIMD_MASKED_512
     CopyMasked<true>(pDst, pSrc, nBytes);
 #else
-    CopyStaged<kPlain, true, false>(pDst, pSrc, nBytes);
+    CopyStaged<oPlainStaged, true, false>(pDst, pSrc, nBytes);
 #endif
 }
 
@@ -290,13 +290,13 @@ void YFastFill8(void* pDst, uint8_t uValue, uint64_t nBytes)
 #ifdef YSIMD_MASKED_512
     FillMasked(pDst, uValue * 0x01010101u, nBytes);
 #else
-    FillStaged<kPlain, uint8_t, false>(pDst, uValue, nBytes);
+    FillStaged<oPlainStaged, uint8_t, false>(pDst, uValue, nBytes);
 #endif
 }
 
 void YFastFill8Streaming(void* pDst, uint8_t uValue, uint64_t nBytes)
 {
-    FillStaged<kStreamFill, uint8_t, true>(pDst, uValue, nBytes);
+    FillStaged<oStreamFill, uint8_t, true>(pDst, uValue, nBytes);
 }
 
 void YFastFill16(void* pDst, uint16_t usValue, uint64_t nCount)
@@ -304,13 +304,13 @@ void YFastFill16(void* pDst, uint16_t usValue, uint64_t nCount)
 #ifdef YSIMD_MASKED_512
     FillMasked(pDst, usValue * 0x00010001u, 2 * nCount);
 #else
-    FillStaged<kPlain, uint16_t, false>(pDst, usValue, nCount);
+    FillStaged<oPlainStaged, uint16_t, false>(pDst, usValue, nCount);
 #endif
 }
 
 void YFastFill16Streaming(void* pDst, uint16_t usValue, uint64_t nCount)
 {
-    FillStaged<kStreamFill, uint16_t, true>(pDst, usValue, nCount);
+    FillStaged<oStreamFill, uint16_t, true>(pDst, usValue, nCount);
 }
 
 void YFastFill32(void* pDst, uint32_t uValue, uint64_t nCount)
@@ -318,13 +318,13 @@ void YFastFill32(void* pDst, uint32_t uValue, uint64_t nCount)
 #ifdef YSIMD_MASKED_512
     FillMasked(pDst, uValue, 4 * nCount);
 #else
-    FillStaged<kPlain, uint32_t, false>(pDst, uValue, nCount);
+    FillStaged<oPlainStaged, uint32_t, false>(pDst, uValue, nCount);
 #endif
 }
 
 void YFastFill32Streaming(void* pDst, uint32_t uValue, uint64_t nCount)
 {
-    FillStaged<kStreamFill, uint32_t, true>(pDst, uValue, nCount);
+    FillStaged<oStreamFill, uint32_t, true>(pDst, uValue, nCount);
 }
 
 } // namespace YSimd::YSIMD_LEVEL_NS

@@ -8,14 +8,14 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-using V16 = TV<uint16_t, kInt16Bytes>;
-using V32 = TV<uint32_t, kInt16Bytes>;
-constexpr size_t kLanes = sizeof(V16) / 2;
+using V16 = TV<uint16_t, nInt16Bytes>;
+using V32 = TV<uint32_t, nInt16Bytes>;
+constexpr size_t nLaneCount = sizeof(V16) / 2;
 // Vectors per 16-value row (1 when one vector holds one or more rows).
-constexpr size_t kPhases = kLanes < 16 ? 16 / kLanes : 1;
-constexpr size_t kStep = kLanes * kPhases; // values per step
+constexpr size_t nPhases = nLaneCount < 16 ? 16 / nLaneCount : 1;
+constexpr size_t nLaneStep = nLaneCount * nPhases; // values per step
 
-using VS16 = TV<int16_t, kInt16Bytes>;
+using VS16 = TV<int16_t, nInt16Bytes>;
 
 // The lowest and highest set bit of a 16-bit mask as a range; 15 and 0 when it is empty.
 inline void BitRange(uint32_t uMask, uint32_t& uMin, uint32_t& uMax)
@@ -31,11 +31,11 @@ uint64_t bAnyNotEqualU16x256(const uint16_t* pBlock, const uint16_t* pValue)
     const V16 vValue = vSplat<V16>(*pValue);
     // 128-bit registers take parts of 128 bytes, and the first part that differs answers; wider
     // ones take the block at once.
-    constexpr size_t kPartValues = sizeof(V16) >= 32 ? 256 : 64;
-    for (size_t i = 0; i < 256; i += kPartValues)
+    constexpr size_t nPartValues = sizeof(V16) >= 32 ? 256 : 64;
+    for (size_t i = 0; i < 256; i += nPartValues)
     {
         V16 vDiff{};
-        for (size_t k = 0; k < kPartValues; k += kLanes)
+        for (size_t k = 0; k < nPartValues; k += nLaneCount)
             vDiff |= vLoadU<V16>(pBlock + i + k) ^ vValue;
         if (bAny(vDiff))
             return 256 - i;
@@ -45,7 +45,7 @@ uint64_t bAnyNotEqualU16x256(const uint16_t* pBlock, const uint16_t* pValue)
 
 uint64_t bAnyNotEqualU16x16(const uint16_t* pBlock, const uint16_t* pValue)
 {
-    using VRow = TV<uint16_t, (kInt16Bytes > 32 ? 32 : kInt16Bytes)>;
+    using VRow = TV<uint16_t, (nInt16Bytes > 32 ? 32 : nInt16Bytes)>;
     const VRow vValue = vSplat<VRow>(*pValue);
     VRow vDiff{};
     for (size_t k = 0; k < 16; k += sizeof(VRow) / 2)
@@ -60,9 +60,9 @@ void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* 
     // a row, a row or two rows; with half rows the two halves keep their own column masks.
     const V16 vZero{}, vRef = vSplat<V16>(pGrain[0]);
     V16 vRowBit{};
-    for (size_t l = 0; l < kLanes; ++l)
+    for (size_t l = 0; l < nLaneCount; ++l)
         vRowBit[l] = uint16_t(1u << (l / 16));
-    V16 avColOcc[kPhases] = {}, avColIn[kPhases] = {};
+    V16 avColOcc[nPhases] = {}, avColIn[nPhases] = {};
     V16 vYOcc{}, vYIn{}, vCount{}, vDiff{};
     V32 vSum{};
     uint32_t uZOcc = 0, uZIn = 0;
@@ -75,12 +75,12 @@ void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* 
         for (size_t b = 0; b < 512; b += 64)
             __builtin_prefetch(reinterpret_cast<const void*>(uPrefetch + 512 * z + b));
         V16 vPlaneOcc{}, vPlaneIn{};
-        for (size_t i = 0; i < 256; i += kStep)
+        for (size_t i = 0; i < 256; i += nLaneStep)
         {
             const V16 vYBit = vRowBit << unsigned(i / 16);
-            for (size_t p = 0; p < kPhases; ++p)
+            for (size_t p = 0; p < nPhases; ++p)
             {
-                const V16 v = vLoad<V16>(pPlane + i + p * kLanes);
+                const V16 v = vLoad<V16>(pPlane + i + p * nLaneCount);
                 const V16 vOcc = reinterpret_cast<V16>(v != vZero);
                 const V16 vIn = reinterpret_cast<V16>(reinterpret_cast<VS16>(v) >> 15);
                 avColOcc[p] |= vOcc;
@@ -101,20 +101,20 @@ void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* 
 
     // Fold the lanes: the column of a lane is its value offset in the step, modulo 16.
     uint32_t uXOcc = 0, uXIn = 0, uYOcc = 0, uYIn = 0, uSum = 0, uInside = 0;
-    for (size_t p = 0; p < kPhases; ++p)
-        for (size_t l = 0; l < kLanes; ++l)
+    for (size_t p = 0; p < nPhases; ++p)
+        for (size_t l = 0; l < nLaneCount; ++l)
         {
-            const uint32_t uColumn = 1u << ((p * kLanes + l) & 15);
+            const uint32_t uColumn = 1u << ((p * nLaneCount + l) & 15);
             uXOcc |= avColOcc[p][l] ? uColumn : 0;
             uXIn |= avColIn[p][l] ? uColumn : 0;
         }
-    for (size_t l = 0; l < kLanes; ++l)
+    for (size_t l = 0; l < nLaneCount; ++l)
     {
         uYOcc |= vYOcc[l];
         uYIn |= vYIn[l];
         uInside += vCount[l];
     }
-    for (size_t l = 0; l < kLanes / 2; ++l)
+    for (size_t l = 0; l < nLaneCount / 2; ++l)
         uSum += vSum[l];
     const uint32_t aOcc[3] = {uXOcc, uYOcc, uZOcc}, aIn[3] = {uXIn, uYIn, uZIn};
     for (int a = 0; a < 3; ++a)

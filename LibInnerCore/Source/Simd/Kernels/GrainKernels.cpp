@@ -8,26 +8,26 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-constexpr size_t kGrain = 4096;
-using VMove = TV<uint64_t, kMoveBytes>;
-using V16 = TV<uint16_t, kInt16Bytes>;
-using V8 = TV<uint8_t, kInt16Bytes>;
-using V8Half = TV<uint8_t, kInt16Bytes / 2>;
-constexpr size_t kLanes16 = sizeof(V16) / 2;
+constexpr size_t nGrainValues = 4096;
+using VMove = TV<uint64_t, nMoveBytes>;
+using V16 = TV<uint16_t, nInt16Bytes>;
+using V8 = TV<uint8_t, nInt16Bytes>;
+using V8Half = TV<uint8_t, nInt16Bytes / 2>;
+constexpr size_t nLanes16 = sizeof(V16) / 2;
 
 // dst = f(dst, src) over the grain, four registers a step.
 template <class F> inline void Combine(uint16_t* pDst, const uint16_t* pSrc, F f)
 {
-    for (size_t i = 0; i < kGrain; i += 4 * kLanes16)
+    for (size_t i = 0; i < nGrainValues; i += 4 * nLanes16)
     {
         V16 d[4], s[4];
         for (size_t k = 0; k < 4; ++k)
         {
-            d[k] = vLoad<V16>(pDst + i + k * kLanes16);
-            s[k] = vLoad<V16>(pSrc + i + k * kLanes16);
+            d[k] = vLoad<V16>(pDst + i + k * nLanes16);
+            s[k] = vLoad<V16>(pSrc + i + k * nLanes16);
         }
         for (size_t k = 0; k < 4; ++k)
-            Store(pDst + i + k * kLanes16, f(d[k], s[k]));
+            Store(pDst + i + k * nLanes16, f(d[k], s[k]));
     }
 }
 
@@ -35,13 +35,13 @@ template <class F> inline void Combine(uint16_t* pDst, const uint16_t* pSrc, F f
 template <class F> inline void CombineConst(uint16_t* pDst, uint32_t uValue, F f)
 {
     const V16 v = vSplat<V16>(uint16_t(uValue));
-    for (size_t i = 0; i < kGrain; i += 4 * kLanes16)
+    for (size_t i = 0; i < nGrainValues; i += 4 * nLanes16)
     {
         V16 d[4];
         for (size_t k = 0; k < 4; ++k)
-            d[k] = vLoad<V16>(pDst + i + k * kLanes16);
+            d[k] = vLoad<V16>(pDst + i + k * nLanes16);
         for (size_t k = 0; k < 4; ++k)
-            Store(pDst + i + k * kLanes16, f(d[k], v));
+            Store(pDst + i + k * nLanes16, f(d[k], v));
     }
 }
 
@@ -80,37 +80,37 @@ inline V16 SubSat(V16 a, V16 b)
 
 void ConvertGrainU16ToU8(uint8_t* pDst, const uint16_t* pSrc)
 {
-    for (size_t i = 0; i < kGrain; i += 4 * kLanes16)
+    for (size_t i = 0; i < nGrainValues; i += 4 * nLanes16)
         for (size_t k = 0; k < 4; ++k)
         {
-            V16 v = vLoad<V16>(pSrc + i + k * kLanes16) >> 8;
-            Store(pDst + i + k * kLanes16, __builtin_convertvector(v, V8Half));
+            V16 v = vLoad<V16>(pSrc + i + k * nLanes16) >> 8;
+            Store(pDst + i + k * nLanes16, __builtin_convertvector(v, V8Half));
         }
 }
 
 void CopyGrainU16(uint16_t* pDst, const uint16_t* pSrc)
 {
-    CopyBytes(pDst, pSrc, kGrain * 2);
+    CopyBytes(pDst, pSrc, nGrainValues * 2);
 }
 
 void CopyGrainU8(uint8_t* pDst, const uint8_t* pSrc)
 {
-    CopyBytes(pDst, pSrc, kGrain);
+    CopyBytes(pDst, pSrc, nGrainValues);
 }
 
 void FillGrainU16(uint16_t* pDst, uint32_t uValue)
 {
-    FillBytes(pDst, kGrain * 2, vSplat<V16>(uint16_t(uValue)));
+    FillBytes(pDst, nGrainValues * 2, vSplat<V16>(uint16_t(uValue)));
 }
 
 void FillGrainU8(uint8_t* pDst, uint32_t uValue)
 {
-    FillBytes(pDst, kGrain, vSplat<V8>(uint8_t(uValue)));
+    FillBytes(pDst, nGrainValues, vSplat<V8>(uint8_t(uValue)));
 }
 
 void SwapGrainU16(uint16_t* pA, uint16_t* pB)
 {
-    for (size_t i = 0; i < kGrain * 2; i += 4 * sizeof(VMove))
+    for (size_t i = 0; i < nGrainValues * 2; i += 4 * sizeof(VMove))
     {
         auto* a = reinterpret_cast<uint8_t*>(pA) + i;
         auto* b = reinterpret_cast<uint8_t*>(pB) + i;

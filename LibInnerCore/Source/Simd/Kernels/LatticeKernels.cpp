@@ -10,13 +10,13 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-using VF = TV<float, kMaxBytes>;
-using VI = TV<int32_t, kMaxBytes>;
-constexpr int kLanes = int(kMaxBytes / 4);
-constexpr int kStep = 2 * kLanes;
+using VF = TV<float, nMaxBytes>;
+using VI = TV<int32_t, nMaxBytes>;
+constexpr int nLaneCount = int(nMaxBytes / 4);
+constexpr int nLaneStep = 2 * nLaneCount;
 
 // The correctly rounded square root of every lane (these levels never narrow their registers).
-static_assert(kMaxBytes == kIsaBytes);
+static_assert(nMaxBytes == nIsaBytes);
 inline VF vSqrt(VF v)
 {
 #if defined(__AVX512F__)
@@ -34,7 +34,7 @@ inline VF vSqrt(VF v)
 inline VF vCentres(int32_t x0)
 {
     VF v;
-    for (int i = 0; i < kLanes; ++i)
+    for (int i = 0; i < nLaneCount; ++i)
         v[i] = float(x0 + i);
     return v + 0.5f;
 }
@@ -64,14 +64,14 @@ inline VF vBand(VF vStored, VF q, VF vK, VF vNegK)
 // below -K stays as it is; otherwise each register takes fn(stored values, voxel centres).
 template <class F> inline void ForEachStep(float* pfRow, int32_t iStart, int32_t iEnd, VF vNegK, F&& fn)
 {
-    for (int32_t x = iStart; x < iEnd; x += kStep)
+    for (int32_t x = iStart; x < iEnd; x += nLaneStep)
     {
         const VF vStored0 = vLoadU<VF>(pfRow + x);
-        const VF vStored1 = vLoadU<VF>(pfRow + x + kLanes);
+        const VF vStored1 = vLoadU<VF>(pfRow + x + nLaneCount);
         if (!bAny((vStored0 > vNegK) | (vStored1 > vNegK)))
             continue;
         StoreU(pfRow + x, fn(vStored0, vCentres(x)));
-        StoreU(pfRow + x + kLanes, fn(vStored1, vCentres(x + kLanes)));
+        StoreU(pfRow + x + nLaneCount, fn(vStored1, vCentres(x + nLaneCount)));
     }
 }
 
@@ -164,12 +164,12 @@ void BeamDistanceSpan(float* pfRow, const SBeamSpanParams* po, void* /*pWork*/)
 void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDistanceToDensityParams* po,
                           uint32_t nCount)
 {
-    using VU = TV<uint16_t, kMaxBytes / 2>;
+    using VU = TV<uint16_t, nMaxBytes / 2>;
     const VF vSlope = vSplat<VF>(po->fSlope), vOffset = vSplat<VF>(po->fOffsetSlope);
     const VF vEmpty = vSplat<VF>(1.0e6f);
     const VI vZero = vSplat<VI>(0), vFull = vSplat<VI>(65535);
-    const uint32_t nSteps = nCount == 0 ? 1 : (nCount + kStep - 1) / kStep;
-    for (uint32_t i = 0; i < nSteps * kStep; i += kLanes)
+    const uint32_t nSteps = nCount == 0 ? 1 : (nCount + nLaneStep - 1) / nLaneStep;
+    for (uint32_t i = 0; i < nSteps * nLaneStep; i += nLaneCount)
     {
         const VF vD = vLoadU<VF>(pfSrc + i);
         const VI vReached = reinterpret_cast<VI>(vD < vEmpty);

@@ -14,8 +14,8 @@ namespace YSimd::YSIMD_CAT_(Lvl_, YSIMD_LEVEL)
 {
 
     // The features, ended by -1.
-    extern const int c_aiLevelFeatures[];
-    const int c_aiLevelFeatures[] = {
+    extern const int aiLevelFeatures[];
+    const int aiLevelFeatures[] = {
 #ifdef __SSE3__
         YCPUInfo::sse3,
 #endif

@@ -14,27 +14,27 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-using VMove = TV<uint64_t, kMoveBytes>;
-using VInt = TV<uint64_t, kInt32Bytes>;
-using V8 = TV<uint8_t, kInt16Bytes>;
-using VS8 = TV<int8_t, kInt16Bytes>;
-using V16 = TV<uint16_t, kInt16Bytes>;
-using V32 = TV<uint32_t, kInt32Bytes>;
-constexpr size_t kGroupBytes = 256;
-constexpr size_t kPerGroup = kGroupBytes / sizeof(VMove);
-constexpr size_t kLanes16 = sizeof(V16) / 2;
-constexpr size_t kLanes32 = sizeof(V32) / 4;
+using VMove = TV<uint64_t, nMoveBytes>;
+using VInt = TV<uint64_t, nInt32Bytes>;
+using V8 = TV<uint8_t, nInt16Bytes>;
+using VS8 = TV<int8_t, nInt16Bytes>;
+using V16 = TV<uint16_t, nInt16Bytes>;
+using V32 = TV<uint32_t, nInt32Bytes>;
+constexpr size_t nGroupBytes = 256;
+constexpr size_t nPerGroup = nGroupBytes / sizeof(VMove);
+constexpr size_t nLanes16 = sizeof(V16) / 2;
+constexpr size_t nLanes32 = sizeof(V32) / 4;
 // 8-bit and 16-bit values of one 32-bit register, widened to it.
-using V8To32 = TV<uint8_t, kLanes32>;
-using V16To32 = TV<uint16_t, 2 * kLanes32>;
+using V8To32 = TV<uint8_t, nLanes32>;
+using V16To32 = TV<uint16_t, 2 * nLanes32>;
 // 8-bit values of half a 16-bit register, widened to a whole one.
-using V8To16 = TV<uint8_t, kLanes16>;
+using V8To16 = TV<uint8_t, nLanes16>;
 // Doubles: AVX has 256-bit arithmetic on them without AVX2.
-constexpr size_t kDoubleBytes = kMaxBytes;
-using VD = TV<double, kDoubleBytes>;
-constexpr size_t kLanesD = sizeof(VD) / 8;
-using V16ToD = TV<uint16_t, 2 * kLanesD>;
-using VI32ToD = TV<int32_t, 4 * kLanesD>;
+constexpr size_t nDoubleBytes = nMaxBytes;
+using VD = TV<double, nDoubleBytes>;
+constexpr size_t nLanesD = sizeof(VD) / 8;
+using V16ToD = TV<uint16_t, 2 * nLanesD>;
+using VI32ToD = TV<int32_t, 4 * nLanesD>;
 
 inline uint8_t* pb(void* p)
 {
@@ -88,7 +88,7 @@ template <class V> inline V vMulSub(V x, V f, V o)
 inline void StoreSignBits(uint8_t* pOut, const uint8_t* p)
 {
 #if defined(__AVX512BW__)
-    if constexpr (kInt16Bytes == 64)
+    if constexpr (nInt16Bytes == 64)
     {
         const uint64_t m = _mm512_movepi8_mask(_mm512_load_si512(p));
         __builtin_memcpy(pOut, &m, 8);
@@ -96,9 +96,9 @@ inline void StoreSignBits(uint8_t* pOut, const uint8_t* p)
     }
 #endif
 #if defined(__AVX2__)
-    if constexpr (kInt16Bytes >= 32)
+    if constexpr (nInt16Bytes >= 32)
     {
-        for (size_t k = 0; k < kInt16Bytes; k += 32)
+        for (size_t k = 0; k < nInt16Bytes; k += 32)
         {
             const uint32_t m =
                 uint32_t(_mm256_movemask_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(p + k))));
@@ -107,7 +107,7 @@ inline void StoreSignBits(uint8_t* pOut, const uint8_t* p)
         return;
     }
 #endif
-    for (size_t k = 0; k < kInt16Bytes; k += 16)
+    for (size_t k = 0; k < nInt16Bytes; k += 16)
     {
         const uint16_t m =
             uint16_t(_mm_movemask_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(p + k))));
@@ -115,7 +115,7 @@ inline void StoreSignBits(uint8_t* pOut, const uint8_t* p)
     }
 }
 
-// kLanes32 bytes (any alignment) widened to 32-bit lanes. GCC scalarises the generic
+// nLanes32 bytes (any alignment) widened to 32-bit lanes. GCC scalarises the generic
 // conversion of a loaded byte vector, so the widening instructions are named.
 template <class V = V32> inline V vFromBytes(const void* p)
 {
@@ -143,12 +143,12 @@ template <class V = V32> inline V vFromBytes(const void* p)
 
 void LineCopy(void* pDst, const void* pSrc, uint64_t nWords)
 {
-    for (uint64_t i = 0; i < nWords * 4; i += kGroupBytes)
+    for (uint64_t i = 0; i < nWords * 4; i += nGroupBytes)
     {
-        VMove a[kPerGroup];
-        for (size_t k = 0; k < kPerGroup; ++k)
+        VMove a[nPerGroup];
+        for (size_t k = 0; k < nPerGroup; ++k)
             a[k] = vLoad<VMove>(pb(pSrc) + i + k * sizeof(VMove));
-        for (size_t k = 0; k < kPerGroup; ++k)
+        for (size_t k = 0; k < nPerGroup; ++k)
             Store(pb(pDst) + i + k * sizeof(VMove), a[k]);
     }
 }
@@ -158,16 +158,16 @@ void LineSwap(void* pA, void* pB, uint64_t nWords)
     auto* a = pb(pA);
     auto* b = pb(pB);
     const uint64_t nBytes = nWords * 4;
-    const uint64_t nBody = nBytes - nBytes % kGroupBytes;
-    for (uint64_t i = 0; i < nBody; i += kGroupBytes)
+    const uint64_t nBody = nBytes - nBytes % nGroupBytes;
+    for (uint64_t i = 0; i < nBody; i += nGroupBytes)
     {
-        VMove va[kPerGroup], vb[kPerGroup];
-        for (size_t k = 0; k < kPerGroup; ++k)
+        VMove va[nPerGroup], vb[nPerGroup];
+        for (size_t k = 0; k < nPerGroup; ++k)
         {
             va[k] = vLoad<VMove>(a + i + k * sizeof(VMove));
             vb[k] = vLoad<VMove>(b + i + k * sizeof(VMove));
         }
-        for (size_t k = 0; k < kPerGroup; ++k)
+        for (size_t k = 0; k < nPerGroup; ++k)
         {
             Store(a + i + k * sizeof(VMove), vb[k]);
             Store(b + i + k * sizeof(VMove), va[k]);
@@ -215,7 +215,7 @@ uint32_t LineMinMaxU16(const void* pSrc, uint64_t nWords)
         vHigh = vMax(vHigh, v);
     }
     uint16_t usLow = 0xFFFF, usHigh = 0;
-    for (size_t k = 0; k < kLanes16; ++k)
+    for (size_t k = 0; k < nLanes16; ++k)
     {
         usLow = tMin<uint16_t>(usLow, vLow[k]);
         usHigh = tMax<uint16_t>(usHigh, vHigh[k]);
@@ -283,18 +283,18 @@ void LineResample(void* pDst, const void* pSrc, const uint32_t* pnTable, uint64_
 {
     const uint32_t nStart = pnTable[34], nLimit = pnTable[35], nStep = pnTable[36];
     V32 vPos;
-    for (size_t k = 0; k < kLanes32; ++k)
+    for (size_t k = 0; k < nLanes32; ++k)
         vPos[k] = nStart + uint32_t(k) * nStep;
-    const V32 vAdvance = vSplat<V32>(uint32_t(kLanes32) * nStep);
+    const V32 vAdvance = vSplat<V32>(uint32_t(nLanes32) * nStep);
     const V32 vLimit = vSplat<V32>(nLimit), vHalf = vSplat<V32>(2048u);
     const uint8_t* s = pb(pSrc);
-    for (uint64_t i = 0; i < nWords * 4; i += kLanes32)
+    for (uint64_t i = 0; i < nWords * 4; i += nLanes32)
     {
         const V32 r = vMax(vMin(vPos, vLimit), vHalf) - vHalf;
         const V32 f = r & 4095u;
-        alignas(64) uint32_t anIndex[kLanes32], anA[kLanes32], anB[kLanes32];
+        alignas(64) uint32_t anIndex[nLanes32], anA[nLanes32], anB[nLanes32];
         Store(anIndex, r >> 12);
-        for (size_t k = 0; k < kLanes32; ++k)
+        for (size_t k = 0; k < nLanes32; ++k)
         {
             anA[k] = s[anIndex[k]];
             anB[k] = s[anIndex[k] + 1];
@@ -328,14 +328,14 @@ void LineSignToMask8(void* pDst, const void* pSrc, uint64_t nWords)
 
 void LineSignToBits(void* pDst, const void* pSrc, uint64_t nWords)
 {
-    for (uint64_t i = 0; i < nWords * 4; i += kInt16Bytes)
+    for (uint64_t i = 0; i < nWords * 4; i += nInt16Bytes)
         StoreSignBits(pb(pDst) + i / 8, pb(pSrc) + i);
 }
 
 void LineFromGray8(void* pDst, const void* pSrc, uint64_t nWords)
 {
     const V32 vAlpha = vSplat<V32>(0xFF000000u);
-    for (uint64_t i = 0; i < nWords * 4; i += kLanes32)
+    for (uint64_t i = 0; i < nWords * 4; i += nLanes32)
     {
         const V32 g = vFromBytes(pb(pSrc) + i);
         Store(pb(pDst) + 4 * i, g | g << 8 | g << 16 | vAlpha);
@@ -347,7 +347,7 @@ void LineFromPlanar3(void* pDst, const void* pSrc, uint64_t nStride, uint64_t nW
     const uint8_t* p0 = pb(pSrc);
     const uint8_t* p1 = p0 + nStride;
     const uint8_t* p2 = p1 + nStride;
-    for (uint64_t k = 0; k < nWords; k += kLanes32)
+    for (uint64_t k = 0; k < nWords; k += nLanes32)
         Store(pb(pDst) + 4 * k, vFromBytes(p2 + k) | vFromBytes(p0 + k) << 8 | vFromBytes(p1 + k) << 16);
 }
 
@@ -357,7 +357,7 @@ void LineFromPlanar4(void* pDst, const void* pSrc, uint64_t nStride, uint64_t nW
     const uint8_t* p1 = p0 + nStride;
     const uint8_t* p2 = p1 + nStride;
     const uint8_t* p3 = p2 + nStride;
-    for (uint64_t k = 0; k < nWords; k += kLanes32)
+    for (uint64_t k = 0; k < nWords; k += nLanes32)
         Store(pb(pDst) + 4 * k, vFromBytes(p3 + k) | vFromBytes(p2 + k) << 8 | vFromBytes(p1 + k) << 16 |
                                     vFromBytes(p0 + k) << 24);
 }
@@ -386,11 +386,11 @@ uint64_t bLineNoneHasBits(const void* pWords, uint32_t nMask, uint64_t nWords)
 {
     const V32 vMask = vSplat<V32>(nMask);
     V32 vAny = vSplat<V32>(0u);
-    const uint64_t nBody = nWords - nWords % kLanes32;
-    for (uint64_t k = 0; k < nBody; k += kLanes32)
+    const uint64_t nBody = nWords - nWords % nLanes32;
+    for (uint64_t k = 0; k < nBody; k += nLanes32)
         vAny |= vLoad<V32>(pb(pWords) + 4 * k) & vMask;
     uint32_t nAny = 0;
-    for (size_t k = 0; k < kLanes32; ++k)
+    for (size_t k = 0; k < nLanes32; ++k)
         nAny |= vAny[k];
     const auto* pn = static_cast<const uint32_t*>(pWords);
     for (uint64_t k = nBody; k < nWords; ++k)

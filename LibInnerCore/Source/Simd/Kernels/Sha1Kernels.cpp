@@ -9,7 +9,7 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-constexpr uint32_t kK[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xCA62C1D6u};
+constexpr uint32_t anK[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xCA62C1D6u};
 
 inline uint32_t uLoadBE(const uint8_t* p)
 {
@@ -121,7 +121,7 @@ void Schedule(uint32_t* pWK, const uint8_t* pBlock)
     }
     for (int k = 0; k < 20; ++k)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pWK + 4 * k),
-                         _mm_add_epi32(w[k], _mm_set1_epi32(int(kK[k / 5]))));
+                         _mm_add_epi32(w[k], _mm_set1_epi32(int(anK[k / 5]))));
 }
 
 inline uint32_t uChoose(uint32_t b, uint32_t c, uint32_t d)
@@ -248,7 +248,7 @@ template <size_t L> struct SLanes
             };
             auto Round = [&](int t, V f)
             {
-                const V tmp = vRol(a, 5) + f + e + vW(t) + kK[t / 20];
+                const V tmp = vRol(a, 5) + f + e + vW(t) + anK[t / 20];
                 e = d;
                 d = c;
                 c = vRol(b, 30);

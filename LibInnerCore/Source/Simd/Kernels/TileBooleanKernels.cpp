@@ -9,17 +9,17 @@ namespace
 {
 
 // A tile row, or half of one where 16-bit lanes are 16 bytes wide.
-using VRow = TV<uint16_t, (kInt16Bytes < 32 ? kInt16Bytes : 32)>;
-constexpr uint64_t kRowLanes = sizeof(VRow) / 2;
+using VRow = TV<uint16_t, (nInt16Bytes < 32 ? nInt16Bytes : 32)>;
+constexpr uint64_t nRowLanes = sizeof(VRow) / 2;
 // A part of a plane row.
-using VPart = TV<uint16_t, kInt16Bytes>;
-constexpr uint64_t kPartLanes = sizeof(VPart) / 2;
+using VPart = TV<uint16_t, nInt16Bytes>;
+constexpr uint64_t nPartLanes = sizeof(VPart) / 2;
 
 // tile = f(tile, window), row by row.
 template <class F> inline void Combine(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride, F f)
 {
     for (uint64_t r = 0; r < 16; ++r)
-        for (uint64_t k = 0; k < 16; k += kRowLanes)
+        for (uint64_t k = 0; k < 16; k += nRowLanes)
         {
             uint16_t* pd = pTile + 16 * r + k;
             Store(pd, f(vLoad<VRow>(pd), vLoadU<VRow>(pSrc + r * nStride + k)));
@@ -31,13 +31,13 @@ template <class F> inline void Combine(uint16_t* pTile, const uint16_t* pSrc, ui
 template <uint64_t nRows, uint64_t nWidth, class V, class F>
 inline uint64_t uAnyRow(const uint16_t* pSrc, uint64_t nStride, uint16_t v, F fTest)
 {
-    constexpr uint64_t kLanes = sizeof(V) / 2;
+    constexpr uint64_t nLaneCount = sizeof(V) / 2;
     const V vv = vSplat<V>(v);
     for (uint64_t r = 0; r < nRows; ++r)
     {
         const uint16_t* pRow = pSrc + r * nStride;
         V vHit{};
-        for (uint64_t k = 0; k < nWidth; k += kLanes)
+        for (uint64_t k = 0; k < nWidth; k += nLaneCount)
             vHit |= reinterpret_cast<V>(fTest(vLoadU<V>(pRow + k), vv));
         if (bAny(vHit))
             return nRows - r;

@@ -11,8 +11,8 @@ namespace
 {
 
 // A tile row, or half of one where registers are 16 bytes wide.
-using VRow = TV<uint16_t, (kMoveBytes < 32 ? kMoveBytes : 32)>;
-constexpr int kRowLanes = sizeof(VRow) / 2;
+using VRow = TV<uint16_t, (nMoveBytes < 32 ? nMoveBytes : 32)>;
+constexpr int nRowLanes = sizeof(VRow) / 2;
 // One row of 16 lanes for the bounds (two registers below AVX2).
 using VBounds = TV<uint16_t, 32>;
 
@@ -32,7 +32,7 @@ inline void StoreHalves(uint16_t* pDst, int64_t iStride, const VH16* o)
 
 inline void TurnOut(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, bool bReverseIn, bool bReverseOut)
 {
-    if constexpr (kInt16Bytes >= 32)
+    if constexpr (nInt16Bytes >= 32)
     {
         VRow16 o[16];
         TransposeRows(pTile, o, bReverseIn, bReverseOut);
@@ -67,7 +67,7 @@ inline uint16_t usMaxLane(VBounds v)
 void CopyTileOutU16(uint16_t* pDst, const uint16_t* pTile, int64_t iStride)
 {
     for (int r = 0; r < 16; ++r)
-        for (int k = 0; k < 16; k += kRowLanes)
+        for (int k = 0; k < 16; k += nRowLanes)
             StoreU(pRow(pDst, iStride, r) + k, vLoad<VRow>(pTile + 16 * r + k));
 }
 
@@ -119,7 +119,7 @@ void FillTileU16Strided(uint16_t* pDst, uint16_t usValue, int64_t iStride)
 {
     const VRow v = vSplat<VRow>(usValue);
     for (int r = 0; r < 16; ++r)
-        for (int k = 0; k < 16; k += kRowLanes)
+        for (int k = 0; k < 16; k += nRowLanes)
             StoreU(pRow(pDst, iStride, r) + k, v);
 }
 

@@ -11,10 +11,10 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-constexpr size_t kFloatLanes = kMaxBytes / 4;
-using VF = TV<float, kMaxBytes>;
-using VI = TV<int32_t, kMaxBytes>;
-using VD = TV<double, 2 * kMaxBytes>;
+constexpr size_t nFloatLanes = nMaxBytes / 4;
+using VF = TV<float, nMaxBytes>;
+using VI = TV<int32_t, nMaxBytes>;
+using VD = TV<double, 2 * nMaxBytes>;
 
 // Correctly rounded square root of every lane.
 template <class V> inline V vSqrt(V v)
@@ -82,7 +82,7 @@ inline VF vSquaredDistances(const STriangle& o, const uint8_t* pTable, uint32_t 
 {
     VD vk;
     VF vkf;
-    for (size_t j = 0; j < kFloatLanes; ++j)
+    for (size_t j = 0; j < nFloatLanes; ++j)
     {
         vk[j] = double(k0 + j);
         vkf[j] = float(k0 + j);
@@ -104,7 +104,7 @@ inline VF vSquaredDistances(const STriangle& o, const uint8_t* pTable, uint32_t 
                     ((n1 >= o.denom) & 256) | ((ce <= 0.0f) & 512) | ((ad > be) & 1024) |
                     ((n6 >= o.denom) & 2048) | ((ad <= 0.0f) & 4096) | ((n1 <= 0.0f) & 8192);
     VI code;
-    for (size_t j = 0; j < kFloatLanes; ++j)
+    for (size_t j = 0; j < nFloatLanes; ++j)
         code[j] = pTable[bits[j]];
 
     // The nearest point is V0 + sigma e0 + tau e1.
@@ -143,11 +143,11 @@ void TriangleDistanceBlock(uint32_t nCount, STriangleDistanceParams* poParams, f
     Setup(poParams, o);
     const uint8_t* pTable = poParams->pCaseTable;
     const uint32_t nRun = (nCount + 3) & ~3u;
-    for (uint32_t k = 0; k < nRun; k += kFloatLanes)
+    for (uint32_t k = 0; k < nRun; k += nFloatLanes)
     {
         const VF vSq = vSquaredDistances(o, pTable, k);
-        const uint32_t nLanes = nRun - k < kFloatLanes ? nRun - k : uint32_t(kFloatLanes);
-        if (nLanes == kFloatLanes)
+        const uint32_t nLanes = nRun - k < nFloatLanes ? nRun - k : uint32_t(nFloatLanes);
+        if (nLanes == nFloatLanes)
         {
             const VF vOld = vLoadU<VF>(pfRow + k);
             StoreU(pfRow + k, vSq < vOld ? vSq : vOld);
@@ -166,12 +166,12 @@ void MeshDensityRow(uint32_t nCount, const SMeshDensityParams* poParams, const S
     const float fWeight = poParams->fWeight;
     const int32_t iFill = int32_t(poParams->uFill & 0xFFFF);
     float* pfAcc = poRows->pfAccumulators;
-    for (uint32_t i = 0; i < nRun; i += kFloatLanes)
+    for (uint32_t i = 0; i < nRun; i += nFloatLanes)
     {
         const VF sq = vLoad<VF>(poRows->pfSquared + i);
         const VF sc = vLoad<VF>(poRows->pfScale + i);
         VI dens, wind;
-        for (size_t j = 0; j < kFloatLanes; ++j)
+        for (size_t j = 0; j < nFloatLanes; ++j)
         {
             dens[j] = poRows->pDensity[i + j];
             wind[j] = poRows->pWinding[i + j];
@@ -187,7 +187,7 @@ void MeshDensityRow(uint32_t nCount, const SMeshDensityParams* poParams, const S
             dens = inBand ? iv : dens;
         }
         dens = (~inBand & (sc > 0.0f)) ? vSplat<VI>(iFill) : dens;
-        for (size_t j = 0; j < kFloatLanes; ++j)
+        for (size_t j = 0; j < nFloatLanes; ++j)
             poRows->pDensity[i + j] = uint16_t(dens[j]);
         const VF add = __builtin_convertvector(dens, VF) * fWeight;
         const size_t nAcc = i & 31;
@@ -200,16 +200,16 @@ void MeshDensityRow(uint32_t nCount, const SMeshDensityParams* poParams, const S
 uint64_t NeighbourSum27U16(uint16_t* pDst, const uint16_t* pSrc, int64_t nRowStride, int64_t nSliceStride,
                            uint64_t nCount)
 {
-    constexpr uint64_t kBlock = kInt32Bytes == 64 ? 62 : kInt32Bytes == 32 ? 14 : 6;
-    constexpr size_t kLanes = kInt32Bytes / 4;
-    using VU = TV<uint32_t, kInt32Bytes>;
-    using VFL = TV<float, kInt32Bytes>;
-    using VH = TV<uint16_t, kInt32Bytes / 2>;
+    constexpr uint64_t nBlockLength = nInt32Bytes == 64 ? 62 : nInt32Bytes == 32 ? 14 : 6;
+    constexpr size_t nLaneCount = nInt32Bytes / 4;
+    using VU = TV<uint32_t, nInt32Bytes>;
+    using VFL = TV<float, nInt32Bytes>;
+    using VH = TV<uint16_t, nInt32Bytes / 2>;
     const int64_t r = nRowStride / 2, sl = nSliceStride / 2;
-    const uint64_t nDone = nCount - nCount % kBlock;
+    const uint64_t nDone = nCount - nCount % nBlockLength;
     const int64_t iCentre = r + sl + 1;
     uint64_t k = 0;
-    for (; k + kLanes <= nDone; k += kLanes)
+    for (; k + nLaneCount <= nDone; k += nLaneCount)
     {
         VU sum{};
         for (int64_t dz = 0; dz < 3; ++dz)
