@@ -16,11 +16,11 @@ constexpr int nEdge = 512;
 constexpr int nRadius = 200;
 constexpr int aiCentreX[2] = {206, 306};
 
-inline uint16_t tDensity(int iSphere, int x, int y, int z)
+inline unsigned short tDensity(int iSphere, int x, int y, int z)
 {
     const double dx = x - aiCentreX[iSphere], dy = y - 256, dz = z - 256;
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return static_cast<uint16_t>(std::lround(std::clamp(0.5 + (nRadius - d) / 4.0, 0.0, 1.0) * 65535));
+    return static_cast<unsigned short>(std::lround(std::clamp(0.5 + (nRadius - d) / 4.0, 0.0, 1.0) * 65535));
 }
 
 // Throughput in voxels of the whole 512^3 window per second.

@@ -113,7 +113,7 @@ BENCHMARK(BM_FieldSimplify)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct SDenseArrays
 {
-    std::vector<uint16_t> aA, aB;
+    std::vector<unsigned short> aA, aB;
     SDenseArrays()
     {
         using namespace BenchShapes;
@@ -138,7 +138,7 @@ SDenseArrays& oDense()
 }
 
 // The plain loops, over arrays that do not alias, so that they vectorise.
-void Combine(int iOp, uint16_t* __restrict a, const uint16_t* __restrict b, size_t n)
+void Combine(int iOp, unsigned short* __restrict a, const unsigned short* __restrict b, size_t n)
 {
     if (iOp == 0)
         for (size_t i = 0; i < n; ++i)
@@ -148,7 +148,7 @@ void Combine(int iOp, uint16_t* __restrict a, const uint16_t* __restrict b, size
             a[i] = std::min(a[i], b[i]);
     else
         for (size_t i = 0; i < n; ++i)
-            a[i] = std::min<uint16_t>(a[i], uint16_t(65535 - b[i]));
+            a[i] = std::min<unsigned short>(a[i], static_cast<unsigned short>(65535 - b[i]));
 }
 
 // Runs fnRange(first, count) over [0, n) split into chunks: on the engine's pool, or on the
@@ -174,7 +174,7 @@ template <class F> void ForRanges(bool bPool, size_t n, const F& fnRange)
 double dStreamBytesPerSecond(bool bPool)
 {
     SDenseArrays& o = oDense();
-    std::vector<uint16_t> aC(o.aA.size());
+    std::vector<unsigned short> aC(o.aA.size());
     double dBest = 0;
     for (int k = 0; k < 5; ++k)
     {
@@ -182,11 +182,11 @@ double dStreamBytesPerSecond(bool bPool)
         ForRanges(bPool, aC.size(),
                   [&](size_t nBegin, size_t nCount)
                   {
-                      uint16_t* __restrict c = aC.data() + nBegin;
-                      const uint16_t* __restrict a = o.aA.data() + nBegin;
-                      const uint16_t* __restrict b = o.aB.data() + nBegin;
+                      unsigned short* __restrict c = aC.data() + nBegin;
+                      const unsigned short* __restrict a = o.aA.data() + nBegin;
+                      const unsigned short* __restrict b = o.aB.data() + nBegin;
                       for (size_t i = 0; i < nCount; ++i)
-                          c[i] = uint16_t(a[i] + b[i]);
+                          c[i] = static_cast<unsigned short>(a[i] + b[i]);
                   });
         const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         dBest = std::max(dBest, 3.0 * 2 * double(aC.size()) / d);

@@ -11,14 +11,14 @@ namespace BallShape
 
 // Density of a ball of radius r around the centre of an n^3 field (a ramp of one voxel
 // diagonal across the surface).
-inline uint16_t tBall(int x, int y, int z, int n, double r)
+inline unsigned short tBall(int x, int y, int z, int n, double r)
 {
     const double c = n / 2.0;
     const double d = std::sqrt((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c) +
                                (z + 0.5 - c) * (z + 0.5 - c)) -
                      r;
     const double v = 0.5 - d / (2.0 * std::sqrt(3.0));
-    return uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
+    return static_cast<unsigned short>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
 }
 
 // The random positions both sides read and write, in a 256^3 cube.

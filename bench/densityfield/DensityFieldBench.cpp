@@ -29,7 +29,7 @@ using BallShape::tBall;
 
 void FillBall(CDensityField& oField, int n)
 {
-    std::vector<uint16_t> atLine(n);
+    std::vector<unsigned short> atLine(n);
     for (int z = 0; z < n; ++z)
         for (int y = 0; y < n; ++y)
         {
@@ -90,7 +90,7 @@ static void BM_SetValueSingle(benchmark::State& oState)
     size_t i = 0;
     for (auto _ : oState)
     {
-        benchmark::DoNotOptimize(oField.bSetValue(avecPos[i & 0xFFFF], uint16_t(i)));
+        benchmark::DoNotOptimize(oField.bSetValue(avecPos[i & 0xFFFF], static_cast<unsigned short>(i)));
         ++i;
     }
     oState.SetItemsProcessed(int64_t(oState.iterations()));
@@ -124,9 +124,9 @@ static void BM_SetTileLine(benchmark::State& oState)
     const int iAxis = int(oState.range(0));
     CDensityField oField(oCube(512), CVoxelSize(1.0f));
     oField.Clear(0);
-    std::vector<uint16_t> atLine(512);
+    std::vector<unsigned short> atLine(512);
     for (int k = 0; k < 512; ++k)
-        atLine[k] = uint16_t(k * 97);
+        atLine[k] = static_cast<unsigned short>(k * 97);
     int i = 0;
     for (auto _ : oState)
     {
@@ -145,7 +145,7 @@ static void BM_GetTileLine(benchmark::State& oState)
     const int iAxis = int(oState.range(0));
     CDensityField oField(oCube(512), CVoxelSize(1.0f));
     FillBall(oField, 512);
-    std::vector<uint16_t> atLine(512);
+    std::vector<unsigned short> atLine(512);
     int i = 0;
     for (auto _ : oState)
     {
@@ -167,7 +167,7 @@ static void BM_ProjectTileMax(benchmark::State& oState)
     CDensityField oField(oCube(512), CVoxelSize(1.0f));
     FillBall(oField, 512);
     oField.Simplify(nullptr, false);
-    alignas(64) static uint16_t atTile[256 * 256];
+    alignas(64) static unsigned short atTile[256 * 256];
     uint32_t i = 0;
     for (auto _ : oState)
     {

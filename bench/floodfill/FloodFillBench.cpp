@@ -23,13 +23,13 @@ constexpr unsigned char tOutside = support::tOutsideMark;
 
 // Density of a shell between radii 150 and 200 about the field's centre, ramped across
 // both surfaces.
-uint16_t tShell(int x, int y, int z)
+unsigned short tShell(int x, int y, int z)
 {
     const double c = nEdge / 2.0;
     const double d = std::sqrt((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c) +
                                (z + 0.5 - c) * (z + 0.5 - c));
     const double v = std::min(0.5 + (200.0 - d) / 2.0, 0.5 + (d - 150.0) / 2.0);
-    return uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
+    return static_cast<unsigned short>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
 }
 
 std::shared_ptr<Kv::CDensityField> poShellField()
@@ -73,10 +73,10 @@ BENCHMARK(BM_FloodFill512)->Arg(6)->Arg(26)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_MemoryFloor512(benchmark::State& oState)
 {
-    std::vector<uint16_t> atDensity(nVoxels);
+    std::vector<unsigned short> atDensity(nVoxels);
     std::vector<uint8_t> atMask(nVoxels);
     for (uint64_t i = 0; i < nVoxels; ++i)
-        atDensity[i] = uint16_t(i * 2654435761u >> 16);
+        atDensity[i] = static_cast<unsigned short>(i * 2654435761u >> 16);
     const unsigned nThreads = std::max(1u, std::thread::hardware_concurrency());
     for (auto _ : oState)
     {

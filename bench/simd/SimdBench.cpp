@@ -28,8 +28,8 @@ namespace
 
 struct SBuffers
 {
-    uint16_t* pA;
-    uint16_t* pB;
+    unsigned short* pA;
+    unsigned short* pB;
     uint8_t* pBytes;
     uint8_t* pBig;
     uint8_t* pBigOut;
@@ -37,16 +37,16 @@ struct SBuffers
 
     SBuffers()
     {
-        pA = static_cast<uint16_t*>(std::aligned_alloc(64, 8192));
-        pB = static_cast<uint16_t*>(std::aligned_alloc(64, 8192));
+        pA = static_cast<unsigned short*>(std::aligned_alloc(64, 8192));
+        pB = static_cast<unsigned short*>(std::aligned_alloc(64, 8192));
         pBytes = static_cast<uint8_t*>(std::aligned_alloc(64, 4096));
         pBig = static_cast<uint8_t*>(std::aligned_alloc(64, nBig + 64));
         pBigOut = static_cast<uint8_t*>(std::aligned_alloc(64, nBig + 64));
         std::mt19937 oRandom(1);
         for (int i = 0; i < 4096; ++i)
         {
-            pA[i] = uint16_t(oRandom());
-            pB[i] = i % 7 == 0 ? 0 : uint16_t(oRandom());
+            pA[i] = static_cast<unsigned short>(oRandom());
+            pB[i] = i % 7 == 0 ? 0 : static_cast<unsigned short>(oRandom());
         }
         std::memset(pBig, 0x3C, nBig + 64);
     }
@@ -58,39 +58,39 @@ SBuffers& oBuffers()
     return s_o;
 }
 
-SCALAR void ScalarUnion(uint16_t* d, const uint16_t* s)
+SCALAR void ScalarUnion(unsigned short* d, const unsigned short* s)
 {
     for (int i = 0; i < 4096; ++i)
         d[i] = std::max(d[i], s[i]);
 }
-SCALAR void ScalarSubtract(uint16_t* d, const uint16_t* s)
+SCALAR void ScalarSubtract(unsigned short* d, const unsigned short* s)
 {
     for (int i = 0; i < 4096; ++i)
-        d[i] = std::min<uint16_t>(d[i], uint16_t(65535 - s[i]));
+        d[i] = std::min<unsigned short>(d[i], static_cast<unsigned short>(65535 - s[i]));
 }
-SCALAR void ScalarCopy(uint16_t* d, const uint16_t* s)
+SCALAR void ScalarCopy(unsigned short* d, const unsigned short* s)
 {
     for (int i = 0; i < 4096; ++i)
         d[i] = s[i];
 }
-SCALAR void ScalarFill(uint16_t* d, uint32_t v)
+SCALAR void ScalarFill(unsigned short* d, uint32_t v)
 {
     for (int i = 0; i < 4096; ++i)
-        d[i] = uint16_t(v);
+        d[i] = static_cast<unsigned short>(v);
 }
-SCALAR void ScalarConvert(uint8_t* d, const uint16_t* s)
+SCALAR void ScalarConvert(uint8_t* d, const unsigned short* s)
 {
     for (int i = 0; i < 4096; ++i)
         d[i] = uint8_t(s[i] >> 8);
 }
-SCALAR void ScalarAnalyze(SGrainStats* o, const uint16_t* g, const void*)
+SCALAR void ScalarAnalyze(SGrainStats* o, const unsigned short* g, const void*)
 {
     uint32_t aMin[2][3] = {{15, 15, 15}, {15, 15, 15}}, aMax[2][3] = {};
     uint32_t uSum = 0, uInside = 0;
     bool bDiff = false;
     for (uint32_t i = 0; i < 4096; ++i)
     {
-        const uint16_t v = g[i];
+        const unsigned short v = g[i];
         const uint32_t a[3] = {i & 15, (i >> 4) & 15, i >> 8};
         uSum += v;
         bDiff |= v != g[0];
@@ -111,23 +111,23 @@ SCALAR void ScalarAnalyze(SGrainStats* o, const uint16_t* g, const void*)
         o->aInsideMax[k] = aMax[1][k];
     }
     o->uSum = uSum;
-    o->usInsideCount = uint16_t(uInside);
+    o->usInsideCount = static_cast<unsigned short>(uInside);
     o->bNonUniform = bDiff;
 }
-SCALAR uint64_t ScalarAnyNotEqual256(const uint16_t* p, const uint16_t* v)
+SCALAR uint64_t ScalarAnyNotEqual256(const unsigned short* p, const unsigned short* v)
 {
     uint64_t u = 0;
     for (int i = 0; i < 256; ++i)
         u |= p[i] ^ *v;
     return u;
 }
-SCALAR void ScalarTranspose(uint16_t* d, const uint16_t* s)
+SCALAR void ScalarTranspose(unsigned short* d, const unsigned short* s)
 {
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
             d[16 * r + c] = s[16 * c + r];
 }
-SCALAR void ScalarWiden(uint32_t* d, const uint16_t* s)
+SCALAR void ScalarWiden(uint32_t* d, const unsigned short* s)
 {
     for (int i = 0; i < 256; ++i)
         d[i] = (uint32_t(s[i]) << 16) | (s[i] & 1 ? 0xFFFFu : 0u);
@@ -139,19 +139,19 @@ SCALAR void ScalarFill32(void* p, uint32_t v, uint64_t n)
         d[i] = v;
 }
 
-SCALAR void ScalarTurnOut(uint16_t* d, const uint16_t* t, int64_t iStride)
+SCALAR void ScalarTurnOut(unsigned short* d, const unsigned short* t, int64_t iStride)
 {
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
             d[r * iStride / 2 + c] = t[16 * (15 - c) + r];
 }
-SCALAR void ScalarUnionTile(uint16_t* t, const uint16_t* s, uint64_t nStride)
+SCALAR void ScalarUnionTile(unsigned short* t, const unsigned short* s, uint64_t nStride)
 {
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
             t[16 * r + c] = std::max(t[16 * r + c], s[r * nStride + c]);
 }
-SCALAR uint64_t ScalarAnyGreaterPlane(const uint16_t* p, uint64_t nStride, uint16_t v)
+SCALAR uint64_t ScalarAnyGreaterPlane(const unsigned short* p, uint64_t nStride, unsigned short v)
 {
     for (int r = 0; r < 256; ++r)
     {
@@ -203,7 +203,7 @@ int RegisterAll()
     SBuffers& b = oBuffers();
     alignas(64) static SGrainStats s_oStats;
     alignas(64) static uint32_t s_aWide[256];
-    static uint16_t s_usValue = 0x1234;
+    static unsigned short s_usValue = 0x1234;
     RegisterFamily(
         "UnionGrainU16", [&b] { YSimd::UnionGrainU16(b.pA, b.pB); }, [&b] { ScalarUnion(b.pA, b.pB); }, 8192);
     RegisterFamily(
@@ -243,11 +243,11 @@ int RegisterAll()
         [&b]
         {
             benchmark::DoNotOptimize(
-                YSimd::bAnyGreaterU16Plane256(reinterpret_cast<const uint16_t*>(b.pBig), 256, 0x3C3C));
+                YSimd::bAnyGreaterU16Plane256(reinterpret_cast<const unsigned short*>(b.pBig), 256, 0x3C3C));
         },
         [&b] {
             benchmark::DoNotOptimize(
-                ScalarAnyGreaterPlane(reinterpret_cast<const uint16_t*>(b.pBig), 256, 0x3C3C));
+                ScalarAnyGreaterPlane(reinterpret_cast<const unsigned short*>(b.pBig), 256, 0x3C3C));
         },
         131072);
     for (size_t nBytes : {size_t(4096), size_t(65536), SBuffers::nBig})

@@ -29,9 +29,9 @@ struct SLines
             p[i] = uint8_t(i * 2654435761u >> 13);
         return std::unique_ptr<uint8_t[], SFree>(p);
     }
-    uint16_t* a16() { return reinterpret_cast<uint16_t*>(pa.get()); }
-    uint16_t* b16() { return reinterpret_cast<uint16_t*>(pb.get()); }
-    uint16_t* d16() { return reinterpret_cast<uint16_t*>(pd.get()); }
+    unsigned short* a16() { return reinterpret_cast<unsigned short*>(pa.get()); }
+    unsigned short* b16() { return reinterpret_cast<unsigned short*>(pb.get()); }
+    unsigned short* d16() { return reinterpret_cast<unsigned short*>(pd.get()); }
 };
 
 template <class F> void Run(benchmark::State& oState, F f)
@@ -56,7 +56,7 @@ void BM_Blend16Scalar(benchmark::State& s)
         {
             for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
                 o.d16()[i] =
-                    uint16_t((uint32_t(o.a16()[i]) * (65536 - 12345) + uint32_t(o.b16()[i]) * 12345) >> 16);
+                    static_cast<unsigned short>((uint32_t(o.a16()[i]) * (65536 - 12345) + uint32_t(o.b16()[i]) * 12345) >> 16);
         });
 }
 void BM_ScaleU16(benchmark::State& s)
@@ -71,7 +71,7 @@ void BM_ScaleU16Scalar(benchmark::State& s)
         [&](SLines& o)
         {
             for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
-                o.d16()[i] = uint16_t(std::max(0.0, std::min(65535.0, o.a16()[i] * dFactor - dOffset)));
+                o.d16()[i] = static_cast<unsigned short>(std::max(0.0, std::min(65535.0, o.a16()[i] * dFactor - dOffset)));
         });
 }
 void BM_U16ToU8(benchmark::State& s)
@@ -148,7 +148,7 @@ void BM_MinMaxU16Scalar(benchmark::State& s)
     Run(s,
         [](SLines& o)
         {
-            uint16_t lo = 65535, hi = 0;
+            unsigned short lo = 65535, hi = 0;
             for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
             {
                 lo = std::min(lo, o.a16()[i]);

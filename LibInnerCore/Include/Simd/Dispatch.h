@@ -22,7 +22,7 @@
 //  2. List the operations once, in a header beside the source (Simd/Levels.h describes the
 //     list), and declare their kernels for every level from it:
 //       #define MY_FAMILY_OPERATIONS(X)
-//           X(Entry, MyOp, void, (uint16_t* pDst, const uint16_t* pSrc), (pDst, pSrc),
+//           X(Entry, MyOp, void, (unsigned short* pDst, const unsigned short* pSrc), (pDst, pSrc),
 //             (avx512bw, Flags), (avx2, Flags), (sse41, Flags), (base, None))
 //       YSIMD_DECLARE_KERNELS(MY_FAMILY_OPERATIONS)
 //     Chains run widest test first, the base variant last.

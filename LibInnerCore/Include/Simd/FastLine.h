@@ -32,14 +32,14 @@ public:
     // Exchanges the contents with a line of at least this line's size.
     void SwapWith(YFastLine& oOther);
     void Fill32(uint32_t nPattern);
-    void Fill16(uint16_t usValue);
+    void Fill16(unsigned short usValue);
     void InvertTo(YFastLine& oDst) const;
     // dst = min(other, this), max(other, this) per uint16.
     void Min16(YFastLine& oDst, const YFastLine& oOther) const;
     void Max16(YFastLine& oDst, const YFastLine& oOther) const;
-    void GetMinMax16(uint16_t* pusMin, uint16_t* pusMax) const;
+    void GetMinMax16(unsigned short* pusMin, unsigned short* pusMax) const;
     // [lo, hi] onto [0, 65535], saturating; hi above lo.
-    void Normalize16To(YFastLine& oDst, uint16_t usLow, uint16_t usHigh) const;
+    void Normalize16To(YFastLine& oDst, unsigned short usLow, unsigned short usHigh) const;
     // dst = min(65535, 2x + 1) per uint16.
     void DoubleAddSat16To(YFastLine& oDst) const;
     // dst = (this (256 - w) + other w) >> 8 per byte, w in 0..256.
@@ -68,7 +68,7 @@ public:
     bool bNoneHasBits(uint32_t nMask, uint64_t n) const;
 
     uint8_t* pbData() const { return static_cast<uint8_t*>(pData); }
-    uint16_t* pusData() const { return static_cast<uint16_t*>(pData); }
+    unsigned short* pusData() const { return static_cast<unsigned short*>(pData); }
     uint32_t* pnData() const { return static_cast<uint32_t*>(pData); }
 
     uint8_t bValid = 0;

@@ -30,11 +30,11 @@ namespace YSimd
 
 // Non-zero when any of the 256 (or 16) values of pBlock differs from *pValue; no alignment
 // needed. The non-zero value means nothing beyond that.
-uint64_t bAnyNotEqualU16x256(const uint16_t* pBlock, const uint16_t* pValue);
-uint64_t bAnyNotEqualU16x16(const uint16_t* pBlock, const uint16_t* pValue);
+uint64_t bAnyNotEqualU16x256(const unsigned short* pBlock, const unsigned short* pValue);
+uint64_t bAnyNotEqualU16x16(const unsigned short* pBlock, const unsigned short* pValue);
 
 // Fills poResult for the 64-byte aligned grain; pPrefetch (the grain analysed next, or null) is
 // only hinted into the cache, never read.
-void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* pPrefetch);
+void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const void* pPrefetch);
 
 } // namespace YSimd

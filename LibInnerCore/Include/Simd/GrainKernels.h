@@ -9,20 +9,20 @@
 namespace YSimd
 {
 
-void ConvertGrainU16ToU8(uint8_t* pDst, const uint16_t* pSrc); // dst = src >> 8
-void CopyGrainU16(uint16_t* pDst, const uint16_t* pSrc);
+void ConvertGrainU16ToU8(uint8_t* pDst, const unsigned short* pSrc); // dst = src >> 8
+void CopyGrainU16(unsigned short* pDst, const unsigned short* pSrc);
 void CopyGrainU8(uint8_t* pDst, const uint8_t* pSrc);
-void FillGrainU16(uint16_t* pDst, uint32_t uValue);
+void FillGrainU16(unsigned short* pDst, uint32_t uValue);
 void FillGrainU8(uint8_t* pDst, uint32_t uValue);
-void SwapGrainU16(uint16_t* pA, uint16_t* pB);
-void UnionGrainU16(uint16_t* pDst, const uint16_t* pSrc);     // max(dst, src)
-void SubtractGrainU16(uint16_t* pDst, const uint16_t* pSrc);  // min(dst, 65535 - src)
-void IntersectGrainU16(uint16_t* pDst, const uint16_t* pSrc); // min(dst, src)
-void AbsDiffGrainU16(uint16_t* pDst, const uint16_t* pSrc);   // max - min
-void SubSatGrainU16(uint16_t* pDst, const uint16_t* pSrc);    // max(dst, src) - src
-void UnionGrainU16Const(uint16_t* pDst, uint32_t uValue);
-void IntersectGrainU16Const(uint16_t* pDst, uint32_t uValue);
-void AbsDiffGrainU16Const(uint16_t* pDst, uint32_t uValue);
-void SubSatGrainU16Const(uint16_t* pDst, uint32_t uValue);
+void SwapGrainU16(unsigned short* pA, unsigned short* pB);
+void UnionGrainU16(unsigned short* pDst, const unsigned short* pSrc);     // max(dst, src)
+void SubtractGrainU16(unsigned short* pDst, const unsigned short* pSrc);  // min(dst, 65535 - src)
+void IntersectGrainU16(unsigned short* pDst, const unsigned short* pSrc); // min(dst, src)
+void AbsDiffGrainU16(unsigned short* pDst, const unsigned short* pSrc);   // max - min
+void SubSatGrainU16(unsigned short* pDst, const unsigned short* pSrc);    // max(dst, src) - src
+void UnionGrainU16Const(unsigned short* pDst, uint32_t uValue);
+void IntersectGrainU16Const(unsigned short* pDst, uint32_t uValue);
+void AbsDiffGrainU16Const(unsigned short* pDst, uint32_t uValue);
+void SubSatGrainU16Const(unsigned short* pDst, uint32_t uValue);
 
 } // namespace YSimd

@@ -77,7 +77,7 @@ struct SDistanceToDensityParams
 // offset U), at most 65535, rounded to nearest (ties to even), negative giving 0; 0 for the
 // others. count is rounded up to the variant's step of 8, 16 or 32 voxels, at least one step,
 // so both rows need room for that.
-void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDistanceToDensityParams* poParams,
+void DistanceToDensityRow(unsigned short* pDst, const float* pfSrc, const SDistanceToDensityParams* poParams,
                           uint32_t nCount);
 
 } // namespace YSimd

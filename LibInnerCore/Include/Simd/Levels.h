@@ -27,7 +27,7 @@
 // A family's operation list names each operation once, with everything the kernels, the
 // dispatch and the registry need:
 //   #define MY_FAMILY_OPERATIONS(X)
-//       X(Entry, MyOp, void, (uint16_t* pDst, const uint16_t* pSrc), (pDst, pSrc),
+//       X(Entry, MyOp, void, (unsigned short* pDst, const unsigned short* pSrc), (pDst, pSrc),
 //         (avx2, Flags), (sse41, Flags), (base, None))
 // that is X(entry kind, name, result, parameters, arguments, chain steps...), the steps as
 // Simd/Dispatch.h describes them. Entry kinds:

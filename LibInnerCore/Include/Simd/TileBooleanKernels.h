@@ -13,19 +13,19 @@ namespace YSimd
 {
 
 // With d the tile value and s the window value at (r, c), the tile gets:
-void UnionTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride);     // max(d, s)
-void SubtractTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride);  // min(d, 65535 - s)
-void IntersectTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride); // min(d, s)
-void AbsDiffTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride);   // max(d, s) - min(d, s)
-void SubSatTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride);    // d - s when d > s, else 0
+void UnionTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);     // max(d, s)
+void SubtractTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);  // min(d, 65535 - s)
+void IntersectTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride); // min(d, s)
+void AbsDiffTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);   // max(d, s) - min(d, s)
+void SubSatTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);    // d - s when d > s, else 0
 
 // Non-zero when some value x of the window has x > v, x < v or x != v; use only as a truth
 // value (variants return different non-zero words).
-uint64_t bAnyGreaterU16Plane256(const uint16_t* pSrc, uint64_t nStride, uint16_t v);
-uint64_t bAnyLessU16Plane256(const uint16_t* pSrc, uint64_t nStride, uint16_t v);
-uint64_t bAnyNotEqualU16Plane256(const uint16_t* pSrc, uint64_t nStride, uint16_t v);
-uint64_t bAnyGreaterU16Tile16(const uint16_t* pSrc, uint64_t nStride, uint16_t v);
-uint64_t bAnyLessU16Tile16(const uint16_t* pSrc, uint64_t nStride, uint16_t v);
-uint64_t bAnyNotEqualU16Tile16(const uint16_t* pSrc, uint64_t nStride, uint16_t v);
+uint64_t bAnyGreaterU16Plane256(const unsigned short* pSrc, uint64_t nStride, unsigned short v);
+uint64_t bAnyLessU16Plane256(const unsigned short* pSrc, uint64_t nStride, unsigned short v);
+uint64_t bAnyNotEqualU16Plane256(const unsigned short* pSrc, uint64_t nStride, unsigned short v);
+uint64_t bAnyGreaterU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v);
+uint64_t bAnyLessU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v);
+uint64_t bAnyNotEqualU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v);
 
 } // namespace YSimd

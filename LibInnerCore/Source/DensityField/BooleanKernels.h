@@ -15,11 +15,11 @@ namespace Kv
 
 struct SBooleanKernels
 {
-    void (*pfnGrain)(uint16_t* pDst, const uint16_t* pSrc);
+    void (*pfnGrain)(unsigned short* pDst, const unsigned short* pSrc);
     // Applied with 65535 - b instead of b when bComplementValue (difference).
-    void (*pfnValue)(uint16_t* pDst, uint32_t uValue);
+    void (*pfnValue)(unsigned short* pDst, uint32_t uValue);
     bool bComplementValue;
-    void (*pfnTile)(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride);
+    void (*pfnTile)(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);
     // A value a that the code never changes, whatever b is (max(a, b) = a for union at
     // 65535; min(a, ...) = 0 at 0); -1 when there is none.
     int iAbsorbing;
@@ -27,7 +27,7 @@ struct SBooleanKernels
     // so a constant grain can take a copy of the other grain; -1 when there is none.
     int iIdentity;
 
-    void ApplyValue(uint16_t* pDst, unsigned short b) const
+    void ApplyValue(unsigned short* pDst, unsigned short b) const
     {
         pfnValue(pDst, bComplementValue ? 65535u - b : b);
     }

@@ -25,21 +25,21 @@ bool bAnalysisKernel()
     return YCPUInfo::oGlobal().bActive(YCPUInfo::sse42);
 }
 
-void AnalyzeGrainScalar(const uint16_t* pt, SGrainSummary* poSummary)
+void AnalyzeGrainScalar(const unsigned short* pt, SGrainSummary* poSummary)
 {
     uint32_t anOccMin[3] = {15, 15, 15}, anOccMax[3] = {0, 0, 0};
     uint32_t anInMin[3] = {15, 15, 15}, anInMax[3] = {0, 0, 0};
     uint32_t nSum = 0;
     uint32_t nInside = 0;
-    const uint16_t tFirst = pt[0];
+    const unsigned short tFirst = pt[0];
     bool bNonUniform = false;
     for (uint32_t z = 0; z < 16; ++z)
         for (uint32_t y = 0; y < 16; ++y)
         {
-            const uint16_t* ptRow = pt + 256 * z + 16 * y;
+            const unsigned short* ptRow = pt + 256 * z + 16 * y;
             for (uint32_t x = 0; x < 16; ++x)
             {
-                const uint16_t t = ptRow[x];
+                const unsigned short t = ptRow[x];
                 nSum += t;
                 bNonUniform |= (t != tFirst);
                 if (t == 0)
@@ -73,7 +73,7 @@ void AnalyzeGrainScalar(const uint16_t* pt, SGrainSummary* poSummary)
 }
 } // namespace
 
-void AnalyzeGrain(const uint16_t* pt, const void* pNext, SGrainSummary* poSummary)
+void AnalyzeGrain(const unsigned short* pt, const void* pNext, SGrainSummary* poSummary)
 {
     if (!bAnalysisKernel())
     {
@@ -95,48 +95,48 @@ void AnalyzeGrain(const uint16_t* pt, const void* pNext, SGrainSummary* poSummar
     poSummary->bNonUniform = oStats.bNonUniform != 0;
 }
 
-bool bAnyNotEqual256(const uint16_t* pt, uint16_t tValue)
+bool bAnyNotEqual256(const unsigned short* pt, unsigned short tValue)
 {
     if (bUniformityKernels())
         return YSimd::bAnyNotEqualU16x256(pt, &tValue) != 0;
-    uint16_t tDiff = 0;
+    unsigned short tDiff = 0;
     for (int i = 0; i < 256; ++i)
-        tDiff |= uint16_t(pt[i] ^ tValue);
+        tDiff |= static_cast<unsigned short>(pt[i] ^ tValue);
     return tDiff != 0;
 }
 
-bool bAnyNotEqual16(const uint16_t* pt, uint16_t tValue)
+bool bAnyNotEqual16(const unsigned short* pt, unsigned short tValue)
 {
     if (bUniformityKernels())
         return YSimd::bAnyNotEqualU16x16(pt, &tValue) != 0;
-    uint16_t tDiff = 0;
+    unsigned short tDiff = 0;
     for (int i = 0; i < 16; ++i)
-        tDiff |= uint16_t(pt[i] ^ tValue);
+        tDiff |= static_cast<unsigned short>(pt[i] ^ tValue);
     return tDiff != 0;
 }
 
-bool bAnyAboveHalf(const uint16_t* pt)
+bool bAnyAboveHalf(const unsigned short* pt)
 {
     // No grain-test kernel exists yet; OR-ing all values lets the compiler vectorise this.
-    uint16_t tAll = 0;
+    unsigned short tAll = 0;
     for (int i = 0; i < 4096; ++i)
         tAll |= pt[i];
     return (tAll & 0x8000) != 0;
 }
 
-void RaiseToAtLeast256(uint16_t* pt, uint16_t tValue)
+void RaiseToAtLeast256(unsigned short* pt, unsigned short tValue)
 {
     YSimd::UnionU16x256Const(pt, tValue);
 }
 
-void MaxOfPlanes(uint16_t* ptTile, const uint16_t* ptGrain)
+void MaxOfPlanes(unsigned short* ptTile, const unsigned short* ptGrain)
 {
     YSimd::Copy512(ptTile, ptGrain);
     for (int z = 1; z < 16; ++z)
         YSimd::UnionU16x256(ptTile, ptGrain + 256 * z);
 }
 
-void CopyTileOut(uint16_t* ptDest, const uint16_t* ptTile, int64_t nStride)
+void CopyTileOut(unsigned short* ptDest, const unsigned short* ptTile, int64_t nStride)
 {
     // The kernel wants every destination row on a 32-byte boundary.
     if ((reinterpret_cast<uintptr_t>(ptDest) & 31) == 0 && (nStride & 15) == 0)

@@ -24,17 +24,17 @@ struct SGrainSummary
 };
 
 // One pass over a grain; pNext (may be null) is the grain analysed next, read ahead.
-void AnalyzeGrain(const uint16_t* pt, const void* pNext, SGrainSummary* poSummary);
+void AnalyzeGrain(const unsigned short* pt, const void* pNext, SGrainSummary* poSummary);
 // Some of the 256 (16) values differs from tValue.
-bool bAnyNotEqual256(const uint16_t* pt, uint16_t tValue);
-bool bAnyNotEqual16(const uint16_t* pt, uint16_t tValue);
+bool bAnyNotEqual256(const unsigned short* pt, unsigned short tValue);
+bool bAnyNotEqual16(const unsigned short* pt, unsigned short tValue);
 // Some value of a grain is >= 0x8000.
-bool bAnyAboveHalf(const uint16_t* pt);
+bool bAnyAboveHalf(const unsigned short* pt);
 // Each of 256 values raised to at least tValue.
-void RaiseToAtLeast256(uint16_t* pt, uint16_t tValue);
+void RaiseToAtLeast256(unsigned short* pt, unsigned short tValue);
 // Element-wise maximum of the 16 planes (z) of a grain into a packed 16 x 16 tile.
-void MaxOfPlanes(uint16_t* ptTile, const uint16_t* ptGrain);
+void MaxOfPlanes(unsigned short* ptTile, const unsigned short* ptGrain);
 // A packed 16 x 16 tile written as 16 rows at a stride (in values).
-void CopyTileOut(uint16_t* ptDest, const uint16_t* ptTile, int64_t nStride);
+void CopyTileOut(unsigned short* ptDest, const unsigned short* ptTile, int64_t nStride);
 
 } // namespace Kv::FieldKernels

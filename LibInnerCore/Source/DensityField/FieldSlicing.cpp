@@ -25,15 +25,15 @@ namespace
 
 struct alignas(64) SPlane
 {
-    uint16_t a[256];
+    unsigned short a[256];
 };
 
 // ((65536 - w) a + w b) >> 16 per value of two lines (64-byte aligned, whole 256 bytes).
-void BlendLines(uint16_t* pDst, const uint16_t* pA, const uint16_t* pB, uint32_t w, uint64_t nBytes)
+void BlendLines(unsigned short* pDst, const unsigned short* pA, const unsigned short* pB, uint32_t w, uint64_t nBytes)
 {
     YFastLine oA, oB, oDst;
-    oA.bAttach(const_cast<uint16_t*>(pA), nBytes);
-    oB.bAttach(const_cast<uint16_t*>(pB), nBytes);
+    oA.bAttach(const_cast<unsigned short*>(pA), nBytes);
+    oB.bAttach(const_cast<unsigned short*>(pB), nBytes);
     oDst.bAttach(pDst, nBytes);
     oA.Blend16(oDst, oB, w);
 }
@@ -54,7 +54,7 @@ void JoinRect(TYIntegerRect<int>& rc, int x0, int y0, int x1, int y1)
 
 // Whether a boolean can change a constant c over a window of the slice; bPlane selects the
 // 256 x 256 tests, else the 16 x 16 ones. Codes outside 0-4 never change anything.
-bool bBooleanCanChange(unsigned short c, const uint16_t* pSrc, uint64_t nStride, EBooleanOp eOp, bool bPlane)
+bool bBooleanCanChange(unsigned short c, const unsigned short* pSrc, uint64_t nStride, EBooleanOp eOp, bool bPlane)
 {
     if ((reinterpret_cast<uintptr_t>(pSrc) & 31) != 0 || (nStride & 15) != 0)
     {
@@ -68,17 +68,17 @@ bool bBooleanCanChange(unsigned short c, const uint16_t* pSrc, uint64_t nStride,
                     return true;
         return false;
     }
-    auto fnGreater = [&](uint16_t v)
+    auto fnGreater = [&](unsigned short v)
     {
         return bPlane ? YSimd::bAnyGreaterU16Plane256(pSrc, nStride, v)
                       : YSimd::bAnyGreaterU16Tile16(pSrc, nStride, v);
     };
-    auto fnLess = [&](uint16_t v)
+    auto fnLess = [&](unsigned short v)
     {
         return bPlane ? YSimd::bAnyLessU16Plane256(pSrc, nStride, v)
                       : YSimd::bAnyLessU16Tile16(pSrc, nStride, v);
     };
-    auto fnNotEqual = [&](uint16_t v)
+    auto fnNotEqual = [&](unsigned short v)
     {
         return bPlane ? YSimd::bAnyNotEqualU16Plane256(pSrc, nStride, v)
                       : YSimd::bAnyNotEqualU16Tile16(pSrc, nStride, v);
@@ -88,11 +88,11 @@ bool bBooleanCanChange(unsigned short c, const uint16_t* pSrc, uint64_t nStride,
     case BOOLEAN_UNION:
         return c != 65535 && fnGreater(c) != 0;
     case BOOLEAN_DIFFERENCE:
-        return c != 0 && fnGreater(uint16_t(65535 - c)) != 0;
+        return c != 0 && fnGreater(static_cast<unsigned short>(65535 - c)) != 0;
     case BOOLEAN_INTERSECTION:
         return c != 0 && fnLess(c) != 0;
     case BOOLEAN_EXCLUSION:
-        return fnNotEqual(0) != 0 && (c >= 32768 || fnNotEqual(uint16_t(2 * c)) != 0);
+        return fnNotEqual(0) != 0 && (c >= 32768 || fnNotEqual(static_cast<unsigned short>(2 * c)) != 0);
     case BOOLEAN_DIFFERENCE_SMOOTH:
         return c != 0 && fnNotEqual(0) != 0;
     default:
@@ -100,7 +100,7 @@ bool bBooleanCanChange(unsigned short c, const uint16_t* pSrc, uint64_t nStride,
     }
 }
 
-void ApplyTileBoolean(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride, EBooleanOp eOp)
+void ApplyTileBoolean(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride, EBooleanOp eOp)
 {
     // The tile kernels want 32-byte aligned rows; other slices take the plain loop.
     const SBooleanKernels* poKernels = poBooleanKernels(eOp);
@@ -140,7 +140,7 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
             return false;
         if (eGrain == EWrite::eSkip)
             continue;
-        uint16_t* p = oGrain.pData() + nPlane * 256;
+        unsigned short* p = oGrain.pData() + nPlane * 256;
         for (int i = 0; i < 256; ++i)
             p[i] = tBoolean<unsigned short>(p[i], b, eOp);
         oGrain.m_bStatisticsValid = false;
@@ -216,7 +216,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                             JoinRect(rcNonZero, iPixelX, iPixelY, iPixelX + 16, iPixelY + 16);
                         continue;
                     }
-                    const uint16_t* pPlane = oGrain.pData() + nPlane * 256;
+                    const unsigned short* pPlane = oGrain.pData() + nPlane * 256;
                     if (bBlend)
                     {
                         BlendLines(oBlended.a, pPlane, pPlane + 256, uint32_t(iBlendWeight), 512);
@@ -270,7 +270,7 @@ CDensityField::poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse, bo
         oFirst.Blend16(oFirst, oSecond, uint32_t(w));
     if (nBulk < nCount)
     {
-        alignas(64) uint16_t atA[128] = {}, atB[128] = {};
+        alignas(64) unsigned short atA[128] = {}, atB[128] = {};
         std::copy(poFirst->m_ptValues + nBulk, poFirst->m_ptValues + nCount, atA);
         std::copy(poSecond->m_ptValues + nBulk, poSecond->m_ptValues + nCount, atB);
         BlendLines(atA, atA, atB, uint32_t(w), 256);
@@ -364,7 +364,7 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
                         FillRows(pDst, nStride, 16, 16, oGrain.m_tConstant);
                         continue;
                     }
-                    const uint16_t* pPlane = oGrain.pData() + nPlane * 256;
+                    const unsigned short* pPlane = oGrain.pData() + nPlane * 256;
                     switch (q)
                     {
                     case 0:
@@ -472,7 +472,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     return false;
                 continue;
             }
-            const uint16_t* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
+            const unsigned short* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
                                       int64_t(nStride) * (y0 - rcSlice.vecMin.y);
             std::optional<CScopedReadLock> oReadLock;
             if (!bSkipReadLock)
@@ -492,7 +492,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     oBrick.m_bChanged = true;
                     oBrick.m_bStatisticsValid = false;
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
-                    const uint16_t* pTile = pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
+                    const unsigned short* pTile = pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
                     const EWrite eGrain = eGrainWrite(
                         oGrain, tBorderValue(),
                         [&](unsigned short c) { return bBooleanCanChange(c, pTile, nStride, eOp, false); });

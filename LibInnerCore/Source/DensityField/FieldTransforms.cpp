@@ -70,11 +70,11 @@ void CDensityField::CGrain::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
         if (bNonEmpty(m_oInsideBox))
             MirrorBox(m_oInsideBox, abMirror, 16);
     }
-    uint16_t* pt = pData();
+    unsigned short* pt = pData();
     if (bMirrorX || bMirrorY)
         for (int k = 0; k < 16; ++k)
         {
-            uint16_t* ptPlane = pt + 256 * k;
+            unsigned short* ptPlane = pt + 256 * k;
             if (bMirrorX && bMirrorY)
                 YSimd::FlipTileU16(ptPlane, ptPlane);
             else if (bMirrorX)

@@ -106,7 +106,7 @@ struct SBlurFilter
 
 struct alignas(64) STile16
 {
-    uint16_t a[256];
+    unsigned short a[256];
 };
 struct alignas(64) STile32
 {

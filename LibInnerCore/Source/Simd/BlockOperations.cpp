@@ -27,12 +27,12 @@ namespace
 
 // The in-place entry of the quarter turns and the transpose: kernels below AVX2 may not read
 // and write one tile, so an in-place call without an active avx2 goes through a temporary.
-template <class TKernel> void PermuteEntry(TKernel* pfnKernel, uint16_t* pDst, const uint16_t* pSrc)
+template <class TKernel> void PermuteEntry(TKernel* pfnKernel, unsigned short* pDst, const unsigned short* pSrc)
 {
     alignas(64) uint8_t aScratch[64];
     if (pDst == pSrc && !YCPUInfo::oGlobal().bActive(YCPUInfo::avx2))
     {
-        alignas(64) uint16_t aTemp[256];
+        alignas(64) unsigned short aTemp[256];
         pfnKernel(aTemp, pSrc, aScratch);
         YSimd::Copy512(pDst, aTemp);
         return;
@@ -42,17 +42,17 @@ template <class TKernel> void PermuteEntry(TKernel* pfnKernel, uint16_t* pDst, c
 
 } // namespace
 
-void YSimd::PermuteTileU16A(uint16_t* pDst, const uint16_t* pSrc)
+void YSimd::PermuteTileU16A(unsigned short* pDst, const unsigned short* pSrc)
 {
     PermuteEntry(YSIMD_POINTER(PermuteTileU16A), pDst, pSrc);
 }
 
-void YSimd::PermuteTileU16B(uint16_t* pDst, const uint16_t* pSrc)
+void YSimd::PermuteTileU16B(unsigned short* pDst, const unsigned short* pSrc)
 {
     PermuteEntry(YSIMD_POINTER(PermuteTileU16B), pDst, pSrc);
 }
 
-void YSimd::TransposeTileU16(uint16_t* pDst, const uint16_t* pSrc)
+void YSimd::TransposeTileU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     PermuteEntry(YSIMD_POINTER(TransposeTileU16), pDst, pSrc);
 }

@@ -82,7 +82,7 @@ void YFastLine::Fill32(uint32_t nPattern)
     YSimd::LineFill32(pData, nPattern, lnWords);
 }
 
-void YFastLine::Fill16(uint16_t usValue)
+void YFastLine::Fill16(unsigned short usValue)
 {
     YSimd::LineFill32(pData, uint32_t(usValue) * 65537u, lnWords);
 }
@@ -102,17 +102,17 @@ void YFastLine::Max16(YFastLine& oDst, const YFastLine& oOther) const
     YSimd::LineMaxU16(oDst.pData, oOther.pData, pData, lnWords);
 }
 
-void YFastLine::GetMinMax16(uint16_t* pusMin, uint16_t* pusMax) const
+void YFastLine::GetMinMax16(unsigned short* pusMin, unsigned short* pusMax) const
 {
     if (bHasSSE41)
     {
         const uint32_t n = YSimd::LineMinMaxU16(pData, lnWords);
-        *pusMin = uint16_t(n);
-        *pusMax = uint16_t(n >> 16);
+        *pusMin = static_cast<unsigned short>(n);
+        *pusMax = static_cast<unsigned short>(n >> 16);
         return;
     }
-    uint16_t usMin = 65535, usMax = 0;
-    const uint16_t* p = pusData();
+    unsigned short usMin = 65535, usMax = 0;
+    const unsigned short* p = pusData();
     for (uint64_t i = 0; i < lnSize / 2; ++i)
     {
         usMin = std::min(usMin, p[i]);
@@ -122,7 +122,7 @@ void YFastLine::GetMinMax16(uint16_t* pusMin, uint16_t* pusMax) const
     *pusMax = usMax;
 }
 
-void YFastLine::Normalize16To(YFastLine& oDst, uint16_t usLow, uint16_t usHigh) const
+void YFastLine::Normalize16To(YFastLine& oDst, unsigned short usLow, unsigned short usHigh) const
 {
     // The small offset keeps values that should land on an integer from truncating below it.
     const double dFactor = 65535.0 / double(usHigh - usLow);

@@ -43,7 +43,7 @@ int32_t* piNewBlock()
     return new (std::nothrow) int32_t[nBlockEntries];
 }
 
-uint16_t usVote(const uint16_t* p, int64_t nX, int64_t nXY)
+unsigned short usVote(const unsigned short* p, int64_t nX, int64_t nXY)
 {
     uint32_t nSum = 0;
     for (int64_t dz = -1; dz <= 1; ++dz)
@@ -52,7 +52,7 @@ uint16_t usVote(const uint16_t* p, int64_t nX, int64_t nXY)
                 nSum += p[dx + dy * nX + dz * nXY];
     const uint32_t c = *p;
     const uint32_t m = (nSum - c) / 26, w = 65535 - c;
-    return uint16_t((m > w ? m - w : w - m) < (m > c ? m - c : c - m) ? w : c);
+    return static_cast<unsigned short>((m > w ? m - w : w - m) < (m > c ? m - c : c - m) ? w : c);
 }
 
 void OutOfMemory()
@@ -108,7 +108,7 @@ public:
             nSum += o.tNeighborDensity(int(i));
         const int64_t m = int64_t(nSum / o.m_nNeighbors), c = o.m_tDensity, w = 65535 - c;
         if (std::abs(m - w) < std::abs(m - c))
-            o.SetDensity(uint16_t(w));
+            o.SetDensity(static_cast<unsigned short>(w));
         return true;
     }
     unsigned int nPriority(CDensityField::IFloodFillNeighborhood& o) override
@@ -161,7 +161,7 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
                 unsigned short* pRow = poSlice->ptRow(y) - poSlice->m_rc.vecMin.x;
                 for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
                     if (pRow[x] <= 0x7FFF && poMaskField->tGetValue({x, y, z}) == 0)
-                        pRow[x] = uint16_t(65535 - pRow[x]);
+                        pRow[x] = static_cast<unsigned short>(65535 - pRow[x]);
             }
             poSlice->InvalidateStatistics();
             if (!oField.bSetSlice(z, *poSlice))
@@ -313,7 +313,7 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
                 if (pSrc)
                     std::memcpy(pLayer, pSrc + int64_t(z) * nXY, size_t(nXY) * 2);
                 else
-                    std::fill_n(pLayer, nXY, uint16_t(65535));
+                    std::fill_n(pLayer, nXY, static_cast<unsigned short>(65535));
                 continue;
             }
             for (int y = 0; y < ny; ++y)
@@ -321,7 +321,7 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
                     if (y == 0 || y == ny - 1 || x == 0 || x == nx - 1)
                     {
                         const int64_t i = int64_t(y) * nx + x;
-                        pLayer[i] = pSrc ? pSrc[int64_t(z) * nXY + i] : uint16_t(65535);
+                        pLayer[i] = pSrc ? pSrc[int64_t(z) * nXY + i] : static_cast<unsigned short>(65535);
                     }
         }
     };

@@ -158,7 +158,7 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
             unsigned short* ptRow = oSlice.ptRow(y);
             if (anActive.empty())
             {
-                std::fill_n(ptRow, oSlice.m_nStride, uint16_t(0));
+                std::fill_n(ptRow, oSlice.m_nStride, static_cast<unsigned short>(0));
                 continue;
             }
             std::fill_n(pafRow.get(), nRowFloats, fEmptyDistance);

@@ -37,7 +37,7 @@ std::shared_ptr<CDensityField> poFieldB()
     return po;
 }
 
-uint16_t tAt(const CDensityField& o, int x, int y, int z)
+unsigned short tAt(const CDensityField& o, int x, int y, int z)
 {
     return o.tGetValueUnsafe({x, y, z});
 }
@@ -57,7 +57,7 @@ TEST(FieldBooleans, WholeFieldsAgainstVoxelReference)
         ForSamples(oDense, s_oEverywhere,
                    [&](int x, int y, int z)
                    {
-                       const uint16_t tExpected =
+                       const unsigned short tExpected =
                            iCode > 4 ? tAt(*poA, x, y, z)
                                      : Kv::tBoolean<unsigned short>(tAt(*poA, x, y, z), tAt(*poB, x, y, z),
                                                                     EBooleanOp(iCode));
@@ -164,7 +164,7 @@ TEST(FieldBooleans, OffsetAndQuarterTurnsAgainstVoxelReference)
                     sx = sy;
                     sy = -t;
                 }
-                const uint16_t tExpected = Kv::tBoolean<unsigned short>(
+                const unsigned short tExpected = Kv::tBoolean<unsigned short>(
                     tAt(*poA, x, y, z), tAt(*poB, sx, sy, z - o.vecOffset.z), EBooleanOp(iCode));
                 if (tExpected != tAt(*poC, x, y, z) && nBad++ < 3)
                 {
@@ -210,7 +210,7 @@ TEST(FieldBooleans, RunningOutOfMemoryFails)
     // Every grain of two bricks differs within itself: more blocks than an allocator keeps
     // in reserve.
     auto poB = poField({{0, 0, 0}, {512, 256, 256}});
-    Paint(*poB, poB->oDataWindow(), [](int x, int, int, unsigned short) { return uint16_t((x & 1) * 1000); });
+    Paint(*poB, poB->oDataWindow(), [](int x, int, int, unsigned short) { return static_cast<unsigned short>((x & 1) * 1000); });
     auto poWhole = poField({{0, 0, 0}, {512, 256, 256}});
     auto poOffset = poField({{0, 0, 0}, {512, 256, 256}});
     auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate(&bRefusePages);
@@ -254,7 +254,7 @@ TEST(FieldBooleans, ConstantsTheCodeCannotChangeGetNoBlocks)
         ForSamples(oDense, oWindow, // outside it the border value stays
                    [&](int x, int y, int z)
                    {
-                       const uint16_t tExpected =
+                       const unsigned short tExpected =
                            Kv::tBoolean<unsigned short>(o.tConstant, tAt(*poB, x, y, z), o.eOp);
                        if (tExpected != tAt(*poC, x, y, z) && nBad++ < 3)
                            ADD_FAILURE() << "code " << o.eOp << " on " << o.tConstant << " at " << x << ","

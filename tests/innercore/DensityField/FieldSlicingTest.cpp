@@ -29,7 +29,7 @@ std::shared_ptr<CDensityField> poVoxelField()
                 const double d = std::sqrt(double(x - cx) * (x - cx) + double(y - cy) * (y - cy) +
                                            double(z - cz) * (z - cz));
                 po->bSetValue({x, y, z},
-                              uint16_t(std::lround(std::clamp(0.5 + (r - d) / 4, 0.0, 1.0) * 65535)));
+                              static_cast<unsigned short>(std::lround(std::clamp(0.5 + (r - d) / 4, 0.0, 1.0) * 65535)));
             }
     po->oBrick(3).SetToConstantValue(40000); // x >= 256, y >= 256
     return po;
@@ -108,7 +108,7 @@ TEST(FieldSlicing, TurnedAndShiftedLayers)
 {
     auto po = poField({{0, 0, 0}, {256, 512, 256}}, 7);
     Paint(*po, {{0, 0, 30}, {256, 512, 31}},
-          [](int x, int y, int, unsigned short) { return uint16_t(x * 3 + y * 101); });
+          [](int x, int y, int, unsigned short) { return static_cast<unsigned short>(x * 3 + y * 101); });
     auto poTurned = po->poGetRotatedSlice(30, 0, 0, 1, nullptr);
     EXPECT_EQ(TYIntegerRect<int>({-512, 0}, {256, 256}), poTurned->m_rc);
     EXPECT_EQ(po->tGetValue({10, 20, 30}), poTurned->ptRow(10)[492]);

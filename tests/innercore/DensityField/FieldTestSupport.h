@@ -19,24 +19,24 @@ namespace FieldTest
 struct CReference
 {
     TYIntegerBox<int> oBox;
-    std::map<std::tuple<int, int, int>, uint16_t> aValues;
-    uint16_t tFill = 0;
-    uint16_t tBorder = 0;
+    std::map<std::tuple<int, int, int>, unsigned short> aValues;
+    unsigned short tFill = 0;
+    unsigned short tBorder = 0;
 
-    CReference(const TYIntegerBox<int>& oBoxIn, uint16_t tFillIn) : oBox(oBoxIn), tFill(tFillIn) {}
+    CReference(const TYIntegerBox<int>& oBoxIn, unsigned short tFillIn) : oBox(oBoxIn), tFill(tFillIn) {}
     bool bInside(const TY3IntVector<int>& p) const
     {
         return p.x >= oBox.vecMin.x && p.x < oBox.vecMax.x && p.y >= oBox.vecMin.y && p.y < oBox.vecMax.y &&
                p.z >= oBox.vecMin.z && p.z < oBox.vecMax.z;
     }
-    uint16_t tGet(const TY3IntVector<int>& p) const
+    unsigned short tGet(const TY3IntVector<int>& p) const
     {
         if (!bInside(p))
             return tBorder;
         auto it = aValues.find({p.x, p.y, p.z});
         return it == aValues.end() ? tFill : it->second;
     }
-    void Set(const TY3IntVector<int>& p, uint16_t t) { aValues[{p.x, p.y, p.z}] = t; }
+    void Set(const TY3IntVector<int>& p, unsigned short t) { aValues[{p.x, p.y, p.z}] = t; }
 
     // Every written voxel.
     template <typename F> void ForEachWritten(F fn) const
@@ -53,7 +53,7 @@ struct CReference
         poInside->SetEmpty();
         *pnInside = 0;
         ForEachWritten(
-            [&](const TY3IntVector<int>& p, uint16_t t)
+            [&](const TY3IntVector<int>& p, unsigned short t)
             {
                 if (t == 0)
                     return;

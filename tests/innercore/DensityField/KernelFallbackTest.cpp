@@ -18,7 +18,7 @@ void Build(CDensityField& oField)
 {
     oField.Clear(0);
     std::mt19937 oRng(77);
-    std::vector<uint16_t> atLine(512);
+    std::vector<unsigned short> atLine(512);
     for (int z = 0; z < 256; z += 3)
         for (int y = 0; y < 256; y += 5)
         {
@@ -43,7 +43,7 @@ void Build(CDensityField& oField)
                     atLine[k] = k < 300 ? 0x8000 : 0x7FFF;
                     break;
                 default:
-                    atLine[k] = uint16_t(oRng());
+                    atLine[k] = static_cast<unsigned short>(oRng());
                     break;
                 }
             }

@@ -84,7 +84,7 @@ QString strReferenceHash(CDensityField& f)
             for (int bx = w.vecMin.x; bx < w.vecMax.x; bx += 256)
             {
                 QCryptographicHash oBrick(QCryptographicHash::Sha1);
-                std::vector<uint16_t> at(4096);
+                std::vector<unsigned short> at(4096);
                 for (int g = 0; g < 4096; ++g)
                 {
                     const int gx = bx + 16 * (g & 15), gy = by + 16 * ((g >> 4) & 15),

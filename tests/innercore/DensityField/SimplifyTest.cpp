@@ -50,8 +50,8 @@ TEST(DensityFieldSimplify, UniformGrainsAndBricksBecomeConstant)
     CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(0);
     // Grain 1 written with values, then overwritten to one value everywhere.
-    WriteGrain(oField, 1, 0, 0, [](int x, int, int) { return uint16_t(x); });
-    WriteGrain(oField, 1, 0, 0, [](int, int, int) { return uint16_t(0); });
+    WriteGrain(oField, 1, 0, 0, [](int x, int, int) { return static_cast<unsigned short>(x); });
+    WriteGrain(oField, 1, 0, 0, [](int, int, int) { return static_cast<unsigned short>(0); });
     const auto& oBrick = oField.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
     EXPECT_TRUE(oBrick.m_paGrains[1].bHasData());
@@ -93,7 +93,7 @@ TEST(DensityFieldSimplify, BrickWithOneMixedGrainAtTheMeanStaysAllocated)
     CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(100);
     // Grain 0 holds 50 and 150 alternately: its mean is 100, the value of every other grain.
-    WriteGrain(oField, 0, 0, 0, [](int x, int, int) { return uint16_t(x % 2 ? 150 : 50); });
+    WriteGrain(oField, 0, 0, 0, [](int x, int, int) { return static_cast<unsigned short>(x % 2 ? 150 : 50); });
     oField.Simplify(nullptr, false);
     const auto& oBrick = oField.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
@@ -143,7 +143,7 @@ TEST(DensityFieldSimplify, ShrinkingAnEmptyFieldLeavesOneBrickAtTheMinimumCorner
 TEST(DensityFieldSimplify, ShrinkingKeepsWhatEveryVoxelReads)
 {
     // 3 x 2 x 1 bricks; material only in brick (1, 1, 0).
-    for (uint16_t tBorder : {uint16_t(0), uint16_t(65535)})
+    for (unsigned short tBorder : {static_cast<unsigned short>(0), static_cast<unsigned short>(65535)})
     {
         CDensityField oField(oBox(0, 0, 0, 768, 512, 256), CVoxelSize(1.0f));
         oField.Clear(0);
@@ -160,7 +160,7 @@ TEST(DensityFieldSimplify, ShrinkingKeepsWhatEveryVoxelReads)
         for (int x : {0, 255, 256, 299, 300, 301, 511, 512, 767})
             for (int y : {0, 255, 256, 300, 511})
             {
-                uint16_t tExpected = 0;
+                unsigned short tExpected = 0;
                 if (x == 300 && y == 300)
                     tExpected = 40000;
                 if (x == 301 && y == 300)
@@ -249,14 +249,14 @@ TEST(DensityFieldSimplify, ParallelSimplifyOfManyBricksMatchesTheValues)
         for (int i = 0; i < 64; ++i)
         {
             const TY3IntVector<int> p(x0 + 17 * i % 256, y0 + 31 * i % 256, (13 * i) % 256);
-            const uint16_t t = uint16_t(i % 3 == 0 ? 0 : 0x7000 + 300 * i);
+            const unsigned short t = static_cast<unsigned short>(i % 3 == 0 ? 0 : 0x7000 + 300 * i);
             ASSERT_TRUE(oField.bSetValue(p, t));
             oRef.Set(p, t);
         }
     }
     oField.Simplify(nullptr, true);
     FieldTest::ExpectStatisticsMatch(oRef, oField);
-    oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t) { ASSERT_EQ(t, oField.tGetValue(p)); });
+    oRef.ForEachWritten([&](const TY3IntVector<int>& p, unsigned short t) { ASSERT_EQ(t, oField.tGetValue(p)); });
     for (int z = 0; z < 256; z += 15)
         for (int y = 0; y < 512; y += 13)
             for (int x = 0; x < 1024; x += 7)

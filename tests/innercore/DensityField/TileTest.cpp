@@ -33,7 +33,7 @@ struct CScattered
         for (int i = 0; i < nValues; ++i)
         {
             const TY3IntVector<int> p(-256 + int(oRng() % 512), int(oRng() % 512), -512 + int(oRng() % 512));
-            const uint16_t t = uint16_t(oRng());
+            const unsigned short t = static_cast<unsigned short>(oRng());
             EXPECT_TRUE(oField.bSetValue(p, t));
             oRef.Set(p, t);
         }
@@ -44,7 +44,7 @@ struct CScattered
 TEST(DensityFieldTile, GetTileReadsEveryLineAsTheVoxelsDo)
 {
     CScattered o(5);
-    std::vector<uint16_t> atLine(512);
+    std::vector<unsigned short> atLine(512);
     std::mt19937 oRng(6);
     for (int i = 0; i < 200; ++i)
     {
@@ -64,7 +64,7 @@ TEST(DensityFieldTile, GetTileReadsEveryLineAsTheVoxelsDo)
     o.oField.SetBorderValue(77);
     std::fill(atLine.begin(), atLine.end(), 0);
     o.oField.GetTile({0, 600, -1}, 0, atLine.data());
-    for (uint16_t t : atLine)
+    for (unsigned short t : atLine)
         ASSERT_EQ(77, t);
 }
 
@@ -72,7 +72,7 @@ TEST(DensityFieldTile, SetTileWritesLinesAcrossBricksAndGrains)
 {
     CScattered o(7, 500);
     std::mt19937 oRng(8);
-    std::vector<uint16_t> atLine(512);
+    std::vector<unsigned short> atLine(512);
     for (int i = 0; i < 60; ++i)
     {
         const TY3IntVector<int> p(-256 + int(oRng() % 512), int(oRng() % 512), -512 + int(oRng() % 512));
@@ -80,7 +80,7 @@ TEST(DensityFieldTile, SetTileWritesLinesAcrossBricksAndGrains)
         for (int k = 0; k < 512; ++k)
         {
             // Runs of equal values, so some grains need no storage.
-            atLine[k] = uint16_t(k < 100 ? 0 : (k / 40) * 1000 + (i % 2) * (k % 3));
+            atLine[k] = static_cast<unsigned short>(k < 100 ? 0 : (k / 40) * 1000 + (i % 2) * (k % 3));
             TY3IntVector<int> q = p;
             q[iAxis] = o.oWindow.vecMin[iAxis] + k;
             o.oRef.Set(q, atLine[k]);
@@ -89,7 +89,7 @@ TEST(DensityFieldTile, SetTileWritesLinesAcrossBricksAndGrains)
     }
     auto Check = [&]()
     {
-        o.oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t)
+        o.oRef.ForEachWritten([&](const TY3IntVector<int>& p, unsigned short t)
                               { ASSERT_EQ(t, o.oField.tGetValue(p)); });
     };
     Check();
@@ -103,9 +103,9 @@ TEST(DensityFieldTile, SetTileWritesLinesAcrossBricksAndGrains)
 TEST(DensityFieldTile, SetTileOfConstantsAllocatesNothingAndFreshBricksTakeTheFirstValue)
 {
     CDensityField oField(oBox(0, 0, 0, 768, 256, 256), CVoxelSize(1.0f));
-    std::vector<uint16_t> atLine(768);
+    std::vector<unsigned short> atLine(768);
     for (int k = 0; k < 768; ++k)
-        atLine[k] = uint16_t(k < 256 ? 5 : (k < 512 ? 9 : 11));
+        atLine[k] = static_cast<unsigned short>(k < 256 ? 5 : (k < 512 ? 9 : 11));
     ASSERT_TRUE(oField.bSetTile({0, 3, 4}, 0, atLine.data()));
     EXPECT_EQ(0u, oField.poAllocator()->nUsedBlocks());
     for (uint32_t b = 0; b < 3; ++b)
@@ -145,22 +145,22 @@ TEST(DensityFieldTile, ProjectTileMaxIsTheMaximumAlongTheAxis)
                 if (o.oRef.aValues.count({x, y, z}))
                     o.oRef.aValues.erase({x, y, z});
     const int64_t nStride = 256 + 32;
-    std::vector<uint16_t> atTile(256 * nStride + 64);
-    uint16_t* ptTile = atTile.data() + 16;
+    std::vector<unsigned short> atTile(256 * nStride + 64);
+    unsigned short* ptTile = atTile.data() + 16;
     for (int iAxis = 0; iAxis < 3; ++iAxis)
     {
         const int iU = (iAxis + 1) % 3, iV = (iAxis + 2) % 3;
         // Brute force: the maximum of every line across the axis, from the written voxels
         // (everything else is 0) and the constant brick.
-        std::map<std::pair<int, int>, uint16_t> aMax;
+        std::map<std::pair<int, int>, unsigned short> aMax;
         o.oRef.ForEachWritten(
-            [&](const TY3IntVector<int>& p, uint16_t t) {
+            [&](const TY3IntVector<int>& p, unsigned short t) {
                 aMax[{p[iU], p[iV]}] = std::max(aMax[{p[iU], p[iV]}], t);
             });
         const int anConstLo[3] = {0, 256, -256};
         for (int u = anConstLo[iU]; u < anConstLo[iU] + 256; ++u)
             for (int v = anConstLo[iV]; v < anConstLo[iV] + 256; ++v)
-                aMax[{u, v}] = std::max<uint16_t>(aMax[{u, v}], 3000);
+                aMax[{u, v}] = std::max<unsigned short>(aMax[{u, v}], 3000);
         for (uint32_t nU = 0; nU < 2; ++nU)
             for (uint32_t nV = 0; nV < 2; ++nV)
             {
@@ -171,7 +171,7 @@ TEST(DensityFieldTile, ProjectTileMaxIsTheMaximumAlongTheAxis)
                         const int u = o.oWindow.vecMin[iU] + 256 * int(nU) + c;
                         const int v = o.oWindow.vecMin[iV] + 256 * int(nV) + r;
                         auto it = aMax.find({u, v});
-                        const uint16_t tMax = it == aMax.end() ? 0 : it->second;
+                        const unsigned short tMax = it == aMax.end() ? 0 : it->second;
                         ASSERT_EQ(tMax, ptTile[r * nStride + c])
                             << iAxis << " " << nU << nV << " " << r << "," << c;
                     }
@@ -230,7 +230,7 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
         for (int i = 0; i < 2000; ++i)
         {
             const TY3IntVector<int> p(int(oRng() % 512), int(oRng() % 256), int(oRng() % 256));
-            const uint16_t t = uint16_t(1 + oRng() % 65535);
+            const unsigned short t = static_cast<unsigned short>(1 + oRng() % 65535);
             ASSERT_TRUE(oField.bSetValue(p, t));
             oRef.Set(p, t);
         }
@@ -262,7 +262,7 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                 {
                     if (!o.abMirror[a])
                         continue;
-                    std::vector<uint16_t> at(oGrain.pData(), oGrain.pData() + 4096);
+                    std::vector<unsigned short> at(oGrain.pData(), oGrain.pData() + 4096);
                     for (uint32_t v = 0; v < 4096; ++v)
                     {
                         uint32_t an[3] = {v & 15, (v >> 4) & 15, v >> 8};
@@ -280,7 +280,7 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
         oField.m_nBricksY = o.anCounts[1];
         oField.m_nBricksZ = o.anCounts[2];
         oField.m_oDataWindow = oBox(0, 0, 0, 256 * o.anCounts[0], 256 * o.anCounts[1], 256 * o.anCounts[2]);
-        oRef.ForEachWritten([&](const TY3IntVector<int>& p, uint16_t t)
+        oRef.ForEachWritten([&](const TY3IntVector<int>& p, unsigned short t)
                             { ASSERT_EQ(t, oField.tGetValueUnsafe(o.fnImage(p))) << "case " << iCase; });
         // Boxes turned with the values stay consistent: a fresh Simplify agrees with the
         // turned boxes of every grain.

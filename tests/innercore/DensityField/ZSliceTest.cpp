@@ -290,10 +290,10 @@ TEST(ZSlice, CombinedSlicesAgainstReference)
     auto poB = poSlice(-5, 2, 20, 12, 0);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
-            Set(*poA, x, y, uint16_t((x * 1500 + y * 700) % 65536));
+            Set(*poA, x, y, static_cast<unsigned short>((x * 1500 + y * 700) % 65536));
     for (int y = 2; y < 12; ++y)
         for (int x = -5; x < 20; ++x)
-            Set(*poB, x, y, uint16_t(65535 - (x + 5) * 2000 - y * 300));
+            Set(*poB, x, y, static_cast<unsigned short>(65535 - (x + 5) * 2000 - y * 300));
     const TY2IntVector<int> vecOffset(7, -3);
     for (int q = 0; q < 4; ++q)
         for (int iRule = 0; iRule < 5; ++iRule)
@@ -320,8 +320,8 @@ TEST(ZSlice, CombinedSlicesAgainstReference)
                     }
                     const bool bInA = x >= 0 && x < 40 && y >= 0 && y < 30;
                     const bool bInB = sx >= -5 && sx < 20 && sy >= 2 && sy < 12;
-                    const uint16_t a = bInA ? poA->tGetValue({x, y}) : 0;
-                    const uint16_t b = bInB ? poB->tGetValue({sx, sy}) : 0;
+                    const unsigned short a = bInA ? poA->tGetValue({x, y}) : 0;
+                    const unsigned short b = bInB ? poB->tGetValue({sx, sy}) : 0;
                     ASSERT_EQ(Kv::tBoolean<unsigned short>(a, b, Kv::EBooleanOp(iRule)),
                               poC->tGetValue({x, y}))
                         << "rule " << iRule << " q " << q << " at " << x << "," << y;
@@ -347,7 +347,7 @@ TEST(ZSlice, ResampledAndRotatedCopies)
     auto po = poSlice(0, 0, 8, 6, 0);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
-            Set(*po, x, y, uint16_t(x * 1000));
+            Set(*po, x, y, static_cast<unsigned short>(x * 1000));
     auto poSame = po->poResampledCopy(oNew, nullptr, 8, 6);
     EXPECT_EQ(5.0f, poSame->m_oVoxelSize.m_fVoxelsPerUnit);
     EXPECT_EQ(po->m_rc, poSame->m_rc);

@@ -20,10 +20,10 @@ bool bGuardIntact(const uint8_t* p, size_t nFrom, size_t nTo)
     return std::all_of(p + nFrom, p + nTo, [](uint8_t u) { return u == nGuardByte; });
 }
 
-std::vector<uint16_t> aTile16(uint32_t uSeed)
+std::vector<unsigned short> aTile16(uint32_t uSeed)
 {
     std::mt19937 oRandom(uSeed);
-    std::vector<uint16_t> a(256);
+    std::vector<unsigned short> a(256);
     FillEdge(a.data(), 256, oRandom);
     return a;
 }
@@ -80,15 +80,15 @@ TEST(BlockKernels, FillsAndUnions)
                             ASSERT_TRUE(bGuardIntact(p.get(), 256, 1024));
                         }
                     });
-    auto p16 = reinterpret_cast<uint16_t*>(p.get());
+    auto p16 = reinterpret_cast<unsigned short*>(p.get());
     RunAtEveryLevel("FillU16x256",
                     [&]
                     {
-                        for (uint16_t u : {uint16_t(0), uint16_t(0x8001), uint16_t(0xFFFF)})
+                        for (unsigned short u : {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8001), static_cast<unsigned short>(0xFFFF)})
                         {
                             std::fill_n(p.get(), 1024, nGuardByte);
                             YSimd::FillU16x256(p.get(), u);
-                            ASSERT_TRUE(std::all_of(p16, p16 + 256, [&](uint16_t x) { return x == u; }));
+                            ASSERT_TRUE(std::all_of(p16, p16 + 256, [&](unsigned short x) { return x == u; }));
                             ASSERT_TRUE(bGuardIntact(p.get(), 512, 1024));
                         }
                     });
@@ -105,7 +105,7 @@ TEST(BlockKernels, FillsAndUnions)
                         }
                     });
     const auto aD = aTile16(3), aS = aTile16(4);
-    auto pS = paAligned<uint16_t>(256);
+    auto pS = paAligned<unsigned short>(256);
     std::copy(aS.begin(), aS.end(), pS.get());
     RunAtEveryLevel("UnionU16x256",
                     [&]
@@ -118,7 +118,7 @@ TEST(BlockKernels, FillsAndUnions)
     RunAtEveryLevel("UnionU16x256Const",
                     [&]
                     {
-                        for (uint16_t v : {uint16_t(0), uint16_t(0x7FFF), uint16_t(0x8000), uint16_t(0xFFFF)})
+                        for (unsigned short v : {static_cast<unsigned short>(0), static_cast<unsigned short>(0x7FFF), static_cast<unsigned short>(0x8000), static_cast<unsigned short>(0xFFFF)})
                         {
                             std::copy(aD.begin(), aD.end(), p16);
                             YSimd::UnionU16x256Const(p16, v);
@@ -238,9 +238,9 @@ void CheckStrided(const char* pszName, void (*pfnOut)(T*, const T*, int64_t),
 
 TEST(BlockKernels, StridedTransfers)
 {
-    CheckStrided<uint16_t>("CopyTileOutU16Strided", YSimd::CopyTileOutU16Strided, nullptr,
+    CheckStrided<unsigned short>("CopyTileOutU16Strided", YSimd::CopyTileOutU16Strided, nullptr,
                            {16, 48, 256, -256});
-    CheckStrided<uint16_t>("CopyTileInU16Strided", nullptr, YSimd::CopyTileInU16Strided, {16, 32, 256, -256});
+    CheckStrided<unsigned short>("CopyTileInU16Strided", nullptr, YSimd::CopyTileInU16Strided, {16, 32, 256, -256});
     CheckStrided<uint32_t>("CopyTileOutU32Strided", YSimd::CopyTileOutU32Strided, YSimd::CopyTileInU32Strided,
                            {16, 48, -32});
     CheckStrided<uint32_t>("CopyTileInU32Strided", nullptr, YSimd::CopyTileInU32Strided, {16, 256, -256});
@@ -261,11 +261,11 @@ TEST(BlockKernels, StridedTransfers)
 
 TEST(BlockKernels, WidenAndNarrow)
 {
-    std::vector<uint16_t> a16 = aTile16(11);
-    std::copy_n(std::vector<uint16_t>{0, 1, 0x8000, 0xFFFF}.begin(), 4, a16.begin());
-    auto Widen = [](uint16_t v) { return (uint32_t(v) << 16) | (v & 1 ? 0xFFFFu : 0u); };
+    std::vector<unsigned short> a16 = aTile16(11);
+    std::copy_n(std::vector<unsigned short>{0, 1, 0x8000, 0xFFFF}.begin(), 4, a16.begin());
+    auto Widen = [](unsigned short v) { return (uint32_t(v) << 16) | (v & 1 ? 0xFFFFu : 0u); };
     auto pBuffer = paAligned<uint32_t>(256 + 16);
-    auto pSrc = paAligned<uint16_t>(256);
+    auto pSrc = paAligned<unsigned short>(256);
     std::copy(a16.begin(), a16.end(), pSrc.get());
     RunAtEveryLevel("WidenTileU16ToU32",
                     [&]
@@ -279,9 +279,9 @@ TEST(BlockKernels, WidenAndNarrow)
                         EXPECT_EQ(pBuffer[2], 0x80000000u);
                         EXPECT_EQ(pBuffer[3], 0xFFFFFFFFu);
                         // In one buffer: the source in the upper half.
-                        std::copy(a16.begin(), a16.end(), reinterpret_cast<uint16_t*>(pBuffer.get()) + 256);
+                        std::copy(a16.begin(), a16.end(), reinterpret_cast<unsigned short*>(pBuffer.get()) + 256);
                         YSimd::WidenTileU16ToU32(pBuffer.get(),
-                                                 reinterpret_cast<uint16_t*>(pBuffer.get()) + 256);
+                                                 reinterpret_cast<unsigned short*>(pBuffer.get()) + 256);
                         for (size_t i = 0; i < 256; ++i)
                             ASSERT_EQ(pBuffer[i], Widen(a16[i])) << "in one buffer, at " << i;
                     });
@@ -291,7 +291,7 @@ TEST(BlockKernels, WidenAndNarrow)
         u = oRandom();
     a32[0] = 0xFFFF0000u;
     a32[1] = 0x0000FFFFu;
-    auto pOut = paAligned<uint16_t>(256 + 32);
+    auto pOut = paAligned<unsigned short>(256 + 32);
     auto pIn = paAligned<uint32_t>(256);
     std::copy(a32.begin(), a32.end(), pIn.get());
     RunAtEveryLevel("NarrowTileU32ToU16",
@@ -300,13 +300,13 @@ TEST(BlockKernels, WidenAndNarrow)
                         std::memset(pOut.get(), nGuardByte, 576);
                         YSimd::NarrowTileU32ToU16(pOut.get(), pIn.get());
                         for (size_t i = 0; i < 256; ++i)
-                            ASSERT_EQ(pOut[i], uint16_t(a32[i] >> 16)) << "at " << i;
+                            ASSERT_EQ(pOut[i], static_cast<unsigned short>(a32[i] >> 16)) << "at " << i;
                         ASSERT_TRUE(bGuardIntact(reinterpret_cast<uint8_t*>(pOut.get()), 512, 576));
                         // In place, into the lower half.
                         std::copy(a32.begin(), a32.end(), pBuffer.get());
-                        YSimd::NarrowTileU32ToU16(reinterpret_cast<uint16_t*>(pBuffer.get()), pBuffer.get());
+                        YSimd::NarrowTileU32ToU16(reinterpret_cast<unsigned short*>(pBuffer.get()), pBuffer.get());
                         for (size_t i = 0; i < 256; ++i)
-                            ASSERT_EQ(reinterpret_cast<uint16_t*>(pBuffer.get())[i], uint16_t(a32[i] >> 16))
+                            ASSERT_EQ(reinterpret_cast<unsigned short*>(pBuffer.get())[i], static_cast<unsigned short>(a32[i] >> 16))
                                 << "in place, at " << i;
                         // Narrowing undoes widening.
                         YSimd::WidenTileU16ToU32(pBuffer.get(), pSrc.get());
@@ -321,7 +321,7 @@ namespace
 struct SPermutation
 {
     const char* pszName;
-    void (*pfn)(uint16_t*, const uint16_t*);
+    void (*pfn)(unsigned short*, const unsigned short*);
     int (*pfnSource)(int r, int c); // the source element of dst[r][c]
 };
 
@@ -343,11 +343,11 @@ class TilePermutation : public ::testing::TestWithParam<SPermutation>
 TEST_P(TilePermutation, EveryLevelMatchesScalarInAndOutOfPlace)
 {
     const SPermutation& o = GetParam();
-    std::vector<uint16_t> aSrc(256);
+    std::vector<unsigned short> aSrc(256);
     for (int i = 0; i < 256; ++i)
-        aSrc[i] = uint16_t(i * 0x0101 ^ 0x8000);
-    auto pSrc = paAligned<uint16_t>(256);
-    auto pDst = paAligned<uint16_t>(256 + 32);
+        aSrc[i] = static_cast<unsigned short>(i * 0x0101 ^ 0x8000);
+    auto pSrc = paAligned<unsigned short>(256);
+    auto pDst = paAligned<unsigned short>(256 + 32);
     RunAtEveryLevel(o.pszName,
                     [&]
                     {
@@ -371,10 +371,10 @@ INSTANTIATE_TEST_SUITE_P(Simd, TilePermutation, ::testing::ValuesIn(s_aPermutati
 
 TEST(BlockKernels, QuarterTurnsUndoEachOther)
 {
-    auto p = paAligned<uint16_t>(256);
+    auto p = paAligned<unsigned short>(256);
     for (int i = 0; i < 256; ++i)
-        p[i] = uint16_t(i * 7919);
-    std::vector<uint16_t> a(p.get(), p.get() + 256);
+        p[i] = static_cast<unsigned short>(i * 7919);
+    std::vector<unsigned short> a(p.get(), p.get() + 256);
     YSimd::PermuteTileU16A(p.get(), p.get());
     YSimd::PermuteTileU16B(p.get(), p.get());
     EXPECT_TRUE(std::equal(a.begin(), a.end(), p.get()));

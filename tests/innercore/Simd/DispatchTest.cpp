@@ -64,8 +64,8 @@ TEST(Dispatch, LimitReachesOnlyOperationsNotYetCalled)
     SRestore oRestore;
     const SOperation* po = poFindOperation("UnionGrainU16");
     ASSERT_NE(po, nullptr);
-    auto pDst = SimdTest::paAligned<uint16_t>(4096);
-    auto pSrc = SimdTest::paAligned<uint16_t>(4096);
+    auto pDst = SimdTest::paAligned<unsigned short>(4096);
+    auto pSrc = SimdTest::paAligned<unsigned short>(4096);
     std::fill_n(pSrc.get(), 4096, 7);
 
     YCPUInfo::oGlobal().LimitToLevel(0);
@@ -97,7 +97,7 @@ TEST(Dispatch, LimitReachesOnlyOperationsNotYetCalled)
     }
     UnionGrainU16(pDst.get(), pSrc.get());
     EXPECT_EQ(po->pfnBound(), pfnExpected(*po));
-    EXPECT_TRUE(std::all_of(pDst.get(), pDst.get() + 4096, [](uint16_t u) { return u == 0xA5A5; }));
+    EXPECT_TRUE(std::all_of(pDst.get(), pDst.get() + 4096, [](unsigned short u) { return u == 0xA5A5; }));
 }
 
 TEST(Dispatch, ConcurrentFirstCallsAgree)
@@ -110,12 +110,12 @@ TEST(Dispatch, ConcurrentFirstCallsAgree)
     {
         ResetOperationsForTest();
         constexpr int nThreads = 4;
-        std::vector<std::unique_ptr<uint16_t[], SimdTest::SFree>> apGrains;
+        std::vector<std::unique_ptr<unsigned short[], SimdTest::SFree>> apGrains;
         for (int i = 0; i < nThreads; ++i)
         {
-            apGrains.push_back(SimdTest::paAligned<uint16_t>(4096));
+            apGrains.push_back(SimdTest::paAligned<unsigned short>(4096));
             for (int k = 0; k < 4096; ++k)
-                apGrains[i][k] = uint16_t(k * 37 + i);
+                apGrains[i][k] = static_cast<unsigned short>(k * 37 + i);
         }
         std::vector<std::thread> aThreads;
         for (int i = 0; i < nThreads; ++i)
@@ -125,7 +125,7 @@ TEST(Dispatch, ConcurrentFirstCallsAgree)
         for (int i = 0; i < nThreads; ++i)
             for (int k = 0; k < 4096; ++k)
             {
-                uint16_t u = uint16_t(k * 37 + i);
+                unsigned short u = static_cast<unsigned short>(k * 37 + i);
                 ASSERT_EQ(apGrains[i][k], u > 1000 ? u - 1000 : 1000 - u);
             }
         EXPECT_EQ(po->pfnBound(), pfnExpected(*po));

@@ -23,18 +23,18 @@ TEST(FastLine, BuffersAndTheLevelOperations)
     EXPECT_FALSE(oLine.bAllocate(256, 0, 0));
     EXPECT_FALSE(oLine.bAttach(oLine.pData, 256));
 
-    alignas(64) uint16_t aus[256] = {};
+    alignas(64) unsigned short aus[256] = {};
     YFastLine oBorrowed;
     EXPECT_FALSE(oBorrowed.bAttach(reinterpret_cast<uint8_t*>(aus) + 32, 256));
     ASSERT_TRUE(oBorrowed.bAttach(aus, 512));
-    uint16_t usMin = 1, usMax = 1;
+    unsigned short usMin = 1, usMax = 1;
     oBorrowed.GetMinMax16(&usMin, &usMax);
     EXPECT_EQ(0, usMin);
     EXPECT_EQ(0, usMax);
 
     oLine.Fill16(0x1234);
     EXPECT_EQ(0x12341234u, static_cast<uint32_t*>(oLine.pData)[5]);
-    uint16_t* p = oLine.pusData();
+    unsigned short* p = oLine.pusData();
     p[0] = 1000;
     p[1] = 2000;
     p[2] = 1500;
@@ -143,7 +143,7 @@ TEST(FastLine, MethodsOnEdgeValues)
     for (uint8_t bSSE41 : {uint8_t(1), uint8_t(0)})
     {
         oA.bHasSSE41 = bSSE41;
-        uint16_t usMin = 1, usMax = 1;
+        unsigned short usMin = 1, usMax = 1;
         oA.GetMinMax16(&usMin, &usMax);
         EXPECT_EQ(0, usMin);
         EXPECT_EQ(40000, usMax);

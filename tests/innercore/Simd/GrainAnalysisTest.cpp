@@ -21,12 +21,12 @@ struct SExpected
     bool bNonUniform = false;
 };
 
-SExpected oScalar(const uint16_t* pGrain)
+SExpected oScalar(const unsigned short* pGrain)
 {
     SExpected o;
     for (uint32_t i = 0; i < 4096; ++i)
     {
-        const uint16_t v = pGrain[i];
+        const unsigned short v = pGrain[i];
         const uint32_t a[3] = {i & 15, (i >> 4) & 15, i >> 8};
         o.uSum += v;
         o.bNonUniform |= v != pGrain[0];
@@ -63,10 +63,10 @@ void ExpectStats(const SGrainStats& o, const SExpected& e)
 }
 
 // Grains of the edge cases, then sparse ones with values in a random box.
-std::vector<std::vector<uint16_t>> aAnalysisGrains()
+std::vector<std::vector<unsigned short>> aAnalysisGrains()
 {
     auto At = [](int x, int y, int z) { return size_t(256 * z + 16 * y + x); };
-    std::vector<std::vector<uint16_t>> a;
+    std::vector<std::vector<unsigned short>> a;
     a.emplace_back(4096, 0);
     a.emplace_back(4096, 0xFFFF);
     a.emplace_back(4096, 0);
@@ -101,7 +101,7 @@ std::vector<std::vector<uint16_t>> aAnalysisGrains()
 TEST(GrainAnalysis, EdgeGrainsGiveTheStatedFields)
 {
     const auto aGrains = aAnalysisGrains();
-    auto pGrain = paAligned<uint16_t>(4096);
+    auto pGrain = paAligned<unsigned short>(4096);
     SGrainStats oStats;
     std::copy(aGrains[3].begin(), aGrains[3].end(), pGrain.get());
     YSimd::AnalyzeGrainU16(&oStats, pGrain.get(), nullptr);
@@ -119,8 +119,8 @@ TEST(GrainAnalysis, EdgeGrainsGiveTheStatedFields)
 TEST(GrainAnalysis, EveryLevelMatchesScalar)
 {
     const auto aGrains = aAnalysisGrains();
-    auto pGrain = paAligned<uint16_t>(4096);
-    auto pNext = paAligned<uint16_t>(4096);
+    auto pGrain = paAligned<unsigned short>(4096);
+    auto pNext = paAligned<unsigned short>(4096);
     RunAtEveryLevel("AnalyzeGrainU16",
                     [&]
                     {
@@ -142,7 +142,7 @@ TEST(GrainAnalysis, EveryLevelMatchesScalar)
 
 TEST(GrainAnalysis, UniformityTestsAtEveryLevel)
 {
-    auto pBuffer = paAligned<uint16_t>(512);
+    auto pBuffer = paAligned<unsigned short>(512);
     for (const char* pszName : {"bAnyNotEqualU16x256", "bAnyNotEqualU16x16"})
     {
         const bool b256 = std::string(pszName).ends_with("256");
@@ -153,15 +153,15 @@ TEST(GrainAnalysis, UniformityTestsAtEveryLevel)
             [&]
             {
                 for (size_t nOffset : {0u, 1u, 7u}) // no alignment is required
-                    for (uint16_t usValue :
-                         {uint16_t(0), uint16_t(0x8000), uint16_t(0xFFFF), uint16_t(0x1234)})
+                    for (unsigned short usValue :
+                         {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8000), static_cast<unsigned short>(0xFFFF), static_cast<unsigned short>(0x1234)})
                     {
-                        uint16_t* p = pBuffer.get() + nOffset;
+                        unsigned short* p = pBuffer.get() + nOffset;
                         std::fill_n(p, nCount, usValue);
-                        p[nCount] = uint16_t(usValue + 1); // just past the block: must not count
+                        p[nCount] = static_cast<unsigned short>(usValue + 1); // just past the block: must not count
                         ASSERT_EQ(pfn(p, &usValue), 0u) << "value " << usValue;
                         for (size_t i : {size_t(0), nCount - 1, nCount / 2 + 3})
-                            for (uint16_t usFlip : {uint16_t(1), uint16_t(0x100), uint16_t(0x8000)})
+                            for (unsigned short usFlip : {static_cast<unsigned short>(1), static_cast<unsigned short>(0x100), static_cast<unsigned short>(0x8000)})
                             {
                                 p[i] ^= usFlip;
                                 ASSERT_NE(pfn(p, &usValue), 0u)

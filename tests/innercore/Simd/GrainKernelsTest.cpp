@@ -16,10 +16,10 @@ namespace
 constexpr size_t nGrainValues = 4096;
 
 // The grains every check runs on: zeros, all FFFFh, and mixes of random and edge values.
-std::vector<std::vector<uint16_t>> aGrains()
+std::vector<std::vector<unsigned short>> aGrains()
 {
     std::mt19937 oRandom(4);
-    std::vector<std::vector<uint16_t>> a;
+    std::vector<std::vector<unsigned short>> a;
     a.emplace_back(nGrainValues, 0);
     a.emplace_back(nGrainValues, 0xFFFF);
     for (int k = 0; k < 4; ++k)
@@ -32,42 +32,42 @@ std::vector<std::vector<uint16_t>> aGrains()
 
 const uint32_t s_auConstants[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 0x1234, 0x5A5A5, 0xFFFF0001};
 
-using PFnPair = void (*)(uint16_t*, const uint16_t*);
-using PFnConst = void (*)(uint16_t*, uint32_t);
+using PFnPair = void (*)(unsigned short*, const unsigned short*);
+using PFnConst = void (*)(unsigned short*, uint32_t);
 
 struct SPairCase
 {
     const char* pszName;
     PFnPair pfn;
-    uint16_t (*pfnScalar)(uint16_t d, uint16_t s);
+    unsigned short (*pfnScalar)(unsigned short d, unsigned short s);
 };
 
 struct SConstCase
 {
     const char* pszName;
     PFnConst pfn;
-    uint16_t (*pfnScalar)(uint16_t d, uint16_t v);
+    unsigned short (*pfnScalar)(unsigned short d, unsigned short v);
 };
 
 const SPairCase s_aPairCases[] = {
-    {"UnionGrainU16", YSimd::UnionGrainU16, [](uint16_t d, uint16_t s) { return std::max(d, s); }},
+    {"UnionGrainU16", YSimd::UnionGrainU16, [](unsigned short d, unsigned short s) { return std::max(d, s); }},
     {"SubtractGrainU16", YSimd::SubtractGrainU16,
-     [](uint16_t d, uint16_t s) { return std::min<uint16_t>(d, 65535 - s); }},
-    {"IntersectGrainU16", YSimd::IntersectGrainU16, [](uint16_t d, uint16_t s) { return std::min(d, s); }},
+     [](unsigned short d, unsigned short s) { return std::min<unsigned short>(d, 65535 - s); }},
+    {"IntersectGrainU16", YSimd::IntersectGrainU16, [](unsigned short d, unsigned short s) { return std::min(d, s); }},
     {"AbsDiffGrainU16", YSimd::AbsDiffGrainU16,
-     [](uint16_t d, uint16_t s) { return uint16_t(d > s ? d - s : s - d); }},
+     [](unsigned short d, unsigned short s) { return static_cast<unsigned short>(d > s ? d - s : s - d); }},
     {"SubSatGrainU16", YSimd::SubSatGrainU16,
-     [](uint16_t d, uint16_t s) { return uint16_t(d > s ? d - s : 0); }},
+     [](unsigned short d, unsigned short s) { return static_cast<unsigned short>(d > s ? d - s : 0); }},
 };
 
 const SConstCase s_aConstCases[] = {
-    {"UnionGrainU16Const", YSimd::UnionGrainU16Const, [](uint16_t d, uint16_t v) { return std::max(d, v); }},
+    {"UnionGrainU16Const", YSimd::UnionGrainU16Const, [](unsigned short d, unsigned short v) { return std::max(d, v); }},
     {"IntersectGrainU16Const", YSimd::IntersectGrainU16Const,
-     [](uint16_t d, uint16_t v) { return std::min(d, v); }},
+     [](unsigned short d, unsigned short v) { return std::min(d, v); }},
     {"AbsDiffGrainU16Const", YSimd::AbsDiffGrainU16Const,
-     [](uint16_t d, uint16_t v) { return uint16_t(d > v ? d - v : v - d); }},
+     [](unsigned short d, unsigned short v) { return static_cast<unsigned short>(d > v ? d - v : v - d); }},
     {"SubSatGrainU16Const", YSimd::SubSatGrainU16Const,
-     [](uint16_t d, uint16_t v) { return uint16_t(d > v ? d - v : 0); }},
+     [](unsigned short d, unsigned short v) { return static_cast<unsigned short>(d > v ? d - v : 0); }},
 };
 
 class GrainPair : public ::testing::TestWithParam<SPairCase>
@@ -83,8 +83,8 @@ TEST_P(GrainPair, EveryLevelMatchesScalar)
 {
     const SPairCase& oCase = GetParam();
     const auto aSet = aGrains();
-    auto pDst = paAligned<uint16_t>(nGrainValues);
-    auto pSrc = paAligned<uint16_t>(nGrainValues);
+    auto pDst = paAligned<unsigned short>(nGrainValues);
+    auto pSrc = paAligned<unsigned short>(nGrainValues);
     RunAtEveryLevel(oCase.pszName,
                     [&]
                     {
@@ -115,7 +115,7 @@ TEST_P(GrainConst, EveryLevelMatchesScalar)
 {
     const SConstCase& oCase = GetParam();
     const auto aSet = aGrains();
-    auto pDst = paAligned<uint16_t>(nGrainValues);
+    auto pDst = paAligned<unsigned short>(nGrainValues);
     RunAtEveryLevel(oCase.pszName,
                     [&]
                     {
@@ -125,7 +125,7 @@ TEST_P(GrainConst, EveryLevelMatchesScalar)
                                 std::copy(aD.begin(), aD.end(), pDst.get());
                                 oCase.pfn(pDst.get(), uValue);
                                 for (size_t i = 0; i < nGrainValues; ++i)
-                                    ASSERT_EQ(pDst[i], oCase.pfnScalar(aD[i], uint16_t(uValue)))
+                                    ASSERT_EQ(pDst[i], oCase.pfnScalar(aD[i], static_cast<unsigned short>(uValue)))
                                         << "value " << uValue << " at " << i;
                             }
                     });
@@ -138,8 +138,8 @@ TEST(GrainKernels, ConvertKeepsHighByte)
 {
     auto aSet = aGrains();
     // The mapping edges: 00FFh to 0, 0100h to 1, 8000h to 128, FFFFh to 255.
-    std::copy_n(std::vector<uint16_t>{0x00FF, 0x0100, 0x8000, 0xFFFF}.begin(), 4, aSet[2].begin());
-    auto pSrc = paAligned<uint16_t>(nGrainValues);
+    std::copy_n(std::vector<unsigned short>{0x00FF, 0x0100, 0x8000, 0xFFFF}.begin(), 4, aSet[2].begin());
+    auto pSrc = paAligned<unsigned short>(nGrainValues);
     auto pDst = paAligned<uint8_t>(nGrainValues);
     RunAtEveryLevel("ConvertGrainU16ToU8",
                     [&]
@@ -162,9 +162,9 @@ TEST(GrainKernels, ConvertKeepsHighByte)
 TEST(GrainKernels, CopiesAndSwap)
 {
     const auto aSet = aGrains();
-    auto pA = paAligned<uint16_t>(nGrainValues);
-    auto pB = paAligned<uint16_t>(nGrainValues);
-    auto pSrc = paAligned<uint16_t>(nGrainValues);
+    auto pA = paAligned<unsigned short>(nGrainValues);
+    auto pB = paAligned<unsigned short>(nGrainValues);
+    auto pSrc = paAligned<unsigned short>(nGrainValues);
     std::copy(aSet[4].begin(), aSet[4].end(), pSrc.get());
     RunAtEveryLevel("CopyGrainU16",
                     [&]
@@ -181,7 +181,7 @@ TEST(GrainKernels, CopiesAndSwap)
                                            reinterpret_cast<const uint8_t*>(pSrc.get()));
                         ASSERT_TRUE(std::equal(aSet[4].begin(), aSet[4].begin() + nGrainValues / 2, pA.get()));
                         ASSERT_TRUE(std::all_of(pA.get() + nGrainValues / 2, pA.get() + nGrainValues,
-                                                [](uint16_t u) { return u == 0; }));
+                                                [](unsigned short u) { return u == 0; }));
                     });
     RunAtEveryLevel("SwapGrainU16",
                     [&]
@@ -196,7 +196,7 @@ TEST(GrainKernels, CopiesAndSwap)
 
 TEST(GrainKernels, Fills)
 {
-    auto p = paAligned<uint16_t>(nGrainValues + 32);
+    auto p = paAligned<unsigned short>(nGrainValues + 32);
     RunAtEveryLevel("FillGrainU16",
                     [&]
                     {
@@ -205,7 +205,7 @@ TEST(GrainKernels, Fills)
                             std::fill_n(p.get(), nGrainValues + 32, 0xA5A5);
                             YSimd::FillGrainU16(p.get(), uValue);
                             ASSERT_TRUE(std::all_of(p.get(), p.get() + nGrainValues,
-                                                    [&](uint16_t u) { return u == uint16_t(uValue); }));
+                                                    [&](unsigned short u) { return u == static_cast<unsigned short>(uValue); }));
                             ASSERT_EQ(p[nGrainValues], 0xA5A5) << "wrote past the grain";
                         }
                     });

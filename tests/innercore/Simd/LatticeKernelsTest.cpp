@@ -333,14 +333,14 @@ TEST(LatticeKernels, BeamEnds)
 namespace
 {
 
-uint16_t nDensity(float d, const YSimd::SDistanceToDensityParams& o)
+unsigned short nDensity(float d, const YSimd::SDistanceToDensityParams& o)
 {
     if (!(d < fEmpty))
         return 0;
     const float x = d * o.fSlope - o.fOffsetSlope;
     const float y = std::min(32767.5f - 65535.0f * x, 65535.0f);
     const float r = std::nearbyint(y);
-    return r > 0 ? uint16_t(r) : uint16_t(0);
+    return r > 0 ? static_cast<unsigned short>(r) : static_cast<unsigned short>(0);
 }
 
 } // namespace
@@ -355,7 +355,7 @@ TEST(LatticeKernels, DistanceToDensityRow)
                         std::mt19937 oRandom(21);
                         std::uniform_real_distribution<float> oDistance(-6, 6);
                         std::vector<float> afSrc(320 + 32);
-                        std::vector<uint16_t> anDst(320 + 32);
+                        std::vector<unsigned short> anDst(320 + 32);
                         for (float fOffset : {0.0f, 1.0f, -3.0f})
                         {
                             const YSimd::SDistanceToDensityParams o{fOffset * fSlope, fSlope};
@@ -369,10 +369,10 @@ TEST(LatticeKernels, DistanceToDensityRow)
                         const YSimd::SDistanceToDensityParams o{0, fSlope};
                         const float afEdge[] = {fEmpty, 0.0f,       -fBandLimit,        fBandLimit,
                                                 5.0f,   999999.94f, -fBandLimit * 0.5f, 2e9f};
-                        const uint16_t anWant[] = {0, 32768, 65535, 0, 0, 0, 49151, 0};
+                        const unsigned short anWant[] = {0, 32768, 65535, 0, 0, 0, 49151, 0};
                         std::fill(afSrc.begin(), afSrc.end(), 0.0f);
                         std::copy(std::begin(afEdge), std::end(afEdge), afSrc.begin());
-                        std::fill(anDst.begin(), anDst.end(), uint16_t(7));
+                        std::fill(anDst.begin(), anDst.end(), static_cast<unsigned short>(7));
                         YSimd::DistanceToDensityRow(anDst.data(), afSrc.data(), &o, 0);
                         for (size_t i = 0; i < std::size(afEdge); ++i)
                             EXPECT_EQ(anDst[i], anWant[i]) << afEdge[i];

@@ -33,15 +33,15 @@ struct SLines
     explicit SLines(uint32_t nSeed)
     {
         std::mt19937 oRandom(nSeed);
-        FillEdge(reinterpret_cast<uint16_t*>(paA.get()), nRoomBytes / 2, oRandom);
-        FillEdge(reinterpret_cast<uint16_t*>(paB.get()), nRoomBytes / 2, oRandom);
+        FillEdge(reinterpret_cast<unsigned short*>(paA.get()), nRoomBytes / 2, oRandom);
+        FillEdge(reinterpret_cast<unsigned short*>(paB.get()), nRoomBytes / 2, oRandom);
     }
     const uint8_t* a() const { return paA.get(); }
     const uint8_t* b() const { return paB.get(); }
-    uint16_t a16(size_t i) const { return reinterpret_cast<const uint16_t*>(a())[i]; }
-    uint16_t b16(size_t i) const { return reinterpret_cast<const uint16_t*>(b())[i]; }
+    unsigned short a16(size_t i) const { return reinterpret_cast<const unsigned short*>(a())[i]; }
+    unsigned short b16(size_t i) const { return reinterpret_cast<const unsigned short*>(b())[i]; }
     uint32_t a32(size_t i) const { return reinterpret_cast<const uint32_t*>(a())[i]; }
-    void Set16(size_t i, uint16_t v) { std::memcpy(&vecExpected[2 * i], &v, 2); }
+    void Set16(size_t i, unsigned short v) { std::memcpy(&vecExpected[2 * i], &v, 2); }
     void Set32(size_t i, uint32_t v) { std::memcpy(&vecExpected[4 * i], &v, 4); }
     void Check() const
     {
@@ -68,7 +68,7 @@ void RunBlend16(bool bAlt, SLines& o, uint32_t w)
 {
     (bAlt ? YSimd::LineBlend16Alt : YSimd::LineBlend16)(o.paDst.get(), o.a(), o.b(), w, nBufferWords);
     for (size_t i = 0; i < nBufferBytes / 2; ++i)
-        o.Set16(i, uint16_t((uint64_t(o.a16(i)) * (65536 - w) + uint64_t(o.b16(i)) * w) >> 16));
+        o.Set16(i, static_cast<unsigned short>((uint64_t(o.a16(i)) * (65536 - w) + uint64_t(o.b16(i)) * w) >> 16));
 }
 
 // Scalar resampling from start, limit and step.
@@ -130,9 +130,9 @@ const SCase s_aCases[] = {
      [](SLines& o)
      {
          // A line without the extremes, so that the lane reduction is what finds them.
-         auto* p = reinterpret_cast<uint16_t*>(o.paA.get());
+         auto* p = reinterpret_cast<unsigned short*>(o.paA.get());
          for (size_t i = 0; i < nBufferBytes / 2; ++i)
-             p[i] = uint16_t(1000 + (i * 7919) % 50000);
+             p[i] = static_cast<unsigned short>(1000 + (i * 7919) % 50000);
          p[nBufferBytes / 2 - 3] = 17;
          p[131] = 60001;
          const uint32_t n = YSimd::LineMinMaxU16(o.a(), nBufferWords);
@@ -143,7 +143,7 @@ const SCase s_aCases[] = {
      {
          YSimd::LineDoubleAddSatU16(o.paDst.get(), o.a(), nBufferWords);
          for (size_t i = 0; i < nBufferBytes / 2; ++i)
-             o.Set16(i, uint16_t(std::min(65535u, 2u * o.a16(i) + 1u)));
+             o.Set16(i, static_cast<unsigned short>(std::min(65535u, 2u * o.a16(i) + 1u)));
      }},
     {"LineBlend8", [](SLines& o) { RunBlend8(false, o, 77); }},
     {"LineBlend8Alt", [](SLines& o) { RunBlend8(true, o, 201); }},
@@ -275,13 +275,13 @@ TEST(LineKernels, ScaleU16ClampsAndTruncates)
                                             std::pair{0.5, -100.25}, std::pair{3.0, 0.0}})
             {
                 YSimd::LineScaleU16(o.paDst.get(), o.a(), &dFactor, &dOffset, nBufferWords);
-                const auto* p = reinterpret_cast<const uint16_t*>(o.paDst.get());
+                const auto* p = reinterpret_cast<const unsigned short*>(o.paDst.get());
                 for (size_t i = 0; i < nBufferBytes / 2; ++i)
                 {
                     const double x = o.a16(i);
-                    auto Clamp = [](double y) { return uint16_t(std::max(0.0, std::min(65535.0, y))); };
-                    const uint16_t usPlain = Clamp(x * dFactor - dOffset);
-                    const uint16_t usFused = Clamp(std::fma(x, dFactor, -dOffset));
+                    auto Clamp = [](double y) { return static_cast<unsigned short>(std::max(0.0, std::min(65535.0, y))); };
+                    const unsigned short usPlain = Clamp(x * dFactor - dOffset);
+                    const unsigned short usFused = Clamp(std::fma(x, dFactor, -dOffset));
                     ASSERT_TRUE(p[i] == usPlain || p[i] == usFused) << i << ": " << x << " -> " << p[i];
                 }
                 ASSERT_EQ(0xA5A5, p[nBufferBytes / 2]);

@@ -32,16 +32,16 @@ template <class T> std::unique_ptr<T[], SFree> paAligned(size_t nCount)
 
 // Random 16-bit values, about half of them taken from the edges (0, 1, 7FFFh, 8000h, 8001h,
 // FFFEh, FFFFh) where the unsigned and signed orders part.
-inline uint16_t usEdgeValue(std::mt19937& oRandom)
+inline unsigned short usEdgeValue(std::mt19937& oRandom)
 {
-    static const uint16_t s_aus[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF, 0x00FF, 0x0100};
+    static const unsigned short s_aus[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF, 0x00FF, 0x0100};
     uint32_t u = oRandom();
     if (u & 1)
-        return uint16_t(u >> 16);
+        return static_cast<unsigned short>(u >> 16);
     return s_aus[(u >> 1) % std::size(s_aus)];
 }
 
-inline void FillEdge(uint16_t* p, size_t n, std::mt19937& oRandom)
+inline void FillEdge(unsigned short* p, size_t n, std::mt19937& oRandom)
 {
     for (size_t i = 0; i < n; ++i)
         p[i] = usEdgeValue(oRandom);

@@ -20,15 +20,15 @@ struct SWindow
     static constexpr uint64_t nTileStride = 48;   // 96 bytes: rows stay on 32-byte boundaries
     static constexpr uint64_t nPlaneStride = 264; // 528 bytes: rows on 16-byte boundaries
     uint64_t nStride, nWidth, nRows;
-    std::unique_ptr<uint16_t[], SFree> pa;
+    std::unique_ptr<unsigned short[], SFree> pa;
 
-    SWindow(uint64_t nStrideIn, uint64_t nWidthIn, uint64_t nRowsIn, uint16_t usGap)
-        : nStride(nStrideIn), nWidth(nWidthIn), nRows(nRowsIn), pa(paAligned<uint16_t>(nStrideIn * nRowsIn))
+    SWindow(uint64_t nStrideIn, uint64_t nWidthIn, uint64_t nRowsIn, unsigned short usGap)
+        : nStride(nStrideIn), nWidth(nWidthIn), nRows(nRowsIn), pa(paAligned<unsigned short>(nStrideIn * nRowsIn))
     {
         std::fill_n(pa.get(), nStride * nRows, usGap);
     }
-    uint16_t& At(uint64_t r, uint64_t c) { return pa[r * nStride + c]; }
-    void Fill(uint16_t us)
+    unsigned short& At(uint64_t r, uint64_t c) { return pa[r * nStride + c]; }
+    void Fill(unsigned short us)
     {
         for (uint64_t r = 0; r < nRows; ++r)
             std::fill_n(&At(r, 0), nWidth, us);
@@ -38,19 +38,19 @@ struct SWindow
 struct SBooleanCase
 {
     const char* pszName;
-    void (*pfn)(uint16_t*, const uint16_t*, uint64_t);
-    uint16_t (*pfnScalar)(uint16_t d, uint16_t s);
+    void (*pfn)(unsigned short*, const unsigned short*, uint64_t);
+    unsigned short (*pfnScalar)(unsigned short d, unsigned short s);
 };
 
 const SBooleanCase s_aBooleans[] = {
-    {"UnionTileU16", YSimd::UnionTileU16, [](uint16_t d, uint16_t s) { return std::max(d, s); }},
+    {"UnionTileU16", YSimd::UnionTileU16, [](unsigned short d, unsigned short s) { return std::max(d, s); }},
     {"SubtractTileU16", YSimd::SubtractTileU16,
-     [](uint16_t d, uint16_t s) { return std::min<uint16_t>(d, uint16_t(65535 - s)); }},
-    {"IntersectTileU16", YSimd::IntersectTileU16, [](uint16_t d, uint16_t s) { return std::min(d, s); }},
+     [](unsigned short d, unsigned short s) { return std::min<unsigned short>(d, static_cast<unsigned short>(65535 - s)); }},
+    {"IntersectTileU16", YSimd::IntersectTileU16, [](unsigned short d, unsigned short s) { return std::min(d, s); }},
     {"AbsDiffTileU16", YSimd::AbsDiffTileU16,
-     [](uint16_t d, uint16_t s) { return uint16_t(d > s ? d - s : s - d); }},
+     [](unsigned short d, unsigned short s) { return static_cast<unsigned short>(d > s ? d - s : s - d); }},
     {"SubSatTileU16", YSimd::SubSatTileU16,
-     [](uint16_t d, uint16_t s) { return uint16_t(d > s ? d - s : 0); }},
+     [](unsigned short d, unsigned short s) { return static_cast<unsigned short>(d > s ? d - s : 0); }},
 };
 
 class TileBoolean : public ::testing::TestWithParam<SBooleanCase>
@@ -60,21 +60,21 @@ class TileBoolean : public ::testing::TestWithParam<SBooleanCase>
 struct STestCase
 {
     const char* pszName;
-    uint64_t (*pfn)(const uint16_t*, uint64_t, uint16_t);
-    bool (*pfnScalar)(uint16_t x, uint16_t v);
+    uint64_t (*pfn)(const unsigned short*, uint64_t, unsigned short);
+    bool (*pfnScalar)(unsigned short x, unsigned short v);
     bool bPlane;
 };
 
 const STestCase s_aTests[] = {
-    {"bAnyGreaterU16Plane256", YSimd::bAnyGreaterU16Plane256, [](uint16_t x, uint16_t v) { return x > v; },
+    {"bAnyGreaterU16Plane256", YSimd::bAnyGreaterU16Plane256, [](unsigned short x, unsigned short v) { return x > v; },
      true},
-    {"bAnyLessU16Plane256", YSimd::bAnyLessU16Plane256, [](uint16_t x, uint16_t v) { return x < v; }, true},
-    {"bAnyNotEqualU16Plane256", YSimd::bAnyNotEqualU16Plane256, [](uint16_t x, uint16_t v) { return x != v; },
+    {"bAnyLessU16Plane256", YSimd::bAnyLessU16Plane256, [](unsigned short x, unsigned short v) { return x < v; }, true},
+    {"bAnyNotEqualU16Plane256", YSimd::bAnyNotEqualU16Plane256, [](unsigned short x, unsigned short v) { return x != v; },
      true},
-    {"bAnyGreaterU16Tile16", YSimd::bAnyGreaterU16Tile16, [](uint16_t x, uint16_t v) { return x > v; },
+    {"bAnyGreaterU16Tile16", YSimd::bAnyGreaterU16Tile16, [](unsigned short x, unsigned short v) { return x > v; },
      false},
-    {"bAnyLessU16Tile16", YSimd::bAnyLessU16Tile16, [](uint16_t x, uint16_t v) { return x < v; }, false},
-    {"bAnyNotEqualU16Tile16", YSimd::bAnyNotEqualU16Tile16, [](uint16_t x, uint16_t v) { return x != v; },
+    {"bAnyLessU16Tile16", YSimd::bAnyLessU16Tile16, [](unsigned short x, unsigned short v) { return x < v; }, false},
+    {"bAnyNotEqualU16Tile16", YSimd::bAnyNotEqualU16Tile16, [](unsigned short x, unsigned short v) { return x != v; },
      false},
 };
 
@@ -100,8 +100,8 @@ TEST_P(TileBoolean, EqualsScalarAtEveryLevel)
 {
     const SBooleanCase& o = GetParam();
     std::mt19937 oRandom(21);
-    std::vector<std::vector<uint16_t>> vecTiles, vecWindows;
-    for (uint16_t us : {uint16_t(0), uint16_t(0xFFFF)})
+    std::vector<std::vector<unsigned short>> vecTiles, vecWindows;
+    for (unsigned short us : {static_cast<unsigned short>(0), static_cast<unsigned short>(0xFFFF)})
     {
         vecTiles.emplace_back(256, us);
         vecWindows.emplace_back(256, us);
@@ -113,13 +113,13 @@ TEST_P(TileBoolean, EqualsScalarAtEveryLevel)
         vecWindows.emplace_back(256);
         FillEdge(vecWindows.back().data(), 256, oRandom);
     }
-    auto paTile = paAligned<uint16_t>(256);
+    auto paTile = paAligned<unsigned short>(256);
     RunAtEveryLevel(o.pszName,
                     [&]
                     {
                         for (const auto& vecD : vecTiles)
                             for (const auto& vecS : vecWindows)
-                                for (uint16_t usGap : {uint16_t(0), uint16_t(0xFFFF)})
+                                for (unsigned short usGap : {static_cast<unsigned short>(0), static_cast<unsigned short>(0xFFFF)})
                                 {
                                     SWindow oWindow(SWindow::nTileStride, 16, 16, usGap);
                                     for (int i = 0; i < 256; ++i)
@@ -136,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Simd, TileBoolean, ::testing::ValuesIn(s_aBooleans), st
 
 TEST(TileBoolean, EdgeValues)
 {
-    auto paTile = paAligned<uint16_t>(256);
+    auto paTile = paAligned<unsigned short>(256);
     SWindow oWindow(SWindow::nTileStride, 16, 16, 0);
-    auto Apply = [&](void (*pfn)(uint16_t*, const uint16_t*, uint64_t), uint16_t d, uint16_t s)
+    auto Apply = [&](void (*pfn)(unsigned short*, const unsigned short*, uint64_t), unsigned short d, unsigned short s)
     {
         std::fill_n(paTile.get(), 256, d);
         oWindow.Fill(s);
@@ -166,18 +166,18 @@ TEST_P(ThresholdTest, EqualsScalarAtEveryLevel)
     RunAtEveryLevel(o.pszName,
                     [&]
                     {
-                        for (uint16_t v : {uint16_t(0), uint16_t(1), uint16_t(0x7FFF), uint16_t(0x8000),
-                                           uint16_t(0xFFFF), uint16_t(0x1234)})
+                        for (unsigned short v : {static_cast<unsigned short>(0), static_cast<unsigned short>(1), static_cast<unsigned short>(0x7FFF), static_cast<unsigned short>(0x8000),
+                                           static_cast<unsigned short>(0xFFFF), static_cast<unsigned short>(0x1234)})
                             for (int iDelta : {0, 1, -1, 0x8000})
                                 for (int iPlace = 0; iPlace < 4; ++iPlace)
                                 {
                                     // The gap holds the value most likely to be taken for a match.
-                                    const uint16_t usGap = uint16_t(v ^ 0x8000);
+                                    const unsigned short usGap = static_cast<unsigned short>(v ^ 0x8000);
                                     SWindow oWindow(nStride, nSide, nSide, usGap);
                                     oWindow.Fill(v);
                                     const uint64_t r = iPlace == 0 ? nSide - 1 : oRandom() % nSide;
                                     const uint64_t c = iPlace == 0 ? nSide - 1 : oRandom() % nSide;
-                                    const uint16_t x = uint16_t(v + iDelta);
+                                    const unsigned short x = static_cast<unsigned short>(v + iDelta);
                                     oWindow.At(r, c) = x;
                                     const bool bExpected = o.pfnScalar(x, v);
                                     ASSERT_EQ(o.pfn(oWindow.pa.get(), nStride, v) != 0, bExpected)
@@ -187,7 +187,7 @@ TEST_P(ThresholdTest, EqualsScalarAtEveryLevel)
                         for (int k = 0; k < 6; ++k)
                         {
                             SWindow oWindow(nStride, nSide, nSide, 0);
-                            const uint16_t v = usEdgeValue(oRandom);
+                            const unsigned short v = usEdgeValue(oRandom);
                             for (uint64_t r = 0; r < nSide; ++r)
                                 for (uint64_t c = 0; c < nSide; ++c)
                                     oWindow.At(r, c) = (oRandom() % 64 == 0) ? usEdgeValue(oRandom) : v;

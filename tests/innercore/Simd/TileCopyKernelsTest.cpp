@@ -20,9 +20,9 @@ struct SSlice
 {
     static constexpr int64_t nRowElements = 56;
     static constexpr int64_t nRowStrideBytes = 2 * nRowElements;
-    std::vector<uint16_t> vec = std::vector<uint16_t>(nRowElements * 20, 0xA5A5);
+    std::vector<unsigned short> vec = std::vector<unsigned short>(nRowElements * 20, 0xA5A5);
     // Window at row 2, column iColumn; iColumn 0 and 16 start on 32-byte boundaries.
-    uint16_t* pWindow(int iColumn) { return vec.data() + 2 * nRowElements + iColumn; }
+    unsigned short* pWindow(int iColumn) { return vec.data() + 2 * nRowElements + iColumn; }
 };
 
 const int s_aiColumns[] = {0, 16, 3}; // 3: rows only 2-byte aligned
@@ -34,32 +34,32 @@ const PFnSource s_pfnPermutedA = [](int r, int c) { return 16 * (15 - c) + r; };
 const PFnSource s_pfnReversed = [](int r, int c) { return 16 * (15 - r) + 15 - c; };
 const PFnSource s_pfnPermutedB = [](int r, int c) { return 16 * c + 15 - r; };
 
-std::vector<uint16_t> vecExpected(const SSlice& oSlice, int iColumn, const uint16_t* pTile,
+std::vector<unsigned short> vecExpected(const SSlice& oSlice, int iColumn, const unsigned short* pTile,
                                   PFnSource pfnSource)
 {
-    std::vector<uint16_t> vec = oSlice.vec;
+    std::vector<unsigned short> vec = oSlice.vec;
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
             vec[(2 + r) * SSlice::nRowElements + iColumn + c] = pTile[pfnSource(r, c)];
     return vec;
 }
 
-std::vector<std::unique_ptr<uint16_t[], SFree>> vecTiles()
+std::vector<std::unique_ptr<unsigned short[], SFree>> vecTiles()
 {
-    std::vector<std::unique_ptr<uint16_t[], SFree>> vec;
+    std::vector<std::unique_ptr<unsigned short[], SFree>> vec;
     std::mt19937 oRandom(3);
     for (int k = 0; k < 3; ++k)
     {
-        vec.push_back(paAligned<uint16_t>(256));
+        vec.push_back(paAligned<unsigned short>(256));
         FillEdge(vec.back().get(), 256, oRandom);
     }
-    vec.push_back(paAligned<uint16_t>(256));
+    vec.push_back(paAligned<unsigned short>(256));
     for (int i = 0; i < 256; ++i)
-        vec.back()[i] = uint16_t(0x1000 + i); // 1000h + 16r + c
+        vec.back()[i] = static_cast<unsigned short>(0x1000 + i); // 1000h + 16r + c
     return vec;
 }
 
-void CheckCopy(const char* pszOperation, void (*pfnCall)(uint16_t*, const uint16_t*, int64_t),
+void CheckCopy(const char* pszOperation, void (*pfnCall)(unsigned short*, const unsigned short*, int64_t),
                PFnSource pfnSource)
 {
     const auto vecSources = vecTiles();
@@ -70,15 +70,15 @@ void CheckCopy(const char* pszOperation, void (*pfnCall)(uint16_t*, const uint16
                             for (int iColumn : s_aiColumns)
                             {
                                 SSlice oSlice;
-                                const std::vector<uint16_t> vec =
+                                const std::vector<unsigned short> vec =
                                     vecExpected(oSlice, iColumn, paTile.get(), pfnSource);
                                 pfnCall(oSlice.pWindow(iColumn), paTile.get(), SSlice::nRowStrideBytes);
                                 ASSERT_EQ(oSlice.vec, vec) << "column " << iColumn;
                             }
                         // A packed destination (stride 32 bytes) and a slice walked upwards (negative
                         // stride).
-                        const uint16_t* pTile = vecSources[0].get();
-                        auto paPacked = paAligned<uint16_t>(256);
+                        const unsigned short* pTile = vecSources[0].get();
+                        auto paPacked = paAligned<unsigned short>(256);
                         pfnCall(paPacked.get(), pTile, 32);
                         for (int i = 0; i < 256; ++i)
                             ASSERT_EQ(paPacked[i], pTile[pfnSource(i / 16, i % 16)]);
@@ -91,8 +91,8 @@ void CheckCopy(const char* pszOperation, void (*pfnCall)(uint16_t*, const uint16
                     });
 }
 
-template <void (*pfnTurn)(uint16_t*, const uint16_t*, int64_t, void*)>
-void CallTurn(uint16_t* pDst, const uint16_t* pTile, int64_t iStride)
+template <void (*pfnTurn)(unsigned short*, const unsigned short*, int64_t, void*)>
+void CallTurn(unsigned short* pDst, const unsigned short* pTile, int64_t iStride)
 {
     alignas(32) uint8_t aScratch[32];
     pfnTurn(pDst, pTile, iStride, aScratch);
@@ -123,9 +123,9 @@ TEST(TileCopyKernels, HalfTurnAtEveryLevel)
 // The turns as the slice extraction sees them, on the tile 1000h + 16r + c.
 TEST(TileCopyKernels, TurnsComposeAsQuarterTurns)
 {
-    auto paTile = paAligned<uint16_t>(256), paA = paAligned<uint16_t>(256), paB = paAligned<uint16_t>(256);
+    auto paTile = paAligned<unsigned short>(256), paA = paAligned<unsigned short>(256), paB = paAligned<unsigned short>(256);
     for (int i = 0; i < 256; ++i)
-        paTile[i] = uint16_t(0x1000 + i);
+        paTile[i] = static_cast<unsigned short>(0x1000 + i);
     alignas(32) uint8_t aScratch[32];
     YSimd::CopyTileOutU16PermutedA(paA.get(), paTile.get(), 32, aScratch);
     EXPECT_EQ(paA[0], 0x10F0);
@@ -150,11 +150,11 @@ TEST(TileCopyKernels, FillAtEveryLevel)
         "FillTileU16Strided",
         []
         {
-            for (uint16_t usValue : {uint16_t(0), uint16_t(0x8001), uint16_t(0xFFFF)})
+            for (unsigned short usValue : {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8001), static_cast<unsigned short>(0xFFFF)})
                 for (int iColumn : {0, 16})
                 {
                     SSlice oSlice;
-                    std::vector<uint16_t> vec = oSlice.vec;
+                    std::vector<unsigned short> vec = oSlice.vec;
                     for (int r = 0; r < 16; ++r)
                         std::fill_n(vec.begin() + (2 + r) * SSlice::nRowElements + iColumn, 16, usValue);
                     YSimd::FillTileU16Strided(oSlice.pWindow(iColumn), usValue, SSlice::nRowStrideBytes);
@@ -172,7 +172,7 @@ TEST(TileCopyKernels, BoundedCopyAtEveryLevel)
     struct SCase
     {
         std::vector<std::pair<int, int>> vecSet; // (row, column) of non-zero values
-        uint16_t usOriginX, usOriginY;
+        unsigned short usOriginX, usOriginY;
         uint32_t aStart[4]; // min x, min y, max x, max y
     };
     std::vector<SCase> vecCases = {
@@ -186,14 +186,14 @@ TEST(TileCopyKernels, BoundedCopyAtEveryLevel)
     for (int k = 0; k < 20; ++k)
     {
         SCase o{{},
-                uint16_t(oRandom()),
-                uint16_t(oRandom()),
+                static_cast<unsigned short>(oRandom()),
+                static_cast<unsigned short>(oRandom()),
                 {uint32_t(oRandom() & 0xFFFF), uint32_t(oRandom() & 0xFFFF), 0, 0}};
         for (int n = int(oRandom() % 6); n > 0; --n)
             o.vecSet.emplace_back(int(oRandom() % 16), int(oRandom() % 16));
         vecCases.push_back(o);
     }
-    auto paTile = paAligned<uint16_t>(256);
+    auto paTile = paAligned<unsigned short>(256);
     RunAtEveryLevel(
         "CopyTileOutU16WithBounds",
         [&]
@@ -202,28 +202,28 @@ TEST(TileCopyKernels, BoundedCopyAtEveryLevel)
             {
                 std::fill_n(paTile.get(), 256, 0);
                 for (auto [r, c] : o.vecSet)
-                    paTile[16 * r + c] = uint16_t(1 + oRandom() % 65535);
+                    paTile[16 * r + c] = static_cast<unsigned short>(1 + oRandom() % 65535);
                 YSimd::STileBounds oBounds{
                     {o.aStart[0], o.aStart[1]}, {o.aStart[2], o.aStart[3]}, o.usOriginX, o.usOriginY};
-                uint16_t aExpected[4] = {uint16_t(o.aStart[0]), uint16_t(o.aStart[1]), uint16_t(o.aStart[2]),
-                                         uint16_t(o.aStart[3])};
+                unsigned short aExpected[4] = {static_cast<unsigned short>(o.aStart[0]), static_cast<unsigned short>(o.aStart[1]), static_cast<unsigned short>(o.aStart[2]),
+                                         static_cast<unsigned short>(o.aStart[3])};
                 for (auto [r, c] : o.vecSet)
                 {
-                    const uint16_t x = uint16_t(o.usOriginX + c), y = uint16_t(o.usOriginY + r);
+                    const unsigned short x = static_cast<unsigned short>(o.usOriginX + c), y = static_cast<unsigned short>(o.usOriginY + r);
                     aExpected[0] = std::min(aExpected[0], x);
                     aExpected[1] = std::min(aExpected[1], y);
                     aExpected[2] = std::max(aExpected[2], x);
                     aExpected[3] = std::max(aExpected[3], y);
                 }
                 SSlice oSlice;
-                const std::vector<uint16_t> vec = vecExpected(oSlice, 16, paTile.get(), s_pfnCopy);
+                const std::vector<unsigned short> vec = vecExpected(oSlice, 16, paTile.get(), s_pfnCopy);
                 YSimd::CopyTileOutU16WithBounds(oSlice.pWindow(16), paTile.get(), SSlice::nRowStrideBytes,
                                                 &oBounds);
                 ASSERT_EQ(oSlice.vec, vec);
-                ASSERT_EQ(uint16_t(oBounds.aMin[0]), aExpected[0]);
-                ASSERT_EQ(uint16_t(oBounds.aMin[1]), aExpected[1]);
-                ASSERT_EQ(uint16_t(oBounds.aMax[0]), aExpected[2]);
-                ASSERT_EQ(uint16_t(oBounds.aMax[1]), aExpected[3]);
+                ASSERT_EQ(static_cast<unsigned short>(oBounds.aMin[0]), aExpected[0]);
+                ASSERT_EQ(static_cast<unsigned short>(oBounds.aMin[1]), aExpected[1]);
+                ASSERT_EQ(static_cast<unsigned short>(oBounds.aMax[0]), aExpected[2]);
+                ASSERT_EQ(static_cast<unsigned short>(oBounds.aMax[1]), aExpected[3]);
                 ASSERT_EQ(oBounds.usOriginX, o.usOriginX);
                 ASSERT_EQ(oBounds.usOriginY, o.usOriginY);
             }

@@ -204,7 +204,7 @@ TEST(TriangleDistanceBlock, RegionCasesAndRowRules)
 
 // The row conversion as the voxelizer defines it.
 void MeshDensityScalar(uint32_t nCount, const YSimd::SMeshDensityParams& o, const float* pfSq,
-                       const float* pfScale, uint16_t* pDensity, const int16_t* pWinding, float* pfAcc)
+                       const float* pfScale, unsigned short* pDensity, const int16_t* pWinding, float* pfAcc)
 {
     for (uint32_t i = 0; i < nCount; ++i)
     {
@@ -212,10 +212,10 @@ void MeshDensityScalar(uint32_t nCount, const YSimd::SMeshDensityParams& o, cons
         {
             float v = std::sqrt(pfSq[i]) * pfScale[i] + o.fBias;
             v = std::clamp(v, 0.0f, 1.0f);
-            pDensity[i] = uint16_t(int32_t(v * o.fScale + 0.5f));
+            pDensity[i] = static_cast<unsigned short>(int32_t(v * o.fScale + 0.5f));
         }
         else if (pfScale[i] > 0)
-            pDensity[i] = uint16_t(o.uFill);
+            pDensity[i] = static_cast<unsigned short>(o.uFill);
         if (pWinding[i] > 1)
             pfAcc[i % 32] += float(pDensity[i]) * o.fWeight;
     }
@@ -226,7 +226,7 @@ struct SDensityRow
     static constexpr uint32_t n = 160;
     std::unique_ptr<float[], SFree> pfSq = paAligned<float>(n), pfScale = paAligned<float>(n),
                                     pfAcc = paAligned<float>(32);
-    std::unique_ptr<uint16_t[], SFree> pDensity = paAligned<uint16_t>(n);
+    std::unique_ptr<unsigned short[], SFree> pDensity = paAligned<unsigned short>(n);
     std::unique_ptr<int16_t[], SFree> pWinding = paAligned<int16_t>(n);
     YSimd::SMeshDensityRows oRows()
     {
@@ -260,7 +260,7 @@ TEST(MeshDensityRow, EveryLevelMatchesTheScalarRule)
                         if (i % 7 == 0)
                             a.pfSq[i] = o.fBandSquared;
                         a.pfScale[i] = (oRandom() & 1) ? fU : -fU;
-                        a.pDensity[i] = uint16_t(oRandom());
+                        a.pDensity[i] = static_cast<unsigned short>(oRandom());
                         a.pWinding[i] = int16_t(oRandom() % 4);
                     }
                     std::fill_n(a.pfAcc.get(), 32, 0.0f);
@@ -288,9 +288,9 @@ TEST(MeshDensityRow, SurfaceBandAndOverlapValues)
                         struct SCase
                         {
                             float fOffset, fSq, fScale;
-                            uint16_t usOld;
+                            unsigned short usOld;
                             int16_t iWinding;
-                            uint16_t usDensity;
+                            unsigned short usDensity;
                             float fAcc;
                         } aCases[] = {
                             {0, 0, fU, 0, 1, 32768, 0},       // on the surface: just above half
@@ -325,7 +325,7 @@ TEST(MeshDensityRow, SurfaceBandAndOverlapValues)
 }
 
 // The vote at position k of a flat run (strides in elements).
-uint16_t usVote(const uint16_t* pSrc, int64_t r, int64_t sl, int64_t k)
+unsigned short usVote(const unsigned short* pSrc, int64_t r, int64_t sl, int64_t k)
 {
     uint32_t nSum = 0;
     for (int64_t dz = 0; dz < 3; ++dz)
@@ -335,7 +335,7 @@ uint16_t usVote(const uint16_t* pSrc, int64_t r, int64_t sl, int64_t k)
     const uint32_t v = pSrc[k + r + sl + 1];
     const uint32_t m = (nSum - v) / 26;
     const uint32_t w = 65535 - v;
-    return uint16_t((m > w ? m - w : w - m) < (m > v ? m - v : v - m) ? w : v);
+    return static_cast<unsigned short>((m > w ? m - w : w - m) < (m > v ? m - v : v - m) ? w : v);
 }
 
 TEST(NeighbourSum27U16, TheMeanOfEveryPossibleSumIsTheIntegerQuotient)
@@ -348,15 +348,15 @@ TEST(NeighbourSum27U16, EveryLevelMatchesTheVoteAndLeavesTheRest)
 {
     std::mt19937 oRandom(11);
     const int64_t r = 40, sl = 40 * 6, nVolume = sl * 4;
-    std::vector<uint16_t> aSrc(nVolume);
+    std::vector<unsigned short> aSrc(nVolume);
     for (auto& us : aSrc)
-        us = (oRandom() & 3) ? uint16_t(oRandom() % 65536) : ((oRandom() & 1) ? 0x7FFF : 0x8000);
+        us = (oRandom() & 3) ? static_cast<unsigned short>(oRandom() % 65536) : ((oRandom() & 1) ? 0x7FFF : 0x8000);
     RunAtEveryLevel("NeighbourSum27U16",
                     [&]
                     {
                         for (uint64_t nCount : {62ull, 157ull, 2 * 40 + 100ull})
                         {
-                            std::vector<uint16_t> aDst(nVolume, 0x5A5A);
+                            std::vector<unsigned short> aDst(nVolume, 0x5A5A);
                             const uint64_t nLeft =
                                 YSimd::NeighbourSum27U16(aDst.data(), aSrc.data(), r * 2, sl * 2, nCount);
                             EXPECT_TRUE(nLeft == nCount % 62 || nLeft == nCount % 14 || nLeft == nCount % 6);
@@ -375,7 +375,7 @@ TEST(NeighbourSum27U16, MeanAtHalfDensity)
     // Centre v among 26 neighbours of one value m.
     struct
     {
-        uint16_t v, m, out;
+        unsigned short v, m, out;
     } aCases[] = {
         {0, 32767, 0}, {0, 32768, 65535}, {0x8000, 0x8000, 0x8000}, {0x8000, 0x7FFF, 0x7FFF}, {7, 7, 7}};
     RunAtEveryLevel("NeighbourSum27U16",
@@ -384,7 +384,7 @@ TEST(NeighbourSum27U16, MeanAtHalfDensity)
                         for (const auto& c : aCases)
                         {
                             // Rows of 70, slices of 3 rows; position 0 centred on the one v.
-                            std::vector<uint16_t> aSrc(70 * 3 * 3, c.m), aDst(aSrc.size(), 1);
+                            std::vector<unsigned short> aSrc(70 * 3 * 3, c.m), aDst(aSrc.size(), 1);
                             aSrc[70 + 210 + 1] = c.v;
                             ASSERT_LT(YSimd::NeighbourSum27U16(aDst.data(), aSrc.data(), 140, 420, 62), 62u);
                             EXPECT_EQ(aDst[70 + 210 + 1], c.out) << c.v << " " << c.m;
@@ -396,23 +396,23 @@ TEST(NeighbourSum27U16, MeanAtHalfDensity)
 struct SFloodVolume
 {
     int n;
-    std::vector<uint16_t> a;
-    explicit SFloodVolume(int nIn, uint16_t usInside) : n(nIn), a(size_t(nIn) * nIn * nIn, 0xFFFF)
+    std::vector<unsigned short> a;
+    explicit SFloodVolume(int nIn, unsigned short usInside) : n(nIn), a(size_t(nIn) * nIn * nIn, 0xFFFF)
     {
         for (int z = 1; z < n - 1; ++z)
             for (int y = 1; y < n - 1; ++y)
                 for (int x = 1; x < n - 1; ++x)
                     At(x, y, z) = usInside;
     }
-    uint16_t& At(int x, int y, int z) { return a[size_t(x) + size_t(n) * (size_t(y) + size_t(n) * z)]; }
+    unsigned short& At(int x, int y, int z) { return a[size_t(x) + size_t(n) * (size_t(y) + size_t(n) * z)]; }
     // Floods from (x, y, z) with one stack chunk; the top index it ends with.
     int32_t iFlood(int x, int y, int z)
     {
         std::vector<int32_t> aStack(4096);
-        uint16_t* p = &At(x, y, z);
+        unsigned short* p = &At(x, y, z);
         aStack[0] = 0;
         std::memcpy(&aStack[1], &p, sizeof p);
-        At(x, y, z) = uint16_t(~At(x, y, z));
+        At(x, y, z) = static_cast<unsigned short>(~At(x, y, z));
         int32_t iTop = 0;
         YSimd::FloodFillScanU16(aStack.data(), uint32_t(n), uint32_t(n * n), 4000, &iTop);
         return iTop;
@@ -424,7 +424,7 @@ TEST(FloodFillScanU16, ClimbsFacesAndCornersOnly)
     // Zeros inside the wall: everything is reached.
     SFloodVolume oZeros(8, 0);
     EXPECT_EQ(oZeros.iFlood(1, 1, 1), -1);
-    EXPECT_TRUE(std::all_of(oZeros.a.begin(), oZeros.a.end(), [](uint16_t us) { return us == 0xFFFF; }));
+    EXPECT_TRUE(std::all_of(oZeros.a.begin(), oZeros.a.end(), [](unsigned short us) { return us == 0xFFFF; }));
 
     // A 100 among 50s, reached from a 0: marked, but no way down into the 50s.
     SFloodVolume oStep(7, 50);
@@ -436,7 +436,7 @@ TEST(FloodFillScanU16, ClimbsFacesAndCornersOnly)
                 oStep.At(1, y, z) = oStep.At(2, y, z) = 0x8000; // walls of half density
     oStep.At(1, 2, 2) = 0x8000;
     EXPECT_EQ(oStep.iFlood(1, 1, 1), -1);
-    EXPECT_EQ(oStep.At(2, 1, 1), uint16_t(~100));
+    EXPECT_EQ(oStep.At(2, 1, 1), static_cast<unsigned short>(~100));
     EXPECT_EQ(oStep.At(3, 1, 1), 50);
     EXPECT_EQ(oStep.At(1, 1, 2), 0x8000);
 

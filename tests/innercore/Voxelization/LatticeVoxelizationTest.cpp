@@ -79,7 +79,7 @@ std::shared_ptr<CDensityField> poVoxelize(const std::shared_ptr<CLattice>& poLat
     return Kv::oVoxelizeLattice(poInstance, s_oVoxel, nullptr, poWindow);
 }
 
-uint16_t nAt(const CDensityField& o, int x, int y, int z)
+unsigned short nAt(const CDensityField& o, int x, int y, int z)
 {
     return o.tGetValue({x, y, z});
 }
@@ -130,7 +130,7 @@ TEST(LatticeVoxelization, NodeDensitiesFollowTheRamp)
     struct SCase
     {
         float fRadius, fBias;
-        uint16_t nAt15, nAtCentre;
+        unsigned short nAt15, nAtCentre;
     } aCases[] = {
         {5.0f, 0, 32768, 65535}, // on the surface: 32767.5 rounded to even
         {3.3f, 1, 19525, 65535}, // 1.7 outside with bias 1

@@ -11,7 +11,7 @@ namespace
 
 using VMove = TV<uint64_t, nMoveBytes>;
 using V8 = TV<uint8_t, nInt16Bytes>;
-using V16 = TV<uint16_t, nInt16Bytes>;
+using V16 = TV<unsigned short, nInt16Bytes>;
 using V32 = TV<uint32_t, nInt32Bytes>;
 using V64 = TV<uint64_t, nInt32Bytes>;
 
@@ -63,7 +63,7 @@ template <class T> inline void CopyRows(T* pDst, int64_t iDstStride, const T* pS
                    vLoadU<VRow>(reinterpret_cast<const uint8_t*>(pSrc + r * iSrcStride) + k));
 }
 
-inline void StoreTile(uint16_t* pDst, const VH16* a)
+inline void StoreTile(unsigned short* pDst, const VH16* a)
 {
     for (int v = 0; v < 32; ++v)
         Store(pDst + 8 * v, a[v]);
@@ -71,7 +71,7 @@ inline void StoreTile(uint16_t* pDst, const VH16* a)
 
 // dst = transpose(src), with the source rows taken in reverse order when bReverseIn and the
 // result rows stored in reverse order when bReverseOut.
-inline void TransposeTile(uint16_t* pDst, const uint16_t* pSrc, bool bReverseIn, bool bReverseOut)
+inline void TransposeTile(unsigned short* pDst, const unsigned short* pSrc, bool bReverseIn, bool bReverseOut)
 {
     if constexpr (nInt16Bytes >= 32)
     {
@@ -129,7 +129,7 @@ void FillU8x256(void* pDst, uint8_t uValue)
     FillBlock(pDst, 256, vSplat<V8>(uValue));
 }
 
-void FillU16x256(void* pDst, uint16_t usValue)
+void FillU16x256(void* pDst, unsigned short usValue)
 {
     FillBlock(pDst, 512, vSplat<V16>(usValue));
 }
@@ -139,13 +139,13 @@ void FillU32x256(void* pDst, uint32_t uValue)
     FillBlock(pDst, 1024, vSplat<V32>(uValue));
 }
 
-void UnionU16x256(uint16_t* pDst, const uint16_t* pSrc)
+void UnionU16x256(unsigned short* pDst, const unsigned short* pSrc)
 {
     for (size_t i = 0; i < 256; i += sizeof(V16) / 2)
         Store(pDst + i, vMax(vLoad<V16>(pDst + i), vLoad<V16>(pSrc + i)));
 }
 
-void UnionU16x256Const(uint16_t* pDst, uint16_t usValue)
+void UnionU16x256Const(unsigned short* pDst, unsigned short usValue)
 {
     const V16 v = vSplat<V16>(usValue);
     for (size_t i = 0; i < 256; i += sizeof(V16) / 2)
@@ -173,7 +173,7 @@ void CopyTileOutU8Strided(uint8_t* pDst, const uint8_t* pSrc, int64_t iStride)
     CopyRows(pDst, iStride, pSrc, 16);
 }
 
-void CopyTileOutU16Strided(uint16_t* pDst, const uint16_t* pSrc, int64_t iStride)
+void CopyTileOutU16Strided(unsigned short* pDst, const unsigned short* pSrc, int64_t iStride)
 {
     CopyRows(pDst, iStride, pSrc, 16);
 }
@@ -183,7 +183,7 @@ void CopyTileOutU32Strided(uint32_t* pDst, const uint32_t* pSrc, int64_t iStride
     CopyRows(pDst, iStride, pSrc, 16);
 }
 
-void CopyTileInU16Strided(uint16_t* pDst, const uint16_t* pSrc, int64_t iStride)
+void CopyTileInU16Strided(unsigned short* pDst, const unsigned short* pSrc, int64_t iStride)
 {
     CopyRows(pDst, 16, pSrc, iStride);
 }
@@ -193,11 +193,11 @@ void CopyTileInU32Strided(uint32_t* pDst, const uint32_t* pSrc, int64_t iStride)
     CopyRows(pDst, 16, pSrc, iStride);
 }
 
-void WidenTileU16ToU32(uint32_t* pDst, const uint16_t* pSrc)
+void WidenTileU16ToU32(uint32_t* pDst, const unsigned short* pSrc)
 {
     // Low to high, each part loaded before its results are stored: the source may sit in the
     // upper half of the destination.
-    using VIn = TV<uint16_t, nInt32Bytes / 2>;
+    using VIn = TV<unsigned short, nInt32Bytes / 2>;
     constexpr size_t nLaneCount = sizeof(V32) / 4;
     for (size_t i = 0; i < 256; i += nLaneCount)
     {
@@ -206,30 +206,30 @@ void WidenTileU16ToU32(uint32_t* pDst, const uint16_t* pSrc)
     }
 }
 
-void NarrowTileU32ToU16(uint16_t* pDst, const uint32_t* pSrc)
+void NarrowTileU32ToU16(unsigned short* pDst, const uint32_t* pSrc)
 {
-    using VOut = TV<uint16_t, nInt32Bytes / 2>;
+    using VOut = TV<unsigned short, nInt32Bytes / 2>;
     constexpr size_t nLaneCount = sizeof(V32) / 4;
     for (size_t i = 0; i < 256; i += nLaneCount)
         Store(pDst + i, __builtin_convertvector(vLoad<V32>(pSrc + i) >> 16, VOut));
 }
 
-void PermuteTileU16A(uint16_t* pDst, const uint16_t* pSrc, void*)
+void PermuteTileU16A(unsigned short* pDst, const unsigned short* pSrc, void*)
 {
     TransposeTile(pDst, pSrc, true, false);
 }
 
-void PermuteTileU16B(uint16_t* pDst, const uint16_t* pSrc, void*)
+void PermuteTileU16B(unsigned short* pDst, const unsigned short* pSrc, void*)
 {
     TransposeTile(pDst, pSrc, false, true);
 }
 
-void TransposeTileU16(uint16_t* pDst, const uint16_t* pSrc, void*)
+void TransposeTileU16(unsigned short* pDst, const unsigned short* pSrc, void*)
 {
     TransposeTile(pDst, pSrc, false, false);
 }
 
-void FlipTileU16(uint16_t* pDst, const uint16_t* pSrc)
+void FlipTileU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     VH16 a[32], o[32];
     LoadTile(pSrc, a);
@@ -238,7 +238,7 @@ void FlipTileU16(uint16_t* pDst, const uint16_t* pSrc)
     StoreTile(pDst, o);
 }
 
-void MirrorTileU16Rows(uint16_t* pDst, const uint16_t* pSrc)
+void MirrorTileU16Rows(unsigned short* pDst, const unsigned short* pSrc)
 {
     VH16 a[32], o[32];
     LoadTile(pSrc, a);
@@ -247,7 +247,7 @@ void MirrorTileU16Rows(uint16_t* pDst, const uint16_t* pSrc)
     StoreTile(pDst, o);
 }
 
-void FlipTileU16RowOrder(uint16_t* pDst, const uint16_t* pSrc)
+void FlipTileU16RowOrder(unsigned short* pDst, const unsigned short* pSrc)
 {
     using VRow = TV<uint8_t, (nMoveBytes < 32 ? nMoveBytes : 32)>;
     constexpr int nPerRow = 32 / sizeof(VRow);

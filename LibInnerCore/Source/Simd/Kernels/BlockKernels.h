@@ -10,9 +10,9 @@
 #define YSIMD_COPY_CHAIN (avx512f, Flags), (avx, FlagsIfFast256NotPrefer128), (base, None)
 #define YSIMD_TEST_CHAIN (avx512f, Flags), (avx2, Flags), (sse41, Flags), (base, None)
 #define YSIMD_STRIDED(T) (T * pDst, const T* pSrc, int64_t iStride), (pDst, pSrc, iStride)
-#define YSIMD_TILE16 (uint16_t * pDst, const uint16_t* pSrc), (pDst, pSrc)
+#define YSIMD_TILE16 (unsigned short * pDst, const unsigned short* pSrc), (pDst, pSrc)
 #define YSIMD_PERMUTE                                                                                        \
-    (uint16_t * pDst, const uint16_t* pSrc, void* pScratch), (pDst, pSrc, pScratch), (avx512vl, Flags),      \
+    (unsigned short * pDst, const unsigned short* pSrc, void* pScratch), (pDst, pSrc, pScratch), (avx512vl, Flags),      \
         (avx2, Flags), (avx, Flags), (base, None)
 
 // clang-format off
@@ -23,29 +23,29 @@
     X(Entry, Swap512, void, (void* pA, void* pB), (pA, pB), YSIMD_COPY_CHAIN) \
     X(Entry, FillU8x256, void, (void* pDst, uint8_t uValue), (pDst, uValue), (avx512bw, Flags), \
         (avx2, FlagsIfFast256), (base, None)) \
-    X(Entry, FillU16x256, void, (void* pDst, uint16_t usValue), (pDst, usValue), (avx512bw, Flags), \
+    X(Entry, FillU16x256, void, (void* pDst, unsigned short usValue), (pDst, usValue), (avx512bw, Flags), \
         (avx2, FlagsIfFast256), (base, None)) \
     X(Entry, FillU32x256, void, (void* pDst, uint32_t uValue), (pDst, uValue), (avx512f, Flags), \
         (avx2, FlagsIfFast256), (base, None)) \
     X(Entry, UnionU16x256, void, YSIMD_TILE16, (avx512bw, Flags), (avx2, Flags), (sse41, Flags), \
         (base, None)) \
-    X(Entry, UnionU16x256Const, void, (uint16_t* pDst, uint16_t usValue), (pDst, usValue), \
+    X(Entry, UnionU16x256Const, void, (unsigned short* pDst, unsigned short usValue), (pDst, usValue), \
         (avx512bw, Flags), (avx2, Flags), (avx, FlagsIfFast256), (sse41, Flags), (base, None)) \
     X(Own, bAnyNonZero512, uint64_t, (const void* p), (p), YSIMD_TEST_CHAIN) \
     X(Own, bAnyNonZero1K, uint64_t, (const void* p), (p), YSIMD_TEST_CHAIN) \
     X(Own, bAnyNotEqualFirstU32x256, uint64_t, (const uint32_t* p), (p), (avx512f, Flags), \
         (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
-    X(Entry, CopyTileOutU16Strided, void, YSIMD_STRIDED(uint16_t), (avx, FlagsIfFast256NotPrefer128), \
+    X(Entry, CopyTileOutU16Strided, void, YSIMD_STRIDED(unsigned short), (avx, FlagsIfFast256NotPrefer128), \
         (base, None)) \
-    X(Entry, CopyTileInU16Strided, void, YSIMD_STRIDED(uint16_t), (avx, FlagsUnlessPrefer128), \
+    X(Entry, CopyTileInU16Strided, void, YSIMD_STRIDED(unsigned short), (avx, FlagsUnlessPrefer128), \
         (base, None)) \
     X(Entry, CopyTileOutU32Strided, void, YSIMD_STRIDED(uint32_t), (avx512f, Flags), \
         (avx, FlagsUnlessPrefer128), (base, None)) \
     X(Entry, CopyTileInU32Strided, void, YSIMD_STRIDED(uint32_t), (avx512f, Flags), \
         (avx, FlagsUnlessPrefer128), (base, None)) \
-    X(Entry, WidenTileU16ToU32, void, (uint32_t* pDst, const uint16_t* pSrc), (pDst, pSrc), \
+    X(Entry, WidenTileU16ToU32, void, (uint32_t* pDst, const unsigned short* pSrc), (pDst, pSrc), \
         (avx512dq, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
-    X(Entry, NarrowTileU32ToU16, void, (uint16_t* pDst, const uint32_t* pSrc), (pDst, pSrc), \
+    X(Entry, NarrowTileU32ToU16, void, (unsigned short* pDst, const uint32_t* pSrc), (pDst, pSrc), \
         (avx512bw, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
     X(Own, PermuteTileU16A, void, YSIMD_PERMUTE) \
     X(Own, PermuteTileU16B, void, YSIMD_PERMUTE) \

@@ -82,9 +82,9 @@ inline void CopyStaged(void* pDst, const void* pSrc, uint64_t n)
         *d++ = bInvert ? uint8_t(~*s++) : *s++;
 }
 
-inline uint16_t usSwapBytes(uint16_t u)
+inline unsigned short usSwapBytes(unsigned short u)
 {
-    return uint16_t((u >> 8) | (u << 8));
+    return static_cast<unsigned short>((u >> 8) | (u << 8));
 }
 inline uint32_t uRotateLeft(uint32_t u, unsigned nBits)
 {
@@ -299,18 +299,18 @@ void YFastFill8Streaming(void* pDst, uint8_t uValue, uint64_t nBytes)
     FillStaged<oStreamFill, uint8_t, true>(pDst, uValue, nBytes);
 }
 
-void YFastFill16(void* pDst, uint16_t usValue, uint64_t nCount)
+void YFastFill16(void* pDst, unsigned short usValue, uint64_t nCount)
 {
 #ifdef YSIMD_MASKED_512
     FillMasked(pDst, usValue * 0x00010001u, 2 * nCount);
 #else
-    FillStaged<oPlainStaged, uint16_t, false>(pDst, usValue, nCount);
+    FillStaged<oPlainStaged, unsigned short, false>(pDst, usValue, nCount);
 #endif
 }
 
-void YFastFill16Streaming(void* pDst, uint16_t usValue, uint64_t nCount)
+void YFastFill16Streaming(void* pDst, unsigned short usValue, uint64_t nCount)
 {
-    FillStaged<oStreamFill, uint16_t, true>(pDst, usValue, nCount);
+    FillStaged<oStreamFill, unsigned short, true>(pDst, usValue, nCount);
 }
 
 void YFastFill32(void* pDst, uint32_t uValue, uint64_t nCount)

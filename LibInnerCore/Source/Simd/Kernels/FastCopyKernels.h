@@ -20,10 +20,10 @@
         (base, None)) \
     X(Global, YFastCopyInverted, void, YSIMD_COPY, YSIMD_PLAIN_CHAIN) \
     X(Global, YFastFill8, void, YSIMD_FILL(uint8_t), YSIMD_PLAIN_CHAIN) \
-    X(Global, YFastFill16, void, YSIMD_FILL(uint16_t), YSIMD_PLAIN_CHAIN) \
+    X(Global, YFastFill16, void, YSIMD_FILL(unsigned short), YSIMD_PLAIN_CHAIN) \
     X(Global, YFastFill32, void, YSIMD_FILL(uint32_t), YSIMD_PLAIN_CHAIN) \
     X(Global, YFastFill8Streaming, void, YSIMD_FILL(uint8_t), YSIMD_STREAM_CHAIN) \
-    X(Global, YFastFill16Streaming, void, YSIMD_FILL(uint16_t), YSIMD_STREAM_CHAIN) \
+    X(Global, YFastFill16Streaming, void, YSIMD_FILL(unsigned short), YSIMD_STREAM_CHAIN) \
     X(Global, YFastFill32Streaming, void, YSIMD_FILL(uint32_t), YSIMD_STREAM_CHAIN)
 // clang-format on
 

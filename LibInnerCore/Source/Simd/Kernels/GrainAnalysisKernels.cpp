@@ -8,7 +8,7 @@ namespace YSimd::YSIMD_LEVEL_NS
 namespace
 {
 
-using V16 = TV<uint16_t, nInt16Bytes>;
+using V16 = TV<unsigned short, nInt16Bytes>;
 using V32 = TV<uint32_t, nInt16Bytes>;
 constexpr size_t nLaneCount = sizeof(V16) / 2;
 // Vectors per 16-value row (1 when one vector holds one or more rows).
@@ -26,7 +26,7 @@ inline void BitRange(uint32_t uMask, uint32_t& uMin, uint32_t& uMax)
 
 } // namespace
 
-uint64_t bAnyNotEqualU16x256(const uint16_t* pBlock, const uint16_t* pValue)
+uint64_t bAnyNotEqualU16x256(const unsigned short* pBlock, const unsigned short* pValue)
 {
     const V16 vValue = vSplat<V16>(*pValue);
     // 128-bit registers take parts of 128 bytes, and the first part that differs answers; wider
@@ -43,9 +43,9 @@ uint64_t bAnyNotEqualU16x256(const uint16_t* pBlock, const uint16_t* pValue)
     return 0;
 }
 
-uint64_t bAnyNotEqualU16x16(const uint16_t* pBlock, const uint16_t* pValue)
+uint64_t bAnyNotEqualU16x16(const unsigned short* pBlock, const unsigned short* pValue)
 {
-    using VRow = TV<uint16_t, (nInt16Bytes > 32 ? 32 : nInt16Bytes)>;
+    using VRow = TV<unsigned short, (nInt16Bytes > 32 ? 32 : nInt16Bytes)>;
     const VRow vValue = vSplat<VRow>(*pValue);
     VRow vDiff{};
     for (size_t k = 0; k < 16; k += sizeof(VRow) / 2)
@@ -53,7 +53,7 @@ uint64_t bAnyNotEqualU16x16(const uint16_t* pBlock, const uint16_t* pValue)
     return bAny(vDiff) ? 1 : 0;
 }
 
-void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* pPrefetch)
+void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const void* pPrefetch)
 {
     // Per lane: which columns saw an occupied (inside) voxel, a bit per row y that did, the
     // inside count and the sum; per z-plane whether any voxel of it did. A vector covers half
@@ -61,7 +61,7 @@ void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* 
     const V16 vZero{}, vRef = vSplat<V16>(pGrain[0]);
     V16 vRowBit{};
     for (size_t l = 0; l < nLaneCount; ++l)
-        vRowBit[l] = uint16_t(1u << (l / 16));
+        vRowBit[l] = static_cast<unsigned short>(1u << (l / 16));
     V16 avColOcc[nPhases] = {}, avColIn[nPhases] = {};
     V16 vYOcc{}, vYIn{}, vCount{}, vDiff{};
     V32 vSum{};
@@ -70,7 +70,7 @@ void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* 
 
     for (uint32_t z = 0; z < 16; ++z)
     {
-        const uint16_t* pPlane = pGrain + 256 * z;
+        const unsigned short* pPlane = pGrain + 256 * z;
         // A hint only: prefetches never fault, whatever the address.
         for (size_t b = 0; b < 512; b += 64)
             __builtin_prefetch(reinterpret_cast<const void*>(uPrefetch + 512 * z + b));
@@ -123,7 +123,7 @@ void AnalyzeGrainU16(SGrainStats* poResult, const uint16_t* pGrain, const void* 
         BitRange(aIn[a], poResult->aInsideMin[a], poResult->aInsideMax[a]);
     }
     poResult->uSum = uSum;
-    poResult->usInsideCount = uint16_t(uInside);
+    poResult->usInsideCount = static_cast<unsigned short>(uInside);
     poResult->bNonUniform = bAny(vDiff) ? 1 : 0;
 }
 

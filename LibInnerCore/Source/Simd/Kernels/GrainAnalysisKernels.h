@@ -7,9 +7,9 @@
 #include "Simd/GrainAnalysis.h"
 #include "Simd/Levels.h"
 
-#define YSIMD_UNIFORMITY (const uint16_t* pBlock, const uint16_t* pValue), (pBlock, pValue)
+#define YSIMD_UNIFORMITY (const unsigned short* pBlock, const unsigned short* pValue), (pBlock, pValue)
 #define YSIMD_ANALYSIS                                                                                       \
-    (SGrainStats * poResult, const uint16_t* pGrain, const void* pPrefetch), (poResult, pGrain, pPrefetch)
+    (SGrainStats * poResult, const unsigned short* pGrain, const void* pPrefetch), (poResult, pGrain, pPrefetch)
 
 // clang-format off
 #define YSIMD_GRAIN_ANALYSIS_OPERATIONS(X) \

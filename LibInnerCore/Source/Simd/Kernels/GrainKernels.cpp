@@ -10,13 +10,13 @@ namespace
 
 constexpr size_t nGrainValues = 4096;
 using VMove = TV<uint64_t, nMoveBytes>;
-using V16 = TV<uint16_t, nInt16Bytes>;
+using V16 = TV<unsigned short, nInt16Bytes>;
 using V8 = TV<uint8_t, nInt16Bytes>;
 using V8Half = TV<uint8_t, nInt16Bytes / 2>;
 constexpr size_t nLanes16 = sizeof(V16) / 2;
 
 // dst = f(dst, src) over the grain, four registers a step.
-template <class F> inline void Combine(uint16_t* pDst, const uint16_t* pSrc, F f)
+template <class F> inline void Combine(unsigned short* pDst, const unsigned short* pSrc, F f)
 {
     for (size_t i = 0; i < nGrainValues; i += 4 * nLanes16)
     {
@@ -32,9 +32,9 @@ template <class F> inline void Combine(uint16_t* pDst, const uint16_t* pSrc, F f
 }
 
 // dst = f(dst, v) over the grain.
-template <class F> inline void CombineConst(uint16_t* pDst, uint32_t uValue, F f)
+template <class F> inline void CombineConst(unsigned short* pDst, uint32_t uValue, F f)
 {
-    const V16 v = vSplat<V16>(uint16_t(uValue));
+    const V16 v = vSplat<V16>(static_cast<unsigned short>(uValue));
     for (size_t i = 0; i < nGrainValues; i += 4 * nLanes16)
     {
         V16 d[4];
@@ -78,7 +78,7 @@ inline V16 SubSat(V16 a, V16 b)
 
 } // namespace
 
-void ConvertGrainU16ToU8(uint8_t* pDst, const uint16_t* pSrc)
+void ConvertGrainU16ToU8(uint8_t* pDst, const unsigned short* pSrc)
 {
     for (size_t i = 0; i < nGrainValues; i += 4 * nLanes16)
         for (size_t k = 0; k < 4; ++k)
@@ -88,7 +88,7 @@ void ConvertGrainU16ToU8(uint8_t* pDst, const uint16_t* pSrc)
         }
 }
 
-void CopyGrainU16(uint16_t* pDst, const uint16_t* pSrc)
+void CopyGrainU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     CopyBytes(pDst, pSrc, nGrainValues * 2);
 }
@@ -98,9 +98,9 @@ void CopyGrainU8(uint8_t* pDst, const uint8_t* pSrc)
     CopyBytes(pDst, pSrc, nGrainValues);
 }
 
-void FillGrainU16(uint16_t* pDst, uint32_t uValue)
+void FillGrainU16(unsigned short* pDst, uint32_t uValue)
 {
-    FillBytes(pDst, nGrainValues * 2, vSplat<V16>(uint16_t(uValue)));
+    FillBytes(pDst, nGrainValues * 2, vSplat<V16>(static_cast<unsigned short>(uValue)));
 }
 
 void FillGrainU8(uint8_t* pDst, uint32_t uValue)
@@ -108,7 +108,7 @@ void FillGrainU8(uint8_t* pDst, uint32_t uValue)
     FillBytes(pDst, nGrainValues, vSplat<V8>(uint8_t(uValue)));
 }
 
-void SwapGrainU16(uint16_t* pA, uint16_t* pB)
+void SwapGrainU16(unsigned short* pA, unsigned short* pB)
 {
     for (size_t i = 0; i < nGrainValues * 2; i += 4 * sizeof(VMove))
     {
@@ -128,47 +128,47 @@ void SwapGrainU16(uint16_t* pA, uint16_t* pB)
     }
 }
 
-void UnionGrainU16(uint16_t* pDst, const uint16_t* pSrc)
+void UnionGrainU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     Combine(pDst, pSrc, [](V16 d, V16 s) { return vMax(d, s); });
 }
 
-void SubtractGrainU16(uint16_t* pDst, const uint16_t* pSrc)
+void SubtractGrainU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     Combine(pDst, pSrc, [](V16 d, V16 s) { return vMin(d, ~s); });
 }
 
-void IntersectGrainU16(uint16_t* pDst, const uint16_t* pSrc)
+void IntersectGrainU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     Combine(pDst, pSrc, [](V16 d, V16 s) { return vMin(d, s); });
 }
 
-void AbsDiffGrainU16(uint16_t* pDst, const uint16_t* pSrc)
+void AbsDiffGrainU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     Combine(pDst, pSrc, AbsDiff);
 }
 
-void SubSatGrainU16(uint16_t* pDst, const uint16_t* pSrc)
+void SubSatGrainU16(unsigned short* pDst, const unsigned short* pSrc)
 {
     Combine(pDst, pSrc, SubSat);
 }
 
-void UnionGrainU16Const(uint16_t* pDst, uint32_t uValue)
+void UnionGrainU16Const(unsigned short* pDst, uint32_t uValue)
 {
     CombineConst(pDst, uValue, [](V16 d, V16 v) { return vMax(d, v); });
 }
 
-void IntersectGrainU16Const(uint16_t* pDst, uint32_t uValue)
+void IntersectGrainU16Const(unsigned short* pDst, uint32_t uValue)
 {
     CombineConst(pDst, uValue, [](V16 d, V16 v) { return vMin(d, v); });
 }
 
-void AbsDiffGrainU16Const(uint16_t* pDst, uint32_t uValue)
+void AbsDiffGrainU16Const(unsigned short* pDst, uint32_t uValue)
 {
     CombineConst(pDst, uValue, AbsDiff);
 }
 
-void SubSatGrainU16Const(uint16_t* pDst, uint32_t uValue)
+void SubSatGrainU16Const(unsigned short* pDst, uint32_t uValue)
 {
     CombineConst(pDst, uValue, SubSat);
 }

@@ -5,18 +5,18 @@
 
 #include "Simd/Levels.h"
 
-#define YSIMD_U16_PAIR (uint16_t * pDst, const uint16_t* pSrc), (pDst, pSrc)
-#define YSIMD_U16_CONST (uint16_t * pDst, uint32_t uValue), (pDst, uValue)
+#define YSIMD_U16_PAIR (unsigned short * pDst, const unsigned short* pSrc), (pDst, pSrc)
+#define YSIMD_U16_CONST (unsigned short * pDst, uint32_t uValue), (pDst, uValue)
 
 // clang-format off
 #define YSIMD_GRAIN_OPERATIONS(X) \
-    X(Entry, ConvertGrainU16ToU8, void, (uint8_t* pDst, const uint16_t* pSrc), (pDst, pSrc), \
+    X(Entry, ConvertGrainU16ToU8, void, (uint8_t* pDst, const unsigned short* pSrc), (pDst, pSrc), \
         (avx512vbmi, Flags), (avx512vl, Flags), (avx2, Flags), (base, None)) \
     X(Entry, CopyGrainU16, void, YSIMD_U16_PAIR, (avx512f, Flags), (avx, FlagsUnlessPrefer128), \
         (base, None)) \
     X(Entry, CopyGrainU8, void, (uint8_t* pDst, const uint8_t* pSrc), (pDst, pSrc), (avx512f, Flags), \
         (avx, FlagsUnlessPrefer128), (base, None)) \
-    X(Entry, SwapGrainU16, void, (uint16_t* pA, uint16_t* pB), (pA, pB), (avx512f, Flags), \
+    X(Entry, SwapGrainU16, void, (unsigned short* pA, unsigned short* pB), (pA, pB), (avx512f, Flags), \
         (avx, FlagsUnlessPrefer128), (base, None)) \
     X(Entry, FillGrainU16, void, YSIMD_U16_CONST, (avx512bw, Flags), (avx2, Flags), (base, None)) \
     X(Entry, FillGrainU8, void, (uint8_t* pDst, uint32_t uValue), (pDst, uValue), (avx512bw, Flags), \

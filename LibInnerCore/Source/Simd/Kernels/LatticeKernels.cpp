@@ -161,10 +161,10 @@ void BeamDistanceSpan(float* pfRow, const SBeamSpanParams* po, void* /*pWork*/)
                 });
 }
 
-void DistanceToDensityRow(uint16_t* pDst, const float* pfSrc, const SDistanceToDensityParams* po,
+void DistanceToDensityRow(unsigned short* pDst, const float* pfSrc, const SDistanceToDensityParams* po,
                           uint32_t nCount)
 {
-    using VU = TV<uint16_t, nMaxBytes / 2>;
+    using VU = TV<unsigned short, nMaxBytes / 2>;
     const VF vSlope = vSplat<VF>(po->fSlope), vOffset = vSplat<VF>(po->fOffsetSlope);
     const VF vEmpty = vSplat<VF>(1.0e6f);
     const VI vZero = vSplat<VI>(0), vFull = vSplat<VI>(65535);

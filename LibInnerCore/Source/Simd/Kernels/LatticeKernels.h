@@ -22,7 +22,7 @@ struct SDistanceToDensityParams;
         (pfRow, poParams), \
         (avx512f, Flags), (fma4, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
     X(Entry, DistanceToDensityRow, void, \
-        (uint16_t* pDst, const float* pfSrc, const SDistanceToDensityParams* poParams, uint32_t nCount), \
+        (unsigned short* pDst, const float* pfSrc, const SDistanceToDensityParams* poParams, uint32_t nCount), \
         (pDst, pfSrc, poParams, nCount), \
         (avx512f, Flags), (fma4, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None))
 // clang-format on

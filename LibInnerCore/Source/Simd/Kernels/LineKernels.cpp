@@ -18,7 +18,7 @@ using VMove = TV<uint64_t, nMoveBytes>;
 using VInt = TV<uint64_t, nInt32Bytes>;
 using V8 = TV<uint8_t, nInt16Bytes>;
 using VS8 = TV<int8_t, nInt16Bytes>;
-using V16 = TV<uint16_t, nInt16Bytes>;
+using V16 = TV<unsigned short, nInt16Bytes>;
 using V32 = TV<uint32_t, nInt32Bytes>;
 constexpr size_t nGroupBytes = 256;
 constexpr size_t nPerGroup = nGroupBytes / sizeof(VMove);
@@ -26,14 +26,14 @@ constexpr size_t nLanes16 = sizeof(V16) / 2;
 constexpr size_t nLanes32 = sizeof(V32) / 4;
 // 8-bit and 16-bit values of one 32-bit register, widened to it.
 using V8To32 = TV<uint8_t, nLanes32>;
-using V16To32 = TV<uint16_t, 2 * nLanes32>;
+using V16To32 = TV<unsigned short, 2 * nLanes32>;
 // 8-bit values of half a 16-bit register, widened to a whole one.
 using V8To16 = TV<uint8_t, nLanes16>;
 // Doubles: AVX has 256-bit arithmetic on them without AVX2.
 constexpr size_t nDoubleBytes = nMaxBytes;
 using VD = TV<double, nDoubleBytes>;
 constexpr size_t nLanesD = sizeof(VD) / 8;
-using V16ToD = TV<uint16_t, 2 * nLanesD>;
+using V16ToD = TV<unsigned short, 2 * nLanesD>;
 using VI32ToD = TV<int32_t, 4 * nLanesD>;
 
 inline uint8_t* pb(void* p)
@@ -207,18 +207,18 @@ void LineMaxU16(void* pDst, const void* pA, const void* pB, uint64_t nWords)
 
 uint32_t LineMinMaxU16(const void* pSrc, uint64_t nWords)
 {
-    V16 vLow = vSplat<V16>(uint16_t(0xFFFF)), vHigh = vSplat<V16>(uint16_t(0));
+    V16 vLow = vSplat<V16>(static_cast<unsigned short>(0xFFFF)), vHigh = vSplat<V16>(static_cast<unsigned short>(0));
     for (uint64_t i = 0; i < nWords * 4; i += sizeof(V16))
     {
         const V16 v = vLoad<V16>(pb(pSrc) + i);
         vLow = vMin(vLow, v);
         vHigh = vMax(vHigh, v);
     }
-    uint16_t usLow = 0xFFFF, usHigh = 0;
+    unsigned short usLow = 0xFFFF, usHigh = 0;
     for (size_t k = 0; k < nLanes16; ++k)
     {
-        usLow = tMin<uint16_t>(usLow, vLow[k]);
-        usHigh = tMax<uint16_t>(usHigh, vHigh[k]);
+        usLow = tMin<unsigned short>(usLow, vLow[k]);
+        usHigh = tMax<unsigned short>(usHigh, vHigh[k]);
     }
     return uint32_t(usLow) | uint32_t(usHigh) << 16;
 }
@@ -240,12 +240,12 @@ void LineScaleU16(void* pDst, const void* pSrc, const double* pdFactor, const do
 void LineDoubleAddSatU16(void* pDst, const void* pSrc, uint64_t nWords)
 {
     Map1<V16>(pDst, pSrc, nWords * 4,
-              [](V16 x) { return (x + x + 1) | reinterpret_cast<V16>(x > vSplat<V16>(uint16_t(0x7FFF))); });
+              [](V16 x) { return (x + x + 1) | reinterpret_cast<V16>(x > vSplat<V16>(static_cast<unsigned short>(0x7FFF))); });
 }
 
 void LineBlend8(void* pDst, const void* pA, const void* pB, uint32_t nWeight, uint64_t nWords)
 {
-    const V16 wB = vSplat<V16>(uint16_t(nWeight)), wA = vSplat<V16>(uint16_t(256 - nWeight));
+    const V16 wB = vSplat<V16>(static_cast<unsigned short>(nWeight)), wA = vSplat<V16>(static_cast<unsigned short>(256 - nWeight));
     for (uint64_t i = 0; i < nWords * 4; i += sizeof(V8To16))
     {
         const V16 a = __builtin_convertvector(vLoad<V8To16>(pb(pA) + i), V16);

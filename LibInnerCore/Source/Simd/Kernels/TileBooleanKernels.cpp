@@ -9,19 +9,19 @@ namespace
 {
 
 // A tile row, or half of one where 16-bit lanes are 16 bytes wide.
-using VRow = TV<uint16_t, (nInt16Bytes < 32 ? nInt16Bytes : 32)>;
+using VRow = TV<unsigned short, (nInt16Bytes < 32 ? nInt16Bytes : 32)>;
 constexpr uint64_t nRowLanes = sizeof(VRow) / 2;
 // A part of a plane row.
-using VPart = TV<uint16_t, nInt16Bytes>;
+using VPart = TV<unsigned short, nInt16Bytes>;
 constexpr uint64_t nPartLanes = sizeof(VPart) / 2;
 
 // tile = f(tile, window), row by row.
-template <class F> inline void Combine(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride, F f)
+template <class F> inline void Combine(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride, F f)
 {
     for (uint64_t r = 0; r < 16; ++r)
         for (uint64_t k = 0; k < 16; k += nRowLanes)
         {
-            uint16_t* pd = pTile + 16 * r + k;
+            unsigned short* pd = pTile + 16 * r + k;
             Store(pd, f(vLoad<VRow>(pd), vLoadU<VRow>(pSrc + r * nStride + k)));
         }
 }
@@ -29,13 +29,13 @@ template <class F> inline void Combine(uint16_t* pTile, const uint16_t* pSrc, ui
 // Non-zero at the first row of nRows x nWidth values where some value passes the test: the
 // number of rows not yet tested, counting that one.
 template <uint64_t nRows, uint64_t nWidth, class V, class F>
-inline uint64_t uAnyRow(const uint16_t* pSrc, uint64_t nStride, uint16_t v, F fTest)
+inline uint64_t uAnyRow(const unsigned short* pSrc, uint64_t nStride, unsigned short v, F fTest)
 {
     constexpr uint64_t nLaneCount = sizeof(V) / 2;
     const V vv = vSplat<V>(v);
     for (uint64_t r = 0; r < nRows; ++r)
     {
-        const uint16_t* pRow = pSrc + r * nStride;
+        const unsigned short* pRow = pSrc + r * nStride;
         V vHit{};
         for (uint64_t k = 0; k < nWidth; k += nLaneCount)
             vHit |= reinterpret_cast<V>(fTest(vLoadU<V>(pRow + k), vv));
@@ -51,57 +51,57 @@ constexpr auto fNotEqual = [](auto x, auto v) { return x != v; };
 
 } // namespace
 
-void UnionTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride)
+void UnionTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
     Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return vMax(d, s); });
 }
 
-void SubtractTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride)
+void SubtractTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
     Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return vMin(d, VRow(~s)); });
 }
 
-void IntersectTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride)
+void IntersectTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
     Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return vMin(d, s); });
 }
 
-void AbsDiffTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride)
+void AbsDiffTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
     Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return VRow(vMax(d, s) - vMin(d, s)); });
 }
 
-void SubSatTileU16(uint16_t* pTile, const uint16_t* pSrc, uint64_t nStride)
+void SubSatTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
     Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return VRow(d - vMin(d, s)); });
 }
 
-uint64_t bAnyGreaterU16Plane256(const uint16_t* pSrc, uint64_t nStride, uint16_t v)
+uint64_t bAnyGreaterU16Plane256(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
     return uAnyRow<256, 256, VPart>(pSrc, nStride, v, fGreater);
 }
 
-uint64_t bAnyLessU16Plane256(const uint16_t* pSrc, uint64_t nStride, uint16_t v)
+uint64_t bAnyLessU16Plane256(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
     return uAnyRow<256, 256, VPart>(pSrc, nStride, v, fLess);
 }
 
-uint64_t bAnyNotEqualU16Plane256(const uint16_t* pSrc, uint64_t nStride, uint16_t v)
+uint64_t bAnyNotEqualU16Plane256(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
     return uAnyRow<256, 256, VPart>(pSrc, nStride, v, fNotEqual);
 }
 
-uint64_t bAnyGreaterU16Tile16(const uint16_t* pSrc, uint64_t nStride, uint16_t v)
+uint64_t bAnyGreaterU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
     return uAnyRow<16, 16, VRow>(pSrc, nStride, v, fGreater);
 }
 
-uint64_t bAnyLessU16Tile16(const uint16_t* pSrc, uint64_t nStride, uint16_t v)
+uint64_t bAnyLessU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
     return uAnyRow<16, 16, VRow>(pSrc, nStride, v, fLess);
 }
 
-uint64_t bAnyNotEqualU16Tile16(const uint16_t* pSrc, uint64_t nStride, uint16_t v)
+uint64_t bAnyNotEqualU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
     return uAnyRow<16, 16, VRow>(pSrc, nStride, v, fNotEqual);
 }

@@ -11,17 +11,17 @@ namespace
 {
 
 // A tile row, or half of one where registers are 16 bytes wide.
-using VRow = TV<uint16_t, (nMoveBytes < 32 ? nMoveBytes : 32)>;
+using VRow = TV<unsigned short, (nMoveBytes < 32 ? nMoveBytes : 32)>;
 constexpr int nRowLanes = sizeof(VRow) / 2;
 // One row of 16 lanes for the bounds (two registers below AVX2).
 using VBounds = TV<uint16_t, 32>;
 
-inline uint16_t* pRow(uint16_t* pDst, int64_t iStride, int r)
+inline unsigned short* pRow(unsigned short* pDst, int64_t iStride, int r)
 {
-    return reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(pDst) + r * iStride);
+    return reinterpret_cast<unsigned short*>(reinterpret_cast<uint8_t*>(pDst) + r * iStride);
 }
 
-inline void StoreHalves(uint16_t* pDst, int64_t iStride, const VH16* o)
+inline void StoreHalves(unsigned short* pDst, int64_t iStride, const VH16* o)
 {
     for (int r = 0; r < 16; ++r)
     {
@@ -30,7 +30,7 @@ inline void StoreHalves(uint16_t* pDst, int64_t iStride, const VH16* o)
     }
 }
 
-inline void TurnOut(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, bool bReverseIn, bool bReverseOut)
+inline void TurnOut(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, bool bReverseIn, bool bReverseOut)
 {
     if constexpr (nInt16Bytes >= 32)
     {
@@ -64,24 +64,24 @@ inline uint16_t usMaxLane(VBounds v)
 
 } // namespace
 
-void CopyTileOutU16(uint16_t* pDst, const uint16_t* pTile, int64_t iStride)
+void CopyTileOutU16(unsigned short* pDst, const unsigned short* pTile, int64_t iStride)
 {
     for (int r = 0; r < 16; ++r)
         for (int k = 0; k < 16; k += nRowLanes)
             StoreU(pRow(pDst, iStride, r) + k, vLoad<VRow>(pTile + 16 * r + k));
 }
 
-void CopyTileOutU16PermutedA(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, void*)
+void CopyTileOutU16PermutedA(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, void*)
 {
     TurnOut(pDst, pTile, iStride, true, false);
 }
 
-void CopyTileOutU16PermutedB(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, void*)
+void CopyTileOutU16PermutedB(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, void*)
 {
     TurnOut(pDst, pTile, iStride, false, true);
 }
 
-void CopyTileOutU16Reversed(uint16_t* pDst, const uint16_t* pTile, int64_t iStride)
+void CopyTileOutU16Reversed(unsigned short* pDst, const unsigned short* pTile, int64_t iStride)
 {
     VH16 a[32], o[32];
     LoadTile(pTile, a);
@@ -90,7 +90,7 @@ void CopyTileOutU16Reversed(uint16_t* pDst, const uint16_t* pTile, int64_t iStri
     StoreHalves(pDst, iStride, o);
 }
 
-void CopyTileOutU16WithBounds(uint16_t* pDst, const uint16_t* pTile, int64_t iStride, STileBounds* pBounds)
+void CopyTileOutU16WithBounds(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, STileBounds* pBounds)
 {
     // Per column lane: the bounds of the non-zero values seen in that column, compared
     // unsigned; reduced to one value at the end.
@@ -115,7 +115,7 @@ void CopyTileOutU16WithBounds(uint16_t* pDst, const uint16_t* pTile, int64_t iSt
     pBounds->aMax[1] = tMax<uint16_t>(uint16_t(pBounds->aMax[1]), usMaxLane(vMaxY));
 }
 
-void FillTileU16Strided(uint16_t* pDst, uint16_t usValue, int64_t iStride)
+void FillTileU16Strided(unsigned short* pDst, unsigned short usValue, int64_t iStride)
 {
     const VRow v = vSplat<VRow>(usValue);
     for (int r = 0; r < 16; ++r)

@@ -10,7 +10,7 @@ namespace
 {
 
 // A half row of a 16-bit tile, a quarter row of a 32-bit one: the unit of the permutations.
-using VH16 = TV<uint16_t, 16>;
+using VH16 = TV<unsigned short, 16>;
 using VH32 = TV<uint32_t, 16>;
 using VH64 = TV<uint64_t, 16>;
 
@@ -46,7 +46,7 @@ inline void Transpose8x8(const VH16* a, VH16* o)
 }
 
 // The tile is read whole before anything is stored, so every variant works in place.
-inline void LoadTile(const uint16_t* pSrc, VH16* a)
+inline void LoadTile(const unsigned short* pSrc, VH16* a)
 {
     for (int v = 0; v < 32; ++v)
         a[v] = vLoad<VH16>(pSrc + 8 * v);
@@ -75,13 +75,13 @@ inline void TransposeHalves(const VH16* a, VH16* o, bool bReverseIn, bool bRever
 }
 
 // A whole row of a 16-bit tile: one register from AVX2 up.
-using VRow16 = TV<uint16_t, 32>;
+using VRow16 = TV<unsigned short, 32>;
 
 // o[r] = row r of transpose(src), with the source rows taken in reverse order when bReverseIn
 // and the result rows in reverse order when bReverseOut. For levels with 256-bit integer
 // registers: the 8 x 8 transposes run in both 128-bit halves at once (columns 0 to 7 and 8
 // to 15), then the halves of rows k and k + 8 are exchanged.
-inline void TransposeRows(const uint16_t* pSrc, VRow16* o, bool bReverseIn, bool bReverseOut)
+inline void TransposeRows(const unsigned short* pSrc, VRow16* o, bool bReverseIn, bool bReverseOut)
 {
     using VR = VRow16;
     using VR32 = TV<uint32_t, 32>;

@@ -188,7 +188,7 @@ void MeshDensityRow(uint32_t nCount, const SMeshDensityParams* poParams, const S
         }
         dens = (~inBand & (sc > 0.0f)) ? vSplat<VI>(iFill) : dens;
         for (size_t j = 0; j < nFloatLanes; ++j)
-            poRows->pDensity[i + j] = uint16_t(dens[j]);
+            poRows->pDensity[i + j] = static_cast<unsigned short>(dens[j]);
         const VF add = __builtin_convertvector(dens, VF) * fWeight;
         const size_t nAcc = i & 31;
         VF acc = vLoad<VF>(pfAcc + nAcc);
@@ -197,14 +197,14 @@ void MeshDensityRow(uint32_t nCount, const SMeshDensityParams* poParams, const S
     }
 }
 
-uint64_t NeighbourSum27U16(uint16_t* pDst, const uint16_t* pSrc, int64_t nRowStride, int64_t nSliceStride,
+uint64_t NeighbourSum27U16(unsigned short* pDst, const unsigned short* pSrc, int64_t nRowStride, int64_t nSliceStride,
                            uint64_t nCount)
 {
     constexpr uint64_t nBlockLength = nInt32Bytes == 64 ? 62 : nInt32Bytes == 32 ? 14 : 6;
     constexpr size_t nLaneCount = nInt32Bytes / 4;
     using VU = TV<uint32_t, nInt32Bytes>;
     using VFL = TV<float, nInt32Bytes>;
-    using VH = TV<uint16_t, nInt32Bytes / 2>;
+    using VH = TV<unsigned short, nInt32Bytes / 2>;
     const int64_t r = nRowStride / 2, sl = nSliceStride / 2;
     const uint64_t nDone = nCount - nCount % nBlockLength;
     const int64_t iCentre = r + sl + 1;
@@ -215,7 +215,7 @@ uint64_t NeighbourSum27U16(uint16_t* pDst, const uint16_t* pSrc, int64_t nRowStr
         for (int64_t dz = 0; dz < 3; ++dz)
             for (int64_t dy = 0; dy < 3; ++dy)
             {
-                const uint16_t* pRow = pSrc + k + dz * sl + dy * r;
+                const unsigned short* pRow = pSrc + k + dz * sl + dy * r;
                 for (int64_t dx = 0; dx < 3; ++dx)
                 {
                     const VH h = vLoadU<VH>(pRow + dx);
@@ -239,7 +239,7 @@ uint64_t NeighbourSum27U16(uint16_t* pDst, const uint16_t* pSrc, int64_t nRowStr
         const uint32_t v = pSrc[iCentre + k];
         sum -= v;
         const uint32_t m = uint32_t(float(sum) * (1.0f / 26.0f));
-        pDst[iCentre + k] = uint16_t(((v ^ m) & 0x8000u) ? v ^ 0xFFFFu : v);
+        pDst[iCentre + k] = static_cast<unsigned short>(((v ^ m) & 0x8000u) ? v ^ 0xFFFFu : v);
     }
     return nCount - nDone;
 }
@@ -251,22 +251,22 @@ void FloodFillScanU16(int32_t* piStack, uint32_t nRowStride, uint32_t nSliceStri
     const int64_t aOffsets[14] = {-1 + r + sl, 1 + r + sl, sl,  -1 - r + sl, 1 - r + sl, r, -1, 1, -r,
                                   -1 + r - sl, 1 + r - sl, -sl, -1 - r - sl, 1 - r - sl};
     int64_t t = *piTop;
-    uint16_t* p;
+    unsigned short* p;
     __builtin_memcpy(&p, piStack + t + 1, sizeof p);
     const int64_t iLimit = int64_t(nLimit);
     while (t >= 0 && t <= iLimit)
     {
-        uint16_t* pCur = p;
-        p = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(pCur) - piStack[t]);
+        unsigned short* pCur = p;
+        p = reinterpret_cast<unsigned short*>(reinterpret_cast<char*>(pCur) - piStack[t]);
         --t;
         const int16_t g = int16_t(~__atomic_load_n(pCur, __ATOMIC_RELAXED));
         for (int64_t off : aOffsets)
         {
-            uint16_t* pN = pCur + off;
-            const uint16_t n = __atomic_load_n(pN, __ATOMIC_RELAXED);
+            unsigned short* pN = pCur + off;
+            const unsigned short n = __atomic_load_n(pN, __ATOMIC_RELAXED);
             if (int16_t(n) >= g)
             {
-                __atomic_store_n(pN, uint16_t(~n), __ATOMIC_RELAXED);
+                __atomic_store_n(pN, static_cast<unsigned short>(~n), __ATOMIC_RELAXED);
                 ++t;
                 piStack[t] = int32_t(reinterpret_cast<char*>(pN) - reinterpret_cast<char*>(p));
                 p = pN;

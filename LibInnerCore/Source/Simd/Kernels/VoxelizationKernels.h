@@ -23,7 +23,7 @@ struct SMeshDensityRows;
         (nCount, poParams, poRows), \
         (avx512vl, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
     X(Entry, NeighbourSum27U16, uint64_t, \
-        (uint16_t * pDst, const uint16_t* pSrc, int64_t nRowStride, int64_t nSliceStride, uint64_t nCount), \
+        (unsigned short * pDst, const unsigned short* pSrc, int64_t nRowStride, int64_t nSliceStride, uint64_t nCount), \
         (pDst, pSrc, nRowStride, nSliceStride, nCount), \
         (avx512vl, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)) \
     X(Single, FloodFillScanU16, void, \
