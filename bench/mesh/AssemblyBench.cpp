@@ -27,7 +27,7 @@ std::shared_ptr<Kv::CMeshIOData> poSplit(std::shared_ptr<Kv::CMeshIOData> po)
 std::shared_ptr<Kv::CMeshIOData> poCubeGrid(int n)
 {
     static const int aiQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     auto po = std::make_shared<Kv::CMeshIOData>();
     for (int x = 0; x < n; ++x)
         for (int y = 0; y < n; ++y)

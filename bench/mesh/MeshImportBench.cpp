@@ -21,9 +21,9 @@
 namespace
 {
 
-constexpr int nGrid = 10;    // tori per side
+constexpr int nGrid = 10;       // tori per side
 constexpr int nRingQuads = 250; // quads around the ring
-constexpr int nTubeQuads = 200;   // quads around the tube
+constexpr int nTubeQuads = 200; // quads around the tube
 constexpr float fRingRadius = 20.0f;
 constexpr float fTubeRadius = 6.0f;
 constexpr float fTorusSpacing = 60.0f;

@@ -245,7 +245,8 @@ int RegisterAll()
             benchmark::DoNotOptimize(
                 YSimd::bAnyGreaterU16Plane256(reinterpret_cast<const unsigned short*>(b.pBig), 256, 0x3C3C));
         },
-        [&b] {
+        [&b]
+        {
             benchmark::DoNotOptimize(
                 ScalarAnyGreaterPlane(reinterpret_cast<const unsigned short*>(b.pBig), 256, 0x3C3C));
         },

@@ -55,8 +55,8 @@ void BM_Blend16Scalar(benchmark::State& s)
         [](SLines& o)
         {
             for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
-                o.d16()[i] =
-                    static_cast<unsigned short>((uint32_t(o.a16()[i]) * (65536 - 12345) + uint32_t(o.b16()[i]) * 12345) >> 16);
+                o.d16()[i] = static_cast<unsigned short>(
+                    (uint32_t(o.a16()[i]) * (65536 - 12345) + uint32_t(o.b16()[i]) * 12345) >> 16);
         });
 }
 void BM_ScaleU16(benchmark::State& s)
@@ -71,7 +71,8 @@ void BM_ScaleU16Scalar(benchmark::State& s)
         [&](SLines& o)
         {
             for (uint64_t i = 0; i < nBufferBytes / 2; ++i)
-                o.d16()[i] = static_cast<unsigned short>(std::max(0.0, std::min(65535.0, o.a16()[i] * dFactor - dOffset)));
+                o.d16()[i] = static_cast<unsigned short>(
+                    std::max(0.0, std::min(65535.0, o.a16()[i] * dFactor - dOffset)));
         });
 }
 void BM_U16ToU8(benchmark::State& s)

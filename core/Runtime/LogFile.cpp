@@ -138,15 +138,14 @@ QString YLogFile::strNewLogFileName()
     const QDate d = o.date();
     const QTime t = o.time();
     return QLatin1String(szYCoreFolderName) + QString::asprintf("_%04d-%02d-%02d_%02d-%02d-%02d-%03d.log",
-                                                                  d.year(), d.month(), d.day(), t.hour(),
-                                                                  t.minute(), t.second(), t.msec());
+                                                                d.year(), d.month(), d.day(), t.hour(),
+                                                                t.minute(), t.second(), t.msec());
 }
 
 QString YLogFile::strLineText(const char* szCategory, const QString& strMessage)
 {
-    const QString strCategory = QString::fromUtf8(szCategory ? szCategory : "")
-                                    .left(nCategoryWidth)
-                                    .leftJustified(nCategoryWidth);
+    const QString strCategory =
+        QString::fromUtf8(szCategory ? szCategory : "").left(nCategoryWidth).leftJustified(nCategoryWidth);
     return QLatin1Char('[') + strCategory + QStringLiteral("] ") + strMessage;
 }
 

@@ -24,11 +24,10 @@ QString CPatternParameter::strPanelXML()
 {
     const QStringList astrPatterns = {QStringLiteral("Gyroid"), QStringLiteral("Lidinoid"),
                                       QStringLiteral("SchwarzD"), QStringLiteral("SchwarzP")};
-    const CComboBoxParameter oPattern(strName + QLatin1String(aszPartSuffixes[0]),
-                                      QStringLiteral("Pattern"), astrPatterns, astrPatterns, QString(),
-                                      QString(), QString(), QString());
-    const CFloatSliderParameter oPeriod(strName + QLatin1String(aszPartSuffixes[1]),
-                                        QStringLiteral("Period"), 6.5f, 3.0f, 20.0f, 1, QString());
+    const CComboBoxParameter oPattern(strName + QLatin1String(aszPartSuffixes[0]), QStringLiteral("Pattern"),
+                                      astrPatterns, astrPatterns, QString(), QString(), QString(), QString());
+    const CFloatSliderParameter oPeriod(strName + QLatin1String(aszPartSuffixes[1]), QStringLiteral("Period"),
+                                        6.5f, 3.0f, 20.0f, 1, QString());
     const CFloatSliderParameter oThickness(strName + QLatin1String(aszPartSuffixes[2]),
                                            QStringLiteral("Wall thickness"), 0.5f, 0.1f, 1.5f, 1, QString());
     return QLatin1String("<Grid columns='1' cellSpacing='8' width='100%'>") +

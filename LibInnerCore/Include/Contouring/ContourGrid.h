@@ -38,7 +38,7 @@ namespace Contouring
 // The edges of a cell by number: X edges 0 + dy + 2 dz, Y edges 4 + dx + 2 dz, Z edges 8 +
 // dx + 2 dy; the first corner is the lower end.
 inline constexpr uint8_t aanEdgeCorners[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
-                                                    {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+                                                  {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 inline constexpr uint8_t nNoPatch = 0xFF;
 inline constexpr uint8_t nNoFace = 0xFF;
 
@@ -448,8 +448,8 @@ private:
         // Cells around each edge in quad order (cell offsets dx, dy, dz) and the edge's
         // number in each.
         static constexpr int8_t aaiCells[3][4][3] = {{{0, -1, 0}, {0, -1, -1}, {0, 0, -1}, {0, 0, 0}},
-                                                       {{-1, 0, -1}, {-1, 0, 0}, {0, 0, 0}, {0, 0, -1}},
-                                                       {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}}};
+                                                     {{-1, 0, -1}, {-1, 0, 0}, {0, 0, 0}, {0, 0, -1}},
+                                                     {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}}};
         static constexpr uint8_t aanEdges[3][4] = {{1, 3, 2, 0}, {7, 5, 4, 6}, {11, 10, 8, 9}};
         ParallelFor(m_nVY,
                     [&](uint64_t jFirst, uint64_t jEnd)

@@ -13,11 +13,14 @@ namespace YSimd
 {
 
 // With d the tile value and s the window value at (r, c), the tile gets:
-void UnionTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);     // max(d, s)
-void SubtractTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);  // min(d, 65535 - s)
+void UnionTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride); // max(d, s)
+void SubtractTileU16(unsigned short* pTile, const unsigned short* pSrc,
+                     uint64_t nStride); // min(d, 65535 - s)
 void IntersectTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride); // min(d, s)
-void AbsDiffTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);   // max(d, s) - min(d, s)
-void SubSatTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);    // d - s when d > s, else 0
+void AbsDiffTileU16(unsigned short* pTile, const unsigned short* pSrc,
+                    uint64_t nStride); // max(d, s) - min(d, s)
+void SubSatTileU16(unsigned short* pTile, const unsigned short* pSrc,
+                   uint64_t nStride); // d - s when d > s, else 0
 
 // Non-zero when some value x of the window has x > v, x < v or x != v; use only as a truth
 // value (variants return different non-zero words).

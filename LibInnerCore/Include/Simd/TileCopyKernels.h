@@ -26,14 +26,17 @@ struct STileBounds
 // dst[r][c] = tile[16r + c]
 void CopyTileOutU16(unsigned short* pDst, const unsigned short* pTile, int64_t iStride);
 // dst[r][c] = tile[16(15 - c) + r], a quarter turn; the scratch (32 bytes) means nothing.
-void CopyTileOutU16PermutedA(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, void* pScratch);
+void CopyTileOutU16PermutedA(unsigned short* pDst, const unsigned short* pTile, int64_t iStride,
+                             void* pScratch);
 // dst[r][c] = tile[16(15 - r) + 15 - c], a half turn
 void CopyTileOutU16Reversed(unsigned short* pDst, const unsigned short* pTile, int64_t iStride);
 // dst[r][c] = tile[16c + 15 - r], a quarter turn the other way
-void CopyTileOutU16PermutedB(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, void* pScratch);
+void CopyTileOutU16PermutedB(unsigned short* pDst, const unsigned short* pTile, int64_t iStride,
+                             void* pScratch);
 // dst[r][c] = tile[16r + c], and each non-zero value at (origin x + c, origin y + r), in
 // 16-bit arithmetic, widens the bounds. Its lowest variant needs SSE4.1: callers test sse41.
-void CopyTileOutU16WithBounds(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, STileBounds* pBounds);
+void CopyTileOutU16WithBounds(unsigned short* pDst, const unsigned short* pTile, int64_t iStride,
+                              STileBounds* pBounds);
 // dst[r][c] = usValue
 void FillTileU16Strided(unsigned short* pDst, unsigned short usValue, int64_t iStride);
 

@@ -77,8 +77,8 @@ void MeshDensityRow(uint32_t nCount, const SMeshDensityParams* poParams, const S
 // 65535 - v when v and m lie on different sides of 8000h, else v. Only src is read, only
 // dst written. Processes the positions 0 .. count - r - 1 and returns r, count modulo the
 // level's block (62, 14 or 6); the caller does the rest with the same rule.
-uint64_t NeighbourSum27U16(unsigned short* pDst, const unsigned short* pSrc, int64_t nRowStride, int64_t nSliceStride,
-                           uint64_t nCount);
+uint64_t NeighbourSum27U16(unsigned short* pDst, const unsigned short* pSrc, int64_t nRowStride,
+                           int64_t nSliceStride, uint64_t nCount);
 
 // One scan of the dense flood fill over 16-bit values (strides in elements). The stack holds
 // int32 entries: each the byte distance from the voxel of the entry below to its own voxel;

@@ -29,7 +29,8 @@ struct alignas(64) SPlane
 };
 
 // ((65536 - w) a + w b) >> 16 per value of two lines (64-byte aligned, whole 256 bytes).
-void BlendLines(unsigned short* pDst, const unsigned short* pA, const unsigned short* pB, uint32_t w, uint64_t nBytes)
+void BlendLines(unsigned short* pDst, const unsigned short* pA, const unsigned short* pB, uint32_t w,
+                uint64_t nBytes)
 {
     YFastLine oA, oB, oDst;
     oA.bAttach(const_cast<unsigned short*>(pA), nBytes);
@@ -54,7 +55,8 @@ void JoinRect(TYIntegerRect<int>& rc, int x0, int y0, int x1, int y1)
 
 // Whether a boolean can change a constant c over a window of the slice; bPlane selects the
 // 256 x 256 tests, else the 16 x 16 ones. Codes outside 0-4 never change anything.
-bool bBooleanCanChange(unsigned short c, const unsigned short* pSrc, uint64_t nStride, EBooleanOp eOp, bool bPlane)
+bool bBooleanCanChange(unsigned short c, const unsigned short* pSrc, uint64_t nStride, EBooleanOp eOp,
+                       bool bPlane)
 {
     if ((reinterpret_cast<uintptr_t>(pSrc) & 31) != 0 || (nStride & 15) != 0)
     {
@@ -473,7 +475,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                 continue;
             }
             const unsigned short* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
-                                      int64_t(nStride) * (y0 - rcSlice.vecMin.y);
+                                            int64_t(nStride) * (y0 - rcSlice.vecMin.y);
             std::optional<CScopedReadLock> oReadLock;
             if (!bSkipReadLock)
                 oReadLock.emplace(oBrick.m_oLock);
@@ -492,7 +494,8 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     oBrick.m_bChanged = true;
                     oBrick.m_bStatisticsValid = false;
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
-                    const unsigned short* pTile = pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
+                    const unsigned short* pTile =
+                        pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
                     const EWrite eGrain = eGrainWrite(
                         oGrain, tBorderValue(),
                         [&](unsigned short c) { return bBooleanCanChange(c, pTile, nStride, eOp, false); });

@@ -307,7 +307,8 @@ private:
         std::vector<const TYNearestPointSearchGrid<double, PBall>::SPoint*> apoBalls;
         for (uint32_t d : anList)
         {
-            if (d == i || d == k || d == o || (m_avecP[d] - m).rLengthSqr() > (w + dBallRadius) * (w + dBallRadius))
+            if (d == i || d == k || d == o ||
+                (m_avecP[d] - m).rLengthSqr() > (w + dBallRadius) * (w + dBallRadius))
                 continue;
             const double theta = dPivotAngle(d, m, a, u, v, w);
             if (theta == dNoAngle || theta - dBest > 1e-4)

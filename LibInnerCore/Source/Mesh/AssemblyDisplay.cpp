@@ -31,7 +31,8 @@ size_t nPositionBytes(const CSolid& oSolid)
 
 void SetPositionAttribute(QOpenGLFunctions& oGL, size_t nOffset)
 {
-    oGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, nVertexStride, reinterpret_cast<const void*>(nOffset));
+    oGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, nVertexStride,
+                              reinterpret_cast<const void*>(nOffset));
 }
 
 } // namespace

@@ -27,7 +27,8 @@ namespace
 
 // The in-place entry of the quarter turns and the transpose: kernels below AVX2 may not read
 // and write one tile, so an in-place call without an active avx2 goes through a temporary.
-template <class TKernel> void PermuteEntry(TKernel* pfnKernel, unsigned short* pDst, const unsigned short* pSrc)
+template <class TKernel>
+void PermuteEntry(TKernel* pfnKernel, unsigned short* pDst, const unsigned short* pSrc)
 {
     alignas(64) uint8_t aScratch[64];
     if (pDst == pSrc && !YCPUInfo::oGlobal().bActive(YCPUInfo::avx2))

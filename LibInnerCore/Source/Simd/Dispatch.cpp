@@ -5,7 +5,7 @@
 #define YSIMD_LEVEL_FEATURES_DECLARATION_(L, A)                                                              \
     namespace YSimd::Lvl_##L                                                                                 \
     {                                                                                                        \
-        extern const int aiLevelFeatures[];                                                                \
+        extern const int aiLevelFeatures[];                                                                  \
     }
 YSIMD_FOR_EACH_LEVEL(YSIMD_LEVEL_FEATURES_DECLARATION_, )
 #undef YSIMD_LEVEL_FEATURES_DECLARATION_

@@ -156,7 +156,8 @@ TEST(DensityField, VoxelAccessAcrossBrickAndGrainBordersMatchesADenseReference)
             {
                 if (oRng() % 3 != 0)
                     continue;
-                const unsigned short t = static_cast<unsigned short>(oRng() % 3 == 0 ? 0x8000 + oRng() % 0x8000 : oRng() % 0x8000);
+                const unsigned short t =
+                    static_cast<unsigned short>(oRng() % 3 == 0 ? 0x8000 + oRng() % 0x8000 : oRng() % 0x8000);
                 ASSERT_TRUE(oField.bSetValue({x, y, z}, t));
                 oRef.Set({x, y, z}, t);
             }
@@ -408,7 +409,8 @@ TEST(DensityField, ConcurrentWritersOfDifferentBricksKeepEveryValue)
                 {
                     const TY3IntVector<int> p(256 * t + int(oRng() % 256), int(oRng() % 256),
                                               int(oRng() % 256));
-                    const unsigned short tValue = static_cast<unsigned short>(1 + (p.x * 7 + p.y * 13 + p.z * 17) % 65535);
+                    const unsigned short tValue =
+                        static_cast<unsigned short>(1 + (p.x * 7 + p.y * 13 + p.z * 17) % 65535);
                     oField.bSetValue(p, tValue);
                     oField.tGetValue(p);
                 }
@@ -421,7 +423,8 @@ TEST(DensityField, ConcurrentWritersOfDifferentBricksKeepEveryValue)
         for (int i = 0; i < 20000; ++i)
         {
             const TY3IntVector<int> p(256 * t + int(oRng() % 256), int(oRng() % 256), int(oRng() % 256));
-            ASSERT_EQ(static_cast<unsigned short>(1 + (p.x * 7 + p.y * 13 + p.z * 17) % 65535), oField.tGetValueUnsafe(p));
+            ASSERT_EQ(static_cast<unsigned short>(1 + (p.x * 7 + p.y * 13 + p.z * 17) % 65535),
+                      oField.tGetValueUnsafe(p));
         }
     }
     oField.Simplify(nullptr, false);

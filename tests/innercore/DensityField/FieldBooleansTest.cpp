@@ -210,7 +210,8 @@ TEST(FieldBooleans, RunningOutOfMemoryFails)
     // Every grain of two bricks differs within itself: more blocks than an allocator keeps
     // in reserve.
     auto poB = poField({{0, 0, 0}, {512, 256, 256}});
-    Paint(*poB, poB->oDataWindow(), [](int x, int, int, unsigned short) { return static_cast<unsigned short>((x & 1) * 1000); });
+    Paint(*poB, poB->oDataWindow(),
+          [](int x, int, int, unsigned short) { return static_cast<unsigned short>((x & 1) * 1000); });
     auto poWhole = poField({{0, 0, 0}, {512, 256, 256}});
     auto poOffset = poField({{0, 0, 0}, {512, 256, 256}});
     auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate(&bRefusePages);

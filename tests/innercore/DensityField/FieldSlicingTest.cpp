@@ -28,8 +28,8 @@ std::shared_ptr<CDensityField> poVoxelField()
             {
                 const double d = std::sqrt(double(x - cx) * (x - cx) + double(y - cy) * (y - cy) +
                                            double(z - cz) * (z - cz));
-                po->bSetValue({x, y, z},
-                              static_cast<unsigned short>(std::lround(std::clamp(0.5 + (r - d) / 4, 0.0, 1.0) * 65535)));
+                po->bSetValue({x, y, z}, static_cast<unsigned short>(
+                                             std::lround(std::clamp(0.5 + (r - d) / 4, 0.0, 1.0) * 65535)));
             }
     po->oBrick(3).SetToConstantValue(40000); // x >= 256, y >= 256
     return po;

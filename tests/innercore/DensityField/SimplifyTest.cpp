@@ -93,7 +93,8 @@ TEST(DensityFieldSimplify, BrickWithOneMixedGrainAtTheMeanStaysAllocated)
     CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(100);
     // Grain 0 holds 50 and 150 alternately: its mean is 100, the value of every other grain.
-    WriteGrain(oField, 0, 0, 0, [](int x, int, int) { return static_cast<unsigned short>(x % 2 ? 150 : 50); });
+    WriteGrain(oField, 0, 0, 0,
+               [](int x, int, int) { return static_cast<unsigned short>(x % 2 ? 150 : 50); });
     oField.Simplify(nullptr, false);
     const auto& oBrick = oField.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
@@ -256,7 +257,8 @@ TEST(DensityFieldSimplify, ParallelSimplifyOfManyBricksMatchesTheValues)
     }
     oField.Simplify(nullptr, true);
     FieldTest::ExpectStatisticsMatch(oRef, oField);
-    oRef.ForEachWritten([&](const TY3IntVector<int>& p, unsigned short t) { ASSERT_EQ(t, oField.tGetValue(p)); });
+    oRef.ForEachWritten([&](const TY3IntVector<int>& p, unsigned short t)
+                        { ASSERT_EQ(t, oField.tGetValue(p)); });
     for (int z = 0; z < 256; z += 15)
         for (int y = 0; y < 512; y += 13)
             for (int x = 0; x < 1024; x += 7)

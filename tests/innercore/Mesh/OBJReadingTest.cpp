@@ -39,8 +39,7 @@ std::vector<int> aCornerNumbers(const CMeshIOData& o)
     return a;
 }
 
-const QString strNGon =
-    "error: part.obj: Input .obj file contains N-gons, which are currently not supported";
+const QString strNGon = "error: part.obj: Input .obj file contains N-gons, which are currently not supported";
 const QString strFormatError = "error: part.obj: The format could not be recognized.";
 
 } // namespace

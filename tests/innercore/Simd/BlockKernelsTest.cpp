@@ -81,17 +81,19 @@ TEST(BlockKernels, FillsAndUnions)
                         }
                     });
     auto p16 = reinterpret_cast<unsigned short*>(p.get());
-    RunAtEveryLevel("FillU16x256",
-                    [&]
-                    {
-                        for (unsigned short u : {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8001), static_cast<unsigned short>(0xFFFF)})
-                        {
-                            std::fill_n(p.get(), 1024, nGuardByte);
-                            YSimd::FillU16x256(p.get(), u);
-                            ASSERT_TRUE(std::all_of(p16, p16 + 256, [&](unsigned short x) { return x == u; }));
-                            ASSERT_TRUE(bGuardIntact(p.get(), 512, 1024));
-                        }
-                    });
+    RunAtEveryLevel(
+        "FillU16x256",
+        [&]
+        {
+            for (unsigned short u : {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8001),
+                                     static_cast<unsigned short>(0xFFFF)})
+            {
+                std::fill_n(p.get(), 1024, nGuardByte);
+                YSimd::FillU16x256(p.get(), u);
+                ASSERT_TRUE(std::all_of(p16, p16 + 256, [&](unsigned short x) { return x == u; }));
+                ASSERT_TRUE(bGuardIntact(p.get(), 512, 1024));
+            }
+        });
     auto p32 = reinterpret_cast<uint32_t*>(p.get());
     RunAtEveryLevel("FillU32x256",
                     [&]
@@ -118,7 +120,9 @@ TEST(BlockKernels, FillsAndUnions)
     RunAtEveryLevel("UnionU16x256Const",
                     [&]
                     {
-                        for (unsigned short v : {static_cast<unsigned short>(0), static_cast<unsigned short>(0x7FFF), static_cast<unsigned short>(0x8000), static_cast<unsigned short>(0xFFFF)})
+                        for (unsigned short v :
+                             {static_cast<unsigned short>(0), static_cast<unsigned short>(0x7FFF),
+                              static_cast<unsigned short>(0x8000), static_cast<unsigned short>(0xFFFF)})
                         {
                             std::copy(aD.begin(), aD.end(), p16);
                             YSimd::UnionU16x256Const(p16, v);
@@ -239,8 +243,9 @@ void CheckStrided(const char* pszName, void (*pfnOut)(T*, const T*, int64_t),
 TEST(BlockKernels, StridedTransfers)
 {
     CheckStrided<unsigned short>("CopyTileOutU16Strided", YSimd::CopyTileOutU16Strided, nullptr,
-                           {16, 48, 256, -256});
-    CheckStrided<unsigned short>("CopyTileInU16Strided", nullptr, YSimd::CopyTileInU16Strided, {16, 32, 256, -256});
+                                 {16, 48, 256, -256});
+    CheckStrided<unsigned short>("CopyTileInU16Strided", nullptr, YSimd::CopyTileInU16Strided,
+                                 {16, 32, 256, -256});
     CheckStrided<uint32_t>("CopyTileOutU32Strided", YSimd::CopyTileOutU32Strided, YSimd::CopyTileInU32Strided,
                            {16, 48, -32});
     CheckStrided<uint32_t>("CopyTileInU32Strided", nullptr, YSimd::CopyTileInU32Strided, {16, 256, -256});
@@ -267,24 +272,24 @@ TEST(BlockKernels, WidenAndNarrow)
     auto pBuffer = paAligned<uint32_t>(256 + 16);
     auto pSrc = paAligned<unsigned short>(256);
     std::copy(a16.begin(), a16.end(), pSrc.get());
-    RunAtEveryLevel("WidenTileU16ToU32",
-                    [&]
-                    {
-                        std::memset(pBuffer.get(), nGuardByte, 1088);
-                        YSimd::WidenTileU16ToU32(pBuffer.get(), pSrc.get());
-                        for (size_t i = 0; i < 256; ++i)
-                            ASSERT_EQ(pBuffer[i], Widen(a16[i])) << "at " << i;
-                        ASSERT_TRUE(bGuardIntact(reinterpret_cast<uint8_t*>(pBuffer.get()), 1024, 1088));
-                        EXPECT_EQ(pBuffer[1], 0x1FFFFu);
-                        EXPECT_EQ(pBuffer[2], 0x80000000u);
-                        EXPECT_EQ(pBuffer[3], 0xFFFFFFFFu);
-                        // In one buffer: the source in the upper half.
-                        std::copy(a16.begin(), a16.end(), reinterpret_cast<unsigned short*>(pBuffer.get()) + 256);
-                        YSimd::WidenTileU16ToU32(pBuffer.get(),
-                                                 reinterpret_cast<unsigned short*>(pBuffer.get()) + 256);
-                        for (size_t i = 0; i < 256; ++i)
-                            ASSERT_EQ(pBuffer[i], Widen(a16[i])) << "in one buffer, at " << i;
-                    });
+    RunAtEveryLevel(
+        "WidenTileU16ToU32",
+        [&]
+        {
+            std::memset(pBuffer.get(), nGuardByte, 1088);
+            YSimd::WidenTileU16ToU32(pBuffer.get(), pSrc.get());
+            for (size_t i = 0; i < 256; ++i)
+                ASSERT_EQ(pBuffer[i], Widen(a16[i])) << "at " << i;
+            ASSERT_TRUE(bGuardIntact(reinterpret_cast<uint8_t*>(pBuffer.get()), 1024, 1088));
+            EXPECT_EQ(pBuffer[1], 0x1FFFFu);
+            EXPECT_EQ(pBuffer[2], 0x80000000u);
+            EXPECT_EQ(pBuffer[3], 0xFFFFFFFFu);
+            // In one buffer: the source in the upper half.
+            std::copy(a16.begin(), a16.end(), reinterpret_cast<unsigned short*>(pBuffer.get()) + 256);
+            YSimd::WidenTileU16ToU32(pBuffer.get(), reinterpret_cast<unsigned short*>(pBuffer.get()) + 256);
+            for (size_t i = 0; i < 256; ++i)
+                ASSERT_EQ(pBuffer[i], Widen(a16[i])) << "in one buffer, at " << i;
+        });
     std::mt19937 oRandom(12);
     std::vector<uint32_t> a32(256);
     for (auto& u : a32)
@@ -304,9 +309,11 @@ TEST(BlockKernels, WidenAndNarrow)
                         ASSERT_TRUE(bGuardIntact(reinterpret_cast<uint8_t*>(pOut.get()), 512, 576));
                         // In place, into the lower half.
                         std::copy(a32.begin(), a32.end(), pBuffer.get());
-                        YSimd::NarrowTileU32ToU16(reinterpret_cast<unsigned short*>(pBuffer.get()), pBuffer.get());
+                        YSimd::NarrowTileU32ToU16(reinterpret_cast<unsigned short*>(pBuffer.get()),
+                                                  pBuffer.get());
                         for (size_t i = 0; i < 256; ++i)
-                            ASSERT_EQ(reinterpret_cast<unsigned short*>(pBuffer.get())[i], static_cast<unsigned short>(a32[i] >> 16))
+                            ASSERT_EQ(reinterpret_cast<unsigned short*>(pBuffer.get())[i],
+                                      static_cast<unsigned short>(a32[i] >> 16))
                                 << "in place, at " << i;
                         // Narrowing undoes widening.
                         YSimd::WidenTileU16ToU32(pBuffer.get(), pSrc.get());

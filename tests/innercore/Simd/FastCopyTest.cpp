@@ -146,7 +146,8 @@ TEST(FastFill, EveryLevelWritesInPhase)
         RunAtEveryLevel(bStreaming ? "YFastFill16Streaming" : "YFastFill16",
                         [&]
                         {
-                            for (unsigned short u : {static_cast<unsigned short>(0x1234), static_cast<unsigned short>(0xFF00)})
+                            for (unsigned short u :
+                                 {static_cast<unsigned short>(0x1234), static_cast<unsigned short>(0xFF00)})
                                 CheckWrites(
                                     2,
                                     [&](uint8_t* p, uint64_t n)

@@ -154,14 +154,18 @@ TEST(GrainAnalysis, UniformityTestsAtEveryLevel)
             {
                 for (size_t nOffset : {0u, 1u, 7u}) // no alignment is required
                     for (unsigned short usValue :
-                         {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8000), static_cast<unsigned short>(0xFFFF), static_cast<unsigned short>(0x1234)})
+                         {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8000),
+                          static_cast<unsigned short>(0xFFFF), static_cast<unsigned short>(0x1234)})
                     {
                         unsigned short* p = pBuffer.get() + nOffset;
                         std::fill_n(p, nCount, usValue);
-                        p[nCount] = static_cast<unsigned short>(usValue + 1); // just past the block: must not count
+                        p[nCount] =
+                            static_cast<unsigned short>(usValue + 1); // just past the block: must not count
                         ASSERT_EQ(pfn(p, &usValue), 0u) << "value " << usValue;
                         for (size_t i : {size_t(0), nCount - 1, nCount / 2 + 3})
-                            for (unsigned short usFlip : {static_cast<unsigned short>(1), static_cast<unsigned short>(0x100), static_cast<unsigned short>(0x8000)})
+                            for (unsigned short usFlip :
+                                 {static_cast<unsigned short>(1), static_cast<unsigned short>(0x100),
+                                  static_cast<unsigned short>(0x8000)})
                             {
                                 p[i] ^= usFlip;
                                 ASSERT_NE(pfn(p, &usValue), 0u)

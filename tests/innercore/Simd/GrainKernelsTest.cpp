@@ -50,10 +50,12 @@ struct SConstCase
 };
 
 const SPairCase s_aPairCases[] = {
-    {"UnionGrainU16", YSimd::UnionGrainU16, [](unsigned short d, unsigned short s) { return std::max(d, s); }},
+    {"UnionGrainU16", YSimd::UnionGrainU16,
+     [](unsigned short d, unsigned short s) { return std::max(d, s); }},
     {"SubtractGrainU16", YSimd::SubtractGrainU16,
      [](unsigned short d, unsigned short s) { return std::min<unsigned short>(d, 65535 - s); }},
-    {"IntersectGrainU16", YSimd::IntersectGrainU16, [](unsigned short d, unsigned short s) { return std::min(d, s); }},
+    {"IntersectGrainU16", YSimd::IntersectGrainU16,
+     [](unsigned short d, unsigned short s) { return std::min(d, s); }},
     {"AbsDiffGrainU16", YSimd::AbsDiffGrainU16,
      [](unsigned short d, unsigned short s) { return static_cast<unsigned short>(d > s ? d - s : s - d); }},
     {"SubSatGrainU16", YSimd::SubSatGrainU16,
@@ -61,7 +63,8 @@ const SPairCase s_aPairCases[] = {
 };
 
 const SConstCase s_aConstCases[] = {
-    {"UnionGrainU16Const", YSimd::UnionGrainU16Const, [](unsigned short d, unsigned short v) { return std::max(d, v); }},
+    {"UnionGrainU16Const", YSimd::UnionGrainU16Const,
+     [](unsigned short d, unsigned short v) { return std::max(d, v); }},
     {"IntersectGrainU16Const", YSimd::IntersectGrainU16Const,
      [](unsigned short d, unsigned short v) { return std::min(d, v); }},
     {"AbsDiffGrainU16Const", YSimd::AbsDiffGrainU16Const,
@@ -125,7 +128,8 @@ TEST_P(GrainConst, EveryLevelMatchesScalar)
                                 std::copy(aD.begin(), aD.end(), pDst.get());
                                 oCase.pfn(pDst.get(), uValue);
                                 for (size_t i = 0; i < nGrainValues; ++i)
-                                    ASSERT_EQ(pDst[i], oCase.pfnScalar(aD[i], static_cast<unsigned short>(uValue)))
+                                    ASSERT_EQ(pDst[i],
+                                              oCase.pfnScalar(aD[i], static_cast<unsigned short>(uValue)))
                                         << "value " << uValue << " at " << i;
                             }
                     });
@@ -179,7 +183,8 @@ TEST(GrainKernels, CopiesAndSwap)
                         std::fill_n(pA.get(), nGrainValues, 0);
                         YSimd::CopyGrainU8(reinterpret_cast<uint8_t*>(pA.get()),
                                            reinterpret_cast<const uint8_t*>(pSrc.get()));
-                        ASSERT_TRUE(std::equal(aSet[4].begin(), aSet[4].begin() + nGrainValues / 2, pA.get()));
+                        ASSERT_TRUE(
+                            std::equal(aSet[4].begin(), aSet[4].begin() + nGrainValues / 2, pA.get()));
                         ASSERT_TRUE(std::all_of(pA.get() + nGrainValues / 2, pA.get() + nGrainValues,
                                                 [](unsigned short u) { return u == 0; }));
                     });
@@ -205,7 +210,8 @@ TEST(GrainKernels, Fills)
                             std::fill_n(p.get(), nGrainValues + 32, 0xA5A5);
                             YSimd::FillGrainU16(p.get(), uValue);
                             ASSERT_TRUE(std::all_of(p.get(), p.get() + nGrainValues,
-                                                    [&](unsigned short u) { return u == static_cast<unsigned short>(uValue); }));
+                                                    [&](unsigned short u)
+                                                    { return u == static_cast<unsigned short>(uValue); }));
                             ASSERT_EQ(p[nGrainValues], 0xA5A5) << "wrote past the grain";
                         }
                     });

@@ -269,8 +269,8 @@ TEST(LatticeKernels, SphereOfRadiusFive)
     struct SCase
     {
         float fDistance, fStored, fExpected;
-    } aCases[] = {{2, fEmpty, -fBandLimit},    {4, fEmpty, -1},   {6.5f, fEmpty, 1.5f},
-                  {6.8f, fEmpty, fEmpty}, {4, -1.5f, -1.5f}, {6.5f, 0.5f, 0.5f}};
+    } aCases[] = {{2, fEmpty, -fBandLimit}, {4, fEmpty, -1},   {6.5f, fEmpty, 1.5f},
+                  {6.8f, fEmpty, fEmpty},   {4, -1.5f, -1.5f}, {6.5f, 0.5f, 0.5f}};
     RunAtEveryLevel("SphereDistanceSpan",
                     [&]
                     {

@@ -68,7 +68,8 @@ void RunBlend16(bool bAlt, SLines& o, uint32_t w)
 {
     (bAlt ? YSimd::LineBlend16Alt : YSimd::LineBlend16)(o.paDst.get(), o.a(), o.b(), w, nBufferWords);
     for (size_t i = 0; i < nBufferBytes / 2; ++i)
-        o.Set16(i, static_cast<unsigned short>((uint64_t(o.a16(i)) * (65536 - w) + uint64_t(o.b16(i)) * w) >> 16));
+        o.Set16(i, static_cast<unsigned short>((uint64_t(o.a16(i)) * (65536 - w) + uint64_t(o.b16(i)) * w) >>
+                                               16));
 }
 
 // Scalar resampling from start, limit and step.
@@ -76,7 +77,8 @@ void RunResample(bool bAlt, SLines& o, uint32_t nDst, uint32_t nSrc, uint32_t nS
 {
     auto poScaler = YFastLineScaler::poCreate(nDst, nSrc, nStart, 1, bAlt);
     ASSERT_TRUE(poScaler);
-    (bAlt ? YSimd::LineResampleAlt : YSimd::LineResample)(o.paDst.get(), o.a(), poScaler->pTable, nBufferWords);
+    (bAlt ? YSimd::LineResampleAlt : YSimd::LineResample)(o.paDst.get(), o.a(), poScaler->pTable,
+                                                          nBufferWords);
     uint32_t p = poScaler->nStart();
     for (size_t k = 0; k < nBufferBytes; ++k, p += poScaler->nStep())
     {
@@ -279,7 +281,8 @@ TEST(LineKernels, ScaleU16ClampsAndTruncates)
                 for (size_t i = 0; i < nBufferBytes / 2; ++i)
                 {
                     const double x = o.a16(i);
-                    auto Clamp = [](double y) { return static_cast<unsigned short>(std::max(0.0, std::min(65535.0, y))); };
+                    auto Clamp = [](double y)
+                    { return static_cast<unsigned short>(std::max(0.0, std::min(65535.0, y))); };
                     const unsigned short usPlain = Clamp(x * dFactor - dOffset);
                     const unsigned short usFused = Clamp(std::fma(x, dFactor, -dOffset));
                     ASSERT_TRUE(p[i] == usPlain || p[i] == usFused) << i << ": " << x << " -> " << p[i];

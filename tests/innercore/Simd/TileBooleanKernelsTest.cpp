@@ -23,7 +23,8 @@ struct SWindow
     std::unique_ptr<unsigned short[], SFree> pa;
 
     SWindow(uint64_t nStrideIn, uint64_t nWidthIn, uint64_t nRowsIn, unsigned short usGap)
-        : nStride(nStrideIn), nWidth(nWidthIn), nRows(nRowsIn), pa(paAligned<unsigned short>(nStrideIn * nRowsIn))
+        : nStride(nStrideIn), nWidth(nWidthIn), nRows(nRowsIn),
+          pa(paAligned<unsigned short>(nStrideIn * nRowsIn))
     {
         std::fill_n(pa.get(), nStride * nRows, usGap);
     }
@@ -45,8 +46,10 @@ struct SBooleanCase
 const SBooleanCase s_aBooleans[] = {
     {"UnionTileU16", YSimd::UnionTileU16, [](unsigned short d, unsigned short s) { return std::max(d, s); }},
     {"SubtractTileU16", YSimd::SubtractTileU16,
-     [](unsigned short d, unsigned short s) { return std::min<unsigned short>(d, static_cast<unsigned short>(65535 - s)); }},
-    {"IntersectTileU16", YSimd::IntersectTileU16, [](unsigned short d, unsigned short s) { return std::min(d, s); }},
+     [](unsigned short d, unsigned short s)
+     { return std::min<unsigned short>(d, static_cast<unsigned short>(65535 - s)); }},
+    {"IntersectTileU16", YSimd::IntersectTileU16,
+     [](unsigned short d, unsigned short s) { return std::min(d, s); }},
     {"AbsDiffTileU16", YSimd::AbsDiffTileU16,
      [](unsigned short d, unsigned short s) { return static_cast<unsigned short>(d > s ? d - s : s - d); }},
     {"SubSatTileU16", YSimd::SubSatTileU16,
@@ -66,16 +69,18 @@ struct STestCase
 };
 
 const STestCase s_aTests[] = {
-    {"bAnyGreaterU16Plane256", YSimd::bAnyGreaterU16Plane256, [](unsigned short x, unsigned short v) { return x > v; },
-     true},
-    {"bAnyLessU16Plane256", YSimd::bAnyLessU16Plane256, [](unsigned short x, unsigned short v) { return x < v; }, true},
-    {"bAnyNotEqualU16Plane256", YSimd::bAnyNotEqualU16Plane256, [](unsigned short x, unsigned short v) { return x != v; },
-     true},
-    {"bAnyGreaterU16Tile16", YSimd::bAnyGreaterU16Tile16, [](unsigned short x, unsigned short v) { return x > v; },
+    {"bAnyGreaterU16Plane256", YSimd::bAnyGreaterU16Plane256,
+     [](unsigned short x, unsigned short v) { return x > v; }, true},
+    {"bAnyLessU16Plane256", YSimd::bAnyLessU16Plane256,
+     [](unsigned short x, unsigned short v) { return x < v; }, true},
+    {"bAnyNotEqualU16Plane256", YSimd::bAnyNotEqualU16Plane256,
+     [](unsigned short x, unsigned short v) { return x != v; }, true},
+    {"bAnyGreaterU16Tile16", YSimd::bAnyGreaterU16Tile16,
+     [](unsigned short x, unsigned short v) { return x > v; }, false},
+    {"bAnyLessU16Tile16", YSimd::bAnyLessU16Tile16, [](unsigned short x, unsigned short v) { return x < v; },
      false},
-    {"bAnyLessU16Tile16", YSimd::bAnyLessU16Tile16, [](unsigned short x, unsigned short v) { return x < v; }, false},
-    {"bAnyNotEqualU16Tile16", YSimd::bAnyNotEqualU16Tile16, [](unsigned short x, unsigned short v) { return x != v; },
-     false},
+    {"bAnyNotEqualU16Tile16", YSimd::bAnyNotEqualU16Tile16,
+     [](unsigned short x, unsigned short v) { return x != v; }, false},
 };
 
 class ThresholdTest : public ::testing::TestWithParam<STestCase>
@@ -119,7 +124,8 @@ TEST_P(TileBoolean, EqualsScalarAtEveryLevel)
                     {
                         for (const auto& vecD : vecTiles)
                             for (const auto& vecS : vecWindows)
-                                for (unsigned short usGap : {static_cast<unsigned short>(0), static_cast<unsigned short>(0xFFFF)})
+                                for (unsigned short usGap :
+                                     {static_cast<unsigned short>(0), static_cast<unsigned short>(0xFFFF)})
                                 {
                                     SWindow oWindow(SWindow::nTileStride, 16, 16, usGap);
                                     for (int i = 0; i < 256; ++i)
@@ -138,7 +144,8 @@ TEST(TileBoolean, EdgeValues)
 {
     auto paTile = paAligned<unsigned short>(256);
     SWindow oWindow(SWindow::nTileStride, 16, 16, 0);
-    auto Apply = [&](void (*pfn)(unsigned short*, const unsigned short*, uint64_t), unsigned short d, unsigned short s)
+    auto Apply =
+        [&](void (*pfn)(unsigned short*, const unsigned short*, uint64_t), unsigned short d, unsigned short s)
     {
         std::fill_n(paTile.get(), 256, d);
         oWindow.Fill(s);
@@ -166,8 +173,10 @@ TEST_P(ThresholdTest, EqualsScalarAtEveryLevel)
     RunAtEveryLevel(o.pszName,
                     [&]
                     {
-                        for (unsigned short v : {static_cast<unsigned short>(0), static_cast<unsigned short>(1), static_cast<unsigned short>(0x7FFF), static_cast<unsigned short>(0x8000),
-                                           static_cast<unsigned short>(0xFFFF), static_cast<unsigned short>(0x1234)})
+                        for (unsigned short v :
+                             {static_cast<unsigned short>(0), static_cast<unsigned short>(1),
+                              static_cast<unsigned short>(0x7FFF), static_cast<unsigned short>(0x8000),
+                              static_cast<unsigned short>(0xFFFF), static_cast<unsigned short>(0x1234)})
                             for (int iDelta : {0, 1, -1, 0x8000})
                                 for (int iPlace = 0; iPlace < 4; ++iPlace)
                                 {

@@ -35,7 +35,7 @@ const PFnSource s_pfnReversed = [](int r, int c) { return 16 * (15 - r) + 15 - c
 const PFnSource s_pfnPermutedB = [](int r, int c) { return 16 * c + 15 - r; };
 
 std::vector<unsigned short> vecExpected(const SSlice& oSlice, int iColumn, const unsigned short* pTile,
-                                  PFnSource pfnSource)
+                                        PFnSource pfnSource)
 {
     std::vector<unsigned short> vec = oSlice.vec;
     for (int r = 0; r < 16; ++r)
@@ -83,7 +83,8 @@ void CheckCopy(const char* pszOperation, void (*pfnCall)(unsigned short*, const 
                         for (int i = 0; i < 256; ++i)
                             ASSERT_EQ(paPacked[i], pTile[pfnSource(i / 16, i % 16)]);
                         SSlice oSlice;
-                        pfnCall(oSlice.pWindow(16) + 15 * SSlice::nRowElements, pTile, -SSlice::nRowStrideBytes);
+                        pfnCall(oSlice.pWindow(16) + 15 * SSlice::nRowElements, pTile,
+                                -SSlice::nRowStrideBytes);
                         for (int r = 0; r < 16; ++r)
                             for (int c = 0; c < 16; ++c)
                                 ASSERT_EQ(oSlice.pWindow(16)[(15 - r) * SSlice::nRowElements + c],
@@ -123,7 +124,8 @@ TEST(TileCopyKernels, HalfTurnAtEveryLevel)
 // The turns as the slice extraction sees them, on the tile 1000h + 16r + c.
 TEST(TileCopyKernels, TurnsComposeAsQuarterTurns)
 {
-    auto paTile = paAligned<unsigned short>(256), paA = paAligned<unsigned short>(256), paB = paAligned<unsigned short>(256);
+    auto paTile = paAligned<unsigned short>(256), paA = paAligned<unsigned short>(256),
+         paB = paAligned<unsigned short>(256);
     for (int i = 0; i < 256; ++i)
         paTile[i] = static_cast<unsigned short>(0x1000 + i);
     alignas(32) uint8_t aScratch[32];
@@ -150,7 +152,9 @@ TEST(TileCopyKernels, FillAtEveryLevel)
         "FillTileU16Strided",
         []
         {
-            for (unsigned short usValue : {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8001), static_cast<unsigned short>(0xFFFF)})
+            for (unsigned short usValue :
+                 {static_cast<unsigned short>(0), static_cast<unsigned short>(0x8001),
+                  static_cast<unsigned short>(0xFFFF)})
                 for (int iColumn : {0, 16})
                 {
                     SSlice oSlice;
@@ -205,11 +209,13 @@ TEST(TileCopyKernels, BoundedCopyAtEveryLevel)
                     paTile[16 * r + c] = static_cast<unsigned short>(1 + oRandom() % 65535);
                 YSimd::STileBounds oBounds{
                     {o.aStart[0], o.aStart[1]}, {o.aStart[2], o.aStart[3]}, o.usOriginX, o.usOriginY};
-                unsigned short aExpected[4] = {static_cast<unsigned short>(o.aStart[0]), static_cast<unsigned short>(o.aStart[1]), static_cast<unsigned short>(o.aStart[2]),
-                                         static_cast<unsigned short>(o.aStart[3])};
+                unsigned short aExpected[4] = {
+                    static_cast<unsigned short>(o.aStart[0]), static_cast<unsigned short>(o.aStart[1]),
+                    static_cast<unsigned short>(o.aStart[2]), static_cast<unsigned short>(o.aStart[3])};
                 for (auto [r, c] : o.vecSet)
                 {
-                    const unsigned short x = static_cast<unsigned short>(o.usOriginX + c), y = static_cast<unsigned short>(o.usOriginY + r);
+                    const unsigned short x = static_cast<unsigned short>(o.usOriginX + c),
+                                         y = static_cast<unsigned short>(o.usOriginY + r);
                     aExpected[0] = std::min(aExpected[0], x);
                     aExpected[1] = std::min(aExpected[1], y);
                     aExpected[2] = std::max(aExpected[2], x);

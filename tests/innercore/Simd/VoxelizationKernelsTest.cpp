@@ -350,7 +350,8 @@ TEST(NeighbourSum27U16, EveryLevelMatchesTheVoteAndLeavesTheRest)
     const int64_t r = 40, sl = 40 * 6, nVolume = sl * 4;
     std::vector<unsigned short> aSrc(nVolume);
     for (auto& us : aSrc)
-        us = (oRandom() & 3) ? static_cast<unsigned short>(oRandom() % 65536) : ((oRandom() & 1) ? 0x7FFF : 0x8000);
+        us = (oRandom() & 3) ? static_cast<unsigned short>(oRandom() % 65536)
+                             : ((oRandom() & 1) ? 0x7FFF : 0x8000);
     RunAtEveryLevel("NeighbourSum27U16",
                     [&]
                     {
@@ -424,7 +425,8 @@ TEST(FloodFillScanU16, ClimbsFacesAndCornersOnly)
     // Zeros inside the wall: everything is reached.
     SFloodVolume oZeros(8, 0);
     EXPECT_EQ(oZeros.iFlood(1, 1, 1), -1);
-    EXPECT_TRUE(std::all_of(oZeros.a.begin(), oZeros.a.end(), [](unsigned short us) { return us == 0xFFFF; }));
+    EXPECT_TRUE(
+        std::all_of(oZeros.a.begin(), oZeros.a.end(), [](unsigned short us) { return us == 0xFFFF; }));
 
     // A 100 among 50s, reached from a 0: marked, but no way down into the 50s.
     SFloodVolume oStep(7, 50);

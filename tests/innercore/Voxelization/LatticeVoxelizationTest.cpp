@@ -173,7 +173,8 @@ TEST(LatticeVoxelization, VolumesOfSpheresBeamsAndAUnitCell)
         {"flat cylinder",
          poBeams({{c + Vec3(0.3f, 0.2f, 0.1f), c + Vec3(0.3f, 4.2f, 16.1f), 5, 5, false, false}}),
          dPiConstant * 25 * std::sqrt(16.0 + 256)},
-        {"flat cone", poBeams({{c, c + Vec3(14, 0, 0), 5, 2, false, false}}), dPiConstant * 14 / 3 * (25 + 10 + 4)},
+        {"flat cone", poBeams({{c, c + Vec3(14, 0, 0), 5, 2, false, false}}),
+         dPiConstant * 14 / 3 * (25 + 10 + 4)},
         // A cone between two end spheres, its side tangent to both: the two spheres plus the
         // frustum between the tangent circles.
         {"rounded cone", poBeams({{c, c + Vec3(0, 0, 14), 5, 2}}),

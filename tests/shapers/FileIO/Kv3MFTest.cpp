@@ -22,10 +22,10 @@ using namespace NMR;
 
 // A unit cube, counter-clockwise seen from outside.
 const Kv::TContourVertices aCubeCorners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                                      {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1.5f, 1, 1}};
+                                           {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1.5f, 1, 1}};
 const Kv::TContourTriangles aCubeTriangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
-                                                {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
-                                                {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+                                              {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                              {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
 
 // What lib3mf reads from a file: the unit, the build items' transforms and the meshes.
 struct SReadBack
@@ -154,12 +154,12 @@ TEST(Kv3MF, AbortAndFailuresLeaveTheTargetAlone)
     EXPECT_EQ(TestSupport::abReadFile(strPath), abEarlier);
 
     // A folder that does not exist, and a target that is a folder.
-    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, oDir.filePath("no/cube.3mf").toStdString(),
-                                       nullptr));
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles,
+                                       oDir.filePath("no/cube.3mf").toStdString(), nullptr));
     EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
     ASSERT_TRUE(QDir(oDir.path()).mkdir("folder.3mf"));
-    EXPECT_FALSE(
-        Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, oDir.filePath("folder.3mf").toStdString(), nullptr));
+    EXPECT_FALSE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles,
+                                       oDir.filePath("folder.3mf").toStdString(), nullptr));
     EXPECT_TRUE(strTakeError().contains("Error writing file."));
     EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cube.3mf"});
 }

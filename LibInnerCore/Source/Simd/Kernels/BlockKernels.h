@@ -10,10 +10,10 @@
 #define YSIMD_COPY_CHAIN (avx512f, Flags), (avx, FlagsIfFast256NotPrefer128), (base, None)
 #define YSIMD_TEST_CHAIN (avx512f, Flags), (avx2, Flags), (sse41, Flags), (base, None)
 #define YSIMD_STRIDED(T) (T * pDst, const T* pSrc, int64_t iStride), (pDst, pSrc, iStride)
-#define YSIMD_TILE16 (unsigned short * pDst, const unsigned short* pSrc), (pDst, pSrc)
+#define YSIMD_TILE16 (unsigned short* pDst, const unsigned short* pSrc), (pDst, pSrc)
 #define YSIMD_PERMUTE                                                                                        \
-    (unsigned short * pDst, const unsigned short* pSrc, void* pScratch), (pDst, pSrc, pScratch), (avx512vl, Flags),      \
-        (avx2, Flags), (avx, Flags), (base, None)
+    (unsigned short* pDst, const unsigned short* pSrc, void* pScratch), (pDst, pSrc, pScratch),              \
+        (avx512vl, Flags), (avx2, Flags), (avx, Flags), (base, None)
 
 // clang-format off
 #define YSIMD_BLOCK_OPERATIONS(X) \

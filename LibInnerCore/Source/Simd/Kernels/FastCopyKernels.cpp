@@ -26,8 +26,8 @@ struct SStaged
     size_t nWidth, nThreshold, nAlign;
 };
 constexpr SStaged oPlainStaged = nMoveBytes == 16   ? SStaged{16, 64, 16}
-                           : nMoveBytes == 32 ? SStaged{32, 144, 32}
-                                              : SStaged{64, 304, 64};
+                                 : nMoveBytes == 32 ? SStaged{32, 144, 32}
+                                                    : SStaged{64, 304, 64};
 constexpr SStaged oStreamCopy = nMoveBytes == 16 ? SStaged{16, 64, 16} : SStaged{nMoveBytes, 304, 64};
 constexpr SStaged oStreamFill = nMoveBytes == 16   ? SStaged{16, 64, 16}
                                 : nMoveBytes == 32 ? SStaged{32, 144, 32}

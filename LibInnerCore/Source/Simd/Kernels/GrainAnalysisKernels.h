@@ -9,7 +9,8 @@
 
 #define YSIMD_UNIFORMITY (const unsigned short* pBlock, const unsigned short* pValue), (pBlock, pValue)
 #define YSIMD_ANALYSIS                                                                                       \
-    (SGrainStats * poResult, const unsigned short* pGrain, const void* pPrefetch), (poResult, pGrain, pPrefetch)
+    (SGrainStats * poResult, const unsigned short* pGrain, const void* pPrefetch),                           \
+        (poResult, pGrain, pPrefetch)
 
 // clang-format off
 #define YSIMD_GRAIN_ANALYSIS_OPERATIONS(X) \

@@ -5,8 +5,8 @@
 
 #include "Simd/Levels.h"
 
-#define YSIMD_U16_PAIR (unsigned short * pDst, const unsigned short* pSrc), (pDst, pSrc)
-#define YSIMD_U16_CONST (unsigned short * pDst, uint32_t uValue), (pDst, uValue)
+#define YSIMD_U16_PAIR (unsigned short* pDst, const unsigned short* pSrc), (pDst, pSrc)
+#define YSIMD_U16_CONST (unsigned short* pDst, uint32_t uValue), (pDst, uValue)
 
 // clang-format off
 #define YSIMD_GRAIN_OPERATIONS(X) \

@@ -207,7 +207,8 @@ void LineMaxU16(void* pDst, const void* pA, const void* pB, uint64_t nWords)
 
 uint32_t LineMinMaxU16(const void* pSrc, uint64_t nWords)
 {
-    V16 vLow = vSplat<V16>(static_cast<unsigned short>(0xFFFF)), vHigh = vSplat<V16>(static_cast<unsigned short>(0));
+    V16 vLow = vSplat<V16>(static_cast<unsigned short>(0xFFFF)),
+        vHigh = vSplat<V16>(static_cast<unsigned short>(0));
     for (uint64_t i = 0; i < nWords * 4; i += sizeof(V16))
     {
         const V16 v = vLoad<V16>(pb(pSrc) + i);
@@ -240,12 +241,16 @@ void LineScaleU16(void* pDst, const void* pSrc, const double* pdFactor, const do
 void LineDoubleAddSatU16(void* pDst, const void* pSrc, uint64_t nWords)
 {
     Map1<V16>(pDst, pSrc, nWords * 4,
-              [](V16 x) { return (x + x + 1) | reinterpret_cast<V16>(x > vSplat<V16>(static_cast<unsigned short>(0x7FFF))); });
+              [](V16 x) {
+                  return (x + x + 1) |
+                         reinterpret_cast<V16>(x > vSplat<V16>(static_cast<unsigned short>(0x7FFF)));
+              });
 }
 
 void LineBlend8(void* pDst, const void* pA, const void* pB, uint32_t nWeight, uint64_t nWords)
 {
-    const V16 wB = vSplat<V16>(static_cast<unsigned short>(nWeight)), wA = vSplat<V16>(static_cast<unsigned short>(256 - nWeight));
+    const V16 wB = vSplat<V16>(static_cast<unsigned short>(nWeight)),
+              wA = vSplat<V16>(static_cast<unsigned short>(256 - nWeight));
     for (uint64_t i = 0; i < nWords * 4; i += sizeof(V8To16))
     {
         const V16 a = __builtin_convertvector(vLoad<V8To16>(pb(pA) + i), V16);

@@ -16,7 +16,8 @@ using VPart = TV<unsigned short, nInt16Bytes>;
 constexpr uint64_t nPartLanes = sizeof(VPart) / 2;
 
 // tile = f(tile, window), row by row.
-template <class F> inline void Combine(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride, F f)
+template <class F>
+inline void Combine(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride, F f)
 {
     for (uint64_t r = 0; r < 16; ++r)
         for (uint64_t k = 0; k < 16; k += nRowLanes)

@@ -5,7 +5,8 @@
 
 #include "Simd/Levels.h"
 
-#define YSIMD_TILE_PAIR (unsigned short * pTile, const unsigned short* pSrc, uint64_t nStride), (pTile, pSrc, nStride)
+#define YSIMD_TILE_PAIR                                                                                      \
+    (unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride), (pTile, pSrc, nStride)
 #define YSIMD_TILE_TEST (const unsigned short* pSrc, uint64_t nStride, unsigned short v), (pSrc, nStride, v)
 
 // clang-format off

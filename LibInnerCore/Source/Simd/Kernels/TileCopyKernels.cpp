@@ -30,7 +30,8 @@ inline void StoreHalves(unsigned short* pDst, int64_t iStride, const VH16* o)
     }
 }
 
-inline void TurnOut(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, bool bReverseIn, bool bReverseOut)
+inline void TurnOut(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, bool bReverseIn,
+                    bool bReverseOut)
 {
     if constexpr (nInt16Bytes >= 32)
     {
@@ -90,7 +91,8 @@ void CopyTileOutU16Reversed(unsigned short* pDst, const unsigned short* pTile, i
     StoreHalves(pDst, iStride, o);
 }
 
-void CopyTileOutU16WithBounds(unsigned short* pDst, const unsigned short* pTile, int64_t iStride, STileBounds* pBounds)
+void CopyTileOutU16WithBounds(unsigned short* pDst, const unsigned short* pTile, int64_t iStride,
+                              STileBounds* pBounds)
 {
     // Per column lane: the bounds of the non-zero values seen in that column, compared
     // unsigned; reduced to one value at the end.

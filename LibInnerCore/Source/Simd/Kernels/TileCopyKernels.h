@@ -7,14 +7,16 @@
 #include "Simd/Levels.h"
 #include "Simd/TileCopyKernels.h"
 
-#define YSIMD_TILE_OUT (unsigned short * pDst, const unsigned short* pTile, int64_t iStride), (pDst, pTile, iStride)
+#define YSIMD_TILE_OUT                                                                                       \
+    (unsigned short* pDst, const unsigned short* pTile, int64_t iStride), (pDst, pTile, iStride)
 #define YSIMD_TILE_TURN                                                                                      \
-    (unsigned short * pDst, const unsigned short* pTile, int64_t iStride, void* pScratch),                               \
+    (unsigned short* pDst, const unsigned short* pTile, int64_t iStride, void* pScratch),                    \
         (pDst, pTile, iStride, pScratch)
 #define YSIMD_TILE_BOUNDS                                                                                    \
-    (unsigned short * pDst, const unsigned short* pTile, int64_t iStride, STileBounds* pBounds),                         \
+    (unsigned short* pDst, const unsigned short* pTile, int64_t iStride, STileBounds* pBounds),              \
         (pDst, pTile, iStride, pBounds)
-#define YSIMD_TILE_FILL (unsigned short * pDst, unsigned short usValue, int64_t iStride), (pDst, usValue, iStride)
+#define YSIMD_TILE_FILL                                                                                      \
+    (unsigned short* pDst, unsigned short usValue, int64_t iStride), (pDst, usValue, iStride)
 
 // clang-format off
 #define YSIMD_TILE_COPY_OPERATIONS(X) \

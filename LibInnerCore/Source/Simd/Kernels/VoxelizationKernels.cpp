@@ -197,8 +197,8 @@ void MeshDensityRow(uint32_t nCount, const SMeshDensityParams* poParams, const S
     }
 }
 
-uint64_t NeighbourSum27U16(unsigned short* pDst, const unsigned short* pSrc, int64_t nRowStride, int64_t nSliceStride,
-                           uint64_t nCount)
+uint64_t NeighbourSum27U16(unsigned short* pDst, const unsigned short* pSrc, int64_t nRowStride,
+                           int64_t nSliceStride, uint64_t nCount)
 {
     constexpr uint64_t nBlockLength = nInt32Bytes == 64 ? 62 : nInt32Bytes == 32 ? 14 : 6;
     constexpr size_t nLaneCount = nInt32Bytes / 4;
