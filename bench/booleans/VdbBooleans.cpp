@@ -27,7 +27,7 @@ openvdb::FloatGrid::Ptr poSphereGrid(int iSphere, bool bInverted)
     for (int z = 0; z < nEdge; ++z)
         for (int y = 0; y < nEdge; ++y)
             for (int x = 0; x < nEdge; ++x)
-                if (const uint16_t t = tDensity(iSphere, x, y, z))
+                if (const unsigned short t = tDensity(iSphere, x, y, z))
                 {
                     const float f = float(t) / 65535.0f;
                     oAccessor.setValue(openvdb::Coord(x, y, z), bInverted ? 1.0f - f : f);

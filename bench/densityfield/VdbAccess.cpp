@@ -51,7 +51,7 @@ void BM_VdbGetValueSingle(benchmark::State& oState)
         for (int z = 0; z < 256; ++z)
             for (int y = 0; y < 256; ++y)
                 for (int x = 0; x < 256; ++x)
-                    if (const uint16_t t = BallShape::tBall(x, y, z, 256, 256 * 0.4))
+                    if (const unsigned short t = BallShape::tBall(x, y, z, 256, 256 * 0.4))
                         oAccessor.setValue(openvdb::Coord(x, y, z), t);
     }
     openvdb::tools::prune(poGrid->tree());
