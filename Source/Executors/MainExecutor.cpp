@@ -43,4 +43,10 @@ void CMainExecutor::ExecuteCommand(const YCommand& oCommand, const YEnvironment*
         poWindow->ExecuteCommand(oCommand, poEnvironment);
 }
 
+void CMainExecutor::CSharpNetworkRequest(const QString& strAddress, QJsonObject& oBody,
+                                         UIDelegation::FNetworkReply fnReply, bool bFlag)
+{
+    UIDelegation::DelegateCSharpNetworkRequest(strAddress, oBody, fnReply, bFlag);
+}
+
 } // namespace Kv

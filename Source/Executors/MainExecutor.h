@@ -6,6 +6,7 @@
 // without a window).
 
 #include "Executors/CSharpExecutor.h"
+#include "Executors/UIDelegation.h"
 #include "Runtime/CommandExecutor.h"
 
 #include <atomic>
@@ -21,6 +22,11 @@ public:
     static CMainExecutor* poGlobal();
 
     void ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEnvironment) override;
+
+    // A network request of the app's managed code, handed to the main window's request
+    // service (UIDelegation::DelegateCSharpNetworkRequest), which answers through fnReply.
+    static void CSharpNetworkRequest(const QString& strAddress, QJsonObject& oBody,
+                                     UIDelegation::FNetworkReply fnReply, bool bFlag);
 
     // Set once by the interactive start-up, after the main window exists.
     void SetWindowExecutor(IYCommandExecutor* poExecutor) { m_poWindowExecutor = poExecutor; }

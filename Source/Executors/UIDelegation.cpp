@@ -26,6 +26,9 @@ namespace
 std::mutex s_oRunMutex;
 FInteractiveRun s_fnInteractiveRun; // guarded by s_oRunMutex
 
+std::mutex s_oNetworkMutex;
+FNetworkRequestService s_fnNetworkService; // guarded by s_oNetworkMutex
+
 int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentManager>& poArguments)
 {
     FInteractiveRun fnRun;
@@ -52,6 +55,34 @@ void SetInteractiveRun(FInteractiveRun fnRun)
 {
     std::lock_guard oGuard(s_oRunMutex);
     s_fnInteractiveRun = std::move(fnRun);
+}
+
+void SetNetworkRequestService(FNetworkRequestService fnService)
+{
+    std::lock_guard oGuard(s_oNetworkMutex);
+    s_fnNetworkService = std::move(fnService);
+}
+
+void DelegateCSharpNetworkRequest(const QString& strAddress, QJsonObject& oBody, FNetworkReply fnReply,
+                                  bool bFlag)
+{
+    FNetworkRequestService fnService;
+    {
+        std::lock_guard oGuard(s_oNetworkMutex);
+        fnService = s_fnNetworkService;
+    }
+    // The service runs without the lock: it may take its time, and its reply may come
+    // back into code that sends the next request.
+    if (fnService)
+    {
+        fnService(strAddress, oBody, fnReply, bFlag);
+        return;
+    }
+    const QString strReply =
+        QStringLiteral("Network requests need the main window; this run has none. Not sent: %1").arg(strAddress);
+    YLogFile::poGlobal()->LogText("Request Error", strReply);
+    if (fnReply)
+        fnReply(false, strReply.toUtf8().constData());
 }
 
 bool bIsInteractiveRun(const Kv::CArgumentManager& oArguments)

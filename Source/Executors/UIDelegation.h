@@ -3,6 +3,9 @@
 // How code below the user interface reaches it: the run of the process (interactive with
 // the main window, or without a window), and the hooks the user interface installs.
 
+#include <QJsonObject>
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -30,5 +33,20 @@ int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> 
 
 // Whether the run is interactive (also for a missing window).
 bool bIsInteractiveRun(const Kv::CArgumentManager& oArguments);
+
+// The answer to a network request: whether it succeeded, and the reply text (UTF-8).
+using FNetworkReply = void (*)(bool bSuccess, const char* szReply);
+// The main window's network request service, installed by the window (null: none). It
+// sends the request to the address with the body and answers through the reply callback
+// later, on a thread of its choosing; the flag's meaning is the service's own.
+using FNetworkRequestService =
+    std::function<void(const QString& strAddress, QJsonObject& oBody, FNetworkReply fnReply, bool bFlag)>;
+void SetNetworkRequestService(FNetworkRequestService fnService);
+
+// Hands a network request of an app's managed code to the service. Without one (runs
+// without a window) the reply callback is answered at once, in the calling thread, with
+// failure and a text that says why, so the app never waits for an answer that cannot come.
+void DelegateCSharpNetworkRequest(const QString& strAddress, QJsonObject& oBody, FNetworkReply fnReply,
+                                  bool bFlag);
 
 } // namespace UIDelegation

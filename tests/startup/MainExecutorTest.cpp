@@ -3,9 +3,11 @@
 #include "Runtime/Command.h"
 
 #include "support/ErrorRecorder.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
 #include <QStringList>
 
 #include <array>
@@ -117,4 +119,75 @@ TEST(MainExecutor, ConcurrentFirstCallersShareOneInstance)
     for (Kv::CMainExecutor* po : apo)
         EXPECT_EQ(po, apo[0]);
     EXPECT_NE(apo[0], nullptr);
+}
+
+namespace
+{
+
+// What the managed side's reply callback received.
+struct SReply
+{
+    int nCalls = 0;
+    bool bSuccess = false;
+    std::string strReply;
+};
+SReply s_oReply;
+
+void Reply(bool bSuccess, const char* szReply)
+{
+    ++s_oReply.nCalls;
+    s_oReply.bSuccess = bSuccess;
+    s_oReply.strReply = szReply ? szReply : "(null)";
+}
+
+} // namespace
+
+TEST(MainExecutor, NetworkRequestsGoToTheWindowsService)
+{
+    // A stand-in for the window's service: it sees the request and answers at once.
+    struct
+    {
+        QString strAddress;
+        QJsonObject* poBody = nullptr;
+        UIDelegation::FNetworkReply fnReply = nullptr;
+        bool bFlag = false;
+    } oSeen;
+    UIDelegation::SetNetworkRequestService(
+        [&oSeen](const QString& strAddress, QJsonObject& oBody, UIDelegation::FNetworkReply fnReply, bool bFlag)
+        {
+            oSeen = {strAddress, &oBody, fnReply, bFlag};
+            oBody["seen"] = true;
+            fnReply(true, "{\"ok\":1}");
+        });
+    s_oReply = {};
+    QJsonObject oBody{{"part", "bracket"}};
+    Kv::CMainExecutor::poGlobal()->CSharpNetworkRequest("https://example.org/jobs", oBody, &Reply, true);
+    UIDelegation::SetNetworkRequestService(nullptr);
+
+    EXPECT_EQ(oSeen.strAddress, "https://example.org/jobs");
+    // The caller's own body, not a copy.
+    EXPECT_EQ(oSeen.poBody, &oBody);
+    EXPECT_EQ(oBody.value("seen"), QJsonValue(true));
+    EXPECT_EQ(oSeen.fnReply, &Reply);
+    EXPECT_TRUE(oSeen.bFlag);
+    EXPECT_EQ(s_oReply.nCalls, 1);
+    EXPECT_TRUE(s_oReply.bSuccess);
+    EXPECT_EQ(s_oReply.strReply, "{\"ok\":1}");
+}
+
+TEST(MainExecutor, NetworkRequestWithoutAServiceIsAnsweredWithFailure)
+{
+    TestSupport::CLogCapture oLog;
+    s_oReply = {};
+    QJsonObject oBody;
+    Kv::CMainExecutor::poGlobal()->CSharpNetworkRequest("https://example.org/jobs", oBody, &Reply, false);
+    // Answered before the call returns: the app is not left waiting.
+    EXPECT_EQ(s_oReply.nCalls, 1);
+    EXPECT_FALSE(s_oReply.bSuccess);
+    EXPECT_NE(s_oReply.strReply.find("https://example.org/jobs"), std::string::npos) << s_oReply.strReply;
+    EXPECT_EQ(oLog.aTexts("Request Error"), std::vector<std::string>{s_oReply.strReply});
+    // A request without a callback is only logged.
+    Kv::CMainExecutor::poGlobal()->CSharpNetworkRequest("https://example.org/jobs", oBody, nullptr, false);
+    EXPECT_EQ(s_oReply.nCalls, 1);
+    EXPECT_EQ(oLog.aTexts("Request Error").size(), 2u);
 }

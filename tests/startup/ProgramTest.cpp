@@ -1,6 +1,7 @@
 // The PlexaCore program run as a process without a display, as a user starts it.
 
 #include "Executors/CSharpExecutor.h"
+#include "Executors/WebServiceBaseUrl.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,21 @@ TEST_F(AppProgramTest, ProgramRunsOnceOnTheMainThread)
     while (it.hasNext())
         nFolders += !it.next().isEmpty();
     EXPECT_GE(nFolders, 2);
+}
+
+TEST_F(AppProgramTest, AppCallsReachTheLoadedEngine)
+{
+    // The app's program asks the engine for the web service address through its exports and
+    // logs it through them, naming the files the engine library is mapped from: one file,
+    // the program's own library, so the runtime bound the copy already loaded.
+    const SRun o = oRun({"-withoutui", PLEXA_TEST_APP});
+    EXPECT_EQ(o.iExit, 0) << o.strLog.toStdString();
+    const QString strLibrary = QFileInfo(PLEXA_ENGINE_LIBRARY).canonicalFilePath();
+    ASSERT_FALSE(strLibrary.isEmpty());
+    EXPECT_TRUE(o.strLog.contains("[TestApp     ] Web service " + Kv::strWebServiceBaseUrl() + "; engine library " +
+                                  strLibrary + "; 100% bound\n"))
+        << o.strLog.toStdString();
+    EXPECT_FALSE(o.strLog.contains("[C#Executor")) << o.strLog.toStdString();
 }
 
 TEST_F(AppProgramTest, ProgramAnsweringACodeIsLogged)

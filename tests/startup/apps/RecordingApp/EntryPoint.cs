@@ -1,10 +1,14 @@
 // A test app: records every call the engine makes into it, one line per call, in the file
 // named by PLEXA_TEST_APP_RECORD: "class.method(arguments) main|worker".
-// NonInteractiveApp.Program answers PLEXA_TEST_APP_PROGRAM_RESULT (0 when unset).
+// NonInteractiveApp.Program answers PLEXA_TEST_APP_PROGRAM_RESULT (0 when unset). It first
+// calls the engine through its exported functions, which the runtime binds by library name:
+// it asks for the web service address and logs it through the engine, with the files the
+// engine library is mapped from in this process.
 
 using System;
 using System.Collections.Generic;
 using System.IO;
+using System.Linq;
 using System.Runtime.InteropServices;
 
 namespace Korvane
@@ -51,6 +55,7 @@ namespace Korvane
 
                 if (strClass == "NonInteractiveApp" && strMethod == "Program")
                 {
+                    ReportEngine();
                     string strResult = Environment.GetEnvironmentVariable("PLEXA_TEST_APP_PROGRAM_RESULT");
                     return string.IsNullOrEmpty(strResult) ? 0 : int.Parse(strResult);
                 }
@@ -64,6 +69,17 @@ namespace Korvane
             }
         }
 
+        private static void ReportEngine()
+        {
+            string strAddress = Engine.strApiBaseUrl();
+            // The kernel's view: every file of this process whose name is the engine library's.
+            var astrFiles = File.ReadLines("/proc/self/maps")
+                                .Select(strLine => strLine.IndexOf('/') < 0 ? "" : strLine.Substring(strLine.IndexOf('/')))
+                                .Where(strPath => Path.GetFileName(strPath).StartsWith("libPlexaEngine", StringComparison.Ordinal))
+                                .Distinct();
+            Engine.Log("TestApp", $"Web service {strAddress}; engine library {string.Join(" + ", astrFiles)}; 100%% bound");
+        }
+
         private static void Record(string strLine)
         {
             string strFile = Environment.GetEnvironmentVariable("PLEXA_TEST_APP_RECORD");
@@ -72,5 +88,18 @@ namespace Korvane
             lock (s_oLock)
                 File.AppendAllText(strFile, strLine + "\n");
         }
+    }
+
+    // The engine's exports; the returned text is the engine's block, which the marshaller
+    // copies and frees.
+    internal static class Engine
+    {
+        [DllImport("PlexaEngine", EntryPoint = "API_strApiBaseUrl")]
+        [return: MarshalAs(UnmanagedType.LPUTF8Str)]
+        internal static extern string strApiBaseUrl();
+
+        [DllImport("PlexaEngine", EntryPoint = "API_Log")]
+        internal static extern void Log([MarshalAs(UnmanagedType.LPUTF8Str)] string strCategory,
+                                        [MarshalAs(UnmanagedType.LPUTF8Str)] string strText);
     }
 }
