@@ -79,7 +79,8 @@ void DelegateCSharpNetworkRequest(const QString& strAddress, QJsonObject& oBody,
         return;
     }
     const QString strReply =
-        QStringLiteral("Network requests need the main window; this run has none. Not sent: %1").arg(strAddress);
+        QStringLiteral("Network requests need the main window; this run has none. Not sent: %1")
+            .arg(strAddress);
     YLogFile::poGlobal()->LogText("Request Error", strReply);
     if (fnReply)
         fnReply(false, strReply.toUtf8().constData());

@@ -33,8 +33,8 @@ void ReportEscaped(const char* szExport, const std::exception* poException) noex
     try
     {
         YSetError(QStringLiteral("%1 failed: %2")
-                      .arg(QString::fromUtf8(szExport),
-                           poException ? QString::fromUtf8(poException->what()) : QStringLiteral("unknown exception")));
+                      .arg(QString::fromUtf8(szExport), poException ? QString::fromUtf8(poException->what())
+                                                                    : QStringLiteral("unknown exception")));
     }
     catch (...)
     {

@@ -52,8 +52,7 @@ TResult tCall(const char* szExport, TResult tFallback, FBody&& fnBody) noexcept
     return tFallback;
 }
 
-template <class FBody>
-void Call(const char* szExport, FBody&& fnBody) noexcept
+template <class FBody> void Call(const char* szExport, FBody&& fnBody) noexcept
 {
     tCall(szExport, 0,
           [&]
@@ -64,8 +63,7 @@ void Call(const char* szExport, FBody&& fnBody) noexcept
 }
 
 // An export whose body yields a text: the caller's block, empty after an exception.
-template <class FBody>
-char* szCallText(const char* szExport, FBody&& fnBody) noexcept
+template <class FBody> char* szCallText(const char* szExport, FBody&& fnBody) noexcept
 {
     return szToApi(tCall(szExport, QString(), [&] { return QString(fnBody()); }));
 }

@@ -153,7 +153,8 @@ TEST(MainExecutor, NetworkRequestsGoToTheWindowsService)
         bool bFlag = false;
     } oSeen;
     UIDelegation::SetNetworkRequestService(
-        [&oSeen](const QString& strAddress, QJsonObject& oBody, UIDelegation::FNetworkReply fnReply, bool bFlag)
+        [&oSeen](const QString& strAddress, QJsonObject& oBody, UIDelegation::FNetworkReply fnReply,
+                 bool bFlag)
         {
             oSeen = {strAddress, &oBody, fnReply, bFlag};
             oBody["seen"] = true;
@@ -185,9 +186,10 @@ TEST(MainExecutor, NetworkRequestWithoutAServiceIsAnsweredWithFailure)
     EXPECT_EQ(s_oReply.nCalls, 1);
     EXPECT_FALSE(s_oReply.bSuccess);
     EXPECT_NE(s_oReply.strReply.find("https://example.org/jobs"), std::string::npos) << s_oReply.strReply;
-    EXPECT_EQ(oLog.aTexts("Request Error"), std::vector<std::string>{s_oReply.strReply});
+    // The log cuts the category to twelve characters.
+    EXPECT_EQ(oLog.aTexts("Request Erro"), std::vector<std::string>{s_oReply.strReply});
     // A request without a callback is only logged.
     Kv::CMainExecutor::poGlobal()->CSharpNetworkRequest("https://example.org/jobs", oBody, nullptr, false);
     EXPECT_EQ(s_oReply.nCalls, 1);
-    EXPECT_EQ(oLog.aTexts("Request Error").size(), 2u);
+    EXPECT_EQ(oLog.aTexts("Request Erro").size(), 2u);
 }

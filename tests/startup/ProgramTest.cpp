@@ -258,13 +258,15 @@ TEST_F(AppProgramTest, AppCallsReachTheLoadedEngine)
 {
     // The app's program asks the engine for the web service address through its exports and
     // logs it through them, naming the files the engine library is mapped from: one file,
-    // the program's own library, so the runtime bound the copy already loaded.
+    // the program's own library, so the runtime bound the copy already loaded. The line's
+    // "%%" and its character beyond ASCII come through as the export's conventions say.
     const SRun o = oRun({"-withoutui", PLEXA_TEST_APP});
     EXPECT_EQ(o.iExit, 0) << o.strLog.toStdString();
     const QString strLibrary = QFileInfo(PLEXA_ENGINE_LIBRARY).canonicalFilePath();
     ASSERT_FALSE(strLibrary.isEmpty());
-    EXPECT_TRUE(o.strLog.contains("[TestApp     ] Web service " + Kv::strWebServiceBaseUrl() + "; engine library " +
-                                  strLibrary + "; 100% bound\n"))
+    EXPECT_TRUE(o.strLog.contains("[TestApp     ] Web service " + Kv::strWebServiceBaseUrl() +
+                                  "; engine library " + strLibrary +
+                                  QString::fromUtf8("; 100% bound \u2713\n")))
         << o.strLog.toStdString();
     EXPECT_FALSE(o.strLog.contains("[C#Executor")) << o.strLog.toStdString();
 }

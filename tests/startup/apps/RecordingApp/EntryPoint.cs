@@ -77,7 +77,7 @@ namespace Korvane
                                 .Select(strLine => strLine.IndexOf('/') < 0 ? "" : strLine.Substring(strLine.IndexOf('/')))
                                 .Where(strPath => Path.GetFileName(strPath).StartsWith("libPlexaEngine", StringComparison.Ordinal))
                                 .Distinct();
-            Engine.Log("TestApp", $"Web service {strAddress}; engine library {string.Join(" + ", astrFiles)}; 100%% bound");
+            Engine.Log("TestApp", $"Web service {strAddress}; engine library {string.Join(" + ", astrFiles)}; 100%% bound \u2713");
         }
 
         private static void Record(string strLine)
