@@ -9,7 +9,7 @@ build=${PLEXA_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${PLEXA_BUILD_TYPE:-RelWithDebInfo} \
-  -DPLEXA_WERROR=${PLEXA_WERROR:-OFF} "$@"
+  -DPLEXA_WERROR=${PLEXA_WERROR:-OFF} -DPLEXA_DEBUG_INFO=${PLEXA_DEBUG_INFO:-ON} "$@"
 targets=()
 for t in ${PLEXA_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
 cmake --build "$build" --parallel "${PLEXA_JOBS:-$(nproc)}" "${targets[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, configures, builds, then runs ctest.
 #   scripts/test.sh [ctest arguments]
-#       the normal build, in build/ (or $PLEXA_BUILD_DIR)
+#       the normal build, in build/ (or $PLEXA_BUILD_DIR); PLEXA_DEBUG_INFO=OFF leaves out its
+#       debug information
 #   scripts/test.sh --sanitize [ctest arguments]
 #       the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, built into
 #       build-sanitize/ (or $PLEXA_SANITIZE_BUILD_DIR); any finding fails its test
@@ -51,7 +52,7 @@ if [ -n "$flags" ]; then
   # Line tables are enough for the reports' stacks and keep the build lighter than full
   # debug information. Warnings are the normal build's business: sanitizer code paths give
   # the optimiser's warnings other grounds.
-  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF
+  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF -DPLEXA_DEBUG_INFO=ON
     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
