@@ -2,12 +2,16 @@
 // side at 512 voxels, in one run: the engine's own contouring and the OpenVDB bridge
 // (conversion and uniform meshing) of that field, against OpenVDB's volume-to-mesh of its
 // mesh-to-level-set of the same mesh at the same voxel size. Counters: triangles and
-// triangles per second.
+// triangles per second. The argument is the thread count: the engine's pool is resized to it
+// (one thread: the run starts on a pool worker, where nested work stays on that thread) and
+// oneTBB is limited to it.
 
 // OpenVDB before any Qt header, whose keyword macros would rewrite its functions.
 #include <openvdb/tools/MeshToVolume.h>
+#include <tbb/global_control.h>
 
 #include "../mesh/BenchBunny.h"
+#include "Concurrency/ThreadPool.h"
 #include "Contouring/IsoContour.h"
 #include "Contouring/VDBBridge.h"
 #include "DensityField/DensityField.h"
@@ -84,13 +88,30 @@ void Report(benchmark::State& oState, size_t nTriangles)
         benchmark::Counter(double(nTriangles) * double(oState.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Runs fn on the engine with the benchmark's thread count.
+template <typename F> void RunWithThreads(benchmark::State& oState, const F& fn)
+{
+    const auto nThreads = unsigned(oState.range(0));
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    if (nThreads > 1)
+    {
+        poPool->SetThreadCount(nThreads);
+        fn();
+        return;
+    }
+    poPool->AddWork(fn);
+    poPool->WaitForWork(false);
+}
+
 void BM_EngineContouring(benchmark::State& oState)
 {
     if (!oBunny().poField)
         return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
     size_t nTriangles = 0;
     for (auto _ : oState)
-        nTriangles = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size();
+        RunWithThreads(
+            oState,
+            [&] { nTriangles = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size(); });
     Report(oState, nTriangles);
 }
 
@@ -109,6 +130,7 @@ void BM_OpenVDBVolumeToMeshOfLevelSet(benchmark::State& oState)
 {
     if (!oBunny().poLevelSet)
         return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
+    const tbb::global_control oLimit(tbb::global_control::max_allowed_parallelism, size_t(oState.range(0)));
     size_t nTriangles = 0;
     for (auto _ : oState)
     {
@@ -123,8 +145,20 @@ void BM_OpenVDBVolumeToMeshOfLevelSet(benchmark::State& oState)
 
 } // namespace
 
-BENCHMARK(BM_EngineContouring)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EngineContouring)
+    ->Arg(8)
+    ->Arg(1)
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_BridgeUniformMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_OpenVDBVolumeToMeshOfLevelSet)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OpenVDBVolumeToMeshOfLevelSet)
+    ->Arg(8)
+    ->Arg(1)
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -9,16 +9,24 @@
 // 2 dy + 4 dz; a cell's case holds corner c's inside flag in bit 7 - c, plus 256 when the
 // manifold test switched it to its alternative patch grouping.
 //
-// The grid is walked one cell layer at a time along Z. Only three vertex layers, three
-// cell layers of cases and two layers of vertex numbers are held, so memory follows one XY
-// layer of the grid; inside a layer the rows are spread over the engine's thread pool and
-// each row's output slots are found by a prefix sum over the rows, so no task locks or
-// allocates and the output is the same on every run.
+// The grid is cut along Z into runs of cell layers that the engine's thread pool contours
+// independently, each walking its layers with a window of three vertex layers (so memory
+// follows one XY layer per worker). Each run keeps its own vertex and triangle lists; they
+// are placed one after the other once all have finished, with offsets from a prefix sum over
+// their counts, so no task locks or waits for another and the output is the same on every
+// run and for every cut: vertices in cell order, triangles in grid vertex order.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -111,7 +119,14 @@ inline float tSquaredDifference(const std::array<float, 3>& a, const std::array<
 }
 
 // Equal within the float epsilon relative to the coordinates' size; exact equality always.
-bool bIsEqualVertex(const std::array<float, 3>& a, const std::array<float, 3>& b);
+inline bool bIsEqualVertex(const std::array<float, 3>& a, const std::array<float, 3>& b)
+{
+    constexpr float fEpsilon = std::numeric_limits<float>::epsilon();
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a[i] - b[i]) > fEpsilon * std::max(std::fabs(a[i]), std::fabs(b[i])))
+            return false;
+    return true;
+}
 
 // The crossing of the iso level on the edge from pa (value u + iso) to pb (value w + iso),
 // u and w already relative to the iso level; the caller knows one lies strictly below.
@@ -159,130 +174,244 @@ concept CRowEvaluator = requires(const F& f, float* p)
     f.EvaluateGridRow(uint64_t(0), uint64_t(0), uint64_t(0), p);
 };
 
-// The state of one contouring run.
-template <typename F> class CLayerContourer
+// Collapsed-triangle clean-up in two parts, so that the marking (which looks at one
+// triangle's own corners only) can run anywhere and only the merging runs in triangle order.
+// A triangle is collapsed when P0 equals P1, or P0 equals P2, or P1 equals P2 after the
+// corners found equal so far have taken P0's place.
+inline bool bIsCollapsedTriangle(const std::array<float, 3>& p0, std::array<float, 3> p1,
+                                 std::array<float, 3> p2)
+{
+    bool bCollapsed = false;
+    if (bIsEqualVertex(p0, p1))
+    {
+        bCollapsed = true;
+        p1 = p0;
+    }
+    if (bIsEqualVertex(p0, p2))
+    {
+        bCollapsed = true;
+        p2 = p0;
+    }
+    return bCollapsed || bIsEqualVertex(p1, p2);
+}
+
+// The corners merged away by collapsed triangles, fed in triangle order.
+class CCollapseMerger
 {
 public:
-    CLayerContourer(const TGrid<float>& oGrid, const F& fnEvaluate, float fIso)
-        : m_oGrid(oGrid), m_fnEvaluate(fnEvaluate), m_fIso(fIso), m_oTables(oCaseTables())
+    // Triangle q of a list whose vertex n is numbered n + nOffset in the result.
+    void Add(const TContourVertices& aVertices, const std::array<uint32_t, 3>& q, uint32_t nOffset);
+    // Call once after the last Add; then nResolve may run on several threads.
+    void Finish();
+    bool bEmpty() const { return m_anKeys.empty(); }
+    uint32_t nResolve(uint32_t n) const
+    {
+        if (n < m_nMinKey || n > m_nMaxKey)
+            return n;
+        const auto it = std::lower_bound(m_anKeys.begin(), m_anKeys.end(), n);
+        return it != m_anKeys.end() && *it == n ? m_anTargets[size_t(it - m_anKeys.begin())] : n;
+    }
+
+private:
+    uint32_t nFollow(uint32_t n) const;
+    void Merge(uint32_t& nOnto, uint32_t& nAway);
+
+    std::map<uint32_t, uint32_t> m_mapMerged;    // while adding
+    std::vector<uint32_t> m_anKeys, m_anTargets; // sorted, targets followed to the end
+    uint32_t m_nMinKey = 1, m_nMaxKey = 0;
+};
+
+// Eight bytes (flags or cases of eight vertices or cells) as one word, the first in the low
+// byte.
+inline uint64_t nLoad8(const uint8_t* p)
+{
+    uint64_t n;
+    std::memcpy(&n, p, 8);
+    return n;
+}
+// The high bit of each byte of n that is not 0 (no carry crosses bytes).
+inline uint64_t nNonZeroBytes(uint64_t n)
+{
+    constexpr uint64_t nLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return (((n & nLow7) + nLow7) | n) & ~nLow7;
+}
+// The high bit of each byte that is neither 0 nor 0xFF: the cases of crossed cells.
+inline uint64_t nMixedBytes(uint64_t n)
+{
+    return nNonZeroBytes(n) & nNonZeroBytes(~n);
+}
+
+// The vertices and triangles of a run of cell layers. The vertex list starts with the
+// nShared vertices of the cell layer below the run (the last ones of the run below), so the
+// triangles that reach down into that layer index them locally.
+struct SSlabOutput
+{
+    TContourVertices aVertices;
+    TContourTriangles aTriangles;
+    uint64_t nShared = 0;
+    std::vector<uint32_t> anCollapsed; // triangles with coinciding corners, ascending
+};
+
+// Contours runs of cell layers, one at a time, with a sliding window of three vertex layers,
+// three layers of plain cases and two of final cases and vertex numbers. A run reads the
+// two vertex layers below it again, so runs need nothing from each other and their vertices
+// and triangles come out exactly as one walk over the whole grid would number them. Rows
+// whose vertices all lie on one side are skipped whole, the others eight cells at a time.
+template <typename F> class CSlabContourer
+{
+public:
+    CSlabContourer(const TGrid<float>& oGrid, const std::array<std::vector<float>, 3>& aafCoordinates,
+                   const F& fnEvaluate, float fIso)
+        : m_oGrid(oGrid), m_aafCoordinates(aafCoordinates), m_fnEvaluate(fnEvaluate), m_fIso(fIso),
+          m_oTables(oCaseTables())
     {
         m_nx = oGrid.anCells[0];
         m_ny = oGrid.anCells[1];
         m_nz = oGrid.anCells[2];
         m_nVX = m_nx + 1;
         m_nVY = m_ny + 1;
-        for (int a = 0; a < 3; ++a)
-        {
-            m_aafCoordinates[a].resize(oGrid.anVertices[a]);
-            for (uint64_t i = 0; i < oGrid.anVertices[a]; ++i)
-                m_aafCoordinates[a][i] = oGrid.tVertexCoordinate(a, int64_t(i));
-        }
         const uint64_t nVertexLayer = m_nVX * m_nVY, nCellLayer = m_nx * m_ny;
-        for (auto& af : m_aafValues)
-            af.resize(nVertexLayer);
-        for (auto& an : m_aanFlags)
-            an.resize(nVertexLayer);
-        for (auto& an : m_aanRawCases)
-            an.resize(nCellLayer);
-        for (auto& an : m_aanCases)
-            an.resize(nCellLayer);
-        for (auto& an : m_aanFirstVertex)
-            an.resize(nCellLayer);
-        m_anRowOffsets.resize(std::max(m_nVY, m_ny) + 1);
+        for (int s = 0; s < 3; ++s)
+        {
+            m_apfValues[s] = std::make_unique_for_overwrite<float[]>(nVertexLayer);
+            m_apnFlags[s] = std::make_unique_for_overwrite<uint8_t[]>(nVertexLayer);
+            m_apnRowSide[s] = std::make_unique_for_overwrite<uint8_t[]>(m_nVY);
+            m_apnRawCases[s] = std::make_unique_for_overwrite<uint8_t[]>(nCellLayer);
+        }
+        for (int s = 0; s < 2; ++s)
+        {
+            m_apnCases[s] = std::make_unique_for_overwrite<uint16_t[]>(nCellLayer);
+            m_apnFirstVertex[s] = std::make_unique_for_overwrite<uint32_t[]>(nCellLayer);
+        }
     }
 
-    // False when cancelled.
-    bool bRun(const SCallbacks& oCallbacks)
+    // Cell layers [k0, k1) into o. fnStop is asked once per layer; false when it stopped the
+    // run.
+    template <typename S> bool bRun(uint64_t k0, uint64_t k1, SSlabOutput& o, const S& fnStop)
     {
-        if (m_nx == 0 || m_ny == 0 || m_nz == 0)
-            return true;
-        EvaluateVertices(0);
-        EvaluateVertices(1);
-        SetupMarchingCubesCases(0);
-        const uint64_t nStep = m_nz / 10;
-        for (uint64_t k = 0; k < m_nz; ++k)
+        m_poOut = &o;
+        const uint64_t ks = k0 > 0 ? k0 - 1 : 0;
+        // Room for what this worker's earlier runs gave per layer, and a quarter more, so
+        // that the lists rarely grow by copying.
+        if (m_nLayersDone > 0)
         {
-            if (oCallbacks.bAbort())
-            {
-                oCallbacks.Text("Cancelling operation");
+            const uint64_t nLayers = k1 - ks;
+            o.aVertices.reserve(m_nVerticesDone * nLayers * 5 / (4 * m_nLayersDone));
+            o.aTriangles.reserve(m_nTrianglesDone * nLayers * 5 / (4 * m_nLayersDone));
+        }
+        if (ks >= 1)
+            EvaluateVertices(ks - 1);
+        EvaluateVertices(ks);
+        EvaluateVertices(ks + 1);
+        if (ks >= 1)
+            SetupMarchingCubesCases(ks - 1);
+        SetupMarchingCubesCases(ks);
+        for (uint64_t k = ks; k < k1; ++k)
+        {
+            if (fnStop())
                 return false;
-            }
-            if (nStep != 0 && k % nStep == 0)
-                oCallbacks.Progress(double(float(k) / float(m_nz)));
             if (k + 2 <= m_nz)
                 EvaluateVertices(k + 2);
-            UpdateManifoldCases(k);
+            if (k + 1 < m_nz)
+                SetupMarchingCubesCases(k + 1);
             ComputeInternalPoints(k);
-            if (k >= 1 && k + 2 <= m_nz)
+            if (k < k0)
+                o.nShared = o.aVertices.size();
+            else if (k >= 1 && k + 2 <= m_nz)
                 CreateTriangles(k);
         }
+        m_nLayersDone += k1 - ks;
+        m_nVerticesDone += o.aVertices.size();
+        m_nTrianglesDone += o.aTriangles.size();
         return true;
     }
 
-    TContourVertices m_aVertices;
-    TContourTriangles m_aTriangles;
-
 private:
+    // Row sides: all vertices outside, all inside, or both.
+    static constexpr uint8_t nAllOutside = 0, nAllInside = 1, nMixed = 2;
+
     uint64_t nVertex(uint64_t i, uint64_t j) const { return i + j * m_nVX; }
     uint64_t nCell(uint64_t i, uint64_t j) const { return i + j * m_nx; }
 
-    // Values and inside flags of vertex layer k.
+    // Values, inside flags and row sides of vertex layer k.
     void EvaluateVertices(uint64_t k)
     {
-        float* pfValues = m_aafValues[k % 3].data();
-        uint8_t* pnFlags = m_aanFlags[k % 3].data();
-        ParallelFor(m_nVY,
-                    [&](uint64_t jFirst, uint64_t jEnd)
-                    {
-                        for (uint64_t j = jFirst; j < jEnd; ++j)
-                        {
-                            float* pf = pfValues + j * m_nVX;
-                            if constexpr (CRowEvaluator<F>)
-                                m_fnEvaluate.EvaluateGridRow(j, k, m_nVX, pf);
-                            else
-                                for (uint64_t i = 0; i < m_nVX; ++i)
-                                    pf[i] = m_fnEvaluate(std::array<float, 3>{m_aafCoordinates[0][i],
-                                                                              m_aafCoordinates[1][j],
-                                                                              m_aafCoordinates[2][k]});
-                            uint8_t* pn = pnFlags + j * m_nVX;
-                            for (uint64_t i = 0; i < m_nVX; ++i)
-                                pn[i] = m_fIso > pf[i] ? 1 : 0;
-                        }
-                    });
-    }
-
-    // Plain cases (0 to 255) of row j of cell layer k from the flags of vertex layers k and
-    // k + 1.
-    void SetupCaseRow(uint64_t k, uint64_t j)
-    {
-        const uint8_t* pnLow = m_aanFlags[k % 3].data();
-        const uint8_t* pnHigh = m_aanFlags[(k + 1) % 3].data();
-        uint8_t* pnCases = m_aanRawCases[k % 3].data();
-        for (uint64_t i = 0; i < m_nx; ++i)
+        float* pfValues = m_apfValues[k % 3].get();
+        uint8_t* pnFlags = m_apnFlags[k % 3].get();
+        uint8_t* pnSide = m_apnRowSide[k % 3].get();
+        const float fIso = m_fIso;
+        for (uint64_t j = 0; j < m_nVY; ++j)
         {
-            const uint64_t v = nVertex(i, j);
-            pnCases[nCell(i, j)] =
-                uint8_t((pnLow[v] << 7) | (pnLow[v + 1] << 6) | (pnLow[v + m_nVX] << 5) |
-                        (pnLow[v + m_nVX + 1] << 4) | (pnHigh[v] << 3) | (pnHigh[v + 1] << 2) |
-                        (pnHigh[v + m_nVX] << 1) | pnHigh[v + m_nVX + 1]);
+            float* pf = pfValues + j * m_nVX;
+            if constexpr (CRowEvaluator<F>)
+                m_fnEvaluate.EvaluateGridRow(j, k, m_nVX, pf);
+            else
+                for (uint64_t i = 0; i < m_nVX; ++i)
+                    pf[i] = m_fnEvaluate(std::array<float, 3>{m_aafCoordinates[0][i], m_aafCoordinates[1][j],
+                                                              m_aafCoordinates[2][k]});
+            const float* __restrict pfRow = pf;
+            uint8_t* __restrict pn = pnFlags + j * m_nVX;
+            uint8_t nAny = 0, nAll = 1;
+            for (uint64_t i = 0; i < m_nVX; ++i)
+            {
+                const uint8_t n = fIso > pfRow[i] ? 1 : 0;
+                pn[i] = n;
+                nAny |= n;
+                nAll &= n;
+            }
+            pnSide[j] = nAll ? nAllInside : nAny ? nMixed : nAllOutside;
         }
     }
 
+    // Whether the cells of row j of layer k can have a crossing: not when all four vertex
+    // rows around them lie on one side.
+    bool bCellRowCrossed(uint64_t k, uint64_t j) const
+    {
+        const uint8_t* pnLow = m_apnRowSide[k % 3].get();
+        const uint8_t* pnHigh = m_apnRowSide[(k + 1) % 3].get();
+        const uint8_t n = pnLow[j];
+        return n == nMixed || pnLow[j + 1] != n || pnHigh[j] != n || pnHigh[j + 1] != n;
+    }
+
+    // Plain cases (0 to 255) of cell layer k from the flags of vertex layers k and k + 1, in
+    // the rows that can be crossed. Nothing reads the other rows: the cells the manifold
+    // test looks at share an ambiguous face with a crossed cell, so they are crossed too.
     void SetupMarchingCubesCases(uint64_t k)
     {
-        ParallelFor(m_ny,
-                    [&](uint64_t jFirst, uint64_t jEnd)
-                    {
-                        for (uint64_t j = jFirst; j < jEnd; ++j)
-                            SetupCaseRow(k, j);
-                    });
+        const uint8_t* pnLow = m_apnFlags[k % 3].get();
+        const uint8_t* pnHigh = m_apnFlags[(k + 1) % 3].get();
+        uint8_t* pnCases = m_apnRawCases[k % 3].get();
+        for (uint64_t j = 0; j < m_ny; ++j)
+        {
+            if (!bCellRowCrossed(k, j))
+                continue;
+            const uint8_t* __restrict a = pnLow + nVertex(0, j);
+            const uint8_t* __restrict b = a + m_nVX;
+            const uint8_t* __restrict c = pnHigh + nVertex(0, j);
+            const uint8_t* __restrict d = c + m_nVX;
+            uint8_t* __restrict pn = pnCases + nCell(0, j);
+            // Flags are 0 or 1, so shifting eight of them at once never carries into the
+            // next byte.
+            const uint64_t nx = m_nx;
+            uint64_t i = 0;
+            for (; i + 8 <= nx; i += 8)
+            {
+                const uint64_t n = (nLoad8(a + i) << 7) | (nLoad8(a + i + 1) << 6) | (nLoad8(b + i) << 5) |
+                                   (nLoad8(b + i + 1) << 4) | (nLoad8(c + i) << 3) |
+                                   (nLoad8(c + i + 1) << 2) | (nLoad8(d + i) << 1) | nLoad8(d + i + 1);
+                std::memcpy(pn + i, &n, 8);
+            }
+            for (; i < nx; ++i)
+                pn[i] = uint8_t((a[i] << 7) | (a[i + 1] << 6) | (b[i] << 5) | (b[i + 1] << 4) | (c[i] << 3) |
+                                (c[i + 1] << 2) | (d[i] << 1) | d[i + 1]);
+        }
     }
 
     // The plain case of any cell, also beyond the grid (evaluated afresh there).
     uint32_t nNeighbourCase(int64_t i, int64_t j, int64_t k) const
     {
         if (i >= 0 && j >= 0 && k >= 0 && uint64_t(i) < m_nx && uint64_t(j) < m_ny && uint64_t(k) < m_nz)
-            return m_aanRawCases[uint64_t(k) % 3][nCell(uint64_t(i), uint64_t(j))];
+            return m_apnRawCases[uint64_t(k) % 3][nCell(uint64_t(i), uint64_t(j))];
         uint32_t nCase = 0;
         for (int c = 0; c < 8; ++c)
         {
@@ -295,95 +424,23 @@ private:
         return nCase;
     }
 
-    // Cases of row j of cell layer k: a problem cell whose neighbour across its ambiguous face
-    // is a problem cell too takes the alternative grouping (case + 256). Reads the plain cases
-    // of rows j - 1 to j + 1 of layer k and of row j of layers k - 1 and k + 1.
-    void UpdateManifoldRow(uint64_t k, uint64_t j)
+    // Cell (i, j) of layer k, crossed: its final case (a problem cell whose neighbour across
+    // its ambiguous face is a problem cell too takes the alternative grouping, case + 256),
+    // and one vertex per patch, numbered in cell order.
+    void CellVertices(uint64_t i, uint64_t j, uint64_t k, uint32_t nCase, const float* const apfValues[2])
     {
-        const uint8_t* pnRaw = m_aanRawCases[k % 3].data();
-        uint16_t* pnCases = m_aanCases[k % 2].data();
-        for (uint64_t i = 0; i < m_nx; ++i)
+        if (m_oTables.bIsProblem(nCase))
         {
-            const uint32_t nCase = pnRaw[nCell(i, j)];
-            uint32_t nResult = nCase;
-            if (m_oTables.bIsProblem(nCase))
-            {
-                const int iFace = m_oTables.anProblemFace[nCase];
-                int64_t aiNeighbour[3] = {int64_t(i), int64_t(j), int64_t(k)};
-                aiNeighbour[iFace / 2] += (iFace & 1) ? 1 : -1;
-                if (m_oTables.bIsProblem(nNeighbourCase(aiNeighbour[0], aiNeighbour[1], aiNeighbour[2])))
-                    nResult += 256;
-            }
-            pnCases[nCell(i, j)] = uint16_t(nResult);
+            const int iFace = m_oTables.anProblemFace[nCase];
+            int64_t aiNeighbour[3] = {int64_t(i), int64_t(j), int64_t(k)};
+            aiNeighbour[iFace / 2] += (iFace & 1) ? 1 : -1;
+            if (m_oTables.bIsProblem(nNeighbourCase(aiNeighbour[0], aiNeighbour[1], aiNeighbour[2])))
+                nCase += 256;
         }
-    }
-
-    // One pass per row: the plain cases of layer k + 1 (the same row is all the manifold test
-    // reads of that layer), the final cases of layer k and its patch counts per row.
-    void UpdateManifoldCases(uint64_t k)
-    {
-        ParallelFor(m_ny,
-                    [&](uint64_t jFirst, uint64_t jEnd)
-                    {
-                        for (uint64_t j = jFirst; j < jEnd; ++j)
-                        {
-                            if (k + 1 < m_nz)
-                                SetupCaseRow(k + 1, j);
-                            UpdateManifoldRow(k, j);
-                            const uint16_t* pnCases = m_aanCases[k % 2].data() + nCell(0, j);
-                            uint64_t n = 0;
-                            for (uint64_t i = 0; i < m_nx; ++i)
-                                n += m_oTables.anPatchCount[pnCases[i]];
-                            m_anRowOffsets[j + 1] = n;
-                        }
-                    });
-    }
-
-    // Turns per-row counts in m_anRowOffsets[1..n] into starting offsets; returns the total.
-    uint64_t nPrefixSum(uint64_t nRows)
-    {
-        m_anRowOffsets[0] = 0;
-        for (uint64_t j = 0; j < nRows; ++j)
-            m_anRowOffsets[j + 1] += m_anRowOffsets[j];
-        return m_anRowOffsets[nRows];
-    }
-
-    // One vertex per patch of every crossed cell of layer k, numbered in cell order; the
-    // cell's first vertex number is kept for the quads.
-    void ComputeInternalPoints(uint64_t k)
-    {
-        const uint16_t* pnCases = m_aanCases[k % 2].data();
-        uint32_t* pnFirst = m_aanFirstVertex[k % 2].data();
-        // The patch counts per row are in m_anRowOffsets (UpdateManifoldCases).
-        const uint64_t nBase = m_aVertices.size();
-        const uint64_t nNew = nPrefixSum(m_ny);
-        if (nBase + nNew > uint64_t(UINT32_MAX))
-            throw std::length_error("Contouring: more than 2^32 vertices");
-        m_aVertices.resize(nBase + nNew);
-        const float* apfValues[2] = {m_aafValues[k % 3].data(), m_aafValues[(k + 1) % 3].data()};
-        ParallelFor(m_ny,
-                    [&](uint64_t jFirst, uint64_t jEnd)
-                    {
-                        for (uint64_t j = jFirst; j < jEnd; ++j)
-                        {
-                            uint64_t nNext = nBase + m_anRowOffsets[j];
-                            for (uint64_t i = 0; i < m_nx; ++i)
-                            {
-                                const uint32_t nCase = pnCases[nCell(i, j)];
-                                const uint32_t nPatches = m_oTables.anPatchCount[nCase];
-                                if (nPatches == 0)
-                                    continue;
-                                pnFirst[nCell(i, j)] = uint32_t(nNext);
-                                CellPoints(i, j, k, nCase, apfValues, &m_aVertices[nNext]);
-                                nNext += nPatches;
-                            }
-                        }
-                    });
-    }
-
-    void CellPoints(uint64_t i, uint64_t j, uint64_t k, uint32_t nCase, const float* const apfValues[2],
-                    std::array<float, 3>* paPoints) const
-    {
+        const uint64_t n = nCell(i, j);
+        m_apnCases[k % 2][n] = uint16_t(nCase);
+        TContourVertices& aVertices = m_poOut->aVertices;
+        m_apnFirstVertex[k % 2][n] = uint32_t(aVertices.size());
         std::array<float, 3> aafSum[4] = {};
         float afCount[4] = {};
         const uint8_t* pnPatch = m_oTables.aanEdgePatch[nCase];
@@ -402,8 +459,32 @@ private:
             afCount[nPatch] += 1.0f;
         }
         for (uint32_t p = 0; p < m_oTables.anPatchCount[nCase]; ++p)
-            for (int a = 0; a < 3; ++a)
-                paPoints[p][a] = aafSum[p][a] / afCount[p];
+            aVertices.push_back(
+                {aafSum[p][0] / afCount[p], aafSum[p][1] / afCount[p], aafSum[p][2] / afCount[p]});
+    }
+
+    void ComputeInternalPoints(uint64_t k)
+    {
+        const float* apfValues[2] = {m_apfValues[k % 3].get(), m_apfValues[(k + 1) % 3].get()};
+        const uint8_t* pnCases = m_apnRawCases[k % 3].get();
+        for (uint64_t j = 0; j < m_ny; ++j)
+        {
+            if (!bCellRowCrossed(k, j))
+                continue;
+            const uint8_t* pn = pnCases + nCell(0, j);
+            uint64_t i = 0;
+            for (; i + 8 <= m_nx; i += 8)
+                for (uint64_t nMask = nMixedBytes(nLoad8(pn + i)); nMask != 0; nMask &= nMask - 1)
+                {
+                    const uint64_t c = i + uint64_t(std::countr_zero(nMask) / 8);
+                    CellVertices(c, j, k, pn[c], apfValues);
+                }
+            for (; i < m_nx; ++i)
+                if (pn[i] != 0 && pn[i] != 255)
+                    CellVertices(i, j, k, pn[i], apfValues);
+        }
+        if (m_poOut->aVertices.size() > uint64_t(UINT32_MAX))
+            throw std::length_error("Contouring: more than 2^32 vertices");
     }
 
     std::array<float, 3> oCorner(uint64_t i, uint64_t j, uint64_t k, int c) const
@@ -416,111 +497,264 @@ private:
         return apfValues[(c >> 2) & 1][nVertex(i + (c & 1), j + ((c >> 1) & 1))];
     }
 
-    // The quads of the edges leaving the vertices of layer k, two triangles each.
-    void CreateTriangles(uint64_t k)
+    // The quads of the edges leaving vertex (i, j) of layer k, two triangles each.
+    void VertexQuads(uint64_t i, uint64_t j, uint64_t k, const uint8_t* pnFlags, const uint8_t* pnFlagsUp)
     {
-        const uint8_t* pnFlags = m_aanFlags[k % 3].data();
-        const uint8_t* pnFlagsUp = m_aanFlags[(k + 1) % 3].data();
-        // Quads per vertex: X edge, Y edge, Z edge, where all four cells exist.
-        auto nQuads = [&](uint64_t i, uint64_t j, bool abEdges[3])
-        {
-            const uint64_t v = nVertex(i, j);
-            const uint8_t f = pnFlags[v];
-            abEdges[0] = i < m_nx && j >= 1 && j < m_ny && pnFlags[v + 1] != f;
-            abEdges[1] = j < m_ny && i >= 1 && i < m_nx && pnFlags[v + m_nVX] != f;
-            abEdges[2] = i >= 1 && i < m_nx && j >= 1 && j < m_ny && pnFlagsUp[v] != f;
-            return uint64_t(abEdges[0]) + uint64_t(abEdges[1]) + uint64_t(abEdges[2]);
-        };
-        ParallelFor(m_nVY,
-                    [&](uint64_t jFirst, uint64_t jEnd)
-                    {
-                        bool abEdges[3];
-                        for (uint64_t j = jFirst; j < jEnd; ++j)
-                        {
-                            uint64_t n = 0;
-                            for (uint64_t i = 0; i < m_nVX; ++i)
-                                n += nQuads(i, j, abEdges);
-                            m_anRowOffsets[j + 1] = n;
-                        }
-                    });
-        const uint64_t nBase = m_aTriangles.size();
-        m_aTriangles.resize(nBase + 2 * nPrefixSum(m_nVY));
         // Cells around each edge in quad order (cell offsets dx, dy, dz) and the edge's
         // number in each.
         static constexpr int8_t aaiCells[3][4][3] = {{{0, -1, 0}, {0, -1, -1}, {0, 0, -1}, {0, 0, 0}},
                                                      {{-1, 0, -1}, {-1, 0, 0}, {0, 0, 0}, {0, 0, -1}},
                                                      {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}}};
         static constexpr uint8_t aanEdges[3][4] = {{1, 3, 2, 0}, {7, 5, 4, 6}, {11, 10, 8, 9}};
-        ParallelFor(m_nVY,
-                    [&](uint64_t jFirst, uint64_t jEnd)
-                    {
-                        bool abEdges[3];
-                        for (uint64_t j = jFirst; j < jEnd; ++j)
-                        {
-                            std::array<uint32_t, 3>* pTriangle =
-                                m_aTriangles.data() + nBase + 2 * m_anRowOffsets[j];
-                            for (uint64_t i = 0; i < m_nVX; ++i)
-                            {
-                                if (nQuads(i, j, abEdges) == 0)
-                                    continue;
-                                const bool bReverse = pnFlags[nVertex(i, j)] == 0;
-                                for (int a = 0; a < 3; ++a)
-                                {
-                                    if (!abEdges[a])
-                                        continue;
-                                    uint32_t anQuad[4];
-                                    for (int q = 0; q < 4; ++q)
-                                    {
-                                        const int8_t* pi = aaiCells[a][q];
-                                        const uint64_t kc = k + uint64_t(int64_t(pi[2]));
-                                        const uint64_t nc =
-                                            nCell(i + uint64_t(int64_t(pi[0])), j + uint64_t(int64_t(pi[1])));
-                                        const uint32_t nCase = m_aanCases[kc % 2][nc];
-                                        anQuad[bReverse ? 3 - q : q] =
-                                            m_aanFirstVertex[kc % 2][nc] +
-                                            m_oTables.aanEdgePatch[nCase][aanEdges[a][q]];
-                                    }
-                                    SplitQuad(anQuad, pTriangle);
-                                    pTriangle += 2;
-                                }
-                            }
-                        }
-                    });
+        const uint64_t v = nVertex(i, j);
+        const uint8_t f = pnFlags[v];
+        const bool abEdges[3] = {i < m_nx && j >= 1 && j < m_ny && pnFlags[v + 1] != f,
+                                 j < m_ny && i >= 1 && i < m_nx && pnFlags[v + m_nVX] != f,
+                                 i >= 1 && i < m_nx && j >= 1 && j < m_ny && pnFlagsUp[v] != f};
+        const bool bReverse = f == 0;
+        for (int a = 0; a < 3; ++a)
+        {
+            if (!abEdges[a])
+                continue;
+            uint32_t anQuad[4];
+            for (int q = 0; q < 4; ++q)
+            {
+                const int8_t* pi = aaiCells[a][q];
+                const uint64_t kc = k + uint64_t(int64_t(pi[2]));
+                const uint64_t nc = nCell(i + uint64_t(int64_t(pi[0])), j + uint64_t(int64_t(pi[1])));
+                const uint32_t nCase = m_apnCases[kc % 2][nc];
+                anQuad[bReverse ? 3 - q : q] =
+                    m_apnFirstVertex[kc % 2][nc] + m_oTables.aanEdgePatch[nCase][aanEdges[a][q]];
+            }
+            SplitQuad(anQuad);
+        }
     }
 
-    // Cuts along the shorter diagonal, along q1-q3 on a tie.
-    void SplitQuad(const uint32_t anQuad[4], std::array<uint32_t, 3>* pTriangles) const
+    // The quads of the edges leaving the vertices of layer k: rows whose own vertices, the
+    // next row's and the layer above's all lie on one side have none; elsewhere eight
+    // vertices at a time are skipped when none differs from its neighbour along an edge.
+    void CreateTriangles(uint64_t k)
     {
-        const auto& p0 = m_aVertices[anQuad[0]];
-        const auto& p1 = m_aVertices[anQuad[1]];
-        const auto& p2 = m_aVertices[anQuad[2]];
-        const auto& p3 = m_aVertices[anQuad[3]];
+        const uint8_t* pnFlags = m_apnFlags[k % 3].get();
+        const uint8_t* pnFlagsUp = m_apnFlags[(k + 1) % 3].get();
+        const uint8_t* pnSide = m_apnRowSide[k % 3].get();
+        const uint8_t* pnSideUp = m_apnRowSide[(k + 1) % 3].get();
+        for (uint64_t j = 0; j < m_ny; ++j)
+        {
+            const uint8_t s = pnSide[j];
+            if (s != nMixed && pnSide[j + 1] == s && pnSideUp[j] == s)
+                continue;
+            const uint8_t* a = pnFlags + nVertex(0, j);
+            const uint8_t* b = a + m_nVX;
+            const uint8_t* c = pnFlagsUp + nVertex(0, j);
+            uint64_t i = 0;
+            for (; i + 9 <= m_nVX; i += 8)
+            {
+                const uint64_t n = nLoad8(a + i);
+                for (uint64_t nMask =
+                         nNonZeroBytes((n ^ nLoad8(a + i + 1)) | (n ^ nLoad8(b + i)) | (n ^ nLoad8(c + i)));
+                     nMask != 0; nMask &= nMask - 1)
+                    VertexQuads(i + uint64_t(std::countr_zero(nMask) / 8), j, k, pnFlags, pnFlagsUp);
+            }
+            for (; i < m_nVX; ++i)
+                VertexQuads(i, j, k, pnFlags, pnFlagsUp);
+        }
+    }
+
+    // Cuts along the shorter diagonal, along q1-q3 on a tie, and notes the triangles whose
+    // corners coincide.
+    void SplitQuad(const uint32_t anQuad[4])
+    {
+        const TContourVertices& aVertices = m_poOut->aVertices;
+        TContourTriangles& aTriangles = m_poOut->aTriangles;
+        const auto& p0 = aVertices[anQuad[0]];
+        const auto& p1 = aVertices[anQuad[1]];
+        const auto& p2 = aVertices[anQuad[2]];
+        const auto& p3 = aVertices[anQuad[3]];
+        const uint32_t nFirst = uint32_t(aTriangles.size());
+        bool abCollapsed[2];
         if (tSquaredDifference(p3, p1) > tSquaredDifference(p2, p0))
         {
-            pTriangles[0] = {anQuad[0], anQuad[1], anQuad[2]};
-            pTriangles[1] = {anQuad[0], anQuad[2], anQuad[3]};
+            aTriangles.push_back({anQuad[0], anQuad[1], anQuad[2]});
+            aTriangles.push_back({anQuad[0], anQuad[2], anQuad[3]});
+            abCollapsed[0] = bIsCollapsedTriangle(p0, p1, p2);
+            abCollapsed[1] = bIsCollapsedTriangle(p0, p2, p3);
         }
         else
         {
-            pTriangles[0] = {anQuad[0], anQuad[1], anQuad[3]};
-            pTriangles[1] = {anQuad[1], anQuad[2], anQuad[3]};
+            aTriangles.push_back({anQuad[0], anQuad[1], anQuad[3]});
+            aTriangles.push_back({anQuad[1], anQuad[2], anQuad[3]});
+            abCollapsed[0] = bIsCollapsedTriangle(p0, p1, p3);
+            abCollapsed[1] = bIsCollapsedTriangle(p1, p2, p3);
         }
+        for (uint32_t t = 0; t < 2; ++t)
+            if (abCollapsed[t])
+                m_poOut->anCollapsed.push_back(nFirst + t);
     }
 
     const TGrid<float>& m_oGrid;
+    const std::array<std::vector<float>, 3>& m_aafCoordinates;
     const F& m_fnEvaluate;
     const float m_fIso;
     const SCaseTables& m_oTables;
     uint64_t m_nx = 0, m_ny = 0, m_nz = 0, m_nVX = 0, m_nVY = 0;
-    std::vector<float> m_aafCoordinates[3];
+    SSlabOutput* m_poOut = nullptr;
+    uint64_t m_nLayersDone = 0, m_nVerticesDone = 0, m_nTrianglesDone = 0;
     // Rings: vertex layer k in slot k % 3, cell layer k in slot k % 3 (plain cases) or k % 2.
-    std::vector<float> m_aafValues[3];
-    std::vector<uint8_t> m_aanFlags[3];
-    std::vector<uint8_t> m_aanRawCases[3];
-    std::vector<uint16_t> m_aanCases[2];
-    std::vector<uint32_t> m_aanFirstVertex[2];
-    std::vector<uint64_t> m_anRowOffsets;
+    std::unique_ptr<float[]> m_apfValues[3];
+    std::unique_ptr<uint8_t[]> m_apnFlags[3];
+    std::unique_ptr<uint8_t[]> m_apnRowSide[3];
+    std::unique_ptr<uint8_t[]> m_apnRawCases[3];
+    std::unique_ptr<uint16_t[]> m_apnCases[2];
+    std::unique_ptr<uint32_t[]> m_apnFirstVertex[2];
 };
+
+// Runs fnTask(bCaller) on the calling thread and, unless called from a pool worker, on
+// nExtra tasks of the engine's pool; returns when all have ended and rethrows the first
+// exception any of them threw.
+void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask);
+
+// The pool's worker count, 1 on a pool worker (where nested work runs inline).
+uint64_t nPoolWorkers();
+
+// oContourGrid with runs of nSlabLayers cell layers (0: chosen from the pool's size);
+// nothing when the abort callback stopped it.
+template <typename F>
+std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, const F& fnEvaluate, float fIso,
+                                                  const SCallbacks& oCallbacks, uint64_t nSlabLayers)
+{
+    const uint64_t nz = oGrid.anCells[2];
+    if (oCallbacks.bAbort())
+    {
+        oCallbacks.Text("Cancelling operation");
+        return std::nullopt;
+    }
+    if (oGrid.anCells[0] == 0 || oGrid.anCells[1] == 0 || nz == 0)
+        return TContourResult();
+    std::array<std::vector<float>, 3> aafCoordinates;
+    for (int a = 0; a < 3; ++a)
+    {
+        aafCoordinates[a].resize(oGrid.anVertices[a]);
+        for (uint64_t i = 0; i < oGrid.anVertices[a]; ++i)
+            aafCoordinates[a][i] = oGrid.tVertexCoordinate(a, int64_t(i));
+    }
+    // A few runs per worker even out the uneven spread of the surface over the layers; each
+    // run reads two vertex layers again, so they are not made much thinner than that.
+    const uint64_t nWorkers = nPoolWorkers();
+    if (nSlabLayers == 0)
+        nSlabLayers = nWorkers == 1 ? nz : std::max<uint64_t>(12, (nz + 3 * nWorkers - 1) / (3 * nWorkers));
+    const uint64_t nSlabs = (nz + nSlabLayers - 1) / nSlabLayers;
+    std::vector<SSlabOutput> aSlabs(nSlabs);
+
+    // Only the calling thread asks the callbacks; the others see its decision.
+    std::atomic<uint64_t> nNextSlab{0}, nLayersDone{0};
+    std::atomic<bool> bStop{false};
+    bool bCancelled = false;
+    const uint64_t nProgressStep = nz / 10;
+    uint64_t nProgressReported = 0;
+    RunOnPool(std::min(nWorkers, nSlabs) - 1,
+              [&](bool bCaller)
+              {
+                  CSlabContourer<F> oContourer(oGrid, aafCoordinates, fnEvaluate, fIso);
+                  auto fnStop = [&]
+                  {
+                      if (bCaller)
+                      {
+                          if (!bCancelled && oCallbacks.bAbort())
+                          {
+                              oCallbacks.Text("Cancelling operation");
+                              bCancelled = true;
+                              bStop = true;
+                          }
+                          const uint64_t nDone = nLayersDone.load(std::memory_order_relaxed);
+                          if (nProgressStep != 0 && nDone / nProgressStep > nProgressReported)
+                          {
+                              nProgressReported = nDone / nProgressStep;
+                              oCallbacks.Progress(double(float(nDone) / float(nz)));
+                          }
+                      }
+                      nLayersDone.fetch_add(1, std::memory_order_relaxed);
+                      return bStop.load(std::memory_order_relaxed);
+                  };
+                  for (uint64_t s = nNextSlab++; s < nSlabs && !bStop; s = nNextSlab++)
+                  {
+                      const uint64_t k0 = s * nSlabLayers;
+                      if (!oContourer.bRun(k0, std::min(nz, k0 + nSlabLayers), aSlabs[s], fnStop))
+                          return;
+                  }
+              });
+    if (bCancelled)
+        return std::nullopt;
+
+    // The runs' lists placed one after the other: a run's local vertex n becomes n + its
+    // base minus its shared count; collapsed triangles merge their corners in order.
+    std::vector<uint64_t> anVertexBase(nSlabs + 1, 0), anTriangleBase(nSlabs + 1, 0);
+    for (uint64_t s = 0; s < nSlabs; ++s)
+    {
+        const SSlabOutput& o = aSlabs[s];
+        anVertexBase[s + 1] = anVertexBase[s] + o.aVertices.size() - o.nShared;
+        anTriangleBase[s + 1] = anTriangleBase[s] + o.aTriangles.size() - o.anCollapsed.size();
+    }
+    if (anVertexBase[nSlabs] > uint64_t(UINT32_MAX))
+        throw std::length_error("Contouring: more than 2^32 vertices");
+    TContourResult oResult;
+    TContourVertices& aVertices = std::get<0>(oResult);
+    TContourTriangles& aTriangles = std::get<1>(oResult);
+    CCollapseMerger oMerger;
+    for (uint64_t s = 0; s < nSlabs; ++s)
+    {
+        const SSlabOutput& o = aSlabs[s];
+        const uint32_t nOffset = uint32_t(anVertexBase[s] - o.nShared);
+        for (uint32_t t : o.anCollapsed)
+            oMerger.Add(o.aVertices, o.aTriangles[t], nOffset);
+    }
+    oMerger.Finish();
+    // Triangles of run s to pOut (which may be the run's own list: it never runs ahead).
+    auto fnPlaceTriangles = [&](const SSlabOutput& o, uint32_t nOffset, std::array<uint32_t, 3>* pOut)
+    {
+        auto itCollapsed = o.anCollapsed.begin();
+        for (uint32_t t = 0; t < o.aTriangles.size(); ++t)
+        {
+            if (itCollapsed != o.anCollapsed.end() && *itCollapsed == t)
+            {
+                ++itCollapsed;
+                continue;
+            }
+            const std::array<uint32_t, 3> q = o.aTriangles[t];
+            if (oMerger.bEmpty())
+                *pOut++ = {q[0] + nOffset, q[1] + nOffset, q[2] + nOffset};
+            else
+                *pOut++ = {oMerger.nResolve(q[0] + nOffset), oMerger.nResolve(q[1] + nOffset),
+                           oMerger.nResolve(q[2] + nOffset)};
+        }
+    };
+    if (nSlabs == 1)
+    {
+        SSlabOutput& o = aSlabs[0];
+        fnPlaceTriangles(o, 0, o.aTriangles.data());
+        o.aTriangles.resize(anTriangleBase[1]);
+        aVertices = std::move(o.aVertices);
+        aTriangles = std::move(o.aTriangles);
+        return oResult;
+    }
+    aVertices.resize(anVertexBase[nSlabs]);
+    aTriangles.resize(anTriangleBase[nSlabs]);
+    nNextSlab = 0;
+    RunOnPool(std::min(nWorkers, nSlabs) - 1,
+              [&](bool)
+              {
+                  for (uint64_t s = nNextSlab++; s < nSlabs; s = nNextSlab++)
+                  {
+                      SSlabOutput& o = aSlabs[s];
+                      std::copy(o.aVertices.begin() + int64_t(o.nShared), o.aVertices.end(),
+                                aVertices.begin() + int64_t(anVertexBase[s]));
+                      fnPlaceTriangles(o, uint32_t(anVertexBase[s] - o.nShared),
+                                       aTriangles.data() + anTriangleBase[s]);
+                      o = SSlabOutput();
+                  }
+              });
+    return oResult;
+}
 
 } // namespace detail
 
@@ -539,14 +773,13 @@ TContourResult oContourGrid(const std::array<uint64_t, 3>& anCells, const std::a
     oCallbacks.Text("Contouring in progress");
     oCallbacks.Progress(0.0);
     const TGrid<float> oGrid(anCells, afOrigin, afSpacing);
-    detail::CLayerContourer<F> oContourer(oGrid, fnEvaluate, fIso);
-    const bool bFinished = oContourer.bRun(oCallbacks);
+    std::optional<TContourResult> ooResult =
+        detail::oContourGridInSlabs(oGrid, fnEvaluate, fIso, oCallbacks, 0);
     oCallbacks.Progress(1.0);
-    if (!bFinished)
+    if (!ooResult)
         return {};
-    detail::RemoveCollapsedTriangles(oContourer.m_aVertices, oContourer.m_aTriangles);
     oCallbacks.Text("Contouring finished");
-    return {std::move(oContourer.m_aVertices), std::move(oContourer.m_aTriangles)};
+    return std::move(*ooResult);
 }
 
 } // namespace Contouring

@@ -2,9 +2,11 @@
 #include "Contouring/ContourGrid.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace Kv::Contouring::detail
@@ -33,64 +35,112 @@ void ParallelFor(uint64_t nCount, const std::function<void(uint64_t, uint64_t)>&
         fnBody(nThreads * nChunk, nCount);
 }
 
-bool bIsEqualVertex(const std::array<float, 3>& a, const std::array<float, 3>& b)
+uint64_t nPoolWorkers()
 {
-    constexpr float fEpsilon = std::numeric_limits<float>::epsilon();
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(a[i] - b[i]) > fEpsilon * std::max(std::fabs(a[i]), std::fabs(b[i])))
-            return false;
-    return true;
+    return YThreadPool::bOnWorker() ? 1 : std::max(1u, YThreadPool::poGlobal()->nThreadCount());
+}
+
+void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask)
+{
+    std::mutex oLock;
+    std::exception_ptr poError;
+    auto fnGuarded = [&](bool bCaller)
+    {
+        try
+        {
+            fnTask(bCaller);
+        }
+        catch (...)
+        {
+            const std::lock_guard oGuard(oLock);
+            if (!poError)
+                poError = std::current_exception();
+        }
+    };
+    if (YThreadPool::bOnWorker())
+        nExtra = 0;
+    YThreadPool* poPool = nExtra > 0 ? YThreadPool::poGlobal() : nullptr;
+    for (uint64_t k = 0; k < nExtra; ++k)
+        poPool->Push(
+            YThreadPool::STask{std::make_unique<std::function<void()>>([&fnGuarded] { fnGuarded(false); }),
+                               YThreadPool::iCurrentGroup()});
+    fnGuarded(true);
+    if (poPool)
+        poPool->WaitForWork(false);
+    if (poError)
+        std::rethrow_exception(poError);
+}
+
+uint32_t CCollapseMerger::nFollow(uint32_t n) const
+{
+    for (auto it = m_mapMerged.find(n); it != m_mapMerged.end(); it = m_mapMerged.find(n))
+        n = it->second;
+    return n;
+}
+
+// Records away -> onto unless away is onto already or merged elsewhere.
+void CCollapseMerger::Merge(uint32_t& nOnto, uint32_t& nAway)
+{
+    nOnto = nFollow(nOnto);
+    if (nAway != nOnto && !m_mapMerged.contains(nAway))
+        m_mapMerged[nAway] = nOnto;
+    nAway = nOnto;
+}
+
+void CCollapseMerger::Add(const TContourVertices& aVertices, const std::array<uint32_t, 3>& q,
+                          uint32_t nOffset)
+{
+    std::array<float, 3> p0 = aVertices[q[0]], p1 = aVertices[q[1]], p2 = aVertices[q[2]];
+    uint32_t q0 = q[0] + nOffset, q1 = q[1] + nOffset, q2 = q[2] + nOffset;
+    if (bIsEqualVertex(p0, p1))
+    {
+        Merge(q0, q1);
+        p1 = p0;
+    }
+    if (bIsEqualVertex(p0, p2))
+    {
+        Merge(q0, q2);
+        p2 = p0;
+    }
+    if (bIsEqualVertex(p1, p2))
+        Merge(q1, q2);
+}
+
+void CCollapseMerger::Finish()
+{
+    m_anKeys.clear();
+    m_anTargets.clear();
+    for (const auto& [nKey, nTarget] : m_mapMerged)
+    {
+        m_anKeys.push_back(nKey);
+        m_anTargets.push_back(nFollow(nTarget));
+    }
+    m_nMinKey = m_anKeys.empty() ? 1 : m_anKeys.front();
+    m_nMaxKey = m_anKeys.empty() ? 0 : m_anKeys.back();
 }
 
 void RemoveCollapsedTriangles(const TContourVertices& aVertices, TContourTriangles& aTriangles)
 {
-    std::map<uint32_t, uint32_t> mapMerged;
-    auto nResolve = [&](uint32_t n)
-    {
-        for (auto it = mapMerged.find(n); it != mapMerged.end(); it = mapMerged.find(n))
-            n = it->second;
-        return n;
-    };
-    // Records q -> onto unless q is onto already or merged elsewhere.
-    auto Merge = [&](uint32_t& nOnto, uint32_t& nAway)
-    {
-        nOnto = nResolve(nOnto);
-        if (nAway != nOnto && !mapMerged.contains(nAway))
-            mapMerged[nAway] = nOnto;
-        nAway = nOnto;
-    };
+    CCollapseMerger oMerger;
     std::vector<uint8_t> abCollapsed(aTriangles.size(), 0);
     for (size_t t = 0; t < aTriangles.size(); ++t)
     {
-        auto q = aTriangles[t];
-        std::array<float, 3> p0 = aVertices[q[0]], p1 = aVertices[q[1]], p2 = aVertices[q[2]];
-        if (bIsEqualVertex(p0, p1))
+        const auto& q = aTriangles[t];
+        if (bIsCollapsedTriangle(aVertices[q[0]], aVertices[q[1]], aVertices[q[2]]))
         {
             abCollapsed[t] = 1;
-            Merge(q[0], q[1]);
-            p1 = p0;
-        }
-        if (bIsEqualVertex(p0, p2))
-        {
-            abCollapsed[t] = 1;
-            Merge(q[0], q[2]);
-            p2 = p0;
-        }
-        if (bIsEqualVertex(p1, p2))
-        {
-            abCollapsed[t] = 1;
-            Merge(q[1], q[2]);
+            oMerger.Add(aVertices, q, 0);
         }
     }
+    oMerger.Finish();
     size_t nKept = 0;
     for (size_t t = 0; t < aTriangles.size(); ++t)
     {
         if (abCollapsed[t])
             continue;
         std::array<uint32_t, 3> q = aTriangles[t];
-        if (!mapMerged.empty())
-            for (uint32_t& n : q)
-                n = nResolve(n);
+        for (uint32_t& n : q)
+            n = oMerger.nResolve(n);
         aTriangles[nKept++] = q;
     }
     aTriangles.resize(nKept);

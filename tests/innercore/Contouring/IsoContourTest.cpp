@@ -18,9 +18,13 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace
@@ -388,6 +392,235 @@ TEST(IsoContour, VoxelizedBunnyGivesAClosedManifold)
     // The mesh's own volume (755199 mm^3, as the voxelization tests find it), within a voxel
     // layer over a tenth of the surface.
     EXPECT_NEAR(dVolume(aVertices, aTriangles), 755199.0, 0.1 * dArea(aVertices, aTriangles) * 2.0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The contouring written out plainly over the whole grid at once, as the reference for the
+// walk in runs of layers on the pool: values and cases of every cell from the evaluator, the
+// manifold switch, one vertex per patch in cell order, the quads of every crossed edge in
+// grid vertex order, then the collapse clean-up. Counts the triangles the clean-up dropped.
+Kv::TContourResult oReferenceContour(const std::array<uint64_t, 3>& anCells,
+                                     const std::function<float(const std::array<float, 3>&)>& fnValue,
+                                     float fIso, size_t& nCollapsed)
+{
+    const Kv::Contouring::TGrid<float> oGrid(anCells, {0.5f, -1.0f, 2.0f}, {1.0f, 0.5f, 0.25f});
+    const auto& oTables = Kv::Contouring::oCaseTables();
+    const int64_t nx = int64_t(anCells[0]), ny = int64_t(anCells[1]), nz = int64_t(anCells[2]);
+    auto oPosition = [&](int64_t i, int64_t j, int64_t k)
+    {
+        return std::array<float, 3>{oGrid.tVertexCoordinate(0, i), oGrid.tVertexCoordinate(1, j),
+                                    oGrid.tVertexCoordinate(2, k)};
+    };
+    auto bInside = [&](int64_t i, int64_t j, int64_t k)
+    { return double(fIso) > double(fnValue(oPosition(i, j, k))); };
+    auto nPlainCase = [&](int64_t i, int64_t j, int64_t k)
+    {
+        uint32_t n = 0;
+        for (int c = 0; c < 8; ++c)
+            if (bInside(i + (c & 1), j + ((c >> 1) & 1), k + ((c >> 2) & 1)))
+                n |= 1u << (7 - c);
+        return n;
+    };
+    auto nCell = [&](int64_t i, int64_t j, int64_t k) { return size_t(i + nx * (j + ny * k)); };
+    std::vector<uint32_t> anCase(size_t(nx * ny * nz)), anFirst(anCase.size());
+    Kv::TContourVertices aVertices;
+    for (int64_t k = 0; k < nz; ++k)
+        for (int64_t j = 0; j < ny; ++j)
+            for (int64_t i = 0; i < nx; ++i)
+            {
+                uint32_t nCase = nPlainCase(i, j, k);
+                if (oTables.bIsProblem(nCase))
+                {
+                    const int f = oTables.anProblemFace[nCase];
+                    int64_t ai[3] = {i, j, k};
+                    ai[f / 2] += f % 2 ? 1 : -1;
+                    if (oTables.bIsProblem(nPlainCase(ai[0], ai[1], ai[2])))
+                        nCase += 256;
+                }
+                anCase[nCell(i, j, k)] = nCase;
+                anFirst[nCell(i, j, k)] = uint32_t(aVertices.size());
+                std::array<float, 3> aSum[4] = {};
+                float afCount[4] = {};
+                for (int e = 0; e < 12; ++e)
+                {
+                    const uint8_t p = oTables.aanEdgePatch[nCase][e];
+                    if (p == Kv::Contouring::nNoPatch)
+                        continue;
+                    const int ca = Kv::Contouring::aanEdgeCorners[e][0],
+                              cb = Kv::Contouring::aanEdgeCorners[e][1];
+                    const auto pa = oPosition(i + (ca & 1), j + ((ca >> 1) & 1), k + ((ca >> 2) & 1));
+                    const auto pb = oPosition(i + (cb & 1), j + ((cb >> 1) & 1), k + ((cb >> 2) & 1));
+                    const double u = double(fnValue(pa)) - double(fIso),
+                                 w = double(fnValue(pb)) - double(fIso);
+                    auto x = u == 0 ? pa : pb;
+                    if (u * w < 0)
+                    {
+                        x = pa;
+                        x[e / 4] = float(double(pa[e / 4]) + double(pb[e / 4] - pa[e / 4]) * u / (u - w));
+                    }
+                    for (int a = 0; a < 3; ++a)
+                        aSum[p][a] += x[a];
+                    afCount[p] += 1.0f;
+                }
+                for (int p = 0; p < oTables.anPatchCount[nCase]; ++p)
+                    aVertices.push_back(
+                        {aSum[p][0] / afCount[p], aSum[p][1] / afCount[p], aSum[p][2] / afCount[p]});
+            }
+
+    // Cells around the edge along each axis (offsets) and the edge's number in each.
+    const int aaaiCells[3][4][3] = {{{0, -1, 0}, {0, -1, -1}, {0, 0, -1}, {0, 0, 0}},
+                                    {{-1, 0, -1}, {-1, 0, 0}, {0, 0, 0}, {0, 0, -1}},
+                                    {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}}};
+    const int aaiEdges[3][4] = {{1, 3, 2, 0}, {7, 5, 4, 6}, {11, 10, 8, 9}};
+    auto fSquared = [](const std::array<float, 3>& a, const std::array<float, 3>& b)
+    { return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]); };
+    Kv::TContourTriangles aTriangles;
+    for (int64_t k = 1; k + 1 < nz; ++k)
+        for (int64_t j = 0; j <= ny; ++j)
+            for (int64_t i = 0; i <= nx; ++i)
+                for (int a = 0; a < 3; ++a)
+                {
+                    int64_t aiEnd[3] = {i, j, k};
+                    ++aiEnd[a];
+                    if (bInside(i, j, k) == bInside(aiEnd[0], aiEnd[1], aiEnd[2]))
+                        continue;
+                    std::array<uint32_t, 4> q;
+                    bool bInGrid = true;
+                    for (int n = 0; n < 4; ++n)
+                    {
+                        const int64_t ci = i + aaaiCells[a][n][0], cj = j + aaaiCells[a][n][1],
+                                      ck = k + aaaiCells[a][n][2];
+                        bInGrid = bInGrid && ci >= 0 && cj >= 0 && ci < nx && cj < ny;
+                        if (bInGrid)
+                            q[size_t(n)] = anFirst[nCell(ci, cj, ck)] +
+                                           oTables.aanEdgePatch[anCase[nCell(ci, cj, ck)]][aaiEdges[a][n]];
+                    }
+                    if (!bInGrid)
+                        continue;
+                    if (!bInside(i, j, k))
+                        std::reverse(q.begin(), q.end());
+                    if (fSquared(aVertices[q[3]], aVertices[q[1]]) >
+                        fSquared(aVertices[q[2]], aVertices[q[0]]))
+                        aTriangles.insert(aTriangles.end(), {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}});
+                    else
+                        aTriangles.insert(aTriangles.end(), {{q[0], q[1], q[3]}, {q[1], q[2], q[3]}});
+                }
+
+    // Collapse clean-up, triangle by triangle in order.
+    std::map<uint32_t, uint32_t> mapMerged;
+    auto nResolve = [&](uint32_t n)
+    {
+        while (mapMerged.contains(n))
+            n = mapMerged[n];
+        return n;
+    };
+    auto bEqual = [](const std::array<float, 3>& a, const std::array<float, 3>& b)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(a[i] - b[i]) > FLT_EPSILON * std::max(std::fabs(a[i]), std::fabs(b[i])))
+                return false;
+        return true;
+    };
+    Kv::TContourTriangles aKept;
+    std::vector<bool> abCollapsed(aTriangles.size());
+    for (size_t t = 0; t < aTriangles.size(); ++t)
+    {
+        auto q = aTriangles[t];
+        auto p0 = aVertices[q[0]], p1 = aVertices[q[1]], p2 = aVertices[q[2]];
+        const int aaiPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+        std::array<float, 3>* ap[3] = {&p0, &p1, &p2};
+        for (const auto& ai : aaiPairs)
+        {
+            if (!bEqual(*ap[ai[0]], *ap[ai[1]]))
+                continue;
+            abCollapsed[t] = true;
+            q[size_t(ai[0])] = nResolve(q[size_t(ai[0])]);
+            if (q[size_t(ai[1])] != q[size_t(ai[0])] && !mapMerged.contains(q[size_t(ai[1])]))
+                mapMerged[q[size_t(ai[1])]] = q[size_t(ai[0])];
+            q[size_t(ai[1])] = q[size_t(ai[0])];
+            *ap[ai[1]] = *ap[ai[0]];
+        }
+    }
+    for (size_t t = 0; t < aTriangles.size(); ++t)
+        if (!abCollapsed[t])
+            aKept.push_back(
+                {nResolve(aTriangles[t][0]), nResolve(aTriangles[t][1]), nResolve(aTriangles[t][2])});
+    nCollapsed = aTriangles.size() - aKept.size();
+    return {aVertices, aKept};
+}
+
+// Irregular grids and fields that reach the grid's faces, with values exactly at the iso
+// level (collapsed triangles), two-valued noise (every case, the manifold switch) and smooth
+// noise, cut into runs of many heights, on the calling thread and on a pool worker: always
+// the reference's vertices and triangles, in its order.
+TEST(ContourGrid, RunsOfLayersGiveExactlyTheWholeGridWalk)
+{
+    struct SCase
+    {
+        std::array<uint64_t, 3> anCells;
+        int iKind; // 0 inside with points on the iso level, 1 two values, 2 smooth
+    };
+    const SCase aCases[] = {{{13, 9, 23}, 0}, {{13, 9, 23}, 1}, {{11, 17, 21}, 2}, {{9, 8, 19}, 1},
+                            {{1, 5, 7}, 1},   {{6, 1, 4}, 0},   {{4, 4, 2}, 1},    {{5, 3, 1}, 2}};
+    size_t nCollapsedSeen = 0;
+    for (const auto& o : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << o.anCells[0] << "x" << o.anCells[1] << "x" << o.anCells[2] << " kind " << o.iKind);
+        // A value per integer lattice point, defined beyond the grid too (the manifold test
+        // looks at cells outside it).
+        auto fnValue = [&](const std::array<float, 3>& p)
+        {
+            uint32_t h = uint32_t(o.iKind) * 0x9E3779B9u;
+            for (float f : p)
+                h = (h ^ uint32_t(int32_t(std::lround(f * 8.0f)))) * 0x01000193u;
+            h ^= h >> 15;
+            switch (o.iKind)
+            {
+            case 0:
+                return h % 100 < 70 ? 0.0f : h % 100 < 85 ? 0.5f : 1.0f;
+            case 1:
+                return h % 100 < 45 ? 0.0f : 1.0f;
+            default:
+                return std::sin(p[0] * 0.7f) + std::cos(p[1] * 1.3f) * std::sin(p[2] * 0.9f + 0.3f) +
+                       float(h % 64) / 256.0f;
+            }
+        };
+        size_t nCollapsed = 0;
+        const auto [aRefVertices, aRefTriangles] = oReferenceContour(o.anCells, fnValue, 0.5f, nCollapsed);
+        nCollapsedSeen += nCollapsed;
+        const Kv::Contouring::TGrid<float> oGrid(o.anCells, {0.5f, -1.0f, 2.0f}, {1.0f, 0.5f, 0.25f});
+        for (uint64_t nLayers :
+             {uint64_t(0), uint64_t(1), uint64_t(2), uint64_t(3), uint64_t(7), o.anCells[2]})
+            for (bool bOnWorker : {false, true})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << nLayers << " layers per run" << (bOnWorker ? " on a worker" : ""));
+                std::optional<Kv::TContourResult> ooResult;
+                auto fnRun = [&] {
+                    ooResult = Kv::Contouring::detail::oContourGridInSlabs(oGrid, fnValue, 0.5f, {}, nLayers);
+                };
+                if (bOnWorker)
+                {
+                    YThreadPool::poGlobal()->AddWork(fnRun);
+                    YThreadPool::poGlobal()->WaitForWork(false);
+                }
+                else
+                    fnRun();
+                ASSERT_TRUE(ooResult);
+                EXPECT_EQ(std::get<0>(*ooResult), aRefVertices);
+                EXPECT_EQ(std::get<1>(*ooResult), aRefTriangles);
+            }
+        if (o.anCells[2] > 2)
+        {
+            EXPECT_FALSE(aRefTriangles.empty());
+        }
+    }
+    EXPECT_GT(nCollapsedSeen, 0u);
 }
 
 } // namespace
