@@ -655,7 +655,8 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
     RunOnPool(std::min(nWorkers, nSlabs) - 1,
               [&](bool bCaller)
               {
-                  CSlabContourer<F> oContourer(oGrid, aafCoordinates, fnEvaluate, fIso);
+                  // Made with the first run a worker gets: a worker that starts late may get none.
+                  std::optional<CSlabContourer<F>> ooContourer;
                   auto fnStop = [&]
                   {
                       if (bCaller)
@@ -666,7 +667,8 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
                               bCancelled = true;
                               bStop = true;
                           }
-                          const uint64_t nDone = nLayersDone.load(std::memory_order_relaxed);
+                          // Runs count the layer below them again: at most nz is shown.
+                          const uint64_t nDone = std::min(nz, nLayersDone.load(std::memory_order_relaxed));
                           if (nProgressStep != 0 && nDone / nProgressStep > nProgressReported)
                           {
                               nProgressReported = nDone / nProgressStep;
@@ -679,7 +681,9 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
                   for (uint64_t s = nNextSlab++; s < nSlabs && !bStop; s = nNextSlab++)
                   {
                       const uint64_t k0 = s * nSlabLayers;
-                      if (!oContourer.bRun(k0, std::min(nz, k0 + nSlabLayers), aSlabs[s], fnStop))
+                      if (!ooContourer)
+                          ooContourer.emplace(oGrid, aafCoordinates, fnEvaluate, fIso);
+                      if (!ooContourer->bRun(k0, std::min(nz, k0 + nSlabLayers), aSlabs[s], fnStop))
                           return;
                   }
               });
