@@ -352,7 +352,17 @@ private:
             const float* __restrict pfRow = pf;
             uint8_t* __restrict pn = pnFlags + j * m_nVX;
             uint8_t nAny = 0, nAll = 1;
-            for (uint64_t i = 0; i < m_nVX; ++i)
+            // Blocks of a fixed size, which the compiler vectorises, then the rest.
+            uint64_t i = 0;
+            for (; i + 16 <= m_nVX; i += 16)
+                for (uint64_t r = i; r < i + 16; ++r)
+                {
+                    const uint8_t n = fIso > pfRow[r] ? 1 : 0;
+                    pn[r] = n;
+                    nAny |= n;
+                    nAll &= n;
+                }
+            for (; i < m_nVX; ++i)
             {
                 const uint8_t n = fIso > pfRow[i] ? 1 : 0;
                 pn[i] = n;

@@ -61,8 +61,12 @@ public:
             {
                 const unsigned short* pt = poGrain->pData() + gx + 16 * ((y - oWindow.vecMin.y) & 15) +
                                            256 * ((z - oWindow.vecMin.z) & 15);
-                for (uint64_t r = 0; r < nRun; ++r)
-                    pfOut[i + r] = float(65535 - pt[r]);
+                if (nRun == 16) // a whole grain row: a fixed count the compiler vectorises
+                    for (uint64_t r = 0; r < 16; ++r)
+                        pfOut[i + r] = float(65535 - pt[r]);
+                else
+                    for (uint64_t r = 0; r < nRun; ++r)
+                        pfOut[i + r] = float(65535 - pt[r]);
             }
             else
                 std::fill_n(pfOut + i, nRun, float(65535 - poGrain->m_tConstant));
