@@ -147,7 +147,7 @@ void YReadWriteMutex::ReadLock(CLockSite* poSite)
         ++*piDepth;
         return;
     }
-    uint32_t nState = m_nState.load(std::memory_order_relaxed);
+    uint64_t nState = m_nState.load(std::memory_order_relaxed);
     for (;;)
     {
         if (!(nState & nWriteBit))
@@ -196,7 +196,7 @@ void YReadWriteMutex::ReadUnlock()
     if (--*piDepth > 0)
         return;
     EraseDepth(this);
-    const uint32_t nState = m_nState.fetch_sub(1, std::memory_order_release) - 1;
+    const uint64_t nState = m_nState.fetch_sub(1, std::memory_order_release) - 1;
     if ((nState & nReadersMask) == 0 && !(nState & nWriteBit) && (nState & nWriterWaitsBit))
     {
         // Notifying under the lock: a writer between its test and its wait holds it.
@@ -207,9 +207,9 @@ void YReadWriteMutex::ReadUnlock()
 
 bool YReadWriteMutex::bTryTakeWrite()
 {
-    uint32_t nState = m_nState.load(std::memory_order_relaxed);
+    uint64_t nState = m_nState.load(std::memory_order_relaxed);
     while ((nState & (nReadersMask | nWriteBit)) == 0)
-        if (m_nState.compare_exchange_weak(nState, nState | nWriteBit, std::memory_order_acquire,
+        if (m_nState.compare_exchange_weak(nState, nState + nWriteBit + nWriteCountOne, std::memory_order_acquire,
                                            std::memory_order_relaxed))
             return true;
     return false;
@@ -269,7 +269,9 @@ void YReadWriteMutex::WriteUnlock()
     }
     m_iWriteDepth = 0;
     m_nWriter.store(0, std::memory_order_relaxed);
-    const uint32_t nState = m_nState.fetch_and(~nWriteBit, std::memory_order_release) & ~nWriteBit;
+    // The write bit is set: subtracting it clears it, and the write count moves on.
+    constexpr uint64_t nRelease = nWriteCountOne - nWriteBit;
+    const uint64_t nState = m_nState.fetch_add(nRelease, std::memory_order_release) + nRelease;
     // Threads that block set their bit under m_oLock before they test the write bit: with
     // neither bit set, nobody waits for this release.
     if (!(nState & (nWriterWaitsBit | nReaderWaitsBit)))
@@ -287,6 +289,12 @@ void YReadWriteMutex::WriteUnlock()
         m_oWriterCondition.notify_one();
     if (bReadersMayEnter)
         m_oReaderCondition.notify_all();
+}
+
+bool YReadWriteMutex::bWrittenByThisThread() const
+{
+    return (m_nState.load(std::memory_order_relaxed) & nWriteBit) &&
+           m_nWriter.load(std::memory_order_relaxed) == nThisThread();
 }
 
 int YReadWriteMutex::nWaitingThreads() const

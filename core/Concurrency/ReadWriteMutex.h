@@ -89,6 +89,41 @@ public:
     // tests wait until the threads they start are blocked, instead of sleeping.
     int nWaitingThreads() const;
 
+    // Changes to what the mutex guards, for readers that read without taking it. Every
+    // write lock is a change until its release (a thread's nested locks are one); writers
+    // that work without the lock (on data that no other writer touches meanwhile) open a
+    // change with BeginChange and close it with EndChange. A reader takes a stamp, reads
+    // only when bTakeStamp found no change open, and keeps what it read when
+    // bUnchangedSince holds afterwards: then no change touched what it read. Reading
+    // memory that a change is freeing is the reader's to survive: the data's owner keeps
+    // such memory mapped.
+    struct SStamp
+    {
+        uint64_t nState;
+        uint64_t nChanges;
+    };
+    void BeginChange()
+    {
+        m_nChanges.fetch_add(nChangeBegun + 1, std::memory_order_relaxed);
+        // Orders the count before the change's stores, for readers that fence after loads.
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+    void EndChange() { m_nChanges.fetch_sub(1, std::memory_order_release); }
+    bool bTakeStamp(SStamp* poStamp) const
+    {
+        poStamp->nState = m_nState.load(std::memory_order_acquire);
+        poStamp->nChanges = m_nChanges.load(std::memory_order_acquire);
+        return !(poStamp->nState & nWriteBit) && uint32_t(poStamp->nChanges) == 0;
+    }
+    bool bUnchangedSince(const SStamp& oStamp) const
+    {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return (m_nState.load(std::memory_order_relaxed) >> 32) == (oStamp.nState >> 32) &&
+               m_nChanges.load(std::memory_order_relaxed) == oStamp.nChanges;
+    }
+    // Whether the calling thread holds the write lock.
+    bool bWrittenByThisThread() const;
+
 private:
     void ReadLock(CLockSite* poSite);
     void ReadUnlock();
@@ -101,12 +136,17 @@ private:
     // or a reader waits. Readers enter and leave with one atomic operation on it when nobody writes;
     // writers change it only under m_oLock, so that every wait sees its changes. A
     // thread's own read depth lives in a thread-local cache, not in the mutex.
-    static constexpr uint32_t nReaderWaitsBit = 1u << 29;
-    static constexpr uint32_t nWriteBit = 1u << 30;
-    static constexpr uint32_t nWriterWaitsBit = 1u << 31;
-    static constexpr uint32_t nReadersMask = nReaderWaitsBit - 1;
-    std::atomic<uint32_t> m_nState{0};
+    // The high 32 bits count write locks taken and released (two per write), so that
+    // readers without the lock see a write that began and ended while they read.
+    static constexpr uint64_t nReaderWaitsBit = uint64_t(1) << 29;
+    static constexpr uint64_t nWriteBit = uint64_t(1) << 30;
+    static constexpr uint64_t nWriterWaitsBit = uint64_t(1) << 31;
+    static constexpr uint64_t nReadersMask = nReaderWaitsBit - 1;
+    static constexpr uint64_t nWriteCountOne = uint64_t(1) << 32;
+    std::atomic<uint64_t> m_nState{0};
     std::atomic<uint32_t> m_nWriter{0}; // the writing thread while the write bit is set
+    static constexpr uint64_t nChangeBegun = uint64_t(1) << 32;
+    std::atomic<uint64_t> m_nChanges{0};
     int m_iWriteDepth = 0;              // touched only by the writing thread
     // Guarded by m_oLock.
     int m_nWaitingWriters = 0;

@@ -117,6 +117,24 @@ public:
     class CBrick
     {
     public:
+        static constexpr uint64_t nGrainArrayBytes = uint64_t(nBrickGrains) * sizeof(CGrain);
+
+        // A change of the brick's contents, open for the object's lifetime: what writers
+        // that work without the brick's write lock wrap around their writes, so that
+        // readers without the lock (tGetValue) notice them; the write lock opens one by
+        // itself.
+        class CChange
+        {
+        public:
+            explicit CChange(const CBrick& oBrick) : m_oLock(oBrick.m_oLock) { m_oLock.BeginChange(); }
+            ~CChange() { m_oLock.EndChange(); }
+            CChange(const CChange&) = delete;
+            CChange& operator=(const CChange&) = delete;
+
+        private:
+            YReadWriteMutex& m_oLock;
+        };
+
         CBrick();
         ~CBrick();
         CBrick(const CBrick&) = delete;
@@ -508,6 +526,14 @@ private:
     uint32_t nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const;
     unsigned short tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
     static unsigned short tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
+    // The stored value read without the brick's lock; false when a change of the brick was
+    // open or began meanwhile (*pt is then meaningless).
+    static bool bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
+                               unsigned short* pt);
+    static unsigned short tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
+    // Opens a change of every brick for work that moves grain data behind the bricks' backs.
+    void BeginChangeOfAllBricks() const;
+    void EndChangeOfAllBricks() const;
     // Moves the contents of the bricks the current and the new window share into the new
     // array (brick counts anNewCounts); the old array keeps what the exchange gave it.
     void ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& oNewWindow,

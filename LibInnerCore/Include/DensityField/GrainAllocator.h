@@ -101,6 +101,12 @@ public:
     uint64_t nReservedBytes() const;
     static uint64_t nPageBytes();
 
+    // Raw memory for the grain records of a whole brick (nBytes, the same for every call of
+    // one allocator); nullptr when memory runs out. Given back with RetireArray, it stays
+    // with the allocator for reuse until the allocator is destroyed.
+    void* pTakeArray(uint64_t nBytes);
+    void RetireArray(void* pArray, uint64_t nBytes);
+
     // Test seam: a gate asked before every page allocation; returning false makes that
     // allocation fail as if memory had run out. nullptr removes the gate. Returns the
     // previous gate.
@@ -110,8 +116,11 @@ public:
 private:
     struct SPage;
 
-    SPage* poNewPage() const;
+    SPage* poNewPage();
     static void DeletePage(SPage* poPage);
+    // A page that leaves the tables: its memory goes back to the system but its addresses
+    // stay mapped (reading zeros) until the page is reused or the allocator is destroyed.
+    void RetirePage(SPage* poPage);
     bool bCreatePage(uint32_t* pnPage);
     // The page's memory goes at once, or onto paDeferred when blocks are still being copied
     // out of it.
@@ -146,6 +155,12 @@ private:
     SStatistics m_oStatistics;
     // The allocator this one was cloned from, while the clone mark is set.
     CGrainAllocator* m_poCloneSource = nullptr;
+    // Memory of pages and grain record arrays let go while the allocator lives: readers that
+    // read without locks may still hold addresses in it, and read what their change check
+    // then discards instead of faulting. Reused first; released by the destructor.
+    std::vector<SPage*> m_apRetiredPages;
+    std::vector<void*> m_apRetiredArrays;
+    uint64_t m_nArrayBytes = 0;
 };
 
 } // namespace Kv

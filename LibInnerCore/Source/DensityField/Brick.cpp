@@ -3,6 +3,7 @@
 
 #include "WriteRule.h"
 
+#include <memory>
 #include <new>
 
 namespace Kv
@@ -22,8 +23,15 @@ CDensityField::CBrick::~CBrick()
 
 void CDensityField::CBrick::DeleteGrains()
 {
-    delete[] m_paGrains;
-    m_paGrains = nullptr;
+    if (!m_paGrains)
+        return;
+    CGrain* paGrains = m_paGrains;
+    __atomic_store_n(&m_paGrains, nullptr, __ATOMIC_RELAXED);
+    std::destroy_n(paGrains, nBrickGrains);
+    if (m_poAllocator)
+        m_poAllocator->RetireArray(paGrains, nGrainArrayBytes);
+    else
+        ::operator delete(paGrains);
 }
 
 void CDensityField::CBrick::SetToConstantValue(unsigned short tValue)
@@ -34,6 +42,7 @@ void CDensityField::CBrick::SetToConstantValue(unsigned short tValue)
 
 void CDensityField::CBrick::SetConstantUnlocked(unsigned short tValue)
 {
+    CChange oChange(*this);
     DeleteGrains();
     m_bChanged = tValue != m_oConstantGrain.m_tConstant;
     m_bStatisticsValid = true;
@@ -55,7 +64,12 @@ bool CDensityField::CBrick::bAllocate()
 {
     if (m_paGrains)
         return true;
-    CGrain* paGrains = new CGrain[nBrickGrains];
+    void* pRaw = m_poAllocator ? m_poAllocator->pTakeArray(nGrainArrayBytes)
+                               : ::operator new(nGrainArrayBytes, std::nothrow);
+    if (!pRaw)
+        throw std::bad_alloc();
+    CGrain* paGrains = static_cast<CGrain*>(pRaw);
+    std::uninitialized_default_construct_n(paGrains, nBrickGrains);
     CGrain oTemplate;
     oTemplate.SetToConstantValue(m_oConstantGrain.m_tConstant);
     for (uint32_t g = 0; g < nBrickGrains; ++g)
@@ -69,7 +83,8 @@ bool CDensityField::CBrick::bAllocate()
         oGrain.m_bStatisticsValid = true;
         oGrain.m_bFresh = false;
     }
-    m_paGrains = paGrains;
+    CChange oChange(*this);
+    __atomic_store_n(&m_paGrains, paGrains, __ATOMIC_RELAXED);
     m_bFresh = false;
     return true;
 }
@@ -122,6 +137,7 @@ bool CDensityField::CBrick::bCopyContentsFrom(const CBrick& oSource)
         SetToConstantValue(oSource.tConstant());
         return true;
     }
+    CChange oChange(*this);
     bAllocate();
     for (uint32_t g = 0; g < nBrickGrains; ++g)
         if (!m_paGrains[g].bCopyContentsFrom(oSource.m_paGrains[g]))
@@ -138,6 +154,7 @@ bool CDensityField::CBrick::bCopyContentsFrom(const CBrick& oSource)
 
 bool CDensityField::CBrick::bSwapContents(CBrick& oOther)
 {
+    CChange oChange(*this), oOtherChange(oOther);
     std::swap(m_paGrains, oOther.m_paGrains);
     m_oConstantGrain.bSwapContents(oOther.m_oConstantGrain);
     std::swap(m_oOccupiedBox, oOther.m_oOccupiedBox);

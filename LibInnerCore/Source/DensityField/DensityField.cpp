@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <thread>
 
 namespace Kv
 {
@@ -198,12 +199,97 @@ unsigned short CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVec
     return oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
 }
 
+namespace
+{
+template <typename T> T tPeek(const T& t)
+{
+    return __atomic_load_n(&t, __ATOMIC_RELAXED);
+}
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char* pszFile, int iLine);
+extern "C" void AnnotateIgnoreReadsEnd(const char* pszFile, int iLine);
+// The reads of a stable read may meet a change in progress; the change check, not the
+// order of the accesses, decides whether what they read is kept.
+struct SIgnoreReads
+{
+    SIgnoreReads() { AnnotateIgnoreReadsBegin(__FILE__, __LINE__); }
+    ~SIgnoreReads() { AnnotateIgnoreReadsEnd(__FILE__, __LINE__); }
+};
+#else
+struct SIgnoreReads
+{
+};
+#endif
+} // namespace
+
+bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
+                                   unsigned short* pt)
+{
+    YReadWriteMutex::SStamp oStamp;
+    if (!oBrick.m_oLock.bTakeStamp(&oStamp))
+        return false;
+    {
+        // A change may free the grain records or the block read here; both stay mapped
+        // while the field lives (the allocator keeps them), so a stale address reads
+        // something the check below discards.
+        [[maybe_unused]] SIgnoreReads oIgnore;
+        const CGrain* paGrains = tPeek(oBrick.m_paGrains);
+        if (!paGrains)
+            *pt = tPeek(oBrick.m_oConstantGrain.m_tConstant);
+        else
+        {
+            const CGrain& oGrain = paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+            const unsigned short* ptData = static_cast<const unsigned short*>(tPeek(oGrain.m_pData));
+            *pt = ptData ? tPeek(ptData[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)])
+                         : tPeek(oGrain.m_tConstant);
+        }
+    }
+    return oBrick.m_oLock.bUnchangedSince(oStamp);
+}
+
+unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
+{
+    for (;;)
+    {
+        {
+            CScopedReadLock oLock(oBrick.m_oLock);
+            // The lock keeps other locked writers out; a thread reading inside its own
+            // write reads what it wrote.
+            if (oBrick.m_oLock.bWrittenByThisThread())
+                return tStoredValue(oBrick, vecLocal);
+            unsigned short t = 0;
+            if (bTryStableRead(oBrick, vecLocal, &t))
+                return t;
+        }
+        // A writer without the lock (a field boolean, the allocator's compaction) is at
+        // work on the brick: its values are not to be read until it is done.
+        std::this_thread::yield();
+    }
+}
+
 unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
 {
     TY3IntVector<unsigned int> vecLocal;
     const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
-    CScopedReadLock oLock(oBrick.m_oLock);
-    return tStoredValue(oBrick, vecLocal);
+    // Most reads meet no change: they cost no locked instruction, so that the cache misses
+    // of successive reads overlap.
+    unsigned short t = 0;
+    if (bTryStableRead(oBrick, vecLocal, &t))
+        return t;
+    return tLockedRead(oBrick, vecLocal);
+}
+
+void CDensityField::BeginChangeOfAllBricks() const
+{
+    for (uint32_t i = 0; i < m_nBricks; ++i)
+        m_paBricks[i].m_oLock.BeginChange();
+}
+
+void CDensityField::EndChangeOfAllBricks() const
+{
+    for (uint32_t i = 0; i < m_nBricks; ++i)
+        m_paBricks[i].m_oLock.EndChange();
 }
 
 unsigned short CDensityField::tGetValueUnsafe(const TY3IntVector<int>& vecPos) const

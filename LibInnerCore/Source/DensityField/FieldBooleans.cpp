@@ -111,6 +111,7 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
 bool CDensityField::CBrick::bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst,
                                            uint32_t nEnd)
 {
+    CChange oChange(*this);
     for (uint32_t g = nFirst; g < nEnd; ++g)
         if (!m_paGrains[g].bBooleanOperation(&poOther->oGrain(g), eOp))
             return false;

@@ -62,19 +62,28 @@ uint64_t CGrainAllocator::nPageBytes()
     return sizeof(SPage);
 }
 
-CGrainAllocator::SPage* CGrainAllocator::poNewPage() const
+CGrainAllocator::SPage* CGrainAllocator::poNewPage()
 {
     FPageGate pfnGate = s_pfnPageGate.load();
     if (pfnGate && !pfnGate())
         return nullptr;
-    // Raw storage: the data area stays untouched (and uncommitted) until blocks are used.
-    SPage* poPage = static_cast<SPage*>(::operator new(sizeof(SPage), std::nothrow));
-    if (!poPage)
-        return nullptr;
-    uintptr_t nBase = reinterpret_cast<uintptr_t>(poPage->aDataArea);
-    nBase = (nBase + nPageAlignment - 1) & ~uintptr_t(nPageAlignment - 1);
-    poPage->pDataBase = reinterpret_cast<uint8_t*>(nBase);
-    AdviseLargePages(poPage->pDataBase, nDataAreaBytes);
+    SPage* poPage = nullptr;
+    if (!m_apRetiredPages.empty())
+    {
+        poPage = m_apRetiredPages.back();
+        m_apRetiredPages.pop_back();
+    }
+    else
+    {
+        // Raw storage: the data area stays untouched (and uncommitted) until blocks are used.
+        poPage = static_cast<SPage*>(::operator new(sizeof(SPage), std::nothrow));
+        if (!poPage)
+            return nullptr;
+        uintptr_t nBase = reinterpret_cast<uintptr_t>(poPage->aDataArea);
+        nBase = (nBase + nPageAlignment - 1) & ~uintptr_t(nPageAlignment - 1);
+        poPage->pDataBase = reinterpret_cast<uint8_t*>(nBase);
+        AdviseLargePages(poPage->pDataBase, nDataAreaBytes);
+    }
     poPage->nBlockSize = m_nBlockSize;
     poPage->nUsed = 0;
     poPage->nFree = m_nBlocksPerPage;
@@ -84,6 +93,58 @@ CGrainAllocator::SPage* CGrainAllocator::poNewPage() const
 void CGrainAllocator::DeletePage(SPage* poPage)
 {
     ::operator delete(poPage);
+}
+
+void CGrainAllocator::RetirePage(SPage* poPage)
+{
+    try
+    {
+        m_apRetiredPages.push_back(poPage);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No room to keep it: readers without locks are then not protected from this page,
+        // which only a field out of memory loses.
+        DeletePage(poPage);
+        return;
+    }
+    // The data area is page aligned: its memory goes back while the range stays readable.
+    madvise(poPage->pDataBase, nDataAreaBytes, MADV_DONTNEED);
+}
+
+void* CGrainAllocator::pTakeArray(uint64_t nBytes)
+{
+    {
+        std::lock_guard oGuard(m_oMutex);
+        if (!m_apRetiredArrays.empty() && nBytes == m_nArrayBytes)
+        {
+            void* p = m_apRetiredArrays.back();
+            m_apRetiredArrays.pop_back();
+            return p;
+        }
+    }
+    return ::operator new(nBytes, std::nothrow);
+}
+
+void CGrainAllocator::RetireArray(void* pArray, uint64_t nBytes)
+{
+    if (!pArray)
+        return;
+    std::lock_guard oGuard(m_oMutex);
+    if (m_apRetiredArrays.empty())
+        m_nArrayBytes = nBytes;
+    if (nBytes == m_nArrayBytes)
+    {
+        try
+        {
+            m_apRetiredArrays.push_back(pArray);
+            return;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+    ::operator delete(pArray);
 }
 
 bool CGrainAllocator::bAllocateTables()
@@ -234,6 +295,10 @@ CGrainAllocator::~CGrainAllocator()
             poPage = nullptr;
         }
     }
+    for (SPage* poPage : m_apRetiredPages)
+        DeletePage(poPage);
+    for (void* pArray : m_apRetiredArrays)
+        ::operator delete(pArray);
     FreeTables();
 }
 
@@ -262,7 +327,7 @@ void CGrainAllocator::DestroyPage(uint32_t nPage, std::vector<SPage*>* paDeferre
     if (paDeferred)
         paDeferred->push_back(m_paPages[nPage]);
     else
-        DeletePage(m_paPages[nPage]);
+        RetirePage(m_paPages[nPage]);
     m_paPages[nPage] = nullptr;
     ++m_oStatistics.nPagesDeleted;
     m_anFreePageNumbers[m_nFreePageNumbers++] = uint16_t(nPage);
@@ -458,7 +523,7 @@ bool CGrainAllocator::bCompact()
         poPool->WaitForWork(false);
     }
     for (SPage* poPage : aEmptied)
-        DeletePage(poPage);
+        RetirePage(poPage);
 
     if (m_nPartial > 0)
     {

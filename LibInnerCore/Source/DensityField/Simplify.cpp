@@ -319,7 +319,10 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
             InstallWindow(oNew, paNew, nX, nY, nZ);
         }
     }
+    // Compaction moves blocks under every brick's feet.
+    BeginChangeOfAllBricks();
     m_poAllocator->bCompact();
+    EndChangeOfAllBricks();
 }
 
 } // namespace Kv

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <random>
 #include <thread>
@@ -390,6 +391,108 @@ TEST(DensityField, LocateVoxelHandsOutTheRecordsOfAPosition)
     EXPECT_EQ(&oField.m_oBorderBrick.m_oConstantGrain, poGrain);
     EXPECT_EQ(-1, vecBrick.x);
     EXPECT_EQ(5, *pt);
+}
+
+namespace
+{
+// Two values that union (max), intersection (min) and difference (min(a, 65535 - b)) map
+// onto each other: with tLow + tHigh = 65535 every result is one of them.
+constexpr uint16_t tLow = 0x2F3A;
+constexpr uint16_t tHigh = 65535 - tLow;
+
+// Writes, field booleans against operands of both values, Simplify and Clear on a field of
+// two bricks whose voxels only ever hold tLow or tHigh. Writers of a round write at once,
+// each its own x residue, so the outcome does not depend on their order.
+void ChangeTwoValuedField(CDensityField& oField)
+{
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    const Kv::EBooleanOp aeOps[] = {Kv::BOOLEAN_UNION, Kv::BOOLEAN_INTERSECTION, Kv::BOOLEAN_DIFFERENCE};
+    constexpr int nWriters = 3;
+    // Writes gather where the bricks meet, so grains are shared, collapse and come back.
+    auto vecNear = [](std::mt19937& oRng)
+    { return TY3IntVector<int>(192 + int(oRng() % 128), int(oRng() % 64), int(oRng() % 64)); };
+    for (int r = 0; r < 9; ++r)
+    {
+        std::vector<std::thread> aWriters;
+        for (int t = 0; t < nWriters; ++t)
+            aWriters.emplace_back(
+                [&oField, &vecNear, r, t]()
+                {
+                    std::mt19937 oRng(1000 * r + t);
+                    for (int i = 0; i < 1500; ++i)
+                    {
+                        TY3IntVector<int> p = vecNear(oRng);
+                        p.x -= (p.x % nWriters) - t;
+                        oField.bSetValue(p, (oRng() & 1) ? tHigh : tLow);
+                    }
+                });
+        for (std::thread& oWriter : aWriters)
+            oWriter.join();
+        if (r % 3 == 1)
+        {
+            oField.Simplify(nullptr, false);
+            continue;
+        }
+        // Operand: tLow with scattered tHigh grains; every other round one whole brick of
+        // tHigh, which turns this field's brick into a constant (its grains are let go).
+        auto poOperand = std::make_shared<CDensityField>(oWindow, CVoxelSize(1.0f));
+        poOperand->Clear(tLow);
+        std::mt19937 oRng(77 + r);
+        for (int i = 0; i < 300; ++i)
+            poOperand->bSetValue(vecNear(oRng), tHigh);
+        if (r % 2 == 0)
+            poOperand->oBrick(uint32_t(r / 2) % 2).SetToConstantValue(r % 4 == 0 ? tHigh : tLow);
+        ASSERT_TRUE(oField.bBooleanOperation(poOperand, aeOps[r % 3], false));
+        if (r == 5)
+            oField.Clear(tLow);
+    }
+}
+} // namespace
+
+// Readers at random positions while the field is written, combined, simplified and
+// cleared only ever see values some voxel held; the end state is that of the same changes
+// made without readers.
+TEST(DensityField, ConcurrentReadersSeeOnlyStoredValues)
+{
+    const TYIntegerBox<int> oWindow = oBox(0, 0, 0, 512, 256, 256);
+    CDensityField oField(oWindow, CVoxelSize(1.0f));
+    oField.Clear(tLow);
+    std::atomic<bool> bStop{false};
+    std::atomic<int64_t> nReads{0}, nStrange{0};
+    std::atomic<int> iFirstStrange{-1};
+    std::vector<std::thread> aReaders;
+    for (int t = 0; t < 3; ++t)
+        aReaders.emplace_back(
+            [&, t]()
+            {
+                std::mt19937 oRng(500 + t);
+                int64_t n = 0;
+                while (!bStop.load(std::memory_order_relaxed))
+                {
+                    // Mostly where the writes are, now and then anywhere in the window.
+                    const bool bNear = (oRng() & 7) != 0;
+                    const TY3IntVector<int> p = bNear ? TY3IntVector<int>(176 + int(oRng() % 160),
+                                                                          int(oRng() % 80), int(oRng() % 80))
+                                                      : TY3IntVector<int>(int(oRng() % 512), int(oRng() % 256),
+                                                                          int(oRng() % 256));
+                    const uint16_t tValue = oField.tGetValue(p);
+                    if (tValue != tLow && tValue != tHigh && nStrange++ == 0)
+                        iFirstStrange = tValue;
+                    ++n;
+                }
+                nReads += n;
+            });
+    ChangeTwoValuedField(oField);
+    bStop = true;
+    for (std::thread& oReader : aReaders)
+        oReader.join();
+    EXPECT_EQ(0, nStrange.load()) << "first value that no voxel held: " << iFirstStrange.load();
+    EXPECT_GT(nReads.load(), 0);
+
+    CDensityField oAlone(oWindow, CVoxelSize(1.0f));
+    oAlone.Clear(tLow);
+    ChangeTwoValuedField(oAlone);
+    EXPECT_EQ(oAlone.strContentHash(), oField.strContentHash());
 }
 
 // Threads writing different bricks at once share only the allocator; each brick's lock
