@@ -136,6 +136,68 @@ TEST(ReadWriteMutex, RecursiveReadsAndWritesRelease)
     EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex));
 }
 
+// Readers without the lock keep what they read only when no write was open at their stamp
+// and none began since: a write that began and ended in between is seen as well.
+TEST(ReadWriteMutex, StampsSeeEveryChange)
+{
+    YReadWriteMutex oMutex;
+    YReadWriteMutex::SStamp oStamp;
+    const std::vector<std::pair<const char*, std::function<void()>>> aChanges = {
+        {"write lock", [&] { CWrite o(oMutex, __FILE__, __LINE__); std::lock_guard g(o); }},
+        {"nested write locks",
+         [&]
+         {
+             CWrite a(oMutex, __FILE__, __LINE__), b(oMutex, __FILE__, __LINE__);
+             std::lock_guard ga(a), gb(b);
+         }},
+        {"upgrade of a read",
+         [&]
+         {
+             CRead r(oMutex, __FILE__, __LINE__);
+             std::lock_guard gr(r);
+             CWrite w(oMutex, __FILE__, __LINE__);
+             std::lock_guard gw(w);
+         }},
+        {"change without the lock",
+         [&]
+         {
+             oMutex.BeginChange();
+             oMutex.EndChange();
+         }},
+    };
+    for (const auto& [pszChange, fnChange] : aChanges)
+    {
+        ASSERT_TRUE(oMutex.bTakeStamp(&oStamp)) << pszChange;
+        EXPECT_TRUE(oMutex.bUnchangedSince(oStamp)) << pszChange;
+        fnChange();
+        EXPECT_FALSE(oMutex.bUnchangedSince(oStamp)) << pszChange;
+        // A read lock is no change.
+        ASSERT_TRUE(oMutex.bTakeStamp(&oStamp)) << pszChange;
+        {
+            CRead r(oMutex, __FILE__, __LINE__);
+            std::lock_guard g(r);
+            EXPECT_TRUE(oMutex.bTakeStamp(&oStamp)) << pszChange;
+        }
+        EXPECT_TRUE(oMutex.bUnchangedSince(oStamp)) << pszChange;
+    }
+
+    // While a change is open no stamp is good, also where two writers without the lock
+    // overlap and the first one is done.
+    CWrite oWrite(oMutex, __FILE__, __LINE__);
+    oWrite.lock();
+    EXPECT_FALSE(oMutex.bTakeStamp(&oStamp));
+    EXPECT_TRUE(oMutex.bWrittenByThisThread());
+    oWrite.unlock();
+    EXPECT_FALSE(oMutex.bWrittenByThisThread());
+    oMutex.BeginChange();
+    oMutex.BeginChange();
+    oMutex.EndChange();
+    EXPECT_FALSE(oMutex.bTakeStamp(&oStamp));
+    oMutex.EndChange();
+    EXPECT_TRUE(oMutex.bTakeStamp(&oStamp));
+    EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex)) << "the write count leaves the lock free";
+}
+
 TEST(ReadWriteMutex, UnlockWithoutLockChangesNothing)
 {
     YReadWriteMutex oMutex;

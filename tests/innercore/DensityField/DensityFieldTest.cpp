@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
@@ -448,6 +449,39 @@ void ChangeTwoValuedField(CDensityField& oField)
     }
 }
 } // namespace
+
+// A writer without the brick lock hides what it writes until its change is closed: a reader
+// meanwhile waits and then reads the final value, never the one in between.
+TEST(DensityField, ReaderWaitsForAChangeWithoutTheLock)
+{
+    CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
+    oField.Clear(tLow);
+    const TY3IntVector<int> p(40, 50, 60);
+    unsigned short* ptValue = nullptr;
+    CDensityField::CBrick* poBrick = nullptr;
+    oField.LocateVoxel(p, &ptValue, nullptr, nullptr, nullptr, &poBrick, nullptr);
+    std::atomic<bool> bReading{false};
+    std::atomic<int> iRead{-1};
+    std::thread oReader;
+    {
+        CDensityField::CBrick::CChange oChange(*poBrick);
+        *ptValue = 12345;
+        oReader = std::thread(
+            [&]
+            {
+                bReading = true;
+                iRead = oField.tGetValue(p);
+            });
+        while (!bReading)
+            std::this_thread::yield();
+        // Time for the reader to try; it must not take the value in between.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(-1, iRead.load());
+        *ptValue = tHigh;
+    }
+    oReader.join();
+    EXPECT_EQ(tHigh, iRead.load());
+}
 
 // Readers at random positions while the field is written, combined, simplified and
 // cleared only ever see values some voxel held; the end state is that of the same changes
