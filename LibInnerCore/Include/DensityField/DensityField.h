@@ -531,9 +531,22 @@ private:
     static bool bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
                                unsigned short* pt);
     static unsigned short tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
-    // Opens a change of every brick for work that moves grain data behind the bricks' backs.
-    void BeginChangeOfAllBricks() const;
-    void EndChangeOfAllBricks() const;
+    // A change of every brick, for work that writes bricks without their locks (field
+    // booleans, the allocator's compaction); End closes it early, before anything may
+    // replace the brick array.
+    class CChangeOfAllBricks
+    {
+    public:
+        explicit CChangeOfAllBricks(const CDensityField& oField);
+        ~CChangeOfAllBricks() { End(); }
+        CChangeOfAllBricks(const CChangeOfAllBricks&) = delete;
+        CChangeOfAllBricks& operator=(const CChangeOfAllBricks&) = delete;
+        void End();
+
+    private:
+        const CBrick* m_paBricks;
+        uint32_t m_nBricks;
+    };
     // Moves the contents of the bricks the current and the new window share into the new
     // array (brick counts anNewCounts); the old array keeps what the exchange gave it.
     void ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& oNewWindow,

@@ -280,16 +280,18 @@ unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) 
     return tLockedRead(oBrick, vecLocal);
 }
 
-void CDensityField::BeginChangeOfAllBricks() const
+CDensityField::CChangeOfAllBricks::CChangeOfAllBricks(const CDensityField& oField)
+    : m_paBricks(oField.m_paBricks), m_nBricks(oField.m_nBricks)
 {
     for (uint32_t i = 0; i < m_nBricks; ++i)
         m_paBricks[i].m_oLock.BeginChange();
 }
 
-void CDensityField::EndChangeOfAllBricks() const
+void CDensityField::CChangeOfAllBricks::End()
 {
     for (uint32_t i = 0; i < m_nBricks; ++i)
         m_paBricks[i].m_oLock.EndChange();
+    m_nBricks = 0;
 }
 
 unsigned short CDensityField::tGetValueUnsafe(const TY3IntVector<int>& vecPos) const

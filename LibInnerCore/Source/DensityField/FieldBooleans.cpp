@@ -111,7 +111,6 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
 bool CDensityField::CBrick::bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst,
                                            uint32_t nEnd)
 {
-    CChange oChange(*this);
     for (uint32_t g = nFirst; g < nEnd; ++g)
         if (!m_paGrains[g].bBooleanOperation(&poOther->oGrain(g), eOp))
             return false;
@@ -251,6 +250,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
     if ((eOp == BOOLEAN_UNION || eOp == BOOLEAN_EXCLUSION) && !ExpandToContain(poOther->m_oDataWindow))
         return false;
 
+    // The brick jobs write without the bricks' locks; readers wait until they are done.
+    CChangeOfAllBricks oChange(*this);
     const TYIntegerBox<int>& oOtherWindow = poOther->m_oDataWindow;
     const int aiOffset[3] = {(oOtherWindow.vecMin.x - m_oDataWindow.vecMin.x) / 256,
                              (oOtherWindow.vecMin.y - m_oDataWindow.vecMin.y) / 256,
@@ -297,6 +298,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
         return false;
     if (!poOther->m_bGradientsValid)
         m_bGradientsValid = false;
+    // Simplify may replace the brick array.
+    oChange.End();
     Simplify(nullptr, bShrink);
     return true;
 }

@@ -320,9 +320,8 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
         }
     }
     // Compaction moves blocks under every brick's feet.
-    BeginChangeOfAllBricks();
+    CChangeOfAllBricks oChange(*this);
     m_poAllocator->bCompact();
-    EndChangeOfAllBricks();
 }
 
 } // namespace Kv
