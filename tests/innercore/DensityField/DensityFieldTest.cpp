@@ -398,8 +398,8 @@ namespace
 {
 // Two values that union (max), intersection (min) and difference (min(a, 65535 - b)) map
 // onto each other: with tLow + tHigh = 65535 every result is one of them.
-constexpr uint16_t tLow = 0x2F3A;
-constexpr uint16_t tHigh = 65535 - tLow;
+constexpr unsigned short tLow = 0x2F3A;
+constexpr unsigned short tHigh = 65535 - tLow;
 
 // Writes, field booleans against operands of both values, Simplify and Clear on a field of
 // two bricks whose voxels only ever hold tLow or tHigh. Writers of a round write at once,
@@ -509,7 +509,7 @@ TEST(DensityField, ConcurrentReadersSeeOnlyStoredValues)
                                                                           int(oRng() % 80), int(oRng() % 80))
                                                       : TY3IntVector<int>(int(oRng() % 512), int(oRng() % 256),
                                                                           int(oRng() % 256));
-                    const uint16_t tValue = oField.tGetValue(p);
+                    const unsigned short tValue = oField.tGetValue(p);
                     if (tValue != tLow && tValue != tHigh && nStrange++ == 0)
                         iFirstStrange = tValue;
                     ++n;
