@@ -114,7 +114,7 @@ static void BM_GetValueSingle(benchmark::State& oState)
         benchmark::DoNotOptimize(bLocked ? oField.tGetValue(vec) : oField.tGetValueUnsafe(vec));
     }
     oState.SetItemsProcessed(int64_t(oState.iterations()));
-    oState.SetLabel(bLocked ? "tGetValue (brick read lock)" : "tGetValueUnsafe (no lock)");
+    oState.SetLabel(bLocked ? "tGetValue (stamp-checked, lock only during a change)" : "tGetValueUnsafe (no lock)");
 }
 BENCHMARK(BM_GetValueSingle)->Arg(1)->Arg(0);
 
