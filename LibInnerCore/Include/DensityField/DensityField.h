@@ -523,7 +523,15 @@ private:
                vecPos.z >= m_oDataWindow.vecMin.z && vecPos.z < m_oDataWindow.vecMax.z;
     }
     // Brick number and local coordinates of a position inside the window.
-    uint32_t nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const;
+    uint32_t nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const
+    {
+        const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
+        const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
+        const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
+        if (pvecLocal)
+            *pvecLocal = TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255);
+        return (rx >> 8) + m_nBricksX * ((ry >> 8) + m_nBricksY * (rz >> 8));
+    }
     unsigned short tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
     static unsigned short tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
     // The stored value read without the brick's lock; false when a change of the brick was

@@ -165,28 +165,11 @@ void CDensityField::SetBorderValue(unsigned short tValue)
     m_oBorderBrick.SetToConstantValue(tValue);
 }
 
-uint32_t CDensityField::nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const
-{
-    const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
-    const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
-    const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
-    if (pvecLocal)
-        *pvecLocal = TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255);
-    return (rx >> 8) + m_nBricksX * ((ry >> 8) + m_nBricksY * (rz >> 8));
-}
-
 CDensityField::CBrick* CDensityField::poBrickAt(const TY3IntVector<int>& vecPos)
 {
     if (!bInWindow(vecPos))
         return nullptr;
     return &m_paBricks[nBrickOf(vecPos, nullptr)];
-}
-
-unsigned short CDensityField::tGetValue(const TY3IntVector<int>& vecPos) const
-{
-    if (!bInWindow(vecPos))
-        return tBorderValue();
-    return tGetValueNoCheck(vecPos);
 }
 
 unsigned short CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
@@ -223,8 +206,9 @@ struct SIgnoreReads
 #endif
 } // namespace
 
-bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
-                                   unsigned short* pt)
+// Inline (and so not interposable): the fast path of tGetValue makes no call.
+inline bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
+                                          unsigned short* pt)
 {
     YReadWriteMutex::SStamp oStamp;
     if (!oBrick.m_oLock.bTakeStamp(&oStamp))
@@ -268,7 +252,7 @@ unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVect
     }
 }
 
-unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
+inline unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
 {
     TY3IntVector<unsigned int> vecLocal;
     const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
@@ -278,6 +262,13 @@ unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) 
     if (bTryStableRead(oBrick, vecLocal, &t))
         return t;
     return tLockedRead(oBrick, vecLocal);
+}
+
+unsigned short CDensityField::tGetValue(const TY3IntVector<int>& vecPos) const
+{
+    if (!bInWindow(vecPos))
+        return tBorderValue();
+    return tGetValueNoCheck(vecPos);
 }
 
 CDensityField::CChangeOfAllBricks::CChangeOfAllBricks(const CDensityField& oField)
