@@ -204,11 +204,10 @@ struct SIgnoreReads
 {
 };
 #endif
-} // namespace
 
-// Inline (and so not interposable): the fast path of tGetValue makes no call.
-inline bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
-                                          unsigned short* pt)
+// The checked read, local to this file so that the fast path of tGetValue makes no call.
+[[gnu::always_inline]] inline bool bStableRead(const CDensityField::CBrick& oBrick,
+                                               const TY3IntVector<unsigned int>& vecLocal, unsigned short* pt)
 {
     YReadWriteMutex::SStamp oStamp;
     if (!oBrick.m_oLock.bTakeStamp(&oStamp))
@@ -218,18 +217,26 @@ inline bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVect
         // while the field lives (the allocator keeps them), so a stale address reads
         // something the check below discards.
         [[maybe_unused]] SIgnoreReads oIgnore;
-        const CGrain* paGrains = tPeek(oBrick.m_paGrains);
+        const CDensityField::CGrain* paGrains = tPeek(oBrick.m_paGrains);
         if (!paGrains)
             *pt = tPeek(oBrick.m_oConstantGrain.m_tConstant);
         else
         {
-            const CGrain& oGrain = paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+            const CDensityField::CGrain& oGrain =
+                paGrains[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
             const unsigned short* ptData = static_cast<const unsigned short*>(tPeek(oGrain.m_pData));
-            *pt = ptData ? tPeek(ptData[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)])
+            *pt = ptData ? tPeek(ptData[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)])
                          : tPeek(oGrain.m_tConstant);
         }
     }
     return oBrick.m_oLock.bUnchangedSince(oStamp);
+}
+} // namespace
+
+bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
+                                   unsigned short* pt)
+{
+    return bStableRead(oBrick, vecLocal, pt);
 }
 
 unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
@@ -252,14 +259,14 @@ unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVect
     }
 }
 
-inline unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
+[[gnu::always_inline]] inline unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
 {
     TY3IntVector<unsigned int> vecLocal;
     const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
     // Most reads meet no change: they cost no locked instruction, so that the cache misses
     // of successive reads overlap.
     unsigned short t = 0;
-    if (bTryStableRead(oBrick, vecLocal, &t))
+    if (bStableRead(oBrick, vecLocal, &t))
         return t;
     return tLockedRead(oBrick, vecLocal);
 }
@@ -299,6 +306,17 @@ bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, unsigned short tV
         return false;
     TY3IntVector<unsigned int> vecLocal;
     CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
+    {
+        // The voxel's line is fetched for writing while the lock is taken: the lock's
+        // release waits for the store, and would otherwise wait for the whole miss. The
+        // pointers are peeked without the lock; a stale one only fetches a useless line.
+        [[maybe_unused]] SIgnoreReads oIgnore;
+        if (const CGrain* paGrains = tPeek(oBrick.m_paGrains))
+            if (const void* pData = tPeek(paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)].m_pData))
+                __builtin_prefetch(static_cast<const unsigned short*>(pData) +
+                                       nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z),
+                                   1);
+    }
     return oBrick.bSetValue(vecLocal, tValue);
 }
 
