@@ -1,9 +1,11 @@
 // Flood fill of a 512^3 field holding a closed spherical shell (outside reached, cavity
 // not), against the memory floor: one dense pass on every hardware thread that reads
-// 512^3 16-bit values and writes 512^3 mask bytes.
+// 512^3 16-bit values and writes 512^3 mask bytes. Also the cavity filter on the same
+// field, and reading a mask back voxel by voxel or by rows.
 
 #include "DensityField/FloodFill.h"
 #include "DensityField/ZSlice.h"
+#include "Modelling/FillCavities.h"
 #include "support/OutsideFillLogic.h"
 
 #include <benchmark/benchmark.h>
@@ -58,18 +60,70 @@ std::shared_ptr<Kv::CDensityField> poShellField()
 
 using COutsideLogic = support::COutsideFillLogic;
 
+// Arguments: the neighbourhood, and whether the logic lets the fill decide grains in any
+// order (parallel rounds over all bricks) or only brick by brick.
 void BM_FloodFill512(benchmark::State& oState)
 {
     auto po = poShellField();
     for (auto _ : oState)
     {
         COutsideLogic oLogic;
+        oLogic.m_bOrderFree = oState.range(1) != 0;
         auto poMask = po->poFloodFill(&oLogic, Kv::ENeighborhood(oState.range(0)), 1, tOutside, nullptr);
         benchmark::DoNotOptimize(poMask.get());
     }
     oState.SetItemsProcessed(int64_t(oState.iterations() * nVoxels));
 }
-BENCHMARK(BM_FloodFill512)->Arg(6)->Arg(26)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloodFill512)
+    ->Args({6, 0})
+    ->Args({6, 1})
+    ->Args({26, 0})
+    ->Args({26, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The cavity filter on the shell: its fill (a logic that depends on order, brick by brick)
+// and the layers that read the mask back.
+void BM_FillCavities512(benchmark::State& oState)
+{
+    auto po = poShellField();
+    for (auto _ : oState)
+    {
+        auto poFilled = Kv::CFillCavities::poFillCavities(po, nullptr);
+        benchmark::DoNotOptimize(poFilled.get());
+    }
+    oState.SetItemsProcessed(int64_t(oState.iterations() * nVoxels));
+}
+BENCHMARK(BM_FillCavities512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the shell's outside mask back over its bounding box on one thread: voxel by voxel
+// under the brick locks (0), or a row at a time without locks (1).
+void BM_MaskRead512(benchmark::State& oState)
+{
+    auto po = poShellField();
+    COutsideLogic oLogic;
+    static const auto s_poMask = po->poFloodFill(&oLogic, Kv::eNeighborhood26, 1, tOutside, nullptr);
+    const bool bRows = oState.range(0) != 0;
+    std::vector<unsigned char> atRow(nEdge);
+    for (auto _ : oState)
+    {
+        uint64_t nOutside = 0;
+        for (int z = 0; z < nEdge; ++z)
+            for (int y = 0; y < nEdge; ++y)
+            {
+                if (bRows)
+                    s_poMask->GetRowUnlocked({0, y, z}, nEdge, atRow.data());
+                else
+                    for (int x = 0; x < nEdge; ++x)
+                        atRow[size_t(x)] = s_poMask->tGetValue({x, y, z});
+                for (unsigned char t : atRow)
+                    nOutside += t == tOutside;
+            }
+        benchmark::DoNotOptimize(nOutside);
+    }
+    oState.SetItemsProcessed(int64_t(oState.iterations() * nVoxels));
+}
+BENCHMARK(BM_MaskRead512)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemoryFloor512(benchmark::State& oState)
 {

@@ -11,8 +11,10 @@
 #include "Runtime/Translation.h"
 #include "SparseField/SparseField.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace Kv
 {
@@ -142,18 +144,21 @@ std::shared_ptr<CDensityField> CFillCavities::poFillCavities(const std::shared_p
     // Layer by layer on the pool: the input's values where the flood came, full elsewhere.
     std::atomic<bool> bFailed{false};
     const TSparseField<unsigned char, unsigned int>* poMaskField = poMask.get();
+    // Nobody writes the mask any more: its rows are read without locks.
     auto fnLayers = [&](int zFirst, int nLayers, int)
     {
         std::shared_ptr<CDensityField::CZSlice> poSlice;
+        std::vector<unsigned char> atMarks(size_t(std::max(0, oBox.vecMax.x - oBox.vecMin.x)));
         for (int z = zFirst; z < zFirst + nLayers && !bFailed.load(std::memory_order_relaxed); ++z)
         {
             poSlice = poInput->oGetSlice(z, std::move(poSlice), false);
             for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
             {
-                unsigned short* pRow = poSlice->ptRow(y);
-                for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
-                    if (poMaskField->tGetValue({x, y, z}) == 0)
-                        pRow[x - poSlice->m_rc.vecMin.x] = 0xFFFF;
+                unsigned short* pRow = poSlice->ptRow(y) + (oBox.vecMin.x - poSlice->m_rc.vecMin.x);
+                poMaskField->GetRowUnlocked({oBox.vecMin.x, y, z}, int(atMarks.size()), atMarks.data());
+                for (size_t i = 0; i < atMarks.size(); ++i)
+                    if (atMarks[i] == 0)
+                        pRow[i] = 0xFFFF;
             }
             poSlice->InvalidateStatistics();
             if (!poResult->bSetSlice(z, *poSlice))

@@ -37,6 +37,11 @@ public:
         return n;
     }
     bool bAbort() override { return m_nAbortAfter >= 0 && m_nPolls.fetch_add(1) >= m_nAbortAfter; }
+    // Marks only go from 0 to outside, and more outside neighbours never undo a decision.
+    // False lets a test take the fill's road for logics that depend on order.
+    bool bOrderFree() override { return m_bOrderFree; }
+
+    bool m_bOrderFree = true;
 
     // Polls answered before the logic asks for an abort; negative: never.
     int m_nAbortAfter = -1;

@@ -44,6 +44,11 @@ public:
     // 0: nothing to do now; otherwise larger values go first.
     virtual unsigned int nPriority(IFloodFillNeighborhood& oView) = 0;
     virtual bool bAbort() = 0;
+    // True when the result cannot depend on the order in which elements are decided: a
+    // decision only ever moves a mark one way, and a centre that a set of neighbour marks
+    // decides is decided by every larger set. The fill may then decide the grains of all
+    // bricks of a sweep at once, in parallel rounds.
+    virtual bool bOrderFree() { return false; }
 
 protected:
     ~IFloodFillLogic() = default;

@@ -130,6 +130,10 @@ public:
     T tGetValue(const TY3IntVector<int>& vecPos) const;
     // False outside the window or when storage cannot be had.
     bool bSetValue(const TY3IntVector<int>& vecPos, T tValue);
+    // The n values of the row that starts at vecPos and runs along x (the border value
+    // outside the window), a grain's run at a time. No locks: for phases in which nobody
+    // writes the field.
+    void GetRowUnlocked(const TY3IntVector<int>& vecPos, int n, T* atValues) const;
 
     // Neighbours in the first nCount directions of the direction table
     // (DensityField/Neighborhood.h) across grain and brick borders; outside the window the

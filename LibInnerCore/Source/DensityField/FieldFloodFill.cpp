@@ -12,6 +12,8 @@
 #include "Runtime/Error.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -138,6 +140,64 @@ private:
 using CBrickView = TElementView<CDensityField::CBrick, TMask::CBrick>;
 using CGrainView = TElementView<CDensityField::CGrain, TMask::CGrain>;
 
+// A grain with the touching cells of its neighbour grains, 18^3 cells with the grain at 1 to
+// 16 on each axis: a grain's fill reads every voxel's neighbourhood from here instead of
+// resolving 52 cells across grain and brick borders per view. Nothing else writes these
+// cells while the grain is filled (neighbouring bricks never run at the same time, and the
+// brick's own grains run one after the other), so the copy stays exact as long as the
+// grain's own writes land in both places. Cells of directions beyond the neighbourhood
+// stay 0, as a view's unused neighbours always were.
+constexpr int nPadEdge = 18;
+constexpr int nPadCells = nPadEdge * nPadEdge * nPadEdge;
+
+constexpr int nPadCell(int x, int y, int z)
+{
+    return x + nPadEdge * (y + nPadEdge * z);
+}
+
+struct SPadOffsets
+{
+    int ai[26];
+    constexpr SPadOffsets() : ai{}
+    {
+        for (int d = 0; d < 26; ++d)
+            ai[d] = nPadCell(aiNeighborOffsets[d][0], aiNeighborOffsets[d][1], aiNeighborOffsets[d][2]);
+    }
+};
+constexpr SPadOffsets s_oPadOffsets;
+
+struct SPaddedGrain
+{
+    alignas(64) unsigned short atDensity[nPadCells];
+    alignas(64) unsigned char atMark[nPadCells];
+};
+
+// Copies the cells of the 16^3 block that touch the centre from direction d (or the whole
+// block for the centre, d < 0) into the padded arrays.
+template <class T, class TGrain> void CopyTouching(int d, const TGrain& oGrain, T* pPad)
+{
+    int anLo[3], anHi[3], anPad[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        const int iOffset = d < 0 ? 0 : aiNeighborOffsets[d][a];
+        anLo[a] = iOffset < 0 ? 15 : 0;
+        anHi[a] = iOffset == 0 ? 16 : anLo[a] + 1;
+        anPad[a] = iOffset < 0 ? 0 : (iOffset > 0 ? 17 : 1);
+    }
+    const T* pSource = oGrain.bHasData() ? oGrain.pData() : nullptr;
+    const T tConstant = oGrain.m_tConstant;
+    for (int z = anLo[2]; z < anHi[2]; ++z)
+        for (int y = anLo[1]; y < anHi[1]; ++y)
+        {
+            T* pRow = pPad + nPadCell(anPad[0], anPad[1] + y - anLo[1], anPad[2] + z - anLo[2]);
+            const int n = anHi[0] - anLo[0];
+            if (pSource)
+                std::copy_n(pSource + nCell(uint32_t(anLo[0]), uint32_t(y), uint32_t(z)), n, pRow);
+            else
+                std::fill_n(pRow, n, tConstant);
+        }
+}
+
 class CVoxelView final : public IView
 {
 public:
@@ -145,11 +205,12 @@ public:
     bool bCenterDensityAllocated() const override { return false; }
     bool bNeighborMaskAllocated(int) const override { return false; }
     bool bNeighborDensityAllocated(int) const override { return false; }
-    unsigned char tNeighborMask(int i) const override { return m_atMarks[i]; }
-    unsigned short tNeighborDensity(int i) const override { return m_atDensities[i]; }
+    unsigned char tNeighborMask(int i) const override { return m_ptMark[s_oPadOffsets.ai[i]]; }
+    unsigned short tNeighborDensity(int i) const override { return m_ptDensity[s_oPadOffsets.ai[i]]; }
 
-    unsigned char m_atMarks[26] = {};
-    unsigned short m_atDensities[26] = {};
+    // The centre's cells in the padded arrays.
+    const unsigned char* m_ptMark = nullptr;
+    const unsigned short* m_ptDensity = nullptr;
 };
 
 inline void InitView(IView& o, int nCenter, int nNeighbor, unsigned char tMark, unsigned short tDensity,
@@ -352,6 +413,196 @@ std::shared_ptr<TMask> CDensityField::poFloodFill(IFloodFillLogic* poLogic, ENei
     };
     std::atomic<bool> bFailed{false};
     YThreadPool* poPool = YThreadPool::poGlobal();
+    const bool bOrderFree = poLogic->bOrderFree();
+
+    // For a logic whose result does not depend on the order of decisions: the grains of all
+    // allocated bricks of the sweep at once, in eight rounds by the parity of their grain
+    // coordinates (no two grains of a round touch, also across brick borders, so no grain
+    // reads cells that another grain of its round writes). Each round's grains go to the
+    // pool one at a time; changes queue neighbour grains inside the brick, and set the brick
+    // job's changed flags at the brick's border, as a brick task would.
+    struct SGrainEntry
+    {
+        uint32_t nJob;
+        uint32_t nGrain;
+        uint32_t nPriority;
+    };
+    const auto FillGrainRounds = [&](std::vector<SBrickJob>& aJobs, unsigned int nPass)
+    {
+        if (poLogic->bAbort())
+            return;
+        const size_t nJobs = aJobs.size();
+        std::vector<TY3IntVector<unsigned int>> avecBrick;
+        std::vector<uint8_t> abQueued;
+        std::vector<SGrainEntry> aWork, aSweep;
+        std::vector<std::array<bool, 26>> aabChanged;
+        std::vector<uint32_t> anRound;
+        try
+        {
+            avecBrick.resize(nJobs);
+            abQueued.assign(nJobs * nBrickGrains, 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            bFailed.store(true);
+            return;
+        }
+        // The flags that every grain of a brick would set, set once here so that the rounds
+        // never write shared brick state.
+        for (size_t j = 0; j < nJobs; ++j)
+        {
+            const uint32_t nBrick = aJobs[j].nIndex;
+            avecBrick[j] = fnPosition(nBrick);
+            TMask::CBrick& oMaskBrick = poMask->oBrick(nBrick);
+            if (!oMaskBrick.bAllocate())
+            {
+                bFailed.store(true);
+                return;
+            }
+            oMaskBrick.m_bChanged = true;
+            oMaskBrick.m_bStatisticsValid = false;
+            m_paBricks[nBrick].m_bStatisticsValid = false;
+        }
+        const auto fnGrainView = [&](const SGrainEntry& e, CGrainView& oView)
+        {
+            const TY3IntVector<unsigned int> vecGrain = vecCell(e.nGrain);
+            const uint32_t nBrick = aJobs[e.nJob].nIndex;
+            oView.m_poDensity = &m_paBricks[nBrick].oGrain(e.nGrain);
+            oView.m_poMask = &poMask->oBrick(nBrick).oGrain(e.nGrain);
+            InitView(oView, 1, 1, oView.m_poMask->m_tConstant, oView.m_poDensity->m_tConstant, nNeighbors,
+                     nPass);
+            GetGrainNeighbours(avecBrick[e.nJob], vecGrain, oView.m_apoDensity, nNeighbors);
+            poMask->GetGrainNeighborhood(avecBrick[e.nJob], vecGrain, oView.m_apoMask, nNeighbors);
+        };
+        const auto fnProcess = [&](const SGrainEntry& e, bool* abChanged)
+        {
+            const uint32_t nBrick = aJobs[e.nJob].nIndex;
+            CGrain& oGrain = m_paBricks[nBrick].oGrain(e.nGrain);
+            if (oGrain.bHasData())
+            {
+                FloodFillGrain(abChanged, avecBrick[e.nJob], vecCell(e.nGrain), poMask.get(), poLogic,
+                               eNeighborhood, nPass, &bFailed);
+                return;
+            }
+            CGrainView oView;
+            fnGrainView(e, oView);
+            DecideGrain(*poLogic, oView, nNeighbors, nPass);
+            TMask::CGrain& oMaskGrain = poMask->oBrick(nBrick).oGrain(e.nGrain);
+            const bool bMarkChanged = oView.m_tMark != oMaskGrain.m_tConstant;
+            const bool bDensityChanged = oView.m_tDensity != oGrain.m_tConstant;
+            if (bMarkChanged)
+                oMaskGrain.SetToConstantValue(oView.m_tMark);
+            if (bDensityChanged)
+                oGrain.SetToConstantValue(oView.m_tDensity);
+            if (bMarkChanged || bDensityChanged)
+                std::fill_n(abChanged, nNeighbors, true);
+        };
+        // The first priorities, a brick per task.
+        {
+            std::vector<std::vector<SGrainEntry>> aaFirst(nJobs);
+            for (size_t j = 0; j < nJobs; ++j)
+                poPool->AddWork(
+                    [&, j]
+                    {
+                        std::vector<SGrainEntry>& a = aaFirst[j];
+                        try
+                        {
+                            a.reserve(nBrickGrains);
+                        }
+                        catch (const std::bad_alloc&)
+                        {
+                            bFailed.store(true);
+                            return;
+                        }
+                        for (uint32_t g = 0; g < nBrickGrains; ++g)
+                        {
+                            const SGrainEntry e{uint32_t(j), g, 0};
+                            CGrainView oView;
+                            fnGrainView(e, oView);
+                            if (const unsigned int nPriority = poLogic->nPriority(oView))
+                                a.push_back({uint32_t(j), g, nPriority});
+                        }
+                    });
+            poPool->WaitForWork(false);
+            if (bFailed.load())
+                return;
+            for (const auto& a : aaFirst)
+                aWork.insert(aWork.end(), a.begin(), a.end());
+        }
+        const unsigned nWorkers = std::max(1u, poPool->nThreadCount());
+        while (!aWork.empty())
+        {
+            if (poLogic->bAbort())
+                return;
+            aSweep.clear();
+            for (SGrainEntry& e : aWork)
+            {
+                uint8_t& bQueued = abQueued[e.nJob * size_t(nBrickGrains) + e.nGrain];
+                if (bQueued)
+                {
+                    CGrainView oView;
+                    fnGrainView(e, oView);
+                    e.nPriority = poLogic->nPriority(oView);
+                    bQueued = 0;
+                }
+                if (e.nPriority != 0)
+                    aSweep.push_back(e);
+            }
+            aWork.clear();
+            // Highest priority first within each round.
+            std::sort(aSweep.begin(), aSweep.end(),
+                      [](const SGrainEntry& a, const SGrainEntry& b) { return a.nPriority > b.nPriority; });
+            aabChanged.assign(aSweep.size(), {});
+            for (uint32_t nParity = 0; nParity < 8; ++nParity)
+            {
+                anRound.clear();
+                for (uint32_t k = 0; k < aSweep.size(); ++k)
+                {
+                    const uint32_t g = aSweep[k].nGrain;
+                    if (((g & 1) | ((g >> 3) & 2) | ((g >> 6) & 4)) == nParity)
+                        anRound.push_back(k);
+                }
+                if (anRound.empty())
+                    continue;
+                std::atomic<size_t> nNext{0};
+                const size_t nTasks = std::min<size_t>(nWorkers, anRound.size());
+                for (size_t t = 0; t < nTasks; ++t)
+                    poPool->AddWork(
+                        [&]
+                        {
+                            for (size_t i = nNext.fetch_add(1); i < anRound.size() && !bFailed.load();
+                                 i = nNext.fetch_add(1))
+                                fnProcess(aSweep[anRound[i]], aabChanged[anRound[i]].data());
+                        });
+                poPool->WaitForWork(false);
+                if (bFailed.load())
+                    return;
+            }
+            for (size_t k = 0; k < aSweep.size(); ++k)
+            {
+                const SGrainEntry& e = aSweep[k];
+                int32_t aiNeighbors[26];
+                GetNeighborIndices(aiNeighbors, nNeighbors, e.nGrain, vecCell(e.nGrain), s_vecBlock);
+                for (unsigned int d = 0; d < nNeighbors; ++d)
+                {
+                    if (!aabChanged[k][d])
+                        continue;
+                    const int32_t j = aiNeighbors[d];
+                    if (j < 0)
+                    {
+                        aJobs[e.nJob].abChanged[d] = true;
+                        continue;
+                    }
+                    uint8_t& bQueued = abQueued[e.nJob * size_t(nBrickGrains) + uint32_t(j)];
+                    if (!bQueued)
+                    {
+                        aWork.push_back({e.nJob, uint32_t(j), 0});
+                        bQueued = 1;
+                    }
+                }
+            }
+        }
+    };
 
     for (unsigned int nPass = 0; nPass < nPasses; ++nPass)
     {
@@ -404,25 +655,28 @@ std::shared_ptr<TMask> CDensityField::poFloodFill(IFloodFillLogic* poLogic, ENei
                     for (unsigned int d = 0; d < nNeighbors; ++d)
                         fnQueue(i, int(d));
             }
-            for (uint32_t nParity = 0; nParity < 8; ++nParity)
-            {
-                bool bAny = false;
-                for (SBrickJob& oJob : aJobs)
+            if (bOrderFree && !aJobs.empty())
+                FillGrainRounds(aJobs, nPass);
+            else
+                for (uint32_t nParity = 0; nParity < 8 && !aJobs.empty(); ++nParity)
                 {
-                    const TY3IntVector<unsigned int> vecPos = fnPosition(oJob.nIndex);
-                    if (((vecPos.x & 1) | ((vecPos.y & 1) << 1) | ((vecPos.z & 1) << 2)) != nParity)
-                        continue;
-                    bAny = true;
-                    poPool->AddSynchronousWork(
-                        [this, &oJob, vecPos, poMaskField = poMask.get(), poLogic, eNeighborhood, nPass,
-                         &bFailed]() {
-                            FloodFillBrick(oJob.abChanged, vecPos, poMaskField, poLogic, eNeighborhood, nPass,
-                                           &bFailed);
-                        });
+                    bool bAny = false;
+                    for (SBrickJob& oJob : aJobs)
+                    {
+                        const TY3IntVector<unsigned int> vecPos = fnPosition(oJob.nIndex);
+                        if (((vecPos.x & 1) | ((vecPos.y & 1) << 1) | ((vecPos.z & 1) << 2)) != nParity)
+                            continue;
+                        bAny = true;
+                        poPool->AddSynchronousWork(
+                            [this, &oJob, vecPos, poMaskField = poMask.get(), poLogic, eNeighborhood, nPass,
+                             &bFailed]() {
+                                FloodFillBrick(oJob.abChanged, vecPos, poMaskField, poLogic, eNeighborhood,
+                                               nPass, &bFailed);
+                            });
+                    }
+                    if (bAny)
+                        poPool->WaitForWork(false);
                 }
-                if (bAny)
-                    poPool->WaitForWork(false);
-            }
             if (bFailed.load())
             {
                 YSetError(QStringLiteral("FloodFill: Out of memory"));
@@ -563,8 +817,12 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     TMask::CBrick& oMaskBrick = poMask->oBrick(nBrick);
     CGrain& oGrain = oBrick.oGrain(g);
     TMask::CGrain& oMaskGrain = oMaskBrick.oGrain(g);
-    oBrick.m_bStatisticsValid = false;
-    oMaskBrick.m_bStatisticsValid = false;
+    // Grains of one brick may run at the same time (parallel rounds), with these flags
+    // cleared beforehand: only a flag still set is written.
+    if (oBrick.m_bStatisticsValid)
+        oBrick.m_bStatisticsValid = false;
+    if (oMaskBrick.m_bStatisticsValid)
+        oMaskBrick.m_bStatisticsValid = false;
     if (!oMaskGrain.bAllocate(true))
     {
         pbFailed->store(true);
@@ -572,24 +830,50 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     }
     unsigned short* ptDensity = oGrain.pData();
     unsigned char* ptMark = oMaskGrain.pData();
-    uint8_t abQueued[nGrainVoxels] = {};
-    std::vector<SEntry> aWork, aSweep;
+    // Scratch of the pool thread, reused from grain to grain: no allocation per grain.
+    thread_local std::unique_ptr<SPaddedGrain> s_poPad;
+    thread_local std::vector<SEntry> s_aWork, s_aSweep;
     try
     {
-        aWork.reserve(nGrainVoxels);
-        aSweep.reserve(nGrainVoxels);
+        if (!s_poPad)
+            s_poPad = std::make_unique<SPaddedGrain>();
+        s_aWork.reserve(nGrainVoxels);
+        s_aSweep.reserve(nGrainVoxels);
     }
     catch (const std::bad_alloc&)
     {
         pbFailed->store(true);
         return;
     }
+    std::vector<SEntry>& aWork = s_aWork;
+    std::vector<SEntry>& aSweep = s_aSweep;
+    aWork.clear();
+    aSweep.clear();
+    SPaddedGrain& oPad = *s_poPad;
+    std::fill_n(oPad.atDensity, nPadCells, uint16_t(0));
+    std::fill_n(oPad.atMark, nPadCells, uint8_t(0));
+    CopyTouching(-1, oGrain, oPad.atDensity);
+    CopyTouching(-1, oMaskGrain, oPad.atMark);
+    {
+        const CGrain* apoDensity[26];
+        TMask::CGrain* apoMask[26];
+        GetGrainNeighbours(vecBrick, vecGrain, apoDensity, nNeighbors);
+        poMask->GetGrainNeighborhood(vecBrick, vecGrain, apoMask, nNeighbors);
+        for (unsigned int d = 0; d < nNeighbors; ++d)
+        {
+            CopyTouching(int(d), *apoDensity[d], oPad.atDensity);
+            CopyTouching(int(d), *apoMask[d], oPad.atMark);
+        }
+    }
+    const auto nPad = [](uint32_t v)
+    { return nPadCell(int(v & 15) + 1, int((v >> 4) & 15) + 1, int(v >> 8) + 1); };
+    uint8_t abQueued[nGrainVoxels] = {};
     const auto fnView = [&](uint32_t v, CVoxelView& oView)
     {
         InitView(oView, 0, 0, ptMark[v], ptDensity[v], nNeighbors, nPass);
-        const TY3IntVector<unsigned int> vecVoxel = vecCell(v);
-        GetVoxelNeighbourValues(vecBrick, vecGrain, vecVoxel, oView.m_atDensities, nNeighbors);
-        poMask->GetVoxelNeighborhood(vecBrick, vecGrain, vecVoxel, oView.m_atMarks, nNeighbors);
+        const int p = nPad(v);
+        oView.m_ptMark = oPad.atMark + p;
+        oView.m_ptDensity = oPad.atDensity + p;
     };
     for (uint32_t v = 0; v < nGrainVoxels; ++v)
     {
@@ -627,11 +911,13 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
             if (bMarkChanged)
             {
                 ptMark[v] = oView.m_tMark;
+                oPad.atMark[nPad(v)] = oView.m_tMark;
                 oMaskGrain.m_bStatisticsValid = false;
             }
             if (bDensityChanged)
             {
                 ptDensity[v] = oView.m_tDensity;
+                oPad.atDensity[nPad(v)] = oView.m_tDensity;
                 oGrain.m_bStatisticsValid = false;
             }
             int32_t aiNeighbors[26];

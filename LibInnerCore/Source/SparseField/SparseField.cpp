@@ -228,6 +228,40 @@ bool TSparseField<T, TSum>::bSetValue(const TY3IntVector<int>& vecPos, T tValue)
 }
 
 template <typename T, typename TSum>
+void TSparseField<T, TSum>::GetRowUnlocked(const TY3IntVector<int>& vecPos, int n, T* atValues) const
+{
+    const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
+    const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
+    // x relative to the window in 64 bits, so that rows far outside it cannot wrap in.
+    int64_t rx = int64_t(vecPos.x) - m_oDataWindow.vecMin.x;
+    const int64_t nWindowX = int64_t(m_nBricksX) * CDensityField::nBrickEdge;
+    const bool bRowInside =
+        ry < m_nBricksY * CDensityField::nBrickEdge && rz < m_nBricksZ * CDensityField::nBrickEdge;
+    for (int i = 0; i < n;)
+    {
+        if (!bRowInside || rx < 0 || rx >= nWindowX)
+        {
+            // Up to the window's start, or to the row's end.
+            const int64_t nRun = (bRowInside && rx < 0) ? std::min<int64_t>(-rx, n - i) : n - i;
+            std::fill_n(atValues + i, nRun, m_oBorderBrick.tConstant());
+            i += int(nRun);
+            rx += nRun;
+            continue;
+        }
+        const uint32_t x = uint32_t(rx);
+        const int nRun = int(std::min<int64_t>(16 - (x & 15), n - i));
+        const CBrick& oBrick = m_paBricks[(x >> 8) + m_nBricksX * ((ry >> 8) + m_nBricksY * (rz >> 8))];
+        const CGrain& oGrain = oBrick.oGrain(nGrainNumber(x, ry, rz));
+        if (oGrain.bHasData())
+            std::copy_n(oGrain.pData() + nVoxelNumber(x, ry, rz), nRun, atValues + i);
+        else
+            std::fill_n(atValues + i, nRun, oGrain.m_tConstant);
+        i += nRun;
+        rx += nRun;
+    }
+}
+
+template <typename T, typename TSum>
 void TSparseField<T, TSum>::GetBrickNeighborhood(const TY3IntVector<unsigned int>& vecBrick,
                                                  CBrick** apoBricks, unsigned int nCount)
 {

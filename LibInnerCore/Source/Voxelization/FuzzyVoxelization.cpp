@@ -26,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace Kv
 {
@@ -91,6 +92,9 @@ public:
             return 0;
         return nCreepPriority(o, tOutside);
     }
+    // Marks only go from 0 to outside, densities stay, and more outside neighbours never
+    // undo a decision.
+    bool bOrderFree() override { return true; }
 };
 
 // The neighbours vote: a voxel nearer in value to the complement of its neighbourhood's mean
@@ -148,9 +152,11 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
     const TYIntegerBox<int> oBox = oField.oBoundingBox();
     std::atomic<bool> bFailed{false};
     const TSparseField<unsigned char, unsigned int>* poMaskField = poMask.get();
+    // Nobody writes the mask during the layers: its rows are read without locks.
     auto fnLayers = [&](int zFirst, int nLayers, int)
     {
         std::shared_ptr<CDensityField::CZSlice> poSlice;
+        std::vector<unsigned char> atMarks(size_t(std::max(0, oBox.vecMax.x - oBox.vecMin.x)));
         for (int z = zFirst; z < zFirst + nLayers && !bFailed.load(std::memory_order_relaxed); ++z)
         {
             if (poProgress && poProgress->bAbortAction())
@@ -158,10 +164,11 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
             poSlice = oField.oGetSlice(z, std::move(poSlice), false);
             for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
             {
-                unsigned short* pRow = poSlice->ptRow(y) - poSlice->m_rc.vecMin.x;
-                for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
-                    if (pRow[x] <= 0x7FFF && poMaskField->tGetValue({x, y, z}) == 0)
-                        pRow[x] = static_cast<unsigned short>(65535 - pRow[x]);
+                unsigned short* pRow = poSlice->ptRow(y) + (oBox.vecMin.x - poSlice->m_rc.vecMin.x);
+                poMaskField->GetRowUnlocked({oBox.vecMin.x, y, z}, int(atMarks.size()), atMarks.data());
+                for (size_t i = 0; i < atMarks.size(); ++i)
+                    if (pRow[i] <= 0x7FFF && atMarks[i] == 0)
+                        pRow[i] = static_cast<unsigned short>(65535 - pRow[i]);
             }
             poSlice->InvalidateStatistics();
             if (!oField.bSetSlice(z, *poSlice))

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <random>
 #include <vector>
 
 using Kv::CDensityField;
@@ -42,20 +44,27 @@ std::shared_ptr<CDensityField> poShell(bool bTunnel, bool bStaircase)
     return po;
 }
 
-// Voxels of [lo, hi)^3 reached from outside the box through empty voxels; everything
-// outside the box counts as reached (the rest of the field is empty).
-std::vector<uint8_t> abReached(const CDensityField& o, int lo, int hi, unsigned int nNeighbors)
+// Voxels of the box reached from outside it through empty voxels (x fastest); everything
+// outside the box counts as reached (the rest of the field is empty, or outside the window).
+std::vector<uint8_t> abReachedInBox(const CDensityField& o, const TYIntegerBox<int>& oBox,
+                                    unsigned int nNeighbors)
 {
-    const int n = hi - lo;
-    std::vector<uint8_t> ab(size_t(n) * n * n, 0);
+    const TY3IntVector<int> n = oBox.vecSize();
+    std::vector<uint8_t> ab(size_t(n.x) * n.y * n.z, 0);
     const auto fnIndex = [&](int x, int y, int z)
-    { return size_t(x - lo) + size_t(n) * (size_t(y - lo) + size_t(n) * (z - lo)); };
+    {
+        return size_t(x - oBox.vecMin.x) +
+               size_t(n.x) * (size_t(y - oBox.vecMin.y) + size_t(n.y) * size_t(z - oBox.vecMin.z));
+    };
     const auto fnInside = [&](int x, int y, int z)
-    { return x >= lo && x < hi && y >= lo && y < hi && z >= lo && z < hi; };
+    {
+        return x >= oBox.vecMin.x && x < oBox.vecMax.x && y >= oBox.vecMin.y && y < oBox.vecMax.y &&
+               z >= oBox.vecMin.z && z < oBox.vecMax.z;
+    };
     std::deque<TY3IntVector<int>> aQueue;
-    for (int z = lo; z < hi; ++z)
-        for (int y = lo; y < hi; ++y)
-            for (int x = lo; x < hi; ++x)
+    for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
+        for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+            for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
             {
                 if (o.tGetValueUnsafe({x, y, z}) >= 0x8000)
                     continue;
@@ -85,6 +94,11 @@ std::vector<uint8_t> abReached(const CDensityField& o, int lo, int hi, unsigned 
         }
     }
     return ab;
+}
+
+std::vector<uint8_t> abReached(const CDensityField& o, int lo, int hi, unsigned int nNeighbors)
+{
+    return abReachedInBox(o, {{lo, lo, lo}, {hi, hi, hi}}, nNeighbors);
 }
 
 } // namespace
@@ -125,6 +139,81 @@ TEST(FloodFill, ShellsTunnelsAndStaircasesAgainstBruteForce)
         EXPECT_EQ(poMask->tGetValue({32, 32, 32}), oCase.bCavityReached ? tOutside : 0);
         EXPECT_EQ(poMask->tGetValue({200, 3, 250}), tOutside);
         EXPECT_EQ(poMask->m_oBorderBrick.tConstant(), tOutside);
+    }
+}
+
+TEST(FloodFill, IrregularFieldsAgainstBruteForce)
+{
+    // Boxes of odd sizes at the window's low corner, across the border between the two
+    // bricks, and at the window's high corner. Each grain of a box is empty, full, or holds
+    // voxels scattered above and below half density (values next to the threshold
+    // included), so the fill meets constant and allocated grains, pockets that only
+    // diagonal steps leave, and runs cut by grain and brick borders.
+    struct SCase
+    {
+        const char* pszName;
+        TYIntegerBox<int> oBox;
+        Kv::ENeighborhood eNeighborhood;
+        double dSolid; // share of solid voxels in the scattered grains
+    };
+    const SCase aCases[] = {
+        {"low corner, 6", {{0, 0, 0}, {37, 29, 41}}, Kv::eNeighborhood6, 0.3},
+        {"low corner, 18", {{0, 0, 0}, {37, 29, 41}}, Kv::eNeighborhood18, 0.45},
+        {"low corner, 26", {{0, 0, 0}, {37, 29, 41}}, Kv::eNeighborhood26, 0.55},
+        {"brick border, 6", {{229, 101, 7}, {283, 131, 30}}, Kv::eNeighborhood6, 0.3},
+        {"brick border, 26", {{229, 101, 7}, {283, 131, 30}}, Kv::eNeighborhood26, 0.55},
+        {"high corner, 18", {{470, 227, 219}, {512, 256, 256}}, Kv::eNeighborhood18, 0.45},
+    };
+    std::mt19937 oRandom(2718);
+    for (const SCase& oCase : aCases)
+    {
+        SCOPED_TRACE(oCase.pszName);
+        auto po = ShapeFields::poField({{0, 0, 0}, {512, 256, 256}});
+        // One kind per grain: 0 empty, 1 full, 2 and 3 scattered.
+        std::vector<uint8_t> anKind(32 * 16 * 16);
+        for (auto& n : anKind)
+            n = uint8_t(oRandom() % 4);
+        std::uniform_real_distribution<double> oUnit(0.0, 1.0);
+        ShapeFields::Paint(*po, oCase.oBox,
+                           [&](int x, int y, int z, unsigned short) -> unsigned short
+                           {
+                               const uint8_t nKind =
+                                   anKind[size_t(x / 16) + 32 * size_t(y / 16 + 16 * (z / 16))];
+                               if (nKind < 2)
+                                   return nKind == 0 ? 0 : 65535;
+                               const bool bSolid = oUnit(oRandom) < oCase.dSolid;
+                               switch (oRandom() % 3)
+                               {
+                               case 0:
+                                   return bSolid ? 0x8000 : 0x7FFF;
+                               case 1:
+                                   return bSolid ? 65535 : 0;
+                               default:
+                                   return uint16_t(bSolid ? 0x8000 + oRandom() % 0x8000 : oRandom() % 0x8000);
+                               }
+                           });
+        po->Simplify(nullptr, false);
+        const auto ab = abReachedInBox(*po, oCase.oBox, oCase.eNeighborhood);
+        const size_t nReached = size_t(std::count(ab.begin(), ab.end(), uint8_t(1)));
+        // Neither all reached nor none: the fixture keeps pockets and open paths.
+        EXPECT_GT(nReached, ab.size() / 10);
+        EXPECT_LT(nReached, ab.size() * 9 / 10);
+        // Both roads: grains of all bricks in parallel rounds, and brick by brick.
+        for (bool bOrderFree : {true, false})
+        {
+            SCOPED_TRACE(bOrderFree ? "parallel rounds" : "brick by brick");
+            COutsideLogic oLogic;
+            oLogic.m_bOrderFree = bOrderFree;
+            auto poMask = po->poFloodFill(&oLogic, oCase.eNeighborhood, 1, tOutside, nullptr);
+            ASSERT_TRUE(poMask);
+            size_t i = 0;
+            for (int z = oCase.oBox.vecMin.z; z < oCase.oBox.vecMax.z; ++z)
+                for (int y = oCase.oBox.vecMin.y; y < oCase.oBox.vecMax.y; ++y)
+                    for (int x = oCase.oBox.vecMin.x; x < oCase.oBox.vecMax.x; ++x, ++i)
+                        ASSERT_EQ(poMask->tGetValue({x, y, z}), ab[i] ? tOutside : 0)
+                            << x << "," << y << "," << z;
+            EXPECT_EQ(poMask->tGetValue({300, 200, 100}), tOutside);
+        }
     }
 }
 
