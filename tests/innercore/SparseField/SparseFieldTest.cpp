@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using TMask = Kv::TSparseField<unsigned char, unsigned int>;
 
 TEST(SparseField, FreshBricksAndGrainsTakeTheFirstValueThenAllocate)
@@ -85,6 +87,43 @@ TEST(SparseField, GatherersAgreeWithDirectReads)
             const bool bInside = bx >= 0 && bx < 2 && by == 0 && bz == 0;
             EXPECT_EQ(apoBricks[d], bInside ? &o.oBrick(uint32_t(bx)) : &o.m_oBorderBrick) << "brick d " << d;
         }
+    }
+}
+
+TEST(SparseField, RowsAgreeWithVoxelReads)
+{
+    // Window x from -256 to 512 (three bricks): a constant brick, an allocated brick with
+    // constant and allocated grains, and rows that start before the window, end after it,
+    // cross brick and grain borders, or lie wholly outside it.
+    TMask o({{-10, 0, 0}, {300, 20, 20}}, Kv::CVoxelSize(1.0f));
+    o.Clear(0);
+    o.m_oBorderBrick.SetToConstantValue(2);
+    o.oBrick(0).SetToConstantValue(5);
+    for (int x = -3; x < 40; ++x)
+        ASSERT_TRUE(o.bSetValue({x, 3, 4}, uint8_t(x * 5 + 100)));
+    ASSERT_TRUE(o.bSetValue({300, 3, 4}, 9));
+    struct SRow
+    {
+        int x, y, z, n;
+    };
+    const SRow aRows[] = {
+        {-300, 3, 4, 900}, // the whole window and beyond on both sides
+        {-20, 3, 4, 70},   // across the brick border and several grains
+        {5, 3, 4, 7},      // inside one grain
+        {290, 3, 4, 250},  // an allocated grain, constant ones, then the border
+        {-5, 20, 5, 20},   // constant grains of two allocated bricks
+        {0, -1, 4, 10},    // below the window in y
+        {0, 3, 256, 10},   // above it in z
+        {600, 3, 4, 5},    // past its end in x
+        {-400, 3, 4, 0},   // empty
+    };
+    for (const SRow& r : aRows)
+    {
+        std::vector<unsigned char> at(size_t(r.n) + 1, 77);
+        o.GetRowUnlocked({r.x, r.y, r.z}, r.n, at.data());
+        for (int i = 0; i < r.n; ++i)
+            ASSERT_EQ(at[size_t(i)], o.tGetValue({r.x + i, r.y, r.z})) << r.x << " + " << i;
+        EXPECT_EQ(at[size_t(r.n)], 77) << "nothing past the row";
     }
 }
 
