@@ -143,10 +143,8 @@ using CGrainView = TElementView<CDensityField::CGrain, TMask::CGrain>;
 // A grain with the touching cells of its neighbour grains, 18^3 cells with the grain at 1 to
 // 16 on each axis: a grain's fill reads every voxel's neighbourhood from here instead of
 // resolving 52 cells across grain and brick borders per view. Nothing else writes these
-// cells while the grain is filled (neighbouring bricks never run at the same time, and the
-// brick's own grains run one after the other), so the copy stays exact as long as the
-// grain's own writes land in both places. Cells of directions beyond the neighbourhood
-// stay 0, as a view's unused neighbours always were.
+// cells while the grain is filled (no grain or brick that touches it runs at the same
+// time), so the copy stays exact as long as the grain's own writes land in both places.
 constexpr int nPadEdge = 18;
 constexpr int nPadCells = nPadEdge * nPadEdge * nPadEdge;
 
@@ -155,16 +153,14 @@ constexpr int nPadCell(int x, int y, int z)
     return x + nPadEdge * (y + nPadEdge * z);
 }
 
-struct SPadOffsets
+// Offsets of the 26 neighbours of a cell in the padded arrays.
+constexpr std::array<int, 26> aiPadOffsets = []
 {
-    int ai[26];
-    constexpr SPadOffsets() : ai{}
-    {
-        for (int d = 0; d < 26; ++d)
-            ai[d] = nPadCell(aiNeighborOffsets[d][0], aiNeighborOffsets[d][1], aiNeighborOffsets[d][2]);
-    }
-};
-constexpr SPadOffsets s_oPadOffsets;
+    std::array<int, 26> ai{};
+    for (int d = 0; d < 26; ++d)
+        ai[size_t(d)] = nPadCell(aiNeighborOffsets[d][0], aiNeighborOffsets[d][1], aiNeighborOffsets[d][2]);
+    return ai;
+}();
 
 struct SPaddedGrain
 {
@@ -205,8 +201,8 @@ public:
     bool bCenterDensityAllocated() const override { return false; }
     bool bNeighborMaskAllocated(int) const override { return false; }
     bool bNeighborDensityAllocated(int) const override { return false; }
-    unsigned char tNeighborMask(int i) const override { return m_ptMark[s_oPadOffsets.ai[i]]; }
-    unsigned short tNeighborDensity(int i) const override { return m_ptDensity[s_oPadOffsets.ai[i]]; }
+    unsigned char tNeighborMask(int i) const override { return m_ptMark[aiPadOffsets[size_t(i)]]; }
+    unsigned short tNeighborDensity(int i) const override { return m_ptDensity[aiPadOffsets[size_t(i)]]; }
 
     // The centre's cells in the padded arrays.
     const unsigned char* m_ptMark = nullptr;
