@@ -153,6 +153,35 @@ constexpr int nPadCell(int x, int y, int z)
     return x + nPadEdge * (y + nPadEdge * z);
 }
 
+// Neighbours of a voxel inside its 16^3 block without the general index routine: the
+// faces of the block a voxel lies on (bits 0 to 5: x = 0, x = 15, y = 0, ...), and per
+// direction the faces it leaves the block through and its step in voxel numbers.
+inline uint32_t nBlockFaces(uint32_t v)
+{
+    const uint32_t x = v & 15, y = (v >> 4) & 15, z = v >> 8;
+    return uint32_t(x == 0) | uint32_t(x == 15) << 1 | uint32_t(y == 0) << 2 | uint32_t(y == 15) << 3 |
+           uint32_t(z == 0) << 4 | uint32_t(z == 15) << 5;
+}
+
+struct SBlockSteps
+{
+    uint32_t anFaces[26];
+    int32_t aiStep[26];
+};
+constexpr SBlockSteps oBlockSteps = []
+{
+    SBlockSteps o{};
+    for (int d = 0; d < 26; ++d)
+        for (int a = 0; a < 3; ++a)
+        {
+            const int iOffset = aiNeighborOffsets[d][a];
+            if (iOffset != 0)
+                o.anFaces[d] |= 1u << (2 * a + (iOffset > 0 ? 1 : 0));
+            o.aiStep[d] += iOffset * (a == 0 ? 1 : (a == 1 ? 16 : 256));
+        }
+    return o;
+}();
+
 // Offsets of the 26 neighbours of a cell in the padded arrays.
 constexpr std::array<int, 26> aiPadOffsets = []
 {
@@ -916,17 +945,19 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
                 oPad.atDensity[nPad(v)] = oView.m_tDensity;
                 oGrain.m_bStatisticsValid = false;
             }
-            int32_t aiNeighbors[26];
-            GetNeighborIndices(aiNeighbors, nNeighbors, v, vecCell(v), s_vecBlock);
+            const uint32_t nFaces = nBlockFaces(v);
             for (unsigned int d = 0; d < nNeighbors; ++d)
             {
-                const int32_t j = aiNeighbors[d];
-                if (j < 0)
-                    abChanged[d] = true;
-                else if (!abQueued[uint32_t(j)])
+                if (nFaces & oBlockSteps.anFaces[d])
                 {
-                    aWork.push_back({uint32_t(j), 0});
-                    abQueued[uint32_t(j)] = 1;
+                    abChanged[d] = true;
+                    continue;
+                }
+                const uint32_t j = uint32_t(int32_t(v) + oBlockSteps.aiStep[d]);
+                if (!abQueued[j])
+                {
+                    aWork.push_back({j, 0});
+                    abQueued[j] = 1;
                 }
             }
         }
