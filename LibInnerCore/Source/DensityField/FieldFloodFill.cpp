@@ -875,7 +875,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     aWork.clear();
     aSweep.clear();
     SPaddedGrain& oPad = *s_poPad;
-    std::fill_n(oPad.atDensity, nPadCells, uint16_t(0));
+    std::fill_n(oPad.atDensity, nPadCells, static_cast<unsigned short>(0));
     std::fill_n(oPad.atMark, nPadCells, uint8_t(0));
     CopyTouching(-1, oGrain, oPad.atDensity);
     CopyTouching(-1, oMaskGrain, oPad.atMark);

@@ -189,7 +189,8 @@ TEST(FloodFill, IrregularFieldsAgainstBruteForce)
                                case 1:
                                    return bSolid ? 65535 : 0;
                                default:
-                                   return uint16_t(bSolid ? 0x8000 + oRandom() % 0x8000 : oRandom() % 0x8000);
+                                   return static_cast<unsigned short>(bSolid ? 0x8000 + oRandom() % 0x8000
+                                                                             : oRandom() % 0x8000);
                                }
                            });
         po->Simplify(nullptr, false);
