@@ -452,7 +452,7 @@ std::shared_ptr<TMask> CDensityField::poFloodFill(IFloodFillLogic* poLogic, ENei
         uint32_t nGrain;
         uint32_t nPriority;
     };
-    const auto FillGrainRounds = [&](std::vector<SBrickJob>& aJobs, unsigned int nPass)
+    const auto fnFillGrainRounds = [&](std::vector<SBrickJob>& aJobs, unsigned int nPass)
     {
         if (poLogic->bAbort())
             return;
@@ -681,7 +681,7 @@ std::shared_ptr<TMask> CDensityField::poFloodFill(IFloodFillLogic* poLogic, ENei
                         fnQueue(i, int(d));
             }
             if (bOrderFree && !aJobs.empty())
-                FillGrainRounds(aJobs, nPass);
+                fnFillGrainRounds(aJobs, nPass);
             else
                 for (uint32_t nParity = 0; nParity < 8 && !aJobs.empty(); ++nParity)
                 {
