@@ -3,10 +3,14 @@
 #include "DensityField/DensityField.h"
 #include "WriteRule.h"
 
+#include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <new>
+#include <thread>
 
 namespace Kv
 {
@@ -166,9 +170,29 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
     return EBrickStep::eNothing;
 }
 
-// Grains per pool task: one layer of a brick's grains, so that a few bricks still give
-// every worker work, and bricks of unequal content even out.
-constexpr uint32_t nGrainsPerTask = 256;
+// Grains per work item: one layer of a brick's grains, so that a few bricks still give
+// every thread work, and bricks of unequal content even out.
+constexpr uint32_t nGrainsPerLayer = 256;
+constexpr uint32_t nBrickLayers = CDensityField::nBrickGrains / nGrainsPerLayer;
+
+// A brick of a whole-field boolean. The item of its first layer decides the brick and
+// publishes the outcome in iStep; the items of its other layers wait for that. A layer's
+// grains are analysed right after they are combined, while they are still in the cache,
+// and the last layer to finish collapses and sums the brick, so the Simplify that ends
+// the boolean finds the brick current and has nothing left to read.
+struct SBrickJob
+{
+    enum : uint8_t
+    {
+        eUndecided,
+        eCombine,
+        eDone,
+    };
+    std::atomic<uint8_t> iStep{eUndecided};
+    // Set by the deciding item before it publishes iStep.
+    std::atomic<uint32_t> nLayersLeft{0};
+    uint64_t anUniform[CDensityField::nBrickGrains / 64];
+};
 
 } // namespace
 
@@ -258,42 +282,83 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                              (oOtherWindow.vecMin.z - m_oDataWindow.vecMin.z) / 256};
     const int aiOtherCount[3] = {int(poOther->m_nBricksX), int(poOther->m_nBricksY),
                                  int(poOther->m_nBricksZ)};
-    YThreadPool* poPool = YThreadPool::poGlobal();
+    auto poOtherBrick = [&](uint32_t nBrick) -> const CBrick*
+    {
+        const int bx = int(nBrick % m_nBricksX), by = int((nBrick / m_nBricksX) % m_nBricksY),
+                  bz = int(nBrick / (m_nBricksX * m_nBricksY));
+        const int ox = bx - aiOffset[0], oy = by - aiOffset[1], oz = bz - aiOffset[2];
+        const bool bInside = ox >= 0 && oy >= 0 && oz >= 0 && ox < aiOtherCount[0] &&
+                             oy < aiOtherCount[1] && oz < aiOtherCount[2];
+        return bInside ? &poOther->m_paBricks[ox + aiOtherCount[0] * (oy + aiOtherCount[1] * oz)]
+                       : &poOther->m_oBorderBrick;
+    };
+    std::unique_ptr<SBrickJob[]> paJobs;
+    try
+    {
+        paJobs.reset(new SBrickJob[m_nBricks]);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     std::atomic<bool> bFailed{false};
-    // Bricks are decided here; the grains of the bricks that need them are combined on the
-    // pool, a layer of grains per task, each task writing only its own grains.
-    for (uint32_t bz = 0; bz < m_nBricksZ && !bFailed; ++bz)
-        for (uint32_t by = 0; by < m_nBricksY && !bFailed; ++by)
-            for (uint32_t bx = 0; bx < m_nBricksX && !bFailed; ++bx)
-            {
-                CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)];
-                const int ox = int(bx) - aiOffset[0], oy = int(by) - aiOffset[1], oz = int(bz) - aiOffset[2];
-                const bool bInside = ox >= 0 && oy >= 0 && oz >= 0 && ox < aiOtherCount[0] &&
-                                     oy < aiOtherCount[1] && oz < aiOtherCount[2];
-                const CBrick* poOtherBrick =
-                    bInside ? &poOther->m_paBricks[ox + aiOtherCount[0] * (oy + aiOtherCount[1] * oz)]
-                            : &poOther->m_oBorderBrick;
-                EBrickStep eStep = EBrickStep::eNothing;
-                try
-                {
-                    eStep = eBrickStep(oBrick, *poOtherBrick, eOp);
-                }
-                catch (const std::bad_alloc&)
-                {
-                    bFailed = true;
-                }
-                if (eStep != EBrickStep::eGrains)
-                    continue;
-                for (uint32_t g = 0; g < nBrickGrains; g += nGrainsPerTask)
-                    poPool->AddWork(
-                        [&oBrick, poOtherBrick, eOp, g, pbFailed = &bFailed]
-                        {
-                            if (!*pbFailed &&
-                                !oBrick.bBooleanGrains(poOtherBrick, eOp, g, g + nGrainsPerTask))
-                                *pbFailed = true;
-                        });
-            }
-    poPool->WaitForWork(false);
+    // Every brick's layers are items of one parallel loop, in brick-number order (z
+    // outermost); each item writes only its own brick's grains.
+    YForEachItem(*YThreadPool::poGlobal(), m_nBricks * nBrickLayers,
+                 [&](uint32_t nItem)
+                 {
+                     const uint32_t nBrick = nItem / nBrickLayers, nLayer = nItem % nBrickLayers;
+                     CBrick& oBrick = m_paBricks[nBrick];
+                     const CBrick* poOtherB = poOtherBrick(nBrick);
+                     SBrickJob& oJob = paJobs[nBrick];
+                     if (nLayer == 0)
+                     {
+                         EBrickStep eStep = EBrickStep::eNothing;
+                         if (!bFailed.load(std::memory_order_relaxed))
+                         {
+                             try
+                             {
+                                 eStep = eBrickStep(oBrick, *poOtherB, eOp);
+                             }
+                             catch (const std::bad_alloc&)
+                             {
+                                 bFailed = true;
+                             }
+                         }
+                         std::fill_n(oJob.anUniform, nBrickGrains / 64, uint64_t(0));
+                         oJob.nLayersLeft.store(nBrickLayers, std::memory_order_relaxed);
+                         oJob.iStep.store(eStep == EBrickStep::eGrains ? SBrickJob::eCombine : SBrickJob::eDone,
+                                          std::memory_order_release);
+                     }
+                     else
+                     {
+                         // The deciding item was handed out before this one and decides
+                         // without waiting for anything.
+                         while (oJob.iStep.load(std::memory_order_acquire) == SBrickJob::eUndecided)
+                             std::this_thread::yield();
+                     }
+                     if (oJob.iStep.load(std::memory_order_acquire) != SBrickJob::eCombine)
+                         return;
+                     const uint32_t g = nLayer * nGrainsPerLayer;
+                     try
+                     {
+                         if (bFailed.load(std::memory_order_relaxed))
+                             return;
+                         if (!oBrick.bBooleanGrains(poOtherB, eOp, g, g + nGrainsPerLayer))
+                         {
+                             bFailed = true;
+                             return;
+                         }
+                         oBrick.AnalyzeGrains(g, g + nGrainsPerLayer, oJob.anUniform);
+                         if (oJob.nLayersLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+                             !bFailed.load(std::memory_order_relaxed))
+                             oBrick.FinishSimplify(oJob.anUniform);
+                     }
+                     catch (const std::bad_alloc&)
+                     {
+                         bFailed = true;
+                     }
+                 });
     if (bFailed)
         return false;
     if (!poOther->m_bGradientsValid)

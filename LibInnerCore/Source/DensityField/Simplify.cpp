@@ -1,7 +1,7 @@
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
-#include "Concurrency/ThreadPool.h"
+#include "Concurrency/ForEachItem.h"
 #include "FieldKernels.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
@@ -80,7 +80,7 @@ bool bAnalyzeGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* p
 
 constexpr uint32_t nUniformWords = CDensityField::nBrickGrains / 64;
 
-// Grains per analysis task: a layer of a brick's grains.
+// Grains per analysis item: a layer of a brick's grains.
 constexpr uint32_t nGrainsPerTask = 256;
 } // namespace
 
@@ -175,26 +175,47 @@ void CDensityField::CBrick::Simplify()
 
 void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
 {
-    // Bricks with stale statistics are analysed a layer of grains per task; the last task
-    // of a brick to finish collapses its uniform grains and sums the brick.
+    // Bricks with stale statistics are analysed a layer of grains per item of a parallel
+    // loop; the last item of a brick to finish collapses its uniform grains and sums the
+    // brick. Layers whose grains are all current cost only a look at their flags. The
+    // bricks go to the loop in runs, so that progress follows the work and a large field
+    // never holds more than a run's bookkeeping.
     struct SBrickWork
     {
         CBrick* poBrick = nullptr;
         uint64_t anUniform[nUniformWords] = {};
-        std::atomic<uint32_t> nTasksLeft{0};
+        std::atomic<uint32_t> nLayersLeft{nBrickGrains / nGrainsPerTask};
     };
-    uint32_t nWork = 0;
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        nWork += m_paBricks[i].m_paGrains && !m_paBricks[i].m_bStatisticsValid;
-    std::unique_ptr<SBrickWork[]> paWork(new SBrickWork[nWork]);
-
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    // Enough queued tasks to keep every worker busy, not so many that a large field queues
-    // thousands at once.
-    const unsigned nQueueLimit = 8 * std::max(1u, poPool->nThreadCount());
-    const int iGroup = YThreadPool::iCurrentGroup();
+    constexpr uint32_t nLayers = nBrickGrains / nGrainsPerTask;
+    constexpr uint32_t nRunBricks = 64;
+    std::unique_ptr<SBrickWork[]> paWork(new SBrickWork[std::min(m_nBricks, nRunBricks)]);
     std::atomic<bool> bFailed{false};
-    uint32_t w = 0;
+    uint32_t nWork = 0;
+    auto RunWork = [&]
+    {
+        YForEachItem(*YThreadPool::poGlobal(), nWork * nLayers,
+                     [&](uint32_t nItem)
+                     {
+                         SBrickWork& oWork = paWork[nItem / nLayers];
+                         const uint32_t g = (nItem % nLayers) * nGrainsPerTask;
+                         try
+                         {
+                             oWork.poBrick->AnalyzeGrains(g, g + nGrainsPerTask, oWork.anUniform);
+                             if (oWork.nLayersLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                                 oWork.poBrick->FinishSimplify(oWork.anUniform);
+                         }
+                         catch (const std::bad_alloc&)
+                         {
+                             bFailed = true;
+                         }
+                     });
+        for (uint32_t w = 0; w < nWork; ++w)
+        {
+            std::fill_n(paWork[w].anUniform, nUniformWords, uint64_t(0));
+            paWork[w].nLayersLeft.store(nLayers, std::memory_order_relaxed);
+        }
+        nWork = 0;
+    };
     for (uint32_t i = 0; i < m_nBricks; ++i)
     {
         CBrick& oBrick = m_paBricks[i];
@@ -206,49 +227,14 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
         }
         else if (!oBrick.m_bStatisticsValid)
         {
-            SBrickWork& oWork = paWork[w++];
-            oWork.poBrick = &oBrick;
-            // Only layers holding grains with stale statistics need a task.
-            uint32_t nLayers = 0;
-            for (uint32_t g = 0; g < nBrickGrains; ++g)
-            {
-                const CGrain& oGrain = oBrick.m_paGrains[g];
-                if (oGrain.m_pData && !oGrain.m_bStatisticsValid)
-                {
-                    nLayers |= 1u << (g / nGrainsPerTask);
-                    g |= nGrainsPerTask - 1;
-                }
-            }
-            oWork.nTasksLeft = std::max(1, __builtin_popcount(nLayers));
-            if (!YThreadPool::bOnWorker())
-                poPool->WaitForGroupBelow(nQueueLimit, iGroup);
-            for (uint32_t l = 0; l < nBrickGrains / nGrainsPerTask; ++l)
-            {
-                if (nLayers != 0 && !(nLayers & (1u << l)))
-                    continue;
-                const uint32_t g = l * nGrainsPerTask, nEnd = nLayers != 0 ? g + nGrainsPerTask : g;
-                poPool->AddWork(
-                    [&oWork, g, nEnd, &bFailed]()
-                    {
-                        try
-                        {
-                            oWork.poBrick->AnalyzeGrains(g, nEnd, oWork.anUniform);
-                            if (--oWork.nTasksLeft == 0)
-                                oWork.poBrick->FinishSimplify(oWork.anUniform);
-                        }
-                        catch (const std::bad_alloc&)
-                        {
-                            bFailed = true;
-                        }
-                    });
-                if (nLayers == 0)
-                    break;
-            }
+            paWork[nWork++].poBrick = &oBrick;
+            if (nWork == nRunBricks)
+                RunWork();
         }
         if (poProgress && (i % 16) == 0)
             poProgress->ActionProgress(m_nBricks > 1 ? float(i) / float(m_nBricks - 1) : 1.0f);
     }
-    poPool->WaitForWork(false);
+    RunWork();
 
     m_oBoundingBox.SetEmpty();
     m_oIsoBoundingBox.SetEmpty();

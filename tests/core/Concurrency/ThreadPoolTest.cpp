@@ -1,3 +1,4 @@
+#include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
@@ -372,4 +373,103 @@ TEST(ThreadPool, DestructionJoinsWorkersAndShrunkWorkers)
         oGate.Open();
     }
     EXPECT_EQ(nFinished, 4) << "the pool must outlast every worker that was still running";
+}
+
+// The item loop: every item exactly once, whatever the item and worker counts, and done
+// when the call returns.
+TEST(ThreadPool, ItemLoopRunsEveryItemOnce)
+{
+    for (unsigned nWorkers : {2u, 5u})
+    {
+        YThreadPool oPool{int(nWorkers)};
+        for (uint32_t nItems : {0u, 1u, 2u, 5u, 6u, 1000u, 100000u})
+        {
+            std::vector<std::atomic<int>> anRuns(nItems);
+            YForEachItem(oPool, nItems, [&](uint32_t i) { anRuns[i].fetch_add(1, std::memory_order_relaxed); });
+            int nWrong = 0;
+            for (uint32_t i = 0; i < nItems; ++i)
+                nWrong += anRuns[i].load() != 1;
+            EXPECT_EQ(nWrong, 0) << nWorkers << " workers, " << nItems << " items";
+        }
+    }
+}
+
+// On a worker the loop runs inline and in order; from outside it ends even while every
+// worker is held by another submitter's tasks.
+TEST(ThreadPool, ItemLoopInlineOnWorkersAndWithBusyWorkers)
+{
+    YThreadPool oPool(2);
+    std::vector<uint32_t> anOrder;
+    std::atomic<int> nOtherThreads{0};
+    oPool.AddWork(
+        [&]
+        {
+            const auto oThread = std::this_thread::get_id();
+            YForEachItem(oPool, 50,
+                         [&](uint32_t i)
+                         {
+                             nOtherThreads += std::this_thread::get_id() != oThread;
+                             anOrder.push_back(i);
+                         });
+        });
+    oPool.WaitForWork(false);
+    ASSERT_EQ(anOrder.size(), 50u);
+    for (uint32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(anOrder[i], i);
+    EXPECT_EQ(nOtherThreads, 0);
+
+    CGate oGate;
+    std::thread(
+        [&]
+        {
+            for (int i = 0; i < 2; ++i)
+                oPool.AddWork([&] { oGate.Wait(); });
+        })
+        .join();
+    oGate.WaitForWaiters(2);
+    std::atomic<int> nRun{0};
+    RunWithDeadline([&] { YForEachItem(oPool, 300, [&](uint32_t) { ++nRun; }); }, 10s, "item loop with busy workers");
+    EXPECT_EQ(nRun, 300);
+    oGate.Open();
+    oPool.WaitForWork(true);
+}
+
+// An item's exception reaches the caller once nothing runs any more; no item runs twice and
+// the pool stays usable.
+TEST(ThreadPool, ItemLoopRethrowsTheFirstException)
+{
+    YThreadPool oPool(3);
+    for (int iRound = 0; iRound < 20; ++iRound)
+    {
+        std::vector<std::atomic<int>> anRuns(2000);
+        std::atomic<int> nRunning{0};
+        bool bCaught = false;
+        try
+        {
+            YForEachItem(oPool, 2000,
+                         [&](uint32_t i)
+                         {
+                             ++nRunning;
+                             anRuns[i].fetch_add(1);
+                             const bool bThrow = i == uint32_t(100 * iRound + 7);
+                             --nRunning;
+                             if (bThrow)
+                                 throw std::runtime_error("item failed");
+                         });
+        }
+        catch (const std::runtime_error&)
+        {
+            bCaught = true;
+            EXPECT_EQ(nRunning, 0);
+        }
+        EXPECT_TRUE(bCaught) << iRound;
+        int nTwice = 0;
+        for (auto& n : anRuns)
+            nTwice += n.load() > 1;
+        EXPECT_EQ(nTwice, 0);
+        EXPECT_EQ(anRuns[size_t(100 * iRound + 7)].load(), 1);
+    }
+    std::atomic<int> nAfter{0};
+    YForEachItem(oPool, 64, [&](uint32_t) { ++nAfter; });
+    EXPECT_EQ(nAfter, 64);
 }
