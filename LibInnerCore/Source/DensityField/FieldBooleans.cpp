@@ -10,7 +10,6 @@
 #include <atomic>
 #include <memory>
 #include <new>
-#include <thread>
 
 namespace Kv
 {
@@ -175,24 +174,25 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
 constexpr uint32_t nGrainsPerLayer = 256;
 constexpr uint32_t nBrickLayers = CDensityField::nBrickGrains / nGrainsPerLayer;
 
-// A brick of a whole-field boolean. The item of its first layer decides the brick and
-// publishes the outcome in iStep; the items of its other layers wait for that. A layer's
-// grains are analysed right after they are combined, while they are still in the cache,
-// and the last layer to finish collapses and sums the brick, so the Simplify that ends
-// the boolean finds the brick current and has nothing left to read.
+// A brick of a whole-field boolean, combined in two passes. The first pass, an item per
+// brick, decides the brick and combines the grains whose operand grain is constant: they
+// need no block and may give theirs back. The second pass, an item per layer of grains,
+// combines the grains whose operand grain has values, which may take blocks: taking them
+// once the first pass's blocks have come back lets them fill freed slots rather than
+// fresh pages. A layer's grains are analysed right after the second pass has combined
+// them, while they are in the cache, and the last layer of a brick to finish collapses and
+// sums the brick, so the Simplify that ends the boolean finds it current.
 struct SBrickJob
 {
-    enum : uint8_t
-    {
-        eUndecided,
-        eCombine,
-        eDone,
-    };
-    std::atomic<uint8_t> iStep{eUndecided};
-    // Set by the deciding item before it publishes iStep.
+    bool bCombine = false;
     std::atomic<uint32_t> nLayersLeft{0};
+    // Grains left to the second pass, and grains found uniform (each second-pass item owns
+    // its layer's words).
+    uint64_t anSecondPass[CDensityField::nBrickGrains / 64];
     uint64_t anUniform[CDensityField::nBrickGrains / 64];
 };
+
+constexpr uint32_t nLayerWords = nGrainsPerLayer / 64;
 
 } // namespace
 
@@ -302,54 +302,65 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
         return false;
     }
     std::atomic<bool> bFailed{false};
-    // Every brick's layers are items of one parallel loop, in brick-number order (z
-    // outermost); each item writes only its own brick's grains.
-    YForEachItem(*YThreadPool::poGlobal(), m_nBricks * nBrickLayers,
-                 [&](uint32_t nItem)
+    YThreadPool& oPool = *YThreadPool::poGlobal();
+    // Items in brick-number order (z outermost); each item writes only its own brick.
+    YForEachItem(oPool, m_nBricks,
+                 [&](uint32_t nBrick)
                  {
-                     const uint32_t nBrick = nItem / nBrickLayers, nLayer = nItem % nBrickLayers;
+                     if (bFailed.load(std::memory_order_relaxed))
+                         return;
                      CBrick& oBrick = m_paBricks[nBrick];
                      const CBrick* poOtherB = poOtherBrick(nBrick);
                      SBrickJob& oJob = paJobs[nBrick];
-                     if (nLayer == 0)
-                     {
-                         EBrickStep eStep = EBrickStep::eNothing;
-                         if (!bFailed.load(std::memory_order_relaxed))
-                         {
-                             try
-                             {
-                                 eStep = eBrickStep(oBrick, *poOtherB, eOp);
-                             }
-                             catch (const std::bad_alloc&)
-                             {
-                                 bFailed = true;
-                             }
-                         }
-                         std::fill_n(oJob.anUniform, nBrickGrains / 64, uint64_t(0));
-                         oJob.nLayersLeft.store(nBrickLayers, std::memory_order_relaxed);
-                         oJob.iStep.store(eStep == EBrickStep::eGrains ? SBrickJob::eCombine : SBrickJob::eDone,
-                                          std::memory_order_release);
-                     }
-                     else
-                     {
-                         // The deciding item was handed out before this one and decides
-                         // without waiting for anything.
-                         while (oJob.iStep.load(std::memory_order_acquire) == SBrickJob::eUndecided)
-                             std::this_thread::yield();
-                     }
-                     if (oJob.iStep.load(std::memory_order_acquire) != SBrickJob::eCombine)
-                         return;
-                     const uint32_t g = nLayer * nGrainsPerLayer;
                      try
                      {
-                         if (bFailed.load(std::memory_order_relaxed))
-                             return;
-                         if (!oBrick.bBooleanGrains(poOtherB, eOp, g, g + nGrainsPerLayer))
-                         {
-                             bFailed = true;
-                             return;
-                         }
-                         oBrick.AnalyzeGrains(g, g + nGrainsPerLayer, oJob.anUniform);
+                         oJob.bCombine = eBrickStep(oBrick, *poOtherB, eOp) == EBrickStep::eGrains;
+                     }
+                     catch (const std::bad_alloc&)
+                     {
+                         bFailed = true;
+                         return;
+                     }
+                     if (!oJob.bCombine)
+                         return;
+                     oJob.nLayersLeft.store(nBrickLayers, std::memory_order_relaxed);
+                     std::fill_n(oJob.anSecondPass, nBrickGrains / 64, uint64_t(0));
+                     std::fill_n(oJob.anUniform, nBrickGrains / 64, uint64_t(0));
+                     for (uint32_t g = 0; g < nBrickGrains; ++g)
+                     {
+                         const CGrain& oOtherGrain = poOtherB->oGrain(g);
+                         if (oOtherGrain.bHasData())
+                             oJob.anSecondPass[g >> 6] |= uint64_t(1) << (g & 63);
+                         else
+                             oBrick.m_paGrains[g].bBooleanOperation(&oOtherGrain, eOp); // takes no block
+                     }
+                 });
+    if (bFailed)
+        return false;
+    YForEachItem(oPool, m_nBricks * nBrickLayers,
+                 [&](uint32_t nItem)
+                 {
+                     const uint32_t nBrick = nItem / nBrickLayers, nLayer = nItem % nBrickLayers;
+                     SBrickJob& oJob = paJobs[nBrick];
+                     if (!oJob.bCombine || bFailed.load(std::memory_order_relaxed))
+                         return;
+                     CBrick& oBrick = m_paBricks[nBrick];
+                     const CBrick* poOtherB = poOtherBrick(nBrick);
+                     const uint32_t g0 = nLayer * nGrainsPerLayer;
+                     try
+                     {
+                         for (uint32_t w = 0; w < nLayerWords; ++w)
+                             for (uint64_t nBits = oJob.anSecondPass[nLayer * nLayerWords + w]; nBits != 0;
+                                  nBits &= nBits - 1)
+                             {
+                                 const uint32_t g = g0 + 64 * w + uint32_t(__builtin_ctzll(nBits));
+                                 if (!oBrick.m_paGrains[g].bBooleanOperation(&poOtherB->oGrain(g), eOp))
+                                 {
+                                     bFailed = true;
+                                     return;
+                                 }
+                             }
+                         oBrick.AnalyzeGrains(g0, g0 + nGrainsPerLayer, oJob.anUniform);
                          if (oJob.nLayersLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
                              !bFailed.load(std::memory_order_relaxed))
                              oBrick.FinishSimplify(oJob.anUniform);
