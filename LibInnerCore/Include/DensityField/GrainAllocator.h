@@ -52,6 +52,12 @@ public:
     bool bAllocate(SGrainBlock* poGrain);
     // Takes the grain's block back and nulls its data pointer.
     void Free(SGrainBlock* poGrain);
+    // bAllocate for each grain in turn, and Free for each grain in turn, under one hold of
+    // the mutex: parallel work that needs many blocks at once takes the lock once, not once
+    // per block. nAllocateEach returns how many grains, from the first, got a block; it
+    // stops at the first that could not have one.
+    uint32_t nAllocateEach(SGrainBlock* const* apoGrains, uint32_t nCount);
+    void FreeEach(SGrainBlock* const* apoGrains, uint32_t nCount);
     // Packs sparsely used pages into fuller ones and releases the emptied pages. Every
     // grain data pointer read before the call is stale afterwards; nobody may touch grain
     // data meanwhile. False while a clone is in progress or the tables are missing.
@@ -131,6 +137,8 @@ private:
     void RemovePartial(uint32_t nPage);
     uint32_t nPopPartial();
     void ApplySpareRule(uint32_t nPage, std::vector<SPage*>* paDeferred = nullptr);
+    bool bAllocateLocked(SGrainBlock* poGrain);
+    void FreeLocked(SGrainBlock* poGrain);
     bool bAllocateTables();
     void FreeTables();
 

@@ -54,6 +54,47 @@ bool bValidCode(EBooleanOp eOp)
     return unsigned(eOp) <= 4;
 }
 
+// The grain step of a grain that was constant and has just been given a block, which holds
+// no values yet: a copy of the other grain where the constant makes the result the other
+// grain itself, else the constant combined with the other grain.
+void CombineIntoNewBlock(CDensityField::CGrain& oGrain, const CDensityField::CGrain& oOther,
+                         const SBooleanKernels* poKernels)
+{
+    oGrain.m_bFresh = false;
+    oGrain.m_bStatisticsValid = false;
+    if (poKernels && poKernels->iIdentity == int(oGrain.m_tConstant))
+    {
+        YSimd::CopyGrainU16(oGrain.pData(), oOther.pData());
+        return;
+    }
+    YSimd::FillGrainU16(oGrain.pData(), oGrain.m_tConstant);
+    if (poKernels)
+        poKernels->pfnGrain(oGrain.pData(), oOther.pData());
+}
+
+// Whether the grain step gives this grain a block: the other grain has values, this grain
+// is constant, and its constant does not absorb the code.
+bool bTakesBlock(const CDensityField::CGrain& oGrain, const CDensityField::CGrain& oOther,
+                 const SBooleanKernels* poKernels)
+{
+    return oOther.bHasData() && !oGrain.bHasData() &&
+           !(poKernels && poKernels->iAbsorbing == int(oGrain.m_tConstant));
+}
+
+// Whether the grain step gives this grain's block back: the other grain is constant with a
+// value that decides the result.
+bool bGivesBlockBack(const CDensityField::CGrain& oGrain, const CDensityField::CGrain& oOther, EBooleanOp eOp)
+{
+    if (!oGrain.bHasData() || oOther.bHasData())
+        return false;
+    const EConstantOutcome e = eConstantOutcome(oOther.m_tConstant, eOp);
+    return e == eBecomesFull || e == eBecomesEmpty;
+}
+
+// Blocks are taken and given back in runs of at most this many, one hold of the
+// allocator's lock each.
+constexpr uint32_t nBlockRun = 64;
+
 } // namespace
 
 // ---- Grains and bricks ----
@@ -69,16 +110,10 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
             // combined, found uniform and given back.
             if (poKernels && poKernels->iAbsorbing == int(m_tConstant))
                 return true;
-            if (poKernels && poKernels->iIdentity == int(m_tConstant))
-            {
-                if (!bAllocate(false))
-                    return false;
-                m_bStatisticsValid = false;
-                YSimd::CopyGrainU16(pData(), poOther->pData());
-                return true;
-            }
-            if (!bAllocate(true))
+            if (!bAllocate(false))
                 return false;
+            CombineIntoNewBlock(*this, *poOther, poKernels);
+            return true;
         }
         m_bStatisticsValid = false;
         if (poKernels)
@@ -326,14 +361,37 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                      oJob.nLayersLeft.store(nBrickLayers, std::memory_order_relaxed);
                      std::fill_n(oJob.anSecondPass, nBrickGrains / 64, uint64_t(0));
                      std::fill_n(oJob.anUniform, nBrickGrains / 64, uint64_t(0));
+                     // Grains that give their blocks back do so in runs; the step then finds
+                     // them constant and only sets their value.
+                     SGrainBlock* apoRun[nBlockRun];
+                     uint32_t anRun[nBlockRun];
+                     uint32_t nRun = 0;
+                     auto FlushRun = [&]
+                     {
+                         if (nRun == 0)
+                             return;
+                         oBrick.m_poAllocator->FreeEach(apoRun, nRun);
+                         for (uint32_t i = 0; i < nRun; ++i)
+                             oBrick.m_paGrains[anRun[i]].bBooleanOperation(&poOtherB->oGrain(anRun[i]), eOp);
+                         nRun = 0;
+                     };
                      for (uint32_t g = 0; g < nBrickGrains; ++g)
                      {
+                         CGrain& oGrain = oBrick.m_paGrains[g];
                          const CGrain& oOtherGrain = poOtherB->oGrain(g);
                          if (oOtherGrain.bHasData())
                              oJob.anSecondPass[g >> 6] |= uint64_t(1) << (g & 63);
+                         else if (bGivesBlockBack(oGrain, oOtherGrain, eOp))
+                         {
+                             apoRun[nRun] = &oGrain;
+                             anRun[nRun++] = g;
+                             if (nRun == nBlockRun)
+                                 FlushRun();
+                         }
                          else
-                             oBrick.m_paGrains[g].bBooleanOperation(&oOtherGrain, eOp); // takes no block
+                             oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
                      }
+                     FlushRun();
                  });
     if (bFailed)
         return false;
@@ -347,19 +405,51 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                      CBrick& oBrick = m_paBricks[nBrick];
                      const CBrick* poOtherB = poOtherBrick(nBrick);
                      const uint32_t g0 = nLayer * nGrainsPerLayer;
+                     const SBooleanKernels* poKernels = poBooleanKernels(eOp);
                      try
                      {
+                         // Grains that have blocks are combined at once; constant ones that
+                         // need blocks get them in runs, then take the other grain's values.
+                         SGrainBlock* apoRun[nBlockRun];
+                         uint32_t anRun[nBlockRun];
+                         uint32_t nRun = 0;
+                         auto bFlushRun = [&]
+                         {
+                             if (nRun == 0)
+                                 return true;
+                             const uint32_t nGot = oBrick.m_poAllocator->nAllocateEach(apoRun, nRun);
+                             for (uint32_t i = 0; i < nGot; ++i)
+                                 CombineIntoNewBlock(oBrick.m_paGrains[anRun[i]], poOtherB->oGrain(anRun[i]),
+                                                     poKernels);
+                             const bool bAll = nGot == nRun;
+                             nRun = 0;
+                             return bAll;
+                         };
                          for (uint32_t w = 0; w < nLayerWords; ++w)
                              for (uint64_t nBits = oJob.anSecondPass[nLayer * nLayerWords + w]; nBits != 0;
                                   nBits &= nBits - 1)
                              {
                                  const uint32_t g = g0 + 64 * w + uint32_t(__builtin_ctzll(nBits));
-                                 if (!oBrick.m_paGrains[g].bBooleanOperation(&poOtherB->oGrain(g), eOp))
+                                 CGrain& oGrain = oBrick.m_paGrains[g];
+                                 const CGrain& oOtherGrain = poOtherB->oGrain(g);
+                                 if (!bTakesBlock(oGrain, oOtherGrain, poKernels))
+                                 {
+                                     oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
+                                     continue;
+                                 }
+                                 apoRun[nRun] = &oGrain;
+                                 anRun[nRun++] = g;
+                                 if (nRun == nBlockRun && !bFlushRun())
                                  {
                                      bFailed = true;
                                      return;
                                  }
                              }
+                         if (!bFlushRun())
+                         {
+                             bFailed = true;
+                             return;
+                         }
                          oBrick.AnalyzeGrains(g0, g0 + nGrainsPerLayer, oJob.anUniform);
                          if (oJob.nLayersLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
                              !bFailed.load(std::memory_order_relaxed))

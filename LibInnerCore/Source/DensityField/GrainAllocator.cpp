@@ -396,6 +396,20 @@ void CGrainAllocator::ApplySpareRule(uint32_t nPage, std::vector<SPage*>* paDefe
 bool CGrainAllocator::bAllocate(SGrainBlock* poGrain)
 {
     std::lock_guard oGuard(m_oMutex);
+    return bAllocateLocked(poGrain);
+}
+
+uint32_t CGrainAllocator::nAllocateEach(SGrainBlock* const* apoGrains, uint32_t nCount)
+{
+    std::lock_guard oGuard(m_oMutex);
+    for (uint32_t i = 0; i < nCount; ++i)
+        if (!bAllocateLocked(apoGrains[i]))
+            return i;
+    return nCount;
+}
+
+bool CGrainAllocator::bAllocateLocked(SGrainBlock* poGrain)
+{
     ++m_oStatistics.nAllocations;
     if (!bTakeSlot(m_poCurrentPage, poGrain))
     {
@@ -425,6 +439,19 @@ void CGrainAllocator::Free(SGrainBlock* poGrain)
     if (!poGrain->m_pData)
         return;
     std::lock_guard oGuard(m_oMutex);
+    FreeLocked(poGrain);
+}
+
+void CGrainAllocator::FreeEach(SGrainBlock* const* apoGrains, uint32_t nCount)
+{
+    std::lock_guard oGuard(m_oMutex);
+    for (uint32_t i = 0; i < nCount; ++i)
+        if (apoGrains[i]->m_pData)
+            FreeLocked(apoGrains[i]);
+}
+
+void CGrainAllocator::FreeLocked(SGrainBlock* poGrain)
+{
     const uint32_t nPage = poGrain->m_nPage;
     SPage* poPage = m_paPages[nPage];
     const bool bCurrent = (poPage == m_poCurrentPage);

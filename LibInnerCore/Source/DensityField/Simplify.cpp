@@ -110,12 +110,26 @@ void CDensityField::CBrick::FinishSimplify(const uint64_t* anUniform)
     {
         // The upgrade to the write lock is allowed for the thread that holds the read lock.
         CScopedWriteLock oWrite(m_oLock);
+        // The blocks go back a word of grains at a time, one hold of the allocator's lock
+        // each; the grains then take their values as constants.
         for (uint32_t w = 0; w < nUniformWords; ++w)
-            for (uint64_t nBits = anUniform[w]; nBits != 0; nBits &= nBits - 1)
+        {
+            SGrainBlock* apoBlocks[64];
+            CGrain* apoGrains[64];
+            unsigned short atValues[64];
+            uint32_t n = 0;
+            for (uint64_t nBits = anUniform[w]; nBits != 0; nBits &= nBits - 1, ++n)
             {
                 CGrain& oGrain = m_paGrains[64 * w + uint32_t(__builtin_ctzll(nBits))];
-                oGrain.SetToConstantValue(oGrain.pData()[0]);
+                apoBlocks[n] = apoGrains[n] = &oGrain;
+                atValues[n] = oGrain.pData()[0];
             }
+            if (n == 0)
+                continue;
+            m_poAllocator->FreeEach(apoBlocks, n);
+            for (uint32_t i = 0; i < n; ++i)
+                apoGrains[i]->SetToConstantValue(atValues[i]);
+        }
     }
 
     uint64_t nMemory = sizeof(CBrick) + uint64_t(nBrickGrains) * sizeof(CGrain);

@@ -331,3 +331,66 @@ TEST(GrainAllocator, FailedPageAllocationLeavesTheGrainWithoutData)
     for (auto& o : aGrains)
         oAlloc.Free(&o);
 }
+
+// Runs of allocations and frees under one hold of the lock hand out and take back exactly
+// what the same calls one at a time would, and a run stops at the first grain that cannot
+// have a block.
+TEST(GrainAllocator, RunsMatchSingleCallsAndStopAtTheFirstRefusal)
+{
+    CGrainAllocator oRun(2), oSingle(2);
+    const uint32_t n = 2048 + 100; // fills page 1, then takes the spare
+    std::vector<SGrainBlock> aRun(n), aSingle(n);
+    std::vector<SGrainBlock*> apoRun(n);
+    for (uint32_t i = 0; i < n; ++i)
+        apoRun[i] = &aRun[i];
+    ASSERT_EQ(n, oRun.nAllocateEach(apoRun.data(), n));
+    for (auto& oGrain : aSingle)
+    {
+        ASSERT_TRUE(oSingle.bAllocate(&oGrain));
+    }
+    std::vector<SGrainBlock*> apoFree;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        ASSERT_EQ(aSingle[i].m_nPage, aRun[i].m_nPage) << i;
+        ASSERT_EQ(aSingle[i].m_nSlot, aRun[i].m_nSlot) << i;
+        if (i % 3 == 0 || i >= 2048)
+        {
+            apoFree.push_back(&aRun[i]);
+            oSingle.Free(&aSingle[i]);
+        }
+    }
+    SGrainBlock oWithout; // grains without a block are passed over
+    apoFree.push_back(&oWithout);
+    oRun.FreeEach(apoFree.data(), uint32_t(apoFree.size()));
+    for (SGrainBlock* po : apoFree)
+        EXPECT_EQ(nullptr, po->m_pData);
+    EXPECT_EQ(oSingle.oStatistics().nAllocations, oRun.oStatistics().nAllocations);
+    EXPECT_EQ(oSingle.oStatistics().nFrees, oRun.oStatistics().nFrees);
+    EXPECT_EQ(oSingle.nPartialCount(), oRun.nPartialCount());
+    EXPECT_EQ(oSingle.nSpareCount(), oRun.nSpareCount());
+    EXPECT_EQ(oSingle.nCurrentPage(), oRun.nCurrentPage());
+    for (uint32_t nPage = 0; nPage < 3; ++nPage)
+        EXPECT_EQ(oSingle.nUsedSlots(nPage), oRun.nUsedSlots(nPage)) << nPage;
+
+    // Without new pages a fresh allocator has page 1 and the spare: 4096 blocks.
+    CGrainAllocator oFull(2);
+    std::vector<SGrainBlock> aFull(4100);
+    std::vector<SGrainBlock*> apoFull(aFull.size());
+    for (size_t i = 0; i < aFull.size(); ++i)
+        apoFull[i] = &aFull[i];
+    auto pfnOld = CGrainAllocator::pfnSetPageGate(&bPageGate);
+    s_bRefusePages = true;
+    EXPECT_EQ(4096u, oFull.nAllocateEach(apoFull.data(), uint32_t(apoFull.size())));
+    s_bRefusePages = false;
+    CGrainAllocator::pfnSetPageGate(pfnOld);
+    for (size_t i = 4096; i < aFull.size(); ++i)
+        EXPECT_EQ(nullptr, aFull[i].m_pData);
+    EXPECT_EQ(4096u, oFull.oStatistics().nAllocations);
+    oFull.FreeEach(apoFull.data(), uint32_t(apoFull.size()));
+    EXPECT_EQ(4096u, oFull.oStatistics().nFrees);
+    for (size_t i = 0; i < aSingle.size(); ++i)
+        if (aSingle[i].m_pData)
+            oSingle.Free(&aSingle[i]);
+    for (size_t i = 0; i < aRun.size(); ++i)
+        oRun.Free(&aRun[i]);
+}
