@@ -325,6 +325,27 @@ void DecideGrain(ILogic& oLogic, CGrainView& oView, unsigned int nNeighbors, uns
     }
 }
 
+// Writes what the logic decided for a constant grain into the grain and its mask grain.
+struct SConstantGrainChange
+{
+    bool bMark = false;
+    bool bDensity = false;
+    bool bAny() const { return bMark || bDensity; }
+};
+
+SConstantGrainChange oApplyDecision(const CGrainView& oView, TMask::CGrain& oMaskGrain,
+                                    CDensityField::CGrain& oGrain)
+{
+    SConstantGrainChange o;
+    o.bMark = oView.m_tMark != oMaskGrain.m_tConstant;
+    o.bDensity = oView.m_tDensity != oGrain.m_tConstant;
+    if (o.bMark)
+        oMaskGrain.SetToConstantValue(oView.m_tMark);
+    if (o.bDensity)
+        oGrain.SetToConstantValue(oView.m_tDensity);
+    return o;
+}
+
 // Per-element work state of one level: the queued flags and, on first use, the
 // neighbour indices.
 struct SRecords
@@ -512,14 +533,7 @@ std::shared_ptr<TMask> CDensityField::poFloodFill(IFloodFillLogic* poLogic, ENei
             CGrainView oView;
             fnGrainView(e, oView);
             DecideGrain(*poLogic, oView, nNeighbors, nPass);
-            TMask::CGrain& oMaskGrain = poMask->oBrick(nBrick).oGrain(e.nGrain);
-            const bool bMarkChanged = oView.m_tMark != oMaskGrain.m_tConstant;
-            const bool bDensityChanged = oView.m_tDensity != oGrain.m_tConstant;
-            if (bMarkChanged)
-                oMaskGrain.SetToConstantValue(oView.m_tMark);
-            if (bDensityChanged)
-                oGrain.SetToConstantValue(oView.m_tDensity);
-            if (bMarkChanged || bDensityChanged)
+            if (oApplyDecision(oView, poMask->oBrick(nBrick).oGrain(e.nGrain), oGrain).bAny())
                 std::fill_n(abChanged, nNeighbors, true);
         };
         // The first priorities, a brick per task.
@@ -810,17 +824,10 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
             CGrainView oView;
             fnView(g, oView);
             DecideGrain(*poLogic, oView, nNeighbors, nPass);
-            TMask::CGrain& oMaskGrain = oMaskBrick.oGrain(g);
-            const bool bMarkChanged = oView.m_tMark != oMaskGrain.m_tConstant;
-            const bool bDensityChanged = oView.m_tDensity != oGrain.m_tConstant;
-            if (bMarkChanged)
-                oMaskGrain.SetToConstantValue(oView.m_tMark);
-            if (bDensityChanged)
-            {
-                oGrain.SetToConstantValue(oView.m_tDensity);
+            const SConstantGrainChange oChange = oApplyDecision(oView, oMaskBrick.oGrain(g), oGrain);
+            if (oChange.bDensity)
                 oBrick.m_bStatisticsValid = false;
-            }
-            if (bMarkChanged || bDensityChanged)
+            if (oChange.bAny())
                 for (unsigned int d = 0; d < nNeighbors; ++d)
                     fnPropagate(g, int(d));
         }
