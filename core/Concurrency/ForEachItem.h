@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 // Calls fnItem(i) once for every i in [0, nItems) on the pool's workers and the calling
 // thread, and returns when every call is done. On a pool worker every item runs inline, in
@@ -80,10 +81,15 @@ template <class F> void YForEachItem(YThreadPool& oPool, uint32_t nItems, F&& fn
     poLoop->pfnItem = &fnItem;
     const int iGroup = YThreadPool::iCurrentGroup();
     const uint32_t nHelpers = std::min(oPool.nThreadCount(), nItems - 1);
+    std::vector<YThreadPool::STask> aoHelpers;
+    aoHelpers.reserve(nHelpers);
     for (uint32_t k = 0; k < nHelpers; ++k)
-        oPool.Push(YThreadPool::STask{std::make_unique<std::function<void()>>([poLoop] { poLoop->Drain(); }),
-                                      iGroup});
+        aoHelpers.push_back(
+            YThreadPool::STask{std::make_unique<std::function<void()>>([poLoop] { poLoop->Drain(); }), iGroup});
+    oPool.PushEach(aoHelpers);
     poLoop->Drain();
+    // The last items are usually under way on other threads and end soon.
+    oPool.bSpinWhile([&] { return poLoop->nDone.load(std::memory_order_acquire) < nItems; });
     for (uint32_t n; (n = poLoop->nDone.load(std::memory_order_acquire)) < nItems;)
         poLoop->nDone.wait(n, std::memory_order_acquire);
     if (poLoop->poError)

@@ -1,5 +1,7 @@
 #include "Concurrency/ThreadPool.h"
 
+#include "Concurrency/BriefLock.h"
+
 #include "Platform/Process.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
@@ -92,6 +94,7 @@ void YThreadPool::SetThreadCount(unsigned nCount)
         m_aStopFlags.resize(nCount);
     }
     m_nWorkerCount = nCount;
+    m_bSpin = Kv::Platform::nUsableCores() > nCount;
 }
 
 unsigned YThreadPool::nThreadCount() const
@@ -138,7 +141,7 @@ void YThreadPool::ForEachChunk(int iStart, int iCount, unsigned nWorkers,
 void YThreadPool::Push(STask oTask)
 {
     {
-        std::lock_guard oQueue(m_oQueueLock);
+        TYBriefLockGuard oQueue(m_oQueueLock);
         const int iGroup = oTask.iGroup;
         // Work from the user interface thread goes first.
         if (t_nThreadIndex == nMainThreadMark)
@@ -147,9 +150,48 @@ void YThreadPool::Push(STask oTask)
             m_aTasks.push_back(std::move(oTask));
         ++m_nPending;
         ++m_aGroupCounts[iGroup];
+        m_nQueued.store(unsigned(m_aTasks.size()), std::memory_order_relaxed);
     }
-    std::lock_guard oIdle(m_oIdleLock);
-    m_oIdleCondition.notify_one();
+    WakeSleepers(1);
+}
+
+void YThreadPool::PushEach(std::vector<STask>& aoTasks)
+{
+    if (aoTasks.empty())
+        return;
+    {
+        TYBriefLockGuard oQueue(m_oQueueLock);
+        const bool bFront = t_nThreadIndex == nMainThreadMark;
+        for (STask& oTask : aoTasks)
+        {
+            ++m_aGroupCounts[oTask.iGroup];
+            if (bFront)
+                m_aTasks.push_front(std::move(oTask));
+            else
+                m_aTasks.push_back(std::move(oTask));
+        }
+        m_nPending += unsigned(aoTasks.size());
+        m_nQueued.store(unsigned(m_aTasks.size()), std::memory_order_relaxed);
+    }
+    aoTasks.clear();
+    // One worker is woken here and passes the wake on (see WorkerMain): waking a thread
+    // costs its waker a system call that, on a virtual machine, can take longer than a
+    // task, and the submitter should start on its own share first.
+    WakeSleepers(1);
+}
+
+void YThreadPool::WakeSleepers(unsigned nCount)
+{
+    unsigned nSleeping = 0;
+    {
+        // Taking the lock orders this after any worker's look at the queue: a worker that
+        // found it empty is counted and waiting by now.
+        TYBriefLockGuard oIdle(m_oIdleLock);
+        nSleeping = m_nSleeping;
+    }
+    // Outside the lock, so that the woken worker does not block on it at once.
+    for (unsigned n = std::min(nCount, nSleeping); n > 0; --n)
+        m_oIdleCondition.notify_one();
 }
 
 void YThreadPool::WaitForWork(bool bAll)
@@ -188,11 +230,12 @@ unsigned YThreadPool::nGroupPending(int iGroup) const
 
 bool YThreadPool::bTryPopTask(STask& oTask)
 {
-    std::lock_guard oQueue(m_oQueueLock);
+    TYBriefLockGuard oQueue(m_oQueueLock);
     if (m_aTasks.empty())
         return false;
     oTask = std::move(m_aTasks.front());
     m_aTasks.pop_front();
+    m_nQueued.store(unsigned(m_aTasks.size()), std::memory_order_relaxed);
     return true;
 }
 
@@ -218,7 +261,7 @@ void YThreadPool::RunTask(STask& oTask)
     // that wakes may free what the captures refer to.
     oTask.poFunction.reset();
     {
-        std::lock_guard oQueue(m_oQueueLock);
+        TYBriefLockGuard oQueue(m_oQueueLock);
         --m_nPending;
         --m_aGroupCounts[oTask.iGroup];
         m_oDoneCondition.notify_all();
@@ -241,6 +284,12 @@ void YThreadPool::WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>>
         }
         if (*pbStop)
             break;
+        bSpinWhile([&] { return m_nQueued.load(std::memory_order_relaxed) == 0 && !m_bStop && !*pbStop; });
+        if (m_nQueued.load(std::memory_order_relaxed) != 0 && bTryPopTask(oTask))
+        {
+            bHasTask = true;
+            continue;
+        }
         {
             std::unique_lock oIdle(m_oIdleLock);
             while (!m_bStop && !*pbStop)
@@ -250,11 +299,17 @@ void YThreadPool::WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>>
                     bHasTask = true;
                     break;
                 }
+                ++m_nSleeping;
                 m_oIdleCondition.wait(oIdle);
+                --m_nSleeping;
             }
         }
         if (!bHasTask)
             break;
+        // Woken for queued work: wake two more while tasks wait, so that a batch reaches
+        // every sleeping worker in a few rounds rather than one at a time.
+        if (m_nQueued.load(std::memory_order_relaxed) != 0)
+            WakeSleepers(2);
     }
     if (*pbStop)
     {

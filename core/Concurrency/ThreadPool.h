@@ -5,6 +5,7 @@
 // runs further work inline: nested parallel code never waits for the pool it occupies.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -97,6 +98,31 @@ public:
                              const std::function<void(int, int, int)>& fnChunk);
 
     void Push(STask oTask);
+    // Queues every task under one hold of the queue and wakes sleeping workers once.
+    void PushEach(std::vector<STask>& aoTasks);
+
+    // Whether idle threads spin a moment before they sleep: only when the process has a
+    // core for every worker and the submitter, so that a spinner never takes the core of
+    // the thread it waits for.
+    bool bSpinsWhenIdle() const { return m_bSpin.load(std::memory_order_relaxed); }
+
+    // Spins while fnBusy() holds, for at most the idle spin time; returns whether fnBusy()
+    // ended. Waking a sleeping thread costs tens of microseconds; the steps of a parallel
+    // operation follow one another more closely than that.
+    template <class P> bool bSpinWhile(P&& fnBusy) const
+    {
+        if (!bSpinsWhenIdle())
+            return !fnBusy();
+        const auto tEnd = std::chrono::steady_clock::now() + nIdleSpin;
+        for (unsigned n = 1;; ++n)
+        {
+            if (!fnBusy())
+                return true;
+            Pause();
+            if ((n & 63) == 0 && std::chrono::steady_clock::now() >= tEnd)
+                return !fnBusy();
+        }
+    }
 
     // Returns at once on a worker. Otherwise waits for every pending task (bAll) or for
     // the caller's own group.
@@ -111,8 +137,18 @@ public:
     unsigned nGroupPending(int iGroup) const;
 
 private:
+    static constexpr std::chrono::microseconds nIdleSpin{300};
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
     void WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop);
     bool bTryPopTask(STask& oTask);
+    // Wakes up to nCount sleeping workers.
+    void WakeSleepers(unsigned nCount);
     void RunTask(STask& oTask);
 
     std::vector<std::thread> m_aWorkers;
@@ -120,20 +156,24 @@ private:
     std::mutex m_oWorkersLock; // guards the two lists above
     std::atomic<bool> m_bStop{false};
     std::atomic<unsigned> m_nWorkerCount{0};
+    std::atomic<bool> m_bSpin{false};
     // Workers let go by shrinking still use the pool until they end; the destructor waits
     // for them (guarded by m_oQueueLock, signalled on m_oDoneCondition).
     unsigned m_nDetachedRunning = 0;
 
-    // Sleeping workers wait here. A push wakes them while holding this mutex, so the test
+    // Sleeping workers wait here. A push takes this mutex before it wakes them, so the test
     // for a task and the sleep of a worker cannot miss it.
     std::mutex m_oIdleLock;
     std::condition_variable m_oIdleCondition;
+    unsigned m_nSleeping = 0; // workers waiting on m_oIdleCondition, guarded by m_oIdleLock
 
     // Guards the task list, the pending count and the group map. Innermost: nothing is
     // called out while it is held.
     mutable std::mutex m_oQueueLock;
     std::condition_variable m_oDoneCondition;
     std::deque<STask> m_aTasks;
+    // The length of m_aTasks, for spinning workers to watch without the lock.
+    std::atomic<unsigned> m_nQueued{0};
     unsigned m_nPending = 0;
     std::map<int, unsigned> m_aGroupCounts;
 };

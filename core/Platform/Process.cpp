@@ -1,10 +1,12 @@
 #include "Platform/Process.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,6 +25,15 @@ std::filesystem::path oExecutablePath()
 uint64_t nCurrentThreadId()
 {
     return uint64_t(::syscall(SYS_gettid));
+}
+
+unsigned nUsableCores()
+{
+    cpu_set_t oSet;
+    CPU_ZERO(&oSet);
+    if (sched_getaffinity(0, sizeof(oSet), &oSet) != 0)
+        return 1;
+    return std::max(1u, unsigned(CPU_COUNT(&oSet)));
 }
 
 std::vector<std::string> astrCommandLine()

@@ -18,6 +18,9 @@ std::filesystem::path oExecutablePath();
 // The operating system's id of the calling thread.
 uint64_t nCurrentThreadId();
 
+// The cores the process may run on (affinity and CPU-set limits applied); at least 1.
+unsigned nUsableCores();
+
 // The process's arguments as the system started it, the program first (bytes as given).
 std::vector<std::string> astrCommandLine();
 

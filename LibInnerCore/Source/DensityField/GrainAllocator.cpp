@@ -1,5 +1,7 @@
 #include "DensityField/GrainAllocator.h"
 
+#include "Concurrency/BriefLock.h"
+#include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "Simd/FastCopy.h"
 
@@ -115,7 +117,7 @@ void CGrainAllocator::RetirePage(SPage* poPage)
 void* CGrainAllocator::pTakeArray(uint64_t nBytes)
 {
     {
-        std::lock_guard oGuard(m_oMutex);
+        TYBriefLockGuard oGuard(m_oMutex);
         if (!m_apRetiredArrays.empty() && nBytes == m_nArrayBytes)
         {
             void* p = m_apRetiredArrays.back();
@@ -130,7 +132,7 @@ void CGrainAllocator::RetireArray(void* pArray, uint64_t nBytes)
 {
     if (!pArray)
         return;
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     if (m_apRetiredArrays.empty())
         m_nArrayBytes = nBytes;
     if (nBytes == m_nArrayBytes)
@@ -220,7 +222,7 @@ CGrainAllocator::CGrainAllocator(const CGrainAllocator& oSource)
         return;
 
     CGrainAllocator& oSrc = const_cast<CGrainAllocator&>(oSource);
-    std::lock_guard oGuard(oSrc.m_oMutex);
+    TYBriefLockGuard oGuard(oSrc.m_oMutex);
     oSrc.m_bClonedFromMark = true;
     m_bCloneMark = true;
     m_poCloneSource = &oSrc;
@@ -395,13 +397,13 @@ void CGrainAllocator::ApplySpareRule(uint32_t nPage, std::vector<SPage*>* paDefe
 
 bool CGrainAllocator::bAllocate(SGrainBlock* poGrain)
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return bAllocateLocked(poGrain);
 }
 
 uint32_t CGrainAllocator::nAllocateEach(SGrainBlock* const* apoGrains, uint32_t nCount)
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     for (uint32_t i = 0; i < nCount; ++i)
         if (!bAllocateLocked(apoGrains[i]))
             return i;
@@ -438,13 +440,13 @@ void CGrainAllocator::Free(SGrainBlock* poGrain)
 {
     if (!poGrain->m_pData)
         return;
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     FreeLocked(poGrain);
 }
 
 void CGrainAllocator::FreeEach(SGrainBlock* const* apoGrains, uint32_t nCount)
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     for (uint32_t i = 0; i < nCount; ++i)
         if (apoGrains[i]->m_pData)
             FreeLocked(apoGrains[i]);
@@ -468,7 +470,7 @@ bool CGrainAllocator::bCompact()
 {
     if (m_bCloneMark || m_bClonedFromMark || !m_bValid)
         return false;
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     if (m_nPartial == 0)
         return true;
 
@@ -515,6 +517,10 @@ bool CGrainAllocator::bCompact()
         SPage* poFrom = m_paPages[nFrom];
         while (poFrom->nUsed > 0)
         {
+            // The owners were last written by other threads: ask for the coming ones early.
+            constexpr uint32_t nAhead = 8;
+            if (poFrom->nUsed > nAhead)
+                __builtin_prefetch(poFrom->apOwners[poFrom->anUsedSlots[poFrom->nUsed - 1 - nAhead]], 1);
             const uint16_t nSlot = poFrom->anUsedSlots[poFrom->nUsed - 1];
             SGrainBlock* poGrain = poFrom->apOwners[nSlot];
             const uint32_t nTo = nPageOf(t);
@@ -534,21 +540,20 @@ bool CGrainAllocator::bCompact()
         ++a;
         nFreeSlots -= b;
     }
+    // The copies run as items of a few blocks each, the calling thread among the copiers.
     const uint32_t nBlockSize = m_nBlockSize;
-    auto CopyRun = [&aMoves, nBlockSize](int iFirst, int nCount, int)
-    {
-        for (int i = iFirst; i < iFirst + nCount; ++i)
-            YFastCopy(aMoves[size_t(i)].pTo, aMoves[size_t(i)].pFrom, nBlockSize);
-    };
-    constexpr size_t nParallelMoves = 256;
-    if (aMoves.size() < nParallelMoves)
-        CopyRun(0, int(aMoves.size()), 0);
-    else
-    {
-        YThreadPool* poPool = YThreadPool::poGlobal();
-        poPool->AddWorkBatch(0, int(aMoves.size()), CopyRun);
-        poPool->WaitForWork(false);
-    }
+    constexpr size_t nMovesPerItem = 8;
+    const size_t nMoves = aMoves.size();
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t((nMoves + nMovesPerItem - 1) / nMovesPerItem),
+                 [&aMoves, nBlockSize, nMoves](uint32_t nItem)
+                 {
+                     const size_t nEnd = std::min(nMoves, (size_t(nItem) + 1) * nMovesPerItem);
+                     // Streaming stores: the destination is not read first, which a plain
+                     // copy does, and that read would be a third of the traffic.
+                     for (size_t i = size_t(nItem) * nMovesPerItem; i < nEnd; ++i)
+                         YFastCopyStreaming(aMoves[i].pTo, aMoves[i].pFrom, nBlockSize);
+                     _mm_sfence();
+                 });
     for (SPage* poPage : aEmptied)
         RetirePage(poPage);
 
@@ -564,7 +569,7 @@ bool CGrainAllocator::bCompact()
 
 void CGrainAllocator::AdoptBlock(SGrainBlock* poGrain, uint16_t nPage, uint16_t nSlot)
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     SPage* poPage = m_paPages[nPage];
     poPage->apOwners[nSlot] = poGrain;
     poGrain->m_nPage = nPage;
@@ -576,41 +581,41 @@ void CGrainAllocator::ClearCloneMarks()
 {
     if (m_poCloneSource)
     {
-        std::lock_guard oGuard(m_poCloneSource->m_oMutex);
+        TYBriefLockGuard oGuard(m_poCloneSource->m_oMutex);
         m_poCloneSource->m_bClonedFromMark = false;
     }
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     m_bCloneMark = false;
     m_poCloneSource = nullptr;
 }
 
 uint32_t CGrainAllocator::nPagesInUse() const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return m_nInUse;
 }
 
 uint32_t CGrainAllocator::nPartialCount() const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return m_nPartial;
 }
 
 uint32_t CGrainAllocator::nSpareCount() const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return m_nSpares;
 }
 
 uint32_t CGrainAllocator::nCurrentPage() const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return m_nCurrentPage;
 }
 
 uint32_t CGrainAllocator::nUsedSlots(uint32_t nPage) const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     if (!m_paPages || nPage >= nPageTableSize || !m_paPages[nPage])
         return 0;
     return m_paPages[nPage]->nUsed;
@@ -618,13 +623,13 @@ uint32_t CGrainAllocator::nUsedSlots(uint32_t nPage) const
 
 bool CGrainAllocator::bPageExists(uint32_t nPage) const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return m_paPages && nPage < nPageTableSize && m_paPages[nPage];
 }
 
 uint64_t CGrainAllocator::nUsedBlocks() const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     uint64_t n = 0;
     for (uint32_t i = 0; i < m_nInUse; ++i)
         if (const SPage* poPage = m_paPages[m_anInUse[i]])
@@ -634,13 +639,13 @@ uint64_t CGrainAllocator::nUsedBlocks() const
 
 CGrainAllocator::SStatistics CGrainAllocator::oStatistics() const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return m_oStatistics;
 }
 
 uint64_t CGrainAllocator::nReservedBytes() const
 {
-    std::lock_guard oGuard(m_oMutex);
+    TYBriefLockGuard oGuard(m_oMutex);
     return m_oStatistics.nTableMemory + uint64_t(m_nInUse) * sizeof(SPage);
 }
 

@@ -230,6 +230,41 @@ TEST(ThreadPool, StressManyTinyTasksWithIdleWorkers)
     EXPECT_EQ(oPool.nPending(), 0u);
 }
 
+// A batch wakes one sleeping worker and the woken pass the wake on: every task of a batch
+// as large as the pool must find a worker of its own, or the tasks below, which wait for
+// one another, never end. Rounds alternate between workers asleep and workers still awake.
+TEST(ThreadPool, ABatchReachesEverySleepingWorker)
+{
+    constexpr unsigned nWorkers = 5;
+    YThreadPool oPool{int(nWorkers)};
+    RunWithDeadline(
+        [&]
+        {
+            for (int iRound = 0; iRound < 40; ++iRound)
+            {
+                if (iRound % 2 == 0)
+                    std::this_thread::sleep_for(20ms);
+                std::atomic<unsigned> nArrived{0};
+                std::vector<YThreadPool::STask> aoTasks;
+                for (unsigned k = 0; k < nWorkers; ++k)
+                    aoTasks.push_back(YThreadPool::STask{std::make_unique<std::function<void()>>(
+                                                             [&nArrived, nWorkers]
+                                                             {
+                                                                 ++nArrived;
+                                                                 while (nArrived.load() < nWorkers)
+                                                                     std::this_thread::yield();
+                                                             }),
+                                                         YThreadPool::iCurrentGroup()});
+                oPool.PushEach(aoTasks);
+                EXPECT_TRUE(aoTasks.empty());
+                oPool.WaitForWork(false);
+                EXPECT_EQ(nArrived.load(), nWorkers);
+            }
+        },
+        60s, "batch of sleeping workers");
+    EXPECT_EQ(oPool.nPending(), 0u);
+}
+
 TEST(ThreadPool, MainThreadTasksGoFirst)
 {
     YThreadPool oPool(2);
