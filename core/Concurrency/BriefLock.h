@@ -26,8 +26,8 @@ inline void Pause()
 #endif
 }
 
-// Enough retries for a holder's step of a few microseconds.
-constexpr unsigned nRetries = 256;
+// Retries of four pauses each: enough for a holder's step of a few microseconds.
+constexpr unsigned nRetries = 128;
 
 template <class M> void Lock(M& oMutex)
 {
@@ -36,7 +36,7 @@ template <class M> void Lock(M& oMutex)
     if (bSpinningPays())
         for (unsigned n = 0; n < nRetries; ++n)
         {
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < 4; ++i)
                 Pause();
             if (oMutex.try_lock())
                 return;

@@ -204,30 +204,32 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
     return EBrickStep::eNothing;
 }
 
-// Grains per work item: one layer of a brick's grains, so that a few bricks still give
-// every thread work, and bricks of unequal content even out.
-constexpr uint32_t nGrainsPerLayer = 256;
-constexpr uint32_t nBrickLayers = CDensityField::nBrickGrains / nGrainsPerLayer;
+// Grains per work item: a slab of four grain rows (a quarter of a layer of a brick's
+// grains), so that a few bricks still give every thread work, and a run where a surface
+// lies flat along the layer, many times the work of the others, does not leave the other
+// threads waiting at the end.
+constexpr uint32_t nGrainsPerSlab = 64;
+constexpr uint32_t nBrickSlabs = CDensityField::nBrickGrains / nGrainsPerSlab;
 
 // A brick of a whole-field boolean, combined in two passes. The first pass, an item per
 // brick, decides the brick and combines the grains whose operand grain is constant: they
-// need no block and may give theirs back. The second pass, an item per layer of grains,
+// need no block and may give theirs back. The second pass, an item per slab of grains,
 // combines the grains whose operand grain has values, which may take blocks: taking them
 // once the first pass's blocks have come back lets them fill freed slots rather than
-// fresh pages. A layer's grains are analysed right after the second pass has combined
-// them, while they are in the cache, and the last layer of a brick to finish collapses and
+// fresh pages. A slab's grains are analysed right after the second pass has combined
+// them, while they are in the cache, and the last slab of a brick to finish collapses and
 // sums the brick, so the Simplify that ends the boolean finds it current.
 struct SBrickJob
 {
     bool bCombine = false;
-    std::atomic<uint32_t> nLayersLeft{0};
+    std::atomic<uint32_t> nSlabsLeft{0};
     // Grains left to the second pass, and grains found uniform (each second-pass item owns
-    // its layer's words).
+    // its slab's words).
     uint64_t anSecondPass[CDensityField::nBrickGrains / 64];
     uint64_t anUniform[CDensityField::nBrickGrains / 64];
 };
 
-constexpr uint32_t nLayerWords = nGrainsPerLayer / 64;
+constexpr uint32_t nSlabWords = nGrainsPerSlab / 64;
 
 } // namespace
 
@@ -358,7 +360,7 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                      }
                      if (!oJob.bCombine)
                          return;
-                     oJob.nLayersLeft.store(nBrickLayers, std::memory_order_relaxed);
+                     oJob.nSlabsLeft.store(nBrickSlabs, std::memory_order_relaxed);
                      std::fill_n(oJob.anSecondPass, nBrickGrains / 64, uint64_t(0));
                      std::fill_n(oJob.anUniform, nBrickGrains / 64, uint64_t(0));
                      // Grains that give their blocks back do so in runs; the step then finds
@@ -395,16 +397,16 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                  });
     if (bFailed)
         return false;
-    YForEachItem(oPool, m_nBricks * nBrickLayers,
+    YForEachItem(oPool, m_nBricks * nBrickSlabs,
                  [&](uint32_t nItem)
                  {
-                     const uint32_t nBrick = nItem / nBrickLayers, nLayer = nItem % nBrickLayers;
+                     const uint32_t nBrick = nItem / nBrickSlabs, nSlab = nItem % nBrickSlabs;
                      SBrickJob& oJob = paJobs[nBrick];
                      if (!oJob.bCombine || bFailed.load(std::memory_order_relaxed))
                          return;
                      CBrick& oBrick = m_paBricks[nBrick];
                      const CBrick* poOtherB = poOtherBrick(nBrick);
-                     const uint32_t g0 = nLayer * nGrainsPerLayer;
+                     const uint32_t g0 = nSlab * nGrainsPerSlab;
                      const SBooleanKernels* poKernels = poBooleanKernels(eOp);
                      try
                      {
@@ -425,8 +427,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                              nRun = 0;
                              return bAll;
                          };
-                         for (uint32_t w = 0; w < nLayerWords; ++w)
-                             for (uint64_t nBits = oJob.anSecondPass[nLayer * nLayerWords + w]; nBits != 0;
+                         for (uint32_t w = 0; w < nSlabWords; ++w)
+                             for (uint64_t nBits = oJob.anSecondPass[nSlab * nSlabWords + w]; nBits != 0;
                                   nBits &= nBits - 1)
                              {
                                  const uint32_t g = g0 + 64 * w + uint32_t(__builtin_ctzll(nBits));
@@ -450,8 +452,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                              bFailed = true;
                              return;
                          }
-                         oBrick.AnalyzeGrains(g0, g0 + nGrainsPerLayer, oJob.anUniform);
-                         if (oJob.nLayersLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+                         oBrick.AnalyzeGrains(g0, g0 + nGrainsPerSlab, oJob.anUniform);
+                         if (oJob.nSlabsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
                              !bFailed.load(std::memory_order_relaxed))
                              oBrick.FinishSimplify(oJob.anUniform);
                      }

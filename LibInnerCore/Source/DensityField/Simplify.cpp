@@ -80,8 +80,9 @@ bool bAnalyzeGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* p
 
 constexpr uint32_t nUniformWords = CDensityField::nBrickGrains / 64;
 
-// Grains per analysis item: a layer of a brick's grains.
-constexpr uint32_t nGrainsPerTask = 256;
+// Grains per analysis item: a slab of four grain rows, a quarter of a layer of a brick's
+// grains, so that slabs where a surface lies flat do not leave the other threads waiting.
+constexpr uint32_t nGrainsPerTask = 64;
 } // namespace
 
 void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
@@ -189,9 +190,9 @@ void CDensityField::CBrick::Simplify()
 
 void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
 {
-    // Bricks with stale statistics are analysed a layer of grains per item of a parallel
+    // Bricks with stale statistics are analysed a slab of grains per item of a parallel
     // loop; the last item of a brick to finish collapses its uniform grains and sums the
-    // brick. Layers whose grains are all current cost only a look at their flags. The
+    // brick. Slabs whose grains are all current cost only a look at their flags. The
     // bricks go to the loop in runs, so that progress follows the work and a large field
     // never holds more than a run's bookkeeping.
     struct SBrickWork
