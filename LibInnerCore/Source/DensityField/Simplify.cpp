@@ -96,8 +96,10 @@ void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
 void CDensityField::CBrick::AnalyzeGrains(uint32_t nFirst, uint32_t nEnd, uint64_t* anUniform)
 {
     CScopedReadLock oLock(m_oLock);
+    // The grain read ahead is the next one of this range only: grains beyond it may be
+    // another thread's, taking or giving back their blocks meanwhile.
     for (uint32_t g = nFirst; g < nEnd; ++g)
-        if (bAnalyzeGrain(m_paGrains[g], &m_paGrains[(g + 1) & (nBrickGrains - 1)]))
+        if (bAnalyzeGrain(m_paGrains[g], g + 1 < nEnd ? &m_paGrains[g + 1] : nullptr))
             anUniform[g >> 6] |= uint64_t(1) << (g & 63);
 }
 
