@@ -1,10 +1,10 @@
 #include "Concurrency/ReadWriteMutex.h"
 
-#include "Platform/Process.h"
 #include "Runtime/LogFile.h"
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -18,15 +18,12 @@ int64_t iSteadyNowMs()
 
 std::atomic<YReadWriteMutex::FClock> s_pfnClock{&iSteadyNowMs};
 
-// Asked on every lock: the system call is made once per thread.
-uint32_t nThisThread()
-{
-    thread_local const uint32_t t_nThread = uint32_t(Kv::Platform::nCurrentThreadId());
-    return t_nThread;
-}
+constexpr int64_t iReportWaitMs = YReadWriteMutex::iReportWaitMs;
 
-// Waits longer than this are worth a line in the log.
-constexpr int64_t iReportWaitMs = 100;
+// How long a thread that begins to wait keeps trying before it sleeps, and how often a
+// sleeping one looks again unbidden (see WaitUntil).
+constexpr auto oSpinTime = std::chrono::microseconds(20);
+std::atomic<int64_t> s_iRecheckMs{1};
 
 void LogWait(const char* pszKind, const char* pszFile, int iLine, int64_t iWaitMs, int64_t iHoldMs)
 {
@@ -56,6 +53,11 @@ YReadWriteMutex::FClock YReadWriteMutex::pfnSetClock(FClock pfnClock)
 int64_t YReadWriteMutex::iNowMs()
 {
     return s_pfnClock.load()();
+}
+
+int64_t YReadWriteMutex::iSetRecheckMs(int64_t iMs)
+{
+    return s_iRecheckMs.exchange(iMs);
 }
 
 namespace
@@ -139,6 +141,67 @@ void EraseDepth(const YReadWriteMutex* poMutex)
 }
 } // namespace
 
+// A thread that waits raises its kind's flag (under m_oLock) and then tests the lock; a
+// releasing writer stores the state word and then reads the flags. A writer's release is
+// a plain store with no fence (a fence would wait for the writer's stores to reach the
+// cache): it may read the flags before its store is seen, miss a flag raised just then and
+// wake nobody, while that waiter's test still saw the lock held. Such a store reaches the
+// cache as soon as the stores before it have (well under a microsecond): the waiter keeps
+// trying for a while before it sleeps, and while it sleeps it looks again now and then, so
+// that it never depends on that release's wake-up. Every other release reads the raised
+// flag and wakes it. fnTry(bRecheck) tries to take the lock; bRecheck when the thread
+// looks again unbidden. Returns with m_oLock held, once fnTry succeeded.
+template <class FTry>
+void YReadWriteMutex::WaitUntil(std::unique_lock<std::mutex>& oGuard, int* pnWaiting, uint32_t nFlag,
+                                std::condition_variable& oCondition, FTry&& fnTry)
+{
+    if ((*pnWaiting)++ == 0)
+        m_nWaitFlags.fetch_or(nFlag);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    bool bDone = fnTry(false);
+    if (!bDone)
+    {
+        oGuard.unlock();
+        const auto oEnd = std::chrono::steady_clock::now() + oSpinTime;
+        for (int i = 1; !(bDone = fnTry(false)); ++i)
+        {
+            __builtin_ia32_pause();
+            if (i % 16 == 0 && std::chrono::steady_clock::now() >= oEnd)
+                break;
+        }
+        oGuard.lock();
+    }
+    if (!bDone && !(bDone = fnTry(false)))
+    {
+        ++m_nSleeping;
+        do
+        {
+            // A release that woke the thread's kind counts even when the wait ended by
+            // its time just then.
+            const uint32_t nWakeups = m_nWakeups;
+            const int64_t iRecheckMs = s_iRecheckMs.load(std::memory_order_relaxed);
+            if (iRecheckMs > 0)
+                oCondition.wait_for(oGuard, std::chrono::milliseconds(iRecheckMs));
+            else
+                oCondition.wait(oGuard);
+            bDone = fnTry(m_nWakeups == nWakeups);
+        } while (!bDone);
+        --m_nSleeping;
+    }
+    if (--*pnWaiting == 0)
+        m_nWaitFlags.fetch_and(~nFlag);
+}
+
+bool YReadWriteMutex::bTryEnterRead()
+{
+    uint64_t nState = m_nState.load(std::memory_order_relaxed);
+    while (!(nState & nWriteBit))
+        if (m_nState.compare_exchange_weak(nState, nState + 1, std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
 void YReadWriteMutex::ReadLock(CLockSite* poSite)
 {
     if (int* piDepth = piFindDepth(this))
@@ -147,42 +210,30 @@ void YReadWriteMutex::ReadLock(CLockSite* poSite)
         ++*piDepth;
         return;
     }
-    uint64_t nState = m_nState.load(std::memory_order_relaxed);
-    for (;;)
+    if (!bTryEnterRead())
     {
-        if (!(nState & nWriteBit))
-        {
-            if (m_nState.compare_exchange_weak(nState, nState + 1, std::memory_order_acquire,
-                                               std::memory_order_relaxed))
-                break;
-            continue;
-        }
         if (m_nWriter.load(std::memory_order_relaxed) == nThisThread())
-        {
             // The writer reads its own object.
             m_nState.fetch_add(1, std::memory_order_acquire);
-            break;
-        }
-        // Waiting writers do not hold new readers back: a thread that reads may be deep in
-        // recursive reads that another of its own locks depends on.
-        std::unique_lock oGuard(m_oLock);
-        if (m_nBlockedReaders++ == 0)
-            m_nState.fetch_or(nReaderWaitsBit);
-        if (m_nState.load() & nWriteBit)
+        else
         {
-            poSite->BeginWait();
-            m_oReaderCondition.wait(oGuard, [&] { return !(m_nState.load() & nWriteBit); });
-            // Writers set the write bit only under m_oLock, which this thread holds.
-            m_nState.fetch_add(1, std::memory_order_acquire);
-            if (--m_nBlockedReaders == 0)
-                m_nState.fetch_and(~nReaderWaitsBit);
-            oGuard.unlock();
-            poSite->EndWait();
-            break;
+            // Waiting writers do not hold new readers back: a thread that reads may be deep in
+            // recursive reads that another of its own locks depends on.
+            // Entering is one step with the test of the write bit: a writer may take the
+            // lock without m_oLock between a test and an increment.
+            std::unique_lock oGuard(m_oLock);
+            if (!bTryEnterRead())
+            {
+                poSite->BeginWait();
+                // Asleep, a reader enters when a release wakes it; looking again unbidden,
+                // only when no writer waits (who would have been woken first).
+                WaitUntil(oGuard, &m_nBlockedReaders, nReaderWaits, m_oReaderCondition,
+                          [&](bool bRecheck)
+                          { return (!bRecheck || m_nWaitingWriters == 0) && bTryEnterRead(); });
+                oGuard.unlock();
+                poSite->EndWait();
+            }
         }
-        if (--m_nBlockedReaders == 0)
-            m_nState.fetch_and(~nReaderWaitsBit);
-        nState = m_nState.load(std::memory_order_relaxed);
     }
     AddDepth(this);
 }
@@ -196,8 +247,10 @@ void YReadWriteMutex::ReadUnlock()
     if (--*piDepth > 0)
         return;
     EraseDepth(this);
-    const uint64_t nState = m_nState.fetch_sub(1, std::memory_order_release) - 1;
-    if ((nState & nReadersMask) == 0 && !(nState & nWriteBit) && (nState & nWriterWaitsBit))
+    // A locked instruction, ordered before the load of the flags as a waiting writer's
+    // fence orders its flag before its test of the state word.
+    const uint64_t nState = m_nState.fetch_sub(1) - 1;
+    if ((nState & nReadersMask) == 0 && !(nState & nWriteBit) && (m_nWaitFlags.load() & nWriterWaits))
     {
         // Notifying under the lock: a writer between its test and its wait holds it.
         std::lock_guard oGuard(m_oLock);
@@ -209,15 +262,15 @@ bool YReadWriteMutex::bTryTakeWrite()
 {
     uint64_t nState = m_nState.load(std::memory_order_relaxed);
     while ((nState & (nReadersMask | nWriteBit)) == 0)
-        if (m_nState.compare_exchange_weak(nState, nState + nWriteBit + nWriteCountOne, std::memory_order_acquire,
-                                           std::memory_order_relaxed))
+        if (m_nState.compare_exchange_weak(nState, nState + nWriteBit + nWriteCountOne,
+                                           std::memory_order_acquire, std::memory_order_relaxed))
             return true;
     return false;
 }
 
 void YReadWriteMutex::WriteLock(CLockSite* poSite)
 {
-    const uint32_t nThread = nThisThread();
+    const uintptr_t nThread = nThisThread();
     if ((m_nState.load(std::memory_order_relaxed) & nWriteBit) &&
         m_nWriter.load(std::memory_order_relaxed) == nThread)
     {
@@ -240,11 +293,8 @@ void YReadWriteMutex::WriteLock(CLockSite* poSite)
     if (!bTryTakeWrite())
     {
         poSite->BeginWait();
-        if (m_nWaitingWriters++ == 0)
-            m_nState.fetch_or(nWriterWaitsBit);
-        m_oWriterCondition.wait(oGuard, [&] { return bTryTakeWrite(); });
-        if (--m_nWaitingWriters == 0)
-            m_nState.fetch_and(~nWriterWaitsBit);
+        WaitUntil(oGuard, &m_nWaitingWriters, nWriterWaits, m_oWriterCondition,
+                  [&](bool) { return bTryTakeWrite(); });
         m_nWriter.store(nThread, std::memory_order_relaxed);
         m_iWriteDepth = 1;
         if (bUpgrade)
@@ -260,22 +310,8 @@ void YReadWriteMutex::WriteLock(CLockSite* poSite)
         m_nState.fetch_add(1, std::memory_order_relaxed);
 }
 
-void YReadWriteMutex::WriteUnlock()
+void YReadWriteMutex::WakeWaiters()
 {
-    if (m_iWriteDepth >= 2)
-    {
-        --m_iWriteDepth;
-        return;
-    }
-    m_iWriteDepth = 0;
-    m_nWriter.store(0, std::memory_order_relaxed);
-    // The write bit is set: subtracting it clears it, and the write count moves on.
-    constexpr uint64_t nRelease = nWriteCountOne - nWriteBit;
-    const uint64_t nState = m_nState.fetch_add(nRelease, std::memory_order_release) + nRelease;
-    // Threads that block set their bit under m_oLock before they test the write bit: with
-    // neither bit set, nobody waits for this release.
-    if (!(nState & (nWriterWaitsBit | nReaderWaitsBit)))
-        return;
     std::unique_lock oGuard(m_oLock);
     const bool bWriterWaits = m_nWaitingWriters > 0;
     // A waiting writer gets the lock first; but while the releasing thread still reads
@@ -284,6 +320,8 @@ void YReadWriteMutex::WriteUnlock()
     // although nobody writes.
     const bool bReadersMayEnter =
         m_nBlockedReaders > 0 && (!bWriterWaits || (m_nState.load() & nReadersMask) > 0);
+    if (bReadersMayEnter)
+        ++m_nWakeups;
     oGuard.unlock();
     if (bWriterWaits)
         m_oWriterCondition.notify_one();
@@ -300,7 +338,7 @@ bool YReadWriteMutex::bWrittenByThisThread() const
 int YReadWriteMutex::nWaitingThreads() const
 {
     std::lock_guard oGuard(m_oLock);
-    return m_nBlockedReaders + m_nWaitingWriters;
+    return m_nSleeping;
 }
 
 void YReadWriteMutex::CReadLock::lock()
@@ -321,20 +359,9 @@ void YReadWriteMutex::CReadLock::unlock()
     m_poMutex->ReadUnlock();
 }
 
-void YReadWriteMutex::CWriteLock::lock()
+void YReadWriteMutex::CWriteLock::UnlockAndReport()
 {
-    m_iWaitMs = 0;
-    m_poMutex->WriteLock(this);
-}
-
-void YReadWriteMutex::CWriteLock::unlock()
-{
-    if (m_iWaitMs > iReportWaitMs)
-    {
-        m_iHoldMs = iNowMs() - m_iStartMs;
-        m_poMutex->WriteUnlock();
-        LogWait("Write", m_pszFile, m_iLine, m_iWaitMs, m_iHoldMs);
-        return;
-    }
+    m_iHoldMs = iNowMs() - m_iStartMs;
     m_poMutex->WriteUnlock();
+    LogWait("Write", m_pszFile, m_iLine, m_iWaitMs, m_iHoldMs);
 }

@@ -14,6 +14,8 @@ class YReadWriteMutex
 public:
     // Milliseconds of a monotonic clock; the lock classes time waits and holds with it.
     using FClock = int64_t (*)();
+    // Waits longer than this are worth a line in the log.
+    static constexpr int64_t iReportWaitMs = 100;
 
     YReadWriteMutex() = default;
     YReadWriteMutex(const YReadWriteMutex&) = delete;
@@ -81,13 +83,33 @@ public:
             : CLockSite(oMutex, pszFile, iLine)
         {
         }
-        void lock();
-        void unlock();
+        // Inline: a free lock is taken and given back without a call (voxel writes).
+        void lock()
+        {
+            m_iWaitMs = 0;
+            if (!m_poMutex->bTryTakeFreeWrite())
+                m_poMutex->WriteLock(this);
+        }
+        void unlock()
+        {
+            if (m_iWaitMs > iReportWaitMs)
+                UnlockAndReport();
+            else
+                m_poMutex->WriteUnlock();
+        }
+
+    private:
+        void UnlockAndReport();
     };
 
-    // Threads blocked in a read or write lock call that have not been granted it yet: lets
+    // Threads asleep in a read or write lock call that have not been granted it yet: lets
     // tests wait until the threads they start are blocked, instead of sleeping.
     int nWaitingThreads() const;
+
+    // How often a blocked thread looks at the lock again without being woken (see
+    // WaitUntil); 0 never. Returns the previous period. Lets tests see that releases wake
+    // every waiter by themselves.
+    static int64_t iSetRecheckMs(int64_t iMs);
 
     // Changes to what the mutex guards, for readers that read without taking it. Every
     // write lock is a change until its release (a thread's nested locks are one); writers
@@ -128,29 +150,76 @@ private:
     void ReadLock(CLockSite* poSite);
     void ReadUnlock();
     void WriteLock(CLockSite* poSite);
-    void WriteUnlock();
     bool bTryTakeWrite();
+    bool bTryEnterRead();
+    template <class FTry>
+    void WaitUntil(std::unique_lock<std::mutex>& oGuard, int* pnWaiting, uint32_t nFlag,
+                   std::condition_variable& oCondition, FTry&& fnTry);
+    void WakeWaiters();
+
+    // The calling thread: the address of its thread control block, unique among running
+    // threads and read without a call.
+    static uintptr_t nThisThread() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+
+    bool bTryTakeFreeWrite()
+    {
+        uint64_t nState = m_nState.load(std::memory_order_relaxed);
+        // With no reader counted, the calling thread neither reads (no upgrade) nor writes.
+        if (nState & (nReadersMask | nWriteBit))
+            return false;
+        if (!m_nState.compare_exchange_strong(nState, nState + nWriteBit + nWriteCountOne,
+                                              std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
+        m_nWriter.store(nThisThread(), std::memory_order_relaxed);
+        m_iWriteDepth = 1;
+        return true;
+    }
+
+    void WriteUnlock()
+    {
+        if (m_iWriteDepth >= 2)
+        {
+            --m_iWriteDepth;
+            return;
+        }
+        m_iWriteDepth = 0;
+        m_nWriter.store(0, std::memory_order_relaxed);
+        // While the write bit is set only the writing thread changes the state word, so a
+        // plain store releases it: unlike a locked instruction it does not wait for the
+        // writer's stores to reach the cache, so that the misses of successive writes
+        // overlap. The bit goes, the write count moves on.
+        constexpr uint64_t nRelease = nWriteCountOne - nWriteBit;
+        m_nState.store(m_nState.load(std::memory_order_relaxed) + nRelease, std::memory_order_release);
+        // Without a fence the flags may be read while the store is still on its way: a
+        // thread that raised its flag just then sees the release by itself (WaitUntil).
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (m_nWaitFlags.load(std::memory_order_relaxed))
+            WakeWaiters();
+    }
 
     // The state word: the number of reading threads (a writer that upgraded not counted
-    // while it waits), the write bit, and the bits telling releasing threads that a writer
-    // or a reader waits. Readers enter and leave with one atomic operation on it when nobody writes;
-    // writers change it only under m_oLock, so that every wait sees its changes. A
-    // thread's own read depth lives in a thread-local cache, not in the mutex.
-    // The high 32 bits count write locks taken and released (two per write), so that
-    // readers without the lock see a write that began and ended while they read.
-    static constexpr uint64_t nReaderWaitsBit = uint64_t(1) << 29;
+    // while it waits) and the write bit. Readers enter and leave with one atomic operation
+    // on it when nobody writes; while the write bit is set only the writing thread changes
+    // it (its own reads). A thread's own read depth lives in a thread-local cache, not in
+    // the mutex. The high 32 bits count write locks taken and released (two per write),
+    // so that readers without the lock see a write that began and ended while they read.
     static constexpr uint64_t nWriteBit = uint64_t(1) << 30;
-    static constexpr uint64_t nWriterWaitsBit = uint64_t(1) << 31;
-    static constexpr uint64_t nReadersMask = nReaderWaitsBit - 1;
+    static constexpr uint64_t nReadersMask = nWriteBit - 1;
     static constexpr uint64_t nWriteCountOne = uint64_t(1) << 32;
     std::atomic<uint64_t> m_nState{0};
-    std::atomic<uint32_t> m_nWriter{0}; // the writing thread while the write bit is set
+    std::atomic<uintptr_t> m_nWriter{0}; // the writing thread while the write bit is set
+    // Which kinds of thread wait (flags below), for releasing threads; changed under m_oLock.
+    static constexpr uint32_t nWriterWaits = 1;
+    static constexpr uint32_t nReaderWaits = 2;
+    std::atomic<uint32_t> m_nWaitFlags{0};
+    int m_iWriteDepth = 0; // touched only by the writing thread
     static constexpr uint64_t nChangeBegun = uint64_t(1) << 32;
     std::atomic<uint64_t> m_nChanges{0};
-    int m_iWriteDepth = 0;              // touched only by the writing thread
     // Guarded by m_oLock.
     int m_nWaitingWriters = 0;
     int m_nBlockedReaders = 0;
+    int m_nSleeping = 0;     // of those, the ones asleep
+    uint32_t m_nWakeups = 0; // releases that let blocked readers enter
     mutable std::mutex m_oLock;
     std::condition_variable m_oReaderCondition;
     std::condition_variable m_oWriterCondition;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,24 @@ bool bWriteFreeFromOtherThread(YReadWriteMutex& oMutex, const std::function<void
         fnRelease();
     oOther.join();
     return bFree;
+}
+
+// This test program runs without blocked threads looking at a lock again unbidden: a
+// release that fails to wake a waiter hangs its test instead of passing a millisecond late.
+class CNoRecheck : public ::testing::Environment
+{
+public:
+    void SetUp() override { YReadWriteMutex::iSetRecheckMs(0); }
+};
+const ::testing::Environment* const s_poNoRecheck = ::testing::AddGlobalTestEnvironment(new CNoRecheck);
+
+// Busy for about iMicroseconds, holding whatever the caller holds.
+void Hold(int iMicroseconds)
+{
+    const auto oEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(iMicroseconds);
+    while (std::chrono::steady_clock::now() < oEnd)
+    {
+    }
 }
 
 } // namespace
@@ -527,4 +546,79 @@ TEST(ReadWriteMutex, WaitDiagnosticAbove100Ms)
         else
             EXPECT_TRUE(aLines.empty()) << o.iRequest;
     }
+}
+
+// Writers release with a plain store that may read the waiting flags before its store is
+// seen. Holds from none to twice a waiter's spin send waiters to sleep now and then, just
+// as releases happen: every one of them must be woken by a release, as nothing else wakes
+// them here. A stall (no lock granted for seconds) fails the test.
+TEST(ReadWriteMutex, ReleasesWakeEverySleeper)
+{
+    YReadWriteMutex oMutex;
+    constexpr int nThreads = 4, nRounds = 600;
+    std::atomic<int64_t> nGranted{0};
+    std::atomic<int> nFinished{0};
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < nThreads; ++t)
+        aThreads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < nRounds; ++i)
+                {
+                    const int iHold = (i * 13 + t * 7) % 41;
+                    switch ((i + t) % 3)
+                    {
+                    case 0:
+                    {
+                        CWrite w(oMutex, __FILE__, __LINE__);
+                        std::lock_guard g(w);
+                        Hold(iHold);
+                        break;
+                    }
+                    case 1:
+                    {
+                        CRead r(oMutex, __FILE__, __LINE__);
+                        std::lock_guard g(r);
+                        Hold(iHold);
+                        break;
+                    }
+                    default:
+                    {
+                        CRead r(oMutex, __FILE__, __LINE__);
+                        std::lock_guard gr(r);
+                        CWrite w(oMutex, __FILE__, __LINE__);
+                        std::lock_guard gw(w);
+                        Hold(iHold);
+                        break;
+                    }
+                    }
+                    ++nGranted;
+                }
+                ++nFinished;
+            });
+    bool bStalled = false;
+    int64_t nLast = -1;
+    auto oLastProgress = std::chrono::steady_clock::now();
+    while (nFinished < nThreads && !bStalled)
+    {
+        std::this_thread::sleep_for(10ms);
+        const auto oNow = std::chrono::steady_clock::now();
+        if (nGranted != nLast)
+        {
+            nLast = nGranted;
+            oLastProgress = oNow;
+        }
+        else if (oNow - oLastProgress > 10s)
+            bStalled = true;
+    }
+    if (bStalled)
+    {
+        // The sleepers cannot be joined: end here rather than hang.
+        ADD_FAILURE() << "a waiter slept through every release";
+        std::abort();
+    }
+    for (std::thread& o : aThreads)
+        o.join();
+    EXPECT_EQ(nGranted, int64_t(nThreads) * nRounds);
+    EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex));
 }
