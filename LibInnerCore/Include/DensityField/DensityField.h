@@ -158,7 +158,6 @@ public:
         bool bAllocate();
         // bAllocate for callers that answer running out of memory with false.
         bool bTryAllocate();
-        bool bSetValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue);
         bool bCopyContentsFrom(const CBrick& oSource);
         // Exchanges the contents with a brick of the same allocator.
         bool bSwapContents(CBrick& oOther);

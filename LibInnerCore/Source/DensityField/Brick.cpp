@@ -101,35 +101,6 @@ bool CDensityField::CBrick::bTryAllocate()
     }
 }
 
-bool CDensityField::CBrick::bSetValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue)
-{
-    CScopedWriteLock oLock(m_oLock);
-    switch (eBrickWrite(*this, tValue, fnDiffersFrom(tValue)))
-    {
-    case EWrite::eSkip:
-        return true;
-    case EWrite::eOutOfMemory:
-        return false;
-    case EWrite::eWrite:
-        break;
-    }
-    CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
-    {
-    case EWrite::eOutOfMemory:
-        return false;
-    case EWrite::eWrite:
-        oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
-        oGrain.m_bStatisticsValid = false;
-        break;
-    case EWrite::eSkip:
-        break;
-    }
-    m_bChanged = true;
-    m_bStatisticsValid = false;
-    return true;
-}
-
 bool CDensityField::CBrick::bCopyContentsFrom(const CBrick& oSource)
 {
     if (!oSource.m_paGrains)

@@ -3,6 +3,7 @@
 #include "Concurrency/BrickLock.h"
 #include "FieldKernels.h"
 #include "Runtime/Error.h"
+#include "WriteRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +301,42 @@ unsigned short CDensityField::tGetValueUnsafe(const TY3IntVector<int>& vecPos) c
     return tStoredValue(m_paBricks[nBrickOf(vecPos, &vecLocal)], vecLocal);
 }
 
+namespace
+{
+// One voxel under the brick's write lock; local to this file so that a write to a free
+// brick makes no call.
+[[gnu::always_inline]] inline bool
+bWriteVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue)
+{
+    CScopedWriteLock oLock(oBrick.m_oLock);
+    switch (eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)))
+    {
+    case EWrite::eSkip:
+        return true;
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        break;
+    }
+    CDensityField::CGrain& oGrain =
+        oBrick.m_paGrains[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
+    {
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        oGrain.pData()[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
+        oGrain.m_bStatisticsValid = false;
+        break;
+    case EWrite::eSkip:
+        break;
+    }
+    oBrick.m_bChanged = true;
+    oBrick.m_bStatisticsValid = false;
+    return true;
+}
+} // namespace
+
 bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, unsigned short tValue)
 {
     if (!bInWindow(vecPos))
@@ -307,8 +344,8 @@ bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, unsigned short tV
     TY3IntVector<unsigned int> vecLocal;
     CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
     {
-        // The voxel's line is fetched for writing while the lock is taken: the lock's
-        // release waits for the store, and would otherwise wait for the whole miss. The
+        // The voxel's line is fetched for writing while the lock is taken, so that the
+        // store does not hold the next write's lock instruction for a whole miss. The
         // pointers are peeked without the lock; a stale one only fetches a useless line.
         [[maybe_unused]] SIgnoreReads oIgnore;
         if (const CGrain* paGrains = tPeek(oBrick.m_paGrains))
@@ -317,7 +354,7 @@ bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, unsigned short tV
                                        nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z),
                                    1);
     }
-    return oBrick.bSetValue(vecLocal, tValue);
+    return bWriteVoxel(oBrick, vecLocal, tValue);
 }
 
 bool CDensityField::bIsEmpty() const
