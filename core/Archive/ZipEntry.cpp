@@ -38,19 +38,8 @@ bool YZipEntry::bSetData(const char* pBytes, std::uint64_t nLength)
                       .arg(m_strName));
         return false;
     }
-    if (!m_poDeflate)
-    {
-        m_poDeflate = std::make_unique<SDeflate>();
-        // Raw deflate (negative window bits): minizip writes the entry's headers itself.
-        if (deflateInit2(&m_poDeflate->oStream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
-        {
-            m_poDeflate.reset();
-            m_bFailed = true;
-            YSetError(QStringLiteral("Zip entry \"%1\": cannot start compression").arg(m_strName));
-            return false;
-        }
-    }
+    if (!bStart())
+        return false;
     try
     {
         return bDeflate(pBytes, nLength);
@@ -60,6 +49,41 @@ bool YZipEntry::bSetData(const char* pBytes, std::uint64_t nLength)
         m_bFailed = true;
         YSetError(QStringLiteral("Zip entry \"%1\": out of memory").arg(m_strName));
         return false;
+    }
+}
+
+bool YZipEntry::bStart()
+{
+    if (m_poDeflate)
+        return true;
+    m_poDeflate = std::make_unique<SDeflate>();
+    // Raw deflate (negative window bits): minizip writes the entry's headers itself.
+    if (deflateInit2(&m_poDeflate->oStream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+    {
+        m_poDeflate.reset();
+        m_bFailed = true;
+        YSetError(QStringLiteral("Zip entry \"%1\": cannot start compression").arg(m_strName));
+        return false;
+    }
+    return true;
+}
+
+void YZipEntry::Reserve(std::uint64_t nInputBytes)
+{
+    if (m_bFinished || m_bFailed || !bStart())
+        return;
+    // deflateBound covers the whole stream; a step more keeps the loop below from growing.
+    const std::uint64_t nRoom =
+        std::uint64_t(deflateBound(&m_poDeflate->oStream, uLong(nInputBytes))) + nOutputStep;
+    if (m_vecCompressed.size() - m_nCompressed >= nRoom)
+        return;
+    try
+    {
+        m_vecCompressed.resize(m_nCompressed + nRoom);
+    }
+    catch (const std::bad_alloc&)
+    {
     }
 }
 
@@ -130,6 +154,6 @@ void YZipEntry::Retire()
         deflateEnd(&m_poDeflate->oStream);
         m_poDeflate.reset();
     }
-    std::vector<unsigned char>().swap(m_vecCompressed);
+    decltype(m_vecCompressed)().swap(m_vecCompressed);
     m_nCompressed = 0;
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // One entry of a YZipWriter's archive while it is being filled. Its data is deflated as
@@ -22,12 +25,19 @@ public:
     // or compression failed.
     bool bSetData(const char* pBytes, std::uint64_t nLength);
 
+    // Makes room at once for the compressed form of nInputBytes more bytes of input, so
+    // that an entry whose length is known is not grown and moved step by step. Only a
+    // hint: when the room cannot be had the entry grows as it would without it.
+    void Reserve(std::uint64_t nInputBytes);
+
 private:
     friend class YZipWriter;
     struct SDeflate;
 
     YZipEntry(const QString& strName, std::uint32_t nDosTime, const QByteArray& baPassword);
 
+    // Starts the deflate stream unless it runs; false (with YSetError) when it cannot.
+    bool bStart();
     bool bDeflate(const char* pBytes, std::uint64_t nLength);
     // Ends the deflate stream; afterwards the entry takes no more data.
     bool bFinish();
@@ -38,7 +48,25 @@ private:
     std::uint32_t m_nDosTime;
     QByteArray m_baPassword; // enciphered with the traditional PKWARE cipher when not empty
     std::unique_ptr<SDeflate> m_poDeflate;
-    std::vector<unsigned char> m_vecCompressed; // m_nCompressed bytes in use until finished
+    // Grows without clearing the new room: deflate writes every byte before it is used.
+    template <class T> struct TUninitialised : std::allocator<T>
+    {
+        template <class U> struct rebind
+        {
+            using other = TUninitialised<U>;
+        };
+        TUninitialised() = default;
+        template <class U> TUninitialised(const TUninitialised<U>&) noexcept {}
+        template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A> void construct(U* p, A&&... aArgs)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(aArgs)...);
+        }
+    };
+    std::vector<unsigned char, TUninitialised<unsigned char>> m_vecCompressed; // m_nCompressed bytes in use until finished
     std::size_t m_nCompressed = 0;
     std::uint32_t m_nCrc = 0;
     std::uint64_t m_nSize = 0;

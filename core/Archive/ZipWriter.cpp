@@ -168,7 +168,7 @@ bool YZipWriter::bWriteEntry(YZipEntry& oEntry)
 {
     zipFile pZip = m_poArchive->pZip;
     const bool bEncrypt = !oEntry.m_baPassword.isEmpty();
-    std::vector<unsigned char>& vecData = oEntry.m_vecCompressed;
+    auto& vecData = oEntry.m_vecCompressed;
 
     zip_fileinfo oInfo{};
     oInfo.dosDate = oEntry.m_nDosTime;

@@ -179,9 +179,15 @@ bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
         return oEntry.bSetData(reinterpret_cast<const char*>(&tValue), 2);
     }
     uint8_t aBits[nBrickGrains / 8] = {};
+    uint64_t nRecordBytes = sizeof(aBits);
     for (uint32_t g = 0; g < nBrickGrains; ++g)
-        if (m_paGrains[g].bHasData())
+    {
+        const bool bData = m_paGrains[g].bHasData();
+        if (bData)
             aBits[g >> 3] |= uint8_t(1u << (g & 7));
+        nRecordBytes += bData ? 8192 : 2;
+    }
+    oEntry.Reserve(nRecordBytes);
     if (!oEntry.bSetData(reinterpret_cast<const char*>(aBits), sizeof(aBits)))
         return false;
     for (uint32_t g = 0; g < nBrickGrains; ++g)

@@ -184,6 +184,52 @@ TEST_F(ZipArchive, RoundTripWithParallelEntries)
     EXPECT_TRUE(lstLines[1].startsWith(QStringLiteral("large.bin 0 %1 ").arg(baLarge.size())));
 }
 
+// Room reserved for an entry (exact, too small, too large or none) changes nothing in the
+// archive: the same entries give the same file byte for byte, and it reads back.
+TEST_F(ZipArchive, ReservedRoomLeavesTheArchiveUnchanged)
+{
+    const QDateTime oTime(QDate(2024, 5, 6), QTime(7, 8, 10));
+    auto Content = [](int i)
+    {
+        return i % 2 == 0 ? Random(70000 + 1000 * i, i) + Patterned(5000, i) : Patterned(300000 + 17 * i, i);
+    };
+    auto Write = [&](const QString& strPath, bool bReserve)
+    {
+        YZipWriter oWriter;
+        if (!oWriter.bOpen(strPath))
+            return false;
+        bool bOk = true;
+        for (int i = 0; i < 8; ++i)
+        {
+            std::shared_ptr<YZipEntry> poEntry = oWriter.oAddEntry(QStringLiteral("entry%1").arg(i), &oTime);
+            const QByteArray ba = Content(i);
+            const std::uint64_t anHints[4] = {0, std::uint64_t(ba.size()), std::uint64_t(ba.size() / 2),
+                                              std::uint64_t(ba.size()) * 2};
+            if (bReserve)
+                poEntry->Reserve(anHints[i % 4]);
+            // Two pieces, the second after the reserved room may be used up.
+            const int nHalf = ba.size() / 2;
+            bOk = poEntry->bSetData(ba.constData(), nHalf) &&
+                  poEntry->bSetData(ba.constData() + nHalf, ba.size() - nHalf) && bOk;
+        }
+        return oWriter.bClose() && bOk;
+    };
+    const QString strPlain = Path(QStringLiteral("plain.zip")), strReserved = Path(QStringLiteral("reserved.zip"));
+    ASSERT_TRUE(Write(strPlain, false));
+    ASSERT_TRUE(Write(strReserved, true));
+    EXPECT_TRUE(ReadAll(strPlain) == ReadAll(strReserved));
+    YZipReader oReader;
+    ASSERT_TRUE(oReader.bOpen(strReserved));
+    for (int i = 0; i < 8; ++i)
+    {
+        QByteArray ba;
+        ASSERT_TRUE(oReader.bReadFile(QStringLiteral("entry%1").arg(i), ba)) << i;
+        EXPECT_TRUE(ba == Content(i)) << i;
+    }
+    const SRun oUnzip = RunProgram(QStringLiteral("unzip"), {QStringLiteral("-tq"), strReserved});
+    EXPECT_EQ(oUnzip.iExit, 0) << oUnzip.strOutput.toStdString();
+}
+
 // Streaming an entry in small pieces gives the bytes of reading it whole; the current
 // entry follows iteration and streaming as the callers expect.
 TEST_F(ZipArchive, StreamingAndIteration)
