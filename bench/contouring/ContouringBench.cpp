@@ -145,20 +145,14 @@ void BM_OpenVDBVolumeToMeshOfLevelSet(benchmark::State& oState)
 
 } // namespace
 
-BENCHMARK(BM_EngineContouring)
-    ->Arg(8)
-    ->Arg(1)
-    ->ArgNames({"threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+// Rows at 8 and 1 threads, timed alike.
+void ThreadRows(benchmark::internal::Benchmark* poBench)
+{
+    poBench->Arg(8)->Arg(1)->ArgNames({"threads"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+BENCHMARK(BM_EngineContouring)->Apply(ThreadRows);
 BENCHMARK(BM_BridgeUniformMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_OpenVDBVolumeToMeshOfLevelSet)
-    ->Arg(8)
-    ->Arg(1)
-    ->ArgNames({"threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_OpenVDBVolumeToMeshOfLevelSet)->Apply(ThreadRows);
 
 BENCHMARK_MAIN();

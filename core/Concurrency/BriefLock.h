@@ -6,6 +6,7 @@
 // retries for a moment while the holder finishes. Where the process has a single core the
 // holder cannot finish meanwhile, and the waiter blocks at once.
 
+#include "Concurrency/Spin.h"
 #include "Platform/Process.h"
 
 #include <mutex>
@@ -19,13 +20,6 @@ inline bool bSpinningPays()
     return s_b;
 }
 
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Retries of four pauses each: enough for a holder's step of a few microseconds.
 constexpr unsigned nRetries = 128;
 
@@ -37,7 +31,7 @@ template <class M> void Lock(M& oMutex)
         for (unsigned n = 0; n < nRetries; ++n)
         {
             for (int i = 0; i < 4; ++i)
-                Pause();
+                YSpin::Pause();
             if (oMutex.try_lock())
                 return;
         }

@@ -1,5 +1,6 @@
 #include "Concurrency/ReadWriteMutex.h"
 
+#include "Concurrency/Spin.h"
 #include "Runtime/LogFile.h"
 
 #include <atomic>
@@ -162,13 +163,7 @@ void YReadWriteMutex::WaitUntil(std::unique_lock<std::mutex>& oGuard, int* pnWai
     if (!bDone)
     {
         oGuard.unlock();
-        const auto oEnd = std::chrono::steady_clock::now() + oSpinTime;
-        for (int i = 1; !(bDone = fnTry(false)); ++i)
-        {
-            __builtin_ia32_pause();
-            if (i % 16 == 0 && std::chrono::steady_clock::now() >= oEnd)
-                break;
-        }
+        bDone = YSpin::bWhile([&] { return !fnTry(false); }, oSpinTime);
         oGuard.lock();
     }
     if (!bDone && !(bDone = fnTry(false)))

@@ -4,6 +4,8 @@
 // queued it, so a submitter waits only for its own tasks. Code already running on a worker
 // runs further work inline: nested parallel code never waits for the pool it occupies.
 
+#include "Concurrency/Spin.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,17 +113,7 @@ public:
     // operation follow one another more closely than that.
     template <class P> bool bSpinWhile(P&& fnBusy) const
     {
-        if (!bSpinsWhenIdle())
-            return !fnBusy();
-        const auto tEnd = std::chrono::steady_clock::now() + nIdleSpin;
-        for (unsigned n = 1;; ++n)
-        {
-            if (!fnBusy())
-                return true;
-            Pause();
-            if ((n & 63) == 0 && std::chrono::steady_clock::now() >= tEnd)
-                return !fnBusy();
-        }
+        return bSpinsWhenIdle() ? YSpin::bWhile(fnBusy, nIdleSpin) : !fnBusy();
     }
 
     // Returns at once on a worker. Otherwise waits for every pending task (bAll) or for
@@ -138,12 +130,6 @@ public:
 
 private:
     static constexpr std::chrono::microseconds nIdleSpin{300};
-    static void Pause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
 
     void WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop);
     bool bTryPopTask(STask& oTask);

@@ -309,15 +309,8 @@ namespace
 bWriteVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue)
 {
     CScopedWriteLock oLock(oBrick.m_oLock);
-    switch (eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)))
-    {
-    case EWrite::eSkip:
-        return true;
-    case EWrite::eOutOfMemory:
-        return false;
-    case EWrite::eWrite:
-        break;
-    }
+    if (const EWrite e = eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
+        return e == EWrite::eSkip;
     CDensityField::CGrain& oGrain =
         oBrick.m_paGrains[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))

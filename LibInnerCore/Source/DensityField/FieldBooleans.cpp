@@ -262,15 +262,8 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
         SetConstantUnlocked(tFreshValue);
         return true;
     }
-    switch (eBrickWrite(*this, tFreshValue, fnChanges))
-    {
-    case EWrite::eSkip:
-        return true;
-    case EWrite::eOutOfMemory:
-        return false;
-    case EWrite::eWrite:
-        break;
-    }
+    if (const EWrite e = eBrickWrite(*this, tFreshValue, fnChanges); e != EWrite::eWrite)
+        return e == EWrite::eSkip;
     CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     EWrite eGrain = EWrite::eSkip;
     if (!oGrain.bHasData() && oGrain.m_bFresh)

@@ -125,15 +125,8 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
     if (!oBrick.bHasGrains() && oBrick.m_bFresh)
         return true;
     auto fnChanges = [b, eOp](unsigned short c) { return tBoolean<unsigned short>(c, b, eOp) != c; };
-    switch (eBrickWrite(oBrick, oBrick.tConstant(), fnChanges))
-    {
-    case EWrite::eSkip:
-        return true;
-    case EWrite::eOutOfMemory:
-        return false;
-    case EWrite::eWrite:
-        break;
-    }
+    if (const EWrite e = eBrickWrite(oBrick, oBrick.tConstant(), fnChanges); e != EWrite::eWrite)
+        return e == EWrite::eSkip;
     for (uint32_t g = 0; g < 256; ++g)
     {
         CDensityField::CGrain& oGrain = oBrick.oGrain(g | (nGrainZ << 8));
