@@ -138,20 +138,26 @@ void YThreadPool::ForEachChunk(int iStart, int iCount, unsigned nWorkers,
     }
 }
 
+void YThreadPool::Enqueue(STask* aoTasks, size_t nCount)
+{
+    TYBriefLockGuard oQueue(m_oQueueLock);
+    // Work from the user interface thread goes first.
+    const bool bFront = t_nThreadIndex == nMainThreadMark;
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        ++m_aGroupCounts[aoTasks[i].iGroup];
+        if (bFront)
+            m_aTasks.push_front(std::move(aoTasks[i]));
+        else
+            m_aTasks.push_back(std::move(aoTasks[i]));
+    }
+    m_nPending += unsigned(nCount);
+    m_nQueued.store(unsigned(m_aTasks.size()), std::memory_order_relaxed);
+}
+
 void YThreadPool::Push(STask oTask)
 {
-    {
-        TYBriefLockGuard oQueue(m_oQueueLock);
-        const int iGroup = oTask.iGroup;
-        // Work from the user interface thread goes first.
-        if (t_nThreadIndex == nMainThreadMark)
-            m_aTasks.push_front(std::move(oTask));
-        else
-            m_aTasks.push_back(std::move(oTask));
-        ++m_nPending;
-        ++m_aGroupCounts[iGroup];
-        m_nQueued.store(unsigned(m_aTasks.size()), std::memory_order_relaxed);
-    }
+    Enqueue(&oTask, 1);
     WakeSleepers(1);
 }
 
@@ -159,20 +165,7 @@ void YThreadPool::PushEach(std::vector<STask>& aoTasks)
 {
     if (aoTasks.empty())
         return;
-    {
-        TYBriefLockGuard oQueue(m_oQueueLock);
-        const bool bFront = t_nThreadIndex == nMainThreadMark;
-        for (STask& oTask : aoTasks)
-        {
-            ++m_aGroupCounts[oTask.iGroup];
-            if (bFront)
-                m_aTasks.push_front(std::move(oTask));
-            else
-                m_aTasks.push_back(std::move(oTask));
-        }
-        m_nPending += unsigned(aoTasks.size());
-        m_nQueued.store(unsigned(m_aTasks.size()), std::memory_order_relaxed);
-    }
+    Enqueue(aoTasks.data(), aoTasks.size());
     aoTasks.clear();
     // One worker is woken here and passes the wake on (see WorkerMain): waking a thread
     // costs its waker a system call that, on a virtual machine, can take longer than a

@@ -132,6 +132,8 @@ private:
     static constexpr std::chrono::microseconds nIdleSpin{300};
 
     void WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop);
+    // Queues the tasks (moved from) under one hold of the queue lock.
+    void Enqueue(STask* aoTasks, size_t nCount);
     bool bTryPopTask(STask& oTask);
     // Wakes up to nCount sleeping workers.
     void WakeSleepers(unsigned nCount);
