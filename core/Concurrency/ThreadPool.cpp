@@ -11,6 +11,8 @@
 
 #include <exception>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -29,8 +31,20 @@ YThreadPool* YThreadPool::poGlobal()
             iCount = iIdeal > 2 ? iIdeal - 1 : 1;
             YAppEnvironment::oGlobal().SetThreadCount(iCount);
         }
-        static YThreadPool s_oPool(iCount);
-        return &s_oPool;
+        // Destroyed at exit only by the process that started its workers: a child of
+        // fork() that exits has none of them, and its copies of their locks and wait
+        // states would leave the destructor waiting for ever.
+        static YThreadPool* s_poOwned = new YThreadPool(iCount);
+        static const struct SOwner
+        {
+            pid_t nProcess = getpid();
+            ~SOwner()
+            {
+                if (getpid() == nProcess)
+                    delete s_poOwned;
+            }
+        } s_oOwner;
+        return s_poOwned;
     }();
     return s_poPool;
 }

@@ -109,8 +109,10 @@ public:
     bool bSpinsWhenIdle() const { return m_bSpin.load(std::memory_order_relaxed); }
 
     // Spins while fnBusy() holds, for at most the idle spin time; returns whether fnBusy()
-    // ended. Waking a sleeping thread costs tens of microseconds; the steps of a parallel
-    // operation follow one another more closely than that.
+    // ended. Waking a sleeping thread costs tens of microseconds, and hundreds on a virtual
+    // machine whose idle cores the host has parked; the steps of a parallel operation, and
+    // the operations of a chain, follow one another more closely than that. The spin yields
+    // its core once it has lasted a moment, so other threads lose little to it.
     template <class P> bool bSpinWhile(P&& fnBusy) const
     {
         return bSpinsWhenIdle() ? YSpin::bWhile(fnBusy, nIdleSpin) : !fnBusy();
@@ -129,7 +131,7 @@ public:
     unsigned nGroupPending(int iGroup) const;
 
 private:
-    static constexpr std::chrono::microseconds nIdleSpin{300};
+    static constexpr std::chrono::milliseconds nIdleSpin{10};
 
     void WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop);
     // Queues the tasks (moved from) under one hold of the queue lock.

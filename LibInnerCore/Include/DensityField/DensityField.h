@@ -89,6 +89,10 @@ public:
         // allocator cannot supply one, the grain unchanged.
         bool bAllocate(bool bFill);
         bool bCopyContentsFrom(const CGrain& oSource);
+        // Copies a grain whose statistics are current into this grain's block, which it
+        // already holds, and takes over those statistics. The values go around the cache:
+        // for operations that do not read them again.
+        void CopyCurrentGrainStreaming(const CGrain& oSource);
         bool bSwapContents(CGrain& oOther);
         // Collapses a uniform grain and recomputes its statistics; poNext is read ahead.
         void Simplify(CBrick& oBrick, const CGrain* poNext);

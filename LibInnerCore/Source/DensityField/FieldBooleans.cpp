@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <immintrin.h>
 #include <memory>
 #include <new>
 
@@ -54,17 +55,29 @@ bool bValidCode(EBooleanOp eOp)
     return unsigned(eOp) <= 4;
 }
 
+// Whether a grain of the other field has statistics that describe its values: its own flag
+// and its brick's, which Simplify sets only once it has collapsed every uniform grain.
+bool bCurrent(const CDensityField::CBrick& oOtherBrick, const CDensityField::CGrain& oOther)
+{
+    return oOtherBrick.m_bStatisticsValid && oOther.m_bStatisticsValid;
+}
+
 // The grain step of a grain that was constant and has just been given a block, which holds
 // no values yet: a copy of the other grain where the constant makes the result the other
-// grain itself, else the constant combined with the other grain.
+// grain itself, else the constant combined with the other grain. A copy of a current grain
+// takes its statistics too, so that nothing reads the copied values again: they are
+// streamed past the cache, which spares the memory traffic of loading the new block.
 void CombineIntoNewBlock(CDensityField::CGrain& oGrain, const CDensityField::CGrain& oOther,
-                         const SBooleanKernels* poKernels)
+                         bool bOtherCurrent, const SBooleanKernels* poKernels)
 {
     oGrain.m_bFresh = false;
     oGrain.m_bStatisticsValid = false;
     if (poKernels && poKernels->iIdentity == int(oGrain.m_tConstant))
     {
-        YSimd::CopyGrainU16(oGrain.pData(), oOther.pData());
+        if (bOtherCurrent)
+            oGrain.CopyCurrentGrainStreaming(oOther);
+        else
+            YSimd::CopyGrainU16(oGrain.pData(), oOther.pData());
         return;
     }
     YSimd::FillGrainU16(oGrain.pData(), oGrain.m_tConstant);
@@ -112,7 +125,7 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
                 return true;
             if (!bAllocate(false))
                 return false;
-            CombineIntoNewBlock(*this, *poOther, poKernels);
+            CombineIntoNewBlock(*this, *poOther, false, poKernels);
             return true;
         }
         m_bStatisticsValid = false;
@@ -211,10 +224,10 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
 constexpr uint32_t nGrainsPerSlab = 64;
 constexpr uint32_t nBrickSlabs = CDensityField::nBrickGrains / nGrainsPerSlab;
 
-// A brick of a whole-field boolean, combined in two passes. The first pass, an item per
-// brick, decides the brick and combines the grains whose operand grain is constant: they
-// need no block and may give theirs back. The second pass, an item per slab of grains,
-// combines the grains whose operand grain has values, which may take blocks: taking them
+// A brick of a whole-field boolean: a step per brick decides the brick as a whole, then
+// two passes, an item per slab of grains each, combine its grains. The first combines the
+// grains whose operand grain is constant: they need no block and may give theirs back. The
+// second combines the grains whose operand grain has values, which may take blocks: taking them
 // once the first pass's blocks have come back lets them fill freed slots rather than
 // fresh pages. A slab's grains are analysed right after the second pass has combined
 // them, while they are in the cache, and the last slab of a brick to finish collapses and
@@ -223,8 +236,8 @@ struct SBrickJob
 {
     bool bCombine = false;
     std::atomic<uint32_t> nSlabsLeft{0};
-    // Grains left to the second pass, and grains found uniform (each second-pass item owns
-    // its slab's words).
+    // Grains left to the second pass, and grains found uniform (each slab item owns its
+    // slab's words).
     uint64_t anSecondPass[CDensityField::nBrickGrains / 64];
     uint64_t anUniform[CDensityField::nBrickGrains / 64];
 };
@@ -339,12 +352,11 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                  {
                      if (bFailed.load(std::memory_order_relaxed))
                          return;
-                     CBrick& oBrick = m_paBricks[nBrick];
-                     const CBrick* poOtherB = poOtherBrick(nBrick);
                      SBrickJob& oJob = paJobs[nBrick];
                      try
                      {
-                         oJob.bCombine = eBrickStep(oBrick, *poOtherB, eOp) == EBrickStep::eGrains;
+                         oJob.bCombine = eBrickStep(m_paBricks[nBrick], *poOtherBrick(nBrick), eOp) ==
+                                         EBrickStep::eGrains;
                      }
                      catch (const std::bad_alloc&)
                      {
@@ -354,8 +366,21 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                      if (!oJob.bCombine)
                          return;
                      oJob.nSlabsLeft.store(nBrickSlabs, std::memory_order_relaxed);
-                     std::fill_n(oJob.anSecondPass, nBrickGrains / 64, uint64_t(0));
                      std::fill_n(oJob.anUniform, nBrickGrains / 64, uint64_t(0));
+                 });
+    if (bFailed)
+        return false;
+    // The first pass over the grains, a slab per item; each item owns its slab's grains and
+    // bit words.
+    YForEachItem(oPool, m_nBricks * nBrickSlabs,
+                 [&](uint32_t nItem)
+                 {
+                     const uint32_t nBrick = nItem / nBrickSlabs, nSlab = nItem % nBrickSlabs;
+                     SBrickJob& oJob = paJobs[nBrick];
+                     if (!oJob.bCombine)
+                         return;
+                     CBrick& oBrick = m_paBricks[nBrick];
+                     const CBrick* poOtherB = poOtherBrick(nBrick);
                      // Grains that give their blocks back do so in runs; the step then finds
                      // them constant and only sets their value.
                      SGrainBlock* apoRun[nBlockRun];
@@ -370,12 +395,17 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                              oBrick.m_paGrains[anRun[i]].bBooleanOperation(&poOtherB->oGrain(anRun[i]), eOp);
                          nRun = 0;
                      };
-                     for (uint32_t g = 0; g < nBrickGrains; ++g)
+                     // The slab's bits are gathered here and stored once: the words of
+                     // neighbouring slabs share a cache line.
+                     static_assert(nGrainsPerSlab == 64);
+                     uint64_t nSecondPass = 0;
+                     const uint32_t g0 = nSlab * nGrainsPerSlab;
+                     for (uint32_t g = g0; g < g0 + nGrainsPerSlab; ++g)
                      {
                          CGrain& oGrain = oBrick.m_paGrains[g];
                          const CGrain& oOtherGrain = poOtherB->oGrain(g);
                          if (oOtherGrain.bHasData())
-                             oJob.anSecondPass[g >> 6] |= uint64_t(1) << (g & 63);
+                             nSecondPass |= uint64_t(1) << (g - g0);
                          else if (bGivesBlockBack(oGrain, oOtherGrain, eOp))
                          {
                              apoRun[nRun] = &oGrain;
@@ -387,9 +417,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                              oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
                      }
                      FlushRun();
+                     oJob.anSecondPass[nSlab] = nSecondPass;
                  });
-    if (bFailed)
-        return false;
     YForEachItem(oPool, m_nBricks * nBrickSlabs,
                  [&](uint32_t nItem)
                  {
@@ -414,8 +443,13 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                                  return true;
                              const uint32_t nGot = oBrick.m_poAllocator->nAllocateEach(apoRun, nRun);
                              for (uint32_t i = 0; i < nGot; ++i)
-                                 CombineIntoNewBlock(oBrick.m_paGrains[anRun[i]], poOtherB->oGrain(anRun[i]),
-                                                     poKernels);
+                             {
+                                 const CGrain& oOtherGrain = poOtherB->oGrain(anRun[i]);
+                                 CombineIntoNewBlock(oBrick.m_paGrains[anRun[i]], oOtherGrain,
+                                                     bCurrent(*poOtherB, oOtherGrain), poKernels);
+                             }
+                             // Streamed copies are visible to other threads once fenced.
+                             _mm_sfence();
                              const bool bAll = nGot == nRun;
                              nRun = 0;
                              return bAll;

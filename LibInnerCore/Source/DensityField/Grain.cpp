@@ -1,6 +1,7 @@
 #include "DensityField/DensityField.h"
 
 #include "FieldKernels.h"
+#include "Simd/FastCopy.h"
 
 namespace Kv
 {
@@ -79,6 +80,13 @@ bool CDensityField::CGrain::bCopyContentsFrom(const CGrain& oSource)
     }
     CopyStatisticsFrom(oSource);
     return true;
+}
+
+void CDensityField::CGrain::CopyCurrentGrainStreaming(const CGrain& oSource)
+{
+    YFastCopyStreaming(pData(), oSource.pData(), nGrainVoxels * sizeof(unsigned short));
+    CopyStatisticsFrom(oSource);
+    m_bFresh = false;
 }
 
 bool CDensityField::CGrain::bSwapContents(CGrain& oOther)

@@ -42,6 +42,40 @@ unsigned short tAt(const CDensityField& o, int x, int y, int z)
     return o.tGetValueUnsafe({x, y, z});
 }
 
+// Every grain's statistics as a fresh analysis of its values finds them.
+void ExpectStatisticsCurrent(const CDensityField& oField, int iCode)
+{
+    CDensityField oFresh(oField);
+    for (uint32_t n = 0; n < oFresh.nBricks(); ++n)
+    {
+        CDensityField::CBrick& oBrick = oFresh.oBrick(n);
+        if (!oBrick.bHasGrains())
+            continue;
+        oBrick.m_bStatisticsValid = false;
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+            oBrick.oGrain(g).m_bStatisticsValid = false;
+    }
+    oFresh.Simplify(nullptr, false);
+    int nBad = 0;
+    for (uint32_t n = 0; n < oField.nBricks(); ++n)
+    {
+        const CDensityField::CBrick& oBrick = oField.oBrick(n);
+        ASSERT_EQ(oBrick.bHasGrains(), oFresh.oBrick(n).bHasGrains()) << iCode;
+        if (!oBrick.bHasGrains())
+            continue;
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        {
+            const CDensityField::CGrain& a = oBrick.oGrain(g);
+            const CDensityField::CGrain& b = oFresh.oBrick(n).oGrain(g);
+            const bool bSame = a.bHasData() == b.bHasData() && a.m_tConstant == b.m_tConstant &&
+                               a.m_iInsideCount == b.m_iInsideCount && a.m_oOccupiedBox == b.m_oOccupiedBox &&
+                               a.m_oInsideBox == b.m_oInsideBox && a.m_bStatisticsValid;
+            if (!bSame && nBad++ < 3)
+                ADD_FAILURE() << "code " << iCode << ": statistics of grain " << g << " of brick " << n;
+        }
+    }
+}
+
 } // namespace
 
 TEST(FieldBooleans, WholeFieldsAgainstVoxelReference)
@@ -53,6 +87,7 @@ TEST(FieldBooleans, WholeFieldsAgainstVoxelReference)
     {
         auto poC = poFieldA(); // built afresh: copies clone whole allocator pages
         ASSERT_TRUE(poC->bBooleanOperation(poB, EBooleanOp(iCode), false)) << iCode;
+        ExpectStatisticsCurrent(*poC, iCode);
         int nBad = 0;
         ForSamples(oDense, s_oEverywhere,
                    [&](int x, int y, int z)
