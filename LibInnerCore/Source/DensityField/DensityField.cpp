@@ -1,11 +1,13 @@
 #include "DensityField/DensityField.h"
 
 #include "Concurrency/BrickLock.h"
+#include "Concurrency/ForEachItem.h"
 #include "FieldKernels.h"
 #include "Runtime/Error.h"
 #include "WriteRule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -109,15 +111,25 @@ CDensityField::CDensityField(const CDensityField& oSource)
 
     if (bOk)
     {
+        // The bricks are paired on the pool, each item writing only its own brick: a large
+        // copy is faster, and the grain records do not all end up in the caller's cache,
+        // from where the next parallel operation on the copy would have to fetch them.
+        std::atomic<bool> bFailed{false};
         try
         {
-            for (uint32_t i = 0; i < m_nBricks && bOk; ++i)
-                bOk = m_paBricks[i].bCopyContentsFrom(oSource.m_paBricks[i]);
+            YForEachItem(*YThreadPool::poGlobal(), m_nBricks,
+                         [&](uint32_t i)
+                         {
+                             if (!bFailed.load(std::memory_order_relaxed) &&
+                                 !m_paBricks[i].bCopyContentsFrom(oSource.m_paBricks[i]))
+                                 bFailed = true;
+                         });
         }
         catch (const std::bad_alloc&)
         {
-            bOk = false;
+            bFailed = true;
         }
+        bOk = !bFailed;
     }
     if (bOk)
     {
