@@ -253,16 +253,6 @@ void YReadWriteMutex::ReadUnlock()
     }
 }
 
-bool YReadWriteMutex::bTryTakeWrite()
-{
-    uint64_t nState = m_nState.load(std::memory_order_relaxed);
-    while ((nState & (nReadersMask | nWriteBit)) == 0)
-        if (m_nState.compare_exchange_weak(nState, nState + nWriteBit + nWriteCountOne,
-                                           std::memory_order_acquire, std::memory_order_relaxed))
-            return true;
-    return false;
-}
-
 void YReadWriteMutex::WriteLock(CLockSite* poSite)
 {
     const uintptr_t nThread = nThisThread();
@@ -275,12 +265,8 @@ void YReadWriteMutex::WriteLock(CLockSite* poSite)
     const int* piDepth = piFindDepth(this);
     const bool bUpgrade = piDepth && *piDepth > 0;
     // Nobody reads or writes: the lock is taken without the inner mutex.
-    if (!bUpgrade && bTryTakeWrite())
-    {
-        m_nWriter.store(nThread, std::memory_order_relaxed);
-        m_iWriteDepth = 1;
+    if (!bUpgrade && bTryTakeFreeWrite())
         return;
-    }
     std::unique_lock oGuard(m_oLock);
     // An upgrading reader does not wait for its own read lock.
     if (bUpgrade)

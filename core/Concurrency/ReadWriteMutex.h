@@ -150,7 +150,6 @@ private:
     void ReadLock(CLockSite* poSite);
     void ReadUnlock();
     void WriteLock(CLockSite* poSite);
-    bool bTryTakeWrite();
     bool bTryEnterRead();
     template <class FTry>
     void WaitUntil(std::unique_lock<std::mutex>& oGuard, int* pnWaiting, uint32_t nFlag,
@@ -161,14 +160,22 @@ private:
     // threads and read without a call.
     static uintptr_t nThisThread() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
 
-    bool bTryTakeFreeWrite()
+    // Sets the write bit when nobody reads or writes.
+    bool bTryTakeWrite()
     {
         uint64_t nState = m_nState.load(std::memory_order_relaxed);
-        // With no reader counted, the calling thread neither reads (no upgrade) nor writes.
-        if (nState & (nReadersMask | nWriteBit))
-            return false;
-        if (!m_nState.compare_exchange_strong(nState, nState + nWriteBit + nWriteCountOne,
-                                              std::memory_order_acquire, std::memory_order_relaxed))
+        while ((nState & (nReadersMask | nWriteBit)) == 0)
+            if (m_nState.compare_exchange_weak(nState, nState + nWriteBit + nWriteCountOne,
+                                               std::memory_order_acquire, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
+
+    // Takes the lock when nobody reads or writes. With no reader counted, the calling
+    // thread neither reads (no upgrade) nor writes.
+    bool bTryTakeFreeWrite()
+    {
+        if (!bTryTakeWrite())
             return false;
         m_nWriter.store(nThisThread(), std::memory_order_relaxed);
         m_iWriteDepth = 1;

@@ -104,6 +104,16 @@ void Hold(int iMicroseconds)
     }
 }
 
+// Runs fn holding a read lock and the write lock taken over it (an upgrade).
+template <class F> void UnderUpgrade(YReadWriteMutex& oMutex, F&& fn)
+{
+    CRead r(oMutex, __FILE__, __LINE__);
+    std::lock_guard gr(r);
+    CWrite w(oMutex, __FILE__, __LINE__);
+    std::lock_guard gw(w);
+    fn();
+}
+
 } // namespace
 
 TEST(ReadWriteMutex, FileNameOfLockSite)
@@ -169,14 +179,7 @@ TEST(ReadWriteMutex, StampsSeeEveryChange)
              CWrite a(oMutex, __FILE__, __LINE__), b(oMutex, __FILE__, __LINE__);
              std::lock_guard ga(a), gb(b);
          }},
-        {"upgrade of a read",
-         [&]
-         {
-             CRead r(oMutex, __FILE__, __LINE__);
-             std::lock_guard gr(r);
-             CWrite w(oMutex, __FILE__, __LINE__);
-             std::lock_guard gw(w);
-         }},
+        {"upgrade of a read", [&] { UnderUpgrade(oMutex, [] {}); }},
         {"change without the lock",
          [&]
          {
@@ -444,14 +447,8 @@ TEST(ReadWriteMutex, MixedLoadKeepsWritersExclusive)
                         break;
                     }
                     case 2:
-                    {
-                        CRead r(oMutex, __FILE__, __LINE__);
-                        std::lock_guard gr(r);
-                        CWrite w(oMutex, __FILE__, __LINE__);
-                        std::lock_guard gw(w);
-                        fnWrite();
+                        UnderUpgrade(oMutex, fnWrite);
                         break;
-                    }
                     default:
                     {
                         CWrite w(oMutex, __FILE__, __LINE__);
@@ -583,14 +580,8 @@ TEST(ReadWriteMutex, ReleasesWakeEverySleeper)
                         break;
                     }
                     default:
-                    {
-                        CRead r(oMutex, __FILE__, __LINE__);
-                        std::lock_guard gr(r);
-                        CWrite w(oMutex, __FILE__, __LINE__);
-                        std::lock_guard gw(w);
-                        Hold(iHold);
+                        UnderUpgrade(oMutex, [iHold] { Hold(iHold); });
                         break;
-                    }
                     }
                     ++nGranted;
                 }
