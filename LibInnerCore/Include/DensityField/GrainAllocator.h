@@ -132,6 +132,9 @@ private:
     // out of it.
     void DestroyPage(uint32_t nPage, std::vector<SPage*>* paDeferred = nullptr);
     static bool bTakeSlot(SPage* poPage, SGrainBlock* poGrain);
+    // A free slot of a page that has one, owned by poOwner from now on; the owner's record
+    // is left to the caller.
+    static uint16_t nTakeFreeSlot(SPage* poPage, SGrainBlock* poOwner);
     static void ReleaseSlot(SPage* poPage, uint16_t nSlot);
     void AppendPartial(uint32_t nPage);
     void RemovePartial(uint32_t nPage);

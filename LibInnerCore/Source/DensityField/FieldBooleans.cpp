@@ -218,31 +218,111 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
 }
 
 // Grains per work item: a slab of four grain rows (a quarter of a layer of a brick's
-// grains), so that a few bricks still give every thread work, and a run where a surface
-// lies flat along the layer, many times the work of the others, does not leave the other
-// threads waiting at the end.
+// grains, one word of bits), so that a few bricks still give every thread work, and a run
+// where a surface lies flat along the layer, many times the work of the others, does not
+// leave the other threads waiting at the end.
 constexpr uint32_t nGrainsPerSlab = 64;
 constexpr uint32_t nBrickSlabs = CDensityField::nBrickGrains / nGrainsPerSlab;
+static_assert(nGrainsPerSlab == 64, "a slab's grains are one word of bits");
 
 // A brick of a whole-field boolean: a step per brick decides the brick as a whole, then
-// two passes, an item per slab of grains each, combine its grains. The first combines the
-// grains whose operand grain is constant: they need no block and may give theirs back. The
-// second combines the grains whose operand grain has values, which may take blocks: taking them
-// once the first pass's blocks have come back lets them fill freed slots rather than
-// fresh pages. A slab's grains are analysed right after the second pass has combined
-// them, while they are in the cache, and the last slab of a brick to finish collapses and
-// sums the brick, so the Simplify that ends the boolean finds it current.
+// an item per slab combines its grains, analyses them while they are in the cache, and
+// the last slab of a brick to finish collapses and sums the brick, so that the Simplify
+// that ends the boolean finds it current.
 struct SBrickJob
 {
     bool bCombine = false;
     std::atomic<uint32_t> nSlabsLeft{0};
-    // Grains left to the second pass, and grains found uniform (each slab item owns its
-    // slab's words).
-    uint64_t anSecondPass[CDensityField::nBrickGrains / 64];
+    // Grains found uniform (each slab item owns its slab's word).
     uint64_t anUniform[CDensityField::nBrickGrains / 64];
 };
 
-constexpr uint32_t nSlabWords = nGrainsPerSlab / 64;
+// The grains of a slab whose operand grain is constant: they take no block, and those
+// whose operand decides the result give theirs back, in runs of one hold of the
+// allocator's lock each. Returns the slab's grains whose operand grain has values, a bit
+// each.
+uint64_t nCombineWithConstants(CDensityField::CBrick& oBrick, const CDensityField::CBrick& oOther,
+                               EBooleanOp eOp, uint32_t g0)
+{
+    SGrainBlock* apoRun[nBlockRun];
+    uint32_t anRun[nBlockRun];
+    uint32_t nRun = 0;
+    // Grains that have given their blocks back are then constant: their step only sets
+    // their value.
+    auto FlushRun = [&]
+    {
+        if (nRun == 0)
+            return;
+        oBrick.m_poAllocator->FreeEach(apoRun, nRun);
+        for (uint32_t i = 0; i < nRun; ++i)
+            oBrick.m_paGrains[anRun[i]].bBooleanOperation(&oOther.oGrain(anRun[i]), eOp);
+        nRun = 0;
+    };
+    uint64_t nWithValues = 0;
+    for (uint32_t g = g0; g < g0 + nGrainsPerSlab; ++g)
+    {
+        CDensityField::CGrain& oGrain = oBrick.m_paGrains[g];
+        const CDensityField::CGrain& oOtherGrain = oOther.oGrain(g);
+        if (oOtherGrain.bHasData())
+            nWithValues |= uint64_t(1) << (g - g0);
+        else if (bGivesBlockBack(oGrain, oOtherGrain, eOp))
+        {
+            apoRun[nRun] = &oGrain;
+            anRun[nRun++] = g;
+            if (nRun == nBlockRun)
+                FlushRun();
+        }
+        else
+            oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
+    }
+    FlushRun();
+    return nWithValues;
+}
+
+// The grains of a slab whose operand grain has values (nWithValues, a bit each): those with
+// blocks are combined at once; constant ones that need blocks get them in runs, then take
+// the other grain's values. False when blocks cannot be had.
+bool bCombineWithValues(CDensityField::CBrick& oBrick, const CDensityField::CBrick& oOther, EBooleanOp eOp,
+                        uint32_t g0, uint64_t nWithValues)
+{
+    const SBooleanKernels* poKernels = poBooleanKernels(eOp);
+    SGrainBlock* apoRun[nBlockRun];
+    uint32_t anRun[nBlockRun];
+    uint32_t nRun = 0;
+    auto bFlushRun = [&]
+    {
+        if (nRun == 0)
+            return true;
+        const uint32_t nGot = oBrick.m_poAllocator->nAllocateEach(apoRun, nRun);
+        for (uint32_t i = 0; i < nGot; ++i)
+        {
+            const CDensityField::CGrain& oOtherGrain = oOther.oGrain(anRun[i]);
+            CombineIntoNewBlock(oBrick.m_paGrains[anRun[i]], oOtherGrain, bCurrent(oOther, oOtherGrain),
+                                poKernels);
+        }
+        // Streamed copies are visible to other threads once fenced.
+        _mm_sfence();
+        const bool bAll = nGot == nRun;
+        nRun = 0;
+        return bAll;
+    };
+    for (uint64_t nBits = nWithValues; nBits != 0; nBits &= nBits - 1)
+    {
+        const uint32_t g = g0 + uint32_t(__builtin_ctzll(nBits));
+        CDensityField::CGrain& oGrain = oBrick.m_paGrains[g];
+        const CDensityField::CGrain& oOtherGrain = oOther.oGrain(g);
+        if (!bTakesBlock(oGrain, oOtherGrain, poKernels))
+        {
+            oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
+            continue;
+        }
+        apoRun[nRun] = &oGrain;
+        anRun[nRun++] = g;
+        if (nRun == nBlockRun && !bFlushRun())
+            return false;
+    }
+    return bFlushRun();
+}
 
 } // namespace
 
@@ -370,111 +450,22 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                  });
     if (bFailed)
         return false;
-    // The first pass over the grains, a slab per item; each item owns its slab's grains and
-    // bit words.
+    // The grains, a slab per item; each item owns its slab's grains and bit word. A slab's
+    // grains that give their blocks back do so before its grains that need blocks take
+    // theirs, which may then fill the freed slots.
     YForEachItem(oPool, m_nBricks * nBrickSlabs,
                  [&](uint32_t nItem)
                  {
-                     const uint32_t nBrick = nItem / nBrickSlabs, nSlab = nItem % nBrickSlabs;
-                     SBrickJob& oJob = paJobs[nBrick];
-                     if (!oJob.bCombine)
-                         return;
-                     CBrick& oBrick = m_paBricks[nBrick];
-                     const CBrick* poOtherB = poOtherBrick(nBrick);
-                     // Grains that give their blocks back do so in runs; the step then finds
-                     // them constant and only sets their value.
-                     SGrainBlock* apoRun[nBlockRun];
-                     uint32_t anRun[nBlockRun];
-                     uint32_t nRun = 0;
-                     auto FlushRun = [&]
-                     {
-                         if (nRun == 0)
-                             return;
-                         oBrick.m_poAllocator->FreeEach(apoRun, nRun);
-                         for (uint32_t i = 0; i < nRun; ++i)
-                             oBrick.m_paGrains[anRun[i]].bBooleanOperation(&poOtherB->oGrain(anRun[i]), eOp);
-                         nRun = 0;
-                     };
-                     // The slab's bits are gathered here and stored once: the words of
-                     // neighbouring slabs share a cache line.
-                     static_assert(nGrainsPerSlab == 64);
-                     uint64_t nSecondPass = 0;
-                     const uint32_t g0 = nSlab * nGrainsPerSlab;
-                     for (uint32_t g = g0; g < g0 + nGrainsPerSlab; ++g)
-                     {
-                         CGrain& oGrain = oBrick.m_paGrains[g];
-                         const CGrain& oOtherGrain = poOtherB->oGrain(g);
-                         if (oOtherGrain.bHasData())
-                             nSecondPass |= uint64_t(1) << (g - g0);
-                         else if (bGivesBlockBack(oGrain, oOtherGrain, eOp))
-                         {
-                             apoRun[nRun] = &oGrain;
-                             anRun[nRun++] = g;
-                             if (nRun == nBlockRun)
-                                 FlushRun();
-                         }
-                         else
-                             oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
-                     }
-                     FlushRun();
-                     oJob.anSecondPass[nSlab] = nSecondPass;
-                 });
-    YForEachItem(oPool, m_nBricks * nBrickSlabs,
-                 [&](uint32_t nItem)
-                 {
-                     const uint32_t nBrick = nItem / nBrickSlabs, nSlab = nItem % nBrickSlabs;
+                     const uint32_t nBrick = nItem / nBrickSlabs, g0 = (nItem % nBrickSlabs) * nGrainsPerSlab;
                      SBrickJob& oJob = paJobs[nBrick];
                      if (!oJob.bCombine || bFailed.load(std::memory_order_relaxed))
                          return;
                      CBrick& oBrick = m_paBricks[nBrick];
-                     const CBrick* poOtherB = poOtherBrick(nBrick);
-                     const uint32_t g0 = nSlab * nGrainsPerSlab;
-                     const SBooleanKernels* poKernels = poBooleanKernels(eOp);
+                     const CBrick& oOtherB = *poOtherBrick(nBrick);
                      try
                      {
-                         // Grains that have blocks are combined at once; constant ones that
-                         // need blocks get them in runs, then take the other grain's values.
-                         SGrainBlock* apoRun[nBlockRun];
-                         uint32_t anRun[nBlockRun];
-                         uint32_t nRun = 0;
-                         auto bFlushRun = [&]
-                         {
-                             if (nRun == 0)
-                                 return true;
-                             const uint32_t nGot = oBrick.m_poAllocator->nAllocateEach(apoRun, nRun);
-                             for (uint32_t i = 0; i < nGot; ++i)
-                             {
-                                 const CGrain& oOtherGrain = poOtherB->oGrain(anRun[i]);
-                                 CombineIntoNewBlock(oBrick.m_paGrains[anRun[i]], oOtherGrain,
-                                                     bCurrent(*poOtherB, oOtherGrain), poKernels);
-                             }
-                             // Streamed copies are visible to other threads once fenced.
-                             _mm_sfence();
-                             const bool bAll = nGot == nRun;
-                             nRun = 0;
-                             return bAll;
-                         };
-                         for (uint32_t w = 0; w < nSlabWords; ++w)
-                             for (uint64_t nBits = oJob.anSecondPass[nSlab * nSlabWords + w]; nBits != 0;
-                                  nBits &= nBits - 1)
-                             {
-                                 const uint32_t g = g0 + 64 * w + uint32_t(__builtin_ctzll(nBits));
-                                 CGrain& oGrain = oBrick.m_paGrains[g];
-                                 const CGrain& oOtherGrain = poOtherB->oGrain(g);
-                                 if (!bTakesBlock(oGrain, oOtherGrain, poKernels))
-                                 {
-                                     oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
-                                     continue;
-                                 }
-                                 apoRun[nRun] = &oGrain;
-                                 anRun[nRun++] = g;
-                                 if (nRun == nBlockRun && !bFlushRun())
-                                 {
-                                     bFailed = true;
-                                     return;
-                                 }
-                             }
-                         if (!bFlushRun())
+                         if (!bCombineWithValues(oBrick, oOtherB, eOp, g0,
+                                                 nCombineWithConstants(oBrick, oOtherB, eOp, g0)))
                          {
                              bFailed = true;
                              return;

@@ -343,13 +343,19 @@ bool CGrainAllocator::bTakeSlot(SPage* poPage, SGrainBlock* poGrain)
 {
     if (!poPage || poPage->nFree == 0)
         return false;
-    const uint16_t nSlot = poPage->anFreeSlots[--poPage->nFree];
-    poPage->anSlotPositions[nSlot] = uint16_t(poPage->nUsed);
-    poPage->anUsedSlots[poPage->nUsed++] = nSlot;
-    poPage->apOwners[nSlot] = poGrain;
+    const uint16_t nSlot = nTakeFreeSlot(poPage, poGrain);
     poGrain->m_nSlot = nSlot;
     poGrain->m_pData = poPage->pDataBase + uint64_t(nSlot) * poPage->nBlockSize;
     return true;
+}
+
+uint16_t CGrainAllocator::nTakeFreeSlot(SPage* poPage, SGrainBlock* poOwner)
+{
+    const uint16_t nSlot = poPage->anFreeSlots[--poPage->nFree];
+    poPage->anSlotPositions[nSlot] = uint16_t(poPage->nUsed);
+    poPage->anUsedSlots[poPage->nUsed++] = nSlot;
+    poPage->apOwners[nSlot] = poOwner;
+    return nSlot;
 }
 
 void CGrainAllocator::ReleaseSlot(SPage* poPage, uint16_t nSlot)
@@ -500,11 +506,15 @@ bool CGrainAllocator::bCompact()
         nFreeSlots += b - nUsedOf(j);
 
     // The slots are moved here; the blocks' bytes are copied afterwards, on the pool when
-    // there are many, and emptied pages are freed only after that.
+    // there are many, and emptied pages are freed only after that. The grains learn their
+    // new blocks in the copy items: their records were last written by other threads, and
+    // fetching them one after another would hold up the plan.
     struct SMove
     {
-        void* pTo;
+        SGrainBlock* poGrain;
         const void* pFrom;
+        uint16_t nPage;
+        uint16_t nSlot;
     };
     std::vector<SMove> aMoves;
     std::vector<SPage*> aEmptied;
@@ -517,18 +527,12 @@ bool CGrainAllocator::bCompact()
         SPage* poFrom = m_paPages[nFrom];
         while (poFrom->nUsed > 0)
         {
-            // The owners were last written by other threads: ask for the coming ones early.
-            constexpr uint32_t nAhead = 8;
-            if (poFrom->nUsed > nAhead)
-                __builtin_prefetch(poFrom->apOwners[poFrom->anUsedSlots[poFrom->nUsed - 1 - nAhead]], 1);
             const uint16_t nSlot = poFrom->anUsedSlots[poFrom->nUsed - 1];
             SGrainBlock* poGrain = poFrom->apOwners[nSlot];
             const uint32_t nTo = nPageOf(t);
             SPage* poTo = m_paPages[nTo];
-            const void* pOld = poFrom->pDataBase + uint64_t(nSlot) * m_nBlockSize;
-            bTakeSlot(poTo, poGrain);
-            poGrain->m_nPage = uint16_t(nTo);
-            aMoves.push_back({poGrain->m_pData, pOld});
+            aMoves.push_back({poGrain, poFrom->pDataBase + uint64_t(nSlot) * m_nBlockSize, uint16_t(nTo),
+                              nTakeFreeSlot(poTo, poGrain)});
             ReleaseSlot(poFrom, nSlot);
             if (poTo->nFree == 0)
             {
@@ -544,14 +548,22 @@ bool CGrainAllocator::bCompact()
     const uint32_t nBlockSize = m_nBlockSize;
     constexpr size_t nMovesPerItem = 8;
     const size_t nMoves = aMoves.size();
+    SPage* const* paPages = m_paPages;
     YForEachItem(*YThreadPool::poGlobal(), uint32_t((nMoves + nMovesPerItem - 1) / nMovesPerItem),
-                 [&aMoves, nBlockSize, nMoves](uint32_t nItem)
+                 [&aMoves, paPages, nBlockSize, nMoves](uint32_t nItem)
                  {
                      const size_t nEnd = std::min(nMoves, (size_t(nItem) + 1) * nMovesPerItem);
-                     // Streaming stores: the destination is not read first, which a plain
-                     // copy does, and that read would be a third of the traffic.
                      for (size_t i = size_t(nItem) * nMovesPerItem; i < nEnd; ++i)
-                         YFastCopyStreaming(aMoves[i].pTo, aMoves[i].pFrom, nBlockSize);
+                     {
+                         const SMove& oMove = aMoves[i];
+                         void* pTo = paPages[oMove.nPage]->pDataBase + uint64_t(oMove.nSlot) * nBlockSize;
+                         // Streaming stores: the destination is not read first, which a plain
+                         // copy does, and that read would be a third of the traffic.
+                         YFastCopyStreaming(pTo, oMove.pFrom, nBlockSize);
+                         oMove.poGrain->m_nPage = oMove.nPage;
+                         oMove.poGrain->m_nSlot = oMove.nSlot;
+                         oMove.poGrain->m_pData = pTo;
+                     }
                      _mm_sfence();
                  });
     for (SPage* poPage : aEmptied)
