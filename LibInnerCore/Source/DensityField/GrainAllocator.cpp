@@ -52,6 +52,8 @@ struct CGrainAllocator::SPage
     uint32_t nUsed;
     uint32_t nFree;
     uint32_t nBlockSize;
+
+    uint8_t* pSlotData(uint16_t nSlot) const { return pDataBase + uint64_t(nSlot) * nBlockSize; }
 };
 
 CGrainAllocator::FPageGate CGrainAllocator::pfnSetPageGate(FPageGate pfnGate)
@@ -345,7 +347,7 @@ bool CGrainAllocator::bTakeSlot(SPage* poPage, SGrainBlock* poGrain)
         return false;
     const uint16_t nSlot = nTakeFreeSlot(poPage, poGrain);
     poGrain->m_nSlot = nSlot;
-    poGrain->m_pData = poPage->pDataBase + uint64_t(nSlot) * poPage->nBlockSize;
+    poGrain->m_pData = poPage->pSlotData(nSlot);
     return true;
 }
 
@@ -512,6 +514,7 @@ bool CGrainAllocator::bCompact()
     struct SMove
     {
         SGrainBlock* poGrain;
+        void* pTo;
         const void* pFrom;
         uint16_t nPage;
         uint16_t nSlot;
@@ -531,8 +534,8 @@ bool CGrainAllocator::bCompact()
             SGrainBlock* poGrain = poFrom->apOwners[nSlot];
             const uint32_t nTo = nPageOf(t);
             SPage* poTo = m_paPages[nTo];
-            aMoves.push_back({poGrain, poFrom->pDataBase + uint64_t(nSlot) * m_nBlockSize, uint16_t(nTo),
-                              nTakeFreeSlot(poTo, poGrain)});
+            const uint16_t nToSlot = nTakeFreeSlot(poTo, poGrain);
+            aMoves.push_back({poGrain, poTo->pSlotData(nToSlot), poFrom->pSlotData(nSlot), uint16_t(nTo), nToSlot});
             ReleaseSlot(poFrom, nSlot);
             if (poTo->nFree == 0)
             {
@@ -548,21 +551,19 @@ bool CGrainAllocator::bCompact()
     const uint32_t nBlockSize = m_nBlockSize;
     constexpr size_t nMovesPerItem = 8;
     const size_t nMoves = aMoves.size();
-    SPage* const* paPages = m_paPages;
     YForEachItem(*YThreadPool::poGlobal(), uint32_t((nMoves + nMovesPerItem - 1) / nMovesPerItem),
-                 [&aMoves, paPages, nBlockSize, nMoves](uint32_t nItem)
+                 [&aMoves, nBlockSize, nMoves](uint32_t nItem)
                  {
                      const size_t nEnd = std::min(nMoves, (size_t(nItem) + 1) * nMovesPerItem);
                      for (size_t i = size_t(nItem) * nMovesPerItem; i < nEnd; ++i)
                      {
                          const SMove& oMove = aMoves[i];
-                         void* pTo = paPages[oMove.nPage]->pDataBase + uint64_t(oMove.nSlot) * nBlockSize;
                          // Streaming stores: the destination is not read first, which a plain
                          // copy does, and that read would be a third of the traffic.
-                         YFastCopyStreaming(pTo, oMove.pFrom, nBlockSize);
+                         YFastCopyStreaming(oMove.pTo, oMove.pFrom, nBlockSize);
                          oMove.poGrain->m_nPage = oMove.nPage;
                          oMove.poGrain->m_nSlot = oMove.nSlot;
-                         oMove.poGrain->m_pData = pTo;
+                         oMove.poGrain->m_pData = oMove.pTo;
                      }
                      _mm_sfence();
                  });
@@ -586,7 +587,7 @@ void CGrainAllocator::AdoptBlock(SGrainBlock* poGrain, uint16_t nPage, uint16_t 
     poPage->apOwners[nSlot] = poGrain;
     poGrain->m_nPage = nPage;
     poGrain->m_nSlot = nSlot;
-    poGrain->m_pData = poPage->pDataBase + uint64_t(nSlot) * m_nBlockSize;
+    poGrain->m_pData = poPage->pSlotData(nSlot);
 }
 
 void CGrainAllocator::ClearCloneMarks()
