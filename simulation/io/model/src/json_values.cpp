@@ -1,0 +1,59 @@
+#include "quenta/io/json_values.h"
+
+#include <stdexcept>
+
+namespace nlohmann
+{
+
+void adl_serializer<quenta::io::number_or_formula>::from_json(const json& j, quenta::io::number_or_formula& value)
+{
+    if (j.is_number())
+    {
+        value = j.get<double>();
+    }
+    else if (j.is_string())
+    {
+        value = j.get<std::string>();
+    }
+    else
+    {
+        throw std::runtime_error("Got neither number nor formula when reading number_or_formula type");
+    }
+}
+
+void adl_serializer<quenta::io::number_or_formula>::to_json(json& j, const quenta::io::number_or_formula& value)
+{
+    if (const auto* number = std::get_if<double>(&value))
+    {
+        j = *number;
+    }
+    else
+    {
+        j = std::get<std::string>(value);
+    }
+}
+
+void adl_serializer<quenta::io::array_or_vector>::from_json(const json& j, quenta::io::array_or_vector& value)
+{
+    // The container check and the short-array errors are the library's own.
+    const json& first = j.is_array() ? j.at(0) : j;
+    if (!j.is_array() || first.is_number())
+    {
+        value = j.get<std::array<double, 3>>();
+    }
+    else if (first.is_string())
+    {
+        value = j.get<std::array<std::string, 3>>();
+    }
+    else
+    {
+        throw std::runtime_error("Got neither number nor formula when reading array_or_vector type");
+    }
+}
+
+void adl_serializer<quenta::io::array_or_vector>::to_json(json& j, const quenta::io::array_or_vector& value)
+{
+    std::visit([&j](const auto& entries) { j = entries; }, value);
+}
+
+} // namespace nlohmann
