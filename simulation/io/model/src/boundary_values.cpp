@@ -14,7 +14,8 @@ template <> struct keyed_variant_keys<std::variant<ElasticSupportDefinition>>
 namespace
 {
 
-template <typename Record> void read_scalar(const nlohmann::json& j, Record& record, number_or_formula Record::*member)
+template <typename Record>
+void read_scalar(const nlohmann::json& j, Record& record, number_or_formula Record::*member)
 {
     record.*member = j.get<number_or_formula>();
 }
@@ -198,7 +199,8 @@ void from_json(const nlohmann::json& j, FreeOrConstrained& direction)
         const auto keyword = j.get<std::string>();
         if (keyword != "free")
         {
-            util::assertion_failed("j.get<std::string>() == \"free\"", "invalid keyword encountered \"" + keyword + "\"");
+            util::assertion_failed("j.get<std::string>() == \"free\"",
+                                   "invalid keyword encountered \"" + keyword + "\"");
         }
         direction.constraint.reset();
         return;

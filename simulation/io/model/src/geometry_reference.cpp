@@ -12,7 +12,8 @@ namespace
 std::string unresolved_message(const std::string& id)
 {
     return "density field '" + id +
-           "' is not resolved: a model file names a density field by its id only, and the engine must supply it";
+           "' is not resolved: a model file names a density field by its id only, and the engine must supply "
+           "it";
 }
 
 // The inside test of an unresolved reference; a named type, so is_resolved can recognise it.
@@ -73,12 +74,14 @@ std::string get_id(const GeometryReference& geometry)
 namespace nlohmann
 {
 
-void adl_serializer<quenta::io::GeometryReference>::from_json(const json& j, quenta::io::GeometryReference& geometry)
+void adl_serializer<quenta::io::GeometryReference>::from_json(const json& j,
+                                                              quenta::io::GeometryReference& geometry)
 {
     geometry = j.get<std::string>();
 }
 
-void adl_serializer<quenta::io::GeometryReference>::to_json(json& j, const quenta::io::GeometryReference& geometry)
+void adl_serializer<quenta::io::GeometryReference>::to_json(json& j,
+                                                            const quenta::io::GeometryReference& geometry)
 {
     j = quenta::io::get_id(geometry);
 }

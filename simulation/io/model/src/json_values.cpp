@@ -5,7 +5,8 @@
 namespace nlohmann
 {
 
-void adl_serializer<quenta::io::number_or_formula>::from_json(const json& j, quenta::io::number_or_formula& value)
+void adl_serializer<quenta::io::number_or_formula>::from_json(const json& j,
+                                                              quenta::io::number_or_formula& value)
 {
     if (j.is_number())
     {
@@ -21,7 +22,8 @@ void adl_serializer<quenta::io::number_or_formula>::from_json(const json& j, que
     }
 }
 
-void adl_serializer<quenta::io::number_or_formula>::to_json(json& j, const quenta::io::number_or_formula& value)
+void adl_serializer<quenta::io::number_or_formula>::to_json(json& j,
+                                                            const quenta::io::number_or_formula& value)
 {
     if (const auto* number = std::get_if<double>(&value))
     {

@@ -29,9 +29,10 @@ std::string key_list(const std::string_view* keys, const bool* present, std::siz
 void fail_key_count(std::string_view condition, std::string_view expected, std::size_t hits,
                     const std::string_view* keys, const bool* present, std::size_t count)
 {
-    util::assertion_failed(condition, util::stringify("expected ", expected, " key, but found ", hits, " keys (",
-                                                      key_list(keys, present, count), ") [possible keys: ",
-                                                      key_list(keys, nullptr, count), "]"));
+    util::assertion_failed(condition,
+                           util::stringify("expected ", expected, " key, but found ", hits, " keys (",
+                                           key_list(keys, present, count),
+                                           ") [possible keys: ", key_list(keys, nullptr, count), "]"));
 }
 
 } // namespace quenta::io::detail

@@ -5,30 +5,22 @@
 namespace quenta::io
 {
 
-void from_json(const nlohmann::json&, DomainPostprocessing&)
-{
-}
+void from_json(const nlohmann::json&, DomainPostprocessing&) {}
 void to_json(nlohmann::json& j, const DomainPostprocessing&)
 {
     j = nlohmann::json::object();
 }
-void from_json(const nlohmann::json&, DebugVoxelization&)
-{
-}
+void from_json(const nlohmann::json&, DebugVoxelization&) {}
 void to_json(nlohmann::json& j, const DebugVoxelization&)
 {
     j = nlohmann::json::object();
 }
-void from_json(const nlohmann::json&, RangesPostprocessing&)
-{
-}
+void from_json(const nlohmann::json&, RangesPostprocessing&) {}
 void to_json(nlohmann::json& j, const RangesPostprocessing&)
 {
     j = nlohmann::json::object();
 }
-void from_json(const nlohmann::json&, DomainIntegralPostprocessing&)
-{
-}
+void from_json(const nlohmann::json&, DomainIntegralPostprocessing&) {}
 void to_json(nlohmann::json& j, const DomainIntegralPostprocessing&)
 {
     j = nlohmann::json::object();
@@ -111,9 +103,7 @@ void to_json(nlohmann::json& j, const PostprocessingEntity& entity)
     keyed_variant_to_json(j, entity.definition);
 }
 
-void from_json(const nlohmann::json&, InertiaRelief&)
-{
-}
+void from_json(const nlohmann::json&, InertiaRelief&) {}
 
 void to_json(nlohmann::json& j, const InertiaRelief&)
 {

@@ -93,7 +93,8 @@ void to_json(nlohmann::json& j, const CoordinateSystem& axes)
 }
 
 template <>
-fcm::GridGeometry<3> make_voxel_grid<3>(const Discretization& discretization, util::AxisAlignedBox<3, double> box)
+fcm::GridGeometry<3> make_voxel_grid<3>(const Discretization& discretization,
+                                        util::AxisAlignedBox<3, double> box)
 {
     const auto& n_elements = discretization.n_elements.value();
     std::array<fcm::Index, 3> cells{};

@@ -113,34 +113,27 @@ struct ExternalRegionSurface
 };
 
 // Where a boundary condition acts.
-using BoundaryConditionGeometry = std::variant<BoundaryConditionFace, std::string, Denfield, ExternalRegionSurface>;
+using BoundaryConditionGeometry =
+    std::variant<BoundaryConditionFace, std::string, Denfield, ExternalRegionSurface>;
 
 template <> struct keyed_variant_keys<BoundaryConditionGeometry>
 {
-    static constexpr std::array<std::string_view, 4> keys{"axis_aligned_face", "geometry_path", "density_field",
-                                                          "external_region_surface"};
+    static constexpr std::array<std::string_view, 4> keys{"axis_aligned_face", "geometry_path",
+                                                          "density_field", "external_region_surface"};
 };
 
 // What a boundary condition prescribes.
 using BoundaryConditionDefinition =
-    std::variant<FixedDisplacement, FixedTemperature, FixedMagneticPotential, ElectricPotential, ForcePerUnitVolume,
-                 TotalForce, NormalFluxPerUnitArea, TotalNormalFlux, ElasticSupportDefinition, TotalNormalCurrent,
-                 NormalCurrentDensity, PressureDensity>;
+    std::variant<FixedDisplacement, FixedTemperature, FixedMagneticPotential, ElectricPotential,
+                 ForcePerUnitVolume, TotalForce, NormalFluxPerUnitArea, TotalNormalFlux,
+                 ElasticSupportDefinition, TotalNormalCurrent, NormalCurrentDensity, PressureDensity>;
 
 template <> struct keyed_variant_keys<BoundaryConditionDefinition>
 {
-    static constexpr std::array<std::string_view, 12> keys{"displacement",
-                                                           "temperature",
-                                                           "magnetic_potential_field",
-                                                           "electric_potential",
-                                                           "force_per_unit_volume",
-                                                           "total_force",
-                                                           "normal_flux_per_unit_area",
-                                                           "total_normal_flux",
-                                                           "elastic_support",
-                                                           "total_normal_current",
-                                                           "normal_current_per_unit_area",
-                                                           "pressure_density"};
+    static constexpr std::array<std::string_view, 12> keys{
+        "displacement",          "temperature",          "magnetic_potential_field",     "electric_potential",
+        "force_per_unit_volume", "total_force",          "normal_flux_per_unit_area",    "total_normal_flux",
+        "elastic_support",       "total_normal_current", "normal_current_per_unit_area", "pressure_density"};
 };
 
 void from_json(const nlohmann::json& j, ElasticSupportDefinition& support);

@@ -28,8 +28,11 @@ namespace quenta::io
 template <typename V> struct keyed_variant_keys;
 
 template <typename V>
-concept KeyedVariant = requires { keyed_variant_keys<V>::keys; } &&
-                       keyed_variant_keys<V>::keys.size() == std::variant_size_v<V>;
+concept KeyedVariant = requires
+{
+    keyed_variant_keys<V>::keys;
+}
+&&keyed_variant_keys<V>::keys.size() == std::variant_size_v<V>;
 
 // The key of the alternative a variant holds; a valueless variant throws std::bad_variant_access.
 template <KeyedVariant V> std::string_view variant_key(const V& variant)
@@ -45,7 +48,8 @@ namespace detail
 {
 
 // Which of the keys are members of j (none when j is not an object), in key order.
-template <std::size_t N> std::array<bool, N> present_keys(const nlohmann::json& j, const std::array<std::string_view, N>& keys)
+template <std::size_t N>
+std::array<bool, N> present_keys(const nlohmann::json& j, const std::array<std::string_view, N>& keys)
 {
     std::array<bool, N> present{};
     if (j.is_object())
@@ -118,14 +122,16 @@ template <KeyedVariant V> void keyed_variant_from_json(const nlohmann::json& j, 
 }
 
 // The optional rule: no key leaves the optional as it is.
-template <KeyedVariant V> void optional_keyed_variant_from_json(const nlohmann::json& j, std::optional<V>& variant)
+template <KeyedVariant V>
+void optional_keyed_variant_from_json(const nlohmann::json& j, std::optional<V>& variant)
 {
     constexpr auto& keys = keyed_variant_keys<V>::keys;
     const auto present = detail::present_keys(j, keys);
     const std::size_t hits = detail::count_hits<V>(present);
     if (hits > 1)
     {
-        detail::fail_key_count("hits == 0 or hits == 1", "0 or 1", hits, keys.data(), present.data(), keys.size());
+        detail::fail_key_count("hits == 0 or hits == 1", "0 or 1", hits, keys.data(), present.data(),
+                               keys.size());
     }
     for (std::size_t i = 0; i < keys.size(); ++i)
     {

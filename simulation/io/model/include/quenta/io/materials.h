@@ -48,13 +48,13 @@ struct SteadyCurrentDefinition
     std::optional<std::string> formula; // of conductivity
 };
 
-using Material =
-    std::variant<LinearElasticDefinition, HeatConductionDefinition, MagnetoStaticDefinition, SteadyCurrentDefinition>;
+using Material = std::variant<LinearElasticDefinition, HeatConductionDefinition, MagnetoStaticDefinition,
+                              SteadyCurrentDefinition>;
 
 template <> struct keyed_variant_keys<Material>
 {
-    static constexpr std::array<std::string_view, 4> keys{"linear_elasticity", "heat_conduction", "magneto_static",
-                                                          "steady_current"};
+    static constexpr std::array<std::string_view, 4> keys{"linear_elasticity", "heat_conduction",
+                                                          "magneto_static", "steady_current"};
 };
 
 void from_json(const nlohmann::json& j, LinearElasticDefinition& material);

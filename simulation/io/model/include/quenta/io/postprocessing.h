@@ -65,8 +65,8 @@ using PostprocessingDefinition =
 
 template <> struct keyed_variant_keys<PostprocessingDefinition>
 {
-    static constexpr std::array<std::string_view, 8> keys{"domain",           "geometry_path",      "voxels",
-                                                          "probes",           "debug_voxelization", "ranges",
+    static constexpr std::array<std::string_view, 8> keys{"domain",          "geometry_path",      "voxels",
+                                                          "probes",          "debug_voxelization", "ranges",
                                                           "domain_integral", "solution_file"};
 };
 

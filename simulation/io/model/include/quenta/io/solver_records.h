@@ -106,9 +106,11 @@ void to_json(nlohmann::json& j, const CoordinateSystem& axes);
 // The analysis voxel grid over the box: n_elements[d] × n_voxels[d] cells along each axis d.
 // An empty n_elements throws std::bad_optional_access.
 template <std::size_t D>
-fcm::GridGeometry<D> make_voxel_grid(const Discretization& discretization, util::AxisAlignedBox<D, double> box);
+fcm::GridGeometry<D> make_voxel_grid(const Discretization& discretization,
+                                     util::AxisAlignedBox<D, double> box);
 
 template <>
-fcm::GridGeometry<3> make_voxel_grid<3>(const Discretization& discretization, util::AxisAlignedBox<3, double> box);
+fcm::GridGeometry<3> make_voxel_grid<3>(const Discretization& discretization,
+                                        util::AxisAlignedBox<3, double> box);
 
 } // namespace quenta::io
