@@ -209,6 +209,21 @@ TEST(PardisoSolver, ReportsSolverErrors)
               "ERROR: [-1] \"Input inconsistent\". Please file a BUG report.");
 }
 
+// MUMPS's coordinates are 32-bit: the 64-bit form refuses 2^31 unknowns before reading the arrays.
+TEST(PardisoSolver, RefusesSystemsBeyondThirtyTwoBitCoordinates)
+{
+    const std::vector<long long> offsets{0, 1, 2};
+    const std::vector<long long> columns{0, 1};
+    const std::vector<double> values{1.0, 1.0};
+    PardisoSolver solver(util::Span<double const>(values),
+                         util::Span<long long const>(offsets.data(), (1ull << 31) + 1),
+                         util::Span<long long const>(columns), Type::SymmetricPositiveDefinite);
+    solver.msglvl = 0;
+    EXPECT_EQ(solver.num_dofs(), 1ull << 31);
+    EXPECT_EQ(failure_of([&] { solver.analyze(); }),
+              "ERROR: [-8] \"32-bit integer overflow problem\". Please file a BUG report.");
+}
+
 TEST(PardisoSolver, ErrorNamesAndHints)
 {
     EXPECT_EQ(pardiso_error_name(-3), "Reordering problem");
