@@ -5,6 +5,8 @@
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "LatticeInstance/Lattice.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
 #include "UVMap/UVMap.h"
@@ -72,6 +74,7 @@ std::shared_ptr<IOperand::IItem> pxReadItemFromProjectFile(CProjectFileReader& o
     const QUuid oDensity(aAttributes.value(QStringLiteral("density")).toString());
 
     std::shared_ptr<CAssemblyInstance> poAssemblyInstance;
+    std::shared_ptr<CLatticeInstance> poLatticeInstance;
     std::shared_ptr<CUVMap> poMap;
     bool bFailed = false;
     while (oXml.readNextStartElement())
@@ -81,6 +84,13 @@ std::shared_ptr<IOperand::IItem> pxReadItemFromProjectFile(CProjectFileReader& o
         if (bNamed(strName, "Assembly"))
         {
             if (auto po = CAssembly::poLoadFromProjectFile(oReader, oUuid))
+                oReader.oObjectStore().oStoreObject(po, &oUuid);
+            else
+                bFailed = true;
+        }
+        else if (bNamed(strName, "Lattice"))
+        {
+            if (auto po = CLattice::poLoadFromProjectFile(oReader, oUuid))
                 oReader.oObjectStore().oStoreObject(po, &oUuid);
             else
                 bFailed = true;
@@ -103,6 +113,11 @@ std::shared_ptr<IOperand::IItem> pxReadItemFromProjectFile(CProjectFileReader& o
         {
             poAssemblyInstance = CAssemblyInstance::poLoadFromProjectFile(oReader);
             bFailed |= !poAssemblyInstance;
+        }
+        else if (bNamed(strName, "LatticeInstance"))
+        {
+            poLatticeInstance = CLatticeInstance::poLoadFromProjectFile(oReader);
+            bFailed |= !poLatticeInstance;
         }
         else if (bNamed(strName, "ImageMap") || bNamed(strName, "SvgMap"))
         {
@@ -129,6 +144,8 @@ std::shared_ptr<IOperand::IItem> pxReadItemFromProjectFile(CProjectFileReader& o
     }
     if (poAssemblyInstance)
         return poAssemblyInstance;
+    if (poLatticeInstance)
+        return poLatticeInstance;
     return poMap;
 }
 

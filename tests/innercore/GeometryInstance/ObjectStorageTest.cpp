@@ -1,21 +1,37 @@
 #include "GeometryInstance/ObjectStorage.h"
 
+#include "Archive/ProjectFileReader.h"
+#include "Archive/ProjectFileWriter.h"
 #include "DensityField/DensityField.h"
+#include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/ItemStorage.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "LatticeInstance/Lattice.h"
 #include "Memory/MemManager.h"
+#include "Mesh/Assembly.h"
+#include "Mesh/Solid.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "UVMap/UVMap.h"
+#include "innercore/Mesh/SolidTestSupport.h"
 #include "support/MemoryProbe.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
 
+using Kv::CAssemblyInstance;
 using Kv::CDensityInstance;
+using Kv::CLattice;
+using Kv::CLatticeInstance;
 using Kv::CObjectStorage;
+using Kv::CUVMap;
 using Kv::IOperand;
 
 namespace
@@ -74,7 +90,206 @@ private:
     TestSupport::CScopedMemoryProbe m_oProbe;
 };
 
+// One of each kind the item writer writes, placed away from the default where the kind keeps
+// its placement (a density instance comes back with the default one).
+std::vector<std::pair<const char*, std::shared_ptr<IOperand::IItem>>> apoWritableItems()
+{
+    using V = TY3Vector<float>;
+    auto poSolid = SolidTest::poQuadSolid(SolidTest::aBoxVertices(0, 1, 2, 4, 5, 7), SolidTest::aBoxQuads(), false);
+    poSolid->CalculateMassProperties();
+    auto poAssembly = std::make_shared<Kv::CAssembly>();
+    poAssembly->AddSolid(poSolid);
+    auto poAssemblyInstance = std::make_shared<CAssemblyInstance>(poAssembly);
+    poAssemblyInstance->SetAlignment(Kv::eAlignMaxZ);
+    poAssemblyInstance->SetPosition(V(1, 2, 3), 0);
+    poAssemblyInstance->SetRotation(V(10, 0, 30), 0);
+
+    // Every node and beam field set, and set apart from its neighbours'.
+    auto poLattice = std::make_shared<CLattice>();
+    for (int i = 0; i < 4; ++i)
+    {
+        CLattice::SNode oNode;
+        oNode.vecPosition = V(float(i), float(i * i), -float(i));
+        oNode.vecNormal = V(0, 0, i % 2 ? 1.0f : -1.0f);
+        oNode.vecExtra = V(0.5f * float(i), 7, 8);
+        oNode.fRadius = 0.25f + float(i);
+        oNode.nFlags = uint32_t(i % 3);
+        oNode.nID = 100 + i;
+        poLattice->m_aNodes.push_back(oNode);
+    }
+    for (uint32_t n = 0; n < 3; ++n)
+    {
+        CLattice::SBeam oBeam;
+        oBeam.nStartNode = n;
+        oBeam.nEndNode = n + 1;
+        oBeam.fStartRadius = n == 0 ? 0.0f : 0.5f * float(n);
+        oBeam.fEndRadius = 1.5f + float(n);
+        oBeam.bStartRounded = uint8_t(n % 2);
+        oBeam.bEndRounded = uint8_t(1 - n % 2);
+        poLattice->m_aBeams.push_back(oBeam);
+    }
+    poLattice->m_strIntent = QStringLiteral("support");
+    auto poLatticeInstance = std::make_shared<CLatticeInstance>(poLattice);
+    poLatticeInstance->SetPosition(V(-4, 5, 6), 0);
+    poLatticeInstance->SetRotation(V(0, 45, 0), 0);
+    poLatticeInstance->SetPostOffset(V(0, 0, 2), 0);
+
+    auto poImage = std::make_shared<CUVMap>();
+    poImage->oImage = QImage(3, 2, QImage::Format_ARGB32);
+    poImage->oImage.fill(qRgba(200, 10, 30, 255));
+    poImage->oImage.setPixel(1, 1, qRgba(1, 2, 3, 4));
+    poImage->fRotation = 12.5f;
+    auto poSvg = std::make_shared<CUVMap>();
+    poSvg->baSvgData = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+
+    return {{"assembly", poAssemblyInstance},
+            {"lattice", poLatticeInstance},
+            {"density", poDensity(23456)},
+            {"image", poImage},
+            {"svg", poSvg}};
+}
+
+void ExpectSamePlacement(const Kv::CGeometryInstance& a, const Kv::CGeometryInstance& b)
+{
+    EXPECT_EQ(a.vecPosition(), b.vecPosition());
+    EXPECT_EQ(a.vecRotation(), b.vecRotation());
+    EXPECT_EQ(a.vecScale(), b.vecScale());
+    EXPECT_EQ(a.vecPostOffset(), b.vecPostOffset());
+    EXPECT_EQ(a.matObjectToWorld(), b.matObjectToWorld());
+}
+
+// The item read back against the one written, field by field, by kind.
+void ExpectSameItem(const IOperand::IItem& oWritten, const IOperand::IItem& oRead)
+{
+    ASSERT_EQ(oWritten.eOperandType(), oRead.eOperandType());
+    EXPECT_EQ(oWritten.strHash(), oRead.strHash());
+    if (auto* a = dynamic_cast<const CLatticeInstance*>(&oWritten))
+    {
+        auto* b = dynamic_cast<const CLatticeInstance*>(&oRead);
+        ASSERT_TRUE(b);
+        ExpectSamePlacement(*a, *b);
+        const CLattice &x = *a->poLattice(), &y = *b->poLattice();
+        EXPECT_EQ(x.m_strIntent, y.m_strIntent);
+        ASSERT_EQ(x.m_aNodes.size(), y.m_aNodes.size());
+        for (size_t i = 0; i < x.m_aNodes.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(x.m_aNodes[i].vecPosition, y.m_aNodes[i].vecPosition);
+            EXPECT_EQ(x.m_aNodes[i].vecNormal, y.m_aNodes[i].vecNormal);
+            EXPECT_EQ(x.m_aNodes[i].vecExtra, y.m_aNodes[i].vecExtra);
+            EXPECT_EQ(x.m_aNodes[i].fRadius, y.m_aNodes[i].fRadius);
+            EXPECT_EQ(x.m_aNodes[i].nFlags, y.m_aNodes[i].nFlags);
+            EXPECT_EQ(x.m_aNodes[i].nID, y.m_aNodes[i].nID);
+        }
+        ASSERT_EQ(x.m_aBeams.size(), y.m_aBeams.size());
+        for (size_t i = 0; i < x.m_aBeams.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(x.m_aBeams[i].nStartNode, y.m_aBeams[i].nStartNode);
+            EXPECT_EQ(x.m_aBeams[i].nEndNode, y.m_aBeams[i].nEndNode);
+            EXPECT_EQ(x.m_aBeams[i].fStartRadius, y.m_aBeams[i].fStartRadius);
+            EXPECT_EQ(x.m_aBeams[i].fEndRadius, y.m_aBeams[i].fEndRadius);
+            EXPECT_EQ(x.m_aBeams[i].bStartRounded, y.m_aBeams[i].bStartRounded);
+            EXPECT_EQ(x.m_aBeams[i].bEndRounded, y.m_aBeams[i].bEndRounded);
+        }
+    }
+    else if (auto* a = dynamic_cast<const CAssemblyInstance*>(&oWritten))
+    {
+        auto* b = dynamic_cast<const CAssemblyInstance*>(&oRead);
+        ASSERT_TRUE(b);
+        ExpectSamePlacement(*a, *b);
+        EXPECT_EQ(a->eAlignment(), b->eAlignment());
+        const auto &x = a->poAssembly()->apoSolids(), &y = b->poAssembly()->apoSolids();
+        ASSERT_EQ(x.size(), y.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            EXPECT_EQ(x[i]->aVertices, y[i]->aVertices);
+            EXPECT_EQ(x[i]->aTriangles, y[i]->aTriangles);
+        }
+    }
+    else if (auto* a = dynamic_cast<const CDensityInstance*>(&oWritten))
+    {
+        auto* b = dynamic_cast<const CDensityInstance*>(&oRead);
+        ASSERT_TRUE(b);
+        ExpectSamePlacement(*a, *b);
+        const Kv::CDensityField &x = *a->poField(), &y = *b->poField();
+        ASSERT_EQ(x.oDataWindow(), y.oDataWindow());
+        const TYIntegerBox<int> oBox = x.oDataWindow();
+        size_t nDiffering = 0;
+        for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
+            for (int yy = oBox.vecMin.y; yy < oBox.vecMax.y; ++yy)
+                for (int xx = oBox.vecMin.x; xx < oBox.vecMax.x; ++xx)
+                    nDiffering += x.tGetValue({xx, yy, z}) != y.tGetValue({xx, yy, z});
+        EXPECT_EQ(0u, nDiffering);
+    }
+    else if (auto* a = dynamic_cast<const CUVMap*>(&oWritten))
+    {
+        auto* b = dynamic_cast<const CUVMap*>(&oRead);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(a->oImage.convertToFormat(QImage::Format_ARGB32), b->oImage.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(a->baSvgData, b->baSvgData);
+        EXPECT_EQ(a->fRotation, b->fRotation);
+    }
+    else
+        FAIL() << "no comparison for this kind";
+}
+
 } // namespace
+
+TEST(ItemStorage, EveryWritableKindRoundTrips)
+{
+    QTemporaryDir oDir;
+    for (const auto& [szKind, poItem] : apoWritableItems())
+    {
+        SCOPED_TRACE(szKind);
+        const QString strPath = oDir.filePath(QString::fromLatin1(szKind) + ".kvitem");
+        const QString strHash(40, 'e');
+        {
+            Kv::CProjectFileWriter oWriter;
+            ASSERT_TRUE(oWriter.bOpen(strPath));
+            EXPECT_TRUE(Kv::bWriteItemToProjectFile(poItem, oWriter, strHash));
+            ASSERT_TRUE(oWriter.bClose());
+        }
+        Kv::CProjectFileReader oReader;
+        ASSERT_TRUE(oReader.bOpen(strPath));
+        ASSERT_TRUE(oReader.oXml().readNextStartElement());
+        QString strRead;
+        const auto poRead = Kv::pxReadItemFromProjectFile(oReader, strRead);
+        EXPECT_EQ(strHash, strRead);
+        ASSERT_TRUE(poRead);
+        EXPECT_NE(poItem, poRead);
+        ExpectSameItem(*poItem, *poRead);
+    }
+}
+
+TEST(ObjectStorage, EveryWritableKindSwapsOutAndComesBack)
+{
+    CObjectStorage oStorage;
+    const auto apoItems = apoWritableItems();
+    for (const auto& [szKind, poItem] : apoItems)
+        ASSERT_TRUE(oStorage.bStoreObject(szKind, {poItem}));
+    {
+        COverBudget oOver;
+        YMemManager::CheckLimit();
+    }
+    for (const auto& [szKind, poItem] : apoItems)
+    {
+        SCOPED_TRACE(szKind);
+        const QString strHash = poItem->strHash();
+        EXPECT_FALSE(oStorage.bInMemory(strHash));
+        EXPECT_TRUE(QFile::exists(oStorage.strItemFilePath(strHash)));
+    }
+    for (const auto& [szKind, poItem] : apoItems)
+    {
+        SCOPED_TRACE(szKind);
+        const std::shared_ptr<IOperand> poBack = oStorage.poRetrieveObject(szKind);
+        ASSERT_TRUE(poBack) << strYLastError(true).toStdString();
+        EXPECT_EQ(poItem->eOperandType(), poBack->eOperandType());
+        ASSERT_EQ(1u, poBack->m_apoItems.size());
+        ExpectSameItem(*poItem, *poBack->m_apoItems[0]);
+        EXPECT_FALSE(QFile::exists(oStorage.strItemFilePath(poItem->strHash())));
+    }
+}
 
 TEST(ObjectStorage, ReferenceCountsOverNamesAndCopiesOnRetrieval)
 {
