@@ -4,6 +4,7 @@
 #include "quenta/util/tolerance.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quenta::util
 {
@@ -140,10 +141,12 @@ void intersect(const fcm::GridGeometry<3>& grid, std::vector<double>& triangles,
             std::array<double, 3> x = {triangles[9 * t + 3 * v], triangles[9 * t + 3 * v + 1],
                                        triangles[9 * t + 3 * v + 2]};
             polygon.add(x);
+            // A NaN corner makes the box NaN, whichever corner it is, so that the grid's
+            // look-up refuses it: std::min and std::max would pass over it.
             for (std::size_t d = 0; d < 3; ++d)
             {
-                lo[d] = v == 0 ? x[d] : std::min(lo[d], x[d]);
-                hi[d] = v == 0 ? x[d] : std::max(hi[d], x[d]);
+                lo[d] = v == 0 || x[d] < lo[d] || std::isnan(x[d]) ? x[d] : lo[d];
+                hi[d] = v == 0 || x[d] > hi[d] || std::isnan(x[d]) ? x[d] : hi[d];
             }
         }
         const auto first = grid.find(lo);

@@ -109,6 +109,13 @@ std::vector<double> read_intersect<3>(const std::string& stl_path, const fcm::Gr
     const std::filesystem::path filename(stl_path);
     refuse_ascii(filename);
     std::vector<double> triangles = read_binary_stl(filename);
+    // A corner that is no finite number has no cell: refused here, by its triangle, rather than
+    // left to the cut (which sees only the triangle's box).
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        if (!std::isfinite(triangles[i]))
+            assertion_failed("std::isfinite( coordinate )", "triangle " + std::to_string(i / 9) + " of " +
+                                                                 stringify(filename) +
+                                                                 " has a coordinate that is not a finite number");
     intersect(grid, triangles, stl_tolerance<double>());
     return triangles;
 }

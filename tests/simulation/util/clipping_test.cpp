@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -103,6 +104,14 @@ TEST(Intersect, FixedCases)
     std::vector<double> outside = {0.5, 0.5, 0.5, 2.5, 0.5, 0.5, 0.5, 1.5, 0.5};
     expect_failure([&] { intersect(grid, outside, 1e-6); }, "this->contains( xyz )",
                    "point (2.5, 1.5, 0.5) is out of bounds");
+
+    // So does a NaN in any corner, not only the first (whose box would carry it anyway).
+    for (std::size_t corner = 0; corner < 3; ++corner)
+    {
+        std::vector<double> broken = inside;
+        broken[3 * corner + 1] = std::nan("");
+        EXPECT_THROW(intersect(grid, broken, 1e-6), std::runtime_error) << "corner " << corner;
+    }
 }
 
 // Random triangles over random grids: the pieces cover the same area, each lies in one cell,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace
@@ -164,6 +165,28 @@ TEST_F(Stl, IntersectKeepsAreaAndPutsEveryPieceInOneCell)
     const std::string gz = (folder_ / "bunny.stl.gz").string();
     expect_failure([&] { quenta::util::read_intersect<3>(gz, grid); }, "util::is_stl( stl_path )",
                    gz + " is not a STL file");
+}
+
+TEST_F(Stl, IntersectRefusesANonFiniteCornerWhereverItSits)
+{
+    const quenta::fcm::GridGeometry<3> grid({0, 0, 0}, {2, 2, 2}, {2, 2, 2});
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {nan, inf, -inf})
+        for (int corner = 0; corner < 3; ++corner)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                SCOPED_TRACE(std::to_string(bad) + " at corner " + std::to_string(corner) + ", axis " +
+                             std::to_string(axis));
+                Triangle broken = second;
+                broken[3 * corner + axis] = bad;
+                write_bytes(path_, stl_bytes({first, broken}, 2));
+                expect_failure([&] { quenta::util::read_intersect<3>(path_.string(), grid); },
+                               "std::isfinite( coordinate )",
+                               "triangle 1 of " + quoted(path_) + " has a coordinate that is not a finite number");
+            }
+    // The same two triangles with finite corners are cut as ever.
+    write_bytes(path_, stl_bytes({first, second}, 2));
+    EXPECT_FALSE(quenta::util::read_intersect<3>(path_.string(), grid).empty());
 }
 
 TEST(TrianglesToMesh, MergesExactlyEqualCornersOnly)
