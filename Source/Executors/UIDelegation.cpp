@@ -38,7 +38,7 @@ int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentM
     }
     if (!fnRun)
     {
-        YSetError(YTr("Interactive mode is not available in this build: run a script with -withoutui."));
+        YSetError(YTr("Interactive mode is not available in this build: run the app with -withoutui."));
         return 1;
     }
     // The application object exists only for interactive runs: without a display it

@@ -284,6 +284,28 @@ TEST_F(AppProgramTest, ProgramAnsweringACodeIsLogged)
         << o.strLog.toStdString();
 }
 
+TEST_F(AppProgramTest, WithoutTheFlagAScriptRunsHeadlessAndAnAppIsRefused)
+{
+    // A command script needs no flag: it runs headless all the same.
+    Write("s.kvscript", "SetVoxelsPerUnit(10);\n");
+    const SRun oScript = oRun({"s.kvscript"});
+    EXPECT_EQ(oScript.iExit, 0) << oScript.strLog.toStdString();
+    EXPECT_TRUE(bInOrder(astrLogTexts(oScript.strLog),
+                         {"Non-interactive mode", "Executing script: s.kvscript",
+                          "[Recipe      ] Recipe thread finished after "}))
+        << oScript.strLog.toStdString();
+    EXPECT_FALSE(oScript.strLog.contains("[Error"));
+
+    // An app folder asks for the window, which this build does not have; its program never runs.
+    const SRun oApp = oRun({PLEXA_TEST_APP});
+    EXPECT_EQ(oApp.iExit, 1);
+    EXPECT_TRUE(oApp.strLog.contains(
+        "[Error       ] Interactive mode is not available in this build: run the app with -withoutui."))
+        << oApp.strLog.toStdString();
+    EXPECT_FALSE(oApp.strLog.contains("Non-interactive mode"));
+    EXPECT_EQ(strRecord(), "");
+}
+
 TEST_F(AppProgramTest, AppsWithoutAnAssemblyThatBindsEndWith100)
 {
     // No assembly; an assembly without the entry type (a framework one); a package.
