@@ -13,7 +13,7 @@
 
 #include "DensityField/VoxelSize.h"
 #include "Executors/CSharpExecutor.h"
-#include "Project/Recipe.h"
+#include "Framework/Recipe.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Broadcaster.h"
 #include "Runtime/CommandExecutor.h"

@@ -1,7 +1,7 @@
 #include "Project/Project.h"
 
+#include "Framework/RecipeStep.h"
 #include "Framework/Shaper.h"
-#include "Project/RecipeStep.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"

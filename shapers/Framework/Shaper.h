@@ -75,6 +75,8 @@ public:
     // True when a recipe step passes whole lists as one argument instead of running the
     // shaper once per item.
     virtual bool bListAware() const { return false; }
+    // The recipe step's name for bListAware.
+    bool bTakesWholeLists() const { return bListAware(); }
     virtual QString strDescription();
 
     // Binds one call written as a script statement to variables of oEnvironment (normally a
@@ -129,8 +131,8 @@ public:
 
 // Creates the shapers of one class. Constructing a factory registers it; built-in shapers
 // own one static factory each, so they register while the engine library loads, and apps
-// register theirs later. Factories live until the process ends: the registry keeps plain
-// pointers and nothing unregisters.
+// register theirs later. The registry keeps plain pointers: a factory lives until the
+// process ends, or unregisters itself before it is destroyed.
 class IShaper::CFactory
 {
 public:
@@ -198,6 +200,9 @@ class IShaper::CFactory::SRegistry
 {
 public:
     void Register(CFactory* poFactory);
+    // Removes every registration of the factory; its name then finds the one registered
+    // last before it under that name, if any.
+    void Unregister(CFactory* poFactory);
 
     // The factory registered last under the lower-cased name, or null.
     CFactory* poFind(const QString& strName) const;
@@ -216,6 +221,8 @@ private:
     mutable std::mutex m_oMutex; // guards the three members below
     std::map<QString, CFactory*> m_mapByName;
     std::vector<CFactory*> m_apoRegistrations;
+    // The registrations in their order, never sorted: what a name falls back to.
+    std::vector<CFactory*> m_apoInOrder;
     bool m_bSorted = false;
 };
 

@@ -33,7 +33,26 @@ void IShaper::CFactory::SRegistry::Register(CFactory* poFactory)
     // list keeps both.
     m_mapByName[poFactory->strName().toLower()] = poFactory;
     m_apoRegistrations.push_back(poFactory);
+    m_apoInOrder.push_back(poFactory);
     m_bSorted = false;
+}
+
+void IShaper::CFactory::SRegistry::Unregister(CFactory* poFactory)
+{
+    std::lock_guard oLock(m_oMutex);
+    std::erase(m_apoRegistrations, poFactory);
+    std::erase(m_apoInOrder, poFactory);
+    const QString strKey = poFactory->strName().toLower();
+    const auto it = m_mapByName.find(strKey);
+    if (it == m_mapByName.end() || it->second != poFactory)
+        return;
+    m_mapByName.erase(it);
+    for (auto itOrder = m_apoInOrder.rbegin(); itOrder != m_apoInOrder.rend(); ++itOrder)
+        if ((*itOrder)->strName().toLower() == strKey)
+        {
+            m_mapByName[strKey] = *itOrder;
+            break;
+        }
 }
 
 IShaper::CFactory* IShaper::CFactory::SRegistry::poFind(const QString& strName) const

@@ -2,18 +2,18 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "Voxelization/FillLogicSupport.h"
 #include "DensityField/ZSlice.h"
 #include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "SparseField/SparseField.h"
+#include "Voxelization/FillLogicSupport.h"
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 namespace Kv
@@ -84,9 +84,6 @@ public:
     }
 };
 
-std::mutex s_oAccessLock;
-CFillCavities::SRecipeAccess s_oAccess;
-
 } // namespace
 
 TShaperParameterList CFillCavities::aGetParameters()
@@ -102,12 +99,6 @@ TShaperParameterList CFillCavities::aGetReturns()
 QString CFillCavities::strDescription()
 {
     return YTr("Fills all fully-enclosed cavities in the input density field `denInput`.");
-}
-
-void CFillCavities::InstallRecipeAccess(const SRecipeAccess& oAccess)
-{
-    std::lock_guard<std::mutex> oGuard(s_oAccessLock);
-    s_oAccess = oAccess;
 }
 
 std::shared_ptr<CDensityField> CFillCavities::poFillCavities(const std::shared_ptr<CDensityField>& poInput,
@@ -183,22 +174,15 @@ std::shared_ptr<CDensityField> CFillCavities::poFillCavities(const std::shared_p
 bool CFillCavities::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                    IYActionProgress* poProgress)
 {
-    SRecipeAccess oAccess;
-    {
-        std::lock_guard<std::mutex> oGuard(s_oAccessLock);
-        oAccess = s_oAccess;
-    }
-    if (!oAccess.pfnDensityArgument || !oAccess.pfnAssignReturn)
-        return false;
-    std::shared_ptr<CDensityInstance> poInput = oAccess.pfnDensityArgument(
-        poRecipe, oArguments, QStringLiteral("FillCavities"), QStringLiteral("denInput"));
-    if (!poInput)
+    std::shared_ptr<CDensityInstance> poInput;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("FillCavities"),
+                                                    QStringLiteral("denInput"), poInput))
         return false;
     std::shared_ptr<CDensityField> poResult = poFillCavities(poInput->poField(), poProgress);
     if (!poResult)
         return false;
-    return oAccess.pfnAssignReturn(poRecipe, oArguments, 0,
-                                   std::make_shared<CDensityInstance>(poResult, poInput.get()));
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, poInput.get()), true);
+    return true;
 }
 
 namespace

@@ -28,19 +28,6 @@ public:
     // memory runs out ("FillCavities: Out of memory").
     static std::shared_ptr<CDensityField> poFillCavities(const std::shared_ptr<CDensityField>& poInput,
                                                          IYActionProgress* poProgress);
-
-    // The recipe lives in the project layer above the shapers; it installs how a filter reads
-    // a density argument (empty after reporting the reason) and stores a result item.
-    struct SRecipeAccess
-    {
-        std::shared_ptr<CDensityInstance> (*pfnDensityArgument)(CRecipe* poRecipe,
-                                                                const YEnvironment& oArguments,
-                                                                const QString& strShaper,
-                                                                const QString& strParameter) = nullptr;
-        bool (*pfnAssignReturn)(CRecipe* poRecipe, const YEnvironment& oArguments, unsigned nIndex,
-                                std::shared_ptr<IOperand::IItem> poItem) = nullptr;
-    };
-    static void InstallRecipeAccess(const SRecipeAccess& oAccess);
 };
 
 } // namespace Kv

@@ -1,7 +1,7 @@
+#include "Framework/Recipe.h"
+#include "Framework/RecipeStep.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/ValueOperand.h"
-#include "Project/Recipe.h"
-#include "Project/RecipeStep.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 

@@ -1,6 +1,6 @@
-#include "Project/Recipe.h"
+#include "Framework/Recipe.h"
+#include "Framework/RecipeStep.h"
 #include "Framework/Shaper.h"
-#include "Project/RecipeStep.h"
 #include "Runtime/Command.h"
 
 #include "support/ErrorRecorder.h"

@@ -1,13 +1,13 @@
-#include "Project/ShaperInstance.h"
+#include "Framework/ShaperInstance.h"
 
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/PatternParameter.h"
+#include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/ValueOperand.h"
-#include "Project/Recipe.h"
 #include "Runtime/LogFile.h"
 #include "UVMap/UVMap.h"
 

@@ -7,12 +7,12 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldProperties.h"
+#include "Framework/Recipe.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
 #include "Mesh/Assembly.h"
 #include "Modelling/FillCavities.h"
-#include "Project/Recipe.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 #include "Voxelization/MeshVoxelization.h"

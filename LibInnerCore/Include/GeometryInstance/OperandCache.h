@@ -35,6 +35,9 @@ public:
 
     // Stores the item (ignored when empty). A key already present keeps its first item.
     void Store(const QString& strKey, std::shared_ptr<IOperand::IItem> poItem);
+    // As Store, but the item takes the key's place from an earlier one (names that apps
+    // reuse for new objects, where a key is no content hash).
+    void Replace(const QString& strKey, std::shared_ptr<IOperand::IItem> poItem);
     // The item itself (not a copy), marked most recently used; empty for an unknown key.
     std::shared_ptr<IOperand::IItem> pxGet(const QString& strKey);
 

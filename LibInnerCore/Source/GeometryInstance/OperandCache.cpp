@@ -48,6 +48,17 @@ void COperandCache::Store(const QString& strKey, std::shared_ptr<IOperand::IItem
     YMemManager::CheckLimit();
 }
 
+void COperandCache::Replace(const QString& strKey, std::shared_ptr<IOperand::IItem> poItem)
+{
+    if (!poItem)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> oGuard(mutex);
+        mapByKey.erase(strKey);
+    }
+    Store(strKey, std::move(poItem));
+}
+
 std::shared_ptr<IOperand::IItem> COperandCache::pxGet(const QString& strKey)
 {
     std::lock_guard<std::recursive_mutex> oGuard(mutex);

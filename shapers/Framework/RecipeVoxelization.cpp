@@ -1,7 +1,6 @@
-// What the layers below the project need of the recipe, installed while the engine library
-// loads: the voxelizer's voxel size and its fill-cavities step, and the fill-cavities
-// filter's argument and result access.
-#include "Project/Recipe.h"
+// What the voxelizer (a layer below the shapers) needs of the recipe, installed while the
+// engine library loads: the recipe's voxel size and its fill-cavities step.
+#include "Framework/Recipe.h"
 
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
@@ -41,21 +40,6 @@ std::shared_ptr<CDensityField> poFillCavitiesStep(CRecipe* poRecipe, std::shared
     return poResult;
 }
 
-std::shared_ptr<CDensityInstance> poDensityArgument(CRecipe* poRecipe, const YEnvironment& oArguments,
-                                                    const QString& strShaper, const QString& strParameter)
-{
-    std::shared_ptr<CDensityInstance> po;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strShaper, strParameter, po))
-        return {};
-    return po;
-}
-
-bool bAssignReturn(CRecipe* poRecipe, const YEnvironment& oArguments, unsigned nIndex,
-                   std::shared_ptr<IOperand::IItem> poItem)
-{
-    return poRecipe && poRecipe->bAssignReturn(oArguments, nIndex, std::move(poItem), true);
-}
-
 struct SInstaller
 {
     SInstaller()
@@ -64,10 +48,6 @@ struct SInstaller
         oServices.pfnVoxelSize = oRecipeVoxelSize;
         oServices.pfnFillCavities = poFillCavitiesStep;
         InstallVoxelizationRecipeServices(oServices);
-        CFillCavities::SRecipeAccess oAccess;
-        oAccess.pfnDensityArgument = poDensityArgument;
-        oAccess.pfnAssignReturn = bAssignReturn;
-        CFillCavities::InstallRecipeAccess(oAccess);
     }
 };
 const SInstaller s_oInstaller;

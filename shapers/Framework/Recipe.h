@@ -18,11 +18,14 @@
 #include "Concurrency/ReadWriteMutex.h"
 #include "DensityField/VoxelSize.h"
 #include "GeometryInstance/Operand.h"
+#include "GeometryInstance/ValueOperand.h"
+#include "Math/Vector3.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,8 +37,19 @@ class YEnvironment;
 namespace Kv
 {
 
+class CAssemblyInstance;
 class CDensityInstance;
+class CGeometryInstance;
+class CLatticeInstance;
+class COrientedPointCloudInstance;
 class CRecipeStep;
+class CUVMap;
+struct S32BitColor;
+template <typename T, typename TChannel, typename TSum, std::size_t N> struct TComponentSum;
+template <typename T, typename TSum> class TSparseField;
+
+// A field of colours; no operand kind holds one yet.
+using TColorField = TSparseField<S32BitColor, TComponentSum<S32BitColor, unsigned char, unsigned int, 4>>;
 
 class CRecipe
 {
@@ -123,17 +137,77 @@ public:
     // them once it is through.
     void Run(IYActionProgress* poProgress);
 
-    // The stored operand under exactly that key, or empty.
+    // Stored operands. Each item accessor takes item min(nIndex, count - 1) of the operand
+    // stored under exactly that name when it has the accessor's type; empty when there is
+    // none, when the operand has no items, and when the item is not of the class asked for.
     std::shared_ptr<IOperand> poFindOperand(const QString& strKey) const;
-    // Item min(nIndex, count - 1) of the density operand stored under the name; empty when
-    // there is none (RecipeArguments.cpp).
+    std::shared_ptr<CAssemblyInstance> poGetAssemblyItem(const QString& strName, int nIndex) const;
+    std::shared_ptr<CLatticeInstance> poGetLatticeItem(const QString& strName, int nIndex) const;
+    std::shared_ptr<COrientedPointCloudInstance> poGetPointCloudItem(const QString& strName,
+                                                                     int nIndex) const;
     std::shared_ptr<CDensityInstance> poGetDensityItem(const QString& strName, int nIndex) const;
-    // The density argument of a shaper call: the parameter's variable names the operand (with
-    // several values, value "__index" names it; with one, its item "__index" is taken). False
-    // after reporting "<shaper>: missing or invalid value for parameter '<name>'." or
-    // "<shaper>: density '<operand>' not found for parameter '<name>'.".
+    std::shared_ptr<CUVMap> poGetMapItem(const QString& strName, int nIndex) const;
+    std::shared_ptr<CValueOperand::CValueItem> poGetValueItem(const QString& strName, int nIndex) const;
+    // Assemblies, lattices and point clouds; densities too when bAllowDensity.
+    std::shared_ptr<CGeometryInstance> poGetGeometryItem(const QString& strName, int nIndex,
+                                                         bool bAllowDensity) const;
+
+    // The argument getters of a shaper call. Each reads the variable of the parameter's name
+    // in the call environment at the call's iteration "__index" (with several values, value
+    // min(__index, count - 1); objects named by a single value give their item __index),
+    // sets the output and answers true; or reports why not, prefixed with strShaper, and
+    // answers false. Value getters take their value from a stored value operand when the
+    // first value names one. The numeric getters set the output before testing the range.
+    // The getters of single objects other than density say nothing when strShaper is empty,
+    // so that a shaper can probe an optional argument.
+    bool bGetBoolArgument(const YEnvironment& oArguments, const QString& strShaper,
+                          const QString& strParameter, bool& bOut) const;
+    bool bGetIntArgument(const YEnvironment& oArguments, const QString& strShaper,
+                         const QString& strParameter, int& iOut, int iMin, int iMax) const;
+    bool bGetDoubleArgument(const YEnvironment& oArguments, const QString& strShaper,
+                            const QString& strParameter, double& dOut, double dMin, double dMax) const;
+    bool bGetFloatArgument(const YEnvironment& oArguments, const QString& strShaper,
+                           const QString& strParameter, float& fOut, float fMin, float fMax) const;
+    bool bGetStringArgument(const YEnvironment& oArguments, const QString& strShaper,
+                            const QString& strParameter, QString& strOut) const;
+    bool bGetVectorArgument(const YEnvironment& oArguments, const QString& strShaper,
+                            const QString& strParameter, TY3Vector<float>& vecOut) const;
+    bool bGetAssemblyArgument(const YEnvironment& oArguments, const QString& strShaper,
+                              const QString& strParameter, std::shared_ptr<CAssemblyInstance>& poOut) const;
     bool bGetDensityArgument(const YEnvironment& oArguments, const QString& strShaper,
                              const QString& strParameter, std::shared_ptr<CDensityInstance>& poOut) const;
+    bool bGetGeometryArgument(const YEnvironment& oArguments, const QString& strShaper,
+                              const QString& strParameter, std::shared_ptr<CGeometryInstance>& poOut,
+                              bool bAllowDensity) const;
+    bool bGetLatticeArgument(const YEnvironment& oArguments, const QString& strShaper,
+                             const QString& strParameter, std::shared_ptr<CLatticeInstance>& poOut) const;
+    bool bGetMapArgument(const YEnvironment& oArguments, const QString& strShaper,
+                         const QString& strParameter, std::shared_ptr<CUVMap>& poOut) const;
+    // Any kind of object.
+    bool bGetOperandArgument(const YEnvironment& oArguments, const QString& strShaper,
+                             const QString& strParameter, std::shared_ptr<IOperand::IItem>& poOut) const;
+    // Finds nothing for an existing variable: no operand kind holds colour fields.
+    bool bGetColorArgument(const YEnvironment& oArguments, const QString& strShaper,
+                           const QString& strParameter, std::shared_ptr<TColorField>& poOut) const;
+
+    // List getters: all values of the variable, or all items of the one operand it names.
+    // A variable without values gives an empty bool or string list.
+    bool bGetBoolListArgument(const YEnvironment& oArguments, const QString& strShaper,
+                              const QString& strParameter, std::vector<bool>& abOut) const;
+    bool bGetStringListArgument(const YEnvironment& oArguments, const QString& strShaper,
+                                const QString& strParameter, std::vector<QString>& astrOut) const;
+    bool bGetDensityListArgument(const YEnvironment& oArguments, const QString& strShaper,
+                                 const QString& strParameter,
+                                 std::vector<std::shared_ptr<CDensityInstance>>& apoOut) const;
+    bool bGetGeometryListArgument(const YEnvironment& oArguments, const QString& strShaper,
+                                  const QString& strParameter,
+                                  std::vector<std::shared_ptr<CGeometryInstance>>& apoOut,
+                                  bool bAllowDensity) const;
+    // One name that holds nothing gives an empty list without a message.
+    bool bGetOperandListArgument(const YEnvironment& oArguments, const QString& strShaper,
+                                 const QString& strParameter,
+                                 std::vector<std::shared_ptr<IOperand::IItem>>& apoOut) const;
+
     // Whether a stored operand of that name must be kept: names starting with "__" always
     // are; others when a step after the current one has an argument of that name (compared
     // without regard to case, as written in the step).
@@ -143,8 +217,17 @@ public:
     // of the call's list iteration ("__index" of "__items"). A name no later step needs is
     // dropped instead; an operand of another type stays as it is, with an error. True when
     // the item was stored.
+    // With bAddToCache, the item is also offered to the operand cache under the
+    // iteration's "__hash" and "->" + nIndex.
     bool bAssignReturn(const YEnvironment& oEnvironment, unsigned nIndex,
                        std::shared_ptr<IOperand::IItem> poItem, bool bAddToCache);
+    // Stores a whole list as result nIndex, replacing what the target held (whatever its
+    // type), and offers each item to the operand cache with the list's length. When
+    // szSourceParameter names an argument holding an operand of as many items, each item
+    // takes the original index of the source item at its position. True when the list was
+    // stored.
+    bool bAssignListReturn(const YEnvironment& oEnvironment, unsigned nIndex,
+                           std::shared_ptr<IOperand> poOperand, const char* szSourceParameter);
 
     QString m_strName;
     TStepList m_oSteps;

@@ -1,4 +1,4 @@
-#include "Project/RecipeStep.h"
+#include "Framework/RecipeStep.h"
 
 namespace Kv
 {

@@ -1,6 +1,6 @@
-#include "Project/Recipe.h"
+#include "Framework/Recipe.h"
 
-#include "Project/RecipeStep.h"
+#include "Framework/RecipeStep.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"

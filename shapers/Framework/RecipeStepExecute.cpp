@@ -1,7 +1,7 @@
-#include "Project/RecipeStep.h"
+#include "Framework/RecipeStep.h"
 
+#include "Framework/Recipe.h"
 #include "Framework/Shaper.h"
-#include "Project/Recipe.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"

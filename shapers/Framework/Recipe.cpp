@@ -1,6 +1,6 @@
-#include "Project/Recipe.h"
+#include "Framework/Recipe.h"
 
-#include "Project/RecipeStep.h"
+#include "Framework/RecipeStep.h"
 
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -108,12 +108,6 @@ std::shared_ptr<CRecipeStep> CRecipe::poCurrentStep() const
     return m_oSteps[std::size_t(m_iCurrentStep)];
 }
 
-std::shared_ptr<IOperand> CRecipe::poFindOperand(const QString& strKey) const
-{
-    const auto it = m_oStoredOperands.find(strKey);
-    return it == m_oStoredOperands.end() ? nullptr : it->second;
-}
-
 bool CRecipe::bIsNeededLater(const QString& strName) const
 {
     if (strName.startsWith(QLatin1String("__")))
@@ -125,52 +119,6 @@ bool CRecipe::bIsNeededLater(const QString& strName) const
             if (strArgument.compare(strName, Qt::CaseInsensitive) == 0)
                 return true;
     return false;
-}
-
-bool CRecipe::bAssignReturn(const YEnvironment& oEnvironment, unsigned nIndex,
-                            std::shared_ptr<IOperand::IItem> poItem, bool bAddToCache)
-{
-    // Results are offered to the operand cache once there is one; until then a run
-    // recomputes them.
-    (void)bAddToCache;
-    if (!poItem)
-        return false;
-    const std::shared_ptr<YVariable> poReturn =
-        oEnvironment.poFindVariable(QStringLiteral("__return") + QString::number(nIndex));
-    if (!poReturn)
-        return false;
-    const QString strTarget = poReturn->strValue(0);
-    if (!bIsNeededLater(strTarget))
-    {
-        m_oStoredOperands.erase(strTarget);
-        return false;
-    }
-    const int iItem = std::max(0, oEnvironment.iGetVariable(QStringLiteral("__index"), 0));
-    const int nItems = std::max(oEnvironment.iGetVariable(QStringLiteral("__items"), 0), iItem + 1);
-    if (const std::shared_ptr<YVariable> poOriginal =
-            oEnvironment.poFindVariable(QStringLiteral("__originalIndex"));
-        poOriginal && poOriginal->nValueCount() >= std::size_t(nItems))
-        poItem->nOriginalIndex = int32_t(poOriginal->oValue(unsigned(iItem)).dNumber);
-
-    std::shared_ptr<IOperand>& poOperand = m_oStoredOperands[strTarget];
-    if (!poOperand)
-        poOperand = IOperand::poCreateForType(poItem->eOperandType());
-    if (!poOperand)
-    {
-        m_oStoredOperands.erase(strTarget);
-        return false;
-    }
-    if (poOperand->eOperandType() != poItem->eOperandType())
-    {
-        YSetError(YTr("Can't assign an object of type '") +
-                  QLatin1String(IOperand::szOperandTypeName(poItem->eOperandType())) +
-                  YTr("' to a variable of type '") +
-                  QLatin1String(IOperand::szOperandTypeName(poOperand->eOperandType())) + YTr("'."));
-        return false;
-    }
-    poOperand->m_apoItems.resize(std::size_t(nItems));
-    poOperand->m_apoItems[std::size_t(iItem)] = std::move(poItem);
-    return true;
 }
 
 } // namespace Kv
