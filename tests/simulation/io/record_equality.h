@@ -6,6 +6,7 @@
 
 #include "quenta/io/boundary_values.h"
 #include "quenta/io/domain.h"
+#include "quenta/io/model.h"
 #include "quenta/io/postprocessing.h"
 #include "quenta/io/solver_records.h"
 
@@ -75,6 +76,37 @@ QUENTA_TEST_EQUALITY(VoxelPostprocessing, r.stride)
 QUENTA_TEST_EQUALITY(ProbePostprocessing, r.points, r.domain)
 QUENTA_TEST_EQUALITY(SolutionFile, r.path)
 QUENTA_TEST_EQUALITY(PostprocessingEntity, r.name, r.fields, r.definition)
+
+QUENTA_TEST_EQUALITY(BoundaryCondition, r.geometry, r.component, r.definition)
+QUENTA_TEST_EQUALITY(CouplingDefinition, r.domain_1, r.domain_2, r.interface_path, r.fields)
+QUENTA_TEST_EQUALITY(Rbe2Definition, r.location, r.domain, r.interface_path, r.dof_constrained, r.dof_values,
+                     r.dof_elastic_constraints, r.id, r.coordinate_system, r.constrain_method)
+
+// Function values compare equal to nothing.
+inline bool same_source_value(const SourceValue& a, const SourceValue& b)
+{
+    if (a.index() != b.index() || a.index() == 2)
+        return false;
+    return a.index() == 0 ? std::get<0>(a) == std::get<0>(b) : std::get<1>(a) == std::get<1>(b);
+}
+
+#define QUENTA_TEST_SOURCE_EQUALITY(Type)                                                                    \
+    inline bool operator==(const Type& a, const Type& b)                                                     \
+    {                                                                                                        \
+        return a.geometry == b.geometry && a.component == b.component &&                                     \
+               same_source_value(a.value, b.value);                                                          \
+    }
+QUENTA_TEST_SOURCE_EQUALITY(BodyForce)
+QUENTA_TEST_SOURCE_EQUALITY(HeatSource)
+QUENTA_TEST_SOURCE_EQUALITY(CurrentDensity)
+#undef QUENTA_TEST_SOURCE_EQUALITY
+
+// All but the preset group, which is never written.
+QUENTA_TEST_EQUALITY(Model, r.type, r.discretization, r.domains, r.gravity, r.source_term,
+                     r.boundary_conditions, r.postprocessing_entities, r.couplings, r.rbe2, r.inertia_relief,
+                     r.settings, r.solver)
+QUENTA_TEST_EQUALITY(ElectroMagnetoStatics, r.steady_currents_model, r.magnetostatic_model)
+QUENTA_TEST_EQUALITY(MultiPhysicsModel, r.type, r.problem)
 
 #undef QUENTA_TEST_EQUALITY
 #undef QUENTA_TEST_EMPTY_EQUALITY

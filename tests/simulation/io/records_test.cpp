@@ -3,6 +3,8 @@
 #include "../util/log_capture.h"
 #include "record_equality.h"
 
+#include "quenta/io/text_conversions.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

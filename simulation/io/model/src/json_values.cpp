@@ -1,6 +1,23 @@
 #include "quenta/io/json_values.h"
 
+#include <cmath>
 #include <stdexcept>
+
+namespace quenta::io
+{
+
+std::uint8_t read_component(const nlohmann::json& j)
+{
+    if (j.is_number_float())
+    {
+        // Wrapped before the conversion: a double outside the integer range has no defined cast.
+        const double wrapped = std::fmod(std::trunc(j.get<double>()), 256.0);
+        return static_cast<std::uint8_t>(static_cast<int>(wrapped < 0 ? wrapped + 256.0 : wrapped));
+    }
+    return j.get<std::uint8_t>();
+}
+
+} // namespace quenta::io
 
 namespace nlohmann
 {

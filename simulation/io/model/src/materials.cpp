@@ -93,16 +93,4 @@ void to_json(nlohmann::json& j, const SteadyCurrentDefinition& material)
     j["rho"] = material.rho;
 }
 
-void from_json(std::string_view text, Material& material)
-{
-    keyed_variant_from_json(nlohmann::json::parse(text), material);
-}
-
-std::string to_json(const Material& material)
-{
-    nlohmann::json j;
-    keyed_variant_to_json(j, material);
-    return j.dump();
-}
-
 } // namespace quenta::io

@@ -42,6 +42,10 @@ enum class DefaultParameterGroup : std::int32_t
     Invalid = -1,
     None = 0,
     KvDesign = 1,
+    // The same values in the spelling of the other enumerations.
+    INVALID = Invalid,
+    NONE = None,
+    KV_DESIGN = KvDesign,
 };
 
 // A result quantity of the postprocessing. ENERGY_DENSITY has no JSON form (written as null).

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +19,10 @@ using number_or_formula = std::variant<double, std::string>;
 
 // Three constants, or three expression texts.
 using array_or_vector = std::variant<std::array<double, 3>, std::array<std::string, 3>>;
+
+// A solution component index: any JSON number or boolean, kept as its low eight bits (a
+// fractional number is truncated first); other values fail with the library's type error 302.
+std::uint8_t read_component(const nlohmann::json& j);
 
 } // namespace quenta::io
 

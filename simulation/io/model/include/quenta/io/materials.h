@@ -66,9 +66,4 @@ void to_json(nlohmann::json& j, const MagnetoStaticDefinition& material);
 void from_json(const nlohmann::json& j, SteadyCurrentDefinition& material);
 void to_json(nlohmann::json& j, const SteadyCurrentDefinition& material);
 
-// Text forms of the material choice: the text is parsed and read by the one-key rule; writing
-// gives the one-member object in compact form.
-void from_json(std::string_view text, Material& material);
-std::string to_json(const Material& material);
-
 } // namespace quenta::io
