@@ -15,7 +15,7 @@
 #include "Contouring/IsoContour.h"
 #include "Contouring/VDBBridge.h"
 #include "DensityField/DensityField.h"
-#include "Mesh/Solid.h"
+#include "Mesh/MeshIOData.h"
 #include "Voxelization/SolidVoxelization.h"
 
 #include <benchmark/benchmark.h>
@@ -43,8 +43,6 @@ const SBunny& oBunny()
         const auto poMesh = BenchBunny::poWeldedBunny();
         if (!poMesh)
             return o;
-        auto poSolid = std::make_shared<Kv::CSolid>(uint32_t(poMesh->aVertices.size()),
-                                                    uint32_t(poMesh->aTriangles.size()));
         std::vector<openvdb::Vec3s> aPoints;
         std::vector<openvdb::Vec3I> aTriangles;
         float afMin[3] = {1e30f, 1e30f, 1e30f}, afMax[3] = {-1e30f, -1e30f, -1e30f};
@@ -53,21 +51,18 @@ const SBunny& oBunny()
             aPoints.emplace_back(v.vecPosition.x, v.vecPosition.y, v.vecPosition.z);
             for (int k = 0; k < 3; ++k)
             {
-                poSolid->aVertices.push_back(v.vecPosition[k]);
                 afMin[k] = std::min(afMin[k], v.vecPosition[k]);
                 afMax[k] = std::max(afMax[k], v.vecPosition[k]);
             }
         }
         for (const auto& t : poMesh->aTriangles)
-        {
             aTriangles.emplace_back(t.anVertices[0], t.anVertices[1], t.anVertices[2]);
-            poSolid->aTriangles.insert(poSolid->aTriangles.end(), t.anVertices, t.anVertices + 3);
-        }
-        poSolid->CalculateMassProperties();
         const float fLongest = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
         Kv::SSolidPlacement oPlace;
         oPlace.oVoxelSize = Kv::CVoxelSize(float(nVoxelsAlongLongestSide) / fLongest);
-        o.poField = Kv::oVoxelizeSolidPlaced(poSolid, oPlace, nullptr, nullptr, 0);
+        const Kv::CMeshView oView = poMesh->oView();
+        o.poField =
+            Kv::oVoxelizeMeshPlaced(oView, Kv::SMeshSolidity::oClosed(oView), oPlace, nullptr, nullptr, 0);
 
         // The same voxels: index (i, j, k) at the centre of voxel (i, j, k).
         const double e = oPlace.oVoxelSize.m_fVoxelSize;
@@ -148,7 +143,12 @@ void BM_OpenVDBVolumeToMeshOfLevelSet(benchmark::State& oState)
 // Rows at 8 and 1 threads, timed alike.
 void ThreadRows(benchmark::internal::Benchmark* poBench)
 {
-    poBench->Arg(8)->Arg(1)->ArgNames({"threads"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    poBench->Arg(8)
+        ->Arg(1)
+        ->ArgNames({"threads"})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
 }
 
 BENCHMARK(BM_EngineContouring)->Apply(ThreadRows);

@@ -6,6 +6,7 @@
 // outside the material.
 
 #include "Contouring/ContourGrid.h"
+#include "Mesh/MeshView.h"
 
 #include <memory>
 
@@ -26,6 +27,12 @@ TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField,
 // std::runtime_error when the instance or its field is null.
 TContourResult oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
                                   IYActionProgress* poProgress);
+
+// The contour as a mesh view, valid while the result lives.
+inline CMeshView oMeshView(const TContourResult& oContour)
+{
+    return CMeshView(std::get<0>(oContour), std::get<1>(oContour));
+}
 
 // The contour as a mesh buffer with a normal per triangle; triangles with a repeated
 // corner are left out.

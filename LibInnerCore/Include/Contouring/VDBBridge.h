@@ -12,6 +12,7 @@
 
 #include "Contouring/ContourGrid.h"
 #include "Contouring/ExportHooks.h"
+#include "Mesh/MeshView.h"
 
 // Qt's keyword macros would rewrite OpenVDB's and oneTBB's functions of those names.
 #pragma push_macro("foreach")
@@ -50,6 +51,9 @@ struct SVDBMesh
     // Cuts every quad along its shorter diagonal (q1-q3 on a tie) and empties aQuads.
     void SplitQuads();
 };
+
+// The points and triangles (not the quads) as a mesh view.
+CMeshView oMeshView(const SVDBMesh& oMesh);
 
 // Level set of a field: clamp(c - d k, -c, c) with c the voxel diagonal and k = c / 32767.5,
 // index (i, j, k) at the centre of voxel (i, j, k). Constant grains and bricks become

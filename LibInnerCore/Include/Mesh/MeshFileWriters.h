@@ -1,10 +1,15 @@
 #pragma once
 
-// Writing placed meshes to files.
+// Writing meshes to files: any mesh view (a mesh buffer, a solid, a contouring result, a
+// placed solid of an instance) as binary STL or OBJ. Each file is written beside its target
+// and renamed over it only when whole.
+
+#include "Mesh/MeshView.h"
+#include "Runtime/SafeSaveFile.h"
 
 #include <QString>
 
-#include <memory>
+#include <string>
 #include <vector>
 
 class IYActionProgress;
@@ -12,15 +17,52 @@ class IYActionProgress;
 namespace Kv
 {
 
-class CGeometryInstance;
+// One binary STL of the live triangles of every view, in list order, each vertex through its
+// view's placement (divided by w when the matrix is projective). False, with "<file>: There
+// is no mesh data to be written." when there is no triangle, with "<file>: Too many
+// triangles for one STL file." above 0xFFFFFFFF, with "<file>: The mesh refers to a vertex it
+// does not have." for an index out of range, or with the encoder's write error; the
+// progress (may be null) may abort the write.
+bool bWriteMeshViewsToBinarySTL(const std::vector<CMeshView>& aoViews, const QString& strFileName,
+                                IYActionProgress* poProgress);
+inline bool bWriteMeshViewToBinarySTL(const CMeshView& oView, const QString& strFileName,
+                                      IYActionProgress* poProgress)
+{
+    return bWriteMeshViewsToBinarySTL({oView}, strFileName, poProgress);
+}
 
-// One binary STL of the triangles of every assembly instance in the list, in world
-// coordinates (each vertex through the instance's object-to-world matrix, divided by w
-// when it is projective); other kinds of instance are skipped. The file is written beside
-// and renamed over the target. False, with "<file>: There is no mesh data to be written."
-// when no triangle is found, with "<file>: Too many triangles for one STL file." above
-// 0xFFFFFFFF, or with the write error; the progress (may be null) may abort the write.
-bool bWriteInstancesToBinarySTL(const std::vector<std::shared_ptr<CGeometryInstance>>& apoInstances,
-                                const QString& strFileName, IYActionProgress* poProgress);
+// How the numbers of an OBJ file are written (C locale either way).
+enum class EOBJNumbers
+{
+    Fixed6,      // "%f": six decimals
+    Significant9 // "%.9g": nine significant digits
+};
+
+// Writes text through the safe save: an OBJ file of "v" and "f" records, in blocks.
+class COBJTextWriter
+{
+public:
+    explicit COBJTextWriter(const QString& strPath) : m_oFile(strPath) {}
+
+    // False, with "<file>: Error opening file for writing." and the cause.
+    bool bOpen();
+    void Vertex(const TY3Vector<float>& vec, EOBJNumbers eNumbers);
+    // One face of nCorners indices counted from 0 (written from 1).
+    void Face(const uint32_t* pnCorners, int nCorners);
+    // False, with "<file>: Error writing file." and the cause; the target is left as it was.
+    bool bCommit();
+
+private:
+    void Text(const char* sz);
+    void Flush();
+
+    YSafeSaveFile m_oFile;
+    std::string m_str;
+};
+
+// The positions of the view (through its placement) and its live triangles as OBJ text. The
+// view's vertices are all written, in order; nothing is checked for emptiness here. False
+// with the writer's errors, or with "<file>: The mesh refers to a vertex it does not have."
+bool bWriteMeshViewToOBJ(const CMeshView& oView, const QString& strFileName, EOBJNumbers eNumbers);
 
 } // namespace Kv

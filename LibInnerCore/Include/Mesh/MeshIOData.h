@@ -16,6 +16,7 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 #include "Math/Vector3.h"
+#include "Mesh/MeshView.h"
 
 #include <QByteArray>
 #include <QString>
@@ -157,6 +158,10 @@ public:
     bool bReadBinarySTL(const char* pData, uint64_t nSize);
     bool bReadAsciiSTL(char* pText, uint64_t nSize);
     bool bReadOBJ(const QString& strFileName, const QByteArray& abBytes);
+
+    // The positions and triangles as a mesh view (deleted triangles are skipped by its
+    // readers); valid while this buffer's arrays are unchanged.
+    CMeshView oView() const;
 
     bool bIndexed = false;
     std::vector<CVertex> aVertices;

@@ -9,6 +9,7 @@
 #include "Math/AxisAlignedBox.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector3.h"
+#include "Mesh/MeshView.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,13 @@ public:
     {
         return {aVertices[3 * size_t(nVertex)], aVertices[3 * size_t(nVertex) + 1],
                 aVertices[3 * size_t(nVertex) + 2]};
+    }
+
+    // The vertices and triangles as a mesh view; valid while the arrays are unchanged.
+    CMeshView oView() const
+    {
+        return CMeshView(aVertices.data(), 3 * sizeof(float), nVertexCount(), aTriangles.data(),
+                         3 * sizeof(uint32_t), nTriangleCount());
     }
 
     // Unit normal of one triangle, unless its record already holds a valid one; a degenerate

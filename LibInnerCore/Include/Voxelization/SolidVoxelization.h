@@ -1,11 +1,14 @@
 #pragma once
 
-// The voxelization of one solid, given what its instance and assembly say about it.
+// The voxelization of one mesh, given what its instance and assembly say about it: any mesh
+// view (a solid of an assembly, a mesh buffer read from a file), with what the voxelizer
+// must know of it beyond its triangles.
 
 #include "DensityField/VoxelSize.h"
 #include "Math/IntegerBox.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector3.h"
+#include "Mesh/MeshView.h"
 
 #include <QString>
 
@@ -33,6 +36,30 @@ struct SSolidPlacement
         pfnFillCavities;
 };
 
+// Watertightness, orientation and the fuzzy flags of a mesh.
+struct SMeshSolidity
+{
+    bool bWatertight = true;
+    // Signed volume in object units: negative for an inside-out mesh (its triangles are
+    // reversed for the layer tasks); the volume check's fall-back.
+    double dVolume = 0;
+    // Inside and outside must be decided without outlines.
+    bool bNeedsFuzzyVoxelization = false;
+    bool bFuzzyNonManifold = false;
+
+    static SMeshSolidity oOf(const CSolid& oSolid);
+    // A closed mesh whose volume is worked out from its view.
+    static SMeshSolidity oClosed(const CMeshView& oMesh);
+};
+
+// The mesh's view placement (when it has one) applies before oPlace's. *pbVolumeShort (may
+// be null) is set when the volume check found the field's volume short of the mesh's.
+std::shared_ptr<CDensityField> oVoxelizeMeshPlaced(const CMeshView& oMesh, const SMeshSolidity& oSolidity,
+                                                   const SSolidPlacement& oPlace,
+                                                   IYActionProgress* poProgress,
+                                                   TYIntegerBox<int>* poWindowBox, float fLift,
+                                                   bool* pbVolumeShort = nullptr);
+// A solid through its view; a failed volume check sets its bVoxelizationError.
 std::shared_ptr<CDensityField> oVoxelizeSolidPlaced(std::shared_ptr<CSolid> poSolid,
                                                     const SSolidPlacement& oPlace,
                                                     IYActionProgress* poProgress,

@@ -8,6 +8,7 @@
 #include "Math/AxisAlignedBox.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector3.h"
+#include "Mesh/MeshView.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,6 @@ public:
         float fMax;
     };
 
-    std::shared_ptr<CSolid> poSolid;
     std::vector<TY3Vector<float>> avecVertices;
     std::vector<uint32_t> anIndices;
     std::vector<SZRange> aZRanges;
@@ -44,8 +44,13 @@ public:
     }
 };
 
-// Transforms the solid's vertices by mat (object to voxel coordinates) and lifts
-// down-facing surfaces by fLift voxels (0: none). False when the arrays cannot be had.
+// Transforms the mesh's positions by mat (object to voxel coordinates; the view's own
+// placement is not applied here), reverses every live triangle when bReversed (an inside-out
+// mesh) and lifts down-facing surfaces by fLift voxels (0: none). False when the arrays
+// cannot be had or a triangle names a vertex the view does not have.
+bool bBuildTransformedSolid(CTransformedSolid& oSolid, const CMeshView& oMesh, bool bReversed,
+                            const TY44Matrix<float>& mat, float fLift);
+// A solid, reversed when its signed volume is negative.
 bool bBuildTransformedSolid(CTransformedSolid& oSolid, std::shared_ptr<CSolid> poSolid,
                             const TY44Matrix<float>& mat, float fLift);
 

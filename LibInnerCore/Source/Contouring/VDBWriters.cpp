@@ -4,18 +4,15 @@
 
 #include "Contouring/VDBBridge.h"
 
-#include "Mesh/BinarySTLEncoder.h"
+#include "Mesh/MeshFileWriters.h"
 #include "Mesh/MeshIOData.h"
 #include "Mesh/MeshSteps.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
-#include "Runtime/SafeSaveFile.h"
 #include "Runtime/Translation.h"
 #include "Runtime/VariableProgressPublisher.h"
 
 #include <atomic>
-#include <charconv>
-#include <string>
 
 namespace Kv::KvVDB
 {
@@ -28,84 +25,19 @@ void ReportError(const QString& strPath, const char* szText)
     YSetError(strPath + QStringLiteral(": ") + YTr(szText));
 }
 
-// Text of an OBJ file, gathered in blocks and written through the safe save.
-class CObjText
-{
-public:
-    explicit CObjText(const QString& strPath) : m_oFile(strPath) {}
-
-    bool bOpen()
-    {
-        if (m_oFile.bOpen())
-            return true;
-        YSetError(m_oFile.strPath() + QStringLiteral(": ") + YTr("Error opening file for writing.") +
-                  QLatin1Char(' ') + m_oFile.strError());
-        return false;
-    }
-    // "%f" (bFixed) or "%.9g", as in the C locale.
-    void Number(float f, bool bFixed)
-    {
-        char ac[64];
-        const auto oResult = bFixed ? std::to_chars(ac, ac + sizeof(ac), f, std::chars_format::fixed, 6)
-                                    : std::to_chars(ac, ac + sizeof(ac), f, std::chars_format::general, 9);
-        m_str.append(ac, oResult.ptr);
-    }
-    void Index(uint32_t n)
-    {
-        char ac[16];
-        m_str.append(ac, std::to_chars(ac, ac + sizeof(ac), uint64_t(n) + 1).ptr);
-    }
-    void Text(const char* sz)
-    {
-        m_str += sz;
-        if (m_str.size() >= (1u << 20))
-            Flush();
-    }
-    void Vertex(float x, float y, float z, bool bFixed)
-    {
-        Text("v ");
-        Number(x, bFixed);
-        Text(" ");
-        Number(y, bFixed);
-        Text(" ");
-        Number(z, bFixed);
-        Text("\n");
-    }
-    template <typename T> void Face(const T& t, int nCorners)
-    {
-        Text("f ");
-        for (int i = 0; i < nCorners; ++i)
-        {
-            if (i)
-                Text(" ");
-            Index(t[i]);
-        }
-        Text("\n");
-    }
-    bool bCommit()
-    {
-        Flush();
-        if (m_oFile.bCommit())
-            return true;
-        YSetError(m_oFile.strPath() + QStringLiteral(": ") + YTr("Error writing file.") + QLatin1Char(' ') +
-                  m_oFile.strError());
-        return false;
-    }
-
-private:
-    void Flush()
-    {
-        m_oFile.bWrite(m_str.data(), qint64(m_str.size()));
-        m_str.clear();
-    }
-
-    YSafeSaveFile m_oFile;
-    std::string m_str;
-};
-
 std::atomic<F3MFWriter> s_pfn3MFWriter{nullptr};
 
 } // namespace
+
+CMeshView oMeshView(const SVDBMesh& oMesh)
+{
+    static_assert(sizeof(openvdb::Vec3s) == 3 * sizeof(float) &&
+                  sizeof(openvdb::Vec3I) == 3 * sizeof(uint32_t));
+    return CMeshView(oMesh.aPoints.empty() ? nullptr : oMesh.aPoints.front().asPointer(),
+                     sizeof(openvdb::Vec3s), uint32_t(oMesh.aPoints.size()),
+                     oMesh.aTriangles.empty() ? nullptr : oMesh.aTriangles.front().asPointer(),
+                     sizeof(openvdb::Vec3I), uint32_t(oMesh.aTriangles.size()));
+}
 
 void Set3MFWriter(F3MFWriter pfnWriter)
 {
@@ -125,29 +57,13 @@ bool bWriteMeshToSTL(const QString& strPath, SVDBMesh& oMesh)
         ReportError(strPath, "Nothing to write into the STL file");
         return false;
     }
-    return bWriteBinarySTL(strPath, uint32_t(oMesh.aTriangles.size()),
-                           [&](uint32_t n, TY3Vector<float>* pvec)
-                           {
-                               for (int i = 0; i < 3; ++i)
-                               {
-                                   const openvdb::Vec3s& p = oMesh.aPoints[oMesh.aTriangles[n][i]];
-                                   pvec[i] = TY3Vector<float>(p[0], p[1], p[2]);
-                               }
-                           });
+    return bWriteMeshViewToBinarySTL(oMeshView(oMesh), strPath, nullptr);
 }
 
 bool bWriteListsToSTL(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
                       const QString& strPath)
 {
-    return bWriteBinarySTL(strPath, uint32_t(aTriangles.size()),
-                           [&](uint32_t n, TY3Vector<float>* pvec)
-                           {
-                               for (int i = 0; i < 3; ++i)
-                               {
-                                   const auto& p = aVertices[aTriangles[n][i]];
-                                   pvec[i] = TY3Vector<float>(p[0], p[1], p[2]);
-                               }
-                           });
+    return bWriteMeshViewToBinarySTL(CMeshView(aVertices, aTriangles), strPath, nullptr);
 }
 
 bool bWriteMeshToOBJ(const QString& strPath, const SVDBMesh& oMesh)
@@ -157,15 +73,15 @@ bool bWriteMeshToOBJ(const QString& strPath, const SVDBMesh& oMesh)
         ReportError(strPath, "Nothing to write into the OBJ file");
         return false;
     }
-    CObjText oText(strPath);
+    COBJTextWriter oText(strPath);
     if (!oText.bOpen())
         return false;
     for (const openvdb::Vec3s& p : oMesh.aPoints)
-        oText.Vertex(p[0], p[1], p[2], true);
+        oText.Vertex(TY3Vector<float>(p[0], p[1], p[2]), EOBJNumbers::Fixed6);
     for (const openvdb::Vec3I& t : oMesh.aTriangles)
-        oText.Face(t, 3);
+        oText.Face(t.asPointer(), 3);
     for (const openvdb::Vec4I& q : oMesh.aQuads)
-        oText.Face(q, 4);
+        oText.Face(q.asPointer(), 4);
     return oText.bCommit();
 }
 
@@ -173,14 +89,7 @@ bool bWriteMeshToOBJ(const QString& strPath, const SVDBMesh& oMesh)
 bool bWriteListsToOBJ(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
                       const QString& strPath)
 {
-    CObjText oText(strPath);
-    if (!oText.bOpen())
-        return false;
-    for (const auto& p : aVertices)
-        oText.Vertex(p[0], p[1], p[2], false);
-    for (const auto& t : aTriangles)
-        oText.Face(t, 3);
-    return oText.bCommit();
+    return bWriteMeshViewToOBJ(CMeshView(aVertices, aTriangles), strPath, EOBJNumbers::Significant9);
 }
 
 bool bWriteVDBToAdaptiveSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath, double dAdaptivity)

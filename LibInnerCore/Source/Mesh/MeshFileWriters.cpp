@@ -1,13 +1,10 @@
 #include "Mesh/MeshFileWriters.h"
 
-#include "GeometryInstance/AssemblyInstance.h"
-#include "Mesh/Assembly.h"
 #include "Mesh/BinarySTLEncoder.h"
-#include "Mesh/Solid.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
-#include <algorithm>
+#include <charconv>
 
 namespace Kv
 {
@@ -15,35 +12,80 @@ namespace Kv
 namespace
 {
 
-// A solid placed by one instance, and where its facets start in the file.
-struct SPlacedSolid
+void ReportIndexOutOfRange(const QString& strFileName)
 {
-    const CSolid* poSolid;
-    TY44Matrix<float> mat;
-    uint64_t nFirstFacet;
+    YSetError(strFileName + YTr(": The mesh refers to a vertex it does not have."));
+}
+
+// Walks the live triangles of a list of views in order, as the encoder asks for its facets.
+// A placed view's vertices are transformed once, when its first facet is reached.
+class CFacetWalk
+{
+public:
+    explicit CFacetWalk(const std::vector<CMeshView>& aoViews) : m_aoViews(aoViews) {}
+
+    void Corners(uint32_t nFacet, TY3Vector<float>* pvecCorners)
+    {
+        // The encoder asks in order; anything else starts the walk over.
+        if (uint64_t(nFacet) < m_nFacet)
+            Restart();
+        while (true)
+        {
+            const CMeshView& o = m_aoViews[m_nView];
+            if (m_nTriangle >= o.nTriangleCount())
+            {
+                ++m_nView;
+                m_nTriangle = 0;
+                m_avecPlaced.clear();
+                continue;
+            }
+            if (!o.bLive(m_nTriangle))
+            {
+                ++m_nTriangle;
+                continue;
+            }
+            if (m_nFacet < nFacet)
+            {
+                ++m_nTriangle;
+                ++m_nFacet;
+                continue;
+            }
+            break;
+        }
+        const CMeshView& o = m_aoViews[m_nView];
+        if (o.bPlaced() && m_avecPlaced.empty())
+            m_avecPlaced = o.avecPlacedPositions();
+        const uint32_t* pn = o.pnCorners(m_nTriangle);
+        for (int k = 0; k < 3; ++k)
+            pvecCorners[k] = o.bPlaced() ? m_avecPlaced[pn[k]] : o.vecPosition(pn[k]);
+        ++m_nTriangle;
+        ++m_nFacet;
+    }
+
+private:
+    void Restart()
+    {
+        m_nView = 0;
+        m_nTriangle = 0;
+        m_nFacet = 0;
+        m_avecPlaced.clear();
+    }
+
+    const std::vector<CMeshView>& m_aoViews;
+    size_t m_nView = 0;
+    uint32_t m_nTriangle = 0;
+    uint64_t m_nFacet = 0;
+    std::vector<TY3Vector<float>> m_avecPlaced;
 };
 
 } // namespace
 
-bool bWriteInstancesToBinarySTL(const std::vector<std::shared_ptr<CGeometryInstance>>& apoInstances,
-                                const QString& strFileName, IYActionProgress* poProgress)
+bool bWriteMeshViewsToBinarySTL(const std::vector<CMeshView>& aoViews, const QString& strFileName,
+                                IYActionProgress* poProgress)
 {
-    std::vector<SPlacedSolid> aoSolids;
     uint64_t nTotal = 0;
-    for (const std::shared_ptr<CGeometryInstance>& poInstance : apoInstances)
-    {
-        auto* poAssemblyInstance = dynamic_cast<const CAssemblyInstance*>(poInstance.get());
-        if (!poAssemblyInstance || !poAssemblyInstance->poAssembly())
-            continue;
-        const TY44Matrix<float> mat = poAssemblyInstance->matObjectToWorld();
-        for (const std::shared_ptr<CSolid>& poSolid : poAssemblyInstance->poAssembly()->apoSolids())
-        {
-            if (poSolid->nTriangleCount() == 0)
-                continue;
-            aoSolids.push_back({poSolid.get(), mat, nTotal});
-            nTotal += poSolid->nTriangleCount();
-        }
-    }
+    for (const CMeshView& o : aoViews)
+        nTotal += o.nLiveTriangleCount();
     if (nTotal == 0)
     {
         YSetError(strFileName + YTr(": There is no mesh data to be written."));
@@ -55,32 +97,94 @@ bool bWriteInstancesToBinarySTL(const std::vector<std::shared_ptr<CGeometryInsta
         YSetError(strFileName + YTr(": Too many triangles for one STL file."));
         return false;
     }
-
-    // The encoder asks for the facets in order: each solid's vertices are transformed once,
-    // when its first facet is asked for.
-    size_t nCurrent = size_t(-1);
-    std::vector<TY3Vector<float>> avecWorld;
-    auto fnCorners = [&](uint32_t nFacet, TY3Vector<float>* pvecCorners)
-    {
-        if (nCurrent >= aoSolids.size() || nFacet < aoSolids[nCurrent].nFirstFacet ||
-            nFacet >= aoSolids[nCurrent].nFirstFacet + aoSolids[nCurrent].poSolid->nTriangleCount())
+    for (const CMeshView& o : aoViews)
+        if (!o.bIndicesInRange())
         {
-            nCurrent =
-                size_t(std::upper_bound(aoSolids.begin(), aoSolids.end(), uint64_t(nFacet),
-                                        [](uint64_t n, const SPlacedSolid& o) { return n < o.nFirstFacet; }) -
-                       aoSolids.begin()) -
-                1;
-            const SPlacedSolid& o = aoSolids[nCurrent];
-            avecWorld.resize(o.poSolid->nVertexCount());
-            for (uint32_t v = 0; v < o.poSolid->nVertexCount(); ++v)
-                avecWorld[v] = o.mat * o.poSolid->vecVertex(v);
+            ReportIndexOutOfRange(strFileName);
+            return false;
         }
-        const SPlacedSolid& o = aoSolids[nCurrent];
-        const uint32_t* pn = &o.poSolid->aTriangles[3 * size_t(nFacet - o.nFirstFacet)];
-        for (int k = 0; k < 3; ++k)
-            pvecCorners[k] = avecWorld[pn[k]];
-    };
-    return bWriteBinarySTL(strFileName, uint32_t(nTotal), fnCorners, poProgress);
+    CFacetWalk oWalk(aoViews);
+    return bWriteBinarySTL(
+        strFileName, uint32_t(nTotal),
+        [&](uint32_t nFacet, TY3Vector<float>* pvecCorners) { oWalk.Corners(nFacet, pvecCorners); },
+        poProgress);
+}
+
+bool COBJTextWriter::bOpen()
+{
+    if (m_oFile.bOpen())
+        return true;
+    YSetError(m_oFile.strPath() + QStringLiteral(": ") + YTr("Error opening file for writing.") +
+              QLatin1Char(' ') + m_oFile.strError());
+    return false;
+}
+
+void COBJTextWriter::Vertex(const TY3Vector<float>& vec, EOBJNumbers eNumbers)
+{
+    char ac[64];
+    Text("v");
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto oResult = eNumbers == EOBJNumbers::Fixed6
+                                 ? std::to_chars(ac, ac + sizeof(ac), vec[i], std::chars_format::fixed, 6)
+                                 : std::to_chars(ac, ac + sizeof(ac), vec[i], std::chars_format::general, 9);
+        m_str += ' ';
+        m_str.append(ac, oResult.ptr);
+    }
+    Text("\n");
+}
+
+void COBJTextWriter::Face(const uint32_t* pnCorners, int nCorners)
+{
+    char ac[16];
+    Text("f");
+    for (int i = 0; i < nCorners; ++i)
+    {
+        m_str += ' ';
+        m_str.append(ac, std::to_chars(ac, ac + sizeof(ac), uint64_t(pnCorners[i]) + 1).ptr);
+    }
+    Text("\n");
+}
+
+bool COBJTextWriter::bCommit()
+{
+    Flush();
+    if (m_oFile.bCommit())
+        return true;
+    YSetError(m_oFile.strPath() + QStringLiteral(": ") + YTr("Error writing file.") + QLatin1Char(' ') +
+              m_oFile.strError());
+    return false;
+}
+
+void COBJTextWriter::Text(const char* sz)
+{
+    m_str += sz;
+    if (m_str.size() >= (1u << 20))
+        Flush();
+}
+
+void COBJTextWriter::Flush()
+{
+    m_oFile.bWrite(m_str.data(), qint64(m_str.size()));
+    m_str.clear();
+}
+
+bool bWriteMeshViewToOBJ(const CMeshView& oView, const QString& strFileName, EOBJNumbers eNumbers)
+{
+    if (!oView.bIndicesInRange())
+    {
+        ReportIndexOutOfRange(strFileName);
+        return false;
+    }
+    COBJTextWriter oText(strFileName);
+    if (!oText.bOpen())
+        return false;
+    for (uint32_t v = 0; v < oView.nVertexCount(); ++v)
+        oText.Vertex(oView.vecPlaced(v), eNumbers);
+    for (uint32_t t = 0; t < oView.nTriangleCount(); ++t)
+        if (oView.bLive(t))
+            oText.Face(oView.pnCorners(t), 3);
+    return oText.bCommit();
 }
 
 } // namespace Kv

@@ -6,9 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace Kv
 {
+
+CMeshView CMeshIOData::oView() const
+{
+    static_assert(offsetof(CVertex, vecPosition) == 0 && offsetof(CTriangle, anVertices) == 0,
+                  "a view starts at a record's first member");
+    const CMeshView o(aVertices.empty() ? nullptr : &aVertices.front().vecPosition.x, sizeof(CVertex),
+                      uint32_t(aVertices.size()),
+                      aTriangles.empty() ? nullptr : aTriangles.front().anVertices, sizeof(CTriangle),
+                      uint32_t(aTriangles.size()));
+    return o.oWithKeys(offsetof(CTriangle, nKey));
+}
 
 CMeshIOData::CMeshIOData(uint32_t nVertexCount, uint32_t nTriangleCount)
 {

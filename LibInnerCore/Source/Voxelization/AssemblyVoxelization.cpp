@@ -11,7 +11,7 @@
 #include "Mesh/Solid.h"
 #include "Voxelization/LatticeVoxelization.h"
 #include "Voxelization/SolidVoxelization.h"
-#include "VoxelizationShared.h"
+#include "VoxelizationRun.h"
 
 #include <algorithm>
 #include <map>
@@ -93,7 +93,7 @@ std::shared_ptr<CDensityField> oVoxelizeAssembly(std::shared_ptr<CAssemblyInstan
     const CAssembly& oAssembly = *poInstance->poAssembly();
     if (oAssembly.strIntent().compare(QStringLiteral("preview"), Qt::CaseInsensitive) == 0)
         return {};
-    Voxelization::CStepProgress oProgress(poProgress);
+    Voxelization::CVoxelizationRun oRun(poProgress);
     const CAssembly::ECavityPolicy eCavity = oAssembly.eCavityPolicy();
     const std::vector<std::shared_ptr<CSolid>>& apoSolids = oAssembly.apoSolids();
     const float fStep = 0.95f / float(std::max<size_t>(1, apoSolids.size()));
@@ -133,11 +133,11 @@ std::shared_ptr<CDensityField> oVoxelizeAssembly(std::shared_ptr<CAssemblyInstan
     };
     for (const auto& [fSize, poSolid] : aOuter)
     {
-        if (oProgress.bAbortAction())
+        if (oRun.bAborted())
             return {};
-        oProgress.NextStep(fStep);
+        oRun.NextStep(fStep);
         std::shared_ptr<CDensityField> poField =
-            oVoxelizeSolid(poSolid, poInstance, poRecipe, &oProgress, poWindowBox, fLift);
+            oVoxelizeSolid(poSolid, poInstance, poRecipe, oRun.poProgress(), poWindowBox, fLift);
         if (!poField)
             return {};
         const bool bSubtract = bNormals && poSolid->bFlippedInsideOut;
@@ -160,11 +160,11 @@ std::shared_ptr<CDensityField> oVoxelizeAssembly(std::shared_ptr<CAssemblyInstan
     SortLargestFirst(aCavities);
     for (const auto& [fSize, poSolid] : aCavities)
     {
-        if (oProgress.bAbortAction())
+        if (oRun.bAborted())
             return {};
-        oProgress.NextStep(fStep);
+        oRun.NextStep(fStep);
         std::shared_ptr<CDensityField> poField =
-            oVoxelizeSolid(poSolid, poInstance, poRecipe, &oProgress, poWindowBox, fLift);
+            oVoxelizeSolid(poSolid, poInstance, poRecipe, oRun.poProgress(), poWindowBox, fLift);
         if (!poField)
             return {};
         bool bContained = false;
@@ -173,8 +173,8 @@ std::shared_ptr<CDensityField> oVoxelizeAssembly(std::shared_ptr<CAssemblyInstan
         if (!fnCombine(poField, bSubtract ? BOOLEAN_DIFFERENCE : BOOLEAN_UNION))
             return {};
     }
-    oProgress.NextStep(0.05f);
-    poResult->Simplify(&oProgress, false);
+    oRun.NextStep(0.05f);
+    poResult->Simplify(oRun.poProgress(), false);
     return poResult;
 }
 

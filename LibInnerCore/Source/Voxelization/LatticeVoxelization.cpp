@@ -15,44 +15,13 @@
 #include "Runtime/LogFile.h"
 #include "Runtime/Variable.h"
 #include "VoxelDrawing/VoxelFactories.h"
-#include "VoxelizationShared.h"
-
-#include <QElapsedTimer>
+#include "VoxelizationRun.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Kv
 {
-
-namespace LatticeVoxelization
-{
-
-TY44Matrix<float> matUniformScale(float f)
-{
-    TY44Matrix<float> mat;
-    mat.m[0] = mat.m[5] = mat.m[10] = f;
-    mat.iKind = TY44Matrix<float>::nKindScale;
-    return mat;
-}
-
-TYIntegerBox<int> oVoxelBox(const TYAxisAlignedBox<float>& o, float fMargin,
-                            const TYIntegerBox<int>* poWindowBox)
-{
-    TYIntegerBox<int> oBox({int(std::floor(o.vecMin.x - fMargin)), int(std::floor(o.vecMin.y - fMargin)),
-                            int(std::floor(o.vecMin.z - fMargin))},
-                           {int(std::ceil(o.vecMax.x + fMargin)) + 1,
-                            int(std::ceil(o.vecMax.y + fMargin)) + 1,
-                            int(std::ceil(o.vecMax.z + fMargin)) + 1});
-    if (poWindowBox && !poWindowBox->bIsEmpty())
-    {
-        oBox.vecMin = oBox.vecMin.vecComponentMin(poWindowBox->vecMin);
-        oBox.vecMax = oBox.vecMax.vecComponentMax(poWindowBox->vecMax);
-    }
-    return oBox;
-}
-
-} // namespace LatticeVoxelization
 
 namespace
 {
@@ -61,6 +30,7 @@ using namespace LatticeVoxelization;
 using TVec = TY3Vector<float>;
 using SRecord = CDensityField::SBeamExtraData;
 
+using Voxelization::CVoxelizationRun;
 using Voxelization::szLog;
 constexpr float fOutlineVolume = 250000.0f;
 
@@ -262,14 +232,12 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
     const std::shared_ptr<CLattice> poSource = poInstance ? poInstance->poLattice() : nullptr;
     if (!poSource || poSource->m_aNodes.empty())
         return {};
-    Voxelization::CStepProgress oProgress(poProgress);
-    QElapsedTimer oTimer;
-    oTimer.start();
-    oProgress.NextStep(0.05f);
+    CVoxelizationRun oRun(poProgress);
+    oRun.NextStep(0.05f);
 
     const float fVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
-    const std::shared_ptr<CLattice> poLattice =
-        poSource->poTransformed(matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld());
+    const std::shared_ptr<CLattice> poLattice = poSource->poTransformed(
+        Voxelization::matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld());
     CLattice& oLattice = *poLattice;
     const float fS = poInstance->fBias() * fVoxelsPerUnit;
     const float fW = fReach(fS);
@@ -339,17 +307,17 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
         std::sort(paRecords->begin(), paRecords->end(),
                   [](const SRecord& a, const SRecord& b) { return a.oBox.vecMin.z < b.oBox.vecMin.z; });
     }
-    YLogFile::poGlobal()->Log(szLog, "Lattice preprocessing: %d ms", int(oTimer.restart()));
+    oRun.LogStep("Lattice preprocessing: %d ms");
 
     std::shared_ptr<CDensityField> poField;
     if (oGeometry.bIsValid())
     {
-        const TYIntegerBox<int> oBox = oVoxelBox(oGeometry, fW, poWindowBox);
-        if (!CVoxelSize::bIsSaneDataWindow(oBox))
+        TYIntegerBox<int> oBox;
+        if (!CVoxelizationRun::bWindow(oGeometry, fW, poWindowBox, oBox))
             return {};
         poField = std::make_shared<CDensityField>(oBox, oVoxelSize);
         poField->m_fVoxelizationBias = fS;
-        oProgress.NextStep(0.9f);
+        oRun.NextStep(0.9f);
 
         YThreadPool* poPool = YThreadPool::poGlobal();
         const TYIntegerBox<int> oWindow = poField->oDataWindow();
@@ -385,26 +353,23 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance
             poPool->AddSynchronousWork(&CDensityField::VoxelizeLatticeSliceThreadFn, poField.get(),
                                        static_cast<const CLattice*>(poLattice.get()), panIndices,
                                        bNodes ? std::shared_ptr<std::vector<SRecord>>() : paRecords, z,
-                                       static_cast<IYActionProgress*>(&oProgress));
+                                       oRun.poProgress());
             if ((z & 15) == 0 && poProgress)
                 poProgress->ActionProgress(0.05f + 0.9f * float(z - zMin) / float(zMax - zMin));
         }
         poPool->WaitForWork(false);
-        if (poField->m_iVoxelizationStatus == 2)
-        {
-            YSetError(QStringLiteral("Voxelization: Out of memory"));
+        if (CVoxelizationRun::bOutOfMemory(*poField))
             return {};
-        }
         if (poProgress && poProgress->bAbortAction())
             return {};
     }
-    YLogFile::poGlobal()->Log(szLog, "Lattice beams: %d ms", int(oTimer.restart()));
-    oProgress.NextStep(0.05f);
+    oRun.LogStep("Lattice beams: %d ms");
+    oRun.NextStep(0.05f);
     if (!poField)
         return {};
     // Shrinking would drop a given window box, which the result must include.
-    poField->Simplify(&oProgress, !(poWindowBox && !poWindowBox->bIsEmpty()));
-    YLogFile::poGlobal()->Log(szLog, "Field optimization: %d ms", int(oTimer.restart()));
+    poField->Simplify(oRun.poProgress(), !(poWindowBox && !poWindowBox->bIsEmpty()));
+    oRun.LogStep("Field optimization: %d ms");
     return poField;
 }
 

@@ -1,11 +1,7 @@
 #pragma once
 
 // What the lattice voxelizer and its layer task share: the reach and band of a bias, and the
-// voxel-space placement of both the lattice and the point-cloud voxelizer.
-
-#include "Math/AxisAlignedBox.h"
-#include "Math/IntegerBox.h"
-#include "Math/Matrix44.h"
+// constants of its primitives.
 
 #include <cstdint>
 
@@ -31,12 +27,5 @@ inline float fBand(float fS)
 {
     return fS < 0 ? fSqrt3 - fS : fSqrt3;
 }
-
-// A uniform scale by f: model units to voxels (f voxels per unit) and back (1 / f).
-TY44Matrix<float> matUniformScale(float f);
-// The voxels of a box widened by fMargin (floor of the minimum, ceiling of the maximum plus
-// one), grown to contain poWindowBox when that is given and not empty.
-TYIntegerBox<int> oVoxelBox(const TYAxisAlignedBox<float>& oBox, float fMargin,
-                            const TYIntegerBox<int>* poWindowBox);
 
 } // namespace Kv::LatticeVoxelization

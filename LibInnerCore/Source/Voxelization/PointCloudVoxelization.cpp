@@ -10,13 +10,8 @@
 #include "LatticeVoxelizationShared.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/MeshIOData.h"
-#include "Runtime/LogFile.h"
 #include "Voxelization/MeshVoxelization.h"
-#include "VoxelizationShared.h"
-
-#include <QElapsedTimer>
-
-#include <cmath>
+#include "VoxelizationRun.h"
 
 namespace Kv
 {
@@ -29,34 +24,31 @@ std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPoin
     const std::shared_ptr<COrientedPointCloud> poCloud = poInstance ? poInstance->poPointCloud() : nullptr;
     if (!poCloud || poCloud->m_aPoints.empty())
         return {};
-    Voxelization::CStepProgress oProgress(poProgress);
-    QElapsedTimer oTimer;
-    oTimer.start();
-    oProgress.NextStep(0.05f);
+    Voxelization::CVoxelizationRun oRun(poProgress);
+    oRun.NextStep(0.05f);
 
     const float fVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
     const std::shared_ptr<COrientedPointCloud> poVoxels = poCloud->poTransformed(
-        LatticeVoxelization::matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld(), true);
+        Voxelization::matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld(), true);
 
-    const TYAxisAlignedBox<float>& oCloudBox = poVoxels->oBBox();
-    TYIntegerBox<int> oBox =
-        LatticeVoxelization::oVoxelBox(oCloudBox, LatticeVoxelization::fSqrt3, poWindowBox);
-    if (!CVoxelSize::bIsSaneDataWindow(oBox))
+    TYIntegerBox<int> oBox;
+    if (!Voxelization::CVoxelizationRun::bWindow(poVoxels->oBBox(), LatticeVoxelization::fSqrt3, poWindowBox,
+                                                 oBox))
         return {};
 
     const std::shared_ptr<CMeshIOData> poMesh = poVoxels->poToManifoldMesh();
     if (!poMesh)
         return {};
-    poMesh->SplitIntoSolids(&oProgress);
+    poMesh->SplitIntoSolids(oRun.poProgress());
     std::shared_ptr<CAssembly> poAssembly =
         CAssembly::poFromMeshData(poMesh, QStringLiteral("OPC"), poProgress, CAssembly::EOpenMeshPolicy(2),
                                   CAssembly::ENonManifoldMeshPolicy(1), CAssembly::ECavityPolicy(2));
     if (!poAssembly)
         return {};
-    poAssembly = poAssembly->poTransformed(LatticeVoxelization::matUniformScale(1.0f / fVoxelsPerUnit));
+    poAssembly = poAssembly->poTransformed(Voxelization::matUniformScale(1.0f / fVoxelsPerUnit));
     if (!poAssembly)
         return {};
-    YLogFile::poGlobal()->Log(Voxelization::szLog, "OPC to Assembly: %d ms", int(oTimer.restart()));
+    oRun.LogStep("OPC to Assembly: %d ms");
 
     auto poAssemblyInstance = std::make_shared<CAssemblyInstance>(poAssembly);
     poAssemblyInstance->SetPostOffset(poInstance->vecPostOffset(), 0);

@@ -67,13 +67,13 @@ void Lift(CTransformedSolid& o, float fLift)
 
 } // namespace
 
-bool bBuildTransformedSolid(CTransformedSolid& o, std::shared_ptr<CSolid> poSolid,
+bool bBuildTransformedSolid(CTransformedSolid& o, const CMeshView& oMesh, bool bReversed,
                             const TY44Matrix<float>& mat, float fLift)
 {
     o = CTransformedSolid();
-    if (!poSolid)
+    if (!oMesh.bIndicesInRange())
         return false;
-    const uint32_t nVertices = poSolid->nVertexCount(), nTriangles = poSolid->nTriangleCount();
+    const uint32_t nVertices = oMesh.nVertexCount(), nTriangles = oMesh.nLiveTriangleCount();
     try
     {
         o.avecVertices.reserve(nVertices);
@@ -86,14 +86,14 @@ bool bBuildTransformedSolid(CTransformedSolid& o, std::shared_ptr<CSolid> poSoli
         o = CTransformedSolid();
         return false;
     }
-    o.poSolid = poSolid;
     for (uint32_t v = 0; v < nVertices; ++v)
-        o.avecVertices.push_back(mat * poSolid->vecVertex(v));
-    const bool bReversed = poSolid->dVolume < 0;
-    for (uint32_t t = 0; t < nTriangles; ++t)
+        o.avecVertices.push_back(mat * oMesh.vecPosition(v));
+    for (uint32_t t = 0; t < oMesh.nTriangleCount(); ++t)
     {
-        uint32_t an[3] = {poSolid->aTriangles[3 * size_t(t)], poSolid->aTriangles[3 * size_t(t) + 1],
-                          poSolid->aTriangles[3 * size_t(t) + 2]};
+        if (!oMesh.bLive(t))
+            continue;
+        const uint32_t* pn = oMesh.pnCorners(t);
+        uint32_t an[3] = {pn[0], pn[1], pn[2]};
         if (bReversed)
             std::swap(an[1], an[2]);
         o.anIndices.insert(o.anIndices.end(), an, an + 3);
@@ -113,6 +113,17 @@ bool bBuildTransformedSolid(CTransformedSolid& o, std::shared_ptr<CSolid> poSoli
               [](const CTransformedSolid::SZRange& a, const CTransformedSolid::SZRange& b)
               { return a.fMin < b.fMin; });
     return true;
+}
+
+bool bBuildTransformedSolid(CTransformedSolid& o, std::shared_ptr<CSolid> poSolid,
+                            const TY44Matrix<float>& mat, float fLift)
+{
+    if (!poSolid)
+    {
+        o = CTransformedSolid();
+        return false;
+    }
+    return bBuildTransformedSolid(o, poSolid->oView(), poSolid->dVolume < 0, mat, fLift);
 }
 
 bool bCutTriangleAtHeight(const TY3Vector<float>* p, float fZ, float afSegment[4])

@@ -6,7 +6,6 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
-#include "Mesh/Solid.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
@@ -373,17 +372,15 @@ TEST(IsoContour, VoxelizedBunnyGivesAClosedManifold)
     ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
     const auto poMesh = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
     ASSERT_TRUE(poMesh);
-    auto poSolid =
-        std::make_shared<Kv::CSolid>(uint32_t(poMesh->aVertices.size()), uint32_t(poMesh->aTriangles.size()));
-    for (const auto& o : poMesh->aVertices)
-        poSolid->aVertices.insert(
-            poSolid->aVertices.end(),
-            {o.vecPosition.x * 1000.0f, o.vecPosition.y * 1000.0f, o.vecPosition.z * 1000.0f});
-    for (uint32_t i = 0; i < poSolid->aVertices.size() / 3; ++i)
-        poSolid->aTriangles.push_back(i);
+    // The file is in metres: the view places it in millimetres.
+    TY44Matrix<float> matMillimetres;
+    matMillimetres.m[0] = matMillimetres.m[5] = matMillimetres.m[10] = 1000.0f;
+    matMillimetres.iKind = TY44Matrix<float>::nKindScale;
+    const Kv::CMeshView oBunny = poMesh->oView().oPlaced(matMillimetres);
     Kv::SSolidPlacement oPlace;
     oPlace.oVoxelSize = Kv::CVoxelSize(0.5f);
-    const auto poField = Kv::oVoxelizeSolidPlaced(poSolid, oPlace, nullptr, nullptr, 0);
+    const auto poField =
+        Kv::oVoxelizeMeshPlaced(oBunny, Kv::SMeshSolidity::oClosed(oBunny), oPlace, nullptr, nullptr, 0);
     ASSERT_TRUE(poField);
 
     const auto [aVertices, aTriangles] = Kv::oExtractIsoContour(poField, nullptr);

@@ -1,9 +1,9 @@
 // Placed assemblies written as one binary STL, read back by our reader and by admesh.
 
 #include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/InstanceFileWriters.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/MeshFileReaders.h"
-#include "Mesh/MeshFileWriters.h"
 #include "Runtime/Error.h"
 
 #include "SolidTestSupport.h"
