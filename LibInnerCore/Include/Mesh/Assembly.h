@@ -183,6 +183,9 @@ public:
     void SetRestingState(int iHeuristic, int32_t iState) { m_aiRestingState[size_t(iHeuristic)] = iState; }
 
 private:
+    // The build of poFromMeshData, step by step.
+    class CMeshDataBuild;
+
     // Forgets what the solids' geometry decided: orientation and resting state.
     void ClearAlignment();
     // Creates the GL objects when missing; true when there is something to draw.

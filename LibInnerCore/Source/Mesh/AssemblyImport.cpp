@@ -1,6 +1,5 @@
-// Building assemblies from mesh files and mesh buffers under the open-mesh, non-manifold
-// and cavity policies: per connected piece a solid with edge analysis and repair, then
-// policy decisions, orientation, and merging of open and very many closed solids.
+// Building assemblies from mesh files: reading, welding, splitting, then the build from mesh
+// data (AssemblyFromMeshData.cpp); and the policies' texts.
 
 #include "Mesh/Assembly.h"
 #include "Mesh/MeshFileReaders.h"
@@ -8,7 +7,6 @@
 #include "Mesh/Solid.h"
 
 #include "DensityField/VoxelSize.h"
-#include "Memory/MemManager.h"
 #include "MeshSteps.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/AssetProvider.h"
@@ -17,8 +15,6 @@
 
 #include <QFileInfo>
 
-#include <new>
-
 namespace Kv
 {
 
@@ -26,8 +22,6 @@ namespace
 {
 
 using MeshSteps::ReportLevel;
-
-constexpr uint32_t nUnmapped = 0xFFFFFFFFu;
 
 bool bAborted(IYActionProgress* poProgress)
 {
@@ -54,61 +48,6 @@ TEnum eParsePolicy(const QString& strText, const QString& strPrefix, const SPoli
             return o.eValue;
     YSetError(strPrefix + YTr(szError) + strText);
     return eFallback;
-}
-
-// A solid of the given capacity; when memory runs out, what is expendable is released and
-// the allocation tried once more. Null (with the error) when that fails too.
-std::shared_ptr<CSolid> poAllocateSolid(const QString& strName, uint32_t nVertices, uint32_t nTriangles,
-                                        bool bUVs, bool bColors)
-{
-    auto fnAllocate = [&]
-    {
-        auto po = std::make_shared<CSolid>(nVertices, nTriangles);
-        if (bUVs)
-            po->aTriangleUVs.reserve(6 * size_t(nTriangles));
-        if (bColors)
-            po->aVertexColors.reserve(4 * size_t(nVertices));
-        return po;
-    };
-    try
-    {
-        return fnAllocate();
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    ReportLevel("Warning",
-                strName +
-                    YTr(": Out of memory while loading file, trying to release any expendable allocations."));
-    YMemManager::poGlobal()->ReleaseAll();
-    try
-    {
-        return fnAllocate();
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    YSetError(strName + YTr(": Out of memory."));
-    return nullptr;
-}
-
-// Checks what the build indexes: the solid counts lie within the triangles, every corner
-// names a vertex, the attribute arrays match.
-bool bBuildableMeshData(const CMeshIOData& oMesh, const QString& strName)
-{
-    uint64_t nTriangles = 0;
-    for (const auto& [nSolid, nCount] : oMesh.mapSolidTriangleCount)
-        nTriangles += nCount;
-    bool bOk = nTriangles <= oMesh.aTriangles.size();
-    for (const CMeshIOData::CTriangle& o : oMesh.aTriangles)
-        for (uint32_t n : o.anVertices)
-            bOk = bOk && n < oMesh.aVertices.size();
-    if (!bOk)
-    {
-        YSetError(strName + YTr(": The mesh data names triangles or vertices it does not hold."));
-        return false;
-    }
-    return MeshSteps::bHasMatchingAttributes(oMesh, "poFromMeshData");
 }
 
 } // namespace
@@ -197,240 +136,6 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
     BeginPhase(0.05f);
     return poFromMeshData(poMesh, QFileInfo(strPath).fileName(), &oProgress, eOpenMesh, eNonManifold,
                           eCavity);
-}
-
-std::shared_ptr<CAssembly> CAssembly::poFromMeshData(const std::shared_ptr<CMeshIOData>& poMesh,
-                                                     const QString& strName, IYActionProgress* poProgress,
-                                                     EOpenMeshPolicy eOpenMesh,
-                                                     ENonManifoldMeshPolicy eNonManifold,
-                                                     ECavityPolicy eCavity)
-{
-    try
-    {
-        if (!poMesh || !bBuildableMeshData(*poMesh, strName))
-            return nullptr;
-        CMeshIOData& oMesh = *poMesh;
-
-        YComplexProgress oOuter(poProgress);
-        oOuter.SetTotal(1.0f);
-        oOuter.SetWeight(0.2f);
-        YComplexProgress oSteps(&oOuter);
-        const size_t nSolidNumbers = oMesh.mapSolidTriangleCount.size();
-        oSteps.SetTotal(1.0f);
-        oSteps.SetWeight(nSolidNumbers ? 1.0f / float(nSolidNumbers) : 1.0f);
-
-        if (nSolidNumbers > 1)
-            ReportLevel("Info", strName + YTr(": Initial analysis upon import revealed ") +
-                                    strNumber(nSolidNumbers) + YTr(" disjointed meshes"));
-
-        auto poAssembly = std::make_shared<CAssembly>();
-        poAssembly->m_strImportedFromFile = strName;
-        poAssembly->m_eOpenMeshPolicy = eOpenMesh;
-        poAssembly->m_eCavityPolicy = eCavity;
-        std::vector<uint32_t> anRemap(oMesh.aVertices.size(), nUnmapped);
-        std::vector<uint32_t> anMapped;
-        const bool bUVs = !oMesh.aTriangleUVs.empty();
-        const bool bColors = !oMesh.aVertexColors.empty();
-        const bool bMaterials = !oMesh.aTriangleMaterials.empty();
-        const bool bPolygons = !oMesh.aPrimalEdges.empty();
-
-        bool bFuzzyMode = false;
-        bool bRestart = true;
-        while (bRestart)
-        {
-            bRestart = false;
-            size_t t = 0;
-            size_t nStep = 0;
-            for (const auto& [nSolidNumber, nTriangleCount] : oMesh.mapSolidTriangleCount)
-            {
-                // Only the entries the previous solid mapped are set: resetting those keeps
-                // the refill linear in the buffer rather than in solids times vertices.
-                for (uint32_t nVertex : anMapped)
-                    anRemap[nVertex] = nUnmapped;
-                anMapped.clear();
-                oSteps.SetBase(float(nStep++) / float(nSolidNumbers));
-                oSteps.ActionProgress(0.0f);
-                if (bAborted(poProgress))
-                    return nullptr;
-
-                const uint32_t nTriangles = nTriangleCount;
-                const uint32_t nVertices = oMesh.mapSolidVertexCount[nSolidNumber];
-                std::shared_ptr<CSolid> poSolid =
-                    poAllocateSolid(strName, nVertices, nTriangles, bUVs, bColors);
-                if (!poSolid)
-                    return nullptr;
-                CSolid& o = *poSolid;
-                if (!oMesh.aMaterialNames.empty())
-                    o.aTriangleColors = oMesh.aMaterialNames;
-                if (bMaterials)
-                    o.aTriangleColorIndices.reserve(nTriangles);
-                if (bPolygons)
-                    o.aTriangleInfos.resize(nTriangles);
-
-                uint32_t nLocal = 0;
-                for (uint32_t i = 0; i < nTriangles; ++i, ++t)
-                {
-                    const CMeshIOData::CTriangle& oTriangle = oMesh.aTriangles[t];
-                    for (uint32_t nVertex : oTriangle.anVertices)
-                    {
-                        if (anRemap[nVertex] == nUnmapped)
-                        {
-                            anRemap[nVertex] = nLocal++;
-                            anMapped.push_back(nVertex);
-                            const TY3Vector<float>& vec = oMesh.aVertices[nVertex].vecPosition;
-                            o.aVertices.insert(o.aVertices.end(), {vec.x, vec.y, vec.z});
-                            if (bColors)
-                            {
-                                const TYColor<float>& c = oMesh.aVertexColors[nVertex];
-                                o.aVertexColors.insert(o.aVertexColors.end(), {c.r, c.g, c.b, c.a});
-                            }
-                            o.oBoundingBox.IncludePoint(vec);
-                        }
-                        o.aTriangles.push_back(anRemap[nVertex]);
-                    }
-                    if (bUVs)
-                        for (const TY2Vector<float>& vecUV : oMesh.aTriangleUVs[t].avecUV)
-                            o.aTriangleUVs.insert(o.aTriangleUVs.end(), {vecUV.x, vecUV.y});
-                    if (bMaterials)
-                        o.aTriangleColorIndices.push_back(oMesh.aTriangleMaterials[t].nMaterial);
-                    if (bPolygons)
-                    {
-                        CSolid::STriangleInfo& oInfo = o.aTriangleInfos[i];
-                        oInfo.nPolygon = oMesh.aPrimalEdges[t].nPolygon;
-                        oInfo.nFlags = (oInfo.nFlags & ~uint32_t(CSolid::STriangleInfo::nDefaultFlags)) |
-                                       ((oMesh.aPrimalEdges[t].nEdgeMask & 7u) << 7);
-                    }
-                }
-
-                if (!o.EnforceManifoldness())
-                    return nullptr;
-
-                if (!o.bWatertight)
-                {
-                    switch (eOpenMesh)
-                    {
-                    case eOpenMeshStrict:
-                    case eOpenMeshReject:
-                        YSetError(strName +
-                                  YTr(": Rejecting non-watertight mesh due to strictest policy setting"));
-                        return nullptr;
-                    case eOpenMeshClose:
-                        if (!o.bPatchHoles())
-                        {
-                            YSetError(strName + YTr(": Some holes in the imported mesh could not be closed"));
-                            return nullptr;
-                        }
-                        break;
-                    case eOpenMeshCloseFuzzy:
-                        if (!bFuzzyMode && !o.bPatchHoles())
-                        {
-                            ReportLevel("Info",
-                                        strName + YTr(": Some holes in the imported mesh could not be "
-                                                      "closed; fuzzy voxelization will be used"));
-                            bFuzzyMode = true;
-                            bRestart = true;
-                        }
-                        break;
-                    case eOpenMeshFuzzy:
-                        if (!bFuzzyMode)
-                        {
-                            ReportLevel("Info",
-                                        strName + YTr(": Non-watertight mesh found; fuzzy voxelization "
-                                                      "will be used as per the open mesh policy"));
-                            bFuzzyMode = true;
-                        }
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                if (bRestart)
-                    break;
-
-                std::vector<std::shared_ptr<CSolid>> apoParts;
-                if (!o.aFixedEdges.empty())
-                    o.SplitIntoConnectedSolids(apoParts);
-                if (!apoParts.empty())
-                    ReportLevel(
-                        "Info",
-                        strName +
-                            YTr(": Edge analysis of imported mesh revealed additional disjointed meshes"));
-                else
-                    apoParts.push_back(poSolid);
-                for (const std::shared_ptr<CSolid>& poPart : apoParts)
-                {
-                    if (eNonManifold == eNonManifoldReject &&
-                        (!poPart->aUnfixedEdges.empty() || !poPart->aUnfixedVertices.empty()))
-                    {
-                        YSetError(strName +
-                                  YTr(": Rejecting non-manifold mesh due to strictest policy setting"));
-                        return nullptr;
-                    }
-                    poPart->FixMeshNormals();
-                    poAssembly->AddSolid(poPart);
-                }
-                if (bAborted(poProgress))
-                    return nullptr;
-            }
-            if (bRestart)
-            {
-                poAssembly->m_apoSolids.clear();
-                poAssembly->m_oBox.SetEmpty();
-                poAssembly->m_bWatertight = true;
-            }
-        }
-
-        uint64_t nTriangleTotal = 0;
-        for (const std::shared_ptr<CSolid>& po : poAssembly->m_apoSolids)
-        {
-            po->CalculateMassProperties();
-            if (po->bWatertight && po->dVolume < 0)
-            {
-                po->FlipOrientation();
-                po->bFlippedInsideOut = true;
-            }
-            if (eNonManifold == eNonManifoldFuzzy)
-                po->bFuzzyNonManifold = true;
-            nTriangleTotal += po->nTriangleCount();
-        }
-        ReportLevel("Info", strName + YTr(": Final number of imported disjointed meshes: ") +
-                                strNumber(poAssembly->m_apoSolids.size()));
-        ReportLevel("Info", strName + YTr(": Final imported triangle count: ") + strNumber(nTriangleTotal));
-
-        oOuter.SetBase(0.2f);
-        oOuter.SetWeight(0.8f);
-        if (poAssembly->m_apoSolids.empty())
-        {
-            YSetError(strName + YTr(": No valid meshes have been imported from this file."));
-            return nullptr;
-        }
-
-        const unsigned nMergedOpen = poAssembly->nMergeOpenMeshes(bFuzzyMode);
-        if (nMergedOpen > 0)
-            ReportLevel("Info",
-                        strName + QStringLiteral(": ") + strNumber(nMergedOpen) +
-                            (bFuzzyMode ? YTr(" meshes merged into one (for fuzzy voxelization).")
-                                        : YTr(" open meshes merged into one (for performance reasons).")));
-        if (bFuzzyMode)
-        {
-            poAssembly->m_apoSolids.front()->bFuzzyVoxelization = true;
-            return poAssembly;
-        }
-        if (poAssembly->m_apoSolids.size() > 100)
-        {
-            const size_t nBefore = poAssembly->m_apoSolids.size();
-            const unsigned nGroups = poAssembly->nMergeNonIntersectingClosedMeshes({0.1f, 0.1f, 0.1f});
-            ReportLevel("Info", strName + QStringLiteral(": ") + strNumber(nBefore) +
-                                    YTr(" non-intersecting closed meshes merged into ") + strNumber(nGroups) +
-                                    YTr(" (for performance reasons)."));
-        }
-        return poAssembly;
-    }
-    catch (...)
-    {
-        YSetError(strName + YTr(": Out of memory."));
-        return nullptr;
-    }
 }
 
 } // namespace Kv

@@ -20,6 +20,34 @@ class IYActionProgress;
 namespace Kv
 {
 
+// What the decimator's source files share.
+namespace Decimation
+{
+
+// The smallest normal float: cross products at or below it count as zero area.
+constexpr float fTinyLength = 1.1754944e-38f;
+// 4 sqrt(3): a triangle's quality 4 sqrt(3) area / (sum of squared edges) is 1 when equilateral.
+constexpr float fQualityScale = 6.928203f;
+
+// Calls fVisit(g) for the outgoing half-edges of a vertex, from nFirst around by rotation,
+// until the walk is back at nFirst or fVisit answers false. The step bound keeps a broken
+// map from looping.
+template <typename TEdges, typename FVisit>
+void VisitAround(const TEdges& aEdges, uint32_t nFirst, FVisit fVisit)
+{
+    uint32_t g = nFirst;
+    for (size_t nSteps = 0; nSteps < aEdges.size(); ++nSteps)
+    {
+        if (!fVisit(g))
+            return;
+        g = aEdges[aEdges[g].nTwin].nNext;
+        if (g == nFirst)
+            return;
+    }
+}
+
+} // namespace Decimation
+
 class CMeshIOData::CDecimator
 {
 public:
@@ -85,6 +113,8 @@ private:
 
     void BuildEdgeMap();
     void InitQuadrics();
+    // The collapse of a half-edge worked out and stored in it: target, cost, shape and
+    // normal loss, and (bFull) the error bound check; a cheap evaluation skips the distances.
     void EvaluateEdge(CEdge oEdge, bool bFull);
     bool bLinkCondition(const CEdge& oEdge);
     bool bCollapseEdges(IYActionProgress* poProgress);
@@ -110,6 +140,29 @@ private:
     // the first one closer than the bound.
     float fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget) const;
     void PushIfAllowed(const SHeapEntry& oEntry);
+
+    // The steps of EvaluateEdge. What a collapse of half-edge h (twin t, removed triangles
+    // f0 and f1) would leave: P, where h starts, is removed; S, where t starts, survives.
+    struct SCollapse
+    {
+        uint32_t h, t, f0, f1, P, S;
+        TY3Vector<float> vecP, vecS, vecTarget;
+        bool bFeature = false;
+        bool bFlip = false;
+        float fMinQuality = 1.0f;
+    };
+    // The minimum of the two ends' quadric where it has one, else the better end or midpoint.
+    static TY3Vector<float> vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
+                                              const TY3Vector<float>& vecS);
+    // The triangles around both ends as the collapse would leave them (m_aNewTriangles), with
+    // the remembered points of the triangles around them (bFull, m_apPointLists); sets
+    // bFeature, bFlip and the lowest quality.
+    void CollectNewTriangles(SCollapse& o, bool bFull);
+    // 1 - the lowest cosine between new neighbouring normals.
+    float fNormalLoss(const SCollapse& o);
+    // The squared distance of the new surface from the old one, or fHuge once it reaches the
+    // bound.
+    float fCollapseErrorSq(const SCollapse& o) const;
 
     const CVoxelSize* pVoxelSize;
     CMeshIOData* pMesh = nullptr;

@@ -1,0 +1,227 @@
+// The evaluation of one edge collapse for the decimator: its target, cost and the checks
+// that may forbid it (features, flipped or badly shaped triangles, normal loss, distance
+// from the old surface).
+
+#include "Decimator.h"
+
+#include "DensityField/TriangleGeometry.h"
+#include "MeshSteps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kv
+{
+
+using namespace Decimation;
+
+float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vecPoint,
+                                                     const TY3Vector<float>& a, const TY3Vector<float>& b,
+                                                     const TY3Vector<float>& c) const
+{
+    TY3Vector<float> vecClosest;
+    vecClosestPointOnTriangle(a, b, c, vecPoint, &vecClosest);
+    return MeshSteps::fDistanceSquared(vecPoint, vecClosest);
+}
+
+float CMeshIOData::CDecimator::fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint,
+                                                       const TY3Vector<float>& vecTarget) const
+{
+    float fNearest = fHuge;
+    for (const SNewTriangle& o : m_aNewTriangles)
+    {
+        fNearest = std::min(fNearest,
+                            fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)));
+        if (fNearest < fMaxErrorSq)
+            break;
+    }
+    return fNearest;
+}
+
+TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
+                                                            const TY3Vector<float>& vecS)
+{
+    const double* q = oQ.ad;
+    const double aa = q[0], ab = q[1], ac = q[2], bb = q[3], bc = q[4], cc = q[5];
+    const double m = std::max({std::fabs(aa), std::fabs(bb), std::fabs(cc)});
+    const double i00 = bb * cc - bc * bc, i01 = ac * bc - ab * cc, i02 = ab * bc - ac * bb;
+    const double det = aa * i00 + ab * i01 + ac * i02;
+    if (m <= 0.0 || std::fabs(det) <= 1e-9 * m * m * m)
+    {
+        const double dErrorS = oQ.dError(vecS), dErrorP = oQ.dError(vecP);
+        TY3Vector<float> vecTarget = dErrorP < dErrorS ? vecP : vecS;
+        const TY3Vector<float> vecMid = (vecP + vecS) * 0.5f;
+        if (oQ.dError(vecMid) < std::min(dErrorS, dErrorP))
+            vecTarget = vecMid;
+        return vecTarget;
+    }
+    const double i11 = aa * cc - ac * ac, i12 = ab * ac - aa * bc, i22 = aa * bb - ab * ab;
+    const double bx = q[6], by = q[7], bz = q[8];
+    return TY3Vector<float>(float(-(i00 * bx + i01 * by + i02 * bz) / det),
+                            float(-(i01 * bx + i11 * by + i12 * bz) / det),
+                            float(-(i02 * bx + i12 * by + i22 * bz) / det));
+}
+
+void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
+{
+    m_aNewTriangles.clear();
+    m_apPointLists.clear();
+    // A pinned end counts as a feature: the collapse is never taken.
+    o.bFeature = m_abPinned[o.P] || m_abPinned[o.S];
+    // A target that is not a finite position would spread into the mesh.
+    o.bFlip = !std::isfinite(o.vecTarget.x) || !std::isfinite(o.vecTarget.y) || !std::isfinite(o.vecTarget.z);
+    o.fMinQuality = 1.0f;
+    const TY3Vector<float>& vecTarget = o.vecTarget;
+    for (const uint32_t nFirst : {o.h, o.t})
+    {
+        VisitAround(aEdges, nFirst,
+                    [&](uint32_t g)
+                    {
+                        const CEdge& oG = aEdges[g];
+                        const uint32_t f = oG.nTriangle;
+                        const bool bRemoved = f == o.f0 || f == o.f1;
+                        if (bFull && (nFirst == o.h || !bRemoved))
+                        {
+                            const auto it = mapPoints.find(f);
+                            if (it != mapPoints.end() && !it->second.empty())
+                                m_apPointLists.push_back(&it->second);
+                        }
+                        if (g != nFirst && oG.bFeature)
+                            o.bFeature = true;
+                        if (bRemoved)
+                            return true;
+                        const uint32_t nB = aEdges[oG.nNext].nVertex;
+                        const uint32_t nC = aEdges[aEdges[oG.nNext].nNext].nVertex;
+                        const TY3Vector<float>& vecB = vecPosition(nB);
+                        const TY3Vector<float>& vecC = vecPosition(nC);
+                        const TY3Vector<float>& vecOldNormal = pMesh->aTriangles[f].vecNormal;
+                        const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
+                        const float fLength = n.rLength();
+                        TY3Vector<float> vecNormal = vecOldNormal;
+                        if (!(fLength > fTinyLength))
+                        {
+                            o.fMinQuality = 0.0f;
+                            o.bFlip = true;
+                        }
+                        else
+                        {
+                            vecNormal = n / fLength;
+                            const float fQuality =
+                                (fLength / 2.0f * fQualityScale) /
+                                ((vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() +
+                                 (vecTarget - vecC).rLengthSqr());
+                            o.fMinQuality = std::min(o.fMinQuality, fQuality);
+                            if (vecNormal.rDot(vecOldNormal) <= 0.0f)
+                                o.bFlip = true;
+                        }
+                        m_aNewTriangles.push_back({f, nB, nC, vecNormal});
+                        return true;
+                    });
+    }
+}
+
+float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
+{
+    // Which triangles are new, by triangle index: set here, cleared again below.
+    for (uint32_t i = 0; i < m_aNewTriangles.size(); ++i)
+        m_anNewIndex[m_aNewTriangles[i].nTriangle] = i;
+    const auto pvecNewNormal = [&](uint32_t f) -> const TY3Vector<float>*
+    { return m_anNewIndex[f] == nUnset ? nullptr : &m_aNewTriangles[m_anNewIndex[f]].vecNormal; };
+    float fMinDot = 1.0f;
+    for (const SNewTriangle& oNew : m_aNewTriangles)
+        for (uint32_t nSlot : pMesh->aTriangles[oNew.nTriangle].anSlots)
+        {
+            const uint32_t nNeighbour = aEdges[aEdges[nSlot].nTwin].nTriangle;
+            if (nNeighbour == o.f0 || nNeighbour == o.f1)
+                continue;
+            const TY3Vector<float>* pvec = pvecNewNormal(nNeighbour);
+            fMinDot = std::min(fMinDot,
+                               oNew.vecNormal.rDot(pvec ? *pvec : pMesh->aTriangles[nNeighbour].vecNormal));
+        }
+    // The triangles on either side of a removed one become neighbours.
+    for (const uint32_t e : {o.h, o.t})
+    {
+        const uint32_t e1 = aEdges[e].nNext, e2 = aEdges[e1].nNext;
+        const TY3Vector<float>* pvecA = pvecNewNormal(aEdges[aEdges[e1].nTwin].nTriangle);
+        const TY3Vector<float>* pvecB = pvecNewNormal(aEdges[aEdges[e2].nTwin].nTriangle);
+        if (pvecA && pvecB)
+            fMinDot = std::min(fMinDot, pvecA->rDot(*pvecB));
+    }
+    for (const SNewTriangle& oNew : m_aNewTriangles)
+        m_anNewIndex[oNew.nTriangle] = nUnset;
+    return 1.0f - fMinDot;
+}
+
+float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o) const
+{
+    // The target's distance to the old surface around P, then around S, each walk ending at
+    // the first triangle within the bound.
+    float fError = fHuge;
+    for (const uint32_t nFirst : {o.h, o.t})
+    {
+        VisitAround(aEdges, nFirst,
+                    [&](uint32_t g)
+                    {
+                        const CEdge& oG = aEdges[g];
+                        const CEdge& oB = aEdges[oG.nNext];
+                        fError =
+                            std::min(fError, fDistanceSqToTriangle(o.vecTarget, vecPosition(oG.nVertex),
+                                                                   vecPosition(oB.nVertex),
+                                                                   vecPosition(aEdges[oB.nNext].nVertex)));
+                        return !(fError < fMaxErrorSq);
+                    });
+        if (fError < fMaxErrorSq)
+            break;
+    }
+    // Then the old ends and the remembered points to the new surface.
+    if (fError < fMaxErrorSq)
+        fError = std::max(fError, fDistanceSqToNewSurface(o.vecP, o.vecTarget));
+    if (fError < fMaxErrorSq)
+        fError = std::max(fError, fDistanceSqToNewSurface(o.vecS, o.vecTarget));
+    for (size_t i = 0; i < m_apPointLists.size() && fError < fMaxErrorSq; ++i)
+        for (const TY3Vector<float>& vec : *m_apPointLists[i])
+        {
+            fError = std::max(fError, fDistanceSqToNewSurface(vec, o.vecTarget));
+            if (!(fError < fMaxErrorSq))
+                break;
+        }
+    // Reaching the bound makes the collapse invalid.
+    return fError < fMaxErrorSq ? fError : fHuge;
+}
+
+void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
+{
+    SCollapse o;
+    o.h = uint32_t(oEdge.nSelf);
+    o.t = oEdge.nTwin;
+    o.f0 = oEdge.nTriangle;
+    o.f1 = aEdges[o.t].nTriangle;
+    o.P = oEdge.nVertex;
+    o.S = aEdges[o.t].nVertex;
+    o.vecP = vecPosition(o.P);
+    o.vecS = vecPosition(o.S);
+    SQuadric oQ = aQuadrics[o.P];
+    oQ += aQuadrics[o.S];
+    o.vecTarget = vecCollapseTarget(oQ, o.vecP, o.vecS);
+    float fCost = float(oQ.dError(o.vecTarget));
+    if (!(fCost > 0.0f))
+        fCost = 0.0f;
+
+    CollectNewTriangles(o, bFull);
+    const float fNormal = bKeepFeatures && !o.bFeature && !o.bFlip ? fNormalLoss(o) : 0.0f;
+    const bool bValid = !o.bFeature && !o.bFlip && !m_aNewTriangles.empty() && fNormal < fMaxNormalLoss &&
+                        1.0f - o.fMinQuality < fMaxShapeLoss;
+    float fErrorSq = fHuge;
+    if (bValid)
+        fErrorSq = bFull ? fCollapseErrorSq(o) : 0.0f;
+
+    CEdge& oStored = aEdges[o.h];
+    oStored.fShapeLoss = 1.0f - o.fMinQuality;
+    oStored.fNormalLoss = fNormal;
+    oStored.fErrorSq = fErrorSq;
+    oStored.fCost = fCost;
+    oStored.vecTarget = o.vecTarget;
+    oStored.nStamp = bFull ? nStamp : nUnset;
+}
+
+} // namespace Kv
