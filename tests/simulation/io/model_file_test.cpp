@@ -272,6 +272,22 @@ TEST(ModelFile, AFailedWriteLeavesTheEarlierFiles)
     EXPECT_EQ(read_bytes(folder / "model.json"), earlier);
     EXPECT_EQ(files_in(folder.path()), (std::set<std::string>{"a.stl", "model.json"}));
 
+    // A side file that cannot be put in place (its name is taken by a folder) stops the write before
+    // the document is touched.
+    write_bytes(folder / "src_b.stl", "solid b");
+    fs::create_directories(folder / "sub");
+    fs::create_directories(folder / "sub" / "src_b.stl");
+    Model blocked = json::parse(minimal).get<Model>();
+    blocked.domains = {heat_domain((folder / "a.stl").string()),
+                       heat_domain((folder / "src_b.stl").string())};
+    write_file(json::parse(minimal).get<Model>(), folder / "sub" / "model.json", 2);
+    const std::string earlier_sub = read_bytes(folder / "sub" / "model.json");
+    EXPECT_THROW(write_file(blocked, folder / "sub" / "model.json", 2), std::exception);
+    EXPECT_EQ(read_bytes(folder / "sub" / "model.json"), earlier_sub);
+    EXPECT_EQ(files_in(folder / "sub"), (std::set<std::string>{"a.stl", "model.json", "src_b.stl"}));
+    fs::remove_all(folder / "sub");
+    fs::remove(folder / "src_b.stl");
+
     // A target that cannot be created is reported, not skipped.
     write_bytes(folder / "plain", "a file, not a folder");
     EXPECT_THROW(write_file(json::parse(minimal).get<Model>(), folder / "plain" / "model.json", 2),

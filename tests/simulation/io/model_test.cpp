@@ -438,3 +438,22 @@ TEST(TextConversions, SingleRecordsAsText)
     EXPECT_EQ(model_text.find('\n'), std::string::npos);
     EXPECT_EQ(model_text.find("version"), std::string::npos);
 }
+
+TEST(ModelDocument, MaterialOfAMeshFollowsItsPositionInTheAssembly)
+{
+    using quenta::fcm::GridGeometry;
+    using quenta::fcm::SparseGridMesh;
+    const GridGeometry<3> grid({0, 0, 0}, {1, 1, 1}, {1, 1, 1});
+    quenta::fcm::MeshAssembly<3> assembly(grid);
+    assembly.add(SparseGridMesh<3>(grid, std::vector<std::uint64_t>{0}));
+    assembly.add(SparseGridMesh<3>(grid, std::vector<std::uint64_t>{0}));
+    Model model = read_model(base_document());
+    model.domains.push_back(
+        Domain{std::nullopt, std::string("b.stl"), HeatConductionDefinition{4, 5, std::nullopt}});
+    EXPECT_TRUE(material<3>(assembly.domain(1), assembly, model) ==
+                Material(HeatConductionDefinition{4, 5, std::nullopt}));
+    EXPECT_TRUE(
+        std::holds_alternative<LinearElasticDefinition>(material<3>(assembly.domain(0), assembly, model)));
+    model.domains.pop_back();
+    EXPECT_THROW(material<3>(assembly.domain(1), assembly, model), std::out_of_range);
+}

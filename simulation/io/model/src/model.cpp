@@ -113,6 +113,13 @@ void to_json(nlohmann::json& j, const MultiPhysicsModel& model)
     keyed_variant_to_json(j, model.problem);
 }
 
+template <>
+const Material& material<3>(const fcm::SparseGridMesh<3>& mesh, const fcm::MeshAssembly<3>& assembly,
+                            const Model& model)
+{
+    return model.domains.at(assembly.index_of(mesh)).material;
+}
+
 void validate_multiphysics(MultiPhysicsModel& model)
 {
     const auto& problem = std::get<ElectroMagnetoStatics>(model.problem);

@@ -10,6 +10,9 @@
 #include "quenta/io/solver_records.h"
 #include "quenta/io/source_terms.h"
 
+#include "quenta/fcm/mesh_assembly.h"
+#include "quenta/fcm/sparse_grid_mesh.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -73,6 +76,16 @@ void to_json(nlohmann::json& j, const ElectroMagnetoStatics& problem);
 
 void from_json(const nlohmann::json& j, MultiPhysicsModel& model);
 void to_json(nlohmann::json& j, const MultiPhysicsModel& model);
+
+// The material of the domain whose position among the model's domains is the mesh's position in
+// the assembly; a position past the last domain throws std::out_of_range.
+template <std::size_t D>
+const Material& material(const fcm::SparseGridMesh<D>& mesh, const fcm::MeshAssembly<D>& assembly,
+                         const Model& model);
+
+template <>
+const Material& material<3>(const fcm::SparseGridMesh<3>& mesh, const fcm::MeshAssembly<3>& assembly,
+                            const Model& model);
 
 // Validates both sub-models, the steady-current one first.
 void validate_multiphysics(MultiPhysicsModel& model);
