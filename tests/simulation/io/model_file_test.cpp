@@ -4,7 +4,9 @@
 #include "../util/scratch_folder.h"
 #include "record_equality.h"
 
+#include "quenta/io/geometry_export.h"
 #include "quenta/io/model_file.h"
+#include "quenta/util/logging.h"
 #include "quenta/util/nifti.h"
 
 #include <gtest/gtest.h>
@@ -372,4 +374,19 @@ TEST(Multiphysics, RefusedPairs)
               "A multiphysics model has been assigned as model for the steady current problem.");
     expect_failure([&] { read_json(R"({"type": "multiphysics"})"); }, "hits == 1",
                    R"(expected 1 key, but found 0 keys () [possible keys: "magnetostatic" ])");
+}
+
+TEST(ModelFile, DensityFieldImageNames)
+{
+    EXPECT_EQ(check_illegal_and_correct_id(R"(a\b/c:d?e"f<g>h*i|j)", "_domain_0"),
+              "a_b_c_d_e_f_g_h_i_j_domain_0");
+    EXPECT_EQ(check_illegal_and_correct_id("part.1 x", "_bc_12"), "part.1 x_bc_12");
+    LogCapture capture;
+    EXPECT_EQ(check_illegal_and_correct_id("", "_bc_0"), "_bc_0");
+    EXPECT_EQ(
+        capture.records(),
+        (std::vector<std::string>{
+            std::string(quenta::util::dev_log().name()) + "|warning|failed assertion: not id.empty()",
+            "user_log|warning|The domain defined by density field with id  is empty. The density id contains "
+            "only illegal characters or might be empty."}));
 }
