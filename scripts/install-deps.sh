@@ -27,6 +27,8 @@ packages=(
   python3-nibabel
   # independent reader of the STL files the mesh writers write
   admesh
+  # VTK's own readers of the VTU and VTI result files the simulation writes
+  python3-vtk9
 )
 
 # Generates de_DE.UTF-8 once, when it is missing and we may.
