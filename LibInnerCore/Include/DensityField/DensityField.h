@@ -47,6 +47,10 @@ class CProjectFileWriter;
 template <typename T, typename TSum> class TSparseField;
 enum ENeighborhood : unsigned int;
 class CLattice;
+namespace Voxelization
+{
+struct SBeamExtraData;
+}
 
 class CDensityField
 {
@@ -209,26 +213,13 @@ public:
     // The 16-bit density slice of one Z layer (ZSlice.h).
     class CZSlice;
 
-    // Lattice voxelization (Voxelization/): one record per beam in voxel space, built by the
-    // voxelizer and read by its layer tasks. Outline sets hold four lines (a, b, c), valued
-    // a (b t + c) at t: aOutlineYZ bounds y over z, aOutlineXY and aOutlineXZ bound x over y
-    // and z; lines 0 and 1 are lower bounds, 2 and 3 upper ones, and lines 1 and 3 whose
-    // floats are all the largest float are absent.
-    struct SBeamExtraData
-    {
-        TYAxisAlignedBox<float> oBox;
-        TY3Vector<float> vecDirection;     // end node minus start node
-        TY3Vector<float> vecUnitDirection; // zero for a beam collapsed into a sphere
-        int32_t nBeam = 0;
-        float fLengthSqr = 0;
-        float fLength = 0;
-        float fRadiusSlope = 0;
-        bool bSkip = false;
-        bool bHasOutlines = false;
-        float aOutlineXY[12] = {};
-        float aOutlineXZ[12] = {};
-        float aOutlineYZ[12] = {};
-    };
+    // Read and write accessors for loops over voxels (FieldAccessors.h).
+    class CReadAccessor;
+    class CWriteAccessor;
+
+    // Lattice voxelization (Voxelization/SliceTasks.h, where the layer tasks below live): one
+    // record per beam in voxel space, built by the voxelizer and read by its layer tasks.
+    using SBeamExtraData = Voxelization::SBeamExtraData;
     // Writes layer z from the nodes (no records) or the records listed in panIndices of the
     // lattice in voxel space; a failed write sets m_iVoxelizationStatus to 2.
     void VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
@@ -443,8 +434,8 @@ public:
                const TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
                const TY3Vector<float>& vecReference, IYActionProgress* poProgress);
 
-    // Mesh voxelization (Voxelization/): the layer task of the slice loop, and the flood and
-    // vote steps of the dense fuzzy fill.
+    // Mesh voxelization (Voxelization/SliceTasks.h): the layer task of the slice loop, and the
+    // flood and vote steps of the dense fuzzy fill.
     enum EVoxelizationMode : int32_t
     {
         eVoxelizeWatertight = 0,
@@ -483,6 +474,11 @@ public:
     uint32_t nBricks() const { return m_nBricks; }
     CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; }
     const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
+    // The number of the brick at brick coordinates inside the grid (x fastest).
+    uint32_t nBrickNumber(uint32_t bx, uint32_t by, uint32_t bz) const
+    {
+        return bx + m_nBricksX * (by + m_nBricksY * bz);
+    }
     // The brick covering a position inside the window (nullptr outside).
     CBrick* poBrickAt(const TY3IntVector<int>& vecPos);
 
@@ -533,7 +529,7 @@ private:
         const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
         if (pvecLocal)
             *pvecLocal = TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255);
-        return (rx >> 8) + m_nBricksX * ((ry >> 8) + m_nBricksY * (rz >> 8));
+        return nBrickNumber(rx >> 8, ry >> 8, rz >> 8);
     }
     unsigned short tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
     static unsigned short tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);

@@ -89,6 +89,8 @@ public:
         // Gives a constant brick its 4096 grains, each constant with the brick's value; no
         // lock. False when the grain array cannot be created.
         bool bAllocate();
+        // The same under the name the grid's write rule calls.
+        bool bTryAllocate() { return bAllocate(); }
         // Takes the source's values, statistics and flags (the memory estimate stays); a
         // clone of the source's allocator in progress takes over the source's blocks. False
         // when storage runs out. No locks besides the constant case's write lock.
@@ -158,6 +160,11 @@ public:
 
     CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; }
     const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
+    // The number of the brick at brick coordinates inside the grid (x fastest).
+    uint32_t nBrickNumber(uint32_t bx, uint32_t by, uint32_t bz) const
+    {
+        return bx + m_nBricksX * (by + m_nBricksY * bz);
+    }
 
     CGrainAllocator* m_poAllocator = nullptr;
     CBrick* m_paBricks = nullptr;

@@ -1,7 +1,7 @@
 #include "Contouring/IsoContour.h"
 
 #include "DensityField/DensityField.h"
-#include "DensityField/FieldWalk.h"
+#include "DensityField/FieldAccessors.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Mesh/MeshIOData.h"
 #include "Mesh/MeshSteps.h"
@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -40,37 +41,19 @@ public:
         return float(65535 - m_oField.iTrilinearValue(q, false, false, false));
     }
 
-    // A row of grid vertices, read grain run by grain run.
+    // A row of grid vertices, read through the field's row form a chunk at a time.
     void EvaluateGridRow(uint64_t j, uint64_t k, uint64_t n, float* pfOut) const
     {
         const int y = m_vecFirst.y + int(j), z = m_vecFirst.z + int(k);
-        const TYIntegerBox<int>& oWindow = m_oField.m_oDataWindow;
-        uint64_t i = 0;
-        while (i < n)
+        CDensityField::CReadAccessor oRead(m_oField);
+        constexpr uint64_t nChunk = 512;
+        unsigned short at[nChunk];
+        for (uint64_t i = 0; i < n; i += nChunk)
         {
-            const TY3IntVector<int> p(m_vecFirst.x + int(i), y, z);
-            const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(m_oField, p);
-            if (!poGrain)
-            {
-                pfOut[i++] = float(65535 - m_oField.tBorderValue());
-                continue;
-            }
-            const int gx = (p.x - oWindow.vecMin.x) & 15;
-            const uint64_t nRun = std::min<uint64_t>(uint64_t(16 - gx), n - i);
-            if (poGrain->bHasData())
-            {
-                const unsigned short* pt = poGrain->pData() + gx + 16 * ((y - oWindow.vecMin.y) & 15) +
-                                           256 * ((z - oWindow.vecMin.z) & 15);
-                if (nRun == 16) // a whole grain row: a fixed count the compiler vectorises
-                    for (uint64_t r = 0; r < 16; ++r)
-                        pfOut[i + r] = float(65535 - pt[r]);
-                else
-                    for (uint64_t r = 0; r < nRun; ++r)
-                        pfOut[i + r] = float(65535 - pt[r]);
-            }
-            else
-                std::fill_n(pfOut + i, nRun, float(65535 - poGrain->m_tConstant));
-            i += nRun;
+            const uint64_t nRun = std::min(nChunk, n - i);
+            oRead.GetRow({m_vecFirst.x + int(i), y, z}, int(nRun), at);
+            for (uint64_t r = 0; r < nRun; ++r)
+                pfOut[i + r] = float(65535 - at[r]);
         }
     }
 

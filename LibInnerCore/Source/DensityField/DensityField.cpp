@@ -2,9 +2,9 @@
 
 #include "Concurrency/BrickLock.h"
 #include "Concurrency/ForEachItem.h"
+#include "DensityField/WriteRule.h"
 #include "FieldKernels.h"
 #include "Runtime/Error.h"
-#include "WriteRule.h"
 
 #include <algorithm>
 #include <atomic>
@@ -441,7 +441,7 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
         for (int64_t by = nByLo; by < nByHi; ++by)
             for (int64_t bx = nBxLo; bx < nBxHi; ++bx)
             {
-                const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)];
+                const CBrick& oBrick = m_paBricks[nBrickNumber(uint32_t(bx), uint32_t(by), uint32_t(bz))];
                 if (oBrick.m_iInsideCount == 0)
                     continue;
                 const int64_t anB[3] = {bx, by, bz};
@@ -560,7 +560,7 @@ void CDensityField::ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& o
         for (uint32_t by = anLo[1]; by < anHi[1]; ++by)
             for (uint32_t bx = anLo[0]; bx < anHi[0]; ++bx)
             {
-                CBrick& oFrom = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)];
+                CBrick& oFrom = m_paBricks[nBrickNumber(bx, by, bz)];
                 CBrick& oTo = paNew[uint32_t(bx + anOffset[0]) +
                                     anNewCounts[0] * (uint32_t(by + anOffset[1]) +
                                                       anNewCounts[1] * uint32_t(bz + anOffset[2]))];

@@ -1,7 +1,7 @@
 #include "BooleanKernels.h"
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
-#include "WriteRule.h"
+#include "DensityField/WriteRule.h"
 
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"

@@ -739,7 +739,7 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
     if (poLogic->bAbort())
         return;
     const unsigned int nNeighbors = std::min<unsigned int>(eNeighborhood, 26);
-    const uint32_t nBrick = vecBrick.x + m_nBricksX * (vecBrick.y + m_nBricksY * vecBrick.z);
+    const uint32_t nBrick = nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
     CBrick& oBrick = m_paBricks[nBrick];
     TMask::CBrick& oMaskBrick = poMask->oBrick(nBrick);
     SRecords oRecords;
@@ -843,7 +843,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     if (poLogic->bAbort())
         return;
     const unsigned int nNeighbors = std::min<unsigned int>(eNeighborhood, 26);
-    const uint32_t nBrick = vecBrick.x + m_nBricksX * (vecBrick.y + m_nBricksY * vecBrick.z);
+    const uint32_t nBrick = nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
     const uint32_t g = nCell(vecGrain.x, vecGrain.y, vecGrain.z);
     CBrick& oBrick = m_paBricks[nBrick];
     TMask::CBrick& oMaskBrick = poMask->oBrick(nBrick);

@@ -51,7 +51,7 @@ void CDensityField::GetBrickNeighbours(const TY3IntVector<unsigned int>& vecBric
         const uint32_t by = nShifted(vecBrick.y, aiNeighborOffsets[d][1]);
         const uint32_t bz = nShifted(vecBrick.z, aiNeighborOffsets[d][2]);
         apoBricks[d] = (bx < m_nBricksX && by < m_nBricksY && bz < m_nBricksZ)
-                           ? &m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)]
+                           ? &m_paBricks[nBrickNumber(bx, by, bz)]
                            : &m_oBorderBrick;
     }
 }
@@ -74,7 +74,7 @@ void CDensityField::GetGrainNeighbours(const TY3IntVector<unsigned int>& vecBric
             apoGrains[d] = &m_oBorderBrick.m_oConstantGrain;
             continue;
         }
-        const CBrick& oBrick = m_paBricks[anBrick[0] + m_nBricksX * (anBrick[1] + m_nBricksY * anBrick[2])];
+        const CBrick& oBrick = m_paBricks[nBrickNumber(anBrick[0], anBrick[1], anBrick[2])];
         apoGrains[d] = &oBrick.oGrain(anGrain[0] | (anGrain[1] << 4) | (anGrain[2] << 8));
     }
 }
@@ -97,7 +97,7 @@ void CDensityField::GetVoxelNeighbourValues(const TY3IntVector<unsigned int>& ve
             continue;
         }
         const TY3IntVector<unsigned int> vecLocal(anGlobal[0] & 255, anGlobal[1] & 255, anGlobal[2] & 255);
-        atValues[d] = tStoredValue(m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)], vecLocal);
+        atValues[d] = tStoredValue(m_paBricks[nBrickNumber(bx, by, bz)], vecLocal);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "BooleanKernels.h"
 #include "Concurrency/BrickLock.h"
+#include "DensityField/WriteRule.h"
 #include "DensityField/ZSlice.h"
-#include "WriteRule.h"
 
 #include "Simd/BlockKernels.h"
 #include "Simd/CPUInfo.h"
@@ -185,7 +185,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
     for (uint32_t by = 0; by < m_nBricksY; ++by)
         for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
         {
-            const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             unsigned short* pBrickOrigin =
                 poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
@@ -340,7 +340,7 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
     for (uint32_t by = 0; by < m_nBricksY; ++by)
         for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
         {
-            const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
                       y0 = m_oDataWindow.vecMin.y + int(by * 256);
@@ -402,7 +402,7 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                       y0 = m_oDataWindow.vecMin.y + int(by * 256);
             if (!fnMeets(x0, y0, 256))
                 continue;
-            CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedWriteLock oLock(oBrick.m_oLock);
             const unsigned short* pSquare =
                 oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
@@ -453,7 +453,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
         {
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
                       y0 = m_oDataWindow.vecMin.y + int(by * 256);
-            CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             if (x0 < rcSlice.vecMin.x || x0 + 256 > rcSlice.vecMax.x || y0 < rcSlice.vecMin.y ||
                 y0 + 256 > rcSlice.vecMax.y)
             {

@@ -36,7 +36,7 @@ inline const CDensityField::CBrick& oBrickAt(const CDensityField& oField, const 
     const TYIntegerBox<int>& w = oField.m_oDataWindow;
     const uint32_t rx = uint32_t(p.x - w.vecMin.x), ry = uint32_t(p.y - w.vecMin.y),
                    rz = uint32_t(p.z - w.vecMin.z);
-    return oField.oBrick((rx >> 8) + oField.m_nBricksX * ((ry >> 8) + oField.m_nBricksY * (rz >> 8)));
+    return oField.oBrick(oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8));
 }
 
 // The grain holding p (a constant brick's constant grain); nullptr outside the window.

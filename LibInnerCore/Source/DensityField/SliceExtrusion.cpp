@@ -263,7 +263,7 @@ CDensityField::oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize
                                                      (float(vecFirst.z) + 128.5f) * s);
                     if (oFrame.fDistanceSqr(oFrame.vecLocal(vecCentre)) > fRadius * fRadius)
                         continue;
-                    const uint32_t nBrick = bx + poField->m_nBricksX * (by + poField->m_nBricksY * bz);
+                    const uint32_t nBrick = poField->nBrickNumber(uint32_t(bx), uint32_t(by), uint32_t(bz));
                     poPool->AddWork(&DensityFromSliceBrick, poField.get(), nBrick, vecFirst, &oSlice, &oFrame,
                                     &bFailed);
                 }

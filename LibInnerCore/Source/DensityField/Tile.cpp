@@ -1,8 +1,8 @@
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
+#include "DensityField/WriteRule.h"
 #include "FieldKernels.h"
-#include "WriteRule.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ bool bLocateLine(const CDensityField& oField, const TY3IntVector<int>& vecPos, i
     const uint32_t anCounts[3] = {oField.m_nBricksX, oField.m_nBricksY, oField.m_nBricksZ};
     const uint32_t anSteps[3] = {1, oField.m_nBricksX, oField.m_nBricksX * oField.m_nBricksY};
     poLine->nBricks = anCounts[iAxis];
-    poLine->anBrickStart = anBrick[0] + oField.m_nBricksX * (anBrick[1] + oField.m_nBricksY * anBrick[2]);
+    poLine->anBrickStart = oField.nBrickNumber(anBrick[0], anBrick[1], anBrick[2]);
     poLine->nBrickStep = anSteps[iAxis];
     poLine->nGrainStart = CDensityField::nGrainNumber(anLocal[0], anLocal[1], anLocal[2]);
     poLine->nVoxelStart = CDensityField::nVoxelNumber(anLocal[0], anLocal[1], anLocal[2]);

@@ -161,9 +161,7 @@ private:
     {
         if (x >= m_anExtent[0] || y >= m_anExtent[1] || z >= m_anExtent[2])
             return nullptr;
-        const uint32_t nBrick =
-            uint32_t(x >> 8) +
-            m_oField.m_nBricksX * (uint32_t(y >> 8) + m_oField.m_nBricksY * uint32_t(z >> 8));
+        const uint32_t nBrick = m_oField.nBrickNumber(uint32_t(x >> 8), uint32_t(y >> 8), uint32_t(z >> 8));
         return &m_oField.oBrick(nBrick).oGrain(CField::nGrainNumber(uint32_t(x), uint32_t(y), uint32_t(z)));
     }
     unsigned short tConstant(int32_t x, int32_t y, int32_t z) const

@@ -82,7 +82,7 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(int z, std::share
             if (x0 + 256 <= rcClip.vecMin.x || x0 >= rcClip.vecMax.x || y0 + 256 <= rcClip.vecMin.y ||
                 y0 >= rcClip.vecMax.y)
                 continue;
-            const CBrick& oBrick = m_paBricks[bx + m_nBricksX * (by + m_nBricksY * nBrickZ)];
+            const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             if (!oBrick.bHasGrains())
             {

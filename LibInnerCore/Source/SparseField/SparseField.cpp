@@ -3,6 +3,7 @@
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/Neighborhood.h"
+#include "DensityField/WriteRule.h"
 #include "Simd/FastCopy.h"
 
 #include <algorithm>
@@ -113,30 +114,19 @@ template <typename T, typename TSum>
 bool TSparseField<T, TSum>::CBrick::bSetValue(const TY3IntVector<unsigned int>& vecLocal, T tValue)
 {
     CScopedWriteLock oLock(m_oLock);
-    if (!m_paGrains)
-    {
-        if (m_bFresh)
-        {
-            SetConstantUnlocked(tValue);
-            return true;
-        }
-        if (tConstant() == tValue)
-            return true;
-        if (!bAllocate())
-            return false;
-    }
+    if (const EWrite e = eBrickWrite(*this, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
+        return e == EWrite::eSkip;
     CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    if (!oGrain.bHasData())
+    switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
     {
-        if (oGrain.m_bFresh)
-            oGrain.SetToConstantValue(tValue);
-        else if (oGrain.m_tConstant != tValue && !oGrain.bAllocate(true))
-            return false;
-    }
-    if (oGrain.bHasData())
-    {
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
         oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
         oGrain.m_bStatisticsValid = false;
+        break;
+    case EWrite::eSkip:
+        break;
     }
     // Also when nothing was stored: the brick counts as written.
     m_bChanged = true;
@@ -199,7 +189,7 @@ typename TSparseField<T, TSum>::CBrick* TSparseField<T, TSum>::poBrickAtCell(uin
 {
     if (bx >= m_nBricksX || by >= m_nBricksY || bz >= m_nBricksZ)
         return const_cast<CBrick*>(&m_oBorderBrick);
-    return &m_paBricks[bx + m_nBricksX * (by + m_nBricksY * bz)];
+    return &m_paBricks[nBrickNumber(bx, by, bz)];
 }
 
 template <typename T, typename TSum> T TSparseField<T, TSum>::tGetValue(const TY3IntVector<int>& vecPos) const
@@ -250,7 +240,7 @@ void TSparseField<T, TSum>::GetRowUnlocked(const TY3IntVector<int>& vecPos, int 
         }
         const uint32_t x = uint32_t(rx);
         const int nRun = int(std::min<int64_t>(16 - (x & 15), n - i));
-        const CBrick& oBrick = m_paBricks[(x >> 8) + m_nBricksX * ((ry >> 8) + m_nBricksY * (rz >> 8))];
+        const CBrick& oBrick = m_paBricks[nBrickNumber(x >> 8, ry >> 8, rz >> 8)];
         const CGrain& oGrain = oBrick.oGrain(nGrainNumber(x, ry, rz));
         if (oGrain.bHasData())
             std::copy_n(oGrain.pData() + nVoxelNumber(x, ry, rz), nRun, atValues + i);

@@ -294,9 +294,8 @@ void TSparseField<T, TSum>::Simplify(IYActionProgress* poProgress, bool bShrink)
                     {
                         CBrick& oTo = paNew[m];
                         oTo.m_poAllocator = m_poAllocator;
-                        CBrick& oFrom = m_paBricks[uint32_t(bx + vecShift.x) +
-                                                   m_nBricksX * (uint32_t(by + vecShift.y) +
-                                                                 m_nBricksY * uint32_t(bz + vecShift.z))];
+                        CBrick& oFrom = m_paBricks[nBrickNumber(
+                            uint32_t(bx + vecShift.x), uint32_t(by + vecShift.y), uint32_t(bz + vecShift.z))];
                         // Same allocator: the grain arrays change hands, nothing is copied.
                         std::swap(oTo.m_paGrains, oFrom.m_paGrains);
                         std::swap(oTo.m_oConstantGrain.m_tConstant, oFrom.m_oConstantGrain.m_tConstant);

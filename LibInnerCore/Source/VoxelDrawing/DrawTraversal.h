@@ -65,8 +65,8 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
         for (int by = aiBrickLo[1]; by < aiBrickHi[1]; ++by)
             for (int bx = aiBrickLo[0]; bx < aiBrickHi[0]; ++bx)
             {
-                CDensityField::CBrick& oBrick = oField.oBrick(
-                    uint32_t(bx) + oField.m_nBricksX * (uint32_t(by) + oField.m_nBricksY * uint32_t(bz)));
+                CDensityField::CBrick& oBrick =
+                    oField.oBrick(oField.nBrickNumber(uint32_t(bx), uint32_t(by), uint32_t(bz)));
                 const TY3IntVector<int> vecBrick(256 * bx, 256 * by, 256 * bz);
                 if (oShape.bSkipConstantFill && !oBrick.bHasGrains() && oBrick.tConstant() == tFill)
                     continue;

@@ -4,6 +4,7 @@
 // complements once more, so reached voxels keep their shell values and the rest become
 // 65535 - v.
 #include "FuzzyVoxelization.h"
+#include "SliceTasks.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
@@ -201,10 +202,10 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
 
 } // namespace
 
-void CDensityField::FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
-                                           unsigned char* pnError)
+void Voxelization::FloodFillDenseThreadFn(std::vector<CDensityField::SStackBlock>* paStack, unsigned nX,
+                                          unsigned nXY, unsigned char* pnError)
 {
-    std::vector<SStackBlock>& a = *paStack;
+    std::vector<CDensityField::SStackBlock>& a = *paStack;
     size_t b = 0;
     int32_t iTop = 0;
     while (true)
@@ -245,8 +246,8 @@ void CDensityField::FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, un
     }
 }
 
-void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
-                                            const unsigned short* psInput)
+void Voxelization::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
+                                           const unsigned short* psInput)
 {
     const int64_t nXY = int64_t(nX) * nY;
     const int64_t nLayer = int64_t(z) * nXY;
@@ -274,6 +275,18 @@ void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, uns
             continue;
         psOutput[i] = usVote(psInput + i, nX, nXY);
     }
+}
+
+void CDensityField::FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
+                                           unsigned char* pnError)
+{
+    Voxelization::FloodFillDenseThreadFn(paStack, nX, nXY, pnError);
+}
+
+void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
+                                            const unsigned short* psInput)
+{
+    Voxelization::FuzzyLogicSliceThreadFn(z, nX, nY, psOutput, psInput);
 }
 
 bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QElapsedTimer& oTimer)

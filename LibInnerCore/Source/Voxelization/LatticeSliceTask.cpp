@@ -8,6 +8,7 @@
 #include "LatticeVoxelizationShared.h"
 #include "Runtime/ActionProgress.h"
 #include "Simd/LatticeKernels.h"
+#include "SliceTasks.h"
 #include "VoxelizationShared.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ struct SFree
 
 } // namespace
 
-std::pair<float, float> CDensityField::oBeamRowXRange(float yc, float zc, float fW, const SBeamExtraData& o)
+std::pair<float, float> Voxelization::oBeamRowXRange(float yc, float zc, float fW, const SBeamExtraData& o)
 {
     if (!o.bHasOutlines)
         return {o.oBox.vecMin.x, o.oBox.vecMax.x};
@@ -65,32 +66,32 @@ std::pair<float, float> CDensityField::oBeamRowXRange(float yc, float zc, float 
             std::min(o.oBox.vecMax.x, std::min(fHighXY, fHighXZ))};
 }
 
-void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
-                                                 std::shared_ptr<std::vector<uint32_t>> panIndices,
-                                                 std::shared_ptr<std::vector<SBeamExtraData>> paRecords,
-                                                 int z, IYActionProgress* poProgress)
+void Voxelization::VoxelizeLatticeSliceThreadFn(CDensityField& oField, const CLattice* poLattice,
+                                                std::shared_ptr<std::vector<uint32_t>> panIndices,
+                                                std::shared_ptr<std::vector<SBeamExtraData>> paRecords, int z,
+                                                IYActionProgress* poProgress)
 {
     if (poProgress && poProgress->bAbortAction())
         return;
     try
     {
         const float zc = float(z) + 0.5f;
-        const float fS = m_fVoxelizationBias;
+        const float fS = oField.m_fVoxelizationBias;
         const float fW = LatticeVoxelization::fReach(fS);
         const float fBand = LatticeVoxelization::fBand(fS);
         const bool bBeams = paRecords && !paRecords->empty();
-        const int x0 = m_rcDataWindowXY.vecMin.x, x1 = m_rcDataWindowXY.vecMax.x;
-        const int y0 = m_rcDataWindowXY.vecMin.y, y1 = m_rcDataWindowXY.vecMax.y;
+        const int x0 = oField.m_rcDataWindowXY.vecMin.x, x1 = oField.m_rcDataWindowXY.vecMax.x;
+        const int y0 = oField.m_rcDataWindowXY.vecMin.y, y1 = oField.m_rcDataWindowXY.vecMax.y;
         const int w = x1 - x0;
 
         if (!Voxelization::bMayAllocate(EVoxelizationAllocation::LayerBuffers))
             throw std::bad_alloc();
-        CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
+        CDensityField::CZSlice oSlice(oField.m_rcDataWindowXY, oField.m_oVoxelSize);
         if (panIndices->empty())
         {
             oSlice.Fill(0);
-            if (!bSetSlice(z, oSlice))
-                m_iVoxelizationStatus = 2;
+            if (!oField.bSetSlice(z, oSlice))
+                oField.m_iVoxelizationStatus = 2;
             return;
         }
 
@@ -217,13 +218,28 @@ void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
             YSimd::DistanceToDensityRow(ptRow, pfRow + x0, &oRowParams, uint32_t(w));
         }
         oSlice.InvalidateStatistics();
-        if (!bSetSlice(z, oSlice))
-            m_iVoxelizationStatus = 2;
+        if (!oField.bSetSlice(z, oSlice))
+            oField.m_iVoxelizationStatus = 2;
     }
     catch (const std::bad_alloc&)
     {
-        m_iVoxelizationStatus = 2;
+        oField.m_iVoxelizationStatus = 2;
     }
+}
+
+std::pair<float, float> CDensityField::oBeamRowXRange(float yc, float zc, float fW,
+                                                      const SBeamExtraData& oRecord)
+{
+    return Voxelization::oBeamRowXRange(yc, zc, fW, oRecord);
+}
+
+void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
+                                                 std::shared_ptr<std::vector<uint32_t>> panIndices,
+                                                 std::shared_ptr<std::vector<SBeamExtraData>> paRecords,
+                                                 int z, IYActionProgress* poProgress)
+{
+    Voxelization::VoxelizeLatticeSliceThreadFn(*this, poLattice, std::move(panIndices), std::move(paRecords),
+                                               z, poProgress);
 }
 
 } // namespace Kv

@@ -14,6 +14,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Variable.h"
+#include "SliceTasks.h"
 #include "VoxelDrawing/VoxelFactories.h"
 #include "VoxelizationRun.h"
 

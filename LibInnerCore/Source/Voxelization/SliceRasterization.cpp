@@ -6,6 +6,7 @@
 #include "DensityField/ZSlice.h"
 #include "Runtime/ActionProgress.h"
 #include "Simd/VoxelizationKernels.h"
+#include "SliceTasks.h"
 #include "Voxelization/TransformedSolid.h"
 #include "VoxelizationShared.h"
 
@@ -136,32 +137,32 @@ int nChainLoops(std::vector<SSegment>& a)
 
 } // namespace
 
-void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
-                                          std::shared_ptr<std::vector<uint32_t>> panTriangles, int z,
-                                          float* pfOverlap, EVoxelizationMode eMode,
-                                          IYActionProgress* poProgress)
+void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSolid* poSolid,
+                                         std::shared_ptr<std::vector<uint32_t>> panTriangles, int z,
+                                         float* pfOverlap, CDensityField::EVoxelizationMode eMode,
+                                         IYActionProgress* poProgress)
 {
-    if (m_iVoxelizationStatus.load(std::memory_order_relaxed) != 0 ||
+    if (oField.m_iVoxelizationStatus.load(std::memory_order_relaxed) != 0 ||
         (poProgress && poProgress->bAbortAction()))
         return;
     try
     {
         if (!Voxelization::bMayAllocate(EVoxelizationAllocation::LayerBuffers))
             throw std::bad_alloc();
-        CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
-        const int xMin = m_oDataWindow.vecMin.x, xMax = m_oDataWindow.vecMax.x;
-        const int yMin = m_oDataWindow.vecMin.y, yMax = m_oDataWindow.vecMax.y;
+        CDensityField::CZSlice oSlice(oField.m_rcDataWindowXY, oField.m_oVoxelSize);
+        const int xMin = oField.m_oDataWindow.vecMin.x, xMax = oField.m_oDataWindow.vecMax.x;
+        const int yMin = oField.m_oDataWindow.vecMin.y, yMax = oField.m_oDataWindow.vecMax.y;
         const int w = xMax - xMin;
         for (int y = yMin; y < yMax; ++y)
             std::memset(oSlice.ptRow(y), 0, size_t(w) * 2);
         oSlice.InvalidateStatistics();
         if (panTriangles->empty())
         {
-            if (!bSetSlice(z, oSlice))
-                m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
+            if (!oField.bSetSlice(z, oSlice))
+                oField.m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
             return;
         }
-        const float fS = m_fVoxelizationBias;
+        const float fS = oField.m_fVoxelizationBias;
         const float fW = std::sqrt(3.0f) + fS + 0.000001f;
         const float fW2 = fW * fW;
         const float fK = 0.5f / std::sqrt(3.0f);
@@ -171,7 +172,7 @@ void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
         // Outlines of the layer (watertight mode).
         std::vector<SSegment> aEdges;
         int nLoops = 0;
-        if (eMode == eVoxelizeWatertight)
+        if (eMode == CDensityField::eVoxelizeWatertight)
         {
             std::vector<SSegment> aSegments;
             for (uint32_t t : an)
@@ -274,7 +275,7 @@ void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
                 for (unsigned nCount : anLoopCounts)
                     if (nCount & 1)
                     {
-                        m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
+                        oField.m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
                         return;
                     }
                 std::sort(aCrossings.begin(), aCrossings.end(),
@@ -290,9 +291,10 @@ void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
                 const float xc = float(xMin + i) + 0.5f;
                 while (nConsumed < aCrossings.size() && aCrossings[nConsumed].x < xc)
                     iWinding += aCrossings[nConsumed++].iDirection;
-                if (iWinding < 0 && eMode == eVoxelizeWatertight && m_bDetectSelfIntersections)
+                if (iWinding < 0 && eMode == CDensityField::eVoxelizeWatertight &&
+                    oField.m_bDetectSelfIntersections)
                 {
-                    m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
+                    oField.m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
                     return;
                 }
                 pfScale[size_t(i)] = iWinding >= 1 ? fK : -fK;
@@ -331,13 +333,13 @@ void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
             std::memcpy(oSlice.ptRow(y), pDensity.get(), size_t(w) * 2);
             if (nLoops > 0 && iWindingEnd != 0)
             {
-                m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
+                oField.m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
                 return;
             }
         }
-        if (!bSetSlice(z, oSlice))
+        if (!oField.bSetSlice(z, oSlice))
         {
-            m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
+            oField.m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
             return;
         }
         float fSum = 0;
@@ -347,8 +349,17 @@ void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
     }
     catch (const std::bad_alloc&)
     {
-        m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
+        oField.m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
     }
+}
+
+void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
+                                          std::shared_ptr<std::vector<uint32_t>> panTriangles, int z,
+                                          float* pfOverlap, EVoxelizationMode eMode,
+                                          IYActionProgress* poProgress)
+{
+    Voxelization::VoxelizeSliceThreadFn(*this, poSolid, std::move(panTriangles), z, pfOverlap, eMode,
+                                        poProgress);
 }
 
 } // namespace Kv

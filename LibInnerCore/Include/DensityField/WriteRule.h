@@ -1,11 +1,11 @@
 #pragma once
 
-// The field's one rule for a brick or grain about to take values: one that has held no
+// The grid's one rule for a brick or grain about to take values: one that has held no
 // value yet (fresh) takes the first value as its constant; a constant that the values
 // would leave unchanged stays and nothing is allocated; anything else gets its storage,
-// and running out of memory is an answer, not an exception.
-
-#include "DensityField/DensityField.h"
+// and running out of memory is an answer, not an exception. The same for the density
+// field and the sparse fields of other value types (their bricks and grains have the same
+// members).
 
 namespace Kv
 {
@@ -19,8 +19,8 @@ enum class EWrite
 
 // fnChanges(constant) tells whether the values would change a brick or grain constant
 // with that value. The caller holds the brick's write lock or owns the field alone.
-template <class FChanges>
-EWrite eBrickWrite(CDensityField::CBrick& oBrick, unsigned short tFirst, FChanges&& fnChanges)
+template <class TBrick, class TValue, class FChanges>
+EWrite eBrickWrite(TBrick& oBrick, const TValue& tFirst, FChanges&& fnChanges)
 {
     if (oBrick.bHasGrains())
         return EWrite::eWrite;
@@ -32,8 +32,8 @@ EWrite eBrickWrite(CDensityField::CBrick& oBrick, unsigned short tFirst, FChange
 }
 
 // The same for a grain; its block is filled with its constant before the caller writes.
-template <class FChanges>
-EWrite eGrainWrite(CDensityField::CGrain& oGrain, unsigned short tFirst, FChanges&& fnChanges)
+template <class TGrain, class TValue, class FChanges>
+EWrite eGrainWrite(TGrain& oGrain, const TValue& tFirst, FChanges&& fnChanges)
 {
     if (oGrain.bHasData())
         return EWrite::eWrite;
@@ -45,9 +45,9 @@ EWrite eGrainWrite(CDensityField::CGrain& oGrain, unsigned short tFirst, FChange
 }
 
 // The rule for values that are all one value v.
-inline auto fnDiffersFrom(unsigned short v)
+template <class TValue> auto fnDiffersFrom(const TValue& v)
 {
-    return [v](unsigned short c) { return c != v; };
+    return [v](const TValue& c) { return c != v; };
 }
 
 } // namespace Kv

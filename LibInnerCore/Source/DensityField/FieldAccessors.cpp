@@ -1,0 +1,341 @@
+#include "DensityField/FieldAccessors.h"
+
+#include "Concurrency/BrickLock.h"
+#include "DensityField/WriteRule.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace Kv
+{
+
+using FieldAccess::SIgnoreReads;
+using FieldAccess::tPeek;
+
+namespace
+{
+bool bAnyDiffers(const unsigned short* at, uint32_t n, unsigned short tValue)
+{
+    unsigned short nDiffer = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        nDiffer |= at[i] ^ tValue;
+    return nDiffer != 0;
+}
+} // namespace
+
+CDensityField::CReadAccessor::CReadAccessor(const CDensityField& oField)
+    : m_poField(&oField), m_nMinX(uint32_t(oField.m_oDataWindow.vecMin.x)),
+      m_nMinY(uint32_t(oField.m_oDataWindow.vecMin.y)), m_nMinZ(uint32_t(oField.m_oDataWindow.vecMin.z)),
+      m_ptData(&m_tConstant), m_poLock(&oField.m_oBorderBrick.m_oLock)
+{
+}
+
+void CDensityField::CReadAccessor::Forget()
+{
+    m_nKeyMask = ~0u;
+    m_nCachedX = m_nCachedY = m_nCachedZ = ~0u;
+    m_oStamp = {~uint64_t(0), ~uint64_t(0)};
+}
+
+unsigned short CDensityField::CReadAccessor::tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz)
+{
+    const CDensityField& oField = *m_poField;
+    if ((rx >> 8) >= oField.m_nBricksX || (ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
+        return oField.tBorderValue();
+    const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+    YReadWriteMutex::SStamp oStamp;
+    if (oBrick.m_oLock.bTakeStamp(&oStamp))
+    {
+        unsigned short t;
+        {
+            [[maybe_unused]] SIgnoreReads oIgnore;
+            const CGrain* paGrains = tPeek(oBrick.m_paGrains);
+            uint32_t nKeyMask = ~15u;
+            if (!paGrains)
+            {
+                m_tConstant = tPeek(oBrick.m_oConstantGrain.m_tConstant);
+                m_ptData = &m_tConstant;
+                m_nVoxelMask = 0;
+                nKeyMask = ~255u;
+            }
+            else
+            {
+                const CGrain& oGrain = paGrains[nGrainNumber(rx, ry, rz)];
+                if (const void* pData = tPeek(oGrain.m_pData))
+                {
+                    m_ptData = static_cast<const unsigned short*>(pData);
+                    m_nVoxelMask = nGrainVoxels - 1;
+                }
+                else
+                {
+                    m_tConstant = tPeek(oGrain.m_tConstant);
+                    m_ptData = &m_tConstant;
+                    m_nVoxelMask = 0;
+                }
+            }
+            t = tPeek(m_ptData[nVoxelNumber(rx, ry, rz) & m_nVoxelMask]);
+            m_nKeyMask = nKeyMask;
+        }
+        if (oBrick.m_oLock.bUnchangedSince(oStamp))
+        {
+            m_nCachedX = rx & m_nKeyMask;
+            m_nCachedY = ry & m_nKeyMask;
+            m_nCachedZ = rz & m_nKeyMask;
+            m_poLock = &oBrick.m_oLock;
+            m_oStamp = oStamp;
+            return t;
+        }
+    }
+    // A change of the brick is open or came in between: read as tGetValue does, and
+    // remember nothing.
+    Forget();
+    return tLockedRead(oBrick, TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255));
+}
+
+void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
+                                               unsigned short* atValues)
+{
+    const CDensityField& oField = *m_poField;
+    const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+    // Copies the run from the brick as it is; the caller checks whether it stayed so.
+    auto Copy = [&]()
+    {
+        [[maybe_unused]] SIgnoreReads oIgnore;
+        const CGrain* paGrains = tPeek(oBrick.m_paGrains);
+        if (!paGrains)
+        {
+            std::fill_n(atValues, nRun, tPeek(oBrick.m_oConstantGrain.m_tConstant));
+            return;
+        }
+        uint32_t x = rx;
+        for (uint32_t i = 0; i < nRun;)
+        {
+            const uint32_t n = std::min(16 - (x & 15), nRun - i);
+            const CGrain& oGrain = paGrains[nGrainNumber(x, ry, rz)];
+            if (const void* pData = tPeek(oGrain.m_pData))
+            {
+                const unsigned short* pt =
+                    static_cast<const unsigned short*>(pData) + nVoxelNumber(x, ry, rz);
+                for (uint32_t k = 0; k < n; ++k)
+                    atValues[i + k] = pt[k];
+            }
+            else
+                std::fill_n(atValues + i, n, tPeek(oGrain.m_tConstant));
+            i += n;
+            x += n;
+        }
+    };
+    YReadWriteMutex::SStamp oStamp;
+    if (oBrick.m_oLock.bTakeStamp(&oStamp))
+    {
+        Copy();
+        if (oBrick.m_oLock.bUnchangedSince(oStamp))
+            return;
+    }
+    for (;;)
+    {
+        {
+            CScopedReadLock oLock(oBrick.m_oLock);
+            if (oBrick.m_oLock.bWrittenByThisThread())
+            {
+                Copy();
+                return;
+            }
+            if (oBrick.m_oLock.bTakeStamp(&oStamp))
+            {
+                Copy();
+                if (oBrick.m_oLock.bUnchangedSince(oStamp))
+                    return;
+            }
+        }
+        // A writer without the lock is at work on the brick; its values are not to be
+        // read until it is done.
+        std::this_thread::yield();
+    }
+}
+
+void CDensityField::CReadAccessor::GetRow(const TY3IntVector<int>& vecPos, int n, unsigned short* atValues)
+{
+    const CDensityField& oField = *m_poField;
+    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
+    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
+    // x relative to the window in 64 bits, so that rows far outside it cannot wrap in.
+    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
+    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
+    const bool bRowInside = (ry >> 8) < oField.m_nBricksY && (rz >> 8) < oField.m_nBricksZ;
+    for (int i = 0; i < n;)
+    {
+        if (!bRowInside || rx < 0 || rx >= nWindowX)
+        {
+            // Up to the window's start, or to the row's end.
+            const int64_t nRun = (bRowInside && rx < 0) ? std::min<int64_t>(-rx, n - i) : n - i;
+            std::fill_n(atValues + i, nRun, oField.tBorderValue());
+            i += int(nRun);
+            rx += nRun;
+            continue;
+        }
+        const uint32_t x = uint32_t(rx);
+        const uint32_t nRun = uint32_t(std::min<int64_t>(nBrickEdge - (x & 255), n - i));
+        GetBrickRun(x, ry, rz, nRun, atValues + i);
+        i += int(nRun);
+        rx += nRun;
+    }
+}
+
+void CDensityField::CReadAccessor::GetSlab(const TY3IntVector<int>& vecPos, int nX, int nY,
+                                           unsigned short* atValues)
+{
+    for (int y = 0; y < nY; ++y)
+        GetRow(TY3IntVector<int>(vecPos.x, vecPos.y + y, vecPos.z), nX, atValues + int64_t(y) * nX);
+}
+
+CDensityField::CWriteAccessor::CWriteAccessor(CDensityField& oField)
+    : m_poField(&oField), m_nMinX(uint32_t(oField.m_oDataWindow.vecMin.x)),
+      m_nMinY(uint32_t(oField.m_oDataWindow.vecMin.y)), m_nMinZ(uint32_t(oField.m_oDataWindow.vecMin.z))
+{
+}
+
+void CDensityField::CWriteAccessor::Release()
+{
+    m_ptData = nullptr;
+    m_nCachedX = m_nCachedY = m_nCachedZ = ~0u;
+    if (!m_poBrick)
+        return;
+    m_oLock->unlock();
+    m_oLock.reset();
+    m_poBrick = nullptr;
+}
+
+void CDensityField::CWriteAccessor::Enter(uint32_t nBrick)
+{
+    if (m_poBrick && m_nBrick == nBrick)
+        return;
+    Release();
+    CBrick& oBrick = m_poField->m_paBricks[nBrick];
+    m_oLock.emplace(oBrick.m_oLock, __FILE__, __LINE__);
+    m_oLock->lock();
+    m_poBrick = &oBrick;
+    m_nBrick = nBrick;
+    m_bBrickMarked = false;
+}
+
+void CDensityField::CWriteAccessor::MarkBrickWritten()
+{
+    if (m_bBrickMarked)
+        return;
+    m_poBrick->m_bChanged = true;
+    m_poBrick->m_bStatisticsValid = false;
+    m_bBrickMarked = true;
+}
+
+bool CDensityField::CWriteAccessor::bSetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz,
+                                                  unsigned short tValue)
+{
+    const CDensityField& oField = *m_poField;
+    if ((rx >> 8) >= oField.m_nBricksX || (ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
+        return false;
+    Enter(oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8));
+    CBrick& oBrick = *m_poBrick;
+    if (const EWrite e = eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
+        return e == EWrite::eSkip;
+    CGrain& oGrain = oBrick.m_paGrains[nGrainNumber(rx, ry, rz)];
+    switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
+    {
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        oGrain.pData()[nVoxelNumber(rx, ry, rz)] = tValue;
+        oGrain.m_bStatisticsValid = false;
+        // Later writes into this grain store at once.
+        m_ptData = oGrain.pData();
+        m_nCachedX = rx & ~15u;
+        m_nCachedY = ry & ~15u;
+        m_nCachedZ = rz & ~15u;
+        break;
+    case EWrite::eSkip:
+        break;
+    }
+    MarkBrickWritten();
+    return true;
+}
+
+bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
+                                                 const unsigned short* atValues)
+{
+    const CDensityField& oField = *m_poField;
+    Enter(oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8));
+    CBrick& oBrick = *m_poBrick;
+    const EWrite eBrick =
+        eBrickWrite(oBrick, atValues[0], [&](unsigned short c) { return bAnyDiffers(atValues, nRun, c); });
+    if (eBrick != EWrite::eWrite)
+        return eBrick == EWrite::eSkip;
+    MarkBrickWritten();
+    uint32_t x = rx;
+    for (uint32_t i = 0; i < nRun;)
+    {
+        const uint32_t n = std::min(16 - (x & 15), nRun - i);
+        const unsigned short* at = atValues + i;
+        CGrain& oGrain = oBrick.m_paGrains[nGrainNumber(x, ry, rz)];
+        const EWrite eGrain =
+            eGrainWrite(oGrain, at[0], [&](unsigned short c) { return bAnyDiffers(at, n, c); });
+        if (eGrain == EWrite::eOutOfMemory)
+            return false;
+        if (eGrain == EWrite::eWrite)
+        {
+            std::copy_n(at, n, oGrain.pData() + nVoxelNumber(x, ry, rz));
+            oGrain.m_bStatisticsValid = false;
+            m_ptData = oGrain.pData();
+            m_nCachedX = x & ~15u;
+            m_nCachedY = ry & ~15u;
+            m_nCachedZ = rz & ~15u;
+        }
+        i += n;
+        x += n;
+    }
+    return true;
+}
+
+bool CDensityField::CWriteAccessor::bSetRow(const TY3IntVector<int>& vecPos, int n,
+                                            const unsigned short* atValues)
+{
+    const CDensityField& oField = *m_poField;
+    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
+    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
+    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
+    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
+    if (n <= 0)
+        return true;
+    if ((ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
+        return false;
+    bool bAllInside = true;
+    for (int i = 0; i < n;)
+    {
+        if (rx < 0 || rx >= nWindowX)
+        {
+            bAllInside = false;
+            const int64_t nSkip = rx < 0 ? std::min<int64_t>(-rx, n - i) : n - i;
+            i += int(nSkip);
+            rx += nSkip;
+            continue;
+        }
+        const uint32_t x = uint32_t(rx);
+        const uint32_t nRun = uint32_t(std::min<int64_t>(nBrickEdge - (x & 255), n - i));
+        if (!bSetBrickRun(x, ry, rz, nRun, atValues + i))
+            return false;
+        i += int(nRun);
+        rx += nRun;
+    }
+    return bAllInside;
+}
+
+bool CDensityField::CWriteAccessor::bSetSlab(const TY3IntVector<int>& vecPos, int nX, int nY,
+                                             const unsigned short* atValues)
+{
+    bool bOk = true;
+    for (int y = 0; y < nY; ++y)
+        bOk = bSetRow(TY3IntVector<int>(vecPos.x, vecPos.y + y, vecPos.z), nX, atValues + int64_t(y) * nX) &&
+              bOk;
+    return bOk;
+}
+
+} // namespace Kv

@@ -1,0 +1,319 @@
+#include "DensityField/FieldAccessors.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+using Kv::CDensityField;
+using Kv::CVoxelSize;
+
+namespace
+{
+TYIntegerBox<int> oBox(int x0, int y0, int z0, int x1, int y1, int z1)
+{
+    return TYIntegerBox<int>({x0, y0, z0}, {x1, y1, z1});
+}
+
+// A field of every brick and grain kind, over a window that starts below zero: a constant
+// brick, a fresh brick, a brick with constant grains, grains with blocks, and a simplified
+// brick in which some grains collapsed.
+std::unique_ptr<CDensityField> poMixedField()
+{
+    auto poField = std::make_unique<CDensityField>(oBox(-256, 0, 0, 512, 256, 256), CVoxelSize(1.0f));
+    poField->oBrick(0).SetToConstantValue(0x9000);
+    poField->SetBorderValue(77);
+    std::mt19937 oRng(3);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const TY3IntVector<int> p(int(oRng() % 512), int(oRng() % 256), int(oRng() % 64));
+        poField->bSetValue(p, static_cast<unsigned short>(oRng()));
+    }
+    // Whole grains of one value next to grains of many.
+    for (int z = 100; z < 132; ++z)
+        for (int y = 16; y < 48; ++y)
+            for (int x = 200; x < 280; ++x)
+                poField->bSetValue({x, y, z}, x < 232 ? 0xFFFF : static_cast<unsigned short>(x * y + z));
+    return poField;
+}
+
+// Positions near brick and grain borders, inside and outside the window.
+TY3IntVector<int> vecSomewhere(std::mt19937& oRng)
+{
+    auto c = [&](int nLow, int nHigh) { return nLow + int(oRng() % uint32_t(nHigh - nLow)); };
+    switch (oRng() % 4)
+    {
+    case 0:
+        return {c(-300, 560), c(-20, 280), c(-20, 280)};
+    case 1:
+        return {c(240, 272), c(10, 50), c(95, 135)};
+    default:
+        return {c(-256, 512), c(0, 256), c(0, 70)};
+    }
+}
+} // namespace
+
+// Single reads, rows and slabs through the accessor read what tGetValue reads, on every
+// brick and grain kind, across grain, brick and window borders, before and after Simplify
+// (which collapses the grains the accessor may remember).
+TEST(FieldAccessors, ReadsAgreeWithGetValue)
+{
+    auto poField = poMixedField();
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        CDensityField::CReadAccessor oRead(*poField);
+        std::mt19937 oRng(11 + iRound);
+        for (int i = 0; i < 200000; ++i)
+        {
+            // Runs of neighbours, as loops read, between jumps.
+            TY3IntVector<int> p = vecSomewhere(oRng);
+            for (int k = 0; k < 8; ++k, ++p.x)
+                ASSERT_EQ(poField->tGetValue(p), oRead.tGetValue(p)) << p.x << " " << p.y << " " << p.z;
+        }
+        std::vector<unsigned short> atRow(1200), atSlab(300 * 7);
+        for (int i = 0; i < 3000; ++i)
+        {
+            const TY3IntVector<int> p = vecSomewhere(oRng);
+            const int n = 1 + int(oRng() % 1100);
+            oRead.GetRow(p, n, atRow.data());
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(poField->tGetValue({p.x + k, p.y, p.z}), atRow[k])
+                    << p.x + k << " " << p.y << " " << p.z;
+            oRead.GetSlab(p, 300, 7, atSlab.data());
+            for (int y = 0; y < 7; ++y)
+                for (int k = 0; k < 300; ++k)
+                    ASSERT_EQ(poField->tGetValue({p.x + k, p.y + y, p.z}), atSlab[y * 300 + k]);
+        }
+        poField->Simplify(nullptr, false);
+    }
+}
+
+// The same writes through the write accessor (single voxels, rows and slabs) and through
+// bSetValue leave the same values and take the same grain blocks: the write rule is one.
+// Writes repeat constants (nothing to allocate), start fresh bricks and grains, and leave
+// the window.
+TEST(FieldAccessors, WritesMatchSetValue)
+{
+    const TYIntegerBox<int> oWindow = oBox(-256, 0, 0, 512, 256, 256);
+    CDensityField oExpected(oWindow, CVoxelSize(1.0f)), oField(oWindow, CVoxelSize(1.0f));
+    for (CDensityField* po : {&oExpected, &oField})
+    {
+        po->oBrick(0).SetToConstantValue(0x9000);
+        po->oBrick(1).SetToConstantValue(5);
+    }
+    std::mt19937 oRng(5);
+    {
+        CDensityField::CWriteAccessor oWrite(oField);
+        std::vector<unsigned short> at(700);
+        for (int i = 0; i < 40000; ++i)
+        {
+            TY3IntVector<int> p = vecSomewhere(oRng);
+            // Values that repeat a brick's or grain's constant, and others.
+            auto tValue = [&]() -> unsigned short
+            {
+                const uint32_t r = oRng() % 8;
+                return r == 0 ? 0x9000 : r == 1 ? 5 : r == 2 ? 0 : static_cast<unsigned short>(oRng());
+            };
+            switch (oRng() % 3)
+            {
+            case 0:
+                for (int k = 0; k < 5; ++k, ++p.x)
+                {
+                    const unsigned short t = tValue();
+                    ASSERT_EQ(oExpected.bSetValue(p, t), oWrite.bSetValue(p, t));
+                }
+                break;
+            case 1:
+            {
+                const int n = 1 + int(oRng() % 700);
+                const bool bUniform = oRng() % 2 == 0;
+                const unsigned short tUniform = tValue();
+                bool bAllInside = true;
+                for (int k = 0; k < n; ++k)
+                {
+                    at[k] = bUniform ? tUniform : tValue();
+                    bAllInside = oExpected.bSetValue({p.x + k, p.y, p.z}, at[k]) && bAllInside;
+                }
+                ASSERT_EQ(bAllInside, oWrite.bSetRow(p, n, at.data()));
+                break;
+            }
+            default:
+            {
+                const unsigned short t = tValue();
+                bool bAllInside = true;
+                for (int y = 0; y < 3; ++y)
+                    for (int k = 0; k < 40; ++k)
+                    {
+                        at[y * 40 + k] = t;
+                        bAllInside = oExpected.bSetValue({p.x + k, p.y + y, p.z}, t) && bAllInside;
+                    }
+                ASSERT_EQ(bAllInside, oWrite.bSetSlab(p, 40, 3, at.data()));
+            }
+            }
+            // Now and then the held brick is given back in the middle of things.
+            if (i % 1000 == 999)
+                oWrite.Release();
+        }
+    }
+    EXPECT_EQ(oExpected.poAllocator()->nUsedBlocks(), oField.poAllocator()->nUsedBlocks());
+    for (uint32_t b = 0; b < oField.nBricks(); ++b)
+    {
+        EXPECT_EQ(oExpected.oBrick(b).bHasGrains(), oField.oBrick(b).bHasGrains());
+        EXPECT_EQ(oExpected.oBrick(b).m_bChanged, oField.oBrick(b).m_bChanged);
+    }
+    CDensityField::CReadAccessor oExpectedRead(oExpected), oRead(oField);
+    std::vector<unsigned short> atExpected(768), atRow(768);
+    for (int z = 0; z < 256; ++z)
+        for (int y = 0; y < 256; ++y)
+        {
+            oExpectedRead.GetRow({-256, y, z}, 768, atExpected.data());
+            oRead.GetRow({-256, y, z}, 768, atRow.data());
+            ASSERT_EQ(atExpected, atRow) << y << " " << z;
+        }
+    EXPECT_EQ(oExpected.strContentHash(), oField.strContentHash());
+}
+
+// A thread reads its own writes through a read accessor while its write accessor holds the
+// brick, and the writes are final once the accessor lets go.
+TEST(FieldAccessors, OwnWritesAreReadWhileTheBrickIsHeld)
+{
+    CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
+    oField.Clear(0);
+    CDensityField::CReadAccessor oRead(oField);
+    EXPECT_EQ(0, oRead.tGetValue({3, 4, 5}));
+    {
+        CDensityField::CWriteAccessor oWrite(oField);
+        ASSERT_TRUE(oWrite.bSetValue({3, 4, 5}, 4242));
+        ASSERT_TRUE(oWrite.bSetValue({4, 4, 5}, 4343));
+        EXPECT_EQ(4242, oRead.tGetValue({3, 4, 5}));
+        EXPECT_EQ(4343, oField.tGetValue({4, 4, 5}));
+        unsigned short at[3];
+        oRead.GetRow({2, 4, 5}, 3, at);
+        EXPECT_EQ(0, at[0]);
+        EXPECT_EQ(4242, at[1]);
+        EXPECT_EQ(4343, at[2]);
+    }
+    // Another thread now gets the brick.
+    std::thread([&] { EXPECT_EQ(4242, CDensityField::CReadAccessor(oField).tGetValue({3, 4, 5})); }).join();
+}
+
+namespace
+{
+constexpr unsigned short tLow = 0x2F3A;
+constexpr unsigned short tHigh = 65535 - tLow;
+
+// Rounds of writes (bSetValue and write accessors, singles and rows), field booleans,
+// Simplify and Clear on a field of two bricks whose voxels only ever hold tLow or tHigh.
+// The writers of a round each own an x residue, so the outcome does not depend on their
+// order.
+void ChangeTwoValuedField(CDensityField& oField)
+{
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    const Kv::EBooleanOp aeOps[] = {Kv::BOOLEAN_UNION, Kv::BOOLEAN_INTERSECTION, Kv::BOOLEAN_DIFFERENCE};
+    constexpr int nWriters = 3;
+    auto vecNear = [](std::mt19937& oRng)
+    { return TY3IntVector<int>(192 + int(oRng() % 128), int(oRng() % 64), int(oRng() % 64)); };
+    for (int r = 0; r < 9; ++r)
+    {
+        std::vector<std::thread> aWriters;
+        for (int t = 0; t < nWriters; ++t)
+            aWriters.emplace_back(
+                [&oField, &vecNear, r, t]()
+                {
+                    std::mt19937 oRng(1000 * r + t);
+                    CDensityField::CWriteAccessor oWrite(oField);
+                    for (int i = 0; i < 1500; ++i)
+                    {
+                        TY3IntVector<int> p = vecNear(oRng);
+                        p.x -= (p.x % nWriters) - t;
+                        const unsigned short tValue = (oRng() & 1) ? tHigh : tLow;
+                        if (t == 0)
+                            oField.bSetValue(p, tValue);
+                        else if (i % 50 == 0)
+                        {
+                            // A strided row can only be written voxel by voxel; this
+                            // writer's row is its own y line at z 200 + t.
+                            unsigned short at[64];
+                            std::fill_n(at, 64, tValue);
+                            oWrite.bSetRow({200, 64 + (i / 50) % 64, 200 + t}, 64, at);
+                        }
+                        else
+                            oWrite.bSetValue(p, tValue);
+                    }
+                });
+        for (std::thread& oWriter : aWriters)
+            oWriter.join();
+        if (r % 3 == 1)
+        {
+            oField.Simplify(nullptr, false);
+            continue;
+        }
+        auto poOperand = std::make_shared<CDensityField>(oWindow, CVoxelSize(1.0f));
+        poOperand->Clear(tLow);
+        std::mt19937 oRng(77 + r);
+        for (int i = 0; i < 300; ++i)
+            poOperand->bSetValue(vecNear(oRng), tHigh);
+        if (r % 2 == 0)
+            poOperand->oBrick(uint32_t(r / 2) % 2).SetToConstantValue(r % 4 == 0 ? tHigh : tLow);
+        ASSERT_TRUE(oField.bBooleanOperation(poOperand, aeOps[r % 3], false));
+        if (r == 5)
+            oField.Clear(tLow);
+    }
+}
+} // namespace
+
+// Readers through accessors (single voxels and rows) while writers, booleans, Simplify and
+// Clear change the same bricks only ever see values some voxel held, and the end state is
+// that of the same changes made without readers. Run under ThreadSanitizer as well.
+TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
+{
+    const TYIntegerBox<int> oWindow = oBox(0, 0, 0, 512, 256, 256);
+    CDensityField oField(oWindow, CVoxelSize(1.0f));
+    oField.Clear(tLow);
+    std::atomic<bool> bStop{false};
+    std::atomic<int64_t> nReads{0}, nStrange{0};
+    std::vector<std::thread> aReaders;
+    for (int t = 0; t < 3; ++t)
+        aReaders.emplace_back(
+            [&, t]()
+            {
+                std::mt19937 oRng(500 + t);
+                CDensityField::CReadAccessor oRead(oField);
+                unsigned short at[96];
+                int64_t n = 0, nBad = 0;
+                while (!bStop.load(std::memory_order_relaxed))
+                {
+                    TY3IntVector<int> p(176 + int(oRng() % 160), int(oRng() % 80), int(oRng() % 80));
+                    if (t == 0)
+                    {
+                        oRead.GetRow(p, 96, at);
+                        for (unsigned short tValue : at)
+                            nBad += tValue != tLow && tValue != tHigh;
+                        n += 96;
+                        continue;
+                    }
+                    for (int k = 0; k < 16; ++k, ++p.x)
+                    {
+                        const unsigned short tValue = oRead.tGetValue(p);
+                        nBad += tValue != tLow && tValue != tHigh;
+                    }
+                    n += 16;
+                }
+                nReads += n;
+                nStrange += nBad;
+            });
+    ChangeTwoValuedField(oField);
+    bStop = true;
+    for (std::thread& oReader : aReaders)
+        oReader.join();
+    EXPECT_EQ(0, nStrange.load());
+    EXPECT_GT(nReads.load(), 0);
+
+    CDensityField oAlone(oWindow, CVoxelSize(1.0f));
+    oAlone.Clear(tLow);
+    ChangeTwoValuedField(oAlone);
+    EXPECT_EQ(oAlone.strContentHash(), oField.strContentHash());
+}
