@@ -36,13 +36,14 @@ sanitize)
 tsan)
   build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}
   flags="-fsanitize=thread"
-  export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_simulation_fcm}
+  export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_project test_simulation_fcm}
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
   # The tests whose code runs on several threads: the pool and executor, the read-write
   # mutex, undo, the memory manager and store, the density field's operations, the geometry
-  # instances, and the simulation's parallel assembly (OpenMP's ordering is declared to the
+  # instances, the project's printing setup, main result and previews, and the simulation's
+  # parallel assembly (OpenMP's ordering is declared to the
   # sanitizer by the test program, see tests/simulation/openmp_tsan_order.cpp).
-  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize|GeometryInstance|AssemblyInstance|DensityInstance|Lattice|OrientedPointCloud|Operand|UVMap|Assembly\.|Degrees/(Patch|ManufacturedSolution)\.)')
+  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize|GeometryInstance|AssemblyInstance|DensityInstance|Lattice|OrientedPointCloud|Operand|UVMap|Assembly\.|ProjectSetup\.Concurrent|MainResult\.|Degrees/(Patch|ManufacturedSolution)\.)')
   ;;
 esac
 

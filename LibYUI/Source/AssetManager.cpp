@@ -27,8 +27,10 @@ const bool s_bProviderRegistrar = []
 {
     YSetAssetProviderRegistrar([](std::shared_ptr<IYAssetProvider> poProvider)
                                { YAssetManager::oGetInstance().AddAssetProvider(std::move(poProvider)); });
-    YSetAssetLoader([](const QString& strPath)
-                    { return YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, true); });
+    YSetAssetLoader([](const QString& strPath, QString* pstrFoundPath)
+                    { return YAssetManager::oGetInstance().oLoadAsset(strPath, pstrFoundPath, true); });
+    YSetAssetLister([](const QString& strPattern)
+                    { return YAssetManager::oGetInstance().astrFindAll(strPattern); });
     YSetAssetFolderSearch([](const QString& strPath, bool bRequireUI)
                           { return YAssetManager::oGetInstance().bSetAssetFolder(strPath, bRequireUI); },
                           [](const QString& strPattern)
@@ -72,6 +74,25 @@ QString YAssetManager::strFindNext()
 {
     std::lock_guard oLock(m_oMutex);
     return strNextMatch();
+}
+
+QStringList YAssetManager::astrFindAll(const QString& strPattern)
+{
+    std::lock_guard oLock(m_oMutex);
+    // A search of its own: a running strFindFirst/strFindNext search goes on afterwards.
+    const QString strSavedPattern = m_strSearchPattern;
+    const QStringList astrSavedListing = m_astrSearchListing;
+    const bool bSavedInResources = m_bSearchInResources;
+    m_strSearchPattern = strPattern;
+    m_bSearchInResources = m_strAssetFolder.isEmpty();
+    m_astrSearchListing.clear();
+    QStringList astr;
+    for (QString str = strNextMatch(); !str.isEmpty(); str = strNextMatch())
+        astr << str;
+    m_strSearchPattern = strSavedPattern;
+    m_astrSearchListing = astrSavedListing;
+    m_bSearchInResources = bSavedInResources;
+    return astr;
 }
 
 QString YAssetManager::strNextMatch()

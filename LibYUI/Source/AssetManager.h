@@ -44,6 +44,9 @@ public:
     // the search.
     QString strFindFirst(const QString& strPattern);
     QString strFindNext();
+    // Every match strFindFirst and strFindNext would yield, in that order, without
+    // disturbing a search in progress.
+    QStringList astrFindAll(const QString& strPattern);
 
     // Appends a provider; providers are never removed. An empty pointer is ignored.
     void AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider);

@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 
+class YVariable;
+
 namespace Kv
 {
 class CArgumentManager;
+class CDensityInstance;
 class CNonInteractiveExecutor;
 } // namespace Kv
 
@@ -48,5 +51,17 @@ void SetNetworkRequestService(FNetworkRequestService fnService);
 // failure and a text that says why, so the app never waits for an answer that cannot come.
 void DelegateCSharpNetworkRequest(const QString& strAddress, QJsonObject& oBody, FNetworkReply fnReply,
                                   bool bFlag);
+
+// Shows the instance's density field in the main window's project display (an empty pointer
+// shows none), through the hook the window installs; nothing without a window.
+using FShowDensity = std::function<void(const std::shared_ptr<Kv::CDensityInstance>& poInstance)>;
+void SetShowDensity(FShowDensity fnShow);
+void delegateShowDensity(const std::shared_ptr<Kv::CDensityInstance>& poInstance);
+
+// Makes the root UI element a receiver of the variable, so that its changes reach the UI,
+// through the hook the window installs; nothing without a window.
+using FAddRootElementReceiver = std::function<void(const std::shared_ptr<YVariable>& poVariable)>;
+void SetAddRootElementReceiver(FAddRootElementReceiver fnAdd);
+void delegateAddYRootElementReceiver(const std::shared_ptr<YVariable>& poVariable);
 
 } // namespace UIDelegation

@@ -1,8 +1,12 @@
 #include "Project/PrinterProfile.h"
 
 #include "Math/VectorFromString.h"
+#include "Mesh/AlignmentHeuristic.h"
+#include "Runtime/LogFile.h"
 
 #include <QStringList>
+
+#include <cmath>
 
 namespace Kv
 {
@@ -33,6 +37,14 @@ QString CPrinterFamily::strGetProperty(const QString& strKey, const QString& str
 {
     const QString* pstr = pstrFind(m_oProperties, strKey);
     return pstr ? *pstr : strDefault;
+}
+
+std::shared_ptr<CPrinter> CPrinterFamily::poFindPrinter(const QString& strModel) const
+{
+    for (const std::shared_ptr<CPrinter>& poPrinter : m_apxPrinters)
+        if (poPrinter->m_strModel.compare(strModel, Qt::CaseInsensitive) == 0)
+            return poPrinter;
+    return {};
 }
 
 QString CPrinter::strGetProperty(const QString& strKey, const QString& strDefault) const
@@ -69,16 +81,74 @@ void CPrinter::SetPrintVolume(const TY3Vector<float>& vecPrintVolume)
 
 void CPrinter::ApplyAttribute(const QString& strName, const QString& strValue)
 {
-    if (strName.compare(QLatin1String("printVolume"), Qt::CaseInsensitive) == 0)
+    const auto bIs = [&strName](const char* sz)
+    { return strName.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0; };
+    // Three numbers of a vector text into a double triple.
+    const auto fnTriple = [&strValue](double* ad)
+    {
+        TY3Vector<float> vec;
+        if (!bYVectorFromString(strValue, &vec))
+            return;
+        ad[0] = vec.x;
+        ad[1] = vec.y;
+        ad[2] = vec.z;
+    };
+    if (bIs("model"))
+        m_strModel = strValue;
+    else if (bIs("alignment"))
+        m_eAlignment = eAlignmentHeuristicFromString(strValue);
+    else if (bIs("printVolume"))
     {
         TY3Vector<float> vec;
         if (bYVectorFromString(strValue, &vec))
             m_vecPrintVolume = m_vecDefaultPrintVolume = vec;
     }
-    else if (strName.compare(QLatin1String("opticalResolution"), Qt::CaseInsensitive) == 0)
+    else if (bIs("voxelsPerUnit"))
+    {
+        bool bOk = false;
+        const double d = strValue.trimmed().toDouble(&bOk);
+        if (bOk && std::isfinite(d) && d > 0 && d <= 3.4e38)
+            m_oVoxelSize = CVoxelSize(float(d));
+    }
+    else if (bIs("opticalResolution"))
         bTwoInts(strValue, m_anOpticalResolution);
-    else if (strName.compare(QLatin1String("imagePadding"), Qt::CaseInsensitive) == 0)
+    else if (bIs("imagePadding"))
         bTwoInts(strValue, m_anImagePadding);
+    else if (bIs("layerThickness"))
+        fnTriple(m_adLayerThickness);
+    else if (bIs("shellThickness"))
+        fnTriple(m_adShellThickness);
+    else if (bIs("defaultProfile"))
+        m_strDefaultProfile = strValue;
+}
+
+void CPrinter::EnsureDefaultMaterial()
+{
+    if (m_pxDefaultMaterial)
+        return;
+    YLogFile::poGlobal()->Log("XML Profiles",
+                              "Warning: Printer %s has no default material, creating fallback empty material",
+                              qPrintable(m_strModel));
+    m_pxDefaultMaterial = std::make_shared<CMaterial>();
+    m_apxLeafMaterials.push_back(m_pxDefaultMaterial);
+    m_apxMaterials.push_back(m_pxDefaultMaterial);
+    m_strDefaultProfile = m_pxDefaultMaterial->m_strDefaultProfile;
+}
+
+std::shared_ptr<CMaterial> CPrinter::poFindMaterial(const QString& strFullName) const
+{
+    for (const std::shared_ptr<CMaterial>& poMaterial : m_apxLeafMaterials)
+        if (poMaterial->m_strFullName.compare(strFullName, Qt::CaseInsensitive) == 0)
+            return poMaterial;
+    return {};
+}
+
+std::shared_ptr<CMaterial> CPrinter::poFindMaterial(const QUuid& oGuid) const
+{
+    for (const std::shared_ptr<CMaterial>& poMaterial : m_apxLeafMaterials)
+        if (poMaterial->m_oGuid == oGuid)
+            return poMaterial;
+    return {};
 }
 
 } // namespace Kv

@@ -1,39 +1,76 @@
 #pragma once
 
-// Printer profiles: a printer family (one profile file) and its printers, with the property
-// look-up that shapers, exporters and apps read settings through (a printer's own value,
-// else its family's). Names are compared without regard to case: property keys are stored
-// lower-cased.
+// Printer profiles: a printer family (one profile file, "Printers/*.xml" among the assets)
+// and its printers with their material trees (Material.h), the property look-up that
+// shapers, exporters and apps read settings through (a printer's own value, else its
+// family's), the loader with its fallbacks and the writer that embeds a family in a project
+// file. Names are compared without regard to case: property keys are stored lower-cased.
+// Problems are logged under "XML Profiles" and loading goes on.
 //
-// Only what the slice writers need so far: the printer's print volume and optical resolution
-// and the parsing of their profile attributes; the profile files, materials and the writer
-// come with the profiles themselves.
+// The loaded families form one process-wide list. It is rebuilt while other threads look
+// families up, so it is guarded by one mutex and handed out as copies; the family, printer
+// and material objects themselves carry no lock (they are replaced, never changed, by a
+// reload).
 
 #include "DensityField/VoxelSize.h"
 #include "Math/Vector3.h"
+#include "Project/Material.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
 #include <vector>
 
+class QXmlStreamAttributes;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
 namespace Kv
 {
 
 class CPrinter;
+class CPrinterFamily;
+
+using TPrinterFamilyList = std::vector<std::shared_ptr<CPrinterFamily>>;
+
+// A copy of the global family list (empty until profiles were loaded).
+TPrinterFamilyList aGetPrinterFamilies();
+// Rebuilds the global list from the assets "Printers/*.xml" ("Printers/Default.xml" only when
+// it is the only one); a fallback family "Generic FDM Printers" with one printer when none
+// loads.
+void LoadPrinterProfiles();
+// Reads one profile file into the global list, replacing a family of the same name (any
+// case) at its place, else appending it; false when the file yields no family.
+bool bLoadPrinterProfile(const QString& strPath);
+// The first family of the global list with that name (any case), or empty.
+std::shared_ptr<CPrinterFamily> poFindPrinterFamily(const QString& strName);
 
 class CPrinterFamily
 {
 public:
+    // Reads the profile file through the asset manager; empty after a log line when it has
+    // no PrinterFamily root, no printer or is malformed.
+    static std::shared_ptr<CPrinterFamily> poLoadFile(const QString& strPath);
+    // Reads a PrinterFamily element (the reader on its start) to its end; material files
+    // are looked for in strFolder (ending in "/", or empty).
+    static std::shared_ptr<CPrinterFamily> poFromXml(QXmlStreamReader& oReader, const QString& strFolder);
+    // The family as one PrinterFamily element with its printers and material trees.
+    void WriteToXml(QXmlStreamWriter& oWriter) const;
+
     // The family's property, else the default.
     QString strGetProperty(const QString& strKey, const QString& strDefault) const;
+    // The first printer of that model (any case), or empty.
+    std::shared_ptr<CPrinter> poFindPrinter(const QString& strModel) const;
 
     QString m_strManufacturer = QStringLiteral("Plexa");
     QString m_strFamily = QStringLiteral("Generic FDM Printers");
     QString m_strFolder = QStringLiteral("Printers/");
     QString m_strPrinterList;
     bool m_bShellAndInfill = true;
+    QStringList m_astrIncludedPaths;
+    QStringList m_astrIncludedTexts;
     std::map<QString, QString> m_oProperties;
     std::vector<std::shared_ptr<CPrinter>> m_apxPrinters;
 };
@@ -42,6 +79,20 @@ class CPrinter
 {
 public:
     explicit CPrinter(std::shared_ptr<CPrinterFamily> pxFamily) : m_pxFamily(std::move(pxFamily)) {}
+
+    // Reads a Printer element to its end: the recognised attributes of the family element,
+    // then its own, then its includes and material trees; the default material is the first
+    // leaf, or the first whose "default" is "true".
+    static std::shared_ptr<CPrinter> poFromXml(QXmlStreamReader& oReader,
+                                               std::shared_ptr<CPrinterFamily> pxFamily,
+                                               const QXmlStreamAttributes& oFamilyAttributes,
+                                               QStringList* pastrIncludedPaths,
+                                               QStringList* pastrIncludedTexts, const QString& strFolder);
+    // A printer without default material gets an empty one (logged).
+    void EnsureDefaultMaterial();
+    // The first leaf material of that full name (any case) / of that id, or empty.
+    std::shared_ptr<CMaterial> poFindMaterial(const QString& strFullName) const;
+    std::shared_ptr<CMaterial> poFindMaterial(const QUuid& oGuid) const;
 
     // The printer's own property, else the family's, else the default.
     QString strGetProperty(const QString& strKey, const QString& strDefault) const;
@@ -55,10 +106,12 @@ public:
     void SetPrintVolume(const TY3Vector<float>& vecPrintVolume);
     void ResetPrintVolume() { m_vecPrintVolume = m_vecDefaultPrintVolume; }
 
-    // Applies one recognised attribute of a Printer (or PrinterFamily) element to its field:
-    // "printVolume" (vector text; unparsable text leaves it), "opticalResolution" and
-    // "imagePadding" (two decimal ints separated by ","; anything but two parts leaves it).
-    // Other names change nothing here.
+    // Applies one recognised attribute of a Printer (or PrinterFamily) element (name in any
+    // case) to its field: "model", "alignment" (unknown names give 0), "printVolume",
+    // "layerThickness", "shellThickness" (vector texts), "voxelsPerUnit" (a finite number
+    // above 0), "opticalResolution" and "imagePadding" (two decimal ints separated by ","),
+    // "defaultProfile". A value that does not read leaves the field; other names change
+    // nothing here.
     void ApplyAttribute(const QString& strName, const QString& strValue);
 
     std::shared_ptr<CPrinterFamily> m_pxFamily;
@@ -72,6 +125,9 @@ public:
     QString m_strDefaultProfile = QStringLiteral("Default");
     double m_adShellThickness[3] = {0.5, 1.0, 10.0};
     int m_eAlignment = 0;
+    CMaterial::TList m_apxMaterials;
+    CMaterial::TList m_apxLeafMaterials;
+    std::shared_ptr<CMaterial> m_pxDefaultMaterial;
     std::map<QString, QString> m_oProperties;
 };
 

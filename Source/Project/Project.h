@@ -1,33 +1,53 @@
 #pragma once
 
-// The one project of the running process: the recipe the user edits, the free-form project
-// properties, and the thread that runs copies of the recipe. It takes the text commands
-// addressed to "Project", changes itself through undoable actions on its own action stack,
-// and tells its receivers of changes (2), the recipe thread's start (3) and end (5).
+// The one project of the running process: the recipe the user edits, the printer, material,
+// printing profile and layer thickness it is built for, the free-form project properties,
+// the main result of the last recipe run, the geometry shaper steps put on display as
+// previews, the saved camera view, and whether the project changed since it was saved. It
+// takes the text commands addressed to "Project", changes itself through undoable actions
+// on its own action stack, runs copies of its recipe on its recipe thread, and tells its
+// receivers of changes (2), the recipe thread's start (3), added previews (4) and the
+// thread's end (5).
 //
-// Locks: the recipe's own read-write lock guards its content (the recipe thread copies it
-// under the read lock, recipe actions replace it under the write lock);
-// m_oRecipeThreadMutex guards starting and restarting the thread and the two run flags.
-// The property map has no lock: it is changed by the thread that executes project
-// commands, one at a time.
+// Locks, none held while a recipe runs:
+// - the recipe's own read-write locks guard its content and its returns;
+// - m_oSetupMutex guards the printing setup, the camera and the property map. It is held
+//   only to copy a value in or out, never while calling out, so that every reader (app
+//   threads, the recipe thread, the display) sees whole values while the action stack's
+//   thread changes them;
+// - m_oMainResultMutex (recursive) guards the main result and its digest;
+// - m_oPreviewLock (read-write, recursive per thread) guards the previews and their flags;
+// - m_oRecipeThreadMutex (recursive) guards starting and restarting the recipe thread and
+//   its run flags.
+// Two of them are held together only by UpdateDensityMainResult (the caller's write access
+// to the recipe returns, then the main-result mutex) and StartRecipeThread (the thread
+// mutex, then the preview lock, to mark the previews on show as an earlier run's); nothing
+// takes them in the other order.
 
 #include "DensityField/VoxelSize.h"
 #include "Executors/CSharpExecutor.h"
 #include "Framework/Recipe.h"
+#include "Math/AxisAlignedBox.h"
+#include "Mesh/AlignmentHeuristic.h"
+#include "Mesh/Assembly.h"
+#include "Project/PrinterProfile.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Broadcaster.h"
 #include "Runtime/CommandExecutor.h"
 #include "Undo/Action.h"
 #include "Undo/ActionStack.h"
+#include "Viewport/Camera.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 class YCommand;
@@ -35,6 +55,8 @@ class YCommand;
 namespace Kv
 {
 
+class CDensityInstance;
+class CGeometryInstance;
 class CRecipeStep;
 
 class CProject : public CSharpExecutor, public YBroadcaster, public IYCommandExecutor, public YActionStack
@@ -43,7 +65,49 @@ public:
     // Messages the project broadcasts.
     static constexpr EMessage eProjectChanged = EMessage(2);
     static constexpr EMessage eRecipeThreadStarted = EMessage(3);
+    static constexpr EMessage ePreviewAdded = EMessage(4);
     static constexpr EMessage eRecipeThreadFinished = EMessage(5);
+
+    using TPreviewList = std::vector<std::shared_ptr<CGeometryInstance>>;
+
+    // Scoped access to the main result: holds m_oMainResultMutex while the last copy of the
+    // pointer poAccessMainResult handed out lives. One thread may hold several.
+    class CAccessMainResult
+    {
+    public:
+        explicit CAccessMainResult(const CProject* poProject) : m_poProject(poProject) {}
+        // The main result (empty when there is none) and its content digest.
+        const std::shared_ptr<COperandVector>& poMainResult() const { return m_poProject->m_poMainResult; }
+        const QString& strResultHash() const { return m_poProject->m_strResultHash; }
+
+    private:
+        const CProject* m_poProject;
+    };
+
+    // Read access to the preview list while it lives (the display walks the list under it).
+    class CReadAccessPreviewGeometry
+    {
+    public:
+        explicit CReadAccessPreviewGeometry(const CProject* poProject);
+        virtual ~CReadAccessPreviewGeometry();
+        CReadAccessPreviewGeometry(const CReadAccessPreviewGeometry&) = delete;
+        CReadAccessPreviewGeometry& operator=(const CReadAccessPreviewGeometry&) = delete;
+        const TPreviewList& aPreviewGeometry() const { return m_poProject->m_aPreviewGeometry; }
+
+    private:
+        const CProject* m_poProject;
+        YReadWriteMutex::CReadLock m_oReadLock;
+    };
+
+    // The printer, material, printing profile and chosen layer thickness (0: the material
+    // and printer decide), read and written as one.
+    struct SPrintingSetup
+    {
+        std::shared_ptr<CPrinter> poPrinter;
+        std::shared_ptr<CMaterial> poMaterial;
+        QString strPrintingProfile;
+        double dLayerThickness = 0;
+    };
 
     // Replaces the recipe's steps with the shaper calls of a recipe text; undoable.
     class CSetRecipeAction : public YAction
@@ -76,12 +140,54 @@ public:
     // The commands addressed to the project (see ProjectCommands.cpp).
     void ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEnvironment) override;
 
+    // Back to a new project on the first printer of the first family (profiles are loaded
+    // when none are): its default material and profile, voxel size, print volume and camera;
+    // an empty recipe; the previews released (interactive runs). The other properties, the
+    // main result, the chosen layer thickness, the camera rotation and the file stay.
+    void Reset();
+    // Reloads the profiles and selects the printer of the same model (else the first), the
+    // material of the same id, else name, else the default; broadcasts 2.
+    void ProfilesChanged();
+
+    // The printing setup, as one copy, and its parts.
+    SPrintingSetup oPrintingSetup() const;
+    void SetPrintingSetup(const SPrintingSetup& oSetup);
+    std::shared_ptr<CPrinter> poPrinter() const;
+    std::shared_ptr<CMaterial> poMaterial() const;
+    QString strPrintingProfile() const;
+    // The chosen thickness, else the material's "layerThickness", else the printer's default.
+    double dLayerThickness() const;
+    // The material's "alignment", else the printer's.
+    EAlignmentHeuristic eAlignmentHeuristic() const;
+    // The printer's "openMeshPolicy" / "nonManifoldMeshPolicy"; an unknown text is reported
+    // and gives close / fuzzy.
+    CAssembly::EOpenMeshPolicy eDefaultOpenMeshPolicy() const;
+    CAssembly::ENonManifoldMeshPolicy eDefaultNonManifoldMeshPolicy() const;
+    // The print volume less the material's "minimalElevation" (bottom) and
+    // "minimalDistanceToWall" (sides).
+    TYAxisAlignedBox<float> oAdjustedPrintVolume() const;
+
+    // The saved view, as a copy.
+    CCamera oCamera() const;
+    void SetCamera(const CCamera& oCamera);
+    // Target and distance from the print volume, also as the camera's saved defaults.
+    void ResetCameraDistance();
+
+    QString strProjectFile() const;
+    void SetProjectFile(const QString& strPath);
+
     // Properties: keys are compared lower-cased; values are kept as given.
     void SetProperty(const QString& strKey, const QString& strValue);
     QString strGetProperty(const QString& strKey, const QString& strDefault) const;
     double dGetProperty(const QString& strKey, double dDefault) const;
     bool bGetProperty(const QString& strKey, bool bDefault) const;
-    const std::map<QString, QString>& mapProperties() const { return m_mapProperties; }
+    // A copy of the whole map (lower-cased keys), and its replacement.
+    std::map<QString, QString> mapProperties() const;
+    void SetProperties(const std::map<QString, QString>& mapProperties);
+    // Every property into the global variable of its name (made when missing), and every
+    // global "project.*" variable into the properties.
+    void UpdateVariablesFromProperties();
+    void UpdatePropertiesFromVariables();
 
     // The property "VoxelsPerUnit" (%g) and the recipe's voxel size.
     void SetVoxelsPerUnit(float fVoxelsPerUnit);
@@ -106,12 +212,53 @@ public:
     void WaitForRecipeThread() const;
     bool bRecipeThreadRunning() const { return m_bRecipeThreadRunning; }
 
+    // The main result, locked while the token lives.
+    std::shared_ptr<CAccessMainResult> poAccessMainResult() const;
+    // Appends a density operand sharing the instance's field to the recipe returns (the
+    // caller holds their write access) and to the main result, and shows the instance.
+    void UpdateDensityMainResult(const std::shared_ptr<CDensityInstance>& poInstance,
+                                 const std::shared_ptr<CRecipe::CWriteAccessReturns>& poReturns);
+    // Empties the recipe returns and drops the main result; shows no density.
+    void ClearDensityMainResult(const std::shared_ptr<CRecipe::CWriteAccessReturns>& poReturns);
+    // Whether the main result's first density operand holds a field, and a new instance over
+    // it (reported and empty when there is none).
+    bool bHasPreviewedDensity() const;
+    std::shared_ptr<CDensityInstance> oGetPreviewedDensity() const;
+    // Stores the operand as return value nIndex of the project recipe.
+    void Return(int nIndex, std::shared_ptr<IOperand> poOperand);
+
+    // Previews: removals wait for the next update (the next AddPreviewGeometry, or the end of
+    // a recipe run that was not stopped), so a run replaces the former run's previews.
+    void AddPreviewGeometry(const std::shared_ptr<CGeometryInstance>& poInstance);
+    void ClearPreviewGeometry();
+    void ClearSpecificPreviewGeometry(const std::shared_ptr<CGeometryInstance>& poInstance);
+    void RestorePreviewGeometry();
+    // The selected previews in list order, then the other previews with the content of one
+    // of them, in list order.
+    void FindSelectedAndClones(TPreviewList& aOut) const;
+
+    // Modified since saved or opened: with no saved digest yet, when the recipe has a step.
+    bool bWasModified() const;
+    void MarkAsUnmodified() const;
+
+    // Set by the main window's "AbortCurrentAction"; handed to the running action through
+    // the progress display.
+    void RequestAbort() { m_bAbortRequested = true; }
+
 protected:
     void DisplayProgress(const QString& strText, float fProgress, std::atomic<bool>* pbAbort) override;
     void HideProgress() override;
 
 private:
     void RecipeThreadFn() const;
+    // Applies pending preview removals; the caller holds the preview write lock.
+    void UpdateClearedPreviewGeometry() const;
+    // Releases removed previews: their display objects on the main thread when the run is
+    // interactive, else at once.
+    static void ReleasePreviews(TPreviewList aRemoved);
+    // Step 3 of Reset for the printer: target and distance, also as saved defaults.
+    void ResetCameraTo(const std::shared_ptr<CPrinter>& poPrinter);
+    void BroadcastChanged() { Broadcast(eProjectChanged); }
 
     // The progress recipe runs report to; its abort answer is the recipe thread's stop flag.
     class CStopProgress : public IYActionProgress
@@ -129,7 +276,34 @@ private:
     mutable std::atomic<bool> m_bRecipeRunning{false};
     mutable std::atomic<bool> m_bRestartRequested{false};
     mutable std::recursive_mutex m_oRecipeThreadMutex;
+    std::shared_ptr<std::mutex> m_poRecipeDoneMutex = std::make_shared<std::mutex>();
+    mutable std::condition_variable m_oRecipeDone;
+
+    // Guarded by m_oSetupMutex.
+    mutable std::mutex m_oSetupMutex;
+    QString m_strProjectFile;
+    SPrintingSetup m_oSetup;
+    CCamera m_oCamera;
     std::map<QString, QString> m_mapProperties;
+
+    // Guarded by m_oMainResultMutex.
+    mutable std::recursive_mutex m_oMainResultMutex;
+    mutable std::shared_ptr<COperandVector> m_poMainResult;
+    mutable QString m_strResultHash;
+    mutable QString m_strSavedHash;
+
+    // Guarded by m_oPreviewLock.
+    mutable YReadWriteMutex m_oPreviewLock;
+    mutable TPreviewList m_aPreviewGeometry;
+    mutable bool m_bPreviewCurrent = false;
+    mutable bool m_bPreviewClearAll = false;
+    mutable std::unordered_set<QString> m_setClearedPreviews;
+
+    // The progress display state; written by the action stack's thread only.
+    QString m_strProgressText;
+    float m_fProgress = 0;
+    bool m_bAbortButtonShown = false;
+    std::atomic<bool> m_bAbortRequested{false};
 };
 
 } // namespace Kv

@@ -16,6 +16,7 @@ struct SRegistrar
     TYAssetLoader fnLoader;          // guarded by oMutex too
     TYAssetFolderSetter fnSetFolder; // guarded by oMutex too
     TYAssetFinder fnFindFirst;       // guarded by oMutex too
+    TYAssetLister fnList;            // guarded by oMutex too
 };
 
 SRegistrar& oRegistrar()
@@ -53,7 +54,7 @@ void YSetAssetLoader(TYAssetLoader fnLoader)
     oRegistrar().fnLoader = std::move(fnLoader);
 }
 
-QByteArray oYLoadAsset(const QString& strPath)
+QByteArray oYLoadAsset(const QString& strPath, QString* pstrFoundPath)
 {
     TYAssetLoader fn;
     {
@@ -61,10 +62,12 @@ QByteArray oYLoadAsset(const QString& strPath)
         fn = oRegistrar().fnLoader;
     }
     if (fn)
-        return fn(strPath);
+        return fn(strPath, pstrFoundPath);
     QFile oFile(strPath);
     if (!oFile.open(QIODevice::ReadOnly))
         return {};
+    if (pstrFoundPath)
+        *pstrFoundPath = strPath;
     return oFile.readAll();
 }
 
@@ -93,4 +96,20 @@ QString strYFindFirstAsset(const QString& strPattern)
         fn = oRegistrar().fnFindFirst;
     }
     return fn ? fn(strPattern) : QString();
+}
+
+void YSetAssetLister(TYAssetLister fnList)
+{
+    std::lock_guard oLock(oRegistrar().oMutex);
+    oRegistrar().fnList = std::move(fnList);
+}
+
+QStringList astrYFindAssets(const QString& strPattern)
+{
+    TYAssetLister fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnList;
+    }
+    return fn ? fn(strPattern) : QStringList();
 }

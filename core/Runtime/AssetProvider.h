@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ public:
     virtual QByteArray oLoad(const QString& strName) = 0;
 };
 
-using TYAssetLoader = std::function<QByteArray(const QString& strPath)>;
+// The bytes of the path, and the path they were found under (when pstrFoundPath is given).
+using TYAssetLoader = std::function<QByteArray(const QString& strPath, QString* pstrFoundPath)>;
 using TYAssetProviderRegistrar = std::function<void(std::shared_ptr<IYAssetProvider>)>;
 
 // Installs the function bYAddAssetProvider hands providers to (the asset manager's).
@@ -35,7 +37,8 @@ void YSetAssetLoader(TYAssetLoader fnLoader);
 // The bytes of the file or asset at the path, as the asset manager finds them (plain
 // files, the asset folder, open archives, providers); empty when not found, the asset
 // manager then reporting why. Before an asset manager installed its loader, the plain file.
-QByteArray oYLoadAsset(const QString& strPath);
+// The path the bytes were found under goes to pstrFoundPath when given.
+QByteArray oYLoadAsset(const QString& strPath, QString* pstrFoundPath = nullptr);
 
 // The asset manager's folder root and wildcard search (its bSetAssetFolder and
 // strFindFirst), for the layers below it; the C# host finds an app's assembly with them.
@@ -45,3 +48,10 @@ void YSetAssetFolderSearch(TYAssetFolderSetter fnSetFolder, TYAssetFinder fnFind
 // Through the asset manager; false and empty before one installed them.
 bool bYSetAssetFolder(const QString& strPath, bool bRequireUI);
 QString strYFindFirstAsset(const QString& strPattern);
+
+// Every match of a wildcard search ("Printers/*.xml"), in the order the asset manager's
+// strFindFirst and strFindNext yield them; installed by the asset manager.
+using TYAssetLister = std::function<QStringList(const QString& strPattern)>;
+void YSetAssetLister(TYAssetLister fnList);
+// Through the asset manager; empty before one installed its lister.
+QStringList astrYFindAssets(const QString& strPattern);

@@ -46,6 +46,16 @@ std::shared_ptr<YVariable> YEnvironment::poFindVariable(const QString& strName) 
     return it == m_mapVariables.end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<YVariable>> YEnvironment::apoVariables() const
+{
+    std::lock_guard oLock(m_oMapMutex);
+    std::vector<std::shared_ptr<YVariable>> apo;
+    apo.reserve(m_mapVariables.size());
+    for (const auto& [strName, po] : m_mapVariables)
+        apo.push_back(po);
+    return apo;
+}
+
 std::shared_ptr<YVariable> YEnvironment::poVariable(const QString& strName, bool bCreate)
 {
     const QString strKey = strName.toLower();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class YEnvironment : public YBroadcaster, public IYReceiver
 {
@@ -28,6 +29,8 @@ public:
     // As poFindVariable; when absent and bCreate, makes a variable named with the
     // lower-cased name that holds one empty value.
     std::shared_ptr<YVariable> poVariable(const QString& strName, bool bCreate);
+    // Every variable, by lower-cased name (a copy of the list).
+    std::vector<std::shared_ptr<YVariable>> apoVariables() const;
 
     // Value 0 read as bool / number / integral number / text; the default when the variable
     // is absent, holds no value or (for the number getters) value 0 is not numeric.

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
 namespace Kv
 {
 
@@ -36,6 +39,20 @@ public:
     void SetRotation(float fRotationX, float fRotationZ, bool bImmediate);
     void SetDistance(float fDistance, bool bImmediate);
     void SetTarget(const TY3Vector<float>& vecTarget, bool bImmediate);
+    // The pose a reset of the view returns to (the project sets them from the print
+    // volume); kept apart from the shown and goal poses.
+    void SetSavedDefaultTarget(const TY3Vector<float>& vecTarget) { m_vecSavedTarget = vecTarget; }
+    void SetSavedDefaultDistance(float fDistance) { m_fSavedDistance = fDistance; }
+    const TY3Vector<float>& vecSavedDefaultTarget() const { return m_vecSavedTarget; }
+    float fSavedDefaultDistance() const { return m_fSavedDistance; }
+
+    // The goal pose as the empty element "Camera" with "target" ("%g,%g,%g"), "rotationX",
+    // "rotationZ" and "distance" (%g).
+    void WriteXml(QXmlStreamWriter& oWriter) const;
+    // Reads those four attributes of the element the reader is on and jumps to that pose;
+    // false, with the camera unchanged, when one is missing or is no number.
+    bool bReadXml(QXmlStreamReader& oReader);
+
     // Advances the running transitions; true when anything moved.
     bool bAnimate(float fSeconds);
 
@@ -61,6 +78,8 @@ public:
     mutable bool m_bMatricesValid = false;
     // Pulls an orthographic view onto the nearest axis-aligned view while blending.
     bool m_bSnapWhileBlending = true;
+    TY3Vector<float> m_vecSavedTarget{0, 0, 100};
+    float m_fSavedDistance = 500;
 
 private:
     void Commit(bool bImmediate);
