@@ -45,12 +45,16 @@ function(plexa_area area)
   target_link_libraries(${A_DELIVERABLE} PUBLIC ${area})
 endfunction()
 
-# plexa_test_area(<area> LINKS <libs...> [DISPLAY])
+# plexa_test_area(<area> LINKS <libs...> [DISPLAY] [EXCLUDE <regex>])
 # One test executable test_<area> from the .cpp files below the current folder, labelled
-# <area>. DISPLAY runs it (and its discovery) under xvfb-run.
+# <area>. DISPLAY runs it (and its discovery) under xvfb-run. EXCLUDE leaves out the files
+# whose path matches (native parts of test apps, say).
 function(plexa_test_area area)
-  cmake_parse_arguments(T "DISPLAY" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "EXCLUDE" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(T_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${T_EXCLUDE}")
+  endif()
   set(exe test_${area})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${T_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)

@@ -25,6 +25,8 @@ packages=(
   admesh
   # independent reader of the NIfTI files the simulation writes
   python3-nibabel
+  # independent reader of the images apps save through the flat interface
+  python3-pil
   # independent reader of the STL files the mesh writers write
   admesh
   # VTK's own readers of the VTU and VTI result files the simulation writes

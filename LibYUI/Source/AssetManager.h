@@ -48,6 +48,10 @@ public:
     // disturbing a search in progress.
     QStringList astrFindAll(const QString& strPattern);
 
+    // Whether assets are read from an opened asset archive (a signed app package) rather
+    // than from plain folders. Packages are not opened yet: always false.
+    bool bArchiveOpen() const { return false; }
+
     // Appends a provider; providers are never removed. An empty pointer is ignored.
     void AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider);
 

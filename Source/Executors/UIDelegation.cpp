@@ -4,6 +4,7 @@
 #include "Executors/NonInteractiveExecutor.h"
 #include "Project/Project.h"
 #include "Runtime/AppEnvironment.h"
+#include "Runtime/Command.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"
 #include "Runtime/LogFile.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include <mutex>
 
@@ -28,6 +30,9 @@ FInteractiveRun s_fnInteractiveRun; // guarded by s_oRunMutex
 
 std::mutex s_oNetworkMutex;
 FNetworkRequestService s_fnNetworkService; // guarded by s_oNetworkMutex
+
+std::mutex s_oRootCommandMutex;
+FRootCommandRunner s_fnRootCommandRunner; // guarded by s_oRootCommandMutex
 
 int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentManager>& poArguments)
 {
@@ -132,6 +137,49 @@ int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> 
         Kv::CProject::oGlobal().WaitForRecipeThread();
     }
     return iResult;
+}
+
+bool bDelegateSendNetworkRequest(const char* szAddress, const char* szBody, FNetworkReply fnReply)
+{
+    const QJsonDocument oDocument = QJsonDocument::fromJson(QByteArray(szBody ? szBody : ""));
+    if (oDocument.isNull())
+    {
+        YLogFile::poGlobal()->Log("Request Error", "Invalid JSON");
+        return false;
+    }
+    if (!oDocument.isObject())
+    {
+        YLogFile::poGlobal()->Log("Request Error", "Document is not an object");
+        return false;
+    }
+    QJsonObject oBody = oDocument.object();
+    DelegateCSharpNetworkRequest(QString::fromUtf8(szAddress ? szAddress : ""), oBody, fnReply, false);
+    return true;
+}
+
+void SetRootCommandRunner(FRootCommandRunner fnRunner)
+{
+    std::lock_guard oGuard(s_oRootCommandMutex);
+    s_fnRootCommandRunner = std::move(fnRunner);
+}
+
+void DelegateRootExecuteCommand(const char* szStatement)
+{
+    const QString strStatement = QString::fromUtf8(szStatement ? szStatement : "");
+    std::shared_ptr<YCommand> poCommand = YCommand::poParse(strStatement, QString());
+    FRootCommandRunner fnRunner;
+    {
+        std::lock_guard oGuard(s_oRootCommandMutex);
+        fnRunner = s_fnRootCommandRunner;
+    }
+    if (!fnRunner)
+    {
+        YSetError(QStringLiteral("ExecuteCommand: this run has no main window; not executed: ") +
+                  strStatement);
+        return;
+    }
+    if (poCommand)
+        fnRunner(std::move(poCommand));
 }
 
 } // namespace UIDelegation

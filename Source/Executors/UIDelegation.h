@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class YCommand;
 class YVariable;
 
 namespace Kv
@@ -63,5 +64,23 @@ void delegateShowDensity(const std::shared_ptr<Kv::CDensityInstance>& poInstance
 using FAddRootElementReceiver = std::function<void(const std::shared_ptr<YVariable>& poVariable)>;
 void SetAddRootElementReceiver(FAddRootElementReceiver fnAdd);
 void delegateAddYRootElementReceiver(const std::shared_ptr<YVariable>& poVariable);
+
+// Checks that the body is JSON text holding an object and hands the request to the service
+// (as DelegateCSharpNetworkRequest does, flag false); true when handed on. Otherwise logs
+// "Invalid JSON" or "Document is not an object" under "Request Error" and answers false
+// without calling the reply callback.
+bool bDelegateSendNetworkRequest(const char* szAddress, const char* szBody, FNetworkReply fnReply);
+
+// What the main window installs to run a command on its root element: it runs the command
+// on the main thread without making the caller wait (null: no window).
+using FRootCommandRunner = std::function<void(std::shared_ptr<YCommand> poCommand)>;
+void SetRootCommandRunner(FRootCommandRunner fnRunner);
+
+// Parses the text as one statement (no default receiver) in the calling thread and hands
+// the command to the root element's runner without waiting; a text that is no statement is
+// ignored. Without a window the command cannot run: the error "ExecuteCommand: this run has
+// no main window; not executed: " and the text is reported, so an app never takes a
+// dropped command for a done one.
+void DelegateRootExecuteCommand(const char* szStatement);
 
 } // namespace UIDelegation

@@ -12,6 +12,11 @@ QString strFromApi(const char* szText)
     return szText ? QString::fromUtf8(szText) : QString();
 }
 
+QStringList astrListFromApi(const char* szText)
+{
+    return strFromApi(szText).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
 char* szToApi(const QString& strText) noexcept
 {
     try

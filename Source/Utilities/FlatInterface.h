@@ -9,6 +9,11 @@
 //   - Texts out: a new NUL-terminated UTF-8 block, never null (an empty text is one zero
 //     byte), that the caller owns and frees with its task-memory free: malloc/free here,
 //     which is what the .NET runtime frees returned strings with on this platform.
+//   - Text lists: one text whose items are separated by ",", empty items dropped.
+//   - Booleans: one byte both ways (apps declare them so; a wider read would take the
+//     register's undefined upper bytes for part of the value).
+//   - Objects: handles (Handle.h); structures by value (FlatStructures.h).
+//   - Errors: YSetError, which apps read back through API_strLastError.
 //   - No exception leaves an export: managed code cannot unwind through native frames, so
 //     an escaping exception would end the process. One that reaches the border is reported
 //     as an engine error (YSetError) and the export answers its neutral value.
@@ -16,6 +21,7 @@
 //     thread, the main thread or a thread the app started) and takes no lock of its own.
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -26,6 +32,9 @@ namespace Kv::FlatInterface
 
 // A text argument as the engine's text.
 QString strFromApi(const char* szText);
+
+// A text list argument: its items, empty ones dropped.
+QStringList astrListFromApi(const char* szText);
 
 // The text as a block the caller owns; null only when even one byte cannot be allocated.
 char* szToApi(const QString& strText) noexcept;

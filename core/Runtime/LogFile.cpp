@@ -199,6 +199,12 @@ std::map<QString, int> YLogFile::mapShaperTimes() const
     return m_mapShaperTimes;
 }
 
+void YLogFile::ResetShaperTimes()
+{
+    std::lock_guard oLock(m_oTableMutex);
+    m_mapShaperTimes.clear();
+}
+
 QString YLogFile::strPerformanceTable() const
 {
     const std::map<QString, int> map = mapShaperTimes();

@@ -55,6 +55,8 @@ public:
     // The shaper timing table.
     void AddShaperTime(const QString& strShaper, int iMilliseconds);
     std::map<QString, int> mapShaperTimes() const;
+    // Empties the table.
+    void ResetShaperTimes();
     // The table message (rows by time, largest first) and writing it to the log.
     QString strPerformanceTable() const;
     void WritePerformanceTable();

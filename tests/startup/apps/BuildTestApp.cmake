@@ -1,11 +1,19 @@
 # Builds a C# test app with the installed SDK and copies its assembly alone to DLL_DIR. A
-# failure is a warning: the tests that need the app skip without it.
+# failure is a warning: the tests that need the app skip without it. PROPERTIES (optional,
+# "|"-separated "name=value" items) go to the build as MSBuild properties.
 set(ENV{DOTNET_CLI_TELEMETRY_OPTOUT} 1)
 set(ENV{DOTNET_NOLOGO} 1)
 set(ENV{DOTNET_SKIP_FIRST_TIME_EXPERIENCE} 1)
 file(REMOVE ${DLL_DIR}/Main.dll)
+set(property_args "")
+if(PROPERTIES)
+  string(REPLACE "|" ";" properties "${PROPERTIES}")
+  foreach(property ${properties})
+    list(APPEND property_args "-p:${property}")
+  endforeach()
+endif()
 execute_process(
-  COMMAND ${DOTNET} build ${PROJECT} -c Release -o ${OUT} --nologo -v quiet
+  COMMAND ${DOTNET} build ${PROJECT} -c Release -o ${OUT} --nologo -v quiet ${property_args}
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)

@@ -1,0 +1,10 @@
+#pragma once
+
+// The flat interface's progress family: app code asks a progress object (handed to it by an
+// engine operation) whether the user asked to abort.
+
+#include "Utilities/FlatInterface.h"
+
+KV_API bool ActionProgress_bAbortAction(void* pProgress);
+KV_API void ActionProgress__Dispose(void* pProgress);
+KV_API bool ActionProgress__bIsObject(void* pProgress);

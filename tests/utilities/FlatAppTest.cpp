@@ -1,0 +1,219 @@
+// The flat interface called from C#: the program runs the test app without a window, the
+// app runs the checks of one family and writes a line per check; every expected check must
+// be there and none may fail. The example app runs as a user starts it.
+
+#include "Executors/CSharpExecutor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The checks each family's run must report, by the names the app gives them.
+const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
+{
+    static const std::map<std::string, std::vector<std::string>> map = {
+        {"Conventions",
+         {"exceptions-enabled-at-start", "null-handle-disposed", "is-object-false-for-null-and-empty",
+          "null-text-reads-as-empty", "text-beyond-ascii-round-trips",
+          "invalid-utf8-decodes-with-replacement", "empty-result-is-one-zero-byte",
+          "two-handles-one-disposed", "invalid-handle-reported", "errors-per-thread-and-process",
+          "booleans-are-one-byte", "binding-declarations"}},
+        {"Structures",
+         {"vector2-8-bytes", "int-vector2-8-bytes", "vector3-12-bytes", "int-vector3-12-bytes",
+          "double-vector3-24-bytes", "integer-box-24-bytes", "integer-rect-16-bytes", "box-24-bytes",
+          "rect-16-bytes", "matrix-68-bytes"}},
+        {"API",
+         {"unknown-variable-not-created", "temp-getters-create", "set-variable-text-and-number",
+          "set-variable2-below-1e-12-keeps-value-and-notifies", "flags-of-variables",
+          "show-errors-on-preview", "arguments-as-the-process-got-them", "flag-given-in-capitals",
+          "paths-of-the-program-folder", "paths-of-the-user", "versions", "performance-csv-read-back",
+          "assets", "dialogs-without-a-window-answer-cancel", "command-without-a-window-is-reported",
+          "network-requests", "sleep", "script-path", "log-and-web-service"}},
+        {"CoreConfiguration",
+         {"webgl-voxel-texture-version", "logger-callback-from-three-engine-threads", "qt-library-path"}},
+        {"ActionProgress", {"abort-action", "another-kind-of-handle-refused"}},
+        {"Image",
+         {"gray-of-white-and-red", "padding-zero-is-a-same-size-copy", "padding", "copy-and-mirror",
+          "colours-and-resolution", "pixels-outside", "missing-and-undecodable-assets",
+          "hostile-sizes-and-formats", "save-png", "failed-save-keeps-the-file"}},
+        {"ByteArray", {"empty", "resize-10-writable-with-zero-after", "refused-sizes-keep-the-buffer"}},
+    };
+    return map;
+}
+
+QString strSystemPython()
+{
+    // The system's interpreter: a version manager's wrapper in PATH may lack its modules.
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+class FlatApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (CSharpExecutor::strFindHostLibrary().isEmpty())
+            GTEST_SKIP() << "no .NET host (libhostfxr.so) installed: the program cannot start";
+        if (!QFileInfo::exists(PLEXA_FLAT_APP "/bin/Main.dll"))
+            GTEST_SKIP()
+                << "the C# test app was not built (no .NET SDK, or its build failed: see the build output)";
+        ASSERT_TRUE(m_oDir.isValid());
+    }
+
+    QString strPath(const QString& strName) const { return m_oDir.filePath(strName); }
+
+    QProcessEnvironment oEnvironment() const
+    {
+        QProcessEnvironment o = QProcessEnvironment::systemEnvironment();
+        o.remove("DISPLAY");
+        o.remove("WAYLAND_DISPLAY");
+        o.insert("PLEXA_USER_ROOT", strPath("user"));
+        // Under the leak checker: the hosted .NET runtime lives until the process ends.
+        o.insert("LSAN_OPTIONS", o.value("LSAN_OPTIONS") +
+                                     ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                     "/lsan-dotnet.supp");
+        return o;
+    }
+
+    // Runs the family's checks in the program; the lines of the result file.
+    QStringList astrRun(const std::string& strFamily)
+    {
+        QProcessEnvironment oEnv = oEnvironment();
+        oEnv.insert("PLEXA_FLAT_FAMILIES", QString::fromStdString(strFamily));
+        oEnv.insert("PLEXA_FLAT_RESULTS", strPath("results.txt"));
+        oEnv.insert("PLEXA_FLAT_WORK", strPath("work"));
+        QProcess oProcess;
+        oProcess.setProcessEnvironment(oEnv);
+        oProcess.setWorkingDirectory(m_oDir.path());
+        oProcess.start(PLEXA_PROGRAM,
+                       {"-withoutui", "-FLATPROBE", QString::fromUtf8("Grüße"), PLEXA_FLAT_APP});
+        EXPECT_TRUE(oProcess.waitForFinished(120000)) << "the program did not end";
+        m_strOutput = QString::fromUtf8(oProcess.readAllStandardOutput() + oProcess.readAllStandardError());
+        // Checks report errors on purpose, and a run that reported one ends with 1.
+        EXPECT_EQ(oProcess.exitStatus(), QProcess::NormalExit) << m_strOutput.toStdString();
+        EXPECT_TRUE(oProcess.exitCode() == 0 || oProcess.exitCode() == 1) << oProcess.exitCode();
+        QFile oFile(strPath("results.txt"));
+        if (!oFile.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(oFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    void ExpectAllCasesPass(const std::string& strFamily)
+    {
+        const QStringList astrLines = astrRun(strFamily);
+        for (const QString& strLine : astrLines)
+            EXPECT_FALSE(strLine.startsWith("FAIL")) << strLine.toStdString();
+        for (const std::string& strCase : mapExpectedCases().at(strFamily))
+            EXPECT_TRUE(astrLines.contains(QString::fromStdString("ok " + strFamily + " " + strCase)))
+                << strFamily << " " << strCase << " did not run; the program said:\n"
+                << m_strOutput.toStdString();
+    }
+
+    QTemporaryDir m_oDir;
+    QString m_strOutput;
+};
+
+} // namespace
+
+TEST_F(FlatApp, Conventions)
+{
+    ExpectAllCasesPass("Conventions");
+}
+
+TEST_F(FlatApp, Structures)
+{
+    ExpectAllCasesPass("Structures");
+}
+
+TEST_F(FlatApp, API)
+{
+    ExpectAllCasesPass("API");
+}
+
+TEST_F(FlatApp, CoreConfiguration)
+{
+    ExpectAllCasesPass("CoreConfiguration");
+}
+
+TEST_F(FlatApp, ActionProgress)
+{
+    ExpectAllCasesPass("ActionProgress");
+}
+
+TEST_F(FlatApp, ByteArray)
+{
+    ExpectAllCasesPass("ByteArray");
+}
+
+TEST_F(FlatApp, Image)
+{
+    ExpectAllCasesPass("Image");
+    // The saved PNG read back by an independent reader: the app's pattern, pixel for pixel
+    // (x * 60, y * 120, 30 + 10 x + y) on 5 x 3.
+    QProcess oPython;
+    oPython.start(strSystemPython(),
+                  {"-c",
+                   "import sys\n"
+                   "from PIL import Image\n"
+                   "im = Image.open(sys.argv[1]).convert('RGBA')\n"
+                   "w, h = im.size\n"
+                   "bad = [(x, y, im.getpixel((x, y))) for y in range(h) for x in range(w)\n"
+                   "       if im.getpixel((x, y)) != (x * 60, y * 120, 30 + 10 * x + y, 255)]\n"
+                   "print(w, h, bad)\n",
+                   strPath("work/pattern.png")});
+    ASSERT_TRUE(oPython.waitForFinished(60000));
+    const QString strOut = QString::fromUtf8(oPython.readAllStandardOutput()).trimmed();
+    if (oPython.exitCode() != 0 && oPython.readAllStandardError().contains("No module named 'PIL'"))
+        GTEST_SKIP() << "no Python imaging library (python3-pil) to read the image back";
+    EXPECT_EQ(strOut, "5 3 []");
+}
+
+// The example app, run as a user starts it: through the run script, without a window. It
+// makes a picture, pads it, saves it into its documents folder and logs what it did.
+TEST_F(FlatApp, ExampleAppRunsThroughTheRunScript)
+{
+    if (!QFileInfo::exists(PLEXA_EXAMPLE_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the example app was not built (no .NET SDK, or its build failed)";
+    QProcessEnvironment oEnv = oEnvironment();
+    // The run script configures and builds before it starts the program: this very build,
+    // with its own settings, so that nothing is rebuilt.
+    oEnv.insert("PLEXA_BUILD_DIR", PLEXA_BUILD_DIR);
+    oEnv.insert("PLEXA_BUILD_TYPE", PLEXA_BUILD_TYPE);
+    oEnv.insert("PLEXA_WERROR", PLEXA_WERROR_SETTING);
+    oEnv.insert("PLEXA_DEBUG_INFO", PLEXA_DEBUG_INFO_SETTING);
+    QProcess oProcess;
+    oProcess.setProcessEnvironment(oEnv);
+    oProcess.setWorkingDirectory(m_oDir.path());
+    oProcess.start(PLEXA_SOURCE_DIR "/scripts/run.sh",
+                   {"-withoutui", PLEXA_EXAMPLE_APP, "-logpath", strPath("logs")});
+    ASSERT_TRUE(oProcess.waitForFinished(600000));
+    const QString strOutput =
+        QString::fromUtf8(oProcess.readAllStandardError() + oProcess.readAllStandardOutput());
+    EXPECT_EQ(oProcess.exitCode(), 0) << strOutput.toStdString();
+
+    const QString strPicture = strPath("user/Documents/PlexaCore/ImageStudio/badge.png");
+    ASSERT_TRUE(QFileInfo::exists(strPicture)) << strOutput.toStdString();
+    // Read back independently: 64 x 64 with an 8-pixel frame around a 48 x 48 gradient.
+    QProcess oPython;
+    oPython.start(strSystemPython(),
+                  {"-c",
+                   "import sys\n"
+                   "from PIL import Image\n"
+                   "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                   "print(im.size, im.getpixel((0, 0)), im.getpixel((8, 8)), im.getpixel((55, 55)))\n",
+                   strPicture});
+    ASSERT_TRUE(oPython.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(oPython.readAllStandardOutput()).trimmed(),
+              "(64, 64) (32, 32, 48) (0, 0, 255) (235, 235, 255)");
+}

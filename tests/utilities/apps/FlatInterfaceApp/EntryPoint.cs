@@ -1,0 +1,63 @@
+// The flat interface's test app. The engine runs NonInteractiveApp.Program, which runs the
+// checks of the families named in PLEXA_FLAT_FAMILIES (comma-separated) and writes one line
+// per check to the file PLEXA_FLAT_RESULTS: "ok <family> <case>" or
+// "FAIL <family> <case>: expected ... got ...". Files the checks write go below
+// PLEXA_FLAT_WORK. What the checks need of C++ beyond the exports (structures, handles no
+// export makes, engine state) comes from the native test library beside the assembly.
+//
+// Adding a family: a file <Family>Checks.cs with a static Run(Results) and a line in
+// s_mapFamilies.
+
+using System;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
+
+namespace Korvane
+{
+    public static class EntryPoint
+    {
+        private static readonly Dictionary<string, Action<Results>> s_mapFamilies = new Dictionary<string, Action<Results>>
+        {
+            ["Conventions"] = ConventionChecks.Run,
+            ["Structures"] = StructureChecks.Run,
+            ["API"] = APIChecks.Run,
+            ["CoreConfiguration"] = CoreConfigurationChecks.Run,
+            ["ActionProgress"] = ActionProgressChecks.Run,
+            ["Image"] = ImageChecks.Run,
+            ["ByteArray"] = ByteArrayChecks.Run,
+        };
+
+        // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the
+        // program call has no arguments.
+        public static int CallMethod(IntPtr pBlock, int iSize)
+        {
+            // An exception leaving this function ends the engine's process: answer a code.
+            try
+            {
+                if (iSize != 6 * IntPtr.Size)
+                    return 98;
+                string strClass = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, 0));
+                string strMethod = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, IntPtr.Size));
+
+                var oResults = new Results(Environment.GetEnvironmentVariable("PLEXA_FLAT_RESULTS"));
+                if (strClass == "NonInteractiveApp" && strMethod == "Program")
+                {
+                    string strFamilies = Environment.GetEnvironmentVariable("PLEXA_FLAT_FAMILIES") ?? "";
+                    foreach (string strFamily in strFamilies.Split(',', StringSplitOptions.RemoveEmptyEntries))
+                    {
+                        if (s_mapFamilies.TryGetValue(strFamily, out Action<Results> fnRun))
+                            oResults.RunFamily(strFamily, fnRun);
+                        else
+                            oResults.Write($"FAIL {strFamily} family: no checks for it");
+                    }
+                    return 0;
+                }
+                return 0;
+            }
+            catch (Exception)
+            {
+                return 99;
+            }
+        }
+    }
+}
