@@ -52,10 +52,19 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
     return map;
 }
 
-QString strSystemPython()
+// What the Python script prints about the image file, read with the Python imaging library
+// (an independent reader); empty, with bMissing set, when that library is not installed.
+QString strReadImage(const char* szScript, const QString& strImage, bool& bMissing)
 {
     // The system's interpreter: a version manager's wrapper in PATH may lack its modules.
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    const QString strPython =
+        QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    QProcess oPython;
+    oPython.start(strPython,
+                  {"-c", QStringLiteral("import sys\nfrom PIL import Image\n") + szScript, strImage});
+    oPython.waitForFinished(60000);
+    bMissing = oPython.readAllStandardError().contains("No module named 'PIL'");
+    return QString::fromUtf8(oPython.readAllStandardOutput()).trimmed();
 }
 
 class FlatApp : public ::testing::Test
@@ -161,20 +170,15 @@ TEST_F(FlatApp, Image)
     ExpectAllCasesPass("Image");
     // The saved PNG read back by an independent reader: the app's pattern, pixel for pixel
     // (x * 60, y * 120, 30 + 10 x + y) on 5 x 3.
-    QProcess oPython;
-    oPython.start(strSystemPython(),
-                  {"-c",
-                   "import sys\n"
-                   "from PIL import Image\n"
-                   "im = Image.open(sys.argv[1]).convert('RGBA')\n"
-                   "w, h = im.size\n"
-                   "bad = [(x, y, im.getpixel((x, y))) for y in range(h) for x in range(w)\n"
-                   "       if im.getpixel((x, y)) != (x * 60, y * 120, 30 + 10 * x + y, 255)]\n"
-                   "print(w, h, bad)\n",
-                   strPath("work/pattern.png")});
-    ASSERT_TRUE(oPython.waitForFinished(60000));
-    const QString strOut = QString::fromUtf8(oPython.readAllStandardOutput()).trimmed();
-    if (oPython.exitCode() != 0 && oPython.readAllStandardError().contains("No module named 'PIL'"))
+    bool bMissing = false;
+    const QString strOut =
+        strReadImage("im = Image.open(sys.argv[1]).convert('RGBA')\n"
+                     "w, h = im.size\n"
+                     "bad = [(x, y, im.getpixel((x, y))) for y in range(h) for x in range(w)\n"
+                     "       if im.getpixel((x, y)) != (x * 60, y * 120, 30 + 10 * x + y, 255)]\n"
+                     "print(w, h, bad)\n",
+                     strPath("work/pattern.png"), bMissing);
+    if (bMissing)
         GTEST_SKIP() << "no Python imaging library (python3-pil) to read the image back";
     EXPECT_EQ(strOut, "5 3 []");
 }
@@ -205,15 +209,12 @@ TEST_F(FlatApp, ExampleAppRunsThroughTheRunScript)
     const QString strPicture = strPath("user/Documents/PlexaCore/ImageStudio/badge.png");
     ASSERT_TRUE(QFileInfo::exists(strPicture)) << strOutput.toStdString();
     // Read back independently: 64 x 64 with an 8-pixel frame around a 48 x 48 gradient.
-    QProcess oPython;
-    oPython.start(strSystemPython(),
-                  {"-c",
-                   "import sys\n"
-                   "from PIL import Image\n"
-                   "im = Image.open(sys.argv[1]).convert('RGB')\n"
-                   "print(im.size, im.getpixel((0, 0)), im.getpixel((8, 8)), im.getpixel((55, 55)))\n",
-                   strPicture});
-    ASSERT_TRUE(oPython.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(oPython.readAllStandardOutput()).trimmed(),
-              "(64, 64) (32, 32, 48) (0, 0, 255) (235, 235, 255)");
+    bool bMissing = false;
+    const QString strOut =
+        strReadImage("im = Image.open(sys.argv[1]).convert('RGB')\n"
+                     "print(im.size, im.getpixel((0, 0)), im.getpixel((8, 8)), im.getpixel((55, 55)))\n",
+                     strPicture, bMissing);
+    if (bMissing)
+        GTEST_SKIP() << "no Python imaging library (python3-pil) to read the image back";
+    EXPECT_EQ(strOut, "(64, 64) (32, 32, 48) (0, 0, 255) (235, 235, 255)");
 }
