@@ -131,6 +131,24 @@ public:
         QByteArray m_oSavedCustomData;
     };
 
+    // Changes printer, material, printing profile and chosen layer thickness; undoable. Undo
+    // also restores the property map as it was when the change was performed.
+    class CChangePrintingSetupAction : public YAction
+    {
+    public:
+        CChangePrintingSetupAction(std::shared_ptr<CPrinter> poPrinter, std::shared_ptr<CMaterial> poMaterial,
+                                   const QString& strPrintingProfile, double dLayerThickness);
+
+        void Perform(IYActionProgress* poProgress) override;
+        void Restore(IYActionProgress* poProgress) override;
+        uint64_t lnApproxRAMUsage() const override { return 136; }
+
+    private:
+        SPrintingSetup m_oNew;
+        SPrintingSetup m_oOld;
+        std::map<QString, QString> m_mapSavedProperties;
+    };
+
     // The process-wide project, built on first use.
     static CProject& oGlobal();
 

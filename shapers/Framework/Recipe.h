@@ -39,6 +39,8 @@ namespace Kv
 
 class CAssemblyInstance;
 class CDensityInstance;
+class CProjectFileReader;
+class CProjectFileWriter;
 class CGeometryInstance;
 class CLatticeInstance;
 class COrientedPointCloudInstance;
@@ -123,6 +125,16 @@ public:
     // Keys are compared without regard to case (stored lower-cased). An empty value
     // removes the key.
     void OverrideMaterialProperty(const QString& strKey, const QString& strValue);
+    // Writes the recipe element into the project file's manifest: "Recipe" (name) holding
+    // "MaterialOverrides" (when there are any), the nested "Recipe" of the steps,
+    // "CustomData" (Base64, when not empty) and an empty "Cache". The outer element is left
+    // open: the writer closes it when it ends the document. False when a step fails
+    // (RecipeXml.cpp). The caller holds the recipe's lock.
+    bool bWriteXml(CProjectFileWriter& oWriter) const;
+    // Reads the recipe element the reader is on (names in any letter case); empty when it
+    // has no "name". Steps that do not parse are dropped; "Cache" items go to the operand
+    // cache.
+    static std::shared_ptr<CRecipe> poReadXml(CProjectFileReader& oReader, float fVoxelsPerUnit);
     void ClearOverriddenProperty(const QString& strKey);
     QString strOverriddenProperty(const QString& strKey, const QString& strDefault) const;
     // By lower-cased key.

@@ -17,6 +17,8 @@ class IYActionProgress;
 namespace Kv
 {
 
+class CProjectFileReader;
+class CProjectFileWriter;
 class CRecipe;
 class IOperand;
 
@@ -47,7 +49,21 @@ public:
     // The command's estimated bytes plus the step's own.
     uint64_t lnApproxRAMUsage() const;
 
+    // The empty element "Step" with the command as statement text; always true
+    // (RecipeXml.cpp).
+    bool bWriteXml(CProjectFileWriter& oWriter) const;
+    // Reads the "Step" element the reader is on, to its end. Empty without a "command" or
+    // when its text is no statement. A step read back knows only its shaper's kind; the
+    // run binds against the shaper itself.
+    static std::shared_ptr<CRecipeStep> poReadXml(CProjectFileReader& oReader);
+
 private:
+    // A step that knows only its shaper's kind (read back from a file).
+    CRecipeStep(const YCommand& oCommand, EShaperType eShaperType)
+        : m_oCommand(oCommand), m_eShaperType(eShaperType)
+    {
+    }
+
     YCommand m_oCommand;
     EShaperType m_eShaperType = EShaperType(0);
     bool m_bHashVoxelSize = true;
