@@ -26,6 +26,7 @@ public:
     explicit PointFarFromDomain(const std::array<double, D>& point);
 
     const std::array<double, D>& point() const { return point_; }
+    const std::array<double, D>& xyz() const { return point_; }
 
 private:
     std::array<double, D> point_;

@@ -4,6 +4,9 @@
 // reference element [-1, 1]^D, split rules that repeat a Gauss rule in each of n equal sub-intervals
 // per axis (the voxel layers of an element), and symmetric rules on the reference triangle.
 
+#include "quenta/fcm/multi_index.h"
+
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,6 +40,14 @@ private:
     ProductQuadratureData data_;
 };
 
+// Part of a product rule: on every axis d the points with indices in ranges[d] of the rule's
+// one-dimensional list. Does not own the rule.
+template <std::size_t D> struct QuadratureSpan
+{
+    const ProductQuadrature* quadrature;
+    std::array<IndexRange, D> ranges;
+};
+
 // A base rule of m points repeated in each of num_breaks equal sub-intervals of [-1, 1]: n·m points,
 // the base weights unchanged and the sub-intervals' Jacobian gathered into det_j. Restricting every
 // axis to range(i_a) integrates over the sub-cell (i_0, …).
@@ -63,6 +74,23 @@ public:
         return {i * break_size(), (i + 1) * break_size()};
     }
 
+    // The points of one sub-cell (sub-interval sub_cell[d] on axis d).
+    template <std::size_t D> QuadratureSpan<D> subspan(const std::array<std::uint64_t, D>& sub_cell) const
+    {
+        QuadratureSpan<D> span{&quadrature_, {}};
+        for (std::size_t d = 0; d < D; ++d)
+        {
+            span.ranges[d] = range(sub_cell[d]);
+        }
+        return span;
+    }
+
+    // Every sub-cell, axis 0 fastest; `flat_index` is the sub-cell's block number.
+    template <std::size_t D, typename F> void for_each_subspan(F&& f) const
+    {
+        for_each_multi_index<D>(num_breaks_, f);
+    }
+
 private:
     std::uint64_t num_breaks_;
     ProductQuadrature quadrature_;
@@ -80,6 +108,11 @@ public:
     const std::vector<double>& s() const { return s_; }
     const std::vector<double>& w() const { return w_; }
     std::uint64_t num_points() const { return w_.size(); }
+    std::uint64_t size() const { return w_.size(); }
+    // Point i, unchecked.
+    double r(std::uint64_t i) const { return r_[i]; }
+    double s(std::uint64_t i) const { return s_[i]; }
+    double w(std::uint64_t i) const { return w_[i]; }
 
 private:
     std::vector<double> r_;
