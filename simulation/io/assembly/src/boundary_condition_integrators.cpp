@@ -93,7 +93,9 @@ make_boundary_condition_integrator(const Model& model, const WeakDirichlet& valu
     auto integrand = fcm::make_rhs_integrand(
         [f, P](const std::array<double, 3>& x)
         {
-            std::vector<double> xyz{x[0], x[1], x[2]};
+            // The formula takes a vector: one per thread, so no point allocates.
+            thread_local std::vector<double> xyz(3);
+            xyz.assign({x[0], x[1], x[2]});
             return f(xyz) * P;
         });
     return {std::move(matrix), fcm::make_rhs_integrator(std::move(cell.rule), std::move(cell.table), component,

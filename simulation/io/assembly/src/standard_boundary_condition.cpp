@@ -43,7 +43,10 @@ PointValue spread(const number_or_formula& value, const std::function<double()>&
     auto f = muparser::parse_to_function(std::get<std::string>(value), {"x", "y", "z"});
     return std::function<double(std::vector<double>&)>([f, r](std::vector<double>& x)
                                                        {
-                                                           std::vector<double> copy = x;
+                                                           // Evaluated on a copy, kept per thread so that
+                                                           // no point allocates.
+                                                           thread_local std::vector<double> copy;
+                                                           copy.assign(x.begin(), x.end());
                                                            return f(copy) * r;
                                                        });
 }

@@ -17,7 +17,9 @@ std::function<double(const std::array<double, 3>&)> scaled_point_function(const 
     auto f = std::get<1>(value);
     return [f, factor](const std::array<double, 3>& x)
     {
-        std::vector<double> xyz{x[0], x[1], x[2]};
+        // The formula takes a vector: one per thread, so no point allocates.
+        thread_local std::vector<double> xyz(3);
+        xyz.assign({x[0], x[1], x[2]});
         return factor * f(xyz);
     };
 }
