@@ -84,3 +84,5 @@ void BM_CompiledEvaluations(benchmark::State& state)
 BENCHMARK(BM_CompiledEvaluations)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+BENCHMARK_MAIN();
