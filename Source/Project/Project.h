@@ -277,6 +277,9 @@ private:
     // Step 3 of Reset for the printer: target and distance, also as saved defaults.
     void ResetCameraTo(const std::shared_ptr<CPrinter>& poPrinter);
     void BroadcastChanged() { Broadcast(eProjectChanged); }
+    // SetPrinter, SetMaterial, SetPrintingProfile and SetLayerThickness: checks, then the
+    // printing-setup action inside a complex action (ProjectCommands.cpp).
+    void ChangePrintingSetup(const QString& strName, const QStringList& astrArguments);
 
     // The progress recipe runs report to; its abort answer is the recipe thread's stop flag.
     class CStopProgress : public IYActionProgress

@@ -7,11 +7,31 @@
 #include "Runtime/Command.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "Undo/ComplexAction.h"
 
 #include <cmath>
 
 namespace Kv
 {
+
+namespace
+{
+
+// The printing profile for a material: the current one when the material has it, else the
+// material's default.
+QString strProfileFor(const CMaterial& oMaterial, const QString& strCurrent)
+{
+    return oMaterial.bHasPrintingProfile(strCurrent) ? strCurrent : oMaterial.m_strDefaultProfile;
+}
+
+// A chosen layer thickness moves to the material's nearest option; 0 keeps following the
+// profile.
+double dThicknessFor(const CMaterial& oMaterial, double dCurrent)
+{
+    return dCurrent == 0 ? 0 : oMaterial.dNearestLayerThickness(dCurrent);
+}
+
+} // namespace
 
 void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEnvironment)
 {
@@ -40,6 +60,13 @@ void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEn
         const QString strRecipe = astrResolved.isEmpty() ? QString() : astrResolved.first();
         DoAction(std::make_shared<CSetRecipeAction>(&m_oRecipe, strRecipe, nullptr, nullptr), 200, false);
     }
+    else if (bIs("LoadPrinterProfile"))
+    {
+        if (!astrResolved.isEmpty() && !bLoadPrinterProfile(astrResolved.first()))
+            YSetError(YTr("LoadPrinterProfile: error loading printer profile ") + astrResolved.first());
+    }
+    else if (bIs("SetPrinter") || bIs("SetMaterial") || bIs("SetPrintingProfile") || bIs("SetLayerThickness"))
+        ChangePrintingSetup(strName, astrResolved);
     else if (bIs("SetVoxelsPerUnit"))
     {
         if (astrResolved.isEmpty())
@@ -97,6 +124,81 @@ void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEn
     {
         YSetError(YTr("Unknown command: ") + strName);
     }
+}
+
+void CProject::ChangePrintingSetup(const QString& strName, const QStringList& astrArguments)
+{
+    const auto bIs = [&strName](const char* sz) { return strName.compare(sz, Qt::CaseInsensitive) == 0; };
+    const char* szCommand = bIs("SetPrinter")           ? "SetPrinter"
+                            : bIs("SetMaterial")        ? "SetMaterial"
+                            : bIs("SetPrintingProfile") ? "SetPrintingProfile"
+                                                        : "SetLayerThickness";
+    if (astrArguments.isEmpty())
+    {
+        YSetError(QLatin1String(szCommand) + YTr(": missing argument."));
+        return;
+    }
+    const SPrintingSetup o = oPrintingSetup();
+    SPrintingSetup oNew = o;
+    QString strLabel;
+    if (bIs("SetPrinter"))
+    {
+        std::shared_ptr<CPrinterFamily> poFamily =
+            astrArguments.size() > 1 ? poFindPrinterFamily(astrArguments[1]) : nullptr;
+        if (!poFamily)
+            poFamily = o.poPrinter->m_pxFamily;
+        oNew.poPrinter = poFamily ? poFamily->poFindPrinter(astrArguments[0]) : nullptr;
+        if (!oNew.poPrinter)
+        {
+            YSetError(YTr("SetPrinter: The specified printer (") + astrArguments[0] + YTr(") was not found"));
+            return;
+        }
+        oNew.poMaterial = o.poMaterial && !o.poMaterial->m_oGuid.isNull()
+                              ? oNew.poPrinter->poFindMaterial(o.poMaterial->m_oGuid)
+                              : nullptr;
+        if (!oNew.poMaterial && o.poMaterial)
+            oNew.poMaterial = oNew.poPrinter->poFindMaterial(o.poMaterial->m_strFullName);
+        if (!oNew.poMaterial)
+            oNew.poMaterial = oNew.poPrinter->m_pxDefaultMaterial;
+        oNew.strPrintingProfile = strProfileFor(*oNew.poMaterial, o.strPrintingProfile);
+        oNew.dLayerThickness = dThicknessFor(*oNew.poMaterial, o.dLayerThickness);
+        strLabel = YTr("Setting the current printer");
+    }
+    else if (bIs("SetMaterial"))
+    {
+        oNew.poMaterial = o.poPrinter->poFindMaterial(astrArguments[0]);
+        if (!oNew.poMaterial)
+        {
+            YSetError(YTr("SetMaterial: The specified material (") + astrArguments[0] +
+                      YTr(") was not found"));
+            return;
+        }
+        oNew.strPrintingProfile = strProfileFor(*oNew.poMaterial, o.strPrintingProfile);
+        oNew.dLayerThickness = dThicknessFor(*oNew.poMaterial, o.dLayerThickness);
+        strLabel = YTr("Setting the current material");
+    }
+    else if (bIs("SetPrintingProfile"))
+    {
+        oNew.strPrintingProfile = strProfileFor(*o.poMaterial, astrArguments[0]);
+        oNew.dLayerThickness = 0;
+        strLabel = YTr("Setting printing profile");
+    }
+    else
+    {
+        bool bOk = false;
+        oNew.dLayerThickness = astrArguments[0].trimmed().toDouble(&bOk);
+        if (!bOk || !std::isfinite(oNew.dLayerThickness))
+        {
+            YSetError(YTr("SetLayerThickness: expected a floating point value for layer thickness."));
+            return;
+        }
+        strLabel = YTr("Setting layer thickness");
+    }
+    auto poComplex = std::make_shared<YComplexAction>(strLabel);
+    poComplex->AddAction(std::make_shared<CChangePrintingSetupAction>(
+                             oNew.poPrinter, oNew.poMaterial, oNew.strPrintingProfile, oNew.dLayerThickness),
+                         0.01f);
+    DoAction(poComplex, 200, false);
 }
 
 } // namespace Kv
