@@ -227,7 +227,8 @@ public:
                                       std::shared_ptr<std::vector<SBeamExtraData>> paRecords, int z,
                                       IYActionProgress* poProgress);
     // The x range of the row at (yc, zc) that the beam can reach, widened by fW; may be empty.
-    static std::pair<float, float> oBeamRowXRange(float yc, float zc, float fW, const SBeamExtraData& oRecord);
+    static std::pair<float, float> oBeamRowXRange(float yc, float zc, float fW,
+                                                  const SBeamExtraData& oRecord);
 
     CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize);
     CDensityField(const CDensityField& oSource);
@@ -393,6 +394,8 @@ public:
     poFloodFill(IFloodFillLogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPasses,
                 unsigned char tOutsideMark,
                 std::shared_ptr<TSparseField<unsigned char, unsigned int>> poMask);
+    // One run of the fill, step by step (Source/DensityField/FloodFillRun.h).
+    class CFloodFillRun;
 
     // Projections along an axis over the data window's extent in the two other axes (U =
     // axis + 1, V = axis + 2, mod 3). Heights: code mod 3 is the axis; codes 0-2 give the
