@@ -36,11 +36,11 @@ void check_reserved_name(const std::vector<std::string>& var_names, const char* 
     if (!std::all_of(var_names.begin(), var_names.end(),
                      [&](const std::string& var_name) { return var_name != reserved; }))
     {
-        util::assertion_failed(util::stringify("std::all_of( var_names.begin(), var_names.end(), []( const "
-                                               "std::string& var_name ) { return var_name != \"",
-                                               reserved, "\"; } )"),
-                               util::stringify("variable(s) list cannot contain the variable name \"", reserved,
-                                               "\""));
+        util::assertion_failed(
+            util::stringify("std::all_of( var_names.begin(), var_names.end(), []( const "
+                            "std::string& var_name ) { return var_name != \"",
+                            reserved, "\"; } )"),
+            util::stringify("variable(s) list cannot contain the variable name \"", reserved, "\""));
     }
 }
 

@@ -15,7 +15,8 @@ struct CellRule
     fcm::BasisEval table;
 };
 
-CellRule make_cell_rule(const Model& model, const fcm::SparseGridMesh<3>& mesh, const fcm::BasisFunction& basis)
+CellRule make_cell_rule(const Model& model, const fcm::SparseGridMesh<3>& mesh,
+                        const fcm::BasisFunction& basis)
 {
     fcm::SplitQuadrature rule = make_quadrature(model, mesh.grid().det_j());
     fcm::BasisEval table = fcm::eval_basis_1d(model.discretization.p, rule.r(), basis);
@@ -44,13 +45,13 @@ std::vector<double> preintegrate_constant_rhs(const fcm::SplitQuadrature& rule, 
                 [&](const fcm::MultiIndex<3>& a)
                 {
                     double& entry = rows(sub_cell.flat_index, component * n + a.flat_index);
-                    fcm::for_each_product_point(span,
-                                                [&](const fcm::MultiIndex<3>& q, const std::array<double, 3>&, double W)
-                                                {
-                                                    entry += table.N(q.index[0])[a.index[0]] *
-                                                             table.N(q.index[1])[a.index[1]] *
-                                                             table.N(q.index[2])[a.index[2]] * value * W;
-                                                });
+                    fcm::for_each_product_point(
+                        span,
+                        [&](const fcm::MultiIndex<3>& q, const std::array<double, 3>&, double W)
+                        {
+                            entry += table.N(q.index[0])[a.index[0]] * table.N(q.index[1])[a.index[1]] *
+                                     table.N(q.index[2])[a.index[2]] * value * W;
+                        });
                 });
         });
     return std::move(rows).vector();
@@ -59,8 +60,8 @@ std::vector<double> preintegrate_constant_rhs(const fcm::SplitQuadrature& rule, 
 template <std::size_t D>
 std::pair<fcm::CellIntegrator, fcm::CellIntegrator>
 make_boundary_condition_integrator(const Model& model, const NeumannValue& value, std::uint64_t component,
-                                      std::uint64_t num_fields, const fcm::SparseGridMesh<D>& mesh,
-                                      const fcm::BasisFunction& basis)
+                                   std::uint64_t num_fields, const fcm::SparseGridMesh<D>& mesh,
+                                   const fcm::BasisFunction& basis)
 {
     if (!std::holds_alternative<double>(value.value_per_unit_volume))
     {
@@ -70,14 +71,15 @@ make_boundary_condition_integrator(const Model& model, const NeumannValue& value
     const CellRule cell = make_cell_rule(model, mesh, basis);
     auto rhs = preintegrate_constant_rhs(cell.rule, cell.table, component, num_fields,
                                          std::get<double>(value.value_per_unit_volume));
-    return {fcm::make_empty_integrator(), fcm::make_preintegrated_integrator(std::move(rhs), sub_cells(cell.rule), false)};
+    return {fcm::make_empty_integrator(),
+            fcm::make_preintegrated_integrator(std::move(rhs), sub_cells(cell.rule), false)};
 }
 
 template <std::size_t D>
 std::pair<fcm::CellIntegrator, fcm::CellIntegrator>
 make_boundary_condition_integrator(const Model& model, const WeakDirichlet& value, std::uint64_t component,
-                                      std::uint64_t num_fields, const fcm::SparseGridMesh<D>& mesh,
-                                      const fcm::BasisFunction& basis)
+                                   std::uint64_t num_fields, const fcm::SparseGridMesh<D>& mesh,
+                                   const fcm::BasisFunction& basis)
 {
     CellRule cell = make_cell_rule(model, mesh, basis);
     const double P = value.penalty;
@@ -98,24 +100,27 @@ make_boundary_condition_integrator(const Model& model, const WeakDirichlet& valu
             xyz.assign({x[0], x[1], x[2]});
             return f(xyz) * P;
         });
-    return {std::move(matrix), fcm::make_rhs_integrator(std::move(cell.rule), std::move(cell.table), component,
-                                                        std::move(integrand))};
+    return {std::move(matrix), fcm::make_rhs_integrator(std::move(cell.rule), std::move(cell.table),
+                                                        component, std::move(integrand))};
 }
 
 template <std::size_t D>
 std::pair<fcm::CellIntegrator, fcm::CellIntegrator>
 make_boundary_condition_integrator(const Model& model, const StandardBoundaryCondition& value,
-                                      std::uint64_t component, std::uint64_t num_fields,
-                                      const fcm::SparseGridMesh<D>& mesh, const fcm::BasisFunction& basis)
+                                   std::uint64_t component, std::uint64_t num_fields,
+                                   const fcm::SparseGridMesh<D>& mesh, const fcm::BasisFunction& basis)
 {
-    return std::visit([&](const auto& standard)
-                      { return make_boundary_condition_integrator<D>(model, standard, component, num_fields, mesh, basis); },
-                      value);
+    return std::visit(
+        [&](const auto& standard) {
+            return make_boundary_condition_integrator<D>(model, standard, component, num_fields, mesh, basis);
+        },
+        value);
 }
 
 template std::pair<fcm::CellIntegrator, fcm::CellIntegrator>
-make_boundary_condition_integrator<3>(const Model&, const StandardBoundaryCondition&, std::uint64_t, std::uint64_t,
-                                      const fcm::SparseGridMesh<3>&, const fcm::BasisFunction&);
+make_boundary_condition_integrator<3>(const Model&, const StandardBoundaryCondition&, std::uint64_t,
+                                      std::uint64_t, const fcm::SparseGridMesh<3>&,
+                                      const fcm::BasisFunction&);
 template std::pair<fcm::CellIntegrator, fcm::CellIntegrator>
 make_boundary_condition_integrator<3>(const Model&, const NeumannValue&, std::uint64_t, std::uint64_t,
                                       const fcm::SparseGridMesh<3>&, const fcm::BasisFunction&);

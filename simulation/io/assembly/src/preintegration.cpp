@@ -37,18 +37,19 @@ fcm::SplitQuadrature make_quadrature(const Model& model, double scale)
     // matches the element's voxels only when the three counts agree.
     if (!(n_voxels[0] == n_voxels[1] && n_voxels[0] == n_voxels[2]))
     {
-        util::assertion_failed("n_voxels[0] == n_voxels[1] && n_voxels[0] == n_voxels[2]",
-                               util::stringify("the cell quadrature needs equal voxel counts per element on all "
-                                               "axes, but n_voxels is ",
-                                               util::to_log_str(n_voxels)));
+        util::assertion_failed(
+            "n_voxels[0] == n_voxels[1] && n_voxels[0] == n_voxels[2]",
+            util::stringify("the cell quadrature needs equal voxel counts per element on all "
+                            "axes, but n_voxels is ",
+                            util::to_log_str(n_voxels)));
     }
     const fcm::ProductQuadrature base = fcm::make_gauss_quadrature(discretization.p + 1, scale);
     return fcm::make_grid_quadrature(n_voxels[0], 3, base);
 }
 
 template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const Model& model, const Material& material, const fcm::GridGeometry<D>& element_grid,
-                                const fcm::BasisFunction& basis)
+util::Tensor3D preintegrate_lhs(const Model& model, const Material& material,
+                                const fcm::GridGeometry<D>& element_grid, const fcm::BasisFunction& basis)
 {
     const fcm::SplitQuadrature quadrature = make_quadrature(model, element_grid.det_j());
     fcm::BasisEvaluator evaluator = fcm::point_basis_evaluator(model.discretization.p, D, basis);
@@ -60,40 +61,48 @@ template <std::size_t D>
 util::Tensor3D preintegrate_lhs(const Material& material, const std::array<double, D>& jacobian,
                                 const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator)
 {
-    return std::visit([&](const auto& record) { return preintegrate_lhs<D>(record, jacobian, quadrature, evaluator); },
+    return std::visit([&](const auto& record)
+                      { return preintegrate_lhs<D>(record, jacobian, quadrature, evaluator); },
                       material);
 }
 
 template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const LinearElasticDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator)
+util::Tensor3D preintegrate_lhs(const LinearElasticDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator)
+{
+    return preintegrate_lhs<D>(
+        quadrature, fcm::make_elasticity_matrix_integrand(evaluator, jacobian, material.E, material.nu));
+}
+
+template <std::size_t D>
+util::Tensor3D preintegrate_lhs(const HeatConductionDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator)
+{
+    return preintegrate_lhs<D>(
+        quadrature, fcm::make_diffusion_matrix_integrand<D>(
+                        evaluator, jacobian, MaterialCallable<HeatConductionDefinition>{material}));
+}
+
+template <std::size_t D>
+util::Tensor3D preintegrate_lhs(const MagnetoStaticDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator)
+{
+    return preintegrate_lhs<D>(
+        quadrature, fcm::make_magnetic_matrix_integrand(evaluator, jacobian,
+                                                        MaterialCallable<MagnetoStaticDefinition>{material}));
+}
+
+template <std::size_t D>
+util::Tensor3D preintegrate_lhs(const SteadyCurrentDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator)
 {
     return preintegrate_lhs<D>(quadrature,
-                               fcm::make_elasticity_matrix_integrand(evaluator, jacobian, material.E, material.nu));
-}
-
-template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const HeatConductionDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator)
-{
-    return preintegrate_lhs<D>(quadrature, fcm::make_diffusion_matrix_integrand<D>(
-                                               evaluator, jacobian, MaterialCallable<HeatConductionDefinition>{material}));
-}
-
-template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const MagnetoStaticDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator)
-{
-    return preintegrate_lhs<D>(quadrature, fcm::make_magnetic_matrix_integrand(
-                                               evaluator, jacobian, MaterialCallable<MagnetoStaticDefinition>{material}));
-}
-
-template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const SteadyCurrentDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator)
-{
-    return preintegrate_lhs<D>(quadrature, fcm::make_diffusion_matrix_integrand<D>(
-                                               evaluator, jacobian, MaterialCallable<SteadyCurrentDefinition>{material}));
+                               fcm::make_diffusion_matrix_integrand<D>(
+                                   evaluator, jacobian, MaterialCallable<SteadyCurrentDefinition>{material}));
 }
 
 template <std::size_t D>
@@ -105,8 +114,8 @@ util::Tensor3D preintegrate_lhs(const fcm::SplitQuadrature& quadrature,
 
 template <std::size_t D>
 std::vector<double> preintegrate_constitutive_law(const fcm::SplitQuadrature& quadrature,
-                                                  fcm::BasisEvaluator& evaluator, std::array<double, D> jacobian,
-                                                  const Material& material)
+                                                  fcm::BasisEvaluator& evaluator,
+                                                  std::array<double, D> jacobian, const Material& material)
 {
     struct Dispatch
     {
@@ -116,15 +125,18 @@ std::vector<double> preintegrate_constitutive_law(const fcm::SplitQuadrature& qu
 
         std::vector<double> operator()(const LinearElasticDefinition& m) const
         {
-            return to_vector(to_blocks(quadrature, fcm::make_stress_integrand<D>(evaluator, jacobian, m.E, m.nu)));
+            return to_vector(
+                to_blocks(quadrature, fcm::make_stress_integrand<D>(evaluator, jacobian, m.E, m.nu)));
         }
         std::vector<double> operator()(const HeatConductionDefinition& m) const
         {
-            return to_vector(to_blocks(quadrature, fcm::make_flux_integrand<D>(evaluator, jacobian, m.kappa)));
+            return to_vector(
+                to_blocks(quadrature, fcm::make_flux_integrand<D>(evaluator, jacobian, m.kappa)));
         }
         std::vector<double> operator()(const MagnetoStaticDefinition& m) const
         {
-            return to_vector(to_blocks(quadrature, fcm::make_magnetic_field_integrand<D>(evaluator, jacobian, m.mu)));
+            return to_vector(
+                to_blocks(quadrature, fcm::make_magnetic_field_integrand<D>(evaluator, jacobian, m.mu)));
         }
         std::vector<double> operator()(const SteadyCurrentDefinition& m) const
         {
@@ -136,14 +148,16 @@ std::vector<double> preintegrate_constitutive_law(const fcm::SplitQuadrature& qu
 }
 
 template <std::size_t D>
-util::Tensor3D preintegrate_field_operator(Field field, const Material& material, const fcm::SplitQuadrature& quadrature,
+util::Tensor3D preintegrate_field_operator(Field field, const Material& material,
+                                           const fcm::SplitQuadrature& quadrature,
                                            fcm::BasisEvaluator evaluator, std::array<double, D> jacobian)
 {
     switch (field)
     {
     case Field::HEAT_FLUX:
-        return to_blocks(quadrature, fcm::make_flux_integrand<D>(evaluator, jacobian,
-                                                                  std::get<HeatConductionDefinition>(material).kappa));
+        return to_blocks(quadrature,
+                         fcm::make_flux_integrand<D>(evaluator, jacobian,
+                                                     std::get<HeatConductionDefinition>(material).kappa));
     case Field::STRAIN:
     {
         const auto& m = std::get<LinearElasticDefinition>(material);
@@ -155,14 +169,17 @@ util::Tensor3D preintegrate_field_operator(Field field, const Material& material
         return to_blocks(quadrature, fcm::make_stress_integrand<D>(evaluator, jacobian, m.E, m.nu));
     }
     case Field::MAGNETIC_FIELD:
-        return to_blocks(quadrature, fcm::make_magnetic_field_integrand<D>(
-                                         evaluator, jacobian, std::get<MagnetoStaticDefinition>(material).mu));
+        return to_blocks(quadrature,
+                         fcm::make_magnetic_field_integrand<D>(
+                             evaluator, jacobian, std::get<MagnetoStaticDefinition>(material).mu));
     case Field::ELECTRIC_FIELD:
-        return to_blocks(quadrature, fcm::make_gradient_integrand<D>(
-                                         evaluator, jacobian, -std::get<SteadyCurrentDefinition>(material).conductivity));
+        return to_blocks(quadrature,
+                         fcm::make_gradient_integrand<D>(
+                             evaluator, jacobian, -std::get<SteadyCurrentDefinition>(material).conductivity));
     case Field::CURRENT_DENSITY:
-        return to_blocks(quadrature, fcm::make_flux_integrand<D>(
-                                         evaluator, jacobian, -std::get<SteadyCurrentDefinition>(material).conductivity));
+        return to_blocks(quadrature,
+                         fcm::make_flux_integrand<D>(
+                             evaluator, jacobian, -std::get<SteadyCurrentDefinition>(material).conductivity));
     case Field::ENERGY_DENSITY:
     {
         util::Tensor3D blocks = preintegrate_lhs<D>(material, jacobian, quadrature, evaluator);
@@ -186,7 +203,8 @@ std::vector<double> preintegrate_mass(const fcm::SplitQuadrature& quadrature, co
     const std::uint64_t b = quadrature.num_breaks();
     std::vector<double> result(b * b * b * size * size, 0.0);
     auto integrand = fcm::make_mass_integrand<D>([factor](const std::array<double, 3>&) { return factor; });
-    fcm::preintegrate_lhs(quadrature, table, component, num_components, util::Span<double>(result), integrand);
+    fcm::preintegrate_lhs(quadrature, table, component, num_components, util::Span<double>(result),
+                          integrand);
     return result;
 }
 
@@ -220,13 +238,14 @@ template util::Tensor3D preintegrate_lhs<3>(const SteadyCurrentDefinition&, cons
                                             const fcm::SplitQuadrature&, fcm::BasisEvaluator&);
 template util::Tensor3D preintegrate_lhs<3>(const fcm::SplitQuadrature&,
                                             fcm::PointwiseBasisEvaluator<3, fcm::MatrixIntegrand<3>>&&);
-template std::vector<double> preintegrate_constitutive_law<3>(const fcm::SplitQuadrature&, fcm::BasisEvaluator&,
-                                                              std::array<double, 3>, const Material&);
+template std::vector<double> preintegrate_constitutive_law<3>(const fcm::SplitQuadrature&,
+                                                              fcm::BasisEvaluator&, std::array<double, 3>,
+                                                              const Material&);
 template util::Tensor3D preintegrate_field_operator<3>(Field, const Material&, const fcm::SplitQuadrature&,
                                                        fcm::BasisEvaluator, std::array<double, 3>);
-template std::vector<double> preintegrate_mass<3>(const fcm::SplitQuadrature&, const fcm::BasisEval&, std::uint64_t,
+template std::vector<double> preintegrate_mass<3>(const fcm::SplitQuadrature&, const fcm::BasisEval&,
+                                                  std::uint64_t, std::uint64_t, double);
+template std::vector<double> preintegrate_mass<3>(const fcm::SplitQuadrature&, const fcm::BasisEval&,
                                                   std::uint64_t, double);
-template std::vector<double> preintegrate_mass<3>(const fcm::SplitQuadrature&, const fcm::BasisEval&, std::uint64_t,
-                                                  double);
 
 } // namespace quenta::io

@@ -31,9 +31,10 @@ PointValue spread(const number_or_formula& value, const std::function<double()>&
     // infinite or undefined load into the system.
     if (!(std::isfinite(m) && m != 0.0))
     {
-        util::assertion_failed("std::isfinite( m ) && m != 0.0",
-                               util::stringify("a total boundary value cannot be spread over a geometry of size ", m,
-                                               ": the boundary condition's surface or region is empty"));
+        util::assertion_failed(
+            "std::isfinite( m ) && m != 0.0",
+            util::stringify("a total boundary value cannot be spread over a geometry of size ", m,
+                            ": the boundary condition's surface or region is empty"));
     }
     const double r = 1.0 / m;
     if (const double* number = std::get_if<double>(&value))
@@ -41,14 +42,15 @@ PointValue spread(const number_or_formula& value, const std::function<double()>&
         return *number * r;
     }
     auto f = muparser::parse_to_function(std::get<std::string>(value), {"x", "y", "z"});
-    return std::function<double(std::vector<double>&)>([f, r](std::vector<double>& x)
-                                                       {
-                                                           // Evaluated on a copy, kept per thread so that
-                                                           // no point allocates.
-                                                           thread_local std::vector<double> copy;
-                                                           copy.assign(x.begin(), x.end());
-                                                           return f(copy) * r;
-                                                       });
+    return std::function<double(std::vector<double>&)>(
+        [f, r](std::vector<double>& x)
+        {
+            // Evaluated on a copy, kept per thread so that
+            // no point allocates.
+            thread_local std::vector<double> copy;
+            copy.assign(x.begin(), x.end());
+            return f(copy) * r;
+        });
 }
 
 } // namespace
@@ -76,13 +78,19 @@ StandardBoundaryCondition make_standard_boundary_condition(const BoundaryConditi
             return NeumannValue{spread(value, measure)};
         }
 
-        StandardBoundaryCondition operator()(const FixedDisplacement& v) const { return fixed(v.displacement); }
+        StandardBoundaryCondition operator()(const FixedDisplacement& v) const
+        {
+            return fixed(v.displacement);
+        }
         StandardBoundaryCondition operator()(const FixedTemperature& v) const { return fixed(v.temperature); }
         StandardBoundaryCondition operator()(const FixedMagneticPotential& v) const
         {
             return fixed(v.magnetic_potential_field);
         }
-        StandardBoundaryCondition operator()(const ElectricPotential& v) const { return fixed(v.electric_potential); }
+        StandardBoundaryCondition operator()(const ElectricPotential& v) const
+        {
+            return fixed(v.electric_potential);
+        }
         StandardBoundaryCondition operator()(const ForcePerUnitVolume& v) const
         {
             return density(v.force_per_unit_volume);
@@ -92,7 +100,10 @@ StandardBoundaryCondition make_standard_boundary_condition(const BoundaryConditi
         {
             return density(v.normal_flux_per_unit_area);
         }
-        StandardBoundaryCondition operator()(const TotalNormalFlux& v) const { return total(v.total_normal_flux); }
+        StandardBoundaryCondition operator()(const TotalNormalFlux& v) const
+        {
+            return total(v.total_normal_flux);
+        }
         StandardBoundaryCondition operator()(const ElasticSupportDefinition& v) const
         {
             return WeakDirichlet{v.stiffness, to_point_value(v.value)};

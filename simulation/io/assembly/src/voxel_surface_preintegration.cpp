@@ -32,14 +32,15 @@ FaceAxis face_axis(util::CellFace face)
 
 } // namespace
 
-VoxelSurfacePreintegration::VoxelSurfacePreintegration(util::Matrix interval_integrals, fcm::BasisEval boundary_values)
+VoxelSurfacePreintegration::VoxelSurfacePreintegration(util::Matrix interval_integrals,
+                                                       fcm::BasisEval boundary_values)
     : interval_integrals_(std::move(interval_integrals)), boundary_values_(std::move(boundary_values))
 {
 }
 
 std::array<util::Span<double const>, 3>
-VoxelSurfacePreintegration::get_preintegrated_1d(const std::array<std::uint64_t, 3>& position, std::uint64_t axis,
-                                                 std::uint64_t boundary) const
+VoxelSurfacePreintegration::get_preintegrated_1d(const std::array<std::uint64_t, 3>& position,
+                                                 std::uint64_t axis, std::uint64_t boundary) const
 {
     std::array<util::Span<double const>, 3> result;
     const util::Span<double const> integrals = interval_integrals_.span();
@@ -51,8 +52,8 @@ VoxelSurfacePreintegration::get_preintegrated_1d(const std::array<std::uint64_t,
     return result;
 }
 
-void VoxelSurfacePreintegration::populate_field(const std::array<std::uint64_t, 3>& position, util::CellFace face,
-                                                util::Span<double> target) const
+void VoxelSurfacePreintegration::populate_field(const std::array<std::uint64_t, 3>& position,
+                                                util::CellFace face, util::Span<double> target) const
 {
     const FaceAxis f = face_axis(face);
     const std::uint64_t boundary = f.upper ? position[f.axis] + 1 : position[f.axis];
@@ -81,14 +82,15 @@ void VoxelSurfacePreintegration::populate_normal_field(const std::array<std::uin
 
 template <std::size_t D>
 VoxelSurfacePreintegration make_voxel_surface_preintegration(std::uint64_t p,
-                                                             const std::array<std::uint64_t, D>& n_voxels, double J,
-                                                             const fcm::BasisFunction& basis)
+                                                             const std::array<std::uint64_t, D>& n_voxels,
+                                                             double J, const fcm::BasisFunction& basis)
 {
     if (!std::ranges::all_of(n_voxels, [&](std::uint64_t n) { return n == n_voxels[0]; }))
     {
-        util::assertion_failed("std::ranges::all_of( n_voxels, [&]( size_t n ) { return n == n_voxels[0]; } )",
-                               "VoxelSurfacePreintegration is implemented only for elements with the same number "
-                               "of voxels in all directions");
+        util::assertion_failed(
+            "std::ranges::all_of( n_voxels, [&]( size_t n ) { return n == n_voxels[0]; } )",
+            "VoxelSurfacePreintegration is implemented only for elements with the same number "
+            "of voxels in all directions");
     }
     const std::uint64_t n = n_voxels[0];
     const std::uint64_t m = p + 1;
@@ -116,7 +118,7 @@ VoxelSurfacePreintegration make_voxel_surface_preintegration(std::uint64_t p,
 }
 
 template VoxelSurfacePreintegration make_voxel_surface_preintegration<3>(std::uint64_t,
-                                                                         const std::array<std::uint64_t, 3>&, double,
-                                                                         const fcm::BasisFunction&);
+                                                                         const std::array<std::uint64_t, 3>&,
+                                                                         double, const fcm::BasisFunction&);
 
 } // namespace quenta::io

@@ -28,7 +28,8 @@ io::Model model()
 // Two cells of size (1, 0.5, 2) side by side along x; voxels of half a cell.
 fcm::SparseGridMesh<3> mesh()
 {
-    return fcm::SparseGridMesh<3>(fcm::GridGeometry<3>({0, 0, 0}, {2, 0.5, 2}, {2, 1, 1}), std::vector<std::uint64_t>{0, 1});
+    return fcm::SparseGridMesh<3>(fcm::GridGeometry<3>({0, 0, 0}, {2, 0.5, 2}, {2, 1, 1}),
+                                  std::vector<std::uint64_t>{0, 1});
 }
 
 std::unique_ptr<util::VoxelDomainData<3, bool>> region(std::function<bool(int, int, int)> inside)
@@ -60,8 +61,8 @@ std::vector<double> direct_integral(double z0, double z1)
     return result;
 }
 
-std::vector<double> run(const fcm::CellIntegrator& integrator, const util::VoxelDomain<3>& domain, std::uint64_t cell,
-                        std::uint64_t size)
+std::vector<double> run(const fcm::CellIntegrator& integrator, const util::VoxelDomain<3>& domain,
+                        std::uint64_t cell, std::uint64_t size)
 {
     std::vector<double> target(size, 0.0);
     integrator(domain, mesh(), cell, target);
@@ -73,7 +74,8 @@ TEST(BoundaryConditionIntegrators, NeumannConstantOverFullAndHalfCells)
     const auto all = region([](int, int, int) { return true; });
     const auto lower = region([](int, int, int k) { return k == 0; });
     const auto [matrix, rhs] = io::make_boundary_condition_integrator<3>(
-        model(), io::StandardBoundaryCondition{io::NeumannValue{3.0}}, 0, 1, mesh(), kernel_test::legendre_basis());
+        model(), io::StandardBoundaryCondition{io::NeumannValue{3.0}}, 0, 1, mesh(),
+        kernel_test::legendre_basis());
     const auto full = direct_integral(-1.0, 1.0);
     const auto half = direct_integral(-1.0, 0.0);
     for (std::uint64_t cell : {0u, 1u})
@@ -97,15 +99,15 @@ TEST(BoundaryConditionIntegrators, WeakDirichletIsPenaltyTimesMassAndValue)
 {
     const auto lower = region([](int i, int, int k) { return k == 0 || i == 1; });
     const double P = 10.0;
-    const auto neumann = io::make_boundary_condition_integrator<3>(model(), io::NeumannValue{1.0}, 0, 1, mesh(),
-                                                                   kernel_test::legendre_basis());
-    const auto constant = io::make_boundary_condition_integrator<3>(model(), io::WeakDirichlet{P, 2.0}, 0, 1, mesh(),
-                                                                    kernel_test::legendre_basis());
+    const auto neumann = io::make_boundary_condition_integrator<3>(model(), io::NeumannValue{1.0}, 0, 1,
+                                                                   mesh(), kernel_test::legendre_basis());
+    const auto constant = io::make_boundary_condition_integrator<3>(model(), io::WeakDirichlet{P, 2.0}, 0, 1,
+                                                                    mesh(), kernel_test::legendre_basis());
     const auto formula = io::make_boundary_condition_integrator<3>(
         model(), io::WeakDirichlet{P, muparser::parse_to_function("1", {"x", "y", "z"})}, 0, 1, mesh(),
         kernel_test::legendre_basis());
-    const auto unit = io::make_boundary_condition_integrator<3>(model(), io::WeakDirichlet{P, 1.0}, 0, 1, mesh(),
-                                                                kernel_test::legendre_basis());
+    const auto unit = io::make_boundary_condition_integrator<3>(model(), io::WeakDirichlet{P, 1.0}, 0, 1,
+                                                                mesh(), kernel_test::legendre_basis());
     // The mass of the inside voxels of cell 0 from the preintegrated blocks.
     const auto rule = io::make_quadrature(model(), mesh().grid().det_j());
     const auto table = fcm::eval_basis_1d(p, rule.r(), kernel_test::legendre_basis());
@@ -165,8 +167,8 @@ TEST(BoundaryConditionIntegrators, FormulasSeeGlobalPoints)
 TEST(BoundaryConditionIntegrators, ComponentConfinementAndRefusedFormulas)
 {
     const auto all = region([](int, int, int) { return true; });
-    const auto integrators = io::make_boundary_condition_integrator<3>(model(), io::WeakDirichlet{5.0, 1.0}, 2, 3,
-                                                                       mesh(), kernel_test::legendre_basis());
+    const auto integrators = io::make_boundary_condition_integrator<3>(
+        model(), io::WeakDirichlet{5.0, 1.0}, 2, 3, mesh(), kernel_test::legendre_basis());
     const auto K = run(integrators.first, *all, 0, 9 * n * n);
     const auto f = run(integrators.second, *all, 0, 3 * n);
     for (std::uint64_t r = 0; r < 3 * n; ++r)
@@ -189,8 +191,9 @@ TEST(BoundaryConditionIntegrators, ComponentConfinementAndRefusedFormulas)
     }
     try
     {
-        io::make_boundary_condition_integrator<3>(model(), io::NeumannValue{muparser::parse_to_function("x", {"x", "y", "z"})},
-                                                  0, 1, mesh(), kernel_test::legendre_basis());
+        io::make_boundary_condition_integrator<3>(
+            model(), io::NeumannValue{muparser::parse_to_function("x", {"x", "y", "z"})}, 0, 1, mesh(),
+            kernel_test::legendre_basis());
         ADD_FAILURE() << "no failure";
     }
     catch (const std::runtime_error& error)

@@ -16,7 +16,8 @@ using kernel_test::trilinear_coefficients;
 
 // Operator rows times coefficients at one point.
 template <typename Entry>
-std::vector<double> apply(const Entry& entry, std::uint64_t rows, std::uint64_t cols, const std::vector<double>& u)
+std::vector<double> apply(const Entry& entry, std::uint64_t rows, std::uint64_t cols,
+                          const std::vector<double>& u)
 {
     std::vector<double> result(rows, 0.0);
     for (std::uint64_t r = 0; r < rows; ++r)
@@ -40,9 +41,11 @@ TEST(ElementIntegrands, SizesForLinearShapeFunctions)
     EXPECT_EQ(fcm::make_flux_integrand<3>(evaluator, J, 1.0).num_cols(), 8u);
     EXPECT_EQ(fcm::make_magnetic_field_integrand<3>(evaluator, J, 1.0).num_cols(), 24u);
     EXPECT_EQ(fcm::make_elasticity_matrix_integrand(evaluator, J, 1.0, 0.3).num_rows(), 24u);
-    EXPECT_EQ(fcm::make_magnetic_matrix_integrand(evaluator, J, [](std::array<double, 3>) { return 1.0; }).num_cols(),
+    EXPECT_EQ(fcm::make_magnetic_matrix_integrand(evaluator, J, [](std::array<double, 3>) { return 1.0; })
+                  .num_cols(),
               24u);
-    EXPECT_EQ(fcm::make_diffusion_matrix_integrand<3>(evaluator, J, [](std::array<double, 3>) { return 1.0; }).num_cols(),
+    EXPECT_EQ(fcm::make_diffusion_matrix_integrand<3>(evaluator, J, [](std::array<double, 3>) { return 1.0; })
+                  .num_cols(),
               8u);
 }
 
@@ -53,10 +56,12 @@ TEST(ElementIntegrands, StrainOfAStretchIsItsGradient)
     for (std::uint64_t p : {1u, 2u, 3u})
     {
         const std::array<double, 3> J{1.0, 2.0, 3.0};
-        auto strain = fcm::make_strain_integrand<3>(fcm::point_basis_evaluator(p, 3, legendre_basis()), J, 1.0, 0.3);
-        const auto u = trilinear_coefficients(p, 3, [](std::array<double, 3> r) {
-            return std::array<double, 3>{5.0 + (r[0] + 1.0), 0.0, 0.0};
-        });
+        auto strain =
+            fcm::make_strain_integrand<3>(fcm::point_basis_evaluator(p, 3, legendre_basis()), J, 1.0, 0.3);
+        const auto u = trilinear_coefficients(p, 3,
+                                              [](std::array<double, 3> r) {
+                                                  return std::array<double, 3>{5.0 + (r[0] + 1.0), 0.0, 0.0};
+                                              });
         for (const std::array<double, 3> r : {std::array{0.1, -0.7, 0.3}, std::array{-1.0, 1.0, 0.0}})
         {
             const auto eps = apply(strain.eval_point({0, {}}, r, 1.0), 6, strain.num_cols(), u);
@@ -67,9 +72,10 @@ TEST(ElementIntegrands, StrainOfAStretchIsItsGradient)
             }
         }
         // A shear u_x = y gives γ_xy = 1 only (engineering shear).
-        const auto v = trilinear_coefficients(p, 3, [](std::array<double, 3> r) {
-            return std::array<double, 3>{2.0 * r[1], 0.0, 0.0};
-        });
+        const auto v = trilinear_coefficients(p, 3,
+                                              [](std::array<double, 3> r) {
+                                                  return std::array<double, 3>{2.0 * r[1], 0.0, 0.0};
+                                              });
         const auto gamma = apply(strain.eval_point({0, {}}, {0.2, 0.4, -0.5}, 1.0), 6, strain.num_cols(), v);
         const double expected[6] = {0, 0, 0, 1, 0, 0};
         for (int k = 0; k < 6; ++k)
@@ -83,19 +89,23 @@ TEST(ElementIntegrands, CurlOfAGradientVanishes)
 {
     // u = ∇(x·y·z) = (yz, xz, xy) on the reference element (J = 1), trilinear.
     const std::array<double, 3> J{1.0, 1.0, 1.0};
-    auto field = fcm::make_magnetic_field_integrand<3>(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 1.0);
-    const auto u = trilinear_coefficients(2, 3, [](std::array<double, 3> r) {
-        return std::array<double, 3>{r[1] * r[2], r[0] * r[2], r[0] * r[1]};
-    });
+    auto field =
+        fcm::make_magnetic_field_integrand<3>(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 1.0);
+    const auto u =
+        trilinear_coefficients(2, 3,
+                               [](std::array<double, 3> r) {
+                                   return std::array<double, 3>{r[1] * r[2], r[0] * r[2], r[0] * r[1]};
+                               });
     const auto curl = apply(field.eval_point({0, {}}, {0.3, -0.2, 0.8}, 1.0), 3, field.num_cols(), u);
     for (double c : curl)
     {
         EXPECT_NEAR(c, 0.0, 1e-13);
     }
     // The curl of (−y, x, 0)/… is (0, 0, 2): the signs of the operator.
-    const auto w = trilinear_coefficients(2, 3, [](std::array<double, 3> r) {
-        return std::array<double, 3>{-r[1], r[0], 0.0};
-    });
+    const auto w = trilinear_coefficients(2, 3,
+                                          [](std::array<double, 3> r) {
+                                              return std::array<double, 3>{-r[1], r[0], 0.0};
+                                          });
     const auto rotation = apply(field.eval_point({0, {}}, {0.3, -0.2, 0.8}, 1.0), 3, field.num_cols(), w);
     EXPECT_NEAR(rotation[0], 0.0, 1e-13);
     EXPECT_NEAR(rotation[1], 0.0, 1e-13);
@@ -107,8 +117,10 @@ TEST(ElementIntegrands, OnePointElasticMatrixIsWeightedAtCA)
     const std::array<double, 3> J{0.5, 1.0, 0.25};
     const std::array<double, 3> r{0.3, -0.6, 0.1};
     const double w = 0.7;
-    auto strain = fcm::make_strain_integrand<3>(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 210.0, 0.3);
-    auto matrix = fcm::make_elasticity_matrix_integrand(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 210.0, 0.3);
+    auto strain =
+        fcm::make_strain_integrand<3>(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 210.0, 0.3);
+    auto matrix = fcm::make_elasticity_matrix_integrand(fcm::point_basis_evaluator(2, 3, legendre_basis()), J,
+                                                        210.0, 0.3);
     const auto C = fcm::make_isotropic_elasticity_tensor(210.0, 0.3);
     const std::uint64_t N = matrix.num_rows();
     // The strain operator, copied out before the matrix integrand is evaluated.
@@ -149,7 +161,8 @@ TEST(ElementIntegrands, OnePointElasticMatrixIsWeightedAtCA)
 TEST(ElementIntegrands, FluxIsConductivityTimesGradient)
 {
     const std::array<double, 3> J{0.5, 0.5, 2.0};
-    auto gradient = fcm::make_gradient_integrand<3>(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 3.5);
+    auto gradient =
+        fcm::make_gradient_integrand<3>(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 3.5);
     auto flux = fcm::make_flux_integrand<3>(fcm::point_basis_evaluator(2, 3, legendre_basis()), J, 3.5);
     const std::array<double, 3> r{-0.4, 0.9, 0.2};
     std::vector<double> g(3 * gradient.num_cols());
@@ -172,9 +185,11 @@ TEST(ElementIntegrands, FluxIsConductivityTimesGradient)
         }
     }
     // The gradient of the linear field 2 + (r_z + 1)·J_z = z is (0, 0, 1) in physical units.
-    const auto z = trilinear_coefficients(2, 1, [](std::array<double, 3> s) {
-        return std::array<double, 3>{2.0 + (s[2] + 1.0) * 2.0, 0.0, 0.0};
-    });
+    const auto z =
+        trilinear_coefficients(2, 1,
+                               [](std::array<double, 3> s) {
+                                   return std::array<double, 3>{2.0 + (s[2] + 1.0) * 2.0, 0.0, 0.0};
+                               });
     const auto grad = apply(gradient.eval_point({0, {}}, r, 1.0), 3, gradient.num_cols(), z);
     EXPECT_NEAR(grad[0], 0.0, 1e-13);
     EXPECT_NEAR(grad[1], 0.0, 1e-13);

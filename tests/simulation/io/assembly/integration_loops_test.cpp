@@ -32,17 +32,18 @@ TEST(IntegrationLoops, SubCellsAndPointsVisitAxisZeroFirst)
     const auto span = rule.subspan<3>({1, 0, 1});
     std::vector<std::uint64_t> flats;
     double volume = 0.0;
-    fcm::for_each_product_point(span,
-                                [&](const fcm::MultiIndex<3>& point, const std::array<double, 3>& x, double weight)
-                                {
-                                    flats.push_back(point.flat_index);
-                                    EXPECT_GE(point.index[0], 2u);
-                                    EXPECT_LT(point.index[1], 2u);
-                                    EXPECT_GE(point.index[2], 2u);
-                                    EXPECT_GT(x[0], 0.0);
-                                    EXPECT_LT(x[1], 0.0);
-                                    volume += weight;
-                                });
+    fcm::for_each_product_point(
+        span,
+        [&](const fcm::MultiIndex<3>& point, const std::array<double, 3>& x, double weight)
+        {
+            flats.push_back(point.flat_index);
+            EXPECT_GE(point.index[0], 2u);
+            EXPECT_LT(point.index[1], 2u);
+            EXPECT_GE(point.index[2], 2u);
+            EXPECT_GT(x[0], 0.0);
+            EXPECT_LT(x[1], 0.0);
+            volume += weight;
+        });
     EXPECT_EQ(flats, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_NEAR(volume, 8.0, 1e-14); // det_j 8 over the reference cube, one eighth per sub-cell
 

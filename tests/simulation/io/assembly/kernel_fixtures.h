@@ -22,8 +22,9 @@ inline quenta::fcm::BasisFunction legendre_basis()
 // Coefficients (n per component, component-blocked) of the vector field f(corner) that is
 // trilinear over the reference element: vertex functions take the corner values, bubbles 0.
 // Along an axis function 0 is the lower vertex (-1) and function p the upper one (+1).
-inline std::vector<double> trilinear_coefficients(std::uint64_t p, std::uint64_t components,
-                                                  const std::function<std::array<double, 3>(std::array<double, 3>)>& f)
+inline std::vector<double>
+trilinear_coefficients(std::uint64_t p, std::uint64_t components,
+                       const std::function<std::array<double, 3>(std::array<double, 3>)>& f)
 {
     const std::uint64_t q = p + 1;
     const std::uint64_t n = q * q * q;

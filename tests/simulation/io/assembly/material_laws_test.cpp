@@ -47,19 +47,22 @@ TEST(MaterialLaws, FunctorsIgnoreThePoint)
 {
     const auto elasticity = fcm::make_isotropic_elasticity_functor(210000.0, 0.3);
     const auto conductivity = fcm::make_isotropic_conductivity_functor<3>(4.0);
-    const auto permeability = fcm::make_isotropic_permeability_functor([](std::array<double, 3>) { return 2.0; });
-    const auto conductivity_of_record =
-        fcm::make_isotropic_conductivity_functor<3>(io::MaterialCallable<io::HeatConductionDefinition>{{3.0, 1.0, {}}});
-    for (const std::array<double, 3> x : {std::array{0.0, 0.0, 0.0}, std::array{-1.0, 1.0, 0.5}, std::array{7.0, -9.0, 30.0}})
+    const auto permeability =
+        fcm::make_isotropic_permeability_functor([](std::array<double, 3>) { return 2.0; });
+    const auto conductivity_of_record = fcm::make_isotropic_conductivity_functor<3>(
+        io::MaterialCallable<io::HeatConductionDefinition>{{3.0, 1.0, {}}});
+    for (const std::array<double, 3> x :
+         {std::array{0.0, 0.0, 0.0}, std::array{-1.0, 1.0, 0.5}, std::array{7.0, -9.0, 30.0}})
     {
         EXPECT_EQ(elasticity(x), fcm::make_isotropic_elasticity_tensor(210000.0, 0.3));
         EXPECT_EQ(conductivity(x), (std::array{4.0, 4.0, 4.0}));
         EXPECT_EQ(conductivity_of_record(x), (std::array{3.0, 3.0, 3.0}));
-        EXPECT_EQ(permeability(x), (fcm::PermeabilityTensor{{{0.5, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0.0, 0.0, 0.5}}}));
+        EXPECT_EQ(permeability(x),
+                  (fcm::PermeabilityTensor{{{0.5, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0.0, 0.0, 0.5}}}));
     }
     // Varying callables are evaluated at the point.
-    const auto graded = fcm::make_isotropic_elasticity_functor([](std::array<double, 3> x) { return 1.0 + x[0]; },
-                                                               [](std::array<double, 3>) { return 0.25; });
+    const auto graded = fcm::make_isotropic_elasticity_functor(
+        [](std::array<double, 3> x) { return 1.0 + x[0]; }, [](std::array<double, 3>) { return 0.25; });
     EXPECT_EQ(graded({1.0, 0.0, 0.0}), fcm::make_isotropic_elasticity_tensor(2.0, 0.25));
 }
 

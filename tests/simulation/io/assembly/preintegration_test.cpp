@@ -112,13 +112,15 @@ TEST(Preintegration, ElasticStiffnessMatchesTheWholeElementIntegral)
         const double scale = max_abs(reference);
         for (std::uint64_t n_v : {1u, 3u})
         {
-            auto blocks = io::preintegrate_lhs<3>(model_of(p, {n_v, n_v, n_v}), steel, element_grid, legendre_basis());
+            auto blocks =
+                io::preintegrate_lhs<3>(model_of(p, {n_v, n_v, n_v}), steel, element_grid, legendre_basis());
             ASSERT_EQ(blocks.num_rows(), 3 * (p + 1) * (p + 1) * (p + 1));
             ASSERT_EQ(blocks.span().size(), n_v * n_v * n_v * reference.size());
             const auto sum = block_sum(blocks);
             for (std::size_t i = 0; i < sum.size(); ++i)
             {
-                ASSERT_NEAR(sum[i], reference[i], 1e-11 * scale) << "p " << p << " n_v " << n_v << " entry " << i;
+                ASSERT_NEAR(sum[i], reference[i], 1e-11 * scale)
+                    << "p " << p << " n_v " << n_v << " entry " << i;
             }
         }
     }
@@ -131,19 +133,39 @@ TEST(Preintegration, StiffnessBlocksVanishOnRigidBodyModes)
     // In reference coordinates of this element a physical rotation is not a reference rotation:
     // the modes are built from physical coordinates X = J·(r + 1).
     const auto J = element_grid.jacobian();
-    const auto X = [J](std::array<double, 3> r)
-    { return std::array<double, 3>{J[0] * (r[0] + 1), J[1] * (r[1] + 1), J[2] * (r[2] + 1)}; };
+    const auto X = [J](std::array<double, 3> r) {
+        return std::array<double, 3>{J[0] * (r[0] + 1), J[1] * (r[1] + 1), J[2] * (r[2] + 1)};
+    };
     const std::vector<Field> modes{
-        [](auto) { return std::array<double, 3>{1, 0, 0}; },
-        [](auto) { return std::array<double, 3>{0, 1, 0}; },
-        [](auto) { return std::array<double, 3>{0, 0, 1}; },
-        [X](auto r) { auto x = X(r); return std::array<double, 3>{-x[1], x[0], 0}; },
-        [X](auto r) { auto x = X(r); return std::array<double, 3>{0, -x[2], x[1]}; },
-        [X](auto r) { auto x = X(r); return std::array<double, 3>{x[2], 0, -x[0]}; },
+        [](auto) {
+            return std::array<double, 3>{1, 0, 0};
+        },
+        [](auto) {
+            return std::array<double, 3>{0, 1, 0};
+        },
+        [](auto) {
+            return std::array<double, 3>{0, 0, 1};
+        },
+        [X](auto r)
+        {
+            auto x = X(r);
+            return std::array<double, 3>{-x[1], x[0], 0};
+        },
+        [X](auto r)
+        {
+            auto x = X(r);
+            return std::array<double, 3>{0, -x[2], x[1]};
+        },
+        [X](auto r)
+        {
+            auto x = X(r);
+            return std::array<double, 3>{x[2], 0, -x[0]};
+        },
     };
     for (std::uint64_t p : {1u, 2u, 3u})
     {
-        auto blocks = io::preintegrate_lhs<3>(model_of(p, {2, 2, 2}), material, element_grid, legendre_basis());
+        auto blocks =
+            io::preintegrate_lhs<3>(model_of(p, {2, 2, 2}), material, element_grid, legendre_basis());
         const std::uint64_t N = blocks.num_rows();
         const auto data = blocks.span();
         const double scale = *std::max_element(data.begin(), data.end());
@@ -172,8 +194,10 @@ TEST(Preintegration, FieldOperatorsOfTheMaterials)
     const auto evaluator = fcm::point_basis_evaluator(2, 3, legendre_basis());
     const auto J = element_grid.jacobian();
     const io::Material current = io::SteadyCurrentDefinition{2.0, 1.0, {}};
-    auto density = io::preintegrate_field_operator<3>(io::Field::CURRENT_DENSITY, current, quadrature, evaluator, J);
-    auto field = io::preintegrate_field_operator<3>(io::Field::ELECTRIC_FIELD, current, quadrature, evaluator, J);
+    auto density =
+        io::preintegrate_field_operator<3>(io::Field::CURRENT_DENSITY, current, quadrature, evaluator, J);
+    auto field =
+        io::preintegrate_field_operator<3>(io::Field::ELECTRIC_FIELD, current, quadrature, evaluator, J);
     ASSERT_EQ(density.num_rows(), 3u);
     ASSERT_EQ(density.num_cols(), 27u);
     ASSERT_EQ(density.span().size(), field.span().size());
@@ -191,7 +215,8 @@ TEST(Preintegration, FieldOperatorsOfTheMaterials)
     }
 
     const io::Material steel = io::LinearElasticDefinition{210.0, 0.3, 1.0, {}};
-    auto energy = io::preintegrate_field_operator<3>(io::Field::ENERGY_DENSITY, steel, quadrature, evaluator, J);
+    auto energy =
+        io::preintegrate_field_operator<3>(io::Field::ENERGY_DENSITY, steel, quadrature, evaluator, J);
     auto stiffness = io::preintegrate_lhs<3>(steel, J, quadrature, evaluator_copy);
     ASSERT_EQ(energy.span().size(), stiffness.span().size());
     for (std::size_t i = 0; i < energy.span().size(); ++i)
@@ -214,7 +239,8 @@ TEST(Preintegration, FieldOperatorsOfTheMaterials)
             EXPECT_STREQ(error.what(), "Cannot preintegrate given field");
         }
     }
-    EXPECT_THROW(io::preintegrate_field_operator<3>(io::Field::STRESS, io::Material{io::HeatConductionDefinition{1.0, 1.0, {}}},
+    EXPECT_THROW(io::preintegrate_field_operator<3>(io::Field::STRESS,
+                                                    io::Material{io::HeatConductionDefinition{1.0, 1.0, {}}},
                                                     quadrature, evaluator, J),
                  std::bad_variant_access);
 }
@@ -224,8 +250,10 @@ TEST(Preintegration, ConductionAndCurlCurlBlocksSumToTheWholeElement)
     for (const io::Material& material : {io::Material{io::HeatConductionDefinition{3.0, 1.0, {}}},
                                          io::Material{io::MagnetoStaticDefinition{0.5, 1.0, {}}}})
     {
-        auto whole = io::preintegrate_lhs<3>(model_of(2, {1, 1, 1}), material, element_grid, legendre_basis());
-        auto split = io::preintegrate_lhs<3>(model_of(2, {3, 3, 3}), material, element_grid, legendre_basis());
+        auto whole =
+            io::preintegrate_lhs<3>(model_of(2, {1, 1, 1}), material, element_grid, legendre_basis());
+        auto split =
+            io::preintegrate_lhs<3>(model_of(2, {3, 3, 3}), material, element_grid, legendre_basis());
         const auto sum = block_sum(split);
         const auto data = whole.span();
         const double scale = *std::max_element(data.begin(), data.end());
@@ -284,7 +312,8 @@ TEST(Preintegration, RefusedSettings)
     {
         EXPECT_STREQ(error.what(), "invalid quadrature order");
     }
-    for (const std::array<std::uint64_t, 3> n_voxels : {std::array<std::uint64_t, 3>{2, 2, 4}, {2, 3, 2}, {3, 2, 2}})
+    for (const std::array<std::uint64_t, 3> n_voxels :
+         {std::array<std::uint64_t, 3>{2, 2, 4}, {2, 3, 2}, {3, 2, 2}})
     {
         EXPECT_THROW(io::make_quadrature(model_of(1, n_voxels), 1.0), std::runtime_error);
         EXPECT_THROW(io::preintegrate_lhs<3>(model_of(1, n_voxels), steel, element_grid, legendre_basis()),

@@ -44,11 +44,13 @@ TEST(StandardBoundaryCondition, KindsTable)
         {"temperature on a surface", FixedTemperature{20.0}, &heat, 1e6, 0.0, false, false, 2e6, 20.0},
         {"temperature on a region", FixedTemperature{20.0}, &heat, 1e8, 0.0, false, false, 2e8, 20.0},
         {"magnetic potential", FixedMagneticPotential{1.0}, &magnet, 1e6, 0.0, false, false, 250000.0, 1.0},
-        {"displacement, E a formula", FixedDisplacement{std::string("x+1")}, &graded, 1e6, 0.0, false, false, 1e6, 4.0},
+        {"displacement, E a formula", FixedDisplacement{std::string("x+1")}, &graded, 1e6, 0.0, false, false,
+         1e6, 4.0},
         {"electric potential", ElectricPotential{5.0}, &steel, 1.0, 0.0, false, false, 210000.0, 5.0},
         {"elastic support", ElasticSupportDefinition{0.5, 500.0}, &steel, 1e8, 0.0, false, false, 500.0, 0.5},
         {"pressure", PressureDensity{3.0}, &steel, 1e6, 0.0, false, true, 0.0, 3.0},
-        {"force density formula", ForcePerUnitVolume{std::string("2*x")}, &steel, 1e6, 0.0, false, true, 0.0, 6.0},
+        {"force density formula", ForcePerUnitVolume{std::string("2*x")}, &steel, 1e6, 0.0, false, true, 0.0,
+         6.0},
         {"flux density", NormalFluxPerUnitArea{7.0}, &heat, 1e6, 0.0, false, true, 0.0, 7.0},
         {"current density", NormalCurrentDensity{8.0}, &heat, 1e6, 0.0, false, true, 0.0, 8.0},
     };
@@ -65,7 +67,8 @@ TEST(StandardBoundaryCondition, KindsTable)
         ASSERT_EQ(result.index(), c.neumann ? 0u : 1u) << c.name;
         if (c.neumann)
         {
-            EXPECT_DOUBLE_EQ(value_at(std::get<NeumannValue>(result).value_per_unit_volume, {3.0, 0.0, 0.0}), c.value)
+            EXPECT_DOUBLE_EQ(value_at(std::get<NeumannValue>(result).value_per_unit_volume, {3.0, 0.0, 0.0}),
+                             c.value)
                 << c.name;
         }
         else
@@ -82,8 +85,9 @@ TEST(StandardBoundaryCondition, TotalsOverNothingAreRefused)
     const Material steel = LinearElasticDefinition{1.0, 0.3, 1.0, {}};
     EXPECT_THROW(make_standard_boundary_condition(TotalForce{10.0}, steel, 1e6, [] { return 0.0; }),
                  std::runtime_error);
-    EXPECT_THROW(make_standard_boundary_condition(TotalForce{std::string("x")}, steel, 1e6, [] { return 0.0; }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        make_standard_boundary_condition(TotalForce{std::string("x")}, steel, 1e6, [] { return 0.0; }),
+        std::runtime_error);
     EXPECT_THROW(make_standard_boundary_condition(TotalForce{10.0}, steel, 1e6, {}), std::bad_function_call);
     // A formula that does not compile fails during the conversion.
     EXPECT_THROW(make_standard_boundary_condition(FixedDisplacement{std::string("x+*")}, steel, 1e6, {}),

@@ -58,10 +58,10 @@ TEST(SurfaceIntegrators, PointLoopWeightsNormalsAndDegenerateTriangles)
     }
     catch (const std::runtime_error& error)
     {
-        EXPECT_EQ(std::string(error.what()), "triangle with vertices\n V1 : " + util::to_log_str(std::array{0.0, 0.0, 0.0}) +
-                                                 "\n V2 : " + util::to_log_str(std::array{1.0, 1.0, 1.0}) +
-                                                 "\n V3 : " + util::to_log_str(std::array{2.0, 2.0, 2.0}) +
-                                                 "\n has zero area");
+        EXPECT_EQ(std::string(error.what()),
+                  "triangle with vertices\n V1 : " + util::to_log_str(std::array{0.0, 0.0, 0.0}) +
+                      "\n V2 : " + util::to_log_str(std::array{1.0, 1.0, 1.0}) +
+                      "\n V3 : " + util::to_log_str(std::array{2.0, 2.0, 2.0}) + "\n has zero area");
     }
 }
 
@@ -76,8 +76,7 @@ TEST(SurfaceIntegrators, NeumannAddsAreaTimesValue)
     for (const io::PointValue& value :
          {io::PointValue{4.0}, io::PointValue{muparser::parse_to_function("4", {"x", "y", "z"})}})
     {
-        auto integrator =
-            io::make_triangle_integrator<3>(io::NeumannValue{value}, rule, evaluator, 1, 2);
+        auto integrator = io::make_triangle_integrator<3>(io::NeumannValue{value}, rule, evaluator, 1, 2);
         std::vector<double> matrix(4 * n * n, 0.0);
         std::vector<double> target(2 * n, 0.0);
         integrator(triangle, grid, fcm::ActiveIndex<3>{1, {1, 0, 0}, 1}, matrix, target);
@@ -134,7 +133,8 @@ TEST(SurfaceIntegrators, WeakDirichletStaysInItsComponentBlock)
             }
         }
     }
-    EXPECT_THROW(io::make_triangle_integrator<3>(io::NeumannValue{1.0}, rule, evaluator, 3, 3), std::runtime_error);
+    EXPECT_THROW(io::make_triangle_integrator<3>(io::NeumannValue{1.0}, rule, evaluator, 3, 3),
+                 std::runtime_error);
     EXPECT_NO_THROW(io::make_triangle_integrator<3>(io::NeumannValue{1.0}, rule, evaluator, 2, 3));
 }
 

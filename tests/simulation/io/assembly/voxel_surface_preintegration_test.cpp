@@ -60,7 +60,8 @@ TEST(VoxelSurfacePreintegration, FaceVectorsEqualADirectFaceIntegral)
     {
         const std::uint64_t n = 3;
         const double J = 0.7;
-        const auto pre = io::make_voxel_surface_preintegration<3>(p, {n, n, n}, J, kernel_test::legendre_basis());
+        const auto pre =
+            io::make_voxel_surface_preintegration<3>(p, {n, n, n}, J, kernel_test::legendre_basis());
         const std::uint64_t m3 = (p + 1) * (p + 1) * (p + 1);
         std::vector<double> vector(m3);
         for (const std::array<std::uint64_t, 3> voxel : {std::array<std::uint64_t, 3>{0, 1, 2}, {2, 0, 1}})
@@ -71,7 +72,8 @@ TEST(VoxelSurfacePreintegration, FaceVectorsEqualADirectFaceIntegral)
                 const auto expected = direct_face_integral(p, n, J, voxel, CellFace(f));
                 for (std::uint64_t a = 0; a < m3; ++a)
                 {
-                    ASSERT_NEAR(vector[a], expected[a], 1e-14) << "p " << p << " face " << f << " entry " << a;
+                    ASSERT_NEAR(vector[a], expected[a], 1e-14)
+                        << "p " << p << " face " << f << " entry " << a;
                 }
             }
         }
@@ -109,10 +111,12 @@ TEST(VoxelSurfacePreintegration, RefusedInput)
     }
     catch (const std::runtime_error& error)
     {
-        EXPECT_STREQ(error.what(), "VoxelSurfacePreintegration is implemented only for elements with the same "
-                                   "number of voxels in all directions");
+        EXPECT_STREQ(error.what(),
+                     "VoxelSurfacePreintegration is implemented only for elements with the same "
+                     "number of voxels in all directions");
     }
-    const auto pre = io::make_voxel_surface_preintegration<3>(1, {2, 2, 2}, 1.0, kernel_test::legendre_basis());
+    const auto pre =
+        io::make_voxel_surface_preintegration<3>(1, {2, 2, 2}, 1.0, kernel_test::legendre_basis());
     std::vector<double> target(24);
     for (int face : {6, -1})
     {

@@ -21,6 +21,7 @@ using ExpressionFunction = std::function<double(std::vector<double>&)>;
 // larger than the one counted here) with a parser made for it on its first call. Copies of the
 // function share the parsers. Calling it with a number of values other than the number of names
 // fails.
-ExpressionFunction parse_to_function(const std::string& expression, const std::vector<std::string>& var_names);
+ExpressionFunction parse_to_function(const std::string& expression,
+                                     const std::vector<std::string>& var_names);
 
 } // namespace quenta::muparser

@@ -32,11 +32,12 @@ template <typename F> auto make_rhs_integrand(F f)
 // Adds, for the active cell, the integrand over the inside voxels into entries c·n + a. Holds
 // copies of the rule, the table and the integrand.
 template <typename Integrand>
-CellIntegrator make_rhs_integrator(SplitQuadrature rule, BasisEval table, std::uint64_t component, Integrand integrand)
+CellIntegrator make_rhs_integrator(SplitQuadrature rule, BasisEval table, std::uint64_t component,
+                                   Integrand integrand)
 {
-    return [rule = std::move(rule), table = std::move(table), component,
-            integrand = std::move(integrand)](const util::VoxelDomain<3>& domain, const SparseGridMesh<3>& mesh,
-                                              std::uint64_t element, util::Span<double> target)
+    return [rule = std::move(rule), table = std::move(table), component, integrand = std::move(integrand)](
+               const util::VoxelDomain<3>& domain, const SparseGridMesh<3>& mesh, std::uint64_t element,
+               util::Span<double> target)
     {
         const std::array<std::uint64_t, 3> cell = mesh.sparsity().cell_multi_index(element);
         const std::uint64_t s = rule.num_breaks();
@@ -59,18 +60,18 @@ CellIntegrator make_rhs_integrator(SplitQuadrature rule, BasisEval table, std::u
                     [&](const MultiIndex<3>& a)
                     {
                         double& entry = target[component * n + a.flat_index];
-                        for_each_multi_index<3>(span.ranges,
-                                                [&](const MultiIndex<3>& q)
-                                                {
-                                                    const std::array<double, 3> local{r[q.index[0]], r[q.index[1]],
-                                                                                      r[q.index[2]]};
-                                                    const std::array<double, 3> x = mesh.grid().xyz(cell, local);
-                                                    const double W =
-                                                        w[q.index[0]] * w[q.index[1]] * w[q.index[2]] * scale;
-                                                    entry += integrand(x, table.N(q.index[0])[a.index[0]],
-                                                                       table.N(q.index[1])[a.index[1]],
-                                                                       table.N(q.index[2])[a.index[2]], W);
-                                                });
+                        for_each_multi_index<3>(
+                            span.ranges,
+                            [&](const MultiIndex<3>& q)
+                            {
+                                const std::array<double, 3> local{r[q.index[0]], r[q.index[1]],
+                                                                  r[q.index[2]]};
+                                const std::array<double, 3> x = mesh.grid().xyz(cell, local);
+                                const double W = w[q.index[0]] * w[q.index[1]] * w[q.index[2]] * scale;
+                                entry += integrand(x, table.N(q.index[0])[a.index[0]],
+                                                   table.N(q.index[1])[a.index[1]],
+                                                   table.N(q.index[2])[a.index[2]], W);
+                            });
                     });
             });
     };
@@ -85,9 +86,9 @@ namespace quenta::io
 // region for component c of nf fields. Neumann values must be constants.
 template <std::size_t D>
 std::pair<fcm::CellIntegrator, fcm::CellIntegrator>
-make_boundary_condition_integrator(const Model& model, const StandardBoundaryCondition& value, std::uint64_t component,
-                                   std::uint64_t num_fields, const fcm::SparseGridMesh<D>& mesh,
-                                   const fcm::BasisFunction& basis);
+make_boundary_condition_integrator(const Model& model, const StandardBoundaryCondition& value,
+                                   std::uint64_t component, std::uint64_t num_fields,
+                                   const fcm::SparseGridMesh<D>& mesh, const fcm::BasisFunction& basis);
 template <std::size_t D>
 std::pair<fcm::CellIntegrator, fcm::CellIntegrator>
 make_boundary_condition_integrator(const Model& model, const NeumannValue& value, std::uint64_t component,
@@ -102,6 +103,7 @@ make_boundary_condition_integrator(const Model& model, const WeakDirichlet& valu
 // s³ rows (sub-cells) of nf·n columns: Σ N_ax·N_ay·N_az·v·W over each sub-cell's points in the
 // columns of component c.
 std::vector<double> preintegrate_constant_rhs(const fcm::SplitQuadrature& rule, const fcm::BasisEval& table,
-                                              std::uint64_t component, std::uint64_t num_fields, double value);
+                                              std::uint64_t component, std::uint64_t num_fields,
+                                              double value);
 
 } // namespace quenta::io

@@ -35,9 +35,11 @@ inline void copy_derivative_row(const TensorBasisEval& basis, std::uint64_t axis
 } // namespace detail
 
 // 6 × 3n.
-template <std::size_t D> void linear_strain_operator(const TensorBasisEval& basis, util::MatrixView<double> target);
+template <std::size_t D>
+void linear_strain_operator(const TensorBasisEval& basis, util::MatrixView<double> target);
 
-template <> inline void linear_strain_operator<3>(const TensorBasisEval& basis, util::MatrixView<double> target)
+template <>
+inline void linear_strain_operator<3>(const TensorBasisEval& basis, util::MatrixView<double> target)
 {
     using detail::copy_derivative_row;
     // (row, component, derivative axis)
@@ -50,7 +52,8 @@ template <> inline void linear_strain_operator<3>(const TensorBasisEval& basis, 
 }
 
 // 3 × 3n: the rows are the components of curl u.
-template <std::size_t D> void linear_curl_operator(const TensorBasisEval& basis, util::MatrixView<double> target);
+template <std::size_t D>
+void linear_curl_operator(const TensorBasisEval& basis, util::MatrixView<double> target);
 
 template <> inline void linear_curl_operator<3>(const TensorBasisEval& basis, util::MatrixView<double> target)
 {

@@ -70,7 +70,8 @@ template <std::size_t D> struct DiffusionMatrices
     void operator()(const TensorBasisEval& basis, MultiIndex<D>, std::array<double, D> x, util::Matrix& A,
                     util::Matrix& B) const
     {
-        detail::require_one_point(basis, "DiffusionMatrices failed: expecting only one shape function evaluation point");
+        detail::require_one_point(
+            basis, "DiffusionMatrices failed: expecting only one shape function evaluation point");
         const std::array<double, D> k = conductivity(x);
         const std::uint64_t n = basis.num_functions();
         detail::zero_resize(A, D, n);
@@ -93,7 +94,8 @@ struct MagneticMatrices
     void operator()(const TensorBasisEval& basis, MultiIndex<3>, std::array<double, 3> x, util::Matrix& A,
                     util::Matrix& B) const
     {
-        detail::require_one_point(basis, "MagneticMatrices failed: expecting only one shape function evaluation point");
+        detail::require_one_point(
+            basis, "MagneticMatrices failed: expecting only one shape function evaluation point");
         const PermeabilityTensor nu = permeability(x);
         const std::uint64_t n = basis.num_functions();
         detail::zero_resize(A, 3, 3 * n);
@@ -128,7 +130,10 @@ template <PointFunction F> MagneticMatrices make_magnetic_matrices(const F& mu)
 template <std::size_t D> class MatrixIntegrand
 {
 public:
-    MatrixIntegrand(MatricesFunction matrices, std::uint64_t size) : matrices_(std::move(matrices)), size_(size) {}
+    MatrixIntegrand(MatricesFunction matrices, std::uint64_t size)
+        : matrices_(std::move(matrices)), size_(size)
+    {
+    }
 
     std::uint64_t num_rows() const { return size_; }
     std::uint64_t num_cols() const { return size_; }
@@ -184,7 +189,8 @@ public:
         double weight_;
     };
 
-    Entry eval_point(const TensorBasisEval& basis, MultiIndex<D> index, std::array<double, D> x, double weight)
+    Entry eval_point(const TensorBasisEval& basis, MultiIndex<D> index, std::array<double, D> x,
+                     double weight)
     {
         matrices_(basis, index, x, A_, B_);
         return Entry(this, weight);
@@ -218,13 +224,16 @@ private:
 template <std::size_t D, bool Stress> class ElasticOperatorIntegrand
 {
 public:
-    ElasticOperatorIntegrand(ElasticityMatrices matrices, std::uint64_t n) : matrices_(std::move(matrices)), n_(n) {}
+    ElasticOperatorIntegrand(ElasticityMatrices matrices, std::uint64_t n)
+        : matrices_(std::move(matrices)), n_(n)
+    {
+    }
 
     std::uint64_t num_rows() const { return constitutive_operator_size(D); }
     std::uint64_t num_cols() const { return D * n_; }
 
-    detail::OperatorEntry<ElasticityMatrices, Stress> eval_point(const TensorBasisEval& basis, MultiIndex<D> index,
-                                                                  std::array<double, D> x, double weight)
+    detail::OperatorEntry<ElasticityMatrices, Stress>
+    eval_point(const TensorBasisEval& basis, MultiIndex<D> index, std::array<double, D> x, double weight)
     {
         matrices_(basis, index, x, A_, B_);
         return {Stress ? &B_ : &A_, weight};
@@ -272,8 +281,10 @@ template <std::size_t D> using MagneticFieldIntegrand = FieldOperatorIntegrand<D
 template <std::size_t D, typename Integrand> class PointwiseBasisEvaluator
 {
 public:
-    PointwiseBasisEvaluator(BasisEvaluator evaluator, std::array<double, D> inverse_jacobian, Integrand&& integrand)
-        : evaluator_(std::move(evaluator)), inverse_jacobian_(inverse_jacobian), integrand_(std::move(integrand))
+    PointwiseBasisEvaluator(BasisEvaluator evaluator, std::array<double, D> inverse_jacobian,
+                            Integrand&& integrand)
+        : evaluator_(std::move(evaluator)), inverse_jacobian_(inverse_jacobian),
+          integrand_(std::move(integrand))
     {
     }
 
@@ -296,8 +307,8 @@ namespace detail
 {
 
 template <typename Integrand>
-PointwiseBasisEvaluator<3, Integrand> pointwise(BasisEvaluator evaluator, const std::array<double, 3>& jacobian,
-                                                Integrand&& integrand)
+PointwiseBasisEvaluator<3, Integrand> pointwise(BasisEvaluator evaluator,
+                                                const std::array<double, 3>& jacobian, Integrand&& integrand)
 {
     return {std::move(evaluator), util::invert<3>(jacobian), std::move(integrand)};
 }
@@ -310,10 +321,12 @@ inline std::uint64_t num_shape_functions(const BasisEvaluator& evaluator)
 } // namespace detail
 
 inline PointwiseBasisEvaluator<3, MatrixIntegrand<3>>
-make_elasticity_matrix_integrand(BasisEvaluator evaluator, const std::array<double, 3>& jacobian, double E, double nu)
+make_elasticity_matrix_integrand(BasisEvaluator evaluator, const std::array<double, 3>& jacobian, double E,
+                                 double nu)
 {
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian, MatrixIntegrand<3>(make_elasticity_matrices(E, nu), 3 * n));
+    return detail::pointwise(std::move(evaluator), jacobian,
+                             MatrixIntegrand<3>(make_elasticity_matrices(E, nu), 3 * n));
 }
 
 template <std::size_t D, PointFunction F>
@@ -322,7 +335,8 @@ make_diffusion_matrix_integrand(BasisEvaluator evaluator, const std::array<doubl
 {
     static_assert(D == 3);
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian, MatrixIntegrand<3>(make_diffusion_matrices<3>(k), n));
+    return detail::pointwise(std::move(evaluator), jacobian,
+                             MatrixIntegrand<3>(make_diffusion_matrices<3>(k), n));
 }
 
 template <PointFunction F>
@@ -330,41 +344,44 @@ PointwiseBasisEvaluator<3, MatrixIntegrand<3>>
 make_magnetic_matrix_integrand(BasisEvaluator evaluator, const std::array<double, 3>& jacobian, const F& mu)
 {
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian, MatrixIntegrand<3>(make_magnetic_matrices(mu), 3 * n));
+    return detail::pointwise(std::move(evaluator), jacobian,
+                             MatrixIntegrand<3>(make_magnetic_matrices(mu), 3 * n));
 }
 
 template <std::size_t D>
-PointwiseBasisEvaluator<D, StrainIntegrand<D>> make_strain_integrand(BasisEvaluator evaluator,
-                                                                     const std::array<double, D>& jacobian, double E,
-                                                                     double nu)
+PointwiseBasisEvaluator<D, StrainIntegrand<D>>
+make_strain_integrand(BasisEvaluator evaluator, const std::array<double, D>& jacobian, double E, double nu)
 {
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian, StrainIntegrand<D>(make_elasticity_matrices(E, nu), n));
+    return detail::pointwise(std::move(evaluator), jacobian,
+                             StrainIntegrand<D>(make_elasticity_matrices(E, nu), n));
 }
 
 template <std::size_t D>
-PointwiseBasisEvaluator<D, StressIntegrand<D>> make_stress_integrand(BasisEvaluator evaluator,
-                                                                     const std::array<double, D>& jacobian, double E,
-                                                                     double nu)
+PointwiseBasisEvaluator<D, StressIntegrand<D>>
+make_stress_integrand(BasisEvaluator evaluator, const std::array<double, D>& jacobian, double E, double nu)
 {
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian, StressIntegrand<D>(make_elasticity_matrices(E, nu), n));
+    return detail::pointwise(std::move(evaluator), jacobian,
+                             StressIntegrand<D>(make_elasticity_matrices(E, nu), n));
 }
 
 template <std::size_t D>
-PointwiseBasisEvaluator<D, GradientIntegrand<D>> make_gradient_integrand(BasisEvaluator evaluator,
-                                                                         const std::array<double, D>& jacobian, double k)
+PointwiseBasisEvaluator<D, GradientIntegrand<D>>
+make_gradient_integrand(BasisEvaluator evaluator, const std::array<double, D>& jacobian, double k)
 {
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian, GradientIntegrand<D>(make_diffusion_matrices<D>(k), n));
+    return detail::pointwise(std::move(evaluator), jacobian,
+                             GradientIntegrand<D>(make_diffusion_matrices<D>(k), n));
 }
 
 template <std::size_t D>
-PointwiseBasisEvaluator<D, FluxIntegrand<D>> make_flux_integrand(BasisEvaluator evaluator,
-                                                                 const std::array<double, D>& jacobian, double k)
+PointwiseBasisEvaluator<D, FluxIntegrand<D>>
+make_flux_integrand(BasisEvaluator evaluator, const std::array<double, D>& jacobian, double k)
 {
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian, FluxIntegrand<D>(make_diffusion_matrices<D>(k), n));
+    return detail::pointwise(std::move(evaluator), jacobian,
+                             FluxIntegrand<D>(make_diffusion_matrices<D>(k), n));
 }
 
 template <std::size_t D>
@@ -372,8 +389,9 @@ PointwiseBasisEvaluator<D, MagneticFieldIntegrand<D>>
 make_magnetic_field_integrand(BasisEvaluator evaluator, const std::array<double, D>& jacobian, double mu)
 {
     const std::uint64_t n = detail::num_shape_functions(evaluator);
-    return detail::pointwise(std::move(evaluator), jacobian,
-                             MagneticFieldIntegrand<D>(make_magnetic_matrices([mu](std::array<double, 3>) { return mu; }), n));
+    return detail::pointwise(
+        std::move(evaluator), jacobian,
+        MagneticFieldIntegrand<D>(make_magnetic_matrices([mu](std::array<double, 3>) { return mu; }), n));
 }
 
 } // namespace quenta::fcm

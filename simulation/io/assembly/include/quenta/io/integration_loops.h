@@ -23,8 +23,8 @@ namespace quenta::fcm
 // f(index, point, weight) for every point of the ranges: point[d] = points[index.index[d]],
 // weight = w[i0]·…·w[i(D−1)]·scale; `flat_index` counts the points of these ranges from 0.
 template <std::size_t D, typename F>
-void for_each_product_point(const std::vector<double>& points, const std::vector<double>& weights, double scale,
-                            const std::array<IndexRange, D>& ranges, F&& f)
+void for_each_product_point(const std::vector<double>& points, const std::vector<double>& weights,
+                            double scale, const std::array<IndexRange, D>& ranges, F&& f)
 {
     for_each_multi_index<D>(ranges,
                             [&](const MultiIndex<D>& index)
@@ -54,7 +54,9 @@ namespace detail
 {
 
 template <typename Entry>
-concept AddsWholeMatrix = requires(const Entry& entry, util::MatrixView<double> target, std::vector<double>& row) {
+concept AddsWholeMatrix = requires(const Entry& entry, util::MatrixView<double> target,
+                                   std::vector<double>& row)
+{
     entry.add_to(target, row);
 };
 
@@ -90,7 +92,8 @@ void matrixwise_lhs(const QuadratureSpan<D>& span, Evaluator& evaluator, util::S
 }
 
 // One rows × cols block per sub-cell of the rule, in block order.
-template <typename Evaluator> std::vector<double> matrixwise_preintegrate_lhs(const SplitQuadrature& rule, Evaluator&& evaluator)
+template <typename Evaluator>
+std::vector<double> matrixwise_preintegrate_lhs(const SplitQuadrature& rule, Evaluator&& evaluator)
 {
     const std::uint64_t block = evaluator.num_rows() * evaluator.num_cols();
     const std::uint64_t b = rule.num_breaks();
@@ -114,21 +117,20 @@ void dense_lhs(const QuadratureSpan<3>& span, const BasisEval& table, std::uint6
     const std::uint64_t n = m1 * m1 * m1;
     const std::uint64_t size = n * num_components;
     const std::uint64_t offset = component * n;
-    for_each_multi_index<3>(m1,
-                            [&](const MultiIndex<3>& test)
-                            {
-                                for_each_multi_index<3>(
-                                    m1,
-                                    [&](const MultiIndex<3>& trial)
-                                    {
-                                        double& entry = target[(offset + test.flat_index) * size + offset +
-                                                               trial.flat_index];
-                                        for_each_product_point(span,
-                                                               [&](const MultiIndex<3>& point,
-                                                                   const std::array<double, 3>& x, double weight)
-                                                               { entry += integrand(table, test, trial, point, x, weight); });
-                                    });
-                            });
+    for_each_multi_index<3>(
+        m1,
+        [&](const MultiIndex<3>& test)
+        {
+            for_each_multi_index<3>(
+                m1,
+                [&](const MultiIndex<3>& trial)
+                {
+                    double& entry = target[(offset + test.flat_index) * size + offset + trial.flat_index];
+                    for_each_product_point(
+                        span, [&](const MultiIndex<3>& point, const std::array<double, 3>& x, double weight)
+                        { entry += integrand(table, test, trial, point, x, weight); });
+                });
+        });
 }
 
 // dense_lhs per sub-cell into the N × N blocks of target.
@@ -148,8 +150,8 @@ void preintegrate_lhs(const SplitQuadrature& rule, const BasisEval& table, std::
 }
 
 template <typename F>
-std::vector<double> preintegrate_lhs(const SplitQuadrature& rule, const BasisEval& table, std::uint64_t component,
-                                     std::uint64_t num_components, F&& integrand)
+std::vector<double> preintegrate_lhs(const SplitQuadrature& rule, const BasisEval& table,
+                                     std::uint64_t component, std::uint64_t num_components, F&& integrand)
 {
     const std::uint64_t m1 = table.num_functions();
     const std::uint64_t size = m1 * m1 * m1 * num_components;
@@ -161,7 +163,8 @@ std::vector<double> preintegrate_lhs(const SplitQuadrature& rule, const BasisEva
 
 // One row per sub-cell (b^D), one column per shape function and component (m1^D·a), zeros.
 template <std::size_t D>
-util::Matrix allocate_preintegrated_rhs(const SplitQuadrature& rule, const BasisEval& table, std::uint64_t num_components)
+util::Matrix allocate_preintegrated_rhs(const SplitQuadrature& rule, const BasisEval& table,
+                                        std::uint64_t num_components)
 {
     std::uint64_t rows = 1;
     std::uint64_t cols = num_components;

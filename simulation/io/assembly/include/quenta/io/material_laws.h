@@ -25,7 +25,8 @@ using PermeabilityFunctor = std::function<PermeabilityTensor(std::array<double, 
 // A callable point -> double.
 template <typename F>
 concept PointFunction = std::invocable<const F&, std::array<double, 3>> &&
-                        std::convertible_to<std::invoke_result_t<const F&, std::array<double, 3>>, double>;
+                        std::convertible_to < std::invoke_result_t<const F&, std::array<double, 3>>,
+double > ;
 
 inline ElasticityTensor make_isotropic_elasticity_tensor(double E, double nu)
 {

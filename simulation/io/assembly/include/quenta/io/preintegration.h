@@ -26,8 +26,9 @@ namespace quenta::fcm
 template <std::size_t D, typename F> auto make_mass_integrand(F factor)
 {
     static_assert(D == 3);
-    return [factor = std::move(factor)](const BasisEval& table, const MultiIndex<3>& test, const MultiIndex<3>& trial,
-                                        const MultiIndex<3>& point, const std::array<double, 3>& x, double weight)
+    return [factor = std::move(factor)](const BasisEval& table, const MultiIndex<3>& test,
+                                        const MultiIndex<3>& trial, const MultiIndex<3>& point,
+                                        const std::array<double, 3>& x, double weight)
     {
         double value = 1.0;
         for (std::size_t d = 0; d < 3; ++d)
@@ -53,23 +54,27 @@ fcm::SplitQuadrature make_quadrature(const Model& model, double scale);
 // The element matrix blocks of a material: stiffness (elasticity, 3n), conduction (heat and steady
 // currents, n) or curl-curl (magnetostatics, 3n); rows and columns are the block size.
 template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const Model& model, const Material& material, const fcm::GridGeometry<D>& element_grid,
-                                const fcm::BasisFunction& basis);
+util::Tensor3D preintegrate_lhs(const Model& model, const Material& material,
+                                const fcm::GridGeometry<D>& element_grid, const fcm::BasisFunction& basis);
 template <std::size_t D>
 util::Tensor3D preintegrate_lhs(const Material& material, const std::array<double, D>& jacobian,
                                 const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator);
 template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const LinearElasticDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator);
+util::Tensor3D preintegrate_lhs(const LinearElasticDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator);
 template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const HeatConductionDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator);
+util::Tensor3D preintegrate_lhs(const HeatConductionDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator);
 template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const MagnetoStaticDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator);
+util::Tensor3D preintegrate_lhs(const MagnetoStaticDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator);
 template <std::size_t D>
-util::Tensor3D preintegrate_lhs(const SteadyCurrentDefinition& material, const std::array<double, D>& jacobian,
-                                const fcm::SplitQuadrature& quadrature, fcm::BasisEvaluator& evaluator);
+util::Tensor3D preintegrate_lhs(const SteadyCurrentDefinition& material,
+                                const std::array<double, D>& jacobian, const fcm::SplitQuadrature& quadrature,
+                                fcm::BasisEvaluator& evaluator);
 template <std::size_t D>
 util::Tensor3D preintegrate_lhs(const fcm::SplitQuadrature& quadrature,
                                 fcm::PointwiseBasisEvaluator<D, fcm::MatrixIntegrand<D>>&& integrand);
@@ -78,14 +83,15 @@ util::Tensor3D preintegrate_lhs(const fcm::SplitQuadrature& quadrature,
 // (1/μ)·curl (3 × 3n) or current density −σ·∇N (3 × n).
 template <std::size_t D>
 std::vector<double> preintegrate_constitutive_law(const fcm::SplitQuadrature& quadrature,
-                                                  fcm::BasisEvaluator& evaluator, std::array<double, D> jacobian,
-                                                  const Material& material);
+                                                  fcm::BasisEvaluator& evaluator,
+                                                  std::array<double, D> jacobian, const Material& material);
 
 // The blocks of a result field's operator: heat flux, strain, stress, magnetic field, electric
 // field, current density, or the energy density (half the element matrix). Other fields fail with
 // "Cannot preintegrate given field"; a field of another material with std::bad_variant_access.
 template <std::size_t D>
-util::Tensor3D preintegrate_field_operator(Field field, const Material& material, const fcm::SplitQuadrature& quadrature,
+util::Tensor3D preintegrate_field_operator(Field field, const Material& material,
+                                           const fcm::SplitQuadrature& quadrature,
                                            fcm::BasisEvaluator evaluator, std::array<double, D> jacobian);
 
 // factor·N_a·N_b in the diagonal block of component c (of m), from the 1D table of the rule's

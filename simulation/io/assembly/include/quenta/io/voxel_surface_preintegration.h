@@ -34,7 +34,8 @@ public:
 
 private:
     std::array<util::Span<double const>, 3> get_preintegrated_1d(const std::array<std::uint64_t, 3>& position,
-                                                                 std::uint64_t axis, std::uint64_t boundary) const;
+                                                                 std::uint64_t axis,
+                                                                 std::uint64_t boundary) const;
 
     util::Matrix interval_integrals_;
     fcm::BasisEval boundary_values_;
@@ -43,7 +44,7 @@ private:
 // Fails unless the three voxel counts are equal (one pair of tables serves all axes).
 template <std::size_t D>
 VoxelSurfacePreintegration make_voxel_surface_preintegration(std::uint64_t p,
-                                                             const std::array<std::uint64_t, D>& n_voxels, double J,
-                                                             const fcm::BasisFunction& basis);
+                                                             const std::array<std::uint64_t, D>& n_voxels,
+                                                             double J, const fcm::BasisFunction& basis);
 
 } // namespace quenta::io
