@@ -4,6 +4,7 @@
 #include "DensityField/WriteRule.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace Kv
@@ -97,7 +98,9 @@ void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_
 {
     const CDensityField& oField = *m_poField;
     const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
-    // Copies the run from the brick as it is; the caller checks whether it stayed so.
+    // Copies the run from the brick as it is; the caller checks whether it stayed so. Grains
+    // along x lie next to each other in the grain array; whole grain rows are copied as one
+    // fixed-size block.
     auto Copy = [&]()
     {
         [[maybe_unused]] SIgnoreReads oIgnore;
@@ -107,22 +110,35 @@ void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_
             std::fill_n(atValues, nRun, tPeek(oBrick.m_oConstantGrain.m_tConstant));
             return;
         }
-        uint32_t x = rx;
-        for (uint32_t i = 0; i < nRun;)
+        const uint32_t nRowStart = nVoxelNumber(0, ry, rz);
+        const CGrain* poGrain = paGrains + nGrainNumber(rx, ry, rz);
+        unsigned short* pt = atValues;
+        uint32_t nLeft = nRun;
+        uint32_t nSkip = rx & 15;
+        while (nLeft > 0)
         {
-            const uint32_t n = std::min(16 - (x & 15), nRun - i);
-            const CGrain& oGrain = paGrains[nGrainNumber(x, ry, rz)];
-            if (const void* pData = tPeek(oGrain.m_pData))
+            const uint32_t n = std::min(16 - nSkip, nLeft);
+            const void* pData = tPeek(poGrain->m_pData);
+            if (n == 16 && pData)
             {
-                const unsigned short* pt =
-                    static_cast<const unsigned short*>(pData) + nVoxelNumber(x, ry, rz);
-                for (uint32_t k = 0; k < n; ++k)
-                    atValues[i + k] = pt[k];
+                const unsigned short* ptRow = static_cast<const unsigned short*>(pData) + nRowStart;
+                std::memcpy(pt, ptRow, 16 * sizeof(unsigned short));
+                // A loop that reads row after row reads each grain's block in order, 32
+                // bytes at a time, a stream per grain: too many streams for the hardware to
+                // follow. The first row of a grain layer asks for the layer's other rows.
+                if ((ry & 15) == 0)
+                    for (uint32_t nLine = 1; nLine < 8; ++nLine)
+                        __builtin_prefetch(ptRow + 32 * nLine);
             }
+            else if (pData)
+                std::memcpy(pt, static_cast<const unsigned short*>(pData) + nRowStart + nSkip,
+                            n * sizeof(unsigned short));
             else
-                std::fill_n(atValues + i, n, tPeek(oGrain.m_tConstant));
-            i += n;
-            x += n;
+                std::fill_n(pt, n, tPeek(poGrain->m_tConstant));
+            pt += n;
+            nLeft -= n;
+            nSkip = 0;
+            ++poGrain;
         }
     };
     YReadWriteMutex::SStamp oStamp;
