@@ -17,6 +17,7 @@
 // Adding a kind: specialise THandleKind below for the base class (a header of a layer
 // above adds its own specialisation next to its families, included by all of them).
 
+#include "Framework/ShaperParameter.h"
 #include "GeometryInstance/Operand.h"
 #include "Runtime/ActionProgress.h"
 #include "Utilities/FlatInterface.h"
@@ -63,6 +64,12 @@ requires std::is_base_of_v<IYActionProgress, T>
 struct THandleKind<T>
 {
     using type = IYActionProgress;
+};
+template <class T>
+requires std::is_base_of_v<Kv::CShaperParameter, T>
+struct THandleKind<T>
+{
+    using type = Kv::CShaperParameter;
 };
 template <class T> using THandleKindOf = typename THandleKind<T>::type;
 

@@ -373,9 +373,13 @@ TEST(ShaperAPI, GeneratedClassesCompile)
                                  "-target:library",
                                  "-warnaserror+",
                                  "-out:" + oDir.filePath("Shapers.dll")};
-    for (const char* sz : {"System.Runtime.dll", "System.Numerics.Vectors.dll"})
-        astrArguments << "-reference:" + oCompiler.strReferences + '/' + sz;
-    astrArguments << QString(PLEXA_TEST_DATA_DIR "/csharp/ShaperApiStub.cs") << strSource;
+    // Against the C# binding that apps compile with.
+    for (const QString& strReference : QDir(oCompiler.strReferences).entryList({"*.dll"}, QDir::Files))
+        astrArguments << "-reference:" + oCompiler.strReferences + '/' + strReference;
+    for (const QString& strBinding :
+         QDir(PLEXA_TEST_DATA_DIR "/../utilities/binding").entryList({"*.cs"}, QDir::Files))
+        astrArguments << QString(PLEXA_TEST_DATA_DIR "/../utilities/binding/") + strBinding;
+    astrArguments << strSource;
     oProcess.start(oCompiler.strDotnet, astrArguments);
     ASSERT_TRUE(oProcess.waitForFinished(60000));
     EXPECT_EQ(0, oProcess.exitCode()) << oProcess.readAll().toStdString();

@@ -25,6 +25,11 @@ namespace Korvane
             ["ActionProgress"] = ActionProgressChecks.Run,
             ["Image"] = ImageChecks.Run,
             ["ByteArray"] = ByteArrayChecks.Run,
+            ["ShaperInstance"] = ShaperChecks.RunInstances,
+            ["ShaperParameter"] = ShaperChecks.RunParameters,
+            ["AppShapers"] = ShaperChecks.RunAppShapers,
+            ["OperandCache"] = ShaperChecks.RunOperandCache,
+            ["ShaperWrappers"] = ShaperChecks.RunWrappers,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the
