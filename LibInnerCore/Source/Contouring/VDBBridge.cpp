@@ -1,5 +1,7 @@
 #include "Contouring/VDBBridge.h"
 
+#include "Contouring/VDBGrid.h"
+
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldWalk.h"
 #include "Mesh/MeshIOData.h"
@@ -25,7 +27,8 @@ namespace
 const bool s_bLogThreadPoolStopped = []
 {
     using FShutdown = void (*)();
-    if (const auto pfn = reinterpret_cast<FShutdown>(dlsym(RTLD_DEFAULT, "_ZN9log4cplus18shutdownThreadPoolEv")))
+    if (const auto pfn =
+            reinterpret_cast<FShutdown>(dlsym(RTLD_DEFAULT, "_ZN9log4cplus18shutdownThreadPoolEv")))
         pfn();
     return true;
 }();
@@ -135,7 +138,7 @@ void ActivateSurfaceOfFills(const CDensityField& oField, openvdb::FloatGrid& oGr
 
 } // namespace
 
-openvdb::FloatGrid::Ptr oDensityToVDB(const std::shared_ptr<CDensityField>& poField)
+TVDBGridPtr oDensityToVDB(const std::shared_ptr<CDensityField>& poField)
 {
     openvdb::initialize();
     const CVoxelSize& oSize = poField->oVoxelSize();
@@ -159,60 +162,71 @@ openvdb::FloatGrid::Ptr oDensityToVDB(const std::shared_ptr<CDensityField>& poFi
     }
     poGrid->tree().clearAllAccessors();
     ActivateSurfaceOfFills(*poField, *poGrid);
-    return poGrid;
+    return std::make_shared<CVDBGrid>(std::move(poGrid));
 }
 
-SVDBMesh oMeshGrid(const openvdb::FloatGrid::Ptr& poGrid, double dAdaptivity)
+SVDBMesh oMeshGrid(const TVDBGridPtr& poGrid, double dAdaptivity)
 {
+    std::vector<openvdb::Vec3s> aPoints;
+    std::vector<openvdb::Vec3I> aTriangles;
+    std::vector<openvdb::Vec4I> aQuads;
+    openvdb::tools::volumeToMesh(poGrid->oGrid(), aPoints, aTriangles, aQuads, 0.0, dAdaptivity, true);
     SVDBMesh o;
-    openvdb::tools::volumeToMesh(*poGrid, o.aPoints, o.aTriangles, o.aQuads, 0.0, dAdaptivity, true);
-    for (openvdb::Vec3I& t : o.aTriangles)
-        std::swap(t[0], t[2]);
-    for (openvdb::Vec4I& q : o.aQuads)
-    {
-        std::swap(q[0], q[3]);
-        std::swap(q[1], q[2]);
-    }
+    o.aPoints.reserve(aPoints.size());
+    for (const openvdb::Vec3s& p : aPoints)
+        o.aPoints.emplace_back(p[0], p[1], p[2]);
+    aPoints = {};
+    o.aTriangles.reserve(aTriangles.size());
+    for (const openvdb::Vec3I& t : aTriangles)
+        o.aTriangles.push_back({t[2], t[1], t[0]});
+    o.aQuads.reserve(aQuads.size());
+    for (const openvdb::Vec4I& q : aQuads)
+        o.aQuads.push_back({q[3], q[2], q[1], q[0]});
     return o;
 }
 
 void SVDBMesh::SplitQuads()
 {
-    aTriangles.reserve(aTriangles.size() + 2 * aQuads.size());
-    for (const openvdb::Vec4I& q : aQuads)
+    const auto fDistanceSquared = [](const TY3Vector<float>& a, const TY3Vector<float>& b)
     {
-        const openvdb::Vec3s &p0 = aPoints[q[0]], &p1 = aPoints[q[1]], &p2 = aPoints[q[2]],
-                             &p3 = aPoints[q[3]];
-        if ((p1 - p3).lengthSqr() > (p0 - p2).lengthSqr())
+        const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+        return x * x + y * y + z * z;
+    };
+    aTriangles.reserve(aTriangles.size() + 2 * aQuads.size());
+    for (const std::array<uint32_t, 4>& q : aQuads)
+    {
+        const TY3Vector<float>&p0 = aPoints[q[0]], &p1 = aPoints[q[1]], &p2 = aPoints[q[2]],
+              &p3 = aPoints[q[3]];
+        if (fDistanceSquared(p1, p3) > fDistanceSquared(p0, p2))
         {
-            aTriangles.emplace_back(q[0], q[1], q[2]);
-            aTriangles.emplace_back(q[0], q[2], q[3]);
+            aTriangles.push_back({q[0], q[1], q[2]});
+            aTriangles.push_back({q[0], q[2], q[3]});
         }
         else
         {
-            aTriangles.emplace_back(q[1], q[2], q[3]);
-            aTriangles.emplace_back(q[1], q[3], q[0]);
+            aTriangles.push_back({q[1], q[2], q[3]});
+            aTriangles.push_back({q[1], q[3], q[0]});
         }
     }
     aQuads.clear();
 }
 
-TContourResult oVDBToAdaptiveMesh(const openvdb::FloatGrid::Ptr& poGrid, double dAdaptivity)
+TContourResult oVDBToAdaptiveMesh(const TVDBGridPtr& poGrid, double dAdaptivity)
 {
     SVDBMesh o = oMeshGrid(poGrid, dAdaptivity);
     o.SplitQuads();
     TContourResult oResult;
     auto& [aVertices, aTriangles] = oResult;
     aVertices.reserve(o.aPoints.size());
-    for (const openvdb::Vec3s& p : o.aPoints)
-        aVertices.push_back({p[0], p[1], p[2]});
+    for (const TY3Vector<float>& p : o.aPoints)
+        aVertices.push_back({p.x, p.y, p.z});
     aTriangles.reserve(o.aTriangles.size());
-    for (const openvdb::Vec3I& t : o.aTriangles)
+    for (const std::array<uint32_t, 3>& t : o.aTriangles)
         aTriangles.push_back({t[0], t[1], t[2]});
     return oResult;
 }
 
-TContourResult oVDBToUniformMesh(const openvdb::FloatGrid::Ptr& poGrid)
+TContourResult oVDBToUniformMesh(const TVDBGridPtr& poGrid)
 {
     return oVDBToAdaptiveMesh(poGrid, 0.0);
 }

@@ -12,7 +12,9 @@
 #include "Runtime/Translation.h"
 #include "Runtime/VariableProgressPublisher.h"
 
+#include <array>
 #include <atomic>
+#include <filesystem>
 
 namespace Kv::KvVDB
 {
@@ -31,12 +33,12 @@ std::atomic<F3MFWriter> s_pfn3MFWriter{nullptr};
 
 CMeshView oMeshView(const SVDBMesh& oMesh)
 {
-    static_assert(sizeof(openvdb::Vec3s) == 3 * sizeof(float) &&
-                  sizeof(openvdb::Vec3I) == 3 * sizeof(uint32_t));
-    return CMeshView(oMesh.aPoints.empty() ? nullptr : oMesh.aPoints.front().asPointer(),
-                     sizeof(openvdb::Vec3s), uint32_t(oMesh.aPoints.size()),
-                     oMesh.aTriangles.empty() ? nullptr : oMesh.aTriangles.front().asPointer(),
-                     sizeof(openvdb::Vec3I), uint32_t(oMesh.aTriangles.size()));
+    static_assert(sizeof(TY3Vector<float>) == 3 * sizeof(float) &&
+                  sizeof(std::array<uint32_t, 3>) == 3 * sizeof(uint32_t));
+    return CMeshView(oMesh.aPoints.empty() ? nullptr : &oMesh.aPoints.front().x, sizeof(TY3Vector<float>),
+                     uint32_t(oMesh.aPoints.size()),
+                     oMesh.aTriangles.empty() ? nullptr : oMesh.aTriangles.front().data(),
+                     sizeof(std::array<uint32_t, 3>), uint32_t(oMesh.aTriangles.size()));
 }
 
 void Set3MFWriter(F3MFWriter pfnWriter)
@@ -76,12 +78,12 @@ bool bWriteMeshToOBJ(const QString& strPath, const SVDBMesh& oMesh)
     COBJTextWriter oText(strPath);
     if (!oText.bOpen())
         return false;
-    for (const openvdb::Vec3s& p : oMesh.aPoints)
-        oText.Vertex(TY3Vector<float>(p[0], p[1], p[2]), EOBJNumbers::Fixed6);
-    for (const openvdb::Vec3I& t : oMesh.aTriangles)
-        oText.Face(t.asPointer(), 3);
-    for (const openvdb::Vec4I& q : oMesh.aQuads)
-        oText.Face(q.asPointer(), 4);
+    for (const TY3Vector<float>& p : oMesh.aPoints)
+        oText.Vertex(p, EOBJNumbers::Fixed6);
+    for (const std::array<uint32_t, 3>& t : oMesh.aTriangles)
+        oText.Face(t.data(), 3);
+    for (const std::array<uint32_t, 4>& q : oMesh.aQuads)
+        oText.Face(q.data(), 4);
     return oText.bCommit();
 }
 
@@ -92,28 +94,28 @@ bool bWriteListsToOBJ(const TContourVertices& aVertices, const TContourTriangles
     return bWriteMeshViewToOBJ(CMeshView(aVertices, aTriangles), strPath, EOBJNumbers::Significant9);
 }
 
-bool bWriteVDBToAdaptiveSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath, double dAdaptivity)
+bool bWriteVDBToAdaptiveSTL(const TVDBGridPtr& poGrid, const QString& strPath, double dAdaptivity)
 {
     SVDBMesh o = oMeshGrid(poGrid, dAdaptivity);
     return bWriteMeshToSTL(strPath, o);
 }
 
-bool bWriteVDBToUniformSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath)
+bool bWriteVDBToUniformSTL(const TVDBGridPtr& poGrid, const QString& strPath)
 {
     return bWriteVDBToAdaptiveSTL(poGrid, strPath, 0.0);
 }
 
-bool bWriteVDBToAdaptiveOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath, double dAdaptivity)
+bool bWriteVDBToAdaptiveOBJ(const TVDBGridPtr& poGrid, const QString& strPath, double dAdaptivity)
 {
     return bWriteMeshToOBJ(strPath, oMeshGrid(poGrid, dAdaptivity));
 }
 
-bool bWriteVDBToUniformOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath)
+bool bWriteVDBToUniformOBJ(const TVDBGridPtr& poGrid, const QString& strPath)
 {
     return bWriteVDBToAdaptiveOBJ(poGrid, strPath, 0.0);
 }
 
-bool bVDBToQEMDecimatedMesh(const openvdb::FloatGrid::Ptr& poGrid, const CVoxelSize& oVoxelSize,
+bool bVDBToQEMDecimatedMesh(const TVDBGridPtr& poGrid, const CVoxelSize& oVoxelSize,
                             float fMaxError, float fKeepRatio, IYActionProgress* poProgress,
                             TContourVertices& aVertices, TContourTriangles& aTriangles)
 {
@@ -129,12 +131,11 @@ bool bVDBToQEMDecimatedMesh(const openvdb::FloatGrid::Ptr& poGrid, const CVoxelS
     CMeshIOData oMesh(uint32_t(oUniform.aPoints.size()), uint32_t(oUniform.aTriangles.size()));
     for (size_t i = 0; i < oUniform.aPoints.size(); ++i)
     {
-        const openvdb::Vec3s& p = oUniform.aPoints[i];
-        oMesh.aVertices.emplace_back(TY3Vector<float>(p[0], p[1], p[2]), uint32_t(i));
+        oMesh.aVertices.emplace_back(oUniform.aPoints[i], uint32_t(i));
     }
     for (size_t t = 0; t < oUniform.aTriangles.size(); ++t)
     {
-        const openvdb::Vec3I& a = oUniform.aTriangles[t];
+        const std::array<uint32_t, 3>& a = oUniform.aTriangles[t];
         oMesh.aTriangles.emplace_back(a[0], a[1], a[2], uint32_t(t));
     }
     oMesh.bIndexed = true;
@@ -164,7 +165,7 @@ namespace
 
 // The decimated mesh handed to a file writer, with the progress text of the writing.
 template <typename F>
-bool bWriteDecimated(const openvdb::FloatGrid::Ptr& poGrid, const CVoxelSize& oVoxelSize, float fMaxError,
+bool bWriteDecimated(const TVDBGridPtr& poGrid, const CVoxelSize& oVoxelSize, float fMaxError,
                      float fKeepRatio, IYActionProgress* poProgress, const char* szWriting, F fnWrite)
 {
     TContourVertices aVertices;
@@ -178,7 +179,7 @@ bool bWriteDecimated(const openvdb::FloatGrid::Ptr& poGrid, const CVoxelSize& oV
 
 } // namespace
 
-bool bWriteVDBToQEMDecimatedSTL(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+bool bWriteVDBToQEMDecimatedSTL(const TVDBGridPtr& poGrid, const QString& strPath,
                                 const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
                                 IYActionProgress* poProgress)
 {
@@ -187,7 +188,7 @@ bool bWriteVDBToQEMDecimatedSTL(const openvdb::FloatGrid::Ptr& poGrid, const QSt
                            { return bWriteListsToSTL(aVertices, aTriangles, strPath); });
 }
 
-bool bWriteVDBToQEMDecimatedOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+bool bWriteVDBToQEMDecimatedOBJ(const TVDBGridPtr& poGrid, const QString& strPath,
                                 const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
                                 IYActionProgress* poProgress)
 {
@@ -196,7 +197,7 @@ bool bWriteVDBToQEMDecimatedOBJ(const openvdb::FloatGrid::Ptr& poGrid, const QSt
                            { return bWriteListsToOBJ(aVertices, aTriangles, strPath); });
 }
 
-bool bWriteVDBToQEMDecimated3MF(const openvdb::FloatGrid::Ptr& poGrid, const QString& strPath,
+bool bWriteVDBToQEMDecimated3MF(const TVDBGridPtr& poGrid, const QString& strPath,
                                 const CVoxelSize& oVoxelSize, float fMaxError, float fKeepRatio,
                                 IYActionProgress* poProgress)
 {

@@ -1,5 +1,7 @@
 #include "Contouring/VDBBridge.h"
 
+#include "Contouring/VDBGrid.h"
+
 #include "ContourChecks.h"
 #include "DensityField/DensityField.h"
 #include "Mesh/MeshFileReaders.h"
@@ -28,7 +30,7 @@ using namespace ContourChecks;
 using namespace Kv::KvVDB;
 using Kv::CDensityField;
 
-constexpr double e = 0.1; // ShapeFields' voxel edge
+constexpr double dVoxelEdge = 0.1; // ShapeFields' voxel edge
 
 std::shared_ptr<CDensityField> poSphere(double dRadius = 8.0)
 {
@@ -61,11 +63,12 @@ TEST(VDBBridge, LevelSetValuesAndInactiveFills)
     ASSERT_TRUE(po->bSetValue({3, 2, 3}, 32768));
     ASSERT_TRUE(po->bSetValue({4, 2, 3}, 1000));
     po->oBrick(1).SetToConstantValue(65535); // voxels 256..511 along x
-    const auto poGrid = oDensityToVDB(po);
+    const auto poHandle = oDensityToVDB(po);
+    const openvdb::FloatGrid& oGrid = poHandle->oGrid();
 
-    EXPECT_EQ(poGrid->getGridClass(), openvdb::GRID_LEVEL_SET);
-    EXPECT_EQ(poGrid->background(), c);
-    const auto oAccessor = poGrid->getConstAccessor();
+    EXPECT_EQ(oGrid.getGridClass(), openvdb::GRID_LEVEL_SET);
+    EXPECT_EQ(oGrid.background(), c);
+    const auto oAccessor = oGrid.getConstAccessor();
     EXPECT_EQ(oAccessor.getValue({1, 2, 3}), -c);
     EXPECT_GT(oAccessor.getValue({2, 2, 3}), 0.0f);
     EXPECT_LT(oAccessor.getValue({2, 2, 3}), 1e-4f * c);
@@ -85,11 +88,11 @@ TEST(VDBBridge, LevelSetValuesAndInactiveFills)
     EXPECT_TRUE(oAccessor.isValueOn({256, 0, 0}));
     EXPECT_TRUE(oAccessor.isValueOn({511, 100, 100}));
     EXPECT_EQ(oAccessor.getValue({512, 0, 0}), c);
-    EXPECT_EQ(poGrid->activeVoxelCount(), 4u + 256u * 256u * 256u - 254u * 254u * 254u);
+    EXPECT_EQ(oGrid.activeVoxelCount(), 4u + 256u * 256u * 256u - 254u * 254u * 254u);
     // Voxel (i, j, k) sits at its centre in the field's units.
-    const openvdb::Vec3d p = poGrid->indexToWorld(openvdb::Coord(1, 2, 3));
-    EXPECT_NEAR(p.x(), 1.5 * e, 1e-7);
-    EXPECT_NEAR(p.z(), 3.5 * e, 1e-7);
+    const openvdb::Vec3d p = oGrid.indexToWorld(openvdb::Coord(1, 2, 3));
+    EXPECT_NEAR(p.x(), 1.5 * dVoxelEdge, 1e-7);
+    EXPECT_NEAR(p.z(), 3.5 * dVoxelEdge, 1e-7);
 }
 
 // Uniform and adaptive meshes of a sphere, and the uniform mesh of a block whose faces lie
@@ -105,10 +108,13 @@ TEST(VDBBridge, MeshesAreClosedAndFaceOutwards)
         const auto [aVertices, aTriangles] = oVDBToAdaptiveMesh(poGrid, dAdaptivity);
         ASSERT_FALSE(aTriangles.empty());
         EXPECT_EQ(nManifoldFaults(aTriangles), 0u);
-        EXPECT_NEAR(dVolume(aVertices, aTriangles), 4.0 / 3.0 * std::numbers::pi * std::pow(dRadius * e, 3),
-                    dVolumeTolerance * dArea(aVertices, aTriangles) * e);
+        EXPECT_NEAR(dVolume(aVertices, aTriangles),
+                    4.0 / 3.0 * std::numbers::pi * std::pow(dRadius * dVoxelEdge, 3),
+                    dVolumeTolerance * dArea(aVertices, aTriangles) * dVoxelEdge);
         for (const auto& p : aVertices)
-            EXPECT_NEAR(std::hypot(p[0] / e - 25.5, p[1] / e - 24.5, p[2] / e - 26.5), dRadius, 1.0);
+            EXPECT_NEAR(
+                std::hypot(p[0] / dVoxelEdge - 25.5, p[1] / dVoxelEdge - 24.5, p[2] / dVoxelEdge - 26.5),
+                dRadius, 1.0);
     }
     EXPECT_GT(std::get<1>(oVDBToUniformMesh(poGrid)).size(),
               std::get<1>(oVDBToAdaptiveMesh(poGrid, 0.5)).size());
@@ -118,8 +124,8 @@ TEST(VDBBridge, MeshesAreClosedAndFaceOutwards)
     poBlock->Simplify(nullptr, false);
     const auto [aVertices, aTriangles] = oVDBToUniformMesh(oDensityToVDB(poBlock));
     EXPECT_EQ(nManifoldFaults(aTriangles), 0u);
-    EXPECT_NEAR(dVolume(aVertices, aTriangles), 32.0 * 16.0 * 32.0 * e * e * e,
-                0.05 * dArea(aVertices, aTriangles) * e);
+    EXPECT_NEAR(dVolume(aVertices, aTriangles), 32.0 * 16.0 * 32.0 * dVoxelEdge * dVoxelEdge * dVoxelEdge,
+                0.05 * dArea(aVertices, aTriangles) * dVoxelEdge);
 }
 
 TEST(VDBBridge, GridWithoutSurface)
@@ -190,7 +196,7 @@ TEST(VDBBridge, OBJFilesReadBack)
     const QList<QByteArray> aLines = ab.split('\n');
     ASSERT_EQ(size_t(aLines.size()),
               oMesh.aPoints.size() + oMesh.aTriangles.size() + oMesh.aQuads.size() + 1);
-    const openvdb::Vec3s& p0 = oMesh.aPoints[0];
+    const TY3Vector<float>& p0 = oMesh.aPoints[0];
     EXPECT_EQ(aLines[0], QStringLiteral("v %1 %2 %3")
                              .arg(p0[0], 0, 'f', 6)
                              .arg(p0[1], 0, 'f', 6)
@@ -198,7 +204,7 @@ TEST(VDBBridge, OBJFilesReadBack)
                              .toUtf8());
     const size_t nFirstFace = oMesh.aPoints.size();
     ASSERT_FALSE(oMesh.aQuads.empty());
-    const openvdb::Vec4I& q = oMesh.aQuads[0];
+    const std::array<uint32_t, 4>& q = oMesh.aQuads[0];
     EXPECT_EQ(
         aLines[int(nFirstFace + oMesh.aTriangles.size())],
         QStringLiteral("f %1 %2 %3 %4").arg(q[0] + 1).arg(q[1] + 1).arg(q[2] + 1).arg(q[3] + 1).toUtf8());
@@ -246,8 +252,9 @@ TEST(VDBBridgeDecimation, KeepsTheRatioAndTheShape)
                                            aTriangles));
         EXPECT_NEAR(double(aTriangles.size()), 0.25 * double(nUniform), 0.02 * double(nUniform));
         EXPECT_EQ(nManifoldFaults(aTriangles), 0u);
-        EXPECT_NEAR(dVolume(aVertices, aTriangles), 4.0 / 3.0 * std::numbers::pi * std::pow(8.0 * e, 3),
-                    0.15 * dArea(aVertices, aTriangles) * e);
+        EXPECT_NEAR(dVolume(aVertices, aTriangles),
+                    4.0 / 3.0 * std::numbers::pi * std::pow(8.0 * dVoxelEdge, 3),
+                    0.15 * dArea(aVertices, aTriangles) * dVoxelEdge);
         // Only used vertices, each once.
         std::vector<int> anUses(aVertices.size(), 0);
         for (const auto& t : aTriangles)
@@ -273,10 +280,11 @@ TEST(VDBBridgeDecimation, KeepsTheRatioAndTheShape)
 TEST(VDBBridgeDecimation, OpenMeshIsExportedWholeAfterAWarning)
 {
     openvdb::initialize();
-    const auto poGrid = openvdb::FloatGrid::create(1.0f);
-    poGrid->setGridClass(openvdb::GRID_LEVEL_SET);
-    poGrid->tree().root().denseFill(openvdb::CoordBBox({0, 0, 0}, {15, 15, 15}), -1.0f, false);
-    auto oAccessor = poGrid->getAccessor();
+    const auto poGrid = std::make_shared<CVDBGrid>(openvdb::FloatGrid::create(1.0f));
+    openvdb::FloatGrid& oGrid = poGrid->oGrid();
+    oGrid.setGridClass(openvdb::GRID_LEVEL_SET);
+    oGrid.tree().root().denseFill(openvdb::CoordBBox({0, 0, 0}, {15, 15, 15}), -1.0f, false);
+    auto oAccessor = oGrid.getAccessor();
     for (int x = 16; x < 19; ++x)
         for (int y = 4; y < 8; ++y)
             for (int z = 4; z < 8; ++z)
