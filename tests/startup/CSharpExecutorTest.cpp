@@ -262,8 +262,8 @@ namespace
 // Stands in for the host's assembly loader: binds the recording entry function unless the
 // assembly's file name holds "NoEntry" (then the runtime's "type not found" code).
 std::vector<std::string> s_astrLoaded;
-int iLoadAssembly(const char* szPath, const char* szType, const char* szMethod, const char* szDelegate, void*,
-                  void** ppDelegate)
+int iLoadRecordedAssembly(const char* szPath, const char* szType, const char* szMethod,
+                          const char* szDelegate, void*, void** ppDelegate)
 {
     s_astrLoaded.push_back(szPath);
     EXPECT_STREQ(szType, "Korvane.EntryPoint, Main");
@@ -300,7 +300,7 @@ TEST_F(CSharpExecutorTest, AppAssemblyIsTheFirstOfItsBinFolder)
     TestSupport::CLogCapture oLog;
     s_astrLoaded.clear();
     EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("good"), false));
-    CSharpExecutor::SetAssemblyLoader(&iLoadAssembly);
+    CSharpExecutor::SetAssemblyLoader(&iLoadRecordedAssembly);
     CSharpExecutor::SetEntryPoint(nullptr);
     EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("empty"), false));
     EXPECT_FALSE(CSharpExecutor::bLoadCSharpAssembly(oDir.filePath("package.kvapp"), false));

@@ -1,5 +1,6 @@
 #include "Math/SplineCurve.h"
 #include "Runtime/Error.h"
+#include "support/VectorChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 using Kv::CSplineCurve;
 using Vec3 = TY3Vector<float>;
+
+using TestSupport::ExpectNear;
 
 namespace
 {
@@ -41,13 +44,6 @@ Vec3 vecReference(const std::vector<Vec3>& avecPoints, double u)
     for (int i = 0; i < n; ++i)
         vec += TY3Vector<double>(avecPoints[size_t(i)]) * dBasis(adKnots, i, 2, u);
     return Vec3(vec);
-}
-
-void ExpectNear(const Vec3& a, const Vec3& b, float fTol)
-{
-    EXPECT_NEAR(a.x, b.x, fTol);
-    EXPECT_NEAR(a.y, b.y, fTol);
-    EXPECT_NEAR(a.z, b.z, fTol);
 }
 
 std::vector<Vec3> aHelix(int n)

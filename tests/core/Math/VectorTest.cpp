@@ -7,6 +7,7 @@
 #include "Math/Ray.h"
 #include "Math/VectorFromString.h"
 #include "Math/VectorGeometry.h"
+#include "support/VectorChecks.h"
 
 #include <QLocale>
 
@@ -20,17 +21,7 @@
 using Vec3 = TY3Vector<float>;
 using Vec2 = TY2Vector<float>;
 
-namespace
-{
-
-void ExpectNear(const Vec3& vecGot, const Vec3& vecWant, float fTol = 1e-6f)
-{
-    EXPECT_NEAR(vecGot.x, vecWant.x, fTol);
-    EXPECT_NEAR(vecGot.y, vecWant.y, fTol);
-    EXPECT_NEAR(vecGot.z, vecWant.z, fTol);
-}
-
-} // namespace
+using TestSupport::ExpectNear;
 
 TEST(MathVector, ConstantsAndDefaults)
 {
@@ -55,7 +46,7 @@ TEST(MathVector, NormalizeKeepsZeroAndUnit)
 {
     Vec3 vec(3, 4, 0);
     EXPECT_EQ(vec.rNormalize(), 5.0f);
-    ExpectNear(vec, Vec3(0.6f, 0.8f, 0));
+    ExpectNear(vec, Vec3(0.6f, 0.8f, 0), 1e-6f);
     Vec3 vecZero;
     EXPECT_EQ(vecZero.rNormalize(), 0.0f);
     EXPECT_EQ(vecZero, Vec3());
@@ -89,8 +80,8 @@ TEST(MathVector, RandomNormalIsUnitAndCoversTheSphere)
 
 TEST(MathVector, PreciseNormal)
 {
-    ExpectNear(vecYPreciseNormal({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), {0, 0, 1});
-    ExpectNear(vecYPreciseNormal({0, 0, 0}, {0, 1, 0}, {1, 0, 0}), {0, 0, -1});
+    ExpectNear(vecYPreciseNormal({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), {0, 0, 1}, 1e-6f);
+    ExpectNear(vecYPreciseNormal({0, 0, 0}, {0, 1, 0}, {1, 0, 0}), {0, 0, -1}, 1e-6f);
     EXPECT_EQ(vecYPreciseNormal({1, 1, 1}, {2, 2, 2}, {3, 3, 3}), Vec3());
     // A sliver that float arithmetic would flatten to nothing keeps its direction.
     ExpectNear(vecYPreciseNormal({1000, 0, 0}, {1001, 0, 0}, {1000, 1e-4f, 0}), {0, 0, 1}, 1e-4f);
@@ -112,9 +103,9 @@ TEST(MathVector, LocalAxes)
     {
         Vec3 vecX, vecY, vecZ;
         YGetLocalAxes(oCase.vecDir, oCase.vecRef, &vecX, &vecY, &vecZ);
-        ExpectNear(vecX, oCase.vecX);
-        ExpectNear(vecY, oCase.vecY);
-        ExpectNear(vecZ, oCase.vecZ);
+        ExpectNear(vecX, oCase.vecX, 1e-6f);
+        ExpectNear(vecY, oCase.vecY, 1e-6f);
+        ExpectNear(vecZ, oCase.vecZ, 1e-6f);
     }
     // Random frames are orthonormal, right-handed, and y leans towards the reference.
     std::mt19937 oEngine(7);

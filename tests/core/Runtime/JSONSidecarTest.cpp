@@ -24,7 +24,7 @@ void SetMessage(const char* szVariable, const QString& strText)
     YEnvironment::oGlobal().poVariable(szVariable, true)->SetValue(strText, true, 0);
 }
 
-QString strLogText()
+QString strSidecarLogText()
 {
     QFile o(YLogFile::poGlobal()->strPath());
     return o.open(QIODevice::ReadOnly) ? QString::fromUtf8(o.readAll()) : QString();
@@ -56,7 +56,7 @@ TEST(JSONSidecar, PropertiesInfosAndErrors)
     EXPECT_EQ(oReport.value("MapProperties").toObject().value("Name").toString(), "left");
     EXPECT_EQ(oReport.value("VoxelFieldProperties").toObject().value("Count").toDouble(), 7);
     EXPECT_EQ(oReport.value("LatticeProperties").toObject().value("Beams").toString(), "1:=2");
-    EXPECT_FALSE(strLogText().contains("Mesh.Volume"));
+    EXPECT_FALSE(strSidecarLogText().contains("Mesh.Volume"));
 
     const QString strMarker = QString("info %1").arg(quintptr(&o));
     SetMessage("Info", strMarker);
@@ -67,15 +67,15 @@ TEST(JSONSidecar, PropertiesInfosAndErrors)
     ASSERT_EQ(aInfos.size(), 3);
     EXPECT_EQ(aInfos[2].toString(), strMarker);
     // The global sidecar logs too: count this one's lines through the prefix.
-    EXPECT_GE(strLogText().count("[Info        ] " + strMarker + "\n"), 2);
+    EXPECT_GE(strSidecarLogText().count("[Info        ] " + strMarker + "\n"), 2);
 
     EXPECT_FALSE(o.bHasErrors());
     SetMessage("Warning", "careful 100%");
     YSetError("broken %s");
     EXPECT_TRUE(o.bHasErrors());
     EXPECT_TRUE(CJSONSidecar::oInstance().bHasErrors());
-    EXPECT_TRUE(strLogText().contains("[Error       ] broken %s\n"));
-    EXPECT_TRUE(strLogText().contains("[Warning     ] careful 100%\n"));
+    EXPECT_TRUE(strSidecarLogText().contains("[Error       ] broken %s\n"));
+    EXPECT_TRUE(strSidecarLogText().contains("[Warning     ] careful 100%\n"));
     const QJsonObject oVerbose = o.oReport(true);
     EXPECT_EQ(oVerbose.value("Errors").toArray(), QJsonArray{"broken %s"});
     EXPECT_EQ(oVerbose.value("Warnings").toArray(), QJsonArray{"careful 100%"});

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/FileBytes.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,9 @@
 namespace
 {
 
-QByteArray abRead(const QString& strPath)
-{
-    QFile o(strPath);
-    if (!o.open(QIODevice::ReadOnly))
-        return {};
-    return o.readAll();
-}
-
 QStringList astrLines(const QString& strPath)
 {
-    QString str = QString::fromUtf8(abRead(strPath));
+    QString str = QString::fromUtf8(TestSupport::abReadFile(strPath));
     if (str.startsWith(QChar(0xFEFF)))
         str.remove(0, 1);
     return str.split(QLatin1Char('\n'));
@@ -79,7 +72,7 @@ TEST(LogFile, LineFormat)
         oLog.LogText("Info", QStringLiteral("100% %s %n prepared"));
         oLog.Log("Info", "%s", "outside %s text");
     }
-    const QByteArray ab = abRead(strPath);
+    const QByteArray ab = TestSupport::abReadFile(strPath);
     ASSERT_TRUE(ab.startsWith("\xEF\xBB\xBF"));
     const QStringList astr = astrLines(strPath);
     ASSERT_EQ(astr.size(), 9);
@@ -231,7 +224,7 @@ TEST(LogFile, MoveThenRenameKeepsEveryLine)
     oLog.Close();
     EXPECT_FALSE(QFileInfo::exists(strFirst));
     EXPECT_FALSE(QFileInfo::exists(strMoved));
-    const QByteArray ab = abRead(strRenamed);
+    const QByteArray ab = TestSupport::abReadFile(strRenamed);
     EXPECT_EQ(ab.count("\xEF\xBB\xBF"), 1);
     QStringList astr = astrLines(strRenamed);
     for (QString& str : astr)
@@ -306,11 +299,11 @@ TEST(LogFile, PerformanceCsv)
     const QString strCsv = oDir.filePath("perf.csv");
     Touch(strCsv, 0);
     oLog.ExportPerformanceCSV(strCsv);
-    EXPECT_EQ(abRead(strCsv), "Shaper,Total time\nAlpha,12\nZeta,3\n");
+    EXPECT_EQ(TestSupport::abReadFile(strCsv), "Shaper,Total time\nAlpha,12\nZeta,3\n");
 
     oLog.ExportPerformanceCSV(strLog);
     const QString strSibling = oDir.filePath("run_Performance.csv");
-    EXPECT_EQ(abRead(strSibling), "Shaper,Total time\nAlpha,12\nZeta,3\n");
+    EXPECT_EQ(TestSupport::abReadFile(strSibling), "Shaper,Total time\nAlpha,12\nZeta,3\n");
     EXPECT_TRUE(astrLines(strLog).join('\n').contains(
         "[Performance ] The CSV and log file cannot have the same file name. Exporting CSV to " +
         strSibling));

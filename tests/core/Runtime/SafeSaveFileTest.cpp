@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/FileBytes.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 
 namespace
 {
-
-QByteArray abRead(const QString& strPath)
-{
-    QFile o(strPath);
-    return o.open(QIODevice::ReadOnly) ? o.readAll() : QByteArray();
-}
 
 void Write(const QString& strPath, const QByteArray& ab)
 {
@@ -51,9 +46,9 @@ TEST(SafeSaveFile, CommitReplacesKeepingModeAndSeeksBack)
     ASSERT_TRUE(o.bWrite("ab", 2));
     ASSERT_TRUE(o.seek(o.size()));
     ASSERT_TRUE(o.bWrite("!", 1));
-    EXPECT_EQ(abRead(strPath), "earlier");
+    EXPECT_EQ(TestSupport::abReadFile(strPath), "earlier");
     ASSERT_TRUE(o.bCommit()) << o.strError().toStdString();
-    EXPECT_EQ(abRead(strPath), "01ab456789!");
+    EXPECT_EQ(TestSupport::abReadFile(strPath), "01ab456789!");
     struct stat oStat
     {
     };
@@ -95,7 +90,7 @@ TEST(SafeSaveFile, UncommittedSavesLeaveTheEarlierFile)
                 EXPECT_FALSE(o.bWrite("y", 1));
             }
         }
-        EXPECT_EQ(abRead(strPath), "earlier");
+        EXPECT_EQ(TestSupport::abReadFile(strPath), "earlier");
         EXPECT_EQ(aFiles(oDir), QStringList{"a.bin"});
     }
     // The first cause is the one kept.
@@ -145,7 +140,7 @@ TEST(SafeSaveFile, WriteCutShortByTheSizeLimit)
         std::fprintf(stderr, "opened %d written %d committed %d cause \"%s\"\n", bOpened, bWritten,
                      bCommitted, o.strError().toUtf8().constData());
         const bool bOk = bOpened && !bWritten && !bCommitted && o.strError() == qt_error_string(EFBIG) &&
-                         abRead(strPath) == "earlier" && QDir(oDir.path()).count() == 3;
+                         TestSupport::abReadFile(strPath) == "earlier" && QDir(oDir.path()).count() == 3;
         std::_Exit(bOk ? 0 : 1);
     };
     EXPECT_EXIT(Child(), ::testing::ExitedWithCode(0), "cause \"File too large\"");

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include "support/FileBytes.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,11 @@
 namespace
 {
 
-void Write(const QString& strPath, const QByteArray& ab)
+void WriteSettings(const QString& strPath, const QByteArray& ab)
 {
     QFile o(strPath);
     ASSERT_TRUE(o.open(QIODevice::WriteOnly));
     o.write(ab);
-}
-
-QByteArray abRead(const QString& strPath)
-{
-    QFile o(strPath);
-    return o.open(QIODevice::ReadOnly) ? o.readAll() : QByteArray();
 }
 
 } // namespace
@@ -34,7 +29,7 @@ TEST(Settings, RoundTripKeepsForeignKeys)
 {
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("Settings.json");
-    Write(strPath, R"({"Foreign": {"x": [1, 2]}, "MainWindow": {"State": "normal"}})");
+    WriteSettings(strPath, R"({"Foreign": {"x": [1, 2]}, "MainWindow": {"State": "normal"}})");
     {
         YSettingsFile o(strPath);
         EXPECT_EQ(o.oValue("MainWindow").toObject().value("State").toString(), "normal");
@@ -42,11 +37,11 @@ TEST(Settings, RoundTripKeepsForeignKeys)
         EXPECT_EQ(o.oValueOrInsert("Environment", "MaxLogsToKeep", 99).toInt(), 10);
         o.SetValue("MainWindow", QJsonObject{{"State", "maximized"}, {"Position", "1,2,3,4"}});
     }
-    const QJsonObject o = QJsonDocument::fromJson(abRead(strPath)).object();
+    const QJsonObject o = QJsonDocument::fromJson(TestSupport::abReadFile(strPath)).object();
     EXPECT_EQ(o.value("Foreign").toObject().value("x").toArray().size(), 2);
     EXPECT_EQ(o.value("Environment").toObject().value("MaxLogsToKeep").toInt(), 10);
     EXPECT_EQ(o.value("MainWindow").toObject().value("Position").toString(), "1,2,3,4");
-    EXPECT_TRUE(abRead(strPath).contains("\n    ")); // indented
+    EXPECT_TRUE(TestSupport::abReadFile(strPath).contains("\n    ")); // indented
     EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files), QStringList{"Settings.json"});
 }
 
@@ -55,12 +50,12 @@ TEST(Settings, UnchangedStoreLeavesTheFileAlone)
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("Settings.json");
     const QByteArray abCompact = R"({"A":1})";
-    Write(strPath, abCompact);
+    WriteSettings(strPath, abCompact);
     {
         YSettingsFile o(strPath);
         EXPECT_EQ(o.oValue("A").toInt(), 1);
     }
-    EXPECT_EQ(abRead(strPath), abCompact);
+    EXPECT_EQ(TestSupport::abReadFile(strPath), abCompact);
     {
         YSettingsFile oMissing(oDir.filePath("none.json"));
         EXPECT_TRUE(oMissing.oObject().isEmpty());
@@ -75,13 +70,13 @@ TEST(Settings, UnreadableFileIsKeptAsideBeforeWriting)
     {
         QTemporaryDir oDir;
         const QString strPath = oDir.filePath("Settings.json");
-        Write(strPath, abBad);
+        WriteSettings(strPath, abBad);
         {
             YSettingsFile o(strPath);
             EXPECT_TRUE(o.oObject().isEmpty());
         }
         // Nothing added: the file stays as it is.
-        EXPECT_EQ(abRead(strPath), abBad);
+        EXPECT_EQ(TestSupport::abReadFile(strPath), abBad);
         {
             YSettingsFile o(strPath);
             o.SetValue("A", 1);
@@ -89,8 +84,8 @@ TEST(Settings, UnreadableFileIsKeptAsideBeforeWriting)
         const QStringList astrAside =
             QDir(oDir.path()).entryList({"Settings.json.unreadable-*"}, QDir::Files);
         ASSERT_EQ(astrAside.size(), 1) << abBad.constData();
-        EXPECT_EQ(abRead(oDir.filePath(astrAside[0])), abBad);
-        EXPECT_EQ(QJsonDocument::fromJson(abRead(strPath)).object().value("A").toInt(), 1);
+        EXPECT_EQ(TestSupport::abReadFile(oDir.filePath(astrAside[0])), abBad);
+        EXPECT_EQ(QJsonDocument::fromJson(TestSupport::abReadFile(strPath)).object().value("A").toInt(), 1);
     }
 }
 
@@ -98,7 +93,7 @@ TEST(Settings, UnwritableFolderLeavesTheOldFile)
 {
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("Settings.json");
-    Write(strPath, "{not json");
+    WriteSettings(strPath, "{not json");
     YSettingsFile o(strPath);
     o.SetValue("A", 1);
     QFile::setPermissions(oDir.path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -107,7 +102,7 @@ TEST(Settings, UnwritableFolderLeavesTheOldFile)
     if (::geteuid() != 0) // root writes anyway
     {
         EXPECT_FALSE(bSaved);
-        EXPECT_EQ(abRead(strPath), "{not json");
+        EXPECT_EQ(TestSupport::abReadFile(strPath), "{not json");
     }
 }
 
@@ -121,7 +116,7 @@ TEST(Settings, FormatFollowsThePathSuffix)
             YSettingsFile o(strPath);
             o.SetValue("Key", "value");
         }
-        const QByteArray ab = abRead(strPath);
+        const QByteArray ab = TestSupport::abReadFile(strPath);
         const bool bText = QString(szName).endsWith(".JSON");
         EXPECT_EQ(QJsonDocument::fromJson(ab).isObject(), bText) << szName;
         EXPECT_EQ(YSettingsFile(strPath).oValue("Key").toString(), "value") << szName;

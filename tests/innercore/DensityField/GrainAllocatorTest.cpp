@@ -28,10 +28,10 @@ bool bStampIntact(const SGrainBlock& oGrain, uint32_t nBlockSize, uint32_t nSeed
     return true;
 }
 
-bool s_bRefusePages = false;
-bool bPageGate()
+bool s_bAllocatorRefusesPages = false;
+bool bAllocatorPageGate()
 {
-    return !s_bRefusePages;
+    return !s_bAllocatorRefusesPages;
 }
 } // namespace
 
@@ -310,8 +310,8 @@ TEST(GrainAllocator, FailedPageAllocationLeavesTheGrainWithoutData)
     }
     const uint64_t nAllocations = oAlloc.oStatistics().nAllocations;
 
-    auto pfnOld = CGrainAllocator::pfnSetPageGate(&bPageGate);
-    s_bRefusePages = true;
+    auto pfnOld = CGrainAllocator::pfnSetPageGate(&bAllocatorPageGate);
+    s_bAllocatorRefusesPages = true;
     SGrainBlock oGrain;
     EXPECT_FALSE(oAlloc.bAllocate(&oGrain));
     EXPECT_EQ(nullptr, oGrain.m_pData);
@@ -323,7 +323,7 @@ TEST(GrainAllocator, FailedPageAllocationLeavesTheGrainWithoutData)
         oClone.ClearCloneMarks();
     }
     EXPECT_FALSE(oAlloc.bClonedFromMark());
-    s_bRefusePages = false;
+    s_bAllocatorRefusesPages = false;
     CGrainAllocator::pfnSetPageGate(pfnOld);
 
     EXPECT_TRUE(oAlloc.bAllocate(&oGrain));
@@ -378,10 +378,10 @@ TEST(GrainAllocator, RunsMatchSingleCallsAndStopAtTheFirstRefusal)
     std::vector<SGrainBlock*> apoFull(aFull.size());
     for (size_t i = 0; i < aFull.size(); ++i)
         apoFull[i] = &aFull[i];
-    auto pfnOld = CGrainAllocator::pfnSetPageGate(&bPageGate);
-    s_bRefusePages = true;
+    auto pfnOld = CGrainAllocator::pfnSetPageGate(&bAllocatorPageGate);
+    s_bAllocatorRefusesPages = true;
     EXPECT_EQ(4096u, oFull.nAllocateEach(apoFull.data(), uint32_t(apoFull.size())));
-    s_bRefusePages = false;
+    s_bAllocatorRefusesPages = false;
     CGrainAllocator::pfnSetPageGate(pfnOld);
     for (size_t i = 4096; i < aFull.size(); ++i)
         EXPECT_EQ(nullptr, aFull[i].m_pData);

@@ -14,7 +14,7 @@ using Kv::CVoxelSize;
 
 namespace
 {
-TYIntegerBox<int> oBox(int x0, int y0, int z0, int x1, int y1, int z1)
+TYIntegerBox<int> oSimplifyBox(int x0, int y0, int z0, int x1, int y1, int z1)
 {
     return TYIntegerBox<int>({x0, y0, z0}, {x1, y1, z1});
 }
@@ -47,7 +47,7 @@ bool bBrickGate()
 
 TEST(DensityFieldSimplify, UniformGrainsAndBricksBecomeConstant)
 {
-    CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
+    CDensityField oField(oSimplifyBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(0);
     // Grain 1 written with values, then overwritten to one value everywhere.
     WriteGrain(oField, 1, 0, 0, [](int x, int, int) { return static_cast<unsigned short>(x); });
@@ -67,7 +67,7 @@ TEST(DensityFieldSimplify, UniformGrainsAndBricksBecomeConstant)
 
 TEST(DensityFieldSimplify, GrainStatisticsFollowTheirValues)
 {
-    CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
+    CDensityField oField(oSimplifyBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(0);
     // Grain (2, 3, 4): 0x8001 at (5, 7, 9), 1 at (1, 2, 3).
     ASSERT_TRUE(oField.bSetValue({32 + 5, 48 + 7, 64 + 9}, 0x8001));
@@ -84,13 +84,13 @@ TEST(DensityFieldSimplify, GrainStatisticsFollowTheirValues)
     EXPECT_EQ(TYIntegerBox<unsigned short int>({33, 50, 67}, {38, 56, 74}), oBrick.m_oOccupiedBox);
     EXPECT_EQ(TYIntegerBox<unsigned short int>({37, 55, 73}, {38, 56, 74}), oBrick.m_oInsideBox);
     EXPECT_EQ(1, oBrick.m_iInsideCount);
-    EXPECT_EQ(oBox(33, 50, 67, 38, 56, 74), oField.oBoundingBox());
+    EXPECT_EQ(oSimplifyBox(33, 50, 67, 38, 56, 74), oField.oBoundingBox());
     EXPECT_EQ(1u, oField.lnAboveHalfDensityVoxels());
 }
 
 TEST(DensityFieldSimplify, BrickWithOneMixedGrainAtTheMeanStaysAllocated)
 {
-    CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
+    CDensityField oField(oSimplifyBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(100);
     // Grain 0 holds 50 and 150 alternately: its mean is 100, the value of every other grain.
     WriteGrain(oField, 0, 0, 0,
@@ -117,7 +117,7 @@ TEST(DensityFieldSimplify, BrickWithOneMixedGrainAtTheMeanStaysAllocated)
 
 TEST(DensityFieldSimplify, FreshBricksAndGrainsLoseFreshnessAndStatisticsStayValid)
 {
-    CDensityField oField(oBox(0, 0, 0, 512, 256, 256), CVoxelSize(1.0f));
+    CDensityField oField(oSimplifyBox(0, 0, 0, 512, 256, 256), CVoxelSize(1.0f));
     oField.Simplify(nullptr, false);
     for (uint32_t i = 0; i < oField.nBricks(); ++i)
     {
@@ -131,11 +131,11 @@ TEST(DensityFieldSimplify, FreshBricksAndGrainsLoseFreshnessAndStatisticsStayVal
 
 TEST(DensityFieldSimplify, ShrinkingAnEmptyFieldLeavesOneBrickAtTheMinimumCorner)
 {
-    CDensityField oField(oBox(-256, 0, 256, 512, 512, 768), CVoxelSize(1.0f));
+    CDensityField oField(oSimplifyBox(-256, 0, 256, 512, 512, 768), CVoxelSize(1.0f));
     oField.Clear(0);
     oField.SetBorderValue(0);
     oField.Simplify(nullptr, true);
-    EXPECT_EQ(oBox(-256, 0, 256, 0, 256, 512), oField.oDataWindow());
+    EXPECT_EQ(oSimplifyBox(-256, 0, 256, 0, 256, 512), oField.oDataWindow());
     EXPECT_EQ(1u, oField.nBricks());
     EXPECT_EQ(0, oField.tGetValue({300, 300, 300}));
     EXPECT_EQ(TYIntegerRect<int>({-256, 0}, {0, 256}), oField.m_rcDataWindowXY);
@@ -146,7 +146,7 @@ TEST(DensityFieldSimplify, ShrinkingKeepsWhatEveryVoxelReads)
     // 3 x 2 x 1 bricks; material only in brick (1, 1, 0).
     for (unsigned short tBorder : {static_cast<unsigned short>(0), static_cast<unsigned short>(65535)})
     {
-        CDensityField oField(oBox(0, 0, 0, 768, 512, 256), CVoxelSize(1.0f));
+        CDensityField oField(oSimplifyBox(0, 0, 0, 768, 512, 256), CVoxelSize(1.0f));
         oField.Clear(0);
         oField.SetBorderValue(tBorder);
         ASSERT_TRUE(oField.bSetValue({300, 300, 10}, 40000));
@@ -154,10 +154,10 @@ TEST(DensityFieldSimplify, ShrinkingKeepsWhatEveryVoxelReads)
         oField.Simplify(nullptr, true);
         if (tBorder == 0)
         {
-            EXPECT_EQ(oBox(256, 256, 0, 512, 512, 256), oField.oDataWindow());
+            EXPECT_EQ(oSimplifyBox(256, 256, 0, 512, 512, 256), oField.oDataWindow());
         }
         else
-            EXPECT_EQ(oBox(0, 0, 0, 768, 512, 256), oField.oDataWindow());
+            EXPECT_EQ(oSimplifyBox(0, 0, 0, 768, 512, 256), oField.oDataWindow());
         for (int x : {0, 255, 256, 299, 300, 301, 511, 512, 767})
             for (int y : {0, 255, 256, 300, 511})
             {
@@ -174,7 +174,7 @@ TEST(DensityFieldSimplify, ShrinkingKeepsWhatEveryVoxelReads)
 
 TEST(DensityFieldSimplify, ShrinkOutOfMemoryKeepsTheWindowAndSkipsCompaction)
 {
-    CDensityField oField(oBox(0, 0, 0, 768, 256, 256), CVoxelSize(1.0f));
+    CDensityField oField(oSimplifyBox(0, 0, 0, 768, 256, 256), CVoxelSize(1.0f));
     oField.Clear(0);
     std::vector<TY3IntVector<int>> aPos;
     for (int i = 0; i < 3000; ++i)
@@ -200,7 +200,7 @@ TEST(DensityFieldSimplify, ShrinkOutOfMemoryKeepsTheWindowAndSkipsCompaction)
     CDensityField::pfnSetBrickArrayGate(pfnOld);
 
     EXPECT_EQ("Simplify: Out of memory", strYLastError(true));
-    EXPECT_EQ(oBox(0, 0, 0, 768, 256, 256), oField.oDataWindow());
+    EXPECT_EQ(oSimplifyBox(0, 0, 0, 768, 256, 256), oField.oDataWindow());
     EXPECT_EQ(3u, oField.nBricks());
     EXPECT_GT(oAlloc.nUsedSlots(0), 0u);
     EXPECT_GT(oAlloc.nUsedSlots(1), 0u);
@@ -210,7 +210,7 @@ TEST(DensityFieldSimplify, ShrinkOutOfMemoryKeepsTheWindowAndSkipsCompaction)
     }
 
     oField.Simplify(nullptr, true);
-    EXPECT_EQ(oBox(256, 0, 0, 512, 256, 256), oField.oDataWindow());
+    EXPECT_EQ(oSimplifyBox(256, 0, 0, 512, 256, 256), oField.oDataWindow());
     EXPECT_EQ(0u, std::min(oAlloc.nUsedSlots(0), oAlloc.nUsedSlots(1)));
     EXPECT_EQ(429u, oAlloc.nUsedBlocks());
     for (size_t i = 0; i < aPos.size(); ++i)
@@ -221,13 +221,13 @@ TEST(DensityFieldSimplify, ShrinkOutOfMemoryKeepsTheWindowAndSkipsCompaction)
 
 TEST(DensityFieldSimplify, ProgressOfAOneBrickFieldReportsOne)
 {
-    CDensityField oOne(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
+    CDensityField oOne(oSimplifyBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     CRecordingProgress oProgress;
     oOne.Simplify(&oProgress, false);
     ASSERT_EQ(1u, oProgress.afReported.size());
     EXPECT_EQ(1.0f, oProgress.afReported[0]);
 
-    CDensityField oMany(oBox(0, 0, 0, 256 * 17, 512, 256), CVoxelSize(1.0f));
+    CDensityField oMany(oSimplifyBox(0, 0, 0, 256 * 17, 512, 256), CVoxelSize(1.0f));
     CRecordingProgress oProgressMany;
     oMany.Simplify(&oProgressMany, false);
     const float fLast = float(32) / float(33);
@@ -241,9 +241,9 @@ TEST(DensityFieldSimplify, ProgressOfAOneBrickFieldReportsOne)
 // read-to-write upgrade.
 TEST(DensityFieldSimplify, ParallelSimplifyOfManyBricksMatchesTheValues)
 {
-    CDensityField oField(oBox(0, 0, 0, 1024, 512, 256), CVoxelSize(1.0f));
+    CDensityField oField(oSimplifyBox(0, 0, 0, 1024, 512, 256), CVoxelSize(1.0f));
     oField.Clear(0);
-    FieldTest::CReference oRef(oBox(0, 0, 0, 1024, 512, 256), 0);
+    FieldTest::CReference oRef(oSimplifyBox(0, 0, 0, 1024, 512, 256), 0);
     for (int b = 0; b < 8; ++b)
     {
         const int x0 = 256 * (b % 4), y0 = 256 * (b / 4);

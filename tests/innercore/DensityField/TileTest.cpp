@@ -14,7 +14,7 @@ using Kv::CVoxelSize;
 
 namespace
 {
-TYIntegerBox<int> oBox(int x0, int y0, int z0, int x1, int y1, int z1)
+TYIntegerBox<int> oTileBox(int x0, int y0, int z0, int x1, int y1, int z1)
 {
     return TYIntegerBox<int>({x0, y0, z0}, {x1, y1, z1});
 }
@@ -22,7 +22,7 @@ TYIntegerBox<int> oBox(int x0, int y0, int z0, int x1, int y1, int z1)
 // A field of 2 x 2 x 2 bricks at a negative origin with scattered values, and its reference.
 struct CScattered
 {
-    TYIntegerBox<int> oWindow = oBox(-256, 0, -512, 256, 512, 0);
+    TYIntegerBox<int> oWindow = oTileBox(-256, 0, -512, 256, 512, 0);
     CDensityField oField{oWindow, CVoxelSize(1.0f)};
     FieldTest::CReference oRef{oWindow, 0};
 
@@ -102,7 +102,7 @@ TEST(DensityFieldTile, SetTileWritesLinesAcrossBricksAndGrains)
 
 TEST(DensityFieldTile, SetTileOfConstantsAllocatesNothingAndFreshBricksTakeTheFirstValue)
 {
-    CDensityField oField(oBox(0, 0, 0, 768, 256, 256), CVoxelSize(1.0f));
+    CDensityField oField(oTileBox(0, 0, 0, 768, 256, 256), CVoxelSize(1.0f));
     std::vector<unsigned short> atLine(768);
     for (int k = 0; k < 768; ++k)
         atLine[k] = static_cast<unsigned short>(k < 256 ? 5 : (k < 512 ? 9 : 11));
@@ -222,7 +222,7 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
     {
         const int iCase = int(&o - aCases);
         // 2 x 1 x 1 bricks so that turns exchange counts.
-        const TYIntegerBox<int> oWindow = oBox(0, 0, 0, 512, 256, 256);
+        const TYIntegerBox<int> oWindow = oTileBox(0, 0, 0, 512, 256, 256);
         CDensityField oField(oWindow, CVoxelSize(1.0f));
         oField.Clear(0);
         FieldTest::CReference oRef(oWindow, 0);
@@ -279,7 +279,8 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
         oField.m_nBricksX = o.anCounts[0];
         oField.m_nBricksY = o.anCounts[1];
         oField.m_nBricksZ = o.anCounts[2];
-        oField.m_oDataWindow = oBox(0, 0, 0, 256 * o.anCounts[0], 256 * o.anCounts[1], 256 * o.anCounts[2]);
+        oField.m_oDataWindow =
+            oTileBox(0, 0, 0, 256 * o.anCounts[0], 256 * o.anCounts[1], 256 * o.anCounts[2]);
         oRef.ForEachWritten([&](const TY3IntVector<int>& p, unsigned short t)
                             { ASSERT_EQ(t, oField.tGetValueUnsafe(o.fnImage(p))) << "case " << iCase; });
         // Boxes turned with the values stay consistent: a fresh Simplify agrees with the

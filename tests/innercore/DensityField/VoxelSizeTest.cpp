@@ -10,7 +10,7 @@ using Kv::CVoxelSize;
 
 namespace
 {
-TYIntegerBox<int> oBox(int x0, int y0, int z0, int x1, int y1, int z1)
+TYIntegerBox<int> oSizeBox(int x0, int y0, int z0, int x1, int y1, int z1)
 {
     return TYIntegerBox<int>({x0, y0, z0}, {x1, y1, z1});
 }
@@ -53,7 +53,7 @@ TEST(VoxelSize, UnitsToVoxelsRoundsHalvesAwayFromZero)
     EXPECT_EQ(TY3IntVector<int>(3, -3, 1), oOne.vecUnitsToVoxelsRel({2.5f, -2.5f, 0.6f}));
     const CVoxelSize oTen(10.0f);
     EXPECT_EQ(TY3IntVector<int>(12, -1, -1), oTen.vecUnitsToVoxels({1.25f, -0.05f, 0.0f}));
-    const auto oUnits = oTen.oVoxelBoxToUnits(oBox(0, 10, -10, 10, 20, 0));
+    const auto oUnits = oTen.oVoxelBoxToUnits(oSizeBox(0, 10, -10, 10, 20, 0));
     EXPECT_FLOAT_EQ(-0.05f, oUnits.vecMin.x);
     EXPECT_FLOAT_EQ(1.05f, oUnits.vecMax.x);
     EXPECT_FLOAT_EQ(0.95f, oUnits.vecMin.y);
@@ -62,8 +62,10 @@ TEST(VoxelSize, UnitsToVoxelsRoundsHalvesAwayFromZero)
 
 TEST(VoxelSize, ExpandToBricksAndGrains)
 {
-    EXPECT_EQ(oBox(-256, 0, 256, 256, 256, 512), CVoxelSize::oExpandToBricks(oBox(-1, 0, 256, 1, 255, 257)));
-    EXPECT_EQ(oBox(-16, 0, 256, 16, 256, 272), CVoxelSize::oExpandToGrains(oBox(-1, 0, 256, 1, 255, 257)));
+    EXPECT_EQ(oSizeBox(-256, 0, 256, 256, 256, 512),
+              CVoxelSize::oExpandToBricks(oSizeBox(-1, 0, 256, 1, 255, 257)));
+    EXPECT_EQ(oSizeBox(-16, 0, 256, 16, 256, 272),
+              CVoxelSize::oExpandToGrains(oSizeBox(-1, 0, 256, 1, 255, 257)));
     EXPECT_EQ(TYIntegerRect<int>({-512, 0}, {256, 256}),
               CVoxelSize::rcExpandToBricks(TYIntegerRect<int>({-300, 0}, {1, 1})));
     EXPECT_EQ(TYIntegerRect<int>({-304, 0}, {16, 16}),
@@ -73,17 +75,17 @@ TEST(VoxelSize, ExpandToBricksAndGrains)
 TEST(VoxelSize, SaneDataWindowLimits)
 {
     YSetError("");
-    EXPECT_TRUE(CVoxelSize::bIsSaneDataWindow(oBox(0, 0, 0, 20735, 256, 256)));
-    EXPECT_FALSE(CVoxelSize::bIsSaneDataWindow(oBox(0, 0, 0, 20736, 256, 256)));
+    EXPECT_TRUE(CVoxelSize::bIsSaneDataWindow(oSizeBox(0, 0, 0, 20735, 256, 256)));
+    EXPECT_FALSE(CVoxelSize::bIsSaneDataWindow(oSizeBox(0, 0, 0, 20736, 256, 256)));
     EXPECT_EQ("Object exceeds maximum size of 20480 voxels in one or more axes", strYLastError(true));
     // 64 x 64 x 16 = 65536 whole bricks pass, 80 x 80 x 11 do not.
-    EXPECT_TRUE(CVoxelSize::bIsSaneDataWindow(oBox(0, 0, 0, 64 * 256, 64 * 256, 16 * 256 + 255)));
+    EXPECT_TRUE(CVoxelSize::bIsSaneDataWindow(oSizeBox(0, 0, 0, 64 * 256, 64 * 256, 16 * 256 + 255)));
     YSetError("");
-    EXPECT_FALSE(CVoxelSize::bIsSaneDataWindow(oBox(0, 0, 0, 80 * 256, 80 * 256, 11 * 256)));
+    EXPECT_FALSE(CVoxelSize::bIsSaneDataWindow(oSizeBox(0, 0, 0, 80 * 256, 80 * 256, 11 * 256)));
     EXPECT_EQ("Object exceeds maximum volume of 1099511627776 voxels", strYLastError(true));
     // Empty on an axis counts as extent 0 there, whatever the other axes hold.
     EXPECT_TRUE(CVoxelSize::bIsSaneDataWindow(TYIntegerBox<int>()));
-    EXPECT_TRUE(CVoxelSize::bIsSaneDataWindow(oBox(0, 0, 10, 20480, 20480, 0)));
+    EXPECT_TRUE(CVoxelSize::bIsSaneDataWindow(oSizeBox(0, 0, 10, 20480, 20480, 0)));
     // Extents that do not fit 32 bits are measured in 64 bits.
-    EXPECT_FALSE(CVoxelSize::bIsSaneDataWindow(oBox(-2000000000, 0, 0, 2000000000, 1, 1)));
+    EXPECT_FALSE(CVoxelSize::bIsSaneDataWindow(oSizeBox(-2000000000, 0, 0, 2000000000, 1, 1)));
 }

@@ -25,7 +25,7 @@ constexpr int iPalette = (7 << 6) | (1 << 4);
 constexpr int iRGBA = (31 << 6) | (1 << 4);
 constexpr int iThreshold = 1 << 1, iDoubled = 2 << 1;
 
-std::shared_ptr<Slice> poSlice(int x0, int y0, int x1, int y1, unsigned short tFill)
+std::shared_ptr<Slice> poImageSlice(int x0, int y0, int x1, int y1, unsigned short tFill)
 {
     auto po = std::make_shared<Slice>(TYIntegerRect<int>({x0, y0}, {x1, y1}), s_oVoxelSize);
     po->Fill(tFill);
@@ -36,7 +36,7 @@ std::shared_ptr<Slice> poSlice(int x0, int y0, int x1, int y1, unsigned short tF
 // its position.
 std::shared_ptr<Slice> poNumbered(int x0, int y0, int w, int h)
 {
-    auto po = poSlice(x0, y0, x0 + w, y0 + h, 0);
+    auto po = poImageSlice(x0, y0, x0 + w, y0 + h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             po->ptRow(y0 + y)[x] = static_cast<unsigned short>((x + 16 * y + 1) << 8);
@@ -61,8 +61,8 @@ int iPixel(const QImage& o, int x, int y)
 
 TEST(ZSliceImage, ToneAndFormatOptions)
 {
-    auto poHalf = poSlice(0, 0, 40, 3, 0x8000);
-    auto poZero = poSlice(0, 0, 40, 3, 0);
+    auto poHalf = poImageSlice(0, 0, 40, 3, 0x8000);
+    auto poZero = poImageSlice(0, 0, 40, 3, 0);
     bool bEmpty = true;
     const QImage oGray = oRender(*poHalf, iGray, nullptr, nullptr, &bEmpty);
     ASSERT_EQ(QImage::Format_Grayscale8, oGray.format());
@@ -92,7 +92,7 @@ TEST(ZSliceImage, ToneAndFormatOptions)
     EXPECT_EQ(qRgb(255, 255, 255), oPaletteThreshold.color(127));
     EXPECT_EQ(qRgb(0, 0, 0), oPaletteThreshold.color(128));
 
-    auto poMixed = poSlice(0, 0, 8, 1, 0x7FFF);
+    auto poMixed = poImageSlice(0, 0, 8, 1, 0x7FFF);
     poMixed->ptRow(0)[3] = 0x8000;
     poMixed->ptRow(0)[5] = 0x4000;
     const QImage oThreshold = oRender(*poMixed, iGray | iThreshold);
@@ -147,7 +147,7 @@ TEST(ZSliceImage, CanvasCentresAndCropsTheSliceWithItsTopRowAtTheTop)
 TEST(ZSliceImage, TargetSizeScalesRowsAndColumns)
 {
     // A half-density block in the middle of a 32 x 32 canvas, scaled to 80 x 48.
-    auto po = poSlice(0, 0, 16, 16, 0x8000);
+    auto po = poImageSlice(0, 0, 16, 16, 0x8000);
     const TY2IntVector<int> vecCanvas{32, 32}, vecTarget{80, 48};
     const QImage o = oRender(*po, iGray, &vecCanvas, &vecTarget);
     ASSERT_EQ(QSize(80, 48), o.size());

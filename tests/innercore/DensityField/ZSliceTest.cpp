@@ -15,11 +15,11 @@ using Slice = Kv::CDensityField::CZSlice;
 namespace
 {
 
-const Kv::CVoxelSize s_oVoxelSize(10.0f);
+const Kv::CVoxelSize s_oSliceVoxelSize(10.0f);
 
 std::shared_ptr<Slice> poSlice(int x0, int y0, int x1, int y1, unsigned short tFill)
 {
-    auto po = std::make_shared<Slice>(TYIntegerRect<int>({x0, y0}, {x1, y1}), s_oVoxelSize);
+    auto po = std::make_shared<Slice>(TYIntegerRect<int>({x0, y0}, {x1, y1}), s_oSliceVoxelSize);
     po->Fill(tFill);
     po->m_tBackground = 0;
     return po;
@@ -51,12 +51,12 @@ TEST(ZSlice, GeometryAlignmentAndLookups)
     // Wrapping brings column x1 back to x0.
     EXPECT_EQ(100, po->fBilinearValue(30.0f, 5.0f, true, false));
 
-    Kv::TZSlice<float> oFloats(TYIntegerRect<int>({0, 0}, {17, 2}), s_oVoxelSize);
+    Kv::TZSlice<float> oFloats(TYIntegerRect<int>({0, 0}, {17, 2}), s_oSliceVoxelSize);
     EXPECT_EQ(32u, oFloats.m_nStride);
     oFloats.ptRow(1)[16] = 2.5f;
     Kv::TZSlice<float> oCopy(oFloats);
     EXPECT_EQ(2.5f, oCopy.ptRow(1)[16]);
-    Kv::TZSlice<Kv::S32BitColor> oColours(TYIntegerRect<int>({0, 0}, {0, 0}), s_oVoxelSize);
+    Kv::TZSlice<Kv::S32BitColor> oColours(TYIntegerRect<int>({0, 0}, {0, 0}), s_oSliceVoxelSize);
     EXPECT_EQ(0u, oColours.m_nStride);
 }
 

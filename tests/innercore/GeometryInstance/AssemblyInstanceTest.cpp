@@ -9,6 +9,7 @@
 #include "innercore/Mesh/SolidTestSupport.h"
 #include "support/ErrorRecorder.h"
 #include "support/QtPrinters.h"
+#include "support/VectorChecks.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 using namespace Kv;
+
+using TestSupport::ExpectNear;
 
 namespace
 {
@@ -40,13 +43,6 @@ std::shared_ptr<CAssembly> poUVSquare()
     auto poAssembly = std::make_shared<CAssembly>();
     poAssembly->AddSolid(poSolid);
     return poAssembly;
-}
-
-void ExpectNear(const V& a, const V& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-4);
-    EXPECT_NEAR(a.y, b.y, 1e-4);
-    EXPECT_NEAR(a.z, b.z, 1e-4);
 }
 
 } // namespace

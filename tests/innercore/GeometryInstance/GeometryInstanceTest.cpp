@@ -3,6 +3,7 @@
 #include "Math/ConvexPolygon.h"
 #include "support/ErrorRecorder.h"
 #include "support/QtPrinters.h"
+#include "support/VectorChecks.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -15,6 +16,8 @@
 #include <vector>
 
 using namespace Kv;
+
+using TestSupport::ExpectNear;
 
 namespace
 {
@@ -79,13 +82,6 @@ using B = TYAxisAlignedBox<float>;
 B oUnitCube()
 {
     return B(V(0, 0, 0), V(1, 1, 1));
-}
-
-void ExpectNear(const V& a, const V& b, float fTolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance);
-    EXPECT_NEAR(a.y, b.y, fTolerance);
-    EXPECT_NEAR(a.z, b.z, fTolerance);
 }
 
 void ExpectBox(const B& o, const V& vecMin, const V& vecMax)

@@ -7,6 +7,7 @@
 #include "Viewport/Camera.h"
 #include "support/ErrorRecorder.h"
 #include "support/QtPrinters.h"
+#include "support/VectorChecks.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -15,17 +16,12 @@
 
 using namespace Kv;
 
+using TestSupport::ExpectNear;
+
 namespace
 {
 
 using V = TY3Vector<float>;
-
-void ExpectNear(const V& a, const V& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-4);
-    EXPECT_NEAR(a.y, b.y, 1e-4);
-    EXPECT_NEAR(a.z, b.z, 1e-4);
-}
 
 // One beam from (0, 0, 0), start radius 0 (the node's 0.5), to (10, 0, 0), end radius 1.
 std::shared_ptr<CLattice> poOneBeam()

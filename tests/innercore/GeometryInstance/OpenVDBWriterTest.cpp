@@ -1,8 +1,15 @@
 // Our OpenVDB files read back with Debian's OpenVDB.
 
-// OpenVDB before Qt: Qt's foreach macro breaks OpenVDB's headers.
+// Qt's keyword macros (from the precompiled header or a neighbour in the batch) would
+// rewrite OpenVDB's and oneTBB's functions of those names.
+#pragma push_macro("foreach")
+#pragma push_macro("emit")
+#undef foreach
+#undef emit
 #include <openvdb/io/File.h>
 #include <openvdb/openvdb.h>
+#pragma pop_macro("emit")
+#pragma pop_macro("foreach")
 
 #include "GeometryInstance/DensityInstance.h"
 #include "innercore/DensityField/ShapeFields.h"

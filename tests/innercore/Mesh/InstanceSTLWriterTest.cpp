@@ -37,7 +37,7 @@ std::shared_ptr<Kv::CAssemblyInstance> poPlaced(const std::shared_ptr<Kv::CAssem
 }
 
 // The matrix with the given columns (column-major, as stored) and its kind worked out.
-TY44Matrix<float> matOf(std::array<float, 16> af)
+TY44Matrix<float> matFromArray(std::array<float, 16> af)
 {
     TY44Matrix<float> mat;
     std::copy(af.begin(), af.end(), mat.m);
@@ -87,15 +87,15 @@ TEST(InstanceSTLWriter, PlacedInstancesInWorldCoordinates)
         std::function<std::array<float, 3>(float, float, float)> fnExpected;
     };
     const SPlacement aPlacements[] = {
-        {matOf({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}),
+        {matFromArray({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}),
          [](float x, float y, float z) {
              return std::array<float, 3>{x + 10, y, z};
          }},
-        {matOf({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 20, 0, 1}),
+        {matFromArray({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 20, 0, 1}),
          [](float x, float y, float z) {
              return std::array<float, 3>{-y, x + 20, z};
          }},
-        {matOf({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 40, 2}),
+        {matFromArray({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 40, 2}),
          [](float x, float y, float z) {
              return std::array<float, 3>{x / 2, y / 2, (z + 40) / 2};
          }},

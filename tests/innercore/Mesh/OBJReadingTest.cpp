@@ -13,7 +13,7 @@ namespace
 
 const char* const szSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
-std::shared_ptr<CMeshIOData> poRead(const char* szText, QStringList* pastrMessages = nullptr)
+std::shared_ptr<CMeshIOData> poReadOBJText(const char* szText, QStringList* pastrMessages = nullptr)
 {
     CReportListener oListener;
     auto po = Kv::poReadOBJ(QStringLiteral("part.obj"), QByteArray(szText));
@@ -40,14 +40,14 @@ std::vector<int> aCornerNumbers(const CMeshIOData& o)
 }
 
 const QString strNGon = "error: part.obj: Input .obj file contains N-gons, which are currently not supported";
-const QString strFormatError = "error: part.obj: The format could not be recognized.";
+const QString strOBJFormatError = "error: part.obj: The format could not be recognized.";
 
 } // namespace
 
 TEST(OBJReading, TrianglesAndQuads)
 {
     const auto poQuad =
-        poRead((std::string(szSquare) + "# comment\no square\nvn 0 0 1\ns off\nf 1 2 3 4\n").c_str());
+        poReadOBJText((std::string(szSquare) + "# comment\no square\nvn 0 0 1\ns off\nf 1 2 3 4\n").c_str());
     ASSERT_NE(poQuad, nullptr);
     EXPECT_EQ(aCornerNumbers(*poQuad), (std::vector<int>{1, 2, 3, 1, 3, 4}));
     ASSERT_EQ(poQuad->aPrimalEdges.size(), 2u);
@@ -61,7 +61,7 @@ TEST(OBJReading, TrianglesAndQuads)
                 poQuad->aTriangleMaterials.empty());
 
     // Triangles around a quad get the default record; the quad is face 1.
-    const auto poMixed = poRead((std::string(szSquare) + "f 1 2 3\nf 1 2 3 4\nf 2 3 4\n").c_str());
+    const auto poMixed = poReadOBJText((std::string(szSquare) + "f 1 2 3\nf 1 2 3 4\nf 2 3 4\n").c_str());
     ASSERT_NE(poMixed, nullptr);
     ASSERT_EQ(poMixed->aPrimalEdges.size(), 4u);
     const uint32_t anPolygons[] = {0xFFFFFFFF, 1, 1, 0xFFFFFFFF}, anMasks[] = {7, 3, 6, 7};
@@ -73,7 +73,7 @@ TEST(OBJReading, TrianglesAndQuads)
     }
 
     // Capitals, and a file of triangles only leaves the edge records empty.
-    const auto poCapitals = poRead("V 0 0 0\nV 1 0 0\nV 1 1 0\nF 1 2 3\n");
+    const auto poCapitals = poReadOBJText("V 0 0 0\nV 1 0 0\nV 1 1 0\nF 1 2 3\n");
     ASSERT_NE(poCapitals, nullptr);
     EXPECT_EQ(aCornerNumbers(*poCapitals), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(poCapitals->aPrimalEdges.empty());
@@ -81,10 +81,10 @@ TEST(OBJReading, TrianglesAndQuads)
 
 TEST(OBJReading, TextureCoordinatesMaterialsAndColours)
 {
-    const auto po = poRead("VT 0.5 0.25\nvt 1 1\n"
-                           "v 0 0 0 1 0 0\nv 1 0 0 0 1 0 0.5\nv 1 1 0 0 0 1\nv 0 1 0 1 1 1\n"
-                           "USEMTL red\nf 1/1 2/2 3/1\nusemtl blue\nf 1//7 2//7 3//7\nusemtl red\n"
-                           "f 1/1/1 2/2/1 3/2/1 4/9/1\n");
+    const auto po = poReadOBJText("VT 0.5 0.25\nvt 1 1\n"
+                                  "v 0 0 0 1 0 0\nv 1 0 0 0 1 0 0.5\nv 1 1 0 0 0 1\nv 0 1 0 1 1 1\n"
+                                  "USEMTL red\nf 1/1 2/2 3/1\nusemtl blue\nf 1//7 2//7 3//7\nusemtl red\n"
+                                  "f 1/1/1 2/2/1 3/2/1 4/9/1\n");
     ASSERT_NE(po, nullptr);
     ASSERT_EQ(po->aTriangles.size(), 4u);
     ASSERT_EQ(po->aTriangleUVs.size(), 4u);
@@ -122,9 +122,9 @@ TEST(OBJReading, TextureCoordinatesMaterialsAndColours)
 // still cover every triangle and vertex.
 TEST(OBJReading, LateAttributesArePadded)
 {
-    const auto po = poRead("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"
-                           "vt 0.5 0.5\nusemtl steel\nv 0 1 0 1 0 0\nf 1/1 2/1 4/1\n"
-                           "v 0 0 1 2\nf 4 5 1\n");
+    const auto po = poReadOBJText("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"
+                                  "vt 0.5 0.5\nusemtl steel\nv 0 1 0 1 0 0\nf 1/1 2/1 4/1\n"
+                                  "v 0 0 1 2\nf 4 5 1\n");
     ASSERT_NE(po, nullptr);
     ASSERT_EQ(po->aTriangles.size(), 3u);
     ASSERT_EQ(po->aTriangleUVs.size(), 3u);
@@ -140,7 +140,7 @@ TEST(OBJReading, LateAttributesArePadded)
         EXPECT_EQ(po->aVertexColors[i], aclrExpected[i]) << i;
     // A homogeneous w ("v x y z w") carries no colour; text that does not convert reads as 0.
     EXPECT_EQ(po->aVertices[7].vecPosition, TY3Vector<float>(0, 0, 1));
-    const auto poText = poRead("v a 1 2\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const auto poText = poReadOBJText("v a 1 2\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     ASSERT_NE(poText, nullptr);
     EXPECT_EQ(poText->aVertices[0].vecPosition, TY3Vector<float>(0, 1, 2));
 }
@@ -158,23 +158,23 @@ TEST(OBJReading, RefusedFiles)
         {"pentagon later",
          std::string(szSquare) + "v 2 2 2\nf 1 2 3\nf 1 2 3 4 5\n",
          false,
-         {strNGon, strFormatError}},
+         {strNGon, strOBJFormatError}},
         {"two corners", std::string(szSquare) + "f 1 2\n", true, {strNGon}},
-        {"index 0", std::string(szSquare) + "f 0 1 2\n", false, {strFormatError}},
-        {"negative index", std::string(szSquare) + "f -1 -2 -3\n", false, {strFormatError}},
+        {"index 0", std::string(szSquare) + "f 0 1 2\n", false, {strOBJFormatError}},
+        {"negative index", std::string(szSquare) + "f -1 -2 -3\n", false, {strOBJFormatError}},
         {"index beyond the positions read",
          std::string(szSquare) + "f 1 2 3\nf 2 3 5\nv 9 9 9\n",
          false,
-         {strFormatError}},
-        {"position of two numbers", "v 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {strFormatError}},
-        {"infinite position", "v inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {strFormatError}},
-        {"usemtl without a name", std::string(szSquare) + "usemtl\nf 1 2 3\n", false, {strFormatError}},
+         {strOBJFormatError}},
+        {"position of two numbers", "v 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {strOBJFormatError}},
+        {"infinite position", "v inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false, {strOBJFormatError}},
+        {"usemtl without a name", std::string(szSquare) + "usemtl\nf 1 2 3\n", false, {strOBJFormatError}},
     };
     for (const SCase& o : aCases)
     {
         SCOPED_TRACE(o.szName);
         QStringList astrMessages;
-        const auto po = poRead(o.strText.c_str(), &astrMessages);
+        const auto po = poReadOBJText(o.strText.c_str(), &astrMessages);
         EXPECT_EQ(astrMessages, o.astrMessages);
         if (o.bEmptyResult)
         {

@@ -18,10 +18,10 @@ using namespace MeshTest;
 namespace
 {
 
-const QString strFormatError = QStringLiteral("part.stl: The format could not be recognized.");
+const QString strSTLFormatError = QStringLiteral("part.stl: The format could not be recognized.");
 
 // Reads the image; returns the mesh or null and leaves the error report in strError.
-std::shared_ptr<CMeshIOData> poRead(const QByteArray& ab, QString& strError)
+std::shared_ptr<CMeshIOData> poReadSTLBytes(const QByteArray& ab, QString& strError)
 {
     YClearThreadError();
     auto po = Kv::poReadSTL(QStringLiteral("part.stl"), ab);
@@ -84,11 +84,11 @@ TEST(STLReading, BinaryImages)
     {
         SCOPED_TRACE(o.szName);
         QString strError;
-        const auto po = poRead(o.ab, strError);
+        const auto po = poReadSTLBytes(o.ab, strError);
         if (o.aExpected.empty())
         {
             EXPECT_EQ(po, nullptr);
-            EXPECT_EQ(strError, strFormatError);
+            EXPECT_EQ(strError, strSTLFormatError);
         }
         else
         {
@@ -145,11 +145,11 @@ TEST(STLReading, AsciiTexts)
     {
         SCOPED_TRACE(o.szName);
         QString strError;
-        const auto po = poRead(QByteArray::fromStdString(o.strText), strError);
+        const auto po = poReadSTLBytes(QByteArray::fromStdString(o.strText), strError);
         if (o.aExpected.empty())
         {
             EXPECT_EQ(po, nullptr);
-            EXPECT_EQ(strError, strFormatError);
+            EXPECT_EQ(strError, strSTLFormatError);
         }
         else
         {
@@ -189,9 +189,9 @@ TEST(STLReading, AsciiUnderADecimalCommaLocale)
     const bool bCommaLocale = fProbe == 1.5f;
     QString strError;
     const auto po =
-        poRead("solid a\nfacet outer loop vertex 1.5 0.25 -2.75 vertex 1 0 0 vertex 0 1 0 endloop "
-               "endfacet\nendsolid a",
-               strError);
+        poReadSTLBytes("solid a\nfacet outer loop vertex 1.5 0.25 -2.75 vertex 1 0 0 vertex 0 1 0 endloop "
+                       "endfacet\nendsolid a",
+                       strError);
     std::setlocale(LC_NUMERIC, strPrevious.c_str());
     ASSERT_TRUE(bCommaLocale);
     ASSERT_NE(po, nullptr) << strError.toStdString();
@@ -206,7 +206,8 @@ TEST(STLReading, OversizedTextIsRefusedUnread)
     void* p = ::mmap(nullptr, nSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(p, MAP_FAILED);
     QString strError;
-    const auto po = poRead(QByteArray::fromRawData(static_cast<const char*>(p), int(nSize)), strError);
+    const auto po =
+        poReadSTLBytes(QByteArray::fromRawData(static_cast<const char*>(p), int(nSize)), strError);
     ::munmap(p, nSize);
     EXPECT_EQ(po, nullptr);
     EXPECT_EQ(strError, "part.stl: Maximum supported file size for STL files exceeded.");

@@ -35,7 +35,7 @@ bool bHasVertex(const Kv::CSolid& o, const TY3Vector<float>& vec, float fToleran
 }
 
 // The unit square in z = 0 as two triangles, optionally cut from one quadrilateral.
-std::shared_ptr<Kv::CSolid> poSquare(bool bPolygon, const TY3Vector<float>& vecOffset = {})
+std::shared_ptr<Kv::CSolid> poSubdivisionSquare(bool bPolygon, const TY3Vector<float>& vecOffset = {})
 {
     std::vector<float> aV = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     for (size_t i = 0; i < aV.size(); ++i)
@@ -54,7 +54,7 @@ void ExpectAllNormalsUp(Kv::CSolid& o)
 
 TEST(SolidSubdivision, BezierOfFlatSquareUsesStraightMidpoints)
 {
-    auto po = poSquare(false);
+    auto po = poSubdivisionSquare(false);
     auto poSub = po->poSubdividedBezier();
     EXPECT_EQ(po->aVertexNormals.size(), 4u);
     EXPECT_EQ(poSub->nVertexCount(), 9u);
@@ -135,7 +135,7 @@ TEST(SolidSubdivision, CatmullClarkOfCubeMatchesHandComputedPoints)
 
 TEST(SolidSubdivision, CatmullClarkOfOpenQuadKeepsItsPlace)
 {
-    auto po = poSquare(true);
+    auto po = poSubdivisionSquare(true);
     ASSERT_TRUE(po->EnforceManifoldness());
     auto poSub = po->poSubdividedCatmullClark();
     ASSERT_EQ(poSub->nVertexCount(), 9u);
@@ -149,7 +149,7 @@ TEST(SolidSubdivision, CatmullClarkOfOpenQuadKeepsItsPlace)
     ExpectAllNormalsUp(*poSub);
 
     const TY3Vector<float> vecOffset(1000, -2000, 500);
-    auto poFar = poSquare(true, vecOffset)->poSubdividedCatmullClark();
+    auto poFar = poSubdivisionSquare(true, vecOffset)->poSubdividedCatmullClark();
     ASSERT_EQ(poFar->aTriangles, poSub->aTriangles);
     for (uint32_t v = 0; v < poSub->nVertexCount(); ++v)
     {

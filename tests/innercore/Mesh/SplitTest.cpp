@@ -11,10 +11,10 @@ using namespace MeshTest;
 namespace
 {
 
-const uint32_t nDeletedTag = CMeshIOData::nDeletedTag;
+const uint32_t nSplitDeletedTag = CMeshIOData::nDeletedTag;
 
 // Indexed data over nVertices vertices on a line (positions do not matter to the split).
-CMeshIOData oIndexed(uint32_t nVertices, const std::vector<std::array<uint32_t, 3>>& aTriangles)
+CMeshIOData oSplitInput(uint32_t nVertices, const std::vector<std::array<uint32_t, 3>>& aTriangles)
 {
     CMeshIOData o;
     for (uint32_t v = 0; v < nVertices; ++v)
@@ -38,7 +38,7 @@ TEST(SplitIntoSolids, TwoTetrahedra)
     auto aTriangles = aTetrahedronOver(1, 3, 5, 7);
     const auto aSecond = aTetrahedronOver(0, 2, 4, 6);
     aTriangles.insert(aTriangles.end(), aSecond.begin(), aSecond.end());
-    CMeshIOData o = oIndexed(9, aTriangles); // vertex 8 is unused
+    CMeshIOData o = oSplitInput(9, aTriangles); // vertex 8 is unused
     for (uint32_t t = 0; t < 8; ++t)
     {
         o.aTriangleMaterials.push_back({t, t});
@@ -50,7 +50,7 @@ TEST(SplitIntoSolids, TwoTetrahedra)
     EXPECT_EQ(o.mapSolidVertexCount, (std::map<uint32_t, uint32_t>{{0, 4}, {1, 4}}));
     for (uint32_t v = 0; v < 8; ++v)
         EXPECT_EQ(o.aVertices[v].nTag, v % 2 == 0 ? 0u : 1u);
-    EXPECT_EQ(o.aVertices[8].nTag, nDeletedTag);
+    EXPECT_EQ(o.aVertices[8].nTag, nSplitDeletedTag);
     for (uint32_t t = 0; t < 8; ++t)
     {
         const uint32_t nSolid = t < 4 ? 0 : 1;
@@ -67,7 +67,7 @@ TEST(SplitIntoSolids, TwoTetrahedra)
 
 TEST(SplitIntoSolids, OneSharedVertexJoins)
 {
-    CMeshIOData o = oIndexed(5, {{0, 1, 2}, {2, 3, 4}});
+    CMeshIOData o = oSplitInput(5, {{0, 1, 2}, {2, 3, 4}});
     o.SplitIntoSolids(nullptr);
     EXPECT_EQ(o.mapSolidTriangleCount, (std::map<uint32_t, uint32_t>{{0, 2}}));
     EXPECT_EQ(o.mapSolidVertexCount, (std::map<uint32_t, uint32_t>{{0, 5}}));
@@ -77,14 +77,14 @@ TEST(SplitIntoSolids, OneSharedVertexJoins)
 // with their key.
 TEST(SplitIntoSolids, DeletedTriangles)
 {
-    CMeshIOData o = oIndexed(7, {{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {0, 1, 3}});
-    o.SetTriangleKey(0, nDeletedTag);
-    o.SetTriangleKey(1, nDeletedTag);
+    CMeshIOData o = oSplitInput(7, {{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {0, 1, 3}});
+    o.SetTriangleKey(0, nSplitDeletedTag);
+    o.SetTriangleKey(1, nSplitDeletedTag);
     o.SplitIntoSolids(nullptr);
     EXPECT_EQ(o.mapSolidTriangleCount, (std::map<uint32_t, uint32_t>{{0, 1}, {1, 1}}));
     EXPECT_EQ(o.mapSolidVertexCount, (std::map<uint32_t, uint32_t>{{0, 3}, {1, 3}}));
-    EXPECT_EQ(o.aVertices[2].nTag, nDeletedTag);
-    const uint32_t anKeys[] = {0, 1, nDeletedTag, nDeletedTag};
+    EXPECT_EQ(o.aVertices[2].nTag, nSplitDeletedTag);
+    const uint32_t anKeys[] = {0, 1, nSplitDeletedTag, nSplitDeletedTag};
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(o.aTriangles[t].nKey, anKeys[t]);
     EXPECT_EQ(o.aTriangles[0].anVertices[2], 3u); // the triangle (0, 1, 3) is solid 0
@@ -95,8 +95,8 @@ TEST(SplitIntoSolids, TooLittleDataChangesNothing)
     const QString strError =
         "CMeshIOData::SplitIntoSolids: Cannot split mesh data with < 3 vertices! At least one "
         "triangle needs to be in the mesh data!\n";
-    CMeshIOData oTwo = oIndexed(2, {{0, 1, 1}});
-    CMeshIOData oNoTriangle = oIndexed(5, {});
+    CMeshIOData oTwo = oSplitInput(2, {{0, 1, 1}});
+    CMeshIOData oNoTriangle = oSplitInput(5, {});
     for (CMeshIOData* po : {&oTwo, &oNoTriangle})
     {
         YClearThreadError();

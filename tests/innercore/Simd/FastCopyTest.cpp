@@ -15,7 +15,7 @@ using namespace SimdTest;
 namespace
 {
 
-constexpr uint8_t nGuardByte = 0xA5;
+constexpr uint8_t nCopyGuardByte = 0xA5;
 constexpr size_t nGuardMargin = 128;
 const uint64_t s_anSizes[] = {0,   1,   2,   3,   7,   15,  16,  17,  31,  33,  63,  64,  65,   127,
                               128, 129, 143, 144, 145, 191, 255, 256, 303, 304, 305, 511, 1000, 4099};
@@ -32,14 +32,14 @@ void CheckWrites(uint64_t nUnit, FWrite fnWrite, FExpected fnExpected)
         for (size_t nOffset : s_anOffsets)
         {
             const uint64_t nBytes = nCount * nUnit;
-            std::memset(pBase - nGuardMargin, nGuardByte, nBytes + 2 * nGuardMargin + 64);
+            std::memset(pBase - nGuardMargin, nCopyGuardByte, nBytes + 2 * nGuardMargin + 64);
             uint8_t* pDst = pBase + nOffset;
             fnWrite(pDst, nCount);
             for (size_t i = 0; i < nBytes + 2 * nGuardMargin; ++i)
             {
                 const int64_t iAt = int64_t(i) - int64_t(nGuardMargin);
                 const uint8_t uExpected =
-                    iAt < 0 || uint64_t(iAt) >= nBytes ? nGuardByte : fnExpected(uint64_t(iAt));
+                    iAt < 0 || uint64_t(iAt) >= nBytes ? nCopyGuardByte : fnExpected(uint64_t(iAt));
                 ASSERT_EQ(pDst[iAt], uExpected)
                     << "count " << nCount << ", destination offset " << nOffset << ", byte " << iAt;
             }

@@ -37,10 +37,10 @@ std::shared_ptr<Kv::CSolid> poPrepared(std::shared_ptr<Kv::CSolid> po)
     return po;
 }
 
-std::shared_ptr<Kv::CDensityField> poVoxelize(const std::shared_ptr<Kv::CSolid>& poSolid,
-                                              float fVoxelsPerUnit, float fBias = 0,
-                                              bool bVolumeCheck = false,
-                                              IYActionProgress* poProgress = nullptr)
+std::shared_ptr<Kv::CDensityField> poVoxelizeSolid(const std::shared_ptr<Kv::CSolid>& poSolid,
+                                                   float fVoxelsPerUnit, float fBias = 0,
+                                                   bool bVolumeCheck = false,
+                                                   IYActionProgress* poProgress = nullptr)
 {
     Kv::SSolidPlacement oPlace;
     oPlace.oVoxelSize = Kv::CVoxelSize(fVoxelsPerUnit);
@@ -51,7 +51,7 @@ std::shared_ptr<Kv::CDensityField> poVoxelize(const std::shared_ptr<Kv::CSolid>&
 }
 
 // Volume of the voxels at or above half density, in cubic units.
-double dVolume(Kv::CDensityField& oField)
+double dSolidVolume(Kv::CDensityField& oField)
 {
     auto po = oField.oCalculateProperties(nullptr);
     return po ? po->dVolume() * 1000.0 : -1;
@@ -107,11 +107,11 @@ TEST(SolidVoxelization, ClosedMeshesHaveTheirVolumeAndSurface)
     };
     for (SCase& c : aCases)
     {
-        auto poField = poVoxelize(poPrepared(c.poSolid), c.fVoxelsPerUnit);
+        auto poField = poVoxelizeSolid(poPrepared(c.poSolid), c.fVoxelsPerUnit);
         ASSERT_TRUE(poField) << c.pszName;
         const double s = 1.0 / c.fVoxelsPerUnit;
         // Voxel counting errs by a fraction of a voxel layer over the surface.
-        EXPECT_NEAR(dVolume(*poField), c.dVolume, 0.1 * c.dArea * s) << c.pszName;
+        EXPECT_NEAR(dSolidVolume(*poField), c.dVolume, 0.1 * c.dArea * s) << c.pszName;
         // The faceted mesh lies within its chord error of the exact surface; the half-density
         // surface within a voxel of the mesh.
         double dWorst = 0;
@@ -138,9 +138,9 @@ TEST(SolidVoxelization, ClosedBunnyInMillimetres)
     auto poSolid = poPrepared(poMakeSolid(aV, aT));
     ASSERT_NEAR(std::fabs(poSolid->dVolume), 755199, 50);
     // 2 mm voxels: the bunny spans about 80 of them.
-    auto poField = poVoxelize(poSolid, 0.5f);
+    auto poField = poVoxelizeSolid(poSolid, 0.5f);
     ASSERT_TRUE(poField);
-    EXPECT_NEAR(dVolume(*poField), 755199, 0.1 * poSolid->dSurfaceArea * 2.0);
+    EXPECT_NEAR(dSolidVolume(*poField), 755199, 0.1 * poSolid->dSurfaceArea * 2.0);
 
     // The half-density surface lies within a voxel edge of the mesh, both ways: from mesh
     // vertices to the field's nearest surface point, and from the field's surface points
@@ -211,9 +211,9 @@ TEST(SolidVoxelization, FuzzyRoadGivesTheSolid)
         {
             if (bSparse && po == poUnfixed) // the same road, and the sparse fill is slow
                 continue;
-            auto poField = poVoxelize(po, 2.0f);
+            auto poField = poVoxelizeSolid(po, 2.0f);
             ASSERT_TRUE(poField) << bSparse;
-            EXPECT_NEAR(dVolume(*poField), dCube, dTolerance) << bSparse;
+            EXPECT_NEAR(dSolidVolume(*poField), dCube, dTolerance) << bSparse;
         }
         Kv::pfnSetVoxelizationAllocationGate(pfnOld);
     }
@@ -234,12 +234,12 @@ TEST(SolidVoxelization, SelfIntersectionSwitchesToFuzzy)
     poSolid->bFuzzyNonManifold = true;
     auto poWarning = YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true);
     poWarning->SetValue(QString());
-    auto poField = poVoxelize(poSolid, 2.0f);
+    auto poField = poVoxelizeSolid(poSolid, 2.0f);
     ASSERT_TRUE(poField);
     EXPECT_EQ(poWarning->strValue(),
               QStringLiteral("Found self-intersections in supposedly watertight mesh--switching "
                              "to fuzzy voxelization."));
-    EXPECT_NEAR(dVolume(*poField), 216 + 144, dFuzzyTolerance(216 + 176, 4 * (18 + 16), 0.5));
+    EXPECT_NEAR(dSolidVolume(*poField), 216 + 144, dFuzzyTolerance(216 + 176, 4 * (18 + 16), 0.5));
 }
 
 TEST(SolidVoxelization, OpenSurfaceIsAShellAndInsideOutIsTurned)
@@ -249,18 +249,18 @@ TEST(SolidVoxelization, OpenSurfaceIsAShellAndInsideOutIsTurned)
         poQuadSolid(aBoxVertices(0, 0, 0, 8, 8, 8),
                     {aBoxQuads()[0], aBoxQuads()[2], aBoxQuads()[3], aBoxQuads()[4], aBoxQuads()[5]}, false);
     poOpen->bWatertight = false;
-    auto poField = poVoxelize(poOpen, 2.0f);
+    auto poField = poVoxelizeSolid(poOpen, 2.0f);
     ASSERT_TRUE(poField);
-    EXPECT_LT(dVolume(*poField), 0.2 * 8 * 8 * 8);
+    EXPECT_LT(dSolidVolume(*poField), 0.2 * 8 * 8 * 8);
     EXPECT_GT(poField->oBoundingBox().vecSize().x, 0);
 
     // A solid wound inside out as a whole (negative volume) voxelizes as the same solid.
     auto poFlipped = poPrepared(poQuadSolid(aBoxVertices(0, 0, 0, 8, 8, 8), aBoxQuads(), false));
     poFlipped->FlipOrientation();
     ASSERT_LT(poFlipped->dVolume, 0);
-    auto poFlippedField = poVoxelize(poFlipped, 2.0f);
+    auto poFlippedField = poVoxelizeSolid(poFlipped, 2.0f);
     ASSERT_TRUE(poFlippedField);
-    EXPECT_NEAR(dVolume(*poFlippedField), 512, 0.1 * 384 * 0.5);
+    EXPECT_NEAR(dSolidVolume(*poFlippedField), 512, 0.1 * 384 * 0.5);
 }
 
 TEST(SolidVoxelization, ProgressStepsOfOneSolid)
@@ -271,8 +271,8 @@ TEST(SolidVoxelization, ProgressStepsOfOneSolid)
         void ActionProgress(float f) override { af.push_back(f); }
         bool bAbortAction() const override { return false; }
     } oRecorder;
-    ASSERT_TRUE(poVoxelize(poPrepared(poQuadSolid(aBoxVertices(0, 0, 0, 40, 8, 8), aBoxQuads(), false)), 1.0f,
-                           0, false, &oRecorder));
+    ASSERT_TRUE(poVoxelizeSolid(poPrepared(poQuadSolid(aBoxVertices(0, 0, 0, 40, 8, 8), aBoxQuads(), false)),
+                                1.0f, 0, false, &oRecorder));
     // 0 at the start, 0.05 after the transformation, the layers within the next 0.9 (every
     // 16th layer), 0.95 when they are done, the simplification in the last 0.05.
     ASSERT_GE(oRecorder.af.size(), 4u);
@@ -288,11 +288,11 @@ TEST(SolidVoxelization, ProgressStepsOfOneSolid)
 TEST(SolidVoxelization, VolumeCheckFlagsAndStillReturns)
 {
     auto poSolid = poPrepared(poQuadSolid(aBoxVertices(0, 0, 0, 8, 8, 8), aBoxQuads(), false));
-    ASSERT_TRUE(poVoxelize(poSolid, 2.0f, 0, true));
+    ASSERT_TRUE(poVoxelizeSolid(poSolid, 2.0f, 0, true));
     EXPECT_FALSE(poSolid->bVoxelizationError);
     // The mesh claims more volume than the field can show.
     poSolid->dVolume = 2 * 512;
-    ASSERT_TRUE(poVoxelize(poSolid, 2.0f, 0, true));
+    ASSERT_TRUE(poVoxelizeSolid(poSolid, 2.0f, 0, true));
     EXPECT_TRUE(poSolid->bVoxelizationError);
 }
 
@@ -310,14 +310,14 @@ TEST(SolidVoxelization, OutOfMemoryAndAbortGiveNothing)
         TestSupport::CErrorRecorder oErrors;
         const Kv::FVoxelizationAllocationGate pfnOld =
             Kv::pfnSetVoxelizationAllocationGate([](E eSite) { return eSite != s_eRefused; });
-        auto poField = poVoxelize(e == E::LayerBuffers ? poCube : poFuzzy, 2.0f);
+        auto poField = poVoxelizeSolid(e == E::LayerBuffers ? poCube : poFuzzy, 2.0f);
         Kv::pfnSetVoxelizationAllocationGate(pfnOld);
         EXPECT_FALSE(poField) << int(e);
         EXPECT_EQ(oErrors.astrErrors, QStringList{QStringLiteral("Voxelization: Out of memory")}) << int(e);
     }
     YDummyProgress oAbort;
     oAbort.SetAbort(true);
-    EXPECT_FALSE(poVoxelize(poCube, 2.0f, 0, false, &oAbort));
+    EXPECT_FALSE(poVoxelizeSolid(poCube, 2.0f, 0, false, &oAbort));
 }
 
 } // namespace

@@ -130,7 +130,7 @@ const TestSupport::CShaperFactory<CGenValue> s_oValue(SHAPER_TYPE_FILTER, "GenVa
 const TestSupport::CShaperFactory<CGenNested> s_oNested(SHAPER_TYPE_FILTER, "GenNested");
 const TestSupport::CShaperFactory<CGenPattern> s_oPattern(SHAPER_TYPE_PATTERN, "GenPattern");
 
-QString strGlobal(const char* szName)
+QString strGlobalText(const char* szName)
 {
     return YEnvironment::oGlobal().strGetVariable(QString::fromLatin1(szName), QString());
 }
@@ -274,16 +274,16 @@ TEST(ShaperAPI, SkippedAndFailingShapers)
     for (const auto& o : aSkipped)
     {
         EXPECT_EQ(QString(), IShaper::CFactory::strMakeShaperAPIClass(o.szName));
-        EXPECT_EQ(QString::fromLatin1(o.szInfo), strGlobal("Info"));
+        EXPECT_EQ(QString::fromLatin1(o.szInfo), strGlobalText("Info"));
     }
     EXPECT_EQ(QString(), IShaper::CFactory::strMakeShaperAPIClass("GenValue"));
     EXPECT_EQ(QString("Failed to generate C# wrapper class for shaper 'GenValue' due to unsupported return "
                       "type 'float'"),
-              strGlobal("Warning"));
+              strGlobalText("Warning"));
     EXPECT_EQ(QString(), IShaper::CFactory::strMakeShaperAPIClass("GenNested"));
     EXPECT_EQ(QString("Failed to generate C# wrapper class for shaper 'GenNested' due to unsupported "
                       "parameter type 'pattern'"),
-              strGlobal("Warning"));
+              strGlobalText("Warning"));
     EXPECT_EQ(QString(), IShaper::CFactory::strMakeShaperAPIClass("GenPattern"));
     EXPECT_EQ(QString(), IShaper::CFactory::strMakeShaperAPIClass("NoSuchShaper"));
 }

@@ -42,7 +42,7 @@ public:
 };
 
 const TestSupport::CShaperFactory<CSpecWave> s_oWave(SHAPER_TYPE_PATTERN, "SpecWave");
-const TestSupport::CShaperFactory<CSpecFilter> s_oFilter(SHAPER_TYPE_FILTER, "SpecFilter");
+const TestSupport::CShaperFactory<CSpecFilter> s_oSpecFilter(SHAPER_TYPE_FILTER, "SpecFilter");
 
 struct SResult
 {

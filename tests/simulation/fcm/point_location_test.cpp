@@ -104,7 +104,7 @@ TEST(FindElement, RandomPointsPreferActiveCells)
     }
 }
 
-const GridGeometry<3> common_grid({0, 0, 0}, {20, 20, 20}, {20, 20, 20});
+const GridGeometry<3> location_grid({0, 0, 0}, {20, 20, 20}, {20, 20, 20});
 
 std::string tie_warning(const std::string& point, const std::string& distance, int a, int b)
 {
@@ -118,7 +118,7 @@ TEST(FindDomain, NearestInsideVoxelsAndTies)
     auto block = [](const Ijk& offset, const Ijk& n)
     { return make_domain(offset, n, [](const Ijk&) { return true; }); };
     {
-        MatchingVoxelizations domains(common_grid);
+        MatchingVoxelizations domains(location_grid);
         domains.add(block({0, 0, 0}, {4, 4, 4}), "common", "a");
         domains.add(block({10, 0, 0}, {4, 4, 4}), "common", "b");
         domains.add(block({2, 0, 0}, {4, 4, 4}), "common", "c");
@@ -136,7 +136,7 @@ TEST(FindDomain, NearestInsideVoxelsAndTies)
     // Squared distances within the tolerance of each other warn (absolute below it).
     for (const auto& [d2, warns] : {std::pair{0.004, true}, std::pair{0.01, false}})
     {
-        MatchingVoxelizations domains(common_grid);
+        MatchingVoxelizations domains(location_grid);
         domains.add(block({0, 0, 0}, {3, 1, 1}), "common", "inside");
         domains.add(make_domain({0, 0, 0}, {6, 1, 1}, [](const Ijk& v) { return v[0] == 3; }), "common",
                     "near");
@@ -147,7 +147,7 @@ TEST(FindDomain, NearestInsideVoxelsAndTies)
 
     // The only inside voxel two voxels away: a window of radius 2 reaches it at distance 1.5
     // (squared 2.25), here in two equal domains so that the tie names the distance.
-    MatchingVoxelizations far(common_grid);
+    MatchingVoxelizations far(location_grid);
     for (int i = 0; i < 2; ++i)
         far.add(make_domain({0, 0, 0}, {10, 10, 10},
                             [](const Ijk& v) {

@@ -25,9 +25,9 @@ namespace
 constexpr std::uint64_t degree = 2;
 constexpr std::uint64_t num_functions = 27; // (p + 1)^3
 constexpr double voxel_size = 0.25;
-constexpr double element_size = 2 * voxel_size; // 2 × 2 × 2 voxels per element
+constexpr double preintegrated_element_size = 2 * voxel_size; // 2 × 2 × 2 voxels per element
 const VoxelIjk element_voxels = {2, 2, 2};
-constexpr double lambda = 1.7, mu = 0.6;
+constexpr double lame_lambda = 1.7, lame_mu = 0.6;
 
 // Adds weight × the integrand's matrix at the reference point into target.
 using Integrand = std::function<void(const TensorBasisEval&, double weight, std::vector<double>& target)>;
@@ -73,9 +73,9 @@ void elasticity(const TensorBasisEval& shapes, double weight, std::vector<double
     {
         for (int j = 0; j < 3; ++j)
         {
-            c[i][j] = lambda + (i == j ? 2 * mu : 0.0);
+            c[i][j] = lame_lambda + (i == j ? 2 * lame_mu : 0.0);
         }
-        c[i + 3][i + 3] = mu;
+        c[i + 3][i + 3] = lame_mu;
     }
     std::vector<double> cb(6 * n, 0.0);
     for (int i = 0; i < 6; ++i)
@@ -88,8 +88,9 @@ void elasticity(const TensorBasisEval& shapes, double weight, std::vector<double
                 target[i * n + j] += weight * b[k * n + i] * cb[k * n + j];
 }
 
-const std::array<double, 3> inverse_jacobian = {2 / element_size, 2 / element_size, 2 / element_size};
-const double det_j = std::pow(element_size / 2, 3);
+const std::array<double, 3> inverse_jacobian = {
+    2 / preintegrated_element_size, 2 / preintegrated_element_size, 2 / preintegrated_element_size};
+const double det_j = std::pow(preintegrated_element_size / 2, 3);
 
 // One block per local voxel, with p + 1 Gauss points per voxel and axis from the split rule.
 std::vector<double> preintegrate(const Integrand& integrand, std::uint64_t m)
@@ -180,9 +181,11 @@ struct Fixture
     }
 
     std::unique_ptr<VoxelDomainData<3, double>> domain;
-    SparseGridMesh<3> mesh{
-        GridGeometry<3>({0, 0, 0}, {2 * element_size, element_size, element_size}, {2, 1, 1}),
-        SparseGrid<3>({2, 1, 1}, {0, 1})};
+    SparseGridMesh<3> mesh{GridGeometry<3>({0, 0, 0},
+                                           {2 * preintegrated_element_size, preintegrated_element_size,
+                                            preintegrated_element_size},
+                                           {2, 1, 1}),
+                           SparseGrid<3>({2, 1, 1}, {0, 1})};
 };
 
 // The reference sub-boxes of the second element's inside voxels.
@@ -211,7 +214,7 @@ TEST(Preintegration, LaplaceVoxelSumsMatchDirectIntegration)
     EXPECT_LT(max_difference(filled, whole), 1e-13);
     // ∫∇N·∇N of the first vertex function over the cube of edge a: a·(1/3 + 1/3 + 1/3)·... in closed
     // form, 3·(1/a²)·(a/3)·(a/3)·a = a/3 for N = (1 - x/a)(1 - y/a)(1 - z/a).
-    EXPECT_NEAR(filled[0], element_size / 3, 1e-14);
+    EXPECT_NEAR(filled[0], preintegrated_element_size / 3, 1e-14);
 
     const std::vector<double> partial = fixture.element_matrix(operators, num_functions, 1, false);
     EXPECT_LT(max_difference(partial, integrate_directly(laplace, m, degree + 1, partial_boxes())), 1e-13);
@@ -253,8 +256,8 @@ TEST(Preintegration, ElasticEnergyOfAConstantStrain)
                                        {
                                            return;
                                        }
-                                       x[a] = (a == 0 ? e * element_size : 0.0) +
-                                              (node.index[a] == degree ? element_size : 0.0);
+                                       x[a] = (a == 0 ? e * preintegrated_element_size : 0.0) +
+                                              (node.index[a] == degree ? preintegrated_element_size : 0.0);
                                    }
                                    for (std::size_t f = 0; f < 3; ++f)
                                    {
@@ -266,10 +269,10 @@ TEST(Preintegration, ElasticEnergyOfAConstantStrain)
     const double voigt[6] = {strain[0][0],     strain[1][1],     strain[2][2],
                              2 * strain[1][2], 2 * strain[0][2], 2 * strain[0][1]};
     const double trace = voigt[0] + voigt[1] + voigt[2];
-    double energy_density = lambda * trace * trace;
+    double energy_density = lame_lambda * trace * trace;
     for (int i = 0; i < 3; ++i)
     {
-        energy_density += 2 * mu * voigt[i] * voigt[i] + mu * voigt[i + 3] * voigt[i + 3];
+        energy_density += 2 * lame_mu * voigt[i] * voigt[i] + lame_mu * voigt[i + 3] * voigt[i + 3];
     }
 
     std::vector<double> volumes(2);

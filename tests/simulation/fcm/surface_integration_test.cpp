@@ -66,7 +66,7 @@ CRSMatrixBase<1> allocate(SparsityBuilder& builder, std::uint64_t num_dofs)
     return allocate_matrix<CRSMatrixBase<1>>(builder, {num_dofs});
 }
 
-Eigen::MatrixXd to_dense(const CRSMatrixBase<1>& matrix)
+Eigen::MatrixXd to_dense_symmetric(const CRSMatrixBase<1>& matrix)
 {
     return Eigen::MatrixXd(to_eigen_upper(matrix)).selfadjointView<Eigen::Upper>();
 }
@@ -336,7 +336,7 @@ TEST(MeshCoupling, PenaltyLeavesContinuousFieldsUnchangedAndPatternHoldsEveryEnt
                 });
         }
     }
-    const Eigen::MatrixXd k = to_dense(matrix);
+    const Eigen::MatrixXd k = to_dense_symmetric(matrix);
     EXPECT_GT(k.norm(), 1.0);
     EXPECT_LT((k * u).norm(), 1e-10 * k.norm() * u.norm());
     // A jump across the face is penalised.

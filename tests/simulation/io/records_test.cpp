@@ -28,7 +28,7 @@ template <typename T> void expect_round_trip(const T& record)
 }
 
 // The id and text of the JSON library's exception the call throws.
-std::pair<int, std::string> library_error(const std::function<void()>& call)
+std::pair<int, std::string> library_error_with_id(const std::function<void()>& call)
 {
     try
     {
@@ -165,13 +165,15 @@ TEST(Records, SolverSettingsAndDiscretizationSnippets)
 
     EXPECT_EQ(json::parse(R"({"n_voxels": [4, 4, 4, 7]})").get<Discretization>().n_voxels,
               (std::array<std::uint64_t, 3>{4, 4, 4}));
-    EXPECT_EQ(library_error([] { json::parse(R"({"n_voxels": [4, 4]})").get<Discretization>(); }).first, 401);
     EXPECT_EQ(
-        library_error([] { json::parse(R"({"n_voxels": []})").get<Discretization>(); }),
+        library_error_with_id([] { json::parse(R"({"n_voxels": [4, 4]})").get<Discretization>(); }).first,
+        401);
+    EXPECT_EQ(
+        library_error_with_id([] { json::parse(R"({"n_voxels": []})").get<Discretization>(); }),
         std::make_pair(
             401, std::string("[json.exception.out_of_range.401] (/n_voxels) array index 0 is out of range")));
     EXPECT_EQ(
-        library_error([] { json::parse("[]").get<Discretization>(); }),
+        library_error_with_id([] { json::parse("[]").get<Discretization>(); }),
         std::make_pair(306, std::string("[json.exception.type_error.306] cannot use value() with array")));
     EXPECT_EQ(json::parse(R"({"n_elements": null})").get<Discretization>().n_elements, std::nullopt);
 
@@ -187,7 +189,8 @@ TEST(Records, SolverSettingsAndDiscretizationSnippets)
     const auto in_core = json::parse(R"({"pardiso": {"core_mode": "in_core"}})").get<Solver>();
     EXPECT_TRUE(in_core == (Solver{PardisoSolver{PardisoSolver::CoreMode::Invalid}}));
     EXPECT_EQ(json(in_core).dump(), R"({"pardiso":{"core_mode":null}})");
-    EXPECT_EQ(library_error([] { json::parse(R"({"conj_gradient": {"tolerance": "small"}})").get<Solver>(); })
+    EXPECT_EQ(library_error_with_id(
+                  [] { json::parse(R"({"conj_gradient": {"tolerance": "small"}})").get<Solver>(); })
                   .first,
               302);
 
@@ -253,7 +256,7 @@ TEST(Records, MaterialSnippets)
     for (const auto& f : failures)
     {
         const json j = json::parse(f.text);
-        EXPECT_EQ(library_error([&] { f.read(j); }).second, f.expected) << f.text;
+        EXPECT_EQ(library_error_with_id([&] { f.read(j); }).second, f.expected) << f.text;
     }
 
     Material material;
@@ -285,9 +288,9 @@ TEST(Records, DomainSnippets)
         },
         "hits == 1",
         R"(expected 1 key, but found 2 keys ("linear_elasticity" "heat_conduction" ) [possible keys: "linear_elasticity" "heat_conduction" "magneto_static" "steady_current" ])");
-    EXPECT_EQ(library_error([] { json::parse(R"({"linear_elasticity": {}})").get<Domain>(); }).second,
+    EXPECT_EQ(library_error_with_id([] { json::parse(R"({"linear_elasticity": {}})").get<Domain>(); }).second,
               "[json.exception.out_of_range.403] key 'geometry_path' not found");
-    EXPECT_EQ(library_error([] { json::parse(R"({"geometry_path": 3})").get<Domain>(); }).first, 302);
+    EXPECT_EQ(library_error_with_id([] { json::parse(R"({"geometry_path": 3})").get<Domain>(); }).first, 302);
 
     const std::vector<Domain> domains{{std::nullopt, std::string("a.stl"), {}},
                                       {std::nullopt, field, {}},
@@ -328,12 +331,13 @@ TEST(Records, BoundaryValueSnippets)
     };
     for (const auto& [text, expected] : failures)
     {
-        EXPECT_EQ(library_error([&] { json::parse(text).get<BoundaryConditionDefinition>(); }).second,
+        EXPECT_EQ(library_error_with_id([&] { json::parse(text).get<BoundaryConditionDefinition>(); }).second,
                   expected);
     }
     EXPECT_THROW(json::parse(R"({"displacement": true})").get<BoundaryConditionDefinition>(),
                  std::runtime_error);
-    EXPECT_EQ(library_error([] { json::parse(R"({"penalty": "x"})").get<PenaltyMethod>(); }).first, 302);
+    EXPECT_EQ(library_error_with_id([] { json::parse(R"({"penalty": "x"})").get<PenaltyMethod>(); }).first,
+              302);
 
     // External region surfaces without and with a null extra boundary read alike and write null.
     const auto bare = json::parse(R"({"seed_point": [1, 2, 3]})").get<ExternalRegionSurface>();
@@ -342,7 +346,8 @@ TEST(Records, BoundaryValueSnippets)
     EXPECT_TRUE(bare == with_null);
     EXPECT_EQ(json(bare).dump(), R"({"extra_boundary":null,"seed_point":[1.0,2.0,3.0]})");
     EXPECT_EQ(
-        library_error([] { json::parse(R"({"extra_boundary": "x"})").get<ExternalRegionSurface>(); }).first,
+        library_error_with_id([] { json::parse(R"({"extra_boundary": "x"})").get<ExternalRegionSurface>(); })
+            .first,
         403);
 }
 
@@ -353,7 +358,7 @@ TEST(Records, RigidBodyConstraintSnippets)
     EXPECT_EQ(json(spring).dump(), R"({"elastic_support":{"stiffness":1000.0,"value":0.0}})");
     EXPECT_TRUE(json::parse(R"({"stiffness": 1000, "value": 0})").get<DofConstraint>() == spring);
     // This reader takes no "elastic_support" level; the direction reader does.
-    EXPECT_EQ(library_error([&] { json(spring).get<DofConstraint>(); }).second,
+    EXPECT_EQ(library_error_with_id([&] { json(spring).get<DofConstraint>(); }).second,
               "[json.exception.out_of_range.403] key 'value' not found");
     EXPECT_TRUE(json(spring).get<FreeOrConstrained>() == FreeOrConstrained{spring});
 
@@ -363,9 +368,9 @@ TEST(Records, RigidBodyConstraintSnippets)
     EXPECT_TRUE(json::parse(R"(["free", 0.0, "free"])").get<Directions>() == free_zero_free);
     EXPECT_TRUE(json::parse(R"(["free", 0, "free", 7])").get<Directions>() == free_zero_free);
     EXPECT_EQ(json(free_zero_free).dump(), R"(["free",0.0,"free"])");
-    EXPECT_EQ(library_error([] { json::parse(R"(["free", "free"])").get<Directions>(); }).second,
+    EXPECT_EQ(library_error_with_id([] { json::parse(R"(["free", "free"])").get<Directions>(); }).second,
               "[json.exception.out_of_range.401] array index 2 is out of range");
-    EXPECT_EQ(library_error([] { json::parse(R"("free")").get<Directions>(); }).first, 302);
+    EXPECT_EQ(library_error_with_id([] { json::parse(R"("free")").get<Directions>(); }).first, 302);
     expect_failure([] { json::parse(R"(["free", "fixed", "free"])").get<Directions>(); },
                    "j.get<std::string>() == \"free\"", "invalid keyword encountered \"fixed\"");
     EXPECT_EQ(json(std::optional<DofConstraint>()).dump(), "null");
@@ -382,10 +387,12 @@ TEST(Records, PostprocessingSnippets)
     const auto unnamed = json::parse(R"({"voxels": {}})").get<PostprocessingEntity>();
     EXPECT_TRUE(unnamed == (PostprocessingEntity{"", {}, VoxelPostprocessing{1}}));
     EXPECT_EQ(json::parse(R"({"stride": 3})").get<VoxelPostprocessing>().stride, 3u);
-    EXPECT_EQ(library_error([] { json::parse(R"({"voxels": 1})").get<PostprocessingEntity>(); }).second,
-              "[json.exception.type_error.306] (/voxels) cannot use value() with number");
     EXPECT_EQ(
-        library_error([] { json::parse(R"({"solution_file": 42})").get<PostprocessingEntity>(); }).second,
+        library_error_with_id([] { json::parse(R"({"voxels": 1})").get<PostprocessingEntity>(); }).second,
+        "[json.exception.type_error.306] (/voxels) cannot use value() with number");
+    EXPECT_EQ(
+        library_error_with_id([] { json::parse(R"({"solution_file": 42})").get<PostprocessingEntity>(); })
+            .second,
         "[json.exception.type_error.302] (/solution_file) type must be string, but is number");
 
     const ProbePostprocessing two{{{0, 0, 0}, {1, 0, 0}}, std::nullopt};
@@ -395,7 +402,8 @@ TEST(Records, PostprocessingSnippets)
     EXPECT_EQ(json(ProbePostprocessing{{{0, 0, 1}}, "a.stl"}).dump(),
               R"({"domain":"a.stl","points":[[0.0,0.0,1.0]]})");
     EXPECT_EQ(
-        library_error([] { json::parse(R"({"points": [[0, 0, 0]]})").get<ProbePostprocessing>(); }).second,
+        library_error_with_id([] { json::parse(R"({"points": [[0, 0, 0]]})").get<ProbePostprocessing>(); })
+            .second,
         "[json.exception.out_of_range.403] key 'domain' not found");
     expect_failure([] { json::parse(R"({"probes": 3})").get<PostprocessingEntity>(); }, "j.is_object()",
                    "probes should be either an array of points or an object");
