@@ -45,12 +45,75 @@ function(plexa_area area)
   target_link_libraries(${A_DELIVERABLE} PUBLIC ${area})
 endfunction()
 
-# plexa_test_area(<area> LINKS <libs...> [DISPLAY] [EXCLUDE <regex>])
+# Test programs are compiled in unity batches: the .cpp files of one folder, in name order,
+# PLEXA_TEST_BATCH at a time, form one translation unit (a batch of four compiled in about half
+# the time of its files alone). Which files share a unit changes as files are added, so names
+# at file level (helpers in anonymous namespaces, statics, aliases, macros) must be unique
+# within their whole folder, or be the same declaration; helpers that several files share
+# belong in tests/support. A batch as large as the largest folder checks a whole folder at
+# once; 0 compiles every test file alone.
+set(PLEXA_TEST_BATCH 8 CACHE STRING "Test files per unity batch (0: every file alone)")
+# Test programs run as shards (GTEST_TOTAL_SHARDS processes per program, each running every
+# n-th case) instead of one process per case: every start loads the engine and its libraries.
+# Empty: two per processor of the machine that configures, at most one per test file.
+set(PLEXA_TEST_SHARDS "" CACHE STRING "Shards per test program (empty: two per processor)")
+# One ctest test per case instead, found by running the program after the build (the
+# ThreadSanitizer run selects cases by name).
+option(PLEXA_TEST_PER_CASE "Register every test case as a ctest test of its own" OFF)
+if(PLEXA_TEST_SHARDS)
+  set(plexa_test_shards ${PLEXA_TEST_SHARDS})
+else()
+  # nproc honours the processor affinity (taskset) that cmake's own query ignores.
+  execute_process(COMMAND nproc OUTPUT_VARIABLE plexa_processors
+    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE plexa_nproc_failed)
+  if(plexa_nproc_failed OR NOT plexa_processors GREATER 0)
+    cmake_host_system_information(RESULT plexa_processors QUERY NUMBER_OF_LOGICAL_CORES)
+  endif()
+  math(EXPR plexa_test_shards "2 * ${plexa_processors}")
+endif()
+
+# plexa_test_batches(<target> <sources...>): the unity batches of a test program.
+function(plexa_test_batches exe)
+  if(NOT PLEXA_TEST_BATCH GREATER 0)
+    return()
+  endif()
+  set(folders "")
+  foreach(source ${ARGN})
+    get_filename_component(folder ${source} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder ${folders})
+    file(GLOB in_folder ${folder}/*.cpp)
+    list(SORT in_folder)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+    set(index 0)
+    foreach(source ${in_folder})
+      if(NOT source IN_LIST ARGN)
+        continue()
+      endif()
+      math(EXPR batch "${index} / ${PLEXA_TEST_BATCH}")
+      string(MAKE_C_IDENTIFIER "${relative}_${batch}" group)
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${group})
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  # Sources added to the program later (no group) are compiled alone.
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A test fixture in an anonymous namespace is a base of its tests' classes; GCC says so for
+  # every file but the unit's own, which in a batch are all of them.
+  target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# plexa_test_area(<area> LINKS <libs...> [DISPLAY] [EXCLUDE <regex>] [OWN_PROCESS <cases...>])
 # One test executable test_<area> from the .cpp files below the current folder, labelled
-# <area>. DISPLAY runs it (and its discovery) under xvfb-run. EXCLUDE leaves out the files
-# whose path matches (native parts of test apps, say).
+# <area>, built in unity batches with a precompiled header of gtest, the standard library and
+# (for engine tests) Qt's core headers. Its cases run in shards; each case or gtest pattern
+# given under OWN_PROCESS runs alone in a process of its own (cases that start a runtime which
+# lives until the process ends, say) and is left out of the shards. DISPLAY runs the program
+# under xvfb-run, in one shard: one virtual X server per program.
 function(plexa_test_area area)
-  cmake_parse_arguments(T "DISPLAY" "EXCLUDE" "LINKS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "EXCLUDE" "LINKS;OWN_PROCESS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(T_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${T_EXCLUDE}")
@@ -59,24 +122,58 @@ function(plexa_test_area area)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${T_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Tests of the engine get its shared test support (tests/support).
+  set(qt_headers "")
   if(PlexaEngine IN_LIST T_LINKS)
     target_link_libraries(${exe} PRIVATE plexa_test_support)
+    set(qt_headers <QByteArray> <QDir> <QFile> <QFileInfo> <QString> <QStringList> <QTemporaryDir>)
   endif()
   target_compile_definitions(${exe} PRIVATE
     PLEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  set(display_lock "")
+  plexa_test_batches(${exe} ${sources})
+  target_precompile_headers(${exe} PRIVATE
+    <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread> <utility> <vector>
+    ${qt_headers})
+
+  set(lock "")
+  set(shards ${plexa_test_shards})
+  list(LENGTH sources files)
+  if(files LESS shards)
+    set(shards ${files})
+  endif()
   if(T_DISPLAY AND XVFB_RUN)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a")
     # xvfb-run -a picks a free display number without reserving it, so two servers started
-    # at once can pick the same one: display tests start one at a time.
-    set(display_lock RESOURCE_LOCK xvfb)
+    # at once can pick the same one: display programs start one at a time.
+    set(lock RESOURCE_LOCK xvfb)
+    set(shards 1)
   endif()
   # Tests keep their settings, documents and logs under the build folder, never in the
   # user's home.
-  gtest_discover_tests(${exe}
-    PROPERTIES LABELS ${area} ENVIRONMENT "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user"
-    ${display_lock}
-    DISCOVERY_TIMEOUT 120)
+  set(environment "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user")
+  if(PLEXA_TEST_PER_CASE)
+    gtest_discover_tests(${exe}
+      PROPERTIES LABELS ${area} ENVIRONMENT "${environment}" ${lock}
+      DISCOVERY_TIMEOUT 120)
+    return()
+  endif()
+  set(filter "")
+  if(T_OWN_PROCESS)
+    list(JOIN T_OWN_PROCESS ":" own)
+    set(filter --gtest_filter=-${own})
+    foreach(case ${T_OWN_PROCESS})
+      add_test(NAME ${area}.${case} COMMAND ${exe} --gtest_filter=${case})
+      set_tests_properties(${area}.${case} PROPERTIES LABELS ${area}
+        ENVIRONMENT "${environment}" ${lock})
+    endforeach()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(name ${area}.shard${index}of${shards})
+    add_test(NAME ${name} COMMAND ${exe} ${filter})
+    set_tests_properties(${name} PROPERTIES LABELS ${area} ${lock}
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # plexa_bench(<name> LINKS <libs...>): a Google Benchmark program bench_<name> from the

@@ -23,6 +23,7 @@ esac
 
 flags=""
 select=()
+per_case=OFF
 case $mode in
 normal)
   build=${PLEXA_BUILD_DIR:-$root/build}
@@ -37,6 +38,8 @@ tsan)
   build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}
   flags="-fsanitize=thread"
   export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_project test_simulation_fcm}
+  # Its cases are chosen by name, so each case is a ctest test of its own here.
+  per_case=ON
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
   # The tests whose code runs on several threads: the pool and executor, the read-write
   # mutex, undo, the memory manager and store, the density field's operations, the geometry
@@ -47,13 +50,13 @@ tsan)
   ;;
 esac
 
-configure=()
+configure=(-DPLEXA_TEST_PER_CASE=$per_case)
 if [ -n "$flags" ]; then
   flags="$flags -fno-omit-frame-pointer"
   # Line tables are enough for the reports' stacks and keep the build lighter than full
   # debug information. Warnings are the normal build's business: sanitizer code paths give
   # the optimiser's warnings other grounds.
-  configure=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF -DPLEXA_DEBUG_INFO=ON
+  configure+=(-DPLEXA_BUILD_BENCHMARKS=OFF -DPLEXA_WERROR=OFF -DPLEXA_DEBUG_INFO=ON
     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
