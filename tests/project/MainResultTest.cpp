@@ -56,7 +56,7 @@ QString strSha1(const QByteArray& ab)
 }
 
 // A small field; a voxel of the given value makes its content differ from others.
-std::shared_ptr<CDensityInstance> poDensity(unsigned short usValue = 0)
+std::shared_ptr<CDensityInstance> poMainResultDensity(unsigned short usValue = 0)
 {
     auto poField =
         std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {16, 16, 16}), CVoxelSize(10.0f));
@@ -68,7 +68,7 @@ std::shared_ptr<CDensityInstance> poDensity(unsigned short usValue = 0)
 }
 
 // What the test shapers do in a run.
-std::mutex s_oMutex;
+std::mutex s_oMainResultMutex;
 QStringList s_astrReturned; // the content texts the output returns
 bool s_bAddPreview = false; // the preview step adds a preview
 std::atomic<bool> s_bHold{false}, s_bEntered{false};
@@ -87,9 +87,9 @@ class CPreviewStep : public CStep<IFilter>
 public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override
     {
-        std::lock_guard oGuard(s_oMutex);
+        std::lock_guard oGuard(s_oMainResultMutex);
         if (s_bAddPreview)
-            CProject::oGlobal().AddPreviewGeometry(poDensity());
+            CProject::oGlobal().AddPreviewGeometry(poMainResultDensity());
         return true;
     }
 };
@@ -102,19 +102,20 @@ public:
         s_bEntered = true;
         while (s_bHold)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::lock_guard oGuard(s_oMutex);
+        std::lock_guard oGuard(s_oMainResultMutex);
         poRecipe->poWriteReturns(__FILE__, __LINE__)->SetReturn(0, poTextOperand(s_astrReturned));
         return true;
     }
 };
 
 const TestSupport::CShaperFactory<CPreviewStep> s_oPreview(SHAPER_TYPE_FILTER, "MainResultTestPreview");
-const TestSupport::CShaperFactory<COutputStep> s_oOutput(SHAPER_TYPE_OUTPUT, "MainResultTestOutput");
+const TestSupport::CShaperFactory<COutputStep> s_oMainResultOutput(SHAPER_TYPE_OUTPUT,
+                                                                   "MainResultTestOutput");
 
 void RunRecipe(const QStringList& astrReturned, bool bAddPreview)
 {
     {
-        std::lock_guard oGuard(s_oMutex);
+        std::lock_guard oGuard(s_oMainResultMutex);
         s_astrReturned = astrReturned;
         s_bAddPreview = bAddPreview;
     }
@@ -180,7 +181,7 @@ TEST(MainResult, RecipeRunsReplaceTheResultOnlyWhenItsContentChanged)
     s_bHold = true;
     s_bEntered = false;
     {
-        std::lock_guard oGuard(s_oMutex);
+        std::lock_guard oGuard(s_oMainResultMutex);
         s_astrReturned = QStringList{"late"};
     }
     {
@@ -216,8 +217,8 @@ TEST(MainResult, PreviewRemovalsWaitForTheNextUpdate)
     CProject& oProject = CProject::oGlobal();
     CPreviewCounter oAdded;
     oProject.ClearPreviewGeometry();
-    const auto poA = poDensity();
-    const auto poB = poDensity(1000);
+    const auto poA = poMainResultDensity();
+    const auto poB = poMainResultDensity(1000);
     oProject.AddPreviewGeometry(poA); // clears what other tests left
     oProject.AddPreviewGeometry(poB);
     EXPECT_EQ(poA->nOriginalIndex, 0);
@@ -235,7 +236,7 @@ TEST(MainResult, PreviewRemovalsWaitForTheNextUpdate)
     // A specific removal takes every preview of that hash, at the next update only.
     oProject.ClearSpecificPreviewGeometry(poA);
     EXPECT_EQ(nPreviews(), 3u);
-    const auto poD = poDensity(2000);
+    const auto poD = poMainResultDensity(2000);
     oProject.AddPreviewGeometry(poD);
     {
         const CProject::CReadAccessPreviewGeometry oAccess(&oProject);
@@ -277,7 +278,7 @@ TEST(MainResult, DensityMainResultAndReturns)
     EXPECT_EQ(oProject.poAccessMainResult()->strResultHash(), strSha1(""));
     EXPECT_EQ(aShown, (std::vector<std::shared_ptr<CDensityInstance>>{nullptr}));
 
-    const auto poInstance = poDensity();
+    const auto poInstance = poMainResultDensity();
     poInstance->SetPostOffset({1, 2, 3}, 0);
     oProject.UpdateDensityMainResult(poInstance, oProject.oRecipe().poWriteReturns(__FILE__, __LINE__));
     EXPECT_EQ(aShown.back(), poInstance);

@@ -13,7 +13,7 @@ using Kv::CVoxelSize;
 
 namespace
 {
-TYIntegerBox<int> oBox(int x0, int y0, int z0, int x1, int y1, int z1)
+TYIntegerBox<int> oAccessorBox(int x0, int y0, int z0, int x1, int y1, int z1)
 {
     return TYIntegerBox<int>({x0, y0, z0}, {x1, y1, z1});
 }
@@ -23,7 +23,7 @@ TYIntegerBox<int> oBox(int x0, int y0, int z0, int x1, int y1, int z1)
 // brick in which some grains collapsed.
 std::unique_ptr<CDensityField> poMixedField()
 {
-    auto poField = std::make_unique<CDensityField>(oBox(-256, 0, 0, 512, 256, 256), CVoxelSize(1.0f));
+    auto poField = std::make_unique<CDensityField>(oAccessorBox(-256, 0, 0, 512, 256, 256), CVoxelSize(1.0f));
     poField->oBrick(0).SetToConstantValue(0x9000);
     poField->SetBorderValue(77);
     std::mt19937 oRng(3);
@@ -97,7 +97,7 @@ TEST(FieldAccessors, ReadsAgreeWithGetValue)
 // the window.
 TEST(FieldAccessors, WritesMatchSetValue)
 {
-    const TYIntegerBox<int> oWindow = oBox(-256, 0, 0, 512, 256, 256);
+    const TYIntegerBox<int> oWindow = oAccessorBox(-256, 0, 0, 512, 256, 256);
     CDensityField oExpected(oWindow, CVoxelSize(1.0f)), oField(oWindow, CVoxelSize(1.0f));
     for (CDensityField* po : {&oExpected, &oField})
     {
@@ -180,7 +180,7 @@ TEST(FieldAccessors, WritesMatchSetValue)
 // brick, and the writes are final once the accessor lets go.
 TEST(FieldAccessors, OwnWritesAreReadWhileTheBrickIsHeld)
 {
-    CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
+    CDensityField oField(oAccessorBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(0);
     CDensityField::CReadAccessor oRead(oField);
     EXPECT_EQ(0, oRead.tGetValue({3, 4, 5}));
@@ -202,14 +202,14 @@ TEST(FieldAccessors, OwnWritesAreReadWhileTheBrickIsHeld)
 
 namespace
 {
-constexpr unsigned short tLow = 0x2F3A;
-constexpr unsigned short tHigh = 65535 - tLow;
+constexpr unsigned short tAccessorLow = 0x2F3A;
+constexpr unsigned short tAccessorHigh = 65535 - tAccessorLow;
 
 // Rounds of writes (bSetValue and write accessors, singles and rows), field booleans,
-// Simplify and Clear on a field of two bricks whose voxels only ever hold tLow or tHigh.
+// Simplify and Clear on a field of two bricks whose voxels only ever hold tAccessorLow or tAccessorHigh.
 // The writers of a round each own an x residue, so the outcome does not depend on their
 // order.
-void ChangeTwoValuedField(CDensityField& oField)
+void ChangeTwoValuedFieldThroughAccessors(CDensityField& oField)
 {
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
     const Kv::EBooleanOp aeOps[] = {Kv::BOOLEAN_UNION, Kv::BOOLEAN_INTERSECTION, Kv::BOOLEAN_DIFFERENCE};
@@ -229,7 +229,7 @@ void ChangeTwoValuedField(CDensityField& oField)
                     {
                         TY3IntVector<int> p = vecNear(oRng);
                         p.x -= (p.x % nWriters) - t;
-                        const unsigned short tValue = (oRng() & 1) ? tHigh : tLow;
+                        const unsigned short tValue = (oRng() & 1) ? tAccessorHigh : tAccessorLow;
                         if (t == 0)
                             oField.bSetValue(p, tValue);
                         else if (i % 50 == 0)
@@ -252,15 +252,16 @@ void ChangeTwoValuedField(CDensityField& oField)
             continue;
         }
         auto poOperand = std::make_shared<CDensityField>(oWindow, CVoxelSize(1.0f));
-        poOperand->Clear(tLow);
+        poOperand->Clear(tAccessorLow);
         std::mt19937 oRng(77 + r);
         for (int i = 0; i < 300; ++i)
-            poOperand->bSetValue(vecNear(oRng), tHigh);
+            poOperand->bSetValue(vecNear(oRng), tAccessorHigh);
         if (r % 2 == 0)
-            poOperand->oBrick(uint32_t(r / 2) % 2).SetToConstantValue(r % 4 == 0 ? tHigh : tLow);
+            poOperand->oBrick(uint32_t(r / 2) % 2)
+                .SetToConstantValue(r % 4 == 0 ? tAccessorHigh : tAccessorLow);
         ASSERT_TRUE(oField.bBooleanOperation(poOperand, aeOps[r % 3], false));
         if (r == 5)
-            oField.Clear(tLow);
+            oField.Clear(tAccessorLow);
     }
 }
 } // namespace
@@ -270,9 +271,9 @@ void ChangeTwoValuedField(CDensityField& oField)
 // that of the same changes made without readers. Run under ThreadSanitizer as well.
 TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
 {
-    const TYIntegerBox<int> oWindow = oBox(0, 0, 0, 512, 256, 256);
+    const TYIntegerBox<int> oWindow = oAccessorBox(0, 0, 0, 512, 256, 256);
     CDensityField oField(oWindow, CVoxelSize(1.0f));
-    oField.Clear(tLow);
+    oField.Clear(tAccessorLow);
     std::atomic<bool> bStop{false};
     std::atomic<int64_t> nReads{0}, nStrange{0};
     std::vector<std::thread> aReaders;
@@ -291,21 +292,21 @@ TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
                     {
                         oRead.GetRow(p, 96, at);
                         for (unsigned short tValue : at)
-                            nBad += tValue != tLow && tValue != tHigh;
+                            nBad += tValue != tAccessorLow && tValue != tAccessorHigh;
                         n += 96;
                         continue;
                     }
                     for (int k = 0; k < 16; ++k, ++p.x)
                     {
                         const unsigned short tValue = oRead.tGetValue(p);
-                        nBad += tValue != tLow && tValue != tHigh;
+                        nBad += tValue != tAccessorLow && tValue != tAccessorHigh;
                     }
                     n += 16;
                 }
                 nReads += n;
                 nStrange += nBad;
             });
-    ChangeTwoValuedField(oField);
+    ChangeTwoValuedFieldThroughAccessors(oField);
     bStop = true;
     for (std::thread& oReader : aReaders)
         oReader.join();
@@ -313,7 +314,7 @@ TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
     EXPECT_GT(nReads.load(), 0);
 
     CDensityField oAlone(oWindow, CVoxelSize(1.0f));
-    oAlone.Clear(tLow);
-    ChangeTwoValuedField(oAlone);
+    oAlone.Clear(tAccessorLow);
+    ChangeTwoValuedFieldThroughAccessors(oAlone);
     EXPECT_EQ(oAlone.strContentHash(), oField.strContentHash());
 }

@@ -47,7 +47,7 @@ json with(json document, const std::string& key, const char* value)
     return document;
 }
 
-std::string library_error(const std::function<void()>& call)
+std::string model_library_error(const std::function<void()>& call)
 {
     try
     {
@@ -60,7 +60,7 @@ std::string library_error(const std::function<void()>& call)
     return "";
 }
 
-std::string runtime_error_text(const std::function<void()>& call)
+std::string model_runtime_error_text(const std::function<void()>& call)
 {
     try
     {
@@ -81,15 +81,15 @@ std::string runtime_error_text(const std::function<void()>& call)
 
 TEST(ModelDocument, RequiredKeysAndTheirOrder)
 {
-    EXPECT_EQ(library_error([] { read_model(json::parse(R"({"type": "thermal"})")); }),
+    EXPECT_EQ(model_library_error([] { read_model(json::parse(R"({"type": "thermal"})")); }),
               "[json.exception.out_of_range.403] key 'discretization' not found");
     expect_failure([] { read_model(json::parse(R"({"type": "thermal", "discretization": {}})")); },
                    "it != j.end()", "ERROR: Could not parse json, because domain was not found in the file");
-    EXPECT_EQ(library_error([] { read_model(with(base_document(), "boundary_conditions", nullptr)); }),
+    EXPECT_EQ(model_library_error([] { read_model(with(base_document(), "boundary_conditions", nullptr)); }),
               "[json.exception.out_of_range.403] key 'boundary_conditions' not found");
-    EXPECT_EQ(library_error([] { read_model(with(base_document(), "boundary_conditions", "{}")); }),
+    EXPECT_EQ(model_library_error([] { read_model(with(base_document(), "boundary_conditions", "{}")); }),
               "[json.exception.type_error.302] (/boundary_conditions) type must be array, but is object");
-    EXPECT_EQ(library_error([] { read_model(json::parse("[]")); }),
+    EXPECT_EQ(model_library_error([] { read_model(json::parse("[]")); }),
               "[json.exception.type_error.304] cannot use at() with array");
 
     // A single domain object and an array holding it read alike; both write an array.
@@ -124,7 +124,7 @@ TEST(ModelDocument, GravityInertiaReliefAndSourceKeys)
         EXPECT_EQ(json(model)["gravity"], expected ? json(*expected) : json()) << text;
     }
     EXPECT_FALSE(read_model(base_document()).gravity.has_value());
-    EXPECT_EQ(library_error([] { read_model(with(base_document(), "gravity", R"([1, "y", 2])")); }),
+    EXPECT_EQ(model_library_error([] { read_model(with(base_document(), "gravity", R"([1, "y", 2])")); }),
               "[json.exception.type_error.302] (/gravity/1) type must be number, but is string");
 
     const std::pair<const char*, bool> reliefs[] = {
@@ -187,7 +187,7 @@ TEST(BoundaryConditionRecord, ReadingAndWriting)
         },
         "hits == 1",
         R"(expected 1 key, but found 2 keys ("axis_aligned_face" "geometry_path" ) [possible keys: "axis_aligned_face" "geometry_path" "density_field" "external_region_surface" ])");
-    EXPECT_EQ(library_error(
+    EXPECT_EQ(model_library_error(
                   []
                   {
                       json::parse(R"({"geometry_path": "a", "magnetic_potential_field": 1, "component": 0})")
@@ -200,7 +200,7 @@ TEST(BoundaryConditionRecord, ReadingAndWriting)
             .get<BoundaryCondition>()
             .definition == BoundaryConditionDefinition(FixedMagneticPotential{"x"}));
     EXPECT_EQ(
-        library_error(
+        model_library_error(
             []
             {
                 json::parse(
@@ -209,7 +209,7 @@ TEST(BoundaryConditionRecord, ReadingAndWriting)
             }),
         "[json.exception.type_error.302] (/pressure_density/pressure_density) type must be number, but is "
         "string");
-    EXPECT_EQ(library_error(
+    EXPECT_EQ(model_library_error(
                   []
                   { json::parse(R"({"geometry_path": "a", "displacement": 0})").get<BoundaryCondition>(); }),
               "[json.exception.out_of_range.403] key 'component' not found");
@@ -224,7 +224,7 @@ TEST(BoundaryConditionRecord, ReadingAndWriting)
                 .get<BoundaryCondition>();
         EXPECT_EQ(read.component, expected) << text;
     }
-    EXPECT_EQ(library_error(
+    EXPECT_EQ(model_library_error(
                   [] {
                       json::parse(R"({"geometry_path": "a", "displacement": 0, "component": "1"})")
                           .get<BoundaryCondition>();
@@ -288,7 +288,8 @@ TEST(SourceTermForms, ConstantAndListForms)
     };
     for (const auto& [input, expected] : failures)
     {
-        EXPECT_EQ(runtime_error_text([&] { read(input.first, input.second); }), expected) << input.second;
+        EXPECT_EQ(model_runtime_error_text([&] { read(input.first, input.second); }), expected)
+            << input.second;
     }
 }
 
