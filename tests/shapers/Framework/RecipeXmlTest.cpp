@@ -36,7 +36,7 @@ public:
     }
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
-const TestSupport::CShaperFactory<CXmlTestFilter> s_oFilter(SHAPER_TYPE_FILTER, "XmlRecipeTestFilter");
+const TestSupport::CShaperFactory<CXmlTestFilter> s_oXmlFilter(SHAPER_TYPE_FILTER, "XmlRecipeTestFilter");
 
 // Writes the recipe as the project file writer's last element.
 QString strWrite(const CRecipe& oRecipe, const QString& strPath)
