@@ -8,6 +8,7 @@
 
 // OpenVDB before any Qt header, whose keyword macros would rewrite its functions.
 #include <openvdb/tools/MeshToVolume.h>
+#include <openvdb/tools/VolumeToMesh.h>
 #include <tbb/global_control.h>
 
 #include "../mesh/BenchBunny.h"
