@@ -208,10 +208,13 @@ FLAT_TEST void FlatTest_AddShaperTime(const char* szShaper, int iMilliseconds)
 }
 
 // Logs nLines lines "thread <t> line <l>" under "FlatThreads" from each of nThreads new
-// engine threads at once, and waits for them.
+// engine threads at once, and waits for them. No thread ends before all have logged: the
+// runtime may hand an ended thread's managed id to the next native thread that calls in, and
+// the callers count the distinct ids.
 FLAT_TEST void FlatTest_LogFromThreads(int nThreads, int nLines)
 {
     std::atomic<int> nReady{0};
+    std::atomic<int> nDone{0};
     std::vector<std::thread> aThreads;
     for (int t = 0; t < nThreads; ++t)
         aThreads.emplace_back(
@@ -223,6 +226,9 @@ FLAT_TEST void FlatTest_LogFromThreads(int nThreads, int nLines)
                 for (int l = 0; l < nLines; ++l)
                     YLogFile::poGlobal()->LogText("FlatThreads",
                                                   QStringLiteral("thread %1 line %2").arg(t).arg(l));
+                ++nDone;
+                while (nDone < nThreads)
+                    std::this_thread::yield();
             });
     for (std::thread& o : aThreads)
         o.join();
