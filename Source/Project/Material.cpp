@@ -2,6 +2,7 @@
 
 #include "Math/VectorFromString.h"
 #include "Runtime/ColorParser.h"
+#include "Runtime/ValueText.h"
 
 #include <cfloat>
 #include <cmath>
@@ -11,17 +12,6 @@ namespace Kv
 
 namespace
 {
-
-// A finite number in the C locale.
-bool bNumber(const QString& strText, double* pd)
-{
-    bool bOk = false;
-    const double d = strText.trimmed().toDouble(&bOk);
-    if (!bOk || !std::isfinite(d))
-        return false;
-    *pd = d;
-    return true;
-}
 
 bool bContains(const CMaterial::TList& apx, const CMaterial* poNode)
 {
@@ -50,7 +40,7 @@ void CMaterial::SetName(const QString& strName)
 {
     m_strName = strName;
     double d = 0;
-    m_bHasValue = bNumber(strName, &d);
+    m_bHasValue = bYFiniteNumber(strName, &d);
     m_dValue = m_bHasValue ? d : 0;
 }
 
@@ -89,7 +79,7 @@ double CMaterial::dGetProperty(const QString& strKey, double dDefault, const QSt
                                double dLayerThickness) const
 {
     double d = 0;
-    return bNumber(strGetProperty(strKey, QString(), strProfile, dLayerThickness), &d) ? d : dDefault;
+    return bYFiniteNumber(strGetProperty(strKey, QString(), strProfile, dLayerThickness), &d) ? d : dDefault;
 }
 
 void CMaterial::SetProperty(const QString& strKey, const QString& strValue, const QString& strProfile,
@@ -187,7 +177,7 @@ void CMaterial::GetAppearance()
     const auto fnFloat = [this](const char* szKey, float* pf)
     {
         double d = 0;
-        if (bNumber(strGetProperty(QLatin1String(szKey), QString(), QString(), 0), &d))
+        if (bYFiniteNumber(strGetProperty(QLatin1String(szKey), QString(), QString(), 0), &d))
             *pf = float(d);
     };
     fnFloat("metallic", &m_fMetallic);

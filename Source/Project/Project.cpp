@@ -9,6 +9,7 @@
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "Runtime/ValueText.h"
 #include "Runtime/Variable.h"
 
 #include <cmath>
@@ -19,17 +20,6 @@ namespace Kv
 
 namespace
 {
-
-// A finite number in the C locale.
-bool bNumber(const QString& strText, double* pd)
-{
-    bool bOk = false;
-    const double d = strText.trimmed().toDouble(&bOk);
-    if (!bOk || !std::isfinite(d))
-        return false;
-    *pd = d;
-    return true;
-}
 
 QString strFormatG(double d)
 {
@@ -227,13 +217,13 @@ TYAxisAlignedBox<float> CProject::oAdjustedPrintVolume() const
         return oBox;
     const double dThickness = dLayerThickness();
     double d = 0;
-    if (bNumber(o.poMaterial->strGetProperty(QStringLiteral("minimalElevation"), QString(),
-                                             o.strPrintingProfile, dThickness),
-                &d))
+    if (bYFiniteNumber(o.poMaterial->strGetProperty(QStringLiteral("minimalElevation"), QString(),
+                                                    o.strPrintingProfile, dThickness),
+                       &d))
         oBox.vecMin.z += float(d);
-    if (bNumber(o.poMaterial->strGetProperty(QStringLiteral("minimalDistanceToWall"), QString(),
-                                             o.strPrintingProfile, dThickness),
-                &d))
+    if (bYFiniteNumber(o.poMaterial->strGetProperty(QStringLiteral("minimalDistanceToWall"), QString(),
+                                                    o.strPrintingProfile, dThickness),
+                       &d))
     {
         oBox.vecMin.x += float(d);
         oBox.vecMin.y += float(d);
@@ -301,7 +291,7 @@ double CProject::dGetProperty(const QString& strKey, double dDefault) const
 {
     double d = 0;
     const QString str = strGetProperty(strKey, QString());
-    return bNumber(str, &d) ? d : dDefault;
+    return bYFiniteNumber(str, &d) ? d : dDefault;
 }
 
 bool CProject::bGetProperty(const QString& strKey, bool bDefault) const

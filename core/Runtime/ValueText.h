@@ -12,3 +12,7 @@ QString strYFormatNumber(double d);
 // "1" or "true" (any letter case) give true, "0" or "false" give false, anything else gives
 // the default. Blanks are not trimmed: " true" gives the default.
 bool bYBoolFromString(const QString& strText, bool bDefault);
+
+// A finite number written in the C locale, blanks around it allowed: true and *pd set, or
+// false and *pd untouched.
+bool bYFiniteNumber(const QString& strText, double* pd);

@@ -2,6 +2,7 @@
 
 #include "Concurrency/BrickLock.h"
 #include "Concurrency/ForEachItem.h"
+#include "DensityField/FieldAccessors.h"
 #include "DensityField/WriteRule.h"
 #include "FieldKernels.h"
 #include "Runtime/Error.h"
@@ -197,26 +198,8 @@ unsigned short CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVec
 
 namespace
 {
-template <typename T> T tPeek(const T& t)
-{
-    return __atomic_load_n(&t, __ATOMIC_RELAXED);
-}
-
-#if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateIgnoreReadsBegin(const char* pszFile, int iLine);
-extern "C" void AnnotateIgnoreReadsEnd(const char* pszFile, int iLine);
-// The reads of a stable read may meet a change in progress; the change check, not the
-// order of the accesses, decides whether what they read is kept.
-struct SIgnoreReads
-{
-    SIgnoreReads() { AnnotateIgnoreReadsBegin(__FILE__, __LINE__); }
-    ~SIgnoreReads() { AnnotateIgnoreReadsEnd(__FILE__, __LINE__); }
-};
-#else
-struct SIgnoreReads
-{
-};
-#endif
+using FieldAccess::SIgnoreReads;
+using FieldAccess::tPeek;
 
 // The checked read, local to this file so that the fast path of tGetValue makes no call.
 [[gnu::always_inline]] inline bool bStableRead(const CDensityField::CBrick& oBrick,
@@ -272,7 +255,8 @@ unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVect
     }
 }
 
-[[gnu::always_inline]] inline unsigned short CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
+[[gnu::always_inline]] inline unsigned short
+CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
 {
     TY3IntVector<unsigned int> vecLocal;
     const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
