@@ -33,6 +33,8 @@ sanitize)
   flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
+  # Tests that ask for hostile sizes expect a refused allocation, not the sanitizer's abort.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1}
   ;;
 tsan)
   build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}
