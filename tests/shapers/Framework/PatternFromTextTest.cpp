@@ -14,7 +14,7 @@ namespace
 {
 
 // A pattern that keeps what its initialisation was given; a period of 0 refuses.
-class CSpecWave : public IPattern
+class CTextWave : public IPattern
 {
 public:
     QString strSignature() override { return QStringLiteral("float fPeriod, float fWall = 2"); }
@@ -35,14 +35,14 @@ public:
     float fWall = 0.0f;
 };
 
-class CSpecFilter : public IFilter
+class CTextFilter : public IFilter
 {
 public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
 
-const TestSupport::CShaperFactory<CSpecWave> s_oWave(SHAPER_TYPE_PATTERN, "SpecWave");
-const TestSupport::CShaperFactory<CSpecFilter> s_oSpecFilter(SHAPER_TYPE_FILTER, "SpecFilter");
+const TestSupport::CShaperFactory<CTextWave> s_oWave(SHAPER_TYPE_PATTERN, "TextWave");
+const TestSupport::CShaperFactory<CTextFilter> s_oTextFilter(SHAPER_TYPE_FILTER, "TextFilter");
 
 struct SResult
 {
@@ -62,40 +62,40 @@ SResult oFromText(const char* szText, CRecipe* poRecipe = nullptr)
 
 } // namespace
 
-TEST(PatternSpecification, BindsAndInitialisesTheNamedPattern)
+TEST(PatternFromText, BindsAndInitialisesTheNamedPattern)
 {
     auto* poRecipe = reinterpret_cast<CRecipe*>(0x1000); // handed on, never read here
-    const SResult o = oFromText("pattern(SPECWAVE, 5)", poRecipe);
+    const SResult o = oFromText("pattern(TEXTWAVE, 5)", poRecipe);
     ASSERT_TRUE(o.poPattern);
     EXPECT_TRUE(o.astrErrors.isEmpty());
-    auto* poWave = dynamic_cast<CSpecWave*>(o.poPattern.get());
+    auto* poWave = dynamic_cast<CTextWave*>(o.poPattern.get());
     ASSERT_TRUE(poWave);
     EXPECT_EQ(5.0f, poWave->fPeriod);
     EXPECT_EQ(2.0f, poWave->fWall); // omitted at the end: the default
     EXPECT_EQ(poRecipe, poWave->poInitRecipe);
 
-    const SResult oBoth = oFromText("r = Shaper.pattern(specwave, 3, 0.5)");
+    const SResult oBoth = oFromText("r = Shaper.pattern(textwave, 3, 0.5)");
     ASSERT_TRUE(oBoth.poPattern);
-    EXPECT_EQ(0.5f, dynamic_cast<CSpecWave&>(*oBoth.poPattern).fWall);
+    EXPECT_EQ(0.5f, dynamic_cast<CTextWave&>(*oBoth.poPattern).fWall);
 }
 
-TEST(PatternSpecification, Failures)
+TEST(PatternFromText, Failures)
 {
     const struct
     {
         const char* szText;
         const char* szError; // empty: no message
     } aCases[] = {
-        {"SpecWave", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
-        {"pattern(SpecWave, 1", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
+        {"TextWave", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
+        {"pattern(TextWave, 1", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
         {"pattern()", "PeriodicPattern: empty implicit specification."},
-        {"pattern(SpecFilter, 1)", "PeriodicPattern: 'SpecFilter' is not a valid implicit type."},
+        {"pattern(TextFilter, 1)", "PeriodicPattern: 'TextFilter' is not a valid implicit type."},
         {"pattern(NoSuchWave, 1)", "PeriodicPattern: 'NoSuchWave' is not a valid implicit type."},
         // The binding reports in the words of the nested call.
-        {"pattern(SpecWave, 1, 2, 3)", "pattern: Too many arguments for shaper. "},
-        {"pattern(SpecWave)", "pattern: Not enough arguments for shaper. "},
+        {"pattern(TextWave, 1, 2, 3)", "pattern: Too many arguments for shaper. "},
+        {"pattern(TextWave)", "pattern: Not enough arguments for shaper. "},
         // The pattern's own refusal adds nothing.
-        {"pattern(SpecWave, 0)", ""},
+        {"pattern(TextWave, 0)", ""},
     };
     for (const auto& o : aCases)
     {
