@@ -243,12 +243,12 @@ TEST(ShaperAPI, ClassesOfTestShapers)
               IShaper::CFactory::strMakeShaperAPIClass("GenSelect"));
 
     // No parameters and no returns: one method with nothing to set or hand out.
-    EXPECT_EQ(strGolden(R"(>public static partial class SpecFilter
+    EXPECT_EQ(strGolden(R"(>public static partial class SampleFilter
 >{
 >>/** <summary>This shaper is not documented yet.</summary> */
 >>public static void Run()
 >>{
->>>ShaperInstance oInst = ShaperInterface.oGetShaperInstance("SpecFilter");
+>>>ShaperInstance oInst = ShaperInterface.oGetShaperInstance("SampleFilter");
 )",
                         "",
                         R"(>>>>return;
@@ -257,7 +257,7 @@ TEST(ShaperAPI, ClassesOfTestShapers)
 >}
 
 )"),
-              IShaper::CFactory::strMakeShaperAPIClass("SpecFilter"));
+              IShaper::CFactory::strMakeShaperAPIClass("SampleFilter"));
 }
 
 TEST(ShaperAPI, SkippedAndFailingShapers)
@@ -300,10 +300,10 @@ TEST(ShaperAPI, FileFromTemplate)
     EXPECT_TRUE(strFile.endsWith("\t}\n\n\n}\n"));
     // Filters in name order before the outputs; patterns and failed classes nowhere.
     EXPECT_LT(nAt("class GenFilter\n"), nAt("class GenSelect\n"));
-    EXPECT_LT(nAt("class GenSelect\n"), nAt("class SpecFilter\n"));
-    EXPECT_LT(nAt("class SpecFilter\n"), nOutputs);
+    EXPECT_LT(nAt("class GenSelect\n"), nAt("class SampleFilter\n"));
+    EXPECT_LT(nAt("class SampleFilter\n"), nOutputs);
     EXPECT_GT(nAt("class GenExport\n"), nOutputs);
-    for (const char* sz : {"GenPattern", "SpecWave", "GenValue", "GenNested", "$Filters", "$Outputs"})
+    for (const char* sz : {"GenPattern", "SampleWave", "GenValue", "GenNested", "$Filters", "$Outputs"})
         EXPECT_EQ(-1, nAt(sz)) << sz;
     // A placeholder may stand several times.
     const QString strTwice = IShaper::CFactory::strMakeShaperAPI("[$Outputs][$Outputs]");
@@ -357,7 +357,7 @@ TEST(ShaperAPI, GeneratedClassesCompile)
     QString strFile = IShaper::CFactory::strDefaultShaperAPITemplate();
     strFile.replace("$Filters", IShaper::CFactory::strMakeShaperAPIClass("GenFilter") +
                                     IShaper::CFactory::strMakeShaperAPIClass("GenSelect") +
-                                    IShaper::CFactory::strMakeShaperAPIClass("SpecFilter"));
+                                    IShaper::CFactory::strMakeShaperAPIClass("SampleFilter"));
     strFile.replace("$Outputs", IShaper::CFactory::strMakeShaperAPIClass("GenExport"));
     const QString strSource = oDir.filePath("Shapers.cs");
     {
@@ -444,7 +444,7 @@ TEST(ShaperDoc, EntriesAndDocument)
         QString("### GenPattern\n`GenPattern(float fPeriod = 10)`\n\nThis shaper is not documented yet.\n"),
         IShaper::CFactory::strMakeDocEntry("GenPattern", ""));
     // No return slots: the code line starts with " = ".
-    EXPECT_TRUE(IShaper::CFactory::strMakeDocEntry("SpecFilter", "").contains("\n` = SpecFilter()`\n"));
+    EXPECT_TRUE(IShaper::CFactory::strMakeDocEntry("SampleFilter", "").contains("\n` = SampleFilter()`\n"));
     EXPECT_EQ(QString("GenSelect|assembly|$GenSelect"),
               IShaper::CFactory::strMakeDocEntry("GenSelect", "$Name|$Returns|$$Name"));
     EXPECT_EQ(QString(), IShaper::CFactory::strMakeDocEntry("NoSuchShaper", ""));
@@ -455,8 +455,8 @@ TEST(ShaperDoc, EntriesAndDocument)
                                                          "o $Name;", "p $Name;");
     // Built-in filters sort in among the test ones.
     EXPECT_TRUE(strDoc.contains("|F:f ")) << strDoc.toStdString();
-    EXPECT_TRUE(strDoc.contains("f GenFilter;f GenNested;f GenSelect;f GenValue;f SpecFilter;"))
+    EXPECT_TRUE(strDoc.contains("f GenFilter;f GenNested;f GenSelect;f GenValue;f SampleFilter;"))
         << strDoc.toStdString();
     EXPECT_TRUE(strDoc.contains("|O:o GenExport;")) << strDoc.toStdString();
-    EXPECT_TRUE(strDoc.startsWith("P:p GenPattern;p SpecWave;")) << strDoc.toStdString();
+    EXPECT_TRUE(strDoc.startsWith("P:p GenPattern;p SampleWave;")) << strDoc.toStdString();
 }

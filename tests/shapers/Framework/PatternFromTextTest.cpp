@@ -14,7 +14,7 @@ namespace
 {
 
 // A pattern that keeps what its initialisation was given; a period of 0 refuses.
-class CTextWave : public IPattern
+class CSampleWave : public IPattern
 {
 public:
     QString strSignature() override { return QStringLiteral("float fPeriod, float fWall = 2"); }
@@ -35,14 +35,14 @@ public:
     float fWall = 0.0f;
 };
 
-class CTextFilter : public IFilter
+class CSampleFilter : public IFilter
 {
 public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
 
-const TestSupport::CShaperFactory<CTextWave> s_oWave(SHAPER_TYPE_PATTERN, "TextWave");
-const TestSupport::CShaperFactory<CTextFilter> s_oTextFilter(SHAPER_TYPE_FILTER, "TextFilter");
+const TestSupport::CShaperFactory<CSampleWave> s_oWave(SHAPER_TYPE_PATTERN, "SampleWave");
+const TestSupport::CShaperFactory<CSampleFilter> s_oSampleFilter(SHAPER_TYPE_FILTER, "SampleFilter");
 
 struct SResult
 {
@@ -65,18 +65,18 @@ SResult oFromText(const char* szText, CRecipe* poRecipe = nullptr)
 TEST(PatternFromText, BindsAndInitialisesTheNamedPattern)
 {
     auto* poRecipe = reinterpret_cast<CRecipe*>(0x1000); // handed on, never read here
-    const SResult o = oFromText("pattern(TEXTWAVE, 5)", poRecipe);
+    const SResult o = oFromText("pattern(SAMPLEWAVE, 5)", poRecipe);
     ASSERT_TRUE(o.poPattern);
     EXPECT_TRUE(o.astrErrors.isEmpty());
-    auto* poWave = dynamic_cast<CTextWave*>(o.poPattern.get());
+    auto* poWave = dynamic_cast<CSampleWave*>(o.poPattern.get());
     ASSERT_TRUE(poWave);
     EXPECT_EQ(5.0f, poWave->fPeriod);
     EXPECT_EQ(2.0f, poWave->fWall); // omitted at the end: the default
     EXPECT_EQ(poRecipe, poWave->poInitRecipe);
 
-    const SResult oBoth = oFromText("r = Shaper.pattern(textwave, 3, 0.5)");
+    const SResult oBoth = oFromText("r = Shaper.pattern(samplewave, 3, 0.5)");
     ASSERT_TRUE(oBoth.poPattern);
-    EXPECT_EQ(0.5f, dynamic_cast<CTextWave&>(*oBoth.poPattern).fWall);
+    EXPECT_EQ(0.5f, dynamic_cast<CSampleWave&>(*oBoth.poPattern).fWall);
 }
 
 TEST(PatternFromText, Failures)
@@ -86,16 +86,16 @@ TEST(PatternFromText, Failures)
         const char* szText;
         const char* szError; // empty: no message
     } aCases[] = {
-        {"TextWave", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
-        {"pattern(TextWave, 1", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
+        {"SampleWave", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
+        {"pattern(SampleWave, 1", "PeriodicPattern: missing or invalid value for parameter 'pat'."},
         {"pattern()", "PeriodicPattern: empty implicit specification."},
-        {"pattern(TextFilter, 1)", "PeriodicPattern: 'TextFilter' is not a valid implicit type."},
+        {"pattern(SampleFilter, 1)", "PeriodicPattern: 'SampleFilter' is not a valid implicit type."},
         {"pattern(NoSuchWave, 1)", "PeriodicPattern: 'NoSuchWave' is not a valid implicit type."},
         // The binding reports in the words of the nested call.
-        {"pattern(TextWave, 1, 2, 3)", "pattern: Too many arguments for shaper. "},
-        {"pattern(TextWave)", "pattern: Not enough arguments for shaper. "},
+        {"pattern(SampleWave, 1, 2, 3)", "pattern: Too many arguments for shaper. "},
+        {"pattern(SampleWave)", "pattern: Not enough arguments for shaper. "},
         // The pattern's own refusal adds nothing.
-        {"pattern(TextWave, 0)", ""},
+        {"pattern(SampleWave, 0)", ""},
     };
     for (const auto& o : aCases)
     {
