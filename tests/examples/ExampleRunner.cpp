@@ -1,0 +1,96 @@
+#include "ExampleRunner.h"
+
+#include "Executors/CSharpExecutor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace
+{
+
+bool bCopyFolder(const QString& strFrom, const QString& strTo)
+{
+    QDirIterator it(strFrom, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString strFile = it.next();
+        const QString strTarget = strTo + "/" + QDir(strFrom).relativeFilePath(strFile);
+        if (!QDir().mkpath(QFileInfo(strTarget).absolutePath()) || !QFile::copy(strFile, strTarget))
+            return false;
+    }
+    return true;
+}
+
+// The newest log file anywhere below the folder.
+QString strNewestLog(const QString& strFolder)
+{
+    QString strNewest;
+    QDateTime oNewest;
+    QDirIterator it(strFolder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString strFile = it.next();
+        if (strNewest.isEmpty() || it.fileInfo().lastModified() > oNewest)
+        {
+            oNewest = it.fileInfo().lastModified();
+            strNewest = strFile;
+        }
+    }
+    return strNewest;
+}
+
+} // namespace
+
+QString SExampleRun::strPath(const QString& strName) const
+{
+    return poDir->filePath(strName);
+}
+
+bool SExampleRun::bLoggedError() const
+{
+    return strLog.contains("[Error");
+}
+
+bool bProgramCanStart()
+{
+    return !CSharpExecutor::strFindHostLibrary().isEmpty();
+}
+
+SExampleRun oRunExample(const QString& strFolder, const QString& strScript, int iTimeoutSeconds)
+{
+    SExampleRun o;
+    o.poDir = std::make_shared<QTemporaryDir>();
+    if (!o.poDir->isValid() || !bCopyFolder(QString(PLEXA_EXAMPLES_DIR "/") + strFolder, o.poDir->path()))
+        return o;
+
+    QProcess oProcess;
+    QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
+    oEnvironment.remove("DISPLAY");
+    oEnvironment.remove("WAYLAND_DISPLAY");
+    oEnvironment.insert("PLEXA_USER_ROOT", o.poDir->filePath(".user"));
+    // Under the leak checker: the hosted .NET runtime lives until the process ends.
+    oEnvironment.insert("LSAN_OPTIONS", oEnvironment.value("LSAN_OPTIONS") +
+                                            ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                            "/lsan-dotnet.supp");
+    oProcess.setProcessEnvironment(oEnvironment);
+    oProcess.setWorkingDirectory(o.poDir->path());
+    oProcess.setProcessChannelMode(QProcess::MergedChannels);
+    oProcess.start(PLEXA_PROGRAM, {"-withoutui", strScript});
+    if (!oProcess.waitForFinished(iTimeoutSeconds * 1000))
+    {
+        oProcess.kill();
+        oProcess.waitForFinished();
+        o.iExit = -1;
+    }
+    else
+        o.iExit = oProcess.exitStatus() == QProcess::NormalExit ? oProcess.exitCode() : -2;
+    o.strOutput = QString::fromUtf8(oProcess.readAll());
+    QFile oLog(strNewestLog(o.poDir->path()));
+    if (oLog.open(QIODevice::ReadOnly))
+        o.strLog = QString::fromUtf8(oLog.readAll());
+    return o;
+}
