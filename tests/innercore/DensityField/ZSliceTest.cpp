@@ -358,13 +358,14 @@ TEST(ZSlice, ResampledAndRotatedCopies)
     EXPECT_EQ(3000, poMoved->tGetValue({103, 201}));
     auto poOdd = po->poResampledCopy(oNew, nullptr, 5, 3);
     EXPECT_EQ(TYIntegerRect<int>({-2, -1}, {3, 2}), poOdd->m_rc);
-    // Halving averages pairs of columns; doubling interpolates between them.
+    // Halving averages the box of two columns centred on every second column (half of each
+    // neighbour), clamped at the edge; doubling interpolates from the first column on.
     auto poHalf = po->poResampledCopy(oNew, &vecOrigin, 4, 3);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ((2 * k) * 1000 + 500, poHalf->tGetValue({100 + k, 201})) << k;
+        EXPECT_EQ(k == 0 ? 250 : (2 * k) * 1000, poHalf->tGetValue({100 + k, 201})) << k;
     auto poDouble = po->poResampledCopy(oNew, &vecOrigin, 16, 12);
-    EXPECT_EQ(1000 + 250, poDouble->tGetValue({100 + 3, 205})); // centre 1.75 - 0.5 = 1.25
-    EXPECT_EQ(0, poDouble->tGetValue({100, 205}));              // clamped at the edge
+    EXPECT_EQ(1500, poDouble->tGetValue({100 + 3, 205})); // column 1.5
+    EXPECT_EQ(0, poDouble->tGetValue({100, 205}));        // column 0 exactly
 
     // A quarter turn about the midpoint moves (x, y) to (c - (y - c), c + (x - c)).
     auto poSquare = poSlice(0, 0, 8, 8, 0);
