@@ -1,5 +1,6 @@
 #include "quenta/fcm/vtk_files.h"
 
+#include "quenta/fcm/grid_postprocessors.h"
 #include "quenta/util/logging.h"
 #include "quenta/util/replace_file.h"
 #include "vtk_xml.h"
@@ -128,10 +129,7 @@ void write_vtk_image(const std::filesystem::path& path, const GridGeometry<3>& g
 template <std::size_t D>
 GridPostprocessor<D> make_vtk_ghost_type_processor(const util::VoxelDomain<D>& domain)
 {
-    return GridPostprocessor<D>("vtkGhostType", 1,
-                                typename GridPostprocessor<D>::template Callback<unsigned char>(
-                                    [&domain](MultiIndex<D> index, util::Span<unsigned char> target)
-                                    { target[0] = domain.inside(index.index) ? 0 : 32; }));
+    return inside_grid_processor<D, unsigned char>("vtkGhostType", domain, 0, 32);
 }
 
 template GridPostprocessor<3> make_vtk_ghost_type_processor(const util::VoxelDomain<3>&);

@@ -165,6 +165,8 @@ public:
     std::uint64_t num_postprocessors() const { return processor_data_.size(); }
     std::span<const PostprocessedData> processor_data() const { return processor_data_; }
     std::span<PostprocessedData> processor_data() { return processor_data_; }
+    // The whole buffer, alignment gaps and reserve included.
+    std::span<const std::byte> raw_data() const { return raw_data_; }
 
 private:
     std::vector<std::byte> raw_data_;

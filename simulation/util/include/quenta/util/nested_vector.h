@@ -29,6 +29,10 @@ public:
         return Span<T const>(data_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]);
     }
 
+    std::uint64_t num_rows() const { return offsets_.empty() ? 0 : offsets_.size() - 1; }
+    const std::vector<T>& data() const { return data_; }
+    const std::vector<std::uint64_t>& offsets() const { return offsets_; }
+
 private:
     std::vector<T> data_;
     std::vector<std::uint64_t> offsets_;
