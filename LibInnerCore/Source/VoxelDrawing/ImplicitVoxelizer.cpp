@@ -20,10 +20,15 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
             for (int x = 0; x < 16; ++x)
             {
                 const int i = x + 16 * y + 256 * z;
-                const unsigned short tPattern = oContext.poPattern->tEvaluate(
-                    (float(vecOrigin.x + x) + 0.5f) * s, (float(vecOrigin.y + y) + 0.5f) * s,
-                    (float(vecOrigin.z + z) + 0.5f) * s);
-                const unsigned short v = std::min(tPattern, ptSource ? ptSource[i] : poSource->m_tConstant);
+                const unsigned short tSource = ptSource ? ptSource[i] : poSource->m_tConstant;
+                // An empty voxel stays empty whatever the pattern: it is not evaluated.
+                const unsigned short v =
+                    tSource == 0
+                        ? 0
+                        : std::min(oContext.poPattern->tEvaluate((float(vecOrigin.x + x) + 0.5f) * s,
+                                                                 (float(vecOrigin.y + y) + 0.5f) * s,
+                                                                 (float(vecOrigin.z + z) + 0.5f) * s),
+                                   tSource);
                 const EWrite eWrite = eGrainWrite(*poTarget, v, fnDiffersFrom(v));
                 if (eWrite == EWrite::eSkip)
                     continue;

@@ -1,0 +1,555 @@
+#include "Patterns/ImplicitPattern.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "Framework/RecipeProject.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Patterns/TPMSFunctions.h"
+#include "Runtime/Error.h"
+#include "Runtime/LogFile.h"
+#include "Runtime/Translation.h"
+#include "VoxelDrawing/ImplicitVoxelizer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+namespace Kv
+{
+
+using ImplicitPatternCommon::bIsValid;
+using ECoordinateSystem = CImplicitPattern::ECoordinateSystem;
+using EDirection = CImplicitPattern::EDirection;
+
+namespace
+{
+const char* const szLogCategory = "ImplicitPattern";
+constexpr float fPi = 3.1415927f;
+constexpr float fTwoPi = 6.2831855f;
+constexpr float fTiny = 1.1920929e-7f; // 2^-23
+
+void Log(const QString& strText)
+{
+    YLogFile::poGlobal()->LogText(szLogCategory, strText);
+}
+
+// A point converted into the coordinates of the layout, with the range those coordinates
+// take over the region box.
+struct SConverted
+{
+    std::array<float, 3> q;
+    TY3Vector<float> vecLo, vecHi;
+};
+
+SConverted oConvert(const std::array<float, 3>& p, const std::array<float, 3>& aMin,
+                    const std::array<float, 3>& aMax, ECoordinateSystem eSystem, int iAxis)
+{
+    SConverted o;
+    if (eSystem == ECoordinateSystem::Cartesian)
+    {
+        o.q = p;
+        o.vecLo = {aMin[0], aMin[1], aMin[2]};
+        o.vecHi = {aMax[0], aMax[1], aMax[2]};
+        return o;
+    }
+    std::array<float, 3> c, h;
+    for (int i = 0; i < 3; ++i)
+    {
+        c[i] = (aMin[i] + aMax[i]) / 2;
+        h[i] = (aMax[i] - aMin[i]) / 2;
+    }
+    if (eSystem == ECoordinateSystem::Cylindrical)
+    {
+        // The axis component first, then the two after it.
+        const int a0 = iAxis, a1 = (iAxis + 1) % 3, a2 = (iAxis + 2) % 3;
+        const float d1 = p[a1] - c[a1], d2 = p[a2] - c[a2];
+        o.q = {std::sqrt(d1 * d1 + d2 * d2), std::atan2(d2, d1), p[a0] - c[a0]};
+        o.vecLo = {0, -fPi, -h[a0]};
+        o.vecHi = {std::sqrt(h[a1] * h[a1] + h[a2] * h[a2]), fPi, h[a0]};
+        return o;
+    }
+    const float dx = p[0] - c[0], dy = p[1] - c[1], dz = p[2] - c[2];
+    const float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (r < fTiny)
+        o.q = {0, 0, 0};
+    else
+        o.q = {r, std::acos(dz / r), std::fabs(dx) < fTiny ? 0.0f : std::atan2(dy, dx)};
+    o.vecLo = {0, 0, -fPi};
+    o.vecHi = {std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]), fPi, fPi};
+    return o;
+}
+
+// A ramp setting is usable when its direction is one of the three and it does not divide
+// by zero.
+bool bUsableRamp(const CImplicitPattern::SGradingProperties& o)
+{
+    return bIsValid(o.eDirection) && o.fEnd != o.fStart;
+}
+} // namespace
+
+float CImplicitPattern::CPatternEvaluator::operator()(const std::array<float, 3>& p) const
+{
+    const SConverted o = oConvert(p, m_aMin, m_aMax, m_eSystem, int(m_eAxis));
+    std::array<float, 3> aS = oApplyFrequencyModulation(o.q, m_aK);
+    if (m_oGrading)
+        ApplyGradingOnPeriod(aS, m_aK, o.q, m_oGrading->fValue, m_oGrading->fStart, m_oGrading->fEnd, o.vecLo,
+                             o.vecHi, m_oGrading->eDirection);
+    return m_pfnFunction(aS[0], aS[1], aS[2]);
+}
+
+void ApplyGradingOnPeriod(std::array<float, 3>& aS, const std::array<float, 3>& aK,
+                          const std::array<float, 3>& aQ, float fValue, float fStart, float fEnd,
+                          const TY3Vector<float>& vecMin, const TY3Vector<float>& vecMax,
+                          const ImplicitPatternCommon::EDirection& eDirection)
+{
+    const int d = int(eDirection);
+    const float v = fValue;
+    const float u = aQ[d];
+    const float s = vecMin[d] + (vecMax[d] - vecMin[d]) * fStart;
+    const float e = vecMin[d] + (vecMax[d] - vecMin[d]) * fEnd;
+    const float m = (s + e) / 2;
+    float o, t;
+    if (u < s)
+    {
+        o = 1;
+        t = u;
+    }
+    else if (u > e)
+    {
+        o = v;
+        t = (u - m) * v + m;
+    }
+    else
+    {
+        // The local frequency ramps linearly from 1 to v: T is its integral, continuous
+        // with a continuous first derivative at both ends.
+        o = ((u - s) * v + (e - u)) / (e - s);
+        const double dUS = double(u - s), dUE = double(u - e);
+        t = float((dUS * dUS * double(v) - dUE * dUE) / (2.0 * double(e - s))) + m;
+    }
+    aS[d] = t * aK[d];
+    for (int j = 0; j < 3; ++j)
+        if (j != d)
+            aS[j] = o * aS[j] - o * aK[j] * (vecMax[j] + vecMin[j]) / 2;
+}
+
+float fDensityGradient(unsigned short a, unsigned short b)
+{
+    int64_t e;
+    if (a == 0xFFFF)
+        e = int64_t(b) + 0x8000;
+    else if (b == 0xFFFF)
+        e = 0x7FFF - int64_t(a);
+    else if (a == 0)
+        e = 0x17FFF - int64_t(b);
+    else if (b == 0)
+        e = int64_t(a) - 0x8000;
+    else if (b == a)
+        e = 0x7FFF;
+    else
+    {
+        const int64_t iDiff = int64_t(b) - int64_t(a);
+        e = ((0x7FFF - int64_t(a)) * 65536 + (iDiff >> 1)) / iDiff;
+    }
+    return float(double(e) * (1.0 / 65535.0));
+}
+
+CImplicitPattern::CImplicitPattern(const std::shared_ptr<CDensityInstance>& poInstance)
+    : m_poInstance(poInstance)
+{
+    if (poInstance && poInstance->poField())
+    {
+        const TYAxisAlignedBox<float> oBox = poInstance->poField()->oBoundingBoxInUnits();
+        m_aMin = {oBox.vecMin.x, oBox.vecMin.y, oBox.vecMin.z};
+        m_aMax = {oBox.vecMax.x, oBox.vecMax.y, oBox.vecMax.z};
+    }
+    else
+        YSetError(YTr("An internal error occured while creating ImplicitPattern: an invalid density field "
+                      "was passed"));
+}
+
+CImplicitPattern::~CImplicitPattern() = default;
+
+void CImplicitPattern::AddTPMS(ETPMSPattern ePattern)
+{
+    if (!bIsValid(ePattern))
+    {
+        YSetError(YTr("ImplicitPattern: Invalid TPMS pattern ") + QString::number(int32_t(ePattern)));
+        return;
+    }
+    if (!m_aePatterns.empty())
+    {
+        YSetError(YTr("There is already a pattern in this TPMS class. To add another pattern, you need to "
+                      "specify its start and end coordinates"));
+        return;
+    }
+    m_aePatterns.push_back(ePattern);
+}
+
+void CImplicitPattern::AddTPMS(ETPMSPattern ePattern, float fStartRelative, float fEndRelative)
+{
+    if (!bIsValid(ePattern))
+    {
+        YSetError(YTr("ImplicitPattern: Invalid TPMS pattern ") + QString::number(int32_t(ePattern)));
+        return;
+    }
+    if (m_aePatterns.empty())
+        Log(YTr(
+            "There are no patterns specified so far in this implicit pattern, therefore this pattern will "
+            "fill the entire domain, and fStartRelative and fEndRelative will be ignored."));
+    else
+    {
+        // The weights divide by the interval's length.
+        if (!(fEndRelative != fStartRelative))
+        {
+            YSetError(YTr("ImplicitPattern: The end of a transition interval must differ from its start."));
+            return;
+        }
+        m_aoIntervals.push_back({fStartRelative, fEndRelative});
+    }
+    m_aePatterns.push_back(ePattern);
+}
+
+void CImplicitPattern::SetCellSize(const TY3Vector<float>& vecCellSize)
+{
+    if (vecCellSize.x == 0 || vecCellSize.y == 0 || vecCellSize.z == 0)
+    {
+        YSetError(YTr("ImplicitPattern: The cell size must not be 0."));
+        return;
+    }
+    m_vecCellSize = vecCellSize;
+}
+
+void CImplicitPattern::SetConformal(const std::vector<TY3Vector<float>>&)
+{
+    throw std::logic_error("Conformal TPMS is currently not supported");
+}
+
+void CImplicitPattern::SetCoordinateSystem(ECoordinateSystem eSystem, EDirection eAxis)
+{
+    if (!bIsValid(eSystem) || !bIsValid(eAxis))
+    {
+        YSetError(YTr("ImplicitPattern: Invalid coordinate system ") + QString::number(int32_t(eSystem)) +
+                  YTr(" or axis direction ") + QString::number(int32_t(eAxis)));
+        return;
+    }
+    m_eCoordinateSystem = eSystem;
+    m_eAxisDirection = eAxis;
+}
+
+void CImplicitPattern::SetGrading(const SGradingProperties& oGrading)
+{
+    if (!bUsableRamp(oGrading))
+    {
+        YSetError(YTr("ImplicitPattern: A grading needs a valid direction and an end that differs from its "
+                      "start."));
+        return;
+    }
+    m_oGrading = oGrading;
+}
+
+void CImplicitPattern::SetModulation(const SGradingProperties& oGrading)
+{
+    SetGrading(oGrading);
+}
+
+void CImplicitPattern::SetIsovalue(float fIsovalue)
+{
+    m_fIsovalue = fIsovalue;
+}
+
+void CImplicitPattern::SetSize(const TY3Vector<float>& vecMin, const TY3Vector<float>& vecMax)
+{
+    m_aMin = {vecMin.x, vecMin.y, vecMin.z};
+    m_aMax = {vecMax.x, vecMax.y, vecMax.z};
+}
+
+void CImplicitPattern::SetTransitionDirection(const EDirection& eDirection)
+{
+    if (!bIsValid(eDirection))
+    {
+        YSetError(YTr("ImplicitPattern: Invalid direction ") + QString::number(int32_t(eDirection)));
+        return;
+    }
+    m_eTransitionDirection = eDirection;
+}
+
+void CImplicitPattern::SetWallThickness(float fThickness)
+{
+    if (fThickness <= 0)
+    {
+        YSetError(YTr("Cannot set negative wall thickness"));
+        return;
+    }
+    m_fWallThickness = fThickness;
+}
+
+void CImplicitPattern::SetWallThicknessModulation(const SGradingProperties& oModulation)
+{
+    if (!bUsableRamp(oModulation))
+    {
+        YSetError(YTr("ImplicitPattern: A wall thickness modulation needs a valid direction and an end that "
+                      "differs from its start."));
+        return;
+    }
+    m_oWallThicknessModulation = oModulation;
+}
+
+CImplicitPattern::ETPMSPattern CImplicitPattern::eGetPatternType(unsigned nIndex) const
+{
+    if (nIndex >= m_aePatterns.size())
+    {
+        YSetError(YTr("Invalid index ") + QString::number(nIndex) + YTr(" passed to eGetPatternType"));
+        return ETPMSPattern::Gyroid;
+    }
+    return m_aePatterns[nIndex];
+}
+
+CImplicitPattern::SGradingProperties CImplicitPattern::oGetGrading() const
+{
+    if (!m_oGrading)
+    {
+        YSetError(YTr("No transition properties are set for this pattern. Returning default one."));
+        return SGradingProperties{EDirection::X, 0, 0, 0};
+    }
+    return *m_oGrading;
+}
+
+std::pair<TY3Vector<float>, TY3Vector<float>> CImplicitPattern::oGetSize() const
+{
+    return {{m_aMin[0], m_aMin[1], m_aMin[2]}, {m_aMax[0], m_aMax[1], m_aMax[2]}};
+}
+
+void CImplicitPattern::Prepare()
+{
+    m_bFailed = false;
+    if (m_aePatterns.empty())
+        throw std::runtime_error("Cannot generate density field, because there are no TPMS patterns defined");
+    if (!m_poInstance || !m_poInstance->poField())
+        throw std::runtime_error("No input density field was defined for the pattern");
+    const std::shared_ptr<CDensityField>& poInput = m_poInstance->poField();
+    m_poOutput = std::make_shared<CDensityField>(poInput->oDataWindow(), poInput->oVoxelSize());
+
+    for (int i = 0; i < 3; ++i)
+        m_aK[i] = fTwoPi / m_vecCellSize[i];
+    const double kx = m_aK[0], ky = m_aK[1], kz = m_aK[2];
+    switch (m_eCoordinateSystem)
+    {
+    case ECoordinateSystem::Cartesian:
+        m_fMeanWaveNumber = float(std::sqrt((kx * kx + ky * ky + kz * kz) / 3.0));
+        break;
+    case ECoordinateSystem::Cylindrical:
+        m_fMeanWaveNumber = float(std::sqrt((kx * kx + kz * kz) / 2.0));
+        break;
+    case ECoordinateSystem::Spherical:
+        m_fMeanWaveNumber = float(kx);
+        break;
+    }
+
+    m_aoEvaluators.clear();
+    m_afWallFactors.clear();
+    for (ETPMSPattern ePattern : m_aePatterns)
+    {
+        CPatternEvaluator o;
+        o.m_aMin = m_aMin;
+        o.m_aMax = m_aMax;
+        o.m_aK = m_aK;
+        o.m_eSystem = m_eCoordinateSystem;
+        o.m_eAxis = m_eAxisDirection;
+        o.m_pfnFunction = oPatternFunctionTable().at(ePattern);
+        o.m_oGrading = m_oGrading;
+        m_aoEvaluators.push_back(o);
+        m_afWallFactors.push_back(oWallFactorTable().at(ePattern));
+    }
+
+    // The density ramp and the sample positions use the project's voxel size, whatever the
+    // field's; without a project, the field's.
+    const IRecipeProject* poProject = IRecipeProject::poGlobal();
+    const CVoxelSize oVoxelSize = poProject ? poProject->oVoxelSize() : poInput->oVoxelSize();
+    m_dDiagonal = std::sqrt(3.0) * double(oVoxelSize.m_fVoxelSize);
+    m_dDensityPerUnit = oVoxelSize.m_dDensityPerUnit;
+    m_fVoxelEdge = oVoxelSize.m_fVoxelSize;
+
+    const unsigned nThreads = YThreadPool::poGlobal()->nThreadCount();
+    m_bGrainParallel = poInput->nBricks() <= (2 * nThreads) / 3;
+}
+
+float CImplicitPattern::fRelativePosition(const std::array<float, 3>& p, EDirection eDirection) const
+{
+    const SConverted o = oConvert(p, m_aMin, m_aMax, m_eCoordinateSystem, int(EDirection::Z));
+    const int d = int(eDirection);
+    return (o.q[d] - o.vecLo[d]) / (o.vecHi[d] - o.vecLo[d]);
+}
+
+float CImplicitPattern::fWallThicknessAt(const std::array<float, 3>& p) const
+{
+    if (!m_oWallThicknessModulation)
+        return m_fWallThickness;
+    const SGradingProperties& o = *m_oWallThicknessModulation;
+    const float u = fRelativePosition(p, o.eDirection);
+    float fFactor;
+    if (u < o.fStart)
+        fFactor = 1;
+    else if (u > o.fEnd)
+        fFactor = o.fValue;
+    else
+        fFactor = 1 + (u - o.fStart) * (o.fValue - 1) / (o.fEnd - o.fStart);
+    return m_fWallThickness * fFactor;
+}
+
+unsigned short CImplicitPattern::tEvaluate(float x, float y, float z) const
+{
+    const std::array<float, 3> p{x, y, z};
+    const float t = fWallThicknessAt(p);
+    float g = 0, h = 0;
+    if (m_aoIntervals.empty())
+    {
+        g = m_aoEvaluators[0](p) - m_fIsovalue;
+        h = m_afWallFactors[0];
+    }
+    else
+    {
+        const float u = fRelativePosition(p, m_eTransitionDirection);
+        const size_t n = m_aoIntervals.size();
+        for (size_t i = 0; i < m_aoEvaluators.size(); ++i)
+        {
+            const float c = i == 0 ? -0.2f : m_aoIntervals[i - 1].fStart;
+            const float b = i == 0 ? -0.1f : m_aoIntervals[i - 1].fEnd;
+            const float d = i == n ? 1.1f : m_aoIntervals[i].fStart;
+            const float e = i == n ? 1.2f : m_aoIntervals[i].fEnd;
+            float w;
+            if (u < c)
+                w = 0;
+            else if (u < b)
+                w = (u - c) / (b - c);
+            else if (u < d)
+                w = 1;
+            else if (u < e)
+                w = 1 - (u - d) / (e - d);
+            else
+                w = 0;
+            if (w > 1e-6f)
+            {
+                g += w * m_aoEvaluators[i](p);
+                h += w * m_afWallFactors[i];
+            }
+        }
+        g -= m_fIsovalue;
+    }
+    const float fDelta = std::fabs(g) / m_fMeanWaveNumber - h * t;
+    const double dValue = (m_dDiagonal - double(fDelta)) * m_dDensityPerUnit + 0.5;
+    return (unsigned short)std::clamp(dValue, 0.0, 65535.0);
+}
+
+bool CImplicitPattern::bRunBrickPass()
+{
+    const CDensityField& oInput = *m_poInstance->poField();
+    CDensityField& oOutput = *m_poOutput;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    std::atomic<bool> bSuccess{true};
+    SImplicitPatternContext oContext;
+    oContext.poPattern = this;
+    oContext.fVoxelEdge = m_fVoxelEdge;
+    const bool bGrainParallel = m_bGrainParallel;
+
+    auto fnGrain = [&bSuccess, &oContext](const CDensityField::CGrain* poIn, CDensityField::CGrain* poOut,
+                                          TY3IntVector<int> vecOrigin)
+    {
+        bool bOk = true;
+        if (!CImplicitVoxelizer::bEvaluateGrain(poIn, poOut, vecOrigin, &bOk, oContext))
+        {
+            YSetError(YTr("Implicit Pattern: Out of memory"));
+            bSuccess.store(false);
+            return false;
+        }
+        return true;
+    };
+    auto fnBrick = [&, poPool](uint32_t nBrick, TY3IntVector<int> vecBrickOrigin)
+    {
+        const CDensityField::CBrick& oIn = oInput.oBrick(nBrick);
+        CDensityField::CBrick& oOut = oOutput.oBrick(nBrick);
+        if (!oOut.bTryAllocate())
+        {
+            YSetError(YTr("Implicit Pattern: Out of memory"));
+            bSuccess.store(false);
+            return;
+        }
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        {
+            const CDensityField::CGrain& oInGrain = oIn.oGrain(g);
+            if (!oInGrain.bHasData() && oInGrain.m_tConstant == 0)
+                continue;
+            oOut.m_bChanged = true;
+            const TY3IntVector<int> vecOrigin(vecBrickOrigin.x + 16 * int(g & 15),
+                                              vecBrickOrigin.y + 16 * int((g >> 4) & 15),
+                                              vecBrickOrigin.z + 16 * int(g >> 8));
+            CDensityField::CGrain* poOutGrain = &oOut.oGrain(g);
+            if (bGrainParallel)
+            {
+                if (!bSuccess.load())
+                    return;
+                poPool->AddSynchronousWork([fnGrain, poIn = &oInGrain, poOutGrain, vecOrigin]()
+                                           { fnGrain(poIn, poOutGrain, vecOrigin); });
+            }
+            else if (!fnGrain(&oInGrain, poOutGrain, vecOrigin))
+                return;
+        }
+    };
+
+    const TYIntegerBox<int> oWindow = oInput.oDataWindow();
+    // Queued tasks refer to this frame: whatever leaves the loop waits for them first.
+    struct SWaitOnExit
+    {
+        YThreadPool* poPool;
+        ~SWaitOnExit() { poPool->WaitForWork(false); }
+    } oWait{poPool};
+    for (uint32_t bz = 0; bz < oInput.m_nBricksZ && bSuccess.load(); ++bz)
+        for (uint32_t by = 0; by < oInput.m_nBricksY && bSuccess.load(); ++by)
+            for (uint32_t bx = 0; bx < oInput.m_nBricksX && bSuccess.load(); ++bx)
+            {
+                const uint32_t nBrick = oInput.nBrickNumber(bx, by, bz);
+                const CDensityField::CBrick& oIn = oInput.oBrick(nBrick);
+                if (!oIn.bHasGrains() && oIn.tConstant() == 0)
+                    continue;
+                const TY3IntVector<int> vecOrigin(oWindow.vecMin.x + 256 * int(bx),
+                                                  oWindow.vecMin.y + 256 * int(by),
+                                                  oWindow.vecMin.z + 256 * int(bz));
+                if (bGrainParallel)
+                    fnBrick(nBrick, vecOrigin);
+                else
+                    poPool->AddSynchronousWork([fnBrick, nBrick, vecOrigin]() mutable
+                                               { fnBrick(nBrick, vecOrigin); });
+            }
+    poPool->WaitForWork(false);
+    if (!bSuccess.load())
+        return false;
+    oOutput.Simplify(nullptr, false);
+    return true;
+}
+
+std::shared_ptr<CDensityField> CImplicitPattern::oGenerateDensityField()
+{
+    bool bOk = false;
+    try
+    {
+        Prepare();
+        bOk = bRunBrickPass();
+    }
+    catch (const std::exception& e)
+    {
+        Log(QString::fromUtf8(e.what()));
+    }
+    catch (...)
+    {
+        Log(QStringLiteral("An internal error occured"));
+    }
+    if (!bOk || m_bFailed)
+    {
+        YSetError(YTr("An error occurred while generating the density field"));
+        return {};
+    }
+    return m_poOutput;
+}
+
+} // namespace Kv

@@ -1,0 +1,171 @@
+#include "Patterns/NoisePatterns.h"
+
+#include "Framework/ValueParameters.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace Kv
+{
+
+namespace
+{
+constexpr int32_t aiPermutation[256] = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,
+    69,  142, 8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,
+    94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136,
+    171, 168, 68,  175, 74,  165, 71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122,
+    60,  211, 133, 230, 220, 105, 92,  41,  55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161,
+    1,   216, 80,  73,  209, 76,  132, 187, 208, 89,  18,  169, 200, 196, 135, 130, 116, 188, 159, 86,
+    164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, 124, 123, 5,   202, 38,  147, 118, 126,
+    255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, 28,  42,  223, 183, 170, 213,
+    119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,   129, 22,  39,  253,
+    19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,  242, 193,
+    238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,
+    222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180,
+};
+
+// The gradient of a corner from the low four bits of its hash, dotted with the offset.
+float fGradient(int32_t iHash, float x, float y, float z)
+{
+    const int h = iHash & 15;
+    const float u = h < 8 ? x : y;
+    const float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
+    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+}
+
+// Cell, fractions and faded weights of a point of the scaled space.
+struct SCell
+{
+    int32_t X, Y, Z;
+    float x, y, z, u, v, w;
+    SCell(float fx, float fy, float fz)
+    {
+        const float flx = std::floor(fx), fly = std::floor(fy), flz = std::floor(fz);
+        X = int32_t(flx) & 255;
+        Y = int32_t(fly) & 255;
+        Z = int32_t(flz) & 255;
+        x = fx - flx;
+        y = fy - fly;
+        z = fz - flz;
+        u = CNoiseBase::fFade(x);
+        v = CNoiseBase::fFade(y);
+        w = CNoiseBase::fFade(z);
+    }
+};
+} // namespace
+
+const std::array<int32_t, 512>& CNoiseBase::aPermutation()
+{
+    static const std::array<int32_t, 512> s_a = []()
+    {
+        std::array<int32_t, 512> a{};
+        for (int i = 0; i < 512; ++i)
+            a[size_t(i)] = aiPermutation[i & 255];
+        return a;
+    }();
+    return s_a;
+}
+
+const std::array<float, 256>& CNoiseBase::aValues()
+{
+    // Six fixed leading values and the fixed extremes; the rest from a fixed sequence
+    // strictly between the extremes.
+    static const std::array<float, 256> s_a = []()
+    {
+        std::array<float, 256> a{};
+        const float afLead[6] = {0.756073f, 0.393757f, 0.314327f, 0.619628f, 0.248488f, 0.566746f};
+        for (int i = 0; i < 6; ++i)
+            a[size_t(i)] = afLead[i];
+        a[6] = 0.002723f;
+        a[7] = 0.989404f;
+        uint32_t r = 12345;
+        for (size_t i = 8; i < 256; ++i)
+        {
+            r = uint32_t((uint64_t(r) * 48271u) % 2147483647u);
+            const double d = double(r) / 2147483647.0;
+            a[i] = float(0.003 + d * (0.989 - 0.003));
+        }
+        return a;
+    }();
+    return s_a;
+}
+
+TShaperParameterList CNoiseBase::aGetParameters()
+{
+    return {std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fGridSize"), YTr("Grid Size"), 0.0f, 1,
+                                                     QString())};
+}
+
+bool CNoiseBase::bInitialize(std::shared_ptr<CDensityField>, CRecipe*, const YEnvironment& oArguments)
+{
+    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(QStringLiteral("fGridSize"));
+    const YVariable::SValue oValue = poVariable ? poVariable->oValue(0) : YVariable::SValue();
+    if (!oValue.bNumeric || !(oValue.dNumber >= 1e-12))
+    {
+        YSetError(YTr("Noise: missing or invalid value for parameter 'fGridSize'."));
+        return false;
+    }
+    m_fInvGridSize = float(1.0 / oValue.dNumber);
+    return true;
+}
+
+float CPerlinNoise::fNoise(float fx, float fy, float fz)
+{
+    const std::array<int32_t, 512>& P = aPermutation();
+    const SCell c(fx, fy, fz);
+    const int32_t A = P[size_t(c.X)] + c.Y, AA = P[size_t(A)] + c.Z, AB = P[size_t(A + 1)] + c.Z;
+    const int32_t B = P[size_t(c.X + 1)] + c.Y, BA = P[size_t(B)] + c.Z, BB = P[size_t(B + 1)] + c.Z;
+    const float x = c.x, y = c.y, z = c.z;
+    return fLerp(
+        c.w,
+        fLerp(c.v, fLerp(c.u, fGradient(P[size_t(AA)], x, y, z), fGradient(P[size_t(BA)], x - 1, y, z)),
+              fLerp(c.u, fGradient(P[size_t(AB)], x, y - 1, z), fGradient(P[size_t(BB)], x - 1, y - 1, z))),
+        fLerp(c.v,
+              fLerp(c.u, fGradient(P[size_t(AA + 1)], x, y, z - 1),
+                    fGradient(P[size_t(BA + 1)], x - 1, y, z - 1)),
+              fLerp(c.u, fGradient(P[size_t(AB + 1)], x, y - 1, z - 1),
+                    fGradient(P[size_t(BB + 1)], x - 1, y - 1, z - 1))));
+}
+
+float CPerlinNoise::fEvaluate(const TY3Vector<float>& p, const float*)
+{
+    const float n = fNoise(p.x * m_fInvGridSize, p.y * m_fInvGridSize, p.z * m_fInvGridSize);
+    return (n + 1) * 0.5f;
+}
+
+float CValueNoise::fEvaluate(const TY3Vector<float>& p, const float*)
+{
+    const std::array<int32_t, 512>& P = aPermutation();
+    const std::array<float, 256>& V = aValues();
+    const SCell c(p.x * m_fInvGridSize, p.y * m_fInvGridSize, p.z * m_fInvGridSize);
+    auto fnCorner = [&](int i, int j, int l)
+    { return V[size_t(P[size_t(P[size_t(P[size_t(c.X + i)] + c.Y + j)] + c.Z + l)])]; };
+    return fLerp(c.w,
+                 fLerp(c.v, fLerp(c.u, fnCorner(0, 0, 0), fnCorner(1, 0, 0)),
+                       fLerp(c.u, fnCorner(0, 1, 0), fnCorner(1, 1, 0))),
+                 fLerp(c.v, fLerp(c.u, fnCorner(0, 0, 1), fnCorner(1, 0, 1)),
+                       fLerp(c.u, fnCorner(0, 1, 1), fnCorner(1, 1, 1))));
+}
+
+QString CPerlinNoise::strDescription()
+{
+    return YTr(
+        "Perlin noise is a procedural texture primitive, which has a pseudo random appearance, still all "
+        "of its visual details are the same size.");
+}
+
+QString CValueNoise::strDescription()
+{
+    return YTr("Value noise, like Perlin noise, is a procedural texture primitive, which has a pseudo random "
+               "appearance, with the difference that there is an interpolation between cells.");
+}
+
+const CPerlinNoise::CFactory CPerlinNoise::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("PerlinNoise"));
+const CValueNoise::CFactory CValueNoise::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("ValueNoise"));
+
+} // namespace Kv

@@ -1,0 +1,381 @@
+#include "Patterns/TPMSFunctions.h"
+
+#include <cmath>
+
+namespace Kv
+{
+
+using ImplicitPatternCommon::ETPMSPattern;
+
+namespace
+{
+// Sines and cosines of a phase triple, single precision.
+struct STrig
+{
+    float sx, sy, sz, cx, cy, cz;
+    STrig(float x, float y, float z)
+        : sx(std::sin(x)), sy(std::sin(y)), sz(std::sin(z)), cx(std::cos(x)), cy(std::cos(y)), cz(std::cos(z))
+    {
+    }
+};
+
+// Sines and cosines of the doubled phase; the doubling is exact, the functions single.
+struct SDoubleTrig
+{
+    float s2x, s2y, s2z, c2x, c2y, c2z;
+    SDoubleTrig(float x, float y, float z)
+        : s2x(std::sin(float(2.0 * double(x)))), s2y(std::sin(float(2.0 * double(y)))),
+          s2z(std::sin(float(2.0 * double(z)))), c2x(std::cos(float(2.0 * double(x)))),
+          c2y(std::cos(float(2.0 * double(y)))), c2z(std::cos(float(2.0 * double(z))))
+    {
+    }
+};
+
+// The double angles from the single ones, for the function objects: two trigonometric
+// calls per axis instead of four.
+struct SDoubleFromSingle
+{
+    float s2x, s2y, s2z, c2x, c2y, c2z;
+    explicit SDoubleFromSingle(const STrig& t)
+        : s2x(2.0f * t.sx * t.cx), s2y(2.0f * t.sy * t.cy), s2z(2.0f * t.sz * t.cz),
+          c2x(t.cx * t.cx - t.sx * t.sx), c2y(t.cy * t.cy - t.sy * t.sy), c2z(t.cz * t.cz - t.sz * t.sz)
+    {
+    }
+};
+
+const float fSqrt2 = std::sqrt(2.0f);
+} // namespace
+
+// The free functions marked as carrying their offsets and scale in double precision add
+// the constant and scale in double and round once at the end.
+
+float fGyroid(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    return t.sx * t.cy + t.sy * t.cz + t.sz * t.cx;
+}
+
+float fFischerKoch(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    const SDoubleTrig d(x, y, z);
+    const double dValue = double(t.cx * t.cy + t.cy * t.cz + t.cz * t.cx) - double(d.c2x + d.c2y + d.c2z);
+    return float(dValue * 0.25);
+}
+
+float fSSurface(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    const SDoubleTrig d(x, y, z);
+    return (d.c2x * t.sy * t.cz + d.c2y * t.sz * t.cx + d.c2z * t.sx * t.cy - 0.4f) * 0.5f;
+}
+
+float fSchwarzD(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    return t.sx * t.cy * t.cz + t.sx * t.sy * t.sz + t.cx * t.sy * t.cz + t.cx * t.cy * t.sz;
+}
+
+float fLidinoid(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    const SDoubleTrig d(x, y, z);
+    const float fA = d.s2x * t.cy * t.sz + d.s2y * t.cz * t.sx + d.s2z * t.cx * t.sy;
+    const float fB = d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x;
+    return float((double(fA) - double(fB) + 0.3) * 0.25);
+}
+
+float fSchwarzP(float x, float y, float z)
+{
+    return std::cos(x) + std::cos(y) + std::cos(z);
+}
+
+float fFRD(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    const SDoubleTrig d(x, y, z);
+    return (8.0f * t.cx * t.cy * t.cz + d.c2x * d.c2y * d.c2z - d.c2x * d.c2y - d.c2y * d.c2z -
+            d.c2z * d.c2x) *
+           0.0625f;
+}
+
+float fSplitPSurface(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    const SDoubleTrig d(x, y, z);
+    const double dA = double(d.s2x * t.sz * t.cy + d.s2y * t.sx * t.cz + d.s2z * t.sy * t.cx);
+    const double dB = double(d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x);
+    const double dC = double(t.cx + t.cy + t.cz);
+    return float((1.1 * dA - 0.2 * dB - 0.4 * dC) * 0.25);
+}
+
+float fSkeletalGyroid(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    const SDoubleTrig d(x, y, z);
+    const double dA = double(t.cx * t.sy + t.cy * t.sz + t.cz * t.sx);
+    const double dB = double(d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x);
+    return float((10.0 * dA - 0.5 * dB - 14.0) * 0.25);
+}
+
+float fSkeletalPSurface(float x, float y, float z)
+{
+    const STrig t(x, y, z);
+    const double dA = double(t.cx + t.cy + t.cz);
+    const double dB = double(t.cx * t.cy + t.cy * t.cz + t.cz * t.cx);
+    return float((10.0 * dA - 5.1 * dB - 14.6) * 0.25);
+}
+
+float fOctoSurface(float x, float y, float z)
+{
+    const float cx = std::cos(x), cy = std::cos(y), cz = std::cos(z);
+    const double dA = double(cx * cy + cy * cz + cz * cx);
+    const double dB = double(cx * cy * cz);
+    return float((4.0 * dA - 2.8 * dB + double(cx + cy + cz) + 1.5) * 0.125);
+}
+
+const std::map<ETPMSPattern, TPatternFunction>& oPatternFunctionTable()
+{
+    static const std::map<ETPMSPattern, TPatternFunction> s_oTable = {
+        {ETPMSPattern::Gyroid, &fGyroid},
+        {ETPMSPattern::FischerKoch, &fFischerKoch},
+        {ETPMSPattern::SSurface, &fSSurface},
+        {ETPMSPattern::SchwarzD, &fSchwarzD},
+        {ETPMSPattern::Lidinoid, &fLidinoid},
+        {ETPMSPattern::SchwarzP, &fSchwarzP},
+        {ETPMSPattern::FRD, &fFRD},
+        {ETPMSPattern::SplitPSurface, &fSplitPSurface},
+        {ETPMSPattern::SkeletalGyroid, &fSkeletalGyroid},
+        {ETPMSPattern::SkeletalPSurface, &fSkeletalPSurface},
+        {ETPMSPattern::OctoSurface, &fOctoSurface},
+    };
+    return s_oTable;
+}
+
+const std::map<ETPMSPattern, float>& oWallFactorTable()
+{
+    static const std::map<ETPMSPattern, float> s_oTable = {
+        {ETPMSPattern::Gyroid, 0.70710677f},  {ETPMSPattern::FischerKoch, 0.35355338f},
+        {ETPMSPattern::SSurface, 0.5f},       {ETPMSPattern::SchwarzD, 1.0f},
+        {ETPMSPattern::Lidinoid, 0.5f},       {ETPMSPattern::SchwarzP, 0.5f},
+        {ETPMSPattern::FRD, 0.17677669f},     {ETPMSPattern::SplitPSurface, 0.35355338f},
+        {ETPMSPattern::SkeletalGyroid, 0.5f}, {ETPMSPattern::SkeletalPSurface, 0.70710677f},
+        {ETPMSPattern::OctoSurface, 0.25f},
+    };
+    return s_oTable;
+}
+
+// Built while the library loads, as the generators expect of them.
+namespace
+{
+[[maybe_unused]] const bool s_bTablesBuilt = (oPatternFunctionTable(), oWallFactorTable(), true);
+}
+
+std::array<float, 3> oApplyFrequencyModulation(const std::array<float, 3>& a, const std::array<float, 3>& b)
+{
+    return {a[0] * b[0], a[1] * b[1], a[2] * b[2]};
+}
+
+std::array<float, 3> oApplyPhaseShift(const std::array<float, 3>& a, const std::array<float, 3>& b)
+{
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
+namespace TPMSFunctions
+{
+
+float CGyroid::fValueAt(float x, float y, float z) const
+{
+    const STrig t(x, y, z);
+    return t.sx * t.cy + t.sy * t.cz + t.sz * t.cx;
+}
+float CGyroid::fMaxValue() const
+{
+    return 1.5f;
+}
+float CGyroid::fMinValue() const
+{
+    return -1.5f;
+}
+
+float CFischerKoch::fValueAt(float x, float y, float z) const
+{
+    const float cx = std::cos(x), cy = std::cos(y), cz = std::cos(z);
+    const float c2x = std::cos(2.0f * x), c2y = std::cos(2.0f * y), c2z = std::cos(2.0f * z);
+    return cx * cy + cy * cz + cz * cx - (c2x + c2y + c2z);
+}
+float CFischerKoch::fMaxValue() const
+{
+    return 3.0f;
+}
+float CFischerKoch::fMinValue() const
+{
+    return -4.0f;
+}
+
+float CSSurface::fValueAt(float x, float y, float z) const
+{
+    const STrig t(x, y, z);
+    const SDoubleFromSingle d(t);
+    return d.c2x * t.sy * t.cz + d.c2y * t.sz * t.cx + d.c2z * t.sx * t.cy - 0.4f;
+}
+float CSSurface::fMaxValue() const
+{
+    return fSqrt2 - 0.4f;
+}
+float CSSurface::fMinValue() const
+{
+    return -fSqrt2 - 0.4f;
+}
+
+float CSchwarzD::fValueAt(float x, float y, float z) const
+{
+    // sx cy cz + sx sy sz = sx cos(y - z), cx sy cz + cx cy sz = cx sin(y + z).
+    return std::sin(x) * std::cos(y - z) + std::cos(x) * std::sin(y + z);
+}
+float CSchwarzD::fMaxValue() const
+{
+    return fSqrt2;
+}
+float CSchwarzD::fMinValue() const
+{
+    return -fSqrt2;
+}
+
+float CLidinoid::fValueAt(float x, float y, float z) const
+{
+    const STrig t(x, y, z);
+    const SDoubleFromSingle d(t);
+    return d.s2x * t.cy * t.sz + d.s2y * t.cz * t.sx + d.s2z * t.cx * t.sy -
+           (d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x) + 0.3f;
+}
+float CLidinoid::fMaxValue() const
+{
+    return 2.3f;
+}
+float CLidinoid::fMinValue() const
+{
+    return -2.7f;
+}
+
+float CSchwarzP::fValueAt(float x, float y, float z) const
+{
+    return std::cos(x) + std::cos(y) + std::cos(z);
+}
+float CSchwarzP::fMaxValue() const
+{
+    return 3.0f;
+}
+float CSchwarzP::fMinValue() const
+{
+    return -3.0f;
+}
+
+float CFRD::fValueAt(float x, float y, float z) const
+{
+    const float cx = std::cos(x), cy = std::cos(y), cz = std::cos(z);
+    const float c2x = std::cos(2.0f * x), c2y = std::cos(2.0f * y), c2z = std::cos(2.0f * z);
+    return 8.0f * cx * cy * cz + c2x * c2y * c2z - c2x * c2y - c2y * c2z - c2z * c2x;
+}
+float CFRD::fMaxValue() const
+{
+    return 6.0f;
+}
+float CFRD::fMinValue() const
+{
+    return -10.0f;
+}
+
+float CSplitPSurface::fValueAt(float x, float y, float z) const
+{
+    const STrig t(x, y, z);
+    const SDoubleFromSingle d(t);
+    return 1.1f * (d.s2x * t.sz * t.cy + d.s2y * t.sx * t.cz + d.s2z * t.sy * t.cx) -
+           0.2f * (d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x) - 0.4f * (t.cx + t.cy + t.cz);
+}
+float CSplitPSurface::fMaxValue() const
+{
+    return 2.51766f;
+}
+float CSplitPSurface::fMinValue() const
+{
+    return -1.82438f;
+}
+
+float CSkeletalGyroid::fValueAt(float x, float y, float z) const
+{
+    const STrig t(x, y, z);
+    const SDoubleFromSingle d(t);
+    return 10.0f * (t.cx * t.sy + t.cy * t.sz + t.cz * t.sx) -
+           0.5f * (d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x) - 14.0f;
+}
+float CSkeletalGyroid::fMaxValue() const
+{
+    return 1.0f;
+}
+float CSkeletalGyroid::fMinValue() const
+{
+    return -29.0f;
+}
+
+float CSkeletalPSurface::fValueAt(float x, float y, float z) const
+{
+    const float cx = std::cos(x), cy = std::cos(y), cz = std::cos(z);
+    return 10.0f * (cx + cy + cz) - 5.1f * (cx * cy + cy * cz + cz * cx) - 14.6f;
+}
+float CSkeletalPSurface::fMaxValue() const
+{
+    return 0.5f;
+}
+float CSkeletalPSurface::fMinValue() const
+{
+    return -59.9f;
+}
+
+float COctoSurface::fValueAt(float x, float y, float z) const
+{
+    const float cx = std::cos(x), cy = std::cos(y), cz = std::cos(z);
+    return 4.0f * (cx * cy + cy * cz + cz * cx) - 2.8f * cx * cy * cz + (cx + cy + cz) + 1.5f;
+}
+float COctoSurface::fMaxValue() const
+{
+    return 13.7f;
+}
+float COctoSurface::fMinValue() const
+{
+    return -6.3f;
+}
+
+std::unique_ptr<ITPMSFunction> oFunctionFromEnum(ETPMSPattern ePattern)
+{
+    switch (ePattern)
+    {
+    case ETPMSPattern::Gyroid:
+        return std::make_unique<CGyroid>();
+    case ETPMSPattern::FischerKoch:
+        return std::make_unique<CFischerKoch>();
+    case ETPMSPattern::SSurface:
+        return std::make_unique<CSSurface>();
+    case ETPMSPattern::SchwarzD:
+        return std::make_unique<CSchwarzD>();
+    case ETPMSPattern::Lidinoid:
+        return std::make_unique<CLidinoid>();
+    case ETPMSPattern::SchwarzP:
+        return std::make_unique<CSchwarzP>();
+    case ETPMSPattern::FRD:
+        return std::make_unique<CFRD>();
+    case ETPMSPattern::SplitPSurface:
+        return std::make_unique<CSplitPSurface>();
+    case ETPMSPattern::SkeletalGyroid:
+        return std::make_unique<CSkeletalGyroid>();
+    case ETPMSPattern::SkeletalPSurface:
+        return std::make_unique<CSkeletalPSurface>();
+    case ETPMSPattern::OctoSurface:
+        return std::make_unique<COctoSurface>();
+    }
+    return {};
+}
+
+} // namespace TPMSFunctions
+
+} // namespace Kv
