@@ -458,5 +458,7 @@ TEST(ShaperDoc, EntriesAndDocument)
     EXPECT_TRUE(strDoc.contains("f GenFilter;f GenNested;f GenSelect;f GenValue;f SampleFilter;"))
         << strDoc.toStdString();
     EXPECT_TRUE(strDoc.contains("|O:o GenExport;")) << strDoc.toStdString();
-    EXPECT_TRUE(strDoc.startsWith("P:p GenPattern;p SampleWave;")) << strDoc.toStdString();
+    // Built-in patterns sort in among the test ones too.
+    EXPECT_TRUE(strDoc.startsWith("P:p GenPattern;p ")) << strDoc.toStdString();
+    EXPECT_TRUE(strDoc.contains("p PerlinNoise;p SampleWave;p SchwarzD;")) << strDoc.toStdString();
 }
