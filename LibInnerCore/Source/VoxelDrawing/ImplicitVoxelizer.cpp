@@ -1,12 +1,78 @@
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
+#include "Concurrency/BrickLock.h"
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/FieldAccessors.h"
 #include "DensityField/WriteRule.h"
+#include "DensityField/ZSlice.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
 #include "VoxelDrawing/ImplicitPattern.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <mutex>
 
 namespace Kv
 {
+
+std::shared_ptr<CDensityField> CImplicitVoxelizer::m_poResult;
+std::vector<TY3Vector<float>> CImplicitVoxelizer::m_oWhere;
+std::vector<float> CImplicitVoxelizer::m_oDistances;
+std::vector<uint32_t> CImplicitVoxelizer::m_oThreadWork;
+std::vector<int32_t> CImplicitVoxelizer::m_oThreadBase;
+
+namespace
+{
+// Serialises voxelizations: the work area is process-wide.
+std::mutex s_oVoxelizeMutex;
+
+constexpr uint32_t nRegion = 4096;
+constexpr uint32_t nSliceRegion = 512;
+const float fSqrt2 = std::sqrt(2.0f);
+// Above this an in-plane distance means an empty cross-section.
+constexpr float fEmpty = 1000.0f;
+} // namespace
+
+// What one voxelization shares with its tasks.
+struct CImplicitVoxelizer::SRun
+{
+    const FCallback& fnCallback;
+    CDensityField& oField;
+    float u;
+    float fDiagonal;
+    double dFactor;
+    std::atomic<bool> bOutOfMemory{false};
+    std::atomic<uint64_t> nUnanswered{0};
+
+    SRun(const FCallback& fn, CDensityField& o)
+        : fnCallback(fn), oField(o), u(o.oVoxelSize().m_fVoxelSize),
+          fDiagonal(o.oVoxelSize().m_fVoxelDiagonal), dFactor(o.oVoxelSize().m_dDensityPerUnit)
+    {
+    }
+
+    // The density of a distance; a NaN distance counts as outside.
+    unsigned short tDensity(float x) const
+    {
+        const double v = double(fDiagonal - x) * dFactor + 0.5;
+        if (!(v > 0))
+            return 0;
+        return v >= 65535.0 ? 65535 : (unsigned short)v;
+    }
+    // The first voxel centre of the brick that starts at the voxel.
+    TY3Vector<float> vecCentre(const TY3IntVector<int>& v) const
+    {
+        return {(float(v.x) + 0.5f) * u, (float(v.y) + 0.5f) * u, (float(v.z) + 0.5f) * u};
+    }
+    void OutOfMemory()
+    {
+        YSetError(YTr("ImplicitVoxelizer: Out of memory"));
+        bOutOfMemory.store(true);
+    }
+};
 
 bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                                         CDensityField::CGrain* poTarget, const TY3IntVector<int>& vecOrigin,
@@ -41,6 +107,627 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                 poTarget->m_bStatisticsValid = false;
             }
     return true;
+}
+
+unsigned CImplicitVoxelizer::nGetWork(int iSlot, TY3Vector<float>* pvecOut, unsigned nCapacity)
+{
+    if (iSlot < 0 || size_t(iSlot) >= m_oThreadWork.size())
+    {
+        YSetError(YTr("ImplicitVoxelizer: Invalid work slot ") + QString::number(iSlot));
+        return 0;
+    }
+    const int64_t iBase = m_oThreadBase.empty() ? int64_t(iSlot) * nRegion : m_oThreadBase[size_t(iSlot)];
+    const uint32_t nWork = m_oThreadWork[size_t(iSlot)];
+    if (iBase < 0 || uint64_t(iBase) + nWork > m_oWhere.size() || !pvecOut)
+        return 0;
+    const unsigned n = std::min(nCapacity, nWork);
+    std::copy_n(m_oWhere.begin() + (iBase + nWork - n), n, pvecOut);
+    return n;
+}
+
+void CImplicitVoxelizer::Return(int iSlot, const float* pfDistances, unsigned nCount)
+{
+    if (iSlot < 0 || size_t(iSlot) >= m_oThreadWork.size())
+    {
+        YSetError(YTr("ImplicitVoxelizer: Invalid work slot ") + QString::number(iSlot));
+        return;
+    }
+    const int64_t iBase = m_oThreadBase.empty() ? int64_t(iSlot) * nRegion : m_oThreadBase[size_t(iSlot)];
+    uint32_t& nWork = m_oThreadWork[size_t(iSlot)];
+    if (iBase < 0 || uint64_t(iBase) + nWork > m_oDistances.size() || !pfDistances)
+        return;
+    const unsigned n = std::min(nCount, nWork);
+    std::copy_n(pfDistances, n, m_oDistances.begin() + (iBase + nWork - n));
+    nWork -= n;
+}
+
+uint32_t CImplicitVoxelizer::nCallBack(SRun& oRun, int iSlot, uint32_t nCount)
+{
+    m_oThreadWork[size_t(iSlot)] = nCount;
+    oRun.fnCallback(iSlot);
+    return m_oThreadWork[size_t(iSlot)];
+}
+
+void CImplicitVoxelizer::Release()
+{
+    m_poResult.reset();
+    m_oThreadWork.clear();
+    m_oThreadBase.clear();
+    std::vector<TY3Vector<float>>().swap(m_oWhere);
+    std::vector<float>().swap(m_oDistances);
+}
+
+namespace
+{
+// The slot of the worker running a task: its index. Tasks run on workers only (the pool
+// runs a caller's work inline when the caller is a worker itself).
+bool bSlot(int* piSlot)
+{
+    *piSlot = int(YThreadPool::iCurrentThreadIndex());
+    return YThreadPool::bOnWorker();
+}
+
+// A new field over the box, or empty after reporting.
+std::shared_ptr<CDensityField> poNewField(const TYIntegerBox<int>& oBox,
+                                          const std::shared_ptr<CVoxelSize>& poSize)
+{
+    if (!poSize || !(poSize->m_fVoxelSize > 0) ||
+        !CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oBox)))
+    {
+        if (!poSize || !(poSize->m_fVoxelSize > 0))
+            YSetError(YTr("ImplicitVoxelizer: Invalid voxel size"));
+        return {};
+    }
+    try
+    {
+        return std::make_shared<CDensityField>(oBox, *poSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(YTr("ImplicitVoxelizer: Out of memory"));
+        return {};
+    }
+}
+
+TY3IntVector<int> vecBrickFirstVoxel(const CDensityField& oField, uint32_t bx, uint32_t by, uint32_t bz)
+{
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    return {oWindow.vecMin.x + 256 * int(bx), oWindow.vecMin.y + 256 * int(by),
+            oWindow.vecMin.z + 256 * int(bz)};
+}
+} // namespace
+
+std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& fnCallback,
+                                                               const TYIntegerBox<int>& oBox,
+                                                               const std::shared_ptr<CVoxelSize>& poVoxelSize)
+{
+    std::lock_guard oGuard(s_oVoxelizeMutex);
+    std::shared_ptr<CDensityField> poField = poNewField(oBox, poVoxelSize);
+    if (!poField || !fnCallback)
+        return {};
+    m_poResult = poField;
+    SRun oRun(fnCallback, *poField);
+    const float u = oRun.u;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const unsigned nThreads = poPool->nThreadCount();
+
+    // Brick stage: one distance per brick centre.
+    const uint32_t nBricks = poField->nBricks();
+    std::vector<TY3IntVector<int>> avecFirst(nBricks);
+    m_oWhere.assign(nBricks, {});
+    m_oDistances.assign(nBricks, -FLT_MAX);
+    m_oThreadWork.assign(1, nBricks);
+    m_oThreadBase.clear();
+    for (uint32_t bz = 0; bz < poField->m_nBricksZ; ++bz)
+        for (uint32_t by = 0; by < poField->m_nBricksY; ++by)
+            for (uint32_t bx = 0; bx < poField->m_nBricksX; ++bx)
+            {
+                const uint32_t n = poField->nBrickNumber(bx, by, bz);
+                avecFirst[n] = vecBrickFirstVoxel(*poField, bx, by, bz);
+                const TY3Vector<float> o = oRun.vecCentre(avecFirst[n]);
+                m_oWhere[n] = {o.x + 128 * u, o.y + 128 * u, o.z + 128 * u};
+            }
+    const uint32_t nUnanswered = nCallBack(oRun, 0, nBricks);
+    if (nUnanswered != 0)
+    {
+        YSetError(YTr("ImplicitVoxelizer: The callback left ") + QString::number(nUnanswered) +
+                  YTr(" positions without a distance"));
+        Release();
+        return {};
+    }
+    const float fTau = 0.5f * poField->oVoxelSize().m_fBrickDiagonal + oRun.fDiagonal;
+    std::vector<uint32_t> anOpen;
+    for (uint32_t n = 0; n < nBricks; ++n)
+    {
+        CDensityField::CBrick& oBrick = poField->oBrick(n);
+        const float d = m_oDistances[n];
+        if (d > fTau)
+            oBrick.SetToConstantValue(0);
+        else if (d < -fTau)
+            oBrick.SetToConstantValue(65535);
+        else
+        {
+            CScopedWriteLock oLock(oBrick.m_oLock);
+            if (!oBrick.bTryAllocate())
+            {
+                oRun.OutOfMemory();
+                Release();
+                return {};
+            }
+            anOpen.push_back(n);
+        }
+    }
+
+    // Grain and voxel stages per brick, each worker in its own slot.
+    m_oWhere.assign(size_t(nRegion) * nThreads, {});
+    m_oDistances.assign(size_t(nRegion) * nThreads, 0.0f);
+    m_oThreadWork.assign(nThreads, 0);
+    for (uint32_t n : anOpen)
+        poPool->AddSynchronousWork([&oRun, n, vecFirst = avecFirst[n]]() { ThreadFn3D(oRun, n, vecFirst); });
+    poPool->WaitForWork(false);
+    if (oRun.bOutOfMemory.load())
+    {
+        Release();
+        return {};
+    }
+    poField->Simplify(nullptr, false);
+    Release();
+    return poField;
+}
+
+void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<int> vecFirst)
+{
+    int iSlot;
+    if (!bSlot(&iSlot) || size_t(iSlot) >= m_oThreadWork.size())
+    {
+        oRun.OutOfMemory();
+        return;
+    }
+    const size_t nBase = size_t(iSlot) * nRegion;
+    const float u = oRun.u;
+    const TY3Vector<float> o = oRun.vecCentre(vecFirst);
+    CDensityField::CBrick& oBrick = oRun.oField.oBrick(nBrick);
+
+    // Coarse pass: the grain centres, z outermost, x fastest.
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        m_oWhere[nBase + g] = {o.x + float(16 * (g & 15) + 8) * u, o.y + float(16 * ((g >> 4) & 15) + 8) * u,
+                               o.z + float(16 * (g >> 8) + 8) * u};
+    nCallBack(oRun, iSlot, CDensityField::nBrickGrains);
+    const float fTau = 9 * oRun.fDiagonal;
+    std::vector<uint32_t> anOpen;
+    {
+        CScopedWriteLock oLock(oBrick.m_oLock);
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        {
+            const float d = m_oDistances[nBase + g];
+            if (d > fTau)
+                oBrick.oGrain(g).SetToConstantValue(0);
+            else if (d < -fTau)
+                oBrick.oGrain(g).SetToConstantValue(65535);
+            else
+                anOpen.push_back(g);
+        }
+        oBrick.m_bChanged = true;
+    }
+
+    // Fine pass: every voxel of an undecided grain, written a layer at a time.
+    CDensityField::CWriteAccessor oWrite(oRun.oField);
+    std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
+    for (uint32_t g : anOpen)
+    {
+        const int gx = int(g & 15), gy = int((g >> 4) & 15), gz = int(g >> 8);
+        for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+            m_oWhere[nBase + v] = {o.x + float(16 * gx + int(v & 15)) * u,
+                                   o.y + float(16 * gy + int((v >> 4) & 15)) * u,
+                                   o.z + float(16 * gz + int(v >> 8)) * u};
+        // The write accessor holds the brick while the app evaluates: give it back.
+        oWrite.Release();
+        nCallBack(oRun, iSlot, CDensityField::nGrainVoxels);
+        for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+            atValues[v] = oRun.tDensity(m_oDistances[nBase + v]);
+        for (int z = 0; z < 16; ++z)
+            if (!oWrite.bSetSlab({vecFirst.x + 16 * gx, vecFirst.y + 16 * gy, vecFirst.z + 16 * gz + z}, 16,
+                                 16, atValues.data() + 256 * z))
+            {
+                oRun.OutOfMemory();
+                return;
+            }
+    }
+}
+
+std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize2D(const FCallback& fnCallback,
+                                                               const TYIntegerBox<int>& oBox,
+                                                               const std::shared_ptr<CVoxelSize>& poVoxelSize)
+{
+    std::lock_guard oGuard(s_oVoxelizeMutex);
+    std::shared_ptr<CDensityField> poField = poNewField(oBox, poVoxelSize);
+    if (!poField || !fnCallback)
+        return {};
+    m_poResult = poField;
+    SRun oRun(fnCallback, *poField);
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const unsigned nThreads = poPool->nThreadCount();
+    m_oWhere.assign(size_t(nRegion) * nThreads, {});
+    m_oDistances.assign(size_t(nRegion) * nThreads, -FLT_MAX);
+    m_oThreadWork.assign(nThreads, 0);
+    m_oThreadBase.assign(nThreads, 0);
+    for (uint32_t bz = 0; bz < poField->m_nBricksZ; ++bz)
+        for (uint32_t by = 0; by < poField->m_nBricksY; ++by)
+            for (uint32_t bx = 0; bx < poField->m_nBricksX; ++bx)
+                poPool->AddSynchronousWork([&oRun, n = poField->nBrickNumber(bx, by, bz),
+                                 vecFirst = vecBrickFirstVoxel(*poField, bx, by, bz)]()
+                                { ThreadFn2D(oRun, n, vecFirst); });
+    poPool->WaitForWork(false);
+    const uint64_t nUnanswered = oRun.nUnanswered.load();
+    if (nUnanswered != 0)
+        YSetError(YTr("ImplicitVoxelizer: The callback left ") + QString::number(nUnanswered) +
+                  YTr(" positions without a distance"));
+    if (nUnanswered != 0 || oRun.bOutOfMemory.load())
+    {
+        Release();
+        return {};
+    }
+    poField->Simplify(nullptr, false);
+    Release();
+    return poField;
+}
+
+void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<int> vecFirst)
+{
+    int iSlot;
+    if (!bSlot(&iSlot) || size_t(iSlot) >= m_oThreadWork.size())
+    {
+        oRun.OutOfMemory();
+        return;
+    }
+    const int32_t iBase = int32_t(iSlot * nRegion);
+    m_oThreadBase[size_t(iSlot)] = iBase;
+    const float u = oRun.u;
+    const TY3Vector<float> o = oRun.vecCentre(vecFirst);
+    CDensityField::CBrick& oBrick = oRun.oField.oBrick(nBrick);
+    auto fnCall = [&](uint32_t nCount)
+    {
+        const uint32_t n = nCallBack(oRun, iSlot, nCount);
+        if (n != 0)
+            oRun.nUnanswered.fetch_add(n);
+        return n == 0;
+    };
+
+    // Brick test: a vertical line of samples through the brick's axis, one layer beyond
+    // each end.
+    for (int l = 0; l < 258; ++l)
+        m_oWhere[size_t(iBase + l)] = {o.x + 128 * u, o.y + 128 * u, o.z + float(l - 1) * u};
+    if (!fnCall(258))
+        return;
+    {
+        const float fTau = fSqrt2 * u + fSqrt2 * 256 * u;
+        bool bOutside = true, bInside = true;
+        for (int l = 0; l < 258; ++l)
+        {
+            const float d = m_oDistances[size_t(iBase + l)];
+            bOutside = bOutside && d > fTau;
+            bInside = bInside && d < -fTau;
+        }
+        oBrick.SetToConstantValue(bInside ? 65535 : 0);
+        if (bInside || bOutside)
+            return;
+        CScopedWriteLock oLock(oBrick.m_oLock);
+        if (!oBrick.bTryAllocate())
+        {
+            oRun.OutOfMemory();
+            return;
+        }
+        oBrick.m_bChanged = true;
+    }
+
+    // Grain column passes: each layer of each grain that is still undecided, one sample at
+    // the grain's axis; a grain whose samples all agree keeps that constant.
+    std::vector<unsigned char> abData(CDensityField::nBrickGrains, 0);
+    std::vector<unsigned short> atConstant(CDensityField::nBrickGrains, 0);
+    std::vector<uint32_t> anAsked;
+    anAsked.reserve(CDensityField::nBrickGrains);
+    const float fTau = fSqrt2 * 16 * u + fSqrt2 * u;
+    for (int l = 0; l < 18; ++l)
+    {
+        anAsked.clear();
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+            if (!abData[g])
+            {
+                m_oWhere[size_t(iBase) + anAsked.size()] = {o.x + float(16 * (g & 15) + 8) * u,
+                                                            o.y + float(16 * ((g >> 4) & 15) + 8) * u,
+                                                            o.z + float(16 * int(g >> 8) + l - 1) * u};
+                anAsked.push_back(g);
+            }
+        if (anAsked.empty())
+            break;
+        if (!fnCall(uint32_t(anAsked.size())))
+            return;
+        for (size_t k = 0; k < anAsked.size(); ++k)
+        {
+            const uint32_t g = anAsked[k];
+            const float d = m_oDistances[size_t(iBase) + k];
+            if (d > fTau)
+            {
+                if (l == 0)
+                    atConstant[g] = 0;
+                else if (atConstant[g] != 0)
+                    abData[g] = 1;
+            }
+            else if (d < -fTau)
+            {
+                if (l == 0)
+                    atConstant[g] = 65535;
+                else if (atConstant[g] != 65535)
+                    abData[g] = 1;
+            }
+            else
+                abData[g] = 1;
+        }
+    }
+    {
+        CScopedWriteLock oLock(oBrick.m_oLock);
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+            if (atConstant[g] != 0)
+                oBrick.oGrain(g).SetToConstantValue(atConstant[g]);
+    }
+
+    // Fine pass per grain: layers below (P), current (C) and above (N) in three regions of
+    // the slot; each layer is evaluated once.
+    CDensityField::CWriteAccessor oWrite(oRun.oField);
+    std::array<unsigned short, 256> atLayer;
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        if (!abData[g])
+            continue;
+        const int gx = int(g & 15), gy = int((g >> 4) & 15), gz = int(g >> 8);
+        auto fnLayOut = [&](int32_t iAt, int s)
+        {
+            for (int v = 0; v < 256; ++v)
+                m_oWhere[size_t(iAt + v)] = {o.x + float(16 * gx + (v & 15)) * u,
+                                             o.y + float(16 * gy + (v >> 4)) * u,
+                                             o.z + float(16 * gz + s) * u};
+        };
+        int32_t iP = iBase, iC = iBase + 256, iN = iBase + 512;
+        fnLayOut(iP, -1);
+        fnLayOut(iC, 0);
+        oWrite.Release();
+        m_oThreadBase[size_t(iSlot)] = iP;
+        if (!fnCall(512))
+            return;
+        for (int s = 1; s <= 16; ++s)
+        {
+            fnLayOut(iN, s);
+            oWrite.Release();
+            m_oThreadBase[size_t(iSlot)] = iN;
+            if (!fnCall(256))
+                return;
+            for (int v = 0; v < 256; ++v)
+            {
+                const float p = m_oDistances[size_t(iP + v)], q = m_oDistances[size_t(iC + v)],
+                            n = m_oDistances[size_t(iN + v)];
+                unsigned short t = 0;
+                if (q > fEmpty)
+                {
+                    if (p < fEmpty)
+                        t = (unsigned short)((uint32_t(oRun.tDensity(p)) * 23308u) >> 16);
+                    else if (n < fEmpty)
+                        t = (unsigned short)((uint32_t(oRun.tDensity(n)) * 23308u) >> 16);
+                }
+                else if (p > fEmpty || n > 10000.0f)
+                    t = (unsigned short)((uint32_t(oRun.tDensity(q)) * 42226u) >> 16);
+                else
+                {
+                    const float m = std::min(n, p) - q;
+                    t = oRun.tDensity(u * q / std::sqrt(m * m + u * u));
+                }
+                // Every result is stored, 0 included: a grain that a sample found inside
+                // keeps no full voxels above the shape's top or below its bottom.
+                atLayer[size_t(v)] = t;
+            }
+            if (!oWrite.bSetSlab({vecFirst.x + 16 * gx, vecFirst.y + 16 * gy, vecFirst.z + 16 * gz + s - 1},
+                                 16, 16, atLayer.data()))
+            {
+                oRun.OutOfMemory();
+                return;
+            }
+            const int32_t iOldP = iP;
+            iP = iC;
+            iC = iN;
+            iN = iOldP;
+        }
+    }
+}
+
+std::shared_ptr<CDensityField>
+CImplicitVoxelizer::oVoxelizeSlices(const FCallback& fnCallback, const FProgress& fnProgress,
+                                    const TYIntegerBox<int>& oBox,
+                                    const std::shared_ptr<CVoxelSize>& poVoxelSize)
+{
+    std::lock_guard oGuard(s_oVoxelizeMutex);
+    std::shared_ptr<CDensityField> poField = poNewField(oBox, poVoxelSize);
+    if (!poField || !fnCallback)
+        return {};
+    m_poResult = poField;
+    SRun oRun(fnCallback, *poField);
+    const float u = oRun.u;
+    const TYIntegerBox<int> oWindow = poField->oDataWindow();
+    const TYIntegerRect<int> rc = poField->m_rcDataWindowXY;
+    std::shared_ptr<TZSlice<float>> poA, poB, poC;
+    std::shared_ptr<CDensityField::CZSlice> poDensity;
+    try
+    {
+        poA = std::make_shared<TZSlice<float>>(rc, poField->oVoxelSize());
+        poB = std::make_shared<TZSlice<float>>(rc, poField->oVoxelSize());
+        poC = std::make_shared<TZSlice<float>>(rc, poField->oVoxelSize());
+        poDensity = std::make_shared<CDensityField::CZSlice>(rc, poField->oVoxelSize());
+    }
+    catch (const std::bad_alloc&)
+    {
+        oRun.OutOfMemory();
+        Release();
+        return {};
+    }
+    auto fnSample = [&](TZSlice<float>& oSlice, float fHeight)
+    {
+        if (fnProgress)
+            fnProgress(fHeight);
+        return VoxelizeSlice(oRun, oSlice, fHeight);
+    };
+    const int z0 = oWindow.vecMin.z, z1 = oWindow.vecMax.z;
+    bool bOk = fnSample(*poA, (float(z0) - 0.5f) * u) && fnSample(*poB, (float(z0) + 0.5f) * u);
+    const int iWidth = iRectWidth(rc);
+    for (int z = z0; bOk && z < z1; ++z)
+    {
+        bOk = fnSample(*poC, (float(z) + 1.5f) * u);
+        if (!bOk)
+            break;
+        for (int y = rc.vecMin.y; y < rc.vecMax.y; ++y)
+        {
+            const float* pfP = poA->ptRow(y);
+            const float* pfQ = poB->ptRow(y);
+            const float* pfN = poC->ptRow(y);
+            unsigned short* ptOut = poDensity->ptRow(y);
+            for (int x = 0; x < iWidth; ++x)
+            {
+                const float p = pfP[x], q = pfQ[x], n = pfN[x];
+                unsigned short t;
+                if (q > fEmpty)
+                {
+                    if (p < fEmpty)
+                        t = (unsigned short)((uint32_t(oRun.tDensity(p)) * 23308u) >> 16);
+                    else if (n < fEmpty)
+                        t = (unsigned short)((uint32_t(oRun.tDensity(n)) * 23308u) >> 16);
+                    else
+                        t = 0;
+                }
+                else if (p > fEmpty || n > 10000.0f)
+                    t = (unsigned short)((uint32_t(oRun.tDensity(q)) * 42226u) >> 16);
+                else if (q < -fEmpty)
+                    t = 65535;
+                else
+                {
+                    const float m = (q > 0 ? std::min(n, p) : std::max(n, p)) - q;
+                    t = oRun.tDensity(u * q / std::sqrt(u * u + m * m));
+                }
+                ptOut[x] = t;
+            }
+        }
+        poDensity->InvalidateStatistics();
+        if (!poField->bSetSlice(z, *poDensity))
+        {
+            oRun.OutOfMemory();
+            bOk = false;
+            break;
+        }
+        std::swap(poA, poB);
+        std::swap(poB, poC);
+    }
+    if (!bOk)
+    {
+        Release();
+        return {};
+    }
+    poField->Simplify(nullptr, false);
+    Release();
+    return poField;
+}
+
+bool CImplicitVoxelizer::VoxelizeSlice(SRun& oRun, TZSlice<float>& oSlice, float fHeight)
+{
+    const float u = oRun.u;
+    const TYIntegerRect<int> rc = oSlice.m_rc;
+    // Whole tiles of 256 x 256, the last ones reaching past a window that is not a multiple
+    // of 256 so that every pixel gets a value.
+    const int nTilesX = (iRectWidth(rc) + 255) / 256, nTilesY = (iRectHeight(rc) + 255) / 256;
+    const uint32_t nTiles = uint32_t(nTilesX * nTilesY);
+    m_oWhere.assign(nTiles, {});
+    m_oDistances.assign(nTiles, FLT_MAX);
+    m_oThreadWork.assign(1, 0);
+    m_oThreadBase.assign(1, 0);
+    for (int ty = 0; ty < nTilesY; ++ty)
+        for (int tx = 0; tx < nTilesX; ++tx)
+            m_oWhere[size_t(ty * nTilesX + tx)] = {(float(rc.vecMin.x + 256 * tx) + 0.5f) * u + 128 * u,
+                                                   (float(rc.vecMin.y + 256 * ty) + 0.5f) * u + 128 * u,
+                                                   fHeight};
+    nCallBack(oRun, 0, nTiles);
+    const std::vector<float> afTiles = m_oDistances;
+
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const unsigned nThreads = poPool->nThreadCount();
+    m_oWhere.assign(size_t(nSliceRegion) * nThreads, {});
+    m_oDistances.assign(size_t(nSliceRegion) * nThreads, 0.0f);
+    m_oThreadWork.assign(nThreads, 0);
+    m_oThreadBase.assign(nThreads, 0);
+    const float fTau = fSqrt2 * 256 * u + fSqrt2 * u;
+    for (int ty = 0; ty < nTilesY; ++ty)
+        for (int tx = 0; tx < nTilesX; ++tx)
+        {
+            const float d = afTiles[size_t(ty * nTilesX + tx)];
+            if (d > fTau || d < -fTau)
+            {
+                const float fFill = d > fTau ? FLT_MAX : -FLT_MAX;
+                const int x0 = rc.vecMin.x + 256 * tx, x1 = std::min(x0 + 256, rc.vecMax.x);
+                const int y0 = rc.vecMin.y + 256 * ty, y1 = std::min(y0 + 256, rc.vecMax.y);
+                for (int y = y0; y < y1; ++y)
+                    std::fill(oSlice.ptRow(y) + (x0 - rc.vecMin.x), oSlice.ptRow(y) + (x1 - rc.vecMin.x),
+                              fFill);
+            }
+            else
+                poPool->AddSynchronousWork([&oRun, &oSlice, tx, ty, fHeight]()
+                                { ThreadFnSlices(oRun, oSlice, tx, ty, fHeight); });
+        }
+    poPool->WaitForWork(false);
+    return !oRun.bOutOfMemory.load();
+}
+
+void CImplicitVoxelizer::ThreadFnSlices(SRun& oRun, TZSlice<float>& oSlice, int iTileX, int iTileY,
+                                        float fHeight)
+{
+    int iSlot;
+    if (!bSlot(&iSlot) || size_t(iSlot) >= m_oThreadWork.size())
+    {
+        oRun.OutOfMemory();
+        return;
+    }
+    const int32_t iBase = int32_t(iSlot * nSliceRegion);
+    m_oThreadBase[size_t(iSlot)] = iBase;
+    const float u = oRun.u;
+    const TYIntegerRect<int> rc = oSlice.m_rc;
+    const int x0 = rc.vecMin.x + 256 * iTileX, y0 = rc.vecMin.y + 256 * iTileY;
+    const float ox = (float(x0) + 0.5f) * u, oy = (float(y0) + 0.5f) * u;
+    for (int b = 0; b < 256; ++b)
+        m_oWhere[size_t(iBase + b)] = {ox + float(16 * (b & 15) + 8) * u, oy + float(16 * (b >> 4) + 8) * u,
+                                       fHeight};
+    nCallBack(oRun, iSlot, 256);
+    std::array<float, 256> afBlocks;
+    std::copy_n(m_oDistances.begin() + iBase, 256, afBlocks.begin());
+    const float fTau = 2 * (fSqrt2 * u + fSqrt2 * 16 * u);
+    const int32_t iPixels = iBase + 256;
+    for (int b = 0; b < 256; ++b)
+    {
+        const int bx0 = x0 + 16 * (b & 15), by0 = y0 + 16 * (b >> 4);
+        if (bx0 >= rc.vecMax.x || by0 >= rc.vecMax.y)
+            continue;
+        const int bx1 = std::min(bx0 + 16, rc.vecMax.x), by1 = std::min(by0 + 16, rc.vecMax.y);
+        const float d = afBlocks[size_t(b)];
+        if (d > fTau || d < -fTau)
+        {
+            const float fFill = d > fTau ? FLT_MAX : -FLT_MAX;
+            for (int y = by0; y < by1; ++y)
+                std::fill(oSlice.ptRow(y) + (bx0 - rc.vecMin.x), oSlice.ptRow(y) + (bx1 - rc.vecMin.x),
+                          fFill);
+            continue;
+        }
+        for (int v = 0; v < 256; ++v)
+            m_oWhere[size_t(iPixels + v)] = {ox + float(bx0 - x0 + (v & 15)) * u,
+                                             oy + float(by0 - y0 + (v >> 4)) * u, fHeight};
+        m_oThreadBase[size_t(iSlot)] = iPixels;
+        nCallBack(oRun, iSlot, 256);
+        m_oThreadBase[size_t(iSlot)] = iBase;
+        for (int y = by0; y < by1; ++y)
+            std::copy_n(m_oDistances.begin() + iPixels + 16 * (y - by0), bx1 - bx0,
+                        oSlice.ptRow(y) + (bx0 - rc.vecMin.x));
+    }
 }
 
 } // namespace Kv
