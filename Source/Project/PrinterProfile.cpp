@@ -41,17 +41,36 @@ QString CPrinterFamily::strGetProperty(const QString& strKey, const QString& str
 
 std::shared_ptr<CPrinter> CPrinterFamily::poFindPrinter(const QString& strModel) const
 {
-    for (const std::shared_ptr<CPrinter>& poPrinter : m_apxPrinters)
+    for (const std::unique_ptr<CPrinter>& poPrinter : m_apxPrinters)
         if (poPrinter->m_strModel.compare(strModel, Qt::CaseInsensitive) == 0)
-            return poPrinter;
+            return poShare(poPrinter.get());
     return {};
+}
+
+std::shared_ptr<CPrinter> CPrinterFamily::poPrinter(std::size_t i) const
+{
+    return poShare(m_apxPrinters.at(i).get());
+}
+
+std::shared_ptr<CPrinterFamily> CPrinter::poFamily() const
+{
+    return m_poFamily ? m_poFamily->poShare(m_poFamily) : nullptr;
+}
+
+std::shared_ptr<CMaterial> CPrinter::poShare(const std::shared_ptr<CMaterial>& poMaterial) const
+{
+    if (!poMaterial || !m_poFamily)
+        return poMaterial;
+    if (std::shared_ptr<const CPrinterFamily> poOwner = m_poFamily->weak_from_this().lock())
+        return std::shared_ptr<CMaterial>(std::move(poOwner), poMaterial.get());
+    return poMaterial;
 }
 
 QString CPrinter::strGetProperty(const QString& strKey, const QString& strDefault) const
 {
     if (const QString* pstr = pstrFind(m_oProperties, strKey))
         return *pstr;
-    return m_pxFamily ? m_pxFamily->strGetProperty(strKey, strDefault) : strDefault;
+    return m_poFamily ? m_poFamily->strGetProperty(strKey, strDefault) : strDefault;
 }
 
 bool CPrinter::bGetProperty(const QString& strKey, bool bDefault) const
@@ -139,7 +158,7 @@ std::shared_ptr<CMaterial> CPrinter::poFindMaterial(const QString& strFullName) 
 {
     for (const std::shared_ptr<CMaterial>& poMaterial : m_apxLeafMaterials)
         if (poMaterial->m_strFullName.compare(strFullName, Qt::CaseInsensitive) == 0)
-            return poMaterial;
+            return poShare(poMaterial);
     return {};
 }
 
@@ -147,7 +166,7 @@ std::shared_ptr<CMaterial> CPrinter::poFindMaterial(const QUuid& oGuid) const
 {
     for (const std::shared_ptr<CMaterial>& poMaterial : m_apxLeafMaterials)
         if (poMaterial->m_oGuid == oGuid)
-            return poMaterial;
+            return poShare(poMaterial);
     return {};
 }
 

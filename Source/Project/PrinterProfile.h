@@ -11,6 +11,13 @@
 // families up, so it is guarded by one mutex and handed out as copies; the family, printer
 // and material objects themselves carry no lock (they are replaced, never changed, by a
 // reload).
+//
+// Ownership: a family owns its printers, a printer its material trees, and the links back up
+// (printer to family, material to parent) are plain pointers. Every shared pointer to a
+// printer or material that a family hands out (poPrinter, poFindPrinter, poFindMaterial,
+// poDefaultMaterial) shares the family's ownership, so whoever keeps a printer or material
+// keeps the whole family it reads settings through, also after a reload replaced it in the
+// global list.
 
 #include "DensityField/VoxelSize.h"
 #include "Math/Vector3.h"
@@ -47,7 +54,7 @@ bool bLoadPrinterProfile(const QString& strPath);
 // The first family of the global list with that name (any case), or empty.
 std::shared_ptr<CPrinterFamily> poFindPrinterFamily(const QString& strName);
 
-class CPrinterFamily
+class CPrinterFamily : public std::enable_shared_from_this<CPrinterFamily>
 {
 public:
     // Reads the profile file through the asset manager; empty after a log line when it has
@@ -63,6 +70,17 @@ public:
     QString strGetProperty(const QString& strKey, const QString& strDefault) const;
     // The first printer of that model (any case), or empty.
     std::shared_ptr<CPrinter> poFindPrinter(const QString& strModel) const;
+    // Printer i (below m_apxPrinters.size()), sharing the family's ownership.
+    std::shared_ptr<CPrinter> poPrinter(std::size_t i) const;
+    // A pointer to something the family owns that keeps the family alive; a plain pointer
+    // to it when the family is not held by a shared pointer (a family on the stack).
+    template <class T>
+    std::shared_ptr<T> poShare(T* p) const
+    {
+        if (std::shared_ptr<const CPrinterFamily> poSelf = weak_from_this().lock())
+            return std::shared_ptr<T>(std::move(poSelf), p);
+        return std::shared_ptr<T>(std::shared_ptr<T>(), p);
+    }
 
     QString m_strManufacturer = QStringLiteral("Plexa");
     QString m_strFamily = QStringLiteral("Generic FDM Printers");
@@ -72,27 +90,32 @@ public:
     QStringList m_astrIncludedPaths;
     QStringList m_astrIncludedTexts;
     std::map<QString, QString> m_oProperties;
-    std::vector<std::shared_ptr<CPrinter>> m_apxPrinters;
+    std::vector<std::unique_ptr<CPrinter>> m_apxPrinters;
 };
 
 class CPrinter
 {
 public:
-    explicit CPrinter(std::shared_ptr<CPrinterFamily> pxFamily) : m_pxFamily(std::move(pxFamily)) {}
+    // The family owns the printer (through m_apxPrinters) or outlives it; may be null.
+    explicit CPrinter(CPrinterFamily* poFamily = nullptr) : m_poFamily(poFamily) {}
 
     // Reads a Printer element to its end: the recognised attributes of the family element,
     // then its own, then its includes and material trees; the default material is the first
     // leaf, or the first whose "default" is "true".
-    static std::shared_ptr<CPrinter> poFromXml(QXmlStreamReader& oReader,
-                                               std::shared_ptr<CPrinterFamily> pxFamily,
+    static std::unique_ptr<CPrinter> poFromXml(QXmlStreamReader& oReader, CPrinterFamily* poFamily,
                                                const QXmlStreamAttributes& oFamilyAttributes,
                                                QStringList* pastrIncludedPaths,
                                                QStringList* pastrIncludedTexts, const QString& strFolder);
     // A printer without default material gets an empty one (logged).
     void EnsureDefaultMaterial();
-    // The first leaf material of that full name (any case) / of that id, or empty.
+    // The first leaf material of that full name (any case) / of that id, or empty; it keeps
+    // the printer's family alive.
     std::shared_ptr<CMaterial> poFindMaterial(const QString& strFullName) const;
     std::shared_ptr<CMaterial> poFindMaterial(const QUuid& oGuid) const;
+    // m_pxDefaultMaterial, keeping the printer's family alive.
+    std::shared_ptr<CMaterial> poDefaultMaterial() const { return poShare(m_pxDefaultMaterial); }
+    // The family (owner of this printer), or empty for a printer without one.
+    std::shared_ptr<CPrinterFamily> poFamily() const;
 
     // The printer's own property, else the family's, else the default.
     QString strGetProperty(const QString& strKey, const QString& strDefault) const;
@@ -114,7 +137,8 @@ public:
     // nothing here.
     void ApplyAttribute(const QString& strName, const QString& strValue);
 
-    std::shared_ptr<CPrinterFamily> m_pxFamily;
+    // Non-owning: the family owns its printers.
+    CPrinterFamily* m_poFamily = nullptr;
     QString m_strModel = QStringLiteral("Generic FDM Printer");
     TY3Vector<float> m_vecPrintVolume{200, 200, 200};
     TY3Vector<float> m_vecDefaultPrintVolume{200, 200, 200};
@@ -129,6 +153,10 @@ public:
     CMaterial::TList m_apxLeafMaterials;
     std::shared_ptr<CMaterial> m_pxDefaultMaterial;
     std::map<QString, QString> m_oProperties;
+
+private:
+    // A material of this printer's tree as a pointer that keeps the family alive.
+    std::shared_ptr<CMaterial> poShare(const std::shared_ptr<CMaterial>& poMaterial) const;
 };
 
 } // namespace Kv

@@ -81,9 +81,8 @@ void LoadPrinterProfiles()
         YLogFile::poGlobal()->Log("XML Profiles",
                                   "Error: No printers loaded, creating fallback generic printer");
         auto poFamily = std::make_shared<CPrinterFamily>();
-        auto poPrinter = std::make_shared<CPrinter>(poFamily);
-        poFamily->m_apxPrinters.push_back(poPrinter);
-        poPrinter->EnsureDefaultMaterial();
+        poFamily->m_apxPrinters.push_back(std::make_unique<CPrinter>(poFamily.get()));
+        poFamily->m_apxPrinters.back()->EnsureDefaultMaterial();
         apx.push_back(poFamily);
     }
     std::lock_guard oLock(oFamilies().oMutex);
@@ -145,10 +144,9 @@ std::shared_ptr<CPrinterFamily> CPrinterFamily::poFromXml(QXmlStreamReader& oRea
     {
         if (bIs(oReader.name(), "Printer"))
         {
-            std::shared_ptr<CPrinter> poPrinter = CPrinter::poFromXml(
-                oReader, po, oAttributes, &po->m_astrIncludedPaths, &po->m_astrIncludedTexts, strFolder);
-            po->m_apxPrinters.push_back(poPrinter);
-            astrModels << poPrinter->m_strModel;
+            po->m_apxPrinters.push_back(CPrinter::poFromXml(
+                oReader, po.get(), oAttributes, &po->m_astrIncludedPaths, &po->m_astrIncludedTexts, strFolder));
+            astrModels << po->m_apxPrinters.back()->m_strModel;
         }
         else
         {
@@ -172,7 +170,7 @@ void CPrinterFamily::WriteToXml(QXmlStreamWriter& oWriter) const
     oWriter.writeStartElement(QStringLiteral("PrinterFamily"));
     for (const auto& [strKey, strValue] : m_oProperties)
         oWriter.writeAttribute(strKey, strValue);
-    for (const std::shared_ptr<CPrinter>& poPrinter : m_apxPrinters)
+    for (const std::unique_ptr<CPrinter>& poPrinter : m_apxPrinters)
     {
         oWriter.writeStartElement(QStringLiteral("Printer"));
         for (const auto& [strKey, strValue] : poPrinter->m_oProperties)
@@ -184,13 +182,12 @@ void CPrinterFamily::WriteToXml(QXmlStreamWriter& oWriter) const
     oWriter.writeEndElement();
 }
 
-std::shared_ptr<CPrinter> CPrinter::poFromXml(QXmlStreamReader& oReader,
-                                              std::shared_ptr<CPrinterFamily> pxFamily,
+std::unique_ptr<CPrinter> CPrinter::poFromXml(QXmlStreamReader& oReader, CPrinterFamily* poFamily,
                                               const QXmlStreamAttributes& oFamilyAttributes,
                                               QStringList* pastrIncludedPaths,
                                               QStringList* pastrIncludedTexts, const QString& strFolder)
 {
-    auto po = std::make_shared<CPrinter>(std::move(pxFamily));
+    auto po = std::make_unique<CPrinter>(poFamily);
     bool bDefaultProfile = false;
     for (const QXmlStreamAttribute& oAttribute : oFamilyAttributes)
     {

@@ -78,12 +78,12 @@ void CProject::Reset()
         LoadPrinterProfiles();
         apxFamilies = aGetPrinterFamilies();
     }
-    const std::shared_ptr<CPrinter> poPrinter = apxFamilies.front()->m_apxPrinters.front();
+    const std::shared_ptr<CPrinter> poPrinter = apxFamilies.front()->poPrinter(0);
     poPrinter->ResetPrintVolume();
     {
         std::lock_guard oLock(m_oSetupMutex);
         m_oSetup.poPrinter = poPrinter;
-        m_oSetup.poMaterial = poPrinter->m_pxDefaultMaterial;
+        m_oSetup.poMaterial = poPrinter->poDefaultMaterial();
         m_oSetup.strPrintingProfile = poPrinter->m_strDefaultProfile;
     }
     SetProperty(QStringLiteral("VoxelsPerUnit"), strFormatG(poPrinter->m_oVoxelSize.m_fVoxelsPerUnit));
@@ -117,12 +117,12 @@ void CProject::ProfilesChanged()
     const std::shared_ptr<CPrinterFamily> poFamily = aGetPrinterFamilies().front();
     std::shared_ptr<CPrinter> poPrinter = poFamily->poFindPrinter(strModel);
     if (!poPrinter)
-        poPrinter = poFamily->m_apxPrinters.front();
+        poPrinter = poFamily->poPrinter(0);
     std::shared_ptr<CMaterial> poMaterial = oGuid.isNull() ? nullptr : poPrinter->poFindMaterial(oGuid);
     if (!poMaterial)
         poMaterial = poPrinter->poFindMaterial(strMaterial);
     if (!poMaterial)
-        poMaterial = poPrinter->m_pxDefaultMaterial;
+        poMaterial = poPrinter->poDefaultMaterial();
     {
         std::lock_guard oLock(m_oSetupMutex);
         m_oSetup.poPrinter = poPrinter;

@@ -146,7 +146,7 @@ void CProject::ChangePrintingSetup(const QString& strName, const QStringList& as
         std::shared_ptr<CPrinterFamily> poFamily =
             astrArguments.size() > 1 ? poFindPrinterFamily(astrArguments[1]) : nullptr;
         if (!poFamily)
-            poFamily = o.poPrinter->m_pxFamily;
+            poFamily = o.poPrinter->poFamily();
         oNew.poPrinter = poFamily ? poFamily->poFindPrinter(astrArguments[0]) : nullptr;
         if (!oNew.poPrinter)
         {
@@ -159,7 +159,7 @@ void CProject::ChangePrintingSetup(const QString& strName, const QStringList& as
         if (!oNew.poMaterial && o.poMaterial)
             oNew.poMaterial = oNew.poPrinter->poFindMaterial(o.poMaterial->m_strFullName);
         if (!oNew.poMaterial)
-            oNew.poMaterial = oNew.poPrinter->m_pxDefaultMaterial;
+            oNew.poMaterial = oNew.poPrinter->poDefaultMaterial();
         oNew.strPrintingProfile = strProfileFor(*oNew.poMaterial, o.strPrintingProfile);
         oNew.dLayerThickness = dThicknessFor(*oNew.poMaterial, o.dLayerThickness);
         strLabel = YTr("Setting the current printer");

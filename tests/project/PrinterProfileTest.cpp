@@ -10,7 +10,7 @@ TEST(PrinterProfile, PropertiesFallBackToTheFamily)
     auto poFamily = std::make_shared<CPrinterFamily>();
     poFamily->m_oProperties["speed"] = "20";
     poFamily->m_oProperties["fan"] = "yes";
-    CPrinter oPrinter(poFamily);
+    CPrinter oPrinter(poFamily.get());
     oPrinter.SetProperty("Speed", "35.5");
     EXPECT_EQ("35.5", oPrinter.strGetProperty("SPEED", "x"));
     EXPECT_EQ(35.5, oPrinter.dGetProperty("speed", 1));
@@ -30,7 +30,7 @@ TEST(PrinterProfile, PropertiesFallBackToTheFamily)
 
 TEST(PrinterProfile, PrintVolumeAndOpticalResolution)
 {
-    CPrinter oPrinter(std::make_shared<CPrinterFamily>());
+    CPrinter oPrinter;
     EXPECT_EQ(200.0f, oPrinter.m_vecPrintVolume.y);
     oPrinter.ApplyAttribute("printvolume", "100, 100, 50");
     EXPECT_EQ(50.0f, oPrinter.m_vecPrintVolume.z);

@@ -276,3 +276,33 @@ TEST(ProfileLoading, WrittenFamilyReadsBackTheSame)
     EXPECT_EQ(oPython.exitCode(), 0) << oPython.readAllStandardError().toStdString();
     EXPECT_EQ(oPython.readAllStandardOutput().trimmed(), "PrinterFamily Acme Resin 2 6 Small");
 }
+
+TEST(ProfileLoading, HeldPrinterAndMaterialKeepTheirFamilyUntilReleased)
+{
+    aLoad(strProfiles("main"));
+    std::weak_ptr<CPrinterFamily> poWeakFamily = aGetPrinterFamilies()[0];
+    std::shared_ptr<CPrinter> poSmall = aGetPrinterFamilies()[0]->poFindPrinter("Small");
+    std::shared_ptr<CMaterial> poRed = poSmall->poFindMaterial(QString("Tough Red"));
+    ASSERT_TRUE(poRed);
+    EXPECT_EQ(poSmall->poFamily(), poWeakFamily.lock());
+
+    // A reload replaces the family in the list; the held printer and material still read
+    // through the old family and material tree.
+    aLoad(strProfiles("main"));
+    EXPECT_NE(aGetPrinterFamilies()[0], poWeakFamily.lock());
+    poSmall.reset();
+    ASSERT_FALSE(poWeakFamily.expired());
+    EXPECT_EQ(poRed->vecThickening(QString(), 0), TY3Vector<float>(1, 2, 3)); // from its group
+    std::shared_ptr<CPrinter> poPrinter = poWeakFamily.lock()->poPrinter(0);
+    EXPECT_EQ(poPrinter->strGetProperty("openMeshPolicy", ""), "Fuzzy");
+    EXPECT_EQ(poPrinter->poDefaultMaterial()->m_strName, "Yellow");
+
+    // Once nothing holds them the old family, its printers and materials are freed: the links
+    // back up do not keep them.
+    poRed.reset();
+    poPrinter.reset();
+    EXPECT_TRUE(poWeakFamily.expired());
+    std::weak_ptr<CPrinterFamily> poWeakCurrent = aGetPrinterFamilies()[0];
+    aLoad(strProfiles("twice"));
+    EXPECT_TRUE(poWeakCurrent.expired());
+}

@@ -26,7 +26,7 @@ TEST(ProjectActions, PrintingSetupChangeUndoesWithTheSavedProperties)
     const CProject::SPrintingSetup oBefore = oProject.oPrintingSetup();
     const std::shared_ptr<CPrinter> poLarge = aGetPrinterFamilies()[0]->poFindPrinter("Large");
     auto poAction = std::make_shared<CProject::CChangePrintingSetupAction>(
-        poLarge, poLarge->m_pxDefaultMaterial, "fine", 0.05);
+        poLarge, poLarge->poDefaultMaterial(), "fine", 0.05);
     EXPECT_EQ(poAction->lnApproxRAMUsage(), 136u);
     oProject.DoAction(poAction, 200, false);
     oProject.WaitUntilIdle();

@@ -117,7 +117,7 @@ TEST(ProjectSetup, ProfilesChangedKeepsWhatItCan)
              return po;
          },
          "Small", "Yellow"},
-        {"Large", [](const CPrinter& p) { return p.m_pxDefaultMaterial; }, "Large", "Clear"},
+        {"Large", [](const CPrinter& p) { return p.poDefaultMaterial(); }, "Large", "Clear"},
     };
     for (const SCase& c : aCases)
     {
@@ -256,8 +256,8 @@ TEST(ProjectSetup, ConcurrentReadersSeeWholeValues)
         const TestSupport::CLogCapture oQuiet;
         oProject.ProfilesChanged();
         const auto apx = aGetPrinterFamilies();
-        const auto poPrinter = apx[0]->m_apxPrinters[i % 2];
-        oProject.SetPrintingSetup({poPrinter, poPrinter->m_pxDefaultMaterial, "Default", 0});
+        const auto poPrinter = apx[0]->poPrinter(i % 2);
+        oProject.SetPrintingSetup({poPrinter, poPrinter->poDefaultMaterial(), "Default", 0});
     }
     bStop = true;
     for (std::thread& o : aReaders)

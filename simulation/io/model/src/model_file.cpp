@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 
 namespace quenta::io
 {
@@ -195,8 +196,12 @@ ModelFile read_json(const std::string& text)
 
 std::string write_json(const ModelFile& model, int indent)
 {
+    // Converted into a whole value rather than a temporary: a conversion refused half-way
+    // (a value set by code cannot be written) then frees what it had built.
     nlohmann::json document;
-    std::visit([&document](const auto& held) { document = held; }, model);
+    std::visit([&document](const auto& held)
+               { nlohmann::adl_serializer<std::decay_t<decltype(held)>>::to_json(document, held); },
+               model);
     document["version"] = "0.1";
     return document.dump(indent, ' ', false, nlohmann::json::error_handler_t::strict);
 }

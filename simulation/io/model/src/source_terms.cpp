@@ -22,25 +22,27 @@ template <typename Record> void read_record(const nlohmann::json& j, Record& sou
     source.component = read_component(j.at("component"));
 }
 
+// The record is refused before j is touched: j may be a value still under construction (a
+// record converted inside an array), whose destructor would not free what was put into it.
 template <typename Record> void write_record(nlohmann::json& j, const Record& source, const char* value_key)
 {
-    j = nlohmann::json::object();
-    j["geometry_path"] = get_id(source.geometry);
-    if (const auto* number = std::get_if<double>(&source.value))
-    {
-        j[value_key] = *number;
-    }
-    else if (const auto* formula = std::get_if<std::string>(&source.value))
-    {
-        j[value_key] = *formula;
-    }
-    else
+    if (!std::holds_alternative<double>(source.value) && !std::holds_alternative<std::string>(source.value))
     {
         // Its text would read back as a formula that does not parse.
         util::assertion_failed("not std::holds_alternative<std::function<double( std::vector<double>& )>>( "
                                "source.value )",
                                "the source term on '" + get_id(source.geometry) +
                                    "' is a function set by code and cannot be written to a model file");
+    }
+    j = nlohmann::json::object();
+    j["geometry_path"] = get_id(source.geometry);
+    if (const auto* number = std::get_if<double>(&source.value))
+    {
+        j[value_key] = *number;
+    }
+    else
+    {
+        j[value_key] = std::get<std::string>(source.value);
     }
     j["component"] = source.component;
 }
