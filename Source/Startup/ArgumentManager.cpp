@@ -134,9 +134,4 @@ bool CArgumentManager::bIsInternalMode() const
     return bFlagExists("makedoc") || bFlagExists("makeshaperapi") || bFlagExists("makeshaperdatabase");
 }
 
-QString strYNumberedFileName(int iNumber, int nDigits, const QString& strPrefix, const QString& strSuffix)
-{
-    return strPrefix + QString::number(iNumber).rightJustified(nDigits, '0') + strSuffix;
-}
-
 } // namespace Kv

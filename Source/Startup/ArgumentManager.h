@@ -3,6 +3,8 @@
 // The process command line as start-up reads it: the arguments, the flags ("-name value")
 // and the input, which decides what the run opens.
 
+#include "Runtime/NumberedFileName.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -66,8 +68,5 @@ private:
     QStringList m_astrArguments;
     QMap<QString, QString> m_mapFlags;
 };
-
-// prefix + the number left-padded with "0" to at least nDigits digits + suffix.
-QString strYNumberedFileName(int iNumber, int nDigits, const QString& strPrefix, const QString& strSuffix);
 
 } // namespace Kv

@@ -5,6 +5,10 @@
 // program without the project layer) there is none, and callers use their own defaults.
 
 #include "DensityField/VoxelSize.h"
+#include "Math/Vector3.h"
+
+#include <QString>
+#include <QStringList>
 
 namespace Kv
 {
@@ -16,6 +20,16 @@ public:
 
     // The voxel size of the project's recipe.
     virtual CVoxelSize oVoxelSize() const = 0;
+    // The current material's "thickening" vector at the project's printing profile and
+    // layer thickness; (0.25, 0.5, 0.75) when the material names none.
+    virtual TY3Vector<float> vecMaterialThickening() const { return {0.25f, 0.5f, 0.75f}; }
+    // Sends the app a command of its "CallbacksInternal" receiver through the C# executor;
+    // nothing when no app is bound.
+    virtual void CallApp(const QString& strCommand, const QStringList& astrArguments) const
+    {
+        (void)strCommand;
+        (void)astrArguments;
+    }
 
     // The installed project, or null. The object must live until the process ends.
     static IRecipeProject* poGlobal();

@@ -34,11 +34,20 @@ SRun PythonZipList(const QString& strArchive, const QString& strPassword)
     QStringList lstArgs{QStringLiteral("-c"), strScript, strArchive};
     if (!strPassword.isEmpty())
         lstArgs << strPassword;
-    // The system's interpreter: a version manager's wrapper in PATH would cost seconds.
-    const QString strPython = QFile::exists(QStringLiteral("/usr/bin/python3"))
-                                  ? QStringLiteral("/usr/bin/python3")
-                                  : QStringLiteral("python3");
-    return RunProgram(strPython, lstArgs);
+    return RunProgram(strPythonProgram(), lstArgs);
+}
+
+QString strPythonProgram()
+{
+    // The system's interpreter: a version manager's wrapper in PATH would cost seconds, and
+    // the Debian packages the tests read files with belong to it.
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+SRun RunPython(const QString& strScript, const QStringList& lstArgs)
+{
+    return RunProgram(strPythonProgram(), QStringList{QStringLiteral("-c"), strScript} + lstArgs);
 }
 
 } // namespace TestSupport

@@ -22,4 +22,9 @@ SRun RunProgram(const QString& strProgram, const QStringList& lstArgs);
 // encryption bit, the size, a SHA-1 of the content and the time, one line each.
 SRun PythonZipList(const QString& strArchive, const QString& strPassword = QString());
 
+// The Python interpreter the tests run (the system's, with its Debian packages).
+QString strPythonProgram();
+// Runs the script with the arguments (sys.argv[1:]).
+SRun RunPython(const QString& strScript, const QStringList& lstArgs);
+
 } // namespace TestSupport

@@ -23,6 +23,8 @@
 #include <set>
 #include <vector>
 
+class IYActionProgress;
+
 namespace Kv
 {
 
@@ -97,6 +99,19 @@ public:
     float fVoronoiDistance(const TY3Vector<float>& vecPoint, float fRadius);
 
     static std::shared_ptr<CLattice> poTestLattice();
+
+    // Lattice files (LatticeFiles.cpp, PointFiles.cpp), read through the asset manager. Null
+    // on failure, after reporting the path, ": " and the reason.
+    // Lattice XML ("ltcx"): "node" (x, y, z, rad) and "beam" (n1, n2) elements at any depth;
+    // a beam naming a node not read before it is skipped.
+    static std::shared_ptr<CLattice> poReadLatticeXML(const QString& strPath);
+    // DXF drawings: points, lines and polylines become nodes and beams of radius 0.
+    static std::shared_ptr<CLattice> poReadDXF(const QString& strPath);
+    // Point files: particle files (".pty": a count, then x y z radius per particle) and
+    // column files of X, Y, Z with optional normals, radius and ID (named by a header
+    // line, or inferred from the first line). Points with normals and IDs only are marked
+    // as an oriented point cloud.
+    static std::shared_ptr<CLattice> poReadPointFile(const QString& strPath, IYActionProgress* poProgress);
 
     // The "Lattice" element and its binary entry.
     bool bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const;

@@ -21,6 +21,7 @@ class QOpenGLVertexArrayObject;
 namespace Kv
 {
 
+class CLattice;
 class CMeshIOData;
 class COrientedPointCloudInstance;
 
@@ -40,6 +41,10 @@ public:
     COrientedPointCloud& operator=(const COrientedPointCloud&) = delete;
     // The GL objects must have been freed by DestroyGLObjects with the context current.
     ~COrientedPointCloud();
+
+    // One point per node of a lattice marked as an oriented point cloud (position, normal,
+    // the node's ID as the surface ID); null for any other lattice.
+    static std::shared_ptr<COrientedPointCloud> poFromLattice(const std::shared_ptr<CLattice>& poLattice);
 
     // Recomputes the box of all positions and marks it valid.
     void UpdateBBox();

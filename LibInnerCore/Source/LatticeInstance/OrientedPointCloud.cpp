@@ -1,5 +1,6 @@
 #include "LatticeInstance/OrientedPointCloud.h"
 
+#include "LatticeInstance/Lattice.h"
 #include "Mesh/NormalTransform.h"
 
 #include <QOpenGLBuffer>
@@ -125,6 +126,28 @@ void COrientedPointCloud::Draw(const COrientedPointCloudInstance* poInstance, QO
     poProgram->disableAttributeArray(iVertex);
     poProgram->disableAttributeArray(iNormal);
     m_poVertexBuffer->release();
+}
+
+} // namespace Kv
+
+namespace Kv
+{
+
+std::shared_ptr<COrientedPointCloud>
+COrientedPointCloud::poFromLattice(const std::shared_ptr<CLattice>& poLattice)
+{
+    if (!poLattice || !poLattice->m_bOrientedPointCloud)
+        return {};
+    auto poCloud = std::make_shared<COrientedPointCloud>();
+    poCloud->m_aPoints.reserve(poLattice->m_aNodes.size());
+    poCloud->m_oBox.SetEmpty();
+    for (const CLattice::SNode& oNode : poLattice->m_aNodes)
+    {
+        poCloud->m_aPoints.push_back({oNode.vecPosition, oNode.vecNormal, uint32_t(oNode.nID)});
+        poCloud->m_oBox.IncludePoint(oNode.vecPosition);
+    }
+    poCloud->m_bBoxValid = true;
+    return poCloud;
 }
 
 } // namespace Kv

@@ -13,6 +13,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace Kv
@@ -97,6 +98,22 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
     std::shared_ptr<CMeshIOData> poMesh;
     {
         const QByteArray abBytes = oYLoadAsset(strPath);
+        // Nothing found: say so, rather than let the readers call an absent file's format
+        // unknown.
+        if (abBytes.isEmpty())
+        {
+            if (!QFileInfo::exists(strPath))
+            {
+                YSetError(strPath + QStringLiteral(": ") + YTr("The file does not exist."));
+                return nullptr;
+            }
+            QFile oFile(strPath);
+            if (QFileInfo(strPath).isDir() || !oFile.open(QIODevice::ReadOnly))
+            {
+                YSetError(strPath + QStringLiteral(": ") + YTr("The file cannot be read."));
+                return nullptr;
+            }
+        }
         if (QFileInfo(strPath).suffix().compare(QLatin1String("obj"), Qt::CaseInsensitive) == 0)
             poMesh = poReadOBJ(strPath, abBytes);
         else

@@ -455,8 +455,9 @@ TEST(ShaperDoc, EntriesAndDocument)
                                                          "o $Name;", "p $Name;");
     // Built-in filters sort in among the test ones.
     EXPECT_TRUE(strDoc.contains("|F:f ")) << strDoc.toStdString();
-    EXPECT_TRUE(strDoc.contains("f GenFilter;f GenNested;f GenSelect;f GenValue;f SampleFilter;"))
-        << strDoc.toStdString();
+    EXPECT_TRUE(strDoc.contains("f GenFilter;f GenNested;f GenSelect;f GenValue;")) << strDoc.toStdString();
+    // Built-in filters may sort between the test ones; the order holds.
+    EXPECT_LT(strDoc.indexOf("f GenValue;"), strDoc.indexOf("f SampleFilter;")) << strDoc.toStdString();
     EXPECT_TRUE(strDoc.contains("|O:o GenExport;")) << strDoc.toStdString();
     // Built-in patterns sort in among the test ones too.
     EXPECT_TRUE(strDoc.startsWith("P:p GenPattern;p ")) << strDoc.toStdString();

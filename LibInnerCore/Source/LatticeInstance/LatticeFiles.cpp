@@ -1,0 +1,123 @@
+// Lattice files: lattice XML and DXF drawings (the DXF callbacks are in DXFReader.cpp).
+
+#include "LatticeInstance/Lattice.h"
+
+#include "DXFReader.h"
+#include "Runtime/AssetProvider.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include <dl_dxf.h>
+
+namespace Kv
+{
+
+namespace
+{
+
+float fAttribute(const QXmlStreamAttributes& aAttributes, const char* szName)
+{
+    return aAttributes.value(QLatin1String(szName)).toFloat();
+}
+
+QString strFixed(float f)
+{
+    return QString::number(double(f), 'f', 2);
+}
+
+} // namespace
+
+std::shared_ptr<CLattice> CLattice::poReadLatticeXML(const QString& strPath)
+{
+    const QByteArray abBytes = oYLoadAsset(strPath);
+    if (abBytes.isEmpty())
+    {
+        YSetError(strPath + QStringLiteral(": ") + YTr("Error opening file."));
+        return {};
+    }
+    auto poLattice = std::make_shared<CLattice>();
+    QXmlStreamReader oXml(abBytes);
+    while (!oXml.atEnd() && !oXml.hasError())
+    {
+        if (oXml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef strName = oXml.name();
+        const QXmlStreamAttributes aAttributes = oXml.attributes();
+        if (strName == QLatin1String("node"))
+        {
+            SNode oNode;
+            oNode.vecPosition = {fAttribute(aAttributes, "x"), fAttribute(aAttributes, "y"),
+                                 fAttribute(aAttributes, "z")};
+            oNode.fRadius = fAttribute(aAttributes, "rad");
+            poLattice->m_aNodes.push_back(oNode);
+        }
+        else if (strName == QLatin1String("beam"))
+        {
+            const uint32_t n1 = aAttributes.value(QLatin1String("n1")).toUInt();
+            const uint32_t n2 = aAttributes.value(QLatin1String("n2")).toUInt();
+            // Beams may only join nodes read before them: anything else would index past
+            // the node list.
+            if (n1 >= poLattice->m_aNodes.size() || n2 >= poLattice->m_aNodes.size())
+                continue;
+            SBeam oBeam;
+            oBeam.nStartNode = n1;
+            oBeam.nEndNode = n2;
+            oBeam.fStartRadius = poLattice->m_aNodes[n1].fRadius;
+            oBeam.fEndRadius = poLattice->m_aNodes[n2].fRadius;
+            poLattice->m_aBeams.push_back(oBeam);
+        }
+    }
+    poLattice->InvalidateCaches();
+    return poLattice;
+}
+
+std::shared_ptr<CLattice> CLattice::poReadDXF(const QString& strPath)
+{
+    const QByteArray abBytes = oYLoadAsset(strPath);
+    if (abBytes.isEmpty())
+    {
+        YSetError(strPath + QStringLiteral(": ") + YTr("Error opening file."));
+        return {};
+    }
+    std::stringstream oStream(std::string(abBytes.constData(), size_t(abBytes.size())));
+    CDXFReader oReader;
+    DL_Dxf oDxf;
+    if (!oDxf.in(oStream, &oReader))
+    {
+        YSetError(strPath + QStringLiteral(": ") + YTr("Error parsing file."));
+        return {};
+    }
+    oReader.FlushPolyline();
+    std::shared_ptr<CLattice> poLattice = oReader.poTakeLattice();
+    const std::shared_ptr<YVariable> poInfo =
+        YEnvironment::oGlobal().poVariable(QStringLiteral("Info"), true);
+    if (poLattice->m_aNodes.empty() && poLattice->m_aBeams.empty())
+    {
+        poInfo->SetValue(
+            strPath + YTr(": DXF file contains no supported geometry (requires LINE or POLYLINE entities)"));
+        return poLattice;
+    }
+    TY3Vector<float> vecMin = poLattice->m_aNodes.front().vecPosition, vecMax = vecMin;
+    for (const SNode& oNode : poLattice->m_aNodes)
+        for (int i = 0; i < 3; ++i)
+        {
+            vecMin[i] = std::min(vecMin[i], oNode.vecPosition[i]);
+            vecMax[i] = std::max(vecMax[i], oNode.vecPosition[i]);
+        }
+    poInfo->SetValue(strPath + YTr(" loaded: ") + QString::number(qulonglong(poLattice->m_aNodes.size())) +
+                     YTr(" nodes, ") + QString::number(qulonglong(poLattice->m_aBeams.size())) +
+                     YTr(" beams. BBox: X[") + strFixed(vecMin.x) + "," + strFixed(vecMax.x) + "] Y[" +
+                     strFixed(vecMin.y) + "," + strFixed(vecMax.y) + "] Z[" + strFixed(vecMin.z) + "," +
+                     strFixed(vecMax.z) + "]");
+    return poLattice;
+}
+
+} // namespace Kv

@@ -1,0 +1,73 @@
+#include "FileIO/Open3MFFile.h"
+
+#include "FileIO/ImportShaper.h"
+#include "FileIO/Kv3MF.h"
+#include "Framework/FileParameter.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "Mesh/Assembly.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <exception>
+#include <filesystem>
+
+namespace Kv
+{
+
+TShaperParameterList COpen3MFFile::aGetParameters()
+{
+    return {std::make_shared<CFileParameter>(QStringLiteral("strFileName"), YTr("3MF file"), QString(),
+                                             YTr("3MF format (3MF)"), QStringLiteral("*.3mf"), false)};
+}
+
+TShaperParameterList COpen3MFFile::aGetReturns()
+{
+    return {std::make_shared<CAssemblyParameter>(QString(), false)};
+}
+
+QString COpen3MFFile::strDescription()
+{
+    return YTr("Opens a 3MF file and returns it as an assembly.");
+}
+
+bool COpen3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    QString strPath;
+    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, QStringLiteral("Open3MFFile"),
+                                                   QStringLiteral("strFileName"), strPath))
+        return false;
+    const QString strFailed = YTr("Open3MFFile shaper failed");
+    std::shared_ptr<CAssembly> poAssembly;
+    // What lib3mf reports after the read arrives as an exception: no exception leaves a
+    // shaper.
+    try
+    {
+        poAssembly = Kv3MF::poRead(std::filesystem::path(strPath.toStdString()));
+    }
+    catch (const std::exception& o)
+    {
+        YSetError(strFailed + QStringLiteral(": ") + QString::fromStdString(o.what()));
+        return false;
+    }
+    catch (...)
+    {
+        YSetError(strFailed);
+        return false;
+    }
+    if (!poAssembly)
+    {
+        YSetError(strFailed);
+        return false;
+    }
+    ImportShaper::Finish(oArguments, poRecipe, std::make_shared<CAssemblyInstance>(std::move(poAssembly)));
+    return true;
+}
+
+namespace
+{
+const TImportShaperFactory<COpen3MFFile> s_oOpen3MFFileFactory("Open3MFFile");
+} // namespace
+
+} // namespace Kv
