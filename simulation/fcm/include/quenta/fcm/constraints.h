@@ -45,6 +45,7 @@ public:
     explicit ConstrainedMarker(std::uint64_t n) : flags_(n, 0) {}
 
     void mark_constrained(std::uint64_t i) { flags_[i] = 1; }
+    bool constrained(std::uint64_t i) const { return is_constrained(flags_[i]); }
     static bool is_constrained(std::uint64_t flag) { return flag == 1; }
     static bool is_dof(std::uint64_t flag) { return flag != 1; }
 
