@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace
 {
 
@@ -31,6 +33,10 @@ const bool s_bProviderRegistrar = []
                     { return YAssetManager::oGetInstance().oLoadAsset(strPath, pstrFoundPath, true); });
     YSetAssetLister([](const QString& strPattern)
                     { return YAssetManager::oGetInstance().astrFindAll(strPattern); });
+    YSetAssetProviderRemover([] { YAssetManager::oGetInstance().RemoveAssetProviders(); });
+    YSetAssetRefCountAccess([] { return YAssetManager::oGetInstance().oGetRefCounts(); },
+                            [](const QString& strName, int nCount)
+                            { YAssetManager::oGetInstance().SetRefCount(strName, nCount); });
     YSetAssetFolderSearch([](const QString& strPath, bool bRequireUI)
                           { return YAssetManager::oGetInstance().bSetAssetFolder(strPath, bRequireUI); },
                           [](const QString& strPattern)
@@ -141,6 +147,52 @@ void YAssetManager::AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider
     m_apoProviders.push_back(std::move(poProvider));
 }
 
+void YAssetManager::RemoveAssetProviders()
+{
+    std::vector<std::shared_ptr<IYAssetProvider>> apoRemoved;
+    {
+        std::lock_guard oLock(m_oMutex);
+        apoRemoved.swap(m_apoProviders);
+    }
+    // Released without the lock: a provider's destructor may close its file.
+}
+
+void YAssetManager::SetRefCount(const QString& strName, int nCount)
+{
+    std::lock_guard oLock(m_oMutex);
+    m_mapRefCounts[strName] = nCount;
+}
+
+int YAssetManager::nGetRefCount(const QString& strName)
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_mapRefCounts[strName];
+}
+
+int YAssetManager::nIncreaseRefCount(const QString& strName)
+{
+    std::lock_guard oLock(m_oMutex);
+    int& n = m_mapRefCounts[strName];
+    if (n < std::numeric_limits<int>::max())
+        ++n;
+    return n;
+}
+
+int YAssetManager::nDecreaseRefCount(const QString& strName)
+{
+    std::lock_guard oLock(m_oMutex);
+    int& n = m_mapRefCounts[strName];
+    if (n > 0)
+        --n;
+    return n;
+}
+
+std::map<QString, int> YAssetManager::oGetRefCounts() const
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_mapRefCounts;
+}
+
 QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrFoundPath, bool bWarn)
 {
     const bool bAbsolute = QDir::isAbsolutePath(strPath);
@@ -174,6 +226,20 @@ QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrFoundP
     QFile oFile(strFound);
     if (strFound.isEmpty() || !QFileInfo(strFound).isFile() || !oFile.open(QIODevice::ReadOnly))
     {
+        // A path not on disk (any more) may be one a project file stored: its providers are
+        // asked under the entry name the file gave it.
+        const QString strEntry = strYAssetEntryName(strPath);
+        if (strEntry != strPath && !strPath.startsWith(QLatin1String("//")))
+            for (const auto& poProvider : apoProviders)
+            {
+                QByteArray ab = poProvider->oLoad(strEntry);
+                if (!ab.isEmpty())
+                {
+                    if (pstrFoundPath)
+                        *pstrFoundPath = strPath;
+                    return ab;
+                }
+            }
         if (bWarn)
             YSetError(YTr("oLoadAsset: Asset ") + strPath + YTr(" not found"));
         return {};

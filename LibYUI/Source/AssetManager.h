@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,15 +53,25 @@ public:
     // than from plain folders. Packages are not opened yet: always false.
     bool bArchiveOpen() const { return false; }
 
-    // Appends a provider; providers are never removed. An empty pointer is ignored.
+    // Appends a provider. An empty pointer is ignored.
     void AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider);
+    // Removes every provider: a saved project file replaces the files the project had open.
+    void RemoveAssetProviders();
+
+    // Reference counts of assets by name, saved with the project. Each of these adds a name
+    // not yet counted with 0; a decrease stops at 0, an increase at the largest int.
+    void SetRefCount(const QString& strName, int nCount);
+    int nGetRefCount(const QString& strName);
+    int nIncreaseRefCount(const QString& strName);
+    int nDecreaseRefCount(const QString& strName);
+    // A copy of all counts, in name order.
+    std::map<QString, int> oGetRefCounts() const;
 
 private:
     // The next match of the running search; m_oMutex held.
     QString strNextMatch();
 
-    // Guards m_strAssetFolder and m_apoProviders; never held while reporting or while a
-    // provider runs.
+    // Guards the members below; never held while reporting or while a provider runs.
     mutable std::mutex m_oMutex;
     QString m_strAssetFolder;
     // The running wildcard search.
@@ -68,4 +79,5 @@ private:
     QStringList m_astrSearchListing;
     bool m_bSearchInResources = false;
     std::vector<std::shared_ptr<IYAssetProvider>> m_apoProviders;
+    std::map<QString, int> m_mapRefCounts;
 };

@@ -149,6 +149,76 @@ public:
         std::map<QString, QString> m_mapSavedProperties;
     };
 
+    // Reads a project file in Prepare and installs it in Perform: printer (by model among
+    // the installed profiles), material, printing profile, layer thickness, camera,
+    // properties and recipe; the file becomes an asset provider. A file that is no project
+    // file, or whose manifest breaks off, is reported and changes nothing.
+    class COpenProjectFileAction : public YAction
+    {
+    public:
+        explicit COpenProjectFileAction(const QString& strPath);
+        bool bUndoable() const override { return false; }
+        void Prepare(IYActionProgress* poProgress) override;
+        void Perform(IYActionProgress* poProgress) override;
+
+    private:
+        QString m_strPath;
+        std::shared_ptr<CPrinter> m_poPrinter;
+        std::shared_ptr<CMaterial> m_poMaterial;
+        std::shared_ptr<CRecipe> m_poRecipe;
+        QString m_strPrintingProfile;
+        double m_dLayerThickness = 0;
+        std::map<QString, QString> m_mapProperties;
+        CCamera m_oCamera;
+        // Read and kept; it has no effect.
+        bool m_bShowSupport = false;
+    };
+
+    // Saves the project to its path (ProjectFileActions.cpp). The file is built beside the
+    // path, read back and renamed over it: a save that fails leaves the former file as it
+    // was, reported, and the project unmarked.
+    class CSaveProjectFileAction : public YAction
+    {
+    public:
+        explicit CSaveProjectFileAction(const QString& strPath);
+        bool bUndoable() const override { return false; }
+        void Perform(IYActionProgress* poProgress) override;
+        // True when the file was replaced; the project is then marked as saved and the
+        // saved file is its one asset provider.
+        bool bSave() const;
+
+    private:
+        QString m_strPath;
+    };
+
+    // Runs an import shaper (the command's first argument, its arguments after it) on a copy
+    // of the recipe and tells the app of a successful import; the project does not change.
+    class CCallInputShaperAction : public YAction
+    {
+    public:
+        explicit CCallInputShaperAction(std::shared_ptr<YCommand> poCommand);
+        ~CCallInputShaperAction() override;
+        bool bUndoable() const override { return false; }
+        void Perform(IYActionProgress* poProgress) override;
+
+    private:
+        std::shared_ptr<YCommand> m_poCommand;
+    };
+
+    // Hands operand i of the main result to an output shaper (arguments: unused, i, shaper,
+    // the shaper's arguments) on a copy of the recipe, after the recipe thread has ended.
+    class CCallOutputShaperAction : public YAction
+    {
+    public:
+        explicit CCallOutputShaperAction(std::shared_ptr<YCommand> poCommand);
+        ~CCallOutputShaperAction() override;
+        bool bUndoable() const override { return false; }
+        void Perform(IYActionProgress* poProgress) override;
+
+    private:
+        std::shared_ptr<YCommand> m_poCommand;
+    };
+
     // The process-wide project, built on first use.
     static CProject& oGlobal();
 

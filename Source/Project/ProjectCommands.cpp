@@ -55,7 +55,36 @@ void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEn
     const QStringList& astrGiven = oCommand.astrArguments();
     const auto bIs = [&strName](const char* sz) { return strName.compare(sz, Qt::CaseInsensitive) == 0; };
 
-    if (bIs("SetRecipe"))
+    if (bIs("OpenProjectFile"))
+    {
+        if (astrResolved.isEmpty())
+        {
+            YSetError(YTr("OpenProjectFile: missing argument."));
+            return;
+        }
+        SetProjectFile(astrResolved.first());
+        DoAction(std::make_shared<COpenProjectFileAction>(astrResolved.first()), 200, false);
+        UpdateVariablesFromProperties();
+    }
+    else if (bIs("SaveProjectFile"))
+    {
+        if (astrResolved.isEmpty() && strProjectFile().isEmpty())
+        {
+            YSetError(YTr("SaveProjectFile: file name not specified, and project was not saved previously."));
+            return;
+        }
+        if (!astrResolved.isEmpty())
+            SetProjectFile(astrResolved.first());
+        UpdatePropertiesFromVariables();
+        auto poSave = std::make_shared<CSaveProjectFileAction>(strProjectFile());
+        if (astrResolved.size() >= 2 && astrResolved[1].compare("sync", Qt::CaseInsensitive) == 0)
+            // Saved before the call returns, past the action stack; the save marks the
+            // project as saved when it succeeded.
+            poSave->Perform(this);
+        else
+            DoAction(poSave, 200, false);
+    }
+    else if (bIs("SetRecipe"))
     {
         const QString strRecipe = astrResolved.isEmpty() ? QString() : astrResolved.first();
         DoAction(std::make_shared<CSetRecipeAction>(&m_oRecipe, strRecipe, nullptr, nullptr), 200, false);
@@ -119,6 +148,20 @@ void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEn
             m_oRecipe.ClearOverriddenProperty(astrGiven[0]);
         }
         Broadcast(eProjectChanged);
+    }
+    else if (bIs("CallInputShaper") || bIs("CallOutputShaper"))
+    {
+        // Counted as written; the action takes the resolved command.
+        const bool bInput = bIs("CallInputShaper");
+        if (astrGiven.size() < (bInput ? 2 : 4))
+        {
+            YSetError(oCommand.strCommand() + YTr(": Not enough argument(s)"));
+            return;
+        }
+        if (bInput)
+            DoAction(std::make_shared<CCallInputShaperAction>(poResolved), 200, false);
+        else
+            DoAction(std::make_shared<CCallOutputShaperAction>(poResolved), 200, false);
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "Runtime/AssetProvider.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <mutex>
 
@@ -17,6 +18,9 @@ struct SRegistrar
     TYAssetFolderSetter fnSetFolder; // guarded by oMutex too
     TYAssetFinder fnFindFirst;       // guarded by oMutex too
     TYAssetLister fnList;            // guarded by oMutex too
+    std::function<void()> fnRemove;  // guarded by oMutex too
+    std::function<TYAssetRefCounts()> fnGetRefCounts;           // guarded by oMutex too
+    std::function<void(const QString&, int)> fnSetRefCount;     // guarded by oMutex too
 };
 
 SRegistrar& oRegistrar()
@@ -112,4 +116,60 @@ QStringList astrYFindAssets(const QString& strPattern)
         fn = oRegistrar().fnList;
     }
     return fn ? fn(strPattern) : QStringList();
+}
+
+QString strYAssetEntryName(const QString& strPath)
+{
+    static const QRegularExpression s_oDrive(QStringLiteral("[a-zA-Z]:[\\\\/]"));
+    if (strPath.startsWith(QLatin1Char('/')))
+        return strPath.mid(1);
+    if (s_oDrive.match(strPath).hasMatch())
+        return strPath.mid(3);
+    return strPath;
+}
+
+void YSetAssetProviderRemover(std::function<void()> fnRemove)
+{
+    std::lock_guard oLock(oRegistrar().oMutex);
+    oRegistrar().fnRemove = std::move(fnRemove);
+}
+
+void YSetAssetRefCountAccess(std::function<TYAssetRefCounts()> fnGet,
+                             std::function<void(const QString& strName, int nCount)> fnSet)
+{
+    std::lock_guard oLock(oRegistrar().oMutex);
+    oRegistrar().fnGetRefCounts = std::move(fnGet);
+    oRegistrar().fnSetRefCount = std::move(fnSet);
+}
+
+void YRemoveAssetProviders()
+{
+    std::function<void()> fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnRemove;
+    }
+    if (fn)
+        fn();
+}
+
+TYAssetRefCounts oYGetAssetRefCounts()
+{
+    std::function<TYAssetRefCounts()> fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnGetRefCounts;
+    }
+    return fn ? fn() : TYAssetRefCounts();
+}
+
+void YSetAssetRefCount(const QString& strName, int nCount)
+{
+    std::function<void(const QString&, int)> fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnSetRefCount;
+    }
+    if (fn)
+        fn(strName, nCount);
 }

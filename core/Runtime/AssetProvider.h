@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class IYAssetProvider
@@ -21,6 +22,12 @@ public:
     // have it. Called on whatever thread loads an asset.
     virtual QByteArray oLoad(const QString& strName) = 0;
 };
+
+// The name a project file stores an asset under, and under which the asset manager asks its
+// providers for an asset it did not find on disk: a path starting with "/" without that
+// character; else a path holding a drive prefix (a letter, ":" and "/" or "\\", anywhere)
+// without its first three characters; else the path unchanged.
+QString strYAssetEntryName(const QString& strPath);
 
 // The bytes of the path, and the path they were found under (when pstrFoundPath is given).
 using TYAssetLoader = std::function<QByteArray(const QString& strPath, QString* pstrFoundPath)>;
@@ -55,3 +62,14 @@ using TYAssetLister = std::function<QStringList(const QString& strPattern)>;
 void YSetAssetLister(TYAssetLister fnList);
 // Through the asset manager; empty before one installed its lister.
 QStringList astrYFindAssets(const QString& strPattern);
+
+// The asset manager's provider removal and reference counts, for the project file: a save
+// replaces the providers by the saved file, and the counts are stored in it. Installed by
+// the asset manager; without it nothing is removed and there are no counts.
+using TYAssetRefCounts = std::map<QString, int>;
+void YSetAssetProviderRemover(std::function<void()> fnRemove);
+void YSetAssetRefCountAccess(std::function<TYAssetRefCounts()> fnGet,
+                             std::function<void(const QString& strName, int nCount)> fnSet);
+void YRemoveAssetProviders();
+TYAssetRefCounts oYGetAssetRefCounts();
+void YSetAssetRefCount(const QString& strName, int nCount);

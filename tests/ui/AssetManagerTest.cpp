@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+
 namespace
 {
 
@@ -88,4 +91,56 @@ TEST(AssetManager, AssetFolderAndWildcardSearch)
     EXPECT_EQ(oManager.strFindNext(), "");
     EXPECT_EQ(oManager.strFindNext(), "");
     EXPECT_EQ(oManager.strFindFirst("bin/*.so"), "");
+}
+
+// Counts start at 0 for any name, stop at 0 going down, and are handed out as a copy in
+// name order; the project reaches them through the lower layers' hooks.
+TEST(AssetManager, ReferenceCounts)
+{
+    YAssetManager& oManager = YAssetManager::oGetInstance();
+    EXPECT_EQ(0, oManager.nGetRefCount(QStringLiteral("count/b.png")));
+    EXPECT_EQ(1, oManager.nIncreaseRefCount(QStringLiteral("count/a.png")));
+    EXPECT_EQ(2, oManager.nIncreaseRefCount(QStringLiteral("count/a.png")));
+    EXPECT_EQ(1, oManager.nDecreaseRefCount(QStringLiteral("count/a.png")));
+    EXPECT_EQ(0, oManager.nDecreaseRefCount(QStringLiteral("count/c.png")));
+    oManager.SetRefCount(QStringLiteral("count/c.png"), std::numeric_limits<int>::max());
+    EXPECT_EQ(std::numeric_limits<int>::max(), oManager.nIncreaseRefCount(QStringLiteral("count/c.png")));
+    YSetAssetRefCount(QStringLiteral("count/b.png"), 4);
+    std::map<QString, int> mapCounts;
+    for (const auto& [strName, nCount] : oYGetAssetRefCounts())
+        if (strName.startsWith(QStringLiteral("count/")))
+            mapCounts[strName] = nCount;
+    EXPECT_EQ(mapCounts, (std::map<QString, int>{{QStringLiteral("count/a.png"), 1},
+                                                 {QStringLiteral("count/b.png"), 4},
+                                                 {QStringLiteral("count/c.png"), std::numeric_limits<int>::max()}}));
+    for (const auto& [strName, nCount] : mapCounts)
+        oManager.SetRefCount(strName, 0);
+}
+
+// The entry name a project file stores an asset under; a path no longer on disk is asked of
+// the providers under it.
+TEST(AssetManager, EntryNamesOfStoredAssets)
+{
+    for (const auto& [szPath, szEntry] :
+         {std::pair{"C:/data/tex.png", "data/tex.png"}, std::pair{"/abs/tex.png", "abs/tex.png"},
+          std::pair{"tex.png", "tex.png"}, std::pair{"x/d:\\y.png", ":\\y.png"}, std::pair{"e:x.png", "e:x.png"}})
+        EXPECT_EQ(QString::fromLatin1(szEntry), strYAssetEntryName(QString::fromLatin1(szPath))) << szPath;
+
+    QTemporaryDir oDir;
+    {
+        YZipWriter oZip;
+        ASSERT_TRUE(oZip.bOpen(oDir.filePath(QStringLiteral("saved.zip"))));
+        ASSERT_TRUE(oZip.bAddFile(QStringLiteral("manifest.xml"), "<Project/>", 10));
+        ASSERT_TRUE(oZip.bAddFile(QStringLiteral("gone/tex.png"), "stored", 6));
+        ASSERT_TRUE(oZip.bClose());
+    }
+    YAssetManager& oManager = YAssetManager::oGetInstance();
+    oManager.RemoveAssetProviders();
+    auto poReader = std::make_shared<Kv::CProjectFileReader>();
+    ASSERT_TRUE(poReader->bOpen(oDir.filePath(QStringLiteral("saved.zip"))));
+    oManager.AddAssetProvider(poReader);
+    EXPECT_EQ(QByteArray("stored"), oManager.oLoadAsset(QStringLiteral("/gone/tex.png")));
+    EXPECT_EQ(QByteArray("stored"), oManager.oLoadAsset(QStringLiteral("Z:\\gone/tex.png")));
+    YRemoveAssetProviders();
+    EXPECT_TRUE(oManager.oLoadAsset(QStringLiteral("/gone/tex.png"), nullptr, false).isEmpty());
 }
