@@ -113,7 +113,7 @@ protected:
         CProject::oGlobal().WaitUntilIdle();
         return oErrors.astrErrors;
     }
-    static QString strSave(const QString& strPath) { return "SaveProjectFile(" + strPath + ", sync)"; }
+    static QString strSave(const QString& strPath) { return "SaveProjectFile(" + strPath + ", SYNC)"; }
 
     QTemporaryDir m_oDir;
 };
