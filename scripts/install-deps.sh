@@ -29,6 +29,8 @@ packages=(
   python3-pil
   # independent reader of the STL files the mesh writers write
   admesh
+  # OpenVDB's own writer of the level sets the VDB import tests read
+  python3-openvdb
   # VTK's own readers of the VTU and VTI result files the simulation writes
   python3-vtk9
 )

@@ -45,6 +45,12 @@ public:
     CUVMap& operator=(const CUVMap&) = delete;
     ~CUVMap() override;
 
+    // A map whose source is an image or SVG file (read through the asset manager), with the
+    // channel ("auto", "red", ...), invert flag and background (0 to 1). Empty, reported
+    // with the prefix "OpenImageFile: ", for an unreadable, undecodable or AVIF file and an
+    // unknown channel.
+    static std::shared_ptr<CUVMap> poFromFile(const QString& strPath, const QString& strChannel, bool bInvert,
+                                              float fBackground);
     // A map whose source is the slice.
     static std::shared_ptr<CUVMap> poFromSlice(std::shared_ptr<CDensityField::CZSlice> poSlice);
 

@@ -1,0 +1,265 @@
+// OpenVDB's headers are heavy: this file is the only one of the shapers that includes them,
+// before any Qt header, whose keyword macros would rewrite OpenVDB's functions.
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/ChangeBackground.h>
+#include <openvdb/tools/FindActiveValues.h>
+#include <openvdb/tools/GridTransformer.h>
+#include <openvdb/tools/Prune.h>
+
+#include "FileIO/OpenVDBFile.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
+#include "FileIO/ImportShaper.h"
+#include "Framework/FileParameter.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace Kv
+{
+
+namespace
+{
+
+using TGrid = openvdb::FloatGrid;
+constexpr int nGrainEdge = int(CDensityField::nGrainEdge);
+constexpr int nBrickEdge = int(CDensityField::nBrickEdge);
+
+// Signed distance to density: D at the surface's outside edge of the band, 0 on it.
+struct SDensityMapping
+{
+    explicit SDensityMapping(float fDiagonal) : fD(fDiagonal), dFactor(32767.5 / double(fDiagonal)) {}
+    unsigned short tDensity(float v) const
+    {
+        const double x = double(fD - v) * dFactor + 0.5;
+        return x <= 0 ? 0 : x >= 65535.0 ? 65535 : static_cast<unsigned short>(x);
+    }
+    float fD;
+    double dFactor;
+};
+
+// One grain's voxels from the grid through an accessor of its own, written as 16 slabs.
+void ConvertGrain(const TGrid* poGrid, CDensityField* poField, openvdb::Coord oOrigin,
+                  SDensityMapping oMapping, std::atomic<bool>* pbFailed)
+{
+    if (pbFailed->load(std::memory_order_relaxed))
+        return;
+    TGrid::ConstAccessor oAccessor = poGrid->getConstAccessor();
+    std::array<unsigned short, CDensityField::nGrainVoxels> atValues{};
+    bool bAny = false;
+    size_t i = 0;
+    for (int z = 0; z < nGrainEdge; ++z)
+        for (int y = 0; y < nGrainEdge; ++y)
+            for (int x = 0; x < nGrainEdge; ++x, ++i)
+            {
+                const unsigned short t = oMapping.tDensity(oAccessor.getValue(oOrigin.offsetBy(x, y, z)));
+                atValues[i] = t;
+                bAny |= t != 0;
+            }
+    if (!bAny)
+        return;
+    CDensityField::CWriteAccessor oWriter(*poField);
+    for (int z = 0; z < nGrainEdge; ++z)
+        if (!oWriter.bSetSlab({oOrigin.x(), oOrigin.y(), oOrigin.z() + z}, nGrainEdge, nGrainEdge,
+                              atValues.data() + size_t(z) * nGrainEdge * nGrainEdge))
+        {
+            YSetError(YTr("OpenVDBFile: Out of memory"));
+            pbFailed->store(true);
+            return;
+        }
+}
+
+// The bricks of the field, z outermost: grains with active values become tasks; grains
+// and bricks without become full where the grid is negative at their first voxel.
+bool bConvertBricks(const TGrid& oGrid, CDensityField& oField, const SDensityMapping& oMapping)
+{
+    const openvdb::tools::FindActiveValues<TGrid::TreeType> oFind(oGrid.tree());
+    TGrid::ConstAccessor oAccessor = oGrid.getConstAccessor();
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    std::atomic<bool> bFailed{false};
+    std::array<unsigned short, CDensityField::nGrainVoxels> atFull;
+    atFull.fill(65535);
+    for (int bz = oWindow.vecMin.z; bz < oWindow.vecMax.z; bz += nBrickEdge)
+        for (int by = oWindow.vecMin.y; by < oWindow.vecMax.y; by += nBrickEdge)
+            for (int bx = oWindow.vecMin.x; bx < oWindow.vecMax.x; bx += nBrickEdge)
+            {
+                const openvdb::Coord oBrick(bx, by, bz);
+                if (!oFind.anyActiveValues(openvdb::CoordBBox(oBrick, oBrick.offsetBy(nBrickEdge - 1))))
+                {
+                    if (oAccessor.getValue(oBrick) < 0)
+                        if (CDensityField::CBrick* poBrick = oField.poBrickAt({bx, by, bz}))
+                            poBrick->SetToConstantValue(65535);
+                    continue;
+                }
+                // Full grains of this brick, written after its tasks so that no two writers
+                // wait on the brick at once for long.
+                std::vector<openvdb::Coord> aoFullGrains;
+                for (int gz = bz; gz < bz + nBrickEdge; gz += nGrainEdge)
+                    for (int gy = by; gy < by + nBrickEdge; gy += nGrainEdge)
+                        for (int gx = bx; gx < bx + nBrickEdge; gx += nGrainEdge)
+                        {
+                            const openvdb::Coord oGrain(gx, gy, gz);
+                            if (oFind.anyActiveValues(
+                                    openvdb::CoordBBox(oGrain, oGrain.offsetBy(nGrainEdge - 1))))
+                                poPool->AddSynchronousWork(&ConvertGrain, &oGrid, &oField, oGrain, oMapping,
+                                                           &bFailed);
+                            else if (oAccessor.getValue(oGrain) < 0)
+                                aoFullGrains.push_back(oGrain);
+                        }
+                poPool->WaitForWork(false);
+                if (bFailed.load())
+                    return false;
+                CDensityField::CWriteAccessor oWriter(oField);
+                for (const openvdb::Coord& o : aoFullGrains)
+                    for (int z = 0; z < nGrainEdge; ++z)
+                        if (!oWriter.bSetSlab({o.x(), o.y(), o.z() + z}, nGrainEdge, nGrainEdge,
+                                              atFull.data()))
+                        {
+                            YSetError(YTr("OpenVDBFile: Out of memory"));
+                            return false;
+                        }
+            }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath, const CVoxelSize& oVoxelSize)
+{
+    const QString strPrefix = YTr("OpenVDBFile: ");
+    openvdb::initialize();
+    openvdb::GridPtrVecPtr poGrids;
+    try
+    {
+        openvdb::io::File oFile(strPath.toStdString());
+        // Read whole at once: a file cut short fails here, not later inside a mapped read.
+        oFile.open(false);
+        poGrids = oFile.getGrids();
+        oFile.close();
+    }
+    catch (const std::exception& o)
+    {
+        YSetError(strPrefix + YTr("Cannot read ") + strPath + QStringLiteral(": ") +
+                  QString::fromStdString(o.what()));
+        return {};
+    }
+    if (!poGrids || poGrids->empty())
+    {
+        YSetError(strPrefix + YTr("The file holds no grid: ") + strPath);
+        return {};
+    }
+    const TGrid::Ptr poSource = openvdb::gridPtrCast<TGrid>(poGrids->front());
+    if (!poSource)
+    {
+        YSetError(strPrefix + YTr("The first grid is not a float grid: ") + strPath);
+        return {};
+    }
+    const float fEdge = oVoxelSize.m_fVoxelSize;
+    const float fDiagonal = oVoxelSize.m_fVoxelDiagonal;
+    if (!(fEdge > 0) || !std::isfinite(fDiagonal))
+    {
+        YSetError(strPrefix + YTr("The recipe has no usable voxel size."));
+        return {};
+    }
+    const TGrid::Ptr poCopy = poSource->copyWithNewTree();
+    openvdb::tools::changeBackground(poCopy->tree(), fDiagonal);
+    poCopy->setTransform(openvdb::math::Transform::createLinearTransform(double(fEdge)));
+    openvdb::tools::resampleToMatch<openvdb::tools::BoxSampler>(*poSource, *poCopy);
+    openvdb::tools::prune(poCopy->tree(), 0.0f);
+
+    openvdb::CoordBBox oActive = poCopy->evalActiveVoxelBoundingBox();
+    if (oActive.empty())
+        oActive = openvdb::CoordBBox(openvdb::Coord(0), openvdb::Coord(0));
+    const openvdb::Coord oExtent = oActive.extents();
+    if (double(oExtent.x()) * double(oExtent.y()) * double(oExtent.z()) > double(COpenVDBFile::nMaxVoxels))
+    {
+        YSetError(strPrefix +
+                  YTr("The grid's active voxels span %1 x %2 x %3 voxels, too many: ")
+                      .arg(oExtent.x())
+                      .arg(oExtent.y())
+                      .arg(oExtent.z()) +
+                  strPath);
+        return {};
+    }
+    const TYIntegerBox<int> oBox({oActive.min().x(), oActive.min().y(), oActive.min().z()},
+                                 {oActive.max().x() + 1, oActive.max().y() + 1, oActive.max().z() + 1});
+    if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oBox)))
+        return {};
+    std::shared_ptr<CDensityField> poField;
+    try
+    {
+        poField = std::make_shared<CDensityField>(oBox, oVoxelSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(YTr("OpenVDBFile: Out of memory"));
+        return {};
+    }
+    poField->Clear(0);
+    if (!bConvertBricks(*poCopy, *poField, SDensityMapping(fDiagonal)))
+        return {};
+    std::shared_ptr<CDensityField> poFixed = poField->poFixedGradientsCopy();
+    if (!poFixed)
+    {
+        YSetError(YTr("OpenVDBFile: Out of memory"));
+        return {};
+    }
+    poFixed->Simplify(nullptr, false);
+    return poFixed;
+}
+
+TShaperParameterList COpenVDBFile::aGetParameters()
+{
+    return {std::make_shared<CFileParameter>(QStringLiteral("strFileName"), YTr("Voxel file"), QString(),
+                                             YTr("OpenVDB (VDB)"), QStringLiteral("*.vdb"), false)};
+}
+
+TShaperParameterList COpenVDBFile::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString COpenVDBFile::strDescription()
+{
+    return YTr("Opens a .vdb file and returns its contents as density field.");
+}
+
+bool COpenVDBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    QString strPath;
+    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, QStringLiteral("OpenVDBFile"),
+                                                   QStringLiteral("strFileName"), strPath))
+        return false;
+    std::shared_ptr<CDensityField> poField;
+    try
+    {
+        poField = poReadField(strPath, poRecipe->m_oVoxelSize);
+    }
+    catch (const std::exception& o)
+    {
+        YSetError(YTr("OpenVDBFile: ") + QString::fromStdString(o.what()));
+        return false;
+    }
+    if (!poField)
+        return false;
+    ImportShaper::Finish(oArguments, poRecipe, std::make_shared<CDensityInstance>(poField, nullptr));
+    return true;
+}
+
+namespace
+{
+const TImportShaperFactory<COpenVDBFile> s_oOpenVDBFileFactory("OpenVDBFile");
+} // namespace
+
+} // namespace Kv
