@@ -2,19 +2,17 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "DensityField/ZSlice.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "Modelling/FilterInput.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "SparseField/SparseField.h"
 #include "Voxelization/FillLogicSupport.h"
 
-#include <algorithm>
-#include <atomic>
-#include <vector>
+#include <new>
 
 namespace Kv
 {
@@ -111,64 +109,95 @@ std::shared_ptr<CDensityField> CFillCavities::poFillCavities(const std::shared_p
         poInput->poFloodFill(&oLogic, eNeighborhood18, 2, tOutside, nullptr);
     if (!poMask)
         return {};
-    const TYIntegerBox<int> oWindow = poInput->oDataWindow();
-    // Enclosed voxels lie within the bounding box; beyond it the flood reached everything.
-    const TYIntegerBox<int> oBox = poInput->oBoundingBox();
-    std::shared_ptr<CDensityField> poResult;
+    std::shared_ptr<CDensityField> poResult = poNewFieldLike(*poInput);
+    if (!poResult || !bFillBricks(*poInput, *poMask, *poResult, poProgress))
+    {
+        if (!poProgress || !poProgress->bAbortAction())
+            YSetError(QStringLiteral("FillCavities: Out of memory"));
+        return {};
+    }
+    poResult->Simplify(poProgress, false);
+    return poResult;
+}
+
+namespace
+{
+bool bCopyBrick(CDensityField::CBrick& oBrick, const CDensityField::CBrick& oSource)
+{
     try
     {
-        poResult = std::make_shared<CDensityField>(oWindow, poInput->oVoxelSize());
+        return oBrick.bCopyContentsFrom(oSource);
     }
     catch (const std::bad_alloc&)
     {
-        poResult.reset();
+        return false;
     }
-    // The input's values everywhere (united into an empty field); then the layers of the
-    // bounding box get their cavities filled.
-    if (poResult)
-        poResult->Clear(0);
-    if (!poResult || !poResult->bBooleanOperation(poInput, BOOLEAN_UNION, false))
+}
+} // namespace
+
+bool CFillCavities::bFillBricks(const CDensityField& oInput,
+                                const TSparseField<unsigned char, unsigned int>& oMask,
+                                CDensityField& oResult, IYActionProgress* poProgress)
+{
+    // Unreached voxels become full; reached ones keep the input's value. Whole bricks and
+    // grains are decided by the mask's constants; only grains the mask splits are written
+    // voxel by voxel.
+    const uint32_t nBricks = oInput.nBricks();
+    for (uint32_t i = 0; i < nBricks; ++i)
     {
-        YSetError(QStringLiteral("FillCavities: Out of memory"));
-        return {};
-    }
-    // Layer by layer on the pool: the input's values where the flood came, full elsewhere.
-    std::atomic<bool> bFailed{false};
-    const TSparseField<unsigned char, unsigned int>* poMaskField = poMask.get();
-    // Nobody writes the mask any more: its rows are read without locks.
-    auto fnLayers = [&](int zFirst, int nLayers, int)
-    {
-        std::shared_ptr<CDensityField::CZSlice> poSlice;
-        std::vector<unsigned char> atMarks(size_t(std::max(0, oBox.vecMax.x - oBox.vecMin.x)));
-        for (int z = zFirst; z < zFirst + nLayers && !bFailed.load(std::memory_order_relaxed); ++z)
+        if (poProgress && poProgress->bAbortAction())
+            return false;
+        const auto& oMaskBrick = oMask.oBrick(i);
+        const CDensityField::CBrick& oSource = oInput.oBrick(i);
+        CDensityField::CBrick& oBrick = oResult.oBrick(i);
+        if (!oMaskBrick.bHasGrains())
         {
-            poSlice = poInput->oGetSlice(z, std::move(poSlice), false);
-            for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
-            {
-                unsigned short* pRow = poSlice->ptRow(y) + (oBox.vecMin.x - poSlice->m_rc.vecMin.x);
-                poMaskField->GetRowUnlocked({oBox.vecMin.x, y, z}, int(atMarks.size()), atMarks.data());
-                for (size_t i = 0; i < atMarks.size(); ++i)
-                    if (atMarks[i] == 0)
-                        pRow[i] = 0xFFFF;
-            }
-            poSlice->InvalidateStatistics();
-            if (!poResult->bSetSlice(z, *poSlice))
-                bFailed.store(true);
+            if (oMaskBrick.tConstant() == 0)
+                oBrick.SetToConstantValue(0xFFFF);
+            else if (&oSource != &oBrick && !bCopyBrick(oBrick, oSource))
+                return false;
         }
-    };
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    if (!oBox.bIsEmpty())
-        poPool->AddWorkBatch(oBox.vecMin.z, oBox.vecMax.z - oBox.vecMin.z, fnLayers);
-    poPool->WaitForWork(false);
-    if (bFailed.load())
-    {
-        YSetError(QStringLiteral("FillCavities: Out of memory"));
-        return {};
+        else
+        {
+            YReadWriteMutex::CWriteLock oLock(oBrick.m_oLock, __FILE__, __LINE__);
+            oLock.lock();
+            if (oBrick.m_bFresh)
+                oBrick.SetConstantUnlocked(0);
+            if (!oBrick.bTryAllocate())
+                return false;
+            oBrick.m_bChanged = true;
+            oBrick.m_bStatisticsValid = false;
+            for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+            {
+                const auto& oMaskGrain = oMaskBrick.oGrain(g);
+                const CDensityField::CGrain& oIn = oSource.oGrain(g);
+                CDensityField::CGrain& oOut = oBrick.m_paGrains[g];
+                if (!oMaskGrain.bHasData())
+                {
+                    if (oMaskGrain.m_tConstant == 0)
+                        oOut.SetToConstantValue(0xFFFF);
+                    else if (&oIn != &oOut && !oOut.bCopyContentsFrom(oIn))
+                        return false;
+                    continue;
+                }
+                if (!oOut.bAllocate(false))
+                    return false;
+                const unsigned char* atMarks = oMaskGrain.pData();
+                unsigned short* pOut = oOut.pData();
+                if (oIn.bHasData())
+                    for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+                        pOut[v] = atMarks[v] != 0 ? oIn.pData()[v] : 0xFFFF;
+                else
+                    for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+                        pOut[v] = atMarks[v] != 0 ? oIn.m_tConstant : 0xFFFF;
+                oOut.m_bStatisticsValid = false;
+            }
+            oLock.unlock();
+        }
+        if (poProgress)
+            poProgress->ActionProgress(float(i) / float(nBricks));
     }
-    if (poProgress && poProgress->bAbortAction())
-        return {};
-    poResult->Simplify(poProgress, false);
-    return poResult;
+    return true;
 }
 
 bool CFillCavities::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,

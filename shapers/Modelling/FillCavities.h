@@ -12,10 +12,12 @@ namespace Kv
 {
 
 class CDensityInstance;
+template <typename T, typename TSum> class TSparseField;
 
 class CFillCavities : public IFilter
 {
 public:
+    EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
@@ -28,6 +30,13 @@ public:
     // memory runs out ("FillCavities: Out of memory").
     static std::shared_ptr<CDensityField> poFillCavities(const std::shared_ptr<CDensityField>& poInput,
                                                          IYActionProgress* poProgress);
+
+private:
+    // Brick by brick into the new result: full where the mask is 0, the input elsewhere.
+    // False when the progress aborts or memory runs out.
+    static bool bFillBricks(const CDensityField& oInput,
+                            const TSparseField<unsigned char, unsigned int>& oMask, CDensityField& oResult,
+                            IYActionProgress* poProgress);
 };
 
 } // namespace Kv

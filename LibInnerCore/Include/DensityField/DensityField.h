@@ -190,6 +190,13 @@ public:
         // Grains [nFirst, nEnd) of a brick with grains combined with the other brick's
         // grains (or its constant); false when a grain's block cannot be had.
         bool bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst, uint32_t nEnd);
+        // The job of bIntersects for one brick pair at the same place: sets *pbIntersect when
+        // some voxel is inside in both, and clears *pbContained (when given) when some inside
+        // voxel of this brick is not inside in the other. Leaves the grain walk once the
+        // intersection is found and containment is no longer open. Grains whose statistics
+        // are stale are tested by their voxels.
+        void IntersectBrick(const CBrick& oOther, std::atomic<bool>* pbIntersect,
+                            std::atomic<bool>* pbContained) const;
         // One voxel combined with a value, under the brick's write lock.
         bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue, EBooleanOp eOp);
 
@@ -360,8 +367,9 @@ public:
     bool bBooleanValue(const TY3IntVector<int>& vecPos, unsigned short tValue, EBooleanOp eOp);
     // Whether some voxel is at or above half density in both fields. When pbContained is
     // given it is set true only when this field's bounding box lies within the other's and
-    // every inside voxel of this field is inside the other. Statistics must be current
-    // (Simplify); layers are compared on the pool.
+    // every inside voxel of this field is inside the other. Both windows lie on the 256-voxel
+    // brick lattice. Bricks and grains whose statistics are stale are tested by their voxels;
+    // brick pairs are compared on the pool.
     bool bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const;
 
     // Slice stacks, one image per layer cut every layer thickness (units) from the iso
@@ -375,6 +383,14 @@ public:
                            bool bZip, int iPixelFormat, IYActionProgress* poProgress) const;
     // An SVX archive: one 8-bit grey PNG per voxel layer of the bounding box and a manifest.
     bool bSaveToSVXFile(const QString& strPath, IYActionProgress* poProgress) const;
+
+    // The whole line of the data window through vecPos along the axis (window extent
+    // values), read through a read accessor; positions outside the window give the border
+    // value. bSetAxisLine writes such a line back through a write accessor, leaving constant
+    // grains that the line does not change constant; false when the line lies outside the
+    // window or a grain block cannot be had.
+    void GetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, unsigned short* atLine) const;
+    bool bSetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, const unsigned short* atLine);
 
     // Layers as Z slices. Readers take each brick's read lock, writers its write lock, one
     // brick at a time.

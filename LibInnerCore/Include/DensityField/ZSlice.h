@@ -88,6 +88,10 @@ public:
                                   const TYIntegerRect<int>* prcWrap = nullptr) const;
 
     void GaussianBlur(float fSigma);
+    // The integer Gaussian of nSize (odd) cells centred on cell nSize / 2: each cell's share
+    // of the normal density of sigma fSigma, scaled to 65536 and rounded, the rounding
+    // difference added to the middle weight.
+    static void BuildGaussKernel(float fSigma, int nSize, int32_t* piWeights);
     // The smallest and largest value inside the rectangle; (65535, 0) when it is empty.
     void StretchLevels(unsigned short& tMin, unsigned short& tMax) const;
     // low -> 0, high -> 65535, linear and saturating; both 0: the slice's own range.

@@ -33,6 +33,12 @@ namespace YSimd
 uint64_t bAnyNotEqualU16x256(const unsigned short* pBlock, const unsigned short* pValue);
 uint64_t bAnyNotEqualU16x16(const unsigned short* pBlock, const unsigned short* pValue);
 
+// The same for 256 or 16 bytes and for 256 or 16 32-bit values.
+uint64_t bAnyNotEqualU8x256(const uint8_t* pBlock, const uint8_t* pValue);
+uint64_t bAnyNotEqualU8x16(const uint8_t* pBlock, const uint8_t* pValue);
+uint64_t bAnyNotEqualU32x256(const uint32_t* pBlock, const uint32_t* pValue);
+uint64_t bAnyNotEqualU32x16(const uint32_t* pBlock, const uint32_t* pValue);
+
 // Fills poResult for the 64-byte aligned grain; pPrefetch (the grain analysed next, or null) is
 // only hinted into the cache, never read.
 void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const void* pPrefetch);

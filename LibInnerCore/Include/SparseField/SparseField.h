@@ -7,8 +7,9 @@
 // Non-zero plays the part of the density field's "inside". TSum is the type in which
 // values are summed for means.
 //
-// Instantiated for unsigned char (the flood fill's mark field) and for 32-bit colours
-// summed per channel (colour layers for slice exports).
+// Instantiated for unsigned char (the flood fill's mark field), for 32-bit colours summed
+// per channel (colour layers for slice exports) and for unsigned 32-bit values (the
+// convolution's accumulation field).
 
 #include "Concurrency/ReadWriteMutex.h"
 #include "DensityField/GrainAllocator.h"
@@ -189,5 +190,7 @@ using TColorSum = TComponentSum<S32BitColor, unsigned char, unsigned int, 4>;
 
 extern template class TSparseField<unsigned char, unsigned int>;
 extern template class TSparseField<S32BitColor, TColorSum>;
+// The convolution's accumulation field: 32-bit fixed-point values summed in 64 bits.
+extern template class TSparseField<unsigned int, unsigned long long>;
 
 } // namespace Kv

@@ -15,46 +15,11 @@ namespace Kv
 namespace
 {
 
-// Integer Gaussian of n taps whose weights sum to exactly 65536: each tap integrates the
-// normal density over its unit interval (Simpson, 100 sub-intervals, single precision).
-std::vector<uint32_t> anBuildGaussKernel(int nTaps, float fSigma)
-{
-    const int nHalf = nTaps / 2;
-    const float fNorm = 1.0f / (fSigma * std::sqrt(2.0f * float(M_PI)));
-    const float fTwoSigmaSqr = 2.0f * fSigma * fSigma;
-    std::vector<float> afWeights(static_cast<size_t>(nTaps));
-    float fSum = 0;
-    for (int i = 0; i < nTaps; ++i)
-    {
-        const float fStart = float(i - nHalf) - 0.5f;
-        const float h = 0.01f;
-        float fAcc = 0;
-        for (int k = 0; k <= 100; ++k)
-        {
-            const float t = fStart + float(k) * h;
-            const float f = fNorm * std::exp(-t * t / fTwoSigmaSqr);
-            fAcc += (k == 0 || k == 100) ? f : ((k & 1) ? 4.0f * f : 2.0f * f);
-        }
-        afWeights[size_t(i)] = fAcc * h / 3.0f;
-        fSum += afWeights[size_t(i)];
-    }
-    std::vector<uint32_t> anKernel(static_cast<size_t>(nTaps));
-    int64_t nTotal = 0;
-    for (int i = 0; i < nTaps; ++i)
-    {
-        const float f = std::floor(afWeights[size_t(i)] * 65536.0f / fSum + 0.5f);
-        anKernel[size_t(i)] = f > 0 ? uint32_t(f) : 0;
-        nTotal += anKernel[size_t(i)];
-    }
-    anKernel[size_t(nHalf)] = uint32_t(int64_t(anKernel[size_t(nHalf)]) + (65536 - nTotal));
-    return anKernel;
-}
-
 // The line filter of a blur: one short kernel, or five box passes.
 struct SBlurFilter
 {
-    std::vector<uint32_t> anKernel;
-    uint32_t anBoxes[5] = {};
+    std::vector<int32_t> anKernel;
+    int32_t anBoxes[5] = {};
 
     explicit SBlurFilter(float fSigma)
     {
@@ -71,16 +36,11 @@ struct SBlurFilter
             nTaps = 11;
         if (nTaps)
         {
-            anKernel = anBuildGaussKernel(nTaps, fSigma);
+            anKernel.resize(size_t(nTaps));
+            CDensityField::CZSlice::BuildGaussKernel(fSigma, nTaps, anKernel.data());
             return;
         }
-        const double dVar12 = 12.0 * double(fSigma) * double(fSigma);
-        int w = int(std::floor(std::sqrt(dVar12 / 5.0 + 1.0)));
-        if ((w & 1) == 0)
-            --w;
-        const int m = int(std::lround((dVar12 - 5.0 * w * w - 20.0 * w - 15.0) / (-4.0 * w - 4.0)));
-        for (int k = 0; k < 5; ++k)
-            anBoxes[k] = uint32_t(k < m ? w : w + 2);
+        BoxBlurWidths(fSigma, 5, anBoxes, nullptr);
     }
 
     // Filters a line in place; pWork has the same size.
@@ -94,9 +54,9 @@ struct SBlurFilter
         }
         uint32_t* pFrom = pLine;
         uint32_t* pTo = pWork;
-        for (uint32_t nBox : anBoxes)
+        for (int32_t nBox : anBoxes)
         {
-            BoxBlurLine(pTo, pFrom, nPositions, nBox);
+            BoxBlurLine(pTo, pFrom, nPositions, uint32_t(nBox));
             std::swap(pFrom, pTo);
         }
         if (pFrom != pLine)
@@ -114,6 +74,39 @@ struct alignas(64) STile32
 };
 
 } // namespace
+
+void CDensityField::CZSlice::BuildGaussKernel(float fSigma, int nSize, int32_t* piWeights)
+{
+    // Each cell integrates the normal density over its unit interval (Simpson, 100
+    // sub-intervals, single precision); the rounded weights sum to exactly 65536.
+    const int nHalf = nSize / 2;
+    const float fNorm = 1.0f / (fSigma * std::sqrt(2.0f * float(M_PI)));
+    const float fTwoSigmaSqr = 2.0f * fSigma * fSigma;
+    std::vector<float> afWeights(static_cast<size_t>(nSize));
+    float fSum = 0;
+    for (int i = 0; i < nSize; ++i)
+    {
+        const float fStart = float(i - nHalf) - 0.5f;
+        const float h = 0.01f;
+        float fAcc = 0;
+        for (int k = 0; k <= 100; ++k)
+        {
+            const float t = fStart + float(k) * h;
+            const float f = fNorm * std::exp(-t * t / fTwoSigmaSqr);
+            fAcc += (k == 0 || k == 100) ? f : ((k & 1) ? 4.0f * f : 2.0f * f);
+        }
+        afWeights[size_t(i)] = fAcc * h / 3.0f;
+        fSum += afWeights[size_t(i)];
+    }
+    int64_t nTotal = 0;
+    for (int i = 0; i < nSize; ++i)
+    {
+        const float f = std::floor(std::max(0.0f, afWeights[size_t(i)] * 65536.0f / fSum) + 0.5f);
+        piWeights[i] = int32_t(f);
+        nTotal += piWeights[i];
+    }
+    piWeights[nHalf] = int32_t(int64_t(piWeights[nHalf]) + (65536 - nTotal));
+}
 
 void CDensityField::CZSlice::GaussianBlur(float fSigma)
 {

@@ -33,6 +33,14 @@ inline unsigned char tMeanOf4096(unsigned int nSum)
 {
     return static_cast<unsigned char>(nSum >> 12);
 }
+inline void AddToSum(unsigned long long& nSum, unsigned int t)
+{
+    nSum += t;
+}
+inline unsigned int tMeanOf4096(unsigned long long nSum)
+{
+    return static_cast<unsigned int>(nSum >> 12);
+}
 inline void AddToSum(TColorSum& oSum, const S32BitColor& t)
 {
     oSum.a[0] += t.r;
@@ -329,6 +337,7 @@ void TSparseField<T, TSum>::Simplify(IYActionProgress* poProgress, bool bShrink)
     template void TSparseField<T, TSum>::Simplify(IYActionProgress*, bool);
 PLEXA_SPARSE_FIELD_SIMPLIFY(unsigned char, unsigned int)
 PLEXA_SPARSE_FIELD_SIMPLIFY(S32BitColor, TColorSum)
+PLEXA_SPARSE_FIELD_SIMPLIFY(unsigned int, unsigned long long)
 #undef PLEXA_SPARSE_FIELD_SIMPLIFY
 
 } // namespace Kv

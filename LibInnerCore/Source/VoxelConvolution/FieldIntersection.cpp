@@ -1,13 +1,99 @@
 // Whether two fields share inside voxels, and whether one's inside lies within the other's:
-// the test by which the voxelization of assemblies tells cavities from separate solids.
+// the test by which the voxelization of assemblies tells cavities from separate solids. Both
+// fields' windows lie on the 256-voxel brick lattice, so bricks and grains pair up one to one.
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "Simd/GrainTests.h"
 
-#include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace Kv
 {
+
+namespace
+{
+
+// A grain whose voxels are all full: the data of a constant grain at or above half density,
+// for the two-grain tests.
+alignas(64) const std::array<unsigned short, CDensityField::nGrainVoxels> s_atFullGrain = []
+{
+    std::array<unsigned short, CDensityField::nGrainVoxels> a{};
+    a.fill(0xFFFF);
+    return a;
+}();
+
+struct SIntersection
+{
+    std::atomic<bool> bIntersect{false};
+    std::atomic<bool> bContained{true};
+    bool bTrack = false;
+
+    // Intersection answers the question unless containment is still open.
+    bool bDone() const
+    {
+        return bIntersect.load(std::memory_order_relaxed) &&
+               !(bTrack && bContained.load(std::memory_order_relaxed));
+    }
+    void NotContained() { bContained.store(false, std::memory_order_relaxed); }
+};
+
+// Whether a grain holds an inside voxel: its constant, its count when its statistics are
+// current, else its voxels.
+bool bGrainHasInside(const CDensityField::CGrain& o)
+{
+    if (!o.bHasData())
+        return o.m_tConstant >= CDensityField::tHalfDensity;
+    if (o.m_bStatisticsValid)
+        return o.m_iInsideCount > 0;
+    return YSimd::bAnyAboveHalfGrainU16(o.pData());
+}
+
+void IntersectGrains(const CDensityField::CGrain& a, const CDensityField::CGrain& b, SIntersection& o)
+{
+    if (!bGrainHasInside(a))
+        return;
+    if (!b.bHasData())
+    {
+        if (b.m_tConstant >= CDensityField::tHalfDensity)
+            o.bIntersect.store(true, std::memory_order_relaxed);
+        else
+            o.NotContained();
+        return;
+    }
+    const unsigned short* pA = a.bHasData() ? a.pData() : s_atFullGrain.data();
+    if (b.m_bStatisticsValid && b.m_iInsideCount == 0)
+    {
+        o.NotContained();
+        return;
+    }
+    if (YSimd::bAnyAboveHalfInBothU16(pA, b.pData()))
+        o.bIntersect.store(true, std::memory_order_relaxed);
+    if (o.bTrack && YSimd::bAnyAboveHalfOnlyInFirstU16(pA, b.pData()))
+        o.NotContained();
+}
+
+} // namespace
+
+void CDensityField::CBrick::IntersectBrick(const CBrick& oOther, std::atomic<bool>* pbIntersect,
+                                           std::atomic<bool>* pbContained) const
+{
+    SIntersection o;
+    o.bTrack = pbContained != nullptr;
+    for (uint32_t g = 0; g < nBrickGrains; ++g)
+    {
+        if (pbIntersect->load(std::memory_order_relaxed) &&
+            !(o.bTrack && pbContained->load(std::memory_order_relaxed)))
+            break;
+        o.bIntersect.store(false, std::memory_order_relaxed);
+        o.bContained.store(true, std::memory_order_relaxed);
+        IntersectGrains(oGrain(g), oOther.oGrain(g), o);
+        if (o.bIntersect.load(std::memory_order_relaxed))
+            pbIntersect->store(true, std::memory_order_relaxed);
+        if (o.bTrack && !o.bContained.load(std::memory_order_relaxed))
+            pbContained->store(false, std::memory_order_relaxed);
+    }
+}
 
 bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const
 {
@@ -15,49 +101,73 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
         *pbContained = false;
     if (!poOther)
         return false;
-    const TYIntegerBox<int> oMine = m_oIsoBoundingBox, oTheirs = poOther->m_oIsoBoundingBox;
-    if (oMine.bIsEmpty())
+    const CDensityField& oOther = *poOther;
+    const TYIntegerBox<int> oBox = m_oBoundingBox, oOtherBox = oOther.m_oBoundingBox;
+    SIntersection o;
+    o.bTrack = pbContained && !oBox.bIsEmpty() && !oOtherBox.bIsEmpty() && oOtherBox.bContains(oBox);
+    TYIntegerBox<int> oOverlap;
+    oOverlap.vecMin = m_oDataWindow.vecMin.vecComponentMax(oOther.m_oDataWindow.vecMin);
+    oOverlap.vecMax = m_oDataWindow.vecMax.vecComponentMin(oOther.m_oDataWindow.vecMax);
+    if (oOverlap.bIsEmpty())
         return false;
-    const TYIntegerBox<int> oBox = m_oBoundingBox, oOtherBox = poOther->m_oBoundingBox;
-    const bool bTrack = pbContained && oOtherBox.vecMin.x <= oBox.vecMin.x &&
-                        oOtherBox.vecMin.y <= oBox.vecMin.y && oOtherBox.vecMin.z <= oBox.vecMin.z &&
-                        oBox.vecMax.x <= oOtherBox.vecMax.x && oBox.vecMax.y <= oOtherBox.vecMax.y &&
-                        oBox.vecMax.z <= oOtherBox.vecMax.z;
-    // Without containment only the common part of the two inside boxes can answer.
-    TYIntegerBox<int> oWalk = oMine;
-    if (!bTrack)
-    {
-        oWalk.vecMin = oMine.vecMin.vecComponentMax(oTheirs.vecMin);
-        oWalk.vecMax = oMine.vecMax.vecComponentMin(oTheirs.vecMax);
-        if (oWalk.bIsEmpty())
-            return false;
-    }
-    std::atomic<bool> bIntersect{false}, bContained{true};
-    const CDensityField* poOtherField = poOther.get();
-    auto fnLayers = [&, this](int zFirst, int nLayers, int)
-    {
-        for (int z = zFirst; z < zFirst + nLayers; ++z)
-        {
-            if (!bTrack && bIntersect.load(std::memory_order_relaxed))
-                return;
-            for (int y = oWalk.vecMin.y; y < oWalk.vecMax.y; ++y)
-                for (int x = oWalk.vecMin.x; x < oWalk.vecMax.x; ++x)
-                {
-                    if (tGetValueUnsafe({x, y, z}) < tHalfDensity)
-                        continue;
-                    if (poOtherField->tGetValueUnsafe({x, y, z}) >= tHalfDensity)
-                        bIntersect.store(true, std::memory_order_relaxed);
-                    else
-                        bContained.store(false, std::memory_order_relaxed);
-                }
-        }
-    };
     YThreadPool* poPool = YThreadPool::poGlobal();
-    poPool->AddWorkBatch(oWalk.vecMin.z, oWalk.vecMax.z - oWalk.vecMin.z, fnLayers);
+    std::atomic<bool>* pbContainedFlag = o.bTrack ? &o.bContained : nullptr;
+    for (int z = oOverlap.vecMin.z; z < oOverlap.vecMax.z && !o.bDone(); z += 256)
+        for (int y = oOverlap.vecMin.y; y < oOverlap.vecMax.y && !o.bDone(); y += 256)
+            for (int x = oOverlap.vecMin.x; x < oOverlap.vecMax.x && !o.bDone(); x += 256)
+            {
+                const CBrick& a = m_paBricks[nBrickOf({x, y, z}, nullptr)];
+                const CBrick& b = oOther.m_paBricks[oOther.nBrickOf({x, y, z}, nullptr)];
+                if (!a.bHasGrains())
+                {
+                    if (a.tConstant() < tHalfDensity)
+                        continue;
+                    if (!b.bHasGrains())
+                    {
+                        if (b.tConstant() >= tHalfDensity)
+                            o.bIntersect.store(true);
+                        else
+                            o.NotContained();
+                        continue;
+                    }
+                    if (b.m_bStatisticsValid)
+                    {
+                        if (b.m_iInsideCount > 0)
+                            o.bIntersect.store(true);
+                        if (b.m_iInsideCount < int64_t(nBrickVoxels))
+                            o.NotContained();
+                        continue;
+                    }
+                }
+                else if (a.m_bStatisticsValid)
+                {
+                    if (a.m_iInsideCount == 0)
+                        continue;
+                    if (!b.bHasGrains())
+                    {
+                        if (b.tConstant() >= tHalfDensity)
+                            o.bIntersect.store(true);
+                        else
+                            o.NotContained();
+                        continue;
+                    }
+                    if (b.m_bStatisticsValid && b.m_iInsideCount == 0)
+                    {
+                        o.NotContained();
+                        continue;
+                    }
+                }
+                // Grain by grain (or voxel by voxel where statistics are stale).
+                const CBrick* poA = &a;
+                const CBrick* poB = &b;
+                std::atomic<bool>* pbIntersect = &o.bIntersect;
+                poPool->AddWork([poA, poB, pbIntersect, pbContainedFlag]
+                                { poA->IntersectBrick(*poB, pbIntersect, pbContainedFlag); });
+            }
     poPool->WaitForWork(false);
-    if (bTrack)
-        *pbContained = bContained.load();
-    return bIntersect.load();
+    if (o.bTrack)
+        *pbContained = o.bContained.load();
+    return o.bIntersect.load();
 }
 
 } // namespace Kv

@@ -1,11 +1,15 @@
 #include "VoxelConvolution/LineFilters.h"
 
+#include "Simd/CPUInfo.h"
+#include "Simd/ConvolutionKernels.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace Kv
 {
 
-void BoxBlurLine(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, uint32_t nWidth)
+void BoxBlurLineScalar(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, uint32_t nWidth)
 {
     if (nPositions == 0)
         return;
@@ -35,8 +39,8 @@ void BoxBlurLine(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, uint
     }
 }
 
-void ConvolveLine(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, const uint32_t* pnKernel,
-                  uint32_t nTaps)
+void ConvolveLineScalar(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, const int32_t* piKernel,
+                        uint32_t nTaps, uint32_t nStride)
 {
     const int64_t n = nPositions;
     const int64_t c = int64_t(nTaps) / 2;
@@ -47,11 +51,58 @@ void ConvolveLine(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, con
         {
             const uint32_t* p = pSrc + 16 * std::clamp<int64_t>(i + k - c, 0, n - 1);
             for (int l = 0; l < 16; ++l)
-                anAcc[l] += uint64_t(pnKernel[k]) * p[l];
+                anAcc[l] += uint64_t(uint32_t(piKernel[k])) * p[l];
         }
         for (int l = 0; l < 16; ++l)
-            pDst[16 * i + l] = uint32_t(anAcc[l] >> 16);
+            pDst[16 * i * nStride + l] = uint32_t(anAcc[l] >> 16);
     }
+}
+
+void BoxBlurLine(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, uint32_t nWidth)
+{
+    if (nPositions == 0)
+        return;
+    const uint32_t r = nWidth / 2;
+    // The vector kernel needs the radius within the line; shorter lines take the rule as it is.
+    if (r > nPositions || !YCPUInfo::oGlobal().bActive(YCPUInfo::sse42))
+    {
+        BoxBlurLineScalar(pDst, pSrc, nPositions, nWidth);
+        return;
+    }
+    YSimd::ConvolveRowA(pDst, pSrc, r, nPositions, (65536u + r) / (2 * r + 1));
+}
+
+void ConvolveLine(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, const int32_t* piKernel,
+                  uint32_t nTaps, uint32_t nStride)
+{
+    if (nPositions == 0 || nTaps == 0)
+        return;
+    YSimd::ConvolveRowB(pDst, pSrc, nPositions, reinterpret_cast<const uint32_t*>(piKernel), nTaps, nStride);
+}
+
+uint32_t BoxBlurWidths(float fSigma, uint32_t nPasses, int32_t* piWidths, float* pfAchievedSigma)
+{
+    const int n = int(nPasses);
+    if (n <= 0)
+    {
+        if (pfAchievedSigma)
+            *pfAchievedSigma = 0;
+        return 0;
+    }
+    const float fVar12 = 12.0f * fSigma * fSigma;
+    const float fIdeal = std::sqrt(fVar12 / float(n) + 1.0f);
+    int wl = int(std::floor(fIdeal));
+    if ((wl & 1) == 0)
+        --wl;
+    const int wu = wl + 2;
+    const int m = int(
+        std::round((fVar12 - float(n * wl * wl) - float(4 * n * wl) - float(3 * n)) / float(-4 * wl - 4)));
+    if (piWidths)
+        for (int i = 0; i < n; ++i)
+            piWidths[i] = i < m ? wl : wu;
+    if (pfAchievedSigma)
+        *pfAchievedSigma = std::sqrt(float(m * wl * wl + (n - m) * wu * wu - n) / 12.0f);
+    return nPasses;
 }
 
 } // namespace Kv

@@ -400,14 +400,14 @@ TEST(LineFilters, BoxAndKernelAgainstBruteForce)
                 ASSERT_EQ(v, aDst[size_t(16 * i + l)]) << "w " << w << " i " << i;
             }
     }
-    const uint32_t anKernel[5] = {1000, 15000, 33536, 15000, 1000};
+    const int32_t anKernel[5] = {1000, 15000, 33536, 15000, 1000};
     Kv::ConvolveLine(aDst.data(), aSrc.data(), n, anKernel, 5);
     for (long i = 0; i < long(n); ++i)
         for (int l = 0; l < 16; ++l)
         {
             uint64_t nSum = 0;
             for (long k = 0; k < 5; ++k)
-                nSum += anKernel[k] * fnAt(i + k - 2, l);
+                nSum += uint64_t(anKernel[k]) * fnAt(i + k - 2, l);
             ASSERT_EQ(uint32_t(nSum >> 16), aDst[size_t(16 * i + l)]);
         }
 }

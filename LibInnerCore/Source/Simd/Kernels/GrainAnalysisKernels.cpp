@@ -53,6 +53,39 @@ uint64_t bAnyNotEqualU16x16(const unsigned short* pBlock, const unsigned short* 
     return bAny(vDiff) ? 1 : 0;
 }
 
+// The same tests for 8-bit and 32-bit values: one or over the differences.
+namespace
+{
+template <class T, size_t N> inline uint64_t nAnyNotEqual(const T* pBlock, const T* pValue)
+{
+    const T v = *pValue;
+    T tDiff = 0;
+    for (size_t i = 0; i < N; ++i)
+        tDiff |= static_cast<T>(pBlock[i] ^ v);
+    return tDiff != 0 ? 1 : 0;
+}
+} // namespace
+
+uint64_t bAnyNotEqualU8x256(const uint8_t* pBlock, const uint8_t* pValue)
+{
+    return nAnyNotEqual<uint8_t, 256>(pBlock, pValue);
+}
+
+uint64_t bAnyNotEqualU8x16(const uint8_t* pBlock, const uint8_t* pValue)
+{
+    return nAnyNotEqual<uint8_t, 16>(pBlock, pValue);
+}
+
+uint64_t bAnyNotEqualU32x256(const uint32_t* pBlock, const uint32_t* pValue)
+{
+    return nAnyNotEqual<uint32_t, 256>(pBlock, pValue);
+}
+
+uint64_t bAnyNotEqualU32x16(const uint32_t* pBlock, const uint32_t* pValue)
+{
+    return nAnyNotEqual<uint32_t, 16>(pBlock, pValue);
+}
+
 void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const void* pPrefetch)
 {
     // Per lane: which columns saw an occupied (inside) voxel, a bit per row y that did, the

@@ -8,6 +8,7 @@
 #include "Simd/Levels.h"
 
 #define YSIMD_UNIFORMITY (const unsigned short* pBlock, const unsigned short* pValue), (pBlock, pValue)
+#define YSIMD_UNIFORMITY_OF(T) (const T* pBlock, const T* pValue), (pBlock, pValue)
 #define YSIMD_ANALYSIS                                                                                       \
     (SGrainStats * poResult, const unsigned short* pGrain, const void* pPrefetch),                           \
         (poResult, pGrain, pPrefetch)
@@ -18,6 +19,14 @@
         (avx, Flags), (sse41, None)) \
     X(Entry, bAnyNotEqualU16x16, uint64_t, YSIMD_UNIFORMITY, (avx512vl, Flags), (avx2, FlagsIfFast256), \
         (sse41, None)) \
+    X(Entry, bAnyNotEqualU8x256, uint64_t, YSIMD_UNIFORMITY_OF(uint8_t), (avx512bw, Flags), (avx2, Flags), \
+        (avx, Flags), (sse41, None)) \
+    X(Entry, bAnyNotEqualU8x16, uint64_t, YSIMD_UNIFORMITY_OF(uint8_t), (avx512vl, Flags), \
+        (avx2, FlagsIfFast256), (sse41, None)) \
+    X(Entry, bAnyNotEqualU32x256, uint64_t, YSIMD_UNIFORMITY_OF(uint32_t), (avx512bw, Flags), (avx2, Flags), \
+        (avx, Flags), (sse41, None)) \
+    X(Entry, bAnyNotEqualU32x16, uint64_t, YSIMD_UNIFORMITY_OF(uint32_t), (avx512vl, Flags), \
+        (avx2, FlagsIfFast256), (sse41, None)) \
     X(Entry, AnalyzeGrainU16, void, YSIMD_ANALYSIS, (avx512vl, Flags), (avx2, Flags), (avx, Flags), \
         (sse42, None))
 // clang-format on

@@ -1,0 +1,160 @@
+#include "Modelling/Smoothen.h"
+
+#include "Framework/OperandParameters.h"
+#include "Framework/ValueParameters.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+#include "Simd/CPUInfo.h"
+#include "Simd/ConvolutionKernels.h"
+#include "VoxelConvolution/LineFilters.h"
+
+#include <cmath>
+
+namespace Kv
+{
+
+namespace
+{
+// The write-back of one accumulated value: 0x8000 + gain * (density - 0x8000), saturated.
+unsigned short tScaled(uint32_t a, uint64_t nFactor, int32_t iOffset)
+{
+    const int64_t v = int64_t((unsigned __int128)(a)*nFactor >> 32) + iOffset;
+    return static_cast<unsigned short>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+}
+} // namespace
+
+TShaperParameterList CSmoothen::aGetParameters()
+{
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
+            std::make_shared<CFloatSliderParameter>(QStringLiteral("fRadius"), QStringLiteral("Radius"), 0.1f,
+                                                    0.0f, 1.0f, 1, QString())};
+}
+
+TShaperParameterList CSmoothen::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString CSmoothen::strDescription()
+{
+    return YTr(
+        "Smoothens the surface of the input density field using convolution with a Gaussian kernel with the "
+        "specified radius in mm.");
+}
+
+QString CSmoothen::strOutOfMemory() const
+{
+    return YTr("Smoothen: Out of memory");
+}
+
+double CSmoothen::dGain(float fRho)
+{
+    if (fRho < 1.0f)
+        return 1.0;
+    if (fRho <= 2.2f)
+    {
+        const double t = std::min(1.0, double(fRho) - 1.0);
+        return 1.1 * (1.0 - t) + 1.5749999 * t;
+    }
+    float fAchieved = 0;
+    BoxBlurWidths(fRho, 5, nullptr, &fAchieved);
+    return 0.75 * double(fAchieved);
+}
+
+bool CSmoothen::bInitialize(const YEnvironment& oArguments, CRecipe*)
+{
+    const std::shared_ptr<YVariable> poRadius = oArguments.poFindVariable(QStringLiteral("fRadius"));
+    const YVariable::SValue oValue = poRadius ? poRadius->oValue(0) : YVariable::SValue{};
+    if (!poRadius || poRadius->nValueCount() == 0 || !oValue.bNumeric || !std::isfinite(oValue.dNumber) ||
+        oValue.dNumber < 0)
+    {
+        YSetError(YTr("Smoothen: missing or invalid value for parameter 'fRadius'."));
+        return false;
+    }
+    const float fRho = float(oValue.dNumber) * m_poSource->oVoxelSize().m_fVoxelsPerUnit;
+    m_fRadius = fRho;
+    if (std::fabs(fRho) <= 1e-6f)
+    {
+        YEnvironment::oGlobal()
+            .poVariable(QStringLiteral("Warning"), true)
+            ->SetValue(YTr("Smoothen: value for parameter 'fRadius' is too small, so the original density is "
+                           "returned unmodified."));
+        m_nPasses = 0;
+        m_aKernel.clear();
+    }
+    else
+        SetRadius(fRho, 5);
+    const int nMargin = int(std::min(std::ceil(double(fRho)), 1.0e9));
+    if (!m_poSource->EnsureGutter(TY3IntVector<int>(nMargin, nMargin, nMargin)))
+    {
+        YSetError(YTr("Smoothen: Out of memory."));
+        return false;
+    }
+    return true;
+}
+
+bool CSmoothen::bPostProcessBrick(const CDensityField::CBrick*, const TAccumulator::CBrick* poAccumulated,
+                                  CDensityField::CBrick* poResult)
+{
+    const double dB = dGain(m_fRadius);
+    const uint64_t nFactor = uint64_t(dB * 65536.0);
+    const int32_t iOffset = int32_t((dB - 1.0) * -32768.0);
+    const bool bVector = YCPUInfo::oGlobal().bActive(YCPUInfo::sse41) && nFactor <= 0xFFFFFFFFu;
+    YReadWriteMutex::CWriteLock oLock(poResult->m_oLock, __FILE__, __LINE__);
+    oLock.lock();
+    if (!poAccumulated->bHasGrains())
+    {
+        poResult->SetConstantUnlocked(tScaled(poAccumulated->tConstant(), nFactor, iOffset));
+        oLock.unlock();
+        return true;
+    }
+    if (poResult->m_bFresh)
+        poResult->SetConstantUnlocked(0);
+    if (!poResult->bTryAllocate())
+    {
+        oLock.unlock();
+        YSetError(strOutOfMemory());
+        return false;
+    }
+    poResult->m_bChanged = true;
+    poResult->m_bStatisticsValid = false;
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        const TAccumulator::CGrain& oIn = poAccumulated->oGrain(g);
+        CDensityField::CGrain& oOut = poResult->m_paGrains[g];
+        oOut.m_bStatisticsValid = false;
+        if (!oIn.bHasData())
+        {
+            oOut.SetToConstantValue(tScaled(oIn.m_tConstant, nFactor, iOffset));
+            continue;
+        }
+        if (!oOut.bAllocate(false))
+        {
+            oLock.unlock();
+            YSetError(strOutOfMemory());
+            return false;
+        }
+        if (bVector)
+            YSimd::ScaleU32ToU16Row(oOut.pData(), oIn.pData(), uint32_t(nFactor), iOffset);
+        else
+            for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
+                oOut.pData()[i] = tScaled(oIn.pData()[i], nFactor, iOffset);
+    }
+    oLock.unlock();
+    return true;
+}
+
+namespace
+{
+class CSmoothenFactory final : public IShaper::CFactory
+{
+public:
+    CSmoothenFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Smoothen")) {}
+    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CSmoothen>(); }
+};
+const CSmoothenFactory s_oFactory;
+} // namespace
+
+} // namespace Kv
