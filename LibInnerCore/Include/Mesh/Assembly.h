@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -180,6 +181,9 @@ public:
         m_abAlignmentComputed[size_t(iHeuristic)] = true;
     }
     int32_t iRestingState(int iHeuristic) const { return m_aiRestingState[size_t(iHeuristic)]; }
+    // Held by whoever computes an entry, for the whole computation, and by the rotation
+    // accessor: an entry is computed once and never read half-written.
+    std::recursive_mutex& oAlignmentMutex() const { return m_oAlignmentMutex; }
     void SetRestingState(int iHeuristic, int32_t iState) { m_aiRestingState[size_t(iHeuristic)] = iState; }
 
 private:
@@ -200,6 +204,7 @@ private:
     std::array<TY3Vector<float>, nAlignmentHeuristics> m_avecAlignmentRotation{};
     std::array<bool, nAlignmentHeuristics> m_abAlignmentComputed{};
     std::array<int32_t, nAlignmentHeuristics> m_aiRestingState{};
+    mutable std::recursive_mutex m_oAlignmentMutex;
     QString m_strImportedFromFile;
     bool m_bWatertight = true;
     EOpenMeshPolicy m_eOpenMeshPolicy = eOpenMeshKeep;

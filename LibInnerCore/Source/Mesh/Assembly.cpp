@@ -32,6 +32,7 @@ CAssembly::~CAssembly() = default;
 
 void CAssembly::CopyDerivedState(const CAssembly& oSource)
 {
+    std::lock_guard oGuard(oSource.m_oAlignmentMutex);
     m_avecAlignmentRotation = oSource.m_avecAlignmentRotation;
     m_abAlignmentComputed = oSource.m_abAlignmentComputed;
     m_aiRestingState = oSource.m_aiRestingState;
@@ -120,6 +121,7 @@ TY3Vector<float> CAssembly::vecCenterOfMass() const
 
 const TY3Vector<float>& CAssembly::vecAlignmentRotation(int iHeuristic)
 {
+    std::lock_guard oGuard(m_oAlignmentMutex);
     if (!m_abAlignmentComputed[size_t(iHeuristic)])
         if (FAutoOrientation fn = s_fnAutoOrientation.load())
             fn(this, unsigned(iHeuristic));

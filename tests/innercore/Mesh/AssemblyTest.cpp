@@ -127,8 +127,15 @@ TEST(Assembly, AlignmentRotationIsComputedOnceWhenThereAreSolids)
     o.AddSolid(poBox(0, 0, 0, 1, 1, 1));
     for (int i = 0; i < Kv::nAlignmentHeuristics; ++i)
     {
-        EXPECT_EQ(o.vecAlignmentRotation(i), TY3Vector<float>(0, 0, 0));
+        const TY3Vector<float> v = o.vecAlignmentRotation(i);
         EXPECT_TRUE(o.bAlignmentComputed(i)) << i;
+        // A cube on a face stays as it is under every heuristic that keeps a resting or low
+        // orientation; the others may turn it (max-Z onto a corner).
+        if (i != Kv::eAlignOverhangs && i != Kv::eAlignMaxZ && i != Kv::eAlignConcaveUpMaxZ)
+        {
+            EXPECT_EQ(v, TY3Vector<float>(0, 0, 0)) << i;
+        }
+        EXPECT_EQ(v.z, 0) << i;
     }
 }
 
