@@ -1,4 +1,5 @@
 #include "../../util/log_capture.h"
+#include "../../util/scratch_folder.h"
 #include "quenta/fcm/matching_voxelizations.h"
 #include "quenta/fcm/multi_index.h"
 #include "quenta/io/linear_solver.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 
 namespace
@@ -346,6 +348,52 @@ TEST(SystemAllocation, PatternAgainstElementIds)
     const auto with_block = io::to_view(system);
     ASSERT_TRUE(with_block.constrained_block.has_value());
     EXPECT_EQ(with_block.constrained_block->num_rows(), 6u);
+}
+
+void write_one_triangle_stl(const std::filesystem::path& path, const std::array<float, 9>& corners)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(std::string(80, ' ').data(), 80);
+    const std::uint32_t count = 1;
+    file.write(reinterpret_cast<const char*>(&count), 4);
+    const std::array<float, 3> normal{0, 0, 1};
+    file.write(reinterpret_cast<const char*>(normal.data()), 12);
+    file.write(reinterpret_cast<const char*>(corners.data()), 36);
+    file.write("\0\0", 2);
+}
+
+TEST(SystemAllocation, Rbe2SurfaceCouplesItsElements)
+{
+    ScratchFolder scratch;
+    Analysis a({4, 1, 1}, {everything}, io::AnalysisType::LINEAR_ELASTIC);
+    const auto surface = scratch / "surface.stl";
+    // Across elements 0, 1 and 2 of the row, not 3.
+    write_one_triangle_stl(surface, {0.2f, 0.2f, 0.5f, 2.8f, 0.2f, 0.5f, 1.5f, 0.8f, 0.5f});
+    io::Rbe2Definition definition = rbe2({}, {});
+    definition.domain = "domain0.nii";
+    definition.interface_path = surface.string();
+    a.model.rbe2 = {definition};
+    io::NamedLocationMap map = a.numbered();
+    io::strongly_constrain<3>(a.model, *a.assembly, map);
+    const io::GlobalSystem system = io::allocate_system<3>(a.model, a.voxelizations, *a.assembly, map);
+    std::set<std::pair<std::uint64_t, std::uint64_t>> stored;
+    for (std::uint64_t r = 0; r < system.matrix.num_rows(); ++r)
+        for (auto k = system.matrix.row_offsets()[r]; k < system.matrix.row_offsets()[r + 1]; ++k)
+            stored.insert({r, system.matrix.columns()[k]});
+    const auto rbe2_ids = ids_of(map.rbe2s_map());
+    const auto coupled = [&](std::uint64_t a_id, std::uint64_t b_id) {
+        return stored.contains({std::min(a_id, b_id), std::max(a_id, b_id)});
+    };
+    for (std::uint64_t r : rbe2_ids)
+        for (std::uint64_t c : rbe2_ids)
+            EXPECT_TRUE(coupled(r, c));
+    const auto view = map.solids_map();
+    for (std::uint64_t e = 0; e < 4; ++e)
+    {
+        // Element 3 shares its face nodes with element 2: only its far nodes tell.
+        for (std::uint64_t node : {1, 3, 5, 7})
+            EXPECT_EQ(coupled(rbe2_ids[0], view.entry(e, 0, node)), e < 3) << "element " << e;
+    }
 }
 
 // The 1D Laplacian with a spring at both ends: SPD, upper triangle stored.

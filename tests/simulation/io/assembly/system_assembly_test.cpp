@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <numeric>
 #include <set>
 
@@ -153,6 +155,26 @@ TEST(SystemAssembly, ElementMatricesAreSumsOfInsideBlocks)
         for (auto k = system.matrix.row_offsets()[r]; k < system.matrix.row_offsets()[r + 1]; ++k)
             EXPECT_NEAR(system.matrix.values()[k], dense[r * num_dofs + system.matrix.columns()[k]], 1e-12);
     EXPECT_EQ(blocks_tensor.num_rows(), n);
+}
+
+TEST(SystemAssembly, OneAndEightThreadsAgree)
+{
+    const int previous = omp_get_max_threads();
+    std::vector<io::GlobalSystem> systems;
+    for (int threads : {1, 8})
+    {
+        omp_set_num_threads(threads);
+        AssembledDomain a(io::AnalysisType::LINEAR_ELASTIC, notched, steel(1.0));
+        a.model.gravity = io::ConstantSource(std::array<std::string, 3>{"x", "y*z", "-1"});
+        systems.push_back(a.assemble());
+    }
+    omp_set_num_threads(previous);
+    ASSERT_EQ(systems[0].matrix.values().size(), systems[1].matrix.values().size());
+    for (std::size_t k = 0; k < systems[0].matrix.values().size(); ++k)
+        EXPECT_NEAR(systems[0].matrix.values()[k], systems[1].matrix.values()[k],
+                    1e-12 * (1.0 + std::abs(systems[0].matrix.values()[k])));
+    for (std::size_t i = 0; i < systems[0].rhs.size(); ++i)
+        EXPECT_NEAR(systems[0].rhs[i], systems[1].rhs[i], 1e-12);
 }
 
 TEST(SystemAssembly, Rbe2LoadsAndElasticSupports)
