@@ -48,48 +48,58 @@ struct SDensityMapping
     double dFactor;
 };
 
-// One grain's voxels from the grid through an accessor of its own, written as 16 slabs.
-void ConvertGrain(const TGrid* poGrid, CDensityField* poField, openvdb::Coord oOrigin,
+using TFind = openvdb::tools::FindActiveValues<TGrid::TreeType>;
+
+// A brick's 16 x 16 x 16 grains, each written whole through an accessor of the task's own
+// (the field starts fresh, so a grain of one value stays a constant and nothing is
+// allocated for it): grains with active values voxel by voxel from the grid, the others
+// full where the grid is negative at their first voxel, else empty.
+void ConvertBrick(const TGrid* poGrid, const TFind* poFind, CDensityField* poField, openvdb::Coord oOrigin,
                   SDensityMapping oMapping, std::atomic<bool>* pbFailed)
 {
     if (pbFailed->load(std::memory_order_relaxed))
         return;
     TGrid::ConstAccessor oAccessor = poGrid->getConstAccessor();
-    std::array<unsigned short, CDensityField::nGrainVoxels> atValues{};
-    bool bAny = false;
-    size_t i = 0;
-    for (int z = 0; z < nGrainEdge; ++z)
-        for (int y = 0; y < nGrainEdge; ++y)
-            for (int x = 0; x < nGrainEdge; ++x, ++i)
-            {
-                const unsigned short t = oMapping.tDensity(oAccessor.getValue(oOrigin.offsetBy(x, y, z)));
-                atValues[i] = t;
-                bAny |= t != 0;
-            }
-    if (!bAny)
-        return;
     CDensityField::CWriteAccessor oWriter(*poField);
-    for (int z = 0; z < nGrainEdge; ++z)
-        if (!oWriter.bSetSlab({oOrigin.x(), oOrigin.y(), oOrigin.z() + z}, nGrainEdge, nGrainEdge,
-                              atValues.data() + size_t(z) * nGrainEdge * nGrainEdge))
+    std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
+    constexpr int nGrains = nBrickEdge / nGrainEdge;
+    for (int g = 0; g < nGrains * nGrains * nGrains; ++g)
+    {
+        const openvdb::Coord oGrain =
+            oOrigin.offsetBy((g % nGrains) * nGrainEdge, (g / nGrains % nGrains) * nGrainEdge,
+                             g / (nGrains * nGrains) * nGrainEdge);
+        if (poFind->anyActiveValues(openvdb::CoordBBox(oGrain, oGrain.offsetBy(nGrainEdge - 1))))
         {
-            YSetError(YTr("OpenVDBFile: Out of memory"));
-            pbFailed->store(true);
-            return;
+            size_t i = 0;
+            for (int z = 0; z < nGrainEdge; ++z)
+                for (int y = 0; y < nGrainEdge; ++y)
+                    for (int x = 0; x < nGrainEdge; ++x, ++i)
+                        atValues[i] = oMapping.tDensity(oAccessor.getValue(oGrain.offsetBy(x, y, z)));
         }
+        else
+            atValues.fill(oAccessor.getValue(oGrain) < 0 ? 65535 : 0);
+        for (int z = 0; z < nGrainEdge; ++z)
+            if (!oWriter.bSetSlab({oGrain.x(), oGrain.y(), oGrain.z() + z}, nGrainEdge, nGrainEdge,
+                                  atValues.data() + size_t(z) * nGrainEdge * nGrainEdge))
+            {
+                YSetError(YTr("OpenVDBFile: Out of memory"));
+                pbFailed->store(true);
+                return;
+            }
+    }
 }
 
-// The bricks of the field, z outermost: grains with active values become tasks; grains
-// and bricks without become full where the grid is negative at their first voxel.
+// The bricks of the field, z outermost: a brick with active values is converted by a task
+// of its own on the pool, which alone writes it (the tasks of all bricks are queued before
+// the wait); one without becomes a constant, full where the grid is negative at its first
+// voxel. Tasks share one failure flag.
 bool bConvertBricks(const TGrid& oGrid, CDensityField& oField, const SDensityMapping& oMapping)
 {
-    const openvdb::tools::FindActiveValues<TGrid::TreeType> oFind(oGrid.tree());
+    const TFind oFind(oGrid.tree());
     TGrid::ConstAccessor oAccessor = oGrid.getConstAccessor();
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
     YThreadPool* poPool = YThreadPool::poGlobal();
     std::atomic<bool> bFailed{false};
-    std::array<unsigned short, CDensityField::nGrainVoxels> atFull;
-    atFull.fill(65535);
     for (int bz = oWindow.vecMin.z; bz < oWindow.vecMax.z; bz += nBrickEdge)
         for (int by = oWindow.vecMin.y; by < oWindow.vecMax.y; by += nBrickEdge)
             for (int bx = oWindow.vecMin.x; bx < oWindow.vecMax.x; bx += nBrickEdge)
@@ -97,40 +107,15 @@ bool bConvertBricks(const TGrid& oGrid, CDensityField& oField, const SDensityMap
                 const openvdb::Coord oBrick(bx, by, bz);
                 if (!oFind.anyActiveValues(openvdb::CoordBBox(oBrick, oBrick.offsetBy(nBrickEdge - 1))))
                 {
-                    if (oAccessor.getValue(oBrick) < 0)
-                        if (CDensityField::CBrick* poBrick = oField.poBrickAt({bx, by, bz}))
-                            poBrick->SetToConstantValue(65535);
+                    if (CDensityField::CBrick* poBrick = oField.poBrickAt({bx, by, bz}))
+                        poBrick->SetToConstantValue(oAccessor.getValue(oBrick) < 0 ? 65535 : 0);
                     continue;
                 }
-                // Full grains of this brick, written after its tasks so that no two writers
-                // wait on the brick at once for long.
-                std::vector<openvdb::Coord> aoFullGrains;
-                for (int gz = bz; gz < bz + nBrickEdge; gz += nGrainEdge)
-                    for (int gy = by; gy < by + nBrickEdge; gy += nGrainEdge)
-                        for (int gx = bx; gx < bx + nBrickEdge; gx += nGrainEdge)
-                        {
-                            const openvdb::Coord oGrain(gx, gy, gz);
-                            if (oFind.anyActiveValues(
-                                    openvdb::CoordBBox(oGrain, oGrain.offsetBy(nGrainEdge - 1))))
-                                poPool->AddSynchronousWork(&ConvertGrain, &oGrid, &oField, oGrain, oMapping,
-                                                           &bFailed);
-                            else if (oAccessor.getValue(oGrain) < 0)
-                                aoFullGrains.push_back(oGrain);
-                        }
-                poPool->WaitForWork(false);
-                if (bFailed.load())
-                    return false;
-                CDensityField::CWriteAccessor oWriter(oField);
-                for (const openvdb::Coord& o : aoFullGrains)
-                    for (int z = 0; z < nGrainEdge; ++z)
-                        if (!oWriter.bSetSlab({o.x(), o.y(), o.z() + z}, nGrainEdge, nGrainEdge,
-                                              atFull.data()))
-                        {
-                            YSetError(YTr("OpenVDBFile: Out of memory"));
-                            return false;
-                        }
+                poPool->AddSynchronousWork(&ConvertBrick, &oGrid, &oFind, &oField, oBrick, oMapping,
+                                           &bFailed);
             }
-    return true;
+    poPool->WaitForWork(false);
+    return !bFailed.load();
 }
 
 } // namespace
@@ -206,7 +191,6 @@ std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath,
         YSetError(YTr("OpenVDBFile: Out of memory"));
         return {};
     }
-    poField->Clear(0);
     if (!bConvertBricks(*poCopy, *poField, SDensityMapping(fDiagonal)))
         return {};
     std::shared_ptr<CDensityField> poFixed = poField->poFixedGradientsCopy();
