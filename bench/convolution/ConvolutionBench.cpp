@@ -36,7 +36,8 @@ std::shared_ptr<Kv::CDensityField> poBunnyField(int nLongestSide)
     auto& po = s_mapFields[nLongestSide];
     if (po)
         return po;
-    QFile oFile(QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
+    QFile oFile(
+        QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
     if (!oFile.open(QIODevice::ReadOnly))
         std::abort();
     auto poMesh = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
@@ -53,7 +54,8 @@ std::shared_ptr<Kv::CDensityField> poBunnyField(int nLongestSide)
             afMax[k] = std::max(afMax[k], f);
         }
     const float fLongest = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
-    auto poSolid = std::make_shared<Kv::CSolid>(uint32_t(aVertices.size() / 3), uint32_t(aVertices.size() / 9));
+    auto poSolid =
+        std::make_shared<Kv::CSolid>(uint32_t(aVertices.size() / 3), uint32_t(aVertices.size() / 9));
     poSolid->aVertices = aVertices;
     poSolid->aTriangles.resize(aVertices.size() / 3);
     for (uint32_t i = 0; i < poSolid->aTriangles.size(); ++i)
@@ -105,7 +107,8 @@ void BM_SmoothenBunny(benchmark::State& oState)
     SRun o = oPrepare(int(oState.range(0)), double(oState.range(1)) / 10.0);
     for (auto _ : oState)
     {
-        auto poResult = std::make_shared<Kv::CDensityField>(o.poField->oDataWindow(), o.poField->oVoxelSize());
+        auto poResult =
+            std::make_shared<Kv::CDensityField>(o.poField->oDataWindow(), o.poField->oVoxelSize());
         if (!o.poShaper->bConvolve(o.poField, poResult, nullptr))
             oState.SkipWithError("convolution failed");
         benchmark::DoNotOptimize(poResult.get());

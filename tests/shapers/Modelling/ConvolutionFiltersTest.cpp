@@ -147,8 +147,8 @@ TEST(Smoothen, OutOfMemoryStoresNothing)
     const bool bDone = oShaper.bProduceResult(o.oCall, &o.oRecipe, nullptr);
     CGrainAllocator::pfnSetPageGate(pfnOld);
     EXPECT_FALSE(bDone);
-    EXPECT_TRUE(strYLastError(true).startsWith("Smoothen: Out of memory"))
-        << strYLastError(true).toStdString();
+    // The accumulation field's grains fail (the margin needed no memory).
+    EXPECT_EQ("Smoothen: Out of memory", strYLastError(true));
     EXPECT_FALSE(o.poResult());
 }
 
