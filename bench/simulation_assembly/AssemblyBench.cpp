@@ -157,6 +157,7 @@ BENCHMARK(BM_ExactWindingPerCell)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ElasticitySystem)
     ->Args({24, 1, 1})
     ->Args({24, 1, 8})
+    ->Args({24, 2, 1})
     ->Args({24, 2, 8})
     ->Args({48, 1, 8})
     ->Iterations(1)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <parallel/algorithm>
 
 namespace quenta::fcm
 {
@@ -24,8 +25,9 @@ void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
 
 void SparsityBuilder::sort_couplings()
 {
-    std::sort(couplings_.begin(), couplings_.end(),
-              [](const Coupling& a, const Coupling& b) { return a.row < b.row; });
+    // The order of couplings within a row does not matter: their columns are sorted per row.
+    __gnu_parallel::sort(couplings_.begin(), couplings_.end(),
+                         [](const Coupling& a, const Coupling& b) { return a.row < b.row; });
 }
 
 util::Span<const std::uint64_t> SparsityBuilder::columns_of(const Coupling& coupling) const
@@ -40,7 +42,6 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
 {
     const std::uint64_t num_free = ids.num_dofs;
     std::vector<std::uint64_t> row_offsets(num_free + 1, 0);
-    std::vector<std::uint64_t> columns;
 
     if (!std::is_sorted(couplings_.begin(), couplings_.end(),
                         [](const Coupling& a, const Coupling& b) { return a.row < b.row; }))
@@ -51,44 +52,60 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
             "call SparsityBuilder.sort()?");
     }
 
-    std::uint64_t next_row = 0; // the first row whose offset is not yet set
-    for (auto run = couplings_.begin(); run != couplings_.end();)
+    // The runs of couplings of one free row each; rows are independent, so they are merged on
+    // every core: once to count their columns, once to write them at their offsets.
+    std::vector<std::size_t> runs;
+    for (std::size_t i = 0; i < couplings_.size(); ++i)
     {
-        const std::uint64_t row = run->row;
-        auto run_end = run;
-        while (run_end != couplings_.end() && run_end->row == row)
+        if ((i == 0 || couplings_[i].row != couplings_[i - 1].row) && couplings_[i].row < num_free)
         {
-            ++run_end;
+            runs.push_back(i);
         }
-        if (row < num_free)
+    }
+    const auto num_runs = static_cast<std::int64_t>(runs.size());
+    const auto merge_run = [&](std::int64_t r, std::vector<std::uint64_t>& scratch)
+    {
+        scratch.clear();
+        const std::uint64_t row = couplings_[runs[r]].row;
+        for (std::size_t i = runs[r]; i < couplings_.size() && couplings_[i].row == row; ++i)
         {
-            // Rows without couplings before this one get empty ranges.
-            for (; next_row < row; ++next_row)
+            for (std::uint64_t column : columns_of(couplings_[i]))
             {
-                row_offsets[next_row + 1] = columns.size();
-            }
-            const std::uint64_t start = columns.size();
-            for (auto coupling = run; coupling != run_end; ++coupling)
-            {
-                for (std::uint64_t column : columns_of(*coupling))
+                if (column < num_free && (!M::upper || column >= row))
                 {
-                    if (column < num_free && (!M::upper || column >= row))
-                    {
-                        columns.push_back(column);
-                    }
+                    scratch.push_back(column);
                 }
             }
-            std::sort(columns.begin() + static_cast<std::ptrdiff_t>(start), columns.end());
-            columns.erase(std::unique(columns.begin() + static_cast<std::ptrdiff_t>(start), columns.end()),
-                          columns.end());
-            row_offsets[row + 1] = columns.size();
-            next_row = row + 1;
         }
-        run = run_end;
-    }
-    for (; next_row < num_free; ++next_row)
+        std::sort(scratch.begin(), scratch.end());
+        scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+        return row;
+    };
+#pragma omp parallel
     {
-        row_offsets[next_row + 1] = columns.size();
+        std::vector<std::uint64_t> scratch;
+#pragma omp for schedule(dynamic, 256)
+        for (std::int64_t r = 0; r < num_runs; ++r)
+        {
+            const std::uint64_t row = merge_run(r, scratch);
+            row_offsets[row + 1] = scratch.size();
+        }
+    }
+    for (std::uint64_t row = 0; row < num_free; ++row)
+    {
+        row_offsets[row + 1] += row_offsets[row];
+    }
+    std::vector<std::uint64_t> columns(row_offsets[num_free]);
+#pragma omp parallel
+    {
+        std::vector<std::uint64_t> scratch;
+#pragma omp for schedule(dynamic, 256)
+        for (std::int64_t r = 0; r < num_runs; ++r)
+        {
+            const std::uint64_t row = merge_run(r, scratch);
+            std::copy(scratch.begin(), scratch.end(),
+                      columns.begin() + static_cast<std::ptrdiff_t>(row_offsets[row]));
+        }
     }
     return {std::move(row_offsets), std::move(columns)};
 }
