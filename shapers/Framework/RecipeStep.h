@@ -50,8 +50,8 @@ public:
     uint64_t lnApproxRAMUsage() const;
 
     // The empty element "Step" with the command as statement text; always true
-    // (RecipeXml.cpp).
-    bool bWriteXml(CProjectFileWriter& oWriter) const;
+    // (RecipeXml.cpp). False stops the recipe's writer, and the save with it.
+    virtual bool bWriteXml(CProjectFileWriter& oWriter) const;
     // Reads the "Step" element the reader is on, to its end. Empty without a "command" or
     // when its text is no statement. A step read back knows only its shaper's kind; the
     // run binds against the shaper itself.

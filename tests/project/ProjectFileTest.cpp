@@ -39,6 +39,14 @@ public:
 const TestSupport::CShaperFactory<CProjectFileTestFilter> s_oProjectFileTestFilter(SHAPER_TYPE_FILTER,
                                                                                     "ProjectFileTestFilter");
 
+// A step whose element cannot be written, as a failing recipe writer.
+class CProjectFileUnwritableStep : public CRecipeStep
+{
+public:
+    CProjectFileUnwritableStep() : CRecipeStep(YCommand("Project", "ProjectFileTestFilter")) {}
+    bool bWriteXml(CProjectFileWriter&) const override { return false; }
+};
+
 // Answers fixed names with fixed bytes, as an open project file would.
 class CProjectFileTestProvider : public IYAssetProvider
 {
@@ -90,8 +98,9 @@ protected:
             std::lock_guard oGuard(oWrite);
             oProject.oRecipe().m_strName.clear();
             oProject.oRecipe().m_oCustomData.clear();
-            for (const auto& [strKey, strValue] : oProject.oRecipe().oMaterialOverrides())
-                oProject.oRecipe().ClearOverriddenProperty(QString(strKey));
+            const std::map<QString, QString> mapOverrides = oProject.oRecipe().oMaterialOverrides();
+            for (const auto& [strKey, strValue] : mapOverrides)
+                oProject.oRecipe().ClearOverriddenProperty(strKey);
         }
     }
     void TearDown() override
@@ -348,6 +357,21 @@ TEST_F(ProjectFile, FailedSavesKeepTheFormerFile)
     EXPECT_EQ(TestSupport::abReadFile(strPath), abFormer);
     EXPECT_FALSE(QFile::exists(strTemporary));
     ClearCounts();
+
+    // A recipe step that cannot be written.
+    {
+        YReadWriteMutex::CWriteLock oWrite(oProject.oRecipe().m_oRecipeMutex, __FILE__, __LINE__);
+        std::lock_guard oGuard(oWrite);
+        oProject.oRecipe().m_oSteps.push_back(std::make_shared<CProjectFileUnwritableStep>());
+    }
+    EXPECT_EQ(astrRun(strSave(strPath)), QStringList{"Error writing " + strTemporary});
+    EXPECT_EQ(TestSupport::abReadFile(strPath), abFormer);
+    EXPECT_FALSE(QFile::exists(strTemporary));
+    {
+        YReadWriteMutex::CWriteLock oWrite(oProject.oRecipe().m_oRecipeMutex, __FILE__, __LINE__);
+        std::lock_guard oGuard(oWrite);
+        oProject.oRecipe().m_oSteps.pop_back();
+    }
 
     // An archive that cannot be started: its place is taken by a folder.
     ASSERT_TRUE(QDir(m_oDir.path()).mkpath(strTemporary + "/inside"));

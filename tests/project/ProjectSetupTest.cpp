@@ -142,6 +142,9 @@ TEST(ProjectSetup, DerivedSettings)
     oProject.Reset();
     CProject::SPrintingSetup o = oProject.oPrintingSetup();
     ASSERT_EQ(o.poPrinter->m_strModel, "Small");
+    // Reset keeps a chosen thickness an earlier case may have left.
+    o.dLayerThickness = 0;
+    oProject.SetPrintingSetup(o);
 
     // Layer thickness: chosen, else the material's (single precision), else the printer's.
     EXPECT_EQ(oProject.dLayerThickness(), double(0.1f));
