@@ -27,12 +27,11 @@ packages=(
   python3-nibabel
   # independent reader of the images apps save through the flat interface
   python3-pil
-  # independent reader of the STL files the mesh writers write
-  admesh
-  # OpenVDB's own writer of the level sets the VDB import tests read
-  python3-openvdb
   # VTK's own readers of the VTU and VTI result files the simulation writes
   python3-vtk9
+  # OpenVDB's own Python reader and writer of the VDB files the export writes and the
+  # import tests read
+  python3-openvdb
 )
 
 # Generates de_DE.UTF-8 once, when it is missing and we may.

@@ -3,6 +3,7 @@
 
 #include "Executors/MainExecutor.h"
 #include "Project/Material.h"
+#include "Project/PrinterProfile.h"
 #include "Project/Project.h"
 #include "Runtime/Command.h"
 
@@ -27,6 +28,19 @@ public:
     {
         CMainExecutor::poGlobal()->CallCSharpMethod(
             YCommand(QStringLiteral("CallbacksInternal"), strCommand, astrArguments));
+    }
+    SPrintSetup oPrintSetup() const override
+    {
+        const CProject& oProject = CProject::oGlobal();
+        SPrintSetup o;
+        o.dLayerThickness = oProject.dLayerThickness();
+        if (const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter())
+        {
+            o.vecPrintVolume = poPrinter->m_vecPrintVolume;
+            o.vecOpticalResolution = {poPrinter->m_anOpticalResolution[0], poPrinter->m_anOpticalResolution[1]};
+            o.vecImagePadding = {poPrinter->m_anImagePadding[0], poPrinter->m_anImagePadding[1]};
+        }
+        return o;
     }
 };
 

@@ -5,6 +5,7 @@
 // program without the project layer) there is none, and callers use their own defaults.
 
 #include "DensityField/VoxelSize.h"
+#include "Math/IntVector2.h"
 #include "Math/Vector3.h"
 
 #include <QString>
@@ -30,6 +31,16 @@ public:
         (void)strCommand;
         (void)astrArguments;
     }
+
+    // What slice exports need of the current printer and printing set-up.
+    struct SPrintSetup
+    {
+        TY3Vector<float> vecPrintVolume;      // units
+        TY2IntVector<int> vecOpticalResolution; // pixels; 0 on an axis: one pixel per voxel
+        TY2IntVector<int> vecImagePadding;      // pixels
+        double dLayerThickness = 0;             // units
+    };
+    virtual SPrintSetup oPrintSetup() const = 0;
 
     // The installed project, or null. The object must live until the process ends.
     static IRecipeProject* poGlobal();

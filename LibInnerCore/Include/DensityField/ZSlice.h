@@ -119,9 +119,28 @@ public:
     // at 8 bits or RGBA at 32); bits 6-11 bits per pixel minus one (0, 7 or 31).
     enum EPixelFormat : int
     {
-        PIXEL_MONO = 0,
-        PIXEL_GRAY8 = 448,
-        PIXEL_GRAY8_INVERTED = 449,
+        PF_1BIT = 0,
+        PF_1BIT_INV = 1,
+        PF_8BIT = 448,
+        PF_8BIT_INV = 449,
+        PF_8BIT_BW = 450,
+        PF_8BIT_BW_INV = 451,
+        PF_8BIT_50TO100 = 452,
+        PF_8BIT_50TO100_INV = 453,
+        PF_8BIT_RGB = 480,
+        PF_8BIT_RGB_INV = 481,
+        PF_8BIT_RGB_BW = 482,
+        PF_8BIT_RGB_BW_INV = 483,
+        PF_8BIT_RGB_50TO100 = 484,
+        PF_8BIT_RGB_50TO100_INV = 485,
+        PF_32BIT_RGBA = 2032,
+        PF_32BIT_RGBA_INV = 2033,
+        PF_32BIT_RGBA_BW = 2034,
+        PF_32BIT_RGBA_BW_INV = 2035,
+        PF_32BIT_RGBA_50TO100 = 2036,
+        PF_32BIT_RGBA_50TO100_INV = 2037,
+        // No such format: what a name lookup gives for an unknown name.
+        PF_NONE = 4095,
     };
 
     // Renders the slice (the highest row at the top, 16-bit values by their high byte) within

@@ -49,7 +49,7 @@ struct SSliceThreadShared
     std::optional<TY2IntVector<int>> ovecCanvas, ovecTarget;
     YZipWriter oZip;
     QString strFolderPrefix;
-    int iPixelFormat = CDensityField::CZSlice::PIXEL_GRAY8;
+    int iPixelFormat = CDensityField::CZSlice::PF_8BIT;
     int iMode = STACK_SVX;
     std::vector<QByteArray> aabBuffers; // mode 5: one per layer of a batch
     std::mutex oZipLock;                // serialises writes into oZip
@@ -298,7 +298,7 @@ bool CDensityField::bSaveToImageStack(const QString& strPath, const TY3Vector<fl
 
 bool CDensityField::bSaveToSVXFile(const QString& strPath, IYActionProgress* poProgress) const
 {
-    return bWriteSliceStack(*this, strPath, STACK_SVX, nullptr, nullptr, std::nullopt, CZSlice::PIXEL_GRAY8,
+    return bWriteSliceStack(*this, strPath, STACK_SVX, nullptr, nullptr, std::nullopt, CZSlice::PF_8BIT,
                             poProgress);
 }
 

@@ -458,7 +458,9 @@ TEST(ShaperDoc, EntriesAndDocument)
     EXPECT_TRUE(strDoc.contains("f GenFilter;f GenNested;f GenSelect;f GenValue;")) << strDoc.toStdString();
     // Built-in filters may sort between the test ones; the order holds.
     EXPECT_LT(strDoc.indexOf("f GenValue;"), strDoc.indexOf("f SampleFilter;")) << strDoc.toStdString();
-    EXPECT_TRUE(strDoc.contains("|O:o GenExport;")) << strDoc.toStdString();
+    // Built-in output shapers sort in among the test one.
+    EXPECT_TRUE(strDoc.contains("|O:o ")) << strDoc.toStdString();
+    EXPECT_TRUE(strDoc.contains(";o GenExport;") || strDoc.contains("|O:o GenExport;")) << strDoc.toStdString();
     // Built-in patterns sort in among the test ones too.
     EXPECT_TRUE(strDoc.startsWith("P:p GenPattern;p ")) << strDoc.toStdString();
     EXPECT_TRUE(strDoc.contains("p PerlinNoise;p SampleWave;p SchwarzD;")) << strDoc.toStdString();

@@ -1,0 +1,162 @@
+#include "FileIO/ArchiveExports.h"
+
+#include "Archive/ProjectFileWriter.h"
+#include "DensityField/DensityField.h"
+#include "Framework/Recipe.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <QUuid>
+
+namespace Kv
+{
+
+namespace
+{
+
+// Opens the archive, lets fnWrite fill the manifest, and closes it. The archive only
+// replaces the file when it was closed whole, so a failed close is a failed export.
+template <class TWrite> bool bWriteArchive(const QString& strFileName, TWrite fnWrite)
+{
+    CProjectFileWriter oWriter;
+    if (!oWriter.bOpen(strFileName))
+        return false;
+    const bool bWritten = fnWrite(oWriter);
+    const bool bClosed = oWriter.bClose();
+    return bWritten && bClosed;
+}
+
+bool bWriteInstanceArchive(const QString& strFileName, const char* szRoot, CGeometryInstance& oInstance)
+{
+    return bWriteArchive(strFileName,
+                         [&](CProjectFileWriter& oWriter)
+                         {
+                             oWriter.oXml().writeStartElement(QLatin1String(szRoot));
+                             const bool bSaved = oInstance.bSaveToProjectFile(&oWriter);
+                             oWriter.oXml().writeEndElement();
+                             return bSaved;
+                         });
+}
+
+} // namespace
+
+const TShaperFactory<CExportKTBFile> CExportKTBFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportKTBFile"));
+const TShaperFactory<CExportKTWFile> CExportKTWFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportKTWFile"));
+const TShaperFactory<CExportVoxelsToKZDFile> CExportVoxelsToKZDFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                                QStringLiteral("ExportVoxelsToKZDFile"));
+const TShaperFactory<CExportVoxelsToSVXFile> CExportVoxelsToSVXFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                                QStringLiteral("ExportVoxelsToSVXFile"));
+const TShaperFactory<CExportVoxelsToOpenVDBFile> CExportVoxelsToOpenVDBFile::m_oFactory(
+    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToOpenVDBFile"));
+
+TShaperParameterList CExportKTBFile::aGetParameters()
+{
+    return ExportParameters::aAssemblyToFile();
+}
+
+bool CExportKTBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strShaper = m_oFactory.strName();
+    QString strFileName;
+    std::shared_ptr<CAssemblyInstance> poAssembly;
+    if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||
+        !poRecipe->bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmInput"), poAssembly))
+        return false;
+    return bWriteInstanceArchive(strFileName, "MeshArchive", *poAssembly);
+}
+
+TShaperParameterList CExportKTWFile::aGetParameters()
+{
+    return ExportParameters::aLatticeToFile();
+}
+
+bool CExportKTWFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strShaper = m_oFactory.strName();
+    QString strFileName;
+    std::shared_ptr<CLatticeInstance> poLattice;
+    if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||
+        !poRecipe->bGetLatticeArgument(oArguments, strShaper, QStringLiteral("latInput"), poLattice))
+        return false;
+    return bWriteInstanceArchive(strFileName, "LatticeArchive", *poLattice);
+}
+
+TShaperParameterList CExportVoxelsToKZDFile::aGetParameters()
+{
+    return ExportParameters::aDensityToFile();
+}
+
+QString CExportVoxelsToKZDFile::strDescription()
+{
+    return YTr("Exports a density field as a `.kzd` file.");
+}
+
+bool CExportVoxelsToKZDFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    QString strFileName;
+    std::shared_ptr<CDensityInstance> poInstance;
+    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
+        return false;
+    const std::shared_ptr<CDensityField>& poField = poInstance->poField();
+    // A name-based identifier from the content, so that equal fields get equal names.
+    const QUuid oUuid = QUuid::createUuidV5(QUuid(), poField->strContentHash());
+    return bWriteArchive(strFileName,
+                         [&](CProjectFileWriter& oWriter) { return poField->bSaveToProjectFile(oWriter, oUuid); });
+}
+
+TShaperParameterList CExportVoxelsToSVXFile::aGetParameters()
+{
+    return ExportParameters::aDensityToFile();
+}
+
+QString CExportVoxelsToSVXFile::strDescription()
+{
+    return YTr("Exports a density field as a `.svx` file.");
+}
+
+bool CExportVoxelsToSVXFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                            IYActionProgress* poProgress)
+{
+    QString strFileName;
+    std::shared_ptr<CDensityInstance> poInstance;
+    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
+        return false;
+    return poInstance->poField()->bSaveToSVXFile(strFileName, poProgress);
+}
+
+TShaperParameterList CExportVoxelsToOpenVDBFile::aGetParameters()
+{
+    return ExportParameters::aDensityToFile();
+}
+
+QString CExportVoxelsToOpenVDBFile::strDescription()
+{
+    return YTr("Exports a density field as a `.vdb` file.");
+}
+
+bool CExportVoxelsToOpenVDBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    QString strFileName;
+    std::shared_ptr<CDensityInstance> poInstance;
+    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
+        return false;
+    if (!poInstance->poField()->bGradientsValid())
+    {
+        std::shared_ptr<CDensityField> poRepaired = poInstance->poField()->poFixedGradientsCopy();
+        if (!poRepaired)
+        {
+            YSetError(QStringLiteral("FixGradients: Out of memory"));
+            return false;
+        }
+        // The operand keeps the repaired densities; its flag stays clear, so a later export
+        // repairs again.
+        poInstance->MakeContentWritable();
+        poInstance->poField()->SwapContents(std::move(poRepaired));
+    }
+    return poInstance->bWriteOpenVDBFile(strFileName);
+}
+
+} // namespace Kv

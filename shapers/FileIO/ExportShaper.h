@@ -1,0 +1,67 @@
+#pragma once
+
+// What the export shapers share: the output kind with the export tag, their parameter lists,
+// the fetching of the file name and the density operand, and progress in weighted steps.
+//
+// Exports use the file name as given (no extension added, no folder made) and replace an
+// existing file only once its successor is written whole: every writer they call writes
+// beside its target and renames.
+
+#include "Framework/Shaper.h"
+#include "Framework/ShaperRegistration.h"
+#include "Runtime/ActionProgress.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Kv
+{
+
+class CDensityInstance;
+
+class CExportShaper : public IOutputShaper
+{
+public:
+    EAttributeTag eTag() override { return ATTRIBUTE_TAG_EXPORT; }
+};
+
+namespace ExportParameters
+{
+// "denInput", "strFileName".
+TShaperParameterList aDensityToFile();
+// "asmInput", "strFileName".
+TShaperParameterList aAssemblyToFile();
+// "latInput", "strFileName".
+TShaperParameterList aLatticeToFile();
+// "mapInput", "strFileName" (described "Output file").
+TShaperParameterList aMapToFile();
+// The slice stacks: "denInput", "strFileName", "bZip", "strPixelFormat".
+TShaperParameterList aSliceStack();
+// The decimated meshes: "denInput", "strFileName", "fMaxError", "fReductionPercent".
+TShaperParameterList aDecimatedMesh();
+} // namespace ExportParameters
+
+// Fetches "strFileName", then "denInput"; false when a getter failed (it said why).
+bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
+                        QString& strFileName, std::shared_ptr<CDensityInstance>& poInstance);
+
+// An export's progress in steps over the handed progress (null: no reporting, no abort):
+// reports 0 when made; Step(w) ends the step running and starts one of weight w; Finish
+// reports the end of the last step. poStep is what a writer of the current step reports to.
+class CExportSteps
+{
+public:
+    explicit CExportSteps(IYActionProgress* poProgress);
+    void Step(float fWeight);
+    void Finish();
+    // True when the handed progress asks to stop.
+    bool bAborted() const;
+    IYActionProgress* poStep() { return m_poProgress ? &m_oSteps : nullptr; }
+
+private:
+    IYActionProgress* m_poProgress;
+    YComplexProgress m_oSteps;
+};
+
+} // namespace Kv
