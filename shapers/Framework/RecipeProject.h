@@ -40,7 +40,7 @@ public:
         TY2IntVector<int> vecImagePadding;      // pixels
         double dLayerThickness = 0;             // units
     };
-    virtual SPrintSetup oPrintSetup() const = 0;
+    virtual SPrintSetup oPrintSetup() const { return {}; }
 
     // The installed project, or null. The object must live until the process ends.
     static IRecipeProject* poGlobal();

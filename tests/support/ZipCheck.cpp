@@ -50,4 +50,10 @@ SRun RunPython(const QString& strScript, const QStringList& lstArgs)
     return RunProgram(strPythonProgram(), QStringList{QStringLiteral("-c"), strScript} + lstArgs);
 }
 
+QString strPythonOutput(const QString& strScript, const QStringList& lstArgs)
+{
+    const SRun o = RunPython(strScript, lstArgs);
+    return o.iExit == 0 ? o.strOutput.trimmed() : QStringLiteral("FAILED: ") + o.strOutput;
+}
+
 } // namespace TestSupport

@@ -26,5 +26,7 @@ SRun PythonZipList(const QString& strArchive, const QString& strPassword = QStri
 QString strPythonProgram();
 // Runs the script with the arguments (sys.argv[1:]).
 SRun RunPython(const QString& strScript, const QStringList& lstArgs);
+// What the script printed, trimmed; "FAILED: " and its output when it did not end with 0.
+QString strPythonOutput(const QString& strScript, const QStringList& lstArgs);
 
 } // namespace TestSupport

@@ -12,6 +12,7 @@
 #include "Runtime/Error.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/FileBytes.h"
+#include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,6 @@ SExportRun oExport(const char* szShaper, const std::shared_ptr<CDensityField>& p
     o.strError = strYLastError(true);
     YClearThreadError();
     return o;
-}
-
-// Runs a Python program with arguments; its standard output, or "FAILED: " and its errors.
-QString strPython(const char* szProgram, const QStringList& astrArguments)
-{
-    QProcess oProcess;
-    oProcess.start("/usr/bin/python3", QStringList{"-c", QString::fromUtf8(szProgram)} + astrArguments);
-    if (!oProcess.waitForFinished(120000) || oProcess.exitCode() != 0)
-        return "FAILED: " + QString::fromUtf8(oProcess.readAllStandardError());
-    return QString::fromUtf8(oProcess.readAllStandardOutput()).trimmed();
 }
 
 // The volume of the voxels at or above half density, the reference of every mesh export.
@@ -223,7 +214,7 @@ TEST_F(ExportShapers, MeshFilesReadBackClosedWithTheFieldsVolume)
     EXPECT_NEAR(oStl.dVolume, dReference, 0.03 * dReference);
 
     ASSERT_TRUE(oExport("ExportVoxelsToOBJFile", poField, strPath("part.obj")).bOk);
-    const QStringList astrObj = strPython(szObjReader, {strPath("part.obj")}).split(' ');
+    const QStringList astrObj = TestSupport::strPythonOutput(szObjReader, {strPath("part.obj")}).split(' ');
     ASSERT_EQ(astrObj.size(), 3) << astrObj.join(' ').toStdString();
     EXPECT_EQ(astrObj[1], "True");
     EXPECT_NEAR(astrObj[2].toDouble(), dReference, 0.03 * dReference);
@@ -253,7 +244,7 @@ TEST_F(ExportShapers, MeshFilesReadBackClosedWithTheFieldsVolume)
     ASSERT_TRUE(oExport("ExportVoxelsToDecimatedOBJFile", poField, strPath("reduced.obj"),
                         {{"fMaxError", "0.5"}, {"fReductionPercent", "50"}})
                     .bOk);
-    EXPECT_EQ(strPython(szObjReader, {strPath("reduced.obj")}).split(' ').value(1), "True");
+    EXPECT_EQ(TestSupport::strPythonOutput(szObjReader, {strPath("reduced.obj")}).split(' ').value(1), "True");
 }
 
 TEST_F(ExportShapers, RefusalsWriteNothingAndSayWhy)
@@ -364,7 +355,7 @@ print(root.tag, root.get('version'), root.get('voxelsPerUnit'), uuid != '0000000
       any(n.startswith('voxels/') and n.endswith('/bricks/allocation') for n in names),
       sum('/bricks/data/' in n for n in names) > 0)
 )";
-    EXPECT_EQ(strPython(szManifest, {strPath("part.kzd")}), "DensityField 2.0 10 True True True");
+    EXPECT_EQ(TestSupport::strPythonOutput(szManifest, {strPath("part.kzd")}), "DensityField 2.0 10 True True True");
 
     ASSERT_TRUE(oExport("ExportVoxelsToSVXFile", poField, strPath("part.svx")).bOk);
     const char* const szSvx = R"(
@@ -378,7 +369,7 @@ print(g.get('gridSizeX'), g.get('gridSizeY'), g.get('gridSizeZ'), g.get('voxelSi
 )";
     const TYIntegerBox<int> oBox = poField->oBoundingBox();
     const TY3IntVector<int> vecSize = oBox.vecSize();
-    EXPECT_EQ(strPython(szSvx, {strPath("part.svx")}),
+    EXPECT_EQ(TestSupport::strPythonOutput(szSvx, {strPath("part.svx")}),
               QString("%1 %2 %3 0.0001 %3 %1 %2 L").arg(vecSize.x).arg(vecSize.y).arg(vecSize.z));
 
     // OpenVDB's own reader: the "density" level set, (1 - d / 32767.5) sqrt(3) per voxel, tree
@@ -393,7 +384,7 @@ at = lambda x, y, z: acc.getValue((x - o[0], y - o[1], z - o[2]))
 print(g.name, '%.4f %.4f %.4f' % (at(-20, 10, 0), at(39, 47, 39), g.transform.voxelSize()[0]), g.background)
 )";
     const TYIntegerBox<int> oWindow = poField->oDataWindow();
-    const QString strVdb = strPython(szVdb, {strPath("part.vdb"), QString::number(oWindow.vecMin.x),
+    const QString strVdb = TestSupport::strPythonOutput(szVdb, {strPath("part.vdb"), QString::number(oWindow.vecMin.x),
                                              QString::number(oWindow.vecMin.y), QString::number(oWindow.vecMin.z)});
     EXPECT_EQ(strVdb, "density -1.7321 1.7321 0.1000 0.0");
 }
@@ -462,7 +453,7 @@ TEST_F(ExportShapers, VolumetricThreeMFReadsInsideExactlyWhereTheFieldIs)
     const double v = poField->oVoxelSize().m_fVoxelSize;
     const TY3IntVector<int> n = oBox.vecSize();
     const QStringList astr =
-        strPython(szVolumetricReader, {strPath("part.3mf"), strPath("voxels.txt"), QString::number(v)}).split(' ');
+        TestSupport::strPythonOutput(szVolumetricReader, {strPath("part.3mf"), strPath("voxels.txt"), QString::number(v)}).split(' ');
     ASSERT_EQ(astr.size(), 13) << astr.join(' ').toStdString();
     EXPECT_EQ(astr[0].toInt(), n.y);
     EXPECT_EQ(astr[1].toInt(), n.x);
@@ -552,19 +543,19 @@ print(len(names), names[0], names[-1], ims[0].size[0], ims[0].size[1], ims[0].mo
 )";
     const QString strLast = QString("slice%1").arg(nLayers - 1, 4, 10, QChar('0'));
     ASSERT_TRUE(oExport("ExportVoxelsToPNGSTack", poField, strPath("png.zip"), {{"bZip", "1"}}).bOk);
-    EXPECT_EQ(strPython(szStack, {strPath("png.zip")}),
+    EXPECT_EQ(TestSupport::strPythonOutput(szStack, {strPath("png.zip")}),
               QString("%1 slice0000.png %2.png %3 %4 L PNG").arg(nLayers).arg(strLast).arg(w).arg(h));
     ASSERT_TRUE(oExport("ExportVoxelsToPNGSTack", poField, strPath("rgba.zip"),
                         {{"strPixelFormat", "PF_32BIT_RGBA"}})
                     .bOk);
-    EXPECT_TRUE(strPython(szStack, {strPath("rgba.zip")}).endsWith(" RGBA PNG"));
+    EXPECT_TRUE(TestSupport::strPythonOutput(szStack, {strPath("rgba.zip")}).endsWith(" RGBA PNG"));
     // Folder mode reuses a folder that exists and replaces its slices.
     ASSERT_TRUE(QDir().mkpath(strPath("bmp")));
     QFile oOld(strPath("bmp/slice0000.bmp"));
     ASSERT_TRUE(oOld.open(QIODevice::WriteOnly) && oOld.write("old") == 3);
     oOld.close();
     ASSERT_TRUE(oExport("ExportVoxelsToBMPSTack", poField, strPath("bmp"), {{"bZip", "0"}}).bOk);
-    EXPECT_EQ(strPython(szStack, {strPath("bmp")}),
+    EXPECT_EQ(TestSupport::strPythonOutput(szStack, {strPath("bmp")}),
               QString("%1 slice0000.bmp %2.bmp %3 %4 L BMP").arg(nLayers).arg(strLast).arg(w).arg(h));
 }
 
