@@ -1,0 +1,205 @@
+// Pattern generation on the closed scanned bunny (millimetres) voxelized by the engine: the
+// fast and the accurate implicit pattern generators (gyroid walls) on the bunny at 256 voxels
+// along its longest side, at the thread count of the argument (one thread: the run starts on
+// a pool worker, where nested work stays on that thread). Against the floor: the same
+// density function evaluated once per voxel that holds material (the accurate generator's
+// density costs seven evaluations of its function) into a dense buffer, on 8 threads.
+// Counters: material voxels per second.
+
+#include "../mesh/BenchBunny.h"
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Mesh/MeshIOData.h"
+#include "Patterns/ImplicitPattern.h"
+#include "Patterns/ImplicitPatternAccurate.h"
+#include "Voxelization/SolidVoxelization.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+
+using Kv::ImplicitPatternCommon::ETPMSPattern;
+
+// The bunny voxelized with its longest side at n voxels; empty when it cannot be read.
+std::shared_ptr<Kv::CDensityInstance> poBunny(int n)
+{
+    static std::map<int, std::shared_ptr<Kv::CDensityInstance>> s_map;
+    auto& po = s_map[n];
+    if (po)
+        return po;
+    const auto poMesh = BenchBunny::poWeldedBunny();
+    if (!poMesh)
+        return nullptr;
+    float afMin[3] = {1e30f, 1e30f, 1e30f}, afMax[3] = {-1e30f, -1e30f, -1e30f};
+    for (const auto& v : poMesh->aVertices)
+        for (int k = 0; k < 3; ++k)
+        {
+            afMin[k] = std::min(afMin[k], v.vecPosition[k]);
+            afMax[k] = std::max(afMax[k], v.vecPosition[k]);
+        }
+    const float fLongest = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
+    Kv::SSolidPlacement oPlace;
+    oPlace.oVoxelSize = Kv::CVoxelSize(float(n) / fLongest);
+    const Kv::CMeshView oView = poMesh->oView();
+    auto poField =
+        Kv::oVoxelizeMeshPlaced(oView, Kv::SMeshSolidity::oClosed(oView), oPlace, nullptr, nullptr, 0);
+    if (!poField)
+        return nullptr;
+    poField->Simplify(nullptr, false);
+    po = std::make_shared<Kv::CDensityInstance>(poField, nullptr);
+    return po;
+}
+
+// The generators' settings: gyroid cells a tenth of the bunny's size, walls a tenth of that.
+template <class T> void Configure(T& o, const Kv::CDensityField& oField)
+{
+    const TYAxisAlignedBox<float> oBox = oField.oBoundingBoxInUnits();
+    const TY3Vector<float> v = oBox.vecSize();
+    const float fCell = std::max({v.x, v.y, v.z}) / 10;
+    o.AddTPMS(ETPMSPattern::Gyroid);
+    o.SetCellSize({fCell, fCell, fCell});
+    o.SetWallThickness(fCell / 10);
+}
+
+uint64_t nMaterialVoxels(const Kv::CDensityField& oField)
+{
+    uint64_t n = 0;
+    Kv::CDensityField::CReadAccessor oRead(oField);
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    std::vector<unsigned short> at(size_t(oBox.vecMax.x - oBox.vecMin.x));
+    for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
+        for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+        {
+            oRead.GetRow({oBox.vecMin.x, y, z}, int(at.size()), at.data());
+            n += uint64_t(std::count_if(at.begin(), at.end(), [](unsigned short t) { return t != 0; }));
+        }
+    return n;
+}
+
+// Runs fn on the engine with the benchmark's thread count.
+template <typename F> void RunWithThreads(unsigned nThreads, const F& fn)
+{
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    if (nThreads > 1)
+    {
+        poPool->SetThreadCount(nThreads);
+        fn();
+        return;
+    }
+    poPool->AddWork(fn);
+    poPool->WaitForWork(false);
+}
+
+void Report(benchmark::State& oState, uint64_t nVoxels)
+{
+    oState.counters["voxels"] = double(nVoxels);
+    oState.counters["voxels/s"] =
+        benchmark::Counter(double(nVoxels) * double(oState.iterations()), benchmark::Counter::kIsRate);
+}
+
+template <class T> void BM_Generator(benchmark::State& oState)
+{
+    const auto poInstance = poBunny(256);
+    if (!poInstance)
+        return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
+    T o(poInstance);
+    Configure(o, *poInstance->poField());
+    for (auto _ : oState)
+        RunWithThreads(unsigned(oState.range(0)),
+                       [&]
+                       {
+                           auto po = o.oGenerateDensityField();
+                           benchmark::DoNotOptimize(po.get());
+                       });
+    static const uint64_t s_n = nMaterialVoxels(*poInstance->poField());
+    Report(oState, s_n);
+}
+
+// The floor: the generator's density at every voxel holding material, grain by grain on 8
+// threads, into a dense buffer over the bounding box.
+template <class T> void BM_Floor(benchmark::State& oState)
+{
+    const auto poInstance = poBunny(256);
+    if (!poInstance)
+        return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
+    T o(poInstance);
+    Configure(o, *poInstance->poField());
+    if constexpr (std::is_same_v<T, Kv::CImplicitPatternAccurate>)
+        o.bPrepareForEvaluation();
+    else
+        o.Prepare();
+    const Kv::CDensityField& oField = *poInstance->poField();
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    const int nX = oBox.vecMax.x - oBox.vecMin.x, nY = oBox.vecMax.y - oBox.vecMin.y,
+              nZ = oBox.vecMax.z - oBox.vecMin.z;
+    std::vector<unsigned short> atDense(size_t(nX) * nY * nZ);
+    const float s = oField.oVoxelSize().m_fVoxelSize;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    poPool->SetThreadCount(8);
+    for (auto _ : oState)
+    {
+        poPool->AddWorkBatch(oBox.vecMin.z, nZ,
+                             [&](int z0, int n, int)
+                             {
+                                 Kv::CDensityField::CReadAccessor oRead(oField);
+                                 std::vector<unsigned short> atRow(static_cast<size_t>(nX));
+                                 for (int z = z0; z < z0 + n; ++z)
+                                     for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+                                     {
+                                         oRead.GetRow({oBox.vecMin.x, y, z}, nX, atRow.data());
+                                         unsigned short* ptOut =
+                                             atDense.data() +
+                                             size_t(nX) * (size_t(y - oBox.vecMin.y) +
+                                                           size_t(nY) * size_t(z - oBox.vecMin.z));
+                                         for (int i = 0; i < nX; ++i)
+                                             if (atRow[size_t(i)] != 0)
+                                                 ptOut[i] = o.tEvaluate((oBox.vecMin.x + i + 0.5f) * s,
+                                                                        (y + 0.5f) * s, (z + 0.5f) * s);
+                                     }
+                             });
+        poPool->WaitForWork(false);
+        benchmark::DoNotOptimize(atDense.data());
+    }
+    static const uint64_t s_n = nMaterialVoxels(oField);
+    Report(oState, s_n);
+}
+
+void BM_ImplicitPattern(benchmark::State& oState)
+{
+    BM_Generator<Kv::CImplicitPattern>(oState);
+}
+void BM_ImplicitPatternFloor(benchmark::State& oState)
+{
+    BM_Floor<Kv::CImplicitPattern>(oState);
+}
+void BM_ImplicitPatternAccurate(benchmark::State& oState)
+{
+    BM_Generator<Kv::CImplicitPatternAccurate>(oState);
+}
+void BM_ImplicitPatternAccurateFloor(benchmark::State& oState)
+{
+    BM_Floor<Kv::CImplicitPatternAccurate>(oState);
+}
+
+BENCHMARK(BM_ImplicitPattern)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImplicitPatternFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImplicitPatternAccurate)
+    ->Arg(8)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ImplicitPatternAccurateFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+BENCHMARK_MAIN();
