@@ -43,14 +43,16 @@ bool bWriteInstanceArchive(const QString& strFileName, const char* szRoot, CGeom
 
 } // namespace
 
-const TShaperFactory<CExportKTBFile> CExportKTBFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportKTBFile"));
-const TShaperFactory<CExportKTWFile> CExportKTWFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportKTWFile"));
-const TShaperFactory<CExportVoxelsToKZDFile> CExportVoxelsToKZDFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                                QStringLiteral("ExportVoxelsToKZDFile"));
-const TShaperFactory<CExportVoxelsToSVXFile> CExportVoxelsToSVXFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                                QStringLiteral("ExportVoxelsToSVXFile"));
-const TShaperFactory<CExportVoxelsToOpenVDBFile> CExportVoxelsToOpenVDBFile::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToOpenVDBFile"));
+const TShaperFactory<CExportKTBFile> CExportKTBFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                QStringLiteral("ExportKTBFile"));
+const TShaperFactory<CExportKTWFile> CExportKTWFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                QStringLiteral("ExportKTWFile"));
+const TShaperFactory<CExportVoxelsToKZDFile>
+    CExportVoxelsToKZDFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToKZDFile"));
+const TShaperFactory<CExportVoxelsToSVXFile>
+    CExportVoxelsToSVXFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToSVXFile"));
+const TShaperFactory<CExportVoxelsToOpenVDBFile>
+    CExportVoxelsToOpenVDBFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToOpenVDBFile"));
 
 TShaperParameterList CExportKTBFile::aGetParameters()
 {
@@ -84,32 +86,19 @@ bool CExportKTWFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
     return bWriteInstanceArchive(strFileName, "LatticeArchive", *poLattice);
 }
 
-TShaperParameterList CExportVoxelsToKZDFile::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
-}
-
 QString CExportVoxelsToKZDFile::strDescription()
 {
     return YTr("Exports a density field as a `.kzd` file.");
 }
 
-bool CExportVoxelsToKZDFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CExportVoxelsToKZDFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                    IYActionProgress*)
 {
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
-        return false;
-    const std::shared_ptr<CDensityField>& poField = poInstance->poField();
+    const std::shared_ptr<CDensityField>& poField = oInstance.poField();
     // A name-based identifier from the content, so that equal fields get equal names.
     const QUuid oUuid = QUuid::createUuidV5(QUuid(), poField->strContentHash());
-    return bWriteArchive(strFileName,
-                         [&](CProjectFileWriter& oWriter) { return poField->bSaveToProjectFile(oWriter, oUuid); });
-}
-
-TShaperParameterList CExportVoxelsToSVXFile::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
+    return bWriteArchive(strFileName, [&](CProjectFileWriter& oWriter)
+                         { return poField->bSaveToProjectFile(oWriter, oUuid); });
 }
 
 QString CExportVoxelsToSVXFile::strDescription()
@@ -117,19 +106,10 @@ QString CExportVoxelsToSVXFile::strDescription()
     return YTr("Exports a density field as a `.svx` file.");
 }
 
-bool CExportVoxelsToSVXFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                            IYActionProgress* poProgress)
+bool CExportVoxelsToSVXFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                    IYActionProgress* poProgress)
 {
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
-        return false;
-    return poInstance->poField()->bSaveToSVXFile(strFileName, poProgress);
-}
-
-TShaperParameterList CExportVoxelsToOpenVDBFile::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
+    return oInstance.poField()->bSaveToSVXFile(strFileName, poProgress);
 }
 
 QString CExportVoxelsToOpenVDBFile::strDescription()
@@ -137,15 +117,12 @@ QString CExportVoxelsToOpenVDBFile::strDescription()
     return YTr("Exports a density field as a `.vdb` file.");
 }
 
-bool CExportVoxelsToOpenVDBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CExportVoxelsToOpenVDBFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                        IYActionProgress*)
 {
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
-        return false;
-    if (!poInstance->poField()->bGradientsValid())
+    if (!oInstance.poField()->bGradientsValid())
     {
-        std::shared_ptr<CDensityField> poRepaired = poInstance->poField()->poFixedGradientsCopy();
+        std::shared_ptr<CDensityField> poRepaired = oInstance.poField()->poFixedGradientsCopy();
         if (!poRepaired)
         {
             YSetError(QStringLiteral("FixGradients: Out of memory"));
@@ -153,10 +130,10 @@ bool CExportVoxelsToOpenVDBFile::bProduceResult(const YEnvironment& oArguments, 
         }
         // The operand keeps the repaired densities; its flag stays clear, so a later export
         // repairs again.
-        poInstance->MakeContentWritable();
-        poInstance->poField()->SwapContents(std::move(poRepaired));
+        oInstance.MakeContentWritable();
+        oInstance.poField()->SwapContents(std::move(poRepaired));
     }
-    return poInstance->bWriteOpenVDBFile(strFileName);
+    return oInstance.bWriteOpenVDBFile(strFileName);
 }
 
 } // namespace Kv

@@ -6,6 +6,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
 
 namespace Kv
 {
@@ -29,8 +30,8 @@ std::shared_ptr<CShaperParameter> poDensityInput()
     return std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false);
 }
 
-std::shared_ptr<CShaperParameter> poBoundedFloat(const QString& strName, const QString& strText, float fDefault,
-                                                 float fMax)
+std::shared_ptr<CShaperParameter> poBoundedFloat(const QString& strName, const QString& strText,
+                                                 float fDefault, float fMax)
 {
     SFloatBounds oBounds;
     oBounds.bMaxFlag = true;
@@ -62,24 +63,26 @@ TShaperParameterList aLatticeToFile()
 
 TShaperParameterList aMapToFile()
 {
-    return {std::make_shared<CMapParameter>(QStringLiteral("mapInput")), poFileName(QStringLiteral("Output file"))};
+    return {std::make_shared<CMapParameter>(QStringLiteral("mapInput")),
+            poFileName(QStringLiteral("Output file"))};
 }
 
 TShaperParameterList aSliceStack()
 {
     return {poDensityInput(), poOutputFile(),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bZip"), QStringLiteral("Create a ZIP Archive"),
-                                                      true),
-            std::make_shared<CComboBoxParameter>(QStringLiteral("strPixelFormat"), QStringLiteral("Pixel Format"),
-                                                 oPixelFormatNames(), oPixelFormatEnums(),
-                                                 QStringLiteral("PF_8BIT"), QString(), QString(), QString())};
+            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bZip"),
+                                                      QStringLiteral("Create a ZIP Archive"), true),
+            std::make_shared<CComboBoxParameter>(
+                QStringLiteral("strPixelFormat"), QStringLiteral("Pixel Format"), oPixelFormatNames(),
+                oPixelFormatEnums(), QStringLiteral("PF_8BIT"), QString(), QString(), QString())};
 }
 
 TShaperParameterList aDecimatedMesh()
 {
-    return {poDensityInput(), poOutputFile(),
-            poBoundedFloat(QStringLiteral("fMaxError"), QStringLiteral("Max Error (voxels)"), 0.5f, 10.0f),
-            poBoundedFloat(QStringLiteral("fReductionPercent"), QStringLiteral("Reduction (%)"), 0.0f, 99.9f)};
+    return {
+        poDensityInput(), poOutputFile(),
+        poBoundedFloat(QStringLiteral("fMaxError"), QStringLiteral("Max Error (voxels)"), 0.5f, 10.0f),
+        poBoundedFloat(QStringLiteral("fReductionPercent"), QStringLiteral("Reduction (%)"), 0.0f, 99.9f)};
 }
 
 } // namespace ExportParameters
@@ -89,6 +92,20 @@ bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const
 {
     return poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) &&
            poRecipe->bGetDensityArgument(oArguments, strShaper, QStringLiteral("denInput"), poInstance);
+}
+
+TShaperParameterList CDensityFileExport::aGetParameters()
+{
+    return ExportParameters::aDensityToFile();
+}
+
+bool CDensityFileExport::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                        IYActionProgress* poProgress)
+{
+    QString strFileName;
+    std::shared_ptr<CDensityInstance> poInstance;
+    return bGetFileAndDensity(oArguments, poRecipe, strName(), strFileName, poInstance) &&
+           bWrite(*poInstance, strFileName, poProgress);
 }
 
 CExportSteps::CExportSteps(IYActionProgress* poProgress) : m_poProgress(poProgress), m_oSteps(poProgress)

@@ -26,6 +26,22 @@ public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_EXPORT; }
 };
 
+// An export of a density operand to a file (parameters "denInput", "strFileName"): fetches
+// the file name, then the operand, and hands both to bWrite.
+class CDensityFileExport : public CExportShaper
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) final;
+
+protected:
+    // The registered name, which the getters put before their messages.
+    virtual QString strName() const = 0;
+    virtual bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                        IYActionProgress* poProgress) = 0;
+};
+
 namespace ExportParameters
 {
 // "denInput", "strFileName".

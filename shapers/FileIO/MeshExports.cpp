@@ -26,16 +26,12 @@ using TDecimatingWriter = bool (*)(const KvVDB::TVDBGridPtr&, const QString&, co
                                    IYActionProgress*);
 
 // Field to grid (first step), abort check, grid to mesh file (second step).
-bool bExportUniform(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress,
-                    const QString& strShaper, float fFirstWeight, TUniformWriter pfnWrite)
+bool bExportUniform(const CDensityInstance& oInstance, const QString& strFileName,
+                    IYActionProgress* poProgress, float fFirstWeight, TUniformWriter pfnWrite)
 {
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!bGetFileAndDensity(oArguments, poRecipe, strShaper, strFileName, poInstance))
-        return false;
     CExportSteps oSteps(poProgress);
     oSteps.Step(fFirstWeight);
-    const KvVDB::TVDBGridPtr poGrid = KvVDB::oDensityToVDB(poInstance->poField());
+    const KvVDB::TVDBGridPtr poGrid = KvVDB::oDensityToVDB(oInstance.poField());
     if (oSteps.bAborted())
         return false;
     oSteps.Step(1.0f - fFirstWeight);
@@ -70,9 +66,10 @@ bool bExportDecimated(const YEnvironment& oArguments, CRecipe* poRecipe, IYActio
     float fMaxError = 0;
     float fReductionPercent = 0;
     if (!bGetFileAndDensity(oArguments, poRecipe, strShaper, strFileName, poInstance) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fMaxError"), fMaxError, 0.0f, 10.0f) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fReductionPercent"), fReductionPercent,
-                                     0.0f, 99.9f))
+        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fMaxError"), fMaxError, 0.0f,
+                                     10.0f) ||
+        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fReductionPercent"),
+                                     fReductionPercent, 0.0f, 99.9f))
         return false;
     if (fMaxError <= 0 && fReductionPercent <= 0)
     {
@@ -104,19 +101,23 @@ bool bExportDecimated(const YEnvironment& oArguments, CRecipe* poRecipe, IYActio
 
 } // namespace
 
-const TShaperFactory<CExportSTLFile> CExportSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportSTLFile"));
-const TShaperFactory<CExportVoxelsToSTLFile> CExportVoxelsToSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                                QStringLiteral("ExportVoxelsToSTLFile"));
-const TShaperFactory<CExportVoxelsToOBJFile> CExportVoxelsToOBJFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                                QStringLiteral("ExportVoxelsToOBJFile"));
-const TShaperFactory<CExportVoxelsTo3MFFile> CExportVoxelsTo3MFFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                                QStringLiteral("ExportVoxelsTo3MFFile"));
-const TShaperFactory<CExportVoxelsToDecimated3MFFile> CExportVoxelsToDecimated3MFFile::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToDecimated3MFFile"));
-const TShaperFactory<CExportVoxelsToDecimatedOBJFile> CExportVoxelsToDecimatedOBJFile::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToDecimatedOBJFile"));
-const TShaperFactory<CExportVoxelsToDecimatedSTLFile> CExportVoxelsToDecimatedSTLFile::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToDecimatedSTLFile"));
+const TShaperFactory<CExportSTLFile> CExportSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                QStringLiteral("ExportSTLFile"));
+const TShaperFactory<CExportVoxelsToSTLFile>
+    CExportVoxelsToSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToSTLFile"));
+const TShaperFactory<CExportVoxelsToOBJFile>
+    CExportVoxelsToOBJFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToOBJFile"));
+const TShaperFactory<CExportVoxelsTo3MFFile>
+    CExportVoxelsTo3MFFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsTo3MFFile"));
+const TShaperFactory<CExportVoxelsToDecimated3MFFile>
+    CExportVoxelsToDecimated3MFFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                QStringLiteral("ExportVoxelsToDecimated3MFFile"));
+const TShaperFactory<CExportVoxelsToDecimatedOBJFile>
+    CExportVoxelsToDecimatedOBJFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                QStringLiteral("ExportVoxelsToDecimatedOBJFile"));
+const TShaperFactory<CExportVoxelsToDecimatedSTLFile>
+    CExportVoxelsToDecimatedSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                QStringLiteral("ExportVoxelsToDecimatedSTLFile"));
 
 TShaperParameterList CExportSTLFile::aGetParameters()
 {
@@ -128,7 +129,8 @@ QString CExportSTLFile::strDescription()
     return YTr("Exports an assembly to `.stl` file. Usually one of the last steps in the Recipe.");
 }
 
-bool CExportSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CExportSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                    IYActionProgress* poProgress)
 {
     const QString strShaper = m_oFactory.strName();
     QString strFileName;
@@ -139,25 +141,15 @@ bool CExportSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
     return bWriteInstancesToBinarySTL({poAssembly}, strFileName, poProgress);
 }
 
-TShaperParameterList CExportVoxelsToSTLFile::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
-}
-
 QString CExportVoxelsToSTLFile::strDescription()
 {
     return YTr("Exports a density field as a `.stl` file.");
 }
 
-bool CExportVoxelsToSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                            IYActionProgress* poProgress)
+bool CExportVoxelsToSTLFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                    IYActionProgress* poProgress)
 {
-    return bExportUniform(oArguments, poRecipe, poProgress, m_oFactory.strName(), 0.5f, KvVDB::bWriteVDBToUniformSTL);
-}
-
-TShaperParameterList CExportVoxelsToOBJFile::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
+    return bExportUniform(oInstance, strFileName, poProgress, 0.5f, KvVDB::bWriteVDBToUniformSTL);
 }
 
 QString CExportVoxelsToOBJFile::strDescription()
@@ -165,15 +157,10 @@ QString CExportVoxelsToOBJFile::strDescription()
     return YTr("Exports a density field as an `.obj` file.");
 }
 
-bool CExportVoxelsToOBJFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                            IYActionProgress* poProgress)
+bool CExportVoxelsToOBJFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                    IYActionProgress* poProgress)
 {
-    return bExportUniform(oArguments, poRecipe, poProgress, m_oFactory.strName(), 0.2f, KvVDB::bWriteVDBToUniformOBJ);
-}
-
-TShaperParameterList CExportVoxelsTo3MFFile::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
+    return bExportUniform(oInstance, strFileName, poProgress, 0.2f, KvVDB::bWriteVDBToUniformOBJ);
 }
 
 QString CExportVoxelsTo3MFFile::strDescription()
@@ -181,29 +168,25 @@ QString CExportVoxelsTo3MFFile::strDescription()
     return YTr("Exports a density field as a mesh object into a `.3mf` file.");
 }
 
-bool CExportVoxelsTo3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                            IYActionProgress* poProgress)
+bool CExportVoxelsTo3MFFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                    IYActionProgress* poProgress)
 {
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
-        return false;
     return bCatching3MF(
         [&]
         {
             YLogFile::poGlobal()->Log(szChannel, "Extracting contour");
             CExportSteps oSteps(poProgress);
             oSteps.Step(0.2f);
-            const TContourResult oMesh = KvVDB::oVDBToUniformMesh(KvVDB::oDensityToVDB(poInstance->poField()));
+            const TContourResult oMesh = KvVDB::oVDBToUniformMesh(KvVDB::oDensityToVDB(oInstance.poField()));
             if (oSteps.bAborted())
                 return false;
             oSteps.Step(0.8f);
             if (poProgress)
                 poProgress->SetProgressText(YTr("Writing 3MF data"));
             YLogFile::poGlobal()->Log(szChannel, "Writing 3MF data to %s", qUtf8Printable(strFileName));
-            const bool bWritten = Kv3MF::WriteTo3MF(std::get<0>(oMesh), std::get<1>(oMesh),
-                                                    std::filesystem::path(strFileName.toStdString()),
-                                                    oSteps.poStep());
+            const bool bWritten =
+                Kv3MF::WriteTo3MF(std::get<0>(oMesh), std::get<1>(oMesh),
+                                  std::filesystem::path(strFileName.toStdString()), oSteps.poStep());
             oSteps.Finish();
             return bWritten;
         });
@@ -217,11 +200,14 @@ QString strDecimatedDescription(const char* szFirst, const char* szFormat)
     return YTr(szFirst) + QLatin1Char('\n') +
            YTr("`strFileName` - the filename where the %1 will be saved.").arg(QLatin1String(szFormat)) +
            QLatin1Char('\n') +
-           YTr("`fMaxError` - keeps the surface within this many voxels of the original (0 = no bound, requires "
+           YTr("`fMaxError` - keeps the surface within this many voxels of the original (0 = no bound, "
+               "requires "
                "`fReductionPercent`).") +
            QLatin1Char('\n') +
-           YTr("`fReductionPercent` - when greater than 0, reduces the triangle count (and thereby the file size) "
-               "by this percentage. Can be combined with `fMaxError`; whichever limit is reached first stops the "
+           YTr("`fReductionPercent` - when greater than 0, reduces the triangle count (and thereby the file "
+               "size) "
+               "by this percentage. Can be combined with `fMaxError`; whichever limit is reached first stops "
+               "the "
                "reduction.");
 }
 
@@ -234,16 +220,17 @@ TShaperParameterList CExportVoxelsToDecimated3MFFile::aGetParameters()
 
 QString CExportVoxelsToDecimated3MFFile::strDescription()
 {
-    return strDecimatedDescription("Exports a density field as a mesh object into a `.3mf` file, reduced with the "
-                                   "quadric-error-metric decimator.",
-                                   "3MF");
+    return strDecimatedDescription(
+        "Exports a density field as a mesh object into a `.3mf` file, reduced with the "
+        "quadric-error-metric decimator.",
+        "3MF");
 }
 
 bool CExportVoxelsToDecimated3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                                      IYActionProgress* poProgress)
 {
-    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(), KvVDB::bWriteVDBToQEMDecimated3MF,
-                            true);
+    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(),
+                            KvVDB::bWriteVDBToQEMDecimated3MF, true);
 }
 
 TShaperParameterList CExportVoxelsToDecimatedOBJFile::aGetParameters()
@@ -260,8 +247,8 @@ QString CExportVoxelsToDecimatedOBJFile::strDescription()
 bool CExportVoxelsToDecimatedOBJFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                                      IYActionProgress* poProgress)
 {
-    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(), KvVDB::bWriteVDBToQEMDecimatedOBJ,
-                            false);
+    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(),
+                            KvVDB::bWriteVDBToQEMDecimatedOBJ, false);
 }
 
 TShaperParameterList CExportVoxelsToDecimatedSTLFile::aGetParameters()
@@ -278,8 +265,8 @@ QString CExportVoxelsToDecimatedSTLFile::strDescription()
 bool CExportVoxelsToDecimatedSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                                      IYActionProgress* poProgress)
 {
-    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(), KvVDB::bWriteVDBToQEMDecimatedSTL,
-                            false);
+    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(),
+                            KvVDB::bWriteVDBToQEMDecimatedSTL, false);
 }
 
 } // namespace Kv

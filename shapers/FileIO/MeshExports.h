@@ -14,37 +14,47 @@ class CExportSTLFile : public CExportShaper
 public:
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportSTLFile> m_oFactory;
 };
 
 // "ExportVoxelsToSTLFile", "ExportVoxelsToOBJFile": the uniform iso-surface mesh.
-class CExportVoxelsToSTLFile : public CExportShaper
+class CExportVoxelsToSTLFile : public CDensityFileExport
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToSTLFile> m_oFactory;
+
+protected:
+    QString strName() const override { return m_oFactory.strName(); }
+    bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                IYActionProgress* poProgress) override;
 };
 
-class CExportVoxelsToOBJFile : public CExportShaper
+class CExportVoxelsToOBJFile : public CDensityFileExport
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToOBJFile> m_oFactory;
+
+protected:
+    QString strName() const override { return m_oFactory.strName(); }
+    bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                IYActionProgress* poProgress) override;
 };
 
 // "ExportVoxelsTo3MFFile": the uniform mesh as one 3MF mesh object.
-class CExportVoxelsTo3MFFile : public CExportShaper
+class CExportVoxelsTo3MFFile : public CDensityFileExport
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsTo3MFFile> m_oFactory;
+
+protected:
+    QString strName() const override { return m_oFactory.strName(); }
+    bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                IYActionProgress* poProgress) override;
 };
 
 // "ExportVoxelsToDecimated3MFFile", "...OBJFile", "...STLFile": the uniform mesh reduced by
@@ -54,7 +64,8 @@ class CExportVoxelsToDecimated3MFFile : public CExportShaper
 public:
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToDecimated3MFFile> m_oFactory;
 };
 
@@ -63,7 +74,8 @@ class CExportVoxelsToDecimatedOBJFile : public CExportShaper
 public:
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToDecimatedOBJFile> m_oFactory;
 };
 
@@ -72,7 +84,8 @@ class CExportVoxelsToDecimatedSTLFile : public CExportShaper
 public:
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToDecimatedSTLFile> m_oFactory;
 };
 

@@ -11,7 +11,6 @@
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
 
-
 namespace Kv
 {
 
@@ -27,7 +26,8 @@ bool bExportStack(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionPro
     bool bZip = true;
     if (!bGetFileAndDensity(oArguments, poRecipe, strShaper, strFileName, poInstance) ||
         !poRecipe->bGetBoolArgument(oArguments, strShaper, QStringLiteral("bZip"), bZip) ||
-        !poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strPixelFormat"), strPixelFormat))
+        !poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strPixelFormat"),
+                                      strPixelFormat))
         return false;
     const int iCode = iPixelFormatFromEnum(strPixelFormat);
     const int nBitsPerPixel = ((iCode >> 6) & 63) + 1;
@@ -43,18 +43,20 @@ bool bExportStack(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionPro
         return false;
     }
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
-    return poInstance->poField()->bSaveToImageStack(strFileName, oSetup.vecPrintVolume, oSetup.vecOpticalResolution,
-                                                     oSetup.dLayerThickness, bPNG, bZip, iCode, poProgress);
+    return poInstance->poField()->bSaveToImageStack(strFileName, oSetup.vecPrintVolume,
+                                                    oSetup.vecOpticalResolution, oSetup.dLayerThickness, bPNG,
+                                                    bZip, iCode, poProgress);
 }
 
 } // namespace
 
-const TShaperFactory<CExportVoxelsToPNGStack> CExportVoxelsToPNGStack::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToPNGSTack"));
-const TShaperFactory<CExportVoxelsToBMPStack> CExportVoxelsToBMPStack::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToBMPSTack"));
-const TShaperFactory<CExportVoxelsToVolumetric3MFFile> CExportVoxelsToVolumetric3MFFile::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToVolumetric3MFFile"));
+const TShaperFactory<CExportVoxelsToPNGStack>
+    CExportVoxelsToPNGStack::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToPNGSTack"));
+const TShaperFactory<CExportVoxelsToBMPStack>
+    CExportVoxelsToBMPStack::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToBMPSTack"));
+const TShaperFactory<CExportVoxelsToVolumetric3MFFile>
+    CExportVoxelsToVolumetric3MFFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                 QStringLiteral("ExportVoxelsToVolumetric3MFFile"));
 
 TShaperParameterList CExportVoxelsToPNGStack::aGetParameters()
 {
@@ -90,30 +92,21 @@ bool CExportVoxelsToBMPStack::bProduceResult(const YEnvironment& oArguments, CRe
                         "ExportVoxelsToBMPStack: Unsupported pixel format", false);
 }
 
-TShaperParameterList CExportVoxelsToVolumetric3MFFile::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
-}
-
 QString CExportVoxelsToVolumetric3MFFile::strDescription()
 {
     return YTr("Exports a density field as a volumetric object into a `.3mf` file.");
 }
 
-bool CExportVoxelsToVolumetric3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                                      IYActionProgress*)
+bool CExportVoxelsToVolumetric3MFFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                              IYActionProgress*)
 {
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!bGetFileAndDensity(oArguments, poRecipe, m_oFactory.strName(), strFileName, poInstance))
-        return false;
     YLogFile::poGlobal()->Log("3MFExport", "Exporting volumetric 3MF file");
-    if (!poInstance->poField())
+    if (!oInstance.poField())
     {
         YSetError(QStringLiteral("The exporter got an invalid density field"));
         return false;
     }
-    return Kv3MF::WriteToVolumetric3MF(poInstance->poField(), std::filesystem::path(strFileName.toStdString()));
+    return Kv3MF::WriteToVolumetric3MF(oInstance.poField(), std::filesystem::path(strFileName.toStdString()));
 }
 
 } // namespace Kv

@@ -16,7 +16,8 @@ class CExportVoxelsToPNGStack : public CExportShaper
 public:
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToPNGStack> m_oFactory;
 };
 
@@ -25,18 +26,22 @@ class CExportVoxelsToBMPStack : public CExportShaper
 public:
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToBMPStack> m_oFactory;
 };
 
 // "ExportVoxelsToVolumetric3MFFile".
-class CExportVoxelsToVolumetric3MFFile : public CExportShaper
+class CExportVoxelsToVolumetric3MFFile : public CDensityFileExport
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToVolumetric3MFFile> m_oFactory;
+
+protected:
+    QString strName() const override { return m_oFactory.strName(); }
+    bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                IYActionProgress* poProgress) override;
 };
 
 } // namespace Kv

@@ -36,7 +36,7 @@ struct SMaterial
 
 // Tried in this order.
 constexpr std::array<SMaterial, 19> aMaterials{{
-    {"FullCure720", 0xFFFFFFAA}, {"Tango+", 0xFFFFFF64},     {"TangoBlack+", 0xFF323232},
+    {"FullCure720", 0xFFFFFFAA}, {"Tango+", 0xFFFFFF64},      {"TangoBlack+", 0xFF323232},
     {"Agilus30Clr", 0x32FFFF64}, {"Agilus30Blk", 0xFF284D6C}, {"VeroFlexWT", 0xFFFFFFFF},
     {"VeroPureWht", 0xFFF0F0F0}, {"VeroBlack", 0xFF1A1A1D},   {"VeroFlexBK", 0xFF1A1A1D},
     {"VeroClear", 0x32E3E9FD},   {"VeroFlexCLR", 0x32E3E9FD}, {"VeroCyan", 0xFF005A9E},
@@ -99,13 +99,15 @@ struct SPixels
 
 } // namespace
 
-const TShaperFactory<CExportVoxelsToStratasysStack> CExportVoxelsToStratasysStack::m_oFactory(
-    SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToStratasysStack"));
+const TShaperFactory<CExportVoxelsToStratasysStack>
+    CExportVoxelsToStratasysStack::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                              QStringLiteral("ExportVoxelsToStratasysStack"));
 
 CExportVoxelsToStratasysStack::SPaletteEntry::SPaletteEntry(const TYColor<float>& clr) : clrLab(clr)
 {
     clrLab.RGBtoLab();
-    auto fnByte = [](float f) { return uint32_t(std::floor(std::max(0.0f, std::min(f, 1.0f)) * 255.0f + 0.5f)); };
+    auto fnByte = [](float f)
+    { return uint32_t(std::floor(std::max(0.0f, std::min(f, 1.0f)) * 255.0f + 0.5f)); };
     uiARGB = fnByte(clr.a) << 24 | fnByte(clr.r) << 16 | fnByte(clr.g) << 8 | fnByte(clr.b);
     fLuma = clr.a * (0.299f * clr.r + 0.587f * clr.g + 0.114f * clr.b);
 }
@@ -140,7 +142,8 @@ uint8_t CExportVoxelsToStratasysStack::byClosestColor(const TYColor<float>& clrT
     for (size_t i = 0; i < m_aPalette.size(); ++i)
     {
         const TYColor<float>& c = m_aPalette[i].clrLab;
-        const float d = (clrTarget.r - c.r) * (clrTarget.r - c.r) + (clrTarget.g - c.g) * (clrTarget.g - c.g) +
+        const float d = (clrTarget.r - c.r) * (clrTarget.r - c.r) +
+                        (clrTarget.g - c.g) * (clrTarget.g - c.g) +
                         (clrTarget.b - c.b) * (clrTarget.b - c.b) + (clrTarget.a - c.a) * (clrTarget.a - c.a);
         if (d < fBest)
         {
@@ -186,8 +189,9 @@ bool CExportVoxelsToStratasysStack::bSaveLayer(const QImage& oImage, unsigned nL
     QByteArray ab;
     QBuffer oBuffer(&ab);
     YSafeSaveFile oFile(strName);
-    if (oBuffer.open(QIODevice::WriteOnly) && oImage.convertToFormat(QImage::Format_ARGB32).save(&oBuffer, "PNG") &&
-        oFile.bOpen() && oFile.bWrite(ab) && oFile.bCommit())
+    if (oBuffer.open(QIODevice::WriteOnly) &&
+        oImage.convertToFormat(QImage::Format_ARGB32).save(&oBuffer, "PNG") && oFile.bOpen() &&
+        oFile.bWrite(ab) && oFile.bCommit())
         return true;
     if (!m_bSaveFailed.exchange(true))
         m_strFailedFile = strName;
@@ -222,9 +226,10 @@ bool bAnyPixel(const QImage& oImage)
 
 } // namespace
 
-void CExportVoxelsToStratasysStack::OrderedDitherThreadFn(unsigned nLayer, std::shared_ptr<TZSlice<S32BitColor>> poColor,
-                                                          std::shared_ptr<CDensityField::CZSlice> poDensity, int iWidth,
-                                                          int iHeight)
+void CExportVoxelsToStratasysStack::OrderedDitherThreadFn(unsigned nLayer,
+                                                          std::shared_ptr<TZSlice<S32BitColor>> poColor,
+                                                          std::shared_ptr<CDensityField::CZSlice> poDensity,
+                                                          int iWidth, int iHeight)
 {
     if (m_bStop)
         return;
@@ -249,16 +254,16 @@ void CExportVoxelsToStratasysStack::OrderedDitherThreadFn(unsigned nLayer, std::
 TShaperParameterList CExportVoxelsToStratasysStack::aGetParameters()
 {
     return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            std::make_shared<CFileParameter>(QStringLiteral("strFileName"), QStringLiteral("Output file"), QString(),
-                                             QString(), QString(), false),
-            std::make_shared<CStringEditBoxParameter>(QStringLiteral("colInput"), QStringLiteral("Color"), QString(),
-                                                      QString(), false),
+            std::make_shared<CFileParameter>(QStringLiteral("strFileName"), QStringLiteral("Output file"),
+                                             QString(), QString(), QString(), false),
+            std::make_shared<CStringEditBoxParameter>(QStringLiteral("colInput"), QStringLiteral("Color"),
+                                                      QString(), QString(), false),
             std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fLayerThickness"),
                                                      QStringLiteral("Layer thickness"), 0.0f, 1, QString()),
-            std::make_shared<CStringEditBoxParameter>(QStringLiteral("strDithering"), QStringLiteral("Dithering"),
-                                                      QString(), QString(), false),
-            std::make_shared<CStringEditBoxParameter>(QStringLiteral("strMaterials"), QStringLiteral("Materials"),
-                                                      QString(), QString(), false)};
+            std::make_shared<CStringEditBoxParameter>(
+                QStringLiteral("strDithering"), QStringLiteral("Dithering"), QString(), QString(), false),
+            std::make_shared<CStringEditBoxParameter>(
+                QStringLiteral("strMaterials"), QStringLiteral("Materials"), QString(), QString(), false)};
 }
 
 bool CExportVoxelsToStratasysStack::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
@@ -272,8 +277,8 @@ bool CExportVoxelsToStratasysStack::bProduceResult(const YEnvironment& oArgument
     if (!poRecipe->bGetDensityArgument(oArguments, strShaper, QStringLiteral("denInput"), poInstance) ||
         !poRecipe->bGetColorArgument(oArguments, strShaper, QStringLiteral("colInput"), poColorField) ||
         !poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fLayerThickness"), fLayerThickness, 1e-6f,
-                                     FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fLayerThickness"),
+                                     fLayerThickness, 1e-6f, FLT_MAX) ||
         !poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strDithering"), strDithering))
         return false;
     bool bDiffusion = false;
@@ -286,13 +291,14 @@ bool CExportVoxelsToStratasysStack::bProduceResult(const YEnvironment& oArgument
     }
     if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strMaterials"), strMaterials))
         return false;
-    return bWriteStack(poInstance->poField(), poColorField, strFileName, fLayerThickness, bDiffusion, strMaterials);
+    return bWriteStack(poInstance->poField(), poColorField, strFileName, fLayerThickness, bDiffusion,
+                       strMaterials);
 }
 
 bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityField>& poField,
                                                 const std::shared_ptr<TColorField>& poColorField,
-                                                const QString& strFileName, float fLayerThickness, bool bDiffusion,
-                                                const QString& strMaterials)
+                                                const QString& strFileName, float fLayerThickness,
+                                                bool bDiffusion, const QString& strMaterials)
 {
     m_aPalette.clear();
     m_bWritten = false;
@@ -312,8 +318,10 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
         uint32_t uiARGB = strValue.toUInt(&bHex, 16);
         if (!bHex)
         {
-            const auto it = std::find_if(aMaterials.begin(), aMaterials.end(), [&](const SMaterial& o)
-                                         { return strValue.compare(QLatin1String(o.szName), Qt::CaseInsensitive) == 0; });
+            const auto it =
+                std::find_if(aMaterials.begin(), aMaterials.end(),
+                             [&](const SMaterial& o)
+                             { return strValue.compare(QLatin1String(o.szName), Qt::CaseInsensitive) == 0; });
             if (it == aMaterials.end())
             {
                 YSetError(YTr("Project.ExportVoxelsToStratasysStack: Unknown material / color: ") + strPart);
@@ -351,8 +359,10 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
     }
     const TYIntegerBox<int> oBox = poField->oBoundingBox();
     const TYIntegerBox<int> oWindow = poField->oDataWindow();
-    const int X0 = std::max(oBox.vecMin.x - 4, oWindow.vecMin.x), Y0 = std::max(oBox.vecMin.y - 4, oWindow.vecMin.y);
-    const int X1 = std::min(oBox.vecMax.x + 4, oWindow.vecMax.x), Y1 = std::min(oBox.vecMax.y + 4, oWindow.vecMax.y);
+    const int X0 = std::max(oBox.vecMin.x - 4, oWindow.vecMin.x),
+              Y0 = std::max(oBox.vecMin.y - 4, oWindow.vecMin.y);
+    const int X1 = std::min(oBox.vecMax.x + 4, oWindow.vecMax.x),
+              Y1 = std::min(oBox.vecMax.y + 4, oWindow.vecMax.y);
     const float fPerInch = 25.4f * fVoxelsPerUnit;
     const float sx = 600.0f / fPerInch, sy = 300.0f / fPerInch;
     const int px0 = int(std::floor(float(X0) * sx + 0.5f)), px1 = int(std::floor(float(X1) * sx + 0.5f));
@@ -382,18 +392,21 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
     unsigned nLayer = 0;
     for (float z = float(oBox.vecMin.z); z < float(oBox.vecMax.z); z += fStep)
     {
-        const std::shared_ptr<TZSlice<S32BitColor>> poColorSlice = poColorField->poGetZSlice(z / float(n), nullptr);
+        const std::shared_ptr<TZSlice<S32BitColor>> poColorSlice =
+            poColorField->poGetZSlice(z / float(n), nullptr);
         if (!poColorSlice)
         {
             YSetError(QStringLiteral("Unexpected error during slicing"));
             poPool->WaitForWork(false);
             return false;
         }
-        const std::shared_ptr<CDensityField::CZSlice> poDensitySlice = poField->poGetSliceAtHeight(z, nullptr, false);
-        SPixels oPixels{oColorResampler.poResample(poColorSlice.get(), rcColor, rcPixels, false, false, false, false),
-                        poDensitySlice ? oDensityResampler.poResample(poDensitySlice.get(), rcDensity, rcPixels, false,
-                                                                      false, false, false)
-                                       : nullptr};
+        const std::shared_ptr<CDensityField::CZSlice> poDensitySlice =
+            poField->poGetSliceAtHeight(z, nullptr, false);
+        SPixels oPixels{
+            oColorResampler.poResample(poColorSlice.get(), rcColor, rcPixels, false, false, false, false),
+            poDensitySlice ? oDensityResampler.poResample(poDensitySlice.get(), rcDensity, rcPixels, false,
+                                                          false, false, false)
+                           : nullptr};
         if (!oPixels.poColor)
         {
             YSetError(QStringLiteral("Unexpected error during slicing"));
@@ -414,7 +427,8 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
                         p[c] = 0;
                         continue;
                     }
-                    p[c] = byClosestColor(clrLab + aaErrors[0][size_t(r) * size_t(W) + size_t(c)], &clrResidual);
+                    p[c] =
+                        byClosestColor(clrLab + aaErrors[0][size_t(r) * size_t(W) + size_t(c)], &clrResidual);
                     for (const SDiffusionTap& o : aTaps)
                         if (c + o.dx >= 0 && c + o.dx < W && r + o.dy >= 0 && r + o.dy < H)
                             AddScaled(aaErrors[size_t(o.dz)][size_t(r + o.dy) * size_t(W) + size_t(c + o.dx)],
@@ -439,8 +453,9 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
         }
         else
         {
-            poPool->AddSynchronousWork([this, nLayer, oPixels, W, H]
-                                       { OrderedDitherThreadFn(nLayer, oPixels.poColor, oPixels.poDensity, W, H); });
+            poPool->AddSynchronousWork(
+                [this, nLayer, oPixels, W, H]
+                { OrderedDitherThreadFn(nLayer, oPixels.poColor, oPixels.poDensity, W, H); });
             ++nLayer;
             if (m_bStop)
                 break;

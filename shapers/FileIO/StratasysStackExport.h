@@ -24,12 +24,12 @@ class QImage;
 namespace Kv
 {
 
-
 class CExportVoxelsToStratasysStack : public CExportShaper
 {
 public:
     TShaperParameterList aGetParameters() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
     static const TShaperFactory<CExportVoxelsToStratasysStack> m_oFactory;
 
     // The export once its arguments are fetched: layers fLayerThickness (units) apart, the
@@ -37,14 +37,15 @@ public:
     // field's. False with the reason in the error report.
     bool bWriteStack(const std::shared_ptr<CDensityField>& poField,
                      const std::shared_ptr<TSparseField<S32BitColor, TColorSum>>& poColorField,
-                     const QString& strFileName, float fLayerThickness, bool bDiffusion, const QString& strMaterials);
+                     const QString& strFileName, float fLayerThickness, bool bDiffusion,
+                     const QString& strMaterials);
 
     struct SPaletteEntry
     {
         explicit SPaletteEntry(const TYColor<float>& clr);
-        TYColor<float> clrLab;  // L*, a*, b*, alpha x 100
-        uint32_t uiARGB = 0;    // 0xAARRGGBB
-        float fLuma = 0;        // the palette's sort key
+        TYColor<float> clrLab; // L*, a*, b*, alpha x 100
+        uint32_t uiARGB = 0;   // 0xAARRGGBB
+        float fLuma = 0;       // the palette's sort key
     };
 
     // One tap of the error diffusion kernel: the offset to a later pixel, in this layer

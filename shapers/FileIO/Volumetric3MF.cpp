@@ -40,13 +40,14 @@ QString strNumber(double d)
 
 QByteArray abContentTypes()
 {
-    return QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"model\" ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\"/>"
-        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-        "</Types>\n");
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                             "<Default Extension=\"rels\" "
+                             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                             "<Default Extension=\"model\" "
+                             "ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\"/>"
+                             "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                             "</Types>\n");
 }
 
 QByteArray abRelationships(const QStringList& astrTargets, const QString& strType)
@@ -212,7 +213,8 @@ void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem:
         astrSheets << strSheetPart(k);
         std::shared_ptr<YZipEntry> poEntry = oZip.oAddEntry(strSheetPart(k).mid(1));
         if (!poEntry)
-            throw std::runtime_error("Could not write the 3MF package entry " + strSheetPart(k).toStdString());
+            throw std::runtime_error("Could not write the 3MF package entry " +
+                                     strSheetPart(k).toStdString());
         poPool->AddSynchronousWork(
             [&, poEntry, k]
             {
@@ -236,8 +238,10 @@ void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem:
         oZip.Cancel();
         throw std::runtime_error(strFailure);
     }
-    AddEntry(oZip, QStringLiteral("3D/_rels/3dmodel.model.rels"),
-             abRelationships(astrSheets, QStringLiteral("http://schemas.microsoft.com/3dmanufacturing/2013/01/3dtexture")));
+    AddEntry(
+        oZip, QStringLiteral("3D/_rels/3dmodel.model.rels"),
+        abRelationships(astrSheets,
+                        QStringLiteral("http://schemas.microsoft.com/3dmanufacturing/2013/01/3dtexture")));
     AddEntry(oZip, QStringLiteral("3D/3dmodel.model"), abModel(*poField, oBox, aVertices, aTriangles));
     if (!oZip.bClose())
         throw std::runtime_error("Error writing output file: " + oPath.string());

@@ -50,8 +50,8 @@ struct SExportRun
 
 // Runs the export named with the field as "denInput" (when given), the path as
 // "strFileName" and further text arguments by name.
-SExportRun oExport(const char* szShaper, const std::shared_ptr<CDensityField>& poField, const QString& strPath,
-                   const std::vector<std::pair<QString, QString>>& aArguments = {},
+SExportRun oExport(const char* szShaper, const std::shared_ptr<CDensityField>& poField,
+                   const QString& strPath, const std::vector<std::pair<QString, QString>>& aArguments = {},
                    IYActionProgress* poProgress = nullptr)
 {
     YClearThreadError();
@@ -64,7 +64,8 @@ SExportRun oExport(const char* szShaper, const std::shared_ptr<CDensityField>& p
     }
     EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex("strFileName")), strPath));
     for (const auto& [strName, strValue] : aArguments)
-        EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex(strName)), strValue)) << strName.toStdString();
+        EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex(strName)), strValue))
+            << strName.toStdString();
     SExportRun o;
     o.bOk = oShaper.bProduceResult();
     o.strError = strYLastError(true);
@@ -244,7 +245,8 @@ TEST_F(ExportShapers, MeshFilesReadBackClosedWithTheFieldsVolume)
     ASSERT_TRUE(oExport("ExportVoxelsToDecimatedOBJFile", poField, strPath("reduced.obj"),
                         {{"fMaxError", "0.5"}, {"fReductionPercent", "50"}})
                     .bOk);
-    EXPECT_EQ(TestSupport::strPythonOutput(szObjReader, {strPath("reduced.obj")}).split(' ').value(1), "True");
+    EXPECT_EQ(TestSupport::strPythonOutput(szObjReader, {strPath("reduced.obj")}).split(' ').value(1),
+              "True");
 }
 
 TEST_F(ExportShapers, RefusalsWriteNothingAndSayWhy)
@@ -259,12 +261,15 @@ TEST_F(ExportShapers, RefusalsWriteNothingAndSayWhy)
     const SCase aCases[] = {
         {"ExportVoxelsToDecimatedSTLFile",
          {{"fMaxError", "0"}, {"fReductionPercent", "0"}},
-         "ExportVoxelsToDecimatedSTLFile: specify fMaxError and/or fReductionPercent, otherwise the reduction is "
+         "ExportVoxelsToDecimatedSTLFile: specify fMaxError and/or fReductionPercent, otherwise the "
+         "reduction is "
          "unlimited."},
         {"ExportVoxelsToDecimated3MFFile",
          {{"fMaxError", "12"}, {"fReductionPercent", "0"}},
          "ExportVoxelsToDecimated3MFFile: value out of range [0...10] for parameter 'fMaxError'."},
-        {"ExportVoxelsToPNGSTack", {{"strPixelFormat", "PF_9BIT"}}, "ExportVoxelsToPNGStack: Unsupported pixel format"},
+        {"ExportVoxelsToPNGSTack",
+         {{"strPixelFormat", "PF_9BIT"}},
+         "ExportVoxelsToPNGStack: Unsupported pixel format"},
         {"ExportVoxelsToBMPSTack",
          {{"strPixelFormat", "pf_32bit_rgba"}},
          "ExportVoxelsToBMPStack: Unsupported pixel format"},
@@ -296,8 +301,8 @@ TEST_F(ExportShapers, RefusalsWriteNothingAndSayWhy)
     poEmpty->Simplify(nullptr, false);
     EXPECT_FALSE(oExport("ExportVoxelsToVolumetric3MFFile", poEmpty, strPath("earlier.3mf")).bOk);
     EXPECT_EQ(TestSupport::abReadFile(strPath("earlier.3mf")), abEarlier);
-    for (const char* sz : {"ExportVoxelsToSTLFile", "ExportVoxelsToKZDFile", "ExportVoxelsToVolumetric3MFFile",
-                           "ExportVoxelsToSVXFile"})
+    for (const char* sz : {"ExportVoxelsToSTLFile", "ExportVoxelsToKZDFile",
+                           "ExportVoxelsToVolumetric3MFFile", "ExportVoxelsToSVXFile"})
     {
         const SExportRun oRun = oExport(sz, poField, strPath("missing/part"));
         EXPECT_FALSE(oRun.bOk) << sz;
@@ -355,7 +360,8 @@ print(root.tag, root.get('version'), root.get('voxelsPerUnit'), uuid != '0000000
       any(n.startswith('voxels/') and n.endswith('/bricks/allocation') for n in names),
       sum('/bricks/data/' in n for n in names) > 0)
 )";
-    EXPECT_EQ(TestSupport::strPythonOutput(szManifest, {strPath("part.kzd")}), "DensityField 2.0 10 True True True");
+    EXPECT_EQ(TestSupport::strPythonOutput(szManifest, {strPath("part.kzd")}),
+              "DensityField 2.0 10 True True True");
 
     ASSERT_TRUE(oExport("ExportVoxelsToSVXFile", poField, strPath("part.svx")).bOk);
     const char* const szSvx = R"(
@@ -384,8 +390,9 @@ at = lambda x, y, z: acc.getValue((x - o[0], y - o[1], z - o[2]))
 print(g.name, '%.4f %.4f %.4f' % (at(-20, 10, 0), at(39, 47, 39), g.transform.voxelSize()[0]), g.background)
 )";
     const TYIntegerBox<int> oWindow = poField->oDataWindow();
-    const QString strVdb = TestSupport::strPythonOutput(szVdb, {strPath("part.vdb"), QString::number(oWindow.vecMin.x),
-                                             QString::number(oWindow.vecMin.y), QString::number(oWindow.vecMin.z)});
+    const QString strVdb = TestSupport::strPythonOutput(
+        szVdb, {strPath("part.vdb"), QString::number(oWindow.vecMin.x), QString::number(oWindow.vecMin.y),
+                QString::number(oWindow.vecMin.z)});
     EXPECT_EQ(strVdb, "density -1.7321 1.7321 0.1000 0.0");
 }
 
@@ -453,7 +460,9 @@ TEST_F(ExportShapers, VolumetricThreeMFReadsInsideExactlyWhereTheFieldIs)
     const double v = poField->oVoxelSize().m_fVoxelSize;
     const TY3IntVector<int> n = oBox.vecSize();
     const QStringList astr =
-        TestSupport::strPythonOutput(szVolumetricReader, {strPath("part.3mf"), strPath("voxels.txt"), QString::number(v)}).split(' ');
+        TestSupport::strPythonOutput(szVolumetricReader,
+                                     {strPath("part.3mf"), strPath("voxels.txt"), QString::number(v)})
+            .split(' ');
     ASSERT_EQ(astr.size(), 13) << astr.join(' ').toStdString();
     EXPECT_EQ(astr[0].toInt(), n.y);
     EXPECT_EQ(astr[1].toInt(), n.x);
@@ -463,8 +472,9 @@ TEST_F(ExportShapers, VolumetricThreeMFReadsInsideExactlyWhereTheFieldIs)
     EXPECT_EQ(astr[5].toLongLong(), (long long)n.x * n.y * n.z);
     EXPECT_EQ(astr[6], "0");
     // The box mesh: half a voxel beyond the box scaled to millimetres on every side.
-    const double adExpected[6] = {(oBox.vecMin.x - 0.5) * v, (oBox.vecMin.y - 0.5) * v, (oBox.vecMin.z - 0.5) * v,
-                                  (oBox.vecMax.x + 0.5) * v, (oBox.vecMax.y + 0.5) * v, (oBox.vecMax.z + 0.5) * v};
+    const double adExpected[6] = {(oBox.vecMin.x - 0.5) * v, (oBox.vecMin.y - 0.5) * v,
+                                  (oBox.vecMin.z - 0.5) * v, (oBox.vecMax.x + 0.5) * v,
+                                  (oBox.vecMax.y + 0.5) * v, (oBox.vecMax.z + 0.5) * v};
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(astr[7 + i].toDouble(), adExpected[i], 1e-4) << i;
 
@@ -518,7 +528,8 @@ TEST_F(ExportShapers, ImageStacksFollowThePrintingSetup)
     ASSERT_NE(poProject, nullptr);
     const Kv::IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     // A small part at 1 voxel per unit, so that a layer image is the print area in voxels.
-    auto poField = std::make_shared<CDensityField>(TYIntegerBox<int>({-16, -16, 0}, {16, 16, 32}), Kv::CVoxelSize(1.0f));
+    auto poField =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({-16, -16, 0}, {16, 16, 32}), Kv::CVoxelSize(1.0f));
     poField->Clear(0);
     ShapeFields::AddBox(*poField, {{-3, -2, 4}, {5, 6, 20}}, 65535);
     poField->Simplify(nullptr, false);
@@ -526,9 +537,9 @@ TEST_F(ExportShapers, ImageStacksFollowThePrintingSetup)
     const double dStep = oSetup.dLayerThickness * 1.0;
     const int nLayers = int(std::ceil((oIso.vecMax.z - oIso.vecMin.z) / dStep - 1e-9));
     const int w = oSetup.vecOpticalResolution.x > 0 ? oSetup.vecOpticalResolution.x
-                                                     : int(std::floor(oSetup.vecPrintVolume.x + 0.5));
+                                                    : int(std::floor(oSetup.vecPrintVolume.x + 0.5));
     const int h = oSetup.vecOpticalResolution.y > 0 ? oSetup.vecOpticalResolution.y
-                                                     : int(std::floor(oSetup.vecPrintVolume.y + 0.5));
+                                                    : int(std::floor(oSetup.vecPrintVolume.y + 0.5));
 
     const char* const szStack = R"(
 import sys, io, os, zipfile
@@ -545,9 +556,9 @@ print(len(names), names[0], names[-1], ims[0].size[0], ims[0].size[1], ims[0].mo
     ASSERT_TRUE(oExport("ExportVoxelsToPNGSTack", poField, strPath("png.zip"), {{"bZip", "1"}}).bOk);
     EXPECT_EQ(TestSupport::strPythonOutput(szStack, {strPath("png.zip")}),
               QString("%1 slice0000.png %2.png %3 %4 L PNG").arg(nLayers).arg(strLast).arg(w).arg(h));
-    ASSERT_TRUE(oExport("ExportVoxelsToPNGSTack", poField, strPath("rgba.zip"),
-                        {{"strPixelFormat", "PF_32BIT_RGBA"}})
-                    .bOk);
+    ASSERT_TRUE(
+        oExport("ExportVoxelsToPNGSTack", poField, strPath("rgba.zip"), {{"strPixelFormat", "PF_32BIT_RGBA"}})
+            .bOk);
     EXPECT_TRUE(TestSupport::strPythonOutput(szStack, {strPath("rgba.zip")}).endsWith(" RGBA PNG"));
     // Folder mode reuses a folder that exists and replaces its slices.
     ASSERT_TRUE(QDir().mkpath(strPath("bmp")));

@@ -93,7 +93,8 @@ TEST(StratasysStack, LayersOfTheMaterialColoursBothWays)
     }
 
     // A second call with another list: only its own palette.
-    ASSERT_TRUE(oShaper.bWriteStack(o.poField, o.poColor, oDir.filePath("two.png"), 0.1f, false, "VeroCyan|VeroMgnt"));
+    ASSERT_TRUE(oShaper.bWriteStack(o.poField, o.poColor, oDir.filePath("two.png"), 0.1f, false,
+                                    "VeroCyan|VeroMgnt"));
     const QString str = TestSupport::strPythonOutput(szLayers, {oDir.filePath("two")});
     EXPECT_EQ(str.section('|', 3, 3), "00000000 ff005a9e ffa62162") << str.toStdString();
 }
@@ -119,7 +120,8 @@ TEST(StratasysStack, OrderedMixtureMeansMatchTheTarget)
             for (int c = 16; c < 20; ++c)
             {
                 const QRgb rgb = oImage.pixel(c, r);
-                TYColor<float> clr(qRed(rgb) / 255.0f, qGreen(rgb) / 255.0f, qBlue(rgb) / 255.0f, qAlpha(rgb) / 255.0f);
+                TYColor<float> clr(qRed(rgb) / 255.0f, qGreen(rgb) / 255.0f, qBlue(rgb) / 255.0f,
+                                   qAlpha(rgb) / 255.0f);
                 clr.RGBtoLab();
                 clrMean.r += clr.r;
                 clrMean.g += clr.g;
@@ -141,7 +143,8 @@ TEST(StratasysStack, NamesKernelAndRefusals)
     const SColouredCube o = oColouredCube();
     QTemporaryDir oDir;
     CExportVoxelsToStratasysStack oShaper;
-    ASSERT_TRUE(oShaper.bWriteStack(o.poField, o.poColor, oDir.filePath("a.b.png"), 1.0f, true, "#80FF0000,vErOcLeAr"));
+    ASSERT_TRUE(oShaper.bWriteStack(o.poField, o.poColor, oDir.filePath("a.b.png"), 1.0f, true,
+                                    "#80FF0000,vErOcLeAr"));
     EXPECT_TRUE(QFile::exists(oDir.filePath("a.b0000.png")));
     EXPECT_TRUE(QFile::exists(oDir.filePath("a.b0001.png")));
 
@@ -158,8 +161,10 @@ TEST(StratasysStack, NamesKernelAndRefusals)
     for (const SCase& c : aCases)
     {
         YClearThreadError();
-        auto poColor = std::make_shared<TColor>(TYIntegerBox<int>({0, 0, 0}, {8, 8, 8}), Kv::CVoxelSize(c.fColorVoxelsPerUnit));
-        EXPECT_FALSE(oShaper.bWriteStack(o.poField, poColor, oDir.filePath("x.png"), 0.1f, false, c.szMaterials));
+        auto poColor = std::make_shared<TColor>(TYIntegerBox<int>({0, 0, 0}, {8, 8, 8}),
+                                                Kv::CVoxelSize(c.fColorVoxelsPerUnit));
+        EXPECT_FALSE(
+            oShaper.bWriteStack(o.poField, poColor, oDir.filePath("x.png"), 0.1f, false, c.szMaterials));
         EXPECT_EQ(strYLastError(true), c.szError);
     }
     YClearThreadError();
