@@ -3,12 +3,15 @@
 
 #include "FileIO/Kv3MF.h"
 
+#include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Variable.h"
+#include "support/ErrorRecorder.h"
 #include "support/FileBytes.h"
+#include "support/ShaperRun.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +349,28 @@ TEST(Kv3MFRead, ReadsBackWhatOurWriterWrote)
         aRead.insert(Canonical(a));
     }
     EXPECT_EQ(aRead, aWritten);
+}
+
+TEST(Kv3MFRead, TheImportShaper)
+{
+    QTemporaryDir oDir;
+    C3MFBuilder o;
+    o.AddItem(o.pMesh("tetra"), oMove(0, 0, 0));
+    o.Write(oDir.filePath("one.3mf"));
+    auto oRun = TestSupport::RunFilter("Open3MFFile", {{"strFileName", oDir.filePath("one.3mf")}});
+    ASSERT_TRUE(oRun.bResult);
+    auto po = std::dynamic_pointer_cast<Kv::CAssemblyInstance>(oRun.poItem);
+    ASSERT_TRUE(po);
+    EXPECT_TRUE(po->bFromFile);
+    EXPECT_EQ(po->poAssembly()->nSolidCount(), 1u);
+
+    TestSupport::CErrorRecorder oErrors;
+    oRun = TestSupport::RunFilter("Open3MFFile", {{"strFileName", oDir.filePath("missing.3mf")}});
+    EXPECT_FALSE(oRun.bResult);
+    EXPECT_FALSE(oRun.poItem);
+    ASSERT_EQ(oErrors.astrErrors.size(), 2);
+    EXPECT_TRUE(oErrors.astrErrors[0].startsWith("Encountered error while trying to read 3MF file"));
+    EXPECT_EQ(oErrors.astrErrors[1], "Open3MFFile shaper failed");
 }
 
 } // namespace
