@@ -24,6 +24,18 @@ public:
             return poMaterial->vecThickening(oProject.strPrintingProfile(), oProject.dLayerThickness());
         return IRecipeProject::vecMaterialThickening();
     }
+    EAlignmentHeuristic eAlignmentHeuristic() const override
+    {
+        return CProject::oGlobal().eAlignmentHeuristic();
+    }
+    QString strMaterialProperty(const QString& strName) const override
+    {
+        const CProject& oProject = CProject::oGlobal();
+        if (const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial())
+            return poMaterial->strGetProperty(strName, QString(), oProject.strPrintingProfile(),
+                                              oProject.dLayerThickness());
+        return QString();
+    }
     void CallApp(const QString& strCommand, const QStringList& astrArguments) const override
     {
         CMainExecutor::poGlobal()->CallCSharpMethod(

@@ -7,6 +7,7 @@
 #include "DensityField/VoxelSize.h"
 #include "Math/IntVector2.h"
 #include "Math/Vector3.h"
+#include "Mesh/AlignmentHeuristic.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,17 @@ public:
     // The current material's "thickening" vector at the project's printing profile and
     // layer thickness; (0.25, 0.5, 0.75) when the material names none.
     virtual TY3Vector<float> vecMaterialThickening() const { return {0.25f, 0.5f, 0.75f}; }
+    // The project's alignment heuristic: the current material's "alignment" at the
+    // project's printing profile and layer thickness, else the printer's; none without a
+    // project.
+    virtual EAlignmentHeuristic eAlignmentHeuristic() const { return eAlignNone; }
+    // A text property of the current material at the project's printing profile and layer
+    // thickness ("minimalElevation"); empty when the material names none.
+    virtual QString strMaterialProperty(const QString& strName) const
+    {
+        (void)strName;
+        return QString();
+    }
     // Sends the app a command of its "CallbacksInternal" receiver through the C# executor;
     // nothing when no app is bound.
     virtual void CallApp(const QString& strCommand, const QStringList& astrArguments) const

@@ -120,8 +120,11 @@ bool CDensityInstance::bTranslateData(const TY3Vector<float>& vecOffset)
         TYIntegerBox<int>(oWindow.vecMin + vecShift, oWindow.vecMax + vecShift), m_poField->oVoxelSize());
     if (!poShifted->bBooleanOperationOffset(m_poField, vecShift, 0, BOOLEAN_UNION))
         return false;
+    // The moved data's boxes, and the instance's boxes derived from them, follow the move.
+    poShifted->Simplify(nullptr, false);
     m_poField = std::move(poShifted);
     ForgetContentHash();
+    TransformChanged(0, true, true);
     return true;
 }
 

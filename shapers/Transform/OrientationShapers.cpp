@@ -1,0 +1,220 @@
+#include "Transform/OrientationShapers.h"
+
+#include "DensityField/DensityField.h"
+#include "Framework/ChoiceParameters.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/RecipeProject.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "Math/Matrix44.h"
+#include "Math/VectorFromString.h"
+#include "Mesh/AlignmentHeuristic.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+#include "Transform/DentalAlignment.h"
+#include "Transform/TransformFamily.h"
+#include "Voxelization/MeshVoxelization.h"
+
+#include <cmath>
+
+namespace Kv
+{
+
+namespace
+{
+
+const TTransformFactory<CAlign> s_oAlign(QStringLiteral("Align"));
+const TTransformFactory<CAutoOrient> s_oAutoOrient(QStringLiteral("AutoOrient"));
+
+// Moves the instance up or down so that its final box stands on Z = 0.
+void PlaceOnPlate(CGeometryInstance& o)
+{
+    const TY3Vector<float> vecPosition = o.vecPosition();
+    o.SetPosition(TY3Vector<float>(vecPosition.x, vecPosition.y, vecPosition.z - o.oFinalBBox().vecMin.z), 0);
+}
+
+// Turns a U-shaped part about Z so that its opening faces -Y; silently nothing when it
+// voxelizes to nothing, with a warning when no opening shows.
+void DentalAlign(const std::shared_ptr<CAssemblyInstance>& poCopy, CRecipe* poRecipe,
+                 IYActionProgress* poProgress)
+{
+    std::shared_ptr<CDensityField> poField = oVoxelizeGeometry(poCopy, poRecipe, poProgress, nullptr, 0.0f);
+    if (!poField || poField->bIsEmpty())
+        return;
+    const std::optional<float> oAngle = oDentalOpeningAngle(*poField);
+    if (!oAngle)
+    {
+        YEnvironment::oGlobal()
+            .poVariable(QStringLiteral("Warning"), true)
+            ->SetValue(QStringLiteral("Align: ") + YTr("Failed to calculate Dental2D alignment"));
+        return;
+    }
+    const TY3Vector<float> vecRotation = poCopy->vecRotation();
+    poCopy->SetRotation(TY3Vector<float>(vecRotation.x, vecRotation.y, vecRotation.z - (*oAngle + 90.0f)), 0);
+}
+
+} // namespace
+
+// ---- Align ----
+
+EAttributeTag CAlign::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CAlign::aGetParameters()
+{
+    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false),
+            std::make_shared<CAlignmentParameter>(QStringLiteral("strAlignment"), QStringLiteral("Alignment"),
+                                                  QStringLiteral("auto"))};
+}
+
+TShaperParameterList CAlign::aGetReturns()
+{
+    return {std::make_shared<CAssemblyParameter>(QString(), false)};
+}
+
+void CAlign::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    IShaper::ApplyTypeRestrictions(apoParameters, apoReturns);
+}
+
+QString CAlign::strDescription()
+{
+    return YTr(
+        "Aligns the input assembly based on a particular algorithm or a provided 'up' vector. `asmInput` - "
+        "the input "
+        "assembly to be aligned.\n`strAlignment` - can be `auto` in which case the alignment specified in "
+        "the "
+        "material profile will be used, or one of the following:\nA vector definition, which is the desired "
+        "'up' "
+        "direction, `none` for the object's original rotation, `stability` to maximize the object's "
+        "stability on "
+        "the build plate, `overhangs` to minimize overhangs, `planeOrMinZ` to maximize adhesion or if that's "
+        "not "
+        "possible, minimize the object's Z dimension, `maxZ` to maximize the object's Z dimension, `minZ` to "
+        "minimize the object's Z dimension, `concaveUp` to orient cup-like objects with the open (concave) "
+        "side up "
+        "or to minimize their Z dimension if that's not possible, `concaveUpMaxZ` to do the same, but to "
+        "maximize "
+        "the Z dimension instead if the concave direction can't be determined, or `dental2D` to orient "
+        "U-shaped "
+        "objects with the open side in the Y- direction.\nNote that some alignments (i.e. `center` or "
+        "`dental2D`) "
+        "can be combined with others in multiple subsequent Align() recipe steps.\n");
+}
+
+bool CAlign::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    const QString strName = QStringLiteral("Align");
+    std::shared_ptr<CAssemblyInstance> poInput;
+    if (!poRecipe ||
+        !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput))
+        return false;
+    auto poCopy = std::make_shared<CAssemblyInstance>(*poInput);
+    QString strAlignment;
+    if (!poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strAlignment"), strAlignment))
+        return false;
+
+    int h = 0;
+    TY3Vector<float> vecUp(0, 0, 0);
+    const bool bDental = strAlignment.compare(QLatin1String("dental2d"), Qt::CaseInsensitive) == 0;
+    if (strAlignment.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+    {
+        const IRecipeProject* poProject = IRecipeProject::poGlobal();
+        h = poProject ? int(poProject->eAlignmentHeuristic()) : int(eAlignNone);
+    }
+    else
+    {
+        h = int(eAlignmentHeuristicFromString(strAlignment));
+        if (h == eAlignNone && !bDental &&
+            strAlignment.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0 &&
+            !bYVectorFromString(strAlignment, &vecUp))
+        {
+            ReportShaperError(strName, QStringLiteral("Unknown alignment heuristic: ") + strAlignment);
+            return false;
+        }
+    }
+
+    if (h == eAlignCenter)
+    {
+        const TYAxisAlignedBox<float> o = poCopy->oFinalBBox();
+        const TY3Vector<float> vecShift((o.vecMin.x + o.vecMax.x) / 2, (o.vecMin.y + o.vecMax.y) / 2,
+                                        o.vecMin.z);
+        poCopy->SetPosition(poCopy->vecPosition() - vecShift, 0);
+    }
+    else if (h >= 2)
+    {
+        poCopy->SetAlignment(EAlignmentHeuristic(h));
+        poCopy->SetRotationFromData(0);
+        PlaceOnPlate(*poCopy);
+    }
+    else
+    {
+        poCopy->SetAlignment(eAlignNone);
+        if (bDental)
+            DentalAlign(poCopy, poRecipe, poProgress);
+        else if (std::fabs(vecUp.x) <= 1e-6f && std::fabs(vecUp.y) <= 1e-6f && std::fabs(vecUp.z) <= 1e-6f)
+        {
+            poCopy->SetPosition(TY3Vector<float>(0, 0, 0), 0);
+            poCopy->SetRotation(TY3Vector<float>(0, 0, 0), 0);
+        }
+        else
+        {
+            // The rotation that takes +Z onto the up direction, read back as angles.
+            TY44Matrix<float> mat;
+            mat.Orient(vecUp, eYAxisZ);
+            float m[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    m[r][c] = mat.m[4 * c + r];
+            const TY3Vector<float> v = vecEulerDegrees(m, 1e-6f);
+            poCopy->SetRotation(TY3Vector<float>(-v.x, -v.y, -v.z), 0);
+            PlaceOnPlate(*poCopy);
+        }
+    }
+    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    return true;
+}
+
+// ---- AutoOrient ----
+
+EAttributeTag CAutoOrient::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CAutoOrient::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput"))};
+}
+
+TShaperParameterList CAutoOrient::aGetReturns()
+{
+    return {std::make_shared<CGeometryParameter>(QString())};
+}
+
+void CAutoOrient::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    BindReturnToInput(apoParameters, apoReturns);
+}
+
+QString CAutoOrient::strDescription()
+{
+    return IShaper::strDescription();
+}
+
+bool CAutoOrient::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    std::shared_ptr<CGeometryInstance> poInput;
+    if (!poRecipe || !poRecipe->bGetGeometryArgument(oArguments, QStringLiteral("AutoOrient"),
+                                                     QStringLiteral("geoInput"), poInput, false))
+        return false;
+    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
+    poCopy->SetRotationFromData(0);
+    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    return true;
+}
+
+} // namespace Kv

@@ -1,0 +1,16 @@
+#pragma once
+
+// The orientation shapers: Align orients and places an assembly for printing (by an
+// automatic heuristic, the project's heuristic, an up direction, centring, resetting, or the
+// dental opening search); AutoOrient gives a geometry object again the orientation of the
+// heuristic stored in it.
+
+#include "Transform/TransformShapers.h"
+
+namespace Kv
+{
+
+KV_DECLARE_TRANSFORM_SHAPER(CAlign)
+KV_DECLARE_TRANSFORM_SHAPER(CAutoOrient)
+
+} // namespace Kv

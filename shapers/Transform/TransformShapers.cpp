@@ -1,0 +1,479 @@
+#include "Transform/TransformShapers.h"
+
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "Framework/VectorParameters.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "LatticeInstance/Lattice.h"
+#include "Math/Matrix44.h"
+#include "Runtime/Translation.h"
+#include "Transform/TransformFamily.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Kv
+{
+
+namespace
+{
+
+constexpr float fHuge = std::numeric_limits<float>::max();
+
+const TTransformFactory<CTranslate> s_oTranslate(QStringLiteral("Translate"));
+const TTransformFactory<CRotate> s_oRotate(QStringLiteral("Rotate"));
+const TTransformFactory<CRotateAroundAxis> s_oRotateAroundAxis(QStringLiteral("RotateAroundAxis"));
+const TTransformFactory<CSetScale> s_oSetScale(QStringLiteral("SetScale"));
+const TTransformFactory<CSetPosition> s_oSetPosition(QStringLiteral("SetPosition"));
+const TTransformFactory<CCenter> s_oCenter(QStringLiteral("Center"));
+const TTransformFactory<CSetBias> s_oSetBias(QStringLiteral("SetBias"));
+const TTransformFactory<CSetRadius> s_oSetRadius(QStringLiteral("SetRadius"));
+
+std::shared_ptr<CShaperParameter> poVector(const char* szName, const char* szLabel,
+                                           const TY3Vector<float>& vec)
+{
+    return std::make_shared<CFloatVector3Parameter>(QLatin1String(szName), QLatin1String(szLabel), QString(),
+                                                    vec);
+}
+
+std::shared_ptr<CShaperParameter> poLocal()
+{
+    return std::make_shared<CBooleanToggleParameter>(QStringLiteral("bLocal"), QStringLiteral("Local"),
+                                                     false);
+}
+
+TY3Vector<float> vecBoxCentre(const TYAxisAlignedBox<float>& o)
+{
+    return TY3Vector<float>((o.vecMin.x + o.vecMax.x) * 0.5f, (o.vecMin.y + o.vecMax.y) * 0.5f,
+                            (o.vecMin.z + o.vecMax.z) * 0.5f);
+}
+
+bool bAssign(const YEnvironment& oArguments, CRecipe* poRecipe, std::shared_ptr<IOperand::IItem> poItem)
+{
+    poRecipe->bAssignReturn(oArguments, 0, std::move(poItem), false);
+    return true;
+}
+
+} // namespace
+
+// ---- Translate ----
+
+EAttributeTag CTranslate::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CTranslate::aGetParameters()
+{
+    return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false),
+            poVector("vecOffset", "Offset", TY3Vector<float>(0, 0, 0))};
+}
+
+TShaperParameterList CTranslate::aGetReturns()
+{
+    return {std::make_shared<COperandParameter>(QString(), false)};
+}
+
+void CTranslate::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    RestrictInputKinds(apoParameters, apoReturns,
+                       {"geometry", "assembly", "lattice", "pointcloud", "density"});
+}
+
+QString CTranslate::strDescription()
+{
+    return YTr(
+        "Places the input operand `opInput` according to the offset vector `vecOffset` to the original "
+        "location.\nThe offset will be rounded to whole voxels if the operand is a density.");
+}
+
+bool CTranslate::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("Translate");
+    std::shared_ptr<IOperand::IItem> poInput;
+    TY3Vector<float> vecOffset;
+    if (!poRecipe ||
+        !poRecipe->bGetOperandArgument(oArguments, strName, QStringLiteral("opInput"), poInput) ||
+        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecOffset"), vecOffset))
+        return false;
+    const auto poGeometry = std::dynamic_pointer_cast<CGeometryInstance>(poInput);
+    if (!poGeometry)
+    {
+        ReportShaperError(strName, QStringLiteral("Incompatible argument type for parameter 'opInput'"));
+        return false;
+    }
+    std::shared_ptr<CGeometryInstance> poCopy = poGeometry->poDuplicate();
+    if (auto poDensity = std::dynamic_pointer_cast<CDensityInstance>(poCopy))
+    {
+        if (!poDensity->bTranslateData(vecOffset))
+            return false;
+    }
+    else
+        poCopy->SetPosition(poCopy->vecPosition() + vecOffset, 0);
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+// ---- Rotate ----
+
+EAttributeTag CRotate::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CRotate::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
+            poVector("vecEulerDeg", "Rotation", TY3Vector<float>(0, 0, 0)), poLocal()};
+}
+
+TShaperParameterList CRotate::aGetReturns()
+{
+    return {std::make_shared<CGeometryParameter>(QString())};
+}
+
+void CRotate::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    BindReturnToInput(apoParameters, apoReturns);
+}
+
+QString CRotate::strDescription()
+{
+    return YTr("Rotates the input geometry `geoInput`.");
+}
+
+bool CRotate::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("Rotate");
+    std::shared_ptr<CGeometryInstance> poInput;
+    TY3Vector<float> vecEuler;
+    bool bLocal = false;
+    if (!poRecipe ||
+        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
+        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecEulerDeg"), vecEuler) ||
+        !poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bLocal"), bLocal))
+        return false;
+    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
+    poCopy->SetRotation(poInput->vecRotation() + vecEuler, 0);
+    if (bLocal)
+    {
+        // The centre of the box stays where it was.
+        const TY3Vector<float> c = vecBoxCentre(poInput->oFinalBBox()) - poInput->vecPosition();
+        const TY3Vector<float> cTurned = vecTurnedByEuler(c, vecEuler);
+        poCopy->SetPosition(poCopy->vecPosition() - cTurned + c, 0);
+    }
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+// ---- RotateAroundAxis ----
+
+EAttributeTag CRotateAroundAxis::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CRotateAroundAxis::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
+            poVector("vecAxis", "Axis", TY3Vector<float>(0, 0, 0)),
+            std::make_shared<CFloatSliderParameter>(QStringLiteral("fAngleDeg"), QStringLiteral("Rotation"),
+                                                    35.0f, 0.0f, 90.0f, 0, QString()),
+            poLocal()};
+}
+
+TShaperParameterList CRotateAroundAxis::aGetReturns()
+{
+    return {std::make_shared<CGeometryParameter>(QString())};
+}
+
+void CRotateAroundAxis::ApplyTypeRestrictions(TShaperParameterList& apoParameters,
+                                              TShaperParameterList& apoReturns)
+{
+    BindReturnToInput(apoParameters, apoReturns);
+}
+
+QString CRotateAroundAxis::strDescription()
+{
+    return YTr("Rotates the input geometry `geoInput` around the specified axis.");
+}
+
+bool CRotateAroundAxis::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("RotateAroundAxis");
+    std::shared_ptr<CGeometryInstance> poInput;
+    TY3Vector<float> vecAxis;
+    float fAngle = 0;
+    bool bLocal = false;
+    if (!poRecipe ||
+        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
+        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecAxis"), vecAxis) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fAngleDeg"), fAngle, -fHuge,
+                                     fHuge) ||
+        !poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bLocal"), bLocal))
+        return false;
+    // A zero axis would make the matrix a scaling by the angle's cosine, not a rotation.
+    const TY3Vector<double> vecAxisD(vecAxis.x, vecAxis.y, vecAxis.z);
+    if (!(vecAxisD.x * vecAxisD.x + vecAxisD.y * vecAxisD.y + vecAxisD.z * vecAxisD.z > 1e-12))
+    {
+        ReportShaperError(strName, QStringLiteral("The rotation axis must not be the zero vector."));
+        return false;
+    }
+    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
+    const TY3Vector<float> vecRotation = poCopy->vecRotation();
+    // M = A Rz Ry Rx: the axis turn after the current orientation.
+    TY44Matrix<double> matA;
+    matA.Rotate(double(fAngle), vecAxisD);
+    TY44Matrix<double> matM = matA;
+    matM.Rotate(double(vecRotation.z), TY3Vector<double>(0, 0, 1));
+    matM.Rotate(double(vecRotation.y), TY3Vector<double>(0, 1, 0));
+    matM.Rotate(double(vecRotation.x), TY3Vector<double>(1, 0, 0));
+    double m[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = matM.m[4 * c + r];
+    const TY3Vector<double> vecAngles = vecEulerDegrees(m, 1e-12);
+    poCopy->SetRotation(TY3Vector<float>(float(vecAngles.x), float(vecAngles.y), float(vecAngles.z)), 0);
+    if (bLocal)
+    {
+        const TY3Vector<float> c = vecBoxCentre(poInput->oFinalBBox()) - poInput->vecPosition();
+        const double* a = matA.m;
+        const TY3Vector<float> cTurned(float(a[0] * c.x + a[4] * c.y + a[8] * c.z),
+                                       float(a[1] * c.x + a[5] * c.y + a[9] * c.z),
+                                       float(a[2] * c.x + a[6] * c.y + a[10] * c.z));
+        poCopy->SetPosition(poCopy->vecPosition() - cTurned + c, 0);
+    }
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+// ---- SetScale ----
+
+EAttributeTag CSetScale::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CSetScale::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
+            poVector("vecScale", "Scale", TY3Vector<float>(1, 1, 1))};
+}
+
+TShaperParameterList CSetScale::aGetReturns()
+{
+    return {std::make_shared<CGeometryParameter>(QString())};
+}
+
+void CSetScale::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    BindReturnToInput(apoParameters, apoReturns);
+}
+
+QString CSetScale::strDescription()
+{
+    return YTr(
+        "Sets the scale of the specified input geometry. This replaces any prior scaling.\n`geoInput` - the "
+        "input geometry instance.\n`vecScale` - the values the geometry instance will be scaled by in X, Y "
+        "and Z directions respectively.");
+}
+
+bool CSetScale::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("SetScale");
+    std::shared_ptr<CGeometryInstance> poInput;
+    TY3Vector<float> vecScale;
+    if (!poRecipe ||
+        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
+        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecScale"), vecScale))
+        return false;
+    if (std::fabs(vecScale.x) <= 1e-6f && std::fabs(vecScale.y) <= 1e-6f && std::fabs(vecScale.z) <= 1e-6f)
+    {
+        ReportShaperError(strName, QStringLiteral("Setting the scale to zero vector is not supported."));
+        return false;
+    }
+    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
+    poCopy->SetScale(vecScale, 0);
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+// ---- SetPosition ----
+
+EAttributeTag CSetPosition::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CSetPosition::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
+            poVector("vecPosition", "Offset", TY3Vector<float>(0, 0, 0))};
+}
+
+TShaperParameterList CSetPosition::aGetReturns()
+{
+    return {std::make_shared<CGeometryParameter>(QString())};
+}
+
+void CSetPosition::ApplyTypeRestrictions(TShaperParameterList& apoParameters,
+                                         TShaperParameterList& apoReturns)
+{
+    BindReturnToInput(apoParameters, apoReturns);
+}
+
+QString CSetPosition::strDescription()
+{
+    return YTr("Places the center of the input geometry `geoInput` to the vector `vecPosition`.");
+}
+
+bool CSetPosition::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("SetPosition");
+    std::shared_ptr<CGeometryInstance> poInput;
+    TY3Vector<float> vecPosition;
+    if (!poRecipe ||
+        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
+        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecPosition"), vecPosition))
+        return false;
+    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
+    poCopy->SetPosition(vecPosition, 0);
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+// ---- Center ----
+
+EAttributeTag CCenter::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CCenter::aGetParameters()
+{
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false)};
+}
+
+TShaperParameterList CCenter::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+void CCenter::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    IShaper::ApplyTypeRestrictions(apoParameters, apoReturns);
+}
+
+QString CCenter::strDescription()
+{
+    return YTr("Repositions the density `denInput` to the center of the build plane.");
+}
+
+bool CCenter::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    std::shared_ptr<CDensityInstance> poInput;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Center"),
+                                                    QStringLiteral("denInput"), poInput))
+        return false;
+    auto poCopy = std::static_pointer_cast<CDensityInstance>(poInput->poDuplicate());
+    const TYAxisAlignedBox<float> o = poCopy->oFinalBBox();
+    if (o.vecMin.x <= o.vecMax.x && o.vecMin.y <= o.vecMax.y && o.vecMin.z <= o.vecMax.z)
+    {
+        const TY3Vector<float> vecOffset(-(o.vecMin.x + o.vecMax.x) / 2, -(o.vecMin.y + o.vecMax.y) / 2,
+                                         -o.vecMin.z);
+        if (!poCopy->bTranslateData(vecOffset))
+            return false;
+    }
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+// ---- SetBias ----
+
+EAttributeTag CSetBias::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CSetBias::aGetParameters()
+{
+    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fBias"), QStringLiteral("Bias"), 0.0f, 1,
+                                                     QString())};
+}
+
+TShaperParameterList CSetBias::aGetReturns()
+{
+    return {std::make_shared<CAssemblyParameter>(QString(), false)};
+}
+
+void CSetBias::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    IShaper::ApplyTypeRestrictions(apoParameters, apoReturns);
+}
+
+QString CSetBias::strDescription()
+{
+    return YTr(
+        "Sets the voxelization bias of an assembly.\n`asmInput` - the input assembly, for which voxelization "
+        "bias should be set.\n`fBias` - new voxelization bias for the assembly.");
+}
+
+bool CSetBias::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("SetBias");
+    std::shared_ptr<CAssemblyInstance> poInput;
+    float fBias = 0;
+    if (!poRecipe ||
+        !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBias"), fBias, -2.0f, 2.0f))
+        return false;
+    auto poCopy = std::make_shared<CAssemblyInstance>(*poInput);
+    poCopy->SetBias(fBias);
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+// ---- SetRadius ----
+
+EAttributeTag CSetRadius::eTag()
+{
+    return ATTRIBUTE_TAG_MODIFIER;
+}
+
+TShaperParameterList CSetRadius::aGetParameters()
+{
+    return {std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fRadius"), QStringLiteral("Radius"),
+                                                     0.5f, 1, QString())};
+}
+
+TShaperParameterList CSetRadius::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+void CSetRadius::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)
+{
+    IShaper::ApplyTypeRestrictions(apoParameters, apoReturns);
+}
+
+QString CSetRadius::strDescription()
+{
+    return YTr("Sets the radius of beams in the lattice latInput to a fixed value `float fRadius`.");
+}
+
+bool CSetRadius::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("SetRadius");
+    std::shared_ptr<CLatticeInstance> poInput;
+    float fRadius = 0;
+    if (!poRecipe ||
+        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poInput) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fRadius"), fRadius, 0.0f, fHuge))
+        return false;
+    const CGeometryInstance::STransform oTransform = poInput->oTransform();
+    auto poLattice = std::make_shared<CLattice>(*poInput->poLattice());
+    auto poCopy = std::make_shared<CLatticeInstance>(poLattice);
+    poCopy->SetTransform(oTransform, 0);
+    poLattice->SetRadius(fRadius);
+    return bAssign(oArguments, poRecipe, poCopy);
+}
+
+} // namespace Kv
