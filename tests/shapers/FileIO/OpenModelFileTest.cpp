@@ -6,6 +6,7 @@
 #include "Archive/ProjectFileWriter.h"
 #include "Framework/RecipeProject.h"
 #include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/GeometryOperand.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "GeometryInstance/OrientedPointCloudInstance.h"
 #include "LatticeInstance/Lattice.h"
@@ -384,6 +385,41 @@ TEST(OpenModelFile, LatticeFilesAndPointClouds)
         ASSERT_FALSE(oErrors.astrErrors.isEmpty());
         EXPECT_EQ(oErrors.astrErrors.back(), c.szMessage + oDir.filePath(c.szName));
     }
+}
+
+// The archives the export shapers write read back as the instances they were written from.
+TEST(OpenModelFile, ArchivesOfTheExportShapers)
+{
+    CProjectScope oScope(false);
+    QTemporaryDir oDir;
+    ASSERT_TRUE(TestSupport::bWriteFile(oDir.filePath("t.stl"), szTetraSTL));
+    auto poTetra = poTetraInstance(oDir.filePath("t.stl"));
+    ASSERT_TRUE(poTetra);
+    poTetra->SetPosition(TY3Vector<float>(4, 5, 6), 0);
+    auto poLattice = std::make_shared<CLatticeInstance>(CLattice::poTestLattice());
+    poLattice->SetPosition(TY3Vector<float>(0, 1, 0), 0);
+    CRecipe oRecipe(QString(), 10.0f);
+    oRecipe.m_oStoredOperands["mesh"] = std::make_shared<CGeometryOperand>(poTetra);
+    oRecipe.m_oStoredOperands["lattice"] = std::make_shared<CGeometryOperand>(poLattice);
+    ASSERT_TRUE(RunFilter("ExportKTBFile", {{"strFileName", oDir.filePath("out.ktb")}, {"asmInput", "mesh"}},
+                          10.0f, nullptr, &oRecipe)
+                    .bResult);
+    ASSERT_TRUE(RunFilter("ExportKTWFile",
+                          {{"strFileName", oDir.filePath("out.ktw")}, {"latInput", "lattice"}}, 10.0f,
+                          nullptr, &oRecipe)
+                    .bResult);
+    auto o = RunFilter("OpenModelFile", {{"strFileName", oDir.filePath("out.ktb")}});
+    ASSERT_TRUE(o.bResult) << strYLastError(true).toStdString();
+    auto po = poAssemblyOf(o);
+    ASSERT_TRUE(po);
+    EXPECT_EQ(po->vecPosition(), TY3Vector<float>(4, 5, 6));
+    EXPECT_EQ(po->poAssembly()->apoSolids().at(0)->nTriangleCount(), 4u);
+    o = RunFilter("OpenModelFile", {{"strFileName", oDir.filePath("out.ktw")}});
+    ASSERT_TRUE(o.bResult) << strYLastError(true).toStdString();
+    auto poRead = std::dynamic_pointer_cast<CLatticeInstance>(o.poItem);
+    ASSERT_TRUE(poRead);
+    EXPECT_EQ(poRead->vecPosition(), TY3Vector<float>(0, 1, 0));
+    EXPECT_EQ(poRead->poLattice()->m_aBeams.size(), poLattice->poLattice()->m_aBeams.size());
 }
 
 } // namespace
