@@ -4,16 +4,24 @@
 // a pool worker, where nested work stays on that thread). Against the floor: the same
 // density function evaluated once per voxel that holds material (the accurate generator's
 // density costs seven evaluations of its function) into a dense buffer, on 8 threads.
-// Counters: material voxels per second.
+// Also the periodic pattern filter with a gyroid on the bunny at 512 voxels, at 8 threads
+// and 1, against the gyroid pattern evaluated once per voxel holding material into a dense
+// buffer on 8 threads. Counters: material voxels per second.
 
 #include "../mesh/BenchBunny.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
+#include "Framework/Recipe.h"
+#include "Framework/RecipeStep.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/Operand.h"
 #include "Mesh/MeshIOData.h"
 #include "Patterns/ImplicitPattern.h"
 #include "Patterns/ImplicitPatternAccurate.h"
+#include "Patterns/PeriodicPattern.h"
+#include "Runtime/Command.h"
+#include "Runtime/Environment.h"
 #include "Voxelization/SolidVoxelization.h"
 
 #include <benchmark/benchmark.h>
@@ -174,6 +182,96 @@ template <class T> void BM_Floor(benchmark::State& oState)
     Report(oState, s_n);
 }
 
+// The gyroid of the filter: cells a tenth of the bunny, walls a tenth of a cell.
+QString strGyroid(const Kv::CDensityField& oField)
+{
+    const TY3Vector<float> v = oField.oBoundingBoxInUnits().vecSize();
+    const float fCell = std::max({v.x, v.y, v.z}) / 10;
+    return QStringLiteral("pattern(Gyroid, %1, %2, 0)").arg(double(fCell)).arg(double(fCell / 10));
+}
+
+void BM_PeriodicPatternGyroid(benchmark::State& oState)
+{
+    const auto poInstance = poBunny(512);
+    if (!poInstance)
+        return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
+    for (auto _ : oState)
+    {
+        oState.PauseTiming();
+        Kv::CRecipe oRecipe(QString(), poInstance->poField()->oVoxelSize().m_fVoxelsPerUnit);
+        oRecipe.m_oSteps.push_back(std::make_shared<Kv::CRecipeStep>(YCommand("Shaper", "Now", {"x"})));
+        oRecipe.m_oSteps.push_back(
+            std::make_shared<Kv::CRecipeStep>(YCommand("Shaper", "Later", {"result"})));
+        oRecipe.m_iCurrentStep = 0;
+        auto poOperand = Kv::IOperand::poCreateForType(Kv::IOperand::OPERAND_TYPE_DENSITY);
+        poOperand->m_apoItems.push_back(poInstance);
+        oRecipe.m_oStoredOperands["input"] = poOperand;
+        YEnvironment oCall;
+        oCall.AddVariable(std::make_shared<YVariable>("denInput", "input"));
+        oCall.AddVariable(std::make_shared<YVariable>("__index", 0.0));
+        oCall.AddVariable(std::make_shared<YVariable>("__return0", "result"));
+        oCall.AddVariable(std::make_shared<YVariable>("pat", strGyroid(*poInstance->poField())));
+        oState.ResumeTiming();
+        RunWithThreads(unsigned(oState.range(0)),
+                       [&]
+                       {
+                           Kv::CPeriodicPattern oFilter;
+                           benchmark::DoNotOptimize(oFilter.bProduceResult(oCall, &oRecipe, nullptr));
+                       });
+    }
+    static const uint64_t s_n = nMaterialVoxels(*poInstance->poField());
+    Report(oState, s_n);
+}
+
+void BM_PeriodicPatternGyroidFloor(benchmark::State& oState)
+{
+    const auto poInstance = poBunny(512);
+    if (!poInstance)
+        return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
+    const Kv::CDensityField& oField = *poInstance->poField();
+    const auto poPattern = Kv::IPattern::poFromSpecification(
+        std::make_shared<YVariable>("pat", strGyroid(oField)), poInstance->poField(), nullptr, "Bench");
+    if (!poPattern)
+        return oState.SkipWithError("no gyroid");
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    const int nX = oBox.vecMax.x - oBox.vecMin.x, nY = oBox.vecMax.y - oBox.vecMin.y,
+              nZ = oBox.vecMax.z - oBox.vecMin.z;
+    std::vector<unsigned short> atDense(size_t(nX) * nY * nZ);
+    const float s = oField.oVoxelSize().m_fVoxelSize;
+    const float afModulation[4] = {0, 0, 0, 0};
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    poPool->SetThreadCount(8);
+    for (auto _ : oState)
+    {
+        poPool->AddWorkBatch(
+            oBox.vecMin.z, nZ,
+            [&](int z0, int n, int)
+            {
+                Kv::CDensityField::CReadAccessor oRead(oField);
+                std::vector<unsigned short> atRow(static_cast<size_t>(nX));
+                for (int z = z0; z < z0 + n; ++z)
+                    for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+                    {
+                        oRead.GetRow({oBox.vecMin.x, y, z}, nX, atRow.data());
+                        unsigned short* ptOut =
+                            atDense.data() +
+                            size_t(nX) * (size_t(y - oBox.vecMin.y) + size_t(nY) * size_t(z - oBox.vecMin.z));
+                        for (int i = 0; i < nX; ++i)
+                            if (atRow[size_t(i)] != 0)
+                                ptOut[i] = std::min(
+                                    atRow[size_t(i)],
+                                    Kv::CPeriodicPattern::tPatternDensity(poPattern->fEvaluate(
+                                        {(oBox.vecMin.x + i + 0.5f) * s, (y + 0.5f) * s, (z + 0.5f) * s},
+                                        afModulation)));
+                    }
+            });
+        poPool->WaitForWork(false);
+        benchmark::DoNotOptimize(atDense.data());
+    }
+    static const uint64_t s_n = nMaterialVoxels(oField);
+    Report(oState, s_n);
+}
+
 void BM_ImplicitPattern(benchmark::State& oState)
 {
     BM_Generator<Kv::CImplicitPattern>(oState);
@@ -191,6 +289,8 @@ void BM_ImplicitPatternAccurateFloor(benchmark::State& oState)
     BM_Floor<Kv::CImplicitPatternAccurate>(oState);
 }
 
+BENCHMARK(BM_PeriodicPatternGyroid)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeriodicPatternGyroidFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImplicitPattern)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImplicitPatternFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImplicitPatternAccurate)

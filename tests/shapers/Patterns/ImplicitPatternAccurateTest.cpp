@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace Kv;
 using ImplicitPatternCommon::ECoordinateSystem;
@@ -96,6 +99,23 @@ TEST(ImplicitPatternAccurate, LocalOrientation)
     EXPECT_NEAR(-1.0f, r.x, 1e-5f);
     EXPECT_NEAR(-3.0f, r.y, 1e-5f);
     EXPECT_NEAR(-3.0f, r.z, 1e-5f);
+
+    // Many threads ask for the matrix of a fresh change at once: one builds it, all read the
+    // whole of it.
+    const TY44Matrix<float> matExpected = o.matGetLocalOrientation();
+    o.SetOrientation({0, 0, 90}, {1, 2, 3}, false);
+    std::atomic<int> nWrong{0};
+    std::vector<std::thread> aoThreads;
+    for (int t = 0; t < 8; ++t)
+        aoThreads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 200; ++i)
+                    nWrong += !(o.matGetLocalOrientation() == matExpected);
+            });
+    for (std::thread& oThread : aoThreads)
+        oThread.join();
+    EXPECT_EQ(0, nWrong.load());
 }
 
 TEST(ImplicitPatternAccurate, QuadraticFallbackAndOnSurfaceDensity)
