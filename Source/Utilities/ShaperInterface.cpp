@@ -6,13 +6,13 @@
 #include "Framework/ShaperInstance.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/InstanceConversion.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "GeometryInstance/OrientedPointCloudInstance.h"
 #include "GeometryInstance/ValueOperand.h"
 #include "UVMap/UVMap.h"
 #include "Utilities/Handle.h"
 #include "Utilities/ShaperParameter.h"
-#include "Voxelization/MeshVoxelization.h"
 
 using namespace Kv;
 using namespace Kv::FlatInterface;

@@ -1,11 +1,11 @@
 // Voxelizing a lattice of about 100,000 beams, against drawing the same beams one by one into
 // a field of the same window with the cone-segment primitive. Counters: beams per second.
 #include "DensityField/DensityField.h"
+#include "GeometryInstance/InstanceConversion.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "LatticeInstance/Lattice.h"
 #include "Simd/Dispatch.h"
 #include "Simd/LatticeKernels.h"
-#include "Voxelization/LatticeVoxelization.h"
 
 #include <benchmark/benchmark.h>
 

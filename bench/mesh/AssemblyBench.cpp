@@ -4,8 +4,8 @@
 // solids of the result.
 
 #include "BenchBunny.h"
-#include "DensityField/VoxelSize.h"
 #include "Mesh/Assembly.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <benchmark/benchmark.h>
 

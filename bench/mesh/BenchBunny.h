@@ -3,8 +3,8 @@
 // The closed scanned bunny of the tests (about 70,000 triangles), read in millimetres (its
 // file is in metres) and welded as the import welds it.
 
-#include "DensityField/VoxelSize.h"
 #include "Mesh/MeshFileReaders.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // 0.1 mm. The counters give the triangles left.
 
 #include "BenchBunny.h"
-#include "DensityField/VoxelSize.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // (the import tolerance is 0.001 units), so the weld merges five of every six corners and
 // the split finds 100 solids.
 
-#include "DensityField/VoxelSize.h"
 #include "Mesh/MeshFileReaders.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <QByteArray>
 

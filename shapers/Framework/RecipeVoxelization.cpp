@@ -4,9 +4,9 @@
 
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
+#include "GeometryInstance/InstanceConversion.h"
 #include "Modelling/FillCavities.h"
 #include "Runtime/Environment.h"
-#include "Voxelization/MeshVoxelization.h"
 
 namespace Kv
 {

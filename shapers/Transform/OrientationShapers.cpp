@@ -6,6 +6,7 @@
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
 #include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/InstanceConversion.h"
 #include "Math/Matrix44.h"
 #include "Math/VectorFromString.h"
 #include "Mesh/AlignmentHeuristic.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Variable.h"
 #include "Transform/DentalAlignment.h"
 #include "Transform/TransformFamily.h"
-#include "Voxelization/MeshVoxelization.h"
 
 #include <cmath>
 

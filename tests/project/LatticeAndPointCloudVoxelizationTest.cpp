@@ -1,11 +1,11 @@
 // Lattices and oriented point clouds through the voxelization entry point with a recipe.
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "GeometryInstance/InstanceConversion.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "GeometryInstance/OrientedPointCloudInstance.h"
 #include "LatticeInstance/Lattice.h"
 #include "LatticeInstance/OrientedPointCloud.h"
-#include "Voxelization/MeshVoxelization.h"
 
 #include <gtest/gtest.h>
 

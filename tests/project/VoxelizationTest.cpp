@@ -11,11 +11,11 @@
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
+#include "GeometryInstance/InstanceConversion.h"
 #include "Mesh/Assembly.h"
 #include "Modelling/FillCavities.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
-#include "Voxelization/MeshVoxelization.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -16,16 +16,11 @@ namespace Kv
 {
 
 class CDensityField;
-class CDensityInstance;
 class CMeshIOData;
 
 // Throws std::runtime_error for a null field. An empty field sets the warning "Warning:
 // isocontouring empty density field" and gives two empty lists, as does a cancelled run.
 TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField,
-                                  IYActionProgress* poProgress);
-// The same on an instance's field; the instance's placement is not applied. Throws
-// std::runtime_error when the instance or its field is null.
-TContourResult oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
                                   IYActionProgress* poProgress);
 
 // The contour as a mesh view, valid while the result lives.

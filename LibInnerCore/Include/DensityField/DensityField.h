@@ -13,15 +13,15 @@
 
 #include "Concurrency/ReadWriteMutex.h"
 #include "DensityField/BooleanOp.h"
-#include "DensityField/GrainAllocator.h"
-#include "DensityField/VoxelSize.h"
 #include "Math/Axis.h"
 #include "Math/AxisAlignedBox.h"
 #include "Math/IntVector3.h"
 #include "Math/IntegerBox.h"
 #include "Math/IntegerRect.h"
-
 #include "Math/Vector3.h"
+#include "SparseGrid/GrainAllocator.h"
+#include "SparseGrid/GridLayout.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <QString>
 
@@ -55,21 +55,21 @@ struct SBeamExtraData;
 class CDensityField
 {
 public:
-    static constexpr uint32_t nBrickEdge = 256;
-    static constexpr uint32_t nGrainEdge = 16;
-    static constexpr uint32_t nGrainVoxels = 4096;
-    static constexpr uint32_t nBrickGrains = 4096;
-    static constexpr uint32_t nBrickVoxels = 16777216;
+    static constexpr uint32_t nBrickEdge = Grid::nBrickEdge;
+    static constexpr uint32_t nGrainEdge = Grid::nGrainEdge;
+    static constexpr uint32_t nGrainVoxels = Grid::nGrainVoxels;
+    static constexpr uint32_t nBrickGrains = Grid::nBrickGrains;
+    static constexpr uint32_t nBrickVoxels = Grid::nBrickVoxels;
     static constexpr unsigned short tHalfDensity = 0x8000;
 
     // Index arithmetic inside a brick (local coordinates 0..255) and a grain (0..15).
-    static uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
+    static constexpr uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
     {
-        return ((x >> 4) & 15) | (((y >> 4) & 15) << 4) | (((z >> 4) & 15) << 8);
+        return Grid::nGrainNumber(x, y, z);
     }
-    static uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
+    static constexpr uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
     {
-        return (x & 15) | ((y & 15) << 4) | ((z & 15) << 8);
+        return Grid::nVoxelNumber(x, y, z);
     }
 
     class CBrick;

@@ -5,8 +5,8 @@
 // the rule's vocabulary; the fill only stores and compares them.
 
 #include "DensityField/DensityField.h"
-#include "DensityField/Neighborhood.h"
 #include "SparseField/SparseField.h"
+#include "SparseGrid/Neighborhood.h"
 
 namespace Kv
 {

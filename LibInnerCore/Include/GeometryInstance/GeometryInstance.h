@@ -18,11 +18,11 @@
 // by copy-on-write (MakeContentWritable), not by these locks.
 
 #include "Concurrency/ReadWriteMutex.h"
-#include "GeometryInstance/Operand.h"
 #include "Math/AxisAlignedBox.h"
 #include "Math/IntegerBox.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector3.h"
+#include "Operand/Operand.h"
 
 #include <QString>
 #include <QUuid>

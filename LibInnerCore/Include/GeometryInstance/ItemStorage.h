@@ -5,7 +5,7 @@
 // instances write themselves, a density instance its field (not its placement), a map its
 // image; point clouds and values cannot be written.
 
-#include "GeometryInstance/Operand.h"
+#include "Operand/Operand.h"
 
 #include <QString>
 

@@ -16,8 +16,8 @@
 // once its item has been read back, and an item read back is registered under the hash it was
 // stored under (a density comes back with the default placement, so its own hash may differ).
 
-#include "GeometryInstance/Operand.h"
 #include "Memory/LargeAllocator.h"
+#include "Operand/Operand.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -10,8 +10,8 @@
 // release takes the mutex with try_lock and releases nothing while it is busy, so a check
 // run from any thread can neither race with nor wait for a store or look-up.
 
-#include "GeometryInstance/Operand.h"
 #include "Memory/LargeAllocator.h"
+#include "Operand/Operand.h"
 
 #include <QString>
 

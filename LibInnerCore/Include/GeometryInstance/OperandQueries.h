@@ -3,7 +3,7 @@
 // Rules and look-ups over operand types and lists: which parameter types the node editor
 // may connect, and the n-th density among a list of operands.
 
-#include "GeometryInstance/Operand.h"
+#include "Operand/Operand.h"
 
 #include <QString>
 

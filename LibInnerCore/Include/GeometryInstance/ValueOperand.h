@@ -2,8 +2,8 @@
 
 // The operand of plain values: numbers, vectors and texts returned by shapers.
 
-#include "GeometryInstance/Operand.h"
 #include "Math/Vector3.h"
+#include "Operand/Operand.h"
 
 #include <QString>
 

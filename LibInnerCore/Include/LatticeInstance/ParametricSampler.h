@@ -8,11 +8,11 @@
 // the result step matches the surfaces' seams. One thread at a time; the surface function
 // is called on the calling thread, one sample after the other.
 
-#include "DensityField/VoxelSize.h"
 #include "LatticeInstance/OrientedPointCloud.h"
 #include "Math/IntVector2.h"
 #include "Math/Vector2.h"
 #include "Math/Vector3.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <algorithm>
 #include <list>

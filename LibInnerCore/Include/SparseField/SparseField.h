@@ -12,13 +12,13 @@
 // convolution's accumulation field).
 
 #include "Concurrency/ReadWriteMutex.h"
-#include "DensityField/GrainAllocator.h"
-#include "DensityField/VoxelSize.h"
 #include "Math/IntVector3.h"
 #include "Math/IntegerBox.h"
 #include "Math/IntegerRect.h"
 #include "SparseField/32BitColor.h"
 #include "SparseField/ComponentSum.h"
+#include "SparseGrid/GrainAllocator.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <memory>
 
@@ -139,7 +139,7 @@ public:
     void GetRowUnlocked(const TY3IntVector<int>& vecPos, int n, T* atValues) const;
 
     // Neighbours in the first nCount directions of the direction table
-    // (DensityField/Neighborhood.h) across grain and brick borders; outside the window the
+    // (SparseGrid/Neighborhood.h) across grain and brick borders; outside the window the
     // border brick, its constant grain and its value. No locks.
     void GetBrickNeighborhood(const TY3IntVector<unsigned int>& vecBrick, CBrick** apoBricks,
                               unsigned int nCount);

@@ -7,11 +7,11 @@
 // run on many threads, everything else on one thread per map.
 
 #include "DensityField/ZSlice.h"
-#include "GeometryInstance/Operand.h"
 #include "Math/IntegerRect.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector2.h"
 #include "Math/Vector3.h"
+#include "Operand/Operand.h"
 
 #include <QByteArray>
 #include <QImage>

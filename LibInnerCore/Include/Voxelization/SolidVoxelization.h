@@ -4,11 +4,11 @@
 // view (a solid of an assembly, a mesh buffer read from a file), with what the voxelizer
 // must know of it beyond its triangles.
 
-#include "DensityField/VoxelSize.h"
 #include "Math/IntegerBox.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector3.h"
 #include "Mesh/MeshView.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <QString>
 

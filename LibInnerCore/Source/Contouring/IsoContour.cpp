@@ -2,7 +2,6 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
-#include "GeometryInstance/DensityInstance.h"
 #include "Mesh/MeshIOData.h"
 #include "Mesh/MeshSteps.h"
 #include "Runtime/ActionProgress.h"
@@ -101,14 +100,6 @@ TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField,
     auto fnAbort = [poProgress] { return poProgress && poProgress->bAbortAction(); };
     return Contouring::oContourGrid(anCells, afOrigin, {e, e, e}, oEvaluator, fIsoLevel, fnText, fnProgress,
                                     fnAbort);
-}
-
-TContourResult oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
-                                  IYActionProgress* poProgress)
-{
-    if (!poInstance || !poInstance->poField())
-        throw std::runtime_error("Error: invalid density field passed!");
-    return oExtractIsoContour(poInstance->poField(), poProgress);
 }
 
 std::shared_ptr<CMeshIOData> poGetManifoldMeshData(const std::shared_ptr<CDensityField>& poField,

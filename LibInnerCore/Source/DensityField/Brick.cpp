@@ -1,7 +1,7 @@
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
-#include "DensityField/WriteRule.h"
+#include "SparseGrid/WriteRule.h"
 
 #include <memory>
 #include <new>

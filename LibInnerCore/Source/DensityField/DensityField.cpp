@@ -3,9 +3,9 @@
 #include "Concurrency/BrickLock.h"
 #include "Concurrency/ForEachItem.h"
 #include "DensityField/FieldAccessors.h"
-#include "DensityField/WriteRule.h"
 #include "FieldKernels.h"
 #include "Runtime/Error.h"
+#include "SparseGrid/WriteRule.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "DensityField/FieldAccessors.h"
 
 #include "Concurrency/BrickLock.h"
-#include "DensityField/WriteRule.h"
+#include "SparseGrid/WriteRule.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "BooleanKernels.h"
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
-#include "DensityField/WriteRule.h"
+#include "SparseGrid/WriteRule.h"
 
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
@@ -410,8 +410,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
         const int bx = int(nBrick % m_nBricksX), by = int((nBrick / m_nBricksX) % m_nBricksY),
                   bz = int(nBrick / (m_nBricksX * m_nBricksY));
         const int ox = bx - aiOffset[0], oy = by - aiOffset[1], oz = bz - aiOffset[2];
-        const bool bInside = ox >= 0 && oy >= 0 && oz >= 0 && ox < aiOtherCount[0] &&
-                             oy < aiOtherCount[1] && oz < aiOtherCount[2];
+        const bool bInside = ox >= 0 && oy >= 0 && oz >= 0 && ox < aiOtherCount[0] && oy < aiOtherCount[1] &&
+                             oz < aiOtherCount[2];
         return bInside ? &poOther->m_paBricks[ox + aiOtherCount[0] * (oy + aiOtherCount[1] * oz)]
                        : &poOther->m_oBorderBrick;
     };

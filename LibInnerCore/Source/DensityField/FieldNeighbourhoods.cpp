@@ -2,7 +2,7 @@
 // differences, and their Gaussian-weighted mean over a ball.
 
 #include "DensityField/DensityField.h"
-#include "DensityField/Neighborhood.h"
+#include "SparseGrid/Neighborhood.h"
 
 #include <cmath>
 

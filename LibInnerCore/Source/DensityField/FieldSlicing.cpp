@@ -1,7 +1,7 @@
 #include "BooleanKernels.h"
 #include "Concurrency/BrickLock.h"
-#include "DensityField/WriteRule.h"
 #include "DensityField/ZSlice.h"
+#include "SparseGrid/WriteRule.h"
 
 #include "Simd/BlockKernels.h"
 #include "Simd/CPUInfo.h"

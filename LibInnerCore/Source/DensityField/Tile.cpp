@@ -1,8 +1,8 @@
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
-#include "DensityField/WriteRule.h"
 #include "FieldKernels.h"
+#include "SparseGrid/WriteRule.h"
 
 #include <algorithm>
 

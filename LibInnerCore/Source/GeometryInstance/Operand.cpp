@@ -1,4 +1,4 @@
-#include "GeometryInstance/Operand.h"
+#include "Operand/Operand.h"
 
 #include "GeometryInstance/GeometryOperand.h"
 #include "GeometryInstance/ValueOperand.h"

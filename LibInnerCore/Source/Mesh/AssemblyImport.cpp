@@ -6,12 +6,12 @@
 #include "Mesh/MeshIOData.h"
 #include "Mesh/Solid.h"
 
-#include "DensityField/VoxelSize.h"
 #include "MeshSteps.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 #include "Decimator.h"
 
 #include "DensityField/TriangleGeometry.h"
-#include "DensityField/VoxelSize.h"
 #include "HalfEdgeOrder.h"
 #include "MeshSteps.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "MeshSteps.h"
 
-#include "DensityField/VoxelSize.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <algorithm>
 #include <numeric>

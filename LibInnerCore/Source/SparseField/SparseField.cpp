@@ -1,10 +1,10 @@
 #include "SparseField/SparseField.h"
 
 #include "Concurrency/BrickLock.h"
-#include "DensityField/DensityField.h"
-#include "DensityField/Neighborhood.h"
-#include "DensityField/WriteRule.h"
 #include "Simd/FastCopy.h"
+#include "SparseGrid/GridLayout.h"
+#include "SparseGrid/Neighborhood.h"
+#include "SparseGrid/WriteRule.h"
 
 #include <algorithm>
 #include <new>
@@ -20,12 +20,12 @@ const TYIntegerBox<unsigned short int> s_oFullBrickBox({0, 0, 0}, {256, 256, 256
 
 inline uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
 {
-    return CDensityField::nGrainNumber(x, y, z);
+    return Grid::nGrainNumber(x, y, z);
 }
 
 inline uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
 {
-    return CDensityField::nVoxelNumber(x, y, z);
+    return Grid::nVoxelNumber(x, y, z);
 }
 
 } // namespace
@@ -144,7 +144,7 @@ TSparseField<T, TSum>::TSparseField(const TYIntegerBox<int>& oBox, const CVoxelS
     for (int a = 0; a < 3; ++a)
     {
         const int64_t nExtent = int64_t(m_oDataWindow.vecMax[a]) - m_oDataWindow.vecMin[a];
-        anCounts[a] = nExtent > 0 ? uint64_t(nExtent) / CDensityField::nBrickEdge : 0;
+        anCounts[a] = nExtent > 0 ? uint64_t(nExtent) / Grid::nBrickEdge : 0;
         nTotal *= anCounts[a];
         if (nTotal > 0xFFFFFFFFu)
             throw std::bad_alloc();
@@ -224,9 +224,8 @@ void TSparseField<T, TSum>::GetRowUnlocked(const TY3IntVector<int>& vecPos, int 
     const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
     // x relative to the window in 64 bits, so that rows far outside it cannot wrap in.
     int64_t rx = int64_t(vecPos.x) - m_oDataWindow.vecMin.x;
-    const int64_t nWindowX = int64_t(m_nBricksX) * CDensityField::nBrickEdge;
-    const bool bRowInside =
-        ry < m_nBricksY * CDensityField::nBrickEdge && rz < m_nBricksZ * CDensityField::nBrickEdge;
+    const int64_t nWindowX = int64_t(m_nBricksX) * Grid::nBrickEdge;
+    const bool bRowInside = ry < m_nBricksY * Grid::nBrickEdge && rz < m_nBricksZ * Grid::nBrickEdge;
     for (int i = 0; i < n;)
     {
         if (!bRowInside || rx < 0 || rx >= nWindowX)

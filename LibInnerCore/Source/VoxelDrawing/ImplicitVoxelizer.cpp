@@ -3,10 +3,10 @@
 #include "Concurrency/BrickLock.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/FieldAccessors.h"
-#include "DensityField/WriteRule.h"
 #include "DensityField/ZSlice.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/WriteRule.h"
 #include "VoxelDrawing/ImplicitPattern.h"
 
 #include <algorithm>

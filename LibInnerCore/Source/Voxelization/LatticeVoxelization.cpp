@@ -6,7 +6,6 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "GeometryInstance/LatticeInstance.h"
 #include "LatticeInstance/Lattice.h"
 #include "LatticeVoxelizationShared.h"
 #include "Runtime/ActionProgress.h"
@@ -226,21 +225,21 @@ bool bPrepareBeam(CLattice& oLattice, uint32_t i, float fVoxelsPerUnit, SRecord&
 
 } // namespace
 
-std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance> poInstance,
+std::shared_ptr<CDensityField> oVoxelizeLattice(const CLattice& oSource,
+                                                const TY44Matrix<float>& matObjectToWorld, float fBias,
                                                 const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
                                                 TYIntegerBox<int>* poWindowBox)
 {
-    const std::shared_ptr<CLattice> poSource = poInstance ? poInstance->poLattice() : nullptr;
-    if (!poSource || poSource->m_aNodes.empty())
+    if (oSource.m_aNodes.empty())
         return {};
     CVoxelizationRun oRun(poProgress);
     oRun.NextStep(0.05f);
 
     const float fVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
-    const std::shared_ptr<CLattice> poLattice = poSource->poTransformed(
-        Voxelization::matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld());
+    const std::shared_ptr<CLattice> poLattice =
+        oSource.poTransformed(Voxelization::matUniformScale(fVoxelsPerUnit) * matObjectToWorld);
     CLattice& oLattice = *poLattice;
-    const float fS = poInstance->fBias() * fVoxelsPerUnit;
+    const float fS = fBias * fVoxelsPerUnit;
     const float fW = fReach(fS);
     const QString strThreshold = QString::number(double(fRadiusThreshold), 'g', 6);
 

@@ -1,4 +1,5 @@
 #include "Contouring/IsoContour.h"
+#include "GeometryInstance/InstanceConversion.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "ContourChecks.h"

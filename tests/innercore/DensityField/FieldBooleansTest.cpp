@@ -1,5 +1,5 @@
 #include "DensityField/DensityField.h"
-#include "DensityField/GrainAllocator.h"
+#include "SparseGrid/GrainAllocator.h"
 
 #include "ShapeFields.h"
 

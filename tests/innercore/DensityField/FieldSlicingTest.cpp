@@ -1,6 +1,6 @@
-#include "DensityField/GrainAllocator.h"
 #include "DensityField/ZSlice.h"
 #include "Runtime/Error.h"
+#include "SparseGrid/GrainAllocator.h"
 
 #include "ShapeFields.h"
 

@@ -1,4 +1,4 @@
-#include "DensityField/GrainAllocator.h"
+#include "SparseGrid/GrainAllocator.h"
 
 #include <gtest/gtest.h>
 

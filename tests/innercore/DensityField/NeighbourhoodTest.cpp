@@ -2,8 +2,8 @@
 // voxel normals against analytic surfaces.
 
 #include "DensityField/DensityField.h"
-#include "DensityField/Neighborhood.h"
 #include "ShapeFields.h"
+#include "SparseGrid/Neighborhood.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "GeometryInstance/Operand.h"
+#include "Operand/Operand.h"
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"

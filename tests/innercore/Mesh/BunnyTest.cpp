@@ -2,8 +2,8 @@
 // real mesh. Its file is in metres; the import tolerance of 0.001 units would merge about
 // 4 % of its edges, so the tests read it in millimetres.
 
-#include "DensityField/VoxelSize.h"
 #include "Mesh/MeshFileReaders.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
 

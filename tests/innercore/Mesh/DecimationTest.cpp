@@ -3,9 +3,9 @@
 // Results are checked by brute force: directed edge counts for closedness, manifoldness and
 // orientation, and the enclosed volume by the divergence theorem.
 
-#include "DensityField/VoxelSize.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Runtime/ActionProgress.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
 #include "support/LogCapture.h"

@@ -1,6 +1,6 @@
-#include "DensityField/VoxelSize.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Error.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
 

@@ -2,8 +2,8 @@
 // direct reads of the neighbouring cells.
 
 #include "SparseField/SparseField.h"
-#include "DensityField/Neighborhood.h"
 #include "SparseField/8BitColorField.h"
+#include "SparseGrid/Neighborhood.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Voxelization/LatticeVoxelization.h"
+#include "GeometryInstance/InstanceConversion.h"
 #include "Voxelization/MeshVoxelization.h"
 
 #include "DensityField/DensityField.h"

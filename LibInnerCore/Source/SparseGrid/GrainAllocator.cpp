@@ -1,4 +1,4 @@
-#include "DensityField/GrainAllocator.h"
+#include "SparseGrid/GrainAllocator.h"
 
 #include "Concurrency/BriefLock.h"
 #include "Concurrency/ForEachItem.h"
@@ -535,7 +535,8 @@ bool CGrainAllocator::bCompact()
             const uint32_t nTo = nPageOf(t);
             SPage* poTo = m_paPages[nTo];
             const uint16_t nToSlot = nTakeFreeSlot(poTo, poGrain);
-            aMoves.push_back({poGrain, poTo->pSlotData(nToSlot), poFrom->pSlotData(nSlot), uint16_t(nTo), nToSlot});
+            aMoves.push_back(
+                {poGrain, poTo->pSlotData(nToSlot), poFrom->pSlotData(nSlot), uint16_t(nTo), nToSlot});
             ReleaseSlot(poFrom, nSlot);
             if (poTo->nFree == 0)
             {

@@ -1,22 +1,28 @@
-// The entry point of voxelization and the assembly path: which solids of an assembly are
-// voxelized, in which order, and how their fields are combined under the cavity policy.
-#include "Voxelization/MeshVoxelization.h"
+// The entry points that take geometry instances: which solids of an assembly are voxelized,
+// in which order, and how their fields are combined under the cavity policy; lattices and
+// oriented point clouds opened and handed to their voxelizers; a density instance's surface.
+#include "GeometryInstance/InstanceConversion.h"
 
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "GeometryInstance/OrientedPointCloudInstance.h"
+#include "LatticeInstance/Lattice.h"
+#include "LatticeInstance/OrientedPointCloud.h"
 #include "Mesh/Assembly.h"
+#include "Mesh/MeshIOData.h"
 #include "Mesh/Solid.h"
 #include "Voxelization/LatticeVoxelization.h"
+#include "Voxelization/LatticeVoxelizationShared.h"
 #include "Voxelization/SolidVoxelization.h"
-#include "VoxelizationRun.h"
+#include "Voxelization/VoxelizationRun.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace Kv
@@ -198,6 +204,67 @@ std::shared_ptr<CDensityField> oVoxelizeGeometry(std::shared_ptr<CGeometryInstan
                                          poProgress, poWindowBox)
                    : nullptr;
     return {};
+}
+
+std::shared_ptr<CDensityField> oVoxelizeLattice(std::shared_ptr<CLatticeInstance> poInstance,
+                                                const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
+                                                TYIntegerBox<int>* poWindowBox)
+{
+    const std::shared_ptr<CLattice> poLattice = poInstance ? poInstance->poLattice() : nullptr;
+    if (!poLattice)
+        return {};
+    return oVoxelizeLattice(*poLattice, poInstance->matObjectToWorld(), poInstance->fBias(), oVoxelSize,
+                            poProgress, poWindowBox);
+}
+
+// The cloud in voxel space, a closed mesh through it by the pivoting ball, an assembly of
+// that mesh back in model units, and the assembly's voxelization through the entry point.
+std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPointCloudInstance> poInstance,
+                                                   const CVoxelSize& oVoxelSize, CRecipe* poRecipe,
+                                                   IYActionProgress* poProgress,
+                                                   TYIntegerBox<int>* poWindowBox)
+{
+    const std::shared_ptr<COrientedPointCloud> poCloud = poInstance ? poInstance->poPointCloud() : nullptr;
+    if (!poCloud || poCloud->m_aPoints.empty())
+        return {};
+    Voxelization::CVoxelizationRun oRun(poProgress);
+    oRun.NextStep(0.05f);
+
+    const float fVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
+    const std::shared_ptr<COrientedPointCloud> poVoxels = poCloud->poTransformed(
+        Voxelization::matUniformScale(fVoxelsPerUnit) * poInstance->matObjectToWorld(), true);
+
+    TYIntegerBox<int> oBox;
+    if (!Voxelization::CVoxelizationRun::bWindow(poVoxels->oBBox(), LatticeVoxelization::fSqrt3, poWindowBox,
+                                                 oBox))
+        return {};
+
+    const std::shared_ptr<CMeshIOData> poMesh = poVoxels->poToManifoldMesh();
+    if (!poMesh)
+        return {};
+    poMesh->SplitIntoSolids(oRun.poProgress());
+    std::shared_ptr<CAssembly> poAssembly =
+        CAssembly::poFromMeshData(poMesh, QStringLiteral("OPC"), poProgress, CAssembly::EOpenMeshPolicy(2),
+                                  CAssembly::ENonManifoldMeshPolicy(1), CAssembly::ECavityPolicy(2));
+    if (!poAssembly)
+        return {};
+    poAssembly = poAssembly->poTransformed(Voxelization::matUniformScale(1.0f / fVoxelsPerUnit));
+    if (!poAssembly)
+        return {};
+    oRun.LogStep("OPC to Assembly: %d ms");
+
+    auto poAssemblyInstance = std::make_shared<CAssemblyInstance>(poAssembly);
+    poAssemblyInstance->SetPostOffset(poInstance->vecPostOffset(), 0);
+    poAssemblyInstance->SetPostZRotation(poInstance->fPostZRotation(), 0);
+    return oVoxelizeGeometry(poAssemblyInstance, poRecipe, poProgress, &oBox, 0);
+}
+
+TContourResult oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
+                                  IYActionProgress* poProgress)
+{
+    if (!poInstance || !poInstance->poField())
+        throw std::runtime_error("Error: invalid density field passed!");
+    return oExtractIsoContour(poInstance->poField(), poProgress);
 }
 
 } // namespace Kv

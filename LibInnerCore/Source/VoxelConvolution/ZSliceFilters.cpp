@@ -1,3 +1,5 @@
+// The density slice's filters (Gaussian blur, offsets by distance): convolutions of slices
+// along their rows and columns through the line filters.
 #include "DensityField/ZSlice.h"
 
 #include "Simd/BlockKernels.h"

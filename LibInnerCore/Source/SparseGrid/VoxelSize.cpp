@@ -1,4 +1,4 @@
-#include "DensityField/VoxelSize.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include "Runtime/Error.h"
 
