@@ -97,9 +97,9 @@ void BM_FieldSimplify(benchmark::State& oState)
             Kv::CDensityField::CBrick& oBrick = poA->oBrick(n);
             if (!oBrick.bHasGrains())
                 continue;
-            oBrick.m_bStatisticsValid = false;
+            oBrick.InvalidateStatistics();
             for (uint32_t g = 0; g < Kv::CDensityField::nBrickGrains; ++g)
-                oBrick.oGrain(g).m_bStatisticsValid = false;
+                oBrick.oGrain(g).InvalidateStatistics();
         }
         oState.ResumeTiming();
         poA->Simplify(nullptr, false);

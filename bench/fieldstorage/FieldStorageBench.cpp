@@ -60,9 +60,9 @@ std::shared_ptr<CDensityField> poNoise()
             const unsigned short tBase = (unsigned short)oRandom();
             for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
                 o.pData()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
-            o.m_bStatisticsValid = false;
+            o.InvalidateStatistics();
         }
-        b.m_bStatisticsValid = false;
+        b.InvalidateStatistics();
     }
     po->Simplify(nullptr, false);
     return po;
@@ -203,7 +203,7 @@ std::vector<std::vector<uint8_t>> aBrickRecords(const CDensityField& f)
             if (o.bHasData())
                 fnAppend(o.pData(), 8192);
             else
-                fnAppend(&o.m_tConstant, 2);
+                fnAppend(&o.tConstant(), 2);
         }
     }
     return a;

@@ -40,6 +40,9 @@ template <typename T> struct TYRay;
 namespace Kv
 {
 
+// A density: 0 empty, 65535 full, the surface at 0x8000.
+using TDensity = uint16_t;
+
 class CProjectFileReader;
 class CTransformedSolid;
 template <typename T> class TZSlice;
@@ -60,7 +63,7 @@ public:
     static constexpr uint32_t nGrainVoxels = Grid::nGrainVoxels;
     static constexpr uint32_t nBrickGrains = Grid::nBrickGrains;
     static constexpr uint32_t nBrickVoxels = Grid::nBrickVoxels;
-    static constexpr unsigned short tHalfDensity = 0x8000;
+    static constexpr TDensity tHalfDensity = 0x8000;
 
     // Index arithmetic inside a brick (local coordinates 0..255) and a grain (0..15).
     static constexpr uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
@@ -79,16 +82,18 @@ public:
     {
     public:
         CGrain() = default;
+        // A grain that takes its blocks from the allocator.
+        explicit CGrain(CGrainAllocator* poAllocator) : m_poAllocator(poAllocator) {}
         ~CGrain();
         CGrain(const CGrain&) = delete;
         CGrain& operator=(const CGrain&) = delete;
 
-        unsigned short* pData() const { return static_cast<unsigned short*>(m_pData); }
+        TDensity* pData() const { return static_cast<TDensity*>(m_pData); }
         bool bHasData() const { return m_pData != nullptr; }
 
         // Makes all voxels v and returns the block, if any. The caller holds the brick's
         // write lock or owns the brick alone.
-        void SetToConstantValue(unsigned short tValue);
+        void SetToConstantValue(TDensity tValue);
         // Gives the grain a block (filled with the constant when bFill); false when the
         // allocator cannot supply one, the grain unchanged.
         bool bAllocate(bool bFill);
@@ -108,16 +113,44 @@ public:
         // grain's block cannot be had.
         bool bBooleanOperation(const CGrain* poOther, EBooleanOp eOp);
 
+        // The grain's state, kept by the grid and read here. The constant is the value of
+        // every voxel while the grain has no block (its mean, after Simplify, while it has
+        // one); fresh: no value written yet. Counts and boxes (voxels at or above half
+        // density, and above 0) are current while the statistics are valid.
+        const TDensity& tConstant() const { return m_tConstant; }
+        bool bFresh() const { return m_bFresh; }
+        bool bStatisticsValid() const { return m_bStatisticsValid; }
+        int32_t iInsideCount() const { return m_iInsideCount; }
+        const TYIntegerBox<unsigned char>& oOccupiedBox() const { return m_oOccupiedBox; }
+        const TYIntegerBox<unsigned char>& oInsideBox() const { return m_oInsideBox; }
+        CGrainAllocator* poAllocator() const { return m_poAllocator; }
+        // For writers that change the block's values directly: the next Simplify counts again.
+        void InvalidateStatistics() { m_bStatisticsValid = false; }
+        // The same for a writer that gave a fresh grain its values itself.
+        void MarkWritten()
+        {
+            m_bFresh = false;
+            m_bStatisticsValid = false;
+        }
+
+    private:
+        friend class CDensityField;
+        void CopyStatisticsFrom(const CGrain& oSource);
+        // Simplify's look at the grain: recomputes its statistics; true when all its values
+        // are equal, so that the caller makes it constant. A grain without a block only
+        // loses its freshness.
+        bool bAnalyze(const CGrain* poNext);
+
+    public:
+        // The state itself. New code reads it through the calls above; it becomes private once
+        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
-        unsigned short m_tConstant = 0;
+        TDensity m_tConstant = 0;
         int32_t m_iInsideCount = 0;
         TYIntegerBox<unsigned char> m_oOccupiedBox;
         TYIntegerBox<unsigned char> m_oInsideBox;
         bool m_bStatisticsValid = true;
         bool m_bFresh = true;
-
-    private:
-        void CopyStatisticsFrom(const CGrain& oSource);
     };
 
     // 256^3 voxels: a constant, or 4096 grains. Its lock guards grains and fields against
@@ -149,7 +182,7 @@ public:
         CBrick& operator=(const CBrick&) = delete;
 
         bool bHasGrains() const { return m_paGrains != nullptr; }
-        unsigned short tConstant() const { return m_oConstantGrain.m_tConstant; }
+        TDensity tConstant() const { return m_oConstantGrain.tConstant(); }
         // Grain g, or the constant grain while the brick is constant.
         CGrain& oGrain(uint32_t nGrain) { return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain; }
         const CGrain& oGrain(uint32_t nGrain) const
@@ -158,9 +191,9 @@ public:
         }
 
         // Takes the write lock; drops the grains; all voxels v.
-        void SetToConstantValue(unsigned short tValue);
+        void SetToConstantValue(TDensity tValue);
         // The same for a caller that holds the write lock or owns the field alone.
-        void SetConstantUnlocked(unsigned short tValue);
+        void SetConstantUnlocked(TDensity tValue);
         // Gives a constant brick its 4096 grains, all constant with the brick's value. No
         // lock (the caller holds the write lock). Raises std::bad_alloc.
         bool bAllocate();
@@ -198,8 +231,40 @@ public:
         void IntersectBrick(const CBrick& oOther, std::atomic<bool>* pbIntersect,
                             std::atomic<bool>* pbContained) const;
         // One voxel combined with a value, under the brick's write lock.
-        bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue, EBooleanOp eOp);
+        bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, TDensity tValue, EBooleanOp eOp);
 
+        // The brick's state, kept by the grid and read here, as the grain's; changed: written
+        // since the last save. The memory figure is current after Simplify.
+        bool bFresh() const { return m_bFresh; }
+        bool bStatisticsValid() const { return m_bStatisticsValid; }
+        bool bChanged() const { return m_bChanged; }
+        int32_t iInsideCount() const { return m_iInsideCount; }
+        const TYIntegerBox<unsigned short int>& oOccupiedBox() const { return m_oOccupiedBox; }
+        const TYIntegerBox<unsigned short int>& oInsideBox() const { return m_oInsideBox; }
+        uint64_t nMemoryBytes() const { return m_nMemoryBytes; }
+        CGrainAllocator* poAllocator() const { return m_poAllocator; }
+        // The grain array while the brick has grains, else nullptr.
+        CGrain* paGrains() const { return m_paGrains; }
+        // The brick's read-write lock (see CChange for writers without it).
+        YReadWriteMutex& oLock() const { return m_oLock; }
+        // For writers that change grains directly: the next Simplify counts again.
+        void InvalidateStatistics() { m_bStatisticsValid = false; }
+        void MarkChanged() { m_bChanged = true; }
+        // Test seam: the flags that writers and Simplify keep, set, so that a test can start
+        // from a state it cannot reach through writes alone.
+        void SetFlagsForTest(bool bChanged, bool bStatisticsValid)
+        {
+            m_bChanged = bChanged;
+            m_bStatisticsValid = bStatisticsValid;
+        }
+
+    private:
+        friend class CDensityField;
+        void DeleteGrains();
+
+    public:
+        // The state itself. New code reads it through the calls above; it becomes private once
+        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
         CGrain m_oConstantGrain;
@@ -211,10 +276,6 @@ public:
         bool m_bStatisticsValid = true;
         bool m_bFresh = true;
         mutable YReadWriteMutex m_oLock;
-
-    private:
-        friend class CDensityField;
-        void DeleteGrains();
     };
 
     // The 16-bit density slice of one Z layer (ZSlice.h).
@@ -243,23 +304,23 @@ public:
     CDensityField& operator=(const CDensityField&) = delete;
 
     // Every brick and the border become constant v.
-    void Clear(unsigned short tValue);
-    void SetBorderValue(unsigned short tValue);
-    unsigned short tBorderValue() const { return m_oBorderBrick.tConstant(); }
+    void Clear(TDensity tValue);
+    void SetBorderValue(TDensity tValue);
+    TDensity tBorderValue() const { return m_oBorderBrick.tConstant(); }
     void SetVoxelSize(const CVoxelSize& oVoxelSize) { m_oVoxelSize = oVoxelSize; }
 
-    unsigned short tGetValue(const TY3IntVector<int>& vecPos) const;
+    TDensity tGetValue(const TY3IntVector<int>& vecPos) const;
     // No locks: for phases in which nobody writes the field.
-    unsigned short tGetValueUnsafe(const TY3IntVector<int>& vecPos) const;
+    TDensity tGetValueUnsafe(const TY3IntVector<int>& vecPos) const;
     // False outside the data window or when a grain block cannot be had.
-    bool bSetValue(const TY3IntVector<int>& vecPos, unsigned short tValue);
+    bool bSetValue(const TY3IntVector<int>& vecPos, TDensity tValue);
 
     bool bIsEmpty() const;
     bool bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const;
 
     // Each output optional. Outside the window: the border value, the border brick and its
     // constant grain. Pointers stay valid until the brick's state next changes.
-    void LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short** pptValue,
+    void LocateVoxel(const TY3IntVector<int>& vecPos, TDensity** pptValue,
                      TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain,
                      TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick, TY3IntVector<int>* pvecBrick);
 
@@ -273,7 +334,7 @@ public:
                             unsigned int nCount) const;
     void GetVoxelNeighbourValues(const TY3IntVector<unsigned int>& vecBrick,
                                  const TY3IntVector<unsigned int>& vecGrain,
-                                 const TY3IntVector<unsigned int>& vecVoxel, unsigned short* atValues,
+                                 const TY3IntVector<unsigned int>& vecVoxel, TDensity* atValues,
                                  unsigned int nCount) const;
     // Outward unit normal from central differences; false at saturated voxels and where
     // no axis has a usable difference. No locks.
@@ -291,7 +352,7 @@ public:
     class CSurfacePoint;
     // The highest density met along the ray inside the bounding box grown by half a voxel:
     // 0 for a ray that misses it. No locks.
-    unsigned short tMaxValueAlongRay(const TYRay<float>& oRay) const;
+    TDensity tMaxValueAlongRay(const TYRay<float>& oRay) const;
     // Gaussian-weighted mean of the voxel normals within fRadius of the centre, normalised;
     // false when no usable normal lies there or they cancel out. No locks.
     bool vecAreaNormal(const TY3Vector<float>& vecCentre, float fRadius, TY3Vector<float>* pvecNormal) const;
@@ -316,11 +377,11 @@ public:
     // A line of 256 * (bricks along the axis) values through the window along an axis (0
     // x, 1 y, 2 z), starting at the window minimum; the other two coordinates are those of
     // vecPos.
-    void GetTile(const TY3IntVector<int>& vecPos, int iAxis, unsigned short* ptLine) const;
-    bool bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const unsigned short* ptLine);
+    void GetTile(const TY3IntVector<int>& vecPos, int iAxis, TDensity* ptLine) const;
+    bool bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const TDensity* ptLine);
     // One 256 x 256 tile of the maximum along the axis over the whole window: brick
     // column nU along (axis + 1) % 3, row nV along (axis + 2) % 3.
-    void ProjectTileMax(unsigned short* ptDest, int64_t nStride, int iAxis, uint32_t nU, uint32_t nV) const;
+    void ProjectTileMax(TDensity* ptDest, int64_t nStride, int iAxis, uint32_t nU, uint32_t nV) const;
 
     // Drawing. False only when memory runs out or the window cannot grow.
     bool AxisAlignedBox(const TYIntegerBox<int>& oBox, EBooleanOp eOp, bool bExpand);
@@ -344,8 +405,8 @@ public:
     TYIntegerBox<int> oRotatedDataWindow(const TY3IntVector<int>& vecOffset, int nQuarterTurns) const;
     TYAxisAlignedBox<float> oTransformedBoundingBox(const TY44Matrix<float>& mat) const;
     // Trilinear reads at voxel coordinates (voxel centres at integers).
-    unsigned short fGetValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
-                             const TYIntegerBox<int>* poWrapBox = nullptr) const;
+    TDensity fGetValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
+                       const TYIntegerBox<int>* poWrapBox = nullptr) const;
     int iTrilinearValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
                         const TYIntegerBox<int>* poWrapBox = nullptr) const;
     QString strContentHash();
@@ -364,7 +425,7 @@ public:
     bool bBooleanOperation(std::shared_ptr<CDensityField> poOther, EBooleanOp eOp, bool bShrink);
     bool bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther, const TY3IntVector<int>& vecOffset,
                                  int nQuarterTurns, EBooleanOp eOp);
-    bool bBooleanValue(const TY3IntVector<int>& vecPos, unsigned short tValue, EBooleanOp eOp);
+    bool bBooleanValue(const TY3IntVector<int>& vecPos, TDensity tValue, EBooleanOp eOp);
     // Whether some voxel is at or above half density in both fields. When pbContained is
     // given it is set true only when this field's bounding box lies within the other's and
     // every inside voxel of this field is inside the other. Both windows lie on the 256-voxel
@@ -471,16 +532,15 @@ public:
                                EVoxelizationMode eMode, IYActionProgress* poProgress);
     void FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
                                 unsigned char* pnError);
-    void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
-                                 const unsigned short* psInput);
+    void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput,
+                                 const TDensity* psInput);
 
     // The bounding box plus a border of b voxels as a dense array (x fastest), and back.
     // The caller deletes the buffer (delete[]).
-    unsigned short* psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ,
-                                    TYIntegerBox<int>* poBox) const;
+    TDensity* psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ, TYIntegerBox<int>* poBox) const;
     // Writes the complement of the buffer's interior at the bounding box; false when some
     // layer could not be written.
-    bool FromDenseBuffer(const unsigned short* psBuffer, int iBorder, int iDX, int iDY, int iDZ);
+    bool FromDenseBuffer(const TDensity* psBuffer, int iBorder, int iDX, int iDY, int iDZ);
 
     TYIntegerBox<int> oDataWindow() const { return m_oDataWindow; }
     TYIntegerBox<int> oBoundingBox() const { return m_oBoundingBox; }
@@ -550,13 +610,14 @@ private:
             *pvecLocal = TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255);
         return nBrickNumber(rx >> 8, ry >> 8, rz >> 8);
     }
-    unsigned short tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
-    static unsigned short tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
+    TDensity tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
+    static TDensity tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
     // The stored value read without the brick's lock; false when a change of the brick was
     // open or began meanwhile (*pt is then meaningless).
     static bool bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
-                               unsigned short* pt);
-    static unsigned short tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
+                               TDensity* pt);
+    static bool bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity* pt);
+    static TDensity tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
     // A change of every brick, for work that writes bricks without their locks (field
     // booleans, the allocator's compaction); End closes it early, before anything may
     // replace the brick array.

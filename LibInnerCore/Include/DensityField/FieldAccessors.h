@@ -61,14 +61,14 @@ public:
     CReadAccessor& operator=(const CReadAccessor&) = delete;
 
     // The value at a position; the border value outside the data window.
-    unsigned short tGetValue(const TY3IntVector<int>& vecPos)
+    TDensity tGetValue(const TY3IntVector<int>& vecPos)
     {
         const uint32_t rx = uint32_t(vecPos.x) - m_nMinX;
         const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
         const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
         if ((((rx ^ m_nCachedX) | (ry ^ m_nCachedY) | (rz ^ m_nCachedZ)) & m_nKeyMask) == 0)
         {
-            unsigned short t;
+            TDensity t;
             {
                 [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
                 t = FieldAccess::tPeek(m_ptData[nVoxelNumber(rx, ry, rz) & m_nVoxelMask]);
@@ -81,14 +81,14 @@ public:
 
     // The n values of the row that starts at vecPos and runs along x (the border value
     // outside the window), a grain run at a time.
-    void GetRow(const TY3IntVector<int>& vecPos, int n, unsigned short* atValues);
+    void GetRow(const TY3IntVector<int>& vecPos, int n, TDensity* atValues);
     // nY rows of nX values at one z, from vecPos on (x fastest, rows nX apart).
-    void GetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, unsigned short* atValues);
+    void GetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, TDensity* atValues);
 
 private:
-    unsigned short tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz);
+    TDensity tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz);
     // The run of one brick of a row: nRun values from relative position (rx, ry, rz).
-    void GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, unsigned short* atValues);
+    void GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, TDensity* atValues);
     void Forget();
 
     const CDensityField* m_poField;
@@ -99,9 +99,9 @@ private:
     uint32_t m_nCachedX = ~0u, m_nCachedY = ~0u, m_nCachedZ = ~0u;
     uint32_t m_nKeyMask = ~0u;
     // Its values (4095 as mask) or its constant (m_tConstant, 0 as mask).
-    const unsigned short* m_ptData;
+    const TDensity* m_ptData;
     uint32_t m_nVoxelMask = 0;
-    unsigned short m_tConstant = 0;
+    TDensity m_tConstant = 0;
     const YReadWriteMutex* m_poLock;
     YReadWriteMutex::SStamp m_oStamp{~uint64_t(0), ~uint64_t(0)};
 };
@@ -116,7 +116,7 @@ public:
 
     // As CDensityField::bSetValue: false outside the data window or when a grain block
     // cannot be had.
-    bool bSetValue(const TY3IntVector<int>& vecPos, unsigned short tValue)
+    bool bSetValue(const TY3IntVector<int>& vecPos, TDensity tValue)
     {
         const uint32_t rx = uint32_t(vecPos.x) - m_nMinX;
         const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
@@ -131,18 +131,18 @@ public:
 
     // The n values of a row along x from vecPos on; false when part of the row lies
     // outside the window (that part is not written) or a block cannot be had.
-    bool bSetRow(const TY3IntVector<int>& vecPos, int n, const unsigned short* atValues);
+    bool bSetRow(const TY3IntVector<int>& vecPos, int n, const TDensity* atValues);
     // nY rows of nX values at one z (x fastest), as GetSlab reads them.
-    bool bSetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, const unsigned short* atValues);
+    bool bSetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, const TDensity* atValues);
 
     // Gives the held brick back (its write lock); the next write takes it again.
     void Release();
 
 private:
-    bool bSetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz, unsigned short tValue);
+    bool bSetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz, TDensity tValue);
     // Gives back the held brick, if another, and takes brick n's write lock.
     void Enter(uint32_t nBrick);
-    bool bSetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, const unsigned short* atValues);
+    bool bSetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, const TDensity* atValues);
     void MarkBrickWritten();
 
     CDensityField* m_poField;
@@ -155,7 +155,7 @@ private:
     // The grain last written with its block (m_ptData nullptr: none), its first voxel
     // relative to the window.
     uint32_t m_nCachedX = ~0u, m_nCachedY = ~0u, m_nCachedZ = ~0u;
-    unsigned short* m_ptData = nullptr;
+    TDensity* m_ptData = nullptr;
 };
 
 } // namespace Kv

@@ -42,6 +42,8 @@ public:
     {
     public:
         CGrain() = default;
+        // A grain that takes its blocks from the allocator.
+        explicit CGrain(CGrainAllocator* poAllocator) : m_poAllocator(poAllocator) {}
         ~CGrain();
         CGrain(const CGrain&) = delete;
         CGrain& operator=(const CGrain&) = delete;
@@ -57,6 +59,24 @@ public:
         // a grain of another allocator needs a block its allocator cannot supply. No locks.
         bool bSwapContentsWith(CGrain* poOther);
 
+        // The grain's state, kept by the grid and read here: the value of every voxel while
+        // the grain has no block (its mean after Simplify while it has one); fresh: no value
+        // written yet; the box of voxels that differ from 0, current while the statistics
+        // are valid.
+        const T& tConstant() const { return m_tConstant; }
+        bool bFresh() const { return m_bFresh; }
+        bool bStatisticsValid() const { return m_bStatisticsValid; }
+        const TYIntegerBox<unsigned char>& oOccupiedBox() const { return m_oOccupiedBox; }
+        CGrainAllocator* poAllocator() const { return m_poAllocator; }
+        // For writers that change the block's values directly: the next Simplify looks again.
+        void InvalidateStatistics() { m_bStatisticsValid = false; }
+
+    private:
+        friend class TSparseField;
+
+    public:
+        // The state itself. New code reads it through the calls above; it becomes private once
+        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
         T m_tConstant{};
         bool m_bStatisticsValid = true;
@@ -74,7 +94,7 @@ public:
         CBrick& operator=(const CBrick&) = delete;
 
         bool bHasGrains() const { return m_paGrains != nullptr; }
-        const T& tConstant() const { return m_oConstantGrain.m_tConstant; }
+        const T& tConstant() const { return m_oConstantGrain.tConstant(); }
         CGrain& oGrain(uint32_t nGrain) { return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain; }
         const CGrain& oGrain(uint32_t nGrain) const
         {
@@ -97,6 +117,37 @@ public:
         // when storage runs out. No locks besides the constant case's write lock.
         bool bCopyContentsFrom(const CBrick* poSource);
 
+        // The brick's state, kept by the grid and read here, as the grain's; changed: written
+        // since it was last looked at. The memory figure is current after Simplify.
+        bool bFresh() const { return m_bFresh; }
+        bool bStatisticsValid() const { return m_bStatisticsValid; }
+        bool bChanged() const { return m_bChanged; }
+        const TYIntegerBox<unsigned short int>& oOccupiedBox() const { return m_oOccupiedBox; }
+        uint64_t nMemoryBytes() const { return m_nMemoryBytes; }
+        CGrainAllocator* poAllocator() const { return m_poAllocator; }
+        // The grain array while the brick has grains, else nullptr.
+        CGrain* paGrains() const { return m_paGrains; }
+        YReadWriteMutex& oLock() const { return m_oLock; }
+        // For writers that change grains directly: the next Simplify looks again.
+        void InvalidateStatistics() { m_bStatisticsValid = false; }
+        void MarkChanged() { m_bChanged = true; }
+        // Test seam: the flags that writers and Simplify keep, set, so that a test can start
+        // from a state it cannot reach through writes alone.
+        void SetFlagsForTest(bool bChanged, bool bStatisticsValid)
+        {
+            m_bChanged = bChanged;
+            m_bStatisticsValid = bStatisticsValid;
+        }
+
+    private:
+        friend class TSparseField;
+        // Brick job of the field's Simplify: grain statistics, means and boxes under the read
+        // lock, collapsing uniform grains and the uniform brick under the write lock.
+        void Simplify();
+
+    public:
+        // The state itself. New code reads it through the calls above; it becomes private once
+        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
         CGrain m_oConstantGrain;
@@ -106,12 +157,6 @@ public:
         bool m_bStatisticsValid = true;
         bool m_bFresh = true;
         mutable YReadWriteMutex m_oLock;
-
-    protected:
-        friend class TSparseField;
-        // Brick job of the field's Simplify: grain statistics, means and boxes under the read
-        // lock, collapsing uniform grains and the uniform brick under the write lock.
-        void Simplify();
     };
 
     // Over the box expanded to whole bricks; every brick fresh with constant 0. Raises

@@ -4,8 +4,8 @@
 // value yet (fresh) takes the first value as its constant; a constant that the values
 // would leave unchanged stays and nothing is allocated; anything else gets its storage,
 // and running out of memory is an answer, not an exception. The same for the density
-// field and the sparse fields of other value types (their bricks and grains have the same
-// members).
+// field and the sparse fields of other value types (their bricks and grains answer the same
+// calls).
 
 namespace Kv
 {
@@ -24,7 +24,7 @@ EWrite eBrickWrite(TBrick& oBrick, const TValue& tFirst, FChanges&& fnChanges)
 {
     if (oBrick.bHasGrains())
         return EWrite::eWrite;
-    if (oBrick.m_bFresh)
+    if (oBrick.bFresh())
         oBrick.SetConstantUnlocked(tFirst);
     if (!fnChanges(oBrick.tConstant()))
         return EWrite::eSkip;
@@ -37,9 +37,9 @@ EWrite eGrainWrite(TGrain& oGrain, const TValue& tFirst, FChanges&& fnChanges)
 {
     if (oGrain.bHasData())
         return EWrite::eWrite;
-    if (oGrain.m_bFresh)
+    if (oGrain.bFresh())
         oGrain.SetToConstantValue(tFirst);
-    if (!fnChanges(oGrain.m_tConstant))
+    if (!fnChanges(oGrain.tConstant()))
         return EWrite::eSkip;
     return oGrain.bAllocate(true) ? EWrite::eWrite : EWrite::eOutOfMemory;
 }

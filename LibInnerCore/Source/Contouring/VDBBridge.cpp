@@ -70,8 +70,8 @@ void ConvertBrick(const CDensityField::CBrick& oBrick, const TY3IntVector<int>& 
         const TY3IntVector<int> vecGrain = vecOrigin + FieldWalk::vecGrainOffset(g);
         if (oGrain.bHasData())
             ConvertGrain(oGrain, vecGrain, oAccessor, oEncode);
-        else if (oGrain.m_tConstant != 0)
-            FillInactive(oGrid, vecGrain, 16, oEncode(oGrain.m_tConstant));
+        else if (oGrain.tConstant() != 0)
+            FillInactive(oGrid, vecGrain, 16, oEncode(oGrain.tConstant()));
     }
 }
 
@@ -82,7 +82,7 @@ int iGrainSide(const CDensityField& oField, const TY3IntVector<int>& p)
     const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oField, p);
     if (poGrain && poGrain->bHasData())
         return 0;
-    const unsigned short t = poGrain ? poGrain->m_tConstant : oField.tBorderValue();
+    const unsigned short t = poGrain ? poGrain->tConstant() : oField.tBorderValue();
     return t >= CDensityField::tHalfDensity ? 1 : -1;
 }
 
@@ -123,14 +123,14 @@ void ActivateSurfaceOfFills(const CDensityField& oField, openvdb::FloatGrid& oGr
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         {
             const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-            if (oGrain.bHasData() || oGrain.m_tConstant == 0)
+            if (oGrain.bHasData() || oGrain.tConstant() == 0)
                 continue;
             const TY3IntVector<int> vecOffset = FieldWalk::vecGrainOffset(g);
             // Inside a constant brick only the grains on its faces meet other grains.
             if (!oBrick.bHasGrains() && vecOffset.x % 240 != 0 && vecOffset.y % 240 != 0 &&
                 vecOffset.z % 240 != 0)
                 continue;
-            const int iSide = oGrain.m_tConstant >= CDensityField::tHalfDensity ? 1 : -1;
+            const int iSide = oGrain.tConstant() >= CDensityField::tHalfDensity ? 1 : -1;
             ActivateFillFaces(oField, vecBrick + vecOffset, iSide, oAccessor);
         }
     }

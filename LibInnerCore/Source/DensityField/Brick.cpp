@@ -44,7 +44,7 @@ void CDensityField::CBrick::SetConstantUnlocked(unsigned short tValue)
 {
     CChange oChange(*this);
     DeleteGrains();
-    m_bChanged = tValue != m_oConstantGrain.m_tConstant;
+    m_bChanged = tValue != m_oConstantGrain.tConstant();
     m_bStatisticsValid = true;
     m_bFresh = false;
     const bool bInside = tValue >= tHalfDensity;
@@ -71,15 +71,15 @@ bool CDensityField::CBrick::bAllocate()
     CGrain* paGrains = static_cast<CGrain*>(pRaw);
     std::uninitialized_default_construct_n(paGrains, nBrickGrains);
     CGrain oTemplate;
-    oTemplate.SetToConstantValue(m_oConstantGrain.m_tConstant);
+    oTemplate.SetToConstantValue(m_oConstantGrain.tConstant());
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
         CGrain& oGrain = paGrains[g];
         oGrain.m_poAllocator = m_poAllocator;
-        oGrain.m_tConstant = oTemplate.m_tConstant;
-        oGrain.m_iInsideCount = oTemplate.m_iInsideCount;
-        oGrain.m_oOccupiedBox = oTemplate.m_oOccupiedBox;
-        oGrain.m_oInsideBox = oTemplate.m_oInsideBox;
+        oGrain.m_tConstant = oTemplate.tConstant();
+        oGrain.m_iInsideCount = oTemplate.iInsideCount();
+        oGrain.m_oOccupiedBox = oTemplate.oOccupiedBox();
+        oGrain.m_oInsideBox = oTemplate.oInsideBox();
         oGrain.m_bStatisticsValid = true;
         oGrain.m_bFresh = false;
     }
@@ -103,7 +103,7 @@ bool CDensityField::CBrick::bTryAllocate()
 
 bool CDensityField::CBrick::bCopyContentsFrom(const CBrick& oSource)
 {
-    if (!oSource.m_paGrains)
+    if (!oSource.paGrains())
     {
         SetToConstantValue(oSource.tConstant());
         return true;
@@ -111,15 +111,15 @@ bool CDensityField::CBrick::bCopyContentsFrom(const CBrick& oSource)
     CChange oChange(*this);
     bAllocate();
     for (uint32_t g = 0; g < nBrickGrains; ++g)
-        if (!m_paGrains[g].bCopyContentsFrom(oSource.m_paGrains[g]))
+        if (!m_paGrains[g].bCopyContentsFrom(oSource.paGrains()[g]))
             return false;
-    m_oConstantGrain.m_tConstant = oSource.m_oConstantGrain.m_tConstant;
-    m_oOccupiedBox = oSource.m_oOccupiedBox;
-    m_oInsideBox = oSource.m_oInsideBox;
+    m_oConstantGrain.m_tConstant = oSource.m_oConstantGrain.tConstant();
+    m_oOccupiedBox = oSource.oOccupiedBox();
+    m_oInsideBox = oSource.oInsideBox();
     m_bChanged = oSource.m_bChanged;
     m_bStatisticsValid = oSource.m_bStatisticsValid;
-    m_bFresh = oSource.m_bFresh;
-    m_iInsideCount = oSource.m_iInsideCount;
+    m_bFresh = oSource.bFresh();
+    m_iInsideCount = oSource.iInsideCount();
     return true;
 }
 

@@ -99,7 +99,7 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(int z, std::share
                     const CGrain& oGrain = oBrick.oGrain(gx + 16 * gy + 256 * nGrainZ);
                     if (!oGrain.bHasData())
                     {
-                        FillSquare(*poSlice, rcClip, gx0, gy0, 16, oGrain.m_tConstant);
+                        FillSquare(*poSlice, rcClip, gx0, gy0, 16, oGrain.tConstant());
                         continue;
                     }
                     const T* ptLayer = oGrain.pData() + 256 * nVoxelZ;

@@ -188,11 +188,11 @@ CDensityField::CBrick* CDensityField::poBrickAt(const TY3IntVector<int>& vecPos)
 
 unsigned short CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
 {
-    if (!oBrick.m_paGrains)
+    if (!oBrick.paGrains())
         return oBrick.tConstant();
-    const CGrain& oGrain = oBrick.m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    const CGrain& oGrain = oBrick.paGrains()[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     if (!oGrain.m_pData)
-        return oGrain.m_tConstant;
+        return oGrain.tConstant();
     return oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
 }
 
@@ -201,9 +201,11 @@ namespace
 using FieldAccess::SIgnoreReads;
 using FieldAccess::tPeek;
 
+} // namespace
+
 // The checked read, local to this file so that the fast path of tGetValue makes no call.
-[[gnu::always_inline]] inline bool bStableRead(const CDensityField::CBrick& oBrick,
-                                               const TY3IntVector<unsigned int>& vecLocal, unsigned short* pt)
+[[gnu::always_inline]] inline bool
+CDensityField::bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity* pt)
 {
     YReadWriteMutex::SStamp oStamp;
     if (!oBrick.m_oLock.bTakeStamp(&oStamp))
@@ -227,7 +229,6 @@ using FieldAccess::tPeek;
     }
     return oBrick.m_oLock.bUnchangedSince(oStamp);
 }
-} // namespace
 
 bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
                                    unsigned short* pt)
@@ -304,24 +305,24 @@ namespace
 [[gnu::always_inline]] inline bool
 bWriteVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue)
 {
-    CScopedWriteLock oLock(oBrick.m_oLock);
+    CScopedWriteLock oLock(oBrick.oLock());
     if (const EWrite e = eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
         return e == EWrite::eSkip;
     CDensityField::CGrain& oGrain =
-        oBrick.m_paGrains[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+        oBrick.paGrains()[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
     {
     case EWrite::eOutOfMemory:
         return false;
     case EWrite::eWrite:
         oGrain.pData()[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
-        oGrain.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
         break;
     case EWrite::eSkip:
         break;
     }
-    oBrick.m_bChanged = true;
-    oBrick.m_bStatisticsValid = false;
+    oBrick.MarkChanged();
+    oBrick.InvalidateStatistics();
     return true;
 }
 } // namespace
@@ -351,15 +352,15 @@ bool CDensityField::bIsEmpty() const
     for (uint32_t i = 0; i < m_nBricks; ++i)
     {
         const CBrick& oBrick = m_paBricks[i];
-        if (oBrick.m_bFresh)
+        if (oBrick.bFresh())
             continue;
         if (oBrick.m_bStatisticsValid)
         {
-            if (oBrick.m_iInsideCount != 0)
+            if (oBrick.iInsideCount() != 0)
                 return false;
             continue;
         }
-        if (!oBrick.m_paGrains)
+        if (!oBrick.paGrains())
         {
             if (oBrick.tConstant() >= tHalfDensity)
                 return false;
@@ -367,12 +368,12 @@ bool CDensityField::bIsEmpty() const
         }
         for (uint32_t g = 0; g < nBrickGrains; ++g)
         {
-            const CGrain& oGrain = oBrick.m_paGrains[g];
-            if (oGrain.m_bFresh)
+            const CGrain& oGrain = oBrick.paGrains()[g];
+            if (oGrain.bFresh())
                 continue;
             if (oGrain.m_bStatisticsValid)
             {
-                if (oGrain.m_iInsideCount != 0)
+                if (oGrain.iInsideCount() != 0)
                     return false;
             }
             else if (oGrain.m_pData)
@@ -380,7 +381,7 @@ bool CDensityField::bIsEmpty() const
                 if (FieldKernels::bAnyAboveHalf(oGrain.pData()))
                     return false;
             }
-            else if (oGrain.m_tConstant >= tHalfDensity)
+            else if (oGrain.tConstant() >= tHalfDensity)
             {
                 return false;
             }
@@ -426,7 +427,7 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
             for (int64_t bx = nBxLo; bx < nBxHi; ++bx)
             {
                 const CBrick& oBrick = m_paBricks[nBrickNumber(uint32_t(bx), uint32_t(by), uint32_t(bz))];
-                if (oBrick.m_iInsideCount == 0)
+                if (oBrick.iInsideCount() == 0)
                     continue;
                 const int64_t anB[3] = {bx, by, bz};
                 float afStart[3];
@@ -434,7 +435,7 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
                     afStart[i] = (float(256 * anB[i] + m_oDataWindow.vecMin[i]) + 0.5f) * fS;
                 if (!bCubeOverlaps(afStart, 256 * fS))
                     continue;
-                if (!oBrick.m_paGrains)
+                if (!oBrick.paGrains())
                     return true;
                 // Grains of this brick inside the touched range, in brick-local grain units.
                 int64_t anGLo[3], anGHi[3];
@@ -447,8 +448,8 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
                     for (int64_t gy = anGLo[1]; gy < anGHi[1]; ++gy)
                         for (int64_t gx = anGLo[0]; gx < anGHi[0]; ++gx)
                         {
-                            const CGrain& oGrain = oBrick.m_paGrains[gx + 16 * gy + 256 * gz];
-                            if (oGrain.m_iInsideCount == 0)
+                            const CGrain& oGrain = oBrick.paGrains()[gx + 16 * gy + 256 * gz];
+                            if (oGrain.iInsideCount() == 0)
                                 continue;
                             const int64_t anG[3] = {gx, gy, gz};
                             float afGrain[3];
@@ -511,7 +512,7 @@ void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short*
         poBrick = &m_paBricks[nBrickOf(vecPos, &vecLocal)];
         poGrain = &poBrick->m_oConstantGrain;
         ptValue = &poGrain->m_tConstant;
-        if (poBrick->m_paGrains)
+        if (poBrick->paGrains())
         {
             poGrain = &poBrick->m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
             ptValue = poGrain->m_pData ? poGrain->pData() + nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)

@@ -239,8 +239,8 @@ void CDensityField::CWriteAccessor::MarkBrickWritten()
 {
     if (m_bBrickMarked)
         return;
-    m_poBrick->m_bChanged = true;
-    m_poBrick->m_bStatisticsValid = false;
+    m_poBrick->MarkChanged();
+    m_poBrick->InvalidateStatistics();
     m_bBrickMarked = true;
 }
 
@@ -254,14 +254,14 @@ bool CDensityField::CWriteAccessor::bSetValueSlow(uint32_t rx, uint32_t ry, uint
     CBrick& oBrick = *m_poBrick;
     if (const EWrite e = eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
         return e == EWrite::eSkip;
-    CGrain& oGrain = oBrick.m_paGrains[nGrainNumber(rx, ry, rz)];
+    CGrain& oGrain = oBrick.paGrains()[nGrainNumber(rx, ry, rz)];
     switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
     {
     case EWrite::eOutOfMemory:
         return false;
     case EWrite::eWrite:
         oGrain.pData()[nVoxelNumber(rx, ry, rz)] = tValue;
-        oGrain.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
         // Later writes into this grain store at once.
         m_ptData = oGrain.pData();
         m_nCachedX = rx & ~15u;
@@ -291,7 +291,7 @@ bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint3
     {
         const uint32_t n = std::min(16 - (x & 15), nRun - i);
         const unsigned short* at = atValues + i;
-        CGrain& oGrain = oBrick.m_paGrains[nGrainNumber(x, ry, rz)];
+        CGrain& oGrain = oBrick.paGrains()[nGrainNumber(x, ry, rz)];
         const EWrite eGrain =
             eGrainWrite(oGrain, at[0], [&](unsigned short c) { return bAnyDiffers(at, n, c); });
         if (eGrain == EWrite::eOutOfMemory)
@@ -299,7 +299,7 @@ bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint3
         if (eGrain == EWrite::eWrite)
         {
             std::copy_n(at, n, oGrain.pData() + nVoxelNumber(x, ry, rz));
-            oGrain.m_bStatisticsValid = false;
+            oGrain.InvalidateStatistics();
             m_ptData = oGrain.pData();
             m_nCachedX = x & ~15u;
             m_nCachedY = ry & ~15u;

@@ -59,7 +59,7 @@ bool bValidCode(EBooleanOp eOp)
 // and its brick's, which Simplify sets only once it has collapsed every uniform grain.
 bool bCurrent(const CDensityField::CBrick& oOtherBrick, const CDensityField::CGrain& oOther)
 {
-    return oOtherBrick.m_bStatisticsValid && oOther.m_bStatisticsValid;
+    return oOtherBrick.bStatisticsValid() && oOther.bStatisticsValid();
 }
 
 // The grain step of a grain that was constant and has just been given a block, which holds
@@ -70,9 +70,8 @@ bool bCurrent(const CDensityField::CBrick& oOtherBrick, const CDensityField::CGr
 void CombineIntoNewBlock(CDensityField::CGrain& oGrain, const CDensityField::CGrain& oOther,
                          bool bOtherCurrent, const SBooleanKernels* poKernels)
 {
-    oGrain.m_bFresh = false;
-    oGrain.m_bStatisticsValid = false;
-    if (poKernels && poKernels->iIdentity == int(oGrain.m_tConstant))
+    oGrain.MarkWritten();
+    if (poKernels && poKernels->iIdentity == int(oGrain.tConstant()))
     {
         if (bOtherCurrent)
             oGrain.CopyCurrentGrainStreaming(oOther);
@@ -80,7 +79,7 @@ void CombineIntoNewBlock(CDensityField::CGrain& oGrain, const CDensityField::CGr
             YSimd::CopyGrainU16(oGrain.pData(), oOther.pData());
         return;
     }
-    YSimd::FillGrainU16(oGrain.pData(), oGrain.m_tConstant);
+    YSimd::FillGrainU16(oGrain.pData(), oGrain.tConstant());
     if (poKernels)
         poKernels->pfnGrain(oGrain.pData(), oOther.pData());
 }
@@ -91,7 +90,7 @@ bool bTakesBlock(const CDensityField::CGrain& oGrain, const CDensityField::CGrai
                  const SBooleanKernels* poKernels)
 {
     return oOther.bHasData() && !oGrain.bHasData() &&
-           !(poKernels && poKernels->iAbsorbing == int(oGrain.m_tConstant));
+           !(poKernels && poKernels->iAbsorbing == int(oGrain.tConstant()));
 }
 
 // Whether the grain step gives this grain's block back: the other grain is constant with a
@@ -100,7 +99,7 @@ bool bGivesBlockBack(const CDensityField::CGrain& oGrain, const CDensityField::C
 {
     if (!oGrain.bHasData() || oOther.bHasData())
         return false;
-    const EConstantOutcome e = eConstantOutcome(oOther.m_tConstant, eOp);
+    const EConstantOutcome e = eConstantOutcome(oOther.tConstant(), eOp);
     return e == eBecomesFull || e == eBecomesEmpty;
 }
 
@@ -133,7 +132,7 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
             poKernels->pfnGrain(pData(), poOther->pData());
         return true;
     }
-    const unsigned short b = poOther->m_tConstant;
+    const unsigned short b = poOther->tConstant();
     switch (eConstantOutcome(b, eOp))
     {
     case eUnchanged:
@@ -188,8 +187,8 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
     if (oOther.bHasGrains())
     {
         oBrick.bAllocate();
-        oBrick.m_bChanged = true;
-        oBrick.m_bStatisticsValid = false;
+        oBrick.MarkChanged();
+        oBrick.InvalidateStatistics();
         return EBrickStep::eGrains;
     }
     const unsigned short b = oOther.tConstant();
@@ -208,8 +207,8 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
     }
     if (oBrick.bHasGrains())
     {
-        oBrick.m_bChanged = true;
-        oBrick.m_bStatisticsValid = false;
+        oBrick.MarkChanged();
+        oBrick.InvalidateStatistics();
         return EBrickStep::eGrains;
     }
     if (bValidCode(eOp))
@@ -253,15 +252,15 @@ uint64_t nCombineWithConstants(CDensityField::CBrick& oBrick, const CDensityFiel
     {
         if (nRun == 0)
             return;
-        oBrick.m_poAllocator->FreeEach(apoRun, nRun);
+        oBrick.poAllocator()->FreeEach(apoRun, nRun);
         for (uint32_t i = 0; i < nRun; ++i)
-            oBrick.m_paGrains[anRun[i]].bBooleanOperation(&oOther.oGrain(anRun[i]), eOp);
+            oBrick.paGrains()[anRun[i]].bBooleanOperation(&oOther.oGrain(anRun[i]), eOp);
         nRun = 0;
     };
     uint64_t nWithValues = 0;
     for (uint32_t g = g0; g < g0 + nGrainsPerSlab; ++g)
     {
-        CDensityField::CGrain& oGrain = oBrick.m_paGrains[g];
+        CDensityField::CGrain& oGrain = oBrick.paGrains()[g];
         const CDensityField::CGrain& oOtherGrain = oOther.oGrain(g);
         if (oOtherGrain.bHasData())
             nWithValues |= uint64_t(1) << (g - g0);
@@ -293,11 +292,11 @@ bool bCombineWithValues(CDensityField::CBrick& oBrick, const CDensityField::CBri
     {
         if (nRun == 0)
             return true;
-        const uint32_t nGot = oBrick.m_poAllocator->nAllocateEach(apoRun, nRun);
+        const uint32_t nGot = oBrick.poAllocator()->nAllocateEach(apoRun, nRun);
         for (uint32_t i = 0; i < nGot; ++i)
         {
             const CDensityField::CGrain& oOtherGrain = oOther.oGrain(anRun[i]);
-            CombineIntoNewBlock(oBrick.m_paGrains[anRun[i]], oOtherGrain, bCurrent(oOther, oOtherGrain),
+            CombineIntoNewBlock(oBrick.paGrains()[anRun[i]], oOtherGrain, bCurrent(oOther, oOtherGrain),
                                 poKernels);
         }
         // Streamed copies are visible to other threads once fenced.
@@ -309,7 +308,7 @@ bool bCombineWithValues(CDensityField::CBrick& oBrick, const CDensityField::CBri
     for (uint64_t nBits = nWithValues; nBits != 0; nBits &= nBits - 1)
     {
         const uint32_t g = g0 + uint32_t(__builtin_ctzll(nBits));
-        CDensityField::CGrain& oGrain = oBrick.m_paGrains[g];
+        CDensityField::CGrain& oGrain = oBrick.paGrains()[g];
         const CDensityField::CGrain& oOtherGrain = oOther.oGrain(g);
         if (!bTakesBlock(oGrain, oOtherGrain, poKernels))
         {
@@ -359,7 +358,7 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
         return e == EWrite::eSkip;
     CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     EWrite eGrain = EWrite::eSkip;
-    if (!oGrain.bHasData() && oGrain.m_bFresh)
+    if (!oGrain.bHasData() && oGrain.bFresh())
         oGrain.SetToConstantValue(tFreshValue);
     else
         eGrain = eGrainWrite(oGrain, tFreshValue, fnChanges);
@@ -369,7 +368,7 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
     {
         unsigned short& tVoxel = oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
         tVoxel = tBoolean<unsigned short>(tVoxel, tValue, eOp);
-        oGrain.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
     }
     m_bChanged = true;
     m_bStatisticsValid = false;

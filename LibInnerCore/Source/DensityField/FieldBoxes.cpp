@@ -101,7 +101,7 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
             const TY3IntVector<int> og = o + FieldWalk::vecGrainOffset(g);
             if (!oGrain.bHasData())
             {
-                if (oGrain.m_tConstant >= tHalfDensity)
+                if (oGrain.tConstant() >= tHalfDensity)
                 {
                     Corners(mat, og, 16, s, avec);
                     IncludeCorners();

@@ -78,11 +78,11 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
                     pbFailed->store(true);
                     return;
                 }
-                poBrick->m_bChanged = true;
-                poBrick->m_bStatisticsValid = false;
+                poBrick->MarkChanged();
+                poBrick->InvalidateStatistics();
             }
             oGrain.pData()[v] = (unsigned short)iSample;
-            oGrain.m_bStatisticsValid = false;
+            oGrain.InvalidateStatistics();
         }
     }
 }
@@ -122,7 +122,7 @@ const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVe
                                     unsigned short* ptValue)
 {
     const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oSource, p);
-    *ptValue = poGrain ? poGrain->m_tConstant : oSource.tBorderValue();
+    *ptValue = poGrain ? poGrain->tConstant() : oSource.tBorderValue();
     return poGrain && poGrain->bHasData() ? poGrain->pData() : nullptr;
 }
 
@@ -149,8 +149,8 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
             return;
         }
         CDensityField::CGrain& oGrain = poBrick->oGrain(g);
-        poBrick->m_bChanged = true;
-        poBrick->m_bStatisticsValid = false;
+        poBrick->MarkChanged();
+        poBrick->InvalidateStatistics();
         if (bUniform)
         {
             oGrain.SetToConstantValue(atValue[0]);
@@ -161,7 +161,7 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
             pbFailed->store(true);
             return;
         }
-        oGrain.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
         for (int k = 0; k < 8; ++k)
         {
             unsigned short* ptOctant = oGrain.pData() + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);

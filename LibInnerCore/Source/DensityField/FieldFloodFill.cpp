@@ -95,7 +95,7 @@ template <class T, class TGrain> void CopyTouching(int d, const TGrain& oGrain, 
         anPad[a] = iOffset < 0 ? 0 : (iOffset > 0 ? 17 : 1);
     }
     const T* pSource = oGrain.bHasData() ? oGrain.pData() : nullptr;
-    const T tConstant = oGrain.m_tConstant;
+    const T tConstant = oGrain.tConstant();
     for (int z = anLo[2]; z < anHi[2]; ++z)
         for (int y = anLo[1]; y < anHi[1]; ++y)
         {
@@ -156,11 +156,11 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
         const TY3IntVector<unsigned int> vecGrain = vecCell(g);
         oView.m_poDensity = &oBrick.oGrain(g);
         oView.m_poMask = &oMaskBrick.oGrain(g);
-        InitView(oView, 1, 1, oView.m_poMask->m_tConstant, oView.m_poDensity->m_tConstant, nNeighbors, nPass);
+        InitView(oView, 1, 1, oView.m_poMask->tConstant(), oView.m_poDensity->tConstant(), nNeighbors, nPass);
         GetGrainNeighbours(vecBrick, vecGrain, oView.m_apoDensity, nNeighbors);
         poMask->GetGrainNeighborhood(vecBrick, vecGrain, oView.m_apoMask, nNeighbors);
-        oMaskBrick.m_bChanged = true;
-        oMaskBrick.m_bStatisticsValid = false;
+        oMaskBrick.MarkChanged();
+        oMaskBrick.InvalidateStatistics();
     };
     const auto fnPropagate = [&](uint32_t g, int d)
     {
@@ -219,7 +219,7 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
             DecideGrain(*poLogic, oView, nNeighbors, nPass);
             const SConstantGrainChange oChange = oApplyDecision(oView, oMaskBrick.oGrain(g), oGrain);
             if (oChange.bDensity)
-                oBrick.m_bStatisticsValid = false;
+                oBrick.InvalidateStatistics();
             if (oChange.bAny())
                 for (unsigned int d = 0; d < nNeighbors; ++d)
                     fnPropagate(g, int(d));
@@ -245,9 +245,9 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     // Grains of one brick may run at the same time (parallel rounds), with these flags
     // cleared beforehand: only a flag still set is written.
     if (oBrick.m_bStatisticsValid)
-        oBrick.m_bStatisticsValid = false;
-    if (oMaskBrick.m_bStatisticsValid)
-        oMaskBrick.m_bStatisticsValid = false;
+        oBrick.InvalidateStatistics();
+    if (oMaskBrick.bStatisticsValid())
+        oMaskBrick.InvalidateStatistics();
     if (!oMaskGrain.bAllocate(true))
     {
         pbFailed->store(true);
@@ -337,13 +337,13 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
             {
                 ptMark[v] = oView.m_tMark;
                 oPad.atMark[nPad(v)] = oView.m_tMark;
-                oMaskGrain.m_bStatisticsValid = false;
+                oMaskGrain.InvalidateStatistics();
             }
             if (bDensityChanged)
             {
                 ptDensity[v] = oView.m_tDensity;
                 oPad.atDensity[nPad(v)] = oView.m_tDensity;
-                oGrain.m_bStatisticsValid = false;
+                oGrain.InvalidateStatistics();
             }
             const uint32_t nFaces = nBlockFaces(v);
             for (unsigned int d = 0; d < nNeighbors; ++d)

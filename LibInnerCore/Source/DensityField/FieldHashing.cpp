@@ -56,7 +56,7 @@ void GrainDigestList(const CDensityField::CBrick& oBrick, uint8_t* pList, uint32
         const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
         if (!oGrain.bHasData())
         {
-            YSHA1::UniformBlockDigest(oGrains, oGrain.m_bFresh ? 0 : oGrain.m_tConstant, pList + g * nDigest);
+            YSHA1::UniformBlockDigest(oGrains, oGrain.bFresh() ? 0 : oGrain.tConstant(), pList + g * nDigest);
             continue;
         }
         apBuffers[nBatch] = reinterpret_cast<const uint8_t*>(oGrain.pData());
@@ -100,7 +100,7 @@ void HashBricksTask(const CDensityField* poField, uint32_t nFirst, uint32_t nCou
         if (!oBrick.bHasGrains())
         {
             // The list buffer of the next batch slot serves as scratch.
-            ConstantBrickDigest(oBrick.m_bFresh ? 0 : oBrick.tConstant(), pSlots + size_t(n) * nSlot,
+            ConstantBrickDigest(oBrick.bFresh() ? 0 : oBrick.tConstant(), pSlots + size_t(n) * nSlot,
                                 pLists.get() + size_t(nBatch) * nGrainList);
             continue;
         }

@@ -76,7 +76,7 @@ bool bUniformBlock(const CDensityField& oField, const TY3IntVector<int>& p, int 
     const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oField, p);
     if (n > 16 || poGrain->bHasData())
         return false;
-    *ptValue = poGrain->m_tConstant;
+    *ptValue = poGrain->tConstant();
     return true;
 }
 
@@ -214,7 +214,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
     SLocal oLocal;
     if (!oBrick.bHasGrains())
     {
-        const unsigned short v = oBrick.m_bFresh ? 0 : oBrick.tConstant();
+        const unsigned short v = oBrick.bFresh() ? 0 : oBrick.tConstant();
         if (v >= tHalf)
         {
             oLocal.MarkColumns(0, 0, 256);
@@ -237,7 +237,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
             GrainWithData(oField, oGrain, o, vecInBrick, oLocal);
             continue;
         }
-        const unsigned short u = oGrain.m_bFresh ? 0 : oGrain.m_tConstant;
+        const unsigned short u = oGrain.bFresh() ? 0 : oGrain.tConstant();
         if (u < tHalf)
             continue;
         oLocal.MarkColumns(vecInBrick.x, vecInBrick.y, 16);

@@ -133,12 +133,12 @@ uint32_t nTrilinear(const CDensityField& f, const TY3Vector<float>& vecPos, cons
     const CDensityField::CBrick& oBrick = FieldWalk::oBrickAt(f, p);
     std::optional<CScopedReadLock> oLock;
     if (bLocked)
-        oLock.emplace(oBrick.m_oLock);
+        oLock.emplace(oBrick.oLock());
     if (!oBrick.bHasGrains())
         return oBrick.tConstant();
     const CDensityField::CGrain& oGrain = *FieldWalk::poGrainAt(f, p);
     if (!oGrain.bHasData())
-        return oGrain.m_tConstant;
+        return oGrain.tConstant();
     return nGrainLerp(oGrain.pData(), c, f.m_oDataWindow.vecMin);
 }
 } // namespace

@@ -122,7 +122,7 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
     if (unsigned(eOp) > 4)
         return true;
     // A fresh brick stays fresh: the layer alone does not decide its constant.
-    if (!oBrick.bHasGrains() && oBrick.m_bFresh)
+    if (!oBrick.bHasGrains() && oBrick.bFresh())
         return true;
     auto fnChanges = [b, eOp](unsigned short c) { return tBoolean<unsigned short>(c, b, eOp) != c; };
     if (const EWrite e = eBrickWrite(oBrick, oBrick.tConstant(), fnChanges); e != EWrite::eWrite)
@@ -130,7 +130,7 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
     for (uint32_t g = 0; g < 256; ++g)
     {
         CDensityField::CGrain& oGrain = oBrick.oGrain(g | (nGrainZ << 8));
-        const EWrite eGrain = eGrainWrite(oGrain, oGrain.m_tConstant, fnChanges);
+        const EWrite eGrain = eGrainWrite(oGrain, oGrain.tConstant(), fnChanges);
         if (eGrain == EWrite::eOutOfMemory)
             return false;
         if (eGrain == EWrite::eSkip)
@@ -138,9 +138,9 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
         unsigned short* p = oGrain.pData() + nPlane * 256;
         for (int i = 0; i < 256; ++i)
             p[i] = tBoolean<unsigned short>(p[i], b, eOp);
-        oGrain.m_bStatisticsValid = false;
-        oBrick.m_bChanged = true;
-        oBrick.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
+        oBrick.MarkChanged();
+        oBrick.InvalidateStatistics();
     }
     return true;
 }
@@ -206,8 +206,8 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                     unsigned short* pDst = pBrickOrigin + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
                     if (!oGrain.bHasData())
                     {
-                        YSimd::FillTileU16Strided(pDst, oGrain.m_tConstant, nStrideBytes);
-                        if (bWantNonZeroRect && oGrain.m_tConstant != 0)
+                        YSimd::FillTileU16Strided(pDst, oGrain.tConstant(), nStrideBytes);
+                        if (bWantNonZeroRect && oGrain.tConstant() != 0)
                             JoinRect(rcNonZero, iPixelX, iPixelY, iPixelX + 16, iPixelY + 16);
                         continue;
                     }
@@ -356,7 +356,7 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
                     unsigned short* pDst = fnMappedCorner(x0 + int(gx * 16), y0 + int(gy * 16), 16);
                     if (!oGrain.bHasData())
                     {
-                        FillRows(pDst, nStride, 16, 16, oGrain.m_tConstant);
+                        FillRows(pDst, nStride, 16, 16, oGrain.tConstant());
                         continue;
                     }
                     const unsigned short* pPlane = oGrain.pData() + nPlane * 256;
@@ -419,8 +419,8 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                 {
                     if (!fnMeets(x0 + int(gx * 16), y0 + int(gy * 16), 16))
                         continue;
-                    oBrick.m_bChanged = true;
-                    oBrick.m_bStatisticsValid = false;
+                    oBrick.MarkChanged();
+                    oBrick.InvalidateStatistics();
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     const unsigned short* pTile = pSquare + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
                     const EWrite eGrain =
@@ -432,7 +432,7 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                     if (eGrain == EWrite::eSkip)
                         continue;
                     YSimd::CopyTileInU16Strided(oGrain.pData() + nPlane * 256, pTile, nStride);
-                    oGrain.m_bStatisticsValid = false;
+                    oGrain.InvalidateStatistics();
                 }
         }
     return true;
@@ -484,8 +484,8 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
                 {
-                    oBrick.m_bChanged = true;
-                    oBrick.m_bStatisticsValid = false;
+                    oBrick.MarkChanged();
+                    oBrick.InvalidateStatistics();
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     const unsigned short* pTile =
                         pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
@@ -496,7 +496,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                         return false;
                     if (eGrain == EWrite::eSkip)
                         continue;
-                    oGrain.m_bStatisticsValid = false;
+                    oGrain.InvalidateStatistics();
                     ApplyTileBoolean(oGrain.pData() + nPlane * 256, pTile, nStride, eOp);
                 }
         }

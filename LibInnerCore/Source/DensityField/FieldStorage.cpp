@@ -90,7 +90,7 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
             // The block is read over whole: no need to fill it with the constant first.
             if (!oGrain.bAllocate(false) || !bReadExactly(oZip, oGrain.pData(), 8192))
                 return false;
-            oGrain.m_bStatisticsValid = false;
+            oGrain.InvalidateStatistics();
         }
         else
         {
@@ -101,8 +101,8 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
     }
     // The brick's figures are those of its former constant: Simplify must look again, also
     // when every grain turned out constant.
-    oBrick.m_bChanged = true;
-    oBrick.m_bStatisticsValid = false;
+    oBrick.MarkChanged();
+    oBrick.InvalidateStatistics();
     return true;
 }
 

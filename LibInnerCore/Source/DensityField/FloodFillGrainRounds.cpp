@@ -79,9 +79,9 @@ private:
                 Fail();
                 return false;
             }
-            oMaskBrick.m_bChanged = true;
-            oMaskBrick.m_bStatisticsValid = false;
-            m_oField.m_paBricks[nBrick].m_bStatisticsValid = false;
+            oMaskBrick.MarkChanged();
+            oMaskBrick.InvalidateStatistics();
+            m_oField.m_paBricks[nBrick].InvalidateStatistics();
         }
         return true;
     }
@@ -92,7 +92,7 @@ private:
         const uint32_t nBrick = m_aJobs[e.nJob].nIndex;
         oView.m_poDensity = &m_oField.m_paBricks[nBrick].oGrain(e.nGrain);
         oView.m_poMask = &m_oRun.m_poMask->oBrick(nBrick).oGrain(e.nGrain);
-        InitView(oView, 1, 1, oView.m_poMask->m_tConstant, oView.m_poDensity->m_tConstant,
+        InitView(oView, 1, 1, oView.m_poMask->tConstant(), oView.m_poDensity->tConstant(),
                  m_oRun.m_nNeighbors, m_nPass);
         m_oField.GetGrainNeighbours(m_avecBrick[e.nJob], vecGrain, oView.m_apoDensity, m_oRun.m_nNeighbors);
         m_oRun.m_poMask->GetGrainNeighborhood(m_avecBrick[e.nJob], vecGrain, oView.m_apoMask,

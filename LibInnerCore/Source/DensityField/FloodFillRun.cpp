@@ -125,7 +125,7 @@ void CDensityField::CFloodFillRun::SeedPass(unsigned int nPass)
     for (uint32_t i = 0; i < m_oField.m_nBricks; ++i)
     {
         TMask::CBrick& oMaskBrick = m_poMask->oBrick(i);
-        if (nPass == 0 && oMaskBrick.m_bFresh && !oMaskBrick.bHasGrains())
+        if (nPass == 0 && oMaskBrick.bFresh() && !oMaskBrick.bHasGrains())
             oMaskBrick.SetToConstantValue(0);
         CBrickView oView;
         BrickView(i, oView, nPass);

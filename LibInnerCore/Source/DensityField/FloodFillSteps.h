@@ -124,7 +124,7 @@ private:
         if constexpr (requires { o.bHasGrains(); })
             return o.tConstant();
         else
-            return o.m_tConstant;
+            return o.tConstant();
     }
 };
 
@@ -156,7 +156,7 @@ inline bool bOfferVoxels(ILogic& oLogic, IView& oFull, int d, int nCenterLevel, 
                                  o.m_bCenterDensity = bCenterDensity;
                                  o.m_tNeighborMark = oMaskGrain.pData()[v];
                                  o.m_tNeighborDensity = oDensityGrain.bHasData() ? oDensityGrain.pData()[v]
-                                                                                 : oDensityGrain.m_tConstant;
+                                                                                 : oDensityGrain.tConstant();
                                  return oLogic.bDecide(o);
                              });
 }
@@ -191,8 +191,8 @@ inline void DecideBrick(ILogic& oLogic, CBrickView& oView, unsigned int nNeighbo
                                   o.m_bCenterDensity = bCenterDensity;
                                   o.m_bNeighborMask = false;
                                   o.m_bNeighborDensity = oDensityGrain.bHasData();
-                                  o.m_tNeighborMark = oMaskGrain.m_tConstant;
-                                  o.m_tNeighborDensity = oDensityGrain.m_tConstant;
+                                  o.m_tNeighborMark = oMaskGrain.tConstant();
+                                  o.m_tNeighborDensity = oDensityGrain.tConstant();
                                   return oLogic.bDecide(o);
                               });
         if (!bGoOn)
@@ -205,8 +205,8 @@ inline void DecideGrain(ILogic& oLogic, CGrainView& oView, unsigned int nNeighbo
     if (!oLogic.bDecide(oView))
         return;
     const bool bCenterMask = oView.m_poMask->bHasData(), bCenterDensity = oView.m_poDensity->bHasData();
-    const unsigned char tMark = oView.m_poMask->m_tConstant;
-    const unsigned short tDensity = oView.m_poDensity->m_tConstant;
+    const unsigned char tMark = oView.m_poMask->tConstant();
+    const unsigned short tDensity = oView.m_poDensity->tConstant();
     for (int d : s_aiOfferOrder)
     {
         if (unsigned(d) >= nNeighbors || !oView.m_apoMask[d]->bHasData())
@@ -229,8 +229,8 @@ inline SConstantGrainChange oApplyDecision(const CGrainView& oView, TMask::CGrai
                                            CDensityField::CGrain& oGrain)
 {
     SConstantGrainChange o;
-    o.bMark = oView.m_tMark != oMaskGrain.m_tConstant;
-    o.bDensity = oView.m_tDensity != oGrain.m_tConstant;
+    o.bMark = oView.m_tMark != oMaskGrain.tConstant();
+    o.bDensity = oView.m_tDensity != oGrain.tConstant();
     if (o.bMark)
         oMaskGrain.SetToConstantValue(oView.m_tMark);
     if (o.bDensity)

@@ -50,19 +50,19 @@ bool CDensityField::CGrain::bAllocate(bool bFill)
 
 void CDensityField::CGrain::CopyStatisticsFrom(const CGrain& oSource)
 {
-    m_tConstant = oSource.m_tConstant;
-    m_oOccupiedBox = oSource.m_oOccupiedBox;
-    m_oInsideBox = oSource.m_oInsideBox;
+    m_tConstant = oSource.tConstant();
+    m_oOccupiedBox = oSource.oOccupiedBox();
+    m_oInsideBox = oSource.oInsideBox();
     m_bStatisticsValid = oSource.m_bStatisticsValid;
-    m_bFresh = oSource.m_bFresh;
-    m_iInsideCount = oSource.m_iInsideCount;
+    m_bFresh = oSource.bFresh();
+    m_iInsideCount = oSource.iInsideCount();
 }
 
 bool CDensityField::CGrain::bCopyContentsFrom(const CGrain& oSource)
 {
     if (!oSource.m_pData)
     {
-        SetToConstantValue(oSource.m_tConstant);
+        SetToConstantValue(oSource.tConstant());
         return true;
     }
     if (m_poAllocator && m_poAllocator->bIsCloneInProgressOf(oSource.m_poAllocator))

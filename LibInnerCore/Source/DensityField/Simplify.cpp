@@ -39,44 +39,43 @@ CDensityField::FAllocationGate CDensityField::pfnSetBrickArrayGate(FAllocationGa
     return s_pfnBrickArrayGate.exchange(pfnGate);
 }
 
-namespace
+bool CDensityField::CGrain::bAnalyze(const CGrain* poNext)
 {
-// Recomputes a grain's statistics; true when all its values are equal, so that the caller
-// makes it constant. Grains without a block only lose their freshness.
-bool bAnalyzeGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* poNext)
-{
-    if (!oGrain.m_pData)
+    if (!m_pData)
     {
-        oGrain.m_bFresh = false;
+        m_bFresh = false;
         return false;
     }
-    if (oGrain.m_bStatisticsValid)
+    if (bStatisticsValid())
         return false;
-    oGrain.m_bStatisticsValid = true;
+    m_bStatisticsValid = true;
     FieldKernels::SGrainSummary oSummary;
-    FieldKernels::AnalyzeGrain(oGrain.pData(), poNext ? poNext->m_pData : nullptr, &oSummary);
+    FieldKernels::AnalyzeGrain(pData(), poNext ? poNext->m_pData : nullptr, &oSummary);
     if (!oSummary.bNonUniform)
         return true;
-    oGrain.m_tConstant = static_cast<unsigned short>(oSummary.nSum >> 12);
-    oGrain.m_iInsideCount = int32_t(oSummary.nInside);
+    m_tConstant = static_cast<unsigned short>(oSummary.nSum >> 12);
+    m_iInsideCount = int32_t(oSummary.nInside);
     if (oSummary.nSum != 0)
-        oGrain.m_oOccupiedBox = TYIntegerBox<unsigned char>(
+        m_oOccupiedBox = TYIntegerBox<unsigned char>(
             {uint8_t(oSummary.anOccupiedMin[0]), uint8_t(oSummary.anOccupiedMin[1]),
              uint8_t(oSummary.anOccupiedMin[2])},
             {uint8_t(oSummary.anOccupiedMax[0] + 1), uint8_t(oSummary.anOccupiedMax[1] + 1),
              uint8_t(oSummary.anOccupiedMax[2] + 1)});
     else
-        oGrain.m_oOccupiedBox.SetEmpty();
+        m_oOccupiedBox.SetEmpty();
     if (oSummary.nInside != 0)
-        oGrain.m_oInsideBox = TYIntegerBox<unsigned char>(
+        m_oInsideBox = TYIntegerBox<unsigned char>(
             {uint8_t(oSummary.anInsideMin[0]), uint8_t(oSummary.anInsideMin[1]),
              uint8_t(oSummary.anInsideMin[2])},
             {uint8_t(oSummary.anInsideMax[0] + 1), uint8_t(oSummary.anInsideMax[1] + 1),
              uint8_t(oSummary.anInsideMax[2] + 1)});
     else
-        oGrain.m_oInsideBox.SetEmpty();
+        m_oInsideBox.SetEmpty();
     return false;
 }
+
+namespace
+{
 
 constexpr uint32_t nUniformWords = CDensityField::nBrickGrains / 64;
 
@@ -87,7 +86,7 @@ constexpr uint32_t nGrainsPerTask = 64;
 
 void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
 {
-    if (!bAnalyzeGrain(*this, poNext))
+    if (!bAnalyze(poNext))
         return;
     CScopedWriteLock oLock(oBrick.m_oLock);
     SetToConstantValue(pData()[0]);
@@ -99,7 +98,7 @@ void CDensityField::CBrick::AnalyzeGrains(uint32_t nFirst, uint32_t nEnd, uint64
     // The grain read ahead is the next one of this range only: grains beyond it may be
     // another thread's, taking or giving back their blocks meanwhile.
     for (uint32_t g = nFirst; g < nEnd; ++g)
-        if (bAnalyzeGrain(m_paGrains[g], g + 1 < nEnd ? &m_paGrains[g + 1] : nullptr))
+        if (m_paGrains[g].bAnalyze(g + 1 < nEnd ? &m_paGrains[g + 1] : nullptr))
             anUniform[g >> 6] |= uint64_t(1) << (g & 63);
 }
 
@@ -153,16 +152,16 @@ void CDensityField::CBrick::FinishSimplify(const uint64_t* anUniform)
         else
         {
             oGrain.m_bFresh = false;
-            if (g > 0 && oGrain.m_tConstant != m_paGrains[0].m_tConstant)
+            if (g > 0 && oGrain.tConstant() != m_paGrains[0].tConstant())
                 bUniform = false;
         }
-        nSum += oGrain.m_tConstant;
+        nSum += oGrain.tConstant();
         const TY3IntVector<int> vecOffset(int(16 * (g & 15)), int(16 * ((g >> 4) & 15)), int(16 * (g >> 8)));
-        if (bBoxNonEmpty(oGrain.m_oOccupiedBox))
-            IncludeBox(m_oOccupiedBox, oGrain.m_oOccupiedBox, vecOffset);
-        if (bBoxNonEmpty(oGrain.m_oInsideBox))
-            IncludeBox(m_oInsideBox, oGrain.m_oInsideBox, vecOffset);
-        m_iInsideCount += oGrain.m_iInsideCount;
+        if (bBoxNonEmpty(oGrain.oOccupiedBox()))
+            IncludeBox(m_oOccupiedBox, oGrain.oOccupiedBox(), vecOffset);
+        if (bBoxNonEmpty(oGrain.oInsideBox()))
+            IncludeBox(m_oInsideBox, oGrain.oInsideBox(), vecOffset);
+        m_iInsideCount += oGrain.iInsideCount();
     }
     if (!bUniform)
     {
@@ -170,7 +169,7 @@ void CDensityField::CBrick::FinishSimplify(const uint64_t* anUniform)
         m_nMemoryBytes = nMemory;
         return;
     }
-    SetToConstantValue(m_paGrains[0].m_tConstant);
+    SetToConstantValue(m_paGrains[0].tConstant());
     m_nMemoryBytes = sizeof(CBrick);
 }
 
@@ -236,7 +235,7 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
     for (uint32_t i = 0; i < m_nBricks; ++i)
     {
         CBrick& oBrick = m_paBricks[i];
-        if (!oBrick.m_paGrains)
+        if (!oBrick.paGrains())
         {
             CScopedReadLock oLock(oBrick.m_oLock);
             oBrick.m_bFresh = false;
@@ -270,13 +269,13 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
                 const TY3IntVector<int> vecOrigin(m_oDataWindow.vecMin.x + int(256 * bx),
                                                   m_oDataWindow.vecMin.y + int(256 * by),
                                                   m_oDataWindow.vecMin.z + int(256 * bz));
-                if (bBoxNonEmpty(oBrick.m_oOccupiedBox))
-                    IncludeBox(m_oBoundingBox, oBrick.m_oOccupiedBox, vecOrigin);
-                if (bBoxNonEmpty(oBrick.m_oInsideBox))
-                    IncludeBox(m_oIsoBoundingBox, oBrick.m_oInsideBox, vecOrigin);
-                m_nAboveHalfDensityVoxels += uint64_t(oBrick.m_iInsideCount);
+                if (bBoxNonEmpty(oBrick.oOccupiedBox()))
+                    IncludeBox(m_oBoundingBox, oBrick.oOccupiedBox(), vecOrigin);
+                if (bBoxNonEmpty(oBrick.oInsideBox()))
+                    IncludeBox(m_oIsoBoundingBox, oBrick.oInsideBox(), vecOrigin);
+                m_nAboveHalfDensityVoxels += uint64_t(oBrick.iInsideCount());
                 m_nMemoryBytes += oBrick.m_nMemoryBytes;
-                if (oBrick.m_paGrains || oBrick.tConstant() != tBorder)
+                if (oBrick.paGrains() || oBrick.tConstant() != tBorder)
                     IncludeBox(oKeep, TYIntegerBox<int>({0, 0, 0}, {1, 1, 1}),
                                TY3IntVector<int>(int(bx), int(by), int(bz)));
             }

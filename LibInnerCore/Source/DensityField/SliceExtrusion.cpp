@@ -97,14 +97,14 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
                         if (!bStarted)
                         {
                             oBrick.bAllocate(); // raises std::bad_alloc
-                            if (!oBrick.m_paGrains[g].bAllocate(true))
+                            if (!oBrick.paGrains()[g].bAllocate(true))
                                 throw std::bad_alloc();
-                            oBrick.m_bChanged = true;
-                            oBrick.m_bStatisticsValid = false;
-                            oBrick.m_paGrains[g].m_bStatisticsValid = false;
+                            oBrick.MarkChanged();
+                            oBrick.InvalidateStatistics();
+                            oBrick.paGrains()[g].InvalidateStatistics();
                             bStarted = true;
                         }
-                        oBrick.m_paGrains[g].pData()[x | (y << 4) | (z << 8)] =
+                        oBrick.paGrains()[g].pData()[x | (y << 4) | (z << 8)] =
                             static_cast<unsigned short>(v);
                     }
         }

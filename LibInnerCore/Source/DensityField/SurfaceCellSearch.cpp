@@ -143,7 +143,7 @@ int32_t CNearestCellSearch::iBrickCount(const int aiBrick[3]) const
     if (!oBrick.bHasGrains())
         return oBrick.tConstant() >= CDensityField::tHalfDensity ? int32_t(CDensityField::nBrickVoxels) : 0;
     // Counts not brought up to date count as mixed.
-    return oBrick.m_bStatisticsValid ? oBrick.m_iInsideCount : 1;
+    return oBrick.bStatisticsValid() ? oBrick.iInsideCount() : 1;
 }
 
 int32_t CNearestCellSearch::iGrainCount(const int aiGrain[3]) const
@@ -153,8 +153,8 @@ int32_t CNearestCellSearch::iGrainCount(const int aiGrain[3]) const
     const CDensityField::CGrain& oGrain = oBrick.oGrain(CDensityField::nGrainNumber(
         uint32_t(aiGrain[0]) << 4, uint32_t(aiGrain[1]) << 4, uint32_t(aiGrain[2]) << 4));
     if (!oGrain.bHasData())
-        return oGrain.m_tConstant >= CDensityField::tHalfDensity ? int32_t(CDensityField::nGrainVoxels) : 0;
-    return oGrain.m_bStatisticsValid ? oGrain.m_iInsideCount : 1;
+        return oGrain.tConstant() >= CDensityField::tHalfDensity ? int32_t(CDensityField::nGrainVoxels) : 0;
+    return oGrain.bStatisticsValid() ? oGrain.iInsideCount() : 1;
 }
 
 template <typename FCount>

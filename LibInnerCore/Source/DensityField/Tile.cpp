@@ -69,18 +69,18 @@ void CDensityField::GetTile(const TY3IntVector<int>& vecPos, int iAxis, unsigned
         const CBrick& oBrick = m_paBricks[oLine.anBrickStart + k * oLine.nBrickStep];
         unsigned short* ptBrick = ptLine + size_t(256) * k;
         CScopedReadLock oLock(oBrick.m_oLock);
-        if (!oBrick.m_paGrains)
+        if (!oBrick.paGrains())
         {
             std::fill_n(ptBrick, 256, oBrick.tConstant());
             continue;
         }
         for (uint32_t j = 0; j < 16; ++j)
         {
-            const CGrain& oGrain = oBrick.m_paGrains[oLine.nGrainStart + j * nStride];
+            const CGrain& oGrain = oBrick.paGrains()[oLine.nGrainStart + j * nStride];
             unsigned short* pt = ptBrick + 16 * j;
             if (!oGrain.m_pData)
             {
-                std::fill_n(pt, 16, oGrain.m_tConstant);
+                std::fill_n(pt, 16, oGrain.tConstant());
                 continue;
             }
             const unsigned short* ptSrc = oGrain.pData() + oLine.nVoxelStart;
@@ -110,11 +110,11 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const u
             return false;
         if (eBrick == EWrite::eSkip)
             continue;
-        oBrick.m_bChanged = true;
-        oBrick.m_bStatisticsValid = false;
+        oBrick.MarkChanged();
+        oBrick.InvalidateStatistics();
         for (uint32_t j = 0; j < 16; ++j)
         {
-            CGrain& oGrain = oBrick.m_paGrains[oLine.nGrainStart + j * nStride];
+            CGrain& oGrain = oBrick.paGrains()[oLine.nGrainStart + j * nStride];
             const unsigned short* ptSrc = ptBrick + 16 * j;
             const EWrite eGrain =
                 eGrainWrite(oGrain, ptSrc[0],
@@ -123,7 +123,7 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const u
                 return false;
             if (eGrain == EWrite::eSkip)
                 continue;
-            oGrain.m_bStatisticsValid = false;
+            oGrain.InvalidateStatistics();
             unsigned short* ptDest = oGrain.pData() + oLine.nVoxelStart;
             for (uint32_t v = 0; v < 16; ++v)
                 ptDest[v * nStride] = ptSrc[v];
@@ -157,7 +157,7 @@ void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int 
             {
                 const CBrick& oBrick = m_paBricks[nFirst + k * anSteps[iAxis]];
                 CScopedReadLock oLock(oBrick.m_oLock);
-                if (!oBrick.m_paGrains)
+                if (!oBrick.paGrains())
                 {
                     tConstantMax = std::max(tConstantMax, oBrick.tConstant());
                     bConstantMet = true;
@@ -169,7 +169,7 @@ void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int 
                 for (uint32_t j = 0; j < 16; ++j)
                 {
                     anGrain[iAxis] = j;
-                    const CGrain& oGrain = oBrick.m_paGrains[anGrain[0] + 16 * anGrain[1] + 256 * anGrain[2]];
+                    const CGrain& oGrain = oBrick.paGrains()[anGrain[0] + 16 * anGrain[1] + 256 * anGrain[2]];
                     if (oGrain.m_pData)
                     {
                         if (!bData)
@@ -180,7 +180,7 @@ void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int 
                     }
                     else
                     {
-                        tConstantMax = std::max(tConstantMax, oGrain.m_tConstant);
+                        tConstantMax = std::max(tConstantMax, oGrain.tConstant());
                         bConstantMet = true;
                     }
                 }

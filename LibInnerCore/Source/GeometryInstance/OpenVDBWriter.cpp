@@ -167,7 +167,7 @@ private:
     unsigned short tConstant(int32_t x, int32_t y, int32_t z) const
     {
         const CField::CGrain* po = poGrain(x, y, z);
-        return po ? po->m_tConstant : 0;
+        return po ? po->tConstant() : 0;
     }
 
     // Whether the cube of nSize voxels at (x, y, z) holds one value throughout, judged by its
@@ -183,7 +183,7 @@ private:
                 for (int32_t gz = z; gz < z + std::max(nSize, nStep); gz += nStep)
                 {
                     const CField::CGrain* po = poGrain(gx, gy, gz);
-                    const unsigned short t = po ? po->m_tConstant : 0;
+                    const unsigned short t = po ? po->tConstant() : 0;
                     if ((po && po->bHasData()) || t != *pt)
                         return false;
                 }
@@ -267,7 +267,7 @@ private:
     {
         const CField::CGrain* po = poGrain(o.x, o.y, o.z);
         const unsigned short* pt = po && po->bHasData() ? po->pData() : nullptr;
-        const unsigned short tConstant = po ? po->m_tConstant : 0;
+        const unsigned short tConstant = po ? po->tConstant() : 0;
         const uint32_t gx = uint32_t(o.x) & 15, gy = uint32_t(o.y) & 15, gz = uint32_t(o.z) & 15;
         uint32_t i = 0;
         for (uint32_t lx = 0; lx < 8; ++lx)

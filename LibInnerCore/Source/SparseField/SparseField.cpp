@@ -81,7 +81,7 @@ template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::SetCons
 {
     delete[] m_paGrains;
     m_paGrains = nullptr;
-    m_bChanged = tValue != m_oConstantGrain.m_tConstant;
+    m_bChanged = tValue != m_oConstantGrain.tConstant();
     m_bStatisticsValid = true;
     m_bFresh = false;
     m_oConstantGrain.SetToConstantValue(tValue);
@@ -98,7 +98,7 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::CBrick::bAlloca
     CGrain* paGrains = new (std::nothrow) CGrain[nBrickGrains];
     if (!paGrains)
         return false;
-    const T tValue = m_oConstantGrain.m_tConstant;
+    const T tValue = m_oConstantGrain.tConstant();
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
         CGrain& oGrain = paGrains[g];
@@ -123,7 +123,7 @@ bool TSparseField<T, TSum>::CBrick::bSetValue(const TY3IntVector<unsigned int>& 
         return false;
     case EWrite::eWrite:
         oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
-        oGrain.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
         break;
     case EWrite::eSkip:
         break;
@@ -202,7 +202,7 @@ template <typename T, typename TSum> T TSparseField<T, TSum>::tGetValue(const TY
         return m_oBorderBrick.tConstant();
     CScopedReadLock oLock(poBrick->m_oLock);
     const CGrain& oGrain = poBrick->oGrain(nGrainNumber(rx, ry, rz));
-    return oGrain.bHasData() ? oGrain.pData()[nVoxelNumber(rx, ry, rz)] : oGrain.m_tConstant;
+    return oGrain.bHasData() ? oGrain.pData()[nVoxelNumber(rx, ry, rz)] : oGrain.tConstant();
 }
 
 template <typename T, typename TSum>
@@ -244,7 +244,7 @@ void TSparseField<T, TSum>::GetRowUnlocked(const TY3IntVector<int>& vecPos, int 
         if (oGrain.bHasData())
             std::copy_n(oGrain.pData() + nVoxelNumber(x, ry, rz), nRun, atValues + i);
         else
-            std::fill_n(atValues + i, nRun, oGrain.m_tConstant);
+            std::fill_n(atValues + i, nRun, oGrain.tConstant());
         i += nRun;
         rx += nRun;
     }
@@ -289,7 +289,7 @@ void TSparseField<T, TSum>::GetVoxelNeighborhood(const TY3IntVector<unsigned int
         const CBrick* poBrick = poBrickAtCell(an[0] >> 8, an[1] >> 8, an[2] >> 8);
         const CGrain& oGrain = poBrick->oGrain(nGrainNumber(an[0], an[1], an[2]));
         atValues[d] =
-            oGrain.bHasData() ? oGrain.pData()[nVoxelNumber(an[0], an[1], an[2])] : oGrain.m_tConstant;
+            oGrain.bHasData() ? oGrain.pData()[nVoxelNumber(an[0], an[1], an[2])] : oGrain.tConstant();
     }
 }
 

@@ -111,7 +111,7 @@ template <typename T, typename TSum>
 bool TSparseField<T, TSum>::CBrick::bCopyContentsFrom(const CBrick* poSource)
 {
     const CBrick& oSource = *poSource;
-    if (!oSource.m_paGrains)
+    if (!oSource.paGrains())
     {
         SetToConstantValue(oSource.tConstant());
         return true;
@@ -121,14 +121,14 @@ bool TSparseField<T, TSum>::CBrick::bCopyContentsFrom(const CBrick* poSource)
     const bool bAdopt = m_poAllocator && m_poAllocator->bIsCloneInProgressOf(oSource.m_poAllocator);
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
-        const CGrain& oFrom = oSource.m_paGrains[g];
+        const CGrain& oFrom = oSource.paGrains()[g];
         CGrain& oTo = m_paGrains[g];
         if (!oFrom.bHasData())
         {
-            oTo.SetToConstantValue(oFrom.m_tConstant);
-            oTo.m_oOccupiedBox = oFrom.m_oOccupiedBox;
+            oTo.SetToConstantValue(oFrom.tConstant());
+            oTo.m_oOccupiedBox = oFrom.oOccupiedBox();
             oTo.m_bStatisticsValid = oFrom.m_bStatisticsValid;
-            oTo.m_bFresh = oFrom.m_bFresh;
+            oTo.m_bFresh = oFrom.bFresh();
             continue;
         }
         if (bAdopt)
@@ -144,16 +144,16 @@ bool TSparseField<T, TSum>::CBrick::bCopyContentsFrom(const CBrick* poSource)
                 return false;
             YFastCopy(oTo.m_pData, oFrom.m_pData, uint64_t(nGrainVoxels) * sizeof(T));
         }
-        oTo.m_tConstant = oFrom.m_tConstant;
-        oTo.m_oOccupiedBox = oFrom.m_oOccupiedBox;
+        oTo.m_tConstant = oFrom.tConstant();
+        oTo.m_oOccupiedBox = oFrom.oOccupiedBox();
         oTo.m_bStatisticsValid = oFrom.m_bStatisticsValid;
-        oTo.m_bFresh = oFrom.m_bFresh;
+        oTo.m_bFresh = oFrom.bFresh();
     }
-    m_oConstantGrain.m_tConstant = oSource.m_oConstantGrain.m_tConstant;
-    m_oOccupiedBox = oSource.m_oOccupiedBox;
+    m_oConstantGrain.m_tConstant = oSource.m_oConstantGrain.tConstant();
+    m_oOccupiedBox = oSource.oOccupiedBox();
     m_bChanged = oSource.m_bChanged;
     m_bStatisticsValid = oSource.m_bStatisticsValid;
-    m_bFresh = oSource.m_bFresh;
+    m_bFresh = oSource.bFresh();
     return true;
 }
 
@@ -212,24 +212,24 @@ template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::Simplif
         }
         if (oGrain.bHasData())
             m_nMemoryBytes += uint64_t(nGrainVoxels) * sizeof(T);
-        if (!oGrain.m_oOccupiedBox.bIsEmpty())
+        if (!oGrain.oOccupiedBox().bIsEmpty())
         {
             const TY3IntVector<int> vecOrigin(int(16 * (i & 15)), int(16 * ((i >> 4) & 15)),
                                               int(16 * (i >> 8)));
-            const auto& o = oGrain.m_oOccupiedBox;
+            const auto& o = oGrain.oOccupiedBox();
             IncludeBox(m_oOccupiedBox, vecOrigin + TY3IntVector<int>(o.vecMin.x, o.vecMin.y, o.vecMin.z),
                        vecOrigin + TY3IntVector<int>(o.vecMax.x, o.vecMax.y, o.vecMax.z));
         }
-        if (oGrain.bHasData() || !(oGrain.m_tConstant == m_paGrains[0].m_tConstant))
+        if (oGrain.bHasData() || !(oGrain.tConstant() == m_paGrains[0].tConstant()))
             bUniform = false;
-        AddToSum(oBrickSum, oGrain.m_tConstant);
+        AddToSum(oBrickSum, oGrain.tConstant());
     }
     if (!bUniform)
         m_oConstantGrain.m_tConstant = tMeanOf4096(oBrickSum);
     else
     {
         // A copy: the grains go before the constant is set.
-        const T tValue = m_paGrains[0].m_tConstant;
+        const T tValue = m_paGrains[0].tConstant();
         CScopedWriteLock oWrite(m_oLock);
         SetConstantUnlocked(tValue);
         m_nMemoryBytes = nConstantBrickBytes;
@@ -265,12 +265,12 @@ void TSparseField<T, TSum>::Simplify(IYActionProgress* poProgress, bool bShrink)
                 const TY3IntVector<int> vecOrigin(m_oDataWindow.vecMin.x + int(256 * bx),
                                                   m_oDataWindow.vecMin.y + int(256 * by),
                                                   m_oDataWindow.vecMin.z + int(256 * bz));
-                const auto& o = oBrick.m_oOccupiedBox;
+                const auto& o = oBrick.oOccupiedBox();
                 if (!o.bIsEmpty())
                     IncludeBox(m_oBoundingBox,
                                vecOrigin + TY3IntVector<int>(o.vecMin.x, o.vecMin.y, o.vecMin.z),
                                vecOrigin + TY3IntVector<int>(o.vecMax.x, o.vecMax.y, o.vecMax.z));
-                if (oBrick.m_paGrains || !(oBrick.tConstant() == tBorder))
+                if (oBrick.paGrains() || !(oBrick.tConstant() == tBorder))
                     IncludeBox(oKeep, TY3IntVector<int>(int(bx), int(by), int(bz)),
                                TY3IntVector<int>(int(bx) + 1, int(by) + 1, int(bz) + 1));
             }
@@ -308,12 +308,12 @@ void TSparseField<T, TSum>::Simplify(IYActionProgress* poProgress, bool bShrink)
                         std::swap(oTo.m_paGrains, oFrom.m_paGrains);
                         std::swap(oTo.m_oConstantGrain.m_tConstant, oFrom.m_oConstantGrain.m_tConstant);
                         std::swap(oTo.m_oConstantGrain.m_oOccupiedBox, oFrom.m_oConstantGrain.m_oOccupiedBox);
-                        oTo.m_oConstantGrain.m_bFresh = oFrom.m_oConstantGrain.m_bFresh;
-                        oTo.m_oOccupiedBox = oFrom.m_oOccupiedBox;
+                        oTo.m_oConstantGrain.m_bFresh = oFrom.m_oConstantGrain.bFresh();
+                        oTo.m_oOccupiedBox = oFrom.oOccupiedBox();
                         oTo.m_nMemoryBytes = oFrom.m_nMemoryBytes;
                         oTo.m_bChanged = oFrom.m_bChanged;
                         oTo.m_bStatisticsValid = oFrom.m_bStatisticsValid;
-                        oTo.m_bFresh = oFrom.m_bFresh;
+                        oTo.m_bFresh = oFrom.bFresh();
                     }
             delete[] m_paBricks;
             m_paBricks = paNew;

@@ -82,7 +82,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                 auto bPrepare = [&]() -> bool
                 {
                     if (!oLock)
-                        oLock.emplace(oBrick.m_oLock, std::source_location::current());
+                        oLock.emplace(oBrick.oLock(), std::source_location::current());
                     return oBrick.bTryAllocate();
                 };
                 int aiLo[3], aiHi[3];
@@ -105,16 +105,16 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                             if (eGrain != EBlock::Descend)
                             {
                                 const unsigned short t = eGrain == EBlock::Fill ? tFill : 0;
-                                if (!poGrain->bHasData() && poGrain->m_tConstant == t && !poGrain->m_bFresh)
+                                if (!poGrain->bHasData() && poGrain->tConstant() == t && !poGrain->bFresh())
                                     continue;
                                 if (!bPrepare())
                                     return false;
                                 oBrick.oGrain(nGrain).SetToConstantValue(t);
-                                oBrick.m_bChanged = true;
-                                oBrick.m_bStatisticsValid = false;
+                                oBrick.MarkChanged();
+                                oBrick.InvalidateStatistics();
                                 continue;
                             }
-                            if (!poGrain->bHasData() && poGrain->m_tConstant == tFill && !poGrain->m_bFresh)
+                            if (!poGrain->bHasData() && poGrain->tConstant() == tFill && !poGrain->bFresh())
                                 continue;
                             int aiVLo[3], aiVHi[3];
                             for (int a = 0; a < 3; ++a)
@@ -123,7 +123,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                                 aiVHi[a] = std::min(aiHi[a] - vecGrain[a], 16);
                             }
                             unsigned short* ptData = poGrain->bHasData() ? poGrain->pData() : nullptr;
-                            const unsigned short tConstant = poGrain->m_tConstant;
+                            const unsigned short tConstant = poGrain->tConstant();
                             for (int z = aiVLo[2]; z < aiVHi[2]; ++z)
                                 for (int y = aiVLo[1]; y < aiVHi[1]; ++y)
                                     for (int x = aiVLo[0]; x < aiVHi[0]; ++x)
@@ -145,17 +145,17 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                                             if (!poGrain->bAllocate(true))
                                                 return false;
                                             ptData = poGrain->pData();
-                                            oBrick.m_bChanged = true;
-                                            oBrick.m_bStatisticsValid = false;
+                                            oBrick.MarkChanged();
+                                            oBrick.InvalidateStatistics();
                                         }
                                         else if (!oLock)
                                         {
                                             bPrepare();
-                                            oBrick.m_bChanged = true;
-                                            oBrick.m_bStatisticsValid = false;
+                                            oBrick.MarkChanged();
+                                            oBrick.InvalidateStatistics();
                                         }
                                         ptData[i] = tNew;
-                                        poGrain->m_bStatisticsValid = false;
+                                        poGrain->InvalidateStatistics();
                                     }
                         }
             }

@@ -86,7 +86,7 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
             for (int x = 0; x < 16; ++x)
             {
                 const int i = x + 16 * y + 256 * z;
-                const unsigned short tSource = ptSource ? ptSource[i] : poSource->m_tConstant;
+                const unsigned short tSource = ptSource ? ptSource[i] : poSource->tConstant();
                 // An empty voxel stays empty whatever the pattern: it is not evaluated.
                 const unsigned short v =
                     tSource == 0
@@ -104,7 +104,7 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                     return false;
                 }
                 poTarget->pData()[i] = v;
-                poTarget->m_bStatisticsValid = false;
+                poTarget->InvalidateStatistics();
             }
     return true;
 }
@@ -355,8 +355,8 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize2D(const FCallback& 
         for (uint32_t by = 0; by < poField->m_nBricksY; ++by)
             for (uint32_t bx = 0; bx < poField->m_nBricksX; ++bx)
                 poPool->AddSynchronousWork([&oRun, n = poField->nBrickNumber(bx, by, bz),
-                                 vecFirst = vecBrickFirstVoxel(*poField, bx, by, bz)]()
-                                { ThreadFn2D(oRun, n, vecFirst); });
+                                            vecFirst = vecBrickFirstVoxel(*poField, bx, by, bz)]()
+                                           { ThreadFn2D(oRun, n, vecFirst); });
     poPool->WaitForWork(false);
     const uint64_t nUnanswered = oRun.nUnanswered.load();
     if (nUnanswered != 0)
@@ -674,7 +674,7 @@ bool CImplicitVoxelizer::VoxelizeSlice(SRun& oRun, TZSlice<float>& oSlice, float
             }
             else
                 poPool->AddSynchronousWork([&oRun, &oSlice, tx, ty, fHeight]()
-                                { ThreadFnSlices(oRun, oSlice, tx, ty, fHeight); });
+                                           { ThreadFnSlices(oRun, oSlice, tx, ty, fHeight); });
         }
     poPool->WaitForWork(false);
     return !oRun.bOutOfMemory.load();

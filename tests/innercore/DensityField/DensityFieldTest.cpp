@@ -45,7 +45,7 @@ TEST(DensityField, ConstructionRoundsTheWindowToBricks)
     EXPECT_EQ(0u, oField.lnAboveHalfDensityVoxels());
     for (uint32_t i = 0; i < oField.nBricks(); ++i)
     {
-        EXPECT_TRUE(oField.oBrick(i).m_bFresh);
+        EXPECT_TRUE(oField.oBrick(i).bFresh());
     }
 }
 
@@ -63,7 +63,7 @@ TEST(DensityField, FirstWriteIntoAFreshBrickFillsTheWholeBrick)
                 EXPECT_EQ(65535, oField.tGetValue({x, y, z}));
             }
     // The other brick is untouched and still fresh.
-    EXPECT_TRUE(oField.oBrick(1).m_bFresh);
+    EXPECT_TRUE(oField.oBrick(1).bFresh());
     EXPECT_EQ(0, oField.tGetValue({300, 0, 0}));
     EXPECT_EQ(0u, oField.poAllocator()->nUsedBlocks());
 
@@ -74,8 +74,8 @@ TEST(DensityField, FirstWriteIntoAFreshBrickFillsTheWholeBrick)
     EXPECT_EQ(1000, oField.tGetValue({20, 0, 0}));
     EXPECT_EQ(65535, oField.tGetValue({21, 0, 0}));
     EXPECT_EQ(65535, oField.tGetValue({7, 8, 9}));
-    EXPECT_TRUE(oBrick.m_bChanged);
-    EXPECT_FALSE(oBrick.m_bStatisticsValid);
+    EXPECT_TRUE(oBrick.bChanged());
+    EXPECT_FALSE(oBrick.bStatisticsValid());
 }
 
 TEST(DensityField, WritesIntoAClearedFieldAllocateOnlyWhatDiffers)
@@ -91,8 +91,8 @@ TEST(DensityField, WritesIntoAClearedFieldAllocateOnlyWhatDiffers)
     oField.Simplify(nullptr, false);
     const CDensityField::CBrick& oBrick = oField.oBrick(0);
     EXPECT_EQ(sizeof(CDensityField::CBrick) + 4096 * sizeof(CDensityField::CGrain) + 8192,
-              oBrick.m_nMemoryBytes);
-    EXPECT_EQ(sizeof(CDensityField) + oBrick.m_nMemoryBytes, oField.nMemoryBytes());
+              oBrick.nMemoryBytes());
+    EXPECT_EQ(sizeof(CDensityField) + oBrick.nMemoryBytes(), oField.nMemoryBytes());
     EXPECT_EQ(oBox(5, 5, 5, 6, 6, 6), oField.oBoundingBox());
     TYIntegerBox<int> oEmpty;
     EXPECT_EQ(oEmpty, oField.oIsoBoundingBox());
@@ -383,13 +383,13 @@ TEST(DensityField, LocateVoxelHandsOutTheRecordsOfAPosition)
     EXPECT_TRUE(poGrain->bHasData());
 
     oField.LocateVoxel({300, 20, 80}, &pt, nullptr, &poGrain, nullptr, nullptr, nullptr);
-    EXPECT_EQ(&poGrain->m_tConstant, pt);
+    EXPECT_EQ(&poGrain->tConstant(), pt);
     oField.LocateVoxel({10, 20, 80}, &pt, nullptr, &poGrain, nullptr, &poBrick, nullptr);
-    EXPECT_EQ(&oField.oBrick(0).m_oConstantGrain, poGrain);
+    EXPECT_EQ(&oField.oBrick(0).oGrain(0), poGrain);
     EXPECT_EQ(5, *pt);
     oField.LocateVoxel({-1, 20, 80}, &pt, nullptr, &poGrain, nullptr, &poBrick, &vecBrick);
     EXPECT_EQ(&oField.m_oBorderBrick, poBrick);
-    EXPECT_EQ(&oField.m_oBorderBrick.m_oConstantGrain, poGrain);
+    EXPECT_EQ(&oField.m_oBorderBrick.oGrain(0), poGrain);
     EXPECT_EQ(-1, vecBrick.x);
     EXPECT_EQ(5, *pt);
 }
@@ -505,10 +505,9 @@ TEST(DensityField, ConcurrentReadersSeeOnlyStoredValues)
                 {
                     // Mostly where the writes are, now and then anywhere in the window.
                     const bool bNear = (oRng() & 7) != 0;
-                    const TY3IntVector<int> p = bNear ? TY3IntVector<int>(176 + int(oRng() % 160),
-                                                                          int(oRng() % 80), int(oRng() % 80))
-                                                      : TY3IntVector<int>(int(oRng() % 512), int(oRng() % 256),
-                                                                          int(oRng() % 256));
+                    const TY3IntVector<int> p =
+                        bNear ? TY3IntVector<int>(176 + int(oRng() % 160), int(oRng() % 80), int(oRng() % 80))
+                              : TY3IntVector<int>(int(oRng() % 512), int(oRng() % 256), int(oRng() % 256));
                     const unsigned short tValue = oField.tGetValue(p);
                     if (tValue != tLow && tValue != tHigh && nStrange++ == 0)
                         iFirstStrange = tValue;
@@ -572,7 +571,7 @@ TEST(DensityField, ConcurrentWritersOfDifferentBricksKeepEveryValue)
                   for (uint32_t b = 0; b < oField.nBricks(); ++b)
                       for (uint32_t g = 0; b < oField.nBricks() && oField.oBrick(b).bHasGrains() && g < 4096;
                            ++g)
-                          n += oField.oBrick(b).m_paGrains[g].bHasData() ? 1 : 0;
+                          n += oField.oBrick(b).paGrains()[g].bHasData() ? 1 : 0;
                   return n;
               }());
 }

@@ -162,7 +162,7 @@ TEST(FieldAccessors, WritesMatchSetValue)
     for (uint32_t b = 0; b < oField.nBricks(); ++b)
     {
         EXPECT_EQ(oExpected.oBrick(b).bHasGrains(), oField.oBrick(b).bHasGrains());
-        EXPECT_EQ(oExpected.oBrick(b).m_bChanged, oField.oBrick(b).m_bChanged);
+        EXPECT_EQ(oExpected.oBrick(b).bChanged(), oField.oBrick(b).bChanged());
     }
     CDensityField::CReadAccessor oExpectedRead(oExpected), oRead(oField);
     std::vector<unsigned short> atExpected(768), atRow(768);

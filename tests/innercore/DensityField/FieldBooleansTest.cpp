@@ -51,9 +51,9 @@ void ExpectStatisticsCurrent(const CDensityField& oField, int iCode)
         CDensityField::CBrick& oBrick = oFresh.oBrick(n);
         if (!oBrick.bHasGrains())
             continue;
-        oBrick.m_bStatisticsValid = false;
+        oBrick.InvalidateStatistics();
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-            oBrick.oGrain(g).m_bStatisticsValid = false;
+            oBrick.oGrain(g).InvalidateStatistics();
     }
     oFresh.Simplify(nullptr, false);
     int nBad = 0;
@@ -67,9 +67,9 @@ void ExpectStatisticsCurrent(const CDensityField& oField, int iCode)
         {
             const CDensityField::CGrain& a = oBrick.oGrain(g);
             const CDensityField::CGrain& b = oFresh.oBrick(n).oGrain(g);
-            const bool bSame = a.bHasData() == b.bHasData() && a.m_tConstant == b.m_tConstant &&
-                               a.m_iInsideCount == b.m_iInsideCount && a.m_oOccupiedBox == b.m_oOccupiedBox &&
-                               a.m_oInsideBox == b.m_oInsideBox && a.m_bStatisticsValid;
+            const bool bSame = a.bHasData() == b.bHasData() && a.tConstant() == b.tConstant() &&
+                               a.iInsideCount() == b.iInsideCount() && a.oOccupiedBox() == b.oOccupiedBox() &&
+                               a.oInsideBox() == b.oInsideBox() && a.bStatisticsValid();
             if (!bSame && nBad++ < 3)
                 ADD_FAILURE() << "code " << iCode << ": statistics of grain " << g << " of brick " << n;
         }

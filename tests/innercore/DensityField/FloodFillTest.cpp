@@ -234,7 +234,7 @@ TEST(FloodFill, ConstantFieldZeroPassesAndAGivenMask)
     auto poZero = po->poFloodFill(&oLogic, Kv::eNeighborhood26, 0, 5, nullptr);
     ASSERT_TRUE(poZero);
     EXPECT_EQ(poZero->m_oBorderBrick.tConstant(), 5);
-    EXPECT_TRUE(poZero->oBrick(0).m_bFresh);
+    EXPECT_TRUE(poZero->oBrick(0).bFresh());
     EXPECT_EQ(poZero->tGetValue({1, 1, 1}), 0);
 
     // A given mask keeps bricks set earlier; only never-set bricks start at 0.
@@ -264,16 +264,16 @@ TEST(FloodFill, AbortAndMemoryFailureGiveAnEmptyMask)
         poMask->m_oBorderBrick.SetToConstantValue(tOutside);
         // Refuse new pages, then use up the pages the mask allocator has.
         const auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate([] { return false; });
-        std::vector<TMask::CGrain> aHog(4096 * 4);
+        const size_t nHog = 4096 * 4;
+        std::deque<TMask::CGrain> aHog;
         size_t nHeld = 0;
-        for (auto& o : aHog)
+        while (aHog.size() < nHog)
         {
-            o.m_poAllocator = poMask->m_poAllocator;
-            if (!o.bAllocate(false))
+            if (!aHog.emplace_back(poMask->m_poAllocator).bAllocate(false))
                 break;
             ++nHeld;
         }
-        ASSERT_LT(nHeld, aHog.size());
+        ASSERT_LT(nHeld, nHog);
         YClearThreadError();
         auto poOut = po->poFloodFill(&oLogic, Kv::eNeighborhood6, 1, tOutside, poMask);
         Kv::CGrainAllocator::pfnSetPageGate(pfnOld);

@@ -83,21 +83,21 @@ TEST(DensityFieldKernels, PlainLoopsMatchTheKernels)
         const auto& oA = oKernels.oBrick(b);
         const auto& oB = oPlain.oBrick(b);
         ASSERT_EQ(oA.bHasGrains(), oB.bHasGrains());
-        EXPECT_EQ(oA.m_oOccupiedBox, oB.m_oOccupiedBox);
-        EXPECT_EQ(oA.m_oInsideBox, oB.m_oInsideBox);
-        EXPECT_EQ(oA.m_iInsideCount, oB.m_iInsideCount);
+        EXPECT_EQ(oA.oOccupiedBox(), oB.oOccupiedBox());
+        EXPECT_EQ(oA.oInsideBox(), oB.oInsideBox());
+        EXPECT_EQ(oA.iInsideCount(), oB.iInsideCount());
         EXPECT_EQ(oA.tConstant(), oB.tConstant());
         if (!oA.bHasGrains())
             continue;
         for (uint32_t g = 0; g < 4096; ++g)
         {
-            const auto& oGA = oA.m_paGrains[g];
-            const auto& oGB = oB.m_paGrains[g];
+            const auto& oGA = oA.paGrains()[g];
+            const auto& oGB = oB.paGrains()[g];
             ASSERT_EQ(oGA.bHasData(), oGB.bHasData()) << b << " " << g;
-            ASSERT_EQ(oGA.m_tConstant, oGB.m_tConstant);
-            ASSERT_EQ(oGA.m_iInsideCount, oGB.m_iInsideCount);
-            ASSERT_EQ(oGA.m_oOccupiedBox, oGB.m_oOccupiedBox);
-            ASSERT_EQ(oGA.m_oInsideBox, oGB.m_oInsideBox);
+            ASSERT_EQ(oGA.tConstant(), oGB.tConstant());
+            ASSERT_EQ(oGA.iInsideCount(), oGB.iInsideCount());
+            ASSERT_EQ(oGA.oOccupiedBox(), oGB.oOccupiedBox());
+            ASSERT_EQ(oGA.oInsideBox(), oGB.oInsideBox());
         }
     }
 }

@@ -248,7 +248,7 @@ TEST(FieldHash, MatchesTheDigestSchemeForAnyStorage)
         ASSERT_TRUE(b.bAllocate());
         for (uint32_t g = 0; g < 4096; g += 7)
             ASSERT_TRUE(b.oGrain(g).bAllocate(true));
-        b.m_bStatisticsValid = true; // keep the blocks up to the hash's own Simplify
+        b.SetFlagsForTest(b.bChanged(), true); // keep the blocks up to the hash's own Simplify
     }
     EXPECT_EQ(strHash, oCopy.strContentHash());
 

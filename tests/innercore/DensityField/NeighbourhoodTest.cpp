@@ -19,7 +19,7 @@ namespace
 // Value of a grain at one of its voxels, read without the field's lookup.
 unsigned short tGrainValue(const CDensityField::CGrain& oGrain, uint32_t vx, uint32_t vy, uint32_t vz)
 {
-    return oGrain.bHasData() ? oGrain.pData()[CDensityField::nVoxelNumber(vx, vy, vz)] : oGrain.m_tConstant;
+    return oGrain.bHasData() ? oGrain.pData()[CDensityField::nVoxelNumber(vx, vy, vz)] : oGrain.tConstant();
 }
 
 unsigned short tHash(int x, int y, int z)

@@ -54,14 +54,14 @@ TEST(DensityFieldSimplify, UniformGrainsAndBricksBecomeConstant)
     WriteGrain(oField, 1, 0, 0, [](int, int, int) { return static_cast<unsigned short>(0); });
     const auto& oBrick = oField.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
-    EXPECT_TRUE(oBrick.m_paGrains[1].bHasData());
+    EXPECT_TRUE(oBrick.paGrains()[1].bHasData());
     oField.Simplify(nullptr, false);
     EXPECT_FALSE(oBrick.bHasGrains());
     EXPECT_EQ(0, oBrick.tConstant());
     EXPECT_EQ(0u, oField.poAllocator()->nUsedBlocks());
-    EXPECT_EQ(sizeof(CDensityField::CBrick), oBrick.m_nMemoryBytes);
-    EXPECT_TRUE(oBrick.m_bStatisticsValid);
-    EXPECT_FALSE(oBrick.m_bFresh);
+    EXPECT_EQ(sizeof(CDensityField::CBrick), oBrick.nMemoryBytes());
+    EXPECT_TRUE(oBrick.bStatisticsValid());
+    EXPECT_FALSE(oBrick.bFresh());
     EXPECT_TRUE(oField.bIsEmpty());
 }
 
@@ -74,16 +74,16 @@ TEST(DensityFieldSimplify, GrainStatisticsFollowTheirValues)
     ASSERT_TRUE(oField.bSetValue({32 + 1, 48 + 2, 64 + 3}, 1));
     oField.Simplify(nullptr, false);
     const auto& oBrick = oField.oBrick(0);
-    const auto& oGrain = oBrick.m_paGrains[2 + 16 * 3 + 256 * 4];
+    const auto& oGrain = oBrick.paGrains()[2 + 16 * 3 + 256 * 4];
     ASSERT_TRUE(oGrain.bHasData());
-    EXPECT_TRUE(oGrain.m_bStatisticsValid);
-    EXPECT_EQ(1, oGrain.m_iInsideCount);
-    EXPECT_EQ(TYIntegerBox<unsigned char>({5, 7, 9}, {6, 8, 10}), oGrain.m_oInsideBox);
-    EXPECT_EQ(TYIntegerBox<unsigned char>({1, 2, 3}, {6, 8, 10}), oGrain.m_oOccupiedBox);
-    EXPECT_EQ((0x8001 + 1) >> 12, oGrain.m_tConstant);
-    EXPECT_EQ(TYIntegerBox<unsigned short int>({33, 50, 67}, {38, 56, 74}), oBrick.m_oOccupiedBox);
-    EXPECT_EQ(TYIntegerBox<unsigned short int>({37, 55, 73}, {38, 56, 74}), oBrick.m_oInsideBox);
-    EXPECT_EQ(1, oBrick.m_iInsideCount);
+    EXPECT_TRUE(oGrain.bStatisticsValid());
+    EXPECT_EQ(1, oGrain.iInsideCount());
+    EXPECT_EQ(TYIntegerBox<unsigned char>({5, 7, 9}, {6, 8, 10}), oGrain.oInsideBox());
+    EXPECT_EQ(TYIntegerBox<unsigned char>({1, 2, 3}, {6, 8, 10}), oGrain.oOccupiedBox());
+    EXPECT_EQ((0x8001 + 1) >> 12, oGrain.tConstant());
+    EXPECT_EQ(TYIntegerBox<unsigned short int>({33, 50, 67}, {38, 56, 74}), oBrick.oOccupiedBox());
+    EXPECT_EQ(TYIntegerBox<unsigned short int>({37, 55, 73}, {38, 56, 74}), oBrick.oInsideBox());
+    EXPECT_EQ(1, oBrick.iInsideCount());
     EXPECT_EQ(oSimplifyBox(33, 50, 67, 38, 56, 74), oField.oBoundingBox());
     EXPECT_EQ(1u, oField.lnAboveHalfDensityVoxels());
 }
@@ -98,8 +98,8 @@ TEST(DensityFieldSimplify, BrickWithOneMixedGrainAtTheMeanStaysAllocated)
     oField.Simplify(nullptr, false);
     const auto& oBrick = oField.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
-    EXPECT_TRUE(oBrick.m_paGrains[0].bHasData());
-    EXPECT_EQ(100, oBrick.m_paGrains[0].m_tConstant);
+    EXPECT_TRUE(oBrick.paGrains()[0].bHasData());
+    EXPECT_EQ(100, oBrick.paGrains()[0].tConstant());
     EXPECT_EQ(100, oBrick.tConstant());
     EXPECT_EQ(150, oField.tGetValue({1, 0, 0}));
     EXPECT_EQ(100, oField.tGetValue({16, 0, 0}));
@@ -121,9 +121,9 @@ TEST(DensityFieldSimplify, FreshBricksAndGrainsLoseFreshnessAndStatisticsStayVal
     oField.Simplify(nullptr, false);
     for (uint32_t i = 0; i < oField.nBricks(); ++i)
     {
-        EXPECT_FALSE(oField.oBrick(i).m_bFresh);
-        EXPECT_TRUE(oField.oBrick(i).m_bStatisticsValid);
-        EXPECT_EQ(sizeof(CDensityField::CBrick), oField.oBrick(i).m_nMemoryBytes);
+        EXPECT_FALSE(oField.oBrick(i).bFresh());
+        EXPECT_TRUE(oField.oBrick(i).bStatisticsValid());
+        EXPECT_EQ(sizeof(CDensityField::CBrick), oField.oBrick(i).nMemoryBytes());
     }
     EXPECT_EQ(sizeof(CDensityField) + 2 * sizeof(CDensityField::CBrick), oField.nMemoryBytes());
     EXPECT_TRUE(oField.bIsEmpty());

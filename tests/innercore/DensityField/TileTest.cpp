@@ -111,7 +111,7 @@ TEST(DensityFieldTile, SetTileOfConstantsAllocatesNothingAndFreshBricksTakeTheFi
     for (uint32_t b = 0; b < 3; ++b)
     {
         EXPECT_FALSE(oField.oBrick(b).bHasGrains());
-        EXPECT_FALSE(oField.oBrick(b).m_bFresh);
+        EXPECT_FALSE(oField.oBrick(b).bFresh());
     }
     EXPECT_EQ(5, oField.tGetValue({100, 200, 200}));
     EXPECT_EQ(9, oField.tGetValue({300, 0, 0}));
@@ -122,7 +122,7 @@ TEST(DensityFieldTile, SetTileOfConstantsAllocatesNothingAndFreshBricksTakeTheFi
     std::fill(atLine.begin(), atLine.end(), 9);
     ASSERT_TRUE(oField.bSetTile({0, 3, 4}, 0, atLine.data()));
     EXPECT_EQ(0u, oField.poAllocator()->nUsedBlocks());
-    EXPECT_FALSE(oField.oBrick(1).m_bChanged);
+    EXPECT_FALSE(oField.oBrick(1).bChanged());
 
     // One differing value: one grain of one brick gets storage.
     atLine[300] = 10;
@@ -254,7 +254,7 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                 continue;
             for (uint32_t g = 0; g < 4096; ++g)
             {
-                auto& oGrain = oBrick.m_paGrains[g];
+                auto& oGrain = oBrick.paGrains()[g];
                 if (!oGrain.bHasData())
                     continue;
                 // A mirror of a grain's voxels, done by hand: the grain API turns only.
@@ -269,7 +269,7 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                         an[a] = 15 - an[a];
                         oGrain.pData()[an[0] + 16 * an[1] + 256 * an[2]] = at[v];
                     }
-                    oGrain.m_bStatisticsValid = false;
+                    oGrain.InvalidateStatistics();
                 }
                 for (int a = 0; a < 3; ++a)
                     oGrain.RotateQuarterTurns(a, o.anTurns[a]);
@@ -292,17 +292,17 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                 continue;
             for (uint32_t g = 0; g < 4096; ++g)
             {
-                auto& oGrain = oBrick.m_paGrains[g];
-                if (!oGrain.bHasData() || !oGrain.m_bStatisticsValid)
+                auto& oGrain = oBrick.paGrains()[g];
+                if (!oGrain.bHasData() || !oGrain.bStatisticsValid())
                     continue;
-                const auto oOccupied = oGrain.m_oOccupiedBox;
-                const auto oInside = oGrain.m_oInsideBox;
-                oGrain.m_bStatisticsValid = false;
+                const auto oOccupied = oGrain.oOccupiedBox();
+                const auto oInside = oGrain.oInsideBox();
+                oGrain.InvalidateStatistics();
                 oGrain.Simplify(oBrick, nullptr);
                 if (oGrain.bHasData())
                 {
-                    ASSERT_EQ(oOccupied, oGrain.m_oOccupiedBox);
-                    ASSERT_EQ(oInside, oGrain.m_oInsideBox);
+                    ASSERT_EQ(oOccupied, oGrain.oOccupiedBox());
+                    ASSERT_EQ(oInside, oGrain.oInsideBox());
                 }
             }
         }

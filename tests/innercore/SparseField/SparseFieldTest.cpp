@@ -39,7 +39,7 @@ TEST(SparseField, FreshBricksAndGrainsTakeTheFirstValueThenAllocate)
     o.Clear(0);
     o.m_oBorderBrick.SetToConstantValue(2);
     EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 0u);
-    EXPECT_FALSE(o.oBrick(0).m_bFresh);
+    EXPECT_FALSE(o.oBrick(0).bFresh());
     EXPECT_EQ(o.tGetValue({-300, 0, 0}), 2);
     EXPECT_EQ(o.tGetValue({0, 0, 0}), 0);
     ASSERT_TRUE(o.bSetValue({0, 0, 0}, 1)) << "a cleared brick is not fresh: it allocates";
@@ -81,7 +81,7 @@ TEST(SparseField, GatherersAgreeWithDirectReads)
                                                ((vec.z >> 4) + ai[2]) * 16 + 3);
             const TMask::CGrain& oGrain = *apoGrains[d];
             const unsigned char tGrain =
-                oGrain.bHasData() ? oGrain.pData()[1 + 16 * 2 + 256 * 3] : oGrain.m_tConstant;
+                oGrain.bHasData() ? oGrain.pData()[1 + 16 * 2 + 256 * 3] : oGrain.tConstant();
             EXPECT_EQ(tGrain, o.tGetValue(vecInGrain)) << "grain d " << d;
             const int bx = (vec.x >> 8) + ai[0], by = (vec.y >> 8) + ai[1], bz = (vec.z >> 8) + ai[2];
             const bool bInside = bx >= 0 && bx < 2 && by == 0 && bz == 0;
@@ -133,12 +133,11 @@ TEST(SparseField, WritingAConstantGrainsValueMarksTheBrickOnly)
     o.Clear(3);
     ASSERT_TRUE(o.bSetValue({0, 0, 0}, 4)); // allocates the brick and grain 0
     TMask::CBrick& oBrick = o.oBrick(0);
-    oBrick.m_bChanged = false;
-    oBrick.m_bStatisticsValid = true;
+    oBrick.SetFlagsForTest(false, true);
     ASSERT_TRUE(o.bSetValue({100, 100, 100}, 3));
     EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 1u);
-    EXPECT_TRUE(oBrick.m_bChanged);
-    EXPECT_FALSE(oBrick.m_bStatisticsValid);
+    EXPECT_TRUE(oBrick.bChanged());
+    EXPECT_FALSE(oBrick.bStatisticsValid());
 }
 
 TEST(SparseField, ColourFieldPaletteIsTheColourCube)
@@ -157,6 +156,6 @@ TEST(SparseField, ColourFieldPaletteIsTheColourCube)
         EXPECT_EQ(o.m_aucPalette[e.i][2], e.b) << e.i;
     }
     EXPECT_EQ(o.tGetValue({-1, 0, 0}), 0);
-    EXPECT_FALSE(o.m_oBorderBrick.m_bFresh);
-    EXPECT_TRUE(o.oBrick(0).m_bFresh);
+    EXPECT_FALSE(o.m_oBorderBrick.bFresh());
+    EXPECT_TRUE(o.oBrick(0).bFresh());
 }

@@ -42,13 +42,13 @@ TEST(SparseSimplify, OneVoxelKeepsItsValueAndGivesUnitBoxes)
     const TMask::CBrick& oBrick = o.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
     EXPECT_TRUE(oBrick.oGrain(0).bHasData());
-    EXPECT_EQ(oBrick.oGrain(0).m_oOccupiedBox, oGrainBox(0, 0, 0, 1, 1, 1));
-    EXPECT_EQ(oBrick.m_oOccupiedBox, TYIntegerBox<unsigned short int>({0, 0, 0}, {1, 1, 1}));
-    EXPECT_EQ(oBrick.oGrain(0).m_tConstant, 0); // the mean, 9 >> 12
+    EXPECT_EQ(oBrick.oGrain(0).oOccupiedBox(), oGrainBox(0, 0, 0, 1, 1, 1));
+    EXPECT_EQ(oBrick.oOccupiedBox(), TYIntegerBox<unsigned short int>({0, 0, 0}, {1, 1, 1}));
+    EXPECT_EQ(oBrick.oGrain(0).tConstant(), 0); // the mean, 9 >> 12
     EXPECT_EQ(o.m_oBoundingBox, TYIntegerBox<int>({0, 0, 0}, {1, 1, 1}));
     // One allocated brick with one block, one constant brick, the field's record.
-    EXPECT_EQ(oBrick.m_nMemoryBytes, 164184u + 4096u);
-    EXPECT_EQ(o.oBrick(1).m_nMemoryBytes, 344u);
+    EXPECT_EQ(oBrick.nMemoryBytes(), 164184u + 4096u);
+    EXPECT_EQ(o.oBrick(1).nMemoryBytes(), 344u);
     EXPECT_EQ(o.m_nMemoryBytes, 512u + 164184u + 4096u + 344u);
 }
 
@@ -65,11 +65,11 @@ TEST(SparseSimplify, UniformGrainsAndBricksCollapseAndMeansAreKept)
     const TMask::CBrick& oBrick = o.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
     EXPECT_TRUE(oBrick.oGrain(0).bHasData());
-    EXPECT_EQ(oBrick.oGrain(0).m_tConstant, 100);
-    EXPECT_EQ(oBrick.oGrain(0).m_oOccupiedBox, oGrainBox(0, 0, 0, 8, 16, 16));
+    EXPECT_EQ(oBrick.oGrain(0).tConstant(), 100);
+    EXPECT_EQ(oBrick.oGrain(0).oOccupiedBox(), oGrainBox(0, 0, 0, 8, 16, 16));
     EXPECT_FALSE(oBrick.oGrain(1).bHasData());
-    EXPECT_EQ(oBrick.oGrain(1).m_tConstant, 50);
-    EXPECT_EQ(oBrick.oGrain(1).m_oOccupiedBox, oGrainBox(0, 0, 0, 16, 16, 16));
+    EXPECT_EQ(oBrick.oGrain(1).tConstant(), 50);
+    EXPECT_EQ(oBrick.oGrain(1).oOccupiedBox(), oGrainBox(0, 0, 0, 16, 16, 16));
     EXPECT_EQ(oBrick.tConstant(), (100u + 50u) >> 12);
     EXPECT_EQ(o.m_oBoundingBox, TYIntegerBox<int>({0, 0, 0}, {32, 16, 16}));
     EXPECT_EQ(o.tGetValue({3, 3, 3}), 200);
@@ -85,7 +85,7 @@ TEST(SparseSimplify, UniformGrainsAndBricksCollapseAndMeansAreKept)
                 ASSERT_TRUE(oMean.bSetValue({x, y, z}, (x + y + z) % 2 ? 150 : 50));
     oMean.Simplify(nullptr, false);
     EXPECT_TRUE(oMean.oBrick(0).bHasGrains());
-    EXPECT_EQ(oMean.oBrick(0).oGrain(0).m_tConstant, 100);
+    EXPECT_EQ(oMean.oBrick(0).oGrain(0).tConstant(), 100);
 
     // Rewriting grain 0 with 100 makes every grain equal: the brick collapses.
     for (int x = 0; x < 16; ++x)
@@ -95,7 +95,7 @@ TEST(SparseSimplify, UniformGrainsAndBricksCollapseAndMeansAreKept)
     oMean.Simplify(nullptr, false);
     EXPECT_FALSE(oMean.oBrick(0).bHasGrains());
     EXPECT_EQ(oMean.oBrick(0).tConstant(), 100);
-    EXPECT_EQ(oMean.oBrick(0).m_nMemoryBytes, 344u);
+    EXPECT_EQ(oMean.oBrick(0).nMemoryBytes(), 344u);
 }
 
 TEST(SparseSimplify, ColourMeansPerChannel)
@@ -110,8 +110,8 @@ TEST(SparseSimplify, ColourMeansPerChannel)
     o.Simplify(nullptr, false);
     const auto& oGrain = o.oBrick(0).oGrain(0);
     EXPECT_TRUE(oGrain.bHasData());
-    EXPECT_EQ(oGrain.m_tConstant, (S32BitColor{50, 10, 0, 255}));
-    EXPECT_EQ(o.oBrick(0).m_nMemoryBytes, 164184u + 16384u);
+    EXPECT_EQ(oGrain.tConstant(), (S32BitColor{50, 10, 0, 255}));
+    EXPECT_EQ(o.oBrick(0).nMemoryBytes(), 164184u + 16384u);
 }
 
 TEST(SparseSimplify, ShrinkingKeepsWhatEveryVoxelReads)
@@ -173,7 +173,7 @@ TEST(SparseSimplify, BrickCopiesAndGrainExchanges)
         EXPECT_EQ(oB.tGetValue({i * 5, i * 3, i}), i + 10);
     EXPECT_EQ(oB.tGetValue({0, 0, 0}), 10);
     EXPECT_EQ(oB.tGetValue({7, 100, 200}), 3);
-    EXPECT_EQ(oB.oBrick(0).m_oOccupiedBox, oA.oBrick(0).m_oOccupiedBox);
+    EXPECT_EQ(oB.oBrick(0).oOccupiedBox(), oA.oBrick(0).oOccupiedBox());
     // A constant source makes the target constant.
     TMask oC({{0, 0, 0}, {256, 256, 256}}, oVoxelSize());
     oC.Clear(42);

@@ -38,14 +38,13 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtContextVoxelCentres)
     oContext.fVoxelEdge = 0.5f;
 
     // A fresh target takes the first value as its constant, then gets its block.
-    CDensityField::CGrain oTarget;
-    oTarget.m_poAllocator = f.poAllocator();
+    CDensityField::CGrain oTarget(f.poAllocator());
     bool bOk = true;
     const TY3IntVector<int> vecOrigin(32, 16, 48);
     ASSERT_TRUE(CImplicitVoxelizer::bEvaluateGrain(&oSource, &oTarget, vecOrigin, &bOk, oContext));
     EXPECT_TRUE(bOk);
     ASSERT_TRUE(oTarget.bHasData());
-    EXPECT_FALSE(oTarget.m_bStatisticsValid);
+    EXPECT_FALSE(oTarget.bStatisticsValid());
     for (int v = 0; v < 4096; ++v)
     {
         const int x = v & 15, y = (v >> 4) & 15, z = v >> 8;
@@ -56,20 +55,19 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtContextVoxelCentres)
     }
 
     // A constant source of 0 keeps a constant target constant.
-    CDensityField::CGrain oZero, oConstant;
+    CDensityField::CGrain oZero, oConstant(f.poAllocator());
     oZero.SetToConstantValue(0);
-    oConstant.m_poAllocator = f.poAllocator();
     oConstant.SetToConstantValue(0);
     ASSERT_TRUE(CImplicitVoxelizer::bEvaluateGrain(&oZero, &oConstant, vecOrigin, &bOk, oContext));
     EXPECT_FALSE(oConstant.bHasData());
 
     // No block to be had: false and the flag cleared.
     auto pfnOld = CGrainAllocator::pfnSetPageGate([]() { return false; });
-    CDensityField::CGrain oStarved;
-    oStarved.m_poAllocator = new CGrainAllocator(2);
+    CGrainAllocator* poStarvedAllocator = new CGrainAllocator(2);
+    CDensityField::CGrain oStarved(poStarvedAllocator);
     oStarved.SetToConstantValue(1);
     EXPECT_FALSE(CImplicitVoxelizer::bEvaluateGrain(&oSource, &oStarved, vecOrigin, &bOk, oContext));
     EXPECT_FALSE(bOk);
     CGrainAllocator::pfnSetPageGate(pfnOld);
-    delete oStarved.m_poAllocator;
+    delete poStarvedAllocator;
 }
