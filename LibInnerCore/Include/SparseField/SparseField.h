@@ -8,8 +8,9 @@
 // values are summed for means.
 //
 // Instantiated for unsigned char (the flood fill's mark field), for 32-bit colours summed
-// per channel (colour layers for slice exports) and for unsigned 32-bit values (the
-// convolution's accumulation field).
+// per channel (colour layers for slice exports), for unsigned 32-bit values (the
+// convolution's accumulation field) and for int (the chamfer distances of the offset and
+// merge passes).
 
 #include "Concurrency/ReadWriteMutex.h"
 #include "Math/IntVector3.h"
@@ -198,9 +199,15 @@ public:
 
     // The layer at voxel height z over the window's XY rectangle (the reused slice when its
     // rectangle matches); only the part inside the clip is written. A layer outside the
-    // window reads the border value. Colour fields only.
+    // window reads the border value. Colour and integer fields.
     std::shared_ptr<TZSlice<T>> poGetZSlice(int z, std::shared_ptr<TZSlice<T>> poReuse,
                                             const TYIntegerRect<int>* prcClip = nullptr) const;
+    // Writes the part of the slice inside the clip (default: the window's rectangle) into
+    // layer z, brick by brick under each brick's write lock, keeping bricks and grains that
+    // the values leave unchanged constant. A layer outside the window writes nothing. False
+    // when some grain's storage could not be had (that grain keeps its constant). Integer
+    // fields.
+    bool SetZSlice(int z, const TZSlice<T>& oSlice, const TYIntegerRect<int>* prcClip = nullptr);
     // The layer at a fractional height, each channel blended between the two nearest layers.
     std::shared_ptr<TZSlice<T>> poGetZSlice(float fHeight, std::shared_ptr<TZSlice<T>> poReuse) const;
 
@@ -237,5 +244,6 @@ extern template class TSparseField<unsigned char, unsigned int>;
 extern template class TSparseField<S32BitColor, TColorSum>;
 // The convolution's accumulation field: 32-bit fixed-point values summed in 64 bits.
 extern template class TSparseField<unsigned int, unsigned long long>;
+extern template class TSparseField<int, long long>;
 
 } // namespace Kv

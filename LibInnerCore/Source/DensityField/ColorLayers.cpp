@@ -1,6 +1,8 @@
-// Z layers of the colour field.
+// Z layers of the sparse fields: colour layers for slice exports, integer distance layers for
+// the offset and merge passes.
 
 #include "Concurrency/BrickLock.h"
+#include "DensityField/WriteRule.h"
 #include "DensityField/ZSlice.h"
 #include "SparseField/SparseField.h"
 
@@ -115,6 +117,90 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(int z, std::share
 }
 
 template <typename T, typename TSum>
+bool TSparseField<T, TSum>::SetZSlice(int z, const TZSlice<T>& oSlice, const TYIntegerRect<int>* prcClip)
+{
+    const uint32_t d = uint32_t(z) - uint32_t(m_oDataWindow.vecMin.z);
+    const uint32_t nBrickZ = d >> 8, nGrainZ = (d >> 4) & 15, nVoxelZ = d & 15;
+    if (nBrickZ >= m_nBricksZ)
+        return true;
+    // Only voxels that both the window's rectangle and the slice hold are written.
+    TYIntegerRect<int> rcClip = prcClip ? *prcClip : m_rcDataWindowXY;
+    rcClip.vecMin.x = std::max({rcClip.vecMin.x, m_rcDataWindowXY.vecMin.x, oSlice.m_rc.vecMin.x});
+    rcClip.vecMin.y = std::max({rcClip.vecMin.y, m_rcDataWindowXY.vecMin.y, oSlice.m_rc.vecMin.y});
+    rcClip.vecMax.x = std::min({rcClip.vecMax.x, m_rcDataWindowXY.vecMax.x, oSlice.m_rc.vecMax.x});
+    rcClip.vecMax.y = std::min({rcClip.vecMax.y, m_rcDataWindowXY.vecMax.y, oSlice.m_rc.vecMax.y});
+    if (rcClip.vecMin.x >= rcClip.vecMax.x || rcClip.vecMin.y >= rcClip.vecMax.y)
+        return true;
+    // Whether the part of the square [x0, x0 + n) x [y0, y0 + n) inside the clip holds a value
+    // other than c.
+    auto fnSquareDiffers = [&](int x0, int y0, int n)
+    {
+        return [&, x0, y0, n](const T& c)
+        {
+            const int xa = std::max(x0, rcClip.vecMin.x), xb = std::min(x0 + n, rcClip.vecMax.x);
+            const int ya = std::max(y0, rcClip.vecMin.y), yb = std::min(y0 + n, rcClip.vecMax.y);
+            for (int y = ya; y < yb; ++y)
+            {
+                const T* pRow = oSlice.ptRow(y) - oSlice.m_rc.vecMin.x;
+                for (int x = xa; x < xb; ++x)
+                    if (pRow[x] != c)
+                        return true;
+            }
+            return false;
+        };
+    };
+    auto tFirst = [&](int x0, int y0) {
+        return oSlice.ptRow(
+            std::max(y0, rcClip.vecMin.y))[std::max(x0, rcClip.vecMin.x) - oSlice.m_rc.vecMin.x];
+    };
+    bool bStored = true;
+    for (uint32_t by = 0; by < m_nBricksY; ++by)
+        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+        {
+            const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
+                      y0 = m_oDataWindow.vecMin.y + int(by * 256);
+            if (x0 + 256 <= rcClip.vecMin.x || x0 >= rcClip.vecMax.x || y0 + 256 <= rcClip.vecMin.y ||
+                y0 >= rcClip.vecMax.y)
+                continue;
+            CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
+            CScopedWriteLock oLock(oBrick.m_oLock);
+            const EWrite eBrick = eBrickWrite(oBrick, tFirst(x0, y0), fnSquareDiffers(x0, y0, 256));
+            if (eBrick != EWrite::eWrite)
+            {
+                bStored &= eBrick == EWrite::eSkip;
+                continue;
+            }
+            for (uint32_t gy = 0; gy < 16; ++gy)
+                for (uint32_t gx = 0; gx < 16; ++gx)
+                {
+                    const int gx0 = x0 + int(gx * 16), gy0 = y0 + int(gy * 16);
+                    if (gx0 + 16 <= rcClip.vecMin.x || gx0 >= rcClip.vecMax.x ||
+                        gy0 + 16 <= rcClip.vecMin.y || gy0 >= rcClip.vecMax.y)
+                        continue;
+                    CGrain& oGrain = oBrick.oGrain(gx + 16 * gy + 256 * nGrainZ);
+                    const EWrite eGrain =
+                        eGrainWrite(oGrain, tFirst(gx0, gy0), fnSquareDiffers(gx0, gy0, 16));
+                    if (eGrain != EWrite::eWrite)
+                    {
+                        bStored &= eGrain == EWrite::eSkip;
+                        continue;
+                    }
+                    T* ptLayer = oGrain.pData() + 256 * nVoxelZ;
+                    const int xa = std::max(gx0, rcClip.vecMin.x), xb = std::min(gx0 + 16, rcClip.vecMax.x);
+                    const int ya = std::max(gy0, rcClip.vecMin.y), yb = std::min(gy0 + 16, rcClip.vecMax.y);
+                    for (int y = ya; y < yb; ++y)
+                        std::copy(oSlice.ptRow(y) + (xa - oSlice.m_rc.vecMin.x),
+                                  oSlice.ptRow(y) + (xb - oSlice.m_rc.vecMin.x),
+                                  ptLayer + 16 * (y - gy0) + (xa - gx0));
+                    oGrain.m_bStatisticsValid = false;
+                }
+            oBrick.m_bChanged = true;
+            oBrick.m_bStatisticsValid = false;
+        }
+    return bStored;
+}
+
+template <typename T, typename TSum>
 std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(float fHeight,
                                                                std::shared_ptr<TZSlice<T>> poReuse) const
 {
@@ -138,6 +224,9 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(float fHeight,
     return poA;
 }
 
+template std::shared_ptr<TZSlice<int>> TSparseField<int, long long>::poGetZSlice(int, std::shared_ptr<TZSlice<int>>,
+                                                                                 const TYIntegerRect<int>*) const;
+template bool TSparseField<int, long long>::SetZSlice(int, const TZSlice<int>&, const TYIntegerRect<int>*);
 template std::shared_ptr<TZSlice<S32BitColor>>
 TColorField::poGetZSlice(int, std::shared_ptr<TZSlice<S32BitColor>>, const TYIntegerRect<int>*) const;
 template std::shared_ptr<TZSlice<S32BitColor>>

@@ -296,5 +296,6 @@ void TSparseField<T, TSum>::GetVoxelNeighborhood(const TY3IntVector<unsigned int
 template class TSparseField<unsigned char, unsigned int>;
 template class TSparseField<S32BitColor, TColorSum>;
 template class TSparseField<unsigned int, unsigned long long>;
+template class TSparseField<int, long long>;
 
 } // namespace Kv

@@ -41,6 +41,14 @@ inline unsigned int tMeanOf4096(unsigned long long nSum)
 {
     return static_cast<unsigned int>(nSum >> 12);
 }
+inline void AddToSum(long long& lnSum, int t)
+{
+    lnSum += t;
+}
+inline int tMeanOf4096(long long lnSum)
+{
+    return int(lnSum >> 12);
+}
 inline void AddToSum(TColorSum& oSum, const S32BitColor& t)
 {
     oSum.a[0] += t.r;
@@ -338,6 +346,7 @@ void TSparseField<T, TSum>::Simplify(IYActionProgress* poProgress, bool bShrink)
 PLEXA_SPARSE_FIELD_SIMPLIFY(unsigned char, unsigned int)
 PLEXA_SPARSE_FIELD_SIMPLIFY(S32BitColor, TColorSum)
 PLEXA_SPARSE_FIELD_SIMPLIFY(unsigned int, unsigned long long)
+PLEXA_SPARSE_FIELD_SIMPLIFY(int, long long)
 #undef PLEXA_SPARSE_FIELD_SIMPLIFY
 
 } // namespace Kv

@@ -1,5 +1,5 @@
-// What the generated shaper wrappers mark their classes and parameters with, and the boolean
-// operations they take.
+// What the generated shaper wrappers mark their classes and parameters with, the boolean
+// operations they take, and the string enumerations their choice parameters are declared as.
 
 using System;
 
@@ -12,6 +12,13 @@ namespace Kv
         BOOLEAN_INTERSECTION,
         BOOLEAN_EXCLUSION,
         BOOLEAN_DIFFERENCE_SMOOTH,
+    }
+
+    // Shell: which side of the surface the wall lies on.
+    public enum OffsetDirection
+    {
+        inside,
+        outside,
     }
 
     public static class Attributes

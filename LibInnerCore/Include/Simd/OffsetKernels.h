@@ -1,0 +1,101 @@
+#pragma once
+
+// Kernels of the chamfer offset: the row initialisation of an extended-density slice from the
+// two slices before it, the two in-slice passes and the stores back into 16-bit densities.
+//
+// Extended densities are int32 in chamfer units (one voxel step along an axis is 18918, so a
+// voxel diagonal spans half the density range): a partial voxel holds its density, and the
+// propagation continues the ramp beyond 0 (dilation) or 65535 (erosion). Dilation marks an
+// unset value with -2^30 and takes maxima of neighbour - weight; erosion marks it with +2^30
+// and takes minima of neighbour + weight. A value is valid strictly inside the sentinel.
+//
+// Slices are rows of W int32 values (rows contiguous, 64-byte aligned). The caller fills them
+// with the sentinel and writes only voxels at least two rows and columns inside a working
+// rectangle, so every neighbour read stays inside the slice.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace YSimd
+{
+
+constexpr int32_t iOffsetStep = 18918;
+constexpr int32_t iDilateUnset = -(1 << 30);
+constexpr int32_t iErodeUnset = 1 << 30;
+
+// One term of a chamfer mask: the neighbour at (dx, dy) in the slice dz steps back along
+// the sweep (0: the same slice) and its weight.
+struct SChamferTerm
+{
+    int8_t dx, dy, dz;
+    int32_t iWeight;
+};
+
+// The in-slice mask of the first (descending) pass; the second pass reads the same terms
+// negated. The first term is the in-row neighbour, already updated in the pass.
+constexpr SChamferTerm aInSliceMask[8] = {
+    {1, 0, 0, 18918},  {0, 1, 0, 18918}, {-1, 1, 0, 26755}, {1, 1, 0, 26755},
+    {-2, 1, 0, 42303}, {2, 1, 0, 42303}, {-1, 2, 0, 42303}, {1, 2, 0, 42303},
+};
+
+// The 41 terms taken from the previous slice (dz 1) and the slice before it (dz 2).
+constexpr SChamferTerm aCrossSliceMask[41] = {
+    {0, 0, 1, 18918},   {-1, 0, 1, 26755},  {1, 0, 1, 26755},   {0, -1, 1, 26755},  {0, 1, 1, 26755},
+    {-1, -1, 1, 42303}, {1, -1, 1, 42303},  {-1, 1, 1, 42303},  {1, 1, 1, 42303},   {-2, 0, 1, 42303},
+    {2, 0, 1, 42303},   {0, -2, 1, 42303},  {0, 2, 1, 42303},   {-2, -1, 1, 46341}, {2, -1, 1, 46341},
+    {-2, 1, 1, 46341},  {2, 1, 1, 46341},   {-1, -2, 1, 46341}, {1, -2, 1, 46341},  {-1, 2, 1, 46341},
+    {1, 2, 1, 46341},   {-2, -2, 1, 56756}, {2, -2, 1, 56756},  {-2, 2, 1, 56756},  {2, 2, 1, 56756},
+    {-1, 0, 2, 42303},  {1, 0, 2, 42303},   {0, -1, 2, 42303},  {0, 1, 2, 42303},   {-1, -1, 2, 46341},
+    {1, -1, 2, 46341},  {-1, 1, 2, 46341},  {1, 1, 2, 46341},   {-2, -1, 2, 56756}, {2, -1, 2, 56756},
+    {-2, 1, 2, 56756},  {2, 1, 2, 56756},   {-1, -2, 2, 56756}, {1, -2, 2, 56756},  {-1, 2, 2, 56756},
+    {1, 2, 2, 56756},
+};
+
+// Row initialisation of count voxels (at least 1) from pDst on; pPrev1 and pPrev2 point to the
+// same voxel of the previous slice and of the one before, pDensity to its input density;
+// nRowBytes is the slices' row length in bytes. Dilation: density 0 takes the maximum of
+// neighbour - weight over aCrossSliceMask, 65535 takes -2^30, any other density itself.
+// Erosion: 65535 takes the minimum of neighbour + weight, 0 takes +2^30, others themselves.
+// Nothing beyond count voxels is written. Any processor.
+void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
+                  size_t nRowBytes, uint32_t nCount);
+void ErodeRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
+                 size_t nRowBytes, uint32_t nCount);
+
+// In-slice passes over count - (count mod 8) voxels; they return count mod 8, the voxels left
+// for the caller's scalar code in the same direction. Each eligible voxel (density 0 in
+// dilation, 65535 in erosion) combines its own value with the in-row neighbour just updated
+// and the terms of aInSliceMask in the rows at iRowOffset and 2 iRowOffset bytes, and stores
+// the result when it is valid. Pass A runs backwards from the voxel before pValues (the
+// pointers point just past the run) and reads the in-row neighbour after each voxel; pass B
+// runs forwards from pValues and reads the one before (the caller passes the negative row
+// length, and the mask's terms negated follow). Processors with SSE4.1 only.
+uint32_t OffsetMaxPassA(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount);
+uint32_t OffsetMaxPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount);
+uint32_t OffsetMinPassA(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount);
+uint32_t OffsetMinPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount);
+
+// Stores of count voxels (a positive multiple of 32; pointers 32-byte aligned), v =
+// clamp(value + iOffset, 0, 65535) for valid values:
+//   ClampA / ClampC (dilation), ClampB / ClampD (erosion): dst = v where valid, else src;
+//   MaxA / MaxB: dst = max(dst, v) where valid (> -2^30); MinA / MinB: dst = min(dst, v)
+//   where valid (< 2^30); other voxels keep dst.
+// ClampC, ClampD, MaxB and MinB write around the cache (streaming stores): the caller issues
+// a store fence (StoreFence) before anyone reads dst. Processors with SSE4.1 only.
+void OffsetStoreClampA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc);
+void OffsetStoreClampB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc);
+void OffsetStoreClampC(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc);
+void OffsetStoreClampD(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc);
+void OffsetStoreMaxA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
+void OffsetStoreMaxB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
+void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
+void OffsetStoreMinB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
+
+// Orders the streaming stores before every later store.
+void StoreFence();
+
+} // namespace YSimd

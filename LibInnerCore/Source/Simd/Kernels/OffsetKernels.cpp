@@ -1,0 +1,244 @@
+// Chamfer offset kernels, compiled once per level. All arithmetic is on int32 lanes with max
+// and min, so every level gives the bits of the scalar rule of Simd/OffsetKernels.h; the
+// levels differ in how many voxels one step handles.
+#include "Simd/LevelVector.h"
+
+#include "Simd/Kernels/OffsetKernels.h"
+#include "Simd/OffsetKernels.h"
+
+namespace YSimd::YSIMD_LEVEL_NS
+{
+namespace
+{
+
+// Lanes of the row initialisation: the widest int32 register of the level.
+constexpr size_t nRowLanes = nInt32Bytes / 4;
+// The passes and stores stay at 256 bits at most.
+constexpr size_t nPassLanes = (nInt32Bytes > 32 ? 32 : nInt32Bytes) / 4;
+constexpr size_t nStoreLanes = nInt32Bytes / 4 < 8 ? 8 : nInt32Bytes / 4;
+
+template <bool bDilate> inline int32_t tCombine(int32_t a, int32_t b)
+{
+    return bDilate ? (a < b ? b : a) : (b < a ? b : a);
+}
+template <bool bDilate, class V> inline V vCombine(V a, V b)
+{
+    return bDilate ? vMax(a, b) : vMin(a, b);
+}
+template <bool bDilate> inline int32_t tTerm(int32_t v, int32_t w)
+{
+    return bDilate ? v - w : v + w;
+}
+template <bool bDilate> inline bool bValid(int32_t v)
+{
+    return bDilate ? v > iDilateUnset : v < iErodeUnset;
+}
+
+// The scalar rule of one voxel of the row initialisation.
+template <bool bDilate>
+inline int32_t tRowVoxel(const int32_t* p1, const int32_t* p2, ptrdiff_t r, uint16_t d)
+{
+    const uint16_t tExtend = bDilate ? 0 : 65535;
+    const uint16_t tSaturated = bDilate ? 65535 : 0;
+    if (d == tSaturated)
+        return bDilate ? iDilateUnset : iErodeUnset;
+    if (d != tExtend)
+        return d;
+    int32_t t = bDilate ? INT32_MIN : INT32_MAX;
+    for (const SChamferTerm& o : aCrossSliceMask)
+    {
+        const int32_t* p = o.dz == 1 ? p1 : p2;
+        t = tCombine<bDilate>(t, tTerm<bDilate>(p[o.dx + o.dy * r], o.iWeight));
+    }
+    return t;
+}
+
+template <bool bDilate>
+void RowInit(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
+             size_t nRowBytes, uint32_t nCount)
+{
+    using VI = TV<int32_t, nRowLanes * 4>;
+    using VH = TV<uint16_t, nRowLanes * 2>;
+    const ptrdiff_t r = ptrdiff_t(nRowBytes / 4);
+    const int32_t iExtend = bDilate ? 0 : 65535;
+    const int32_t iSaturated = bDilate ? 65535 : 0;
+    const int32_t iUnset = bDilate ? iDilateUnset : iErodeUnset;
+    uint32_t i = 0;
+    for (; i + nRowLanes <= nCount; i += nRowLanes)
+    {
+        const VI d = __builtin_convertvector(vLoadU<VH>(pDensity + i), VI);
+        VI v = d == iSaturated ? vSplat<VI>(iUnset) : d;
+        const VI vExtend = d == iExtend;
+        if (bAny(vExtend))
+        {
+            VI t = vSplat<VI>(bDilate ? INT32_MIN : INT32_MAX);
+            for (const SChamferTerm& o : aCrossSliceMask)
+            {
+                const int32_t* p = (o.dz == 1 ? pPrev1 : pPrev2) + i + o.dx + o.dy * r;
+                const VI n = vLoadU<VI>(p);
+                t = vCombine<bDilate>(t, bDilate ? n - o.iWeight : n + o.iWeight);
+            }
+            v = vExtend ? t : v;
+        }
+        StoreU(pDst + i, v);
+    }
+    for (; i < nCount; ++i)
+        pDst[i] = tRowVoxel<bDilate>(pPrev1 + i, pPrev2 + i, r, pDensity[i]);
+}
+
+// One in-slice pass; bBackward is pass A (descending, in-row neighbour after the voxel).
+template <bool bDilate, bool bBackward>
+uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount)
+{
+    using VI = TV<int32_t, nPassLanes * 4>;
+    using VH = TV<uint16_t, nPassLanes * 2>;
+    const uint32_t nRest = nCount & 7;
+    const uint32_t nDo = nCount - nRest;
+    const ptrdiff_t r = iRowOffset / 4;
+    const int32_t iEligible = bDilate ? 0 : 65535;
+    const ptrdiff_t iStep = bBackward ? 1 : -1; // where the in-row neighbour lies
+    for (uint32_t g = 0; g < nDo; g += nPassLanes)
+    {
+        const ptrdiff_t i0 = bBackward ? -ptrdiff_t(g + nPassLanes) : ptrdiff_t(g);
+        const VI d = __builtin_convertvector(vLoadU<VH>(pDensity + i0), VI);
+        const VI vEligible = d == iEligible;
+        if (!bAny(vEligible))
+            continue;
+        int32_t* p = pValues + i0;
+        VI m = vLoadU<VI>(p);
+        for (const SChamferTerm& o : aInSliceMask)
+        {
+            if (o.dy == 0)
+                continue;
+            const VI n = vLoadU<VI>(p + o.dx + o.dy * r);
+            m = vCombine<bDilate>(m, bDilate ? n - o.iWeight : n + o.iWeight);
+        }
+        for (size_t j = 0; j < nPassLanes; ++j)
+        {
+            const size_t k = bBackward ? nPassLanes - 1 - j : j;
+            const int32_t c = tCombine<bDilate>(m[k], tTerm<bDilate>(p[ptrdiff_t(k) + iStep], iOffsetStep));
+            if (vEligible[k] && bValid<bDilate>(c))
+                p[k] = c;
+        }
+    }
+    return nRest;
+}
+
+template <bool bDilate, bool bStream>
+void StoreSelect(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                 const uint16_t* pSrc)
+{
+    using VI = TV<int32_t, nStoreLanes * 4>;
+    using VH = TV<uint16_t, nStoreLanes * 2>;
+    for (uint32_t i = 0; i < nCount; i += nStoreLanes)
+    {
+        const VI v = vLoadU<VI>(pValues + i);
+        const VI vValid = bDilate ? v > iDilateUnset : v < iErodeUnset;
+        VI c = v + iOffset;
+        c = c < 0 ? VI{} : c;
+        c = c > 65535 ? vSplat<VI>(65535) : c;
+        VH h = __builtin_convertvector(c, VH);
+        // The input is read only where some value is unset.
+        if (bAny(~vValid))
+        {
+            const VH s = vLoadU<VH>(pSrc + i);
+            const VH hValid = __builtin_convertvector(vValid, VH);
+            h = hValid ? h : s;
+        }
+        if (bStream)
+            StoreStream(pDst + i, h);
+        else
+            StoreU(pDst + i, h);
+    }
+}
+
+template <bool bDilate, bool bStream>
+void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
+{
+    using VI = TV<int32_t, nStoreLanes * 4>;
+    using VH = TV<uint16_t, nStoreLanes * 2>;
+    for (uint32_t i = 0; i < nCount; i += nStoreLanes)
+    {
+        const VI v = vLoadU<VI>(pValues + i);
+        const VI vValid = bDilate ? v > iDilateUnset : v < iErodeUnset;
+        if (!bAny(vValid))
+            continue;
+        VI c = v + iOffset;
+        c = c < 0 ? VI{} : c;
+        c = c > 65535 ? vSplat<VI>(65535) : c;
+        const VI o = __builtin_convertvector(vLoadU<VH>(pDst + i), VI);
+        const VI m = bDilate ? vMax(o, c) : vMin(o, c);
+        const VH h = __builtin_convertvector(vValid ? m : o, VH);
+        if (bStream)
+            StoreStream(pDst + i, h);
+        else
+            StoreU(pDst + i, h);
+    }
+}
+
+} // namespace
+
+void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
+                  size_t nRowBytes, uint32_t nCount)
+{
+    RowInit<true>(pDst, pPrev1, pPrev2, pDensity, nRowBytes, nCount);
+}
+void ErodeRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
+                 size_t nRowBytes, uint32_t nCount)
+{
+    RowInit<false>(pDst, pPrev1, pPrev2, pDensity, nRowBytes, nCount);
+}
+uint32_t OffsetMaxPassA(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount)
+{
+    return nPass<true, true>(pValues, pDensity, iRowOffset, nCount);
+}
+uint32_t OffsetMaxPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount)
+{
+    return nPass<true, false>(pValues, pDensity, iRowOffset, nCount);
+}
+uint32_t OffsetMinPassA(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount)
+{
+    return nPass<false, true>(pValues, pDensity, iRowOffset, nCount);
+}
+uint32_t OffsetMinPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount)
+{
+    return nPass<false, false>(pValues, pDensity, iRowOffset, nCount);
+}
+void OffsetStoreClampA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc)
+{
+    StoreSelect<true, false>(pDst, pValues, iOffset, nCount, pSrc);
+}
+void OffsetStoreClampB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc)
+{
+    StoreSelect<false, false>(pDst, pValues, iOffset, nCount, pSrc);
+}
+void OffsetStoreClampC(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc)
+{
+    StoreSelect<true, true>(pDst, pValues, iOffset, nCount, pSrc);
+}
+void OffsetStoreClampD(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
+                       const uint16_t* pSrc)
+{
+    StoreSelect<false, true>(pDst, pValues, iOffset, nCount, pSrc);
+}
+void OffsetStoreMaxA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
+{
+    StoreMerge<true, false>(pDst, pValues, iOffset, nCount);
+}
+void OffsetStoreMaxB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
+{
+    StoreMerge<true, true>(pDst, pValues, iOffset, nCount);
+}
+void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
+{
+    StoreMerge<false, false>(pDst, pValues, iOffset, nCount);
+}
+void OffsetStoreMinB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
+{
+    StoreMerge<false, true>(pDst, pValues, iOffset, nCount);
+}
+
+} // namespace YSimd::YSIMD_LEVEL_NS

@@ -1,0 +1,49 @@
+#pragma once
+
+// The chamfer offset kernels, one list entry per operation (Simd/Levels.h);
+// Kernels/OffsetKernels.cpp is compiled once per level. The row initialisations run on every
+// processor (their lowest variant is SSE2); the passes and stores have SSE4.1 as their lowest
+// variant: callers test sse41 first and otherwise run the scalar rule.
+
+#include "Simd/Levels.h"
+
+#include <cstddef>
+
+#define YSIMD_OFFSET_ROW                                                                                     \
+    (int32_t * pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,                 \
+     size_t nRowBytes, uint32_t nCount),                                                                     \
+        (pDst, pPrev1, pPrev2, pDensity, nRowBytes, nCount)
+#define YSIMD_OFFSET_PASS                                                                                    \
+    (int32_t * pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount),                    \
+        (pValues, pDensity, iRowOffset, nCount)
+#define YSIMD_OFFSET_SELECT                                                                                  \
+    (uint16_t * pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount, const uint16_t* pSrc),       \
+        (pDst, pValues, iOffset, nCount, pSrc)
+#define YSIMD_OFFSET_MERGE                                                                                   \
+    (uint16_t * pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount),                             \
+        (pDst, pValues, iOffset, nCount)
+
+#define YSIMD_OFFSET_ROW_CHAIN                                                                               \
+    (avx512vl_bmi2, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
+#define YSIMD_OFFSET_PASS_CHAIN (avx2, FlagsIfFast256), (avx, Flags), (sse41, None)
+#define YSIMD_OFFSET_STORE_CHAIN (avx512vl, Flags), (avx2, Flags), (avx, Flags), (sse41, None)
+
+// clang-format off
+#define YSIMD_OFFSET_OPERATIONS(X) \
+    X(Entry, DilateRowI32, void, YSIMD_OFFSET_ROW, YSIMD_OFFSET_ROW_CHAIN) \
+    X(Entry, ErodeRowI32, void, YSIMD_OFFSET_ROW, YSIMD_OFFSET_ROW_CHAIN) \
+    X(Entry, OffsetMaxPassA, uint32_t, YSIMD_OFFSET_PASS, YSIMD_OFFSET_PASS_CHAIN) \
+    X(Entry, OffsetMaxPassB, uint32_t, YSIMD_OFFSET_PASS, YSIMD_OFFSET_PASS_CHAIN) \
+    X(Entry, OffsetMinPassA, uint32_t, YSIMD_OFFSET_PASS, YSIMD_OFFSET_PASS_CHAIN) \
+    X(Entry, OffsetMinPassB, uint32_t, YSIMD_OFFSET_PASS, YSIMD_OFFSET_PASS_CHAIN) \
+    X(Entry, OffsetStoreClampA, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, OffsetStoreClampB, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, OffsetStoreClampC, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, OffsetStoreClampD, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, OffsetStoreMaxA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, OffsetStoreMaxB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, OffsetStoreMinA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, OffsetStoreMinB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN)
+// clang-format on
+
+YSIMD_DECLARE_KERNELS(YSIMD_OFFSET_OPERATIONS)

@@ -1,0 +1,130 @@
+// OpenVDB on the bunny of OffsetsBench.cpp at the same voxel sizes: the level-set offset by
+// the same distance (narrow band wide enough for it), dilation and erosion of the interior
+// mask by the same voxel count, and the union of two level sets moved as the merge's are;
+// each in a TBB arena of the pool's thread count or of one thread. Building the grids from
+// the mesh and copying them before a destructive operation are not timed.
+//   arguments as there
+
+#ifdef PLEXA_HAVE_OPENVDB
+
+#include "OffsetBunny.h"
+
+#include "Concurrency/ThreadPool.h"
+
+#include <benchmark/benchmark.h>
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/Composite.h>
+#include <openvdb/tools/LevelSetFilter.h>
+#include <openvdb/tools/LevelSetUtil.h>
+#include <openvdb/tools/MeshToVolume.h>
+#include <openvdb/tools/Morphology.h>
+#include <tbb/task_arena.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace
+{
+
+// The bunny as a level set of that many voxels along its longest side, the band half width
+// in voxels.
+openvdb::FloatGrid::Ptr poBunnyLevelSet(int nVoxels, float fHalfWidth, float fShiftVoxels = 0)
+{
+    openvdb::initialize();
+    const OffsetBench::SBunny& o = OffsetBench::oBunny();
+    const float fVoxel = o.fLongestSide / float(nVoxels);
+    auto poTransform = openvdb::math::Transform::createLinearTransform(fVoxel);
+    std::vector<openvdb::Vec3s> aPoints;
+    for (size_t i = 0; i + 2 < o.aVertices.size(); i += 3)
+        aPoints.emplace_back(openvdb::Vec3s(o.aVertices[i] / fVoxel + fShiftVoxels,
+                                            o.aVertices[i + 1] / fVoxel, o.aVertices[i + 2] / fVoxel));
+    std::vector<openvdb::Vec3I> aTriangles;
+    for (size_t i = 0; i + 2 < o.aTriangles.size(); i += 3)
+        aTriangles.emplace_back(o.aTriangles[i], o.aTriangles[i + 1], o.aTriangles[i + 2]);
+    openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I> oMesh(aPoints, aTriangles);
+    return openvdb::tools::meshToVolume<openvdb::FloatGrid>(oMesh, *poTransform, fHalfWidth, fHalfWidth);
+}
+
+int nThreads(const benchmark::State& oState, int iArgument)
+{
+    return oState.range(iArgument) == 1 ? 1 : int(YThreadPool::poGlobal()->nThreadCount());
+}
+
+void BM_VdbLevelSetOffsetBunny(benchmark::State& oState)
+{
+    const int d = int(oState.range(1));
+    auto poGrid = poBunnyLevelSet(int(oState.range(0)), float(std::abs(d) + 3));
+    const float fVoxel = float(poGrid->voxelSize()[0]);
+    tbb::task_arena oArena(nThreads(oState, 2));
+    for (auto _ : oState)
+    {
+        oState.PauseTiming();
+        auto poCopy = poGrid->deepCopy();
+        oState.ResumeTiming();
+        oArena.execute(
+            [&]
+            {
+                openvdb::tools::LevelSetFilter<openvdb::FloatGrid> oFilter(*poCopy);
+                // A negative offset moves the surface outward.
+                oFilter.offset(-float(d) * fVoxel);
+            });
+        benchmark::DoNotOptimize(poCopy.get());
+    }
+}
+BENCHMARK(BM_VdbLevelSetOffsetBunny)
+    ->ArgsProduct({{256, 512}, {2, -2, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_VdbMaskMorphologyBunny(benchmark::State& oState)
+{
+    const int d = int(oState.range(1));
+    auto poGrid = poBunnyLevelSet(int(oState.range(0)), 3.0f);
+    auto poMask = openvdb::tools::sdfInteriorMask(*poGrid);
+    tbb::task_arena oArena(nThreads(oState, 2));
+    for (auto _ : oState)
+    {
+        oState.PauseTiming();
+        auto poCopy = poMask->deepCopy();
+        oState.ResumeTiming();
+        oArena.execute(
+            [&]
+            {
+                if (d > 0)
+                    openvdb::tools::dilateActiveValues(poCopy->tree(), d, openvdb::tools::NN_FACE_EDGE_VERTEX,
+                                                       openvdb::tools::IGNORE_TILES);
+                else
+                    openvdb::tools::erodeActiveValues(poCopy->tree(), -d, openvdb::tools::NN_FACE_EDGE_VERTEX,
+                                                      openvdb::tools::IGNORE_TILES);
+            });
+        benchmark::DoNotOptimize(poCopy.get());
+    }
+}
+BENCHMARK(BM_VdbMaskMorphologyBunny)
+    ->ArgsProduct({{256, 512}, {2, -2, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_VdbCsgUnionBunnies(benchmark::State& oState)
+{
+    const int n = int(oState.range(0));
+    auto poA = poBunnyLevelSet(n, 3.0f), poB = poBunnyLevelSet(n, 3.0f, float(n) / 4.0f);
+    tbb::task_arena oArena(nThreads(oState, 1));
+    for (auto _ : oState)
+    {
+        oState.PauseTiming();
+        auto poCopyA = poA->deepCopy(), poCopyB = poB->deepCopy();
+        oState.ResumeTiming();
+        oArena.execute([&] { openvdb::tools::csgUnion(*poCopyA, *poCopyB); });
+        benchmark::DoNotOptimize(poCopyA.get());
+    }
+}
+BENCHMARK(BM_VdbCsgUnionBunnies)
+    ->ArgsProduct({{256, 512}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+#endif

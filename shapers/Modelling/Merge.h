@@ -1,0 +1,63 @@
+#pragma once
+
+// The smooth merge filter: the union of two density fields in which, wherever the two
+// surfaces come closer than a distance g, the crease is replaced by a blend. Both fields'
+// distances beyond their surfaces come from a chamfer propagation of extended densities
+// (as in the offset, with -2^31 for "absent" and nothing kept below -g), run once upward
+// and once downward over z; the upward values are kept in a sparse integer field per
+// operand and combined with the downward ones into the cubic smooth minimum
+//   min(D, E) - g h^3 / 6,  h = max(g - |D - E|, 0) / g
+// of the two signed distances, evaluated in fixed point with 24 fraction bits.
+
+#include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "Framework/Shaper.h"
+#include "Math/IntegerRect.h"
+#include "SparseField/SparseField.h"
+
+#include <memory>
+
+namespace Kv
+{
+
+class CMerge : public IFilter
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+    // Reads "denInput1", "denInput2" and "fDistance" (mm) and stores the merged field as
+    // result 0, placed like input 1. The second input is taken where its placement relative
+    // to the first puts it.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+
+    // One z layer: seeds and sweeps both operands' current slices, then keeps them (upward)
+    // or blends them with what the upward pass kept (downward). False when memory runs out.
+    bool bProcessSlice(int z, const CDensityField::CZSlice& oSlice1, const CDensityField::CZSlice& oSlice2);
+    // Seeds nCount rows from iFirst (relative to the operand's slices) of one operand's
+    // current slice; the unit of work of the pool.
+    void SeedRows(const CDensityField::CZSlice& oSlice, int iOperand, int iFirst, int nCount);
+
+private:
+    struct SOperand
+    {
+        std::unique_ptr<TSparseField<int, long long>> poStore;
+        // Current, previous and the one before.
+        std::shared_ptr<TZSlice<int>> apoSlices[3];
+        std::shared_ptr<TZSlice<int>> poReadBack;
+        // Relative to the operand's slices.
+        TYIntegerRect<int> rc{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    };
+
+    void Sweep(SOperand& o, const CDensityField::CZSlice& oSlice) const;
+    bool bBlend(int z, const TYIntegerRect<int>& rcCommon);
+
+    std::shared_ptr<CDensityField> m_poResult;
+    SOperand m_aoOperands[2];
+    int m_iDistance = 0; // g, in chamfer units
+    bool m_bUpward = true;
+    std::shared_ptr<CDensityField::CZSlice> m_poResultSlice;
+};
+
+} // namespace Kv

@@ -1,0 +1,175 @@
+#include "Modelling/Offset.h"
+
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Modelling/ShaperArguments.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Translation.h"
+#include "Simd/OffsetKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace Kv
+{
+
+TShaperParameterList COffset::aGetParameters()
+{
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1,
+                                                     QString())};
+}
+
+TShaperParameterList COffset::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString COffset::strDescription()
+{
+    return YTr("Offsets the surface of the input density field in or out by the specified distance in mm.");
+}
+
+int COffset::iGetDistanceForSlice(int) const
+{
+    return m_iDistance;
+}
+
+std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
+                                                      IYActionProgress* poProgress, bool bKeepRaw)
+{
+    auto fnAborted = [poProgress] { return poProgress && poProgress->bAbortAction(); };
+    std::shared_ptr<CDensityField> poField = poInput->poField();
+    if (!poField->bGradientsValid())
+    {
+        poField = poField->poFixedGradientsCopy();
+        if (!poField)
+            return bOutOfMemory("Offset"), nullptr;
+    }
+    const int D = m_iDistance;
+    const int m = int(std::ceil(float(std::abs(double(D))) / float(YSimd::iOffsetStep))) + 3;
+    if (!poField->EnsureGutter({m, m, m}))
+        return bOutOfMemory("Offset"), nullptr;
+    const TYIntegerBox<int> oWindow = poField->oDataWindow();
+    const TYIntegerBox<int> oBox = poField->oBoundingBox();
+    const TYIntegerRect<int> rcWindow({oWindow.vecMin.x, oWindow.vecMin.y},
+                                      {oWindow.vecMax.x, oWindow.vecMax.y});
+
+    std::shared_ptr<CDensityField> poResult;
+    std::shared_ptr<CDensityField::CZSlice> poOut, poIn;
+    try
+    {
+        poResult = std::make_shared<CDensityField>(oWindow, poField->oVoxelSize());
+        poResult->Clear(0);
+        m_iFar = D < 1 ? YSimd::iErodeUnset : YSimd::iDilateUnset;
+        m_bReplaceStore = true;
+        for (auto& po : m_apoSlices)
+        {
+            po = std::make_shared<TZSlice<int>>(rcWindow, poField->oVoxelSize());
+            std::fill_n(po->m_ptValues, size_t(po->m_nStride) * size_t(po->m_iHeight), m_iFar);
+        }
+        poOut = std::make_shared<CDensityField::CZSlice>(rcWindow, poField->oVoxelSize());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return bOutOfMemory("Offset"), nullptr;
+    }
+    m_rc = TYIntegerRect<int>({oBox.vecMin.x - m - oWindow.vecMin.x, oBox.vecMin.y - m - oWindow.vecMin.y},
+                              {oBox.vecMax.x + m - oWindow.vecMin.x, oBox.vecMax.y + m - oWindow.vecMin.y});
+    const int zLow = std::max(oWindow.vecMin.z, oBox.vecMin.z - m);
+    const int zHigh = std::min(oWindow.vecMax.z, oBox.vecMax.z + m);
+    const float fSteps = float(2 * std::max(1, zHigh - zLow));
+
+    // Upward: replace the input where the propagation reached. The result starts all zero,
+    // so the layers above the sweep need no writes.
+    for (int z = zLow; z < zHigh; ++z)
+    {
+        if (fnAborted())
+            return nullptr;
+        m_iSliceDistance = iGetDistanceForSlice(z);
+        poIn = poField->oGetSlice(z, std::move(poIn), false);
+        ProcessSlice(*poIn, *poOut);
+        if (!poResult->bSetSlice(z, *poOut))
+            return bOutOfMemory("Offset"), nullptr;
+        if (poProgress)
+            poProgress->ActionProgress(float(z - zLow) / fSteps);
+    }
+    if (!bKeepRaw)
+        poResult->Simplify(poProgress, false);
+
+    // Downward: merge into the upward result.
+    m_bReplaceStore = false;
+    for (int i = 1; i < 3; ++i)
+        std::fill_n(m_apoSlices[i]->m_ptValues,
+                    size_t(m_apoSlices[i]->m_nStride) * size_t(m_apoSlices[i]->m_iHeight), m_iFar);
+    const TYIntegerBox<int> oResultWindow = poResult->oDataWindow();
+    const int zTop = std::min(oResultWindow.vecMax.z, oBox.vecMax.z + m) - 1;
+    const int zBottom = std::max(oResultWindow.vecMin.z, oBox.vecMin.z - m);
+    for (int z = zTop; z >= zBottom; --z)
+    {
+        if (fnAborted())
+            return nullptr;
+        m_iSliceDistance = iGetDistanceForSlice(z);
+        poIn = poField->oGetSlice(z, std::move(poIn), false);
+        poOut = poResult->oGetSlice(z, std::move(poOut), false);
+        ProcessSlice(*poIn, *poOut);
+        if (!poResult->bSetSlice(z, *poOut))
+            return bOutOfMemory("Offset"), nullptr;
+        if (poProgress)
+            poProgress->ActionProgress(0.5f + float(zTop - z) / fSteps);
+    }
+    // Layers without a distance stay exactly as they were.
+    for (int z = zBottom; z <= zTop; ++z)
+        if (iGetDistanceForSlice(z) == 0)
+        {
+            poIn = poField->oGetSlice(z, std::move(poIn), false);
+            if (!poResult->bSetSlice(z, *poIn))
+                return bOutOfMemory("Offset"), nullptr;
+        }
+    for (auto& po : m_apoSlices)
+        po.reset();
+    if (bKeepRaw)
+        return poResult;
+    poResult->Simplify(poProgress, true);
+    std::shared_ptr<CDensityField> poRepaired = poResult->poFixedGradientsCopy();
+    if (!poRepaired)
+        return bOutOfMemory("Offset"), nullptr;
+    return poRepaired;
+}
+
+bool COffset::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    std::shared_ptr<CDensityInstance> poInput;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Offset"),
+                                                    QStringLiteral("denInput"), poInput))
+        return false;
+    double dDistance = 0;
+    if (!bFindNumberArgument(oArguments, "Offset", "fDistance", dDistance))
+        return false;
+    if (poInput->poField()->bIsEmpty())
+        return poRecipe->bAssignReturn(oArguments, 0,
+                                       std::make_shared<CDensityInstance>(poInput->poField(), nullptr), true),
+               true;
+    m_iDistance = iChamferUnits(dDistance, poInput->poField()->oVoxelSize().m_fVoxelsPerUnit);
+    std::shared_ptr<CDensityField> poResult = poOffsetField(poInput, poProgress, false);
+    if (!poResult)
+        return false;
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, poInput.get()), true);
+    return true;
+}
+
+namespace
+{
+class COffsetFactory final : public IShaper::CFactory
+{
+public:
+    COffsetFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Offset")) {}
+    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<COffset>(); }
+};
+const COffsetFactory s_oOffsetFactory;
+} // namespace
+
+} // namespace Kv

@@ -1,0 +1,67 @@
+#pragma once
+
+// The offset filter: moves the surface of a density field in or out by a distance with a
+// chamfer propagation of extended densities, slice by slice along z. Densities of a field
+// with valid gradients rise by one chamfer step (18918 units) per voxel towards the inside,
+// so a density is itself a distance to the surface; the propagation continues that ramp
+// beyond 0 (grow) or 65535 (shrink), adds the distance and clamps back to 16 bits.
+//
+// Three integer slices (current, previous, the one before) stand in for a volume: an upward
+// and a downward sweep over z, each seeding a slice from the two before it and running two
+// in-slice passes. The working state lives for one run.
+
+#include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "Framework/Shaper.h"
+#include "Math/IntegerRect.h"
+
+#include <memory>
+
+namespace Kv
+{
+
+class CDensityInstance;
+
+class COffset : public IFilter
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+    // Reads "denInput" and "fDistance" (mm) and stores the moved field as result 0.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+
+    // A whole offset by the distances already set (m_iDistance, and per slice
+    // iGetDistanceForSlice). Grows the input field's window in place to leave room around
+    // its content (a field with invalid gradients is first replaced by a repaired copy,
+    // whose window grows instead). Empty on abort and when memory runs out ("Offset: Out of
+    // memory"). With bKeepRaw the result is neither simplified nor repaired.
+    std::shared_ptr<CDensityField> poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
+                                                 IYActionProgress* poProgress, bool bKeepRaw);
+
+    // One z layer: seeds the current integer slice, runs both passes, stores into oOutput
+    // (replacing from oInput in the upward sweep, merging in the downward one) and turns the
+    // ring of slices.
+    void ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::CZSlice& oOutput);
+    // Seeds nCount rows from iFirst (relative to the slice) of the current integer slice; the
+    // unit of work of the pool.
+    void SeedRows(const CDensityField::CZSlice& oInput, int iFirst, int nCount);
+
+    // The distance in chamfer units of the run: grow when at least 1, shrink otherwise.
+    int m_iDistance = 0;
+
+protected:
+    virtual int iGetDistanceForSlice(int z) const;
+
+    // Current, previous and the one before.
+    std::shared_ptr<TZSlice<int>> m_apoSlices[3];
+    int m_iSliceDistance = 0;
+    // The sentinel of the mode: -2^30 (grow) or +2^30 (shrink).
+    int m_iFar = 0;
+    // The processing rectangle relative to the window's XY origin.
+    TYIntegerRect<int> m_rc{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    bool m_bReplaceStore = true;
+};
+
+} // namespace Kv

@@ -1,0 +1,116 @@
+#include "Modelling/Shell.h"
+
+#include "DensityField/DensityField.h"
+#include "Framework/ChoiceParameters.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+
+#include <cfloat>
+
+namespace Kv
+{
+
+namespace
+{
+// The stored operand through which the input goes to the offset filter and its result comes
+// back; names starting with "__" are the system's.
+const QString s_strPrivateOperand = QStringLiteral("__density");
+} // namespace
+
+TShaperParameterList CShell::aGetParameters()
+{
+    const QStringList astrDirections{QStringLiteral("inside"), QStringLiteral("outside")};
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
+            std::make_shared<CComboBoxParameter>(QStringLiteral("strDirection"), YTr("Direction"),
+                                                 astrDirections, astrDirections, QStringLiteral("inside"),
+                                                 QString(), QString(), QStringLiteral("OffsetDirection")),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fThickness"), YTr("Thickness"),
+                                                     std::make_pair(FLT_MAX, 0.0f), 0.0f, 1, QString())};
+}
+
+TShaperParameterList CShell::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString CShell::strDescription()
+{
+    return YTr(
+        "Creates a shell based on the surface of the density input.\n`denInput` - input density to create a "
+        "shell from.\n`strDirection` - `inside` creates a shell wall in the negative direction from the "
+        "surface, while `outside` creates one in the positive direction.\n`fThickness` - the shell "
+        "thickness.");
+}
+
+bool CShell::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    std::shared_ptr<CDensityInstance> poInput;
+    QString strDirection;
+    float fThickness = 0;
+    if (!poRecipe ||
+        !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Shell"), QStringLiteral("denInput"),
+                                       poInput) ||
+        !poRecipe->bGetStringArgument(oArguments, QStringLiteral("Shell"), QStringLiteral("strDirection"),
+                                      strDirection))
+        return false;
+    if (strDirection != QLatin1String("inside") && strDirection != QLatin1String("outside"))
+        YSetError(YTr("Shell: Invalid direction for parameter `strDirection`"));
+    if (!poRecipe->bGetFloatArgument(oArguments, QStringLiteral("Shell"), QStringLiteral("fThickness"),
+                                     fThickness, 0.0f, FLT_MAX))
+        return false;
+    const float fDistance = strDirection == QLatin1String("inside") ? -fThickness : fThickness;
+    const std::shared_ptr<CDensityField> poInputField = poInput->poField();
+    if (poInputField->bIsEmpty())
+    {
+        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poInputField, nullptr),
+                                true);
+        return true;
+    }
+
+    // The offset filter reads its input from, and writes its result to, the private operand.
+    YEnvironment oOffsetArguments;
+    oOffsetArguments.AddVariable(
+        std::make_shared<YVariable>(QStringLiteral("fDistance"), QString::number(double(fDistance), 'g', 6)));
+    auto poOperand = IOperand::poCreateForType(IOperand::OPERAND_TYPE_DENSITY);
+    poOperand->m_apoItems.push_back(std::make_shared<CDensityInstance>(poInputField, nullptr));
+    poRecipe->m_oStoredOperands[s_strPrivateOperand] = poOperand;
+    oOffsetArguments.AddVariable(
+        std::make_shared<YVariable>(QStringLiteral("denInput"), s_strPrivateOperand));
+    oOffsetArguments.AddVariable(
+        std::make_shared<YVariable>(QStringLiteral("__return0"), s_strPrivateOperand));
+    if (auto poOffset =
+            std::dynamic_pointer_cast<IFilter>(IShaper::CFactory::poCreateByName(QStringLiteral("Offset"))))
+        poOffset->bProduceResult(oOffsetArguments, poRecipe, poProgress);
+    std::shared_ptr<CDensityField> poOffsetField;
+    if (std::shared_ptr<CDensityInstance> poResult = poRecipe->poGetDensityItem(s_strPrivateOperand, 0);
+        poResult && poResult->poField() != poInputField)
+        poOffsetField = poResult->poField();
+    poRecipe->m_oStoredOperands.erase(s_strPrivateOperand);
+    if (!poOffsetField)
+        return false;
+
+    // The band between the two surfaces.
+    if (!poOffsetField->bBooleanOperation(poInputField, BOOLEAN_EXCLUSION, true))
+        return false;
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poOffsetField, nullptr), true);
+    return true;
+}
+
+namespace
+{
+class CShellFactory final : public IShaper::CFactory
+{
+public:
+    CShellFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Shell")) {}
+    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CShell>(); }
+};
+const CShellFactory s_oShellFactory;
+} // namespace
+
+} // namespace Kv

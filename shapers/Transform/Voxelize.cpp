@@ -1,0 +1,67 @@
+#include "Transform/Voxelize.h"
+
+#include "DensityField/DensityField.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/GeometryInstance.h"
+#include "GeometryInstance/InstanceConversion.h"
+#include "GeometryInstance/OperandCache.h"
+#include "Runtime/Translation.h"
+
+namespace Kv
+{
+
+TShaperParameterList CVoxelize::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput"))};
+}
+
+TShaperParameterList CVoxelize::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString CVoxelize::strDescription()
+{
+    return YTr("Converts any geometry-type operand into a density voxel field.");
+}
+
+bool CVoxelize::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                               IYActionProgress* poProgress)
+{
+    std::shared_ptr<CGeometryInstance> poGeometry;
+    if (!poRecipe || !poRecipe->bGetGeometryArgument(oArguments, QStringLiteral("Voxelize"),
+                                                     QStringLiteral("geoInput"), poGeometry, false))
+        return false;
+    COperandCache& oCache = COperandCache::oGlobal();
+    const QString strHash = poGeometry->strVoxelizationHash();
+    // The geometry's hash does not hold the voxel size: a field voxelized at another one is
+    // no answer.
+    std::shared_ptr<CDensityField> poField = oCache.poGetVoxelized(strHash);
+    if (poField && poField->oVoxelSize() != poRecipe->m_oVoxelSize)
+        poField.reset();
+    if (!poField)
+    {
+        poField = oVoxelizeGeometry(poGeometry, poRecipe, poProgress, nullptr, 0.0f);
+        if (!poField)
+            return false;
+        oCache.SetVoxelizationKey(strHash, poField->strContentHash());
+    }
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poField, poGeometry.get()),
+                            true);
+    return true;
+}
+
+namespace
+{
+class CVoxelizeFactory final : public IShaper::CFactory
+{
+public:
+    CVoxelizeFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Voxelize")) {}
+    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CVoxelize>(); }
+};
+const CVoxelizeFactory s_oVoxelizeFactory;
+} // namespace
+
+} // namespace Kv

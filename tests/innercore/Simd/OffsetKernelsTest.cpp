@@ -1,0 +1,332 @@
+// The chamfer offset kernels at every level against the scalar rule, written here from the
+// weight table of the three-dimensional chamfer (no code shared with the kernels).
+#include "LevelRunner.h"
+#include "TestData.h"
+
+#include "Simd/OffsetKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace SimdTest;
+
+namespace
+{
+
+constexpr int32_t iLowUnset = -(1 << 30);
+constexpr int32_t iHighUnset = 1 << 30;
+
+// The weight of a step of (|dx|, |dy|, |dz|) voxels; 0 for steps outside the chamfer.
+int32_t iChamferWeight(int dx, int dy, int dz)
+{
+    dx = std::abs(dx), dy = std::abs(dy), dz = std::abs(dz);
+    struct SStep
+    {
+        int a, b, c;
+        int32_t w;
+    };
+    static const SStep s_a[] = {{1, 0, 0, 18918}, {0, 1, 0, 18918}, {0, 0, 1, 18918}, {1, 1, 0, 26755},
+                                {1, 0, 1, 26755}, {0, 1, 1, 26755}, {2, 1, 0, 42303}, {1, 2, 0, 42303},
+                                {2, 0, 1, 42303}, {0, 2, 1, 42303}, {1, 1, 1, 42303}, {1, 0, 2, 42303},
+                                {0, 1, 2, 42303}, {2, 1, 1, 46341}, {1, 2, 1, 46341}, {1, 1, 2, 46341},
+                                {2, 2, 1, 56756}, {2, 1, 2, 56756}, {1, 2, 2, 56756}};
+    for (const SStep& o : s_a)
+        if (o.a == dx && o.b == dy && o.c == dz)
+            return o.w;
+    return 0;
+}
+
+// A slice of int32 values with rows of W and the density rows beside it.
+struct SSlices
+{
+    static constexpr int W = 64, H = 9;
+    std::vector<int32_t> aPrev1 = std::vector<int32_t>(W * H), aPrev2 = std::vector<int32_t>(W * H);
+    std::vector<int32_t> aValues = std::vector<int32_t>(W * H);
+    std::vector<uint16_t> aDensity = std::vector<uint16_t>(W * H);
+};
+
+int32_t iRandomValue(std::mt19937& o, bool bDilate)
+{
+    const int32_t iUnset = bDilate ? iLowUnset : iHighUnset;
+    switch (o() % 6)
+    {
+    case 0:
+        return iUnset;
+    case 1:
+        return iUnset + int32_t(o() % 40000) - 20000;
+    case 2:
+        return int32_t(o() % 65536);
+    default:
+        return int32_t(o() % 400000) - 200000 + (bDilate ? 0 : 65535);
+    }
+}
+
+uint16_t tRandomDensity(std::mt19937& o)
+{
+    switch (o() % 4)
+    {
+    case 0:
+        return 0;
+    case 1:
+        return 65535;
+    case 2:
+        return o() % 2 ? 1 : 65534;
+    default:
+        return uint16_t(o());
+    }
+}
+
+SSlices oRandomSlices(std::mt19937& o, bool bDilate)
+{
+    SSlices s;
+    for (int i = 0; i < SSlices::W * SSlices::H; ++i)
+    {
+        s.aPrev1[i] = iRandomValue(o, bDilate);
+        s.aPrev2[i] = iRandomValue(o, bDilate);
+        s.aValues[i] = iRandomValue(o, bDilate);
+        s.aDensity[i] = tRandomDensity(o);
+    }
+    return s;
+}
+
+// The row initialisation of one voxel at index i of the slices.
+int32_t iRowReference(const SSlices& s, int i, bool bDilate)
+{
+    const uint16_t d = s.aDensity[i];
+    if (d == (bDilate ? 65535 : 0))
+        return bDilate ? iLowUnset : iHighUnset;
+    if (d != (bDilate ? 0 : 65535))
+        return d;
+    int64_t t = bDilate ? INT64_MIN : INT64_MAX;
+    for (int dz = 1; dz <= 2; ++dz)
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const int32_t w = iChamferWeight(dx, dy, dz);
+                if (w == 0)
+                    continue;
+                const int32_t n = (dz == 1 ? s.aPrev1 : s.aPrev2)[i + dx + dy * SSlices::W];
+                t = bDilate ? std::max<int64_t>(t, int64_t(n) - w) : std::min<int64_t>(t, int64_t(n) + w);
+            }
+    return int32_t(t);
+}
+
+// One pass over count - count mod 8 voxels from index iFirst (pass A: the voxels before it,
+// descending; pass B: from it, ascending) in the scan order of the rule.
+void PassReference(std::vector<int32_t>& a, const std::vector<uint16_t>& aDensity, int iFirst, int nCount,
+                   bool bDilate, bool bPassA)
+{
+    const int nDo = nCount - nCount % 8;
+    const int r = bPassA ? SSlices::W : -SSlices::W;
+    const int iInRow = bPassA ? 1 : -1;
+    for (int k = 0; k < nDo; ++k)
+    {
+        const int i = bPassA ? iFirst - 1 - k : iFirst + k;
+        if (aDensity[i] != (bDilate ? 0 : 65535))
+            continue;
+        int64_t t = a[i];
+        auto Take = [&](int j, int32_t w)
+        { t = bDilate ? std::max<int64_t>(t, int64_t(a[j]) - w) : std::min<int64_t>(t, int64_t(a[j]) + w); };
+        Take(i + iInRow, iChamferWeight(1, 0, 0));
+        for (int dx = -2; dx <= 2; ++dx)
+            Take(i + r + dx, iChamferWeight(dx, 1, 0));
+        for (int dx = -1; dx <= 1; dx += 2)
+            Take(i + 2 * r + dx, iChamferWeight(dx, 2, 0));
+        if (bDilate ? t > iLowUnset : t < iHighUnset)
+            a[i] = int32_t(t);
+    }
+}
+
+uint16_t tClamp(int64_t v)
+{
+    return uint16_t(std::clamp<int64_t>(v, 0, 65535));
+}
+
+} // namespace
+
+TEST(OffsetKernels, RowInitialisationMatchesTheRuleAndWritesOnlyItsVoxels)
+{
+    std::mt19937 oRandom(11);
+    for (const bool bDilate : {true, false})
+    {
+        std::vector<SSlices> aCases;
+        for (int i = 0; i < 30; ++i)
+            aCases.push_back(oRandomSlices(oRandom, bDilate));
+        RunAtEveryLevel(bDilate ? "DilateRowI32" : "ErodeRowI32",
+                        [&]
+                        {
+                            for (size_t c = 0; c < aCases.size(); ++c)
+                            {
+                                const SSlices& s = aCases[c];
+                                const int nCount = 1 + int(c % 29) + (c % 3 == 0 ? 28 : 0);
+                                const int i0 = 4 * SSlices::W + 2;
+                                std::vector<int32_t> aDst(SSlices::W * SSlices::H, 0x5A5A5A5A);
+                                (bDilate ? YSimd::DilateRowI32 : YSimd::ErodeRowI32)(
+                                    aDst.data() + i0, s.aPrev1.data() + i0, s.aPrev2.data() + i0,
+                                    s.aDensity.data() + i0, SSlices::W * 4, uint32_t(nCount));
+                                for (int i = 0; i < SSlices::W * SSlices::H; ++i)
+                                {
+                                    const bool bInside = i >= i0 && i < i0 + nCount;
+                                    ASSERT_EQ(aDst[i], bInside ? iRowReference(s, i, bDilate) : 0x5A5A5A5A)
+                                        << "case " << c << " voxel " << i;
+                                }
+                            }
+                        });
+    }
+}
+
+TEST(OffsetKernels, RowInitialisationCases)
+{
+    RunAtEveryLevel("DilateRowI32",
+                    [&]
+                    {
+                        SSlices s;
+                        std::fill(s.aPrev1.begin(), s.aPrev1.end(), iLowUnset);
+                        std::fill(s.aPrev2.begin(), s.aPrev2.end(), iLowUnset);
+                        std::fill(s.aDensity.begin(), s.aDensity.end(), 0);
+                        const int i0 = 4 * SSlices::W + 10;
+                        // The only valid neighbour lies at (-1, -1) in the previous slice.
+                        s.aPrev1[i0 - 1 - SSlices::W] = 30000;
+                        s.aDensity[i0 + 2] = 65535;
+                        s.aDensity[i0 + 3] = 777;
+                        std::vector<int32_t> aDst(SSlices::W * SSlices::H, 99);
+                        YSimd::DilateRowI32(aDst.data() + i0, s.aPrev1.data() + i0, s.aPrev2.data() + i0,
+                                            s.aDensity.data() + i0, SSlices::W * 4, 5);
+                        EXPECT_EQ(aDst[i0], 30000 - 42303);
+                        // Nothing valid around: one step below the sentinel, itself unset.
+                        EXPECT_EQ(aDst[i0 + 4], iLowUnset - 18918);
+                        EXPECT_EQ(aDst[i0 + 2], iLowUnset);
+                        EXPECT_EQ(aDst[i0 + 3], 777);
+                        // Exactly five voxels written.
+                        EXPECT_EQ(aDst[i0 + 5], 99);
+                        EXPECT_EQ(aDst[i0 - 1], 99);
+                    });
+}
+
+TEST(OffsetKernels, PassesMatchTheRuleAndLeaveCountModEight)
+{
+    std::mt19937 oRandom(12);
+    struct SPass
+    {
+        const char* pszName;
+        uint32_t (*pfn)(int32_t*, const uint16_t*, ptrdiff_t, uint32_t);
+        bool bDilate, bPassA;
+    };
+    const SPass aPasses[] = {{"OffsetMaxPassA", YSimd::OffsetMaxPassA, true, true},
+                             {"OffsetMaxPassB", YSimd::OffsetMaxPassB, true, false},
+                             {"OffsetMinPassA", YSimd::OffsetMinPassA, false, true},
+                             {"OffsetMinPassB", YSimd::OffsetMinPassB, false, false}};
+    for (const SPass& oPass : aPasses)
+    {
+        std::vector<SSlices> aCases;
+        for (int i = 0; i < 40; ++i)
+            aCases.push_back(oRandomSlices(oRandom, oPass.bDilate));
+        RunAtEveryLevel(
+            oPass.pszName,
+            [&]
+            {
+                for (size_t c = 0; c < aCases.size(); ++c)
+                {
+                    const uint32_t nCount = uint32_t(c % 4 == 0 ? c % 8 : 13 + c % 45);
+                    const int iRow = 4 * SSlices::W;
+                    const int iFirst = oPass.bPassA ? iRow + 2 + int(nCount) : iRow + 2;
+                    std::vector<int32_t> a = aCases[c].aValues, aRef = a;
+                    PassReference(aRef, aCases[c].aDensity, iFirst, int(nCount), oPass.bDilate, oPass.bPassA);
+                    const ptrdiff_t r = oPass.bPassA ? SSlices::W * 4 : -SSlices::W * 4;
+                    const uint32_t nLeft =
+                        oPass.pfn(a.data() + iFirst, aCases[c].aDensity.data() + iFirst, r, nCount);
+                    ASSERT_EQ(nLeft, nCount % 8) << "case " << c;
+                    ASSERT_EQ(a, aRef) << "case " << c << " count " << nCount;
+                }
+            });
+    }
+    // Count 13: eight voxels processed, five left; below 8 nothing is written.
+    RunAtEveryLevel(
+        "OffsetMaxPassB",
+        [&]
+        {
+            std::vector<int32_t> a(SSlices::W * SSlices::H, iLowUnset);
+            std::vector<uint16_t> d(a.size(), 0);
+            const int i0 = 4 * SSlices::W + 2;
+            a[i0 - 1] = 50000;
+            EXPECT_EQ(5u, YSimd::OffsetMaxPassB(a.data() + i0, d.data() + i0, -SSlices::W * 4, 13));
+            for (int k = 0; k < 8; ++k)
+                EXPECT_EQ(a[i0 + k], 50000 - 18918 * (k + 1)) << k;
+            EXPECT_EQ(a[i0 + 8], iLowUnset);
+            std::vector<int32_t> b(SSlices::W * SSlices::H, iLowUnset);
+            b[i0 - 1] = 50000;
+            EXPECT_EQ(7u, YSimd::OffsetMaxPassB(b.data() + i0, d.data() + i0, -SSlices::W * 4, 7));
+            EXPECT_EQ(b[i0], iLowUnset);
+        });
+}
+
+TEST(OffsetKernels, StoresMatchTheRule)
+{
+    std::mt19937 oRandom(13);
+    struct SStore
+    {
+        const char* pszName;
+        void (*pfnSelect)(uint16_t*, const int32_t*, int32_t, uint32_t, const uint16_t*);
+        void (*pfnMerge)(uint16_t*, const int32_t*, int32_t, uint32_t);
+        bool bDilate;
+    };
+    const SStore aStores[] = {
+        {"OffsetStoreClampA", YSimd::OffsetStoreClampA, nullptr, true},
+        {"OffsetStoreClampC", YSimd::OffsetStoreClampC, nullptr, true},
+        {"OffsetStoreClampB", YSimd::OffsetStoreClampB, nullptr, false},
+        {"OffsetStoreClampD", YSimd::OffsetStoreClampD, nullptr, false},
+        {"OffsetStoreMaxA", nullptr, YSimd::OffsetStoreMaxA, true},
+        {"OffsetStoreMaxB", nullptr, YSimd::OffsetStoreMaxB, true},
+        {"OffsetStoreMinA", nullptr, YSimd::OffsetStoreMinA, false},
+        {"OffsetStoreMinB", nullptr, YSimd::OffsetStoreMinB, false},
+    };
+    const int32_t aiOffsets[] = {0, 18918, -18918, 70000, -70000, 123457, -1};
+    for (const SStore& o : aStores)
+    {
+        RunAtEveryLevel(o.pszName,
+                        [&]
+                        {
+                            for (int c = 0; c < 42; ++c)
+                            {
+                                const uint32_t nCount = 32u * uint32_t(1 + c % 3);
+                                auto paValues = paAligned<int32_t>(nCount);
+                                auto paDst = paAligned<uint16_t>(nCount + 32);
+                                auto paSrc = paAligned<uint16_t>(nCount);
+                                // Some steps all valid, some all unset, most mixed.
+                                for (uint32_t i = 0; i < nCount; ++i)
+                                {
+                                    paValues[i] = c % 7 == 1   ? int32_t(oRandom() % 70000) - 2000
+                                                  : c % 7 == 2 ? (o.bDilate ? iLowUnset : iHighUnset)
+                                                               : iRandomValue(oRandom, o.bDilate);
+                                    paSrc[i] = uint16_t(oRandom());
+                                    paDst[i] = uint16_t(oRandom());
+                                }
+                                paDst[nCount] = 0x1234;
+                                const int32_t iOffset = aiOffsets[c % std::size(aiOffsets)];
+                                std::vector<uint16_t> aRef(paDst.get(), paDst.get() + nCount);
+                                for (uint32_t i = 0; i < nCount; ++i)
+                                {
+                                    const int32_t v = paValues[i];
+                                    const bool bValid = o.bDilate ? v > iLowUnset : v < iHighUnset;
+                                    const uint16_t t = tClamp(int64_t(v) + iOffset);
+                                    if (o.pfnSelect)
+                                        aRef[i] = bValid ? t : paSrc[i];
+                                    else if (bValid)
+                                        aRef[i] = o.bDilate ? std::max(aRef[i], t) : std::min(aRef[i], t);
+                                }
+                                if (o.pfnSelect)
+                                    o.pfnSelect(paDst.get(), paValues.get(), iOffset, nCount, paSrc.get());
+                                else
+                                    o.pfnMerge(paDst.get(), paValues.get(), iOffset, nCount);
+                                YSimd::StoreFence();
+                                ASSERT_EQ(std::vector<uint16_t>(paDst.get(), paDst.get() + nCount), aRef)
+                                    << "case " << c;
+                                ASSERT_EQ(paDst[nCount], 0x1234);
+                            }
+                        });
+    }
+}
