@@ -18,7 +18,7 @@ TEST(IntLayers, WriteThenReadWithinTheClip)
     std::mt19937 oRandom(5);
     for (int y = rcWindow.vecMin.y; y < rcWindow.vecMax.y; ++y)
         for (int x = rcWindow.vecMin.x; x < rcWindow.vecMax.x; ++x)
-            oSlice.ptRow(y)[x - rcWindow.vecMin.x] = x >= 0 ? INT32_MIN : int(oRandom()) - (1 << 30);
+            oSlice.ptRow(y)[x - rcWindow.vecMin.x] = x >= 0 ? INT32_MIN : int(oRandom() >> 2) - (1 << 30);
     const TYIntegerRect<int> rcClip({-20, 5}, {150, 270});
     ASSERT_TRUE(oField.SetZSlice(17, oSlice, &rcClip));
     // Outside the window nothing happens.
