@@ -11,7 +11,7 @@
 #include <openvdb/tools/VolumeToMesh.h>
 #include <tbb/global_control.h>
 
-#include "../mesh/BenchBunny.h"
+#include "BenchBunny.h"
 #include "Concurrency/ThreadPool.h"
 #include "Contouring/IsoContour.h"
 #include "Contouring/VDBBridge.h"

@@ -7,17 +7,12 @@
 
 #include "ConvolutionBunny.h"
 
+#include "BenchBunny.h"
+
 #include "Concurrency/ThreadPool.h"
-#include "Mesh/MeshFileReaders.h"
-#include "Mesh/MeshIOData.h"
-#include "Mesh/Solid.h"
 #include "Modelling/Smoothen.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
-#include "Voxelization/SolidVoxelization.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -32,40 +27,7 @@ namespace ConvolutionBench
 
 std::shared_ptr<Kv::CDensityField> poBunnyField(int nLongestSide)
 {
-    static std::map<int, std::shared_ptr<Kv::CDensityField>> s_mapFields;
-    auto& po = s_mapFields[nLongestSide];
-    if (po)
-        return po;
-    QFile oFile(
-        QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
-    if (!oFile.open(QIODevice::ReadOnly))
-        std::abort();
-    auto poMesh = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-    if (!poMesh)
-        std::abort();
-    std::vector<float> aVertices;
-    float afMin[3] = {1e30f, 1e30f, 1e30f}, afMax[3] = {-1e30f, -1e30f, -1e30f};
-    for (const auto& v : poMesh->aVertices)
-        for (int k = 0; k < 3; ++k)
-        {
-            const float f = v.vecPosition[k] * 1000.0f;
-            aVertices.push_back(f);
-            afMin[k] = std::min(afMin[k], f);
-            afMax[k] = std::max(afMax[k], f);
-        }
-    const float fLongest = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
-    auto poSolid =
-        std::make_shared<Kv::CSolid>(uint32_t(aVertices.size() / 3), uint32_t(aVertices.size() / 9));
-    poSolid->aVertices = aVertices;
-    poSolid->aTriangles.resize(aVertices.size() / 3);
-    for (uint32_t i = 0; i < poSolid->aTriangles.size(); ++i)
-        poSolid->aTriangles[i] = i;
-    poSolid->CalculateMassProperties();
-    Kv::SSolidPlacement oPlace;
-    oPlace.oVoxelSize = Kv::CVoxelSize(float(nLongestSide) / fLongest);
-    po = Kv::oVoxelizeSolidPlaced(poSolid, oPlace, nullptr, nullptr, 0);
-    if (!po)
-        std::abort();
+    auto po = BenchBunny::poBunnyField(nLongestSide);
     // The margin the blurs need, once, outside the timing.
     po->EnsureGutter(TY3IntVector<int>(16, 16, 16));
     return po;

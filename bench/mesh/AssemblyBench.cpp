@@ -5,6 +5,7 @@
 
 #include "BenchBunny.h"
 #include "Mesh/Assembly.h"
+#include "Mesh/MeshIOData.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 // 0.1 mm. The counters give the triangles left.
 
 #include "BenchBunny.h"
+#include "Mesh/MeshIOData.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // OpenVDB on the same bunny.
 //   arguments: voxels along the longest side, distance in voxels, 1 for one worker
 
-#include "OffsetBunny.h"
+#include "BenchBunny.h"
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
@@ -26,20 +26,20 @@ namespace
 
 void BM_OffsetBunny(benchmark::State& oState)
 {
-    auto poField = OffsetBench::poBunnyField(int(oState.range(0)));
+    auto poField = BenchBunny::poBunnyField(int(oState.range(0)));
     auto poInstance = std::make_shared<Kv::CDensityInstance>(poField, nullptr);
     const int iUnits = int(oState.range(1)) * 18918;
     for (auto _ : oState)
-        OffsetBench::RunOnPool(oState.range(2) == 1,
-                               [&]
-                               {
-                                   Kv::COffset oOffset;
-                                   oOffset.m_iDistance = iUnits;
-                                   auto po = oOffset.poOffsetField(poInstance, nullptr, false);
-                                   if (!po)
-                                       oState.SkipWithError("offset failed");
-                                   benchmark::DoNotOptimize(po.get());
-                               });
+        BenchBunny::RunOnPool(oState.range(2) == 1,
+                              [&]
+                              {
+                                  Kv::COffset oOffset;
+                                  oOffset.m_iDistance = iUnits;
+                                  auto po = oOffset.poOffsetField(poInstance, nullptr, false);
+                                  if (!po)
+                                      oState.SkipWithError("offset failed");
+                                  benchmark::DoNotOptimize(po.get());
+                              });
     oState.counters["MB"] = double(poField->nMemoryBytes()) / 1e6;
 }
 BENCHMARK(BM_OffsetBunny)
@@ -50,7 +50,7 @@ BENCHMARK(BM_OffsetBunny)
 // The floor: one copy of the field (its bricks and grain blocks).
 void BM_CopyBunnyField(benchmark::State& oState)
 {
-    auto poField = OffsetBench::poBunnyField(int(oState.range(0)));
+    auto poField = BenchBunny::poBunnyField(int(oState.range(0)));
     for (auto _ : oState)
     {
         auto po = std::make_shared<Kv::CDensityField>(*poField);
@@ -63,7 +63,7 @@ BENCHMARK(BM_CopyBunnyField)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)-
 // distance of 4 voxels.
 void BM_MergeBunnies(benchmark::State& oState)
 {
-    auto poField = OffsetBench::poBunnyField(int(oState.range(0)));
+    auto poField = BenchBunny::poBunnyField(int(oState.range(0)));
     const float fVoxelsPerUnit = poField->oVoxelSize().m_fVoxelsPerUnit;
     Kv::CRecipe oRecipe(QString(), fVoxelsPerUnit);
     oRecipe.m_oSteps.push_back(std::make_shared<Kv::CRecipeStep>(YCommand("Shaper", "Now", {"x"})));
@@ -84,14 +84,14 @@ void BM_MergeBunnies(benchmark::State& oState)
     oCall.AddVariable(std::make_shared<YVariable>("fDistance", QString::number(4.0 / fVoxelsPerUnit)));
     oCall.AddVariable(std::make_shared<YVariable>("__return0", "result"));
     for (auto _ : oState)
-        OffsetBench::RunOnPool(oState.range(1) == 1,
-                               [&]
-                               {
-                                   Kv::CMerge oMerge;
-                                   if (!oMerge.bProduceResult(oCall, &oRecipe, nullptr))
-                                       oState.SkipWithError("merge failed");
-                                   oRecipe.m_oStoredOperands.erase("result");
-                               });
+        BenchBunny::RunOnPool(oState.range(1) == 1,
+                              [&]
+                              {
+                                  Kv::CMerge oMerge;
+                                  if (!oMerge.bProduceResult(oCall, &oRecipe, nullptr))
+                                      oState.SkipWithError("merge failed");
+                                  oRecipe.m_oStoredOperands.erase("result");
+                              });
     oRecipe.m_oSteps.clear();
 }
 BENCHMARK(BM_MergeBunnies)->ArgsProduct({{256, 512}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();

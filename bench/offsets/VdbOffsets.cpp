@@ -7,7 +7,7 @@
 
 #ifdef PLEXA_HAVE_OPENVDB
 
-#include "OffsetBunny.h"
+#include "BenchBunny.h"
 
 #include "Concurrency/ThreadPool.h"
 
@@ -32,7 +32,7 @@ namespace
 openvdb::FloatGrid::Ptr poBunnyLevelSet(int nVoxels, float fHalfWidth, float fShiftVoxels = 0)
 {
     openvdb::initialize();
-    const OffsetBench::SBunny& o = OffsetBench::oBunny();
+    const BenchBunny::STriangles& o = BenchBunny::oBunnyTriangles();
     const float fVoxel = o.fLongestSide / float(nVoxels);
     auto poTransform = openvdb::math::Transform::createLinearTransform(fVoxel);
     std::vector<openvdb::Vec3s> aPoints;

@@ -8,7 +8,7 @@
 // and 1, against the gyroid pattern evaluated once per voxel holding material into a dense
 // buffer on 8 threads. Counters: material voxels per second.
 
-#include "../mesh/BenchBunny.h"
+#include "BenchBunny.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
@@ -43,28 +43,8 @@ std::shared_ptr<Kv::CDensityInstance> poBunny(int n)
 {
     static std::map<int, std::shared_ptr<Kv::CDensityInstance>> s_map;
     auto& po = s_map[n];
-    if (po)
-        return po;
-    const auto poMesh = BenchBunny::poWeldedBunny();
-    if (!poMesh)
-        return nullptr;
-    float afMin[3] = {1e30f, 1e30f, 1e30f}, afMax[3] = {-1e30f, -1e30f, -1e30f};
-    for (const auto& v : poMesh->aVertices)
-        for (int k = 0; k < 3; ++k)
-        {
-            afMin[k] = std::min(afMin[k], v.vecPosition[k]);
-            afMax[k] = std::max(afMax[k], v.vecPosition[k]);
-        }
-    const float fLongest = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
-    Kv::SSolidPlacement oPlace;
-    oPlace.oVoxelSize = Kv::CVoxelSize(float(n) / fLongest);
-    const Kv::CMeshView oView = poMesh->oView();
-    auto poField =
-        Kv::oVoxelizeMeshPlaced(oView, Kv::SMeshSolidity::oClosed(oView), oPlace, nullptr, nullptr, 0);
-    if (!poField)
-        return nullptr;
-    poField->Simplify(nullptr, false);
-    po = std::make_shared<Kv::CDensityInstance>(poField, nullptr);
+    if (!po)
+        po = std::make_shared<Kv::CDensityInstance>(BenchBunny::poBunnyField(n), nullptr);
     return po;
 }
 

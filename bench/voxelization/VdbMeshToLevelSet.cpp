@@ -3,7 +3,7 @@
 
 #ifdef PLEXA_HAVE_OPENVDB
 
-#include "BunnyMesh.h"
+#include "BenchBunny.h"
 
 #include <benchmark/benchmark.h>
 #include <openvdb/openvdb.h>
@@ -15,7 +15,7 @@ namespace
 void BM_VdbMeshToLevelSetBunny(benchmark::State& oState)
 {
     openvdb::initialize();
-    const VoxelizationBench::SMesh& o = VoxelizationBench::oBunny();
+    const BenchBunny::STriangles& o = BenchBunny::oBunnyTriangles();
     const float fVoxel = o.fLongestSide / float(oState.range(0));
     auto poTransform = openvdb::math::Transform::createLinearTransform(fVoxel);
     std::vector<openvdb::Vec3s> aPoints;

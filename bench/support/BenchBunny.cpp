@@ -1,0 +1,97 @@
+#include "BenchBunny.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "Mesh/MeshFileReaders.h"
+#include "Mesh/MeshIOData.h"
+#include "Mesh/MeshView.h"
+#include "SparseGrid/VoxelSize.h"
+#include "Voxelization/SolidVoxelization.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace BenchBunny
+{
+
+std::shared_ptr<Kv::CMeshIOData> poWeldedBunny()
+{
+    // The tests' copy: the path is cleaned as text, so bench/data need not exist.
+    QFile oFile(
+        QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
+    if (!oFile.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto po = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
+    if (!po)
+        return nullptr;
+    for (Kv::CMeshIOData::CVertex& o : po->aVertices)
+        o.vecPosition = o.vecPosition * 1000.0f;
+    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+    po->ReportReduction();
+    return po;
+}
+
+const STriangles& oBunnyTriangles()
+{
+    static const STriangles s_o = []
+    {
+        const auto poMesh = poWeldedBunny();
+        if (!poMesh)
+            std::abort();
+        STriangles o;
+        float afMin[3] = {1e30f, 1e30f, 1e30f}, afMax[3] = {-1e30f, -1e30f, -1e30f};
+        for (const auto& v : poMesh->aVertices)
+            for (int k = 0; k < 3; ++k)
+            {
+                o.aVertices.push_back(v.vecPosition[k]);
+                afMin[k] = std::min(afMin[k], v.vecPosition[k]);
+                afMax[k] = std::max(afMax[k], v.vecPosition[k]);
+            }
+        for (const auto& t : poMesh->aTriangles)
+            o.aTriangles.insert(o.aTriangles.end(), {t.anVertices[0], t.anVertices[1], t.anVertices[2]});
+        o.fLongestSide = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
+        return o;
+    }();
+    return s_o;
+}
+
+std::shared_ptr<Kv::CDensityField> poBunnyField(int nVoxels)
+{
+    static std::mutex s_oMutex;
+    static std::map<int, std::shared_ptr<Kv::CDensityField>> s_mapFields;
+    std::lock_guard oLock(s_oMutex);
+    auto& po = s_mapFields[nVoxels];
+    if (!po)
+    {
+        const auto poMesh = poWeldedBunny();
+        if (!poMesh)
+            std::abort();
+        Kv::SSolidPlacement oPlace;
+        oPlace.oVoxelSize = Kv::CVoxelSize(float(nVoxels) / oBunnyTriangles().fLongestSide);
+        const Kv::CMeshView oView = poMesh->oView();
+        po = Kv::oVoxelizeMeshPlaced(oView, Kv::SMeshSolidity::oClosed(oView), oPlace, nullptr, nullptr, 0);
+        if (!po)
+            std::abort();
+        po->Simplify(nullptr, false);
+    }
+    return po;
+}
+
+void RunOnPool(bool bSingle, const std::function<void()>& fn)
+{
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    if (!bSingle)
+    {
+        fn();
+        return;
+    }
+    poPool->AddWork(fn);
+    poPool->WaitForWork(false);
+}
+
+} // namespace BenchBunny
