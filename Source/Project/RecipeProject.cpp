@@ -54,6 +54,30 @@ public:
         }
         return o;
     }
+    void SetPrintVolume(const TY3Vector<float>& vecVolume) override
+    {
+        if (const std::shared_ptr<CPrinter> poPrinter = CProject::oGlobal().poPrinter())
+            poPrinter->SetPrintVolume(vecVolume);
+    }
+    void UpdateDensityMainResult(const std::shared_ptr<CDensityInstance>& poInstance,
+                                 const std::shared_ptr<CRecipe::CWriteAccessReturns>& poReturns) override
+    {
+        CProject::oGlobal().UpdateDensityMainResult(poInstance, poReturns);
+    }
+    void ClearDensityMainResult(const std::shared_ptr<CRecipe::CWriteAccessReturns>& poReturns) override
+    {
+        CProject::oGlobal().ClearDensityMainResult(poReturns);
+    }
+    void AddPreviewGeometry(const std::shared_ptr<CGeometryInstance>& poInstance) override
+    {
+        CProject::oGlobal().AddPreviewGeometry(poInstance);
+    }
+    void ClearPreviewGeometry() override { CProject::oGlobal().ClearPreviewGeometry(); }
+    void ClearSpecificPreviewGeometry(const std::shared_ptr<CGeometryInstance>& poInstance) override
+    {
+        CProject::oGlobal().ClearSpecificPreviewGeometry(poInstance);
+    }
+    void RestorePreviewGeometry() override { CProject::oGlobal().RestorePreviewGeometry(); }
 };
 
 struct SInstaller

@@ -5,6 +5,7 @@
 // program without the project layer) there is none, and callers use their own defaults.
 
 #include "DensityField/VoxelSize.h"
+#include "Framework/Recipe.h"
 #include "Math/IntVector2.h"
 #include "Math/Vector3.h"
 #include "Mesh/AlignmentHeuristic.h"
@@ -12,8 +13,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace Kv
 {
+
+class CDensityInstance;
+class CGeometryInstance;
 
 class IRecipeProject
 {
@@ -53,6 +59,33 @@ public:
         double dLayerThickness = 0;             // units
     };
     virtual SPrintSetup oPrintSetup() const { return {}; }
+    // Sets the print volume of the project's printer profile (a negative component makes it
+    // zero); nothing without a printer.
+    virtual void SetPrintVolume(const TY3Vector<float>& vecVolume) { (void)vecVolume; }
+
+    // What the viewport draws: the main density result (a copy of the instance replaces the
+    // former one; the caller's write access to its recipe's returns is the proof that it
+    // holds their lock) and the preview geometry, whose clearings wait for the next addition
+    // or the end of the run.
+    virtual void UpdateDensityMainResult(const std::shared_ptr<CDensityInstance>& poInstance,
+                                         const std::shared_ptr<CRecipe::CWriteAccessReturns>& poReturns)
+    {
+        (void)poInstance;
+        (void)poReturns;
+    }
+    virtual void ClearDensityMainResult(const std::shared_ptr<CRecipe::CWriteAccessReturns>& poReturns)
+    {
+        (void)poReturns;
+    }
+    virtual void AddPreviewGeometry(const std::shared_ptr<CGeometryInstance>& poInstance) { (void)poInstance; }
+    virtual void ClearPreviewGeometry() {}
+    // Every preview object with the instance's hash goes at the next clearing.
+    virtual void ClearSpecificPreviewGeometry(const std::shared_ptr<CGeometryInstance>& poInstance)
+    {
+        (void)poInstance;
+    }
+    // Withdraws pending clearings, so the former run's preview stays.
+    virtual void RestorePreviewGeometry() {}
 
     // The installed project, or null. The object must live until the process ends.
     static IRecipeProject* poGlobal();

@@ -46,6 +46,8 @@ public:
     // A new operand with copies of the stored items; empty for an unknown name, a name
     // stored without items, or an item that cannot be brought back.
     std::shared_ptr<IOperand> poRetrieveObject(const QString& strName);
+    // Whether a store under exactly this name (letter case counts) took place.
+    bool bHasObject(const QString& strName) const;
     bool bAddItem(std::shared_ptr<IOperand::IItem> poItem);
     // The item, read back from its swap file when needed.
     std::shared_ptr<IOperand::IItem> pxGetItem(const QString& strHash);

@@ -176,6 +176,12 @@ std::shared_ptr<IOperand::IItem> CObjectStorage::pxGetItem(const QString& strHas
     return poItem;
 }
 
+bool CObjectStorage::bHasObject(const QString& strName) const
+{
+    std::lock_guard<std::recursive_mutex> oGuard(mutex);
+    return mapObjects.count(strName) != 0;
+}
+
 std::shared_ptr<IOperand> CObjectStorage::poRetrieveObject(const QString& strName)
 {
     std::vector<QString> vecHashes;

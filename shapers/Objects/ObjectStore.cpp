@@ -1,0 +1,169 @@
+#include "Objects/ObjectStore.h"
+
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/ObjectStorage.h"
+#include "Objects/ObjectsFamily.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <climits>
+
+namespace Kv
+{
+
+namespace
+{
+const TObjectsFactory<CStoreObject, SHAPER_TYPE_OUTPUT> s_oStoreObject(QStringLiteral("StoreObject"));
+const TObjectsFactory<CRetrieveObject, SHAPER_TYPE_OUTPUT> s_oRetrieveObject(QStringLiteral("RetrieveObject"));
+const TObjectsFactory<CReturn, SHAPER_TYPE_OUTPUT> s_oReturn(QStringLiteral("Return"));
+const TObjectsFactory<CCopyShaper, SHAPER_TYPE_FILTER> s_oCopy(QStringLiteral("Copy"));
+
+std::shared_ptr<CShaperParameter> poKeyParameter()
+{
+    return std::make_shared<CStringEditBoxParameter>(QStringLiteral("strKey"), QStringLiteral("Key"), QString(),
+                                                     QString(), false);
+}
+
+TShaperParameterList aOneOperand(const QString& strName)
+{
+    return {std::make_shared<COperandParameter>(strName, false)};
+}
+} // namespace
+
+// ---- StoreObject ----
+
+TShaperParameterList CStoreObject::aGetParameters()
+{
+    return {poKeyParameter(), std::make_shared<COperandParameter>(QStringLiteral("op"), false)};
+}
+
+QString CStoreObject::strDescription()
+{
+    return YTr("Stores the object in a cache. If multiple objects are stored with the same key, only the latest "
+               "object is stored. The object can then be retrieved later using the RetrieveObject shaper, even "
+               "when it is called in a different recipe. If the application is running out of memory, objects "
+               "that have not been used in a while may be saved to the disk.");
+}
+
+bool CStoreObject::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("StoreObject");
+    QString strKey;
+    std::vector<std::shared_ptr<IOperand::IItem>> apoItems;
+    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strKey"), strKey) ||
+        !poRecipe->bGetOperandListArgument(oArguments, strName, QStringLiteral("op"), apoItems))
+        return false;
+    return CObjectStorage::oGlobal().bStoreObject(strKey, apoItems);
+}
+
+// ---- RetrieveObject ----
+
+TShaperParameterList CRetrieveObject::aGetParameters()
+{
+    return {poKeyParameter()};
+}
+
+TShaperParameterList CRetrieveObject::aGetReturns()
+{
+    return aOneOperand(QStringLiteral("op"));
+}
+
+QString CRetrieveObject::strDescription()
+{
+    return YTr("Retrieves an object previously stored using the StoreObject shaper.");
+}
+
+bool CRetrieveObject::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("RetrieveObject");
+    QString strKey;
+    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strKey"), strKey))
+        return false;
+    CObjectStorage& oStorage = CObjectStorage::oGlobal();
+    if (!oStorage.bHasObject(strKey))
+    {
+        YSetError(strName + QStringLiteral(": ") + strKey + QStringLiteral(" is not an existing key."));
+        return false;
+    }
+    std::shared_ptr<IOperand> poOperand = oStorage.poRetrieveObject(strKey);
+    if (!poOperand)
+    {
+        YSetError(strName + QStringLiteral(": ") + strKey + QStringLiteral(" is not a valid key."));
+        return false;
+    }
+    poRecipe->bAssignListReturn(oArguments, 0, std::move(poOperand), nullptr);
+    return true;
+}
+
+// ---- Return ----
+
+TShaperParameterList CReturn::aGetParameters()
+{
+    return {std::make_shared<CIntEditBoxParameter>(QStringLiteral("iIndex"), QStringLiteral("Index"), 0, QString()),
+            std::make_shared<COperandParameter>(QStringLiteral("op"), false)};
+}
+
+bool CReturn::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    QString strOperand;
+    if (!bOperandNameArgument(oArguments, QStringLiteral("op"), strOperand))
+    {
+        YSetError(QStringLiteral("Return: Missing or invalid value for parameter 'op'."));
+        return false;
+    }
+    int iIndex = 0;
+    if (!poRecipe ||
+        !poRecipe->bGetIntArgument(oArguments, QStringLiteral("Return"), QStringLiteral("iIndex"), iIndex, 0, INT_MAX))
+        return false;
+    std::shared_ptr<IOperand> poOperand = poRecipe->poFindOperand(strOperand);
+    if (!poOperand)
+    {
+        YSetError(QStringLiteral("Return: Operand '") + strOperand + QStringLiteral("' not found."));
+        return false;
+    }
+    poRecipe->poWriteReturns(__FILE__, __LINE__)->SetReturn(std::size_t(iIndex), std::move(poOperand));
+    return true;
+}
+
+// ---- Copy ----
+
+TShaperParameterList CCopyShaper::aGetParameters()
+{
+    return aOneOperand(QStringLiteral("op"));
+}
+
+TShaperParameterList CCopyShaper::aGetReturns()
+{
+    return aOneOperand(QString());
+}
+
+QString CCopyShaper::strDescription()
+{
+    return YTr("Returns an unmodified copy of the input operand.");
+}
+
+bool CCopyShaper::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    // The name as written: the text getter would read a value operand's own text instead.
+    QString strOperand;
+    if (!poRecipe)
+        return false;
+    if (!bOperandNameArgument(oArguments, QStringLiteral("op"), strOperand) &&
+        !poRecipe->bGetStringArgument(oArguments, QStringLiteral("Copy"), QStringLiteral("op"), strOperand))
+        return false;
+    const std::shared_ptr<IOperand> poInput = poRecipe->poFindOperand(strOperand);
+    if (!poInput)
+        return false;
+    std::shared_ptr<IOperand> poCopy = IOperand::poCreateForType(poInput->eOperandType());
+    if (!poCopy)
+        return false;
+    for (const std::shared_ptr<IOperand::IItem>& poItem : poInput->m_apoItems)
+        if (poItem)
+            poCopy->m_apoItems.push_back(poItem->pxDuplicate());
+    poRecipe->bAssignListReturn(oArguments, 0, std::move(poCopy), "op");
+    return true;
+}
+
+} // namespace Kv

@@ -1,0 +1,58 @@
+#pragma once
+
+// The shapers that move operands between a recipe, the process's object storage and the
+// recipe's return list without changing any geometry: StoreObject keeps an operand under a
+// key, RetrieveObject brings back copies of it (in this or a later recipe), Return hands an
+// operand to the recipe's caller at an index, and Copy duplicates every item of an operand.
+
+#include "Framework/Shaper.h"
+
+namespace Kv
+{
+
+class CStoreObject : public IOutputShaper
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    bool bListAware() const override { return true; }
+    QString strDescription() override;
+    // A store that fails keeps what the key held before.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CRetrieveObject : public IOutputShaper
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    bool bListAware() const override { return true; }
+    QString strDescription() override;
+    // Keys compare with their letter case; the result holds duplicates, so that what later
+    // shapers do to it never reaches the stored object.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CReturn : public IOutputShaper
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    // Shares the operand into the return list, which grows to reach the index and never
+    // shrinks.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CCopyShaper : public IFilter
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+    // Fails without a message for a name the recipe does not hold.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+} // namespace Kv

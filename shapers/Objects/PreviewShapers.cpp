@@ -1,0 +1,186 @@
+#include "Objects/PreviewShapers.h"
+
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/RecipeProject.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/GeometryInstance.h"
+#include "Objects/ObjectsFamily.h"
+#include "Runtime/Translation.h"
+
+#include <algorithm>
+
+namespace Kv
+{
+
+namespace
+{
+const TObjectsFactory<CPreviewDensity, SHAPER_TYPE_OUTPUT> s_oPreviewDensity(QStringLiteral("PreviewDensity"));
+const TObjectsFactory<CClearDensity, SHAPER_TYPE_OUTPUT> s_oClearDensity(QStringLiteral("ClearDensity"));
+const TObjectsFactory<CPreviewGeometry, SHAPER_TYPE_OUTPUT> s_oPreviewGeometry(QStringLiteral("PreviewGeometry"));
+const TObjectsFactory<CClearGeometry, SHAPER_TYPE_OUTPUT> s_oClearGeometry(QStringLiteral("ClearGeometry"));
+const TObjectsFactory<CClearSpecificGeometry, SHAPER_TYPE_OUTPUT>
+    s_oClearSpecificGeometry(QStringLiteral("ClearSpecificGeometry"));
+const TObjectsFactory<CRestoreGeometry, SHAPER_TYPE_OUTPUT> s_oRestoreGeometry(QStringLiteral("RestoreGeometry"));
+
+// Value min(i, n - 1) of the list; the default for an empty list.
+template <typename T> T tRepeatingLast(const std::vector<T>& a, std::size_t i, const T& tDefault)
+{
+    return a.empty() ? tDefault : a[std::min(i, a.size() - 1)];
+}
+
+// The project is installed with the engine library; a program without it previews nothing.
+IRecipeProject* poProject()
+{
+    return IRecipeProject::poGlobal();
+}
+} // namespace
+
+// ---- PreviewDensity ----
+
+TShaperParameterList CPreviewDensity::aGetParameters()
+{
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false)};
+}
+
+QString CPreviewDensity::strDescription()
+{
+    return YTr("In interactive applications, previews the density object on the 3D scene. Only one density can "
+               "be shown at a time.");
+}
+
+bool CPreviewDensity::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    std::shared_ptr<CDensityInstance> poInstance;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("PreviewDensity"),
+                                                    QStringLiteral("denInput"), poInstance) ||
+        !poInstance)
+        return false;
+    if (IRecipeProject* po = poProject())
+        po->UpdateDensityMainResult(poInstance, poRecipe->poWriteReturns(__FILE__, __LINE__));
+    return true;
+}
+
+// ---- ClearDensity ----
+
+QString CClearDensity::strDescription()
+{
+    return YTr("In interactive applications, clears the previewed density object.");
+}
+
+bool CClearDensity::bProduceResult(const YEnvironment&, CRecipe* poRecipe, IYActionProgress*)
+{
+    if (IRecipeProject* po = poProject(); po && poRecipe)
+        po->ClearDensityMainResult(poRecipe->poWriteReturns(__FILE__, __LINE__));
+    return true;
+}
+
+// ---- PreviewGeometry ----
+
+TShaperParameterList CPreviewGeometry::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
+            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bSelectable"), QStringLiteral("Selectable"),
+                                                      false),
+            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bSelected"), QStringLiteral("Selected"), true),
+            std::make_shared<CStringEditBoxParameter>(QStringLiteral("strColor"), QStringLiteral("Color"), QString(),
+                                                      QString(), true)};
+}
+
+QString CPreviewGeometry::strDescription()
+{
+    return YTr("In interactive applications, adds the input object(s) to the 3D scene's preview geometry list.\n"
+               "`bSelectable` - if true, the object will be selectable in the UI by clicking on it.\n"
+               "`bSelected` - if true, the object will be initially selected. Note that this requires the object "
+               "to be selectable.\n"
+               "`strColor` - if not empty, specifies the object's color. See UI XML documentation for the "
+               "supported color formats. If empty, the object's color will be determined by the active material "
+               "profile.");
+}
+
+bool CPreviewGeometry::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("PreviewGeometry");
+    std::vector<std::shared_ptr<CGeometryInstance>> apoGeometry;
+    std::vector<bool> abSelectable, abSelected;
+    std::vector<QString> astrColor;
+    if (!poRecipe ||
+        !poRecipe->bGetGeometryListArgument(oArguments, strName, QStringLiteral("geoInput"), apoGeometry, false) ||
+        !poRecipe->bGetBoolListArgument(oArguments, strName, QStringLiteral("bSelectable"), abSelectable) ||
+        !poRecipe->bGetBoolListArgument(oArguments, strName, QStringLiteral("bSelected"), abSelected) ||
+        !poRecipe->bGetStringListArgument(oArguments, strName, QStringLiteral("strColor"), astrColor))
+        return false;
+    IRecipeProject* poTarget = poProject();
+    for (std::size_t i = 0; i < apoGeometry.size(); ++i)
+    {
+        if (!apoGeometry[i])
+            continue;
+        std::shared_ptr<CGeometryInstance> poCopy = apoGeometry[i]->poDuplicate();
+        if (!poCopy)
+            continue;
+        poCopy->nOriginalIndex = int32_t(i);
+        poCopy->SetSelectable(tRepeatingLast(abSelectable, i, false));
+        poCopy->SetSelected(tRepeatingLast(abSelected, i, true));
+        poCopy->SetColor(tRepeatingLast(astrColor, i, QString()));
+        if (poTarget)
+            poTarget->AddPreviewGeometry(poCopy);
+    }
+    return true;
+}
+
+// ---- ClearGeometry ----
+
+QString CClearGeometry::strDescription()
+{
+    return YTr("In interactive applications, causes the 3D scene to be cleared the next time any preview geometry "
+               "is added or when the recipe has finished processing.");
+}
+
+bool CClearGeometry::bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*)
+{
+    if (IRecipeProject* po = poProject())
+        po->ClearPreviewGeometry();
+    return true;
+}
+
+// ---- ClearSpecificGeometry ----
+
+TShaperParameterList CClearSpecificGeometry::aGetParameters()
+{
+    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoClear"))};
+}
+
+QString CClearSpecificGeometry::strDescription()
+{
+    return YTr("In interactive applications, causes the specified geometry object(s) to be cleared the next time "
+               "any preview geometry is added or when the recipe has finished processing. Any other identical "
+               "geometry objects will also be cleared.");
+}
+
+bool CClearSpecificGeometry::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    std::shared_ptr<CGeometryInstance> poInstance;
+    if (!poRecipe || !poRecipe->bGetGeometryArgument(oArguments, QStringLiteral("ClearSpecificGeometry"),
+                                                     QStringLiteral("geoClear"), poInstance, false))
+        return false;
+    if (IRecipeProject* po = poProject())
+        po->ClearSpecificPreviewGeometry(poInstance);
+    return true;
+}
+
+// ---- RestoreGeometry ----
+
+QString CRestoreGeometry::strDescription()
+{
+    return YTr("In interactive applications, restores any preview geometry added in a previous recipe.");
+}
+
+bool CRestoreGeometry::bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*)
+{
+    if (IRecipeProject* po = poProject())
+        po->RestorePreviewGeometry();
+    return true;
+}
+
+} // namespace Kv

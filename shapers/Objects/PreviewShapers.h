@@ -1,0 +1,67 @@
+#pragma once
+
+// The preview shapers decide what the interactive viewport shows while and after a recipe
+// runs: the project's main density result and its list of preview geometry. They only hand
+// objects to the project (copies, so the recipe's own objects stay untouched) or mark its
+// previews for clearing.
+
+#include "Framework/Shaper.h"
+
+namespace Kv
+{
+
+class CPreviewDensity : public IOutputShaper
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CClearDensity : public IOutputShaper
+{
+public:
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CPreviewGeometry : public IOutputShaper
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    bool bListAware() const override { return true; }
+    QString strDescription() override;
+    // Flag and colour lists shorter than the geometry list repeat their last value; an empty
+    // one stands for the parameter's default.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CClearGeometry : public IOutputShaper
+{
+public:
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CClearSpecificGeometry : public IOutputShaper
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+class CRestoreGeometry : public IOutputShaper
+{
+public:
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+} // namespace Kv
