@@ -1,6 +1,6 @@
 // SplitList and JoinLists: items numbered by their place when a new list is split, a
 // split list joined back in its first order, and lists of plain values written in a call.
-#include "ObjectsCall.h"
+#include "support/ObjectsCall.h"
 
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/DensityInstance.h"

@@ -1,6 +1,6 @@
 // StoreObject, RetrieveObject, Return and Copy: what is stored comes back as independent
 // copies under its exact key, the return list only grows, and copies keep their list places.
-#include "ObjectsCall.h"
+#include "support/ObjectsCall.h"
 
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
