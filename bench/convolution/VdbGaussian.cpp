@@ -11,34 +11,17 @@
 #include <openvdb/tools/Morphology.h>
 #include <tbb/task_arena.h>
 
+#include "BenchVdbGrid.h"
 #include "ConvolutionBunny.h"
 
-#include "DensityField/FieldAccessors.h"
-
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 namespace
 {
 
 openvdb::FloatGrid::Ptr poBunnyGrid(int nSide, int nReach)
 {
-    openvdb::initialize();
-    auto poField = ConvolutionBench::poBunnyField(nSide);
-    auto po = openvdb::FloatGrid::create(0.0f);
-    auto oAccessor = po->getAccessor();
-    const TYIntegerBox<int> o = poField->oBoundingBox();
-    Kv::CDensityField::CReadAccessor oRead(*poField);
-    std::vector<unsigned short> aRow(size_t(o.vecMax.x - o.vecMin.x));
-    for (int z = o.vecMin.z; z < o.vecMax.z; ++z)
-        for (int y = o.vecMin.y; y < o.vecMax.y; ++y)
-        {
-            oRead.GetRow({o.vecMin.x, y, z}, int(aRow.size()), aRow.data());
-            for (size_t i = 0; i < aRow.size(); ++i)
-                if (aRow[i])
-                    oAccessor.setValue(openvdb::Coord(o.vecMin.x + int(i), y, z), float(aRow[i]) / 65535.0f);
-        }
+    auto po = BenchBunny::poFloatGrid(*ConvolutionBench::poBunnyField(nSide));
     openvdb::tools::dilateActiveValues(po->tree(), nReach, openvdb::tools::NN_FACE_EDGE_VERTEX,
                                        openvdb::tools::IGNORE_TILES);
     return po;

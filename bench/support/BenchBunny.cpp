@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -43,17 +44,26 @@ const STriangles& oBunnyTriangles()
         const auto poMesh = poWeldedBunny();
         if (!poMesh)
             std::abort();
+        // Welding leaves the merged vertices in place: only the ones triangles use are kept.
         STriangles o;
+        std::vector<uint32_t> anIndex(poMesh->aVertices.size(), UINT32_MAX);
         float afMin[3] = {1e30f, 1e30f, 1e30f}, afMax[3] = {-1e30f, -1e30f, -1e30f};
-        for (const auto& v : poMesh->aVertices)
-            for (int k = 0; k < 3; ++k)
-            {
-                o.aVertices.push_back(v.vecPosition[k]);
-                afMin[k] = std::min(afMin[k], v.vecPosition[k]);
-                afMax[k] = std::max(afMax[k], v.vecPosition[k]);
-            }
         for (const auto& t : poMesh->aTriangles)
-            o.aTriangles.insert(o.aTriangles.end(), {t.anVertices[0], t.anVertices[1], t.anVertices[2]});
+            for (const uint32_t v : t.anVertices)
+            {
+                if (anIndex[v] == UINT32_MAX)
+                {
+                    anIndex[v] = uint32_t(o.aVertices.size() / 3);
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        const float f = poMesh->aVertices[v].vecPosition[k];
+                        o.aVertices.push_back(f);
+                        afMin[k] = std::min(afMin[k], f);
+                        afMax[k] = std::max(afMax[k], f);
+                    }
+                }
+                o.aTriangles.push_back(anIndex[v]);
+            }
         o.fLongestSide = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
         return o;
     }();
