@@ -32,6 +32,8 @@ packages=(
   # OpenVDB's own Python reader and writer of the VDB files the export writes and the
   # import tests read
   python3-openvdb
+  # an independent writer of the DXF drawings the lattice reader tests read
+  python3-ezdxf
 )
 
 # Generates de_DE.UTF-8 once, when it is missing and we may.

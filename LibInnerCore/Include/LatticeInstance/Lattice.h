@@ -15,6 +15,7 @@
 #include "Math/Vector3.h"
 #include "Runtime/Broadcaster.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUuid>
 
@@ -28,6 +29,7 @@ class IYActionProgress;
 namespace Kv
 {
 
+class CDensityField;
 class CProjectFileReader;
 class CProjectFileWriter;
 class CUVMap;
@@ -100,17 +102,36 @@ public:
 
     static std::shared_ptr<CLattice> poTestLattice();
 
+    // Unit-cell fills (UnitCellFill.cpp): this lattice, one cell of a periodic structure
+    // (its period is its box less the first node's radius on each side), repeated over the
+    // solid of the field. The unit cell is only read (its box brought up to date). Null
+    // when the cell has no nodes or no box, or the field is empty; null with a message
+    // when the cell has no period along some axis or the fill would need too many cells.
+    // Regular: a copy moved by whole periods into every cell of the grid whose node-centre
+    // box holds a solid voxel.
+    std::shared_ptr<CLattice> poFillFieldRegular(std::shared_ptr<CDensityField> poField);
+    // Conformal: cells chosen by their centre voxel (fAntiAlias about 0) or by a box of
+    // fAntiAlias cells around the centre; holes closed; boundary corners moved onto the
+    // surface and, with bWeld, merged with face neighbours closer than a quarter cell; the
+    // unit cell mapped trilinearly into each cell. Null also when a surface search fails.
+    std::shared_ptr<CLattice> poFillField(std::shared_ptr<CDensityField> poField, float fAntiAlias,
+                                          bool bWeld);
+
     // Lattice files (LatticeFiles.cpp, PointFiles.cpp), read through the asset manager. Null
     // on failure, after reporting the path, ": " and the reason.
+    // By the suffix, in any letter case: "dxf", "ltcx", or a point file ("asc", "pts",
+    // "xyz", "pty", "ptcld"); null without a message for any other.
+    static std::shared_ptr<CLattice> poLoadFromFile(const QString& strPath);
     // Lattice XML ("ltcx"): "node" (x, y, z, rad) and "beam" (n1, n2) elements at any depth;
     // a beam naming a node not read before it is skipped.
     static std::shared_ptr<CLattice> poReadLatticeXML(const QString& strPath);
     // DXF drawings: points, lines and polylines become nodes and beams of radius 0.
     static std::shared_ptr<CLattice> poReadDXF(const QString& strPath);
     // Point files: particle files (".pty": a count, then x y z radius per particle) and
-    // column files of X, Y, Z with optional normals, radius and ID (named by a header
-    // line, or inferred from the first line). Points with normals and IDs only are marked
-    // as an oriented point cloud.
+    // column files of X, Y, Z with optional normals, radius, colour and ID (named by a
+    // header line, or inferred from the first line), optionally followed by a "beams" line
+    // and beam lines. Colours are kept in the node flags as ARGB. Points with normals and
+    // IDs only are marked as an oriented point cloud.
     static std::shared_ptr<CLattice> poReadPointFile(const QString& strPath, IYActionProgress* poProgress);
 
     // The "Lattice" element and its binary entry.
@@ -156,6 +177,18 @@ private:
 
 static_assert(sizeof(CLattice::SNode) == 48, "nodes are stored byte for byte");
 static_assert(sizeof(CLattice::SBeam) == 20, "beams are stored byte for byte");
+
+// The point at u on the edge a-b, u clamped to 0..1.
+TY3Vector<float> vecLerpClamped(const TY3Vector<float>& a, const TY3Vector<float>& b, float t);
+// The point at (u, v), each clamped to 0..1, on the quad c00, c10 (u = 1), c01 (v = 1), c11.
+TY3Vector<float> vecBilinear(float u, float v, const TY3Vector<float>& c00, const TY3Vector<float>& c10,
+                             const TY3Vector<float>& c01, const TY3Vector<float>& c11);
+
+// A colour written as hexadecimal text with an optional "#": six digits (red, green, blue)
+// get an opaque alpha, eight are ARGB as written. pnColor may be null.
+bool bParseHexColor(const QByteArray& abText, uint32_t* pnColor);
+// ARGB from components 0..1 (clamped; negative gives 0), each rounded to a byte.
+uint32_t nPackColorARGB(float r, float g, float b, float a);
 
 // Distance from p to the bisector plane between its nearest grid point and the nearest
 // other one around it; FLT_MAX when no grid point lies within the search radius.

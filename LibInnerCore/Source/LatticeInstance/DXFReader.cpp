@@ -1,22 +1,40 @@
 #include "DXFReader.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include <dl_extrusion.h>
 
 namespace Kv
 {
 
+namespace
+{
+// Entities with coordinates that are not finite numbers are dropped: they would make every
+// box of the lattice infinite.
+bool bFinite(std::initializer_list<double> ad)
+{
+    for (const double d : ad)
+        if (!std::isfinite(d))
+            return false;
+    return true;
+}
+} // namespace
+
 CDXFReader::CDXFReader() : m_poLattice(std::make_shared<CLattice>()) {}
 
 void CDXFReader::addPoint(const DL_PointData& oData)
 {
+    if (!bFinite({oData.x, oData.y, oData.z}))
+        return;
     const TY3Vector<float> vec(float(oData.x), float(oData.y), float(oData.z));
     m_poLattice->AddBeam(vec, 0, vec, 0, true, true);
 }
 
 void CDXFReader::addLine(const DL_LineData& oData)
 {
+    if (!bFinite({oData.x1, oData.y1, oData.z1, oData.x2, oData.y2, oData.z2}))
+        return;
     m_poLattice->AddBeam(TY3Vector<float>(float(oData.x1), float(oData.y1), float(oData.z1)), 0,
                          TY3Vector<float>(float(oData.x2), float(oData.y2), float(oData.z2)), 0, true, true);
 }
@@ -36,6 +54,8 @@ void CDXFReader::addPolyline(const DL_PolylineData& oData)
 
 void CDXFReader::addVertex(const DL_VertexData& oData)
 {
+    if (!bFinite({oData.x, oData.y, oData.z}))
+        return;
     if (m_b3DPolyline)
     {
         m_avecVertices.emplace_back(float(oData.x), float(oData.y), float(oData.z));
@@ -53,7 +73,9 @@ void CDXFReader::addVertex(const DL_VertexData& oData)
         vecAx = vecAx * (1.0f / fLength);
     const TY3Vector<float> vecAy(N.y * vecAx.z - N.z * vecAx.y, N.z * vecAx.x - N.x * vecAx.z,
                                  N.x * vecAx.y - N.y * vecAx.x);
-    m_avecVertices.push_back(vecAx * x + vecAy * y + N * z);
+    const TY3Vector<float> vecWorld = vecAx * x + vecAy * y + N * z;
+    if (bFinite({vecWorld.x, vecWorld.y, vecWorld.z}))
+        m_avecVertices.push_back(vecWorld);
 }
 
 void CDXFReader::FlushPolyline()

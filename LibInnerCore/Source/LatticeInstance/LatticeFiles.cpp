@@ -9,9 +9,11 @@
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
 
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -28,12 +30,40 @@ float fAttribute(const QXmlStreamAttributes& aAttributes, const char* szName)
     return aAttributes.value(QLatin1String(szName)).toFloat();
 }
 
+// A node index attribute: 0 when missing, false when present and not an unsigned decimal.
+bool bNodeIndex(const QXmlStreamAttributes& aAttributes, const char* szName, uint32_t& n)
+{
+    const QLatin1String strName(szName);
+    if (!aAttributes.hasAttribute(strName))
+    {
+        n = 0;
+        return true;
+    }
+    bool bOk = false;
+    n = aAttributes.value(strName).toUInt(&bOk, 10);
+    return bOk;
+}
+
 QString strFixed(float f)
 {
     return QString::number(double(f), 'f', 2);
 }
 
 } // namespace
+
+std::shared_ptr<CLattice> CLattice::poLoadFromFile(const QString& strPath)
+{
+    const QString strSuffix = QFileInfo(strPath).suffix().toLower();
+    if (strSuffix == QLatin1String("dxf"))
+        return poReadDXF(strPath);
+    if (strSuffix == QLatin1String("ltcx"))
+        return poReadLatticeXML(strPath);
+    static const char* const aszPointSuffixes[] = {"asc", "pts", "xyz", "pty", "ptcld"};
+    for (const char* sz : aszPointSuffixes)
+        if (strSuffix == QLatin1String(sz))
+            return poReadPointFile(strPath, nullptr);
+    return {};
+}
 
 std::shared_ptr<CLattice> CLattice::poReadLatticeXML(const QString& strPath)
 {
@@ -57,15 +87,20 @@ std::shared_ptr<CLattice> CLattice::poReadLatticeXML(const QString& strPath)
             oNode.vecPosition = {fAttribute(aAttributes, "x"), fAttribute(aAttributes, "y"),
                                  fAttribute(aAttributes, "z")};
             oNode.fRadius = fAttribute(aAttributes, "rad");
+            // A coordinate that is not a finite number ends the reading like broken XML:
+            // the nodes read so far are kept, nothing infinite reaches boxes or voxelizers.
+            if (!std::isfinite(oNode.vecPosition.x) || !std::isfinite(oNode.vecPosition.y) ||
+                !std::isfinite(oNode.vecPosition.z) || !std::isfinite(oNode.fRadius))
+                break;
             poLattice->m_aNodes.push_back(oNode);
         }
         else if (strName == QLatin1String("beam"))
         {
-            const uint32_t n1 = aAttributes.value(QLatin1String("n1")).toUInt();
-            const uint32_t n2 = aAttributes.value(QLatin1String("n2")).toUInt();
-            // Beams may only join nodes read before them: anything else would index past
-            // the node list.
-            if (n1 >= poLattice->m_aNodes.size() || n2 >= poLattice->m_aNodes.size())
+            uint32_t n1 = 0, n2 = 0;
+            // Beams may only join nodes read before them (a missing index is 0): anything
+            // else would index past the node list, and is skipped.
+            if (!bNodeIndex(aAttributes, "n1", n1) || !bNodeIndex(aAttributes, "n2", n2) ||
+                n1 >= poLattice->m_aNodes.size() || n2 >= poLattice->m_aNodes.size())
                 continue;
             SBeam oBeam;
             oBeam.nStartNode = n1;

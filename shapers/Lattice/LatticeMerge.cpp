@@ -1,0 +1,221 @@
+#include "Lattice/LatticeMerge.h"
+
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "LatticeInstance/Lattice.h"
+#include "Math/AABBCalculator.h"
+#include "Math/AABBTree.h"
+#include "Math/Matrix44.h"
+#include "Math/NearestPointSearchGrid.h"
+#include "Runtime/Translation.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace Kv
+{
+
+namespace
+{
+
+const TShaperFactory<CLatticeMerge> s_oLatticeMerge(SHAPER_TYPE_FILTER, QStringLiteral("LatticeMerge"));
+const TShaperFactory<CLatticePrune> s_oLatticePrune(SHAPER_TYPE_FILTER, QStringLiteral("LatticePrune"));
+const TShaperFactory<CTestLattice> s_oTestLattice(SHAPER_TYPE_FILTER, QStringLiteral("TestLattice"));
+
+using V3 = TY3Vector<float>;
+using TOffsetTree = TYAABBTree<float, V3, V3, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;
+
+float fLengthSqr(const V3& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+
+bool bNearIdentity(const TY44Matrix<float>& mat)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(mat.m[i] - ((i % 5 == 0) ? 1.0f : 0.0f)) >= 1e-6f)
+            return false;
+    return true;
+}
+
+std::shared_ptr<CShaperParameter> poDistance(const char* szName, const char* szLabel)
+{
+    return std::make_shared<CFloatSliderParameter>(QLatin1String(szName), YTr(szLabel), 1.0f, 0.1f, 2.0f, 1,
+                                                   QString());
+}
+
+} // namespace
+
+// ---- LatticeMerge ----
+
+TShaperParameterList CLatticeMerge::aGetParameters()
+{
+    return {std::make_shared<CLatticeParameter>(QStringLiteral("latStatic")),
+            std::make_shared<CLatticeParameter>(QStringLiteral("latMovable")),
+            poDistance("fWeldDistance", "Weld distance"), poDistance("fFalloffDistance", "Falloff distance")};
+}
+
+TShaperParameterList CLatticeMerge::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CLatticeMerge::strDescription()
+{
+    return YTr("This shaper modifies the lattice `latMovable` so that it connects to `latStatic` if the some nodes "
+               "of both lattices are within `fWeldDistance`. Other points of `latMovable` that are within "
+               "`fFalloffDistance` of the merged points are also moved, depending on the distance. The two lattices "
+               "are then merged into one.");
+}
+
+bool CLatticeMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("LatticeMerge");
+    std::shared_ptr<CLatticeInstance> poStatic, poMovable;
+    float w = 0, f = 0;
+    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latStatic"), poStatic) ||
+        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latMovable"), poMovable) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fWeldDistance"), w, 0, FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fFalloffDistance"), f, 0, FLT_MAX))
+        return false;
+    const CLattice& oStatic = *poStatic->poLattice();
+    const CLattice& oMovable = *poMovable->poLattice();
+
+    // Static nodes that may be welded to, in world coordinates. A static lattice without
+    // nodes has an inverted box, into which nothing is filed.
+    TYNearestPointSearchGrid<float, unsigned int> oGrid(poStatic->oFinalBBox(), w);
+    const TY44Matrix<float> matStatic = poStatic->matObjectToWorld();
+    for (size_t i = 0; i < oStatic.m_aNodes.size(); ++i)
+        if (!(oStatic.m_aNodes[i].nFlags & CLattice::nFlagNeverWeld))
+            oGrid.AddPoint(matStatic * oStatic.m_aNodes[i].vecPosition, unsigned(i));
+
+    // Movable nodes within the weld distance of a static node weld to it; the offsets of
+    // the welds drive the falloff of the others. The movable placement is read once.
+    const TY44Matrix<float> matMovable = poMovable->matObjectToWorld();
+    const size_t nMovable = oMovable.m_aNodes.size();
+    std::vector<V3> avecWorld(nMovable), avecTarget(nMovable, V3(0, 0, 0));
+    TOffsetTree oOffsets;
+    const float fWeldSqr = w * w;
+    for (size_t b = 0; b < nMovable; ++b)
+    {
+        const V3 q = matMovable * oMovable.m_aNodes[b].vecPosition;
+        avecWorld[b] = q;
+        const auto* poNearest = oGrid.poFindNearest(q);
+        if (poNearest && fWeldSqr >= fLengthSqr(poNearest->vecPosition - q))
+        {
+            avecTarget[b] = poNearest->vecPosition;
+            oOffsets.nInsert(TYAxisAlignedBox<float>(q, q), poNearest->vecPosition - q);
+        }
+    }
+
+    auto poResult = std::make_shared<CLattice>(oStatic);
+    if (!bNearIdentity(matStatic))
+    {
+        for (CLattice::SNode& oNode : poResult->m_aNodes)
+            oNode.vecPosition = matStatic * oNode.vecPosition;
+        poResult->InvalidateCaches();
+    }
+    const uint32_t s = uint32_t(poResult->m_aNodes.size());
+    poResult->m_aNodes.reserve(s + nMovable);
+    poResult->m_aBeams.reserve(poResult->m_aBeams.size() + oMovable.m_aBeams.size());
+    const float fFalloffSqr = f * f;
+    for (size_t b = 0; b < nMovable; ++b)
+    {
+        CLattice::SNode oNode = oMovable.m_aNodes[b];
+        const V3& q = avecWorld[b];
+        if (fLengthSqr(avecTarget[b]) >= 1e-6f)
+            oNode.vecPosition = avecTarget[b];
+        else
+        {
+            // Each weld pulls by its offset weighted by e^2, normalised by the sum of e:
+            // a single weld at distance d moves the node by (1 - d^2/f^2) times its offset.
+            V3 vecSum(0, 0, 0);
+            float fWeights = 0;
+            oOffsets.NearestLeafQuery(
+                q,
+                [&](const TYAxisAlignedBox<float>& oLeaf, const V3& vecOffset)
+                {
+                    const float d2 = fLengthSqr(q - oLeaf.vecMin);
+                    if (fFalloffSqr > d2)
+                    {
+                        const float e = 1 - d2 / fFalloffSqr;
+                        vecSum = vecSum + (q + vecOffset * e) * e;
+                        fWeights += e;
+                    }
+                    return true;
+                },
+                fFalloffSqr);
+            oNode.vecPosition = std::fabs(fWeights) > 1e-6f ? vecSum * (1.0f / fWeights) : q;
+        }
+        poResult->m_aNodes.push_back(oNode);
+    }
+    for (CLattice::SBeam oBeam : oMovable.m_aBeams)
+    {
+        oBeam.nStartNode += s;
+        oBeam.nEndNode += s;
+        poResult->m_aBeams.push_back(oBeam);
+    }
+    poResult->InvalidateCaches();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poResult), true);
+    return true;
+}
+
+// ---- LatticePrune ----
+
+TShaperParameterList CLatticePrune::aGetParameters()
+{
+    return {std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fWeldDistance"), YTr("Weld Distance"), 0.1f, 1,
+                                                     QString())};
+}
+
+TShaperParameterList CLatticePrune::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CLatticePrune::strDescription()
+{
+    return YTr("Trims off all open ended segments from `latInput`.\n`fWeldDistance` - before trimming, all lattice "
+               "beams are connected together if their ends are within this distance in mm.");
+}
+
+bool CLatticePrune::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("LatticePrune");
+    std::shared_ptr<CLatticeInstance> poInput;
+    float fWeld = 0;
+    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poInput) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fWeldDistance"), fWeld, 0, FLT_MAX))
+        return false;
+    auto poCopy = std::make_shared<CLattice>(*poInput->poLattice());
+    poCopy->Weld(fWeld);
+    poCopy->Prune();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poCopy), true);
+    return true;
+}
+
+// ---- TestLattice ----
+
+TShaperParameterList CTestLattice::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CTestLattice::strDescription()
+{
+    return YTr("Creates a test lattice.");
+}
+
+bool CTestLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    if (!poRecipe)
+        return false;
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(CLattice::poTestLattice()), true);
+    return true;
+}
+
+} // namespace Kv
