@@ -85,8 +85,11 @@ bool CLatticeMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
     const CLattice& oMovable = *poMovable->poLattice();
 
     // Static nodes that may be welded to, in world coordinates. A static lattice without
-    // nodes has an inverted box, into which nothing is filed.
-    TYNearestPointSearchGrid<float, unsigned int> oGrid(poStatic->oFinalBBox(), w);
+    // nodes has an inverted box, into which nothing is filed. The grid finds only points
+    // strictly closer than its cell size, so its cells are made a little larger than the
+    // weld distance: a node exactly at the weld distance welds.
+    TYNearestPointSearchGrid<float, unsigned int> oGrid(poStatic->oFinalBBox(),
+                                                        std::nextafter(w, FLT_MAX));
     const TY44Matrix<float> matStatic = poStatic->matObjectToWorld();
     for (size_t i = 0; i < oStatic.m_aNodes.size(); ++i)
         if (!(oStatic.m_aNodes[i].nFlags & CLattice::nFlagNeverWeld))
