@@ -1,0 +1,266 @@
+#include "RootElement.h"
+
+#include "Runtime/Command.h"
+#include "Runtime/Environment.h"
+#include "UITimer.h"
+#include "UIWarning.h"
+
+#include <QStringList>
+
+#include <limits>
+
+YRootElement* YRootElement::m_poRoot = nullptr;
+std::shared_ptr<YRootElement>* YRootElement::m_ppxShared = nullptr;
+
+YRootElement::YRootElement(std::shared_ptr<YRootElement>* ppxShared, QWidget* poParent,
+                           IYCommandExecutor* poCommandExecutor)
+    : QOpenGLWidget(poParent), YElement(), m_poCommandExecutor(poCommandExecutor), m_oTooltip(this)
+{
+    m_strClassName = QStringLiteral("RootElement");
+    m_poRoot = this;
+    m_ppxShared = ppxShared;
+    m_poHovered = this;
+    s_pfnForgetHook = &YRootElement::ForgetTooltipCandidate;
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setAttribute(Qt::WA_MouseTracking, true);
+    setAutoFillBackground(false);
+
+    // update() is queued to the GUI thread when the signal comes from another thread.
+    connect(this, &YRootElement::ThreadSafeRequestRefresh, this, qOverload<>(&QWidget::update), Qt::AutoConnection);
+    m_oTooltipTimer.setSingleShot(true);
+    m_oTooltipTimer.setInterval(500);
+    connect(&m_oTooltipTimer, &QTimer::timeout, this, &YRootElement::OnTooltipTimer);
+}
+
+YRootElement::~YRootElement()
+{
+    m_ppxShared = nullptr;
+    if (m_poRoot == this)
+        m_poRoot = nullptr;
+    if (s_pfnForgetHook == &YRootElement::ForgetTooltipCandidate)
+        s_pfnForgetHook = nullptr;
+    m_poTooltipCandidate = nullptr;
+    // The timers run scripts in the root's context: they go before the tree.
+    m_mapTimers.clear();
+    // The tree goes while the root is still whole: elements may call it as they go.
+    ForgetSubtree(this);
+    while (!m_apoChildren.empty())
+        DetachChild(m_apoChildren.back().get());
+    m_mapNamedChildren.clear();
+}
+
+void YRootElement::ForgetTooltipCandidate(const YElement* poGone)
+{
+    if (m_poRoot && bSubtreeHolds(poGone, m_poRoot->m_poTooltipCandidate))
+        m_poRoot->m_poTooltipCandidate = nullptr;
+}
+
+// ---- Commands ----
+
+bool YRootElement::bIsApplicationReceiver(const QString& strReceiver)
+{
+    return strReceiver.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 ||
+           strReceiver.compare(QLatin1String("Project"), Qt::CaseInsensitive) == 0 ||
+           strReceiver.compare(QLatin1String("Printer"), Qt::CaseInsensitive) == 0 ||
+           strReceiver.startsWith(QLatin1String("CSharp"), Qt::CaseInsensitive);
+}
+
+void YRootElement::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEnvironment)
+{
+    ExecuteCommandInContext(oCommand, nullptr, poEnvironment);
+}
+
+void YRootElement::ExecuteCommandInContext(const YCommand& oCommand, YElement* poContext,
+                                           const YEnvironment* poEnvironment)
+{
+    const QString& strReceiver = oCommand.strReceiver();
+    if (bIsApplicationReceiver(strReceiver))
+    {
+        if (m_poCommandExecutor)
+            m_poCommandExecutor->ExecuteCommand(oCommand, poEnvironment);
+        return;
+    }
+    // "$Root" alone names the root from anywhere, the root's own scripts included.
+    YElement* poTarget = strReceiver.compare(QLatin1String("$Root"), Qt::CaseInsensitive) == 0 ? this : nullptr;
+    if (!poTarget && poContext)
+        poTarget = poContext->poFindByPath(strReceiver);
+    if (!poTarget)
+        poTarget = poFindByPath(strReceiver);
+    if (poTarget)
+    {
+        // Handing a command for the root back to the root's own ExecuteCommand would resolve
+        // it to the root again: the root runs it as an element command.
+        if (poTarget == this)
+            YElement::ExecuteCommand(oCommand, poEnvironment);
+        else
+            poTarget->ExecuteCommand(oCommand, poEnvironment);
+        return;
+    }
+    const auto it = m_mapTimers.find(strReceiver);
+    if (it != m_mapTimers.end() && it->second)
+    {
+        const std::shared_ptr<YUITimer> poTimer = it->second;
+        ExecuteTimerCommand(*poTimer, oCommand, poEnvironment);
+    }
+}
+
+void YRootElement::RunScript(const YScript& oScript, YElement* poContext, const YEnvironment* poEnvironment)
+{
+    // A statement may replace the script it belongs to: run over a copy of the list.
+    const std::vector<std::shared_ptr<YCommand>> apoCommands = oScript.apoCommands();
+    for (const std::shared_ptr<YCommand>& poCommand : apoCommands)
+        if (poCommand)
+            ExecuteCommandInContext(*poCommand, poContext ? poContext : this, poEnvironment);
+}
+
+void YRootElement::RunScript(const YScript& oScript, const YEnvironment* poEnvironment)
+{
+    RunScript(oScript, this, poEnvironment);
+}
+
+void YRootElement::ExecuteTimerCommand(YUITimer& oTimer, const YCommand& oCommand, const YEnvironment* poEnvironment)
+{
+    const std::shared_ptr<YCommand> poResolved = oCommand.poResolve(poEnvironment);
+    const QString& strCommand = poResolved->strCommand();
+    if (strCommand.compare(QLatin1String("Start"), Qt::CaseInsensitive) == 0)
+        oTimer.start();
+    else if (strCommand.compare(QLatin1String("Stop"), Qt::CaseInsensitive) == 0)
+        oTimer.stop();
+    else if (strCommand.compare(QLatin1String("SetInterval"), Qt::CaseInsensitive) == 0)
+    {
+        if (poResolved->astrArguments().isEmpty())
+            return;
+        bool bOk = false;
+        const uint nInterval = poResolved->astrArguments()[0].toUInt(&bOk, 10);
+        if (bOk && nInterval <= uint(std::numeric_limits<int>::max()))
+            oTimer.setInterval(int(nInterval));
+    }
+}
+
+// ---- What elements forward ----
+
+void YRootElement::Layout(const TYElementRect& /*rectAvailable*/)
+{
+    const std::vector<std::shared_ptr<YElement>> apoChildren = m_apoChildren;
+    for (const std::shared_ptr<YElement>& poChild : apoChildren)
+        poChild->Layout(m_rectLayout);
+}
+
+std::shared_ptr<YColorSet> YRootElement::poColorSet(const QString& strName)
+{
+    if (strName.isEmpty())
+        return nullptr;
+    const auto it = m_mapColorSets.find(strName);
+    if (it != m_mapColorSets.end())
+        return it->second;
+    // Colour expressions become sets once colour sets can be made from a colour.
+    YSetUIWarning(QStringLiteral("UI: Undefined color set: ") + strName);
+    return nullptr;
+}
+
+std::shared_ptr<YImageSet> YRootElement::poImageSet(const QString& strName, bool bWarn)
+{
+    if (strName.isEmpty())
+        return nullptr;
+    const auto it = m_mapImageSets.find(strName);
+    if (it != m_mapImageSets.end())
+        return it->second;
+    if (bWarn)
+        YSetUIWarning(QStringLiteral("UI: Undefined image set: ") + strName);
+    return nullptr;
+}
+
+std::shared_ptr<YFontSet> YRootElement::poFontSet(const QString& strName)
+{
+    const auto it = m_mapFontSets.find(strName);
+    return it == m_mapFontSets.end() ? nullptr : it->second;
+}
+
+QString YRootElement::strText(const QString& strKey)
+{
+    const auto it = m_mapTexts.find(strKey);
+    return it == m_mapTexts.end() ? QString() : it->second;
+}
+
+void YRootElement::RequestLayout()
+{
+    m_bLayoutRequested = true;
+    RequestRepaint();
+}
+
+void YRootElement::RequestRepaint()
+{
+    emit ThreadSafeRequestRefresh();
+}
+
+void YRootElement::RequestPopupPaint()
+{
+    m_bPopupsRequested = true;
+}
+
+void YRootElement::ApplyStyle(QXmlStreamAttributes& oAttributes)
+{
+    if (!oAttributes.hasAttribute(QStringLiteral("style")))
+        return;
+    const QStringList astrStyles = oAttributes.value(QStringLiteral("style")).toString().split(QLatin1Char(','));
+    // The element's own attributes win; among the styles the rightmost wins.
+    for (auto it = astrStyles.rbegin(); it != astrStyles.rend(); ++it)
+    {
+        const auto itStyle = m_mapStyles.find(*it);
+        if (itStyle == m_mapStyles.end())
+        {
+            YSetUIWarning(QStringLiteral("UI: Style not found: ") + *it);
+            continue;
+        }
+        for (const QXmlStreamAttribute& oAttribute : itStyle->second)
+        {
+            const QString strName = oAttribute.qualifiedName().toString();
+            if (strName != QLatin1String("name") && !oAttributes.hasAttribute(strName))
+                oAttributes.append(strName, oAttribute.value().toString());
+        }
+    }
+}
+
+bool YRootElement::bHandleSpecialChild(QXmlStreamReader& /*oReader*/, YElement* /*poParent*/)
+{
+    return false;
+}
+
+YElement* YRootElement::poFindElement(const QString& strName)
+{
+    return poFindDescendant(strName);
+}
+
+bool YRootElement::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText)
+{
+    for (IYElementObserver* poObserver : apoObservers())
+        if (bHasObserver(poObserver))
+            poObserver->OnKey(this, bPressed, iKey, eModifiers, strText);
+    return true;
+}
+
+// ---- Registries ----
+
+void YRootElement::RegisterColorSet(const std::shared_ptr<YColorSet>& poSet, const QString& strName)
+{
+    m_mapColorSets[strName] = poSet;
+}
+
+void YRootElement::RegisterStyle(const QString& strName, const QXmlStreamAttributes& oAttributes)
+{
+    m_mapStyles[strName] = oAttributes;
+}
+
+void YRootElement::AddTimer(const std::shared_ptr<YUITimer>& poTimer)
+{
+    if (poTimer)
+        m_mapTimers[poTimer->strName()] = poTimer;
+}
+
+std::shared_ptr<YUITimer> YRootElement::poTimer(const QString& strName) const
+{
+    const auto it = m_mapTimers.find(strName);
+    return it == m_mapTimers.end() ? nullptr : it->second;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+// The one OpenGL widget through which the element tree reaches Qt, and the root element of
+// that tree. It answers what elements forward (sets by name, frame requests, scripts, styles,
+// the UI scale, the clip stack), routes commands to the application, to elements and to UI
+// timers, turns Qt's input into pointer and key events of the tree, and paints every frame.
+//
+// GUI thread only, except RequestRepaint, which any thread may call.
+
+#include "Element.h"
+#include "HotkeyList.h"
+#include "Runtime/Script.h"
+#include "TooltipPanel.h"
+
+#include <QOpenGLWidget>
+#include <QString>
+#include <QTimer>
+#include <QXmlStreamAttributes>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class YUITimer;
+
+class YRootElement : public QOpenGLWidget, public YElement, public IYScriptExecutor, public YBroadcaster
+{
+    Q_OBJECT
+public:
+    // Broadcast once the GL context is ready (the main window loads the UI then).
+    static constexpr EMessage eGLInitialized = EMessage(5);
+
+    // ppxShared: where the owner keeps its shared pointer to the root (others reach the root
+    // through it); poCommandExecutor: the receiver of application commands (may be null).
+    YRootElement(std::shared_ptr<YRootElement>* ppxShared, QWidget* poParent, IYCommandExecutor* poCommandExecutor);
+    ~YRootElement() override;
+
+    QSize sizeHint() const override { return QSize(800, 600); }
+    QSize minimumSizeHint() const override { return QSize(50, 50); }
+
+    // ---- Commands ----
+    void ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEnvironment) override;
+    void ExecuteCommandInContext(const YCommand& oCommand, YElement* poContext,
+                                 const YEnvironment* poEnvironment) override;
+    void RunScript(const YScript& oScript, YElement* poContext, const YEnvironment* poEnvironment) override;
+    void RunScript(const YScript& oScript, const YEnvironment* poEnvironment) override;
+    // "Start", "Stop" and "SetInterval" (milliseconds) for the timer.
+    void ExecuteTimerCommand(YUITimer& oTimer, const YCommand& oCommand, const YEnvironment* poEnvironment);
+    // Whether the receiver belongs to the application ("Application", "Project", "Printer",
+    // or beginning with "CSharp", any case).
+    static bool bIsApplicationReceiver(const QString& strReceiver);
+
+    // ---- What elements forward ----
+    void Layout(const TYElementRect& rectAvailable) override;
+    std::shared_ptr<YColorSet> poColorSet(const QString& strName) override;
+    std::shared_ptr<YImageSet> poImageSet(const QString& strName, bool bWarn) override;
+    std::shared_ptr<YFontSet> poFontSet(const QString& strName) override;
+    void RequestLayout() override;
+    QString strText(const QString& strKey) override;
+    void RequestRepaint() override;
+    void RequestPopupPaint() override;
+    void ApplyStyle(QXmlStreamAttributes& oAttributes) override;
+    float fUIScale() override { return m_fUIScale; }
+    bool bPushClip(const TYElementRect& rectClip, bool bIntersect) override;
+    void PopClip() override;
+    TYElementRect oCurrentClip() override;
+    bool bHandleSpecialChild(QXmlStreamReader& oReader, YElement* poParent) override;
+    YElement* poFindElement(const QString& strName) override;
+    bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText) override;
+    void ReleaseGLResources() override {}
+
+    // ---- Registries (filled by the UI XML loader) ----
+    void RegisterColorSet(const std::shared_ptr<YColorSet>& poSet, const QString& strName);
+    void RegisterStyle(const QString& strName, const QXmlStreamAttributes& oAttributes);
+    // Replaces (and so stops) a timer of the same name.
+    void AddTimer(const std::shared_ptr<YUITimer>& poTimer);
+    std::shared_ptr<YUITimer> poTimer(const QString& strName) const;
+
+    // ---- State that tests and the main window read ----
+    bool bLayoutRequested() const { return m_bLayoutRequested; }
+    bool bTooltipShown() const { return m_oTooltip.m_bShown; }
+    const QString& strTooltipText() const { return m_oTooltip.m_strText; }
+    YElement* poTooltipCandidate() const { return m_poTooltipCandidate; }
+    float fDevicePixelRatio() const { return m_fDevicePixelRatio; }
+    // The clip stack's depth (0 outside a frame).
+    size_t nClipDepth() const { return m_lstClipStack.size(); }
+    // The GL version and profile the context reported at start-up.
+    const QString& strGLDescription() const { return m_strGLDescription; }
+
+    static YRootElement* m_poRoot;
+    static std::shared_ptr<YRootElement>* m_ppxShared;
+
+signals:
+    void ThreadSafeRequestRefresh();
+
+protected:
+    void mousePressEvent(QMouseEvent* poEvent) override;
+    void mouseReleaseEvent(QMouseEvent* poEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* poEvent) override;
+    void mouseMoveEvent(QMouseEvent* poEvent) override;
+    void wheelEvent(QWheelEvent* poEvent) override;
+    void keyPressEvent(QKeyEvent* poEvent) override;
+    void keyReleaseEvent(QKeyEvent* poEvent) override;
+    void leaveEvent(QEvent* poEvent) override;
+    // Tab and Shift+Tab move the focus among elements, not among widgets.
+    bool focusNextPrevChild(bool /*bNext*/) override { return false; }
+    void initializeGL() override;
+    void resizeGL(int iWidth, int iHeight) override;
+    void paintGL() override;
+
+private slots:
+    void OnTooltipTimer();
+
+private:
+    static void ForgetTooltipCandidate(const YElement* poGone);
+    TYElementPoint vecToUI(double dX, double dY) const;
+    void HideTooltip();
+    // Delivers to the capturing element (in its parent's frame) or from the root.
+    void DeliverPointerEvent(int iCode, const TYElementPoint& vecRoot, int iDelta, Qt::KeyboardModifiers eModifiers);
+    bool bCycleFocus(bool bBackwards);
+    void SetScissor(const TYElementRect& rect);
+
+    IYCommandExecutor* m_poCommandExecutor;
+    std::map<QString, std::shared_ptr<YColorSet>> m_mapColorSets;
+    std::map<QString, std::shared_ptr<YImageSet>> m_mapImageSets;
+    std::map<QString, std::shared_ptr<YFontSet>> m_mapFontSets;
+    std::map<QString, QString> m_mapTexts;
+    std::map<QString, std::shared_ptr<YUITimer>> m_mapTimers;
+    std::map<QString, QXmlStreamAttributes> m_mapStyles;
+    YHotkeyList m_oHotkeys;
+    std::vector<TYElementRect> m_lstClipStack;
+    float m_fDevicePixelRatio = 1.0f;
+    float m_fUIScale = 1.0f;
+    bool m_bLayoutRequested = false;
+    bool m_bPopupsRequested = false;
+    QString m_strUIFolder;
+    YTooltipPanel m_oTooltip;
+    QTimer m_oTooltipTimer;
+    YElement* m_poTooltipCandidate = nullptr;
+    TYElementRect m_rectTooltipAnchor;
+    QString m_strGLDescription;
+};

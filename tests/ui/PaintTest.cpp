@@ -1,0 +1,121 @@
+// Painting the tree: the order of shadows, children and popups, skipped invisible subtrees,
+// the clip stack and its scissor at two UI scales, and fills under opacity.
+
+#include "UIHarness.h"
+
+using namespace UITest;
+
+namespace
+{
+
+class ElementPaint : public CRootTest
+{
+};
+
+} // namespace
+
+// Every shadow lies below every sibling; a later sibling covers an earlier one; an open
+// popup lies above siblings painted after its element.
+TEST_F(ElementPaint, ShadowsChildrenAndPopupsInOrder)
+{
+    YRootElement& oRoot = oMakeRoot(300, 200);
+    auto poFirst = poAdd(oRoot, oBoxAt("20", "20", "100", "100"), Qt::red);
+    auto poSecond = poAdd(oRoot, oBoxAt("60", "60", "100", "100"), Qt::blue);
+    // The first box's shadow would fall on the second, the second's on the first.
+    poFirst->m_iShadow = 10;
+    poSecond->m_iShadow = -10;
+    poFirst->m_bPopup = true;
+
+    const QImage o = oFrame(QStringLiteral("paint-order"));
+    // The overlap of the boxes is the later one's.
+    EXPECT_EQ(TestSupport::nCountPixels(o, QRect(60, 60, 60, 60), Qt::blue), 60 * 60);
+    // The second box's shadow reaches into the first box only below it: none shows there.
+    EXPECT_EQ(TestSupport::nCountPixels(o, QRect(20, 20, 100, 100), Qt::gray), 0);
+    // The first box's shadow shows only where neither box is (its strip right of and below the
+    // first box, outside the second).
+    EXPECT_GT(TestSupport::nCountPixels(o, QRect(120, 30, 10, 30), Qt::gray), 0);
+    // The popup of the first box (40 high below it) lies above the second box.
+    EXPECT_EQ(TestSupport::nCountPixels(o, QRect(60, 120, 60, 40), Qt::yellow), 60 * 40);
+    EXPECT_EQ(TestSupport::nCountPixels(o, QRect(120, 120, 40, 40), Qt::blue), 40 * 40);
+}
+
+// An element that is nearly transparent is neither painted nor ticked, nor is its subtree
+// painted; the animation step still reaches the children that are visible by themselves.
+TEST_F(ElementPaint, InvisibleSubtreeIsSkippedButAnimated)
+{
+    YRootElement& oRoot = oMakeRoot(200, 200);
+    auto poParent = poAdd(oRoot, oAttributes({{"opacity", "0.0005"}}), Qt::red);
+    auto poChild = poAdd(*poParent, oBoxAt("10", "10", "50", "50"), Qt::green);
+    const QImage o = oFrame(QStringLiteral("paint-invisible"));
+    EXPECT_EQ(poParent->m_nPaints, 0);
+    EXPECT_EQ(poChild->m_nPaints, 0);
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::green), 0);
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::red), 0);
+    oRoot.UpdateAnimations(0.1f);
+    EXPECT_EQ(poParent->m_nTicks, 0);
+    EXPECT_EQ(poChild->m_nTicks, 1);
+}
+
+// The scissor box comes from the clip in device pixels: a child that fills far beyond its
+// parent shows only inside the parent, at scale 1 and at 1.5.
+TEST_F(ElementPaint, ClipKeepsChildrenInsideTheirParent)
+{
+    for (const char* szScale : {"1", "1.5"})
+    {
+        YRootElement& oRoot = oMakeRoot(300, 300, szScale);
+        const double s = std::atof(szScale);
+        ASSERT_FLOAT_EQ(oRoot.fUIScale(), float(s));
+        auto poParent = poAdd(oRoot, oBoxAt("50", "40", "100", "80"), Qt::blue);
+        poAdd(*poParent, oBoxAt("-30", "-30", "400", "400"), Qt::red);
+        const QImage o = oFrame(QStringLiteral("paint-clip-") + QString::fromLatin1(szScale));
+        const QRect oParent(int(50 * s), int(40 * s), int(100 * s), int(80 * s));
+        EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::red), oParent) << "scale " << szScale;
+        EXPECT_EQ(TestSupport::nCountPixels(o, Qt::red), oParent.width() * oParent.height()) << "scale " << szScale;
+        EXPECT_EQ(TestSupport::nCountPixels(o, Qt::black), o.width() * o.height() - oParent.width() * oParent.height())
+            << "scale " << szScale;
+        TearDown();
+    }
+}
+
+// A clip that does not overlap the current one is refused and not pushed: the caller must not
+// pop it. An element that does not clip its own painting is still painted outside its parent.
+TEST_F(ElementPaint, DisjointClipIsRefused)
+{
+    YRootElement& oRoot = oMakeRoot(200, 200);
+    oRoot.makeCurrent();
+    EXPECT_FALSE(oRoot.bPushClip(oYRect(300, 300, 400, 400), true));
+    EXPECT_EQ(oRoot.nClipDepth(), 0u);
+    ASSERT_TRUE(oRoot.bPushClip(oYRect(0, 0, 50, 50), true));
+    EXPECT_FALSE(oRoot.bPushClip(oYRect(60, 0, 100, 50), true));
+    EXPECT_EQ(oRoot.nClipDepth(), 1u);
+    // Without intersecting, only the window bounds it.
+    EXPECT_TRUE(oRoot.bPushClip(oYRect(60, 0, 100, 50), false));
+    EXPECT_EQ(oRoot.oCurrentClip(), oYRect(60, 0, 100, 50));
+    oRoot.PopClip();
+    oRoot.PopClip();
+    oRoot.PopClip();
+    EXPECT_EQ(oRoot.nClipDepth(), 0u);
+    EXPECT_EQ(oRoot.oCurrentClip(), oRoot.oLayoutRect());
+    oRoot.doneCurrent();
+
+    // Painted or not; the parent's scissor still keeps the pixels inside the parent.
+    auto poParent = poAdd(oRoot, oBoxAt("20", "20", "40", "40"), Qt::blue);
+    auto poOutside = poAdd(*poParent, oBoxAt("100", "100", "30", "30"), Qt::red);
+    oFrame(QStringLiteral("paint-outside-clipped"));
+    EXPECT_EQ(poOutside->m_nPaints, 0);
+    poOutside->m_bClips = false;
+    const QImage o = oFrame(QStringLiteral("paint-outside-unclipped"));
+    EXPECT_EQ(poOutside->m_nPaints, 1);
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::red), 0);
+}
+
+// Fills multiply their alpha by the element's opacity.
+TEST_F(ElementPaint, FillsTakeTheOpacity)
+{
+    YRootElement& oRoot = oMakeRoot(100, 100);
+    poAdd(oRoot, oAttributes({{"opacity", "0.5"}}), Qt::white);
+    const QImage o = oFrame(QStringLiteral("paint-opacity")).convertToFormat(QImage::Format_RGB32);
+    const QRgb rgb = o.pixel(50, 50);
+    EXPECT_NEAR(qRed(rgb), 128, 2);
+    EXPECT_NEAR(qGreen(rgb), 128, 2);
+}
