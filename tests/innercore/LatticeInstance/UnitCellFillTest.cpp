@@ -9,12 +9,15 @@
 #include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Error.h"
+#include "Math/Matrix44.h"
+#include "Voxelization/LatticeVoxelization.h"
 #include "Voxelization/SolidVoxelization.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -334,4 +337,37 @@ TEST(UnitCellFill, Bunny)
         EXPECT_TRUE(bAbove && bBelow) << v.x << " " << v.y << " " << v.z;
     }
     EXPECT_GT(nMoved, 1000u);
+
+    // Voxelized with beams of 1 mm, the lattice stays inside the bunny grown by that radius
+    // (and a voxel for the voxelization's own rounding), except where a beam spans a concave
+    // part of the surface as a chord between two surface points: those stay within half a
+    // cell more. Checked on sampled solid voxels of the lattice against the nearest solid
+    // bunny voxel.
+    poConformal->SetRadius(1.0f);
+    const auto poBeams =
+        oVoxelizeLattice(*poConformal, TY44Matrix<float>(), 0, poField->oVoxelSize(), nullptr, nullptr);
+    ASSERT_TRUE(poBeams);
+    poBeams->Simplify(nullptr, false);
+    const float fNear = 1.0f + fVoxel, fFar = fNear + 0.5f * fCell;
+    const int nReach = int(std::ceil(fFar / fVoxel));
+    const TYIntegerBox<int> oBox = poBeams->oBoundingBox();
+    size_t nSampled = 0, nBeyondRadius = 0;
+    for (int z = oBox.vecMin.z; z < oBox.vecMax.z; z += 3)
+        for (int y = oBox.vecMin.y; y < oBox.vecMax.y; y += 3)
+            for (int x = oBox.vecMin.x; x < oBox.vecMax.x; x += 3)
+            {
+                if (poBeams->tGetValue({x, y, z}) < 0x8000 || (++nSampled % 7))
+                    continue;
+                float fNearest = 1e30f;
+                for (int dz = -nReach; dz <= nReach; ++dz)
+                    for (int dy = -nReach; dy <= nReach; ++dy)
+                        for (int dx = -nReach; dx <= nReach; ++dx)
+                            if (poField->tGetValue({x + dx, y + dy, z + dz}) >= 0x8000)
+                                fNearest = std::min(fNearest, float(dx * dx + dy * dy + dz * dz));
+                fNearest = std::sqrt(fNearest) * fVoxel;
+                EXPECT_LE(fNearest, fFar) << x << " " << y << " " << z;
+                nBeyondRadius += fNearest > fNear ? 1 : 0;
+            }
+    EXPECT_LT(double(nBeyondRadius), 0.02 * double(nSampled / 7));
+    EXPECT_GT(nSampled, 1000u);
 }
