@@ -159,11 +159,11 @@ uint8_t CExportVoxelsToStratasysStack::byClosestColor(const TYColor<float>& clrT
     return uint8_t(nBest);
 }
 
-uint8_t CExportVoxelsToStratasysStack::byOrderedPixel(const TYColor<float>& clrLab, unsigned nLayer, int c,
-                                                      int r) const
+void CExportVoxelsToStratasysStack::MixtureCounts(const TYColor<float>& clrLab,
+                                                  std::array<uint8_t, 256>& anCounts) const
 {
     std::array<TYColor<float>, 64> aErrors{};
-    std::array<uint8_t, 256> anCounts{};
+    anCounts.fill(0);
     TYColor<float> clrResidual;
     for (int m = 0; m < 64; ++m)
     {
@@ -175,6 +175,11 @@ uint8_t CExportVoxelsToStratasysStack::byOrderedPixel(const TYColor<float>& clrL
         AddScaled(aErrors[size_t(std::min(m + 3, 63))], clrResidual, 3.0f / 16);
         AddScaled(aErrors[size_t(std::min(m + 4, 63))], clrResidual, 1.0f / 16);
     }
+}
+
+uint8_t CExportVoxelsToStratasysStack::byOrderedPixel(const std::array<uint8_t, 256>& anCounts,
+                                                      unsigned nLayer, int c, int r) const
+{
     const int iThreshold = aThresholds[nLayer % 4][r % 4][c % 4];
     int nSum = 0;
     for (size_t k = 0; k < m_aPalette.size(); ++k)
@@ -235,12 +240,30 @@ void CExportVoxelsToStratasysStack::OrderedDitherThreadFn(unsigned nLayer,
         return;
     QImage oImage = oLayerImage(iWidth, iHeight, m_aPalette);
     const SPixels oPixels{std::move(poColor), std::move(poDensity)};
-    TYColor<float> clrLab;
+    // Neighbouring pixels mostly share their colour: the mixture of a colour is worked out
+    // once for a run of pixels of that colour.
+    TYColor<float> clrLab, clrMixed;
+    std::array<uint8_t, 256> anCounts{};
+    bool bMixed = false;
     for (int r = 0; r < iHeight; ++r)
     {
         uchar* p = oImage.scanLine(r);
         for (int c = 0; c < iWidth; ++c)
-            p[c] = oPixels.bInside(c, r, m_clrBase, clrLab) ? byOrderedPixel(clrLab, nLayer, c, r) : 0;
+        {
+            if (!oPixels.bInside(c, r, m_clrBase, clrLab))
+            {
+                p[c] = 0;
+                continue;
+            }
+            if (!bMixed || clrLab.r != clrMixed.r || clrLab.g != clrMixed.g || clrLab.b != clrMixed.b ||
+                clrLab.a != clrMixed.a)
+            {
+                MixtureCounts(clrLab, anCounts);
+                clrMixed = clrLab;
+                bMixed = true;
+            }
+            p[c] = byOrderedPixel(anCounts, nLayer, c, r);
+        }
     }
     if (bAnyPixel(oImage))
     {

@@ -16,6 +16,7 @@
 
 class QImage;
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -63,8 +64,10 @@ public:
     uint8_t byClosestColor(const TYColor<float>& clrTarget, TYColor<float>* pclrResidual) const;
 
 private:
-    // The palette index of the pixel (c, r) of a layer.
-    uint8_t byOrderedPixel(const TYColor<float>& clrLab, unsigned nLayer, int c, int r) const;
+    // How many of the 64 samples of a colour's mixture each palette entry takes.
+    void MixtureCounts(const TYColor<float>& clrLab, std::array<uint8_t, 256>& anCounts) const;
+    // The palette index of the pixel (c, r) of a layer whose colour mixes as anCounts.
+    uint8_t byOrderedPixel(const std::array<uint8_t, 256>& anCounts, unsigned nLayer, int c, int r) const;
     // Renders and writes one layer by ordered dithering.
     void OrderedDitherThreadFn(unsigned nLayer, std::shared_ptr<TZSlice<S32BitColor>> poColor,
                                std::shared_ptr<CDensityField::CZSlice> poDensity, int iWidth, int iHeight);
