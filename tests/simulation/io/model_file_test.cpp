@@ -342,6 +342,12 @@ TEST(Multiphysics, RefusedPairs)
     {
         json document = json::parse(minimal);
         document["type"] = type;
+        // Validation refuses a material that does not fit the analysis type.
+        document["domain"].erase("heat_conduction");
+        if (std::string(type) == "electrical")
+            document["domain"]["steady_current"] = {{"conductivity", 1}, {"rho", 1}};
+        else
+            document["domain"]["magneto_static"] = {{"mu", 1}, {"rho", 1}};
         return document.dump();
     };
     write_bytes(folder / "electric.json", single("electrical"));

@@ -182,4 +182,8 @@ inline double norm(const std::array<double, 3>& a)
     return std::sqrt(norm2(a));
 }
 
+// The vector divided by its length; a length that is zero within the default tolerance fails
+// ("trying to normalize a zero vector").
+std::array<double, 3> normalize(const std::array<double, 3>& a);
+
 } // namespace quenta::util
