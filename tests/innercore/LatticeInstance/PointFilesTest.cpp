@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 using namespace Kv;
 
@@ -203,6 +204,32 @@ TEST(PointFiles, Particles)
         const SPointRead oBad = oReadPoints("bad.pty", c.szText);
         EXPECT_FALSE(oBad.po) << c.szText;
         EXPECT_EQ(oBad.strError.toStdString(), c.szError) << c.szText;
+    }
+}
+
+TEST(PointFiles, BinaryGarbage)
+{
+    // Random bytes as a column file and as a particle file: a message, never a crash or a
+    // lattice of whatever the bytes happened to spell.
+    std::mt19937 oRandom(5);
+    for (int i = 0; i < 20; ++i)
+    {
+        QByteArray ab(1 + int(oRandom() % 3000), 0);
+        for (char& c : ab)
+            c = char(oRandom());
+        ab[int(oRandom() % uint32_t(ab.size()))] = '\n';
+        for (const char* szName : {"garbage.xyz", "garbage.pty"})
+        {
+            const SPointRead o = oReadPoints(szName, ab);
+            if (o.po)
+            {
+                for (const CLattice::SNode& n : o.po->m_aNodes)
+                    EXPECT_TRUE(std::isfinite(n.vecPosition.x) && std::isfinite(n.vecPosition.y) &&
+                                std::isfinite(n.vecPosition.z));
+            }
+            else
+                EXPECT_FALSE(o.strError.isEmpty());
+        }
     }
 }
 

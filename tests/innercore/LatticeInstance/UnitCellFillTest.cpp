@@ -4,6 +4,7 @@
 #include "innercore/DensityField/ShapeFields.h"
 
 #include "../Mesh/SolidTestSupport.h"
+#include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "LatticeInstance/Lattice.h"
 #include "Mesh/MeshFileReaders.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -264,6 +266,42 @@ TEST(UnitCellFill, WeldingSharesCornerPositions)
         nJoined += nDistinctPositions(*poApart) - nDistinctPositions(*poWelded);
     }
     EXPECT_GT(nJoined, 0u);
+}
+
+// The fills spread over the pool give the same lattice as on one worker, where every layer
+// runs inline in order.
+TEST(UnitCellFill, SameResultOnOneWorker)
+{
+    auto poField = ShapeFields::poField({{-64, -64, -64}, {192, 192, 192}});
+    ShapeFields::AddSphere(*poField, 40, 35, 45, 30);
+    poField->Simplify(nullptr, false);
+    const auto poCell = poCubeCell(0.7f, 0.05f);
+    std::shared_ptr<CLattice> apoPool[2], apoSingle[2];
+    apoPool[0] = poCell->poFillFieldRegular(poField);
+    apoPool[1] = poCell->poFillField(poField, 0.8f, true);
+    YThreadPool::poGlobal()->AddWork(
+        [&]
+        {
+            apoSingle[0] = poCell->poFillFieldRegular(poField);
+            apoSingle[1] = poCell->poFillField(poField, 0.8f, true);
+        });
+    YThreadPool::poGlobal()->WaitForWork(false);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(apoPool[i] && apoSingle[i]);
+        ASSERT_GT(apoPool[i]->m_aNodes.size(), 100u);
+        ASSERT_EQ(apoPool[i]->m_aNodes.size(), apoSingle[i]->m_aNodes.size());
+        ASSERT_EQ(apoPool[i]->m_aBeams.size(), apoSingle[i]->m_aBeams.size());
+        EXPECT_EQ(0, std::memcmp(apoPool[i]->m_aNodes.data(), apoSingle[i]->m_aNodes.data(),
+                                 apoPool[i]->m_aNodes.size() * sizeof(CLattice::SNode)));
+        for (size_t n = 0; n < apoPool[i]->m_aBeams.size(); ++n)
+        {
+            const CLattice::SBeam &a = apoPool[i]->m_aBeams[n], &b = apoSingle[i]->m_aBeams[n];
+            ASSERT_TRUE(a.nStartNode == b.nStartNode && a.nEndNode == b.nEndNode &&
+                        a.fStartRadius == b.fStartRadius && a.fEndRadius == b.fEndRadius)
+                << n;
+        }
+    }
 }
 
 TEST(UnitCellFill, Interpolation)
