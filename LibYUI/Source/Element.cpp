@@ -189,6 +189,18 @@ void YElement::PopClip()
         m_poRoot->PopClip();
 }
 
+void YElement::PrepareClip(const TYElementRect& rectDrawn)
+{
+    if (m_poRoot)
+        m_poRoot->PrepareClip(rectDrawn);
+}
+
+void YElement::ForgetAppliedClip()
+{
+    if (m_poRoot)
+        m_poRoot->ForgetAppliedClip();
+}
+
 TYElementRect YElement::oCurrentClip()
 {
     return m_poRoot ? m_poRoot->oCurrentClip() : TYElementRect();

@@ -116,6 +116,16 @@ public:
     virtual EYElementState eState();
     virtual void ReleaseGLResources() {}
     virtual void SetCursor();
+    // Before drawing into rectDrawn (root coordinates, logical pixels): makes the GL scissor
+    // cut the drawing at the current clip. The clip stack sets no GL state itself, because a
+    // change of the scissor box costs a software renderer a flush of the frame; the scissor
+    // is set only when a drawing reaches past the clip. GL code of elements that draws
+    // without its extent calls PrepareClip(oCurrentClip()) or with an unbounded rect.
+    // Forwarded.
+    virtual void PrepareClip(const TYElementRect& rectDrawn);
+    // After code that changed the scissor behind the tree's back (a QPainter): the next
+    // PrepareClip sets it again. Forwarded.
+    virtual void ForgetAppliedClip();
 
     // The variable's receive operation. A variable calls it on the thread that changed it;
     // the element handles the change on the GUI thread (queued when it came from another

@@ -5,6 +5,8 @@
 #include "Element.h"
 
 #include <QColor>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPen>
 #include <QWidget>
@@ -147,6 +149,8 @@ void YElement::FillRect(YElement* poElement, const TYElementRect& rect, const TY
 {
     const float fAlpha = clr.a * (poElement ? poElement->m_fOpacity : 1.0f);
     const bool bBlend = !bOpaque(fAlpha);
+    if (poElement)
+        poElement->PrepareClip(rect);
     BeginBlend(bBlend);
     glColor4f(clr.r, clr.g, clr.b, fAlpha);
     glBegin(GL_QUADS);
@@ -161,6 +165,7 @@ void YElement::FrameRect(const TYElementRect& rect, const TYColor<float>& clr, i
     const float fAlpha = clr.a * m_fOpacity;
     const bool bBlend = !bOpaque(fAlpha);
     const int x0 = rect.vecMin.x, y0 = rect.vecMin.y, x1 = rect.vecMax.x, y1 = rect.vecMax.y;
+    PrepareClip(rect);
     BeginBlend(bBlend);
     glColor4f(clr.r, clr.g, clr.b, fAlpha);
     glBegin(GL_QUADS);
@@ -183,6 +188,13 @@ void YElement::DrawLine(YElement* poElement, const TYElementPoint& vecStart, con
     const bool bAxisAligned = vecStart.x == vecEnd.x || vecStart.y == vecEnd.y;
     const bool bCrisp = bAxisAligned && std::fabs(fWidth - 1.0f) < 0.000001f;
     const bool bBlend = bCrisp ? fAlpha < 1.0f : true;
+    if (poElement)
+    {
+        // The line's pixels lie within its width (and the smoothing's one pixel) of its ends.
+        const int iReach = static_cast<int>(std::ceil(fWidth)) + 1;
+        poElement->PrepareClip(oYRect(std::min(vecStart.x, vecEnd.x) - iReach, std::min(vecStart.y, vecEnd.y) - iReach,
+                                      std::max(vecStart.x, vecEnd.x) + iReach, std::max(vecStart.y, vecEnd.y) + iReach));
+    }
     BeginBlend(bBlend);
     if (!bCrisp)
         glEnable(GL_LINE_SMOOTH);
@@ -226,4 +238,16 @@ void YElement::DrawProgressArc(const TYElementRect& rect, const TYColor<float>& 
     oPen.setColor(fnColor(clrProgress));
     oPainter.setPen(oPen);
     oPainter.drawArc(oSquare, 90 * 16, static_cast<int>(dFraction * -360.0 * 16.0));
+    oPainter.end();
+    // The painter draws with shaders and its own state, the scissor included; the tree goes
+    // on with the fixed-function pipeline and sets its scissor again.
+    if (QOpenGLContext* poContext = QOpenGLContext::currentContext())
+    {
+        QOpenGLFunctions* poGL = poContext->functions();
+        poGL->glUseProgram(0);
+        for (GLuint n = 0; n < 3; ++n)
+            poGL->glDisableVertexAttribArray(n);
+    }
+    glDisable(GL_BLEND);
+    ForgetAppliedClip();
 }

@@ -64,6 +64,8 @@ public:
     bool bPushClip(const TYElementRect& rectClip, bool bIntersect) override;
     void PopClip() override;
     TYElementRect oCurrentClip() override;
+    void PrepareClip(const TYElementRect& rectDrawn) override;
+    void ForgetAppliedClip() override;
     bool bHandleSpecialChild(QXmlStreamReader& oReader, YElement* poParent) override;
     YElement* poFindElement(const QString& strName) override;
     bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText) override;
@@ -119,6 +121,7 @@ private:
     void DeliverPointerEvent(int iCode, const TYElementPoint& vecRoot, int iDelta, Qt::KeyboardModifiers eModifiers);
     bool bCycleFocus(bool bBackwards);
     void SetScissor(const TYElementRect& rect);
+    void DisableScissor();
 
     IYCommandExecutor* m_poCommandExecutor;
     std::map<QString, std::shared_ptr<YColorSet>> m_mapColorSets;
@@ -129,6 +132,14 @@ private:
     std::map<QString, QXmlStreamAttributes> m_mapStyles;
     YHotkeyList m_oHotkeys;
     std::vector<TYElementRect> m_lstClipStack;
+    // The scissor GL holds: off, or on with this box (root units); unknown after ForgetAppliedClip.
+    enum class EScissor
+    {
+        eUnknown,
+        eOff,
+        eOn,
+    } m_eScissor = EScissor::eUnknown;
+    TYElementRect m_rectScissor;
     float m_fDevicePixelRatio = 1.0f;
     float m_fUIScale = 1.0f;
     bool m_bLayoutRequested = false;

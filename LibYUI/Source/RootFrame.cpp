@@ -72,6 +72,7 @@ void YRootElement::paintGL()
     m_bPopupsRequested = false;
     // The frame buffer holds no defined picture before the first element paints.
     glDisable(GL_SCISSOR_TEST);
+    m_eScissor = EScissor::eOff;
     glDisable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -88,10 +89,24 @@ void YRootElement::paintGL()
 
 void YRootElement::SetScissor(const TYElementRect& r)
 {
+    if (m_eScissor == EScissor::eOn && m_rectScissor == r)
+        return;
     const double s = m_fUIScale;
     const int H = m_rectLayout.vecMax.y;
+    if (m_eScissor != EScissor::eOn)
+        glEnable(GL_SCISSOR_TEST);
     glScissor(iRound(r.vecMin.x * s), iRound((H - r.vecMax.y) * s), iRound(iYRectWidth(r) * s),
               iRound(iYRectHeight(r) * s));
+    m_eScissor = EScissor::eOn;
+    m_rectScissor = r;
+}
+
+void YRootElement::DisableScissor()
+{
+    if (m_eScissor == EScissor::eOff)
+        return;
+    glDisable(GL_SCISSOR_TEST);
+    m_eScissor = EScissor::eOff;
 }
 
 bool YRootElement::bPushClip(const TYElementRect& rectClip, bool bIntersect)
@@ -100,21 +115,39 @@ bool YRootElement::bPushClip(const TYElementRect& rectClip, bool bIntersect)
         rectClip, bIntersect && !m_lstClipStack.empty() ? m_lstClipStack.back() : m_rectLayout);
     if (!bYRectValid(rect))
         return false;
-    glEnable(GL_SCISSOR_TEST);
-    SetScissor(rect);
     m_lstClipStack.push_back(rect);
     return true;
 }
 
 void YRootElement::PopClip()
 {
+    if (!m_lstClipStack.empty())
+        m_lstClipStack.pop_back();
+}
+
+void YRootElement::PrepareClip(const TYElementRect& rectDrawn)
+{
     if (m_lstClipStack.empty())
+    {
+        DisableScissor();
         return;
-    m_lstClipStack.pop_back();
-    if (m_lstClipStack.empty())
-        glDisable(GL_SCISSOR_TEST);
+    }
+    const TYElementRect& rectClip = m_lstClipStack.back();
+    const bool bInside = oYRectIntersection(rectDrawn, rectClip) == rectDrawn;
+    // Inside the clip a drawing needs no scissor, and an applied box that holds it does no
+    // harm: keep what GL has rather than change it.
+    if (bInside && (m_eScissor == EScissor::eOff ||
+                    (m_eScissor == EScissor::eOn && oYRectIntersection(rectDrawn, m_rectScissor) == rectDrawn)))
+        return;
+    if (bInside)
+        DisableScissor();
     else
-        SetScissor(m_lstClipStack.back());
+        SetScissor(rectClip);
+}
+
+void YRootElement::ForgetAppliedClip()
+{
+    m_eScissor = EScissor::eUnknown;
 }
 
 TYElementRect YRootElement::oCurrentClip()

@@ -119,3 +119,40 @@ TEST_F(ElementPaint, FillsTakeTheOpacity)
     EXPECT_NEAR(qRed(rgb), 128, 2);
     EXPECT_NEAR(qGreen(rgb), 128, 2);
 }
+
+namespace
+{
+
+class CArcBox : public CBox
+{
+public:
+    using CBox::CBox;
+    void Paint(const TYElementRect& rect) override
+    {
+        DrawProgressArc(rect, clrOf(Qt::white), clrOf(Qt::red), 6, 0.25);
+    }
+};
+
+} // namespace
+
+// A quarter of progress is the arc from 12 to 3 o'clock over the full ring; the tree paints
+// on with its own pipeline after the painter.
+TEST_F(ElementPaint, ProgressArcFromTwelveClockwise)
+{
+    YRootElement& oRoot = oMakeRoot(200, 200);
+    poAdd<CArcBox>(oRoot, oBoxAt("50", "50", "100", "100"));
+    poAdd(oRoot, oBoxAt("160", "160", "20", "20"), Qt::blue);
+    const QImage o = oFrame(QStringLiteral("paint-arc"));
+    const int nRed = TestSupport::nCountPixels(o, Qt::red, 40);
+    EXPECT_GT(nRed, 50);
+    // Centre (100, 100): the progress lies right of it and above it, with the round caps'
+    // few pixels past the ends.
+    EXPECT_EQ(TestSupport::nCountPixels(o, QRect(96, 106, 60, 50), Qt::red, 40) +
+                  TestSupport::nCountPixels(o, QRect(40, 40, 56, 116), Qt::red, 40),
+              0);
+    EXPECT_GT(TestSupport::nCountPixels(o, QRect(40, 100, 60, 60), Qt::white, 40), 50);
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::blue), 20 * 20);
+    // Nothing of the ring outside the box.
+    EXPECT_EQ(TestSupport::oBoundingBoxNot(o, Qt::black, 40).united(QRect(50, 50, 100, 100)),
+              QRect(50, 50, 130, 130));
+}
