@@ -1,4 +1,4 @@
-// UV maps from image and SVG files.
+// UV maps from images and from image and SVG files.
 
 #include "UVMap/UVMap.h"
 
@@ -7,9 +7,6 @@
 #include "Runtime/Translation.h"
 
 #include <QSvgRenderer>
-
-#include <algorithm>
-#include <cmath>
 
 namespace Kv
 {
@@ -25,20 +22,39 @@ bool bIsAvif(const QByteArray& ab)
 
 } // namespace
 
-std::shared_ptr<CUVMap> CUVMap::poFromFile(const QString& strPath, const QString& strChannel, bool bInvertIn,
+std::shared_ptr<CUVMap> CUVMap::poFromImage(const QImage& oImage, const QString& strChannel, bool bInvert,
+                                            float fBackground)
+{
+    if (oImage.isNull())
+    {
+        YSetError(YTr("poFromImage: Source image is invalid"));
+        return {};
+    }
+    auto poMap = std::make_shared<CUVMap>();
+    if (!bChannelFromString(strChannel, poMap->m_eSourceChannel))
+    {
+        YSetError(YTr("poFromImage: Unknown source channel: ") + strChannel);
+        return {};
+    }
+    poMap->m_oImage = oImage.copy();
+    poMap->m_bInvert = bInvert;
+    poMap->m_usBackground = usFromFraction(fBackground);
+    return poMap;
+}
+
+std::shared_ptr<CUVMap> CUVMap::poFromFile(const QString& strPath, const QString& strChannel, bool bInvert,
                                            float fBackground)
 {
     auto poMap = std::make_shared<CUVMap>();
     const QByteArray ab = oYLoadAsset(strPath);
     if (strPath.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
     {
-        QSvgRenderer oRenderer;
-        if (ab.isEmpty() || !oRenderer.load(ab) || !oRenderer.isValid())
+        poMap->m_baSvgData = ab;
+        if (ab.isEmpty() || !poMap->poSvg())
         {
             YSetError(YTr("OpenImageFile: Error reading or parsing SVG file: ") + strPath);
             return {};
         }
-        poMap->baSvgData = ab;
     }
     else
     {
@@ -49,20 +65,19 @@ std::shared_ptr<CUVMap> CUVMap::poFromFile(const QString& strPath, const QString
                       strPath);
             return {};
         }
-        if (ab.isEmpty() || !poMap->oImage.loadFromData(ab) || poMap->oImage.isNull())
+        if (ab.isEmpty() || !poMap->m_oImage.loadFromData(ab) || poMap->m_oImage.isNull())
         {
             YSetError(YTr("OpenImageFile: Error reading or decoding image file: ") + strPath);
             return {};
         }
     }
-    if (!bChannelFromString(strChannel, poMap->eSourceChannel))
+    if (!bChannelFromString(strChannel, poMap->m_eSourceChannel))
     {
         YSetError(YTr("OpenImageFile: Unknown source channel: ") + strChannel);
         return {};
     }
-    poMap->bInvert = bInvertIn;
-    poMap->usBackground =
-        static_cast<unsigned short>(std::rint(std::clamp(fBackground, 0.0f, 1.0f) * 65535.0f));
+    poMap->m_bInvert = bInvert;
+    poMap->m_usBackground = usFromFraction(fBackground);
     return poMap;
 }
 

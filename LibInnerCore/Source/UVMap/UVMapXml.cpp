@@ -35,13 +35,6 @@ QString strFlag(bool b)
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// A document whose root element is "svg": what the map needs of an SVG source here.
-bool bLooksLikeSvg(const QByteArray& ab)
-{
-    QXmlStreamReader oXml(ab);
-    return oXml.readNextStartElement() && oXml.name().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 bool CUVMap::bChannelFromString(const QString& strText, EChannel& eChannel)
@@ -56,6 +49,13 @@ bool CUVMap::bChannelFromString(const QString& strText, EChannel& eChannel)
     return false;
 }
 
+CUVMap::EChannel CUVMap::eChannelFromString(const QString& strText)
+{
+    EChannel e = CHANNEL_AUTO;
+    bChannelFromString(strText, e);
+    return e;
+}
+
 QString CUVMap::strChannelName(EChannel eChannel)
 {
     const size_t i = size_t(eChannel);
@@ -65,10 +65,10 @@ QString CUVMap::strChannelName(EChannel eChannel)
 bool CUVMap::WriteToXml(CProjectFileWriter& oWriter, const QString& strKey) const
 {
     QXmlStreamWriter& oXml = oWriter.oXml();
-    if (oImage.isNull())
+    if (m_oImage.isNull())
     {
-        if (!oWriter.oZip().bAddFile(strKey + QStringLiteral(".svg"), baSvgData.constData(),
-                                     uint64_t(baSvgData.size())))
+        if (!oWriter.oZip().bAddFile(strKey + QStringLiteral(".svg"), m_baSvgData.constData(),
+                                     uint64_t(m_baSvgData.size())))
             return false;
         oXml.writeEmptyElement(QStringLiteral("SvgMap"));
     }
@@ -77,34 +77,34 @@ bool CUVMap::WriteToXml(CProjectFileWriter& oWriter, const QString& strKey) cons
         QByteArray abPng;
         QBuffer oBuffer(&abPng);
         oBuffer.open(QIODevice::WriteOnly);
-        if (!oImage.save(&oBuffer, "PNG") ||
+        if (!m_oImage.save(&oBuffer, "PNG") ||
             !oWriter.oZip().bAddFile(strKey + QStringLiteral(".png"), abPng.constData(),
                                      uint64_t(abPng.size())))
             return false;
         oXml.writeEmptyElement(QStringLiteral("ImageMap"));
     }
     // Relative sizes are fractions: 100 % is written "1%".
-    oXml.writeAttribute(QStringLiteral("width"), strNumber(vecSize.x) + (bWidthPercent ? "%" : ""));
-    oXml.writeAttribute(QStringLiteral("height"), strNumber(vecSize.y) + (bHeightPercent ? "%" : ""));
-    oXml.writeAttribute(QStringLiteral("offsetU"), strNumber(vecOffset.x));
-    oXml.writeAttribute(QStringLiteral("offsetV"), strNumber(vecOffset.y));
-    oXml.writeAttribute(QStringLiteral("sourceChannel"), strChannelName(eSourceChannel));
-    oXml.writeAttribute(QStringLiteral("blurRadius"), strNumber(fBlurRadius));
-    oXml.writeAttribute(QStringLiteral("edgeFeatherL"), strNumber(fEdgeFeatherLeft));
-    oXml.writeAttribute(QStringLiteral("edgeFeatherR"), strNumber(fEdgeFeatherRight));
-    oXml.writeAttribute(QStringLiteral("edgeFeatherT"), strNumber(fEdgeFeatherTop));
-    oXml.writeAttribute(QStringLiteral("edgeFeatherB"), strNumber(fEdgeFeatherBottom));
-    oXml.writeAttribute(QStringLiteral("objectFeather"), strNumber(fObjectFeather));
-    oXml.writeAttribute(QStringLiteral("rotation"), strNumber(fRotation));
-    oXml.writeAttribute(QStringLiteral("direction"), strVector(vecDirection));
-    oXml.writeAttribute(QStringLiteral("origin"), strVector(vecOrigin));
-    oXml.writeAttribute(QStringLiteral("up"), strVector(vecUp));
-    oXml.writeAttribute(QStringLiteral("absoluteOrigin"), strFlag(bAbsoluteOrigin));
+    oXml.writeAttribute(QStringLiteral("width"), strNumber(m_vecSize.x) + (m_bWidthPercent ? "%" : ""));
+    oXml.writeAttribute(QStringLiteral("height"), strNumber(m_vecSize.y) + (m_bHeightPercent ? "%" : ""));
+    oXml.writeAttribute(QStringLiteral("offsetU"), strNumber(m_vecOffset.x));
+    oXml.writeAttribute(QStringLiteral("offsetV"), strNumber(m_vecOffset.y));
+    oXml.writeAttribute(QStringLiteral("sourceChannel"), strChannelName(m_eSourceChannel));
+    oXml.writeAttribute(QStringLiteral("blurRadius"), strNumber(m_fBlurRadius));
+    oXml.writeAttribute(QStringLiteral("edgeFeatherL"), strNumber(m_fEdgeFeatherLeft));
+    oXml.writeAttribute(QStringLiteral("edgeFeatherR"), strNumber(m_fEdgeFeatherRight));
+    oXml.writeAttribute(QStringLiteral("edgeFeatherT"), strNumber(m_fEdgeFeatherTop));
+    oXml.writeAttribute(QStringLiteral("edgeFeatherB"), strNumber(m_fEdgeFeatherBottom));
+    oXml.writeAttribute(QStringLiteral("objectFeather"), strNumber(m_fObjectFeather));
+    oXml.writeAttribute(QStringLiteral("rotation"), strNumber(m_fRotation));
+    oXml.writeAttribute(QStringLiteral("direction"), strVector(m_vecDirection));
+    oXml.writeAttribute(QStringLiteral("origin"), strVector(m_vecOrigin));
+    oXml.writeAttribute(QStringLiteral("up"), strVector(m_vecUp));
+    oXml.writeAttribute(QStringLiteral("absoluteOrigin"), strFlag(m_bAbsoluteOrigin));
     oXml.writeAttribute(QStringLiteral("repeatU"), strFlag(m_bRepeatU));
     oXml.writeAttribute(QStringLiteral("repeatV"), strFlag(m_bRepeatV));
-    oXml.writeAttribute(QStringLiteral("invert"), strFlag(bInvert));
-    oXml.writeAttribute(QStringLiteral("mirrorHorizontally"), strFlag(bMirroredHorizontally));
-    oXml.writeAttribute(QStringLiteral("mirrorVertically"), strFlag(bMirroredVertically));
+    oXml.writeAttribute(QStringLiteral("invert"), strFlag(m_bInvert));
+    oXml.writeAttribute(QStringLiteral("mirrorHorizontally"), strFlag(m_bMirroredHorizontally));
+    oXml.writeAttribute(QStringLiteral("mirrorVertically"), strFlag(m_bMirroredVertically));
     return true;
 }
 
@@ -121,11 +121,11 @@ std::shared_ptr<CUVMap> CUVMap::poFromXml(CProjectFileReader& oReader, const QSt
     const QByteArray ab = oReader.oLoad(strKey + (bSvg ? QStringLiteral(".svg") : QStringLiteral(".png")));
     if (bSvg)
     {
-        if (!bLooksLikeSvg(ab))
+        poMap->m_baSvgData = ab;
+        if (!poMap->poSvg())
             return nullptr;
-        poMap->baSvgData = ab;
     }
-    else if (!poMap->oImage.loadFromData(ab, "PNG"))
+    else if (!poMap->m_oImage.loadFromData(ab, "PNG"))
         return nullptr;
 
     auto fNumber = [](const QString& str) { return str.trimmed().toFloat(); };
@@ -145,63 +145,63 @@ std::shared_ptr<CUVMap> CUVMap::poFromXml(CProjectFileReader& oReader, const QSt
         const QString strValue = oAttribute.value().toString();
         auto Vector = [&](TY3Vector<float>& vec) { return bYVectorFromString(strValue, &vec); };
         if (strName == "width")
-            Size(strValue, poMap->vecSize.x, poMap->bWidthPercent);
+            Size(strValue, poMap->m_vecSize.x, poMap->m_bWidthPercent);
         else if (strName == "height")
-            Size(strValue, poMap->vecSize.y, poMap->bHeightPercent);
+            Size(strValue, poMap->m_vecSize.y, poMap->m_bHeightPercent);
         else if (strName == "offsetu")
-            poMap->vecOffset.x = fNumber(strValue);
+            poMap->m_vecOffset.x = fNumber(strValue);
         else if (strName == "offsetv")
-            poMap->vecOffset.y = fNumber(strValue);
+            poMap->m_vecOffset.y = fNumber(strValue);
         else if (strName == "sourcechannel")
-            bChannelFromString(strValue, poMap->eSourceChannel);
+            bChannelFromString(strValue, poMap->m_eSourceChannel);
         else if (strName == "blurradius")
-            poMap->fBlurRadius = fNumber(strValue);
+            poMap->m_fBlurRadius = fNumber(strValue);
         else if (strName == "objectfeather")
-            poMap->fObjectFeather = fNumber(strValue);
+            poMap->m_fObjectFeather = fNumber(strValue);
         else if (strName == "rotation")
-            poMap->fRotation = fNumber(strValue);
+            poMap->m_fRotation = fNumber(strValue);
         else if (strName == "edgefeather")
-            poMap->fEdgeFeatherLeft = poMap->fEdgeFeatherRight = poMap->fEdgeFeatherTop =
-                poMap->fEdgeFeatherBottom = fNumber(strValue);
+            poMap->m_fEdgeFeatherLeft = poMap->m_fEdgeFeatherRight = poMap->m_fEdgeFeatherTop =
+                poMap->m_fEdgeFeatherBottom = fNumber(strValue);
         else if (strName == "edgefeathersides")
         {
             const int iSides = strValue.trimmed().toInt(nullptr, 10);
-            float* apf[4] = {&poMap->fEdgeFeatherLeft, &poMap->fEdgeFeatherRight, &poMap->fEdgeFeatherTop,
-                             &poMap->fEdgeFeatherBottom};
+            float* apf[4] = {&poMap->m_fEdgeFeatherLeft, &poMap->m_fEdgeFeatherRight, &poMap->m_fEdgeFeatherTop,
+                             &poMap->m_fEdgeFeatherBottom};
             for (int i = 0; i < 4; ++i)
                 if (!(iSides & (1 << i)))
                     *apf[i] = 0;
         }
         else if (strName == "edgefeatherl")
-            poMap->fEdgeFeatherLeft = fNumber(strValue);
+            poMap->m_fEdgeFeatherLeft = fNumber(strValue);
         else if (strName == "edgefeatherr")
-            poMap->fEdgeFeatherRight = fNumber(strValue);
+            poMap->m_fEdgeFeatherRight = fNumber(strValue);
         else if (strName == "edgefeathert")
-            poMap->fEdgeFeatherTop = fNumber(strValue);
+            poMap->m_fEdgeFeatherTop = fNumber(strValue);
         else if (strName == "edgefeatherb")
-            poMap->fEdgeFeatherBottom = fNumber(strValue);
+            poMap->m_fEdgeFeatherBottom = fNumber(strValue);
         else if (strName == "axis")
         {
             static const TY3Vector<float> s_avecAxes[6] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},
                                                            {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
-            poMap->vecDirection = s_avecAxes[eYAxisFromString(strValue, nullptr, eYSignedAxisNegZ)];
+            poMap->m_vecDirection = s_avecAxes[eYAxisFromString(strValue, nullptr, eYSignedAxisNegZ)];
         }
         else if (strName == "direction" || strName == "origin" || strName == "up")
         {
-            TY3Vector<float>& vec = strName == "direction" ? poMap->vecDirection
-                                    : strName == "origin"  ? poMap->vecOrigin
-                                                           : poMap->vecUp;
+            TY3Vector<float>& vec = strName == "direction" ? poMap->m_vecDirection
+                                    : strName == "origin"  ? poMap->m_vecOrigin
+                                                           : poMap->m_vecUp;
             if (!Vector(vec))
                 return nullptr;
         }
         else if (strName == "absoluteorigin")
-            poMap->bAbsoluteOrigin = bFlag(strValue);
+            poMap->m_bAbsoluteOrigin = bFlag(strValue);
         else if (strName == "invert")
-            poMap->bInvert = bFlag(strValue);
+            poMap->m_bInvert = bFlag(strValue);
         else if (strName == "mirrorhorizontally")
-            poMap->bMirroredHorizontally = bFlag(strValue);
+            poMap->m_bMirroredHorizontally = bFlag(strValue);
         else if (strName == "mirrorvertically")
-            poMap->bMirroredVertically = bFlag(strValue);
+            poMap->m_bMirroredVertically = bFlag(strValue);
         else if (strName == "repeatu")
             poMap->m_bRepeatU = bFlag(strValue);
         else if (strName == "repeatv")

@@ -135,12 +135,12 @@ std::vector<std::pair<const char*, std::shared_ptr<IOperand::IItem>>> apoWritabl
     poLatticeInstance->SetPostOffset(V(0, 0, 2), 0);
 
     auto poImage = std::make_shared<CUVMap>();
-    poImage->oImage = QImage(3, 2, QImage::Format_ARGB32);
-    poImage->oImage.fill(qRgba(200, 10, 30, 255));
-    poImage->oImage.setPixel(1, 1, qRgba(1, 2, 3, 4));
-    poImage->fRotation = 12.5f;
+    poImage->m_oImage = QImage(3, 2, QImage::Format_ARGB32);
+    poImage->m_oImage.fill(qRgba(200, 10, 30, 255));
+    poImage->m_oImage.setPixel(1, 1, qRgba(1, 2, 3, 4));
+    poImage->m_fRotation = 12.5f;
     auto poSvg = std::make_shared<CUVMap>();
-    poSvg->baSvgData = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+    poSvg->m_baSvgData = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
 
     return {{"assembly", poAssemblyInstance},
             {"lattice", poLatticeInstance},
@@ -226,9 +226,9 @@ void ExpectSameItem(const IOperand::IItem& oWritten, const IOperand::IItem& oRea
     {
         auto* b = dynamic_cast<const CUVMap*>(&oRead);
         ASSERT_TRUE(b);
-        EXPECT_EQ(a->oImage.convertToFormat(QImage::Format_ARGB32), b->oImage.convertToFormat(QImage::Format_ARGB32));
-        EXPECT_EQ(a->baSvgData, b->baSvgData);
-        EXPECT_EQ(a->fRotation, b->fRotation);
+        EXPECT_EQ(a->m_oImage.convertToFormat(QImage::Format_ARGB32), b->m_oImage.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(a->m_baSvgData, b->m_baSvgData);
+        EXPECT_EQ(a->m_fRotation, b->m_fRotation);
     }
     else
         FAIL() << "no comparison for this kind";

@@ -20,7 +20,7 @@ std::shared_ptr<CUVMap> poRampMap()
         for (int x = 0; x < 10; ++x)
             poSlice->ptRow(y)[x] = static_cast<unsigned short>(x * 6553.5);
     auto poMap = CUVMap::poFromSlice(poSlice);
-    poMap->pxSlice = poSlice;
+    poMap->m_pxSlice = poSlice;
     poMap->m_rcEffectiveROI = poSlice->m_rc;
     return poMap;
 }
@@ -30,7 +30,7 @@ std::shared_ptr<CUVMap> poRampMap()
 TEST(UVMap, WorldToPixelWrapsWhereItRepeats)
 {
     auto poMap = poRampMap();
-    poMap->matWorldToPixel.Translate(TY3Vector<float>(2, 0, 0));
+    poMap->m_matWorldToPixel.Translate(TY3Vector<float>(2, 0, 0));
     EXPECT_EQ(poMap->vecWorldToUV({-3, 4, 7}), TY2Vector<float>(-1, 4));
     poMap->SetRepeat(true, false);
     // x = x0 - 1 wraps to x1 - 1.
@@ -50,16 +50,21 @@ TEST(UVMap, HashesAndCopies)
     EXPECT_EQ(poCopy->strHash(), strHash);
     EXPECT_EQ(poCopy->oSlice(), poMap->oSlice());
     EXPECT_TRUE(poCopy->strContentHash().isEmpty());
-    poCopy->fRotation = 90;
+    poCopy->m_fRotation = 90;
     EXPECT_NE(poCopy->strHash(), strHash);
-    poCopy->fRotation = 0;
+    poCopy->m_fRotation = 0;
     poCopy->SetRepeat(true, false);
     EXPECT_NE(poCopy->strHash(), strHash);
-    // The background and what preparation computes take no part.
+    // What preparation computes takes no part; the background and the levels do, since
+    // they change every lookup.
     poCopy->SetRepeat(false, false);
-    poCopy->usBackground = 5;
-    poCopy->vecPixelsPerUnit = {3, 3};
+    poCopy->m_vecPixelsPerUnit = {3, 3};
     EXPECT_EQ(poCopy->strHash(), strHash);
+    poCopy->m_usBackground = 5;
+    EXPECT_NE(poCopy->strHash(), strHash);
+    poCopy->m_usBackground = 0;
+    poCopy->m_usLevelHigh = 60000;
+    EXPECT_NE(poCopy->strHash(), strHash);
     EXPECT_GT(poMap->lnApproxRAMUsage(), 200u);
 
     const CMapOperand oOperand(poMap);

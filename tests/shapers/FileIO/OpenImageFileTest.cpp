@@ -38,10 +38,10 @@ TEST(OpenImageFile, ImagesAndSvgBecomeMaps)
     auto po = std::dynamic_pointer_cast<CUVMap>(o.poItem);
     ASSERT_TRUE(po);
     EXPECT_TRUE(po->bFromFile);
-    EXPECT_EQ(po->eSourceChannel, CUVMap::CHANNEL_LUMA);
-    EXPECT_TRUE(po->bInvert);
-    EXPECT_EQ(po->usBackground, 32768);
-    EXPECT_EQ(po->oImage.size(), QSize(8, 4));
+    EXPECT_EQ(po->m_eSourceChannel, CUVMap::CHANNEL_LUMA);
+    EXPECT_TRUE(po->m_bInvert);
+    EXPECT_EQ(po->m_usBackground, 32768);
+    EXPECT_EQ(po->m_oImage.size(), QSize(8, 4));
 
     ASSERT_TRUE(TestSupport::bWriteFile(oDir.filePath("map.SVG"),
                                         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
@@ -50,8 +50,8 @@ TEST(OpenImageFile, ImagesAndSvgBecomeMaps)
     ASSERT_TRUE(o.bResult);
     po = std::dynamic_pointer_cast<CUVMap>(o.poItem);
     ASSERT_TRUE(po);
-    EXPECT_TRUE(po->oImage.isNull());
-    EXPECT_FALSE(po->baSvgData.isEmpty());
+    EXPECT_TRUE(po->m_oImage.isNull());
+    EXPECT_FALSE(po->m_baSvgData.isEmpty());
 }
 
 TEST(OpenImageFile, RefusedFilesAndArguments)
