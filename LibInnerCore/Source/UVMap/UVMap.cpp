@@ -81,17 +81,18 @@ CUVMap::CUVMap(const CUVMap& o)
       m_baSvgData(o.m_baSvgData.constData(), o.m_baSvgData.size()), m_pxSlice(o.m_pxSlice),
       m_vecSize(o.m_vecSize), m_vecFittedSize(o.m_vecFittedSize), m_vecAbsoluteOrigin(o.m_vecAbsoluteOrigin),
       m_vecEffectiveOrigin(o.m_vecEffectiveOrigin), m_vecOffset(o.m_vecOffset), m_vecOrigin(o.m_vecOrigin),
-      m_vecDirection(o.m_vecDirection), m_vecEffectiveDirection(o.m_vecEffectiveDirection), m_vecUp(o.m_vecUp),
-      m_vecEffectiveUp(o.m_vecEffectiveUp), m_matWorldToPixel(o.m_matWorldToPixel),
+      m_vecDirection(o.m_vecDirection), m_vecEffectiveDirection(o.m_vecEffectiveDirection),
+      m_vecUp(o.m_vecUp), m_vecEffectiveUp(o.m_vecEffectiveUp), m_matWorldToPixel(o.m_matWorldToPixel),
       m_eSourceChannel(o.m_eSourceChannel), m_fBlurRadius(o.m_fBlurRadius),
       m_fEdgeFeatherLeft(o.m_fEdgeFeatherLeft), m_fEdgeFeatherRight(o.m_fEdgeFeatherRight),
       m_fEdgeFeatherTop(o.m_fEdgeFeatherTop), m_fEdgeFeatherBottom(o.m_fEdgeFeatherBottom),
       m_fObjectFeather(o.m_fObjectFeather), m_fRotation(o.m_fRotation), m_usBackground(o.m_usBackground),
       m_usLevelLow(o.m_usLevelLow), m_usLevelHigh(o.m_usLevelHigh), m_rcEffectiveROI(o.m_rcEffectiveROI),
-      m_iBlurMargin(o.m_iBlurMargin), m_bWidthPercent(o.m_bWidthPercent), m_bHeightPercent(o.m_bHeightPercent),
-      m_bAbsoluteOrigin(o.m_bAbsoluteOrigin), m_bRepeatU(o.m_bRepeatU), m_bRepeatV(o.m_bRepeatV),
-      m_bInvert(o.m_bInvert), m_bMirroredHorizontally(o.m_bMirroredHorizontally),
-      m_bMirroredVertically(o.m_bMirroredVertically), m_bFitted(o.m_bFitted), m_strContentHash(o.m_strContentHash)
+      m_iBlurMargin(o.m_iBlurMargin), m_bWidthPercent(o.m_bWidthPercent),
+      m_bHeightPercent(o.m_bHeightPercent), m_bAbsoluteOrigin(o.m_bAbsoluteOrigin), m_bRepeatU(o.m_bRepeatU),
+      m_bRepeatV(o.m_bRepeatV), m_bInvert(o.m_bInvert), m_bMirroredHorizontally(o.m_bMirroredHorizontally),
+      m_bMirroredVertically(o.m_bMirroredVertically), m_bFitted(o.m_bFitted),
+      m_strContentHash(o.m_strContentHash)
 {
 }
 
@@ -374,8 +375,8 @@ void CUVMap::NormalizeLevels(float fAmount)
             QPainter oPainter(&oImage);
             poRenderer->render(&oPainter);
         }
-        poMeasured = CDensityField::CZSlice::poFromQImage(oImage, CVoxelSize(1.0f), m_eSourceChannel, m_bInvert,
-                                                          nullptr, nullptr, false, m_usBackground);
+        poMeasured = CDensityField::CZSlice::poFromQImage(oImage, CVoxelSize(1.0f), m_eSourceChannel,
+                                                          m_bInvert, nullptr, nullptr, false, m_usBackground);
         if (!poMeasured)
             return;
     }

@@ -75,7 +75,8 @@ std::atomic<int> s_nFeatherDumps{0};
 
 } // namespace
 
-std::shared_ptr<CDensityField::CZSlice> CUVMap::poRenderSource(const CVoxelSize& oVoxelSize, int w, int h) const
+std::shared_ptr<CDensityField::CZSlice> CUVMap::poRenderSource(const CVoxelSize& oVoxelSize, int w,
+                                                               int h) const
 {
     try
     {
@@ -238,7 +239,8 @@ void CUVMap::Feather(const CVoxelSize& oVoxelSize, const CDensityField& oObject)
         try
         {
             TY3Vector<float> vecOrigin = m_vecEffectiveOrigin;
-            poAlpha = oObject.oCreateSilhouetteInBox(vecOrigin, m_vecEffectiveDirection, m_vecEffectiveUp, rcBox);
+            poAlpha =
+                oObject.oCreateSilhouetteInBox(vecOrigin, m_vecEffectiveDirection, m_vecEffectiveUp, rcBox);
         }
         catch (const std::bad_alloc&)
         {

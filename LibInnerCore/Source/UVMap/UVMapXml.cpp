@@ -166,8 +166,8 @@ std::shared_ptr<CUVMap> CUVMap::poFromXml(CProjectFileReader& oReader, const QSt
         else if (strName == "edgefeathersides")
         {
             const int iSides = strValue.trimmed().toInt(nullptr, 10);
-            float* apf[4] = {&poMap->m_fEdgeFeatherLeft, &poMap->m_fEdgeFeatherRight, &poMap->m_fEdgeFeatherTop,
-                             &poMap->m_fEdgeFeatherBottom};
+            float* apf[4] = {&poMap->m_fEdgeFeatherLeft, &poMap->m_fEdgeFeatherRight,
+                             &poMap->m_fEdgeFeatherTop, &poMap->m_fEdgeFeatherBottom};
             for (int i = 0; i < 4; ++i)
                 if (!(iSides & (1 << i)))
                     *apf[i] = 0;

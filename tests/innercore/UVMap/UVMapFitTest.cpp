@@ -32,7 +32,8 @@ std::shared_ptr<CDensityInstance> poFitBox(const TYIntegerBox<int>& oBox, float 
 
 std::shared_ptr<CDensityField::CZSlice> poFitSlice(int w, int h, float fVoxelsPerUnit)
 {
-    auto po = std::make_shared<CDensityField::CZSlice>(TYIntegerRect<int>({0, 0}, {w, h}), CVoxelSize(fVoxelsPerUnit));
+    auto po = std::make_shared<CDensityField::CZSlice>(TYIntegerRect<int>({0, 0}, {w, h}),
+                                                       CVoxelSize(fVoxelsPerUnit));
     po->Fill(1000);
     return po;
 }
@@ -282,16 +283,23 @@ TEST(UVMapSources, ImagesFilesAndRefusals)
     EXPECT_EQ(poSvg->vecFittedSize(), TY2Vector<float>(20, 10));
 
     // AVIF by its brand; other brands decode (or fail) as images.
-    QByteArray abAvif("\0\0\0\x1c" "ftypavis" "\0\0\0\0", 16);
+    QByteArray abAvif("\0\0\0\x1c"
+                      "ftypavis"
+                      "\0\0\0\0",
+                      16);
     ASSERT_TRUE(bWriteBytes(oDir.filePath("a.avif"), abAvif));
     EXPECT_FALSE(CUVMap::poFromFile(oDir.filePath("a.avif"), "auto", false, 0));
     EXPECT_EQ(strYLastError(true), "OpenImageFile: AVIF format is not supported. Please convert the image to "
                                    "PNG or JPEG: " +
                                        oDir.filePath("a.avif"));
-    QByteArray abHeic("\0\0\0\x1c" "ftypheic" "\0\0\0\0", 16);
+    QByteArray abHeic("\0\0\0\x1c"
+                      "ftypheic"
+                      "\0\0\0\0",
+                      16);
     ASSERT_TRUE(bWriteBytes(oDir.filePath("b.heic"), abHeic));
     EXPECT_FALSE(CUVMap::poFromFile(oDir.filePath("b.heic"), "auto", false, 0));
-    EXPECT_EQ(strYLastError(true), "OpenImageFile: Error reading or decoding image file: " + oDir.filePath("b.heic"));
+    EXPECT_EQ(strYLastError(true),
+              "OpenImageFile: Error reading or decoding image file: " + oDir.filePath("b.heic"));
     EXPECT_FALSE(CUVMap::poFromFile(oDir.filePath("missing.png"), "auto", false, 0));
     EXPECT_EQ(strYLastError(true),
               "OpenImageFile: Error reading or decoding image file: " + oDir.filePath("missing.png"));
@@ -299,10 +307,12 @@ TEST(UVMapSources, ImagesFilesAndRefusals)
     ASSERT_TRUE(oPng.open(QIODevice::ReadOnly));
     ASSERT_TRUE(bWriteBytes(oDir.filePath("cut.png"), oPng.readAll().left(30)));
     EXPECT_FALSE(CUVMap::poFromFile(oDir.filePath("cut.png"), "auto", false, 0));
-    EXPECT_EQ(strYLastError(true), "OpenImageFile: Error reading or decoding image file: " + oDir.filePath("cut.png"));
+    EXPECT_EQ(strYLastError(true),
+              "OpenImageFile: Error reading or decoding image file: " + oDir.filePath("cut.png"));
     ASSERT_TRUE(bWriteBytes(oDir.filePath("bad.svg"), "<svg"));
     EXPECT_FALSE(CUVMap::poFromFile(oDir.filePath("bad.svg"), "auto", false, 0));
-    EXPECT_EQ(strYLastError(true), "OpenImageFile: Error reading or parsing SVG file: " + oDir.filePath("bad.svg"));
+    EXPECT_EQ(strYLastError(true),
+              "OpenImageFile: Error reading or parsing SVG file: " + oDir.filePath("bad.svg"));
     EXPECT_FALSE(CUVMap::poFromFile(oDir.filePath("photo.png"), "cyan", false, 0));
     EXPECT_EQ(strYLastError(true), "OpenImageFile: Unknown source channel: cyan");
 }

@@ -22,7 +22,7 @@ namespace
 
 // A slice over [x0, x0 + w) x [y0, y0 + h) with value fn(x, y).
 std::shared_ptr<CDensityField::CZSlice> poPrepSlice(int x0, int y0, int w, int h, float fVoxelsPerUnit,
-                                                     const std::function<unsigned short(int, int)>& fn)
+                                                    const std::function<unsigned short(int, int)>& fn)
 {
     auto po = std::make_shared<CDensityField::CZSlice>(TYIntegerRect<int>({x0, y0}, {x0 + w, y0 + h}),
                                                        CVoxelSize(fVoxelsPerUnit));
@@ -225,8 +225,8 @@ TEST(UVMapPrepare, MirroringAndChannelsOfImages)
         unsigned short t;
     };
     const SCase aCases[] = {
-        {"red", false, false, false, -2, 0, 257 * 200},  {"green", false, false, false, -2, 0, 257 * 100},
-        {"blue", false, true, false, 1, 0, 257 * 50},    {"alpha", false, false, true, -2, -1, 257 * 20},
+        {"red", false, false, false, -2, 0, 257 * 200}, {"green", false, false, false, -2, 0, 257 * 100},
+        {"blue", false, true, false, 1, 0, 257 * 50},   {"alpha", false, false, true, -2, -1, 257 * 20},
         {"red", true, true, true, 1, -1, 257 * 55},
     };
     for (const SCase& o : aCases)
@@ -246,8 +246,8 @@ TEST(UVMapPrepare, MirroringAndChannelsOfImages)
 
 TEST(UVMapPrepare, BlurMarginAndLevels)
 {
-    auto poRamp = CUVMap::poFromSlice(
-        poPrepSlice(-5, -5, 10, 10, 10.0f, [](int x, int) { return static_cast<unsigned short>(2000 + 100 * x); }));
+    auto poRamp = CUVMap::poFromSlice(poPrepSlice(
+        -5, -5, 10, 10, 10.0f, [](int x, int) { return static_cast<unsigned short>(2000 + 100 * x); }));
     poRamp->SetOrigin({0, 0, 0}, true);
     // 0.05 pixels: no blur.
     poRamp->SetBlurRadius(0.005f);
@@ -336,8 +336,8 @@ TEST(UVMapPrepare, EdgeAndObjectFeathering)
 
     // An object outside the map's view gives no silhouette box: reported, the unfeathered
     // slice kept.
-    auto poEmptyObject = std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {16, 16, 16}),
-                                                         CVoxelSize(10.0f));
+    auto poEmptyObject =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {16, 16, 16}), CVoxelSize(10.0f));
     poEmptyObject->Clear(0);
     poEmptyObject->Simplify(nullptr, false);
     YClearThreadError();
@@ -350,8 +350,8 @@ TEST(UVMapPrepare, EdgeAndObjectFeathering)
 TEST(UVMapPrepare, RepeatTilesOverTheObject)
 {
     auto poLarge = poPrepObject({{-64, -64, 0}, {64, 64, 32}}, 10.0f);
-    auto poMap = CUVMap::poFromSlice(
-        poPrepSlice(-20, -10, 40, 20, 10.0f, [](int x, int) { return static_cast<unsigned short>(1000 * (x + 21)); }));
+    auto poMap = CUVMap::poFromSlice(poPrepSlice(
+        -20, -10, 40, 20, 10.0f, [](int x, int) { return static_cast<unsigned short>(1000 * (x + 21)); }));
     poMap->SetOrigin({0, 0, 0}, true);
     poMap->SetRepeat(true, false);
     poMap->SetEdgeFeatherPerSide(0, 0, 0.2f, 0);
