@@ -126,26 +126,25 @@ void GeometryLines(const QString& strPrefix, CGeometryInstance& o)
 void MapLines(const CUVMap& o)
 {
     Line(QStringLiteral("Map.Hash:="), o.strHash());
-    Line(QStringLiteral("Map.Rotation:="), strG6(o.fRotation));
-    Line(QStringLiteral("Map.Size:="), str2(o.vecSize.x, o.vecSize.y));
-    Line(QStringLiteral("Map.AbsoluteOrigin:="), str3(o.vecAbsoluteOrigin));
-    Line(QStringLiteral("Map.bAbsoluteOrigin:="), strBool(o.bAbsoluteOrigin));
-    Line(QStringLiteral("Map.EffectiveOrigin:="), str3(o.vecEffectiveOrigin));
-    Line(QStringLiteral("Map.Origin:="), str3(o.vecOrigin));
-    Line(QStringLiteral("Map.Direction:="), str3(o.vecDirection));
-    Line(QStringLiteral("Map.EffectiveUp:="), str3(o.vecEffectiveUp));
-    Line(QStringLiteral("Map.Up:="), str3(o.vecUp));
-    Line(QStringLiteral("Map.UVOffset:="), str2(o.vecOffset.x, o.vecOffset.y));
-    Line(QStringLiteral("Map.bFitted:="), strBool(o.bFitted));
-    Line(QStringLiteral("Map.bHeightPercent:="), strBool(o.bHeightPercent));
-    Line(QStringLiteral("Map.bWidthPercent:="), strBool(o.bWidthPercent));
-    Line(QStringLiteral("Map.bInvert:="), strBool(o.bInvert));
+    Line(QStringLiteral("Map.Rotation:="), strG6(o.fRotation()));
+    Line(QStringLiteral("Map.Size:="), str2(o.vecSize().x, o.vecSize().y));
+    Line(QStringLiteral("Map.AbsoluteOrigin:="), str3(o.vecAbsoluteOrigin()));
+    Line(QStringLiteral("Map.bAbsoluteOrigin:="), strBool(o.bAbsoluteOrigin()));
+    Line(QStringLiteral("Map.EffectiveOrigin:="), str3(o.vecEffectiveOrigin()));
+    Line(QStringLiteral("Map.Origin:="), str3(o.vecOrigin()));
+    Line(QStringLiteral("Map.Direction:="), str3(o.vecDirection()));
+    Line(QStringLiteral("Map.EffectiveUp:="), str3(o.vecEffectiveUp()));
+    Line(QStringLiteral("Map.Up:="), str3(o.vecUp()));
+    Line(QStringLiteral("Map.UVOffset:="), str2(o.vecOffset().x, o.vecOffset().y));
+    Line(QStringLiteral("Map.bFitted:="), strBool(o.bFitted()));
+    Line(QStringLiteral("Map.bHeightPercent:="), strBool(o.bHeightPercent()));
+    Line(QStringLiteral("Map.bWidthPercent:="), strBool(o.bWidthPercent()));
+    Line(QStringLiteral("Map.bInvert:="), strBool(o.bInvert()));
     Line(QStringLiteral("Map.bIsPersistent:="), strBool(o.bFromFile));
-    Line(QStringLiteral("Map.BackgroundValue:="), strG6(double(o.usBackground) / 65535.0));
-    Line(QStringLiteral("Map.BlurRadius:="), strG6(o.fBlurRadius));
-    Line(QStringLiteral("Map.EdgeFeather:="),
-         strG6(std::max({o.fEdgeFeatherLeft, o.fEdgeFeatherRight, o.fEdgeFeatherTop, o.fEdgeFeatherBottom})));
-    Line(QStringLiteral("Map.Channel:="), QString::number(int(o.eSourceChannel)));
+    Line(QStringLiteral("Map.BackgroundValue:="), strG6(double(o.m_usBackground) / 65535.0));
+    Line(QStringLiteral("Map.BlurRadius:="), strG6(o.fBlurRadius()));
+    Line(QStringLiteral("Map.EdgeFeather:="), strG6(o.fEdgeFeather()));
+    Line(QStringLiteral("Map.Channel:="), QString::number(int(o.eSourceChannel())));
     // The spelling of the two repeat keys is what reports have always carried.
     Line(QStringLiteral("Map.bRepeeatU:="), strBool(o.bRepeatU()));
     Line(QStringLiteral("Map.bRepeeatV:="), strBool(o.bRepeatV()));
