@@ -1,12 +1,154 @@
 #include "Utilities/DensityField.h"
 
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldProperties.h"
+#include "DensityField/SurfacePoint.h"
+#include "DensityField/ZSlice.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "Math/Ray.h"
+#include "Runtime/Error.h"
+#include "Undo/NullProgress.h"
+#include "Utilities/DensityValues.h"
 #include "Utilities/FlatStructures.h"
 #include "Utilities/Handle.h"
 
+#include <cmath>
+#include <new>
+
 using namespace Kv;
 using namespace Kv::FlatInterface;
+
+namespace
+{
+
+using CSlice = CDensityField::CZSlice;
+using CSurfacePoint = CDensityField::CSurfacePoint;
+
+// The instance's field after it was given a field of its own; the share keeps it alive
+// while the operation runs.
+std::shared_ptr<CDensityField> poWritableField(CDensityInstance& oInstance)
+{
+    oInstance.MakeContentWritable();
+    return oInstance.poField();
+}
+
+// A new instance without a source transform around the field; none for no field.
+std::shared_ptr<IOperand::IItem> poNewInstance(std::shared_ptr<CDensityField> poField)
+{
+    if (!poField)
+        return nullptr;
+    return std::make_shared<CDensityInstance>(std::move(poField), nullptr);
+}
+
+void ReportOutOfMemory(const char* szOperation)
+{
+    YSetError(QStringLiteral("%1: Out of memory").arg(QLatin1String(szOperation)));
+}
+
+// A deep copy of the field; none after the engine's report when the copy ran out of memory
+// (the copy constructor leaves a cleared field and reports "CopyDensity: Out of memory").
+std::shared_ptr<CDensityField> poCopyOf(const CDensityField& oField)
+{
+    static const QString strCopyFailed = QStringLiteral("CopyDensity: Out of memory");
+    const QString strBefore = strYLastError(true);
+    std::shared_ptr<CDensityField> poCopy;
+    try
+    {
+        poCopy = std::make_shared<CDensityField>(oField);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(strCopyFailed);
+        return nullptr;
+    }
+    if (strBefore != strCopyFailed && strYLastError(true) == strCopyFailed)
+        return nullptr;
+    return poCopy;
+}
+
+bool bInverted(const TYIntegerBox<int>& oBox)
+{
+    return oBox.vecMax.x < oBox.vecMin.x || oBox.vecMax.y < oBox.vecMin.y || oBox.vecMax.z < oBox.vecMin.z;
+}
+
+// A surface point that keeps a share of the field it searches: the engine's surface point
+// holds only a plain pointer, and an app may dispose of the field's handle first.
+struct SSurfacePointWithField
+{
+    template <class... TArgs>
+    explicit SSurfacePointWithField(std::shared_ptr<const CDensityField> poFieldShare, const TArgs&... args)
+        : poField(std::move(poFieldShare)), oPoint(poField.get(), args...)
+    {
+    }
+    std::shared_ptr<const CDensityField> poField;
+    CSurfacePoint oPoint;
+};
+
+template <class... TArgs>
+std::shared_ptr<CSurfacePoint> poSurfacePoint(const CDensityInstance& oInstance, const TArgs&... args)
+{
+    auto poHeld = std::make_shared<SSurfacePointWithField>(oInstance.poField(), args...);
+    return std::shared_ptr<CSurfacePoint>(poHeld, &poHeld->oPoint);
+}
+
+// A change of the field through an engine operation (Kv::CDensityField member) that answers
+// false only when memory runs out.
+template <class FChange> void ChangeField(const char* szExport, void* hField, const char* szText, FChange fn)
+{
+    CallOn<CDensityInstance>(szExport, hField,
+                             [&](CDensityInstance& o)
+                             {
+                                 const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 if (!fn(*poField))
+                                     ReportOutOfMemory(szText);
+                             });
+}
+
+// The voxel writers: afterwards the instance is made writable again and the gradients are
+// marked invalid, whether the write succeeded or not.
+template <class FWrite> void WriteVoxel(const char* szExport, void* hField, const char* szText, FWrite fn)
+{
+    CallOn<CDensityInstance>(szExport, hField,
+                             [&](CDensityInstance& o)
+                             {
+                                 bool bOk;
+                                 {
+                                     const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                     bOk = fn(*poField);
+                                 }
+                                 if (!bOk)
+                                     YSetError(QStringLiteral("%1: Voxel coordinates out of range, or out of memory.")
+                                                   .arg(QLatin1String(szText)));
+                                 poWritableField(o)->m_bGradientsValid = false;
+                             });
+}
+
+// A read of the instance's field.
+template <class TResult, class FRead>
+TResult tReadField(const char* szExport, void* hField, TResult tFallback, FRead fn)
+{
+    return tCallOn<CDensityInstance>(szExport, hField, tFallback,
+                                     [&](CDensityInstance& o) -> TResult
+                                     {
+                                         const std::shared_ptr<CDensityField> poField = o.poField();
+                                         return fn(*poField);
+                                     });
+}
+
+// An export that makes a new object from the instance's field: a new handle, or none.
+template <class FMake> void* pMakeFromField(const char* szExport, void* hField, FMake fn)
+{
+    return pCallHandleOn<CDensityInstance>(szExport, hField,
+                                           [&](CDensityInstance& o)
+                                           {
+                                               const std::shared_ptr<CDensityField> poField = o.poField();
+                                               return fn(*poField, o);
+                                           });
+}
+
+} // namespace
+
+// ---- Constructors and copies ----
 
 void* DensityField_DensityField(TYIntegerBox<int> oDataWindow, void* hVoxelSize)
 {
@@ -17,28 +159,445 @@ void* DensityField_DensityField(TYIntegerBox<int> oDataWindow, void* hVoxelSize)
                                poObjectOf<CVoxelSize>("DensityField_DensityField", hVoxelSize);
                            if (!poSize)
                                return nullptr;
-                           auto poField = std::make_shared<CDensityField>(oDataWindow, *poSize);
+                           if (bInverted(oDataWindow))
+                           {
+                               YSetError(QStringLiteral("DensityField_DensityField: the data window's maximum "
+                                                        "lies below its minimum"));
+                               return nullptr;
+                           }
+                           if (!CVoxelSize::bIsSaneDataWindow(oDataWindow))
+                               return nullptr;
+                           std::shared_ptr<CDensityField> poField;
+                           try
+                           {
+                               poField = std::make_shared<CDensityField>(oDataWindow, *poSize);
+                           }
+                           catch (const std::bad_alloc&)
+                           {
+                               ReportOutOfMemory("DensityField");
+                               return nullptr;
+                           }
                            poField->Clear(0);
-                           return std::make_shared<CDensityInstance>(std::move(poField), nullptr);
+                           return poNewInstance(std::move(poField));
                        });
 }
 
-void DensityField_SetRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue)
+void* DensityField_DensityField2(void* hField)
 {
-    CallOn<CDensityInstance>("DensityField_SetRawValue", hField,
+    return pMakeFromField("DensityField_DensityField2", hField,
+                          [](CDensityField& oField, CDensityInstance&) { return poNewInstance(poCopyOf(oField)); });
+}
+
+void* DensityField_oTransformedCopy(void* hField, TY3Vector<float> vecX, TY3Vector<float> vecY,
+                                    TY3Vector<float> vecZ, TY3Vector<float> vecOrigin)
+{
+    return pMakeFromField("DensityField_oTransformedCopy", hField,
+                          [&](CDensityField& oField, CDensityInstance&)
+                          {
+                              const TY3Vector<float> vecT(-vecX.rDot(vecOrigin), -vecY.rDot(vecOrigin),
+                                                          -vecZ.rDot(vecOrigin));
+                              return poNewInstance(oField.poTransformedCopy(vecX, vecY, vecZ, vecT));
+                          });
+}
+
+namespace
+{
+// The slice extruded; fnHeight gives the height in units at the voxel size.
+template <class FHeight>
+void* pFromSlice(const char* szExport, void* hField, void* hSlice, FHeight fnHeight, void* hVoxelSize,
+                 const TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
+                 const TY3Vector<float>& vecUp)
+{
+    return pCallHandleOn<CDensityInstance>(
+        szExport, hField,
+        [&](CDensityInstance&) -> std::shared_ptr<IOperand::IItem>
+        {
+            const std::shared_ptr<CSlice> poSlice = poObjectOf<CSlice>(szExport, hSlice);
+            if (!poSlice)
+                return nullptr;
+            const std::shared_ptr<CVoxelSize> poSize = poObjectOf<CVoxelSize>(szExport, hVoxelSize);
+            if (!poSize)
+                return nullptr;
+            return poNewInstance(CDensityField::oFromSlice(*poSlice, fnHeight(*poSize), *poSize, vecOrigin, vecDirection,
+                                                           vecUp, poYNullProgress()));
+        });
+}
+} // namespace
+
+void* DensityField_oFromSlice(void* hField, void* hSlice, uint32_t nVoxels, void* hVoxelSize)
+{
+    return pFromSlice(
+        "DensityField_oFromSlice", hField, hSlice,
+        [&](const CVoxelSize& oSize) { return float(double(nVoxels) * double(oSize.m_fVoxelSize)); }, hVoxelSize,
+        TY3Vector<float>(0, 0, 0), TY3Vector<float>(0, 0, 1), TY3Vector<float>(0, 0, 0));
+}
+
+void* DensityField_oFromSlice2(void* hField, void* hSlice, float fHeight, void* hVoxelSize,
+                               TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection, TY3Vector<float> vecUp)
+{
+    return pFromSlice(
+        "DensityField_oFromSlice2", hField, hSlice, [&](const CVoxelSize&) { return fHeight; }, hVoxelSize,
+        vecOrigin, vecDirection, vecUp);
+}
+
+// ---- Drawing and combining ----
+
+void DensityField_AxisAlignedBox(void* hField, TYIntegerBox<int> oBox, int iOp, bool bExpand)
+{
+    ChangeField("DensityField_AxisAlignedBox", hField, "AxisAlignedBox",
+                [&](CDensityField& o) { return o.AxisAlignedBox(oBox, EBooleanOp(iOp), bExpand); });
+}
+
+bool DensityField_TrimToSize(void* hField, TYIntegerBox<int> oBox)
+{
+    return tCallOn<CDensityInstance>("DensityField_TrimToSize", hField, false,
+                                     [&](CDensityInstance& o)
+                                     {
+                                         const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                         return poField->AxisAlignedBox(oBox, BOOLEAN_INTERSECTION, true);
+                                     });
+}
+
+void DensityField_Sphere(void* hField, TY3Vector<float> vecCentre, float fRadius, bool bAdd, bool bExpand)
+{
+    ChangeField("DensityField_Sphere", hField, "Sphere",
+                [&](CDensityField& o) { return o.Sphere(vecCentre, fRadius, bAdd, bExpand); });
+}
+
+void DensityField_ConeSegment(void* hField, TY3Vector<float> vecStart, float fStartRadius, bool bStart,
+                              TY3Vector<float> vecEnd, float fEndRadius, bool bEnd, int iOp, bool bExpand)
+{
+    ChangeField("DensityField_ConeSegment", hField, "ConeSegment",
+                [&](CDensityField& o)
+                {
+                    return o.ConeSegment(vecStart, fStartRadius, bStart, vecEnd, fEndRadius, bEnd, EBooleanOp(iOp),
+                                         bExpand);
+                });
+}
+
+namespace
+{
+// The operand's field, or none after "<export>: invalid handle".
+std::shared_ptr<CDensityField> poOperandField(const char* szExport, void* hOperand)
+{
+    const std::shared_ptr<CDensityInstance> poOperand = poObjectOf<CDensityInstance>(szExport, hOperand);
+    return poOperand ? poOperand->poField() : nullptr;
+}
+} // namespace
+
+void DensityField_BooleanOperation(void* hField, void* hOperand, int iOp)
+{
+    CallOn<CDensityInstance>("DensityField_BooleanOperation", hField,
                              [&](CDensityInstance& o)
                              {
-                                 // Other instances may share the field: this one gets its own.
-                                 o.MakeContentWritable();
-                                 o.poField()->bSetValue(vecVoxel, ushValue);
+                                 // Taken first: when the operand is this very instance, the
+                                 // share makes the change go to a copy, and the operand is read
+                                 // unchanged.
+                                 std::shared_ptr<CDensityField> poOther =
+                                     poOperandField("DensityField_BooleanOperation", hOperand);
+                                 if (!poOther)
+                                     return;
+                                 const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 if (!poField->bBooleanOperation(std::move(poOther), EBooleanOp(iOp), true))
+                                     ReportOutOfMemory("BooleanOperation");
                              });
+}
+
+void DensityField_BooleanOperation2(void* hField, void* hOperand, TY3IntVector<int> vecOffset, int nQuarterTurns,
+                                    int iOp)
+{
+    CallOn<CDensityInstance>("DensityField_BooleanOperation2", hField,
+                             [&](CDensityInstance& o)
+                             {
+                                 std::shared_ptr<CDensityField> poOther =
+                                     poOperandField("DensityField_BooleanOperation2", hOperand);
+                                 if (!poOther)
+                                     return;
+                                 const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 const int nTurns = ((nQuarterTurns % 4) + 4) % 4;
+                                 if (!poField->bBooleanOperationOffset(std::move(poOther), vecOffset, nTurns,
+                                                                       EBooleanOp(iOp)))
+                                     ReportOutOfMemory("BooleanOperation");
+                             });
+}
+
+void DensityField_Clear(void* hField)
+{
+    CallOn<CDensityInstance>("DensityField_Clear", hField,
+                             [](CDensityInstance& o) { poWritableField(o)->Clear(0); });
+}
+
+void DensityField_SetBorderValue(void* hField, uint16_t ushValue)
+{
+    CallOn<CDensityInstance>("DensityField_SetBorderValue", hField,
+                             [&](CDensityInstance& o) { poWritableField(o)->SetBorderValue(ushValue); });
+}
+
+void DensityField_EnsureGutter(void* hField, TY3IntVector<int> vecMargin)
+{
+    ChangeField("DensityField_EnsureGutter", hField, "EnsureGutter",
+                [&](CDensityField& o) { return o.EnsureGutter(vecMargin); });
+}
+
+void DensityField_ExpandToContain(void* hField, TYIntegerBox<int> oBox)
+{
+    ChangeField("DensityField_ExpandToContain", hField, "ExpandToContain",
+                [&](CDensityField& o) { return o.ExpandToContain(oBox); });
+}
+
+void DensityField_Mirror(void* hField, bool bX, bool bY, bool bZ)
+{
+    CallOn<CDensityInstance>("DensityField_Mirror", hField,
+                             [&](CDensityInstance& o) { poWritableField(o)->Mirror(bX, bY, bZ); });
+}
+
+void DensityField_Rotate90Degrees(void* hField, TY3IntVector<int> vecTurns)
+{
+    CallOn<CDensityInstance>("DensityField_Rotate90Degrees", hField,
+                             [&](CDensityInstance& o)
+                             {
+                                 TY3IntVector<int> vecTurnsMod4;
+                                 for (int i = 0; i < 3; ++i)
+                                     vecTurnsMod4[i] = ((vecTurns[i] % 4) + 4) % 4;
+                                 poWritableField(o)->Rotate90Degrees(vecTurnsMod4);
+                             });
+}
+
+void DensityField_SetVoxelSize(void* hField, void* hVoxelSize)
+{
+    CallOn<CDensityInstance>("DensityField_SetVoxelSize", hField,
+                             [&](CDensityInstance& o)
+                             {
+                                 const std::shared_ptr<CVoxelSize> poSize =
+                                     poObjectOf<CVoxelSize>("DensityField_SetVoxelSize", hVoxelSize);
+                                 if (poSize)
+                                     poWritableField(o)->SetVoxelSize(*poSize);
+                             });
+}
+
+void DensityField_FixGradients(void* hField)
+{
+    CallOn<CDensityInstance>("DensityField_FixGradients", hField,
+                             [&](CDensityInstance& o)
+                             {
+                                 if (o.poField()->bGradientsValid())
+                                     return;
+                                 std::shared_ptr<CDensityField> poRepaired = o.poField()->poFixedGradientsCopy();
+                                 if (!poRepaired)
+                                 {
+                                     ReportOutOfMemory("FixGradients");
+                                     return;
+                                 }
+                                 // The swap leaves each field its own flag; the repaired
+                                 // contents bring the copy's.
+                                 const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 const bool bRepairedValid = poRepaired->bGradientsValid();
+                                 poField->SwapContents(std::move(poRepaired));
+                                 poField->m_bGradientsValid = bRepairedValid;
+                             });
+}
+
+void DensityField_SetSlice(void* hField, uint32_t z, void* hSlice)
+{
+    CallOn<CDensityInstance>("DensityField_SetSlice", hField,
+                             [&](CDensityInstance& o)
+                             {
+                                 const std::shared_ptr<CSlice> poSlice =
+                                     poObjectOf<CSlice>("DensityField_SetSlice", hSlice);
+                                 if (!poSlice)
+                                     return;
+                                 const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 if (!poField->bSetSlice(int(z), *poSlice))
+                                     ReportOutOfMemory("SetZSlice");
+                                 poField->m_bGradientsValid = false;
+                             });
+}
+
+// ---- Single voxels ----
+
+void DensityField_SetRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue)
+{
+    WriteVoxel("DensityField_SetRawValue", hField, "SetRawValue",
+               [&](CDensityField& o) { return o.bSetValue(vecVoxel, ushValue); });
+}
+
+void DensityField_SetValue(void* hField, TY3IntVector<int> vecVoxel, float fValue)
+{
+    WriteVoxel("DensityField_SetValue", hField, "SetValue",
+               [&](CDensityField& o)
+               { return o.bSetValue(vecVoxel, ushRawFromValue(fValue, o.oVoxelSize())); });
+}
+
+void DensityField_BooleanRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue, int iOp)
+{
+    WriteVoxel("DensityField_BooleanRawValue", hField, "BooleanRawValue",
+               [&](CDensityField& o) { return o.bBooleanValue(vecVoxel, ushValue, EBooleanOp(iOp)); });
+}
+
+void DensityField_BooleanValue(void* hField, TY3IntVector<int> vecVoxel, float fValue, int iOp)
+{
+    WriteVoxel("DensityField_BooleanValue", hField, "BooleanValue",
+               [&](CDensityField& o)
+               { return o.bBooleanValue(vecVoxel, ushRawFromValue(fValue, o.oVoxelSize()), EBooleanOp(iOp)); });
 }
 
 uint16_t DensityField_ushGetRawValue(void* hField, TY3IntVector<int> vecVoxel)
 {
-    return tCallOn<CDensityInstance>("DensityField_ushGetRawValue", hField, uint16_t(0),
-                                     [&](CDensityInstance& o)
-                                     { return uint16_t(o.poField()->tGetValue(vecVoxel)); });
+    return tReadField("DensityField_ushGetRawValue", hField, uint16_t(0),
+                      [&](CDensityField& o) { return uint16_t(o.tGetValue(vecVoxel)); });
+}
+
+float DensityField_fGetValue(void* hField, TY3IntVector<int> vecVoxel)
+{
+    return tReadField("DensityField_fGetValue", hField, 0.0f,
+                      [&](CDensityField& o) { return fValueFromRaw(o.tGetValue(vecVoxel), o.oVoxelSize()); });
+}
+
+float DensityField_fGetValue2(void* hField, TY3Vector<float> vecPosition)
+{
+    return tReadField("DensityField_fGetValue2", hField, 0.0f,
+                      [&](CDensityField& o)
+                      {
+                          const float vpu = o.oVoxelSize().m_fVoxelsPerUnit;
+                          const TY3Vector<float> vecVoxel(vecPosition.x * vpu - 0.5f, vecPosition.y * vpu - 0.5f,
+                                                          vecPosition.z * vpu - 0.5f);
+                          return fValueFromRaw(o.fGetValue(vecVoxel, false, false, false), o.oVoxelSize());
+                      });
+}
+
+// ---- Queries ----
+
+bool DensityField_bIsEmpty(void* hField)
+{
+    return tReadField("DensityField_bIsEmpty", hField, false, [](CDensityField& o) { return o.bIsEmpty(); });
+}
+
+bool DensityField_bGradientsValid(void* hField)
+{
+    return tReadField("DensityField_bGradientsValid", hField, false,
+                      [](CDensityField& o) { return o.bGradientsValid(); });
+}
+
+int64_t DensityField_lnAboveHalfDensityVoxels(void* hField)
+{
+    return tReadField("DensityField_lnAboveHalfDensityVoxels", hField, int64_t(0),
+                      [](CDensityField& o) { return int64_t(o.lnAboveHalfDensityVoxels()); });
+}
+
+int64_t DensityField_lnNumberOfSolids(void* hField, float fThreshold)
+{
+    return tReadField("DensityField_lnNumberOfSolids", hField, int64_t(0),
+                      [&](CDensityField& o) { return int64_t(o.lnNumberOfSolids(fThreshold)); });
+}
+
+TYIntegerBox<int> DensityField_oDataWindow(void* hField)
+{
+    return tReadField("DensityField_oDataWindow", hField, TYIntegerBox<int>(),
+                      [](CDensityField& o) { return o.oDataWindow(); });
+}
+
+TYIntegerBox<int> DensityField_oBoundingBox(void* hField)
+{
+    return tReadField("DensityField_oBoundingBox", hField, TYIntegerBox<int>(),
+                      [](CDensityField& o) { return o.oBoundingBox(); });
+}
+
+TYIntegerBox<int> DensityField_oIsoBoundingBox(void* hField)
+{
+    return tReadField("DensityField_oIsoBoundingBox", hField, TYIntegerBox<int>(),
+                      [](CDensityField& o) { return o.oIsoBoundingBox(); });
+}
+
+TYAxisAlignedBox<float> DensityField_oUnitBoundingBox(void* hField)
+{
+    return tReadField("DensityField_oUnitBoundingBox", hField, TYAxisAlignedBox<float>(),
+                      [](CDensityField& o) { return o.oUnitBoundingBox(); });
+}
+
+void* DensityField_oVoxelSize(void* hField)
+{
+    return pMakeFromField("DensityField_oVoxelSize", hField, [](CDensityField& o, CDensityInstance&)
+                          { return std::make_shared<CVoxelSize>(o.oVoxelSize()); });
+}
+
+void* DensityField_oCalculateProperties(void* hField)
+{
+    return pMakeFromField("DensityField_oCalculateProperties", hField, [](CDensityField& o, CDensityInstance&)
+                          { return o.oCalculateProperties(poYNullProgress()); });
+}
+
+void* DensityField_oGetSlice(void* hField, uint32_t z)
+{
+    return pMakeFromField("DensityField_oGetSlice", hField,
+                          [&](CDensityField& o, CDensityInstance&) { return o.oGetSlice(int(z), nullptr, false); });
+}
+
+void* DensityField_oGetSlice2(void* hField, float fHeight)
+{
+    return pMakeFromField("DensityField_oGetSlice2", hField,
+                          [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
+                          {
+                              // The layer number must be an int.
+                              if (!(std::fabs(fHeight) < 1e9f))
+                              {
+                                  YSetError(QStringLiteral("DensityField_oGetSlice2: height %1 out of range")
+                                                .arg(double(fHeight)));
+                                  return nullptr;
+                              }
+                              return o.poGetSliceAtHeight(fHeight, nullptr, false);
+                          });
+}
+
+void* DensityField_oCreateSilhouette(void* hField, int iAxis)
+{
+    return pMakeFromField("DensityField_oCreateSilhouette", hField,
+                          [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
+                          {
+                              if (iAxis < 0 || iAxis > 2)
+                              {
+                                  YSetError(QStringLiteral("CreateSilhouette: Unknown axis"));
+                                  return nullptr;
+                              }
+                              return o.oCreateSilhouette(EYAxis(iAxis));
+                          });
+}
+
+void* DensityField_oCreateSilhouette2(void* hField, TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection,
+                                      TY3Vector<float> vecUp, TYIntegerRect<int> rcPixels)
+{
+    return pMakeFromField("DensityField_oCreateSilhouette2", hField,
+                          [&](CDensityField& o, CDensityInstance&)
+                          { return o.oCreateSilhouetteInBox(vecOrigin, vecDirection, vecUp, rcPixels); });
+}
+
+// ---- Surface searches ----
+
+void* DensityField_oNearestPointOnSurface(void* hField, TY3Vector<float> vecPosition)
+{
+    return pMakeFromField("DensityField_oNearestPointOnSurface", hField,
+                          [&](CDensityField&, CDensityInstance& o) { return poSurfacePoint(o, vecPosition); });
+}
+
+void* DensityField_oNearestPointOnSurface2(void* hField, TY3IntVector<int> vecVoxel)
+{
+    return pMakeFromField("DensityField_oNearestPointOnSurface2", hField,
+                          [&](CDensityField&, CDensityInstance& o) { return poSurfacePoint(o, vecVoxel); });
+}
+
+void* DensityField_oLineSegmentSurfaceIntersection(void* hField, TY3Vector<float> vecStart, TY3Vector<float> vecEnd)
+{
+    return pMakeFromField("DensityField_oLineSegmentSurfaceIntersection", hField,
+                          [&](CDensityField&, CDensityInstance& o) { return poSurfacePoint(o, vecStart, vecEnd); });
+}
+
+void* DensityField_oRaySurfaceIntersection(void* hField, TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection)
+{
+    return pMakeFromField("DensityField_oRaySurfaceIntersection", hField,
+                          [&](CDensityField&, CDensityInstance& o)
+                          {
+                              const TYRay<float> oRay(vecOrigin, vecDirection);
+                              return poSurfacePoint(o, oRay, static_cast<unsigned short>(0x7FFF));
+                          });
 }
 
 void DensityField_Simplify(void* hField)

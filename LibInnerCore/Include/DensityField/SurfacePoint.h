@@ -31,6 +31,9 @@ public:
 
     bool bOnRay() const { return m_bOnRay; }
     const TY3Vector<float>& vecSearchOrigin() const { return m_vecSearchOrigin; }
+    // The ray of a ray search as given; zero for the other searches.
+    const TY3Vector<float>& vecRayOrigin() const { return m_oRay.vecOrigin; }
+    const TY3Vector<float>& vecRayDirection() const { return m_oRay.vecDirection; }
 
     // Box around the nearest surface cell (nearest modes only).
     const TYAxisAlignedBox<float>* oApproximateLocation();

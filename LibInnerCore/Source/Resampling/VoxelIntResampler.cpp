@@ -675,6 +675,9 @@ CDensityField::CZSlice::poResampledCopy(const CVoxelSize& oNewVoxelSize, const T
             poResult->InvalidateStatistics();
         }
     }
+    // The resampler reports running out of memory and gives nothing.
+    if (!poResult)
+        return nullptr;
     poResult->m_oVoxelSize = oNewVoxelSize;
     return poResult;
 }

@@ -30,6 +30,10 @@ namespace Korvane
             ["AppShapers"] = ShaperChecks.RunAppShapers,
             ["OperandCache"] = ShaperChecks.RunOperandCache,
             ["ShaperWrappers"] = ShaperChecks.RunWrappers,
+            ["DensityField"] = DensityFieldChecks.Run,
+            ["DensityGeometry"] = DensityGeometryChecks.Run,
+            ["VoxelSize"] = VoxelSizeChecks.Run,
+            ["DensitySlice"] = DensitySliceChecks.Run,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the
