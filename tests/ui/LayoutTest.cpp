@@ -6,6 +6,8 @@
 
 #include "Runtime/Environment.h"
 
+#include "support/ZipCheck.h"
+
 using namespace UITest;
 
 namespace
@@ -113,6 +115,20 @@ TEST_F(ElementLayout, ScreenshotShowsEachBoxWhereItsAnchorsPutIt)
 
     QImage o = oFrame(QStringLiteral("layout-1000"));
     EXPECT_EQ(poCentred->oRect(), oYRect(460, 100, 541, 120));
+    // The kept screenshot read back by PIL: the centred box's pixel columns and rows.
+    const QString strPath = TestSupport::strSaveArtifact(o, QStringLiteral("ui"), QStringLiteral("layout-1000"));
+    ASSERT_FALSE(strPath.isEmpty());
+    EXPECT_EQ(TestSupport::strPythonOutput(
+                  QStringLiteral("import sys\n"
+                                 "from PIL import Image\n"
+                                 "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                                 "mask = im.point(lambda v: 255 if v > 250 else 0).split()\n"
+                                 "yellow = Image.eval(mask[2], lambda v: 255 - v)\n"
+                                 "from PIL import ImageChops\n"
+                                 "box = ImageChops.multiply(ImageChops.multiply(mask[0], mask[1]), yellow).getbbox()\n"
+                                 "print(box)\n"),
+                  {strPath}),
+              QStringLiteral("(460, 100, 541, 120)"));
     EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::red), QRect(QPoint(20, 10), QPoint(69, 29)));
     EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::green), QRect(QPoint(960, 40), QPoint(989, 59)));
     EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::blue), QRect(QPoint(0, 70), QPoint(979, 89)));
@@ -163,4 +179,30 @@ TEST_F(ElementLayout, NamedPositionsMoveAndJump)
               QStringLiteral("UI: Named position not found: away"));
     oFrame(QStringLiteral("layout-missing"));
     EXPECT_EQ(poBox->oRect(), oYRect(0, 0, 100, 10));
+}
+
+TEST(ElementAttributes, ParseAlignment)
+{
+    struct SCase
+    {
+        std::vector<std::pair<const char*, const char*>> aAttributes;
+        int iH;
+        int iV;
+    };
+    const std::vector<SCase> aCases = {
+        {{{"alignH", " Right "}, {"alignV", "BASELINE"}}, 3, 2},
+        {{{"alignH", ""}, {"alignh", "center"}, {"alignv", "bottom"}}, 2, 4},
+        {{{"alignH", "middle"}, {"alignV", "center"}}, -1, 3},
+        {{}, -1, -1},
+    };
+    for (const SCase& o : aCases)
+    {
+        QXmlStreamAttributes oAttributes;
+        for (const auto& oPair : o.aAttributes)
+            oAttributes.append(QString::fromLatin1(oPair.first), QString::fromLatin1(oPair.second));
+        int iH = -1, iV = -1;
+        YElement::ParseAlignment(oAttributes, iH, iV);
+        EXPECT_EQ(iH, o.iH);
+        EXPECT_EQ(iV, o.iV);
+    }
 }

@@ -76,3 +76,43 @@ TEST_F(RootThreads, VariableFromAnotherThreadArrivesOnTheGuiThread)
     poBox.reset();
     QApplication::processEvents();
 }
+
+namespace
+{
+
+class CMessageReceiver : public IYReceiver
+{
+public:
+    void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override
+    {
+        m_aMessages.emplace_back(int(eMessage), poSender);
+    }
+    std::vector<std::pair<int, YBroadcaster*>> m_aMessages;
+};
+
+} // namespace
+
+// Once its GL context is ready the root tells its receivers (the main window loads the UI
+// then); the context it got can draw with the fixed-function pipeline.
+TEST(RootStart, BroadcastsWhenTheContextIsReady)
+{
+    CMessageReceiver oReceiver;
+    std::shared_ptr<YRootElement> pxRoot;
+    pxRoot = std::make_shared<YRootElement>(&pxRoot, nullptr, nullptr);
+    EXPECT_EQ(YRootElement::m_poRoot, pxRoot.get());
+    EXPECT_EQ(YRootElement::m_ppxShared, &pxRoot);
+    pxRoot->AddReceiver(&oReceiver);
+    pxRoot->resize(100, 100);
+    pxRoot->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pxRoot.get()));
+    pxRoot->grabFramebuffer();
+    ASSERT_EQ(oReceiver.m_aMessages.size(), 1u);
+    EXPECT_EQ(oReceiver.m_aMessages[0].first, 5);
+    EXPECT_EQ(oReceiver.m_aMessages[0].second, static_cast<YBroadcaster*>(pxRoot.get()));
+    std::printf("[ ui gl    ] %s\n", qPrintable(pxRoot->strGLDescription()));
+    EXPECT_EQ(pxRoot->strGLDescription().indexOf(QStringLiteral("(core)")), -1);
+    pxRoot->RemoveReceiver(&oReceiver);
+    pxRoot.reset();
+    EXPECT_EQ(YRootElement::m_poRoot, nullptr);
+    EXPECT_EQ(YRootElement::m_ppxShared, nullptr);
+}
