@@ -215,7 +215,9 @@ public:
     const TYElementRect& oLayoutRect() const { return m_rectLayout; }
     const int* aiMargins() const { return m_aiMargins; }
     const int* aiPadding() const { return m_aiPadding; }
+    // Widgets fill it while painting with the union of what they drew.
     TYElementRect& oActiveArea() { return m_rectActiveArea; }
+    const TYElementRect& oActiveArea() const { return m_rectActiveArea; }
     bool bFullActiveArea() const { return m_bFullActiveArea; }
     float fOpacity() const { return m_fOpacity; }
     float fFadeSpeed() const { return m_fFadeSpeed; }

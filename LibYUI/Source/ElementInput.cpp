@@ -18,7 +18,7 @@ bool bHits(const YElement& oChild, const TYElementPoint& p)
 {
     if (!bYRectValid(oChild.oRect()) || oChild.fOpacity() <= 0.001f)
         return false;
-    const TYElementRect& rectActive = const_cast<YElement&>(oChild).oActiveArea();
+    const TYElementRect& rectActive = oChild.oActiveArea();
     const bool bUseRect = oChild.bFullActiveArea() || !bYRectValid(rectActive);
     return bYRectContains(bUseRect ? oChild.oRect() : rectActive, p);
 }
