@@ -142,6 +142,21 @@ template <int iFormat> bool bSaveContourMesh(const QString& strPath, QString* ps
     return bOk;
 }
 
+// Printer layer files of a sphere: binary CLI, ASCII CLI and EOS SLI.
+template <int iFormat> bool bSaveLayerFile(const QString& strPath, QString* pstrError)
+{
+    auto po =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(10.0f));
+    po->Clear(0);
+    po->Sphere(TY3Vector<float>(2.0f, 2.0f, 2.0f), 1.2f, true, false);
+    po->Simplify(nullptr, false);
+    const TY3Vector<float> vecPlate(100, 100, 100);
+    const bool bOk = iFormat == 2 ? po->bSaveToSLIFile(strPath, vecPlate, 0.1, nullptr)
+                                  : po->bSaveToCLIFile(strPath, vecPlate, 0.1, nullptr, iFormat == 1);
+    *pstrError = strTakeError();
+    return bOk;
+}
+
 // In the child: the save succeeds without a limit (giving its final size); then, with the
 // limit one byte below that size, a save over the earlier file fails as it should.
 // Prints what it saw and, when all holds, "as expected".
@@ -195,6 +210,9 @@ TEST(FailedSave, CutShortByTheSizeLimitKeepsTheEarlierFile)
         {"contour STL", bSaveContourMesh<0>, "mesh.stl", "earlier mesh"},
         {"contour OBJ", bSaveContourMesh<1>, "mesh.obj", "earlier mesh"},
         {"decimated contour OBJ", bSaveContourMesh<2>, "mesh.obj", "earlier mesh"},
+        {"binary CLI", bSaveLayerFile<0>, "part.cli", "earlier layers"},
+        {"ASCII CLI", bSaveLayerFile<1>, "part.cli", "earlier layers"},
+        {"EOS SLI", bSaveLayerFile<2>, "part.sli", "earlier layers"},
     };
     for (const SCase& c : aCases)
     {

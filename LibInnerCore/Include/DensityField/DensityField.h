@@ -444,6 +444,15 @@ public:
                            bool bZip, int iPixelFormat, IYActionProgress* poProgress) const;
     // An SVX archive: one 8-bit grey PNG per voxel layer of the bounding box and a manifest.
     bool bSaveToSVXFile(const QString& strPath, IYActionProgress* poProgress) const;
+    // Printer layer files of the outlines: one layer every layer thickness (units) from the
+    // iso bounding box's floor, the partial top layer left out, each labelled with its top
+    // height, placed on a plate of the print volume (units). CLI in its ASCII or binary form;
+    // EOS SLI. The file replaces an earlier one only once it is whole; false with the reason
+    // in the error report.
+    bool bSaveToCLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume, double dLayerThickness,
+                        IYActionProgress* poProgress, bool bASCII) const;
+    bool bSaveToSLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume, double dLayerThickness,
+                        IYActionProgress* poProgress) const;
 
     // The whole line of the data window through vecPos along the axis (window extent
     // values), read through a read accessor; positions outside the window give the border

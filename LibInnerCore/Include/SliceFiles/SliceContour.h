@@ -101,4 +101,9 @@ public:
 // counter-clockwise (or encloses no area) and 0 when it runs clockwise (y up).
 int iPolygonDirection(const CZSliceIntContour::TPolygon& aPolygon);
 
+// Layer files count a polyline's points in 16 bits: a closed polygon of more points is
+// simplified with a growing tolerance until it has at most nMaxPoints (closing point
+// included); false when nothing of it is left.
+bool bLimitPolygonPoints(CZSliceIntContour::TPolygon& aPolygon, size_t nMaxPoints);
+
 } // namespace Kv

@@ -308,4 +308,17 @@ int iPolygonDirection(const CZSliceIntContour::TPolygon& aPolygon)
     return fSum >= 0 ? 1 : 0;
 }
 
+bool bLimitPolygonPoints(CZSliceIntContour::TPolygon& aPolygon, size_t nMaxPoints)
+{
+    if (aPolygon.size() <= nMaxPoints)
+        return true;
+    aPolygon.pop_back();
+    for (double dDistance = 64; aPolygon.size() + 1 > nMaxPoints && !aPolygon.empty(); dDistance *= 2)
+        YCleanPolygon(aPolygon, dDistance);
+    if (aPolygon.empty())
+        return false;
+    aPolygon.push_back(aPolygon.front());
+    return true;
+}
+
 } // namespace Kv

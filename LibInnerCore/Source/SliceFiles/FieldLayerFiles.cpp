@@ -1,0 +1,214 @@
+// The density field's printer layer files: CLI and EOS SLI. Layers are cut every layer
+// thickness from the iso bounding box's floor and contoured on the pool; the files are
+// written in layer order on the calling thread.
+#include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+
+#include "Concurrency/ForEachItem.h"
+#include "Concurrency/ThreadPool.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "SliceFiles/CLIFileHandler.h"
+#include "SliceFiles/SLIFileHandler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+
+// More layers than any printer takes: a thickness this small is a mistake.
+constexpr double dMaxLayers = 1e7;
+
+struct SLayerPlan
+{
+    float fStep = 0; // voxels
+    float fFloor = 0; // voxel height of layer 0
+    int nLayers = 0;
+};
+
+void ReportWriteError(const QString& strPath, const QString& strCause = QString())
+{
+    YSetError(YTr("Error writing output file: ") + strPath +
+              (strCause.isEmpty() ? QString() : QStringLiteral(": ") + strCause));
+}
+
+// The layers of the field at the thickness (units): floor((iso height) / step), the partial
+// top layer left out; none for a field without inside voxels.
+bool bPlanLayers(const CDensityField& oField, double dLayerThickness, const QString& strPath, SLayerPlan& o)
+{
+    o.fStep = float(dLayerThickness * double(oField.oVoxelSize().m_fVoxelsPerUnit));
+    if (!std::isfinite(o.fStep) || !(o.fStep > 0))
+    {
+        ReportWriteError(strPath, QStringLiteral("the layer thickness must be above 0"));
+        return false;
+    }
+    const TYIntegerBox<int> oIso = oField.oIsoBoundingBox();
+    if (oIso.bIsEmpty())
+        return true;
+    o.fFloor = float(oIso.vecMin.z);
+    const float fLayers = std::floor(float(oIso.vecMax.z - oIso.vecMin.z) / o.fStep);
+    if (double(fLayers) > dMaxLayers)
+    {
+        ReportWriteError(strPath, QStringLiteral("too many layers for the layer thickness"));
+        return false;
+    }
+    o.nLayers = int(fLayers);
+    return true;
+}
+
+// Progress (i + 1) / n from the layer jobs, one report at a time.
+class CLayerProgress
+{
+public:
+    CLayerProgress(IYActionProgress* poProgress, int nLayers) : m_poProgress(poProgress), m_nLayers(nLayers) {}
+    void LayerDone()
+    {
+        if (!m_poProgress)
+            return;
+        std::lock_guard<std::mutex> oGuard(m_oLock);
+        m_poProgress->ActionProgress(float(++m_nDone) / float(m_nLayers));
+    }
+
+private:
+    IYActionProgress* m_poProgress;
+    int m_nLayers;
+    int m_nDone = 0;
+    std::mutex m_oLock;
+};
+
+} // namespace
+
+bool CDensityField::bSaveToCLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
+                                   double dLayerThickness, IYActionProgress* poProgress, bool bASCII) const
+{
+    SLayerPlan oPlan;
+    if (!bPlanLayers(*this, dLayerThickness, strPath, oPlan))
+        return false;
+    CCLIFileHandler oFile(strPath, oPlan.nLayers, bASCII);
+    if (!oFile.isOpen())
+    {
+        ReportWriteError(strPath, oFile.strError());
+        return false;
+    }
+    const CCLIFileHandler::SPlacement oPlacement =
+        CCLIFileHandler::oFitToBuildVolume(m_oVoxelSize, vecPrintVolume, oBoundingBox());
+
+    std::atomic<bool> bFailed{false};
+    CLayerProgress oProgress(poProgress, oPlan.nLayers);
+    const TYIntegerBox<int> oBox = oBoundingBox();
+    const size_t nArea = oBox.bIsEmpty() ? 0
+                                         : size_t(oBox.vecMax.x - oBox.vecMin.x) * size_t(oBox.vecMax.y - oBox.vecMin.y);
+    std::vector<CCLIFileHandler::TChunk> aChunks;
+    CCLIFileHandler::ContourSlicesParallel(
+        oPlan.nLayers, aChunks, 8 * nArea + 7,
+        [&](CCLIFileHandler::TChunk& aChunk, int iBegin, int iEnd)
+        {
+            try
+            {
+                std::shared_ptr<CZSlice> poSlice;
+                for (int i = iBegin; i < iEnd && !bFailed; ++i)
+                {
+                    poSlice = poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep, poSlice, false);
+                    if (!poSlice)
+                    {
+                        bFailed = true;
+                        return;
+                    }
+                    CCLIFileHandler::ContourSlice(oPlacement, aChunk, poSlice, float(double(i + 1) * dLayerThickness));
+                    oProgress.LayerDone();
+                }
+            }
+            catch (const std::bad_alloc&)
+            {
+                bFailed = true;
+            }
+        });
+    for (const CCLIFileHandler::TChunk& aChunk : aChunks)
+        if (!bFailed && !oFile.WriteLayers(aChunk))
+            bFailed = true;
+    if (bFailed || !oFile.bClose())
+    {
+        const QString strCause = oFile.strError();
+        oFile.Cancel();
+        ReportWriteError(strPath, strCause);
+        return false;
+    }
+    return true;
+}
+
+bool CDensityField::bSaveToSLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
+                                   double dLayerThickness, IYActionProgress* poProgress) const
+{
+    SLayerPlan oPlan;
+    if (!bPlanLayers(*this, dLayerThickness, strPath, oPlan))
+        return false;
+    // The index holds heights in 16 bits of 0.01 mm.
+    if (oPlan.nLayers > 0 && std::lround(float(double(oPlan.nLayers) * dLayerThickness) / 0.01f) > 65535)
+    {
+        ReportWriteError(strPath, QStringLiteral("layers above 655.35 mm do not fit the SLI layer index"));
+        return false;
+    }
+    CSLIFileHandler oFile(strPath, unsigned(oPlan.nLayers), oBoundingBox(), m_oVoxelSize, vecPrintVolume);
+    if (!oFile.isOpen())
+    {
+        ReportWriteError(strPath, oFile.strError());
+        return false;
+    }
+    // Batches of layers are contoured on the pool, then written in order: at most a few
+    // layers per worker are held at a time.
+    YThreadPool& oPool = *YThreadPool::poGlobal();
+    const int nBatch = int(std::max(1u, oPool.nThreadCount()) * 4);
+    std::vector<std::vector<CZSliceIntContour::TPolygon>> aaLayers;
+    CLayerProgress oProgress(poProgress, oPlan.nLayers);
+    bool bFailed = false;
+    try
+    {
+        for (int iBegin = 0; iBegin < oPlan.nLayers && !bFailed; iBegin += nBatch)
+        {
+            const int n = std::min(nBatch, oPlan.nLayers - iBegin);
+            aaLayers.assign(size_t(n), {});
+            std::atomic<bool> bMissing{false};
+            YForEachItem(oPool, uint32_t(n),
+                         [&](uint32_t k)
+                         {
+                             const int i = iBegin + int(k);
+                             auto poSlice = poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep, nullptr, false);
+                             if (!poSlice)
+                             {
+                                 bMissing = true;
+                                 return;
+                             }
+                             aaLayers[k] = CSLIFileHandler::aLayerPolygons(poSlice);
+                         });
+            bFailed = bMissing;
+            for (int k = 0; k < n && !bFailed; ++k)
+            {
+                oFile.AddLayerPolygons(aaLayers[size_t(k)], float(double(iBegin + k + 1) * dLayerThickness));
+                oProgress.LayerDone();
+            }
+            bFailed = bFailed || oFile.bFailed();
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        bFailed = true;
+    }
+    if (bFailed || !oFile.bClose())
+    {
+        const QString strCause = oFile.strError();
+        oFile.Cancel();
+        ReportWriteError(strPath, strCause);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Kv
