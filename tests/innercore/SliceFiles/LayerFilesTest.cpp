@@ -313,6 +313,7 @@ TEST(LayerFiles, CLIFileCases)
         return str;
     };
     fnWarning();
+    strTakeError();
     CCLIFileHandler::SPlacement oPlace = CCLIFileHandler::oFitToBuildVolume(o10, {100, 100, 100}, oWide);
     EXPECT_EQ(5000, oPlace.iOffsetX);
     EXPECT_EQ(5000, oPlace.iOffsetY);
