@@ -1,0 +1,46 @@
+#pragma once
+
+// The periodic pattern under an image map: as the periodic pattern, with the map projected
+// onto the object modulating the pattern's sheet thickness and cell scale voxel by voxel
+// (black: the pattern as given; white: the full added thickness and scale).
+
+#include "Modelling/SolidFilter.h"
+#include "Patterns/PatternShaperFactory.h"
+
+namespace Kv
+{
+
+class CUVMap;
+
+class CPeriodicPatternMap final : public CSolidFilter
+{
+public:
+    using CFactory = TPatternsFactory<CPeriodicPatternMap>;
+    static const CFactory m_oFactory;
+
+    TShaperParameterList aGetParameters() override;
+    QString strDescription() override;
+    // Creates the pattern of "pat", fits (when it never was) and prepares the map "mapMap"
+    // for the input, and reads the thickness, scale and transition.
+    bool bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe) override;
+    bool bProcessGrain(const CDensityField::CGrain* poInput, CDensityField::CGrain* poOutput,
+                       const TY3IntVector<int>& vecOrigin, const CVoxelSize& oVoxelSize) override;
+
+    // The signed natural logarithm of the whole-number scale nearest to fValue (floor of
+    // v + 0.5); 0 for a scale of 0, 1 or -1.
+    static float fScaleExponent(float fValue);
+    // The modulation of the pattern where the map reads m (0..1): the added thickness, the
+    // signed scale factor (0 for no change), the transition width, 0.
+    static void Modulation(float m, float fAddThickness, float fScaleExponent, float fTransition,
+                           float* pfModulation);
+
+private:
+    std::shared_ptr<IShaper> m_poPattern;
+    IPattern* m_poAsPattern = nullptr;
+    std::shared_ptr<CUVMap> m_poMap;
+    float m_fAddThickness = 0;
+    float m_fScaleExponent = 0;
+    float m_fTransition = 0;
+};
+
+} // namespace Kv
