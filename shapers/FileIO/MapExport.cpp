@@ -1,0 +1,40 @@
+#include "FileIO/MapExport.h"
+
+#include "DensityField/DensityField.h"
+#include "Framework/Recipe.h"
+#include "UVMap/UVMap.h"
+
+namespace Kv
+{
+
+const CExportMapToPNGFile::CFactory CExportMapToPNGFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                    QStringLiteral("ExportMapToPNGFile"));
+
+TShaperParameterList CExportMapToPNGFile::aGetParameters()
+{
+    return ExportParameters::aMapToFile();
+}
+
+bool CExportMapToPNGFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strShaper = m_oFactory.strName();
+    std::shared_ptr<CUVMap> poMap;
+    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strShaper, QStringLiteral("mapInput"), poMap))
+        return false;
+    // The map given is fitted (when it never was) and prepared in place, as every reader of
+    // maps does.
+    if (!poMap->bFitted())
+        poMap->ApplyPixelSize(poRecipe->m_oVoxelSize);
+    poMap->Prepare(poRecipe->m_oVoxelSize, nullptr);
+    QString strFileName;
+    if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName))
+        return false;
+    // Preparation has reported why it left no slice.
+    const std::shared_ptr<CDensityField::CZSlice>& poSlice = poMap->oSlice();
+    if (!poSlice)
+        return false;
+    return poSlice->bWriteToImageFile(strFileName, QStringLiteral("PNG"), nullptr, nullptr, nullptr,
+                                      CDensityField::CZSlice::PF_8BIT);
+}
+
+} // namespace Kv
