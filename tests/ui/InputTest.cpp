@@ -274,3 +274,43 @@ TEST_F(RootInput, DisabledParentShieldsItsChildren)
     EXPECT_EQ(poChild->eState(), eStateDisabled);
     YElement::ReleasePointer();
 }
+
+// Overlapping siblings: the later one is asked first, the earlier one when the later does not
+// take the event. A point in the rect but outside a smaller active area hits nothing of the
+// element, unless its active area is "full".
+TEST_F(RootInput, HitAreasAndOverlappingSiblings)
+{
+    oMakeRoot(300, 200);
+    auto poBelow = poAdd(*m_pxRoot, oBoxAt("10", "10", "100", "100"), Qt::red);
+    auto poAbove = poAdd(*m_pxRoot, oBoxAt("10", "10", "100", "100"), Qt::blue);
+    oFrame(QStringLiteral("input-overlap"));
+    auto fnPresses = [](const CBox& o)
+    {
+        const std::vector<int> aiCodes = o.aCodes();
+        return std::count(aiCodes.begin(), aiCodes.end(), int(ePointerLeftPress));
+    };
+    Press(20, 20);
+    Release(20, 20);
+    EXPECT_EQ(fnPresses(*poAbove), 1);
+    EXPECT_EQ(fnPresses(*poBelow), 1);
+    poAbove->m_bHandles = true;
+    Press(21, 21);
+    Release(21, 21);
+    EXPECT_EQ(fnPresses(*poAbove), 2);
+    EXPECT_EQ(fnPresses(*poBelow), 1);
+
+    // The upper box answers only in its active area, 10 wide at its left edge.
+    poAbove->oActiveArea() = oYRect(10, 10, 20, 110);
+    Press(50, 50);
+    Release(50, 50);
+    EXPECT_EQ(fnPresses(*poAbove), 2);
+    EXPECT_EQ(fnPresses(*poBelow), 2);
+    Press(15, 50);
+    Release(15, 50);
+    EXPECT_EQ(fnPresses(*poAbove), 3);
+    poAbove->SetLayoutAttribute(QStringLiteral("activeArea"), QStringLiteral("full"));
+    Press(50, 50);
+    Release(50, 50);
+    EXPECT_EQ(fnPresses(*poAbove), 4);
+    EXPECT_EQ(fnPresses(*poBelow), 2);
+}
