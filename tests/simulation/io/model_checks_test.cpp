@@ -161,6 +161,34 @@ TEST(ModelValidation, SoftChecksWarnInOrder)
     }
 }
 
+// A constant body force of three numbers in a thermal model: the kind warning, only the first
+// number checked, and the developer-only line about the components applied.
+TEST(ModelValidation, SourceTermLines)
+{
+    Model model = held_bar();
+    model.type = AnalysisType::THERMAL;
+    model.domains[0].material = HeatConductionDefinition{1, 1, std::nullopt};
+    model.boundary_conditions = {face_bc(0, FixedTemperature{0.0})};
+    model.source_term = SourceTerms(SourceTerm<BodyForce>(ConstantSource(std::array<double, 3>{1, inf, 0})));
+    LogCapture log;
+    validate(model);
+    std::vector<std::string> lines;
+    for (const std::string& record : log.records())
+        if (record.find("source term") != std::string::npos)
+            lines.push_back(record.substr(record.find('|')));
+    const std::vector<std::string> expected{
+        "|warning|failed assertion: model.type matches the source term",
+        "|warning|The body force source term does not fit the simulation type",
+        "|warning|only the first 1 source term components (out of 3) will be applied"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(std::count_if(log.records().begin(), log.records().end(),
+                            [](const std::string& r) {
+                                return r.starts_with("user_log|") &&
+                                       r.find("only the first") != std::string::npos;
+                            }),
+              0);
+}
+
 TEST(ModelValidation, HardChecks)
 {
     struct Case
