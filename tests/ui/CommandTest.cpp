@@ -254,3 +254,24 @@ TEST(ElementAttributes, ParseIntList)
         EXPECT_EQ((std::array<int, 4>{ai[0], ai[1], ai[2], ai[3]}), o.aiExpected) << o.szText;
     }
 }
+
+// Sets by name: colour and image sets warn when asked for what is not registered, font sets
+// never; an empty name is no set and no warning.
+TEST_F(ElementCommands, SetLookupsWarnAsAsked)
+{
+    oMakeRoot(100, 100);
+    auto poBox = poAdd(*m_pxRoot, {});
+    std::shared_ptr<YVariable> poWarning = YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true);
+    auto fnWarning = [&] { return poWarning->strValue(); };
+    poWarning->SetValue(QStringLiteral("none"), false, 0);
+    EXPECT_FALSE(poBox->poColorSet(QString()));
+    EXPECT_FALSE(poBox->poImageSet(QString(), true));
+    EXPECT_FALSE(poBox->poFontSet(QStringLiteral("Body")));
+    EXPECT_FALSE(poBox->poImageSet(QStringLiteral("Icons"), false));
+    EXPECT_EQ(fnWarning(), QStringLiteral("none"));
+    EXPECT_FALSE(poBox->poImageSet(QStringLiteral("Icons"), true));
+    EXPECT_EQ(fnWarning(), QStringLiteral("UI: Undefined image set: Icons"));
+    EXPECT_FALSE(poBox->poColorSet(QStringLiteral("Accent")));
+    EXPECT_EQ(fnWarning(), QStringLiteral("UI: Undefined color set: Accent"));
+    EXPECT_EQ(poBox->strText(QStringLiteral("any")), QString());
+}

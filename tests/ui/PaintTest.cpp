@@ -156,3 +156,39 @@ TEST_F(ElementPaint, ProgressArcFromTwelveClockwise)
     EXPECT_EQ(TestSupport::oBoundingBoxNot(o, Qt::black, 40).united(QRect(50, 50, 100, 100)),
               QRect(50, 50, 130, 130));
 }
+
+namespace
+{
+
+class CLineBox : public CBox
+{
+public:
+    using CBox::CBox;
+    void Paint(const TYElementRect& rect) override
+    {
+        DrawLine(this, {rect.vecMin.x, rect.vecMin.y + 10}, {rect.vecMin.x + 50, rect.vecMin.y + 10},
+                 clrOf(Qt::green), 1.0f);
+        DrawLine(this, {rect.vecMin.x + 70, rect.vecMin.y}, {rect.vecMin.x + 70, rect.vecMin.y + 40},
+                 clrOf(Qt::red), 1.0f);
+        FrameRect(oYRect(rect.vecMin.x + 100, rect.vecMin.y, rect.vecMin.x + 120, rect.vecMin.y + 20),
+                  clrOf(Qt::blue), 1, 2, 0, 3);
+    }
+};
+
+} // namespace
+
+// A one-pixel line covers one row or column; frame bands of width 0 are not drawn.
+TEST_F(ElementPaint, LinesAndFrameBands)
+{
+    YRootElement& oRoot = oMakeRoot(200, 100);
+    poAdd<CLineBox>(oRoot, oBoxAt("10", "10", "150", "60"));
+    const QImage o = oFrame(QStringLiteral("paint-lines"));
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::green, 40).height(), 1);
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::green, 40).top(), 20);
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::red, 40).width(), 1);
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::red, 40).left(), 80);
+    // 20 × 20 less the inner 19 × 15 (left 1, top 2, right 0, bottom 3).
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::blue), 20 * 20 - 19 * 15);
+    EXPECT_EQ(TestSupport::nCountPixels(o, QRect(110, 10, 20, 20), Qt::blue), 20 * 20 - 19 * 15);
+    EXPECT_EQ(TestSupport::nCountPixels(o, QRect(129, 12, 1, 15), Qt::blue), 0);
+}
