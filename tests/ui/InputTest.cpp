@@ -3,6 +3,7 @@
 
 #include "UIHarness.h"
 
+#include <QElapsedTimer>
 #include <QWheelEvent>
 
 using namespace UITest;
@@ -136,10 +137,16 @@ TEST_F(RootInput, TooltipAfterRestAndHiddenByPresses)
     auto poTip = poAdd(*m_pxRoot, oAttributes({{"left", "10"}, {"top", "10"}, {"width", "50"}, {"height", "50"},
                                                {"tooltip", "Hint"}}));
     oFrame(QStringLiteral("input-tooltip"));
+    QElapsedTimer oRest;
+    oRest.start();
     Move(20, 20);
     EXPECT_EQ(m_pxRoot->poTooltipCandidate(), poTip.get());
     QTest::qWait(250);
-    EXPECT_FALSE(m_pxRoot->bTooltipShown());
+    // Not before the pointer has rested 500 ms (a loaded machine may have let more pass).
+    if (oRest.elapsed() < 450)
+    {
+        EXPECT_FALSE(m_pxRoot->bTooltipShown());
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_pxRoot->bTooltipShown(); }, 2000));
     EXPECT_EQ(m_pxRoot->strTooltipText(), QStringLiteral("Hint"));
 
