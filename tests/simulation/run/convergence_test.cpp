@@ -124,6 +124,98 @@ TEST(Convergence, ImmersedSlab)
     }
 }
 
+// A bar of 4 x 1 x 1 along x, turned by 30° about its axis so that its sides cut through voxels
+// and elements, pulled by a total force F on its right end. Its left end holds the exact solution
+// weakly (u_x = 0, lateral contraction -ν ε about the axis, as formulas), so the state is uniaxial:
+// u_x = F x / (E A). The voxelized section differs from A by O(h), so the error falls with h.
+TEST(Convergence, ImmersedBarInTension)
+{
+    ScratchFolder folder;
+    const double F = 2.5, E = 1000.0, nu = 0.3, L = 4.0, angle = 0.5236;
+    const double strain = F / E;
+    const Point axis{0.0, 1.0, 1.0};
+    // The section's corners at (±1/2, ±1/2) turned about x.
+    const auto place = [&](double x, double v, double w)
+    {
+        const double c = std::cos(angle), s = std::sin(angle);
+        return Point{x, axis[1] + c * v - s * w, axis[2] + s * v + c * w};
+    };
+    std::vector<Corners> surface;
+    const auto quad = [&](const Point& a, const Point& b, const Point& c, const Point& d)
+    {
+        surface.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+        surface.push_back({a[0], a[1], a[2], c[0], c[1], c[2], d[0], d[1], d[2]});
+    };
+    const double h = 0.5;
+    // Ends (normals -x and +x), then the four sides with outward normals.
+    std::vector<Corners> left_end, right_end;
+    quad(place(0, -h, -h), place(0, -h, h), place(0, h, h), place(0, h, -h));
+    left_end.assign(surface.end() - 2, surface.end());
+    quad(place(L, -h, -h), place(L, h, -h), place(L, h, h), place(L, -h, h));
+    right_end.assign(surface.end() - 2, surface.end());
+    quad(place(0, -h, -h), place(L, -h, -h), place(L, -h, h), place(0, -h, h));
+    quad(place(0, h, -h), place(0, h, h), place(L, h, h), place(L, h, -h));
+    quad(place(0, -h, -h), place(0, h, -h), place(L, h, -h), place(L, -h, -h));
+    quad(place(0, -h, h), place(L, -h, h), place(L, h, h), place(0, h, h));
+    const std::string body = (folder / "bar.stl").string();
+    const std::string start = (folder / "start.stl").string();
+    const std::string end = (folder / "end.stl").string();
+    write_stl(body, surface);
+    write_stl(start, left_end);
+    write_stl(end, right_end);
+    const std::string contraction = std::to_string(-nu * strain);
+    const auto inside = [&](const Point& x)
+    {
+        const double c = std::cos(angle), s = std::sin(angle);
+        const double v = c * (x[1] - axis[1]) + s * (x[2] - axis[2]);
+        const double w = -s * (x[1] - axis[1]) + c * (x[2] - axis[2]);
+        return std::abs(v) < h && std::abs(w) < h;
+    };
+    for (std::uint64_t p : {1, 2, 3})
+    {
+        std::vector<double> errors;
+        for (std::uint64_t refinement : {1, 2, 4})
+        {
+            if (p + refinement > 5 || (p == 3 && refinement > 1))
+                continue;
+            io::Model model;
+            model.type = io::AnalysisType::LINEAR_ELASTIC;
+            model.discretization.p = p;
+            model.discretization.n_elements = Ijk{4 * refinement, 2 * refinement, 2 * refinement};
+            model.discretization.n_voxels = {4, 4, 4};
+            io::Domain domain;
+            domain.geometry = body;
+            io::LinearElasticDefinition material;
+            material.E = E;
+            material.nu = nu;
+            material.rho = 1.0;
+            domain.material = material;
+            model.domains = {domain};
+            model.boundary_conditions = {condition(start, 0, io::FixedDisplacement{0.0}),
+                                         condition(start, 1, io::FixedDisplacement{contraction + "*(y-1)"}),
+                                         condition(start, 2, io::FixedDisplacement{contraction + "*(z-1)"}),
+                                         condition(end, 0, io::TotalForce{F})};
+            const auto solution = solve_file(model, folder);
+            double error = 0.0;
+            for_each_corner(*solution, solution->data.location_map.solids_map(), p, 0,
+                            [&](const Point& x, std::uint64_t id)
+                            {
+                                if (inside(x))
+                                    error =
+                                        std::max(error, std::abs(solution->data.dofs[id] - strain * x[0]));
+                            });
+            errors.push_back(error / (strain * L));
+            std::cout << "immersed bar p " << p << " refinement " << refinement << " dofs "
+                      << solution->num_dofs() << " max relative nodal error of u_x " << errors.back() << "\n";
+        }
+        EXPECT_LT(errors.back(), 0.1) << p;
+        if (errors.size() > 1)
+        {
+            EXPECT_LT(errors.back(), errors.front()) << p;
+        }
+    }
+}
+
 // A cantilever of 10 x 1 x 1 clamped on its left face with a total tip load P on its right face:
 // δ = P L³ / (3 E I) + P L / (κ G A) (κ = 5/6). The mean tip deflection approaches it under
 // refinement, to a few per cent at the finest.
