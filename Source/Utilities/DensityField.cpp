@@ -24,10 +24,41 @@ namespace
 using CSlice = CDensityField::CZSlice;
 using CSurfacePoint = CDensityField::CSurfacePoint;
 
-// The instance's field after it was given a field of its own; the share keeps it alive
-// while the operation runs.
+// A deep copy of the field; none when the copy ran out of memory. The copy constructor then
+// reports "CopyDensity: Out of memory" and leaves a cleared field: every brick constant.
+// Only a source with grains needs memory beyond the brick array (whose failure throws), and
+// a good copy has grains wherever the source has them.
+std::shared_ptr<CDensityField> poCopyOf(const CDensityField& oField)
+{
+    std::shared_ptr<CDensityField> poCopy;
+    try
+    {
+        poCopy = std::make_shared<CDensityField>(oField);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(QStringLiteral("CopyDensity: Out of memory"));
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < oField.nBricks(); ++i)
+        if (oField.oBrick(i).bHasGrains() && !poCopy->oBrick(i).bHasGrains())
+            return nullptr;
+    return poCopy;
+}
+
+// The instance's field after it was given a field of its own (other instances sharing the
+// field keep it); the share keeps it alive while the operation runs. None when the copy
+// ran out of memory: the instance keeps the shared field, unchanged. (The instance's own
+// copy-on-write would then leave it a cleared field.)
 std::shared_ptr<CDensityField> poWritableField(CDensityInstance& oInstance)
 {
+    if (oInstance.poField().use_count() > 1)
+    {
+        std::shared_ptr<CDensityField> poCopy = poCopyOf(*oInstance.poField());
+        if (!poCopy)
+            return nullptr;
+        oInstance.LinkContent(std::make_shared<CDensityInstance>(std::move(poCopy), nullptr));
+    }
     oInstance.MakeContentWritable();
     return oInstance.poField();
 }
@@ -43,27 +74,6 @@ std::shared_ptr<IOperand::IItem> poNewInstance(std::shared_ptr<CDensityField> po
 void ReportOutOfMemory(const char* szOperation)
 {
     YSetError(QStringLiteral("%1: Out of memory").arg(QLatin1String(szOperation)));
-}
-
-// A deep copy of the field; none after the engine's report when the copy ran out of memory
-// (the copy constructor leaves a cleared field and reports "CopyDensity: Out of memory").
-std::shared_ptr<CDensityField> poCopyOf(const CDensityField& oField)
-{
-    static const QString strCopyFailed = QStringLiteral("CopyDensity: Out of memory");
-    const QString strBefore = strYLastError(true);
-    std::shared_ptr<CDensityField> poCopy;
-    try
-    {
-        poCopy = std::make_shared<CDensityField>(oField);
-    }
-    catch (const std::bad_alloc&)
-    {
-        YSetError(strCopyFailed);
-        return nullptr;
-    }
-    if (strBefore != strCopyFailed && strYLastError(true) == strCopyFailed)
-        return nullptr;
-    return poCopy;
 }
 
 bool bInverted(const TYIntegerBox<int>& oBox)
@@ -99,7 +109,7 @@ template <class FChange> void ChangeField(const char* szExport, void* hField, co
                              [&](CDensityInstance& o)
                              {
                                  const std::shared_ptr<CDensityField> poField = poWritableField(o);
-                                 if (!fn(*poField))
+                                 if (poField && !fn(*poField))
                                      ReportOutOfMemory(szText);
                              });
 }
@@ -114,12 +124,15 @@ template <class FWrite> void WriteVoxel(const char* szExport, void* hField, cons
                                  bool bOk;
                                  {
                                      const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                     if (!poField)
+                                         return;
                                      bOk = fn(*poField);
                                  }
                                  if (!bOk)
                                      YSetError(QStringLiteral("%1: Voxel coordinates out of range, or out of memory.")
                                                    .arg(QLatin1String(szText)));
-                                 poWritableField(o)->m_bGradientsValid = false;
+                                 if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
+                                     poField->m_bGradientsValid = false;
                              });
 }
 
@@ -254,7 +267,7 @@ bool DensityField_TrimToSize(void* hField, TYIntegerBox<int> oBox)
                                      [&](CDensityInstance& o)
                                      {
                                          const std::shared_ptr<CDensityField> poField = poWritableField(o);
-                                         return poField->AxisAlignedBox(oBox, BOOLEAN_INTERSECTION, true);
+                                         return poField && poField->AxisAlignedBox(oBox, BOOLEAN_INTERSECTION, true);
                                      });
 }
 
@@ -298,6 +311,8 @@ void DensityField_BooleanOperation(void* hField, void* hOperand, int iOp)
                                  if (!poOther)
                                      return;
                                  const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 if (!poField)
+                                     return;
                                  if (!poField->bBooleanOperation(std::move(poOther), EBooleanOp(iOp), true))
                                      ReportOutOfMemory("BooleanOperation");
                              });
@@ -314,6 +329,8 @@ void DensityField_BooleanOperation2(void* hField, void* hOperand, TY3IntVector<i
                                  if (!poOther)
                                      return;
                                  const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 if (!poField)
+                                     return;
                                  const int nTurns = ((nQuarterTurns % 4) + 4) % 4;
                                  if (!poField->bBooleanOperationOffset(std::move(poOther), vecOffset, nTurns,
                                                                        EBooleanOp(iOp)))
@@ -324,13 +341,21 @@ void DensityField_BooleanOperation2(void* hField, void* hOperand, TY3IntVector<i
 void DensityField_Clear(void* hField)
 {
     CallOn<CDensityInstance>("DensityField_Clear", hField,
-                             [](CDensityInstance& o) { poWritableField(o)->Clear(0); });
+                             [](CDensityInstance& o)
+                             {
+                                 if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
+                                     poField->Clear(0);
+                             });
 }
 
 void DensityField_SetBorderValue(void* hField, uint16_t ushValue)
 {
     CallOn<CDensityInstance>("DensityField_SetBorderValue", hField,
-                             [&](CDensityInstance& o) { poWritableField(o)->SetBorderValue(ushValue); });
+                             [&](CDensityInstance& o)
+                             {
+                                 if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
+                                     poField->SetBorderValue(ushValue);
+                             });
 }
 
 void DensityField_EnsureGutter(void* hField, TY3IntVector<int> vecMargin)
@@ -348,7 +373,11 @@ void DensityField_ExpandToContain(void* hField, TYIntegerBox<int> oBox)
 void DensityField_Mirror(void* hField, bool bX, bool bY, bool bZ)
 {
     CallOn<CDensityInstance>("DensityField_Mirror", hField,
-                             [&](CDensityInstance& o) { poWritableField(o)->Mirror(bX, bY, bZ); });
+                             [&](CDensityInstance& o)
+                             {
+                                 if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
+                                     poField->Mirror(bX, bY, bZ);
+                             });
 }
 
 void DensityField_Rotate90Degrees(void* hField, TY3IntVector<int> vecTurns)
@@ -359,7 +388,8 @@ void DensityField_Rotate90Degrees(void* hField, TY3IntVector<int> vecTurns)
                                  TY3IntVector<int> vecTurnsMod4;
                                  for (int i = 0; i < 3; ++i)
                                      vecTurnsMod4[i] = ((vecTurns[i] % 4) + 4) % 4;
-                                 poWritableField(o)->Rotate90Degrees(vecTurnsMod4);
+                                 if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
+                                     poField->Rotate90Degrees(vecTurnsMod4);
                              });
 }
 
@@ -370,8 +400,10 @@ void DensityField_SetVoxelSize(void* hField, void* hVoxelSize)
                              {
                                  const std::shared_ptr<CVoxelSize> poSize =
                                      poObjectOf<CVoxelSize>("DensityField_SetVoxelSize", hVoxelSize);
-                                 if (poSize)
-                                     poWritableField(o)->SetVoxelSize(*poSize);
+                                 if (!poSize)
+                                     return;
+                                 if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
+                                     poField->SetVoxelSize(*poSize);
                              });
 }
 
@@ -391,6 +423,8 @@ void DensityField_FixGradients(void* hField)
                                  // The swap leaves each field its own flag; the repaired
                                  // contents bring the copy's.
                                  const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 if (!poField)
+                                     return;
                                  const bool bRepairedValid = poRepaired->bGradientsValid();
                                  poField->SwapContents(std::move(poRepaired));
                                  poField->m_bGradientsValid = bRepairedValid;
@@ -407,6 +441,8 @@ void DensityField_SetSlice(void* hField, uint32_t z, void* hSlice)
                                  if (!poSlice)
                                      return;
                                  const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                                 if (!poField)
+                                     return;
                                  if (!poField->bSetSlice(int(z), *poSlice))
                                      ReportOutOfMemory("SetZSlice");
                                  poField->m_bGradientsValid = false;
