@@ -1,0 +1,118 @@
+#include "Lattice/ImageShapers.h"
+
+#include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "LatticeInstance/Lattice.h"
+#include "Runtime/Translation.h"
+#include "UVMap/UVMap.h"
+
+#include <cfloat>
+
+namespace Kv
+{
+
+namespace
+{
+const TShaperFactory<CExtrudeImage> s_oExtrudeImage(SHAPER_TYPE_FILTER, QStringLiteral("ExtrudeImage"));
+const TShaperFactory<CRadiusMap> s_oRadiusMap(SHAPER_TYPE_FILTER, QStringLiteral("RadiusMap"));
+} // namespace
+
+// ---- ExtrudeImage ----
+
+TShaperParameterList CExtrudeImage::aGetParameters()
+{
+    return {std::make_shared<CMapParameter>(QStringLiteral("mapInput")),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fLength"), YTr("Length"), 0.0f, 1, QString())};
+}
+
+TShaperParameterList CExtrudeImage::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString CExtrudeImage::strDescription()
+{
+    return YTr("Creates a density field by extruding `mapInput` to the specified length.\n`mapInput` - the image to "
+               "be extruded.\n`fLength` - the length of the extrusion in mm.");
+}
+
+bool CExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    const QString strName = QStringLiteral("ExtrudeImage");
+    std::shared_ptr<CUVMap> poMap;
+    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapInput"), poMap))
+        return false;
+    const CVoxelSize& oVoxelSize = poRecipe->m_oVoxelSize;
+    // One pixel per voxel for a map without a size of its own.
+    if (!poMap->bFitted())
+        poMap->ApplyPixelSize(oVoxelSize);
+    poMap->Prepare(oVoxelSize, nullptr);
+    float fLength = 0;
+    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLength"), fLength,
+                                     oVoxelSize.m_fVoxelSize, FLT_MAX))
+        return false;
+    if (!poMap->oSlice())
+        return false;
+    CDensityField::CZSlice oSlice(*poMap->oSlice());
+    oSlice.NormalizeLevels(0, 0);
+    const std::shared_ptr<CDensityField> poField =
+        CDensityField::oFromSlice(oSlice, fLength, oVoxelSize, poMap->vecEffectiveOrigin(),
+                                  poMap->vecEffectiveDirection(), poMap->vecEffectiveUp(), poProgress);
+    if (!poField)
+        return false;
+    poField->m_bGradientsValid = false;
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poField, nullptr), true);
+    return true;
+}
+
+// ---- RadiusMap ----
+
+TShaperParameterList CRadiusMap::aGetParameters()
+{
+    return {std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
+            std::make_shared<CFloatSliderParameter>(QStringLiteral("fMinRadius"), YTr("Minimum radius"), 0.5f, 0.1f,
+                                                    2.0f, 1, QString()),
+            std::make_shared<CFloatSliderParameter>(QStringLiteral("fMaxRadius"), YTr("Maximum radius"), 0.8f, 0.1f,
+                                                    2.0f, 1, QString()),
+            std::make_shared<CMapParameter>(QStringLiteral("mapMap"))};
+}
+
+TShaperParameterList CRadiusMap::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CRadiusMap::strDescription()
+{
+    return YTr("Modulates the radius of beams in the lattice `latInput` based on an image map specified in "
+               "`mapMap`.\n`fMinRadius` and `fMaxRadius` will be mapped to the minimum and maximum map value "
+               "respectively.\nIf `mapMap` is omitted, all lattice beams will be set to `fMinRadius`.");
+}
+
+bool CRadiusMap::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("RadiusMap");
+    std::shared_ptr<CLatticeInstance> poLattice;
+    double dMin = 0, dMax = 0;
+    std::shared_ptr<CUVMap> poMap;
+    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poLattice) ||
+        !poRecipe->bGetDoubleArgument(oArguments, strName, QStringLiteral("fMinRadius"), dMin, 0, DBL_MAX) ||
+        !poRecipe->bGetDoubleArgument(oArguments, strName, QStringLiteral("fMaxRadius"), dMax, 0, DBL_MAX) ||
+        !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
+        return false;
+    if (!poMap->bFitted())
+        poMap->ApplyObjectFit(poLattice);
+    poMap->Prepare(poRecipe->m_oVoxelSize, nullptr);
+    auto poCopy = std::make_shared<CLattice>(*poLattice->poLattice());
+    poCopy->SetRadiusFromMap(poMap, float(dMin), float(dMax));
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poCopy), true);
+    return true;
+}
+
+} // namespace Kv
