@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Kv;
 
 namespace
@@ -82,4 +84,78 @@ TEST(UVMap, LatticeRadiiFromMap)
     EXPECT_NEAR(o.m_aNodes[1].fRadius, 2, 1e-3);
     EXPECT_EQ(o.m_aBeams[0].fStartRadius, o.m_aNodes[0].fRadius);
     EXPECT_EQ(o.m_aBeams[0].fEndRadius, o.m_aNodes[1].fRadius);
+}
+
+TEST(UVMap, EveryPropertyThatChangesALookupChangesTheHash)
+{
+    const std::pair<const char*, std::function<void(CUVMap&)>> aChanges[] = {
+        {"size",
+         [](CUVMap& o) {
+             o.SetSize({0.5f, 1}, true, true);
+         }},
+        {"width percent",
+         [](CUVMap& o) {
+             o.SetSize({1, 1}, false, true);
+         }},
+        {"height percent",
+         [](CUVMap& o) {
+             o.SetSize({1, 1}, true, false);
+         }},
+        {"channel", [](CUVMap& o) { o.SetSourceChannel(CUVMap::CHANNEL_RED); }},
+        {"blur", [](CUVMap& o) { o.SetBlurRadius(0.5f); }},
+        {"left", [](CUVMap& o) { o.SetEdgeFeatherPerSide(1, 0, 0, 0); }},
+        {"right", [](CUVMap& o) { o.SetEdgeFeatherPerSide(0, 1, 0, 0); }},
+        {"top", [](CUVMap& o) { o.SetEdgeFeatherPerSide(0, 0, 1, 0); }},
+        {"bottom", [](CUVMap& o) { o.SetEdgeFeatherPerSide(0, 0, 0, 1); }},
+        {"object feather", [](CUVMap& o) { o.SetObjectFeather(1); }},
+        {"rotation", [](CUVMap& o) { o.SetRotation(1); }},
+        {"direction",
+         [](CUVMap& o) {
+             o.SetDirection({0, 1, 0});
+         }},
+        {"origin",
+         [](CUVMap& o) {
+             o.SetOrigin({0, 0, 1}, false);
+         }},
+        {"absolute origin",
+         [](CUVMap& o) {
+             o.SetOrigin({0, 0, 0}, true);
+         }},
+        {"up",
+         [](CUVMap& o) {
+             o.SetUpVector({1, 0, 0});
+         }},
+        {"offset", [](CUVMap& o) { o.SetOffset(0, 0.5f); }},
+        {"repeat U", [](CUVMap& o) { o.SetRepeat(true, false); }},
+        {"repeat V", [](CUVMap& o) { o.SetRepeat(false, true); }},
+        {"invert", [](CUVMap& o) { o.SetInvert(true); }},
+        {"mirror H", [](CUVMap& o) { o.SetMirror(true, false); }},
+        {"mirror V", [](CUVMap& o) { o.SetMirror(false, true); }},
+        {"fit",
+         [](CUVMap& o) {
+             o.ApplySize({3, 4});
+         }},
+        {"background", [](CUVMap& o) { o.SetBackgroundValue(0.25f); }},
+        {"levels", [](CUVMap& o) { o.NormalizeLevels(0.5f); }},
+    };
+    auto poMap = poRampMap();
+    const QString strHash = poMap->strHash();
+    QStringList astrSeen{strHash};
+    for (const auto& [psz, fnChange] : aChanges)
+    {
+        auto poCopy = std::static_pointer_cast<CUVMap>(poMap->pxDuplicate());
+        EXPECT_EQ(poCopy->strHash(), strHash) << psz;
+        fnChange(*poCopy);
+        const QString strChanged = poCopy->strHash();
+        EXPECT_FALSE(astrSeen.contains(strChanged)) << psz;
+        astrSeen << strChanged;
+        // Copies keep the hash of what they copy.
+        EXPECT_EQ(CUVMap(*poCopy).strHash(), strChanged) << psz;
+    }
+    // Another source content gives another hash; preparation leaves it alone.
+    auto poOther = poRampMap();
+    poOther->m_pxSourceSlice->ptRow(0)[0] = 1;
+    EXPECT_NE(poOther->strHash(), strHash);
+    poMap->Prepare(CVoxelSize(1.0f), nullptr);
+    EXPECT_EQ(poMap->strHash(), strHash);
 }
