@@ -10,12 +10,18 @@
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "GeometryInstance/OrientedPointCloudInstance.h"
+#include "LatticeInstance/Lattice.h"
+#include "LatticeInstance/OrientedPointCloud.h"
 #include "Mesh/Assembly.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace SolidTest;
 
@@ -68,5 +74,42 @@ TEST(VoxelizeShaper, ReusesTheCachedFieldOnlyAtTheRecipesVoxelSize)
     ASSERT_TRUE(poThird);
     EXPECT_NE(poThird->poField(), poFirst->poField());
     EXPECT_EQ(poThird->poField()->oVoxelSize(), Kv::CVoxelSize(4.0f));
+    oRecipe.m_oSteps.clear();
+}
+
+TEST(VoxelizeShaper, LatticesAndPointCloudsGiveDensities)
+{
+    Kv::CRecipe oRecipe(QStringLiteral("r"), 2.0f);
+    oRecipe.m_oSteps.push_back(std::make_shared<Kv::CRecipeStep>(YCommand("Shaper", "Now", {"x"})));
+    oRecipe.m_oSteps.push_back(std::make_shared<Kv::CRecipeStep>(YCommand("Shaper", "Later", {"result"})));
+    oRecipe.m_iCurrentStep = 0;
+
+    // A node of radius 3 units: a ball of 6 voxels' radius, placed like the lattice.
+    auto poLattice = std::make_shared<Kv::CLattice>();
+    poLattice->AddNode({10, 10, 10}, 3);
+    auto poLatticeInstance = std::make_shared<Kv::CLatticeInstance>(poLattice);
+    poLatticeInstance->SetPostOffset({0, 5, 0}, 0);
+    oRecipe.m_oStoredOperands["geo"] = std::make_shared<Kv::CGeometryOperand>(poLatticeInstance);
+    const auto poBall = poVoxelizeCall(oRecipe, QStringLiteral("voxelize-shaper-test-lattice"));
+    ASSERT_TRUE(poBall);
+    EXPECT_EQ(poBall->vecPostOffset(), TY3Vector<float>(0, 5, 0));
+    EXPECT_NEAR(double(poBall->poField()->lnAboveHalfDensityVoxels()) / (4.0 / 3.0 * M_PI * 216), 1.0, 0.1);
+
+    // An oriented point cloud sampled on a sphere of radius 4 units with outward normals.
+    auto poCloud = std::make_shared<Kv::COrientedPointCloud>();
+    const double dGolden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < 1400; ++i)
+    {
+        const double z = 1.0 - 2.0 * (i + 0.5) / 1400, r = std::sqrt(1.0 - z * z);
+        const TY3Vector<float> n(float(r * std::cos(dGolden * i)), float(r * std::sin(dGolden * i)), float(z));
+        poCloud->m_aPoints.push_back({TY3Vector<float>(10, 10, 10) + n * 4.0f, n, 0});
+    }
+    oRecipe.m_oStoredOperands["geo"] =
+        std::make_shared<Kv::CGeometryOperand>(std::make_shared<Kv::COrientedPointCloudInstance>(poCloud));
+    const auto poSphere = poVoxelizeCall(oRecipe, QStringLiteral("voxelize-shaper-test-cloud"));
+    ASSERT_TRUE(poSphere);
+    EXPECT_NEAR(double(poSphere->poField()->lnAboveHalfDensityVoxels()) / (4.0 / 3.0 * M_PI * 512), 1.0, 0.06);
+    // A density instance, not the geometry's persistent kind of item.
+    EXPECT_FALSE(poSphere->bFromFile);
     oRecipe.m_oSteps.clear();
 }

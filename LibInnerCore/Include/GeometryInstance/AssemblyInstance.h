@@ -66,6 +66,12 @@ public:
     // a UV outside every triangle takes the nearest point of the UV triangles. False without
     // triangle UVs.
     bool bSurfacePointFromUV(const TY3Vector<float>& vecUVW, TY3Vector<float>* pvecOut);
+    // The same mapping of a texture coordinate (u, v, w) to a world position; vecOut stays
+    // as it is when no UV triangle is found. Safe to call from many threads at once: the UV
+    // tree is built once under the instance's lock and read without one.
+    void vecMapUVW(const TY3Vector<float>& vecUVW, TY3Vector<float>& vecOut);
+    // With the placement (matObjectToWorld) fetched once by a caller that maps many points.
+    void vecMapUVW(const TY3Vector<float>& vecUVW, const TY44Matrix<float>& matPlacement, TY3Vector<float>& vecOut);
     // World length over UV length of every triangle edge (three per triangle, solids in
     // order), and their mean.
     void UpdateUVStretch();
@@ -85,6 +91,7 @@ private:
         TYAABBTree<float, int, TY2Vector<float>, TYAxisAlignedRect<float>, TYAABBCalculator2D<float>>;
 
     void BuildUVTree();
+    bool bMapUV(const TY3Vector<float>& vecUVW, const TY44Matrix<float>& matPlacement, TY3Vector<float>* pvecOut);
 
     EAlignmentHeuristic m_eAlignment = eAlignNone;
     std::shared_ptr<CAssembly> m_poAssembly;

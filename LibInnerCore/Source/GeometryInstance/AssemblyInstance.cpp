@@ -366,6 +366,9 @@ bool CAssemblyInstance::bRestsFlat()
 
 void CAssemblyInstance::BuildUVTree()
 {
+    // Built once: queries from many threads pass without the lock.
+    if (m_bUVTreeBuilt)
+        return;
     std::lock_guard oGuard(m_oUVMutex);
     if (m_bUVTreeBuilt)
         return;
@@ -398,8 +401,26 @@ bool CAssemblyInstance::bSurfacePointFromUV(const TY3Vector<float>& vecUVW, TY3V
 {
     if (!m_poAssembly->bHasTriangleUVs())
         return false;
+    return bMapUV(vecUVW, matObjectToWorld(), pvecOut);
+}
+
+void CAssemblyInstance::vecMapUVW(const TY3Vector<float>& vecUVW, TY3Vector<float>& vecOut)
+{
+    if (m_poAssembly->bHasTriangleUVs())
+        bMapUV(vecUVW, matObjectToWorld(), &vecOut);
+}
+
+void CAssemblyInstance::vecMapUVW(const TY3Vector<float>& vecUVW, const TY44Matrix<float>& matPlacement,
+                                  TY3Vector<float>& vecOut)
+{
+    if (m_poAssembly->bHasTriangleUVs())
+        bMapUV(vecUVW, matPlacement, &vecOut);
+}
+
+bool CAssemblyInstance::bMapUV(const TY3Vector<float>& vecUVW, const TY44Matrix<float>& mat,
+                               TY3Vector<float>* pvecOut)
+{
     BuildUVTree();
-    const TY44Matrix<float> mat = matObjectToWorld();
     const TY2Vector<float> vecP(vecUVW.x, vecUVW.y);
     const auto& apoSolids = m_poAssembly->apoSolids();
 

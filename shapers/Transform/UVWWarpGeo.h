@@ -1,0 +1,63 @@
+#pragma once
+
+// The UVW warp of geometry: bends a lattice or an assembly onto the surface of a mapping mesh
+// with texture coordinates. The input's box is read as a block of UVW space: x and y become u
+// and v, the height w a distance along the surface normal (or, with a secondary mesh, the
+// blend from the mapping mesh to the secondary one). Repeats tile copies over the UV square
+// and in height. Points are mapped in batches on the engine's pool.
+
+#include "Framework/Shaper.h"
+#include "Math/AxisAlignedBox.h"
+#include "Math/Vector3.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Kv
+{
+
+class CAssemblyInstance;
+
+class CUVWWarpGeo : public IFilter
+{
+public:
+    // Points mapped by one task.
+    static constexpr std::size_t nBatch = 65536;
+
+    // Tile counts: each repeat component rounded up, none for a component of 0 or less.
+    struct STiles
+    {
+        int nx = 0, ny = 0, nz = 0;
+    };
+    static STiles oTiles(const TY3Vector<float>& vecRepeat);
+    // Whether nCount elements tiled that often keep their indices within 32 bits (the
+    // product computed without overflow).
+    static bool bFitsIn32Bits(uint64_t nCount, const STiles& oTiles);
+
+    ~CUVWWarpGeo() override;
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    void ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns) override;
+    QString strDescription() override;
+    // One call at a time per shaper object: the mesh members belong to the running call.
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+
+private:
+    // The UVW of a world point in tile (i, j, k).
+    struct SUVWFrame
+    {
+        TYAxisAlignedBox<float> oBox;
+        TY3Vector<float> vecScale, vecOffset, vecRepeat;
+        TY3Vector<float> vecUVW(const TY3Vector<float>& p, int i, int j, int k) const;
+    };
+
+    // Maps nCount points (x, y, z read as u, v, w) in place; nStride bytes between points.
+    void ThreadFn(float* pfFirst, std::size_t nCount, std::size_t nStride);
+
+    std::shared_ptr<CAssemblyInstance> m_poMappingMesh;
+    std::shared_ptr<CAssemblyInstance> m_poSecondaryMesh;
+};
+
+} // namespace Kv
