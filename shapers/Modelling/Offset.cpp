@@ -4,6 +4,7 @@
 #include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "Modelling/DensityLists.h"
 #include "Modelling/ShaperArguments.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Translation.h"
@@ -18,14 +19,15 @@ namespace Kv
 
 TShaperParameterList COffset::aGetParameters()
 {
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1,
-                                                     QString())};
+    TShaperParameterList apo = aDensityInputList();
+    apo.push_back(
+        std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1, QString()));
+    return apo;
 }
 
 TShaperParameterList COffset::aGetReturns()
 {
-    return {std::make_shared<CDensityParameter>(QString(), false)};
+    return aDensityReturnList();
 }
 
 QString COffset::strDescription()

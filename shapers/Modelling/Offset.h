@@ -25,6 +25,7 @@ class CDensityInstance;
 class COffset : public IFilter
 {
 public:
+    EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;

@@ -6,6 +6,7 @@
 #include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "Modelling/DensityLists.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -36,7 +37,7 @@ TShaperParameterList CShell::aGetParameters()
 
 TShaperParameterList CShell::aGetReturns()
 {
-    return {std::make_shared<CDensityParameter>(QString(), false)};
+    return aDensityReturnList();
 }
 
 QString CShell::strDescription()
@@ -102,15 +103,6 @@ bool CShell::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
     return true;
 }
 
-namespace
-{
-class CShellFactory final : public IShaper::CFactory
-{
-public:
-    CShellFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Shell")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CShell>(); }
-};
-const CShellFactory s_oShellFactory;
-} // namespace
+const TShaperFactory<CShell> CShell::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Shell"));
 
 } // namespace Kv

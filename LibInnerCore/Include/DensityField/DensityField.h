@@ -215,8 +215,9 @@ public:
         // The brick's stored record (constant value, or grain bits and grains), appended.
         bool bSaveToZipEntry(YZipEntry& oEntry) const;
         // Brick jobs of the field's in-place mirror and quarter turns.
-        void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
-        void Rotate90Degrees(const TY3IntVector<int>& vecTurns);
+        // False when memory ran out while the grains were reordered.
+        bool Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
+        bool Rotate90Degrees(const TY3IntVector<int>& vecTurns);
         // The brick task of a field boolean: no lock, only this brick is written. Sets
         // *pbFailed when memory runs out and never clears it.
         void BooleanOperation(const CBrick* poOther, EBooleanOp eOp, std::atomic<bool>* pbFailed);
@@ -411,9 +412,11 @@ public:
                         const TYIntegerBox<int>* poWrapBox = nullptr) const;
     QString strContentHash();
 
-    // Transforms: exact moves in place, and rebuilt copies.
-    void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
-    void Rotate90Degrees(TY3IntVector<int> vecTurns);
+    // Transforms: exact moves in place, and rebuilt copies. The moves answer false (after
+    // "Mirror: Out of memory" or "Rotate90Degrees: Out of memory") when memory ran out; the
+    // field is then not usable.
+    bool Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
+    bool Rotate90Degrees(TY3IntVector<int> vecTurns);
     std::shared_ptr<CDensityField> poTransformedCopy(const TY3Vector<float>& vecA1,
                                                      const TY3Vector<float>& vecA2,
                                                      const TY3Vector<float>& vecA3,

@@ -227,6 +227,12 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(float fHeight,
 template std::shared_ptr<TZSlice<int>> TSparseField<int, long long>::poGetZSlice(int, std::shared_ptr<TZSlice<int>>,
                                                                                  const TYIntegerRect<int>*) const;
 template bool TSparseField<int, long long>::SetZSlice(int, const TZSlice<int>&, const TYIntegerRect<int>*);
+// Mark fields (removal masks) are read and written a layer at a time as well.
+template std::shared_ptr<TZSlice<unsigned char>>
+TSparseField<unsigned char, unsigned int>::poGetZSlice(int, std::shared_ptr<TZSlice<unsigned char>>,
+                                                       const TYIntegerRect<int>*) const;
+template bool TSparseField<unsigned char, unsigned int>::SetZSlice(int, const TZSlice<unsigned char>&,
+                                                                   const TYIntegerRect<int>*);
 template std::shared_ptr<TZSlice<S32BitColor>>
 TColorField::poGetZSlice(int, std::shared_ptr<TZSlice<S32BitColor>>, const TYIntegerRect<int>*) const;
 template std::shared_ptr<TZSlice<S32BitColor>>

@@ -9,6 +9,7 @@
 #include "Runtime/Error.h"
 #include "Simd/BlockKernels.h"
 
+#include <atomic>
 #include <utility>
 
 namespace Kv
@@ -87,17 +88,17 @@ void CDensityField::CGrain::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
             YSimd::Swap512(pt + 256 * k, pt + 256 * (15 - k));
 }
 
-void CDensityField::CBrick::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+bool CDensityField::CBrick::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
 {
     CScopedWriteLock oLock(m_oLock);
     if (!m_paGrains)
-        return;
+        return true;
     for (uint32_t g = 0; g < nBrickGrains; ++g)
         m_paGrains[g].Mirror(bMirrorX, bMirrorY, bMirrorZ);
     if (!bReorderGrains(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
     {
         YSetError("Mirror: Out of memory");
-        return;
+        return false;
     }
     const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
     if (bNonEmpty(m_oOccupiedBox))
@@ -107,17 +108,19 @@ void CDensityField::CBrick::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
             MirrorBox(m_oInsideBox, abMirror, 256);
     }
     m_bChanged = true;
+    return true;
 }
 
-void CDensityField::CBrick::Rotate90Degrees(const TY3IntVector<int>& vecTurns)
+bool CDensityField::CBrick::Rotate90Degrees(const TY3IntVector<int>& vecTurns)
 {
     CScopedWriteLock oLock(m_oLock);
     if (!m_paGrains)
-        return;
+        return true;
     for (uint32_t g = 0; g < nBrickGrains; ++g)
         for (int a = 0; a < 3; ++a)
             m_paGrains[g].RotateQuarterTurns(a, vecTurns[a]);
-    if (!bReorderGrains(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z))
+    const bool bReordered = bReorderGrains(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z);
+    if (!bReordered)
         YSetError("Rotate90Degrees: Out of memory");
     if (bNonEmpty(m_oOccupiedBox))
     {
@@ -126,20 +129,29 @@ void CDensityField::CBrick::Rotate90Degrees(const TY3IntVector<int>& vecTurns)
             TurnBox(m_oInsideBox, vecTurns, 256);
     }
     m_bChanged = true;
+    return bReordered;
 }
 
-void CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+bool CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
 {
     if (!(bMirrorX || bMirrorY || bMirrorZ) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
-        return;
+        return true;
     YThreadPool* poPool = YThreadPool::poGlobal();
+    std::atomic<bool> bFailed{false};
     for (uint32_t n = 0; n < m_nBricks; ++n)
         if (m_paBricks[n].bHasGrains())
-            poPool->AddWork([poBrick = &m_paBricks[n], bMirrorX, bMirrorY, bMirrorZ]()
-                            { poBrick->Mirror(bMirrorX, bMirrorY, bMirrorZ); });
+            poPool->AddWork(
+                [poBrick = &m_paBricks[n], bMirrorX, bMirrorY, bMirrorZ, pbFailed = &bFailed]()
+                {
+                    if (!poBrick->Mirror(bMirrorX, bMirrorY, bMirrorZ))
+                        *pbFailed = true;
+                });
     poPool->WaitForWork(false);
     if (!bReorderBricks(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
+    {
         YSetError("Mirror: Out of memory");
+        bFailed = true;
+    }
     const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
     MirrorBox(m_oDataWindow, abMirror, 0);
     if (bNonEmpty(m_oBoundingBox))
@@ -150,23 +162,30 @@ void CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
     }
     m_rcDataWindowXY = TYIntegerRect<int>({m_oDataWindow.vecMin.x, m_oDataWindow.vecMin.y},
                                           {m_oDataWindow.vecMax.x, m_oDataWindow.vecMax.y});
+    return !bFailed;
 }
 
-void CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
+bool CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
 {
     for (int a = 0; a < 3; ++a)
         vecTurns[a] &= 3;
     if (vecTurns == TY3IntVector<int>(0, 0, 0) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
-        return;
+        return true;
     YThreadPool* poPool = YThreadPool::poGlobal();
+    std::atomic<bool> bFailed{false};
     for (uint32_t n = 0; n < m_nBricks; ++n)
         if (m_paBricks[n].bHasGrains())
-            poPool->AddWork([poBrick = &m_paBricks[n], vecTurns]() { poBrick->Rotate90Degrees(vecTurns); });
+            poPool->AddWork(
+                [poBrick = &m_paBricks[n], vecTurns, pbFailed = &bFailed]()
+                {
+                    if (!poBrick->Rotate90Degrees(vecTurns))
+                        *pbFailed = true;
+                });
     poPool->WaitForWork(false);
     if (!bReorderBricks(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z))
     {
         YSetError("Rotate90Degrees: Out of memory");
-        return;
+        return false;
     }
     TurnBox(m_oDataWindow, vecTurns, 0);
     if (bNonEmpty(m_oBoundingBox))
@@ -180,6 +199,7 @@ void CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
     m_nBricksZ = uint32_t(m_oDataWindow.vecMax.z - m_oDataWindow.vecMin.z) / 256;
     m_rcDataWindowXY = TYIntegerRect<int>({m_oDataWindow.vecMin.x, m_oDataWindow.vecMin.y},
                                           {m_oDataWindow.vecMax.x, m_oDataWindow.vecMax.y});
+    return !bFailed;
 }
 
 } // namespace Kv

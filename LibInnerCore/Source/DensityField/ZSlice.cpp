@@ -56,6 +56,7 @@ template <typename T> TZSlice<T>::~TZSlice()
 }
 
 template class TZSlice<float>;
+template class TZSlice<unsigned char>;
 template class TZSlice<unsigned int>;
 template class TZSlice<int>;
 template class TZSlice<S32BitColor>;

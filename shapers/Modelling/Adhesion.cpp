@@ -1,0 +1,154 @@
+#include "Modelling/Adhesion.h"
+
+#include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Modelling/DensityLists.h"
+#include "Modelling/FieldCopy.h"
+#include "Modelling/ShaperArguments.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+// The two bottom layers of a full column, 42225 and 23307, differ by one voxel diagonal of
+// the density ramp (18918), so the half-density surface lies between them, at the plane.
+constexpr uint32_t nUpperFaceScale = 42226;
+constexpr uint32_t nLowerFaceScale = 23308;
+
+std::shared_ptr<CDensityField::CZSlice> poScaledCopy(const CDensityField::CZSlice& oSlice, uint32_t nScale)
+{
+    auto po = std::make_shared<CDensityField::CZSlice>(oSlice);
+    for (int y = po->m_rc.vecMin.y; y < po->m_rc.vecMax.y; ++y)
+    {
+        unsigned short* pt = po->ptRow(y);
+        for (int32_t x = 0; x < po->iWidth(); ++x)
+            pt[x] = static_cast<unsigned short>((uint32_t(pt[x]) * nScale) >> 16);
+    }
+    po->InvalidateStatistics();
+    return po;
+}
+} // namespace
+
+const TShaperFactory<CAdhesion> CAdhesion::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Adhesion"));
+
+TShaperParameterList CAdhesion::aGetParameters()
+{
+    TShaperParameterList apo = aDensityInputList();
+    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fHeight"), YTr("Height"), 1.0f, 1,
+                                                           QString()));
+    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fPlaneHeight"), YTr("Plane height"),
+                                                           0.0f, 1, QString()));
+    apo.push_back(
+        std::make_shared<CBooleanToggleParameter>(QStringLiteral("bRelative"), YTr("Relative"), false));
+    return apo;
+}
+
+TShaperParameterList CAdhesion::aGetReturns()
+{
+    return aDensityReturnList();
+}
+
+QString CAdhesion::strDescription()
+{
+    return YTr("Increases the adhesion of `denInput` to the build plate by filling minute imperfections and "
+               "irregularities on the bottom surface of the object.\n`fHeight` - the maximum height in "
+               "millimeters from the build plate where the algorithm will have an effect. Will be rounded to "
+               "the nearest voxel.\n`fPlaneHeight` - height of the plane to which the object should adhere in "
+               "millimeters. Will be rounded to the nearest voxel.\n`bRelative` - if true, `fHeight` and "
+               "`fPlaneHeight` are treated as relative to the bottom of the input field's bounding box, "
+               "otherwise they are absolute coordinates.");
+}
+
+bool CAdhesion::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = m_oFactory.strName();
+    std::shared_ptr<CDensityInstance> poInput;
+    float fHeight = 0, fPlaneHeight = 0;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fHeight"), fHeight, -FLT_MAX,
+                                     FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fPlaneHeight"), fPlaneHeight,
+                                     -FLT_MAX, FLT_MAX))
+        return false;
+    const std::shared_ptr<CDensityField> poField = poInput->poField();
+    const CVoxelSize& oVoxelSize = poField->oVoxelSize();
+    const double dVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
+    if (fHeight < fPlaneHeight + oVoxelSize.m_fVoxelSize)
+    {
+        YSetError(YTr("Adhesion: fHeight needs to be larger than fPlaneHeight."));
+        return false;
+    }
+    bool bRelative = false;
+    if (!poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bRelative"), bRelative))
+        return false;
+
+    // Layer z covers heights [z s, (z + 1) s).
+    int zTop = int(std::ceil(dVoxelsPerUnit * double(fHeight)));
+    int zPlane = int(std::floor(dVoxelsPerUnit * double(fPlaneHeight))) - 1;
+    if (bRelative)
+    {
+        zTop += poField->oIsoBoundingBox().vecMin.z;
+        zPlane += poField->oIsoBoundingBox().vecMin.z;
+    }
+    const int zFirst = std::min(zTop, poField->oBoundingBox().vecMax.z);
+
+    std::shared_ptr<CDensityField> poOutput = poFullCopy(*poField, "Adhesion");
+    if (!poOutput)
+        return false;
+    TYIntegerBox<int> oGrown = poOutput->oDataWindow();
+    oGrown.vecMin.z = std::min(zPlane, oGrown.vecMin.z);
+    if (!poOutput->ExpandToContain(oGrown))
+        return bOutOfMemory("Adhesion");
+    if (zFirst < zPlane)
+        return false;
+
+    // Walk down with the running union of every layer above.
+    try
+    {
+        std::shared_ptr<CDensityField::CZSlice> poUnion, poLayer;
+        for (int z = zFirst; z >= zPlane; --z)
+        {
+            poLayer = poField->oGetSlice(z, std::move(poLayer), false);
+            poLayer->UpdateStatistics();
+            const bool bMaterial = poLayer->m_nAboveHalf > 0;
+            if (!poUnion)
+            {
+                if (bMaterial)
+                    poUnion = std::make_shared<CDensityField::CZSlice>(*poLayer);
+                continue;
+            }
+            if (bMaterial)
+                poUnion = poUnion->poCombinedWith(poLayer.get(), BOOLEAN_UNION, 0, {0, 0});
+            bool bWritten = false;
+            if (z > zPlane + 1)
+                bWritten = poOutput->bSetSlice(z, *poUnion);
+            else
+                bWritten = poOutput->bSetSlice(
+                    z, *poScaledCopy(*poUnion, z == zPlane ? nLowerFaceScale : nUpperFaceScale));
+            if (!bWritten)
+                return bOutOfMemory("Adhesion");
+        }
+        if (!poUnion)
+            return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return bOutOfMemory("Adhesion");
+    }
+    poOutput->Simplify(nullptr, true);
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poOutput, poInput.get()), true);
+    return true;
+}
+
+} // namespace Kv

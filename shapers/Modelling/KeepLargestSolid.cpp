@@ -1,0 +1,68 @@
+#include "Modelling/KeepLargestSolid.h"
+
+#include "DensityField/DensityField.h"
+#include "Framework/Recipe.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Modelling/DensityLists.h"
+#include "Modelling/SolidSelection.h"
+#include "Runtime/Translation.h"
+
+namespace Kv
+{
+
+namespace
+{
+// Every root but the largest; the first of equal ones (the lowest label) is kept.
+std::vector<bool> abAllButLargest(const TSolidTable& aoTable, uint64_t)
+{
+    uint32_t nKept = ~0u;
+    uint64_t nBest = 0;
+    for (uint32_t n = 0; n < aoTable.size(); ++n)
+        if (aoTable[n].nParent == ~0u && aoTable[n].nVoxels > nBest)
+        {
+            nBest = aoTable[n].nVoxels;
+            nKept = n;
+        }
+    std::vector<bool> ab(aoTable.size(), false);
+    for (uint32_t n = 0; n < aoTable.size(); ++n)
+        ab[n] = aoTable[n].nParent == ~0u && n != nKept;
+    return ab;
+}
+} // namespace
+
+const TShaperFactory<CKeepLargestSolid> CKeepLargestSolid::m_oFactory(SHAPER_TYPE_FILTER,
+                                                                      QStringLiteral("KeepLargestSolid"));
+
+TShaperParameterList CKeepLargestSolid::aGetParameters()
+{
+    return aDensityInputList();
+}
+
+TShaperParameterList CKeepLargestSolid::aGetReturns()
+{
+    return aDensityReturnList();
+}
+
+QString CKeepLargestSolid::strDescription()
+{
+    return YTr("Keeps only the largest connected solid in `denInput`, removing every smaller solid.");
+}
+
+bool CKeepLargestSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                       IYActionProgress* poProgress)
+{
+    const QString strName = m_oFactory.strName();
+    std::shared_ptr<CDensityInstance> poInput;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput))
+        return false;
+    if (poInput->poField()->bIsEmpty())
+    {
+        AssignEmptySolidResult(
+            oArguments, poRecipe, poInput,
+            YTr("Keep Largest Solid: returning empty density because input density is also empty."));
+        return true;
+    }
+    return bAssignSolidSelection(oArguments, poRecipe, poInput, strName, abAllButLargest, 0, poProgress);
+}
+
+} // namespace Kv

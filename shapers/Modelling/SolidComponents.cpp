@@ -1,0 +1,410 @@
+#include "Modelling/SolidComponents.h"
+
+#include "Concurrency/BrickLock.h"
+#include "Concurrency/ForEachItem.h"
+#include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "Modelling/FieldCopy.h"
+#include "Modelling/FilterInput.h"
+#include "Modelling/ShaperArguments.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+namespace Kv
+{
+
+namespace
+{
+
+constexpr uint32_t nNoLabel = ~0u;
+constexpr TDensity tInside = CDensityField::tHalfDensity;
+
+bool bAborted(IYActionProgress* poProgress)
+{
+    return poProgress && poProgress->bAbortAction();
+}
+
+// The labels of one layer and of the current row, over the window's XY rectangle.
+struct SLabelRows
+{
+    SLabelRows(const CDensityField& oField)
+        : rc(oField.m_rcDataWindowXY), oLayer(rc, oField.oVoxelSize()), anRow(size_t(iRectWidth(rc)), nNoLabel)
+    {
+        std::fill_n(oLayer.m_ptValues, size_t(oLayer.m_nStride) * size_t(oLayer.m_iHeight), nNoLabel);
+    }
+    void NewLayer() { std::fill(anRow.begin(), anRow.end(), nNoLabel); }
+
+    TYIntegerRect<int> rc;
+    TZSlice<uint32_t> oLayer;
+    std::vector<uint32_t> anRow;
+};
+
+// The smaller root takes the larger one's voxels; answers the smaller.
+uint32_t nUnite(TSolidTable& aoTable, uint32_t p, uint32_t q)
+{
+    const uint32_t m = std::min(p, q), M = std::max(p, q);
+    aoTable[m].nVoxels += aoTable[M].nVoxels;
+    aoTable[M].nVoxels = 0;
+    aoTable[M].nParent = m;
+    return m;
+}
+
+bool bBoxEmpty(const TYIntegerBox<int>& o)
+{
+    return o.vecMax.x <= o.vecMin.x || o.vecMax.y <= o.vecMin.y || o.vecMax.z <= o.vecMin.z;
+}
+
+// Whether some brick of the field has statistics (and with them the field's boxes) that
+// are not current.
+bool bStatisticsStale(const CDensityField& oField)
+{
+    for (uint32_t n = 0; n < oField.nBricks(); ++n)
+        if (!oField.oBrick(n).bStatisticsValid())
+            return true;
+    return false;
+}
+
+} // namespace
+
+uint32_t nSolidRoot(const TSolidTable& aoTable, uint32_t nLabel)
+{
+    while (aoTable[nLabel].nParent != nNoLabel)
+        nLabel = aoTable[nLabel].nParent;
+    return nLabel;
+}
+
+bool bLabelSolids(const std::shared_ptr<CDensityField>& poField, TSolidTable& aoTable, IYActionProgress* poProgress)
+{
+    const TYIntegerBox<int> oBox = poField->oIsoBoundingBox();
+    SLabelRows o(*poField);
+    if (aoTable.capacity() < 256)
+        aoTable.reserve(256);
+    if (bBoxEmpty(oBox))
+        return true;
+    std::shared_ptr<CDensityField::CZSlice> poLayer;
+    const int x0 = o.rc.vecMin.x;
+    for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
+    {
+        if (bAborted(poProgress))
+            return false;
+        poLayer = poField->oGetSlice(z, std::move(poLayer), false);
+        o.NewLayer();
+        for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+        {
+            const unsigned short* ptDensity = poLayer->ptRow(y) - x0;
+            uint32_t* pnBelow = o.oLayer.ptRow(y) - x0;
+            uint32_t* pnRow = o.anRow.data() - x0;
+            uint32_t nRun = nNoLabel;
+            for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
+            {
+                if (ptDensity[x] >= tInside)
+                {
+                    uint32_t a = pnRow[x];
+                    if (a != nNoLabel)
+                        a = nSolidRoot(aoTable, a);
+                    uint32_t b = pnBelow[x];
+                    if (b != nNoLabel)
+                    {
+                        b = nSolidRoot(aoTable, b);
+                        if (b != a)
+                            a = a == nNoLabel ? b : nUnite(aoTable, a, b);
+                    }
+                    if (nRun != nNoLabel)
+                    {
+                        nRun = nSolidRoot(aoTable, nRun);
+                        if (a != nNoLabel && a != nRun)
+                            nRun = nUnite(aoTable, nRun, a);
+                        ++aoTable[nRun].nVoxels;
+                    }
+                    else if (a == nNoLabel)
+                    {
+                        if (aoTable.size() >= size_t(nNoLabel))
+                            throw std::bad_alloc();
+                        nRun = uint32_t(aoTable.size());
+                        aoTable.push_back({1, nNoLabel});
+                    }
+                    else
+                    {
+                        ++aoTable[a].nVoxels;
+                        nRun = a;
+                    }
+                }
+                else
+                    nRun = nNoLabel;
+                pnRow[x] = nRun;
+                pnBelow[x] = nRun;
+            }
+        }
+    }
+    return true;
+}
+
+bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSolidTable& aoTable,
+                        const std::vector<bool>& abRemoved, const std::shared_ptr<TRemovalMask>& poMask,
+                        const QString& strShaper, IYActionProgress* poProgress)
+{
+    const CDensityField& oField = *poField;
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    if (bBoxEmpty(oBox))
+        return true;
+    SLabelRows o(oField);
+    const TYIntegerRect<int>& rc = o.rc;
+    const TDensity tBorder = oField.tBorderValue();
+    // Densities and marks of the layer and of the layer before (below in the forward sweep,
+    // above in the backward one), with reads outside the window giving the outside value
+    // and no mark.
+    std::shared_ptr<CDensityField::CZSlice> poDensity, poDensityOther;
+    auto poMarks = std::make_shared<TZSlice<unsigned char>>(rc, oField.oVoxelSize());
+    auto poMarksOther = std::make_shared<TZSlice<unsigned char>>(rc, oField.oVoxelSize());
+    const size_t nSliceValues = size_t(poMarks->m_nStride) * size_t(poMarks->m_iHeight);
+    auto bInside = [&](int x, int y) { return x >= rc.vecMin.x && x < rc.vecMax.x && y >= rc.vecMin.y && y < rc.vecMax.y; };
+    auto tDensity = [&](const CDensityField::CZSlice& oSlice, int x, int y)
+    { return bInside(x, y) ? oSlice.ptRow(y)[x - rc.vecMin.x] : tBorder; };
+    auto tMark = [&](const TZSlice<unsigned char>& oSlice, int x, int y)
+    { return bInside(x, y) ? oSlice.ptRow(y)[x - rc.vecMin.x] : (unsigned char)0; };
+
+    // Forward: the labelling replayed. Densities below the box read as the outside value
+    // only where the window ends; inside the window the layer is read.
+    std::fill_n(poMarksOther->m_ptValues, nSliceValues, 0);
+    poDensityOther = oField.oGetSlice(oBox.vecMin.z - 1, nullptr, false);
+    uint32_t nNext = 0;
+    for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
+    {
+        if (bAborted(poProgress))
+            return false;
+        poDensity = oField.oGetSlice(z, std::move(poDensity), false);
+        std::fill_n(poMarks->m_ptValues, nSliceValues, 0);
+        o.NewLayer();
+        for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+        {
+            uint32_t* pnBelow = o.oLayer.ptRow(y) - rc.vecMin.x;
+            uint32_t* pnRow = o.anRow.data() - rc.vecMin.x;
+            unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
+            const unsigned short* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
+            uint32_t nRun = nNoLabel;
+            for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
+            {
+                const TDensity d = ptDensity[x];
+                if (d >= tInside)
+                {
+                    if (nRun == nNoLabel)
+                    {
+                        if (pnRow[x] != nNoLabel)
+                            nRun = nSolidRoot(aoTable, pnRow[x]);
+                        else if (pnBelow[x] != nNoLabel)
+                            nRun = nSolidRoot(aoTable, pnBelow[x]);
+                        else
+                        {
+                            // A label the labelling never made: the field is not the one
+                            // that was labelled.
+                            if (nNext >= aoTable.size())
+                            {
+                                YSetError(strShaper + YTr(": the solids changed while they were being labelled"));
+                                return false;
+                            }
+                            nRun = nSolidRoot(aoTable, nNext++);
+                        }
+                    }
+                    if (abRemoved[nRun])
+                        ptMarks[x] = 1;
+                }
+                else
+                {
+                    if (d > 0 &&
+                        ((tMark(*poMarks, x - 1, y) && tDensity(*poDensity, x - 1, y) > d) ||
+                         (tMark(*poMarks, x, y - 1) && tDensity(*poDensity, x, y - 1) > d) ||
+                         (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d)))
+                        ptMarks[x] = 1;
+                    nRun = nNoLabel;
+                }
+                pnRow[x] = nRun;
+                pnBelow[x] = nRun;
+            }
+        }
+        if (!poMask->SetZSlice(z, *poMarks))
+            throw std::bad_alloc();
+        std::swap(poMarks, poMarksOther);
+        std::swap(poDensity, poDensityOther);
+    }
+
+    // Backward: falling chains along +x, +y and +z. The last row and column of the box are
+    // not visited; their neighbours beyond lie outside the box, where nothing is marked.
+    poMarksOther = poMask->poGetZSlice(oBox.vecMax.z, std::move(poMarksOther));
+    poDensityOther = oField.oGetSlice(oBox.vecMax.z, std::move(poDensityOther), false);
+    for (int z = oBox.vecMax.z - 1; z >= oBox.vecMin.z; --z)
+    {
+        if (bAborted(poProgress))
+            return false;
+        poDensity = oField.oGetSlice(z, std::move(poDensity), false);
+        poMarks = poMask->poGetZSlice(z, std::move(poMarks));
+        bool bChanged = false;
+        for (int y = oBox.vecMax.y - 2; y >= oBox.vecMin.y; --y)
+        {
+            unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
+            const unsigned short* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
+            for (int x = oBox.vecMax.x - 2; x >= oBox.vecMin.x; --x)
+            {
+                const TDensity d = ptDensity[x];
+                if (d == 0 || d >= tInside || ptMarks[x])
+                    continue;
+                if ((tMark(*poMarks, x + 1, y) && tDensity(*poDensity, x + 1, y) > d) ||
+                    (tMark(*poMarks, x, y + 1) && tDensity(*poDensity, x, y + 1) > d) ||
+                    (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d))
+                {
+                    ptMarks[x] = 1;
+                    bChanged = true;
+                }
+            }
+        }
+        if (bChanged && !poMask->SetZSlice(z, *poMarks))
+            throw std::bad_alloc();
+        std::swap(poMarks, poMarksOther);
+        std::swap(poDensity, poDensityOther);
+    }
+    return true;
+}
+
+namespace
+{
+
+// Brick n of the output: the input's voxels where the mask holds 0. Whole bricks and grains
+// the mask leaves alone are copied as they are, wholly marked ones stay 0.
+bool bCopyBrick(const CDensityField& oInput, CDensityField& oOutput, const TRemovalMask& oMask, uint32_t n)
+{
+    const TRemovalMask::CBrick& oMaskBrick = oMask.oBrick(n);
+    const CDensityField::CBrick& oIn = oInput.oBrick(n);
+    CDensityField::CBrick& oOut = oOutput.oBrick(n);
+    if (!oMaskBrick.bHasGrains())
+        return oMaskBrick.tConstant() != 0 || oOut.bCopyContentsFrom(oIn);
+    CScopedWriteLock oLock(oOut.oLock());
+    if (oOut.bFresh())
+        oOut.SetConstantUnlocked(0);
+    if (!oOut.bTryAllocate())
+        return false;
+    oOut.MarkChanged();
+    oOut.InvalidateStatistics();
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        const TRemovalMask::CGrain& oMaskGrain = oMaskBrick.oGrain(g);
+        const CDensityField::CGrain& oGrainIn = oIn.oGrain(g);
+        CDensityField::CGrain& oGrainOut = oOut.oGrain(g);
+        if (!oMaskGrain.bHasData())
+        {
+            if (oMaskGrain.tConstant() == 0 && !oGrainOut.bCopyContentsFrom(oGrainIn))
+                return false;
+            continue;
+        }
+        // A constant input grain keeps its unmarked voxels too: only a solid's own voxels go.
+        if (!oGrainOut.bAllocate(true))
+            return false;
+        const unsigned char* ptMarks = oMaskGrain.pData();
+        TDensity* ptOut = oGrainOut.pData();
+        if (oGrainIn.bHasData())
+        {
+            const TDensity* ptIn = oGrainIn.pData();
+            for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+                ptOut[v] = ptMarks[v] ? TDensity(0) : ptIn[v];
+        }
+        else
+            for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+                ptOut[v] = ptMarks[v] ? TDensity(0) : oGrainIn.tConstant();
+        oGrainOut.MarkWritten();
+    }
+    return true;
+}
+
+} // namespace
+
+bool bCopyKeptVoxels(const std::shared_ptr<CDensityField>& poInput, const std::shared_ptr<CDensityField>& poOutput,
+                     const std::shared_ptr<TRemovalMask>& poMask, const QString& strShaper,
+                     IYActionProgress* poProgress)
+{
+    const TYIntegerBox<int> oWindow = poInput->oDataWindow();
+    const uint32_t nLayerBricks = uint32_t(oWindow.vecMax.x - oWindow.vecMin.x) / 256 *
+                                  (uint32_t(oWindow.vecMax.y - oWindow.vecMin.y) / 256);
+    const uint32_t nLayers = nLayerBricks ? poInput->nBricks() / nLayerBricks : 0;
+    std::atomic<bool> bFailed{false};
+    for (uint32_t bz = 0; bz < nLayers && !bFailed; ++bz)
+    {
+        if (bAborted(poProgress))
+            return false;
+        // The bricks of a layer are independent: each task writes only its own brick.
+        try
+        {
+            YForEachItem(*YThreadPool::poGlobal(), nLayerBricks,
+                         [&](uint32_t i)
+                         {
+                             bool bDone = false;
+                             try
+                             {
+                                 bDone = !bFailed.load(std::memory_order_relaxed) &&
+                                         bCopyBrick(*poInput, *poOutput, *poMask, bz * nLayerBricks + i);
+                             }
+                             catch (const std::bad_alloc&)
+                             {
+                             }
+                             if (!bDone)
+                                 bFailed = true;
+                         });
+        }
+        catch (const std::bad_alloc&)
+        {
+            bFailed = true;
+        }
+    }
+    if (bFailed)
+    {
+        YSetError(YTr("%1: Out of memory").arg(strShaper));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<CDensityField> poRemoveSolids(const std::shared_ptr<CDensityField>& poInput,
+                                              const QString& strShaper,
+                                              std::vector<bool> (*pfnChoose)(const TSolidTable&, uint64_t),
+                                              uint64_t nParameter, IYActionProgress* poProgress)
+{
+    try
+    {
+        // The replay needs boxes that hold every inside voxel: a field whose statistics are
+        // stale is labelled in a simplified copy (the input itself may be shared).
+        std::shared_ptr<CDensityField> poField = poInput;
+        if (bStatisticsStale(*poInput))
+        {
+            poField = poFullCopy(*poInput, qUtf8Printable(strShaper));
+            if (!poField)
+                return nullptr;
+            poField->Simplify(nullptr, false);
+        }
+        TSolidTable aoTable;
+        if (!bLabelSolids(poField, aoTable, poProgress))
+            return nullptr;
+        const std::vector<bool> abRemoved = aoTable.empty() ? std::vector<bool>() : pfnChoose(aoTable, nParameter);
+        if (std::find(abRemoved.begin(), abRemoved.end(), true) == abRemoved.end())
+            return poInput;
+        std::shared_ptr<CDensityField> poOutput = poNewFieldLike(*poField);
+        if (!poOutput)
+            throw std::bad_alloc();
+        poOutput->Clear(0);
+        auto poMask = std::make_shared<TRemovalMask>(poField->oDataWindow(), poField->oVoxelSize());
+        poMask->Clear(0);
+        if (!bMarkRemovedSolids(poField, aoTable, abRemoved, poMask, strShaper, poProgress) ||
+            !bCopyKeptVoxels(poField, poOutput, poMask, strShaper, poProgress))
+            return nullptr;
+        poOutput->Simplify(nullptr, false);
+        return poOutput;
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(YTr("%1: Out of memory").arg(strShaper));
+        return nullptr;
+    }
+}
+
+} // namespace Kv
