@@ -98,10 +98,10 @@ std::function<unsigned short(int, int, int)> fnCubes(std::vector<std::array<int,
     };
 }
 
-class CAbortAfter : public IYActionProgress
+class CSolidAbortAfter : public IYActionProgress
 {
 public:
-    explicit CAbortAfter(int n) : m_n(n) {}
+    explicit CSolidAbortAfter(int n) : m_n(n) {}
     void ActionProgress(float) override {}
     bool bAbortAction() const override { return --m_n < 0; }
 
@@ -253,7 +253,7 @@ TEST(SolidSelection, ArgumentsEmptyInputAndAbort)
     for (int nChecks : {0, 3, 40, 54})
     {
         oErrors.astrErrors.clear();
-        CAbortAfter oAbort(nChecks);
+        CSolidAbortAfter oAbort(nChecks);
         EXPECT_FALSE(bRunShaper("KeepLargestSolid", {{"input", poInstance(poField)}}, {{"denInput", "input"}},
                                 &poResult, 1.0f, &oAbort))
             << nChecks;

@@ -1,0 +1,231 @@
+#include "Modelling/ObjectsAtPoints.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "Framework/ChoiceParameters.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/InstanceConversion.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "Math/VectorFromString.h"
+#include "Mesh/Assembly.h"
+#include "Modelling/DensityLists.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+
+#include <cmath>
+
+namespace Kv
+{
+
+namespace
+{
+constexpr float fColinear = 0.999999f;
+
+// Orients the matrix so that the object's X, Y and Z axes map onto the three (unit,
+// orthogonal) vectors: the frame's rows are the inverse's, so they are handed over
+// transposed.
+void OrientAxesOnto(TY44Matrix<float>* pmat, const TY3Vector<float>& vecX, const TY3Vector<float>& vecY,
+                    const TY3Vector<float>& vecZ)
+{
+    pmat->Orient(TY3Vector<float>(vecX.x, vecY.x, vecZ.x), TY3Vector<float>(vecX.y, vecY.y, vecZ.y),
+                 TY3Vector<float>(vecX.z, vecY.z, vecZ.z));
+}
+} // namespace
+
+const TShaperFactory<CObjectsAtPoints> CObjectsAtPoints::m_oFactory(SHAPER_TYPE_FILTER,
+                                                                    QStringLiteral("ObjectsAtPoints"));
+
+CObjectsAtPoints::~CObjectsAtPoints()
+{
+    m_poObject.reset();
+    m_poResult.reset();
+}
+
+TShaperParameterList CObjectsAtPoints::aGetParameters()
+{
+    const QStringList astrModes{QStringLiteral("none"), QStringLiteral("minimal"), QStringLiteral("axis"),
+                                QStringLiteral("random")};
+    return {std::make_shared<CLatticeParameter>(QStringLiteral("latPoints")),
+            std::make_shared<CAssemblyParameter>(QStringLiteral("asmObject"), false),
+            std::make_shared<CComboBoxParameter>(QStringLiteral("strOrientationMode"), YTr("Orientation mode"),
+                                                 astrModes, astrModes, QString(), QString(), QString(), QString()),
+            std::make_shared<CSignedAxisParameter>(QStringLiteral("strSymmetryAxis"), YTr("Direction"),
+                                                   QStringLiteral("Z+"))};
+}
+
+TShaperParameterList CObjectsAtPoints::aGetReturns()
+{
+    return aDensityReturnList();
+}
+
+QString CObjectsAtPoints::strDescription()
+{
+    return YTr("Distributes copies of an object at points in space.\n`latPoints` - lattice object containing "
+               "points to be used as placement sites. For correct function of this shaper, the points should "
+               "have a direction (i.e. surface normal) vector.\n`asmObject` - object to be "
+               "distributed.\n`strOrientationMode` - can be `none`, `minimal`, `axis` or `random`. In each case "
+               "except `none`, the object's Z axis is oriented along the normal vector of each point.With "
+               "`minimal` orientation, the other two axes are rotated as little as possible. With `axis` "
+               "orientation, the other two axes are rotated to form a radial symmetry around the axis. With "
+               "`random` orientation, the other two axes are oriented randomly.\n`strSymmetryAxis` - axis name "
+               "(i.e. Z) or a vector definition. Can be left blank for orientations other than `axis`.");
+}
+
+void CObjectsAtPoints::CalculateMatrix(const TY3Vector<float>& p, const TY3Vector<float>& n, TY44Matrix<float>* pmat)
+{
+    pmat->Translate(p);
+    auto fnMinimal = [&] { pmat->Orient(n, eYAxisZ); };
+    switch (m_iOrientationMode)
+    {
+    case ORIENT_MINIMAL:
+        fnMinimal();
+        return;
+    case ORIENT_AXIS:
+    {
+        const TY3Vector<float>& a = m_vecSymmetryAxis;
+        const float fLengths = std::sqrt(p.rDot(p) * a.rDot(a));
+        if (fLengths > 0 && std::fabs(p.rDot(a) / fLengths) > fColinear)
+            return fnMinimal();
+        const float fAxis2 = a.rDot(a);
+        const TY3Vector<float> q = fAxis2 > 1e-6f ? a * (a.rDot(p) / fAxis2) : p;
+        const TY3Vector<float> u = a.vecCross(p - q).vecNormalized();
+        if (std::fabs(n.rDot(u)) > fColinear)
+            return fnMinimal();
+        // X' = Y' x n keeps the frame right-handed; n x Y' would mirror every copy (and
+        // turn a closed mesh inside out).
+        const TY3Vector<float> vecY = n.vecCross(u).vecNormalized();
+        const TY3Vector<float> vecX = vecY.vecCross(n).vecNormalized();
+        OrientAxesOnto(pmat, vecX, vecY, n);
+        return;
+    }
+    case ORIENT_RANDOM:
+    {
+        auto fnDraw = [this] { return double(m_oRandom() >> 8) * (1.0 / 16777216.0); };
+        auto fnUnit = [&]
+        {
+            const double z = 2 * fnDraw() - 1, dAngle = 2 * M_PI * fnDraw();
+            const double r = std::sqrt(std::max(0.0, 1 - z * z));
+            return TY3Vector<float>(float(std::cos(dAngle) * r), float(std::sin(dAngle) * r), float(z));
+        };
+        TY3Vector<float> r = fnUnit();
+        while (std::fabs(r.rDot(n)) > fColinear)
+            r = fnUnit();
+        const TY3Vector<float> vecX = r.vecCross(n).vecNormalized();
+        const TY3Vector<float> vecY = n.vecCross(vecX).vecNormalized();
+        OrientAxesOnto(pmat, vecX, vecY, n);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CObjectsAtPoints::PlaceSolid(const CLattice::SNode& oNode, CRecipe* poRecipe, IYActionProgress* poProgress,
+                                  std::atomic<bool>* pbError)
+{
+    const TY3Vector<float>& n = oNode.vecNormal;
+    if (m_iOrientationMode != ORIENT_NONE && std::fabs(n.x) <= 1e-6f && std::fabs(n.y) <= 1e-6f &&
+        std::fabs(n.z) <= 1e-6f)
+        return;
+    auto poInstance = std::make_shared<CAssemblyInstance>(m_poObject);
+    TY44Matrix<float> mat; // the identity
+    if (m_iOrientationMode == ORIENT_RANDOM)
+    {
+        std::lock_guard<std::mutex> oLock(m_oResultLock);
+        CalculateMatrix(oNode.vecPosition, n, &mat);
+    }
+    else
+        CalculateMatrix(oNode.vecPosition, n, &mat);
+    poInstance->SetCustomMatrix(mat);
+    std::shared_ptr<CDensityField> poField = oVoxelizeAssembly(poInstance, poRecipe, poProgress, nullptr, 0.0f);
+    if (!poField)
+        return;
+    std::lock_guard<std::mutex> oLock(m_oResultLock);
+    if (!m_poResult)
+        m_poResult = poField;
+    else if (!m_poResult->bBooleanOperation(poField, BOOLEAN_UNION, false))
+        *pbError = true;
+}
+
+bool CObjectsAtPoints::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    const QString strName = m_oFactory.strName();
+    std::shared_ptr<CLatticeInstance> poLattice;
+    std::shared_ptr<CAssemblyInstance> poObject;
+    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latPoints"), poLattice) ||
+        !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmObject"), poObject))
+        return false;
+    m_poObject = poObject->poAssembly();
+
+    const std::shared_ptr<YVariable> poMode = oArguments.poFindVariable(QStringLiteral("strOrientationMode"));
+    if (!poMode)
+    {
+        YSetError(YTr("Distribute Objects at Points: missing or invalid value for parameter 'strOrientationMode'."));
+        return false;
+    }
+    const QString strMode = poMode->strValue(0).toLower();
+    if (strMode.isEmpty() || strMode == QLatin1String("none"))
+        m_iOrientationMode = ORIENT_NONE;
+    else if (strMode == QLatin1String("default") || strMode == QLatin1String("minimal"))
+        m_iOrientationMode = ORIENT_MINIMAL;
+    else if (strMode == QLatin1String("axis"))
+        m_iOrientationMode = ORIENT_AXIS;
+    else if (strMode == QLatin1String("random"))
+        m_iOrientationMode = ORIENT_RANDOM;
+    else
+    {
+        YSetError(YTr("Distribute Objects at Points: invalid value for parameter 'strOrientationMode'."));
+        return false;
+    }
+    if (m_iOrientationMode == ORIENT_AXIS)
+    {
+        const std::shared_ptr<YVariable> poAxis = oArguments.poFindVariable(QStringLiteral("strSymmetryAxis"));
+        if (!poAxis)
+        {
+            YSetError(YTr("Distribute Objects at Points: missing or invalid value for parameter 'vecSymmetryAxis'."));
+            return false;
+        }
+        const QString strAxis = poAxis->strValue(0).trimmed().toLower();
+        if (strAxis == QLatin1String("x") || strAxis == QLatin1String("xaxis"))
+            m_vecSymmetryAxis = TY3Vector<float>::vecXAxis();
+        else if (strAxis == QLatin1String("y") || strAxis == QLatin1String("yaxis"))
+            m_vecSymmetryAxis = TY3Vector<float>::vecYAxis();
+        else if (strAxis == QLatin1String("z") || strAxis == QLatin1String("zaxis"))
+            m_vecSymmetryAxis = TY3Vector<float>::vecZAxis();
+        else if (!bYVectorFromString(strAxis, &m_vecSymmetryAxis))
+        {
+            YSetError(YTr("Distribute Objects at Points: invalid value for parameter 'vecSymmetryAxis'."));
+            return false;
+        }
+    }
+
+    // Placements run on the pool; a submitter outside it keeps at most one pending placement
+    // per worker, so that voxelized copies waiting for the union stay few.
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    std::atomic<bool> bError{false};
+    bool bStopped = false;
+    for (const CLattice::SNode& oNode : poLattice->poLattice()->m_aNodes)
+    {
+        if ((poProgress && poProgress->bAbortAction()) || bError)
+        {
+            bStopped = true;
+            break;
+        }
+        poPool->AddSynchronousWork([this, oNode, poRecipe, poProgress, pbError = &bError]
+                                   { PlaceSolid(oNode, poRecipe, poProgress, pbError); });
+    }
+    poPool->WaitForWork(false);
+    if (bStopped || bError || !m_poResult)
+        return false;
+    m_poResult->Simplify(poProgress, false);
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(m_poResult, nullptr), true);
+    return true;
+}
+
+} // namespace Kv
