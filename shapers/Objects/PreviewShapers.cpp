@@ -6,6 +6,7 @@
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryInstance.h"
+#include "Modelling/DensityLists.h"
 #include "Objects/ObjectsFamily.h"
 #include "Runtime/Translation.h"
 
@@ -41,7 +42,7 @@ IRecipeProject* poProject()
 
 TShaperParameterList CPreviewDensity::aGetParameters()
 {
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false)};
+    return aDensityInputList();
 }
 
 QString CPreviewDensity::strDescription()

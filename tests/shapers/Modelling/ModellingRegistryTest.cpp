@@ -1,7 +1,9 @@
 // The modelling shapers' registrations: every description byte for byte (rows of shapers
 // that are registered), kinds, names looked up in any letter case, a fresh object per call
 // and a later registration of a name replacing the earlier one.
+#include "Framework/ShaperParameter.h"
 #include "Framework/ShaperRegistration.h"
+#include "Framework/ValueParameters.h"
 
 #include "support/QtPrinters.h"
 
@@ -94,4 +96,37 @@ TEST(ModellingRegistry, NamesInAnyCaseFreshObjectsAndLaterRegistrations)
     }
     EXPECT_FALSE(std::dynamic_pointer_cast<CMarkedShaper>(IShaper::CFactory::poCreateByName("KeepLargestSolid")));
     EXPECT_TRUE(IShaper::CFactory::poCreateByName("KeepLargestSolid"));
+}
+
+TEST(ModellingRegistry, OffsetAndPreviewDensityDeclarations)
+{
+    const auto poOffset = IShaper::CFactory::poCreateByName("Offset");
+    ASSERT_TRUE(poOffset);
+    EXPECT_EQ(poOffset->eTag(), ATTRIBUTE_TAG_MODIFIER);
+    EXPECT_EQ(poOffset->strDescription(),
+              "Offsets the surface of the input density field in or out by the specified distance in mm.");
+    const TShaperParameterList apoOffset = poOffset->aGetParameters();
+    ASSERT_EQ(apoOffset.size(), 2u);
+    EXPECT_EQ(apoOffset[0]->strName, "denInput");
+    EXPECT_FALSE(apoOffset[0]->bIsOptional());
+    auto poDistance = std::dynamic_pointer_cast<CFloatEditBoxParameter>(apoOffset[1]);
+    ASSERT_TRUE(poDistance);
+    EXPECT_EQ(poDistance->strName, "fDistance");
+    EXPECT_EQ(poDistance->fDefault, 0.0f);
+    EXPECT_FALSE(poDistance->bHasBounds);
+    EXPECT_EQ(poDistance->nPrecision, 1);
+    EXPECT_EQ(poOffset->aGetReturns().size(), 1u);
+
+    // The preview shows a density and returns nothing.
+    if (const auto poPreview = IShaper::CFactory::poCreateByName("PreviewDensity"))
+    {
+        EXPECT_EQ(poPreview->eType(), SHAPER_TYPE_OUTPUT);
+        EXPECT_EQ(poPreview->eTag(), ATTRIBUTE_TAG_NONE);
+        const TShaperParameterList apo = poPreview->aGetParameters();
+        ASSERT_EQ(apo.size(), 1u);
+        EXPECT_EQ(apo[0]->strName, "denInput");
+        EXPECT_FALSE(apo[0]->bIsOptional());
+        EXPECT_TRUE(poPreview->aGetReturns().empty());
+        EXPECT_EQ(poPreview->strReturnTypes(), "");
+    }
 }

@@ -261,3 +261,32 @@ TEST(SolidSelection, ArgumentsEmptyInputAndAbort)
         EXPECT_TRUE(oErrors.astrErrors.isEmpty());
     }
 }
+
+TEST(SolidSelection, StaleBoxesAndAReplayThatDoesNotMatch)
+{
+    // A solid written after the last simplification lies outside the field's boxes: the
+    // shaper labels a simplified copy and still finds it.
+    auto poField = poFieldOf(32, 1.0f, fnCubes({{2, 2, 2, 3, 3, 3}}));
+    for (int z = 20; z < 26; ++z)
+        for (int y = 20; y < 26; ++y)
+            for (int x = 20; x < 26; ++x)
+                poField->bSetValue({x, y, z}, 65535);
+    std::shared_ptr<CDensityInstance> poResult;
+    ASSERT_TRUE(bRunShaper("KeepLargestSolid", {{"input", poInstance(poField)}}, {{"denInput", "input"}}, &poResult));
+    EXPECT_EQ(nInside(*poResult->poField()), 216u);
+    EXPECT_EQ(poResult->poField()->tGetValue({3, 3, 3}), 0);
+
+    // The marking replayed on a field with more solids than the table holds stops with a
+    // message instead of reading past the table.
+    const auto poOne = poFieldOf(32, 1.0f, fnCubes({{2, 2, 2, 3, 3, 3}}));
+    const auto poTwo = poFieldOf(32, 1.0f, fnCubes({{2, 2, 2, 3, 3, 3}, {10, 10, 10, 3, 3, 3}}));
+    TSolidTable aoTable;
+    ASSERT_TRUE(bLabelSolids(poOne, aoTable, nullptr));
+    ASSERT_EQ(aoTable.size(), 1u);
+    auto poMask = std::make_shared<TRemovalMask>(poTwo->oDataWindow(), poTwo->oVoxelSize());
+    poMask->Clear(0);
+    TestSupport::CErrorRecorder oErrors;
+    EXPECT_FALSE(bMarkRemovedSolids(poTwo, aoTable, {true}, poMask, "KeepLargestSolid", nullptr));
+    ASSERT_EQ(oErrors.astrErrors.size(), 1);
+    EXPECT_TRUE(oErrors.astrErrors[0].startsWith("KeepLargestSolid: ")) << oErrors.astrErrors[0].toStdString();
+}
