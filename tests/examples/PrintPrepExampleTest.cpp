@@ -65,7 +65,7 @@ TEST(PrintPrepExample, StraySpeckGoneBaseFlatMirrored)
 {
     if (!bProgramCanStart())
         GTEST_SKIP() << "no .NET host (libhostfxr.so) installed: the program cannot start";
-    const SExampleRun o = oRunExample("PrintPrep", "print-prep.kvscript");
+    const SExampleRun o = oRunExample("Bunny", "print-prep.kvscript");
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
 
