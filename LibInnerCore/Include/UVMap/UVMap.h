@@ -304,6 +304,8 @@ private:
     std::shared_ptr<CDensityField::CZSlice> poRenderSource(const CVoxelSize& oVoxelSize, int w, int h) const;
     // The edge and object feathering of a prepared slice.
     void Feather(const CVoxelSize& oVoxelSize, const CDensityField& oObject);
+    // Feather's work; throws std::bad_alloc before it changes the prepared slice.
+    void FeatherSlice(const CVoxelSize& oVoxelSize, const CDensityField& oObject);
 };
 
 } // namespace Kv

@@ -187,24 +187,52 @@ void CUVMap::Prepare(const CVoxelSize& oVoxelSize, const std::shared_ptr<CDensit
     }
     m_rcEffectiveROI = poSlice->m_rc;
 
-    const float fBlur = std::fabs(m_fBlurRadius * float(vpu));
-    if (fBlur >= 0.1f)
+    try
     {
-        m_iBlurMargin = int(std::ceil(fBlur)) + 1;
-        const int m = m_iBlurMargin;
-        const TYIntegerRect<int>& rc = m_rcEffectiveROI;
-        poSlice->ExpandTo({{rc.vecMin.x - m, rc.vecMin.y - m}, {rc.vecMax.x + m, rc.vecMax.y + m}},
-                          m_bRepeatU ? 1 : 0, m_bRepeatV ? 1 : 0);
-        poSlice->GaussianBlur(fBlur);
+        const float fBlur = std::fabs(m_fBlurRadius * float(vpu));
+        if (fBlur >= 0.1f)
+        {
+            // A blur needing a margin wider than any slice can be gives no slice.
+            const double dMargin = std::ceil(double(fBlur)) + 1;
+            const TYIntegerRect<int>& rc = m_rcEffectiveROI;
+            if (!(dMargin <= double(nMaxSide)) ||
+                !bSaneSize(iRectWidth(rc) + 2 * int64_t(dMargin), iRectHeight(rc) + 2 * int64_t(dMargin)))
+                throw std::bad_alloc();
+            m_iBlurMargin = int(dMargin);
+            const int m = m_iBlurMargin;
+            poSlice->ExpandTo({{rc.vecMin.x - m, rc.vecMin.y - m}, {rc.vecMax.x + m, rc.vecMax.y + m}},
+                              m_bRepeatU ? 1 : 0, m_bRepeatV ? 1 : 0);
+            poSlice->GaussianBlur(fBlur);
+        }
+        if (m_usLevelLow != 0 || m_usLevelHigh != 65535)
+            poSlice->NormalizeLevels(m_usLevelLow, m_usLevelHigh);
     }
-    if (m_usLevelLow != 0 || m_usLevelHigh != 65535)
-        poSlice->NormalizeLevels(m_usLevelLow, m_usLevelHigh);
+    catch (const std::bad_alloc&)
+    {
+        m_pxSlice.reset();
+        YSetError(YTr("UVMap: Internal error"));
+        return;
+    }
 
     if (poObject)
         Feather(oVoxelSize, *poObject);
 }
 
 void CUVMap::Feather(const CVoxelSize& oVoxelSize, const CDensityField& oObject)
+{
+    // Everything that allocates comes before the prepared slice is touched: a failure keeps
+    // the slice of the earlier steps.
+    try
+    {
+        FeatherSlice(oVoxelSize, oObject);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(YTr("UVMap: silhouette creation failed"));
+    }
+}
+
+void CUVMap::FeatherSlice(const CVoxelSize& oVoxelSize, const CDensityField& oObject)
 {
     const float vpu = oVoxelSize.m_fVoxelsPerUnit;
     const float eL = std::fabs(m_fEdgeFeatherLeft * vpu), eR = std::fabs(m_fEdgeFeatherRight * vpu);
@@ -258,8 +286,9 @@ void CUVMap::Feather(const CVoxelSize& oVoxelSize, const CDensityField& oObject)
 
     if (eO >= 1)
     {
-        oAlpha.OffsetByDistance(-std::fabs(m_fObjectFeather) / 2);
-        oAlpha.GaussianBlur(eO / 2);
+        // Beyond the widest slice a larger feather changes nothing but the arithmetic's range.
+        oAlpha.OffsetByDistance(-std::min(std::fabs(double(m_fObjectFeather)) / 2, double(nMaxSide) / vpu));
+        oAlpha.GaussianBlur(std::min(eO / 2, float(nMaxSide)));
     }
     Dump(oAlpha, "03_object_alpha");
 

@@ -265,6 +265,14 @@ TEST(UVMapPrepare, BlurMarginAndLevels)
     EXPECT_NEAR(tAt(*poRamp, 0, 0), 2000, 2);
     EXPECT_LT(tAt(*poRamp, -5, 0), 1500);
 
+    // A blur wider than any slice leaves no slice, with the error.
+    auto poHuge = std::make_shared<CUVMap>(*poRamp);
+    poHuge->SetBlurRadius(1e30f);
+    YClearThreadError();
+    poHuge->Prepare(CVoxelSize(10.0f), nullptr);
+    EXPECT_FALSE(poHuge->oSlice());
+    EXPECT_EQ(strYLastError(true), "UVMap: Internal error");
+
     // Levels: the measured range, then narrowed from both ends.
     poRamp->SetBlurRadius(0);
     poRamp->NormalizeLevels(0);
@@ -333,6 +341,13 @@ TEST(UVMapPrepare, EdgeAndObjectFeathering)
     EXPECT_LT(tAt(*poFeathered, -3, 0), 2000);
     EXPECT_NEAR(tAt(*poFeathered, 15, 0), 40000, 2);
     EXPECT_GT(tAt(*poFeathered, 4, 0), tAt(*poFeathered, 2, 0));
+
+    // A feather far wider than the object fades everything out, without overflow.
+    auto poWide = poFlatMap();
+    poWide->SetObjectFeather(1e30f);
+    poWide->Prepare(CVoxelSize(10.0f), poHalf);
+    ASSERT_TRUE(poWide->oSlice());
+    EXPECT_EQ(tAt(*poWide, 15, 0), 0);
 
     // An object outside the map's view gives no silhouette box: reported, the unfeathered
     // slice kept.
