@@ -8,8 +8,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
+class QByteArray;
 class YCommand;
+class YZipWriter;
 class YVariable;
 
 namespace Kv
@@ -82,5 +85,14 @@ void SetRootCommandRunner(FRootCommandRunner fnRunner);
 // no main window; not executed: " and the text is reported, so an app never takes a
 // dropped command for a done one.
 void DelegateRootExecuteCommand(const char* szStatement);
+
+// A square picture of the project display, nSize pixels on a side in 16-bit pixels, for
+// file previews. False while there is no project display to render (runs without a window).
+bool bDelegateGenerateThumbnail(QByteArray* pabPixels, int nSize);
+// Renders the project display at the size, encodes it in the format named by the entry
+// name's ending and adds it to the archive under the lock. False while there is no project
+// display.
+bool bDelegateAddScreenshot(const QString& strEntry, int nWidth, int nHeight, YZipWriter* poZip,
+                            std::mutex* poLock);
 
 } // namespace UIDelegation

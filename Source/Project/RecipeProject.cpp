@@ -2,7 +2,9 @@
 #include "Framework/RecipeProject.h"
 
 #include "Executors/MainExecutor.h"
+#include "Executors/UIDelegation.h"
 #include "Project/Material.h"
+#include "Project/PrintProfiles.h"
 #include "Project/PrinterProfile.h"
 #include "Project/Project.h"
 #include "Runtime/Command.h"
@@ -46,6 +48,7 @@ public:
         const CProject& oProject = CProject::oGlobal();
         SPrintSetup o;
         o.dLayerThickness = oProject.dLayerThickness();
+        o.strPrintingProfile = oProject.strPrintingProfile();
         if (const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter())
         {
             o.vecPrintVolume = poPrinter->m_vecPrintVolume;

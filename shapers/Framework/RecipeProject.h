@@ -14,9 +14,33 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
+
+class QByteArray;
+class YZipWriter;
 
 namespace Kv
 {
+
+// The named settings of a printer and its material, as the printer exports read them
+// (installed with the project: the profile classes sit in the layer above).
+class IPrintProfiles
+{
+public:
+    virtual ~IPrintProfiles() = default;
+    // The printer's property read as a number (its own, else its family's); the default
+    // when absent or no number.
+    virtual double dPrinterProperty(const QString& strKey, double dDefault) const = 0;
+    // The material's property at the printing profile and layer thickness, read as a
+    // number; the default when absent or no number (and without a material).
+    virtual double dMaterialProperty(const QString& strKey, double dDefault, const QString& strProfile,
+                                     double dLayerThickness) const = 0;
+    // The current print volume (units), the optical resolution and the image padding
+    // (pixels).
+    virtual TY3Vector<float> vecPrintVolume() const = 0;
+    virtual TY2IntVector<int> vecOpticalResolution() const = 0;
+    virtual TY2IntVector<int> vecImagePadding() const = 0;
+};
 
 class CDensityInstance;
 class CGeometryInstance;
@@ -57,8 +81,31 @@ public:
         TY2IntVector<int> vecOpticalResolution; // pixels; 0 on an axis: one pixel per voxel
         TY2IntVector<int> vecImagePadding;      // pixels
         double dLayerThickness = 0;             // units
+        QString strPrintingProfile;
     };
     virtual SPrintSetup oPrintSetup() const { return {}; }
+    // The project's current printer and material; null without a project.
+    virtual std::shared_ptr<IPrintProfiles> poPrintProfiles() const { return nullptr; }
+    // A square picture of the project display (16-bit pixels) for file previews; false
+    // when there is no display to render.
+    virtual bool bGenerateThumbnail(QByteArray& abPixels, int nSize) const
+    {
+        (void)abPixels;
+        (void)nSize;
+        return false;
+    }
+    // The project display rendered at the size, encoded in the format named by the entry
+    // name's ending and added to the archive under the lock; false when there is no display.
+    virtual bool bAddScreenshot(const QString& strEntry, int nWidth, int nHeight, YZipWriter& oZip,
+                                std::mutex& oLock) const
+    {
+        (void)strEntry;
+        (void)nWidth;
+        (void)nHeight;
+        (void)oZip;
+        (void)oLock;
+        return false;
+    }
     // Sets the print volume of the project's printer profile (a negative component makes it
     // zero); nothing without a printer.
     virtual void SetPrintVolume(const TY3Vector<float>& vecVolume) { (void)vecVolume; }

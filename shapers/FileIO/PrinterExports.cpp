@@ -1,0 +1,89 @@
+#include "FileIO/PrinterExports.h"
+
+#include "DensityField/DensityField.h"
+#include "FileIO/PhotonData.h"
+#include "Framework/RecipeProject.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+
+namespace Kv
+{
+
+namespace
+{
+
+// The project's printing set-up, or null after an error text.
+const IRecipeProject* poPrintingProject(const QString& strShaper)
+{
+    const IRecipeProject* poProject = IRecipeProject::poGlobal();
+    if (!poProject)
+        YSetError(strShaper + QStringLiteral(": there is no printing set-up"));
+    return poProject;
+}
+
+// The instance's field, or null after an error text.
+std::shared_ptr<CDensityField> poFieldOf(const CDensityInstance& oInstance)
+{
+    std::shared_ptr<CDensityField> poField = oInstance.poField();
+    if (!poField)
+        YSetError(QStringLiteral("The exporter got an invalid density field"));
+    return poField;
+}
+
+} // namespace
+
+const TShaperFactory<CExportVoxelsToCLIFile> CExportVoxelsToCLIFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                                QStringLiteral("ExportVoxelsToCLIFile"));
+const TShaperFactory<CExportVoxelsToEOSSLIFile>
+    CExportVoxelsToEOSSLIFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToEOSSLIFile"));
+const TShaperFactory<CExportVoxelsToPhotonFile>
+    CExportVoxelsToPhotonFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToPhotonFile"));
+
+QString CExportVoxelsToCLIFile::strDescription()
+{
+    return YTr("Exports a density field as a `.cli` file.");
+}
+
+bool CExportVoxelsToCLIFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                    IYActionProgress* poProgress)
+{
+    const IRecipeProject* poProject = poPrintingProject(strName());
+    const std::shared_ptr<CDensityField> poField = poFieldOf(oInstance);
+    if (!poProject || !poField)
+        return false;
+    const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
+    return poField->bSaveToCLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress, false);
+}
+
+bool CExportVoxelsToEOSSLIFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                       IYActionProgress* poProgress)
+{
+    const IRecipeProject* poProject = poPrintingProject(strName());
+    const std::shared_ptr<CDensityField> poField = poFieldOf(oInstance);
+    if (!poProject || !poField)
+        return false;
+    const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
+    return poField->bSaveToSLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress);
+}
+
+QString CExportVoxelsToPhotonFile::strDescription()
+{
+    return YTr("Exports a density field as a `.photon` file.");
+}
+
+bool CExportVoxelsToPhotonFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                                       IYActionProgress* poProgress)
+{
+    const IRecipeProject* poProject = poPrintingProject(strName());
+    const std::shared_ptr<CDensityField> poField = poFieldOf(oInstance);
+    if (!poProject || !poField)
+        return false;
+    const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
+    const std::shared_ptr<IPrintProfiles> poProfiles = poProject->poPrintProfiles();
+    CPhotonData oFile(strFileName);
+    return oFile.bSaveDensityField(poField, poProfiles.get(), oSetup.strPrintingProfile, oSetup.dLayerThickness,
+                                   poProgress);
+}
+
+} // namespace Kv
