@@ -65,6 +65,30 @@ print(len(reduced.findall('.//' + C + 'triangle')), len(reduced.findall('.//' + 
       int(grid.get('gridSizeZ')) == sum(n.startswith('density/') for n in svx.namelist()))
 )";
 
+// The printer layer files: binary CLI with as many layers as the EOS SLI index and the
+// Photon layer table (plus the CLI's and SLI's layer at height 0), each holding outlines.
+const char* const szLayerFilesReader = R"(
+import sys, os, struct
+os.chdir(sys.argv[1])
+cli = open('bunny.cli', 'rb').read()
+end = cli.index(b'$$HEADEREND')
+head = dict(l.split('/', 1) for l in cli[:end].decode().split('\n') if '/' in l)
+w = struct.unpack('<%dH' % ((len(cli) - end - 11) // 2), cli[end + 11:])
+sli = open('bunny.sli', 'rb').read()
+k = layers = 0
+while k < len(w):
+    assert w[k] == 127
+    layers += 1
+    k += 3
+    while k < len(w) and w[k] == 129:
+        k += 4 + 2 * w[k + 3]
+photon = open('bunny.photon', 'rb').read()
+entries, polylines = struct.unpack_from('<ii', sli, 104)
+print(cli.startswith(b'$$HEADERSTART\n$$BINARY\n'), int(head['$$LAYERS']) == layers, sli[:17].decode(),
+      entries == int(head['$$LAYERS']), polylines > 0, hex(struct.unpack_from('<I', photon, 0)[0]),
+      struct.unpack_from('<I', photon, 68)[0] == entries - 1)
+)";
+
 TEST(BunnyExamples, ExportsWriteFilesOtherProgramsRead)
 {
     if (!bProgramCanStart())
@@ -85,6 +109,8 @@ TEST(BunnyExamples, ExportsWriteFilesOtherProgramsRead)
     ASSERT_EQ(astr.size(), 7) << strRead.toStdString();
     EXPECT_GT(astr[0].toInt(), 1000);
     EXPECT_EQ(astr.mid(1).join(' '), "1 True True True L True");
+    EXPECT_EQ(TestSupport::strPythonOutput(szLayerFilesReader, {o.strPath("")}),
+              "True True EOS 1993 SLI FILE True True 0x12fd0019 True");
 }
 
 // Smoothing the shell and filling its cavity again keeps the part: one closed part whose

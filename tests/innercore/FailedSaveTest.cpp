@@ -8,6 +8,11 @@
 #include "Archive/ZipWriter.h"
 #include "Contouring/VDBBridge.h"
 #include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "FileIO/PhotonData.h"
+#include "FileIO/ZippedFormat.h"
+#include "Project/PrintProfiles.h"
+#include "Project/PrinterProfile.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"
@@ -157,6 +162,38 @@ template <int iFormat> bool bSaveLayerFile(const QString& strPath, QString* pstr
     return bOk;
 }
 
+// A Photon file of a sphere with the default printer figures.
+bool bSavePhoton(const QString& strPath, QString* pstrError)
+{
+    auto po =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(10.0f));
+    po->Clear(0);
+    po->Sphere(TY3Vector<float>(2.0f, 2.0f, 2.0f), 1.2f, true, false);
+    po->Simplify(nullptr, false);
+    CPhotonData oFile(strPath);
+    const bool bOk = oFile.bSaveDensityField(po, nullptr, QString(), 0.1, nullptr);
+    *pstrError = strTakeError();
+    return bOk;
+}
+
+// A zipped print job of a text and a slice.
+bool bSavePrintJob(const QString& strPath, QString* pstrError)
+{
+    auto poSlice = std::make_shared<CDensityField::CZSlice>(TYIntegerRect<int>({-64, -64}, {64, 64}), CVoxelSize(1.0f));
+    std::mt19937 oRandom(5);
+    poSlice->Fill(0);
+    for (int y = -64; y < 64; ++y)
+        for (int x = 0; x < 128; ++x)
+            poSlice->ptRow(y)[x] = (unsigned short)oRandom();
+    // The plain printer of no profile: 200 mm plate, one pixel per voxel.
+    CZippedFormat oJob(strPath, std::make_shared<CPrinterProfiles>(std::make_shared<CPrinter>(), nullptr));
+    bool bOk = oJob.bAddTextFile(QStringLiteral("job.txt"), QStringLiteral("layers: 1"));
+    bOk = oJob.bAddSlice(QStringLiteral("slice0.png"), poSlice, CDensityField::CZSlice::PF_8BIT) && bOk;
+    bOk = oJob.bClose() && bOk;
+    *pstrError = strTakeError();
+    return bOk;
+}
+
 // In the child: the save succeeds without a limit (giving its final size); then, with the
 // limit one byte below that size, a save over the earlier file fails as it should.
 // Prints what it saw and, when all holds, "as expected".
@@ -213,6 +250,8 @@ TEST(FailedSave, CutShortByTheSizeLimitKeepsTheEarlierFile)
         {"binary CLI", bSaveLayerFile<0>, "part.cli", "earlier layers"},
         {"ASCII CLI", bSaveLayerFile<1>, "part.cli", "earlier layers"},
         {"EOS SLI", bSaveLayerFile<2>, "part.sli", "earlier layers"},
+        {"Photon", bSavePhoton, "part.photon", "earlier layers"},
+        {"print job", bSavePrintJob, "job.zip", "earlier job"},
     };
     for (const SCase& c : aCases)
     {
