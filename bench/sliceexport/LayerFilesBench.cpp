@@ -5,6 +5,7 @@
 #include "BenchBunny.h"
 
 #include "DensityField/DensityField.h"
+#include "Concurrency/ThreadPool.h"
 #include "DensityField/ZSlice.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +50,7 @@ const TY3Vector<float> vecPlate(500, 500, 500);
 void BM_CLIExport(benchmark::State& oState)
 {
     const QString strPath = strFile("layers.cli");
+    poField(); // voxelized once, outside the timing
     for (auto _ : oState)
         BenchBunny::RunOnPool(oState.range(0) == 1,
                               [&]
@@ -57,6 +59,7 @@ void BM_CLIExport(benchmark::State& oState)
                                       oState.SkipWithError("CLI export failed");
                               });
     oState.SetItemsProcessed(int64_t(oState.iterations()) * nLayers());
+    oState.counters["pool_workers"] = YThreadPool::poGlobal()->nThreadCount();
     QFile::remove(strPath);
 }
 BENCHMARK(BM_CLIExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -64,6 +67,7 @@ BENCHMARK(BM_CLIExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_SLIExport(benchmark::State& oState)
 {
     const QString strPath = strFile("layers.sli");
+    poField();
     for (auto _ : oState)
         BenchBunny::RunOnPool(oState.range(0) == 1,
                               [&]
@@ -72,6 +76,7 @@ void BM_SLIExport(benchmark::State& oState)
                                       oState.SkipWithError("SLI export failed");
                               });
     oState.SetItemsProcessed(int64_t(oState.iterations()) * nLayers());
+    oState.counters["pool_workers"] = YThreadPool::poGlobal()->nThreadCount();
     QFile::remove(strPath);
 }
 BENCHMARK(BM_SLIExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
