@@ -118,22 +118,23 @@ template <class FChange> void ChangeField(const char* szExport, void* hField, co
 // marked invalid, whether the write succeeded or not.
 template <class FWrite> void WriteVoxel(const char* szExport, void* hField, const char* szText, FWrite fn)
 {
-    CallOn<CDensityInstance>(szExport, hField,
-                             [&](CDensityInstance& o)
-                             {
-                                 bool bOk;
-                                 {
-                                     const std::shared_ptr<CDensityField> poField = poWritableField(o);
-                                     if (!poField)
-                                         return;
-                                     bOk = fn(*poField);
-                                 }
-                                 if (!bOk)
-                                     YSetError(QStringLiteral("%1: Voxel coordinates out of range, or out of memory.")
-                                                   .arg(QLatin1String(szText)));
-                                 if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
-                                     poField->m_bGradientsValid = false;
-                             });
+    CallOn<CDensityInstance>(
+        szExport, hField,
+        [&](CDensityInstance& o)
+        {
+            bool bOk;
+            {
+                const std::shared_ptr<CDensityField> poField = poWritableField(o);
+                if (!poField)
+                    return;
+                bOk = fn(*poField);
+            }
+            if (!bOk)
+                YSetError(QStringLiteral("%1: Voxel coordinates out of range, or out of memory.")
+                              .arg(QLatin1String(szText)));
+            if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
+                poField->m_bGradientsValid = false;
+        });
 }
 
 // A read of the instance's field.
@@ -174,8 +175,9 @@ void* DensityField_DensityField(TYIntegerBox<int> oDataWindow, void* hVoxelSize)
                                return nullptr;
                            if (bInverted(oDataWindow))
                            {
-                               YSetError(QStringLiteral("DensityField_DensityField: the data window's maximum "
-                                                        "lies below its minimum"));
+                               YSetError(
+                                   QStringLiteral("DensityField_DensityField: the data window's maximum "
+                                                  "lies below its minimum"));
                                return nullptr;
                            }
                            if (!CVoxelSize::bIsSaneDataWindow(oDataWindow))
@@ -198,7 +200,8 @@ void* DensityField_DensityField(TYIntegerBox<int> oDataWindow, void* hVoxelSize)
 void* DensityField_DensityField2(void* hField)
 {
     return pMakeFromField("DensityField_DensityField2", hField,
-                          [](CDensityField& oField, CDensityInstance&) { return poNewInstance(poCopyOf(oField)); });
+                          [](CDensityField& oField, CDensityInstance&)
+                          { return poNewInstance(poCopyOf(oField)); });
 }
 
 void* DensityField_oTransformedCopy(void* hField, TY3Vector<float> vecX, TY3Vector<float> vecY,
@@ -231,8 +234,8 @@ void* pFromSlice(const char* szExport, void* hField, void* hSlice, FHeight fnHei
             const std::shared_ptr<CVoxelSize> poSize = poObjectOf<CVoxelSize>(szExport, hVoxelSize);
             if (!poSize)
                 return nullptr;
-            return poNewInstance(CDensityField::oFromSlice(*poSlice, fnHeight(*poSize), *poSize, vecOrigin, vecDirection,
-                                                           vecUp, poYNullProgress()));
+            return poNewInstance(CDensityField::oFromSlice(*poSlice, fnHeight(*poSize), *poSize, vecOrigin,
+                                                           vecDirection, vecUp, poYNullProgress()));
         });
 }
 } // namespace
@@ -241,12 +244,13 @@ void* DensityField_oFromSlice(void* hField, void* hSlice, uint32_t nVoxels, void
 {
     return pFromSlice(
         "DensityField_oFromSlice", hField, hSlice,
-        [&](const CVoxelSize& oSize) { return float(double(nVoxels) * double(oSize.m_fVoxelSize)); }, hVoxelSize,
-        TY3Vector<float>(0, 0, 0), TY3Vector<float>(0, 0, 1), TY3Vector<float>(0, 0, 0));
+        [&](const CVoxelSize& oSize) { return float(double(nVoxels) * double(oSize.m_fVoxelSize)); },
+        hVoxelSize, TY3Vector<float>(0, 0, 0), TY3Vector<float>(0, 0, 1), TY3Vector<float>(0, 0, 0));
 }
 
 void* DensityField_oFromSlice2(void* hField, void* hSlice, float fHeight, void* hVoxelSize,
-                               TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection, TY3Vector<float> vecUp)
+                               TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection,
+                               TY3Vector<float> vecUp)
 {
     return pFromSlice(
         "DensityField_oFromSlice2", hField, hSlice, [&](const CVoxelSize&) { return fHeight; }, hVoxelSize,
@@ -267,7 +271,8 @@ bool DensityField_TrimToSize(void* hField, TYIntegerBox<int> oBox)
                                      [&](CDensityInstance& o)
                                      {
                                          const std::shared_ptr<CDensityField> poField = poWritableField(o);
-                                         return poField && poField->AxisAlignedBox(oBox, BOOLEAN_INTERSECTION, true);
+                                         return poField &&
+                                                poField->AxisAlignedBox(oBox, BOOLEAN_INTERSECTION, true);
                                      });
 }
 
@@ -283,8 +288,8 @@ void DensityField_ConeSegment(void* hField, TY3Vector<float> vecStart, float fSt
     ChangeField("DensityField_ConeSegment", hField, "ConeSegment",
                 [&](CDensityField& o)
                 {
-                    return o.ConeSegment(vecStart, fStartRadius, bStart, vecEnd, fEndRadius, bEnd, EBooleanOp(iOp),
-                                         bExpand);
+                    return o.ConeSegment(vecStart, fStartRadius, bStart, vecEnd, fEndRadius, bEnd,
+                                         EBooleanOp(iOp), bExpand);
                 });
 }
 
@@ -318,24 +323,24 @@ void DensityField_BooleanOperation(void* hField, void* hOperand, int iOp)
                              });
 }
 
-void DensityField_BooleanOperation2(void* hField, void* hOperand, TY3IntVector<int> vecOffset, int nQuarterTurns,
-                                    int iOp)
+void DensityField_BooleanOperation2(void* hField, void* hOperand, TY3IntVector<int> vecOffset,
+                                    int nQuarterTurns, int iOp)
 {
-    CallOn<CDensityInstance>("DensityField_BooleanOperation2", hField,
-                             [&](CDensityInstance& o)
-                             {
-                                 std::shared_ptr<CDensityField> poOther =
-                                     poOperandField("DensityField_BooleanOperation2", hOperand);
-                                 if (!poOther)
-                                     return;
-                                 const std::shared_ptr<CDensityField> poField = poWritableField(o);
-                                 if (!poField)
-                                     return;
-                                 const int nTurns = ((nQuarterTurns % 4) + 4) % 4;
-                                 if (!poField->bBooleanOperationOffset(std::move(poOther), vecOffset, nTurns,
-                                                                       EBooleanOp(iOp)))
-                                     ReportOutOfMemory("BooleanOperation");
-                             });
+    CallOn<CDensityInstance>(
+        "DensityField_BooleanOperation2", hField,
+        [&](CDensityInstance& o)
+        {
+            std::shared_ptr<CDensityField> poOther =
+                poOperandField("DensityField_BooleanOperation2", hOperand);
+            if (!poOther)
+                return;
+            const std::shared_ptr<CDensityField> poField = poWritableField(o);
+            if (!poField)
+                return;
+            const int nTurns = ((nQuarterTurns % 4) + 4) % 4;
+            if (!poField->bBooleanOperationOffset(std::move(poOther), vecOffset, nTurns, EBooleanOp(iOp)))
+                ReportOutOfMemory("BooleanOperation");
+        });
 }
 
 void DensityField_Clear(void* hField)
@@ -414,7 +419,8 @@ void DensityField_FixGradients(void* hField)
                              {
                                  if (o.poField()->bGradientsValid())
                                      return;
-                                 std::shared_ptr<CDensityField> poRepaired = o.poField()->poFixedGradientsCopy();
+                                 std::shared_ptr<CDensityField> poRepaired =
+                                     o.poField()->poFixedGradientsCopy();
                                  if (!poRepaired)
                                  {
                                      ReportOutOfMemory("FixGradients");
@@ -473,8 +479,9 @@ void DensityField_BooleanRawValue(void* hField, TY3IntVector<int> vecVoxel, uint
 void DensityField_BooleanValue(void* hField, TY3IntVector<int> vecVoxel, float fValue, int iOp)
 {
     WriteVoxel("DensityField_BooleanValue", hField, "BooleanValue",
-               [&](CDensityField& o)
-               { return o.bBooleanValue(vecVoxel, ushRawFromValue(fValue, o.oVoxelSize()), EBooleanOp(iOp)); });
+               [&](CDensityField& o) {
+                   return o.bBooleanValue(vecVoxel, ushRawFromValue(fValue, o.oVoxelSize()), EBooleanOp(iOp));
+               });
 }
 
 uint16_t DensityField_ushGetRawValue(void* hField, TY3IntVector<int> vecVoxel)
@@ -495,7 +502,8 @@ float DensityField_fGetValue2(void* hField, TY3Vector<float> vecPosition)
                       [&](CDensityField& o)
                       {
                           const float vpu = o.oVoxelSize().m_fVoxelsPerUnit;
-                          const TY3Vector<float> vecVoxel(vecPosition.x * vpu - 0.5f, vecPosition.y * vpu - 0.5f,
+                          const TY3Vector<float> vecVoxel(vecPosition.x * vpu - 0.5f,
+                                                          vecPosition.y * vpu - 0.5f,
                                                           vecPosition.z * vpu - 0.5f);
                           return fValueFromRaw(o.fGetValue(vecVoxel, false, false, false), o.oVoxelSize());
                       });
@@ -552,36 +560,40 @@ TYAxisAlignedBox<float> DensityField_oUnitBoundingBox(void* hField)
 
 void* DensityField_oVoxelSize(void* hField)
 {
-    return pMakeFromField("DensityField_oVoxelSize", hField, [](CDensityField& o, CDensityInstance&)
+    return pMakeFromField("DensityField_oVoxelSize", hField,
+                          [](CDensityField& o, CDensityInstance&)
                           { return std::make_shared<CVoxelSize>(o.oVoxelSize()); });
 }
 
 void* DensityField_oCalculateProperties(void* hField)
 {
-    return pMakeFromField("DensityField_oCalculateProperties", hField, [](CDensityField& o, CDensityInstance&)
+    return pMakeFromField("DensityField_oCalculateProperties", hField,
+                          [](CDensityField& o, CDensityInstance&)
                           { return o.oCalculateProperties(poYNullProgress()); });
 }
 
 void* DensityField_oGetSlice(void* hField, uint32_t z)
 {
     return pMakeFromField("DensityField_oGetSlice", hField,
-                          [&](CDensityField& o, CDensityInstance&) { return o.oGetSlice(int(z), nullptr, false); });
+                          [&](CDensityField& o, CDensityInstance&)
+                          { return o.oGetSlice(int(z), nullptr, false); });
 }
 
 void* DensityField_oGetSlice2(void* hField, float fHeight)
 {
-    return pMakeFromField("DensityField_oGetSlice2", hField,
-                          [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
-                          {
-                              // The layer number must be an int.
-                              if (!(std::fabs(fHeight) < 1e9f))
-                              {
-                                  YSetError(QStringLiteral("DensityField_oGetSlice2: height %1 out of range")
-                                                .arg(double(fHeight)));
-                                  return nullptr;
-                              }
-                              return o.poGetSliceAtHeight(fHeight, nullptr, false);
-                          });
+    return pMakeFromField(
+        "DensityField_oGetSlice2", hField,
+        [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
+        {
+            // The layer number must be an int.
+            if (!(std::fabs(fHeight) < 1e9f))
+            {
+                YSetError(
+                    QStringLiteral("DensityField_oGetSlice2: height %1 out of range").arg(double(fHeight)));
+                return nullptr;
+            }
+            return o.poGetSliceAtHeight(fHeight, nullptr, false);
+        });
 }
 
 void* DensityField_oCreateSilhouette(void* hField, int iAxis)
@@ -611,7 +623,8 @@ void* DensityField_oCreateSilhouette2(void* hField, TY3Vector<float> vecOrigin, 
 void* DensityField_oNearestPointOnSurface(void* hField, TY3Vector<float> vecPosition)
 {
     return pMakeFromField("DensityField_oNearestPointOnSurface", hField,
-                          [&](CDensityField&, CDensityInstance& o) { return poSurfacePoint(o, vecPosition); });
+                          [&](CDensityField&, CDensityInstance& o)
+                          { return poSurfacePoint(o, vecPosition); });
 }
 
 void* DensityField_oNearestPointOnSurface2(void* hField, TY3IntVector<int> vecVoxel)
@@ -620,13 +633,16 @@ void* DensityField_oNearestPointOnSurface2(void* hField, TY3IntVector<int> vecVo
                           [&](CDensityField&, CDensityInstance& o) { return poSurfacePoint(o, vecVoxel); });
 }
 
-void* DensityField_oLineSegmentSurfaceIntersection(void* hField, TY3Vector<float> vecStart, TY3Vector<float> vecEnd)
+void* DensityField_oLineSegmentSurfaceIntersection(void* hField, TY3Vector<float> vecStart,
+                                                   TY3Vector<float> vecEnd)
 {
     return pMakeFromField("DensityField_oLineSegmentSurfaceIntersection", hField,
-                          [&](CDensityField&, CDensityInstance& o) { return poSurfacePoint(o, vecStart, vecEnd); });
+                          [&](CDensityField&, CDensityInstance& o)
+                          { return poSurfacePoint(o, vecStart, vecEnd); });
 }
 
-void* DensityField_oRaySurfaceIntersection(void* hField, TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection)
+void* DensityField_oRaySurfaceIntersection(void* hField, TY3Vector<float> vecOrigin,
+                                           TY3Vector<float> vecDirection)
 {
     return pMakeFromField("DensityField_oRaySurfaceIntersection", hField,
                           [&](CDensityField&, CDensityInstance& o)

@@ -38,7 +38,8 @@ KV_API void* DensityField_oFromSlice2(void* hField, void* hSlice, float fHeight,
 KV_API void DensityField_AxisAlignedBox(void* hField, TYIntegerBox<int> oBox, int iOp, bool bExpand);
 // Clears everything outside the box; the engine's answer, without an error text.
 KV_API bool DensityField_TrimToSize(void* hField, TYIntegerBox<int> oBox);
-KV_API void DensityField_Sphere(void* hField, TY3Vector<float> vecCentre, float fRadius, bool bAdd, bool bExpand);
+KV_API void DensityField_Sphere(void* hField, TY3Vector<float> vecCentre, float fRadius, bool bAdd,
+                                bool bExpand);
 KV_API void DensityField_ConeSegment(void* hField, TY3Vector<float> vecStart, float fStartRadius, bool bStart,
                                      TY3Vector<float> vecEnd, float fEndRadius, bool bEnd, int iOp,
                                      bool bExpand);
@@ -59,7 +60,8 @@ KV_API void DensityField_SetSlice(void* hField, uint32_t z, void* hSlice);
 // Single voxels. The writers leave the gradients invalid, whether they succeeded or not.
 KV_API void DensityField_SetRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue);
 KV_API void DensityField_SetValue(void* hField, TY3IntVector<int> vecVoxel, float fValue);
-KV_API void DensityField_BooleanRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue, int iOp);
+KV_API void DensityField_BooleanRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue,
+                                         int iOp);
 KV_API void DensityField_BooleanValue(void* hField, TY3IntVector<int> vecVoxel, float fValue, int iOp);
 // Outside the data window: the border value.
 KV_API uint16_t DensityField_ushGetRawValue(void* hField, TY3IntVector<int> vecVoxel);

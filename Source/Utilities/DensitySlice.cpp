@@ -119,7 +119,8 @@ void* DensitySlice_DensitySlice2(void* hImage, void* hVoxelSize, const char* szC
                            const std::shared_ptr<QImage> poImage = poObjectOf<QImage>(szExport, hImage);
                            if (!poImage)
                                return nullptr;
-                           const std::shared_ptr<CVoxelSize> poSize = poObjectOf<CVoxelSize>(szExport, hVoxelSize);
+                           const std::shared_ptr<CVoxelSize> poSize =
+                               poObjectOf<CVoxelSize>(szExport, hVoxelSize);
                            if (!poSize)
                                return nullptr;
                            CUVMap::EChannel eChannel = CUVMap::CHANNEL_AUTO;
@@ -135,7 +136,8 @@ void* DensitySlice_DensitySlice2(void* hImage, void* hVoxelSize, const char* szC
                                return nullptr;
                            // Below 0 (or no number) 0, above 1 full.
                            const float fLevel = fBackground > 0.0f ? std::min(fBackground, 1.0f) : 0.0f;
-                           const auto ushBackground = static_cast<unsigned short>(std::rintf(fLevel * 65535.0f));
+                           const auto ushBackground =
+                               static_cast<unsigned short>(std::rintf(fLevel * 65535.0f));
                            return CSlice::poFromQImage(*poImage, *poSize, int(eChannel), bInvert, pvecOrigin,
                                                        nullptr, true, ushBackground);
                        });
@@ -229,7 +231,8 @@ uint32_t DensitySlice_nSmallestIslandAreaVoxels(void* hSlice)
 
 int DensitySlice_iWidthVoxels(void* hSlice)
 {
-    return tStatistic<int>("DensitySlice_iWidthVoxels", hSlice, [](CSlice& o) { return int(nContentWidth(o)); });
+    return tStatistic<int>("DensitySlice_iWidthVoxels", hSlice,
+                           [](CSlice& o) { return int(nContentWidth(o)); });
 }
 
 float DensitySlice_fHeightVoxels(void* hSlice)
@@ -247,7 +250,8 @@ float DensitySlice_fWidthUnits(void* hSlice)
 float DensitySlice_fHeightUnits(void* hSlice)
 {
     return tStatistic<float>("DensitySlice_fHeightUnits", hSlice,
-                             [](CSlice& o) { return float(nContentHeight(o)) * o.m_oVoxelSize.m_fVoxelSize; });
+                             [](CSlice& o)
+                             { return float(nContentHeight(o)) * o.m_oVoxelSize.m_fVoxelSize; });
 }
 
 TY2Vector<float> DensitySlice_vecMinDistancesToCenter(void* hSlice)
@@ -280,7 +284,8 @@ void* DensitySlice_oAsImage(void* hSlice, int iPixelFormat)
                                  [&](CSlice& o) { return poImageOf(o, nullptr, iPixelFormat); });
 }
 
-void* DensitySlice_oAsImage2(void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax, int iPixelFormat)
+void* DensitySlice_oAsImage2(void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax,
+                             int iPixelFormat)
 {
     return pCallHandleOn<CSlice>("DensitySlice_oAsImage2", hSlice,
                                  [&](CSlice& o)
@@ -316,42 +321,43 @@ bool DensitySlice_bWriteToImageFile2(void* hSlice, const char* szPath, const TY2
                            });
 }
 
-bool DensitySlice_bWriteToImageFile3(void* hSlice, const char* szPath, const char* szFormat, const int* piCanvas,
-                                     const TYIntegerRect<int>* prcTarget, int iPixelFormat)
+bool DensitySlice_bWriteToImageFile3(void* hSlice, const char* szPath, const char* szFormat,
+                                     const int* piCanvas, const TYIntegerRect<int>* prcTarget,
+                                     int iPixelFormat)
 {
-    return tCallOn<CSlice>("DensitySlice_bWriteToImageFile3", hSlice, false,
-                           [&](CSlice& o)
-                           {
-                               TY2IntVector<int> vecCanvas, vecTarget;
-                               if (piCanvas)
-                                   vecCanvas = TY2IntVector<int>(piCanvas[0], piCanvas[1]);
-                               // The image is scaled to the target rectangle's size.
-                               if (prcTarget)
-                                   vecTarget = TY2IntVector<int>(iRectWidth(*prcTarget), iRectHeight(*prcTarget));
-                               return o.bWriteToImageFile(strFromApi(szPath), strFromApi(szFormat), nullptr,
-                                                          piCanvas ? &vecCanvas : nullptr,
-                                                          prcTarget ? &vecTarget : nullptr,
-                                                          CSlice::EPixelFormat(iPixelFormat));
-                           });
+    return tCallOn<CSlice>(
+        "DensitySlice_bWriteToImageFile3", hSlice, false,
+        [&](CSlice& o)
+        {
+            TY2IntVector<int> vecCanvas, vecTarget;
+            if (piCanvas)
+                vecCanvas = TY2IntVector<int>(piCanvas[0], piCanvas[1]);
+            // The image is scaled to the target rectangle's size.
+            if (prcTarget)
+                vecTarget = TY2IntVector<int>(iRectWidth(*prcTarget), iRectHeight(*prcTarget));
+            return o.bWriteToImageFile(strFromApi(szPath), strFromApi(szFormat), nullptr,
+                                       piCanvas ? &vecCanvas : nullptr, prcTarget ? &vecTarget : nullptr,
+                                       CSlice::EPixelFormat(iPixelFormat));
+        });
 }
 
-void* DensitySlice_poExpandedCopy(void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax, bool bExtend)
+void* DensitySlice_poExpandedCopy(void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax,
+                                  bool bExtend)
 {
     static const char* const szExport = "DensitySlice_poExpandedCopy";
-    return pCallHandleOn<CSlice>(szExport, hSlice,
-                                 [&](CSlice& o) -> std::shared_ptr<CSlice>
-                                 {
-                                     // The copy covers both rectangles.
-                                     if (!bUsableRect(szExport, vecMin.x, vecMin.y, vecMax.x, vecMax.y) ||
-                                         !bUsableRect(szExport, std::min(vecMin.x, o.m_rc.vecMin.x),
-                                                      std::min(vecMin.y, o.m_rc.vecMin.y),
-                                                      std::max(vecMax.x, o.m_rc.vecMax.x),
-                                                      std::max(vecMax.y, o.m_rc.vecMax.y)))
-                                         return nullptr;
-                                     const int iEdgeMode = bExtend ? 2 : 0;
-                                     return o.poExpandedCopy(TYIntegerRect<int>(vecMin, vecMax), iEdgeMode,
-                                                             iEdgeMode);
-                                 });
+    return pCallHandleOn<CSlice>(
+        szExport, hSlice,
+        [&](CSlice& o) -> std::shared_ptr<CSlice>
+        {
+            // The copy covers both rectangles.
+            if (!bUsableRect(szExport, vecMin.x, vecMin.y, vecMax.x, vecMax.y) ||
+                !bUsableRect(szExport, std::min(vecMin.x, o.m_rc.vecMin.x),
+                             std::min(vecMin.y, o.m_rc.vecMin.y), std::max(vecMax.x, o.m_rc.vecMax.x),
+                             std::max(vecMax.y, o.m_rc.vecMax.y)))
+                return nullptr;
+            const int iEdgeMode = bExtend ? 2 : 0;
+            return o.poExpandedCopy(TYIntegerRect<int>(vecMin, vecMax), iEdgeMode, iEdgeMode);
+        });
 }
 
 namespace
@@ -366,7 +372,8 @@ void* pResampledCopy(const char* szExport, void* hSlice, TY2IntVector<int> vecSi
                                      const int64_t y0 = pvecOrigin ? pvecOrigin->y : -(vecSize.y / 2);
                                      if (!bUsableRect(szExport, x0, y0, x0 + vecSize.x, y0 + vecSize.y))
                                          return nullptr;
-                                     return o.poResampledCopy(o.m_oVoxelSize, pvecOrigin, vecSize.x, vecSize.y);
+                                     return o.poResampledCopy(o.m_oVoxelSize, pvecOrigin, vecSize.x,
+                                                              vecSize.y);
                                  });
 }
 } // namespace

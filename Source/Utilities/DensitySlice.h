@@ -52,7 +52,8 @@ KV_API void* DensitySlice_oAsImage2(void* hSlice, TY2IntVector<int> vecMin, TY2I
                                     int iPixelFormat);
 // Written beside the file and renamed over it.
 KV_API bool DensitySlice_bWriteToImageFile(void* hSlice, const char* szPath);
-KV_API bool DensitySlice_bWriteToImageFile2(void* hSlice, const char* szPath, const TY2IntVector<int>* pvecMin,
+KV_API bool DensitySlice_bWriteToImageFile2(void* hSlice, const char* szPath,
+                                            const TY2IntVector<int>* pvecMin,
                                             const TY2IntVector<int>* pvecMax);
 // A canvas of (width, height) pixels or null; a target rectangle whose size the image is
 // scaled to, or null.
@@ -64,7 +65,8 @@ KV_API bool DensitySlice_bWriteToImageFile3(void* hSlice, const char* szPath, co
 KV_API void* DensitySlice_poExpandedCopy(void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax,
                                          bool bExtend);
 KV_API void* DensitySlice_poResampledCopy(void* hSlice, TY2IntVector<int> vecSize);
-KV_API void* DensitySlice_poResampledCopy2(void* hSlice, TY2IntVector<int> vecSize, TY2IntVector<int> vecOrigin);
+KV_API void* DensitySlice_poResampledCopy2(void* hSlice, TY2IntVector<int> vecSize,
+                                           TY2IntVector<int> vecOrigin);
 // Counter-clockwise by degrees about the rectangle's centre, or the given centre.
 KV_API void* DensitySlice_poRotatedCopy(void* hSlice, float fAngle);
 KV_API void* DensitySlice_poRotatedCopy2(void* hSlice, float fAngle, TY2Vector<float> vecCentre);

@@ -40,8 +40,8 @@ void* CreateCylinder_Run(float fRadius, float fHeight)
 
 void* CreateDrillHole_Run(float fTipAngle, float fRadius, float fDepth)
 {
-    return pMakeSolid("CreateDrillHole_Run",
-                      [&](const CVoxelSize& oSize) { return oCreateDrillHole(fRadius, fDepth, fTipAngle, oSize); });
+    return pMakeSolid("CreateDrillHole_Run", [&](const CVoxelSize& oSize)
+                      { return oCreateDrillHole(fRadius, fDepth, fTipAngle, oSize); });
 }
 
 void* CreateTorus_Run(float fRingRadius, float fTubeRadius)

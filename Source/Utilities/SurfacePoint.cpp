@@ -36,7 +36,8 @@ bool SurfacePoint_bHasApproximateLocation(void* hPoint)
 TYAxisAlignedBox<float> SurfacePoint_oApproximateLocation(void* hPoint)
 {
     const float fMax = std::numeric_limits<float>::max();
-    const TYAxisAlignedBox<float> oEmpty(TY3Vector<float>(fMax, fMax, fMax), TY3Vector<float>(-fMax, -fMax, -fMax));
+    const TYAxisAlignedBox<float> oEmpty(TY3Vector<float>(fMax, fMax, fMax),
+                                         TY3Vector<float>(-fMax, -fMax, -fMax));
     return tCallOn<CSurfacePoint>("SurfacePoint_oApproximateLocation", hPoint, oEmpty,
                                   [&](CSurfacePoint& o)
                                   {
@@ -65,12 +66,14 @@ TY3Vector<float> SurfacePoint_vecGradientNormal(void* hPoint)
 
 TY3Vector<float> SurfacePoint_vecLocalNormal(void* hPoint)
 {
-    return vecAnswer("SurfacePoint_vecLocalNormal", hPoint, [](CSurfacePoint& o) { return o.vecLocalNormal(); });
+    return vecAnswer("SurfacePoint_vecLocalNormal", hPoint,
+                     [](CSurfacePoint& o) { return o.vecLocalNormal(); });
 }
 
 TY3Vector<float> SurfacePoint_vecSmoothNormal(void* hPoint)
 {
-    return vecAnswer("SurfacePoint_vecSmoothNormal", hPoint, [](CSurfacePoint& o) { return o.vecSmoothNormal(); });
+    return vecAnswer("SurfacePoint_vecSmoothNormal", hPoint,
+                     [](CSurfacePoint& o) { return o.vecSmoothNormal(); });
 }
 
 TY3Vector<float> SurfacePoint_vecSearchOrigin(void* hPoint)
@@ -93,5 +96,6 @@ TY3Vector<float> SurfacePoint_vecRayDirection(void* hPoint)
 
 bool SurfacePoint_bOnRay(void* hPoint)
 {
-    return tCallOn<CSurfacePoint>("SurfacePoint_bOnRay", hPoint, false, [](CSurfacePoint& o) { return o.bOnRay(); });
+    return tCallOn<CSurfacePoint>("SurfacePoint_bOnRay", hPoint, false,
+                                  [](CSurfacePoint& o) { return o.bOnRay(); });
 }

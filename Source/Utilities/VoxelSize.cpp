@@ -12,7 +12,8 @@ using namespace Kv::FlatInterface;
 
 namespace
 {
-template <class TResult, class FRead> TResult tRead(const char* szExport, void* hSize, TResult tFallback, FRead fn)
+template <class TResult, class FRead>
+TResult tRead(const char* szExport, void* hSize, TResult tFallback, FRead fn)
 {
     return tCallOn<CVoxelSize>(szExport, hSize, tFallback, fn);
 }
@@ -103,7 +104,8 @@ float VoxelSize_fVoxelsToUnits2(void* hSize, float fVoxel)
 TY3Vector<float> VoxelSize_vecSize(void* hSize)
 {
     return tRead("VoxelSize_vecSize", hSize, TY3Vector<float>(0, 0, 0),
-                 [](CVoxelSize& o) { return TY3Vector<float>(o.m_fVoxelSize, o.m_fVoxelSize, o.m_fVoxelSize); });
+                 [](CVoxelSize& o)
+                 { return TY3Vector<float>(o.m_fVoxelSize, o.m_fVoxelSize, o.m_fVoxelSize); });
 }
 
 TY3Vector<float> VoxelSize_vecUnitsToVoxels(void* hSize, TY3Vector<float> vecPosition)
@@ -130,27 +132,32 @@ TY3Vector<float> VoxelSize_vecVoxelsToUnits(void* hSize, TY3Vector<float> vecPos
 TY3Vector<float> VoxelSize_vecVoxelsToUnitsRel(void* hSize, TY3Vector<float> vecVector)
 {
     return tRead("VoxelSize_vecVoxelsToUnitsRel", hSize, TY3Vector<float>(0, 0, 0),
-                 [&](CVoxelSize& o) { return vecPerAxis(vecVector, [&](float f) { return f * o.m_fVoxelSize; }); });
+                 [&](CVoxelSize& o)
+                 { return vecPerAxis(vecVector, [&](float f) { return f * o.m_fVoxelSize; }); });
 }
 
 TYIntegerBox<int> VoxelSize_oExpandToBricks(TYIntegerBox<int> oBox)
 {
-    return tCall("VoxelSize_oExpandToBricks", TYIntegerBox<int>(), [&] { return CVoxelSize::oExpandToBricks(oBox); });
+    return tCall("VoxelSize_oExpandToBricks", TYIntegerBox<int>(),
+                 [&] { return CVoxelSize::oExpandToBricks(oBox); });
 }
 
 TYIntegerBox<int> VoxelSize_oExpandToGrains(TYIntegerBox<int> oBox)
 {
-    return tCall("VoxelSize_oExpandToGrains", TYIntegerBox<int>(), [&] { return CVoxelSize::oExpandToGrains(oBox); });
+    return tCall("VoxelSize_oExpandToGrains", TYIntegerBox<int>(),
+                 [&] { return CVoxelSize::oExpandToGrains(oBox); });
 }
 
 TYIntegerRect<int> VoxelSize_rcExpandToBricks(TYIntegerRect<int> rc)
 {
-    return tCall("VoxelSize_rcExpandToBricks", TYIntegerRect<int>(), [&] { return CVoxelSize::rcExpandToBricks(rc); });
+    return tCall("VoxelSize_rcExpandToBricks", TYIntegerRect<int>(),
+                 [&] { return CVoxelSize::rcExpandToBricks(rc); });
 }
 
 TYIntegerRect<int> VoxelSize_rcExpandToGrains(TYIntegerRect<int> rc)
 {
-    return tCall("VoxelSize_rcExpandToGrains", TYIntegerRect<int>(), [&] { return CVoxelSize::rcExpandToGrains(rc); });
+    return tCall("VoxelSize_rcExpandToGrains", TYIntegerRect<int>(),
+                 [&] { return CVoxelSize::rcExpandToGrains(rc); });
 }
 
 bool VoxelSize_bIsSaneDataWindow(TYIntegerBox<int> oBox)

@@ -90,7 +90,8 @@ TEST_F(FlatDensity, FailedCopyGivesAnEmptyHandleAndKeepsTheSource)
 
 TEST_F(FlatDensity, EditOfASharedFieldWithoutMemoryChangesNeitherInstance)
 {
-    void* hOther = pNewHandle(std::make_shared<CDensityInstance>(*poObjectOf<CDensityInstance>("test", m_hField)));
+    void* hOther =
+        pNewHandle(std::make_shared<CDensityInstance>(*poObjectOf<CDensityInstance>("test", m_hField)));
     ASSERT_EQ(poFieldOf(m_hField), poFieldOf(hOther));
     CDensityField* poShared = poFieldOf(m_hField);
     {
@@ -138,7 +139,8 @@ TEST_F(FlatDensity, FailedVoxelWritesReportAndInvalidateTheGradients)
         poFieldOf(m_hField)->m_bGradientsValid = true;
         YClearThreadError();
         c.pfnWrite(m_hField, vecOutside);
-        EXPECT_EQ(QString(c.szText) + ": Voxel coordinates out of range, or out of memory.", strYLastError(true));
+        EXPECT_EQ(QString(c.szText) + ": Voxel coordinates out of range, or out of memory.",
+                  strYLastError(true));
         EXPECT_FALSE(DensityField_bGradientsValid(m_hField)) << c.szText;
     }
 }

@@ -21,7 +21,8 @@ FLAT_TEST void* FlatTest_pSharedDensity(void* hField)
 {
     try
     {
-        const std::shared_ptr<CDensityInstance> po = poObjectOf<CDensityInstance>("FlatTest_pSharedDensity", hField);
+        const std::shared_ptr<CDensityInstance> po =
+            poObjectOf<CDensityInstance>("FlatTest_pSharedDensity", hField);
         if (!po)
             return nullptr;
         return pNewHandle(std::make_shared<CDensityInstance>(*po));
@@ -64,8 +65,8 @@ FLAT_TEST long long FlatTest_nSliceMismatches(void* hField, int z, void* hSlice)
     const CDensityField& oField = *poInstance->poField();
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
     const TYIntegerRect<int> rc = poSlice->m_rc;
-    if (rc.vecMin.x != oWindow.vecMin.x || rc.vecMin.y != oWindow.vecMin.y || rc.vecMax.x != oWindow.vecMax.x ||
-        rc.vecMax.y != oWindow.vecMax.y)
+    if (rc.vecMin.x != oWindow.vecMin.x || rc.vecMin.y != oWindow.vecMin.y ||
+        rc.vecMax.x != oWindow.vecMax.x || rc.vecMax.y != oWindow.vecMax.y)
         return -1;
     const std::shared_ptr<CDensityField::CZSlice> poEngine = oField.oGetSlice(z, nullptr, false);
     long long n = 0;
