@@ -1,12 +1,10 @@
 // The bunny examples: every file they write read back by a reader of its own.
 
 #include "ExampleRunner.h"
+#include "support/AdmeshReport.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <vector>
@@ -14,34 +12,8 @@
 namespace
 {
 
-struct SAdmeshReport
-{
-    int nParts = -1;
-    int nBackwardEdges = -1;
-    double dVolume = -1;
-    double dMinZ = -1;
-};
-
-SAdmeshReport oAdmesh(const QString& strPath)
-{
-    QProcess oProcess;
-    oProcess.start("admesh", {strPath});
-    SAdmeshReport o;
-    if (!oProcess.waitForFinished(60000))
-        return o;
-    const QString str = QString::fromUtf8(oProcess.readAllStandardOutput());
-    auto fnNumber = [&](const char* szLabel)
-    {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QString::fromLatin1(szLabel) + "\\s*[:=]\\s*([-0-9.e+]+)").match(str);
-        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
-    };
-    o.nParts = int(fnNumber("Number of parts"));
-    o.nBackwardEdges = int(fnNumber("Backwards edges"));
-    o.dVolume = fnNumber("Volume");
-    o.dMinZ = fnNumber("Min Z");
-    return o;
-}
+using TestSupport::oAdmesh;
+using TestSupport::SAdmeshReport;
 
 // The 3MF meshes' triangles, the volumetric sheets, the layer images and the SVX grid.
 const char* const szExportsReader = R"(

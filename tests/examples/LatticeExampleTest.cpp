@@ -2,42 +2,13 @@
 // and written as STL, read back by admesh and by a small Python reader.
 
 #include "ExampleRunner.h"
+#include "support/AdmeshReport.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QRegularExpression>
-
 namespace
 {
-
-struct SLatticeMeshReport
-{
-    int nBackwardEdges = -1;
-    int nEdgesFixed = -1;
-    double dVolume = -1;
-};
-
-SLatticeMeshReport oAdmeshLattice(const QString& strPath)
-{
-    QProcess oProcess;
-    oProcess.start("admesh", {strPath});
-    SLatticeMeshReport o;
-    if (!oProcess.waitForFinished(120000))
-        return o;
-    const QString str = QString::fromUtf8(oProcess.readAllStandardOutput());
-    auto fnNumber = [&](const char* szLabel)
-    {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QString::fromLatin1(szLabel) + "\\s*[:=]\\s*([-0-9.e+]+)").match(str);
-        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
-    };
-    o.nBackwardEdges = int(fnNumber("Backwards edges"));
-    o.nEdgesFixed = int(fnNumber("Edges fixed"));
-    o.dVolume = fnNumber("Volume");
-    return o;
-}
 
 // Area and box of a binary STL: "area minx miny minz maxx maxy maxz".
 const char* const szStlMeasure = R"(
@@ -64,15 +35,16 @@ TEST(LatticeExample, ConformalFillOfTheBunny)
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
 
-    const SLatticeMeshReport oBunny = oAdmeshLattice(o.strPath("bunny.stl"));
-    const SLatticeMeshReport oLattice = oAdmeshLattice(o.strPath("lattice.stl"));
+    const TestSupport::SAdmeshReport oBunny = TestSupport::oAdmesh(o.strPath("bunny.stl"));
+    const TestSupport::SAdmeshReport oLattice = TestSupport::oAdmesh(o.strPath("lattice.stl"));
     // Closed: no edge needed fixing and every facet faces the same way as its neighbours.
     EXPECT_EQ(oLattice.nBackwardEdges, 0);
     EXPECT_EQ(oLattice.nEdgesFixed, 0);
     ASSERT_GT(oBunny.dVolume, 0);
 
     const QStringList astr =
-        TestSupport::strPythonOutput(szStlMeasure, {o.strPath("bunny.stl"), o.strPath("lattice.stl")}).split(' ');
+        TestSupport::strPythonOutput(szStlMeasure, {o.strPath("bunny.stl"), o.strPath("lattice.stl")})
+            .split(' ');
     ASSERT_EQ(astr.size(), 14) << astr.join(' ').toStdString();
     const double dBunnyArea = astr[0].toDouble();
     // Above zero and below the bunny grown by the beam radius (1.5 mm).

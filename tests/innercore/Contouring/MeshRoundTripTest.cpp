@@ -10,37 +10,16 @@
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Error.h"
 #include "Voxelization/SolidVoxelization.h"
+#include "support/AdmeshReport.h"
 #include "support/ZipCheck.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
-// admesh's report of a file: the count after the label (the first column: as read, before
-// any repair of its own).
-struct SAdmeshReport
-{
-    QString str;
-
-    double dValue(const char* szLabel) const
-    {
-        const QRegularExpressionMatch o =
-            QRegularExpression(QString(szLabel) + QStringLiteral("\\s*:\\s*([-0-9.]+)")).match(str);
-        return o.hasMatch() ? o.captured(1).toDouble() : -1.0;
-    }
-};
-
-SAdmeshReport oAdmesh(const QString& strFile)
-{
-    const TestSupport::SRun oRun = TestSupport::RunProgram(QStringLiteral("admesh"), {strFile});
-    EXPECT_EQ(oRun.iExit, 0) << oRun.strOutput.toStdString();
-    return {oRun.strOutput};
-}
 
 TEST(MeshRoundTrip, BunnyFileToFieldToFile)
 {
@@ -69,21 +48,24 @@ TEST(MeshRoundTrip, BunnyFileToFieldToFile)
     ASSERT_TRUE(Kv::bWriteMeshViewToBinarySTL(Kv::oMeshView(oContour), strOutput, nullptr))
         << strYLastError(true).toStdString();
 
-    const SAdmeshReport oIn = oAdmesh(strInput), oOut = oAdmesh(strOutput);
+    const TestSupport::SAdmeshReport oIn = TestSupport::oAdmesh(strInput),
+                                     oOut = TestSupport::oAdmesh(strOutput);
+    ASSERT_EQ(oIn.iExit, 0) << oIn.strOutput.toStdString();
+    ASSERT_EQ(oOut.iExit, 0) << oOut.strOutput.toStdString();
     EXPECT_EQ(oOut.dValue("Number of facets"), double(std::get<1>(oContour).size()))
-        << oOut.str.toStdString();
-    EXPECT_EQ(oOut.dValue("Number of parts"), 1.0) << oOut.str.toStdString();
+        << oOut.strOutput.toStdString();
+    EXPECT_EQ(oOut.dValue("Number of parts"), 1.0) << oOut.strOutput.toStdString();
     for (const char* sz : {"Total disconnected facets", "Backwards edges", "Facets reversed", "Edges fixed",
                            "Degenerate facets"})
-        EXPECT_EQ(oOut.dValue(sz), 0.0) << sz << "\n" << oOut.str.toStdString();
+        EXPECT_EQ(oOut.dValue(sz), 0.0) << sz << "\n" << oOut.strOutput.toStdString();
 
     // admesh's volumes of both files (the input's in cubic metres) agree within the voxel
     // error: one voxel layer over a tenth of the surface.
     const double dInput = oIn.dValue("Volume") * double(fMillimetres * fMillimetres * fMillimetres);
     const double dOutput = oOut.dValue("Volume");
-    ASSERT_GT(dInput, 0.0) << oIn.str.toStdString();
+    ASSERT_GT(dInput, 0.0) << oIn.strOutput.toStdString();
     const double dArea = ContourChecks::dArea(std::get<0>(oContour), std::get<1>(oContour));
-    EXPECT_NEAR(dOutput, dInput, 0.1 * dArea * double(fVoxel)) << oOut.str.toStdString();
+    EXPECT_NEAR(dOutput, dInput, 0.1 * dArea * double(fVoxel)) << oOut.strOutput.toStdString();
 }
 
 } // namespace

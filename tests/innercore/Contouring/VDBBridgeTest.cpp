@@ -10,13 +10,12 @@
 #include "Runtime/Error.h"
 #include "Runtime/Variable.h"
 #include "innercore/DensityField/ShapeFields.h"
+#include "support/AdmeshReport.h"
 #include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -170,17 +169,10 @@ TEST(VDBBridge, STLFilesReadBack)
         aReadTriangles.push_back({t.anVertices[0], t.anVertices[1], t.anVertices[2]});
     EXPECT_EQ(oTriangleSet(aReadVertices, aReadTriangles), oTriangleSet(aVertices, aTriangles));
 
-    QProcess oAdmesh;
-    oAdmesh.start("admesh", {strPath});
-    ASSERT_TRUE(oAdmesh.waitForFinished(20000));
-    const QString strReport = QString::fromUtf8(oAdmesh.readAllStandardOutput());
-    EXPECT_TRUE(strReport.contains(
-        QRegularExpression(QStringLiteral("Number of facets\\s*:\\s*%1").arg(aTriangles.size()))))
-        << strReport.toStdString();
-    EXPECT_TRUE(strReport.contains(QRegularExpression("Number of parts\\s*:\\s*1\\b")))
-        << strReport.toStdString();
-    EXPECT_TRUE(strReport.contains(QRegularExpression("Backwards edges\\s*:\\s*0\\b")))
-        << strReport.toStdString();
+    const TestSupport::SAdmeshReport oAdmesh = TestSupport::oAdmesh(strPath);
+    EXPECT_EQ(oAdmesh.nFacets, int(aTriangles.size())) << oAdmesh.strOutput.toStdString();
+    EXPECT_EQ(oAdmesh.nParts, 1) << oAdmesh.strOutput.toStdString();
+    EXPECT_EQ(oAdmesh.nBackwardEdges, 0) << oAdmesh.strOutput.toStdString();
 }
 
 // OBJ: points with six decimals, faces with indices from 1, quads left whole; the decimated

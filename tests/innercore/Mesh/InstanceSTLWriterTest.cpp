@@ -8,11 +8,11 @@
 
 #include "SolidTestSupport.h"
 
+#include "support/AdmeshReport.h"
 #include "support/ZipCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -137,15 +137,13 @@ TEST(InstanceSTLWriter, PlacedInstancesInWorldCoordinates)
             EXPECT_NEAR(aRead[i][k], aExpected[i][k], 1e-5f) << i;
 
     // admesh reads the closed pieces without repairing anything.
-    const TestSupport::SRun oRun = TestSupport::RunProgram(QStringLiteral("admesh"), {strFile});
-    ASSERT_EQ(oRun.iExit, 0) << oRun.strOutput.toStdString();
-    const QString& str = oRun.strOutput;
-    EXPECT_TRUE(str.contains(QRegularExpression("Number of facets\\s*:\\s*48"))) << str.toStdString();
-    EXPECT_TRUE(str.contains(QRegularExpression("Number of parts\\s*:\\s*6"))) << str.toStdString();
+    const TestSupport::SAdmeshReport oAdmesh = TestSupport::oAdmesh(strFile);
+    ASSERT_EQ(oAdmesh.iExit, 0) << oAdmesh.strOutput.toStdString();
+    EXPECT_EQ(oAdmesh.nFacets, 48) << oAdmesh.strOutput.toStdString();
+    EXPECT_EQ(oAdmesh.nParts, 6) << oAdmesh.strOutput.toStdString();
     for (const char* sz : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
                            "Facets reversed", "Backwards edges", "Normals fixed"})
-        EXPECT_TRUE(str.contains(QRegularExpression(QString(sz) + "\\s*:\\s*0\\b"))) << sz << "\n"
-                                                                                     << str.toStdString();
+        EXPECT_EQ(oAdmesh.dValue(sz), 0.0) << sz << "\n" << oAdmesh.strOutput.toStdString();
 }
 
 TEST(InstanceSTLWriter, NothingToWriteLeavesNoFile)

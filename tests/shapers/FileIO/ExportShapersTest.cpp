@@ -11,6 +11,7 @@
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "innercore/DensityField/ShapeFields.h"
+#include "support/AdmeshReport.h"
 #include "support/FileBytes.h"
 #include "support/ZipCheck.h"
 
@@ -19,8 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <Model/COM/NMR_DLLInterfaces.h>
@@ -111,35 +110,6 @@ closed = all(n == 1 and edges[(b, a)] == 1 for (a, b), n in edges.items())
 print(len(fs), closed, vol)
 )";
 
-struct SAdmesh
-{
-    int nFacets = -1;
-    int nParts = -1;
-    int nBackwards = -1;
-    double dVolume = 0;
-};
-
-SAdmesh oAdmesh(const QString& strPath)
-{
-    QProcess oProcess;
-    oProcess.start("admesh", {strPath});
-    SAdmesh o;
-    if (!oProcess.waitForFinished(60000))
-        return o;
-    const QString str = QString::fromUtf8(oProcess.readAllStandardOutput());
-    auto fnNumber = [&](const char* szLabel)
-    {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QString::fromLatin1(szLabel) + "\\s*:\\s*([-0-9.e+]+)").match(str);
-        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
-    };
-    o.nFacets = int(fnNumber("Number of facets"));
-    o.nParts = int(fnNumber("Number of parts"));
-    o.nBackwards = int(fnNumber("Backwards edges"));
-    o.dVolume = fnNumber("Volume");
-    return o;
-}
-
 // What lib3mf 1.8 reads of a 3MF: build items, whether each has the identity transform,
 // the triangles of their mesh objects, and the reader's warnings.
 struct SLib3MFRead
@@ -209,9 +179,9 @@ TEST_F(ExportShapers, MeshFilesReadBackClosedWithTheFieldsVolume)
     const double dReference = dHalfDensityVolume(*poField);
 
     ASSERT_TRUE(oExport("ExportVoxelsToSTLFile", poField, strPath("part.stl")).bOk);
-    const SAdmesh oStl = oAdmesh(strPath("part.stl"));
+    const TestSupport::SAdmeshReport oStl = TestSupport::oAdmesh(strPath("part.stl"));
     EXPECT_EQ(oStl.nParts, 1);
-    EXPECT_EQ(oStl.nBackwards, 0);
+    EXPECT_EQ(oStl.nBackwardEdges, 0);
     EXPECT_NEAR(oStl.dVolume, dReference, 0.03 * dReference);
 
     ASSERT_TRUE(oExport("ExportVoxelsToOBJFile", poField, strPath("part.obj")).bOk);
@@ -238,9 +208,9 @@ TEST_F(ExportShapers, MeshFilesReadBackClosedWithTheFieldsVolume)
     ASSERT_TRUE(oExport("ExportVoxelsToDecimatedSTLFile", poField, strPath("reduced.stl"),
                         {{"fMaxError", "0.5"}, {"fReductionPercent", "0"}})
                     .bOk);
-    const SAdmesh oReducedStl = oAdmesh(strPath("reduced.stl"));
+    const TestSupport::SAdmeshReport oReducedStl = TestSupport::oAdmesh(strPath("reduced.stl"));
     EXPECT_LT(oReducedStl.nFacets, oStl.nFacets);
-    EXPECT_EQ(oReducedStl.nBackwards, 0);
+    EXPECT_EQ(oReducedStl.nBackwardEdges, 0);
     EXPECT_NEAR(oReducedStl.dVolume, dReference, 0.05 * dReference);
     ASSERT_TRUE(oExport("ExportVoxelsToDecimatedOBJFile", poField, strPath("reduced.obj"),
                         {{"fMaxError", "0.5"}, {"fReductionPercent", "50"}})
