@@ -2,43 +2,13 @@
 // the part mirrored on X; the files read back by admesh and by a plain STL reader in Python.
 
 #include "ExampleRunner.h"
+#include "support/AdmeshReport.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QRegularExpression>
-
 namespace
 {
-
-struct SPrintPrepMesh
-{
-    int nParts = -1;
-    int nBackwardEdges = -1;
-    double dMinX = 0, dMaxX = 0;
-};
-
-SPrintPrepMesh oPrintPrepAdmesh(const QString& strPath)
-{
-    QProcess oProcess;
-    oProcess.start("admesh", {strPath});
-    SPrintPrepMesh o;
-    if (!oProcess.waitForFinished(60000))
-        return o;
-    const QString str = QString::fromUtf8(oProcess.readAllStandardOutput());
-    auto fnNumber = [&](const char* szLabel)
-    {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QString::fromLatin1(szLabel) + "\\s*[:=]\\s*([-0-9.e+]+)").match(str);
-        return m.hasMatch() ? m.captured(1).toDouble() : -1e9;
-    };
-    o.nParts = int(fnNumber("Number of parts"));
-    o.nBackwardEdges = int(fnNumber("Backwards edges"));
-    o.dMinX = fnNumber("Min X");
-    o.dMaxX = fnNumber("Max X");
-    return o;
-}
 
 // The area of the triangles lying flat within 0.05 mm of the lowest plane of a binary or
 // text STL.
@@ -70,17 +40,18 @@ TEST(PrintPrepExample, StraySpeckGoneBaseFlatMirrored)
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
 
     // The speck was there, and is gone: one closed part remains.
-    EXPECT_GE(oPrintPrepAdmesh(o.strPath("with-stray.stl")).nParts, 2);
-    const SPrintPrepMesh oReady = oPrintPrepAdmesh(o.strPath("print-ready.stl"));
+    EXPECT_GE(TestSupport::oAdmesh(o.strPath("with-stray.stl")).nParts, 2);
+    const TestSupport::SAdmeshReport oReady = TestSupport::oAdmesh(o.strPath("print-ready.stl"));
     EXPECT_EQ(oReady.nParts, 1);
     EXPECT_EQ(oReady.nBackwardEdges, 0);
     // Mirrored on X: the extent along x turns over.
-    const SPrintPrepMesh oBased = oPrintPrepAdmesh(o.strPath("based.stl"));
-    EXPECT_NEAR(oReady.dMinX, -oBased.dMaxX, 1e-3);
-    EXPECT_NEAR(oReady.dMaxX, -oBased.dMinX, 1e-3);
+    const TestSupport::SAdmeshReport oBased = TestSupport::oAdmesh(o.strPath("based.stl"));
+    EXPECT_NEAR(oReady.dValue("Min X"), -oBased.dValue("Max X"), 1e-3);
+    EXPECT_NEAR(oReady.dValue("Max X"), -oBased.dValue("Min X"), 1e-3);
     // The underside ends in a flat face, far larger than the bunny's own bottom.
     const QStringList astrAreas =
-        TestSupport::strPythonOutput(szFlatBaseReader, {o.strPath("with-stray.stl"), o.strPath("print-ready.stl")})
+        TestSupport::strPythonOutput(szFlatBaseReader,
+                                     {o.strPath("with-stray.stl"), o.strPath("print-ready.stl")})
             .trimmed()
             .split(' ');
     ASSERT_EQ(astrAreas.size(), 2) << astrAreas.join(' ').toStdString();
