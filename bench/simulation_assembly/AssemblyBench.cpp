@@ -1,4 +1,4 @@
-// The analysis set-up on tests/data/bunny-closed.stl:
+// The analysis set-up on tests/data/mesh/bunny-closed.stl:
 // - voxelization of the bunny's box at 256³ and 512³ by fast winding numbers, against the exact
 //   solid-angle sum per cell (measured on a sample of cells and scaled to the grid);
 // - the linear elastic system on the voxelized bunny (p = 1 and 2): the sparsity pattern with the
@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string bunny_path()
 {
-    return (std::filesystem::path(PLEXA_TEST_DATA_DIR) / "bunny-closed.stl").string();
+    return (std::filesystem::path(PLEXA_TEST_DATA_DIR) / "mesh" / "bunny-closed.stl").string();
 }
 
 const fast_io::EigenMesh& bunny()

@@ -2,7 +2,7 @@
 // face of their box:
 // - a bar of 20 x 5 x 5 at p = 2 (40 x 10 x 10 elements: about 10⁵ unknowns; 90 x 22 x 22:
 //   about 10⁶);
-// - tests/data/bunny-closed.stl voxelized at p = 1 (36³ elements: about 10⁵ unknowns; 80³: about
+// - tests/data/mesh/bunny-closed.stl voxelized at p = 1 (36³ elements: about 10⁵ unknowns; 80³: about
 //   10⁶).
 // Arguments: body (0 bar, 1 bunny), resolution (0 small, 1 large), solver (0 direct, 1 conjugate
 // gradients), threads. The counters are the stage times the user log reports (seconds, 0.1 s
@@ -100,7 +100,7 @@ io::Model model_of(int body, int resolution, int solver, int threads)
     }
     else
     {
-        domain.geometry = (std::filesystem::path(PLEXA_TEST_DATA_DIR) / "bunny-closed.stl").string();
+        domain.geometry = (std::filesystem::path(PLEXA_TEST_DATA_DIR) / "mesh" / "bunny-closed.stl").string();
         model.discretization.p = 1;
         const std::uint64_t n = resolution == 0 ? 36 : 80;
         model.discretization.n_elements = std::array<std::uint64_t, 3>{n, n, n};

@@ -134,7 +134,7 @@ TEST(OpenModelFile, OpenMeshBiasRuleAndClosedMesh)
     // A closed mesh keeps the requested bias; the recipe's shrinkage override applies.
     CRecipe oRecipe(QString(), 10.0f);
     oRecipe.OverrideMaterialProperty("shrinkageCompensation", "1.5");
-    o = RunFilter("OpenModelFile", aMeshArguments(strModelData + "/bunny-closed.stl", "keep", -0.2), 10.0f,
+    o = RunFilter("OpenModelFile", aMeshArguments(strModelData + "/mesh/bunny-closed.stl", "keep", -0.2), 10.0f,
                   nullptr, &oRecipe);
     ASSERT_TRUE(o.bResult);
     po = poAssemblyOf(o);

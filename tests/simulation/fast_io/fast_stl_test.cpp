@@ -260,8 +260,8 @@ TEST(FastStl, RefusedFiles)
 
 TEST(FastWindingNumber, BunnyAgainstExactSum)
 {
-    const auto mesh =
-        fast_io::eigen_read_stl((std::filesystem::path(PLEXA_TEST_DATA_DIR) / "bunny-closed.stl").string());
+    const auto mesh = fast_io::eigen_read_stl(
+        (std::filesystem::path(PLEXA_TEST_DATA_DIR) / "mesh" / "bunny-closed.stl").string());
     const auto low = fast_io::stl_origin(mesh);
     const auto high = fast_io::stl_end(mesh);
     const Eigen::RowVector3d centre(0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]),

@@ -128,7 +128,7 @@ TEST_F(Stl, AsciiFilesAreRefused)
 
 TEST_F(Stl, IntersectKeepsAreaAndPutsEveryPieceInOneCell)
 {
-    const std::string bunny = std::string(PLEXA_TEST_DATA_DIR) + "/bunny-closed.stl";
+    const std::string bunny = std::string(PLEXA_TEST_DATA_DIR) + "/mesh/bunny-closed.stl";
     const std::vector<double> whole = quenta::util::read_stl(bunny);
     ASSERT_EQ(69674u * 9, whole.size());
     const quenta::fcm::GridGeometry<3> grid({-0.1, 0.03, -0.07}, {0.165, 0.16, 0.135}, {11, 8, 9});
@@ -182,7 +182,8 @@ TEST_F(Stl, IntersectRefusesANonFiniteCornerWhereverItSits)
                 write_bytes(path_, stl_bytes({first, broken}, 2));
                 expect_failure([&] { quenta::util::read_intersect<3>(path_.string(), grid); },
                                "std::isfinite( coordinate )",
-                               "triangle 1 of " + quoted(path_) + " has a coordinate that is not a finite number");
+                               "triangle 1 of " + quoted(path_) +
+                                   " has a coordinate that is not a finite number");
             }
     // The same two triangles with finite corners are cut as ever.
     write_bytes(path_, stl_bytes({first, second}, 2));
@@ -207,7 +208,7 @@ TEST(TrianglesToMesh, MergesExactlyEqualCornersOnly)
 
     // The bunny against a brute-force count of distinct positions.
     const std::vector<double> bunny =
-        quenta::util::read_stl(std::string(PLEXA_TEST_DATA_DIR) + "/bunny-closed.stl");
+        quenta::util::read_stl(std::string(PLEXA_TEST_DATA_DIR) + "/mesh/bunny-closed.stl");
     std::set<std::array<double, 3>> distinct;
     for (std::size_t i = 0; i < bunny.size(); i += 3)
         distinct.insert({bunny[i], bunny[i + 1], bunny[i + 2]});
