@@ -9,13 +9,10 @@
 #include <openvdb/tools/LevelSetUtil.h>
 #include <tbb/task_arena.h>
 
+#include "BenchVdbGrid.h"
 #include "CleanupBunny.h"
 
-#include "DensityField/FieldAccessors.h"
-
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 namespace
 {
@@ -25,17 +22,9 @@ openvdb::BoolGrid::Ptr poInteriorMask(const Kv::CDensityField& oField)
     openvdb::initialize();
     auto po = openvdb::BoolGrid::create(false);
     auto oAccessor = po->getAccessor();
-    const TYIntegerBox<int> o = oField.oIsoBoundingBox();
-    Kv::CDensityField::CReadAccessor oRead(oField);
-    std::vector<unsigned short> aRow(size_t(o.vecMax.x - o.vecMin.x));
-    for (int z = o.vecMin.z; z < o.vecMax.z; ++z)
-        for (int y = o.vecMin.y; y < o.vecMax.y; ++y)
-        {
-            oRead.GetRow({o.vecMin.x, y, z}, int(aRow.size()), aRow.data());
-            for (size_t i = 0; i < aRow.size(); ++i)
-                if (aRow[i] >= 0x8000)
-                    oAccessor.setValueOn(openvdb::Coord(o.vecMin.x + int(i), y, z), true);
-        }
+    BenchBunny::ForEachVoxel(
+        oField, oField.oIsoBoundingBox(), [](unsigned short t) { return t >= 0x8000; },
+        [&](int x, int y, int z, unsigned short) { oAccessor.setValueOn(openvdb::Coord(x, y, z), true); });
     return po;
 }
 

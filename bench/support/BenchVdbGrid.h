@@ -15,12 +15,11 @@
 namespace BenchBunny
 {
 
-inline openvdb::FloatGrid::Ptr poFloatGrid(const Kv::CDensityField& oField)
+// Calls fn(x, y, z, density) for every voxel of the box whose density fnWanted accepts, row by
+// row through a read accessor.
+template <class W, class F>
+void ForEachVoxel(const Kv::CDensityField& oField, const TYIntegerBox<int>& o, W fnWanted, F fn)
 {
-    openvdb::initialize();
-    auto po = openvdb::FloatGrid::create(0.0f);
-    auto oAccessor = po->getAccessor();
-    const TYIntegerBox<int> o = oField.oBoundingBox();
     Kv::CDensityField::CReadAccessor oRead(oField);
     std::vector<unsigned short> aRow(size_t(o.vecMax.x - o.vecMin.x));
     for (int z = o.vecMin.z; z < o.vecMax.z; ++z)
@@ -28,9 +27,20 @@ inline openvdb::FloatGrid::Ptr poFloatGrid(const Kv::CDensityField& oField)
         {
             oRead.GetRow({o.vecMin.x, y, z}, int(aRow.size()), aRow.data());
             for (size_t i = 0; i < aRow.size(); ++i)
-                if (aRow[i])
-                    oAccessor.setValue(openvdb::Coord(o.vecMin.x + int(i), y, z), float(aRow[i]) / 65535.0f);
+                if (fnWanted(aRow[i]))
+                    fn(o.vecMin.x + int(i), y, z, aRow[i]);
         }
+}
+
+inline openvdb::FloatGrid::Ptr poFloatGrid(const Kv::CDensityField& oField)
+{
+    openvdb::initialize();
+    auto po = openvdb::FloatGrid::create(0.0f);
+    auto oAccessor = po->getAccessor();
+    ForEachVoxel(
+        oField, oField.oBoundingBox(), [](unsigned short t) { return t != 0; },
+        [&](int x, int y, int z, unsigned short t)
+        { oAccessor.setValue(openvdb::Coord(x, y, z), float(t) / 65535.0f); });
     po->setTransform(openvdb::math::Transform::createLinearTransform(oField.oVoxelSize().m_fVoxelSize));
     return po;
 }

@@ -3,14 +3,14 @@
 
 #include "innercore/DensityField/ShapeFields.h"
 
-#include "../Mesh/SolidTestSupport.h"
+#include "../Voxelization/BunnyField.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "LatticeInstance/Lattice.h"
+#include "Math/Matrix44.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Error.h"
-#include "Math/Matrix44.h"
 #include "Voxelization/LatticeVoxelization.h"
 #include "Voxelization/SolidVoxelization.h"
 
@@ -82,8 +82,8 @@ bool bSolidVoxelIn(const CDensityField& o, const VF& vecMin, const VF& vecMax)
             for (int x = an0[0]; x < an1[0]; ++x)
             {
                 const VF c((float(x) + 0.5f) * vs, (float(y) + 0.5f) * vs, (float(z) + 0.5f) * vs);
-                if (c.x >= vecMin.x && c.y >= vecMin.y && c.z >= vecMin.z && c.x <= vecMax.x && c.y <= vecMax.y &&
-                    c.z <= vecMax.z && o.tGetValue({x, y, z}) >= 0x8000)
+                if (c.x >= vecMin.x && c.y >= vecMin.y && c.z >= vecMin.z && c.x <= vecMax.x &&
+                    c.y <= vecMax.y && c.z <= vecMax.z && o.tGetValue({x, y, z}) >= 0x8000)
                     return true;
             }
     return false;
@@ -136,7 +136,8 @@ TEST(UnitCellFill, RefusedCells)
     for (int iConformal = 0; iConformal < 2; ++iConformal)
     {
         YClearThreadError();
-        EXPECT_FALSE(iConformal ? poTiny->poFillField(poField, 0, false) : poTiny->poFillFieldRegular(poField));
+        EXPECT_FALSE(iConformal ? poTiny->poFillField(poField, 0, false)
+                                : poTiny->poFillFieldRegular(poField));
         EXPECT_TRUE(strYLastError(true).contains("cells")) << strYLastError(true).toStdString();
     }
     // An empty field gives nothing, without a reason.
@@ -182,8 +183,7 @@ TEST(UnitCellFill, RegularCellsMatchBruteForce)
                 for (int i = -3; i < 8; ++i)
                 {
                     const VF o(float(i) * c.fPeriod, float(j) * c.fPeriod, float(k) * c.fPeriod);
-                    const bool bSolid =
-                        bSolidVoxelIn(*poField, o, o + VF(c.fPeriod, c.fPeriod, c.fPeriod));
+                    const bool bSolid = bSolidVoxelIn(*poField, o, o + VF(c.fPeriod, c.fPeriod, c.fPeriod));
                     EXPECT_EQ(oCells.count({i, j, k}) == 1, bSolid) << i << " " << j << " " << k;
                     nSolidCells += bSolid ? 1 : 0;
                 }
@@ -318,22 +318,7 @@ TEST(UnitCellFill, Interpolation)
 // The bunny in millimetres at 0.5 mm voxels, with a cubic cell of 4 mm.
 TEST(UnitCellFill, Bunny)
 {
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
-    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
-    auto poMesh = poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-    ASSERT_TRUE(poMesh);
-    std::vector<float> aV;
-    std::vector<uint32_t> aT;
-    for (const auto& o : poMesh->aVertices)
-        aV.insert(aV.end(), {o.vecPosition.x * 1000.0f, o.vecPosition.y * 1000.0f, o.vecPosition.z * 1000.0f});
-    for (uint32_t i = 0; i < aV.size() / 3; ++i)
-        aT.push_back(i);
-    auto poSolid = SolidTest::poMakeSolid(aV, aT);
-    poSolid->CalculateMassProperties();
-    SSolidPlacement oPlace;
-    oPlace.oVoxelSize = CVoxelSize(2.0f);
-    oPlace.strImportedFromFile = QStringLiteral("test");
-    const std::shared_ptr<CDensityField> poField = oVoxelizeSolidPlaced(poSolid, oPlace, nullptr, nullptr, 0);
+    const std::shared_ptr<CDensityField> poField = VoxelizationTest::poBunnyField(2.0f);
     ASSERT_TRUE(poField);
     poField->Simplify(nullptr, false);
     const float fCell = 4.0f, fVoxel = 0.5f;

@@ -1,7 +1,7 @@
 // CLI and EOS SLI files of the density field, read back by a Python reader written from
 // the two layouts.
 
-#include "../Mesh/SolidTestSupport.h"
+#include "../Voxelization/BunnyField.h"
 #include "support/FileBytes.h"
 #include "support/ZipCheck.h"
 
@@ -157,27 +157,7 @@ QString strTakeError()
     return str;
 }
 
-std::shared_ptr<CDensityField> poBunnyField(float fVoxelsPerUnit)
-{
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
-    if (!oFile.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto poMesh = poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-    if (!poMesh)
-        return nullptr;
-    std::vector<float> aV;
-    std::vector<uint32_t> aT;
-    for (const auto& o : poMesh->aVertices)
-        aV.insert(aV.end(), {o.vecPosition.x * 1000.0f, o.vecPosition.y * 1000.0f, o.vecPosition.z * 1000.0f});
-    for (uint32_t i = 0; i < aV.size() / 3; ++i)
-        aT.push_back(i);
-    auto poSolid = SolidTest::poMakeSolid(aV, aT);
-    poSolid->CalculateMassProperties();
-    SSolidPlacement oPlace;
-    oPlace.oVoxelSize = CVoxelSize(fVoxelsPerUnit);
-    oPlace.strImportedFromFile = QStringLiteral("test");
-    return oVoxelizeSolidPlaced(poSolid, oPlace, nullptr, nullptr, 0);
-}
+using VoxelizationTest::poBunnyField;
 
 // A field of full boxes (voxel ranges, maxima exclusive).
 std::shared_ptr<CDensityField> poBoxField(float fVoxelsPerUnit, const std::vector<TYIntegerBox<int>>& aBoxes)
@@ -232,7 +212,8 @@ TEST(LayerFiles, BunnyReadBackAgainstTheField)
     QTemporaryDir oDir;
     const QString strASCII = oDir.filePath("bunny-ascii.cli"), strBinary = oDir.filePath("bunny.cli"),
                   strSLI = oDir.filePath("bunny.sli");
-    ASSERT_TRUE(poField->bSaveToCLIFile(strASCII, vecPlate250, t, nullptr, true)) << strTakeError().toStdString();
+    ASSERT_TRUE(poField->bSaveToCLIFile(strASCII, vecPlate250, t, nullptr, true))
+        << strTakeError().toStdString();
     ASSERT_TRUE(poField->bSaveToCLIFile(strBinary, vecPlate250, t, nullptr, false));
     ASSERT_TRUE(poField->bSaveToSLIFile(strSLI, vecPlate250, t, nullptr));
 
@@ -258,7 +239,8 @@ TEST(LayerFiles, BunnyReadBackAgainstTheField)
             EXPECT_NEAR((i + 1) * t * 100, oLayer["z"].toDouble(), bSLI ? 0.5 : 0.011) << i;
             EXPECT_TRUE(oLayer["closed"].toBool()) << i;
             // Counter-clockwise outlines and clockwise holes: the signed sum is the area.
-            const double dArea = oLayer["area"].toDouble() / 1e4, dPerimeter = oLayer["perimeter"].toDouble() / 100;
+            const double dArea = oLayer["area"].toDouble() / 1e4,
+                         dPerimeter = oLayer["perimeter"].toDouble() / 100;
             EXPECT_NEAR(adArea[size_t(i)], dArea, 0.3 * dPerimeter * 0.5 + 0.5) << i;
             EXPECT_EQ(adArea[size_t(i)] > 0, oLayer["n"].toInt() > 0) << i;
         }
@@ -273,14 +255,16 @@ TEST(LayerFiles, CLIFileCases)
     const QString strASCII = oDir.filePath("flat-ascii.cli"), strBinary = oDir.filePath("flat.cli");
     ASSERT_TRUE(poFlat->bSaveToCLIFile(strASCII, vecPlate250, 0.2, nullptr, true));
     ASSERT_TRUE(poFlat->bSaveToCLIFile(strBinary, vecPlate250, 0.2, nullptr, false));
-    const QByteArray abHeader = "$$HEADERSTART\n$$ASCII\n$$UNITS/0.010000\n$$VERSION/200\n$$LAYERS/1\n$$HEADEREND\n";
+    const QByteArray abHeader =
+        "$$HEADERSTART\n$$ASCII\n$$UNITS/0.010000\n$$VERSION/200\n$$LAYERS/1\n$$HEADEREND\n";
     EXPECT_EQ(abHeader + "$$GEOMETRYSTART\n$$LAYER/0\n$$GEOMETRYEND\n", TestSupport::abReadFile(strASCII));
     QByteArray abBinary = abHeader;
     abBinary.replace("$$ASCII", "$$BINARY").chop(1);
     EXPECT_EQ(abBinary + QByteArray("\x7F\0\0\0\0\0", 6), TestSupport::abReadFile(strBinary));
 
     // Two boxes with a gap: empty layers between them; 0.05 mm layers at 10 voxels per mm.
-    auto poGap = poBoxField(10.0f, {TYIntegerBox<int>({0, 0, 0}, {8, 6, 2}), TYIntegerBox<int>({0, 0, 4}, {8, 6, 6})});
+    auto poGap =
+        poBoxField(10.0f, {TYIntegerBox<int>({0, 0, 0}, {8, 6, 2}), TYIntegerBox<int>({0, 0, 4}, {8, 6, 6})});
     ASSERT_TRUE(poGap->bSaveToCLIFile(strASCII, vecPlate250, 0.05, nullptr, true));
     ASSERT_TRUE(poGap->bSaveToCLIFile(strBinary, vecPlate250, 0.05, nullptr, false));
     const QList<QByteArray> aLines = TestSupport::abReadFile(strASCII).split('\n');
@@ -299,8 +283,7 @@ TEST(LayerFiles, CLIFileCases)
     EXPECT_GE(nEmpty, 2); // the gap between z = 2 and z = 4, less the blended layers
     // An empty layer in binary: its three words alone.
     const QByteArray ab = TestSupport::abReadFile(strBinary);
-    EXPECT_EQ(QByteArray("$$HEADEREND\x7F\0\0\0\0\0\x7F\0", 19),
-              ab.mid(ab.indexOf("$$HEADEREND"), 19));
+    EXPECT_EQ(QByteArray("$$HEADEREND\x7F\0\0\0\0\0\x7F\0", 19), ab.mid(ab.indexOf("$$HEADEREND"), 19));
 
     // Placement on the plate: an object spanning -20 ... 20 mm at 10 voxels per mm.
     const TYIntegerBox<int> oWide({-200, -50, 0}, {200, 50, 100});
@@ -323,16 +306,19 @@ TEST(LayerFiles, CLIFileCases)
     oPlace = CCLIFileHandler::oFitToBuildVolume(o10, {30, 30, 30}, oWide);
     EXPECT_EQ(2000, oPlace.iOffsetX);
     EXPECT_EQ(1500, oPlace.iOffsetY); // 10 mm deep: it fits about the centre
-    EXPECT_EQ("CLI Export: Relative object position on the build plate has been changed to fit the build volume.",
-              fnWarning());
+    EXPECT_EQ(
+        "CLI Export: Relative object position on the build plate has been changed to fit the build volume.",
+        fnWarning());
     EXPECT_EQ("CLI Export: Object to large for the set print volume size.", strTakeError());
     // Entirely at positive coordinates: no offsets, no warning.
-    oPlace = CCLIFileHandler::oFitToBuildVolume(o10, {100, 100, 100}, TYIntegerBox<int>({10, 10, 0}, {50, 50, 9}));
+    oPlace =
+        CCLIFileHandler::oFitToBuildVolume(o10, {100, 100, 100}, TYIntegerBox<int>({10, 10, 0}, {50, 50, 9}));
     EXPECT_EQ(0, oPlace.iOffsetX);
     EXPECT_EQ(0, oPlace.iOffsetY);
     EXPECT_EQ("", fnWarning());
     // Fewer than one voxel per unit: whole units with the exact figure (2 mm voxels).
-    oPlace = CCLIFileHandler::oFitToBuildVolume(CVoxelSize(0.5f), {30, 30, 30}, TYIntegerBox<int>({-10, 0, 0}, {10, 5, 5}));
+    oPlace = CCLIFileHandler::oFitToBuildVolume(CVoxelSize(0.5f), {30, 30, 30},
+                                                TYIntegerBox<int>({-10, 0, 0}, {10, 5, 5}));
     EXPECT_EQ(512, oPlace.iScale);
     EXPECT_EQ(2000, oPlace.iOffsetX); // -20 ... 20 mm on a 30 mm plate
     EXPECT_EQ("CLI Export: Object to large for the set print volume size.", strTakeError());
@@ -419,7 +405,8 @@ TEST(LayerFiles, FailedWritesKeepTheEarlierFile)
     const QString strMissing = oDir.filePath("no-such-folder/part.cli");
     EXPECT_FALSE(poBlock->bSaveToCLIFile(strMissing, vecPlate250, 0.1, nullptr, false));
     EXPECT_TRUE(strTakeError().startsWith("Error writing output file: " + strMissing));
-    EXPECT_FALSE(poBlock->bSaveToSLIFile(oDir.filePath("no-such-folder/part.sli"), vecPlate250, 0.1, nullptr));
+    EXPECT_FALSE(
+        poBlock->bSaveToSLIFile(oDir.filePath("no-such-folder/part.sli"), vecPlate250, 0.1, nullptr));
     EXPECT_TRUE(strTakeError().startsWith("Error writing output file: "));
     // A refused export leaves the earlier file byte for byte.
     const QString strEarlier = oDir.filePath("earlier.sli");
