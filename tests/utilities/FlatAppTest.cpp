@@ -136,7 +136,8 @@ protected:
         oProcess.setWorkingDirectory(m_oDir.path());
         oProcess.start(PLEXA_PROGRAM,
                        {"-withoutui", "-FLATPROBE", QString::fromUtf8("Grüße"), PLEXA_FLAT_APP});
-        EXPECT_TRUE(oProcess.waitForFinished(120000)) << "the program did not end";
+        // Under the sanitizers the families' checks take minutes.
+        EXPECT_TRUE(oProcess.waitForFinished(600000)) << "the program did not end";
         m_strOutput = QString::fromUtf8(oProcess.readAllStandardOutput() + oProcess.readAllStandardError());
         // Checks report errors on purpose, and a run that reported one ends with 1.
         EXPECT_EQ(oProcess.exitStatus(), QProcess::NormalExit) << m_strOutput.toStdString();

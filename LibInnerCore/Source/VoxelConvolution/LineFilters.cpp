@@ -95,13 +95,17 @@ uint32_t BoxBlurWidths(float fSigma, uint32_t nPasses, int32_t* piWidths, float*
     if ((wl & 1) == 0)
         --wl;
     const int wu = wl + 2;
-    const int m = int(
-        std::round((fVar12 - float(n * wl * wl) - float(4 * n * wl) - float(3 * n)) / float(-4 * wl - 4)));
+    // The products in float: exact for the usual widths, and no integer overflow for a sigma of
+    // thousands of voxels.
+    const float fN = float(n), fWl = float(wl);
+    const int m =
+        int(std::round((fVar12 - fN * fWl * fWl - 4.0f * fN * fWl - 3.0f * fN) / (-4.0f * fWl - 4.0f)));
     if (piWidths)
         for (int i = 0; i < n; ++i)
             piWidths[i] = i < m ? wl : wu;
     if (pfAchievedSigma)
-        *pfAchievedSigma = std::sqrt(float(m * wl * wl + (n - m) * wu * wu - n) / 12.0f);
+        *pfAchievedSigma =
+            std::sqrt((float(m) * fWl * fWl + float(n - m) * float(wu) * float(wu) - fN) / 12.0f);
     return nPasses;
 }
 

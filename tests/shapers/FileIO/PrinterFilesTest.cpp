@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cmath>
 #include <map>
@@ -134,7 +135,8 @@ struct SExportRun
     QString strError;
 };
 
-SExportRun oRunExport(const char* szShaper, const std::shared_ptr<CDensityField>& poField, const QString& strPath)
+SExportRun oRunExport(const char* szShaper, const std::shared_ptr<CDensityField>& poField,
+                      const QString& strPath)
 {
     YClearThreadError();
     Kv::CShaperInstance oShaper(nullptr, nullptr, QString::fromLatin1(szShaper));
@@ -156,8 +158,11 @@ TEST(PhotonFile, LayersDecodeToTheSlices)
     auto poField = poPart();
     CTableProfiles oProfiles;
     oProfiles.m_aPrinter = {{"antiAliasingLevel", 4}, {"projectionType", 0}, {"lightPWM", 200}};
-    oProfiles.m_aMaterial = {{"exposureTime", 3}, {"bottomExposureTime", 30}, {"bottomLayerCount", 2},
-                             {"bottomLightOffDelay", 1.5}, {"liftingSpeed", 80}};
+    oProfiles.m_aMaterial = {{"exposureTime", 3},
+                             {"bottomExposureTime", 30},
+                             {"bottomLayerCount", 2},
+                             {"bottomLightOffDelay", 1.5},
+                             {"liftingSpeed", 80}};
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("part.photon");
     {
@@ -188,7 +193,8 @@ TEST(PhotonFile, LayersDecodeToTheSlices)
     // Previews without a project display: zero pixels.
     EXPECT_EQ(QJsonArray({120, 120, 144, 28800, false}), o["largeHead"].toArray());
     EXPECT_EQ(QJsonArray({60, 60, 28976, 7200, false}), o["smallHead"].toArray());
-    EXPECT_EQ(QJsonArray({5.0, 65.0, 5.0, 80.0, 150.0, 0.0, 0.0, 0.0, 1.5, 6.5, 2}), o["parameters"].toArray());
+    EXPECT_EQ(QJsonArray({5.0, 65.0, 5.0, 80.0, 150.0, 0.0, 0.0, 0.0, 1.5, 6.5, 2}),
+              o["parameters"].toArray());
 
     // 10 voxels tall at 10 voxels per mm in 0.1 mm layers; 4 levels each.
     const int nLayers = 10;
@@ -229,6 +235,13 @@ TEST(PhotonFile, RunsEmptyFieldsDefaultsAndFailures)
     QByteArray abBMP;
     QBuffer oBuffer(&abBMP);
     ASSERT_TRUE(oBuffer.open(QIODevice::WriteOnly) && oImage.save(&oBuffer, "BMP"));
+    // Qt's BMP writer leaves a row's padding bytes uninitialised: zero them, as the layers'
+    // own pictures have them.
+    ASSERT_GT(abBMP.size(), 14);
+    const int iPixels = int(qFromLittleEndian<quint32>(abBMP.constData() + 10));
+    ASSERT_EQ(abBMP.size(), iPixels + 40);
+    for (int b = 38; b < 40; ++b)
+        abBMP[iPixels + b] = 0;
     EXPECT_EQ(QByteArray("\x14\xFD\xFD\xB2"), Kv::CPhotonData::abRunLengths(abBMP));
     EXPECT_TRUE(Kv::CPhotonData::abRunLengths("BM").isEmpty());
 
@@ -372,7 +385,8 @@ TEST(PrinterExports, ShapersWriteWithTheProjectSetup)
         EXPECT_TRUE(oRun.bOk) << oRun.strError.toStdString();
         EXPECT_TRUE(TestSupport::abReadFile(oDir.filePath(c.szFile)).startsWith(c.abStart));
         // A folder that does not exist: refused, nothing made.
-        const SExportRun oMissing = oRunExport(c.szShaper, poField, oDir.filePath(QStringLiteral("none/") + c.szFile));
+        const SExportRun oMissing =
+            oRunExport(c.szShaper, poField, oDir.filePath(QStringLiteral("none/") + c.szFile));
         EXPECT_FALSE(oMissing.bOk);
         EXPECT_TRUE(oMissing.strError.startsWith("Error ")) << oMissing.strError.toStdString();
         EXPECT_FALSE(QDir(oDir.filePath("none")).exists());
