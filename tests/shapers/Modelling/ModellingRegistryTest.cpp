@@ -44,7 +44,7 @@ const SDescribedShaper aoDescribedShapers[] = {
 
 // The shapers this build registers itself; the others of the table are checked once they
 // are registered.
-const char* const apszBuiltHere[] = {"Adhesion",        "Antialias", "FixGradients",      "KeepLargestSolid",
+const char* const apszBuiltHere[] = {"Adhesion",        "Antialias", "FixGradients",      "HeightTransition", "KeepLargestSolid",
                                      "Mirror",          "ObjectsAtPoints", "RemoveSmallSolids", "Rotate90Degrees",
                                      "Shell",           "SubdivideMesh",   "VariableOffsetMesh"};
 

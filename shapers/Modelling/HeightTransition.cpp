@@ -1,0 +1,196 @@
+#include "Modelling/HeightTransition.h"
+
+#include "Framework/ChoiceParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "Framework/VectorParameters.h"
+#include "Modelling/DensityLists.h"
+#include "Patterns/ImplicitPattern.h"
+#include "Runtime/Translation.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace Kv
+{
+
+namespace
+{
+const CHeightTransition::CFactory s_oHeightTransitionFactory(SHAPER_TYPE_FILTER,
+                                                             QStringLiteral("HeightTransition"));
+
+// Half the density range over one voxel diagonal: the slope of a surface ramp.
+constexpr float fDiagonalSlope = 0.28867513f;
+
+// A density scaled so that the column's peak reads as full.
+unsigned short tScaled(unsigned short t, unsigned d)
+{
+    return static_cast<unsigned short>(std::min(65535u, unsigned(t) * 65535u / d));
+}
+} // namespace
+
+TShaperParameterList CHeightTransition::aGetParameters()
+{
+    TShaperParameterList apo = aDensityInputList();
+    apo.push_back(std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecP1"), YTr("First point"),
+                                                           QString(), TY3Vector<float>(0, 0, 0)));
+    apo.push_back(std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecP2"), YTr("Second point"),
+                                                           QString(), TY3Vector<float>(0, 0, 0)));
+    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fWidth"), YTr("Transition width"),
+                                                           10.0f, 1, QString()));
+    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fTopHeight"), YTr("Top height"),
+                                                           10.0f, 1, QString()));
+    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fBottomHeight"),
+                                                           YTr("Bottom height"), 0.0f, 1, QString()));
+    apo.push_back(std::make_shared<CEasingFunctionParameter>(
+        QStringLiteral("strEasing"), YTr("Easing function"), QStringLiteral("EaseInOutPerlin")));
+    apo.push_back(std::make_shared<CBooleanToggleParameter>(QStringLiteral("bPreserveSlopes"),
+                                                            YTr("Preserve slopes"), true));
+    return apo;
+}
+
+QString CHeightTransition::strDescription()
+{
+    return YTr(
+        "Creates a transition from an object's top and bottom surfaces to flat planes over an area of the "
+        "specified width, using an easing function.\n`denInput` - the input field to be processed.\n`vecP1` "
+        "- first point on the transition line.\n`vecP2` - second point on the transition line.\n`fWidth` - "
+        "width of the transition area, which begins on the line specified by `P1` and `P2`.\n`fTopHeight` - "
+        "height to which the top surface transitions.\n`fBottomHeight` - height to which the bottom surface "
+        "transitions.\n`strEasingFn` - (optional) easing function that influences the shape of the "
+        "transition area. The default is `EaseInOutPerlin`.\n`bPreserveSlopes` - (optional) if enabled, the "
+        "algorithm tries to preserve existing gradients in the density field. This results in smoother "
+        "slopes, but can leave unwanted artifacts on flat planes.");
+}
+
+bool CHeightTransition::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)
+{
+    const QString strName = QStringLiteral("HeightTransition");
+    TY3Vector<float> vecP1, vecP2;
+    float fTop = 0, fBottom = 0, fWidth = 0;
+    QString strEasing;
+    if (!poRecipe || !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecP1"), vecP1) ||
+        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecP2"), vecP2) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fTopHeight"), fTop, -FLT_MAX,
+                                     FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBottomHeight"), fBottom, -FLT_MAX,
+                                     FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fWidth"), fWidth, 1e-6f, FLT_MAX))
+        return false;
+    const float vpu = m_poSource->oVoxelSize().m_fVoxelsPerUnit;
+    const float z0 = float(m_poSource->oDataWindow().vecMin.z);
+    const float fTopIndex = fTop * vpu - 0.5f - z0;
+    const float fBottomIndex = fBottom * vpu - 0.5f - z0;
+    // The heights may come in either order.
+    m_fTopIndex = std::max(fTopIndex, fBottomIndex);
+    m_fBottomIndex = std::min(fTopIndex, fBottomIndex);
+    m_fWidth = fWidth;
+    m_fLineX = vecP1.x;
+    m_fLineY = vecP1.y;
+    const float dx = vecP2.x - vecP1.x, dy = vecP2.y - vecP1.y;
+    m_fNormalX = -dy;
+    m_fNormalY = dx;
+    const float fLength = std::sqrt(dx * dx + dy * dy);
+    if (fLength != 0.0f && fLength != 1.0f)
+    {
+        m_fNormalX /= fLength;
+        m_fNormalY /= fLength;
+    }
+    if (!poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strEasing"), strEasing))
+        return false;
+    m_pfnEasing = fnYEasing(unsigned(eYEasingFromString(strEasing)));
+    return poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bPreserveSlopes"),
+                                      m_bPreserveSlopes);
+}
+
+void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, unsigned short* atLine)
+{
+    const float s = m_poSource->oVoxelSize().m_fVoxelSize;
+    const float b = ((float(vecCross.x) + 0.5f) * s - m_fLineX) * m_fNormalX / m_fWidth +
+                    ((float(vecCross.y) + 0.5f) * s - m_fLineY) * m_fNormalY / m_fWidth;
+    if (b > 1.0f)
+        return;
+    const int L = int(m_nLineLength);
+    const int m0 = std::max(0, m_iContentMin);
+    const int m1 = std::min(L, m_iContentMax);
+    if (m0 >= m1)
+        return;
+    unsigned d = *std::max_element(atLine + m0, atLine + m1);
+    if (d < 2)
+        return;
+    if (d > 0x7FFF)
+        d = 65535;
+    const unsigned nHalf = d / 2;
+    // Neighbours past the line's ends read as outside.
+    auto tAt = [&](int i) -> unsigned short { return i >= 0 && i < L ? atLine[i] : 0; };
+
+    // The lowest crossing from below.
+    float e = FLT_MAX, sB = fDiagonalSlope;
+    {
+        int a0 = -1;
+        for (int i = m0; i < L; ++i)
+        {
+            if (a0 < 0 && atLine[i] != 0)
+                a0 = i;
+            if (atLine[i] > nHalf)
+            {
+                e = float(i) - fDensityGradient(tScaled(atLine[i], d), tScaled(tAt(i - 1), d));
+                if (i != a0)
+                    sB = float(int(atLine[i]) - int(atLine[a0])) / float(d) / float(i - a0);
+                break;
+            }
+        }
+    }
+    // The highest crossing from above.
+    float g = 0, sT = fDiagonalSlope;
+    {
+        int a1 = -1;
+        int j = m1 - 1;
+        for (; j >= 0; --j)
+        {
+            if (a1 < 0 && atLine[j] != 0)
+                a1 = j;
+            if (atLine[j] > nHalf)
+                break;
+        }
+        if (j < 0)
+            return;
+        g = float(j) + fDensityGradient(tScaled(atLine[j], d), tScaled(tAt(j + 1), d));
+        if (j != a1)
+            sT = float(int(atLine[j]) - int(atLine[a1])) / float(d) / float(a1 - j);
+    }
+    if (g < 0 || e > float(L))
+        return;
+
+    float r = m_fBottomIndex, o = m_fTopIndex;
+    if (b > 0)
+    {
+        const float bEased = m_pfnEasing(b);
+        r = (1 - bEased) * m_fBottomIndex + bEased * e;
+        o = (1 - bEased) * m_fTopIndex + bEased * g;
+    }
+    float tT = fDiagonalSlope, tB = fDiagonalSlope;
+    // A column whose surfaces meet keeps the plain slopes (its stretch has no measure).
+    if (m_bPreserveSlopes && g > e)
+    {
+        // How much the column is squeezed or stretched.
+        const float v = std::fabs((o - r) / (g - e));
+        tT = std::min(sT / v, fDiagonalSlope);
+        tB = std::min(sB / v, fDiagonalSlope);
+    }
+    const double dFirst = std::max(0.0, std::floor(double(std::min(r, e)) - 1.0 / double(tB)));
+    const double dEnd = std::min(std::ceil(double(std::max(o, g)) + 1.0 / double(tT)) + 1.0, double(m1));
+    if (!(dFirst < dEnd))
+        return;
+    const int iFirst = int(dFirst), iEnd = int(dEnd);
+    const float fPeak = float(d) / 65535.0f;
+    for (int l = iFirst; l < iEnd; ++l)
+    {
+        const float fRamp = std::min((float(l) - r) * tB, (o - float(l)) * tT) + 0.5f;
+        const float f = std::min(std::clamp(fRamp, 0.0f, 1.0f) * fPeak, 1.0f);
+        atLine[l] = static_cast<unsigned short>(std::lrint(f * 65535.0f));
+    }
+}
+
+} // namespace Kv
