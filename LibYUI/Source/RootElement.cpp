@@ -1,4 +1,5 @@
 #include "RootElement.h"
+#include "ColorSet.h"
 
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
@@ -155,7 +156,14 @@ std::shared_ptr<YColorSet> YRootElement::poColorSet(const QString& strName)
     const auto it = m_mapColorSets.find(strName);
     if (it != m_mapColorSets.end())
         return it->second;
-    // Colour expressions become sets once colour sets can be made from a colour.
+    // A name that is no set may be a colour expression: it becomes a set of its own.
+    TYColor<float> clr;
+    if (YColorSet::bParse(YColorSet::oGlobalPalette(), strName, TYColor<float>(0, 0, 0, 1), clr))
+    {
+        auto poSet = std::make_shared<YColorSet>(strName, clr);
+        m_mapColorSets[strName] = poSet;
+        return poSet;
+    }
     YSetUIWarning(QStringLiteral("UI: Undefined color set: ") + strName);
     return nullptr;
 }

@@ -132,7 +132,7 @@ TEST(MaterialLookup, Appearance)
     po->m_oProperties["metallic"] = "0.5";
     po->GetAppearance();
     EXPECT_FLOAT_EQ(po->m_fMetallic, 0.75f);
-    po->SetProperty("color", "#000a0a0a", "", 0);
+    po->SetProperty("color", "#0a0a0a00", "", 0);
     po->GetAppearance();
     EXPECT_FLOAT_EQ(po->m_fMetallic, 0.5f);
     EXPECT_FLOAT_EQ(po->m_clrColor.r, 10 / 255.0f / 12.92f); // below 0.04045: the linear branch
