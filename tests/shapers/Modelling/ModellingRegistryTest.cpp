@@ -46,7 +46,7 @@ const SDescribedShaper aoDescribedShapers[] = {
 // are registered.
 const char* const apszBuiltHere[] = {"Adhesion",        "Antialias", "FixGradients",      "HeightTransition", "KeepLargestSolid",
                                      "Mirror",          "ObjectsAtPoints", "RemoveSmallSolids", "Rotate90Degrees",
-                                     "Shell",           "SubdivideMesh",   "VariableOffsetMesh"};
+                                     "Shell",           "SubdivideMesh",   "UVRelax",         "VariableOffsetMesh"};
 
 class CMarkedShaper : public IFilter
 {
