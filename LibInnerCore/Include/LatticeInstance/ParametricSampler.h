@@ -15,12 +15,15 @@
 #include "SparseGrid/VoxelSize.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <vector>
 
 namespace Kv
 {
+
+class CGeometryInstance;
 
 class CParametricSampler
 {
@@ -42,9 +45,11 @@ public:
     struct SSurfaceExtra
     {
         std::list<SEdgePoint> lstEdgePoints;
+        // 0 unresolved, 1 resolved and not yet voted, 2 resolved and voted: only moves on.
         int iState = 0;
-        int iOppositeSignVotes = 0;
-        int iSameSignVotes = 0;
+        // Votes from resolved neighbours; they accumulate over every pass.
+        uint32_t nOppositeSignVotes = 0;
+        uint32_t nSameSignVotes = 0;
         bool bFlipped = false;
     };
 
@@ -98,7 +103,18 @@ public:
         ++m_iSurfaceCount;
     }
 
+    // Makes the surfaces' normals agree across their seams by votes, turns the whole cloud
+    // outward when every surface could be resolved, warns (global "Warning") about surfaces
+    // that fit nowhere, and hands the cloud over in a point-cloud instance. Null without a
+    // surface. Afterwards the sampler holds no cloud and counts from 0 again; the surface
+    // records stay.
+    std::shared_ptr<CGeometryInstance> oProduceResult();
+
+    // The voting and the outward test on the cloud held, without handing it over.
+    void ResolveOrientations();
+
     const CVoxelSize& oVoxelSize() const { return m_oVoxelSize; }
+    std::vector<SSurfaceExtra>& aSurfaceExtras() { return m_aSurfaceExtras; }
     // Empty until the first surface is added.
     const std::shared_ptr<COrientedPointCloud>& poCloud() const { return m_poCloud; }
     int iSurfaceCount() const { return m_iSurfaceCount; }
@@ -172,6 +188,11 @@ private:
         }
         Emit(A, B, C, D, eType);
     }
+
+    // Negates the normals of surface i in the cloud and in its edge list.
+    void ReverseSurface(size_t i);
+    // One pass of votes from the surfaces resolved since the last pass; whether any was cast.
+    bool bVotingPass();
 
     void Emit(const SSurfacePoint& A, const SSurfacePoint& B, const SSurfacePoint& C, const SSurfacePoint& D,
               ECallType eType);
