@@ -1,25 +1,29 @@
 #include "AssetManager.h"
 
+#include "AssetSigning.h"
 #include "Runtime/AppConfiguration.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
+#include "Runtime/SafeSaveFile.h"
 #include "Runtime/Translation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <limits>
 
 namespace
 {
 
-// The runtime reads the app's Configuration.xml through the asset manager.
+// The runtime reads the app's Configuration.xml through the asset manager; it decides how
+// the app runs, so opened project files are not asked for it.
 const bool s_bConfigurationLoader = []
 {
-    YAppConfiguration::SetAssetLoader(
-        [](const QString& strPath)
-        { return YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, true); });
+    YAppConfiguration::SetAssetLoader([](const QString& strPath)
+                                      { return YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, true, false); });
     return true;
 }();
 
@@ -31,18 +35,48 @@ const bool s_bProviderRegistrar = []
                                { YAssetManager::oGetInstance().AddAssetProvider(std::move(poProvider)); });
     YSetAssetLoader([](const QString& strPath, QString* pstrFoundPath)
                     { return YAssetManager::oGetInstance().oLoadAsset(strPath, pstrFoundPath, true); });
-    YSetAssetLister([](const QString& strPattern)
-                    { return YAssetManager::oGetInstance().astrFindAll(strPattern); });
+    YSetAssetLister([](const QString& strPattern) { return YAssetManager::oGetInstance().astrFindAll(strPattern); });
     YSetAssetProviderRemover([] { YAssetManager::oGetInstance().RemoveAssetProviders(); });
     YSetAssetRefCountAccess([] { return YAssetManager::oGetInstance().oGetRefCounts(); },
                             [](const QString& strName, int nCount)
                             { YAssetManager::oGetInstance().SetRefCount(strName, nCount); });
     YSetAssetFolderSearch([](const QString& strPath, bool bRequireUI)
                           { return YAssetManager::oGetInstance().bSetAssetFolder(strPath, bRequireUI); },
-                          [](const QString& strPattern)
-                          { return YAssetManager::oGetInstance().strFindFirst(strPattern); });
+                          [](const QString& strPattern) { return YAssetManager::oGetInstance().strFindFirst(strPattern); });
+    YSetAssetArchiveAccess([](const QString& strPath) { return YAssetManager::oGetInstance().bOpenAssetArchive(strPath); },
+                           [] { return YAssetManager::oGetInstance().strArchiveError(); },
+                           [](const QString& strName, const QString& strTarget)
+                           { return YAssetManager::oGetInstance().bExtractAsset(strName, strTarget); });
     return true;
 }();
+
+// The folder of the script path (the app being run), where relative assets are also
+// looked for; empty when none is set.
+QString strScriptFolder()
+{
+    const QString strApp = YAppEnvironment::oGlobal().strAppPath();
+    if (strApp.isEmpty())
+        return {};
+    const QFileInfo oApp(strApp);
+    return oApp.isDir() ? oApp.absoluteFilePath() : oApp.absolutePath();
+}
+
+bool bReadFile(const QString& strPath, QByteArray& abOut)
+{
+    if (strPath.isEmpty() || !QFileInfo(strPath).isFile())
+        return false;
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly))
+        return false;
+    abOut = oFile.readAll();
+    return true;
+}
+
+QByteArray abKeyFromHex(const QJsonObject& oKeys, const char* szName)
+{
+    const QByteArray ab = QByteArray::fromHex(oKeys.value(QLatin1String(szName)).toString().toLatin1());
+    return ab.size() == AssetSigning::nKeyBytes ? ab : QByteArray();
+}
 
 } // namespace
 
@@ -52,26 +86,150 @@ YAssetManager& YAssetManager::oGetInstance()
     return s_oInstance;
 }
 
-void YAssetManager::SetAssetFolder(const QString& strFolder)
+// ---- Keys ----
+
+void YAssetManager::SetKeys(const QByteArray& abPackageKey, const QByteArray& abSignedFileKey)
 {
     std::lock_guard oLock(m_oMutex);
-    m_strAssetFolder = strFolder;
+    m_abPackageKey = abPackageKey.size() == AssetSigning::nKeyBytes ? abPackageKey : QByteArray();
+    m_abSignedFileKey = abSignedFileKey.size() == AssetSigning::nKeyBytes ? abSignedFileKey : QByteArray();
+    m_bKeysLoaded = true;
+}
+
+bool YAssetManager::bLoadKeys(const QString& strPath)
+{
+    QByteArray abText;
+    QJsonObject oKeys;
+    if (bReadFile(strPath, abText))
+        oKeys = QJsonDocument::fromJson(abText).object();
+    SetKeys(abKeyFromHex(oKeys, "packageKey"), abKeyFromHex(oKeys, "signedFileKey"));
+    std::lock_guard oLock(m_oMutex);
+    return !m_abPackageKey.isEmpty() || !m_abSignedFileKey.isEmpty();
+}
+
+void YAssetManager::EnsureKeys()
+{
+    {
+        std::lock_guard oLock(m_oMutex);
+        if (m_bKeysLoaded)
+            return;
+    }
+    bLoadKeys(YAppEnvironment::oGlobal().strConfigFolder() + QStringLiteral("/AssetKeys.json"));
+}
+
+// ---- The app: folder or package ----
+
+void YAssetManager::ClosePackage()
+{
+    if (m_bPackageOpen)
+        m_oPackageReader.bClose();
+    m_bPackageOpen = false;
+    m_abPackage.clear();
 }
 
 bool YAssetManager::bSetAssetFolder(const QString& strPath, bool bRequireUI)
 {
     const QFileInfo oFolder(strPath);
-    const bool bFolder = oFolder.isDir() && oFolder.isReadable();
+    const bool bFolder = !strPath.isEmpty() && oFolder.isDir() && oFolder.isReadable();
     std::lock_guard oLock(m_oMutex);
-    m_strAssetFolder = bFolder ? strPath : QString();
-    return bFolder && (!bRequireUI || QFileInfo::exists(strPath + "/UI.xml"));
+    ClosePackage();
+    m_mapLoadedFiles.clear();
+    m_strAssetRoot = bFolder ? strPath : QString();
+    return bFolder && (!bRequireUI || QFileInfo::exists(strPath + QStringLiteral("/UI.xml")));
 }
+
+void YAssetManager::SetAssetFolder(const QString& strFolder)
+{
+    std::lock_guard oLock(m_oMutex);
+    ClosePackage();
+    m_mapLoadedFiles.clear();
+    m_strAssetRoot = strFolder;
+}
+
+QString YAssetManager::strAssetFolder() const
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_strAssetRoot;
+}
+
+bool YAssetManager::bOpenAssetArchive(const QString& strPath)
+{
+    EnsureKeys();
+    QByteArray abFile;
+    bReadFile(strPath, abFile);
+    std::lock_guard oLock(m_oMutex);
+    ClosePackage();
+    m_mapLoadedFiles.clear();
+    m_strAssetRoot = strPath;
+    const auto Fail = [this](const QString& strWhy)
+    {
+        m_strArchiveError = strWhy;
+        return false;
+    };
+    if (abFile.isEmpty())
+        return Fail(QStringLiteral("the package cannot be read or is empty"));
+    if (abFile.size() < AssetSigning::nPackageHeaderBytes)
+        return Fail(QStringLiteral("the package is too short"));
+    if (m_abPackageKey.isEmpty())
+        return Fail(QStringLiteral("no package key is configured (Resources/config/AssetKeys.json)"));
+    m_abPackage = AssetSigning::abOpenPackage(abFile, m_abPackageKey);
+    if (m_abPackage.isNull())
+        return Fail(QStringLiteral("the package's signature is not valid"));
+    if (!m_oPackageReader.bOpenFromMemory(m_abPackage))
+    {
+        m_abPackage.clear();
+        return Fail(QStringLiteral("the deciphered package is not a zip archive"));
+    }
+    m_bPackageOpen = true;
+    m_strArchiveError.clear();
+    return true;
+}
+
+bool YAssetManager::bArchiveOpen() const
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_bPackageOpen;
+}
+
+QString YAssetManager::strArchiveError() const
+{
+    std::lock_guard oLock(m_oMutex);
+    return m_strArchiveError;
+}
+
+bool YAssetManager::bExtractAsset(const QString& strName, const QString& strTarget)
+{
+    QByteArray abEntry;
+    {
+        std::lock_guard oLock(m_oMutex);
+        if (!m_bPackageOpen || !m_oPackageReader.bHasEntry(strName) || !m_oPackageReader.bReadFile(strName, abEntry))
+            return false;
+    }
+    YSafeSaveFile oFile(strTarget);
+    return oFile.bOpen() && oFile.bWrite(abEntry) && oFile.bCommit();
+}
+
+void YAssetManager::GetAssetNames(QStringList& astrNames) const
+{
+    astrNames.clear();
+    std::lock_guard oLock(m_oMutex);
+    for (const auto& oEntry : m_mapLoadedFiles)
+        astrNames << oEntry.first;
+}
+
+// ---- Wildcard search ----
 
 QString YAssetManager::strFindFirst(const QString& strPattern)
 {
     std::lock_guard oLock(m_oMutex);
-    m_strSearchPattern = strPattern;
-    m_bSearchInResources = m_strAssetFolder.isEmpty();
+    m_oSearchPattern = QRegExp(strPattern, Qt::CaseSensitive, QRegExp::Wildcard);
+    if (m_bPackageOpen)
+    {
+        m_oPackageReader.FirstEntry();
+        m_bSearchInResources = true;
+    }
+    else
+        m_bSearchInResources = m_strAssetRoot.isEmpty();
     m_astrSearchListing.clear();
     return strNextMatch();
 }
@@ -79,65 +237,48 @@ QString YAssetManager::strFindFirst(const QString& strPattern)
 QString YAssetManager::strFindNext()
 {
     std::lock_guard oLock(m_oMutex);
+    if (m_bPackageOpen)
+        m_oPackageReader.NextEntry();
     return strNextMatch();
 }
 
 QStringList YAssetManager::astrFindAll(const QString& strPattern)
 {
-    std::lock_guard oLock(m_oMutex);
-    // A search of its own: a running strFindFirst/strFindNext search goes on afterwards.
-    const QString strSavedPattern = m_strSearchPattern;
-    const QStringList astrSavedListing = m_astrSearchListing;
-    const bool bSavedInResources = m_bSearchInResources;
-    m_strSearchPattern = strPattern;
-    m_bSearchInResources = m_strAssetFolder.isEmpty();
-    m_astrSearchListing.clear();
     QStringList astr;
-    for (QString str = strNextMatch(); !str.isEmpty(); str = strNextMatch())
+    for (QString str = strFindFirst(strPattern); !str.isEmpty(); str = strFindNext())
         astr << str;
-    m_strSearchPattern = strSavedPattern;
-    m_astrSearchListing = astrSavedListing;
-    m_bSearchInResources = bSavedInResources;
     return astr;
 }
 
 QString YAssetManager::strNextMatch()
 {
+    if (m_bPackageOpen)
+        for (; !m_oPackageReader.strEntryName().isEmpty(); m_oPackageReader.NextEntry())
+            if (!m_oSearchPattern.pattern().isEmpty() && m_oSearchPattern.exactMatch(m_oPackageReader.strEntryName()))
+                return m_oPackageReader.strEntryName();
     // One folder is listed per call: a folder without matches ends the search.
-    if (m_astrSearchListing.isEmpty() && !m_strSearchPattern.isEmpty())
+    const QString strPattern = m_oSearchPattern.pattern();
+    if (m_astrSearchListing.isEmpty() && !strPattern.isEmpty())
     {
-        const int iSlash = m_strSearchPattern.lastIndexOf('/');
-        const QString strFolderPart = iSlash < 0 ? QString() : m_strSearchPattern.left(iSlash);
-        const QString strFilePart = m_strSearchPattern.mid(iSlash + 1);
+        const int iSlash = strPattern.lastIndexOf(QLatin1Char('/'));
+        const QString strFolderPart = iSlash < 0 ? QString() : strPattern.left(iSlash);
+        const QString strFilePart = strPattern.mid(iSlash + 1);
         const QString strBase =
-            m_bSearchInResources ? YAppEnvironment::oGlobal().strResourcesFolder() : m_strAssetFolder;
+            m_bSearchInResources ? YAppEnvironment::oGlobal().strResourcesFolder() : m_strAssetRoot;
         const QStringList astrEntries =
-            QDir(strBase + "/" + strFolderPart)
-                .entryList({strFilePart}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::CaseSensitive,
-                           QDir::Name);
+            QDir(strBase + QLatin1Char('/') + strFolderPart)
+                .entryList({strFilePart}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::CaseSensitive, QDir::Name);
         for (const QString& strEntry : astrEntries)
-            m_astrSearchListing << strFolderPart + "/" + strEntry;
+            m_astrSearchListing << strFolderPart + QLatin1Char('/') + strEntry;
         if (m_bSearchInResources)
-            m_strSearchPattern.clear();
+            m_oSearchPattern.setPattern(QString());
         else
             m_bSearchInResources = true;
     }
     return m_astrSearchListing.isEmpty() ? QString() : m_astrSearchListing.takeFirst();
 }
 
-QString YAssetManager::strAssetFolder() const
-{
-    {
-        std::lock_guard oLock(m_oMutex);
-        if (!m_strAssetFolder.isEmpty())
-            return m_strAssetFolder;
-    }
-    const QString strApp = YAppEnvironment::oGlobal().strAppPath();
-    if (strApp.isEmpty())
-        return {};
-    const QFileInfo oApp(strApp);
-    return oApp.isDir() ? oApp.absoluteFilePath() : oApp.absolutePath();
-}
+// ---- Providers and reference counts ----
 
 void YAssetManager::AddAssetProvider(std::shared_ptr<IYAssetProvider> poProvider)
 {
@@ -155,6 +296,23 @@ void YAssetManager::RemoveAssetProviders()
         apoRemoved.swap(m_apoProviders);
     }
     // Released without the lock: a provider's destructor may close its file.
+}
+
+QByteArray YAssetManager::abAskProviders(const QString& strName) const
+{
+    // A copy, so that providers run without the lock and may load assets themselves.
+    std::vector<std::shared_ptr<IYAssetProvider>> apoProviders;
+    {
+        std::lock_guard oLock(m_oMutex);
+        apoProviders = m_apoProviders;
+    }
+    for (const auto& poProvider : apoProviders)
+    {
+        QByteArray ab = poProvider->oLoad(strName);
+        if (!ab.isEmpty())
+            return ab;
+    }
+    return {};
 }
 
 void YAssetManager::SetRefCount(const QString& strName, int nCount)
@@ -193,58 +351,187 @@ std::map<QString, int> YAssetManager::oGetRefCounts() const
     return m_mapRefCounts;
 }
 
-QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrFoundPath, bool bWarn)
+// ---- Paths ----
+
+bool YAssetManager::bHasDriveLetter(const QString& strText)
 {
-    const bool bAbsolute = QDir::isAbsolutePath(strPath);
-    const QString strRelative = bAbsolute ? QString() : strPath;
-    // A copy, so that providers run without the lock and may load assets themselves.
-    std::vector<std::shared_ptr<IYAssetProvider>> apoProviders;
+    for (int i = 0; i + 2 < strText.size(); ++i)
+    {
+        const QChar ch = strText.at(i);
+        const bool bLetter = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+                             (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+        if (bLetter && strText.at(i + 1) == QLatin1Char(':') &&
+            (strText.at(i + 2) == QLatin1Char('/') || strText.at(i + 2) == QLatin1Char('\\')))
+            return true;
+    }
+    return false;
+}
+
+QString YAssetManager::strNormalizePath(const QString& strPath)
+{
+    QString str = strPath;
+    str.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList astrParts = str.split(QLatin1Char('/'));
+    QStringList astrKept;
+    bool bDots = false;
+    for (const QString& strPart : astrParts)
+    {
+        if (strPart == QLatin1String(".."))
+        {
+            bDots = true;
+            if (!astrKept.isEmpty())
+                astrKept.removeLast();
+        }
+        else if (strPart == QLatin1String("."))
+            bDots = true;
+        else
+            astrKept << strPart;
+    }
+    return bDots ? astrKept.join(QLatin1Char('/')) : str;
+}
+
+// ---- Loading ----
+
+QByteArray YAssetManager::abUnwrap(const QByteArray& abFile, const QString& strPath)
+{
+    if (!abFile.startsWith(AssetSigning::szSignedAssetMagic))
+        return abFile;
+    EnsureKeys();
+    QByteArray abKey;
     {
         std::lock_guard oLock(m_oMutex);
-        apoProviders = m_apoProviders;
+        abKey = m_abSignedFileKey;
     }
-    for (const auto& poProvider : apoProviders)
+    QByteArray abAsset;
+    switch (AssetSigning::eUnwrapSignedAsset(abFile, abKey, abAsset))
     {
-        QByteArray ab = poProvider->oLoad(strRelative);
+    case AssetSigning::EUnwrap::ePlain:
+    case AssetSigning::EUnwrap::eUnwrapped:
+        return abAsset;
+    case AssetSigning::EUnwrap::eTooShort:
+        YSetError(YTr("Invalid signed asset file: ") + strPath);
+        break;
+    case AssetSigning::EUnwrap::eNoKey:
+        YSetError(YTr("Signed asset file: ") + strPath +
+                  YTr(": no signed-file key is configured (Resources/config/AssetKeys.json)"));
+        break;
+    case AssetSigning::EUnwrap::eBadSignature:
+        YSetError(YTr("Signed asset file: ") + strPath + YTr("appears to be corrupted."));
+        break;
+    case AssetSigning::EUnwrap::eDoubleSigned:
+        YSetError(YTr("Double-signed asset file: ") + strPath);
+        break;
+    }
+    return {};
+}
+
+QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrResolved, bool bFullSearch,
+                                     bool bAskProviders)
+{
+    const auto Resolve = [pstrResolved](const QString& str)
+    {
+        if (pstrResolved)
+            *pstrResolved = str;
+    };
+    // 1. The name inside the app and the files to try on disk.
+    const QString strResources = YAppEnvironment::oGlobal().strResourcesFolder();
+    QStringList astrCandidates;
+    QString strRelative;
+    if (strPath.startsWith(QLatin1String("//")))
+        astrCandidates << strPath;
+    else if (strPath.startsWith(QLatin1Char('/')))
+    {
+        // Resource-relative ("/Shaders/x.glsl"); an absolute file path is tried last below.
+        astrCandidates << strResources + strPath;
+        strRelative = strPath.mid(1);
+    }
+    else if (bHasDriveLetter(strPath))
+        astrCandidates << strPath;
+    else
+    {
+        astrCandidates << strResources + QLatin1Char('/') + strPath;
+        const QString strScripts = strScriptFolder();
+        if (!strScripts.isEmpty())
+            astrCandidates << strScripts + QLatin1Char('/') + strPath;
+        strRelative = strPath;
+    }
+    strRelative = strNormalizePath(strRelative);
+
+    // 2. Providers.
+    if (bAskProviders)
+    {
+        QByteArray ab = abAskProviders(strRelative);
         if (!ab.isEmpty())
         {
-            if (pstrFoundPath)
-                *pstrFoundPath = strRelative;
+            Resolve(strRelative);
             return ab;
         }
     }
 
-    QString strFound;
-    if (bAbsolute)
-        strFound = strPath;
-    else
+    // 3. The app: its package or its folder.
+    if (!strRelative.isEmpty())
     {
-        const QString strFolder = strAssetFolder();
-        if (!strFolder.isEmpty())
-            strFound = QDir(strFolder).filePath(strPath);
-    }
-    QFile oFile(strFound);
-    if (strFound.isEmpty() || !QFileInfo(strFound).isFile() || !oFile.open(QIODevice::ReadOnly))
-    {
-        // A path not on disk (any more) may be one a project file stored: its providers are
-        // asked under the entry name the file gave it.
-        const QString strEntry = strYAssetEntryName(strPath);
-        if (strEntry != strPath && !strPath.startsWith(QLatin1String("//")))
-            for (const auto& poProvider : apoProviders)
+        QString strFolderFile;
+        {
+            std::lock_guard oLock(m_oMutex);
+            if (m_bPackageOpen)
             {
-                QByteArray ab = poProvider->oLoad(strEntry);
-                if (!ab.isEmpty())
+                QByteArray ab;
+                if (m_oPackageReader.bHasEntry(strRelative) && m_oPackageReader.bReadFile(strRelative, ab))
                 {
-                    if (pstrFoundPath)
-                        *pstrFoundPath = strPath;
+                    Resolve(strRelative);
                     return ab;
                 }
             }
-        if (bWarn)
-            YSetError(YTr("oLoadAsset: Asset ") + strPath + YTr(" not found"));
+            else if (!m_strAssetRoot.isEmpty())
+                strFolderFile = m_strAssetRoot + QLatin1Char('/') + strRelative;
+        }
+        QByteArray ab;
+        if (!strFolderFile.isEmpty() && bReadFile(strFolderFile, ab))
+        {
+            {
+                std::lock_guard oLock(m_oMutex);
+                m_mapLoadedFiles[strFolderFile] = true;
+            }
+            Resolve(strFolderFile);
+            return ab;
+        }
+    }
+
+    // 4. Without full search that is all.
+    if (!bFullSearch)
+    {
+        Resolve(strPath);
         return {};
     }
-    if (pstrFoundPath)
-        *pstrFoundPath = strFound;
-    return oFile.readAll();
+
+    // 5. The resource and script folders, then the path itself as a file (a user's file
+    // named by its absolute path).
+    if (QDir::isAbsolutePath(strPath) && !strPath.startsWith(QLatin1String("//")))
+        astrCandidates << strPath;
+    for (const QString& strCandidate : astrCandidates)
+    {
+        const QString strNormal = strNormalizePath(strCandidate);
+        QByteArray ab;
+        if (bReadFile(strNormal, ab))
+        {
+            Resolve(strNormal);
+            return abUnwrap(ab, strPath);
+        }
+        if (!bAskProviders)
+            continue;
+        QString strName = strCandidate;
+        if (strName.startsWith(QLatin1Char('/')))
+            strName = strName.mid(1);
+        else if (bHasDriveLetter(strName))
+            strName = strName.mid(3);
+        ab = abAskProviders(strName);
+        if (!ab.isEmpty())
+        {
+            Resolve(strNormal);
+            return ab;
+        }
+    }
+    YSetError(YTr("oLoadAsset: Asset ") + strPath + YTr(" not found"));
+    return {};
 }

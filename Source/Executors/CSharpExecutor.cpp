@@ -1,14 +1,17 @@
 #include "Executors/CSharpExecutor.h"
 
+#include "Archive/ZipReader.h"
 #include "Platform/Process.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/Command.h"
 #include "Runtime/LogFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -37,6 +40,57 @@ bool CSharpExecutor::SetDllPath(const QString& strAssemblyPath)
     return false;
 }
 
+namespace
+{
+
+// The folder an app package's assemblies are written to for the runtime to load: made on
+// first use with a random name under the temporary folder, readable by this user only,
+// and removed with its contents when the program ends.
+class CExtractionFolder
+{
+public:
+    ~CExtractionFolder()
+    {
+        if (!m_strPath.isEmpty())
+            QDir(m_strPath).removeRecursively();
+    }
+    const QString& strPath()
+    {
+        if (m_strPath.isEmpty())
+        {
+            QByteArray abTemplate = QFile::encodeName(QDir::tempPath() + QStringLiteral("/PlexaCore-XXXXXX"));
+            if (mkdtemp(abTemplate.data()))
+                m_strPath = QFile::decodeName(abTemplate);
+        }
+        return m_strPath;
+    }
+
+private:
+    QString m_strPath;
+};
+
+// Writes the package's files of bin/ into the extraction folder; the path of the assembly
+// there, empty when that fails.
+QString strExtractAssemblies(const QString& strAssembly)
+{
+    static CExtractionFolder s_oFolder;
+    const QString strFolder = s_oFolder.strPath();
+    if (strFolder.isEmpty())
+        return {};
+    // The assembly's own dependencies lie beside it.
+    for (const QString& strEntry : astrYFindAssets(QStringLiteral("bin/*")))
+    {
+        const QString strName = QFileInfo(strEntry).fileName();
+        if (strName.isEmpty() || !YZipReader::bIsSafeEntryName(strName) ||
+            !bYExtractAsset(strEntry, strFolder + QLatin1Char('/') + strName))
+            return {};
+    }
+    const QString strTarget = strFolder + QLatin1Char('/') + QFileInfo(strAssembly).fileName();
+    return QFileInfo::exists(strTarget) ? strTarget : QString();
+}
+
+} // namespace
+
 bool CSharpExecutor::bLoadCSharpAssembly(const QString& strAppPath, bool bRequireUI)
 {
     YLogFile* poLog = YLogFile::poGlobal();
@@ -45,17 +99,35 @@ bool CSharpExecutor::bLoadCSharpAssembly(const QString& strAppPath, bool bRequir
         poLog->Log("PlexaCore", "The dotnet dll is not loaded, unable to load C# assembly.");
         return false;
     }
+    bool bPackage = false;
     if (!bYSetAssetFolder(strAppPath, bRequireUI))
     {
-        // Signed app packages are not opened by this build.
-        poLog->Log("PlexaCore", "Error opening application: %s", qUtf8Printable(strAppPath));
-        return false;
+        // Not a folder app: a signed app package, or nothing that opens.
+        QString strWhy;
+        if (QFileInfo(strAppPath).isDir() || !bYOpenAssetArchive(strAppPath, &strWhy))
+        {
+            const QString strText = strWhy.isEmpty() ? strAppPath : strAppPath + QStringLiteral(": ") + strWhy;
+            poLog->Log("PlexaCore", "Error opening application: %s", qUtf8Printable(strText));
+            return false;
+        }
+        bPackage = true;
     }
     const QString strAssembly = strYFindFirstAsset("bin/*.dll");
     if (strAssembly.isEmpty())
     {
         poLog->Log("PlexaCore", "No C# assembly found.");
         return false;
+    }
+    if (bPackage)
+    {
+        const QString strExtracted = strExtractAssemblies(strAssembly);
+        if (strExtracted.isEmpty())
+        {
+            poLog->Log("PlexaCore", "Error opening application: %s: the assembly could not be written out",
+                       qUtf8Printable(strAppPath));
+            return false;
+        }
+        return SetDllPath(strExtracted);
     }
     // An assembly that does not bind fails the load, so the run does not go on calling nothing.
     return SetDllPath(QFileInfo(strAppPath).absoluteFilePath() + QDir::separator() + strAssembly);

@@ -21,6 +21,9 @@ struct SRegistrar
     std::function<void()> fnRemove;  // guarded by oMutex too
     std::function<TYAssetRefCounts()> fnGetRefCounts;           // guarded by oMutex too
     std::function<void(const QString&, int)> fnSetRefCount;     // guarded by oMutex too
+    TYAssetArchiveOpener fnOpenArchive;                         // guarded by oMutex too
+    std::function<QString()> fnArchiveError;                    // guarded by oMutex too
+    TYAssetExtractor fnExtract;                                 // guarded by oMutex too
 };
 
 SRegistrar& oRegistrar()
@@ -172,4 +175,38 @@ void YSetAssetRefCount(const QString& strName, int nCount)
     }
     if (fn)
         fn(strName, nCount);
+}
+
+void YSetAssetArchiveAccess(TYAssetArchiveOpener fnOpen, std::function<QString()> fnError, TYAssetExtractor fnExtract)
+{
+    std::lock_guard oLock(oRegistrar().oMutex);
+    oRegistrar().fnOpenArchive = std::move(fnOpen);
+    oRegistrar().fnArchiveError = std::move(fnError);
+    oRegistrar().fnExtract = std::move(fnExtract);
+}
+
+bool bYOpenAssetArchive(const QString& strPath, QString* pstrError)
+{
+    TYAssetArchiveOpener fn;
+    std::function<QString()> fnError;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnOpenArchive;
+        fnError = oRegistrar().fnArchiveError;
+    }
+    if (fn && fn(strPath))
+        return true;
+    if (pstrError)
+        *pstrError = fnError ? fnError() : QStringLiteral("no asset manager");
+    return false;
+}
+
+bool bYExtractAsset(const QString& strName, const QString& strTarget)
+{
+    TYAssetExtractor fn;
+    {
+        std::lock_guard oLock(oRegistrar().oMutex);
+        fn = oRegistrar().fnExtract;
+    }
+    return fn && fn(strName, strTarget);
 }

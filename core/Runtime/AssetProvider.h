@@ -73,3 +73,11 @@ void YSetAssetRefCountAccess(std::function<TYAssetRefCounts()> fnGet,
 void YRemoveAssetProviders();
 TYAssetRefCounts oYGetAssetRefCounts();
 void YSetAssetRefCount(const QString& strName, int nCount);
+
+// The asset manager's signed app packages, for the start-up below it: opening one (false
+// with the reason in *pstrError) and writing one of its entries to a file.
+using TYAssetArchiveOpener = std::function<bool(const QString& strPath)>;
+using TYAssetExtractor = std::function<bool(const QString& strName, const QString& strTarget)>;
+void YSetAssetArchiveAccess(TYAssetArchiveOpener fnOpen, std::function<QString()> fnError, TYAssetExtractor fnExtract);
+bool bYOpenAssetArchive(const QString& strPath, QString* pstrError = nullptr);
+bool bYExtractAsset(const QString& strName, const QString& strTarget);

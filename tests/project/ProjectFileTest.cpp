@@ -188,7 +188,7 @@ TEST_F(ProjectFile, EverythingWrittenReadsBack)
     oProject.SetVoxelsPerUnit(20);
     const std::map<QString, QString> mapSaved = oProject.mapProperties();
     const auto poProvider = std::make_shared<CProjectFileTestProvider>(std::map<QString, QByteArray>{
-        {"C:/data/tex.png", "first"}, {"abs/tex.png", "second"}, {"tex.png", "third"}});
+        {"data/tex.png", "first"}, {"abs/tex.png", "second"}, {"tex.png", "third"}});
     ASSERT_TRUE(bYAddAssetProvider(poProvider));
     for (const char* sz : {"C:/data/tex.png", "/abs/tex.png", "tex.png"})
         YSetAssetRefCount(sz, 2);

@@ -119,7 +119,8 @@ TEST(AppRun, AppWithoutAssemblyEndsWith100)
               (std::vector<std::string>{
                   "Executing non-interactive app: " + oDir.path().toStdString(), "No C# assembly found.",
                   "Executing non-interactive app: " + oDir.filePath("app.kvapp").toStdString(),
-                  "Error opening application: " + oDir.filePath("app.kvapp").toStdString()}));
+                  "Error opening application: " + oDir.filePath("app.kvapp").toStdString() +
+                      ": the package cannot be read or is empty"}));
 }
 
 // The hosted runtime keeps its start-up allocations until the process ends.

@@ -318,7 +318,8 @@ TEST_F(CSharpExecutorTest, AppAssemblyIsTheFirstOfItsBinFolder)
     EXPECT_EQ(oLog.aTexts("PlexaCore"),
               (std::vector<std::string>{
                   "The dotnet dll is not loaded, unable to load C# assembly.", "No C# assembly found.",
-                  "Error opening application: " + oDir.filePath("package.kvapp").toStdString(),
+                  "Error opening application: " + oDir.filePath("package.kvapp").toStdString() +
+                      ": the package cannot be read or is empty",
                   "Error opening application: " + oDir.filePath("good").toStdString()}));
     EXPECT_EQ(oLog.aTexts("C#Executor"),
               std::vector<std::string>{"Loading module " +

@@ -1,7 +1,9 @@
 #include "AssetManager.h"
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ZipWriter.h"
+#include "Runtime/AppEnvironment.h"
 #include "Runtime/AssetProvider.h"
+#include "Runtime/Error.h"
 
 #include "support/FileBytes.h"
 
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <unistd.h>
 #include <map>
 
 namespace
@@ -143,4 +146,91 @@ TEST(AssetManager, EntryNamesOfStoredAssets)
     EXPECT_EQ(QByteArray("stored"), oManager.oLoadAsset(QStringLiteral("Z:\\gone/tex.png")));
     YRemoveAssetProviders();
     EXPECT_TRUE(oManager.oLoadAsset(QStringLiteral("/gone/tex.png"), nullptr, false).isEmpty());
+}
+
+namespace
+{
+
+// Records every name asked and answers one.
+class CRecordingProvider : public IYAssetProvider
+{
+public:
+    explicit CRecordingProvider(QString strAnswered) : m_strAnswered(std::move(strAnswered)) {}
+    QByteArray oLoad(const QString& strName) override
+    {
+        m_astrAsked << strName;
+        return strName == m_strAnswered ? QByteArray("from the provider") : QByteArray();
+    }
+    QString m_strAnswered;
+    QStringList m_astrAsked;
+};
+
+} // namespace
+
+// Where each kind of path is looked for, in order: providers, the app folder, the resource
+// and script folders, the path itself.
+TEST(AssetManager, LookupOrder)
+{
+    QTemporaryDir oDir;
+    const QString strApp = oDir.filePath(QStringLiteral("app"));
+    ASSERT_TRUE(QDir().mkpath(strApp + QStringLiteral("/images")));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + QStringLiteral("/images/a.png"), "a from the app"));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + QStringLiteral("/b.png"), "b from the app"));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + QStringLiteral("/UI.xml"), "<UI/>"));
+    const QString strUser = oDir.filePath(QStringLiteral("user/part.stl"));
+    ASSERT_TRUE(QDir().mkpath(oDir.filePath(QStringLiteral("user"))));
+    ASSERT_TRUE(TestSupport::bWriteFile(strUser, "user's part"));
+    const QString strShaderName = QStringLiteral("Shaders/lookup-%1.glsl").arg(::getpid());
+    const QString strShader = YAppEnvironment::oGlobal().strResourcesFolder() + QLatin1Char('/') + strShaderName;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strShader).path()));
+    ASSERT_TRUE(TestSupport::bWriteFile(strShader, "shader"));
+
+    YAssetManager& o = YAssetManager::oGetInstance();
+    o.RemoveAssetProviders();
+    ASSERT_TRUE(o.bSetAssetFolder(strApp, true));
+    auto poProvider = std::make_shared<CRecordingProvider>(QStringLiteral("UI.xml"));
+    o.AddAssetProvider(poProvider);
+
+    QString strResolved;
+    EXPECT_EQ(o.oLoadAsset(QStringLiteral("images/a.png"), &strResolved), QByteArray("a from the app"));
+    EXPECT_EQ(strResolved, strApp + QStringLiteral("/images/a.png"));
+    QStringList astrNames;
+    o.GetAssetNames(astrNames);
+    EXPECT_EQ(astrNames, QStringList{strApp + QStringLiteral("/images/a.png")});
+
+    EXPECT_EQ(o.oLoadAsset(QStringLiteral("a/../b.png")), QByteArray("b from the app"));
+    EXPECT_EQ(o.oLoadAsset(QLatin1Char('/') + strShaderName, &strResolved), QByteArray("shader"));
+    EXPECT_EQ(strResolved, strShader);
+    // The user's file by its absolute path, once nothing else had it.
+    EXPECT_EQ(o.oLoadAsset(strUser, &strResolved), QByteArray("user's part"));
+    EXPECT_EQ(strResolved, strUser);
+    EXPECT_EQ(poProvider->m_astrAsked,
+              (QStringList{QStringLiteral("images/a.png"), QStringLiteral("b.png"), strShaderName, strUser.mid(1),
+                           (YAppEnvironment::oGlobal().strResourcesFolder() + strUser).mid(1)}));
+
+    // The program's own UI never comes from a provider.
+    EXPECT_EQ(o.oLoadAsset(QStringLiteral("UI.xml")), QByteArray("from the provider"));
+    EXPECT_EQ(o.oLoadAsset(QStringLiteral("UI.xml"), nullptr, true, false), QByteArray("<UI/>"));
+
+    // A Windows path is read from disk only; a miss reports only with the full search.
+    poProvider->m_astrAsked.clear();
+    YSetError(QStringLiteral("earlier"));
+    EXPECT_TRUE(o.oLoadAsset(QStringLiteral("C:\\data\\part.stl"), &strResolved, false).isEmpty());
+    EXPECT_EQ(strResolved, QStringLiteral("C:\\data\\part.stl"));
+    EXPECT_EQ(strYLastError(true), QStringLiteral("earlier"));
+    EXPECT_TRUE(o.oLoadAsset(QStringLiteral("C:\\data\\part.stl")).isEmpty());
+    EXPECT_EQ(strYLastError(true), QStringLiteral("oLoadAsset: Asset C:\\data\\part.stl not found"));
+    EXPECT_EQ(poProvider->m_astrAsked, (QStringList{QString(), QString(), QStringLiteral("data\\part.stl")}));
+    EXPECT_TRUE(o.oLoadAsset(QStringLiteral("images/none.png")).isEmpty());
+    EXPECT_EQ(strYLastError(true), QStringLiteral("oLoadAsset: Asset images/none.png not found"));
+
+    EXPECT_EQ(YAssetManager::strNormalizePath(QStringLiteral("a\\.\\b\\..\\c")), QStringLiteral("a/c"));
+    EXPECT_EQ(YAssetManager::strNormalizePath(QStringLiteral("../x//y")), QStringLiteral("x//y"));
+    EXPECT_EQ(YAssetManager::strNormalizePath(QStringLiteral("x\\y")), QStringLiteral("x/y"));
+    EXPECT_TRUE(YAssetManager::bHasDriveLetter(QStringLiteral("see d:\\x")));
+    EXPECT_FALSE(YAssetManager::bHasDriveLetter(QStringLiteral("d:x")));
+
+    o.RemoveAssetProviders();
+    o.SetAssetFolder(QString());
+    QFile::remove(strShader);
 }

@@ -145,5 +145,6 @@ TEST(AppConfiguration, MissingFileReportsAndGivesEmptyValues)
 
     QString strFound;
     EXPECT_TRUE(YAssetManager::oGetInstance().oLoadAsset(oDir.filePath("none"), &strFound, false).isEmpty());
-    EXPECT_TRUE(strFound.isEmpty());
+    // Without the full search the path comes back as it was asked.
+    EXPECT_EQ(strFound, oDir.filePath("none"));
 }
