@@ -60,6 +60,8 @@ template class TZSlice<unsigned char>;
 template class TZSlice<unsigned int>;
 template class TZSlice<int>;
 template class TZSlice<S32BitColor>;
+// Normal slices of height fields.
+template class TZSlice<TY3Vector<float>>;
 
 // ---- CDensityField::CZSlice: storage and lookups ----
 

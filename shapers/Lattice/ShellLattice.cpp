@@ -1,0 +1,541 @@
+#include "Lattice/ShellLattice.h"
+
+#include "Concurrency/ForEachItem.h"
+#include "DensityField/DensityField.h"
+#include "Framework/ChoiceParameters.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
+#include "Framework/ValueParameters.h"
+#include "Framework/VectorParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <deque>
+
+namespace Kv
+{
+
+namespace
+{
+
+const TShaperFactory<CShellLattice> s_oShellLattice(SHAPER_TYPE_FILTER, QStringLiteral("ShellLattice"));
+
+using V2 = TY2Vector<float>;
+using V3 = TY3Vector<float>;
+
+constexpr uint32_t nFlagUnplaced = 2;
+// Nodes a run may make before subdivision: beyond this a repeat count is taken as a mistake.
+constexpr double dMaxPlannedNodes = 1e8;
+
+template <typename V> V vecUnit(V v)
+{
+    const float f = v.rLength();
+    return (f == 0 || f == 1) ? v : v / f;
+}
+
+bool bFinite(const V3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool bAtInfinity(const V3& v)
+{
+    const double dx = double(v.x) - FLT_MAX, dy = double(v.y) - FLT_MAX, dz = double(v.z) - FLT_MAX;
+    return dx * dx + dy * dy + dz * dz <= 1e-6;
+}
+
+// Blend of two values with b, exactly the first at b <= 0 and the second at b >= 1.
+template <typename T> T tBlend(const T& a, const T& c, float b)
+{
+    if (b <= 0)
+        return a;
+    if (b >= 1)
+        return c;
+    return a * (1 - b) + c * b;
+}
+
+// The repeat count of a component: its floor, 0 below 1; huge values stay huge (the node
+// budget refuses them).
+int32_t nRepeat(float f)
+{
+    if (!(f >= 1))
+        return 0;
+    return f >= float(INT_MAX) ? INT_MAX : int32_t(std::floor(f));
+}
+
+float fMedianOf5(float a[5])
+{
+    std::nth_element(a, a + 2, a + 5);
+    return a[2];
+}
+
+} // namespace
+
+CShellLattice::CShellLattice()
+{
+    m_matFrame = TY44Matrix<float>();
+}
+
+CShellLattice::~CShellLattice() = default;
+
+TShaperParameterList CShellLattice::aGetParameters()
+{
+    TShaperParameterList a{std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
+                           std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false)};
+    AddShellFootprintParameters(&a);
+    a.push_back(std::make_shared<CIntVector3Parameter>(QStringLiteral("vecUVWRepeat"), YTr("Repeating behavior"),
+                                                       QString(), TY3IntVector<int>(1, 1, 1)));
+    a.push_back(std::make_shared<CDensityParameter>(QStringLiteral("denMask"), true));
+    return a;
+}
+
+TShaperParameterList CShellLattice::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CShellLattice::strDescription()
+{
+    return YTr("Warps `latInput` around the cylindrical shell of `denWrapAround`.\n`fUpperAngleThreshold` and "
+               "`fLowerAngleThreshold` are used to delimit the upper and lower edges of the shell, which are placed "
+               "wherever the surface normal's angle relative to the plane perpendicular to the chosen axis crosses "
+               "the respective threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. The U coordinate "
+               "will be oriented around the axis, the V coordinate along the axis, and the W coordinate away from "
+               "the axis.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction of the U "
+               "coordinate seam.\n`vecUVWRepeat` - controls the repeating behavior in each of the 3 directions. A "
+               "value of 0 in any coordinate results in unit-to-unit mapping, without any scaling or repeating. A "
+               "value of 1 in U or V coordinates, results in the pattern being scaled to fit the object in that "
+               "direction. Higher values cause the pattern to be repeated that many times.\n`denMask` - optional "
+               "density field that limits where the lattice is placed on the object.");
+}
+
+void CShellLattice::BuildWallDepthTable()
+{
+    m_aWallDepthTables.clear();
+    if (!m_poWrapField)
+        return;
+    const float hv = m_poWrapField->oVoxelSize().m_fVoxelSize / 2;
+    size_t nRunStart = 0;
+    while (nRunStart < m_aFootprint.size())
+    {
+        size_t nRunEnd = nRunStart + 1;
+        while (nRunEnd < m_aFootprint.size() && m_aFootprint[nRunEnd].nContour == m_aFootprint[nRunStart].nContour)
+            ++nRunEnd;
+
+        std::vector<const SShellFootprintSample*> aKept;
+        float r = -2;
+        for (size_t i = nRunStart; i < nRunEnd; ++i)
+        {
+            const SShellFootprintSample& o = m_aFootprint[i];
+            if (o.fLowerHeight > o.fUpperHeight)
+                continue;
+            if (i + 1 != nRunEnd && o.fArcLength - r < 2)
+                continue;
+            aKept.push_back(&o);
+            r = o.fArcLength;
+        }
+        const size_t k = aKept.size();
+        SWallDepthTable oTable;
+        oTable.aDepthRows.assign(17, std::vector<float>(k, 0.0f));
+        oTable.aKnots.resize(k);
+        oTable.aNormals.resize(k);
+        const size_t d = k > 0 ? k - 1 : 0;
+        for (size_t l = 0; l < k; ++l)
+        {
+            if (d < 5)
+                oTable.aNormals[l] = aKept[l]->vecNormal2D;
+            else
+            {
+                V2 vecSum(0, 0);
+                for (int o = -3; o <= 3; ++o)
+                    vecSum += aKept[size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d))]->vecNormal2D;
+                oTable.aNormals[l] = vecUnit(vecSum);
+            }
+            oTable.aKnots[l] = aKept[l]->fArcLength;
+        }
+        // The wall probes of the kept samples, on the pool, each into its own column.
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(k),
+                     [&](uint32_t l)
+                     {
+                         const SShellFootprintSample& q = *aKept[l];
+                         const V3 N = m_matFrame * V3(oTable.aNormals[l].x, oTable.aNormals[l].y, 0);
+                         const float G = std::max((q.fUpperHeight - q.fLowerHeight) * 0.25f, 2.0f);
+                         for (int j = 0; j <= 16; ++j)
+                         {
+                             const float K = float(j) / 16.0f;
+                             const float fHeight = (q.fUpperHeight - hv) * K + (q.fLowerHeight + hv) * (1 - K);
+                             const V3 P = m_matFrame * V3(q.vecPosition2D.x, q.vecPosition2D.y, fHeight);
+                             const float d0 = (1 - K) * q.fLowerDepth + K * q.fUpperDepth;
+                             const V3 S = vecShellWallPoint(m_poWrapField, P, N, d0, d0 + std::min(G, 20.0f));
+                             oTable.aDepthRows[size_t(j)][l] = (P - S).rDot(N);
+                         }
+                     });
+        if (d > 4)
+        {
+            std::vector<float> aBuffer(d);
+            for (std::vector<float>& aRow : oTable.aDepthRows)
+            {
+                const auto nAt = [d](size_t l, int o) { return size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d)); };
+                for (size_t l = 0; l < d; ++l)
+                {
+                    float a[5];
+                    for (int o = -2; o <= 2; ++o)
+                        a[o + 2] = aRow[nAt(l, o)];
+                    aBuffer[l] = fMedianOf5(a);
+                }
+                for (size_t l = 0; l < d; ++l)
+                {
+                    float fSum = 0;
+                    for (int o = -2; o <= 2; ++o)
+                        fSum += aBuffer[nAt(l, o)];
+                    aRow[l] = fSum / 5;
+                }
+                aRow[d] = aRow[0];
+            }
+        }
+        m_aWallDepthTables.push_back(std::move(oTable));
+        nRunStart = nRunEnd;
+    }
+}
+
+bool CShellLattice::bWallSampleAt(unsigned int nContour, float u, float v, TY2Vector<float>* pvecNormal,
+                                  float* pfDepth) const
+{
+    if (nContour >= m_aWallDepthTables.size())
+        return false;
+    const SWallDepthTable& o = m_aWallDepthTables[nContour];
+    const size_t nKnots = o.aKnots.size();
+    if (nKnots < 2)
+        return false;
+    size_t k = size_t(std::upper_bound(o.aKnots.begin(), o.aKnots.end(), u) - o.aKnots.begin());
+    k = std::clamp<size_t>(k, 1, nKnots - 1);
+    const float fSpan = o.aKnots[k] - o.aKnots[k - 1];
+    const float e = fSpan <= 0 ? 0.0f : std::clamp((u - o.aKnots[k - 1]) / fSpan, 0.0f, 1.0f);
+    const float f = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 16.0f;
+    const int i = std::clamp(int(std::floor(f)), 0, 16);
+    const int j = std::floor(f) < 16 ? i + 1 : 16;
+    const float fr = std::clamp(f - float(i), 0.0f, 1.0f);
+    *pvecNormal = vecUnit(tBlend(o.aNormals[k - 1], o.aNormals[k], e));
+    const std::vector<float>& aRowI = o.aDepthRows[size_t(i)];
+    const std::vector<float>& aRowJ = o.aDepthRows[size_t(j)];
+    *pfDepth = (1 - fr) * (e * aRowI[k] + (1 - e) * aRowI[k - 1]) + fr * (e * aRowJ[k] + (1 - e) * aRowJ[k - 1]);
+    return true;
+}
+
+CLattice::SNode CShellLattice::sCalculateNode(TY3Vector<float> vecUVW, const CLattice::SNode& oNode,
+                                              unsigned int nContour) const
+{
+    CLattice::SNode oResult = oNode;
+    oResult.vecExtra = vecUVW;
+    const auto fnUnplaced = [&oResult]()
+    {
+        oResult.vecPosition = V3(FLT_MAX, FLT_MAX, FLT_MAX);
+        oResult.nFlags |= nFlagUnplaced;
+        return oResult;
+    };
+    // A pattern of no extent along a repeated axis scales without bound: nothing to place.
+    if (!bFinite(vecUVW))
+        return fnUnplaced();
+    const float U = vecUVW.x, V = vecUVW.y, W = vecUVW.z;
+
+    // The footprint segment around U in the contour.
+    const auto itBegin = m_aFootprint.begin(), itEnd = m_aFootprint.end();
+    auto p = std::upper_bound(itBegin, itEnd, std::make_pair(int32_t(nContour), U),
+                              [](const std::pair<int32_t, float>& key, const SShellFootprintSample& o)
+                              { return o.nContour > key.first || (o.nContour == key.first && o.fArcLength > key.second); });
+    if (p == itEnd || p->nContour != int32_t(nContour))
+    {
+        if (p == itBegin)
+            return fnUnplaced();
+        --p;
+    }
+    if (p != itBegin && std::prev(p)->nContour == int32_t(nContour))
+        --p;
+    if (std::next(p) == itEnd)
+        return fnUnplaced();
+    const SShellFootprintSample& s0 = *p;
+    const SShellFootprintSample& s1 = *std::next(p);
+    if (s0.fLowerHeight > s0.fUpperHeight || s1.fLowerHeight > s1.fUpperHeight)
+        return fnUnplaced();
+
+    const float vs = m_poWrapField->oVoxelSize().m_fVoxelSize;
+    const float b = s1.fArcLength == s0.fArcLength
+                        ? 1.0f
+                        : std::clamp((U - s0.fArcLength) / (s1.fArcLength - s0.fArcLength), 0.0f, 1.0f);
+    const float fBottom = tBlend(s0.fLowerHeight, s1.fLowerHeight, b) + vs / 2;
+    const float fTop = tBlend(s0.fUpperHeight, s1.fUpperHeight, b) - vs / 2;
+    float fAxial = 0, fRel = 0;
+    if (m_nRepeatV != 0)
+    {
+        fAxial = (1 - V) * fBottom + V * fTop;
+        fRel = V;
+    }
+    else
+    {
+        fAxial = V;
+        const float f = (V - fBottom) / (fTop - fBottom);
+        fRel = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
+    }
+    fAxial = std::min(std::max(fAxial, fBottom), fTop);
+
+    const V2 vecPos = tBlend(s0.vecPosition2D, s1.vecPosition2D, b);
+    const V2 m = vecUnit(tBlend(s0.vecNormal2D, s1.vecNormal2D, b));
+    const V3 P = m_matFrame * V3(vecPos.x, vecPos.y, fAxial);
+    const V3 N = m_matFrame * V3(m.x, m.y, 0);
+
+    V3 S, vecDir;
+    V2 vecWallNormal;
+    float fDepth = 0;
+    if (bWallSampleAt(nContour, U, fRel, &vecWallNormal, &fDepth))
+    {
+        vecDir = m_matFrame * V3(vecWallNormal.x, vecWallNormal.y, 0);
+        S = P - vecDir * fDepth;
+    }
+    else
+    {
+        const float dLow = tBlend(s0.fLowerDepth, s1.fLowerDepth, b);
+        const float dUp = tBlend(s0.fUpperDepth, s1.fUpperDepth, b);
+        const float d = fRel <= 0 ? dLow : fRel >= 1 ? dUp : (1 - fRel) * dLow + fRel * dUp;
+        S = vecShellWallPoint(m_poWrapField, P, N, d,
+                              d + std::min(std::max((fTop - fBottom) * 0.25f, 2.0f), 20.0f));
+        vecDir = N;
+    }
+    oResult.vecPosition = S + vecDir * W;
+    if (!bFinite(oResult.vecPosition))
+        return fnUnplaced();
+
+    if (m_poMaskField)
+    {
+        const float fVpu = m_poMaskField->oVoxelSize().m_fVoxelsPerUnit;
+        const V3 vecIndex(S.x * fVpu - 0.5f, S.y * fVpu - 0.5f, S.z * fVpu - 0.5f);
+        if (m_poMaskField->iTrilinearValue(vecIndex, false, false, false) == 0)
+            oResult.nFlags |= nFlagUnplaced;
+    }
+    return oResult;
+}
+
+void CShellLattice::SubdivideBeam(const CLattice::SBeam& oBeam, unsigned int nContour, int32_t nTile,
+                                  std::vector<CLattice::SNode>& aNodes, std::vector<CLattice::SBeam>& aBeams) const
+{
+    const CVoxelSize& oSize = m_poWrapField->oVoxelSize();
+    const float vs = oSize.m_fVoxelSize;
+    const float fDiag = oSize.m_fVoxelDiagonal;
+    const double dLength =
+        double((aNodes[oBeam.nStartNode].vecPosition - aNodes[oBeam.nEndNode].vecPosition).rLength());
+    // A beam to an unplaced node at infinity is dropped before any split: no budget needed.
+    const uint64_t nBudget = std::isfinite(dLength) ? uint64_t(std::min(1e9, std::floor(dLength / vs))) : 0;
+    uint64_t nSplits = 0;
+    std::deque<CLattice::SBeam> aQueue{oBeam};
+    while (!aQueue.empty())
+    {
+        const CLattice::SBeam oItem = aQueue.front();
+        aQueue.pop_front();
+        const CLattice::SNode A = aNodes[oItem.nStartNode];
+        const CLattice::SNode B = aNodes[oItem.nEndNode];
+        const bool bA = (A.nFlags & nFlagUnplaced) != 0, bB = (B.nFlags & nFlagUnplaced) != 0;
+        if (bA && bB)
+            continue;
+        if (bAtInfinity(A.vecPosition) || bAtInfinity(B.vecPosition))
+            continue;
+        const float f2Diag = 2 * fDiag;
+        if (!bA && !bB && (nSplits >= nBudget || (A.vecPosition - B.vecPosition).rLengthSqr() <= f2Diag * f2Diag))
+        {
+            aBeams.push_back(oItem);
+            continue;
+        }
+        // A beam with a flagged end left when the budget is spent is dropped.
+        if (nSplits >= nBudget)
+            continue;
+        const V3 vecMid = (A.vecPosition + B.vecPosition) * 0.5f;
+        CLattice::SNode M0;
+        M0.vecPosition = vecMid;
+        M0.fRadius = (A.fRadius + B.fRadius) / 2;
+        M0.nFlags = 0;
+        M0.nID = -1;
+        CLattice::SNode M = sCalculateNode((A.vecExtra + B.vecExtra) * 0.5f, M0, nContour);
+        M.nID = nTile;
+        M.nFlags |= CLattice::nFlagNeverWeld;
+        const bool bM = (M.nFlags & nFlagUnplaced) != 0;
+        if (bA || bB || bM || (M.vecPosition - vecMid).rLengthSqr() >= (vs / 2) * (vs / 2))
+        {
+            const uint32_t nM = uint32_t(aNodes.size());
+            aNodes.push_back(M);
+            ++nSplits;
+            CLattice::SBeam oFirst = oItem, oSecond = oItem;
+            oFirst.nEndNode = nM;
+            oFirst.bEndRounded = 1;
+            oSecond.nStartNode = nM;
+            oSecond.bStartRounded = 1;
+            aQueue.push_back(oFirst);
+            aQueue.push_back(oSecond);
+        }
+        else
+            aBeams.push_back(oItem);
+    }
+}
+
+bool CShellLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    // Nothing of an earlier run carries over.
+    m_poWrapField.reset();
+    m_poMaskField.reset();
+    m_aFootprint.clear();
+    m_aWallDepthTables.clear();
+    m_nRepeatU = m_nRepeatV = m_nRepeatW = 0;
+    m_matFrame = TY44Matrix<float>();
+
+    const QString strName = QStringLiteral("ShellLattice");
+    std::shared_ptr<CDensityInstance> poWrap;
+    std::shared_ptr<CLatticeInstance> poInput;
+    float fUpper = 0, fLower = 0;
+    V3 vecRepeat(0, 0, 0);
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
+        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poInput) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fUpperAngleThreshold"), fUpper, 0, 90) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLowerAngleThreshold"), fLower, 0, 90) ||
+        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecUVWRepeat"), vecRepeat))
+        return false;
+    m_poWrapField = poWrap->poField();
+    if (!m_poWrapField || !poInput->poLattice())
+        return false;
+    m_nRepeatU = nRepeat(vecRepeat.x);
+    m_nRepeatV = nRepeat(vecRepeat.y);
+    m_nRepeatW = nRepeat(vecRepeat.z);
+
+    unsigned int nAxis = 2;
+    EYSignedAxis eSeam = eYSignedAxisPosX;
+    if (!bGetShellAxisParameters(oArguments, QStringLiteral("Shell Warp Lattice"), &nAxis, &eSeam))
+        return false;
+
+    if (const std::shared_ptr<YVariable> poMask = oArguments.poFindVariable(QStringLiteral("denMask"));
+        poMask && poMask->nValueCount() > 0 && !poMask->strValue(0).isEmpty())
+    {
+        int iIndex = 0;
+        if (const std::shared_ptr<YVariable> poIndex = oArguments.poFindVariable(QStringLiteral("__index")))
+            iIndex = std::max(0, int(poIndex->oValue(0).dNumber));
+        const unsigned k = unsigned(std::min<int64_t>(int64_t(poMask->nValueCount()) - 1, iIndex));
+        if (const std::shared_ptr<CDensityInstance> poMaskItem =
+                poRecipe->poGetDensityItem(poMask->strValue(k), iIndex))
+            m_poMaskField = poMaskItem->poField();
+    }
+
+    std::vector<float> afPerimeters;
+    GenerateShellFootprint(&afPerimeters, &m_aFootprint, m_poWrapField, int(nAxis), eSeam, fUpper, fLower, 0.02f);
+    if (afPerimeters.empty())
+        return false;
+
+    m_matFrame = TY44Matrix<float>();
+    if (nAxis != 2)
+    {
+        for (float& f : m_matFrame.m)
+            f = 0;
+        m_matFrame.m[0 * 4 + (nAxis + 1) % 3] = 1;
+        m_matFrame.m[1 * 4 + (nAxis + 2) % 3] = 1;
+        m_matFrame.m[2 * 4 + nAxis] = 1;
+        m_matFrame.m[15] = 1;
+        m_matFrame.Optimize();
+    }
+    BuildWallDepthTable();
+
+    const std::shared_ptr<CLattice> poPattern = poInput->poLattice()->poTransformed(poInput->matObjectToWorld());
+    poPattern->Weld(0.001f);
+    const TYAxisAlignedBox<float> oBox = poPattern->oBBox();
+    const float mx = oBox.vecMin.x, my = oBox.vecMin.y, mz = oBox.vecMin.z;
+    const float Mx = oBox.vecMax.x, My = oBox.vecMax.y, Mz = oBox.vecMax.z;
+
+    const size_t nContours = afPerimeters.size();
+    const int64_t nTilesU = std::max(1, m_nRepeatU), nTilesV = std::max(1, m_nRepeatV),
+                  nTilesW = std::max(1, m_nRepeatW);
+    const double dTiles = double(nTilesU) * double(nTilesV) * double(nTilesW);
+    const double dPlanned = double(poPattern->m_aNodes.size()) * double(nContours) * dTiles;
+    if (dPlanned > dMaxPlannedNodes || dTiles > dMaxPlannedNodes)
+    {
+        YSetError(strName + YTr(": The repetition would create too many nodes."));
+        return false;
+    }
+    const int64_t nTiles = nTilesU * nTilesV * nTilesW;
+
+    auto poResult = std::make_shared<CLattice>();
+    poResult->m_aNodes.reserve(size_t(dPlanned));
+    poResult->m_aBeams.reserve(size_t(double(poPattern->m_aBeams.size()) * double(nContours) * dTiles));
+
+    // Each tile is placed and subdivided on its own (its nodes and beams refer only to its
+    // own nodes), in parallel; the tiles join in order, so node order, IDs and beam order
+    // are those of a run on one thread.
+    struct STile
+    {
+        std::vector<CLattice::SNode> aNodes;
+        std::vector<CLattice::SBeam> aBeams;
+    };
+    for (size_t c = 0; c < nContours; ++c)
+    {
+        const float P = afPerimeters[c];
+        const float sU = m_nRepeatU != 0 ? P / ((Mx - mx) * float(m_nRepeatU)) : 1.0f;
+        const float sV = m_nRepeatV != 0 ? 1.0f / (float(m_nRepeatV) * (My - my)) : 1.0f;
+        std::vector<STile> aTiles(static_cast<size_t>(nTiles));
+        std::atomic<bool> bAborted{false};
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nTiles),
+                     [&](uint32_t nTile)
+                     {
+                         if (bAborted.load(std::memory_order_relaxed) || (poProgress && poProgress->bAbortAction()))
+                         {
+                             bAborted = true;
+                             return;
+                         }
+                         const int64_t kU = int64_t(nTile) % nTilesU;
+                         const int64_t kV = (int64_t(nTile) / nTilesU) % nTilesV;
+                         const int64_t kW = int64_t(nTile) / (nTilesU * nTilesV);
+                         const float oU = m_nRepeatU != 0 ? float(kU) * (Mx - mx) - mx : 0.0f;
+                         const float oV = m_nRepeatV != 0 ? float(kV) * (My - my) - my : 0.0f;
+                         const float oW = m_nRepeatW != 0 ? float(kW) * (Mz - mz) : 0.0f;
+                         STile& oTile = aTiles[nTile];
+                         oTile.aNodes.reserve(poPattern->m_aNodes.size());
+                         for (const CLattice::SNode& n : poPattern->m_aNodes)
+                         {
+                             const float u = (oU + n.vecPosition.x) * sU;
+                             const float U = std::isnan(u) ? u : std::clamp(u, 0.0f, P);
+                             const V3 vecUVW(U, (oV + n.vecPosition.y) * sV, oW + n.vecPosition.z);
+                             CLattice::SNode oNode = sCalculateNode(vecUVW, n, unsigned(c));
+                             oNode.nID = int32_t(nTile);
+                             oTile.aNodes.push_back(oNode);
+                         }
+                         for (const CLattice::SBeam& oBeam : poPattern->m_aBeams)
+                             SubdivideBeam(oBeam, unsigned(c), int32_t(nTile), oTile.aNodes, oTile.aBeams);
+                     });
+        if (bAborted)
+            return false;
+        for (STile& oTile : aTiles)
+        {
+            const uint64_t nBase = poResult->m_aNodes.size();
+            if (nBase + oTile.aNodes.size() >= uint64_t(CLattice::nNoNode))
+            {
+                YSetError(strName + YTr(": The repetition would create too many nodes."));
+                return false;
+            }
+            poResult->m_aNodes.insert(poResult->m_aNodes.end(), oTile.aNodes.begin(), oTile.aNodes.end());
+            for (CLattice::SBeam oBeam : oTile.aBeams)
+            {
+                oBeam.nStartNode += uint32_t(nBase);
+                oBeam.nEndNode += uint32_t(nBase);
+                poResult->m_aBeams.push_back(oBeam);
+            }
+            oTile = STile();
+        }
+    }
+    poResult->InvalidateCaches();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poResult), true);
+    return true;
+}
+
+} // namespace Kv

@@ -1,0 +1,72 @@
+#pragma once
+
+// ShellLattice: wraps a lattice pattern around the cylindrical side wall of an object. The
+// pattern is read in shell coordinates (x as U, the arc length around the axis from the
+// seam; y as V along the axis; z as W outward from the wall), tiled around every contour of
+// the object's outline, each node placed on the wall, and long beams halved until they
+// follow the curved wall. An optional mask field limits where nodes may sit; nodes that
+// cannot be placed stay in the result with bit 1 of their flags set.
+//
+// One object may run many times; every run rebuilds all members from its own arguments.
+// Two recipes never run one object at once.
+
+#include "Framework/Shaper.h"
+#include "LatticeInstance/Lattice.h"
+#include "Lattice/ShellFootprint.h"
+#include "Math/Matrix44.h"
+#include "Math/Vector2.h"
+
+#include <memory>
+#include <vector>
+
+namespace Kv
+{
+
+class CDensityField;
+
+class CShellLattice : public IFilter
+{
+public:
+    // Per contour: wall depths at 17 relative heights over the knots of the contour's arc
+    // length, and the smoothed outward wall normal per knot (slice plane).
+    struct SWallDepthTable
+    {
+        std::vector<float> aKnots;
+        std::vector<TY2Vector<float>> aNormals;
+        std::vector<std::vector<float>> aDepthRows;
+    };
+
+    CShellLattice();
+    ~CShellLattice() override;
+
+    EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+
+    // The state of the last run, for inspection.
+    const std::vector<SShellFootprintSample>& aFootprint() const { return m_aFootprint; }
+    const std::vector<SWallDepthTable>& aWallDepthTables() const { return m_aWallDepthTables; }
+
+private:
+    void BuildWallDepthTable();
+    bool bWallSampleAt(unsigned int nContour, float u, float v, TY2Vector<float>* pvecNormal, float* pfDepth) const;
+    CLattice::SNode sCalculateNode(TY3Vector<float> vecUVW, const CLattice::SNode& oNode,
+                                   unsigned int nContour) const;
+    // One pattern beam of a tile, subdivided into the tile's nodes and beams (indices local
+    // to the tile's node list).
+    void SubdivideBeam(const CLattice::SBeam& oBeam, unsigned int nContour, int32_t nTile,
+                       std::vector<CLattice::SNode>& aNodes, std::vector<CLattice::SBeam>& aBeams) const;
+
+    std::shared_ptr<CDensityField> m_poWrapField;
+    std::shared_ptr<CDensityField> m_poMaskField;
+    std::vector<SShellFootprintSample> m_aFootprint;
+    int32_t m_nRepeatU = 0;
+    int32_t m_nRepeatV = 0;
+    int32_t m_nRepeatW = 0;
+    TY44Matrix<float> m_matFrame;
+    std::vector<SWallDepthTable> m_aWallDepthTables;
+};
+
+} // namespace Kv

@@ -1,0 +1,390 @@
+#include "Lattice/ShellWallShapers.h"
+
+#include "DensityField/DensityField.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/InstanceConversion.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "Lattice/ShellFootprint.h"
+#include "LatticeInstance/Lattice.h"
+#include "Mesh/Assembly.h"
+#include "Mesh/MeshIOData.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+
+#include <cfloat>
+
+namespace Kv
+{
+
+namespace
+{
+
+const TShaperFactory<CShellSolid> s_oShellSolid(SHAPER_TYPE_FILTER, QStringLiteral("ShellSolid"));
+const TShaperFactory<CShellSurface> s_oShellSurface(SHAPER_TYPE_FILTER, QStringLiteral("ShellSurface"));
+const TShaperFactory<CShellBoundary> s_oShellBoundary(SHAPER_TYPE_FILTER, QStringLiteral("ShellBoundary"));
+
+using V3 = TY3Vector<float>;
+
+std::shared_ptr<CShaperParameter> poOffsetParameter()
+{
+    return std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fOffset"), YTr("Offset"),
+                                                    std::make_pair(FLT_MAX, 0.0f), 0.0f, 1, QString());
+}
+
+bool bGetThresholds(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strName, float& fUpper,
+                    float& fLower)
+{
+    return poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fUpperAngleThreshold"), fUpper, 0, 90) &&
+           poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLowerAngleThreshold"), fLower, 0, 90);
+}
+
+// The footprint and its wall columns; false (without a further message) when there is no
+// footprint or the columns were aborted.
+bool bWallColumns(const YEnvironment& oArguments, const QString& strAxisName, const std::shared_ptr<CDensityField>& poField,
+                  float fUpper, float fLower, IYActionProgress* poProgress, std::vector<SShellFootprintSample>& aSamples,
+                  std::vector<SShellWallColumn>& aColumns, unsigned int& n)
+{
+    unsigned int nAxis = 2;
+    EYSignedAxis eSeam = eYSignedAxisPosX;
+    if (!bGetShellAxisParameters(oArguments, strAxisName, &nAxis, &eSeam))
+        return false;
+    std::vector<float> afPerimeters;
+    GenerateShellFootprint(&afPerimeters, &aSamples, poField, int(nAxis), eSeam, fUpper, fLower, 0.02f);
+    if (aSamples.empty())
+        return false;
+    n = nBuildShellWallColumns(&aColumns, aSamples, poField, int(nAxis), poProgress);
+    return n != 0;
+}
+
+// The wall points of every column moved inward by the offset.
+std::vector<std::vector<V3>> aaOffsetWall(const std::vector<SShellWallColumn>& aColumns, float fOffset)
+{
+    std::vector<std::vector<V3>> aa(aColumns.size());
+    for (size_t i = 0; i < aColumns.size(); ++i)
+    {
+        aa[i].reserve(aColumns[i].aWallPoints.size());
+        for (const V3& p : aColumns[i].aWallPoints)
+            aa[i].push_back(p - aColumns[i].vecNormal * fOffset);
+    }
+    return aa;
+}
+
+// Welds and cleans the triangles, splits them into solids and builds the assembly.
+std::shared_ptr<CAssembly> poAssemblyOf(const std::shared_ptr<CMeshIOData>& poMesh, const CVoxelSize& oVoxelSize,
+                                        const QString& strName, IYActionProgress* poProgress,
+                                        CAssembly::EOpenMeshPolicy eOpen, CAssembly::ENonManifoldMeshPolicy eNonManifold)
+{
+    bool bNaked = false, bNonManifold = false;
+    poMesh->oWeldAndClean(oVoxelSize, &bNaked, &bNonManifold, false, poProgress);
+    poMesh->ReportReduction();
+    poMesh->SplitIntoSolids(poProgress);
+    return CAssembly::poFromMeshData(poMesh, strName, poProgress, eOpen, eNonManifold, CAssembly::ECavityPolicy(2));
+}
+
+} // namespace
+
+// ---- ShellSolid ----
+
+void CShellSolid::AddTriangle(const std::shared_ptr<CMeshIOData>& poMesh, const TY3Vector<float>& a,
+                              const TY3Vector<float>& b, const TY3Vector<float>& c)
+{
+    const uint32_t nFirst = uint32_t(poMesh->aVertices.size());
+    poMesh->aVertices.emplace_back(a, nFirst);
+    poMesh->aVertices.emplace_back(b, nFirst + 1);
+    poMesh->aVertices.emplace_back(c, nFirst + 2);
+    poMesh->aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2, uint32_t(poMesh->aTriangles.size()));
+}
+
+TShaperParameterList CShellSolid::aGetParameters()
+{
+    TShaperParameterList a{std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false),
+                           std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fThickness"), YTr("Thickness"),
+                                                                    std::make_pair(FLT_MAX, 0.0f), 0.0f, 1,
+                                                                    QString())};
+    AddShellFootprintParameters(&a);
+    a.push_back(poOffsetParameter());
+    return a;
+}
+
+TShaperParameterList CShellSolid::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString CShellSolid::strDescription()
+{
+    return YTr("Creates a solid density band coincident with the cylindrical side wall of `denWrapAround`: the slab "
+               "between the inward offsets `fOffset` and `fOffset + fThickness` of the wrapped surface (with the "
+               "default `fOffset` of 0, the band grows inward from the surface itself).\nUses the same unwrapping "
+               "as `ShellLattice`/`ShellSurface`/`ShellBoundary`, so with matching footprint parameters the band "
+               "occupies exactly the wall region a shell lattice wraps - subtract it from the input to confine an "
+               "infill to the volume left behind a shell.\n`fThickness` - the band's thickness, in mm.\n`fOffset` - "
+               "how far inward from the wrapped surface the band's outer face sits, in mm.\n`fUpperAngleThreshold` "
+               "and `fLowerAngleThreshold` delimit the upper and lower edges of the shell, placed wherever the "
+               "surface normal's angle relative to the plane perpendicular to the chosen axis crosses the respective "
+               "threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. U is oriented around the axis, V "
+               "along it, W away from it.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction "
+               "of the U coordinate seam.\n");
+}
+
+bool CShellSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    const QString strName = QStringLiteral("ShellSolid");
+    std::shared_ptr<CDensityInstance> poWrap;
+    float fThickness = 0, fUpper = 0, fLower = 0, fOffset = 0;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fThickness"), fThickness, 0, FLT_MAX) ||
+        !bGetThresholds(oArguments, poRecipe, strName, fUpper, fLower))
+        return false;
+    if (const std::shared_ptr<YVariable> po = oArguments.poFindVariable(QStringLiteral("fOffset"));
+        po && po->nValueCount() > 0 &&
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fOffset"), fOffset, 0, FLT_MAX))
+        return false;
+    const std::shared_ptr<CDensityField> poField = poWrap->poField();
+    if (!poField)
+        return false;
+
+    // No band: an empty field over the input's window, without looking at the axis.
+    if (fThickness <= 0 || poField->bIsEmpty())
+    {
+        auto poEmpty = std::make_shared<CDensityField>(poField->oDataWindow(), poField->oVoxelSize());
+        poEmpty->Clear(0);
+        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poEmpty, nullptr), true);
+        return true;
+    }
+
+    std::vector<SShellFootprintSample> aSamples;
+    std::vector<SShellWallColumn> aColumns;
+    unsigned int n = 0;
+    if (!bWallColumns(oArguments, strName, poField, fUpper, fLower, poProgress, aSamples, aColumns, n))
+        return false;
+    const auto aaO = aaOffsetWall(aColumns, fOffset);
+    const auto aaI = aaOffsetWall(aColumns, fOffset + fThickness);
+
+    auto poMesh = std::make_shared<CMeshIOData>();
+    for (size_t i = 0; i + 1 < aSamples.size(); ++i)
+    {
+        if (aSamples[i].nContour != aSamples[i + 1].nContour)
+            continue;
+        const std::vector<V3>&O0 = aaO[i], &O1 = aaO[i + 1], &I0 = aaI[i], &I1 = aaI[i + 1];
+        for (unsigned int j = 0; j < n; ++j)
+        {
+            AddTriangle(poMesh, O0[j], O0[j + 1], O1[j + 1]);
+            AddTriangle(poMesh, O0[j], O1[j + 1], O1[j]);
+            AddTriangle(poMesh, I0[j + 1], I0[j], I1[j]);
+            AddTriangle(poMesh, I0[j + 1], I1[j], I1[j + 1]);
+        }
+        AddTriangle(poMesh, O0[n], I0[n], I1[n]);
+        AddTriangle(poMesh, O0[n], I1[n], O1[n]);
+        AddTriangle(poMesh, I0[0], O0[0], O1[0]);
+        AddTriangle(poMesh, I0[0], O1[0], I1[0]);
+    }
+    if (poMesh->aTriangles.empty())
+        return false;
+
+    const std::shared_ptr<CAssembly> poAssembly =
+        poAssemblyOf(poMesh, poField->oVoxelSize(), strName, poProgress, CAssembly::eOpenMeshClose,
+                     CAssembly::eNonManifoldFuzzy);
+    if (!poAssembly)
+        return false;
+    TYIntegerBox<int> oWindow = poField->oDataWindow();
+    std::shared_ptr<CDensityField> poBand =
+        oVoxelizeGeometry(std::make_shared<CAssemblyInstance>(poAssembly), poRecipe, poProgress, &oWindow, 0.0f);
+    if (!poBand || poBand->bIsEmpty())
+        return false;
+    if (!poBand->bBooleanOperation(poField, BOOLEAN_INTERSECTION, true))
+        return false;
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poBand, nullptr), true);
+    return true;
+}
+
+// ---- ShellSurface ----
+
+TShaperParameterList CShellSurface::aGetParameters()
+{
+    TShaperParameterList a{std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false)};
+    AddShellFootprintParameters(&a);
+    a.push_back(poOffsetParameter());
+    return a;
+}
+
+TShaperParameterList CShellSurface::aGetReturns()
+{
+    return {std::make_shared<CAssemblyParameter>(QString(), false)};
+}
+
+QString CShellSurface::strDescription()
+{
+    return YTr("Returns the side-wall surface of the cylindrical shell footprint of `denWrapAround` as an open mesh - "
+               "a single ribbon spanning each perimeter point's vertical extent, offset inward from the wrapped "
+               "surface by `fOffset` (0 yields the outer side wall flush with the input). No top/bottom rims, no "
+               "opposite wall, no voxelization.\nUses the same unwrapping as "
+               "`ShellSolid`/`ShellLattice`/`ShellBoundary`; with matching footprint parameters the surface at "
+               "`fOffset` = d coincides with the inner face of a `ShellSolid` band of thickness d.\n`fOffset` - how "
+               "far inward from the wrapped surface the ribbon sits, in mm.\n`fUpperAngleThreshold` and "
+               "`fLowerAngleThreshold` delimit the upper and lower edges of the shell, placed wherever the surface "
+               "normal's angle relative to the plane perpendicular to the chosen axis crosses the respective "
+               "threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. U is oriented around the axis, V "
+               "along it, W away from it.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction "
+               "of the U coordinate seam.\n");
+}
+
+bool CShellSurface::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    const QString strName = QStringLiteral("ShellSurface");
+    std::shared_ptr<CDensityInstance> poWrap;
+    float fOffset = 0, fUpper = 0, fLower = 0;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fOffset"), fOffset, 0, FLT_MAX) ||
+        !bGetThresholds(oArguments, poRecipe, strName, fUpper, fLower))
+        return false;
+    const std::shared_ptr<CDensityField> poField = poWrap->poField();
+    if (!poField || poField->bIsEmpty())
+    {
+        YSetError(strName + YTr(": input 'denWrapAround' is empty."));
+        return false;
+    }
+
+    std::vector<SShellFootprintSample> aSamples;
+    std::vector<SShellWallColumn> aColumns;
+    unsigned int n = 0;
+    if (!bWallColumns(oArguments, strName, poField, fUpper, fLower, poProgress, aSamples, aColumns, n))
+        return false;
+    const auto aaS = aaOffsetWall(aColumns, fOffset);
+
+    auto poMesh = std::make_shared<CMeshIOData>();
+    for (size_t i = 0; i + 1 < aSamples.size(); ++i)
+    {
+        if (aSamples[i].nContour != aSamples[i + 1].nContour)
+            continue;
+        const std::vector<V3>&S0 = aaS[i], &S1 = aaS[i + 1];
+        for (unsigned int j = 0; j < n; ++j)
+        {
+            CShellSolid::AddTriangle(poMesh, S0[j + 1], S0[j], S1[j]);
+            CShellSolid::AddTriangle(poMesh, S0[j + 1], S1[j], S1[j + 1]);
+        }
+    }
+    if (poMesh->aTriangles.empty())
+        return false;
+    const std::shared_ptr<CAssembly> poAssembly =
+        poAssemblyOf(poMesh, poField->oVoxelSize(), strName, poProgress, CAssembly::eOpenMeshKeep,
+                     CAssembly::eNonManifoldKeep);
+    if (!poAssembly)
+        return false;
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CAssemblyInstance>(poAssembly), true);
+    return true;
+}
+
+// ---- ShellBoundary ----
+
+TShaperParameterList CShellBoundary::aGetParameters()
+{
+    TShaperParameterList a{std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false)};
+    AddShellFootprintParameters(&a);
+    a.push_back(std::make_shared<CFloatSliderParameter>(QStringLiteral("fSimplifyTolerance"),
+                                                        YTr("Simplification tolerance"), 0.02f, 0.0f, 0.5f, 2,
+                                                        QString()));
+    return a;
+}
+
+TShaperParameterList CShellBoundary::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString()), std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CShellBoundary::strDescription()
+{
+    return YTr("Extracts the boundary of the cylindrical shell of `denWrapAround`.\n`fUpperAngleThreshold` and "
+               "`fLowerAngleThreshold` are used to delimit the upper and lower edges of the shell, which are placed "
+               "wherever the surface normal's angle relative to the plane perpendicular to the chosen axis crosses "
+               "the respective threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. The U coordinate "
+               "will be oriented around the axis, the V coordinate along the axis, and the W coordinate away from "
+               "the axis.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction of the U "
+               "coordinate seam.\n`fSimplifyTolerance` - silhouette simplification tolerance. Higher values results "
+               "in fewer points being generated.\n");
+}
+
+bool CShellBoundary::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const QString strName = QStringLiteral("ShellBoundary");
+    std::shared_ptr<CDensityInstance> poWrap;
+    float fUpper = 0, fLower = 0, fTolerance = 0;
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
+        !bGetThresholds(oArguments, poRecipe, strName, fUpper, fLower) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fSimplifyTolerance"), fTolerance, 0, 1))
+        return false;
+    unsigned int nAxis = 2;
+    EYSignedAxis eSeam = eYSignedAxisPosX;
+    if (!bGetShellAxisParameters(oArguments, QStringLiteral("Shell Boundary"), &nAxis, &eSeam))
+        return false;
+    std::vector<float> afPerimeters;
+    std::vector<SShellFootprintSample> aSamples;
+    GenerateShellFootprint(&afPerimeters, &aSamples, poWrap->poField(), int(nAxis), eSeam, fUpper, fLower,
+                           fTolerance);
+    if (afPerimeters.empty())
+        return false;
+
+    auto poLower = std::make_shared<CLattice>(), poUpper = std::make_shared<CLattice>();
+    for (const auto& po : {poLower, poUpper})
+    {
+        po->m_aNodes.reserve(aSamples.size());
+        po->m_aBeams.reserve(aSamples.size());
+    }
+    const auto fnBeam = [](CLattice& o, uint32_t a, uint32_t b)
+    {
+        CLattice::SBeam oBeam;
+        oBeam.nStartNode = a;
+        oBeam.nEndNode = b;
+        oBeam.fStartRadius = o.m_aNodes[a].fRadius;
+        oBeam.fEndRadius = o.m_aNodes[b].fRadius;
+        oBeam.bStartRounded = oBeam.bEndRounded = 1;
+        o.m_aBeams.push_back(oBeam);
+    };
+    const auto fnNode = [nAxis](CLattice& o, const TY2Vector<float>& p, float fHeight, const V3& vecNormal)
+    {
+        CLattice::SNode oNode;
+        oNode.vecPosition = vecShellFrameToWorld(int(nAxis), p.x, p.y, fHeight);
+        oNode.vecNormal = vecNormal;
+        o.m_aNodes.push_back(oNode);
+    };
+    uint32_t nContourFirst = 0;
+    for (size_t i = 0; i < aSamples.size(); ++i)
+    {
+        const SShellFootprintSample& s = aSamples[i];
+        const bool bClosing = i + 1 == aSamples.size() || aSamples[i + 1].nContour != s.nContour;
+        const uint32_t nNew = uint32_t(poLower->m_aNodes.size());
+        if (bClosing)
+        {
+            if (nNew > nContourFirst)
+            {
+                fnBeam(*poLower, nNew - 1, nContourFirst);
+                fnBeam(*poUpper, nNew - 1, nContourFirst);
+            }
+            nContourFirst = nNew;
+            continue;
+        }
+        fnNode(*poLower, s.vecPosition2D - s.vecNormal2D * s.fLowerDepth, s.fLowerHeight, s.vecLowerNormal);
+        fnNode(*poUpper, s.vecPosition2D - s.vecNormal2D * s.fUpperDepth, s.fUpperHeight, s.vecUpperNormal);
+        if (i > 0 && aSamples[i - 1].nContour == s.nContour)
+        {
+            fnBeam(*poLower, nNew - 1, nNew);
+            fnBeam(*poUpper, nNew - 1, nNew);
+        }
+        else
+            nContourFirst = nNew;
+    }
+    poLower->InvalidateCaches();
+    poUpper->InvalidateCaches();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLower), true);
+    poRecipe->bAssignReturn(oArguments, 1, std::make_shared<CLatticeInstance>(poUpper), true);
+    return true;
+}
+
+} // namespace Kv
