@@ -79,10 +79,11 @@ inline std::shared_ptr<Kv::CDensityField> poSphere(float r)
 // recipe under their own names, results under "__out0" and "__out1".
 struct SShellCall
 {
-    Kv::CRecipe oRecipe{QString(), fVpu};
+    Kv::CRecipe oRecipe;
     YEnvironment oArguments;
 
-    SShellCall()
+    // The recipe's voxel size, which voxelization inside a shaper takes.
+    explicit SShellCall(float fRecipeVpu = fVpu) : oRecipe(QString(), fRecipeVpu)
     {
         oArguments.poVariable(QStringLiteral("__return0"), true)->SetValue(QStringLiteral("__out0"), false);
         oArguments.poVariable(QStringLiteral("__return1"), true)->SetValue(QStringLiteral("__out1"), false);
