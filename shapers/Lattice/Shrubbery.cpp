@@ -1,0 +1,395 @@
+#include "Lattice/Shrubbery.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "LatticeInstance/Lattice.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/ValueText.h"
+#include "Runtime/Variable.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace Kv
+{
+
+namespace
+{
+
+const TShaperFactory<CShrubbery> s_oGrowFromPoints(SHAPER_TYPE_FILTER, QStringLiteral("GrowFromPoints"));
+
+using V3 = TY3Vector<float>;
+
+// Passes allowed per step length across the bounding volume: branches curve, but none can
+// stay inside for many times the straight way across.
+constexpr float fPassesPerCrossing = 4.0f;
+
+std::shared_ptr<CShaperParameter> poEditBox(const char* szName, const char* szLabel, float fDefault)
+{
+    return std::make_shared<CFloatEditBoxParameter>(QLatin1String(szName), YTr(szLabel), fDefault, 1,
+                                                    QString());
+}
+
+} // namespace
+
+TShaperParameterList CShrubbery::aGetParameters()
+{
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denGrowFrom"), false),
+            std::make_shared<CLatticeParameter>(QStringLiteral("latPoints")),
+            std::make_shared<CDensityParameter>(QStringLiteral("denBoundingVolume"), false),
+            poEditBox("fBaseDiameter", "Base diameter", 0.1f),
+            poEditBox("fTipDiameter", "Tip diameter", 0.5f),
+            poEditBox("fBaseStiffness", "Base stiffness", 0.0f),
+            std::make_shared<CFloatSliderParameter>(QStringLiteral("fStiffnessFalloff"),
+                                                    YTr("Stiffness falloff"), 0.5f, 0.0f, 1.0f, 1, QString()),
+            poEditBox("fMinBranchingDistance", "Minimum branching distance", 0.1f),
+            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iSubBranches"),
+                                                   YTr("Number of sub-branches"), 10, QString()),
+            poEditBox("fSubBranchAngle", "Sub-branch angle", 45.0f),
+            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bContinueMainBranch"),
+                                                      YTr("Continue main branch"), true)};
+}
+
+TShaperParameterList CShrubbery::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CShrubbery::strDescription()
+{
+    return YTr(
+        "Grows a plant-like structure from points in the lattice `latPoints`, until it fills the volume "
+        "specified by `denBoundingVolume`.\n`fBaseDiameter` and `fTipDiameter` specify the diameter of the "
+        "branches at the base and tip respectively.\n`fBaseStiffness` controls the stiffness of branches "
+        "just "
+        "when they are created (with higher values meaning stiffer), while `fStiffnessFalloff` specified how "
+        "quickly the stiffness is reduced as the branch grows (e.g. 0.5 = reduction by half after each "
+        "step).\n`fMinBranchingDistance` is the minimum distance between neighbor branches at which "
+        "branching "
+        "occurs.\n`iSubBranches` is the number of sub-branches created each time branching occurs.\n"
+        "`fSubBranchAngle` is the angle in degrees of the sub-branches relative to the original growing "
+        "direction of the parent branch.\n`bContinueMainBranch` specified whether the main (parent) branch "
+        "will continue growing after sub-branches are created from it.");
+}
+
+bool CShrubbery::bReadArguments(const YEnvironment& oArguments, CRecipe* poRecipe)
+{
+    const QString strName = QStringLiteral("GrowFromPoints");
+    if (!poRecipe ||
+        !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denGrowFrom"), m_poGrowFrom) ||
+        !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denBoundingVolume"),
+                                       m_poBoundingVolume) ||
+        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latPoints"), m_poPoints))
+        return false;
+    const float fVoxel = m_poGrowFrom->poField()->oVoxelSize().m_fVoxelSize;
+    float fBaseDiameter = 0, fTipDiameter = 0;
+    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBaseDiameter"), fBaseDiameter,
+                                     fVoxel, FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fTipDiameter"), fTipDiameter,
+                                     fVoxel, FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBaseStiffness"), m_fBaseStiffness,
+                                     0, FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fStiffnessFalloff"),
+                                     m_fStiffnessFalloff, 0, FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMinBranchingDistance"),
+                                     m_fMinBranchingDistance, 0, FLT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fSubBranchAngle"),
+                                     m_fSubBranchAngle, 0, 180) ||
+        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iSubBranches"), m_iSubBranches, 0,
+                                   INT_MAX))
+        return false;
+    const std::shared_ptr<YVariable> poContinue =
+        oArguments.poFindVariable(QStringLiteral("bContinueMainBranch"));
+    if (!poContinue)
+    {
+        YSetError(YTr("Shrubbery: missing value for parameter 'bContinueMainBranch'."));
+        return false;
+    }
+    m_bContinueMainBranch = bYBoolFromString(poContinue->strValue(0), false);
+    m_fBaseRadius = fBaseDiameter / 2;
+    m_fTipRadius = fTipDiameter / 2;
+    m_fSubBranchAngle = m_fSubBranchAngle * std::numbers::pi_v<float> / 180;
+    m_fVoxelsPerUnit = m_poGrowFrom->poField()->oVoxelSize().m_fVoxelsPerUnit;
+    return true;
+}
+
+// Solid at the tip's voxel (centres at half a voxel); outside the data window nothing is,
+// whatever the field's border holds.
+bool CShrubbery::bSolidAt(const CDensityField& oField, const V3& vecTip) const
+{
+    const auto nVoxel = [this](float f) { return double(m_fVoxelsPerUnit) * double(f) - 0.5; };
+    const double adVoxel[3] = {nVoxel(vecTip.x), nVoxel(vecTip.y), nVoxel(vecTip.z)};
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    TY3IntVector<int> vecVoxel;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double d = std::round(adVoxel[k]);
+        if (!(d >= double(oWindow.vecMin[k]) && d < double(oWindow.vecMax[k])))
+            return false;
+        vecVoxel[k] = int(d);
+    }
+    return oField.tGetValue(vecVoxel) >= 32768;
+}
+
+void CShrubbery::CollectPoints()
+{
+    m_aPoints.clear();
+    for (size_t k = 0; k < m_aBranches.size(); ++k)
+    {
+        const SBranch& o = m_aBranches[k];
+        if (o.aNodes.empty())
+            m_aPoints.push_back({o.vecTip, k});
+        else
+            for (const SBranch::SNode& n : o.aNodes)
+                m_aPoints.push_back({n.vecPosition, k});
+    }
+}
+
+void CShrubbery::VisionThreadFn(std::vector<SBranch>::iterator itBranch)
+{
+    SBranch& B = *itBranch;
+    const size_t nOwn = size_t(itBranch - m_aBranches.begin());
+    if (!bSolidAt(*m_poBoundingVolume->poField(), B.vecTip) || bSolidAt(*m_poGrowFrom->poField(), B.vecTip))
+    {
+        B.bActive = false;
+        return;
+    }
+
+    // Repulsion by every other branch's points, each by the inverse square of its distance.
+    V3 R(0, 0, 0);
+    float fMinSqr = FLT_MAX;
+    for (const SPoint& p : m_aPoints)
+    {
+        if (p.nBranch == nOwn)
+            continue;
+        const V3 d = B.vecTip - p.vecPosition;
+        const float fSqr = std::max(d.rLengthSqr(), 1e-6f);
+        fMinSqr = std::min(fMinSqr, fSqr);
+        R += d / (fSqr * std::sqrt(fSqr));
+    }
+    const float m = fMinSqr == FLT_MAX ? FLT_MAX : std::sqrt(fMinSqr);
+    if (R.rDot(B.vecDirection) < 0)
+    {
+        B.bActive = false;
+        return;
+    }
+    if (std::fabs(R.x) > 1e-6f || std::fabs(R.y) > 1e-6f || std::fabs(R.z) > 1e-6f)
+        R.rNormalize();
+    const V3 n = (R + B.vecDirection * (B.fStiffnessFactor * m_fBaseStiffness)).vecNormalized();
+    B.vecDirection = n;
+
+    if (m_iSubBranches <= 1 || !(m > m_fMinBranchingDistance))
+        return;
+    V3 P1(1, 0, 0), P2(0, 1, 0);
+    if (!(std::fabs(n.z) > 0.999999f))
+    {
+        P1 = n.vecCross(V3(0, 0, 1)).vecNormalized();
+        P2 = n.vecCross(P1).vecNormalized();
+    }
+    const float fStep = 2 * std::numbers::pi_v<float> / float(m_iSubBranches);
+    const float fSin = std::sin(m_fSubBranchAngle), fCos = std::cos(m_fSubBranchAngle);
+    std::lock_guard<std::mutex> oLock(m_oWaitingMutex);
+    float phi = 0;
+    for (int i = 0; i < m_iSubBranches; ++i, phi += fStep)
+    {
+        // Past the branch budget the run fails as a whole; no need to file more.
+        if (m_aWaiting.size() + m_aBranches.size() > nMaxBranches)
+            break;
+        SBranch oChild;
+        oChild.vecTip = B.vecTip;
+        oChild.vecDirection = (P1 * std::cos(phi) + P2 * std::sin(phi)) * fSin + n * fCos;
+        oChild.iParent = int32_t(nOwn);
+        oChild.iParentNode = int64_t(B.aNodes.size()) - 1;
+        m_aWaiting.push_back({nOwn, std::move(oChild)});
+        ++B.nChildren;
+    }
+    if (!m_bContinueMainBranch)
+        B.bActive = false;
+}
+
+void CShrubbery::GetEndPositions(const std::vector<SBranch>& aBranches, bool bContinueMainBranch,
+                                 std::vector<float>& af0, std::vector<float>& af1)
+{
+    const size_t n = aBranches.size();
+    // Children follow their parents: one sweep back gathers the nodes above each branch.
+    std::vector<uint32_t> anMaxAbove(n, 0);
+    for (size_t k = n; k-- > 0;)
+    {
+        const SBranch& o = aBranches[k];
+        if (o.iParent < 0)
+            continue;
+        const SBranch& oParent = aBranches[size_t(o.iParent)];
+        if (o.iParentNode + 1 == int64_t(oParent.aNodes.size()))
+            anMaxAbove[size_t(o.iParent)] =
+                std::max(anMaxAbove[size_t(o.iParent)], anMaxAbove[k] + uint32_t(o.aNodes.size()));
+    }
+    af0.assign(n, 0.0f);
+    af1.assign(n, 1.0f);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const SBranch& o = aBranches[k];
+        float t0 = 0;
+        if (o.iParent >= 0)
+        {
+            const size_t p = size_t(o.iParent);
+            const float e = float(std::max<size_t>(aBranches[p].aNodes.size(), 2) - 1);
+            const float f = std::clamp(float(o.iParentNode) / e, 0.0f, 1.0f);
+            t0 = (1 - f) * af0[p] + f * af1[p];
+        }
+        float t1 = 1;
+        if (!bContinueMainBranch && anMaxAbove[k] != 0)
+        {
+            const float c = float(o.aNodes.size()) / float(o.aNodes.size() + anMaxAbove[k]);
+            t1 = (1 - c) * t0 + c;
+        }
+        af0[k] = t0;
+        af1[k] = t1;
+    }
+}
+
+bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    if (!bReadArguments(oArguments, poRecipe))
+        return false;
+    const CDensityField& oGrowFrom = *m_poGrowFrom->poField();
+    const float fStep = 3 * oGrowFrom.oVoxelSize().m_fVoxelDiagonal;
+    const float fVoxel = oGrowFrom.oVoxelSize().m_fVoxelSize;
+
+    const CLattice& oSeeds = *m_poPoints->poLattice();
+    m_aBranches.clear();
+    m_aBranches.reserve(oSeeds.m_aNodes.size());
+    for (const CLattice::SNode& o : oSeeds.m_aNodes)
+    {
+        SBranch b;
+        b.vecTip = o.vecPosition;
+        b.vecDirection = o.vecNormal;
+        m_aBranches.push_back(std::move(b));
+    }
+
+    // Nothing moves farther than the bounding volume lets it: bound the passes by its
+    // diagonal over the step.
+    const CDensityField& oVolume = *m_poBoundingVolume->poField();
+    const TYIntegerBox<int> oWindow = oVolume.oDataWindow();
+    double dDiagonalSqr = 0;
+    for (int k = 0; k < 3; ++k)
+        dDiagonalSqr += std::pow(double(oWindow.vecMax[k]) - double(oWindow.vecMin[k]), 2);
+    const double dDiagonal = std::sqrt(dDiagonalSqr) * double(oVolume.oVoxelSize().m_fVoxelSize);
+    const double dPasses = std::ceil(dDiagonal / double(fStep) * double(fPassesPerCrossing)) + 2;
+    const int64_t nMaxPasses = int64_t(std::min(dPasses, 1e7));
+
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    bool bAdvanced = true;
+    for (int64_t nPass = 0; bAdvanced && nPass < nMaxPasses; ++nPass)
+    {
+        bAdvanced = false;
+        CollectPoints();
+        for (auto it = m_aBranches.begin(); it != m_aBranches.end(); ++it)
+            if (it->bActive)
+                poPool->AddSynchronousWork([this, it] { VisionThreadFn(it); });
+        poPool->WaitForWork(false);
+
+        // Sub-branches join in the order of their parents, as a run on one thread would
+        // file them, whichever worker came first.
+        std::stable_sort(m_aWaiting.begin(), m_aWaiting.end(),
+                         [](const SWaiting& a, const SWaiting& b) { return a.nParent < b.nParent; });
+        if (m_aBranches.size() + m_aWaiting.size() > nMaxBranches)
+        {
+            YSetError(
+                YTr("GrowFromPoints: too many branches; raise fMinBranchingDistance or lower iSubBranches."));
+            m_aWaiting.clear();
+            return false;
+        }
+        for (SWaiting& o : m_aWaiting)
+            m_aBranches.push_back(std::move(o.oBranch));
+        m_aWaiting.clear();
+
+        for (SBranch& b : m_aBranches)
+        {
+            if (!b.bActive)
+            {
+                if (!b.aNodes.empty())
+                    continue;
+                b.bActive = true;
+                b.aNodes.push_back({b.vecTip, 0});
+            }
+            // A branch with no direction would stay where it is for ever.
+            if (b.vecDirection.x == 0 && b.vecDirection.y == 0 && b.vecDirection.z == 0)
+            {
+                b.bActive = false;
+                continue;
+            }
+            b.vecTip += b.vecDirection * fStep;
+            b.fStiffnessFactor *= m_fStiffnessFalloff;
+            b.aNodes.push_back({b.vecTip, 0});
+            bAdvanced = true;
+        }
+    }
+
+    std::vector<float> af0, af1;
+    GetEndPositions(m_aBranches, m_bContinueMainBranch, af0, af1);
+    const float fThinSqr = (0.1f * fVoxel) * (0.1f * fVoxel);
+    auto poLattice = std::make_shared<CLattice>();
+    poLattice->m_strIntent = QStringLiteral("support");
+    for (size_t k = 0; k < m_aBranches.size(); ++k)
+    {
+        std::vector<SBranch::SNode>& a = m_aBranches[k].aNodes;
+        const size_t L = a.size();
+        if (L < 2)
+            continue;
+        const float r0 = (1 - af0[k]) * m_fBaseRadius + af0[k] * m_fTipRadius;
+        const float r1 = (1 - af1[k]) * m_fBaseRadius + af1[k] * m_fTipRadius;
+        for (size_t i = 0; i < L; ++i)
+        {
+            const float t = float(i) / float(L - 1);
+            a[i].fRadius = (1 - t) * r0 + t * r1;
+        }
+
+        // Nodes that lie on the line between their kept neighbours go.
+        std::vector<SBranch::SNode> aKept{a.front()};
+        for (size_t i = 1; i + 1 < L; ++i)
+        {
+            const V3 P = aKept.back().vecPosition;
+            const V3 s = a[i + 1].vecPosition - P, w = a[i].vecPosition - P;
+            V3 vecProj(0, 0, 0);
+            if (s.rLengthSqr() > 1e-6f)
+                vecProj = s * std::clamp(w.rDot(s) / s.rLengthSqr(), 0.0f, 1.0f);
+            if (!((w - vecProj).rLengthSqr() < fThinSqr))
+                aKept.push_back(a[i]);
+        }
+        aKept.push_back(a.back());
+
+        const uint32_t nFirst = uint32_t(poLattice->m_aNodes.size());
+        for (const SBranch::SNode& o : aKept)
+        {
+            CLattice::SNode oNode;
+            oNode.vecPosition = o.vecPosition;
+            oNode.fRadius = o.fRadius;
+            poLattice->m_aNodes.push_back(oNode);
+        }
+        for (uint32_t i = 0; i + 1 < uint32_t(aKept.size()); ++i)
+        {
+            CLattice::SBeam oBeam;
+            oBeam.nStartNode = nFirst + i;
+            oBeam.nEndNode = nFirst + i + 1;
+            oBeam.fStartRadius = aKept[i].fRadius;
+            oBeam.fEndRadius = aKept[i + 1].fRadius;
+            poLattice->m_aBeams.push_back(oBeam);
+        }
+    }
+    poLattice->InvalidateCaches();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), true);
+    return true;
+}
+
+} // namespace Kv

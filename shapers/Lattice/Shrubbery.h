@@ -1,0 +1,103 @@
+#pragma once
+
+// GrowFromPoints: a plant-like support grown from seed points. Every seed node starts a
+// branch along its normal; branches advance in fixed steps through a bounding volume,
+// steer away from each other, split into sub-branches where they have room, and stop when
+// they leave the volume, meet the solid they grow from or are pushed back. The paths become
+// chains of beams tapering from a base to a tip radius.
+
+#include "Framework/Shaper.h"
+#include "Math/Vector3.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Kv
+{
+
+class CDensityField;
+class CDensityInstance;
+class CLatticeInstance;
+
+class CShrubbery : public IFilter
+{
+public:
+    struct SBranch
+    {
+        struct SNode
+        {
+            TY3Vector<float> vecPosition;
+            float fRadius = 0;
+        };
+
+        TY3Vector<float> vecTip{0, 0, 0};
+        TY3Vector<float> vecDirection{0, 0, 0};
+        float fStiffnessFactor = 1;
+        int32_t iParent = -1;
+        // The parent's node count less one when the branch was made: -1 for a branch made
+        // before its parent had a node, which then starts at the parent's seed.
+        int64_t iParentNode = 0;
+        uint32_t nChildren = 0;
+        bool bActive = true;
+        std::vector<SNode> aNodes;
+    };
+
+    // Taper parameters of every branch's first and last node along the whole path from its
+    // seed (0 the base radius, 1 the tip radius), in one sweep each way: children follow
+    // their parents in the vector. A branch that ends in sub-branches without continuing
+    // stops short of the tip by the most nodes that continue it through children starting
+    // at its last node.
+    static void GetEndPositions(const std::vector<SBranch>& aBranches, bool bContinueMainBranch,
+                                std::vector<float>& af0, std::vector<float>& af1);
+
+    // More branches than this end the run with an error rather than exhaust memory.
+    static constexpr size_t nMaxBranches = size_t(1) << 18;
+
+    EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+
+    // The steering and branching step of one branch (on a pool worker): reads every
+    // branch's tip and nodes, writes only its own direction, children and active flag, and
+    // files new branches under the shaper's mutex.
+    void VisionThreadFn(std::vector<SBranch>::iterator itBranch);
+
+private:
+    struct SWaiting
+    {
+        size_t nParent;
+        SBranch oBranch;
+    };
+    struct SPoint
+    {
+        TY3Vector<float> vecPosition;
+        size_t nBranch;
+    };
+
+    bool bSolidAt(const CDensityField& oField, const TY3Vector<float>& vecTip) const;
+    bool bReadArguments(const YEnvironment& oArguments, CRecipe* poRecipe);
+    // The points steering is repelled by: each branch's nodes, or its tip without nodes.
+    void CollectPoints();
+
+    std::shared_ptr<CDensityInstance> m_poGrowFrom;
+    std::shared_ptr<CDensityInstance> m_poBoundingVolume;
+    std::shared_ptr<CLatticeInstance> m_poPoints;
+    std::vector<SBranch> m_aBranches;
+    std::vector<SWaiting> m_aWaiting;
+    std::mutex m_oWaitingMutex;
+    std::vector<SPoint> m_aPoints;
+    float m_fBaseRadius = 0, m_fTipRadius = 0;
+    float m_fBaseStiffness = 0, m_fStiffnessFalloff = 0;
+    float m_fMinBranchingDistance = 0;
+    float m_fSubBranchAngle = 0;
+    int m_iSubBranches = 0;
+    bool m_bContinueMainBranch = true;
+    float m_fVoxelsPerUnit = 1;
+};
+
+} // namespace Kv
