@@ -2,6 +2,7 @@
 #include "quenta/fast_io/eigen_mesh.h"
 #include "quenta/fcm/sparsity.h"
 #include "quenta/io/boundary_geometry.h"
+#include "quenta/io/debug_output.h"
 #include "quenta/io/domain_voxelization.h"
 #include "quenta/io/inertia_relief.h"
 #include "quenta/io/linear_solver.h"
@@ -18,6 +19,7 @@
 #include "quenta/util/logging.h"
 #include "quenta/util/timer.h"
 
+#include "pipeline_lock.h"
 #include "quenta_build_id.h"
 
 #include <omp.h>
@@ -29,14 +31,6 @@ namespace quenta::run
 {
 namespace
 {
-
-// The geometry file cache, the thread counts and the loggers are process-wide: one pipeline at a
-// time. Recursive, so that a driver that solves twice under one lock may call solve again.
-std::recursive_mutex& pipeline_mutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
 
 fcm::BasisFunction legendre_basis()
 {
@@ -78,18 +72,21 @@ void set_thread_counts(const io::SolverSettings& settings)
     }
 }
 
-bool wants_debug_output(const io::Model& model)
+// The debug output of a model that asks for it, in the working directory.
+void debug_voxelizations(const io::Model& model, const fcm::MatchingVoxelizations& voxelizations)
 {
-    return std::any_of(model.postprocessing_entities.begin(), model.postprocessing_entities.end(),
-                       [](const io::PostprocessingEntity& entity)
-                       { return std::holds_alternative<io::DebugVoxelization>(entity.definition); });
+    if (io::shall_postprocess_voxelization(model))
+    {
+        io::postprocess<3>("voxels", voxelizations);
+        io::dump_to_nifti<3>("voxels", voxelizations);
+    }
 }
 
-void debug_output(const io::Model& model, const char* what)
+void debug_meshes(const io::Model& model, const fcm::MeshAssembly<3>& assembly)
 {
-    if (wants_debug_output(model))
+    if (io::shall_postprocess_voxelization(model))
     {
-        util::user_log().warn("the debug output of {} is not available yet", what);
+        io::postprocess<3>(std::filesystem::path("mesh"), assembly);
     }
 }
 
@@ -100,7 +97,7 @@ fcm::MatchingVoxelizations voxelize_domains(const io::Model& model)
         const util::Timer timer("preprocess", util::user_log());
         voxelizations.emplace(io::create_assembly<3>(model));
     }
-    debug_output(model, "voxelizations");
+    debug_voxelizations(model, *voxelizations);
     {
         const util::Timer timer("domains transformation and segmentation", util::user_log());
         io::transform_segment_assembly<3>(*voxelizations, model);
@@ -109,7 +106,7 @@ fcm::MatchingVoxelizations voxelize_domains(const io::Model& model)
         const util::Timer timer("boundary conditions geometry refinement", util::user_log());
         io::refine_boundary<3>(model, *voxelizations);
     }
-    debug_output(model, "voxelizations");
+    debug_voxelizations(model, *voxelizations);
     return std::move(*voxelizations);
 }
 
@@ -117,7 +114,7 @@ fcm::MeshAssembly<3> mesh_domains(const io::Model& model, const fcm::MatchingVox
 {
     fcm::MeshAssembly<3> assembly = fcm::make_mesh_assembly(
         voxelizations, model.discretization.n_elements.value(), model.discretization.n_voxels);
-    debug_output(model, "meshes");
+    debug_meshes(model, assembly);
     return assembly;
 }
 
@@ -171,10 +168,36 @@ void assemble_and_constrain(const io::Model& model, const fcm::MatchingVoxelizat
     apply_weak_terms(model, voxelizations, assembly, map, basis, prescribed, system);
 }
 
+// The model as the log shows it: a source value set by code (the current density of a coupled
+// solve) has no text of its own and is shown as such.
+io::Model echo_copy(const io::Model& model)
+{
+    io::Model copy = model;
+    if (copy.source_term)
+    {
+        std::visit(
+            [](auto& term)
+            {
+                if (auto* records = std::get_if<1>(&term))
+                {
+                    for (auto& record : *records)
+                    {
+                        if (std::holds_alternative<std::function<double(std::vector<double>&)>>(record.value))
+                        {
+                            record.value = std::string("<function set by code>");
+                        }
+                    }
+                }
+            },
+            *copy.source_term);
+    }
+    return copy;
+}
+
 std::shared_ptr<io::Solution<3>> solve_pipeline(const io::Model& model)
 {
     set_thread_counts(model.settings);
-    util::user_log().info("{}", "\n" + io::write_json(io::ModelFile(model), 1));
+    util::user_log().info("{}", "\n" + io::write_json(io::ModelFile(echo_copy(model)), 1));
 
     fcm::MatchingVoxelizations voxelizations = voxelize_domains(model);
     fcm::MeshAssembly<3> assembly = mesh_domains(model, voxelizations);
@@ -258,6 +281,12 @@ void simulate_and_postprocess(const io::Model& model)
 namespace detail
 {
 
+std::recursive_mutex& pipeline_mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 std::string_view get_quenta_commit_hash()
 {
     static const std::string id = QUENTA_BUILD_ID;
@@ -279,7 +308,7 @@ int get_omp_num_threads()
 
 template <> std::shared_ptr<io::AbsSolution<3>> solve<3>(const io::Model& model)
 {
-    const std::lock_guard lock(pipeline_mutex());
+    const std::lock_guard lock(detail::pipeline_mutex());
     return checked(prepare_and_solve(model));
 }
 
@@ -291,7 +320,7 @@ template <> std::shared_ptr<io::AbsSolution<3>> solve<3>(const std::string& path
 
 void perform_simulation(const io::Model& model)
 {
-    const std::lock_guard lock(pipeline_mutex());
+    const std::lock_guard lock(detail::pipeline_mutex());
     simulate_and_postprocess(model);
 }
 

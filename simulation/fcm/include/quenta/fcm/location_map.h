@@ -12,6 +12,7 @@
 #include "quenta/util/span.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace quenta::fcm
@@ -107,6 +108,13 @@ public:
     LocationMap(std::uint64_t num_elements, std::uint64_t num_fields, std::uint64_t num_element_ids)
         : ids_(num_elements * num_fields * num_element_ids, NoId), num_fields_(num_fields),
           num_element_ids_(num_element_ids), num_elements_(num_elements)
+    {
+    }
+    // Takes over numbered ids; the number of elements is the id count over fields × ids per
+    // element (both at least 1), the dof count stays unset.
+    LocationMap(std::vector<std::uint64_t> ids, std::uint64_t num_fields, std::uint64_t num_element_ids)
+        : ids_(std::move(ids)), num_fields_(num_fields), num_element_ids_(num_element_ids),
+          num_elements_(ids_.size() / (num_fields * num_element_ids))
     {
     }
     LocationMap(LocationMap&&) noexcept = default;

@@ -12,6 +12,7 @@
 #include "quenta/io/enumerations.h"
 #include "quenta/io/model.h"
 #include "quenta/io/named_location_map.h"
+#include "quenta/io/rigid_body_element.h"
 
 #include <array>
 #include <cstddef>
@@ -24,8 +25,6 @@
 
 namespace quenta::io
 {
-
-template <std::size_t D> class AbsRigidBodyElement;
 
 // The projected flux or stress: one value per id of its own location map, of the given degree.
 struct SolutionData
@@ -116,7 +115,7 @@ public:
     std::pair<float, float> get_range(Field field, std::size_t component,
                                       std::size_t domain_index) const override;
     std::pair<float, float> get_range(Field field, std::size_t component) const override;
-    // Runs the entities in list order; every kind of output still fails as not available.
+    // Runs the entities in list order; the first failure ends the run.
     void make_postprocessing(const std::vector<PostprocessingEntity>& entities) const override;
     void make_postprocessing() const override;
     std::vector<double> compute_domain_integral(Field field) const override;
