@@ -428,54 +428,94 @@ bool CAssemblyInstance::bMapUV(const TY3Vector<float>& vecUVW, const TY44Matrix<
     const CSolid* poBestSolid = nullptr;
     uint32_t nBestTriangle = 0;
     TY2Vector<float> vecBest;
-    m_oUVTree.NearestLeafQuery(
-        vecP,
-        [&](const TYAxisAlignedRect<float>&, int nPayload)
+    // The solid and triangle of a payload, which counts corners over all solids.
+    auto fnLocate = [&](int nPayload, const CSolid** ppoSolid, uint32_t* pnTriangle)
+    {
+        size_t nCorner = size_t(nPayload);
+        for (const auto& po : apoSolids)
         {
-            // The payload counts corners over all solids.
-            size_t nCorner = size_t(nPayload);
-            const CSolid* poSolid = nullptr;
-            for (const auto& po : apoSolids)
+            if (nCorner < po->aTriangles.size())
             {
-                if (nCorner < po->aTriangles.size())
-                {
-                    poSolid = po.get();
-                    break;
-                }
-                nCorner -= po->aTriangles.size();
-            }
-            if (!poSolid)
+                *ppoSolid = po.get();
+                *pnTriangle = uint32_t(nCorner / 3);
                 return true;
-            const uint32_t nTriangle = uint32_t(nCorner / 3);
-            const TY2Vector<float> u0 = vecUV(*poSolid, nTriangle, 0), u1 = vecUV(*poSolid, nTriangle, 1),
-                                   u2 = vecUV(*poSolid, nTriangle, 2);
-            const float e01 = fCross(u1 - u0, vecP - u0), e12 = fCross(u2 - u1, vecP - u1),
-                        e20 = fCross(u0 - u2, vecP - u2);
-            const bool bNegative = e01 < 0 || e12 < 0 || e20 < 0;
-            const bool bPositive = e01 > 0 || e12 > 0 || e20 > 0;
-            if (!(bNegative && bPositive))
+            }
+            nCorner -= po->aTriangles.size();
+        }
+        return false;
+    };
+    auto fnContains = [&](const CSolid& oSolid, uint32_t nTriangle)
+    {
+        const TY2Vector<float> u0 = vecUV(oSolid, nTriangle, 0), u1 = vecUV(oSolid, nTriangle, 1),
+                               u2 = vecUV(oSolid, nTriangle, 2);
+        const float e01 = fCross(u1 - u0, vecP - u0), e12 = fCross(u2 - u1, vecP - u1), e20 = fCross(u0 - u2, vecP - u2);
+        const bool bNegative = e01 < 0 || e12 < 0 || e20 < 0;
+        const bool bPositive = e01 > 0 || e12 > 0 || e20 > 0;
+        return !(bNegative && bPositive);
+    };
+    // Most points lie inside some UV triangle: the leaves whose rectangles contain the point
+    // find it without visiting the neighbourhood that the nearest search must look through.
+    {
+        std::vector<unsigned int> anStack{m_oUVTree.nRoot()};
+        while (!anStack.empty() && !poBestSolid)
+        {
+            const unsigned int nNode = anStack.back();
+            anStack.pop_back();
+            if (nNode == TUVTree::nNull)
+                continue;
+            const TUVTree::CNode& oNode = m_oUVTree.oNode(nNode);
+            if (!oNode.oBox.bContains(vecP))
+                continue;
+            if (!oNode.bIsLeaf())
+            {
+                anStack.push_back(oNode.nChild1);
+                anStack.push_back(oNode.nChild2);
+                continue;
+            }
+            const CSolid* poSolid = nullptr;
+            uint32_t nTriangle = 0;
+            if (fnLocate(oNode.oPayload, &poSolid, &nTriangle) && fnContains(*poSolid, nTriangle))
             {
                 fBest = 0;
                 vecBest = vecP;
                 poBestSolid = poSolid;
                 nBestTriangle = nTriangle;
-                return false;
             }
-            TY3Vector<float> vecQ;
-            vecClosestPointOnTriangle({u0.x, u0.y, 0}, {u1.x, u1.y, 0}, {u2.x, u2.y, 0}, {vecP.x, vecP.y, 0},
-                                      &vecQ);
-            const float fDistance =
-                (vecQ.x - vecP.x) * (vecQ.x - vecP.x) + (vecQ.y - vecP.y) * (vecQ.y - vecP.y);
-            if (fDistance < fBest)
+        }
+    }
+    if (!poBestSolid)
+        m_oUVTree.NearestLeafQuery(
+            vecP,
+            [&](const TYAxisAlignedRect<float>&, int nPayload)
             {
-                fBest = fDistance;
-                vecBest = {vecQ.x, vecQ.y};
-                poBestSolid = poSolid;
-                nBestTriangle = nTriangle;
-            }
-            return true;
-        },
-        FLT_MAX);
+                const CSolid* poSolid = nullptr;
+                uint32_t nTriangle = 0;
+                if (!fnLocate(nPayload, &poSolid, &nTriangle))
+                    return true;
+                if (fnContains(*poSolid, nTriangle))
+                {
+                    fBest = 0;
+                    vecBest = vecP;
+                    poBestSolid = poSolid;
+                    nBestTriangle = nTriangle;
+                    return false;
+                }
+                const TY2Vector<float> u0 = vecUV(*poSolid, nTriangle, 0), u1 = vecUV(*poSolid, nTriangle, 1),
+                                       u2 = vecUV(*poSolid, nTriangle, 2);
+                TY3Vector<float> vecQ;
+                vecClosestPointOnTriangle({u0.x, u0.y, 0}, {u1.x, u1.y, 0}, {u2.x, u2.y, 0}, {vecP.x, vecP.y, 0},
+                                          &vecQ);
+                const float fDistance = (vecQ.x - vecP.x) * (vecQ.x - vecP.x) + (vecQ.y - vecP.y) * (vecQ.y - vecP.y);
+                if (fDistance < fBest)
+                {
+                    fBest = fDistance;
+                    vecBest = {vecQ.x, vecQ.y};
+                    poBestSolid = poSolid;
+                    nBestTriangle = nTriangle;
+                }
+                return true;
+            },
+            FLT_MAX);
     if (!poBestSolid)
         return false;
 
