@@ -426,7 +426,7 @@ QByteArray YAssetManager::abUnwrap(const QByteArray& abFile, const QString& strP
 }
 
 QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrResolved, bool bFullSearch,
-                                     bool bAskProviders)
+                                     bool bAskProviders, bool bReportMissing)
 {
     const auto Resolve = [pstrResolved](const QString& str)
     {
@@ -532,6 +532,7 @@ QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrResolv
             return ab;
         }
     }
-    YSetError(YTr("oLoadAsset: Asset ") + strPath + YTr(" not found"));
+    if (bReportMissing)
+        YSetError(YTr("oLoadAsset: Asset ") + strPath + YTr(" not found"));
     return {};
 }

@@ -37,9 +37,11 @@ public:
     // folder, the script folder and finally the path itself as a file follow, and a miss
     // reports "oLoadAsset: Asset <path> not found". bAskProviders false leaves the providers
     // out: what decides how the program itself runs (UI XML with its scripts, shaders, the
-    // app configuration) never comes from an opened project file.
+    // app configuration) never comes from an opened project file. bReportMissing false
+    // probes: a miss of the full search reports nothing (an optional file that is absent is
+    // no error).
     QByteArray oLoadAsset(const QString& strPath, QString* pstrResolved = nullptr, bool bFullSearch = true,
-                          bool bAskProviders = true);
+                          bool bAskProviders = true, bool bReportMissing = true);
 
     // Makes the path the asset root (closing an open package). True for a readable folder
     // (with bRequireUI, one that holds a UI.xml; without one the folder stays the root and
