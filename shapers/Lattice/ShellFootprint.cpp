@@ -35,6 +35,9 @@ template <typename V> V vecUnit(V v)
     return (f == 0 || f == 1) ? v : v / f;
 }
 
+// The four neighbour steps of a height cell, counter-clockwise.
+constexpr int aiStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+
 bool bZeroNormal(const V3& v)
 {
     return std::fabs(v.x) <= 1e-6f && std::fabs(v.y) <= 1e-6f && std::fabs(v.z) <= 1e-6f;
@@ -210,32 +213,39 @@ std::shared_ptr<TZSlice<TY3Vector<float>>> poHeightSliceNormals(const std::share
     for (int y = 0; y < iH; ++y)
         std::fill_n(poNormals->ptRow(oH.m_rc.vecMin.y + y), poNormals->m_nStride, V3(0, 0, 0));
     const float fBackground = oH.m_tBackground;
-    static const int aiStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (int y = oH.m_rc.vecMin.y + 1; y + 1 < oH.m_rc.vecMax.y; ++y)
-    {
-        V3* pRow = poNormals->ptRow(y) - oH.m_rc.vecMin.x;
-        for (int x = oH.m_rc.vecMin.x + 1; x + 1 < oH.m_rc.vecMax.x; ++x)
-        {
-            const float h0 = tCell(oH, x, y);
-            if (h0 == fBackground)
-                continue;
-            float ah[4];
-            for (int k = 0; k < 4; ++k)
-                ah[k] = tCell(oH, x + aiStep[k][0], y + aiStep[k][1]);
-            V3 vecSum(0, 0, 0);
-            for (int k = 0; k < 4; ++k)
-            {
-                const int k1 = (k + 1) & 3;
-                if (ah[k] == fBackground || ah[k1] == fBackground)
-                    continue;
-                const V3 a(float(aiStep[k][0]), float(aiStep[k][1]), ah[k] - h0);
-                const V3 b(float(aiStep[k1][0]), float(aiStep[k1][1]), ah[k1] - h0);
-                vecSum = vecSum + vecUnit(a.vecCross(b));
-            }
-            if (std::fabs(vecSum.x) > 1e-6f || std::fabs(vecSum.y) > 1e-6f || std::fabs(vecSum.z) > 1e-6f)
-                pRow[x] = vecUnit(vecSum);
-        }
-    }
+    // Rows on the pool, each written by one task.
+    const int iFirstRow = oH.m_rc.vecMin.y + 1;
+    const int nRows = std::max(0, iH - 2);
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nRows),
+                 [&](uint32_t r)
+                 {
+                     const int y = iFirstRow + int(r);
+                     V3* pRow = poNormals->ptRow(y) - oH.m_rc.vecMin.x;
+                     for (int x = oH.m_rc.vecMin.x + 1; x + 1 < oH.m_rc.vecMax.x; ++x)
+                     {
+                         const float h0 = tCell(oH, x, y);
+                         if (h0 == fBackground)
+                             continue;
+                         float ah[4];
+                         for (int k = 0; k < 4; ++k)
+                             ah[k] = tCell(oH, x + aiStep[k][0], y + aiStep[k][1]);
+                         V3 vecSum(0, 0, 0);
+                         for (int k = 0; k < 4; ++k)
+                         {
+                             const int k1 = (k + 1) & 3;
+                             if (ah[k] == fBackground || ah[k1] == fBackground)
+                                 continue;
+                             const V3 a = V3(static_cast<float>(aiStep[k][0]), static_cast<float>(aiStep[k][1]),
+                                             ah[k] - h0);
+                             const V3 b = V3(static_cast<float>(aiStep[k1][0]), static_cast<float>(aiStep[k1][1]),
+                                             ah[k1] - h0);
+                             vecSum = vecSum + vecUnit(a.vecCross(b));
+                         }
+                         if (std::fabs(vecSum.x) > 1e-6f || std::fabs(vecSum.y) > 1e-6f ||
+                             std::fabs(vecSum.z) > 1e-6f)
+                             pRow[x] = vecUnit(vecSum);
+                     }
+                 });
     return poNormals;
 }
 
