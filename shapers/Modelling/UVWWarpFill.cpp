@@ -4,6 +4,7 @@
 #include "DensityField/TriangleGeometry.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace Kv
@@ -91,22 +92,94 @@ bool CUVWPrismFill::bVoxelBox(const TY3Vector<float>* aPoints, int nPoints, TYIn
     return true;
 }
 
-template <typename F> bool CUVWPrismFill::bFillBox(const TYIntegerBox<int>& oBox, F&& fnValue)
+namespace
 {
-    const int nX = oBox.vecMax.x - oBox.vecMin.x;
-    m_atNew.resize(size_t(nX));
+
+// Half-spaces n.X <= c that hold the six corners of a prism, and so their convex hull, and
+// everything within fMargin of it: the planes of the two end triangles and of the three
+// sides, each pushed out to the farthest corner and then by the margin.
+struct SHalfSpaces
+{
+    TY3Vector<float> an[5];
+    float ac[5];
+    int nCount = 0;
+
+    SHalfSpaces(const TY3Vector<float> aBottom[3], const TY3Vector<float> aTop[3], float fMargin)
+    {
+        const TY3Vector<float> aCorners[6] = {aBottom[0], aBottom[1], aBottom[2], aTop[0], aTop[1], aTop[2]};
+        TY3Vector<float> vecCentre(0, 0, 0);
+        for (const TY3Vector<float>& p : aCorners)
+            vecCentre = vecCentre + p * (1.0f / 6);
+        // Any direction bounds the corners by their largest projection; pointing away from
+        // the centre through the face it belongs to, it bounds them tightly.
+        auto fnAdd = [&](TY3Vector<float> n, const TY3Vector<float>& vecOnFace)
+        {
+            const float fLength = std::sqrt(fDot(n, n));
+            if (!(fLength > 1e-12f))
+                return;
+            n = n * ((fDot(n, vecOnFace - vecCentre) < 0 ? -1.0f : 1.0f) / fLength);
+            float c = -FLT_MAX;
+            for (const TY3Vector<float>& p : aCorners)
+                c = std::max(c, fDot(n, p));
+            an[nCount] = n;
+            ac[nCount++] = c + fMargin;
+        };
+        fnAdd(vecCross(aBottom[1] - aBottom[0], aBottom[2] - aBottom[0]), aBottom[0]);
+        fnAdd(vecCross(aTop[1] - aTop[0], aTop[2] - aTop[0]), aTop[0]);
+        for (int i = 0; i < 3; ++i)
+        {
+            const int j = (i + 1) % 3;
+            const TY3Vector<float> vecRise = (aTop[i] - aBottom[i]) + (aTop[j] - aBottom[j]);
+            fnAdd(vecCross(aBottom[j] - aBottom[i], vecRise), aBottom[i]);
+        }
+    }
+
+    // The x range [fMin, fMax] of the line (., y, z) inside all half-spaces; false when empty.
+    bool bRange(float y, float z, float& fMin, float& fMax) const
+    {
+        for (int k = 0; k < nCount; ++k)
+        {
+            const float fRest = ac[k] - an[k].y * y - an[k].z * z;
+            if (an[k].x > 0)
+                fMax = std::min(fMax, fRest / an[k].x);
+            else if (an[k].x < 0)
+                fMin = std::max(fMin, fRest / an[k].x);
+            else if (fRest < 0)
+                return false;
+        }
+        return fMin <= fMax;
+    }
+};
+
+} // namespace
+
+template <typename F>
+bool CUVWPrismFill::bFillBox(const TYIntegerBox<int>& oBox, const TY3Vector<float> aBottom[3],
+                             const TY3Vector<float> aTop[3], F&& fnValue)
+{
+    // The margin: a voxel diagonal, and a voxel more against rounding.
+    const SHalfSpaces oHull(aBottom, aTop, std::sqrt(m_fDiagonalSqr) + m_fVoxelLength);
+    m_atNew.resize(size_t(oBox.vecMax.x - oBox.vecMin.x));
     for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
         for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
         {
+            const float fY = (float(y) + 0.5f) * m_fVoxelLength, fZ = (float(z) + 0.5f) * m_fVoxelLength;
+            float fMin = -FLT_MAX, fMax = FLT_MAX;
+            if (!oHull.bRange(fY, fZ, fMin, fMax))
+                continue;
+            const int x0 = std::max(oBox.vecMin.x, int(std::max(-1e9f, std::floor(fMin / m_fVoxelLength - 0.5f))));
+            const int x1 = std::min(oBox.vecMax.x, int(std::min(1e9f, std::ceil(fMax / m_fVoxelLength - 0.5f))) + 1);
+            if (x0 >= x1)
+                continue;
             bool bAny = false;
-            for (int i = 0; i < nX; ++i)
+            for (int x = x0; x < x1; ++x)
             {
-                const TY3Vector<float> X((float(oBox.vecMin.x + i) + 0.5f) * m_fVoxelLength,
-                                         (float(y) + 0.5f) * m_fVoxelLength, (float(z) + 0.5f) * m_fVoxelLength);
-                m_atNew[size_t(i)] = fnValue(X);
-                bAny = bAny || m_atNew[size_t(i)] != 0;
+                const TY3Vector<float> X((float(x) + 0.5f) * m_fVoxelLength, fY, fZ);
+                TDensity& t = m_atNew[size_t(x - x0)];
+                t = fnValue(X);
+                bAny = bAny || t != 0;
             }
-            if (bAny && !bUniteRow({oBox.vecMin.x, y, z}, nX))
+            if (bAny && !bUniteRow({x0, y, z}, x1 - x0))
                 return false;
         }
     return true;
@@ -158,7 +231,7 @@ bool CUVWPrismFill::bFillAlongNormals(const TY3Vector<float> aP[3], const TY3Vec
     TYIntegerBox<int> oBox;
     if (!bVoxelBox(aCorners, 6, oBox))
         return true;
-    return bFillBox(oBox,
+    return bFillBox(oBox, aCorners, aCorners + 3,
                     [&](const TY3Vector<float>& X) -> TDensity
                     {
                         const float w = fDot(N, X - aP[0]);
@@ -187,7 +260,7 @@ bool CUVWPrismFill::bFillBetween(const TY3Vector<float> aP[3], const TY3Vector<f
     TYIntegerBox<int> oBox;
     if (!bVoxelBox(aCorners, 6, oBox))
         return true;
-    return bFillBox(oBox,
+    return bFillBox(oBox, aP, aS,
                     [&](const TY3Vector<float>& X) -> TDensity
                     {
                         if (fDot(X - aP[0], Np) < 0 || fDot(X - aS[0], Ns) > 0)

@@ -62,8 +62,12 @@ private:
                      const TY3Vector<float>& X) const;
     // The voxel range covering the points, clipped to the target's window; false when empty.
     bool bVoxelBox(const TY3Vector<float>* aPoints, int nPoints, TYIntegerBox<int>& oBox) const;
-    // Walks the box row by row; fnValue(X) gives each voxel's value (0: nothing).
-    template <typename F> bool bFillBox(const TYIntegerBox<int>& oBox, F&& fnValue);
+    // Walks the box row by row; fnValue(X) gives each voxel's value (0: nothing). Each row
+    // runs only over the voxels within one voxel diagonal of the convex hull of the six
+    // corners (aBottom, aTop): the prism lies inside it, everything farther gets nothing.
+    template <typename F>
+    bool bFillBox(const TYIntegerBox<int>& oBox, const TY3Vector<float> aBottom[3], const TY3Vector<float> aTop[3],
+                  F&& fnValue);
     bool bUniteRow(const TY3IntVector<int>& vecStart, int n);
 
     CDensityField& m_oTarget;
