@@ -243,3 +243,17 @@ TEST(UVRelax, RefusesAZeroIterationCount)
     EXPECT_FALSE(oRun.bRun());
     EXPECT_FALSE(oRun.poResult());
 }
+
+TEST(UVRelax, AnUnstretchedMapStaysAsItIs)
+{
+    // A plate whose UVs follow its 3D lengths: every spring is at its rest length, and
+    // springs only contract, so nothing moves over many iterations.
+    const auto poInput = TestSupport::poUVPlate(10, 10, 0, nRelaxGrid);
+    SRelaxRun oRun(poInput, 300, false);
+    ASSERT_TRUE(oRun.bRun());
+    const std::vector<float>& afIn = poInput->poAssembly()->apoSolids()[0]->aTriangleUVs;
+    const std::vector<float>& afOut = oRun.poResult()->poAssembly()->apoSolids()[0]->aTriangleUVs;
+    ASSERT_EQ(afIn.size(), afOut.size());
+    for (size_t n = 0; n < afIn.size(); ++n)
+        EXPECT_NEAR(afOut[n], afIn[n], 1e-6f) << n;
+}
