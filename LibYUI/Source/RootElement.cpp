@@ -1,5 +1,6 @@
 #include "RootElement.h"
 #include "ColorSet.h"
+#include "Text/Font.h"
 
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
@@ -50,6 +51,13 @@ YRootElement::~YRootElement()
     while (!m_apoChildren.empty())
         DetachChild(m_apoChildren.back().get());
     m_mapNamedChildren.clear();
+    // The fonts' shader and atlas pages live in this context.
+    if (context())
+    {
+        makeCurrent();
+        YFont::ReleaseGL();
+        doneCurrent();
+    }
 }
 
 void YRootElement::ForgetTooltipCandidate(const YElement* poGone)

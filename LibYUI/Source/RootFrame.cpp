@@ -2,6 +2,7 @@
 // tree, popups, tooltip) and the clip stack that keeps each element's children inside it.
 
 #include "RootElement.h"
+#include "Text/Font.h"
 
 #include "Runtime/LogFile.h"
 #include "ScreenScale.h"
@@ -39,6 +40,7 @@ void YRootElement::initializeGL()
     YLogFile::poGlobal()->Log("Info", "UI context: %s", qPrintable(m_strGLDescription));
     if (oFormat.profile() == QSurfaceFormat::CoreProfile)
         YLogFile::poGlobal()->Log("Warning", "UI context has no fixed-function pipeline; the UI cannot draw");
+    YFont::InitGL();
     Broadcast(eGLInitialized, this);
 }
 
