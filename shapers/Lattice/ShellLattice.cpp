@@ -36,7 +36,7 @@ using V3 = TY3Vector<float>;
 
 constexpr uint32_t nFlagUnplaced = 2;
 // Nodes a run may make before subdivision: beyond this a repeat count is taken as a mistake.
-constexpr double dMaxPlannedNodes = 1e8;
+constexpr double dMaxPlannedNodes = 5e7;
 
 template <typename V> V vecUnit(V v)
 {
@@ -483,54 +483,62 @@ bool CShellLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
         const float P = afPerimeters[c];
         const float sU = m_nRepeatU != 0 ? P / ((Mx - mx) * float(m_nRepeatU)) : 1.0f;
         const float sV = m_nRepeatV != 0 ? 1.0f / (float(m_nRepeatV) * (My - my)) : 1.0f;
-        std::vector<STile> aTiles(static_cast<size_t>(nTiles));
-        std::atomic<bool> bAborted{false};
-        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nTiles),
-                     [&](uint32_t nTile)
-                     {
-                         if (bAborted.load(std::memory_order_relaxed) || (poProgress && poProgress->bAbortAction()))
-                         {
-                             bAborted = true;
-                             return;
-                         }
-                         const int64_t kU = int64_t(nTile) % nTilesU;
-                         const int64_t kV = (int64_t(nTile) / nTilesU) % nTilesV;
-                         const int64_t kW = int64_t(nTile) / (nTilesU * nTilesV);
-                         const float oU = m_nRepeatU != 0 ? float(kU) * (Mx - mx) - mx : 0.0f;
-                         const float oV = m_nRepeatV != 0 ? float(kV) * (My - my) - my : 0.0f;
-                         const float oW = m_nRepeatW != 0 ? float(kW) * (Mz - mz) : 0.0f;
-                         STile& oTile = aTiles[nTile];
-                         oTile.aNodes.reserve(poPattern->m_aNodes.size());
-                         for (const CLattice::SNode& n : poPattern->m_aNodes)
-                         {
-                             const float u = (oU + n.vecPosition.x) * sU;
-                             const float U = std::isnan(u) ? u : std::clamp(u, 0.0f, P);
-                             const V3 vecUVW(U, (oV + n.vecPosition.y) * sV, oW + n.vecPosition.z);
-                             CLattice::SNode oNode = sCalculateNode(vecUVW, n, unsigned(c));
-                             oNode.nID = int32_t(nTile);
-                             oTile.aNodes.push_back(oNode);
-                         }
-                         for (const CLattice::SBeam& oBeam : poPattern->m_aBeams)
-                             SubdivideBeam(oBeam, unsigned(c), int32_t(nTile), oTile.aNodes, oTile.aBeams);
-                     });
-        if (bAborted)
-            return false;
-        for (STile& oTile : aTiles)
+        // Tiles in batches, so that the per-tile lists of a large repeat stay few at a time.
+        constexpr int64_t nBatch = 4096;
+        for (int64_t nFirst = 0; nFirst < nTiles; nFirst += nBatch)
         {
-            const uint64_t nBase = poResult->m_aNodes.size();
-            if (nBase + oTile.aNodes.size() >= uint64_t(CLattice::nNoNode))
-            {
-                YSetError(strName + YTr(": The repetition would create too many nodes."));
+            const int64_t nCount = std::min(nBatch, nTiles - nFirst);
+            std::vector<STile> aTiles(static_cast<size_t>(nCount));
+            std::atomic<bool> bAborted{false};
+            YForEachItem(
+                *YThreadPool::poGlobal(), uint32_t(nCount),
+                [&](uint32_t i)
+                {
+                    if (bAborted.load(std::memory_order_relaxed) || (poProgress && poProgress->bAbortAction()))
+                    {
+                        bAborted = true;
+                        return;
+                    }
+                    const int64_t nTile = nFirst + int64_t(i);
+                    const int64_t kU = nTile % nTilesU;
+                    const int64_t kV = (nTile / nTilesU) % nTilesV;
+                    const int64_t kW = nTile / (nTilesU * nTilesV);
+                    const float oU = m_nRepeatU != 0 ? float(kU) * (Mx - mx) - mx : 0.0f;
+                    const float oV = m_nRepeatV != 0 ? float(kV) * (My - my) - my : 0.0f;
+                    const float oW = m_nRepeatW != 0 ? float(kW) * (Mz - mz) : 0.0f;
+                    STile& oTile = aTiles[i];
+                    oTile.aNodes.reserve(poPattern->m_aNodes.size());
+                    for (const CLattice::SNode& n : poPattern->m_aNodes)
+                    {
+                        const float u = (oU + n.vecPosition.x) * sU;
+                        const float U = std::isnan(u) ? u : std::clamp(u, 0.0f, P);
+                        const V3 vecUVW(U, (oV + n.vecPosition.y) * sV, oW + n.vecPosition.z);
+                        CLattice::SNode oNode = sCalculateNode(vecUVW, n, unsigned(c));
+                        oNode.nID = int32_t(nTile);
+                        oTile.aNodes.push_back(oNode);
+                    }
+                    for (const CLattice::SBeam& oBeam : poPattern->m_aBeams)
+                        SubdivideBeam(oBeam, unsigned(c), int32_t(nTile), oTile.aNodes, oTile.aBeams);
+                });
+            if (bAborted)
                 return false;
-            }
-            poResult->m_aNodes.insert(poResult->m_aNodes.end(), oTile.aNodes.begin(), oTile.aNodes.end());
-            for (CLattice::SBeam oBeam : oTile.aBeams)
+            for (STile& oTile : aTiles)
             {
-                oBeam.nStartNode += uint32_t(nBase);
-                oBeam.nEndNode += uint32_t(nBase);
-                poResult->m_aBeams.push_back(oBeam);
+                const uint64_t nBase = poResult->m_aNodes.size();
+                if (nBase + oTile.aNodes.size() >= uint64_t(CLattice::nNoNode))
+                {
+                    YSetError(strName + YTr(": The repetition would create too many nodes."));
+                    return false;
+                }
+                poResult->m_aNodes.insert(poResult->m_aNodes.end(), oTile.aNodes.begin(), oTile.aNodes.end());
+                for (CLattice::SBeam oBeam : oTile.aBeams)
+                {
+                    oBeam.nStartNode += uint32_t(nBase);
+                    oBeam.nEndNode += uint32_t(nBase);
+                    poResult->m_aBeams.push_back(oBeam);
+                }
+                oTile = STile();
             }
-            oTile = STile();
         }
     }
     poResult->InvalidateCaches();

@@ -369,25 +369,30 @@ TEST(ShellLattice, ZeroExtentPatternAndEmptyInput)
 TEST(ShellWallShapers, SolidBand)
 {
     const auto& po = poTestCylinder();
-    const auto fnBand = [&](float fThickness, float fOffset)
+    const auto fnBand = [](const std::shared_ptr<CDensityField>& poIn, float fThickness, float fOffset,
+                           const char* szAxis)
     {
         SShellCall o;
-        o.Field("denWrapAround", po).Arg("fThickness", fThickness).Arg("fOffset", fOffset);
+        o.Field("denWrapAround", poIn).Arg("fThickness", fThickness).Arg("fOffset", fOffset);
+        o.Arg("strAxis", QLatin1String(szAxis));
         CShellSolid oShaper;
         EXPECT_TRUE(o.bRun(oShaper)) << strYLastError(true).toStdString();
         const auto poOut = o.poOut<CDensityInstance>();
         return poOut ? poOut->poField() : nullptr;
     };
-    // A tube of wall 2 from the surface inward over the height.
-    const auto poTube = fnBand(2, 0);
-    ASSERT_TRUE(poTube);
+    // A tube of wall 2 from the surface inward over the height, around Z and around X.
     const double dExpected = double(fPi) * (fR * fR - (fR - 2) * (fR - 2)) * (fZ1 - fZ0);
-    // The error of a voxelized surface: about a tenth of a voxel over the tube's faces.
+    // The error of a voxelized surface: an eighth of a voxel over the tube's faces.
     const double dFaces = 2 * double(fPi) * (fR + fR - 2) * (fZ1 - fZ0);
-    EXPECT_NEAR(dVolume(*poTube), dExpected, dFaces * fVs * 0.25) << dExpected;
+    for (int a : {2, 0})
+    {
+        const auto poTube = fnBand(a == 2 ? po : poCylinder(0, fR, fZ0, fZ1), 2, 0, a == 2 ? "Z" : "X");
+        ASSERT_TRUE(poTube);
+        EXPECT_NEAR(dVolume(*poTube), dExpected, dFaces * fVs * 0.125) << a;
+    }
 
     // Offset 1 moves it to the radii R - 3 ... R - 1: sample the mid-height layer.
-    const auto poMoved = fnBand(2, 1);
+    const auto poMoved = fnBand(po, 2, 1, "Z");
     ASSERT_TRUE(poMoved);
     for (float fAngle = 0; fAngle < 6.2f; fAngle += 0.5f)
     {
@@ -413,6 +418,12 @@ TEST(ShellWallShapers, SolidBand)
     EXPECT_TRUE(poZero->poField()->bIsEmpty());
     EXPECT_EQ(poZero->poField()->oDataWindow(), po->oDataWindow());
     EXPECT_EQ(dVolume(*poZero->poField()), 0.0);
+    // An empty input the same way.
+    const auto poNothing = poSmoothField([](const V3&) { return -10.0f; }, V3(0, 0, 0), V3(1, 1, 1));
+    const auto poEmptyBand = fnBand(poNothing, 2, 0, "nonsense");
+    ASSERT_TRUE(poEmptyBand);
+    EXPECT_TRUE(poEmptyBand->bIsEmpty());
+    EXPECT_EQ(poEmptyBand->oDataWindow(), poNothing->oDataWindow());
 }
 
 TEST(ShellWallShapers, SurfaceAtTheBandsInnerFace)
