@@ -11,6 +11,8 @@
 #include "quenta/util/replace_file.h"
 #include "quenta/util/voxel_domain.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -140,7 +142,9 @@ v1::ProjectedSolution to_serialized(const SolutionData& projection)
 void check_counts_fit(const Solution<3>& solution)
 {
     const SolutionData& projection = solution.data.projection;
-    if (solution.model.discretization.p > byte_limit || projection.degree > byte_limit ||
+    // (p + 1)³ shape functions per element: 216 for p = 5, 343 for p = 6.
+    const std::uint64_t p = solution.model.discretization.p;
+    if (p > 5 || projection.degree > byte_limit ||
         projection.location_map.num_fields() > byte_limit || projection.location_map.num_element_ids() > byte_limit)
     {
         log_throw("cannot save a solution of degree " + std::to_string(solution.model.discretization.p) +
@@ -326,7 +330,15 @@ v1::KvFile to_serialized(const Solution<3>& solution)
 
 Solution<3> to_class(const v1::SerializedSolution& serialized)
 {
-    Model model = std::get<Model>(read_json(std::get<v1::ContainerWrapper<std::string>>(serialized.model).container));
+    const std::string& text = std::get<v1::ContainerWrapper<std::string>>(serialized.model).container;
+    // A multiphysics document names side files, which reading would open: a solution file never
+    // holds one, so it is refused before anything it names is touched.
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_object() && document.contains("type") && document["type"] == "multiphysics")
+    {
+        throw std::bad_variant_access();
+    }
+    Model model = std::get<Model>(read_json(text));
     // The model drives every later size and loop: it is checked as a solve would check it.
     validate(model);
 
