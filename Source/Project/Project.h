@@ -47,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -299,6 +300,9 @@ public:
     void RestartRecipeThread() const;
     void WaitForRecipeThread() const;
     bool bRecipeThreadRunning() const { return m_bRecipeThreadRunning; }
+    // Whether the caller is the recipe thread (a shaper's body): waiting for the thread
+    // there would never end.
+    bool bOnRecipeThread() const { return m_oRecipeThreadId.load() == std::this_thread::get_id(); }
 
     // The main result, locked while the token lives.
     std::shared_ptr<CAccessMainResult> poAccessMainResult() const;
@@ -321,6 +325,8 @@ public:
     void ClearPreviewGeometry();
     void ClearSpecificPreviewGeometry(const std::shared_ptr<CGeometryInstance>& poInstance);
     void RestorePreviewGeometry();
+    // Applies the pending removals now, under the preview write lock, and broadcasts 4.
+    void UpdatePreviewGeometryNow();
     // The selected previews in list order, then the other previews with the content of one
     // of them, in list order.
     void FindSelectedAndClones(TPreviewList& aOut) const;
@@ -366,6 +372,7 @@ private:
     mutable std::atomic<bool> m_bRecipeThreadRunning{false};
     mutable std::atomic<bool> m_bRecipeRunning{false};
     mutable std::atomic<bool> m_bRestartRequested{false};
+    mutable std::atomic<std::thread::id> m_oRecipeThreadId{};
     mutable std::recursive_mutex m_oRecipeThreadMutex;
     std::shared_ptr<std::mutex> m_poRecipeDoneMutex = std::make_shared<std::mutex>();
     mutable std::condition_variable m_oRecipeDone;

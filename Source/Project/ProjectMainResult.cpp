@@ -150,6 +150,16 @@ void CProject::RestorePreviewGeometry()
     m_setClearedPreviews.clear();
 }
 
+void CProject::UpdatePreviewGeometryNow()
+{
+    {
+        YReadWriteMutex::CWriteLock oWrite(m_oPreviewLock, __FILE__, __LINE__);
+        std::lock_guard oGuard(oWrite);
+        UpdateClearedPreviewGeometry();
+    }
+    Broadcast(ePreviewAdded);
+}
+
 void CProject::UpdateClearedPreviewGeometry() const
 {
     if (!m_bPreviewCurrent)

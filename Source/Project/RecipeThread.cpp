@@ -61,6 +61,7 @@ void CProject::WaitForRecipeThread() const
 
 void CProject::RecipeThreadFn() const
 {
+    m_oRecipeThreadId = std::this_thread::get_id();
     COperandVector oResult;
     while (!m_oRecipeProgress.m_bStop)
     {
@@ -123,6 +124,7 @@ void CProject::RecipeThreadFn() const
             UpdateClearedPreviewGeometry();
         m_bPreviewClearAll = true;
     }
+    m_oRecipeThreadId = std::thread::id();
     const_cast<CProject*>(this)->Broadcast(eRecipeThreadFinished);
     // The mutex is held through a share of its own: once it is released the project may be
     // gone (its destructor waits for the flag under it).

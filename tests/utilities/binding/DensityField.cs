@@ -111,7 +111,8 @@ namespace Kv
 
         private static DensityField oNew(Func<IntPtr> fn) => new DensityField(API.CallHandle(fn));
 
-        internal static class Flat
+        // Hides the placement exports' declarations of Geometry.
+        internal new static class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr DensityField_DensityField(IntegerBox oDataWindow, IntPtr pVoxelSize);

@@ -34,6 +34,9 @@ namespace Korvane
             ["DensityGeometry"] = DensityGeometryChecks.Run,
             ["VoxelSize"] = VoxelSizeChecks.Run,
             ["DensitySlice"] = DensitySliceChecks.Run,
+            ["Mesh"] = MeshChecks.Run,
+            ["Lattice"] = LatticeChecks.Run,
+            ["Project"] = ProjectChecks.Run,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the

@@ -1,0 +1,65 @@
+#include "Utilities/MeshData.h"
+
+#include "Mesh/MeshIOData.h"
+#include "Utilities/FlatStructures.h"
+#include "Utilities/Handle.h"
+
+using namespace Kv;
+using namespace Kv::FlatInterface;
+
+namespace
+{
+constexpr uint32_t nRefused = 0xFFFFFFFFu;
+} // namespace
+
+void* MeshData_MeshData(uint32_t nVertexCapacity, uint32_t nTriangleCapacity)
+{
+    return pCallHandle("MeshData_MeshData",
+                       [&] { return std::make_shared<CMeshIOData>(nVertexCapacity, nTriangleCapacity); });
+}
+
+uint32_t MeshData_nAddVertex(void* hMeshData, TY3Vector<float> vecPosition)
+{
+    return tCallOn<CMeshIOData>("MeshData_nAddVertex", hMeshData, nRefused,
+                                [&](CMeshIOData& o)
+                                {
+                                    if (!o.aVertices.empty() && !o.bIndexed)
+                                        return nRefused;
+                                    const uint32_t n = uint32_t(o.aVertices.size());
+                                    o.aVertices.emplace_back(vecPosition, n);
+                                    o.bIndexed = true;
+                                    return n;
+                                });
+}
+
+uint32_t MeshData_nAddTriangle(void* hMeshData, int i0, int i1, int i2)
+{
+    return tCallOn<CMeshIOData>("MeshData_nAddTriangle", hMeshData, nRefused,
+                                [&](CMeshIOData& o)
+                                {
+                                    if (!o.aTriangles.empty() && !o.bIndexed)
+                                        return nRefused;
+                                    const uint32_t n = uint32_t(o.aTriangles.size());
+                                    o.aTriangles.emplace_back(uint32_t(i0), uint32_t(i1), uint32_t(i2), n);
+                                    o.bIndexed = true;
+                                    return n;
+                                });
+}
+
+uint32_t MeshData_nAddTriangle2(void* hMeshData, TY3Vector<float> p0, TY3Vector<float> p1,
+                                TY3Vector<float> p2)
+{
+    return tCallOn<CMeshIOData>("MeshData_nAddTriangle2", hMeshData, nRefused,
+                                [&](CMeshIOData& o)
+                                {
+                                    if (o.bIndexed)
+                                        return nRefused;
+                                    const uint32_t nVertex = uint32_t(o.aVertices.size());
+                                    const uint32_t n = uint32_t(o.aTriangles.size());
+                                    o.aVertices.emplace_back(p0, nVertex);
+                                    o.aVertices.emplace_back(p1, nVertex + 1);
+                                    o.aVertices.emplace_back(p2, nVertex + 2);
+                                    o.aTriangles.emplace_back(nVertex, nVertex + 1, nVertex + 2, n);
+                                    return n;
+                                });
+}

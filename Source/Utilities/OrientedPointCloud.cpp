@@ -1,0 +1,138 @@
+#include "Utilities/OrientedPointCloud.h"
+
+#include "GeometryInstance/OrientedPointCloudInstance.h"
+#include "LatticeInstance/OrientedPointCloud.h"
+#include "LatticeInstance/ParametricSampler.h"
+#include "Runtime/Error.h"
+#include "SparseGrid/VoxelSize.h"
+#include "Utilities/Assembly.h"
+#include "Utilities/FlatStructures.h"
+#include "Utilities/Handle.h"
+#include "Utilities/IndexCheck.h"
+
+using namespace Kv;
+using namespace Kv::FlatInterface;
+
+namespace
+{
+
+using SPoint = COrientedPointCloud::SPoint;
+
+const TY3Vector<float> vecZero(0, 0, 0);
+
+std::shared_ptr<IOperand::IItem> poNewInstance(std::shared_ptr<COrientedPointCloud> poCloud)
+{
+    return std::make_shared<COrientedPointCloudInstance>(std::move(poCloud));
+}
+
+template <class FEdit> void Edit(const char* szExport, void* hCloud, FEdit fn)
+{
+    CallOn<COrientedPointCloudInstance>(szExport, hCloud,
+                                        [&](COrientedPointCloudInstance& o)
+                                        {
+                                            o.MakeContentWritable();
+                                            COrientedPointCloud& oCloud = *o.poPointCloud();
+                                            fn(oCloud);
+                                            oCloud.m_bBoxValid = false;
+                                            o.TransformChanged(0, true, true);
+                                        });
+}
+
+template <class TResult, class FRead>
+TResult tReadPoint(const char* szExport, void* hCloud, uint32_t nPoint, const char* szName, TResult tFallback,
+                   FRead fn)
+{
+    return tCallOn<COrientedPointCloudInstance>(
+        szExport, hCloud, tFallback,
+        [&](COrientedPointCloudInstance& o) -> TResult
+        {
+            const std::vector<SPoint>& aPoints = o.poPointCloud()->m_aPoints;
+            return bIndexInRange(nPoint, aPoints.size(), szName) ? TResult(fn(aPoints[nPoint])) : tFallback;
+        });
+}
+
+} // namespace
+
+void* OrientedPointCloud_OrientedPointCloud()
+{
+    return pCallHandle("OrientedPointCloud_OrientedPointCloud",
+                       [] { return poNewInstance(std::make_shared<COrientedPointCloud>()); });
+}
+
+void* OrientedPointCloud_OrientedPointCloud3(void* hCloud)
+{
+    return pCallHandleOn<COrientedPointCloudInstance>(
+        "OrientedPointCloud_OrientedPointCloud3", hCloud,
+        [](COrientedPointCloudInstance& o)
+        { return poNewInstance(std::make_shared<COrientedPointCloud>(*o.poPointCloud())); });
+}
+
+void* OrientedPointCloud_oAsGeometry(void* hCloud)
+{
+    return Assembly_oAsGeometry(hCloud);
+}
+
+void OrientedPointCloud_Reserve(void* hCloud, uint32_t nCount)
+{
+    Edit("OrientedPointCloud_Reserve", hCloud, [&](COrientedPointCloud& o) { o.m_aPoints.reserve(nCount); });
+}
+
+void OrientedPointCloud_AddPoint(void* hCloud, TY3Vector<float> vecPosition, TY3Vector<float> vecNormal,
+                                 uint32_t nSurfaceID)
+{
+    Edit("OrientedPointCloud_AddPoint", hCloud,
+         [&](COrientedPointCloud& o) {
+             o.m_aPoints.push_back(SPoint{vecPosition, vecNormal, nSurfaceID});
+         });
+}
+
+uint32_t OrientedPointCloud_nPoints(void* hCloud)
+{
+    return tCallOn<COrientedPointCloudInstance>("OrientedPointCloud_nPoints", hCloud, 0u,
+                                                [](COrientedPointCloudInstance& o)
+                                                { return uint32_t(o.poPointCloud()->m_aPoints.size()); });
+}
+
+TY3Vector<float> OrientedPointCloud_vecPointPosition(void* hCloud, uint32_t nPoint)
+{
+    return tReadPoint("OrientedPointCloud_vecPointPosition", hCloud, nPoint,
+                      "vecPointPosition: point index (", vecZero,
+                      [](const SPoint& o) { return o.vecPosition; });
+}
+
+TY3Vector<float> OrientedPointCloud_vecPointNormal(void* hCloud, uint32_t nPoint)
+{
+    return tReadPoint("OrientedPointCloud_vecPointNormal", hCloud, nPoint, "vecPointNormal: point index (",
+                      vecZero, [](const SPoint& o) { return o.vecNormal; });
+}
+
+uint32_t OrientedPointCloud_nPointSurfaceID(void* hCloud, uint32_t nPoint)
+{
+    return tReadPoint("OrientedPointCloud_nPointSurfaceID", hCloud, nPoint, "nPointSurfaceID: point index (",
+                      0xFFFFFFFFu, [](const SPoint& o) { return o.nSurfaceID; });
+}
+
+// ---- ParametricSampler ----
+
+void* ParametricSampler_ParametricSampler(void* hVoxelSize)
+{
+    return pCallHandleOn<CVoxelSize>("ParametricSampler_ParametricSampler", hVoxelSize,
+                                     [](CVoxelSize& o) { return std::make_shared<CParametricSampler>(o); });
+}
+
+void ParametricSampler_AddSurface(void* hSampler, FParametricSurface fnSurface, int nU, int nV, int iDepth)
+{
+    CallOn<CParametricSampler>(
+        "ParametricSampler_AddSurface", hSampler,
+        [&](CParametricSampler& o)
+        {
+            if (!fnSurface)
+            {
+                YSetError(QStringLiteral("ParametricSampler_AddSurface: no surface function"));
+                return;
+            }
+            o.AddSurface([fnSurface](TY2Vector<float> vecUV, TY3Vector<float>* pvec)
+                         { return fnSurface(vecUV, pvec); },
+                         TY2IntVector<int>(nU, nV), iDepth);
+        });
+}
