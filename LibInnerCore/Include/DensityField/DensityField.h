@@ -553,6 +553,12 @@ public:
     // Writes the complement of the buffer's interior at the bounding box; false when some
     // layer could not be written.
     bool FromDenseBuffer(const TDensity* psBuffer, int iBorder, int iDX, int iDY, int iDZ);
+    // The task of FromDenseBuffer for heights [iFirst, iEnd): psSource is the buffer's first
+    // interior voxel at iFirst, vecSize the whole buffer's size, vecOffset the interior's
+    // field position in x and y. False when a height could not be written (later heights of
+    // the range are left).
+    bool FromDenseBufferSlices(int iFirst, int iEnd, uint32_t nBorder, const TDensity* psSource,
+                               TY3IntVector<unsigned int> vecSize, TY3IntVector<int> vecOffset);
 
     TYIntegerBox<int> oDataWindow() const { return m_oDataWindow; }
     TYIntegerBox<int> oBoundingBox() const { return m_oBoundingBox; }

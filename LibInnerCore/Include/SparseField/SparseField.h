@@ -183,6 +183,9 @@ public:
     // outside the window), a grain's run at a time. No locks: for phases in which nobody
     // writes the field.
     void GetRowUnlocked(const TY3IntVector<int>& vecPos, int n, T* atValues) const;
+    // The grain that holds a position: the constant grain of a constant brick, the border
+    // brick's outside the window. No locks: for phases in which nobody writes the field.
+    const CGrain& oGrainAt(const TY3IntVector<int>& vecPos) const;
 
     // Neighbours in the first nCount directions of the direction table
     // (SparseGrid/Neighborhood.h) across grain and brick borders; outside the window the

@@ -122,30 +122,41 @@ bool CDensityField::FromDenseBuffer(const unsigned short* psBuffer, int iBorder,
         YSetError(QStringLiteral("FromDenseBuffer: The buffer does not match the bounding box"));
         return false;
     }
+    const TY3IntVector<unsigned int> vecSize{unsigned(iDX), unsigned(iDY), unsigned(iDZ)};
     auto fnSlab = [&](int iFirst, int iEnd)
     {
-        CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
-        oSlice.Fill(0);
-        for (int k = iFirst; k < iEnd; ++k)
-        {
-            for (int j = 0; j < nRows; ++j)
-            {
-                const unsigned short* pRow =
-                    psBuffer + int64_t(iDX) * ((iBorder + j) + int64_t(iDY) * (iBorder + k)) + iBorder;
-                YFastCopyInverted(oSlice.ptRow(oBox.vecMin.y + j) + (oBox.vecMin.x - oSlice.m_rc.vecMin.x),
-                                  pRow, uint64_t(nColumns) * 2);
-            }
-            oSlice.InvalidateStatistics();
-            // The first failed write ends this slab; the others still run.
-            if (!bSetSlice(oBox.vecMin.z + k, oSlice))
-                return false;
-        }
-        return true;
+        const TDensity* psSource =
+            psBuffer + iBorder + int64_t(iDX) * iBorder + int64_t(iDX) * iDY * (iBorder + iFirst);
+        return FromDenseBufferSlices(oBox.vecMin.z + iFirst, oBox.vecMin.z + iEnd, uint32_t(iBorder), psSource,
+                                     vecSize, TY3IntVector<int>(oBox.vecMin.x, oBox.vecMin.y, oBox.vecMin.z + iFirst));
     };
     if (!bRunSlabs(nLayers, fnSlab))
     {
         YSetError(QStringLiteral("FromDenseBuffer: Out of memory"));
         return false;
+    }
+    return true;
+}
+
+bool CDensityField::FromDenseBufferSlices(int iFirst, int iEnd, uint32_t nBorder, const TDensity* psSource,
+                                          TY3IntVector<unsigned int> vecSize, TY3IntVector<int> vecOffset)
+{
+    // One slice for the whole range, zero outside the interior's rectangle: every height
+    // rewrites the same rectangle, so the rest stays 0.
+    CZSlice oSlice(m_rcDataWindowXY, m_oVoxelSize);
+    oSlice.Fill(0);
+    const int64_t nRows = int64_t(vecSize.y) - 2 * int64_t(nBorder);
+    const int64_t nColumns = int64_t(vecSize.x) - 2 * int64_t(nBorder);
+    const int64_t nLayer = int64_t(vecSize.x) * vecSize.y;
+    for (int z = iFirst; z < iEnd; ++z, psSource += nLayer)
+    {
+        for (int64_t j = 0; j < nRows && nColumns > 0; ++j)
+            YFastCopyInverted(oSlice.ptRow(vecOffset.y + int(j)) + (vecOffset.x - oSlice.m_rc.vecMin.x),
+                              psSource + j * int64_t(vecSize.x), uint64_t(nColumns) * 2);
+        oSlice.InvalidateStatistics();
+        // The first failed write ends this range; the others still run.
+        if (!bSetSlice(z, oSlice))
+            return false;
     }
     return true;
 }

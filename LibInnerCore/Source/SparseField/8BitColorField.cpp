@@ -1,5 +1,7 @@
 #include "SparseField/8BitColorField.h"
 
+#include <cstring>
+
 namespace Kv
 {
 
@@ -20,6 +22,44 @@ C8BitColorField::C8BitColorField(const TYIntegerBox<int>& oBox, const CVoxelSize
     }
     m_oSecondBox.SetEmpty();
     m_oBorderBrick.SetToConstantValue(0);
+}
+
+C8BitColorField::C8BitColorField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize,
+                                 const uint8_t* pbPalette)
+    : TSparseField<unsigned char, unsigned int>(oBox, oVoxelSize)
+{
+    std::memcpy(m_aucPalette, pbPalette, sizeof(m_aucPalette));
+    m_oSecondBox.SetEmpty();
+    Clear(0);
+    m_oBoundingBox.SetEmpty();
+}
+
+void C8BitColorField::SwapContents(C8BitColorField& o)
+{
+    std::swap(m_poAllocator, o.m_poAllocator);
+    std::swap(m_paBricks, o.m_paBricks);
+    std::swap(m_oDataWindow, o.m_oDataWindow);
+    std::swap(m_oBoundingBox, o.m_oBoundingBox);
+    std::swap(m_rcDataWindowXY, o.m_rcDataWindowXY);
+    std::swap(m_nBricksX, o.m_nBricksX);
+    std::swap(m_nBricksY, o.m_nBricksY);
+    std::swap(m_nBricksZ, o.m_nBricksZ);
+    std::swap(m_nBricks, o.m_nBricks);
+    std::swap(m_nMemoryBytes, o.m_nMemoryBytes);
+    const unsigned char nBorder = m_oBorderBrick.tConstant();
+    m_oBorderBrick.SetConstantUnlocked(o.m_oBorderBrick.tConstant());
+    o.m_oBorderBrick.SetConstantUnlocked(nBorder);
+}
+
+bool C8BitColorField::bShrinkToFit()
+{
+    std::shared_ptr<C8BitColorField> poDilated = this->poDilated();
+    if (!poDilated)
+        return false;
+    const TYIntegerBox<int> oBefore = m_oBoundingBox;
+    SwapContents(*poDilated);
+    m_oSecondBox = oBefore;
+    return true;
 }
 
 } // namespace Kv

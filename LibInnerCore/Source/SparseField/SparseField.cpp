@@ -206,6 +206,15 @@ template <typename T, typename TSum> T TSparseField<T, TSum>::tGetValue(const TY
 }
 
 template <typename T, typename TSum>
+const typename TSparseField<T, TSum>::CGrain& TSparseField<T, TSum>::oGrainAt(const TY3IntVector<int>& vecPos) const
+{
+    const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
+    const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
+    const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
+    return poBrickAtCell(rx >> 8, ry >> 8, rz >> 8)->oGrain(nGrainNumber(rx, ry, rz));
+}
+
+template <typename T, typename TSum>
 bool TSparseField<T, TSum>::bSetValue(const TY3IntVector<int>& vecPos, T tValue)
 {
     const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);

@@ -1,0 +1,132 @@
+#include "VolumeTexture/ZippedDensityTexture.h"
+
+#include "Runtime/Error.h"
+#include "SparseGrid/GridLayout.h"
+#include "VolumeTexture/3DTexture.h"
+
+#include <cstring>
+#include <new>
+#include <random>
+
+namespace Kv
+{
+
+bool GenerateZippedDensityTexture(std::shared_ptr<CDensityField> poField, std::shared_ptr<C8BitColorField> poColor,
+                                  unsigned int nMaxTextureSize, unsigned int nPrecision, unsigned int nLevel,
+                                  const QString& strPath)
+{
+    if (nPrecision != 4 && nPrecision != 5 && nPrecision != 8)
+    {
+        YSetError(QStringLiteral("Error building texture - invalid precision"));
+        return false;
+    }
+    if (!poField)
+    {
+        YSetError(QStringLiteral("Error building texture"));
+        return false;
+    }
+    C3DTexture oTexture;
+    oTexture.m_poDensityField = std::move(poField);
+    oTexture.m_poColorField = std::move(poColor);
+    oTexture.m_iState = 1;
+    if (!oTexture.bBuild(nMaxTextureSize, nPrecision, nLevel, nLevel))
+    {
+        YSetError(QStringLiteral("Error building texture"));
+        return false;
+    }
+    return oTexture.bWriteZipped(strPath);
+}
+
+std::shared_ptr<C8BitColorField> poRandomColorField(const CDensityField& oField)
+{
+    std::shared_ptr<C8BitColorField> poColor;
+    try
+    {
+        poColor = std::make_shared<C8BitColorField>(oField.oDataWindow(), oField.oVoxelSize());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    poColor->Clear(0);
+    std::mt19937_64 oRandom(777);
+    auto fnRandomGrain = [&](C8BitColorField::CGrain& oGrain)
+    {
+        if (!oGrain.bAllocate(true))
+            return;
+        uint8_t* pb = oGrain.pData();
+        for (int i = 0; i < 512; ++i)
+        {
+            const uint64_t n = oRandom();
+            for (int b = 0; b < 8; ++b)
+                pb[i * 8 + b] = uint8_t(n >> (8 * b));
+        }
+        oGrain.m_bFresh = false;
+        oGrain.InvalidateStatistics();
+    };
+    // The two fields share the brick grid; bricks, grains and voxels in number order.
+    for (uint32_t n = 0; n < oField.nBricks(); ++n)
+    {
+        const CDensityField::CBrick& oDensity = oField.oBrick(n);
+        C8BitColorField::CBrick& oColor = poColor->oBrick(n);
+        if (!oDensity.bHasGrains() && oDensity.tConstant() < CDensityField::tHalfDensity)
+            continue;
+        if (!oColor.bAllocate())
+            continue;
+        oColor.InvalidateStatistics();
+        for (uint32_t g = 0; g < Grid::nBrickGrains; ++g)
+        {
+            const CDensityField::CGrain& oGrain = oDensity.oGrain(g);
+            C8BitColorField::CGrain& oTarget = oColor.oGrain(g);
+            if (!oGrain.bHasData())
+            {
+                if (oGrain.tConstant() >= CDensityField::tHalfDensity)
+                    fnRandomGrain(oTarget);
+                continue;
+            }
+            if (!oTarget.bAllocate(true))
+                continue;
+            uint8_t* pb = oTarget.pData();
+            const TDensity* pt = oGrain.pData();
+            for (uint32_t v = 0; v < Grid::nGrainVoxels; ++v)
+            {
+                if (pt[v] >= CDensityField::tHalfDensity)
+                    pb[v] = uint8_t(oRandom());
+                else
+                    pb[v] = 0;
+            }
+            oTarget.m_bFresh = false;
+            oTarget.InvalidateStatistics();
+        }
+    }
+    poColor->m_oSecondBox.SetEmpty();
+    poColor->Simplify(nullptr, true);
+    if (!poColor->bShrinkToFit())
+        return nullptr;
+    return poColor;
+}
+
+bool GenerateZippedDensityTextureWithRandomColor(std::shared_ptr<CDensityField> poField, unsigned int nMaxTextureSize,
+                                                 unsigned int nPrecision, unsigned int nLevel, const QString& strPath)
+{
+    if (nPrecision != 4 && nPrecision != 5 && nPrecision != 8)
+    {
+        YSetError(QStringLiteral("Error building texture - invalid precision"));
+        return false;
+    }
+    if (!poField)
+    {
+        YSetError(QStringLiteral("Error building texture"));
+        return false;
+    }
+    std::shared_ptr<C8BitColorField> poColor = poRandomColorField(*poField);
+    if (!poColor)
+    {
+        YSetError(QStringLiteral("GenerateZippedDensityTextureWithRandomColor: Out of memory"));
+        return false;
+    }
+    return GenerateZippedDensityTexture(std::move(poField), std::move(poColor), nMaxTextureSize, nPrecision, nLevel,
+                                        strPath);
+}
+
+} // namespace Kv
