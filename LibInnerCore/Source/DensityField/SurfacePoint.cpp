@@ -17,6 +17,22 @@ namespace
 
 constexpr double dSameVertex = 1e-6;
 
+// The trilinear density at voxel-index coordinates (voxel g centred at g), without locks.
+double dTrilinearUnsafe(const CDensityField& oField, const TY3Vector<double>& p)
+{
+    const double fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
+    const int x = int(fx), y = int(fy), z = int(fz);
+    const double wx = p.x - fx, wy = p.y - fy, wz = p.z - fz;
+    double d = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        const double w = ((k & 1) ? wx : 1 - wx) * ((k & 2) ? wy : 1 - wy) * ((k & 4) ? wz : 1 - wz);
+        if (w != 0)
+            d += w * oField.tGetValueUnsafe({x + (k & 1), y + ((k >> 1) & 1), z + ((k >> 2) & 1)});
+    }
+    return d;
+}
+
 } // namespace
 
 CDensityField::CSurfacePoint::CSurfacePoint(const CDensityField* poField, const TY3Vector<float>& vecPosition)
@@ -136,14 +152,33 @@ void CDensityField::CSurfacePoint::SearchAlongRay()
                 // half-density distance 0 whatever the level looked for.
                 const double c = m_poField->oVoxelSize().m_fVoxelDiagonal;
                 const double k = m_poField->oVoxelSize().m_dUnitsPerDensity;
-                const double dPrevious = c - double(tPrevious) * k;
-                const double dNext = c - double(tNext) * k;
-                const double f = std::fabs(dPrevious / (dPrevious - dNext));
-                TY3Vector<double> vecHit = vecPrevious;
-                if (f >= 1)
-                    vecHit = vecNext;
-                else if (f > 0)
-                    vecHit = vecPrevious + (vecNext - vecPrevious) * f;
+                auto vecBetween =
+                    [&](const TY3Vector<double>& a, const TY3Vector<double>& b, double tA, double tB)
+                {
+                    const double dA = c - tA * k, dB = c - tB * k;
+                    const double f = std::fabs(dA / (dA - dB));
+                    return f >= 1 ? b : f > 0 ? a + (b - a) * f : a;
+                };
+                TY3Vector<double> vecHit = vecBetween(vecPrevious, vecNext, tPrevious, tNext);
+                // The walk reads whole layers along its dominant axis, which places the
+                // crossing up to a voxel off: the crossing is looked for again in trilinear
+                // reads over the step and one step on either side.
+                constexpr int nSub = 16;
+                const TY3Vector<double> vecSub = oWalk.vecStep() * (1.0 / nSub);
+                TY3Vector<double> vecA = vecPrevious - oWalk.vecStep();
+                double tA = dTrilinearUnsafe(*m_poField, vecA);
+                for (int n = 1; n <= 3 * nSub; ++n)
+                {
+                    const TY3Vector<double> vecB = vecA + vecSub;
+                    const double tB = dTrilinearUnsafe(*m_poField, vecB);
+                    if ((double(m_tLevel) < tA) != (double(m_tLevel) < tB))
+                    {
+                        vecHit = vecBetween(vecA, vecB, tA, tB);
+                        break;
+                    }
+                    vecA = vecB;
+                    tA = tB;
+                }
                 const float s = m_poField->oVoxelSize().m_fVoxelSize;
                 const TY3Vector<float> vecLocation(float((vecHit.x + 0.5) * s), float((vecHit.y + 0.5) * s),
                                                    float((vecHit.z + 0.5) * s));

@@ -298,7 +298,7 @@ TEST(SurfacePoint, RaysAndSegmentsHitTheSphere)
 
 TEST(SurfacePoint, OtherLevelsAreBracketedButInterpolatedTowardsHalfDensity)
 {
-    // A ramp along x through voxel centres (the samples read single voxels exactly).
+    // A ramp along x through voxel centres: trilinear reads give (x - 20) * 3000.
     auto po = ShapeFields::poField({{0, 0, 0}, {256, 256, 256}});
     ShapeFields::Paint(*po, {{0, 0, 0}, {64, 8, 8}},
                        [](int x, int, int, unsigned short)
@@ -306,26 +306,26 @@ TEST(SurfacePoint, OtherLevelsAreBracketedButInterpolatedTowardsHalfDensity)
     po->Simplify(nullptr, false);
     const CDensityField& o = *po;
     const float s = o.oVoxelSize().m_fVoxelSize;
-    const double c = o.oVoxelSize().m_fVoxelDiagonal, k = o.oVoxelSize().m_dUnitsPerDensity;
     for (const unsigned short tLevel : std::initializer_list<unsigned short>{0x7FFF, 10000, 50000})
     {
         CDensityField::CSurfacePoint oPoint(po.get(), TYRay<float>(Vec3(0.05f, 0.45f, 0.45f), Vec3(1, 0, 0)),
                                             tLevel);
         const Vec3* pvec = oPoint.vecPreciseLocation();
         ASSERT_NE(pvec, nullptr);
-        // The walk starts one step before the bounding box's lower x face, so its samples
-        // lie at min - 1.5 + k in voxel-index space and read the voxel layers floor of that.
-        const double x0 = o.oBoundingBox().vecMin.x - 1.5;
-        const auto tSample = [&](double x) { return o.tGetValue({int(std::floor(x)), 4, 4}); };
-        double x = x0;
-        while ((tLevel < tSample(x)) == (tLevel < tSample(x + 1)))
-            x += 1;
-        const double d0 = c - tSample(x) * k, d1 = c - tSample(x + 1) * k;
-        const double f = std::clamp(std::fabs(d0 / (d0 - d1)), 0.0, 1.0);
+        // The crossing of the level in voxel-index space. The hit aims at half density: at
+        // the half level it lies on the crossing, at the others it is held at the end of the
+        // sixteenth of a voxel that brackets the crossing.
+        const double x = 20.0 + tLevel / 3000.0;
         const float fVoxelX = pvec->x / s - 0.5f;
-        EXPECT_GE(fVoxelX, x - 1e-3) << tLevel;
-        EXPECT_LE(fVoxelX, x + 1 + 1e-3) << tLevel;
-        EXPECT_NEAR(fVoxelX, x + f, 1e-3) << tLevel;
+        if (tLevel == 0x7FFF)
+        {
+            EXPECT_NEAR(fVoxelX, x, 1e-3);
+        }
+        else
+        {
+            EXPECT_GE(fVoxelX, x - 1.0 / 16 - 1e-3) << tLevel;
+            EXPECT_LE(fVoxelX, x + 1.0 / 16 + 1e-3) << tLevel;
+        }
     }
 }
 

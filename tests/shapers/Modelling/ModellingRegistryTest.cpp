@@ -46,7 +46,8 @@ const SDescribedShaper aoDescribedShapers[] = {
 // are registered.
 const char* const apszBuiltHere[] = {"Adhesion",        "Antialias", "FixGradients",      "HeightTransition", "KeepLargestSolid",
                                      "Mirror",          "ObjectsAtPoints", "RemoveSmallSolids", "Rotate90Degrees",
-                                     "Shell",           "SubdivideMesh",   "UVRelax",         "VariableOffsetMesh"};
+                                     "Shell",           "SubdivideMesh",   "UVRelax",         "VariableOffsetMesh",
+                                     "AxisAlignedEmboss", "AxisAlignedExtrudeImage", "EmbossImage", "ExtrudeSurface"};
 
 class CMarkedShaper : public IFilter
 {

@@ -1,0 +1,179 @@
+#include "Modelling/AxisAlignedExtrudeImage.h"
+
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/GeometryOperand.h"
+#include "Modelling/AxisAlignedEmboss.h"
+#include "Modelling/FilterInput.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+#include "UVMap/MapOperand.h"
+#include "UVMap/UVMap.h"
+#include "Undo/NullProgress.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace Kv
+{
+
+namespace
+{
+const CAxisAlignedExtrudeImage::CFactory
+    s_oAxisAlignedExtrudeImageFactory(SHAPER_TYPE_FILTER, QStringLiteral("AxisAlignedExtrudeImage"));
+
+const char* const apszMargins[] = {"fOutputMarginTop", "fOutputMarginBottom", "fOutputMarginLeft",
+                                   "fOutputMarginRight"};
+} // namespace
+
+TShaperParameterList CAxisAlignedExtrudeImage::aGetParameters()
+{
+    TShaperParameterList apo;
+    apo.push_back(std::make_shared<CMapParameter>(QStringLiteral("mapMap")));
+    SFloatBounds oLength;
+    oLength.bMinFlag = true;
+    oLength.fMin = 0.0f;
+    oLength.fMax = FLT_MAX;
+    apo.push_back(std::make_shared<CFloatEditBoxParameter>(
+        QStringLiteral("fExtrudeLength"), YTr("Extrude length"), oLength, 0.0f, 1, QString()));
+    const char* const apszLabels[] = {"Output margin top", "Output margin bottom", "Output margin left",
+                                      "Output margin right"};
+    for (int i = 0; i < 4; ++i)
+        apo.push_back(std::make_shared<CFloatEditBoxParameter>(QString::fromLatin1(apszMargins[i]),
+                                                               YTr(apszLabels[i]), 0.0f, 1, QString()));
+    return apo;
+}
+
+TShaperParameterList CAxisAlignedExtrudeImage::aGetReturns()
+{
+    return {std::make_shared<CDensityParameter>(QString(), false)};
+}
+
+QString CAxisAlignedExtrudeImage::strDescription()
+{
+    return YTr(
+        "Creates a density field by extruding `mapInput`. Similar to AxisAlignedEmboss.\nThe output's size "
+        "and "
+        "position depends on the map. Margins can be specified to extend or shrink the output.\nTo include "
+        "repeats of the input map, positive margins should be used.\n`mapInput` - the image to be "
+        "extruded.\n`fExtrudeLength` - the length of the extrusion in mm. Cannot be negative.\n"
+        "`fOutputMarginTop` - the margin at the top in mm.\n`fOutputMarginBottom` - the margin at the bottom "
+        "in mm.\n`fOutputMarginLeft` - the margin at the left in mm.\n`fOutputMarginRight` - the margin at "
+        "the right in mm.");
+}
+
+bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                              IYActionProgress*)
+{
+    const QString strName = QStringLiteral("AxisAlignedExtrudeImage");
+    std::shared_ptr<CUVMap> poMap;
+    float fLength = 0;
+    float afMargins[4] = {0, 0, 0, 0};
+    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
+        return false;
+    const CVoxelSize& oSize = poRecipe->m_oVoxelSize;
+    if (!poMap->bFitted())
+        poMap->ApplyPixelSize(oSize);
+    poMap->Prepare(oSize, nullptr);
+    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fExtrudeLength"), fLength, 0.0f,
+                                     FLT_MAX))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!poRecipe->bGetFloatArgument(oArguments, strName, QString::fromLatin1(apszMargins[i]),
+                                         afMargins[i], -FLT_MAX, FLT_MAX))
+            return false;
+    const float fTop = afMargins[0], fBottom = afMargins[1], fLeft = afMargins[2], fRight = afMargins[3];
+
+    // The slab across the map's plane: its requested size (a percentage of the fitted size
+    // where the size is relative) plus the margins, five voxels thick behind the plane.
+    const TY3Vector<float> c = poMap->vecEffectiveOrigin();
+    const float w =
+        poMap->bWidthPercent() ? poMap->vecSize().x * poMap->vecFittedSize().x : poMap->vecSize().x;
+    const float h =
+        poMap->bHeightPercent() ? poMap->vecSize().y * poMap->vecFittedSize().y : poMap->vecSize().y;
+    const TY3Vector<float> Z = poMap->oEffectiveFrame().vecD;
+    TY3Vector<float> vecLow = c, vecHigh = c;
+    int iAxis = -1;
+    if (std::fabs(Z.x) > 0.999999f)
+    {
+        iAxis = 0;
+        vecLow = {c.x, c.y - (w / 2 + fLeft), c.z - (h / 2 + fTop)};
+        vecHigh = {c.x, c.y + (w / 2 + fRight), c.z + (h / 2 + fBottom)};
+    }
+    else if (std::fabs(Z.y) > 0.999999f)
+    {
+        iAxis = 1;
+        vecLow = {c.x - (h / 2 + fTop), c.y, c.z - (w / 2 + fLeft)};
+        vecHigh = {c.x + (h / 2 + fBottom), c.y, c.z + (w / 2 + fRight)};
+    }
+    else if (std::fabs(Z.z) > 0.999999f)
+    {
+        iAxis = 2;
+        vecLow = {c.x - (w / 2 + fLeft), c.y - (h / 2 + fTop), c.z};
+        vecHigh = {c.x + (w / 2 + fRight), c.y + (h / 2 + fBottom), c.z};
+    }
+    TYIntegerBox<int> oBox(oSize.vecUnitsToVoxelsRel(vecLow), oSize.vecUnitsToVoxelsRel(vecHigh));
+    if (iAxis >= 0)
+    {
+        if (Z[iAxis] > 0)
+            oBox.vecMin[iAxis] -= 5;
+        else
+            oBox.vecMax[iAxis] += 5;
+    }
+    else
+        oBox = TYIntegerBox<int>(TY3IntVector<int>(0, 0, 0), TY3IntVector<int>(0, 0, 0));
+
+    std::shared_ptr<CDensityField> poSlab;
+    try
+    {
+        poSlab = std::make_shared<CDensityField>(oBox, oSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(YTr("AxisAlignedExtrudeImage: Out of memory"));
+        return false;
+    }
+    if (!oBox.bIsEmpty() && !poSlab->AxisAlignedBox(oBox, BOOLEAN_UNION, true))
+    {
+        YSetError(YTr("AxisAlignedExtrudeImage: Out of memory"));
+        return false;
+    }
+    poSlab->Simplify(nullptr, false);
+
+    // The emboss runs on its own recipe; its operands live there only.
+    YEnvironment oPrivate;
+    CRecipe oRecipe(QStringLiteral("AxisAlignedExtrudeImageRecipe"), oSize.m_fVoxelsPerUnit);
+    oRecipe.m_oStoredOperands[QStringLiteral("__density")] =
+        std::make_shared<CGeometryOperand>(std::make_shared<CDensityInstance>(poSlab, nullptr));
+    oRecipe.m_oStoredOperands[QStringLiteral("__map")] = std::make_shared<CMapOperand>(poMap);
+    oPrivate.AddVariable(
+        std::make_shared<YVariable>(QStringLiteral("denInput"), QStringLiteral("__density")));
+    oPrivate.AddVariable(std::make_shared<YVariable>(QStringLiteral("mapMap"), QStringLiteral("__map")));
+    oPrivate.AddVariable(std::make_shared<YVariable>(QStringLiteral("fEmbossDepth"), double(fLength)));
+    oPrivate.AddVariable(
+        std::make_shared<YVariable>(QStringLiteral("__return0"), QStringLiteral("__density")));
+    CAxisAlignedEmboss oEmboss;
+    if (!oEmboss.bProduceResult(oPrivate, &oRecipe, poYNullProgress()))
+        return false;
+    const std::shared_ptr<CDensityInstance> poEmbossed =
+        oRecipe.poGetDensityItem(QStringLiteral("__density"), 0);
+    if (!poEmbossed || !poEmbossed->poField())
+        return false;
+    std::shared_ptr<CDensityField> poResult = poEmbossed->poField()->poFixedGradientsCopy();
+    if (!poResult)
+    {
+        YSetError(YTr("AxisAlignedExtrudeImage: Out of memory"));
+        return false;
+    }
+    if (!poResult->bBooleanOperation(poSlab, BOOLEAN_DIFFERENCE, true))
+        return false;
+    bAssignFilterResult(oArguments, poRecipe, poResult, nullptr);
+    return true;
+}
+
+} // namespace Kv
