@@ -198,6 +198,12 @@ public:
                          const TYColor<float>& clr, float fWidth);
     void DrawProgressArc(const TYElementRect& rect, const TYColor<float>& clrRing, const TYColor<float>& clrProgress,
                          int iPenWidth, double dFraction);
+    // The image of the state from an image set, and text with a font set, at the root's UI
+    // scale and the element's opacity; prectContent grows by what was drawn.
+    void DrawImageSet(YImageSet& oSet, const TYElementRect& rect, int iState, int iFrame = 0, float fAngle = 0,
+                      TYElementRect* prectContent = nullptr);
+    void DrawText(YFontSet& oSet, const QString& strText, const TYElementPoint& vecPosition,
+                  const TYColor<float>& clr, int iAlignH, int iAlignV, TYElementRect* prectContent = nullptr);
 
     // ---- Access ----
     const QString& strClassName() const { return m_strClassName; }

@@ -3,6 +3,8 @@
 // root's projection maps them to the device.
 
 #include "Element.h"
+#include "Style/FontSet.h"
+#include "Style/ImageSet.h"
 
 #include <QColor>
 #include <QOpenGLContext>
@@ -250,4 +252,20 @@ void YElement::DrawProgressArc(const TYElementRect& rect, const TYColor<float>& 
     }
     glDisable(GL_BLEND);
     ForgetAppliedClip();
+}
+
+void YElement::DrawImageSet(YImageSet& oSet, const TYElementRect& rect, int iState, int iFrame, float fAngle,
+                            TYElementRect* prectContent)
+{
+    // Oversize and rotation reach beyond the rect: the element's clip bounds the drawing.
+    PrepareClip(oCurrentClip());
+    oSet.Draw(rect, iState, fUIScale(), m_fOpacity, prectContent, iFrame, fAngle);
+}
+
+void YElement::DrawText(YFontSet& oSet, const QString& strText, const TYElementPoint& vecPosition,
+                        const TYColor<float>& clr, int iAlignH, int iAlignV, TYElementRect* prectContent)
+{
+    PrepareClip(oCurrentClip());
+    const TYColor<float> clrShown(clr.r, clr.g, clr.b, clr.a * m_fOpacity);
+    oSet.DrawText(strText, vecPosition, fUIScale(), clrShown, iAlignH, iAlignV, prectContent);
 }

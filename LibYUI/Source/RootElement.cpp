@@ -1,5 +1,7 @@
 #include "RootElement.h"
 #include "ColorSet.h"
+#include "Style/FontSet.h"
+#include "Style/ImageSet.h"
 #include "Text/Font.h"
 
 #include "Runtime/Command.h"
@@ -52,9 +54,12 @@ YRootElement::~YRootElement()
         DetachChild(m_apoChildren.back().get());
     m_mapNamedChildren.clear();
     // The fonts' shader and atlas pages live in this context.
+    YFontSet::ClearFontCache();
     if (context())
     {
         makeCurrent();
+        for (auto& oEntry : m_mapImageSets)
+            oEntry.second->ReleaseGL();
         YFont::ReleaseGL();
         doneCurrent();
     }
@@ -262,6 +267,17 @@ bool YRootElement::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eM
 void YRootElement::RegisterColorSet(const std::shared_ptr<YColorSet>& poSet, const QString& strName)
 {
     m_mapColorSets[strName] = poSet;
+}
+
+void YRootElement::RegisterImageSet(const std::shared_ptr<YImageSet>& poSet)
+{
+    if (poSet)
+        m_mapImageSets[poSet->m_strName] = poSet;
+}
+
+void YRootElement::RegisterFontSet(const std::shared_ptr<YFontSet>& poSet, const QString& strName)
+{
+    m_mapFontSets[strName] = poSet;
 }
 
 void YRootElement::RegisterStyle(const QString& strName, const QXmlStreamAttributes& oAttributes)

@@ -73,6 +73,10 @@ public:
 
     // ---- Registries (filled by the UI XML loader) ----
     void RegisterColorSet(const std::shared_ptr<YColorSet>& poSet, const QString& strName);
+    // Under the set's name, replacing a set of that name.
+    void RegisterImageSet(const std::shared_ptr<YImageSet>& poSet);
+    void RegisterFontSet(const std::shared_ptr<YFontSet>& poSet, const QString& strName);
+    std::map<QString, std::shared_ptr<YColorSet>>& mapColorSets() { return m_mapColorSets; }
     void RegisterStyle(const QString& strName, const QXmlStreamAttributes& oAttributes);
     // Replaces (and so stops) a timer of the same name.
     void AddTimer(const std::shared_ptr<YUITimer>& poTimer);
