@@ -6,6 +6,7 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
+#include "Framework/ShaperParameter.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
@@ -149,6 +150,24 @@ TEST(UVWWarp, SlabOnAPlateKeepsItsThicknessAndSpansTheUVSquare)
     EXPECT_FALSE(bSolid(*poOut, 50, 49, 4));
     EXPECT_FALSE(bSolid(*poOut, 50, 80, 4));
     EXPECT_FALSE(bSolid(*poOut, 50, 10, 12));
+}
+
+TEST(UVWWarp, AReferenceBoxSpansTheWholeUVSquare)
+{
+    // The reference plate covers pattern voxels 0 to 40 in x and 0 to 20 in y, with no
+    // margin: v in [0, 1] reads pattern y from 0.5 to 20.5, so the pattern's edge at
+    // y = 19.5 lands at v = 0.95 (9.5 mm on the plate).
+    auto poPattern = poPatternField(TYIntegerBox<int>({0, 0, 0}, {40, 40, 10}), 10,
+                                    [](int, int y, int) { return TDensity(y < 20 ? 0xFFFF : 0); });
+    SWarpRun w(poDensityOperand(poPattern), TestSupport::poUVPlate(10, 10, 0, 4), 10);
+    w.o.Store("reference", std::make_shared<CGeometryOperand>(TestSupport::poUVPlate(4, 2, 0, 1)))
+        .Arg("opReference", "reference");
+    ASSERT_TRUE(w.bRun()) << strYLastError(true).toStdString();
+    const auto poOut = w.poResult();
+    ASSERT_TRUE(poOut);
+    EXPECT_TRUE(bSolid(*poOut, 50, 5, 4));
+    EXPECT_TRUE(bSolid(*poOut, 50, 92, 4));
+    EXPECT_FALSE(bSolid(*poOut, 50, 97, 4));
 }
 
 TEST(UVWWarp, GyroidOnASphereInvertsToTheBlock)
@@ -302,6 +321,39 @@ TEST(UVWWarp, AssemblyPatternIsScaledOnACopy)
     EXPECT_EQ(poBox->vecShrinkageComp(), TY3Vector<float>(1, 1, 1));
     auto poStored = std::dynamic_pointer_cast<CAssemblyInstance>(w.o.oRecipe.poFindOperand("pattern")->m_apoItems[0]);
     EXPECT_EQ(poStored, poBox);
+}
+
+TEST(UVWWarp, Declarations)
+{
+    const auto poShaper = IShaper::CFactory::poCreateByName("uvwwarp");
+    ASSERT_TRUE(poShaper);
+    EXPECT_EQ(poShaper->eType(), SHAPER_TYPE_FILTER);
+    TShaperParameterList apoParameters = poShaper->aGetParameters(), apoReturns = poShaper->aGetReturns();
+    poShaper->ApplyTypeRestrictions(apoParameters, apoReturns);
+    QStringList astrNames;
+    for (const auto& po : apoParameters)
+        astrNames << po->strName;
+    EXPECT_EQ(astrNames.join(','),
+              "opInput,asmMappingMesh,vecUVWRepeat,vecUVWOffset,opReference,asmSecondaryMesh,strRepeat");
+    EXPECT_EQ(apoParameters[0]->astrAllowedTypes, (std::vector<QString>{"assembly", "density"}));
+    EXPECT_EQ(apoParameters[6]->strDefault(), "none");
+    ASSERT_EQ(apoReturns.size(), 1u);
+    EXPECT_EQ(poShaper->strDescription(),
+              "Warps `opInput` to the UVW coordinate space of `asmMappingMesh`, which must contain valid UV "
+              "coordinates.\n`opInput` - can be a density field or an assembly. If `opInput` is an assembly, it "
+              "will be automatically scaled to the correct size and voxelized.\n`asmMappingMesh` - assembly onto "
+              "which `opInput` will be mapped. Must contain UV coordinates.\n`vecUVWRepeat` can be used to specify "
+              "the number of repetitions along the U and V coordinates, and thickness along the surface normal.\n"
+              "`vecUVWOffset` can be used to shift geoInput in the UV plane and/or towards or away from the surface "
+              "of the mapping mesh.\n`opReference` - if provided, the bounding box of this operand will be used to "
+              "determine the part of `opInput` mapped to the normalized UV space. This can be used in case "
+              "`opInput` doesn't correspond directly to the entire normalized UV space.\n`asmSecondaryMesh` - "
+              "optional secondary mesh with UV coordinates. If provided, `opInput` will be mapped between the "
+              "primary and secondary meshes. Note that it is the density of the primary mesh that determines the "
+              "quality of the resulting object.`strRepeat` - repeating mode when sampling the voxel field. "
+              "Possible options are: none (or false), both (or true), u, v, and auto. When set to 'auto', the "
+              "repeating mode for U and V is enabled if the respective vecUVWRepeat axis value is >= 1, otherwise "
+              "disabled.");
 }
 
 TEST(UVWWarp, Refusals)
