@@ -4,6 +4,8 @@
 
 #include "Executors/CSharpExecutor.h"
 #include "support/AdmeshReport.h"
+#include "support/ZipCheck.h"
+#include "VolumeTexture/ZippedDensityTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,7 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
         {"DensitySlice",
          {"values-inside-and-outside", "statistics-follow-writes", "from-an-image", "write-png", "copies",
           "hostile-rectangles-and-pointers", "slice-of-the-voxelized-bunny"}},
+        {"DensityTextureGenerator", {"sphere-texture", "random-colours-at-five-bits", "invalid-precision-refused"}},
         {"Mesh",
          {"geometry-handles-share-the-instance", "solid-index-at-the-count", "solid-reads-against-the-cube",
           "vertex-colours-before-and-after-one-set", "triangle-colours", "solid-writes-copy-on-write",
@@ -292,6 +295,32 @@ TEST_F(FlatApp, DensitySlice)
     if (bMissing)
         GTEST_SKIP() << "no Python imaging library (python3-pil) to read the image back";
     EXPECT_EQ(strOut, "4 3 L []");
+}
+
+TEST_F(FlatApp, DensityTextureGenerator)
+{
+    ExpectAllCasesPass("DensityTextureGenerator");
+    // Python's zipfile reads both archives: the header in hex, then per kind the part count and
+    // a SHA-1 of the parts in order. The app's sphere texture is the engine's for the same field.
+    const char* const szReader = "import hashlib, re, sys, zipfile\n"
+                                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                                 "assert z.testzip() is None\n"
+                                 "print(z.read('data').hex())\n"
+                                 "for kind in ('density', 'density_map', 'color', 'color_map'):\n"
+                                 "    parts = sorted((int(n.split('_')[-1]), n) for n in z.namelist()\n"
+                                 "                   if re.fullmatch(kind + r'/dat_\\d+', n))\n"
+                                 "    print(kind, len(parts), hashlib.sha1(b''.join(z.read(n) for _, n in parts)).hexdigest())\n";
+    auto poField = std::make_shared<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {80, 80, 80}), Kv::CVoxelSize(10.0f));
+    ASSERT_TRUE(poField->Sphere({4, 4, 4}, 3, true, false));
+    ASSERT_TRUE(Kv::GenerateZippedDensityTexture(poField, nullptr, 2048, 8, 0, strPath("work/engine.zip")));
+    const QString strApp = TestSupport::strPythonOutput(szReader, {strPath("work/texture.zip")});
+    const QString strEngine = TestSupport::strPythonOutput(szReader, {strPath("work/engine.zip")});
+    EXPECT_TRUE(strApp.startsWith(QStringLiteral("03"))) << strApp.toStdString();
+    EXPECT_EQ(strEngine, strApp);
+    // The random colours at 5 bits: density, its map and colour present, precision bits set.
+    const QString strRandom = TestSupport::strPythonOutput(szReader, {strPath("work/random.zip")});
+    const int nFlags = strRandom.left(2).toInt(nullptr, 16);
+    EXPECT_EQ(1 | 2 | 4 | 16 | 32, nFlags & ~8) << strRandom.toStdString();
 }
 
 // The bunny as the app loaded it under each open-mesh policy, against admesh's report of the

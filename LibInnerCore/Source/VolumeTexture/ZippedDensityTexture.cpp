@@ -11,6 +11,23 @@
 namespace Kv
 {
 
+namespace
+{
+// The field itself when its boxes are current, else a simplified copy: the texture is laid
+// out over the bounding box, and the caller's field stays as it is.
+std::shared_ptr<CDensityField> poWithCurrentBoxes(std::shared_ptr<CDensityField> po)
+{
+    bool bCurrent = true;
+    for (uint32_t n = 0; n < po->nBricks() && bCurrent; ++n)
+        bCurrent = po->oBrick(n).bStatisticsValid();
+    if (bCurrent)
+        return po;
+    auto poCopy = std::make_shared<CDensityField>(*po);
+    poCopy->Simplify(nullptr, false);
+    return poCopy;
+}
+} // namespace
+
 bool GenerateZippedDensityTexture(std::shared_ptr<CDensityField> poField, std::shared_ptr<C8BitColorField> poColor,
                                   unsigned int nMaxTextureSize, unsigned int nPrecision, unsigned int nLevel,
                                   const QString& strPath)
@@ -25,13 +42,24 @@ bool GenerateZippedDensityTexture(std::shared_ptr<CDensityField> poField, std::s
         YSetError(QStringLiteral("Error building texture"));
         return false;
     }
+    try
+    {
+        poField = poWithCurrentBoxes(std::move(poField));
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(QStringLiteral("GenerateZippedDensityTexture: Out of memory"));
+        return false;
+    }
     C3DTexture oTexture;
     oTexture.m_poDensityField = std::move(poField);
     oTexture.m_poColorField = std::move(poColor);
     oTexture.m_iState = 1;
     if (!oTexture.bBuild(nMaxTextureSize, nPrecision, nLevel, nLevel))
     {
-        YSetError(QStringLiteral("Error building texture"));
+        // Out of memory has said so already.
+        if (!strYLastError(true).contains(QLatin1String("Out of memory")))
+            YSetError(QStringLiteral("Error building texture"));
         return false;
     }
     return oTexture.bWriteZipped(strPath);

@@ -34,6 +34,7 @@ namespace Korvane
             ["DensityGeometry"] = DensityGeometryChecks.Run,
             ["VoxelSize"] = VoxelSizeChecks.Run,
             ["DensitySlice"] = DensitySliceChecks.Run,
+            ["DensityTextureGenerator"] = DensityTextureGeneratorChecks.Run,
             ["Mesh"] = MeshChecks.Run,
             ["Lattice"] = LatticeChecks.Run,
             ["Project"] = ProjectChecks.Run,
