@@ -57,6 +57,10 @@ public:
         BuildEdges(afRatios);
         SetRestLengths();
         AddQuadDiagonals();
+        // The springs' visiting order, key order, fixed once for all iterations.
+        m_anOrder.reserve(m_aEdgeIndex.size());
+        for (const auto& [nKey, nEdge] : m_aEdgeIndex)
+            m_anOrder.push_back(nEdge);
     }
 
     void Run()
@@ -286,7 +290,7 @@ private:
 
     void Springs(float fFactor)
     {
-        for (const auto& [nKey, nEdge] : m_aEdgeIndex)
+        for (const size_t nEdge : m_anOrder)
         {
             SEdge& o = m_aoEdges[nEdge];
             SVertex& a = m_aoVertices[o.a];
@@ -398,6 +402,7 @@ private:
     std::vector<SEdge> m_aoEdges;
     // Edges by the key of their mesh vertex pair, visited in key order.
     std::multimap<uint64_t, size_t> m_aEdgeIndex;
+    std::vector<size_t> m_anOrder;
     std::vector<std::array<int64_t, 4>> m_aaPolygons;
     double m_dRatioTotal = 0;
 };
