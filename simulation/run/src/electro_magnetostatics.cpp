@@ -30,9 +30,17 @@ std::function<double(std::vector<double>&)> make_current_adapter(io::PointEvalua
         }
         counters->evaluations.fetch_add(1, std::memory_order_relaxed);
         const std::array<double, 3> point{x[0], x[1], x[2]};
-        if (!steady->data.voxelizations.domain(domain).grid().contains(point))
+        const util::VoxelDomain<3>& conductor = steady->data.voxelizations.domain(domain);
+        if (!conductor.grid().contains(point))
         {
             counters->misses.fetch_add(1, std::memory_order_relaxed);
+            return 0.0;
+        }
+        // No current flows where there is no conductor. The evaluator would give the projected
+        // current density there too, spread from the conductor's nodes into the voxels around it
+        // (nearly twice the current through a wire of sixteen elements across its block).
+        if (!conductor.inside(point))
+        {
             return 0.0;
         }
         return static_cast<double>(evaluator(point));

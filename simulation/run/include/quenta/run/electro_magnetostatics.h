@@ -35,9 +35,9 @@ struct CurrentCounters
     std::atomic<std::uint64_t> misses{0};
 };
 
-// The source value of one component: the evaluator at the point, or 0 and a miss for a point
-// outside the grid of voxel domain `domain` of the steady solution. The adapter shares the
-// solution and the counters.
+// The source value of one component: the evaluator at the point inside voxel domain `domain` of
+// the steady solution, 0 in its outside voxels, and 0 and a miss for a point outside its grid. The
+// adapter shares the solution and the counters.
 std::function<double(std::vector<double>&)> make_current_adapter(io::PointEvaluator evaluator,
                                                                  std::shared_ptr<const io::Solution<3>> steady,
                                                                  std::uint64_t domain,
