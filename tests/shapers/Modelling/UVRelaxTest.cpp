@@ -257,3 +257,37 @@ TEST(UVRelax, AnUnstretchedMapStaysAsItIs)
     for (size_t n = 0; n < afIn.size(); ++n)
         EXPECT_NEAR(afOut[n], afIn[n], 1e-6f) << n;
 }
+
+TEST(UVRelax, DifferentUVsOfOneVertexMakeASeam)
+{
+    // The triangles right of the middle column take their UVs 0.01 higher: the middle
+    // column's vertices carry two UVs each (farther apart than 1e-3), a seam that pinning
+    // keeps in place on both sides, while the rest relaxes.
+    const auto poInput = poStretchedGrid();
+    CSolid& oSolid = *poInput->poAssembly()->apoSolids()[0];
+    for (size_t c = 0; c < oSolid.aTriangles.size(); ++c)
+    {
+        const size_t t = c / 3;
+        const uint32_t i = oSolid.aTriangles[3 * t] % (nRelaxGrid + 1);
+        if (i >= nRelaxGrid / 2)
+            oSolid.aTriangleUVs[2 * c + 1] = oSolid.aTriangleUVs[2 * c + 1] * 0.98f + 0.01f;
+    }
+    const std::vector<float> afIn = oSolid.aTriangleUVs;
+    SRelaxRun oRun(poInput, 500, true);
+    ASSERT_TRUE(oRun.bRun());
+    const CSolid& oOut = *oRun.poResult()->poAssembly()->apoSolids()[0];
+    double dOtherMove = 0;
+    for (size_t c = 0; c < oSolid.aTriangles.size(); ++c)
+    {
+        const uint32_t nVertex = oSolid.aTriangles[c];
+        const float du = oOut.aTriangleUVs[2 * c] - afIn[2 * c], dv = oOut.aTriangleUVs[2 * c + 1] - afIn[2 * c + 1];
+        if (nVertex % (nRelaxGrid + 1) == nRelaxGrid / 2 || bOnGridBorder(nVertex))
+        {
+            EXPECT_EQ(du, 0.0f) << c;
+            EXPECT_EQ(dv, 0.0f) << c;
+        }
+        else
+            dOtherMove += std::fabs(du) + std::fabs(dv);
+    }
+    EXPECT_GT(dOtherMove, 0.05);
+}
