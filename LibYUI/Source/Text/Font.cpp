@@ -25,31 +25,22 @@
 namespace
 {
 
-// The one FreeType library of the process, made with the first face and released at exit
-// (after every face: faces hold the library only while fonts hold them).
-class CFreeType
+// The one FreeType library of the process, made with the first face. Every face holds it,
+// so it is released after the last face, whatever order static objects go in at exit.
+std::shared_ptr<FT_LibraryRec_> pxFreeType()
 {
-public:
-    ~CFreeType()
-    {
-        if (m_pLibrary)
-            FT_Done_FreeType(m_pLibrary);
-    }
-    FT_Library pLibrary()
-    {
-        if (!m_pLibrary && FT_Init_FreeType(&m_pLibrary) != 0)
-            m_pLibrary = nullptr;
-        return m_pLibrary;
-    }
-
-private:
-    FT_Library m_pLibrary = nullptr;
-};
-
-CFreeType& oFreeType()
-{
-    static CFreeType s_o;
-    return s_o;
+    static std::mutex s_oMutex;
+    static std::weak_ptr<FT_LibraryRec_> s_pxLibrary;
+    std::lock_guard oLock(s_oMutex);
+    std::shared_ptr<FT_LibraryRec_> px = s_pxLibrary.lock();
+    if (px)
+        return px;
+    FT_Library pLibrary = nullptr;
+    if (FT_Init_FreeType(&pLibrary) != 0)
+        return nullptr;
+    px = std::shared_ptr<FT_LibraryRec_>(pLibrary, [](FT_Library p) { FT_Done_FreeType(p); });
+    s_pxLibrary = px;
+    return px;
 }
 
 // Faces by file name and fonts by file name and pixel size; the GL objects of the text
@@ -105,10 +96,12 @@ std::shared_ptr<YFont::CFontFace> YFont::CFontFace::poFromFontFile(const QString
     QByteArray abData = YAssetManager::oGetInstance().oLoadAsset(QStringLiteral("Fonts/") + strName);
     if (abData.isEmpty())
         return nullptr;
-    FT_Library pLibrary = oFreeType().pLibrary();
-    if (!pLibrary)
+    std::shared_ptr<FT_LibraryRec_> pxLibrary = pxFreeType();
+    if (!pxLibrary)
         return nullptr;
+    FT_Library pLibrary = pxLibrary.get();
     std::shared_ptr<CFontFace> po(new CFontFace);
+    po->m_pxLibrary = std::move(pxLibrary);
     po->m_arrData = std::move(abData);
     if (FT_New_Memory_Face(pLibrary, reinterpret_cast<const FT_Byte*>(po->m_arrData.constData()),
                            FT_Long(po->m_arrData.size()), 0, &po->m_pFace) != 0)

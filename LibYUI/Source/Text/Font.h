@@ -26,6 +26,7 @@
 #include <vector>
 
 struct FT_FaceRec_;
+struct FT_LibraryRec_;
 
 class YFont
 {
@@ -45,6 +46,7 @@ public:
         // Sets the character size for the pixel size when it differs; m_oMutex held.
         void SetCharSize(float fSize);
 
+        std::shared_ptr<FT_LibraryRec_> m_pxLibrary; // released after the face
         QByteArray m_arrData; // FreeType reads the file in place
         FT_FaceRec_* m_pFace = nullptr;
         std::mutex m_oMutex; // guards every FreeType call on the face
