@@ -25,6 +25,7 @@
 #include <vector>
 
 class IYActionProgress;
+class QOpenGLShaderProgram;
 
 namespace Kv
 {
@@ -47,6 +48,11 @@ public:
         // Bit 0: never welded. Bit 1: the shell lattice failed to place the node.
         uint32_t nFlags = 0;
         int32_t nID = -1;
+
+        // Triangles of a sphere around the node: the inscribed icosahedron with every face
+        // subdivided iDepth times (20 * 4^iDepth triangles, three float x, y, z per vertex),
+        // written at pabBuffer + nByteOffset, which moves past them.
+        void WriteSphere(float fRadius, int iDepth, uint8_t* pabBuffer, size_t& nByteOffset) const;
     };
     struct SBeam
     {
@@ -138,11 +144,32 @@ public:
     bool bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const;
     static std::shared_ptr<CLattice> poLoadFromProjectFile(CProjectFileReader& oReader, QUuid& oUuid);
 
-    // GL objects shared by the instances that show the lattice, with the context current:
-    // the first user creates them, the last to leave (or a null user, meaning all) frees them.
+    // The display (LatticeDisplay.cpp). GL objects shared by the instances that show the
+    // lattice, with the context current: the first user creates them, the last to leave (or
+    // a null user, meaning all) frees them. Beams become triangle strips (tessellated
+    // frustums with flat or spherical caps, at most nGLBeamVertices each) in chunks of
+    // buffers below 512 MiB; a lattice of nodes only shows every node as a sphere of
+    // nGLNodeVertices triangle vertices. Vertices are three floats in lattice coordinates,
+    // for the attribute "vec4InVertex". A change of the geometry needs DestroyGLObjects
+    // (null) before the next draw.
+    static constexpr uint32_t nGLBeamVertices = 306;
+    static constexpr uint32_t nGLNodeVertices = 960;
+    static constexpr uint32_t nGLMaxBeamsPerChunk = 146206;
     void CreateGLObjects(const void* pUser);
     void DestroyGLObjects(const void* pUser);
+    // Draws every chunk with the program's "vec4InVertex"; the caller has set the matrices.
+    void Draw(const void* pUser, QOpenGLShaderProgram* poProgram);
     size_t nGLUserCount() const { return m_apGLUsers.size(); }
+    bool bHasGLObjects() const;
+    size_t nGLChunkCount() const;
+    // GL_TRIANGLE_STRIP (5) or GL_TRIANGLES (4), and the vertex count of every draw.
+    uint32_t nGLDrawMode() const;
+    std::vector<int32_t> anGLDrawCounts() const;
+    // The vertices of one chunk read back from its buffer (x, y, z each), with the context
+    // current; empty without GL objects.
+    std::vector<float> afGLVertices(size_t nChunk) const;
+    // Fewer beams per chunk than the buffer size allows, for tests of the chunking.
+    uint32_t m_nGLBeamsPerChunk = nGLMaxBeamsPerChunk;
 
     void InvalidateCaches();
 
@@ -173,10 +200,26 @@ private:
     std::unique_ptr<TSearchGrid> m_poSearchGrid;
     float m_fSearchGridRadius = 0;
     std::set<const void*> m_apGLUsers;
+
+    // The chunks' buffers and draw lists; freed with the lattice without touching GL.
+    struct SGLDisplay;
+    struct SGLDisplayDeleter
+    {
+        void operator()(SGLDisplay* po) const;
+    };
+    std::unique_ptr<SGLDisplay, SGLDisplayDeleter> m_poGLDisplay;
+    void BuildBeamBuffers();
+    void BuildNodeBuffer();
 };
 
 static_assert(sizeof(CLattice::SNode) == 48, "nodes are stored byte for byte");
 static_assert(sizeof(CLattice::SBeam) == 20, "beams are stored byte for byte");
+
+// Writes triangle (a, b, c) of the sphere of radius r around vecCentre subdivided iDepth
+// times (edge midpoints pushed out onto the sphere), three floats per vertex.
+void WriteSubdividedTriangle(const TY3Vector<float>& a, const TY3Vector<float>& b, const TY3Vector<float>& c,
+                             const TY3Vector<float>& vecCentre, float r, int iDepth, uint8_t* pabBuffer,
+                             size_t& nByteOffset);
 
 // The point at u on the edge a-b, u clamped to 0..1.
 TY3Vector<float> vecLerpClamped(const TY3Vector<float>& a, const TY3Vector<float>& b, float t);

@@ -149,7 +149,7 @@ void CLatticeInstance::Draw(const CCamera& oCamera, QOpenGLShaderProgram* poProg
                             const TYIntegerBox<int>&, bool bCameraOnly)
 {
     SetInstanceUniforms(poProgram, oCamera, matDisplayObjectToWorld(), bCameraOnly, false);
-    m_poLattice->CreateGLObjects(this);
+    m_poLattice->Draw(this, poProgram);
 }
 
 float CLatticeInstance::fScreenCoverage(const CCamera& oCamera)

@@ -526,17 +526,4 @@ std::shared_ptr<CLattice> CLattice::poTestLattice()
     return po;
 }
 
-void CLattice::CreateGLObjects(const void* pUser)
-{
-    m_apGLUsers.insert(pUser);
-}
-
-void CLattice::DestroyGLObjects(const void* pUser)
-{
-    if (pUser)
-        m_apGLUsers.erase(pUser);
-    else
-        m_apGLUsers.clear();
-}
-
 } // namespace Kv
