@@ -1,0 +1,481 @@
+#include "Lattice/DistributePoints.h"
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
+#include "DensityField/SurfacePoint.h"
+#include "DensityField/ZSlice.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
+#include "Framework/ValueParameters.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
+#include "LatticeInstance/Lattice.h"
+#include "Runtime/ActionProgress.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Error.h"
+#include "Runtime/LogFile.h"
+#include "Runtime/Translation.h"
+#include "Runtime/Variable.h"
+#include "UVMap/UVMap.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace Kv
+{
+
+namespace
+{
+
+const TShaperFactory<CDistributePointsOnSurface> s_oOnSurface(SHAPER_TYPE_FILTER,
+                                                              QStringLiteral("DistributePointsOnSurface"));
+const TShaperFactory<CDistributePointsOnMap> s_oOnMap(SHAPER_TYPE_FILTER,
+                                                      QStringLiteral("DistributePointsOnMap"));
+
+using V3 = TY3Vector<float>;
+
+// The minimal-standard generator (48271, 2^31 - 1) the map's random fill draws from: the
+// same points on every run and machine.
+class CMinimalStandard
+{
+public:
+    // Uniform in [0, fLength) from 24 random bits.
+    float fNext(float fLength)
+    {
+        uint64_t n;
+        do
+        {
+            m_nState = m_nState * 48271u % 2147483647u;
+            n = m_nState - 1;
+        } while (n > 2147483648u - 16777216u - 1u);
+        return float(n / 127u) * (1.0f / 16777216.0f) * fLength;
+    }
+
+private:
+    uint64_t m_nState = 42;
+};
+
+struct SDisk
+{
+    float x, y;
+    float dx = 0, dy = 0;
+    float r = 0;
+    int32_t nContacts = 0;
+};
+
+// Offsets of the ring walk from the centre pixel, ring by ring while below iRings, the
+// centre first.
+template <typename F> void WalkRings(int iRings, F&& fnVisit)
+{
+    if (!fnVisit(0, 0))
+        return;
+    int iInner = 0;
+    for (int u = 1; u < iRings; ++u)
+    {
+        const int iOuter = u == 1 ? 2 : int(std::floor((u + 0.5) * (u + 0.5)));
+        const auto nSqr = [](int dx, int dy) { return dx * dx + dy * dy; };
+        int dx = u, dy = 0;
+        // A ring is walked once around: from (u, 0) back to where (u, 0) would come next.
+        for (int nGuard = 0; nGuard < 16 * (u + 1); ++nGuard)
+        {
+            if (nSqr(dx, dy) > iInner && nSqr(dx, dy) <= iOuter && !fnVisit(dx, dy))
+                return;
+            if (dy == -1 && dx > 0)
+                break;
+            int nx, ny, ax, ay, bx, by;
+            if (dx >= 0 && dy >= 0)
+                nx = dx, ny = dy + 1, ax = dx - 1, ay = dy, bx = dx - 1, by = dy + 1;
+            else if (dx < 0 && dy >= 0)
+                nx = dx - 1, ny = dy, ax = dx, ay = dy - 1, bx = dx - 1, by = dy - 1;
+            else if (dx < 0)
+                nx = dx, ny = dy - 1, ax = dx + 1, ay = dy, bx = dx + 1, by = dy - 1;
+            else
+                nx = dx + 1, ny = dy, ax = dx, ay = dy + 1, bx = dx + 1, by = dy + 1;
+            if (nSqr(nx, ny) > iOuter)
+            {
+                nx = ax;
+                ny = ay;
+                if (nSqr(nx, ny) <= iInner)
+                {
+                    nx = bx;
+                    ny = by;
+                }
+            }
+            dx = nx;
+            dy = ny;
+        }
+        iInner = iOuter;
+    }
+}
+
+} // namespace
+
+// ---- DistributePointsOnSurface ----
+
+CDistributePointsOnSurface::CDistributePointsOnSurface()
+{
+    m_oTree.Reserve(8);
+}
+
+TShaperParameterList CDistributePointsOnSurface::aGetParameters()
+{
+    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
+            std::make_shared<CFloatSliderParameter>(QStringLiteral("fMinDistance"), YTr("Minimum distance"),
+                                                    1.0f, 0.1f, 2.0f, 1, QString()),
+            std::make_shared<CDensityParameter>(QStringLiteral("denMask"), true),
+            std::make_shared<CFloatSliderParameter>(QStringLiteral("fNormalSmoothing"),
+                                                    YTr("Normal smoothing"), 0.1f, 0.0f, 1.0f, 1, QString())};
+}
+
+TShaperParameterList CDistributePointsOnSurface::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CDistributePointsOnSurface::strDescription()
+{
+    return YTr(
+        "Distributes points on the surface of the `denInput` density field, with an optional mask "
+        "(`denMask`). The mask doesn't have to be watertight, and it can either intersect `denInput` or be a "
+        "smaller part of it.\n`fMinDistance` - minimum distance between points.\n`fNormalSmoothing` - "
+        "smoothing factor for surface normals, ranging from 0 to 1.");
+}
+
+bool CDistributePointsOnSurface::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)
+{
+    const QString strName = QStringLiteral("DistributePointsOnSurface");
+    if (!poRecipe)
+        return false;
+    if (const auto poMask = oArguments.poFindVariable(QStringLiteral("denMask"));
+        poMask && !poMask->strValue(0).isEmpty())
+    {
+        std::shared_ptr<CDensityInstance> poInstance;
+        if (!poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denMask"), poInstance))
+            return false;
+        m_poMask = poInstance->poField();
+    }
+    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMinDistance"), m_fMinDistance,
+                                     m_poSource->oVoxelSize().m_fVoxelSize, FLT_MAX))
+        return false;
+    m_fMinDistanceSqr = m_fMinDistance * m_fMinDistance;
+    if (const auto po = oArguments.poFindVariable(QStringLiteral("fNormalSmoothing"));
+        po && !po->strValue(0).isEmpty())
+        if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fNormalSmoothing"),
+                                         m_fNormalSmoothing, 0, 1))
+            return false;
+    m_poRecipe = poRecipe;
+    m_oTree.Reserve(0x4000);
+    return true;
+}
+
+bool CDistributePointsOnSurface::bHandleNearestQueryResult(const TYAxisAlignedBox<float>& oLeaf,
+                                                           float& fBestSqr, const V3& vecQuery) const
+{
+    fBestSqr = std::min(fBestSqr, (oLeaf.vecMin - vecQuery).rLengthSqr());
+    return true;
+}
+
+float CDistributePointsOnSurface::fNearestSqr(const V3& vecQuery) const
+{
+    float fBestSqr = FLT_MAX;
+    if (m_oTree.nLeafCount() > 0)
+        m_oTree.NearestLeafQuery(
+            vecQuery,
+            [&](const TYAxisAlignedBox<float>& oLeaf, uint32_t)
+            { return bHandleNearestQueryResult(oLeaf, fBestSqr, vecQuery); },
+            FLT_MAX);
+    return fBestSqr;
+}
+
+void CDistributePointsOnSurface::PotentialSurfacePoint(const TY3IntVector<int>& v)
+{
+    if (m_poMask)
+    {
+        // The mask counts where a third of full density or more touches the cube.
+        CDensityField::CReadAccessor oMask(*m_poMask);
+        bool bAny = false;
+        for (int i = 0; i < 8 && !bAny; ++i)
+            bAny = oMask.tGetValue(TY3IntVector<int>(v.x + (i & 1), v.y + ((i >> 1) & 1), v.z + (i >> 2))) >=
+                   0x5555;
+        if (!bAny)
+            return;
+    }
+    const float fVoxel = m_poSource->oVoxelSize().m_fVoxelSize;
+    const V3 c((float(v.x) + 1.5f) * fVoxel, (float(v.y) + 1.5f) * fVoxel, (float(v.z) + 1.5f) * fVoxel);
+    if (fNearestSqr(c) < m_fMinDistanceSqr)
+        return;
+
+    CDensityField::CSurfacePoint oSurface(m_poSource.get(), TY3IntVector<int>(v.x + 1, v.y + 1, v.z + 1));
+    const V3* p = oSurface.vecPreciseLocation();
+    const V3* n = oSurface.vecGradientNormal();
+    if (!p || !n)
+        return;
+    const float fDiagonal = m_poSource->oVoxelSize().m_fVoxelDiagonal;
+    // The surface point may lie up to a voxel diagonal nearer to the placed points than the
+    // candidate did: it is held to the minimum distance itself.
+    if ((c - *p).rLengthSqr() > fDiagonal * fDiagonal || fNearestSqr(*p) < m_fMinDistanceSqr)
+        return;
+    const uint32_t nPoint = uint32_t(m_aPoints.size());
+    m_aPoints.push_back({*p, *n});
+    m_oTree.nInsert(TYAxisAlignedBox<float>(*p, *p), nPoint);
+    if (m_fNormalSmoothing > 1e-6f)
+        YThreadPool::poGlobal()->AddWork([this, po = &m_aPoints.back()] { CalculateAreaNormal(po); });
+}
+
+void CDistributePointsOnSurface::CalculateAreaNormal(SPlacementPoint* po)
+{
+    V3 n;
+    if (m_poSource->vecAreaNormal(po->vecPosition, m_fNormalSmoothing, &n))
+        po->vecNormal = n;
+}
+
+void CDistributePointsOnSurface::PostProcess(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                             IYActionProgress*)
+{
+    if (m_fNormalSmoothing > 1e-6f)
+        YThreadPool::poGlobal()->WaitForWork(false);
+    if (m_aPoints.empty())
+    {
+        YLogFile::poGlobal()->Log("Shaper", "Distribute Points on Surface: No points created");
+        return;
+    }
+    YLogFile::poGlobal()->Log("Shaper", "Distribute Points on Surface: Created %d points",
+                              int(m_aPoints.size()));
+    auto poLattice = std::make_shared<CLattice>();
+    poLattice->m_strIntent = QStringLiteral("surface points");
+    poLattice->m_aNodes.reserve(m_aPoints.size());
+    for (const SPlacementPoint& o : m_aPoints)
+    {
+        CLattice::SNode oNode;
+        oNode.vecPosition = o.vecPosition;
+        oNode.vecNormal = o.vecNormal;
+        poLattice->m_aNodes.push_back(oNode);
+    }
+    poLattice->InvalidateCaches();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), true);
+}
+
+// ---- DistributePointsOnMap ----
+
+TShaperParameterList CDistributePointsOnMap::aGetParameters()
+{
+    return {std::make_shared<CMapParameter>(QStringLiteral("mapMap")),
+            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iPoints"), YTr("Number of points"), 500,
+                                                   QString()),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fMinRelRadius"), YTr("Minimal radius"),
+                                                     0.1f, 1, QString()),
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fMaxRelRadius"), YTr("Maximal radius"),
+                                                     0.5f, 1, QString()),
+            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iIterations"), YTr("Number of iterations"),
+                                                   10000, QString())};
+}
+
+TShaperParameterList CDistributePointsOnMap::aGetReturns()
+{
+    return {std::make_shared<CLatticeParameter>(QString())};
+}
+
+QString CDistributePointsOnMap::strDescription()
+{
+    return YTr(
+        "Distributes N points randomly on an image map so that they don't collide. Their radius is be "
+        "modulated by the values from the map.\n`mapMap` is the input map which specifies both the overall "
+        "area where points are distributed, as well as their radii.\n`iPoints` is the number of points to "
+        "distribute.\n`fMinRelRadius` is the relative point radius corresponding to minimal (zero) map "
+        "values.\n`fMaxRelRadius` is the relative point radius corresponding to maximal (1) map values.\n"
+        "`iIterations` specifies the number of iterations for the calculation. This should be in the "
+        "thousands for best results.");
+}
+
+bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                            IYActionProgress* poProgress)
+{
+    const QString strName = QStringLiteral("DistributePointsOnMap");
+    std::shared_ptr<CUVMap> poMap;
+    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
+        return false;
+    if (!poMap->bFitted())
+        poMap->ApplySize(poMap->vecSize());
+    // A relative size is refused before the map is rendered at it for nothing.
+    if (poMap->bWidthPercent() || poMap->bHeightPercent())
+    {
+        YSetError(YTr("DistributePointsOnMap: The input map must have an absolute size."));
+        return false;
+    }
+    poMap->Prepare(poRecipe->m_oVoxelSize, nullptr);
+    const float W = poMap->vecSize().x, H = poMap->vecSize().y;
+    int N = 0, iIterations = 0;
+    float fMinRel = 0, fMaxRel = 0;
+    if (!poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iPoints"), N, 2, INT_MAX) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMinRelRadius"), fMinRel, 1e-6f,
+                                     1e6f) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMaxRelRadius"), fMaxRel, 1e-6f,
+                                     1e6f) ||
+        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iIterations"), iIterations, 1,
+                                   INT_MAX))
+        return false;
+    // The relaxation is quadratic in the count: beyond this it would not end in a lifetime.
+    constexpr int nMaxPoints = 1 << 20;
+    if (N > nMaxPoints)
+    {
+        YSetError(strName + YTr(": iPoints is too large (at most %1).").arg(nMaxPoints));
+        return false;
+    }
+    const std::shared_ptr<CDensityField::CZSlice>& poSlice = poMap->oSlice();
+    if (!poSlice)
+        return false;
+    const float a = std::log2(fMinRel), b = std::log2(fMaxRel);
+    // 2^((1 - m)·a + m·b), written so that equal a and b give exactly one radius.
+    const auto fRelative = [a, b](float m) { return std::exp2(a + m * (b - a)); };
+
+    const TYIntegerRect<int> rc = poSlice->m_rc;
+    double dSum = 0;
+    for (int y = rc.vecMin.y; y < rc.vecMax.y; ++y)
+    {
+        const unsigned short* pRow = poSlice->ptRow(y);
+        for (int x = 0; x < rc.vecMax.x - rc.vecMin.x; ++x)
+            dSum += double(pRow[x]) / 65535.0;
+    }
+    const double dPixels = double(rc.vecMax.x - rc.vecMin.x) * double(rc.vecMax.y - rc.vecMin.y);
+    const float fMean = dPixels > 0 ? float(dSum / dPixels) : 0.0f;
+    const float s = std::sqrt(W * H / float(N) / std::sin(std::numbers::pi_v<float> / 3));
+    float k = s / (2 * fRelative(fMean));
+
+    std::vector<SDisk> aDisks;
+    aDisks.reserve(size_t(N));
+    // Ring placement from the centre pixel outward.
+    {
+        using TTree = TYAABBTree<float, uint32_t, V3, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;
+        TTree oTree;
+        oTree.Reserve(unsigned(N));
+        const float q = poRecipe->m_oVoxelSize.m_fVoxelSize;
+        const int cx = (rc.vecMin.x + rc.vecMax.x) >> 1, cy = (rc.vecMin.y + rc.vecMax.y) >> 1;
+        const double dHalfW = double((rc.vecMax.x - rc.vecMin.x) / 2),
+                     dHalfH = double((rc.vecMax.y - rc.vecMin.y) / 2);
+        const int D = int(std::floor(std::sqrt(float(dHalfW * dHalfW + dHalfH * dHalfH)) + 0.5f));
+        if (D >= 1)
+            WalkRings(D,
+                      [&](int dx, int dy)
+                      {
+                          if (int(aDisks.size()) >= N)
+                              return false;
+                          const int col = cx + dx, row = cy + dy;
+                          if (col < rc.vecMin.x || col >= rc.vecMax.x || row < rc.vecMin.y ||
+                              row >= rc.vecMax.y)
+                              return true;
+                          const float m = float(poSlice->ptRow(row)[col - rc.vecMin.x]) / 65535.0f;
+                          const float r = fRelative(m) * k;
+                          const V3 P((float(col - rc.vecMin.x) + 0.5f) * q,
+                                     (float(row - rc.vecMin.y) + 0.5f) * q, 0);
+                          if (!(r <= P.x && P.x <= W - r && r <= P.y && P.y <= H - r))
+                              return true;
+                          const float fLimit = 4 * r * r;
+                          bool bFree = true;
+                          if (oTree.nLeafCount() > 0)
+                              oTree.NearestLeafQuery(
+                                  P,
+                                  [&](const TYAxisAlignedBox<float>& oLeaf, uint32_t)
+                                  {
+                                      if ((oLeaf.vecMin - P).rLengthSqr() < fLimit)
+                                          bFree = false;
+                                      return bFree;
+                                  },
+                                  fLimit);
+                          if (bFree)
+                          {
+                              oTree.nInsert(TYAxisAlignedBox<float>(P, P), uint32_t(aDisks.size()));
+                              aDisks.push_back({P.x, P.y});
+                          }
+                          return true;
+                      });
+    }
+    // The rest at random, without any test.
+    CMinimalStandard oRandom;
+    while (int(aDisks.size()) < N)
+    {
+        const float y = oRandom.fNext(H);
+        const float x = oRandom.fNext(W);
+        aDisks.push_back({x, y});
+    }
+
+    // Relaxation: overlapping disks push each other apart, the rectangle's edges push back
+    // five times as hard; the scale shrinks while every disk touches something.
+    for (int t = 0; t < iIterations; ++t)
+    {
+        if (poProgress)
+        {
+            if (poProgress->bAbortAction())
+                return false;
+            poProgress->ActionProgress(float(t + 1) / float(iIterations));
+        }
+        for (SDisk& o : aDisks)
+        {
+            o.dx = o.dy = 0;
+            o.nContacts = 0;
+            const float m = float(poMap->tUVLookUp(TY2Vector<float>(o.x / W, o.y / H))) / 65535.0f;
+            o.r = fRelative(m) * k;
+        }
+        for (size_t i = 0; i < aDisks.size(); ++i)
+        {
+            SDisk& A = aDisks[i];
+            for (size_t j = i + 1; j < aDisks.size(); ++j)
+            {
+                SDisk& B = aDisks[j];
+                const float ex = B.x - A.x, ey = B.y - A.y, fReach = A.r + B.r;
+                const float fSqr = ex * ex + ey * ey;
+                if (!(fSqr < fReach * fReach))
+                    continue;
+                const float fDist = std::sqrt(fSqr);
+                // Disks at one spot part along +x.
+                const float ux = fDist > 0 ? ex / fDist : 1.0f, uy = fDist > 0 ? ey / fDist : 0.0f;
+                const float fPush = fReach - fDist;
+                B.dx += ux * fPush;
+                B.dy += uy * fPush;
+                A.dx -= ux * fPush;
+                A.dy -= uy * fPush;
+                ++A.nContacts;
+                ++B.nContacts;
+            }
+        }
+        bool bAllTouch = true;
+        for (SDisk& o : aDisks)
+        {
+            // Distances to the edges x = 0, y = 0, x = W, y = H, negative outside.
+            const float ae[4] = {o.x, o.y, W - o.x, H - o.y};
+            const float aPushX[4] = {1, 0, -1, 0}, aPushY[4] = {0, 1, 0, -1};
+            for (int e = 0; e < 4; ++e)
+                if (ae[e] < o.r)
+                {
+                    o.dx += aPushX[e] * 5 * (o.r - ae[e]);
+                    o.dy += aPushY[e] * 5 * (o.r - ae[e]);
+                    o.nContacts += 5;
+                }
+            if (o.nContacts != 0)
+            {
+                o.x += o.dx / float(o.nContacts);
+                o.y += o.dy / float(o.nContacts);
+            }
+            else
+                bAllTouch = false;
+        }
+        k = bAllTouch ? k / 1.001f : k * 1.001f;
+    }
+
+    auto poLattice = std::make_shared<CLattice>();
+    poLattice->m_aNodes.reserve(aDisks.size());
+    for (const SDisk& o : aDisks)
+    {
+        CLattice::SNode oNode;
+        oNode.vecPosition = V3(o.x, o.y, 0);
+        poLattice->m_aNodes.push_back(oNode);
+    }
+    poLattice->InvalidateCaches();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), true);
+    return true;
+}
+
+} // namespace Kv

@@ -1,0 +1,78 @@
+#pragma once
+
+// The point distribution shapers, whose points become the nodes of a lattice without beams
+// for later seeding. DistributePointsOnSurface scatters points over a density field's
+// surface, no two closer than a minimum distance, each with the surface normal.
+// DistributePointsOnMap places a number of non-overlapping disks on an image map's
+// rectangle, their radii driven by the map, and relaxes them; the centres become nodes.
+
+#include "Framework/Shaper.h"
+#include "Math/AABBCalculator.h"
+#include "Math/AABBTree.h"
+#include "Math/AxisAlignedBox.h"
+#include "Math/Vector3.h"
+#include "Modelling/SurfaceFilter.h"
+
+#include <deque>
+#include <memory>
+
+namespace Kv
+{
+
+class CDensityField;
+
+class CDistributePointsOnSurface : public CSurfaceFilter
+{
+public:
+    struct SPlacementPoint
+    {
+        TY3Vector<float> vecPosition;
+        TY3Vector<float> vecNormal;
+    };
+
+    CDistributePointsOnSurface();
+
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+
+    bool bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe) override;
+    void PotentialSurfacePoint(const TY3IntVector<int>& vecVoxel) override;
+    void PostProcess(const YEnvironment& oArguments, CRecipe* poRecipe,
+                     IYActionProgress* poProgress) override;
+
+private:
+    using TPointTree =
+        TYAABBTree<float, uint32_t, TY3Vector<float>, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;
+
+    // The area normal of a placed point, on a pool worker; writes that point's normal only,
+    // reached through its address (the deque's index may be growing meanwhile).
+    void CalculateAreaNormal(SPlacementPoint* poPoint);
+    // The smallest squared distance to a placed point; FLT_MAX without any.
+    float fNearestSqr(const TY3Vector<float>& vecQuery) const;
+    // Nearest-query callback: keeps the smallest squared distance and goes on.
+    bool bHandleNearestQueryResult(const TYAxisAlignedBox<float>& oLeaf, float& fBestSqr,
+                                   const TY3Vector<float>& vecQuery) const;
+
+    CRecipe* m_poRecipe = nullptr;
+    std::shared_ptr<CDensityField> m_poMask;
+    float m_fMinDistance = 0, m_fMinDistanceSqr = 0;
+    float m_fNormalSmoothing = 0;
+    // Positions for the distance test; the points themselves live apart, in insertion
+    // order, where growing never moves them: area-normal tasks write into them while the
+    // walk still adds points.
+    TPointTree m_oTree;
+    std::deque<SPlacementPoint> m_aPoints;
+};
+
+class CDistributePointsOnMap : public IFilter
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+};
+
+} // namespace Kv
