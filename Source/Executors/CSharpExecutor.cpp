@@ -77,16 +77,18 @@ QString strExtractAssemblies(const QString& strAssembly)
     const QString strFolder = s_oFolder.strPath();
     if (strFolder.isEmpty())
         return {};
-    // The assembly's own dependencies lie beside it.
+    const QString strTarget = strFolder + QLatin1Char('/') + QFileInfo(strAssembly).fileName();
+    if (!bYExtractAsset(strAssembly, strTarget))
+        return {};
+    // The assembly's own dependencies lie beside it (matches of the resource folder, which
+    // the search yields after the package's, are no entries and are passed over).
     for (const QString& strEntry : astrYFindAssets(QStringLiteral("bin/*")))
     {
         const QString strName = QFileInfo(strEntry).fileName();
-        if (strName.isEmpty() || !YZipReader::bIsSafeEntryName(strName) ||
-            !bYExtractAsset(strEntry, strFolder + QLatin1Char('/') + strName))
-            return {};
+        if (strEntry != strAssembly && !strName.isEmpty() && YZipReader::bIsSafeEntryName(strName))
+            bYExtractAsset(strEntry, strFolder + QLatin1Char('/') + strName);
     }
-    const QString strTarget = strFolder + QLatin1Char('/') + QFileInfo(strAssembly).fileName();
-    return QFileInfo::exists(strTarget) ? strTarget : QString();
+    return strTarget;
 }
 
 } // namespace
