@@ -15,6 +15,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace Kv
 {
 
@@ -36,7 +38,15 @@ void* VolumeTextureTasks::pAllocate(uint64_t lnBytes)
 {
     if (s_pfnAllocationGate && !s_pfnAllocationGate())
         return nullptr;
-    return ::operator new(size_t(lnBytes), std::align_val_t(64), std::nothrow);
+    void* p = ::operator new(size_t(lnBytes), std::align_val_t(64), std::nothrow);
+    // Textures are written once by several threads; one fault per 2 MiB instead of one per
+    // 4 KiB lets them do so at memory speed. Only advice.
+    constexpr uintptr_t nLarge = uintptr_t(2) << 20;
+    const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nLarge - 1) & ~(nLarge - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + lnBytes) & ~(nLarge - 1);
+    if (p && nEnd > nBegin)
+        madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
+    return p;
 }
 
 void VolumeTextureTasks::Free(void* p)
