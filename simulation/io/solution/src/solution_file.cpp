@@ -161,6 +161,30 @@ std::vector<std::byte> encode_solution(const Solution<3>& solution)
 
 // ---- reading -------------------------------------------------------------------------------
 
+// Every byte the stream still delivers, in blocks; room for all of them is taken at once when the
+// stream can tell its length.
+std::vector<char> read_to_end(std::istream& stream)
+{
+    std::vector<char> bytes;
+    const std::istream::pos_type start = stream.tellg();
+    if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end))
+    {
+        const std::istream::pos_type end = stream.tellg();
+        stream.seekg(start);
+        if (end != std::istream::pos_type(-1) && end > start)
+        {
+            bytes.reserve(static_cast<std::size_t>(end - start));
+        }
+    }
+    stream.clear();
+    std::vector<char> block(1 << 20);
+    while (stream.read(block.data(), static_cast<std::streamsize>(block.size())) || stream.gcount() > 0)
+    {
+        bytes.insert(bytes.end(), block.data(), block.data() + stream.gcount());
+    }
+    return bytes;
+}
+
 // The product of the counts, or nothing when it overflows.
 std::optional<std::uint64_t> checked_product(const std::array<std::uint64_t, 3>& counts)
 {
@@ -188,27 +212,27 @@ fcm::GridGeometry<3> to_class(const v1::GridData<3>& grid)
     return fcm::GridGeometry<3>(grid.origin, grid.lengths, grid.num_cells);
 }
 
-std::unique_ptr<util::VoxelDomain<3>> to_class(const v1::SerializedDomain& domain)
+std::unique_ptr<util::VoxelDomain<3>> to_class(v1::SerializedDomain& domain)
 {
     fcm::GridGeometry<3> grid = to_class(domain.grid);
     const std::uint64_t cells = grid.flat_num_cells();
     return std::visit(
-        [&](const auto& values) -> std::unique_ptr<util::VoxelDomain<3>>
+        [&](auto& values) -> std::unique_ptr<util::VoxelDomain<3>>
         {
             using Container = std::decay_t<decltype(values.container)>;
             using T = typename Container::value_type;
             require_consistent(values.container.size() == cells, "values.size() == grid.flat_num_cells()",
                                "a voxel domain holds " + std::to_string(values.container.size()) +
                                    " values for " + std::to_string(cells) + " cells");
-            return std::make_unique<util::VoxelDomainData<3, T>>(std::move(grid), values.container);
+            return std::make_unique<util::VoxelDomainData<3, T>>(std::move(grid), std::move(values.container));
         },
         domain.values);
 }
 
-fcm::MatchingVoxelizations to_class(const v1::SerializedDomains& serialized)
+fcm::MatchingVoxelizations to_class(v1::SerializedDomains& serialized)
 {
     fcm::MatchingVoxelizations voxelizations(to_class(serialized.grid));
-    for (const v1::SerializedDomain& domain : serialized.domains.container)
+    for (v1::SerializedDomain& domain : serialized.domains.container)
     {
         voxelizations.add(to_class(domain), "name", "subgrid");
     }
@@ -301,7 +325,8 @@ void check_consistency(const Model& model, const SolutionMembers<3>& members)
                                                      : constitutive_operator_rows(model.domains.front().material, 3);
     require_consistent(projection.num_fields() == rows && projection.num_element_ids() == functions &&
                            members.projection.degree == p &&
-                           projection.vector().size() == rows * functions * elements,
+                           static_cast<std::uint64_t>(projection.end() - projection.begin()) ==
+                               rows * functions * elements,
                        "projection matches the model and the meshes",
                        "the projected field does not match the model's material, degree or meshes");
     require_consistent(ids_below(projection.begin(), projection.end(), members.projection.values.size()),
@@ -328,7 +353,7 @@ v1::KvFile to_serialized(const Solution<3>& solution)
     return file;
 }
 
-Solution<3> to_class(const v1::SerializedSolution& serialized)
+Solution<3> to_class(v1::SerializedSolution serialized)
 {
     const std::string& text = std::get<v1::ContainerWrapper<std::string>>(serialized.model).container;
     // A multiphysics document names side files, which reading would open: a solution file never
@@ -360,16 +385,16 @@ Solution<3> to_class(const v1::SerializedSolution& serialized)
     {
         unknown_data_type();
     }
-    std::vector<double> dofs = std::get<v1::ContainerWrapper<std::vector<double>>>(serialized.dofs).container;
+    std::vector<double> dofs = std::move(std::get<v1::ContainerWrapper<std::vector<double>>>(serialized.dofs).container);
 
     if (std::holds_alternative<v1::Placeholder>(serialized.projected_solution))
     {
         unknown_data_type();
     }
-    const v1::ProjectedSolution& projected = std::get<v1::ProjectedSolution>(serialized.projected_solution);
+    v1::ProjectedSolution& projected = std::get<v1::ProjectedSolution>(serialized.projected_solution);
     check_nonzero_counts(projected.numbering.num_fields, projected.numbering.num_functions);
-    SolutionData projection(projected.values.container,
-                            fcm::LocationMap(projected.numbering.ids.container, projected.numbering.num_fields,
+    SolutionData projection(std::move(projected.values.container),
+                            fcm::LocationMap(std::move(projected.numbering.ids.container), projected.numbering.num_fields,
                                              projected.numbering.num_functions),
                             projected.degree);
 
@@ -415,7 +440,7 @@ template <> Solution<3> deserialize<Solution<3>>(std::istream& stream)
     {
         util::assertion_failed("stream", "cannot open stream");
     }
-    std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    std::vector<char> bytes = read_to_end(stream);
     v1::KvFile deserialized;
     Deserializer<std::vector<char>>(std::move(bytes)).deserialize(deserialized);
     if (deserialized.signature != v1::KvFile::KvSignature)
@@ -423,7 +448,7 @@ template <> Solution<3> deserialize<Solution<3>>(std::istream& stream)
         util::assertion_failed("deserialized.signature == v1::KvFile::KvSignature",
                                "unexpected solution file signature encountered");
     }
-    return to_class(std::get<v1::SerializedSolution>(deserialized.solution));
+    return to_class(std::move(std::get<v1::SerializedSolution>(deserialized.solution)));
 }
 
 std::shared_ptr<AbsSolution<3>> make_solution(const std::filesystem::path& path)

@@ -24,20 +24,28 @@ static_assert(sizeof(v1::GridData<3>) == 72 && sizeof(v1::SerializedLocationMapB
 
 // ---- encoding ------------------------------------------------------------------------------
 
+// Runs twice over a file: counting its bytes, then writing them into a buffer of exactly that
+// size, so that a file of hundreds of megabytes is never copied by the buffer's growth.
 class Encoder
 {
 public:
-    explicit Encoder(std::vector<std::byte>& out) : out_(out) {}
+    // Counts without writing when `out` is null.
+    explicit Encoder(std::vector<std::byte>* out) : out_(out) {}
 
     void bytes(const void* data, std::size_t size)
     {
-        if (size > std::numeric_limits<std::size_t>::max() - out_.size())
+        if (size > std::numeric_limits<std::size_t>::max() - size_)
         {
             fail(std::errc::no_buffer_space);
         }
-        const auto* first = static_cast<const std::byte*>(data);
-        out_.insert(out_.end(), first, first + size);
+        size_ += size;
+        if (out_ != nullptr)
+        {
+            const auto* first = static_cast<const std::byte*>(data);
+            out_->insert(out_->end(), first, first + size);
+        }
     }
+    std::size_t size() const { return size_; }
     template <typename T> void number(T value)
     {
         static_assert(std::is_arithmetic_v<T>);
@@ -46,7 +54,8 @@ public:
     void count(std::size_t n) { number(static_cast<std::uint64_t>(n)); }
 
 private:
-    std::vector<std::byte>& out_;
+    std::vector<std::byte>* out_;
+    std::size_t size_ = 0;
 };
 
 template <typename T> void encode(Encoder& out, const T& value);
@@ -357,7 +366,14 @@ template <typename T> void decode(Decoder& in, T& value) { decode_value(in, valu
 
 void Serializer<std::vector<std::byte>>::serialize(const v1::KvFile& file)
 {
-    Encoder out(data_);
+    Encoder counter(nullptr);
+    encode(counter, file);
+    if (counter.size() > data_.max_size() - data_.size())
+    {
+        fail(std::errc::no_buffer_space);
+    }
+    data_.reserve(data_.size() + counter.size());
+    Encoder out(&data_);
     encode(out, file);
 }
 

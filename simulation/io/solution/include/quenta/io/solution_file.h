@@ -23,8 +23,8 @@ namespace quenta::io
 // (degrees from 6 on).
 v1::KvFile to_serialized(const Solution<3>& solution);
 
-// The solution of the records, after every check.
-Solution<3> to_class(const v1::SerializedSolution& serialized);
+// The solution of the records, after every check; takes their containers over.
+Solution<3> to_class(v1::SerializedSolution serialized);
 
 // Appends the file bytes of the solution to the stream.
 void serialize(std::ostream& stream, const Solution<3>& solution);
