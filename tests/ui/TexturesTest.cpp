@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
 #include <QTemporaryDir>
 
 #include <GL/gl.h>
@@ -268,4 +269,38 @@ TEST_F(GLTextures, DDSFiles)
     }
     EXPECT_FALSE(bLoadDDSTexture(oDir.filePath(QStringLiteral("none.dds")), GL_TEXTURE_2D));
     glDeleteTextures(1, &nTexture);
+}
+
+// The screen quad covers the whole target with texture coordinates from (0, 0) at the
+// bottom left to (1, 1) at the top right; drawn into a frame buffer and read back.
+TEST_F(GLTextures, ScreenQuadIntoFrameBuffer)
+{
+    QOpenGLShaderProgram oProgram;
+    ASSERT_TRUE(oProgram.addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                                 "#version 330\nlayout(location = 0) in vec4 v;\nout vec2 uv;\n"
+                                                 "void main() { uv = v.zw; gl_Position = vec4(v.xy, 0.0, 1.0); }\n"));
+    ASSERT_TRUE(oProgram.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                                 "#version 330\nin vec2 uv;\nout vec4 c;\n"
+                                                 "void main() { c = vec4(uv, 0.0, 1.0); }\n"));
+    ASSERT_TRUE(oProgram.link());
+    {
+        YFrameBuffer o(8, 8, 0, 4, false, false);
+        ASSERT_TRUE(o.m_bComplete);
+        o.Bind();
+        glViewport(0, 0, 8, 8);
+        oProgram.bind();
+        YFrameBuffer::DrawScreenQuad();
+        oProgram.release();
+        std::vector<unsigned char> an(8 * 8 * 4);
+        glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, an.data());
+        o.Release();
+        // Row 0 of the read is the bottom: u grows to the right, v upwards.
+        EXPECT_LT(an[0], 32);
+        EXPECT_LT(an[1], 32);
+        const size_t nTopRight = (7 * 8 + 7) * 4;
+        EXPECT_GT(an[nTopRight], 223);
+        EXPECT_GT(an[nTopRight + 1], 223);
+        EXPECT_EQ(an[nTopRight + 3], 255);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
