@@ -192,6 +192,8 @@ TEST(ResultFields, VonMisesAndUnprojectedStressOfABar)
     const auto unprojected_half = half->make_evaluator(Field::UNPROJECTED_STRESS, 0);
     const auto displacement_half = half->make_evaluator(Field::DISPLACEMENT, 0);
     const auto displacement = bar->make_evaluator(Field::DISPLACEMENT, 0);
+    expect_failure([&] { bar->make_evaluator(Field::TEMPERATURE, 0); }, "model.type == io::AnalysisType::THERMAL",
+                   "temperature postprocessor can only be specified for thermal analyses");
     for (const Point& x : {Point{0.3, 0.2, 0.7}, Point{1.9, 0.5, 0.5}, Point{3.6, 0.9, 0.1}})
     {
         EXPECT_NEAR(von_mises(x), std::abs(sigma_xx(x)), 1e-4 * Bar::F);
