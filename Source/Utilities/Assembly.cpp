@@ -385,25 +385,31 @@ bool Solid_bGetVoxelizationError(void* hSolid)
 
 void Solid_SetVertex(void* hSolid, uint32_t nVertex, TY3Vector<float> vecPosition)
 {
-    WriteSolid("Solid_SetVertex", hSolid,
-               [&](CSolid& o)
-               {
-                   if (!bIndexInRange(nVertex, o.nVertexCount(), "SetVertex: Vertex index ("))
-                       return;
-                   float* p = &o.aVertices[3 * size_t(nVertex)];
-                   p[0] = vecPosition.x;
-                   p[1] = vecPosition.y;
-                   p[2] = vecPosition.z;
-                   // What was derived from the old position is computed again on demand.
-                   o.oBoundingBox = TYAxisAlignedBox<float>();
-                   for (size_t t = 0; t < o.aTriangleInfos.size() && 3 * t + 2 < o.aTriangles.size(); ++t)
-                   {
-                       const uint32_t* pn = &o.aTriangles[3 * t];
-                       if (pn[0] == nVertex || pn[1] == nVertex || pn[2] == nVertex)
-                           o.aTriangleInfos[t].nFlags &=
-                               ~(STriangleInfo::nNormalValid | STriangleInfo::nAreaValid);
-                   }
-               });
+    CallOn<CSolidInstance>(
+        "Solid_SetVertex", hSolid,
+        [&](CSolidInstance& oHandle)
+        {
+            const std::shared_ptr<CSolid> poSolid = oHandle.poWritableSolid();
+            if (!poSolid || !bIndexInRange(nVertex, poSolid->nVertexCount(), "SetVertex: Vertex index ("))
+                return;
+            CSolid& o = *poSolid;
+            float* p = &o.aVertices[3 * size_t(nVertex)];
+            p[0] = vecPosition.x;
+            p[1] = vecPosition.y;
+            p[2] = vecPosition.z;
+            // What was derived from the old position is computed again on demand: the solid's
+            // box, the normals and areas of its triangles, the assembly's box and the
+            // instance's boxes.
+            o.oBoundingBox = TYAxisAlignedBox<float>();
+            for (size_t t = 0; t < o.aTriangleInfos.size() && 3 * t + 2 < o.aTriangles.size(); ++t)
+            {
+                const uint32_t* pn = &o.aTriangles[3 * t];
+                if (pn[0] == nVertex || pn[1] == nVertex || pn[2] == nVertex)
+                    o.aTriangleInfos[t].nFlags &= ~(STriangleInfo::nNormalValid | STriangleInfo::nAreaValid);
+            }
+            oHandle.poInstance()->poAssembly()->ForgetBBox();
+            oHandle.poInstance()->TransformChanged(0, true, true);
+        });
 }
 
 void Solid_SetVertexColor(void* hSolid, uint32_t nVertex, TY3Vector<float> vecColor, float fAlpha)

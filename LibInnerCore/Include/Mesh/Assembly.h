@@ -80,6 +80,8 @@ public:
 
     // Union of the solids' boxes; empty without solids with vertices.
     const TYAxisAlignedBox<float>& oBBox() const;
+    // Forgets the cached box, for a caller that moved vertices of a solid in place.
+    void ForgetBBox() { m_oBox = TYAxisAlignedBox<float>(); }
     TYAxisAlignedBox<float> oTransformedBBox(const TY44Matrix<float>& mat) const;
     void CalculateNormals();
     // The flag is for callers' symmetry with the solids; vertex normals are always the

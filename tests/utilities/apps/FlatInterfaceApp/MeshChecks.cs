@@ -215,6 +215,11 @@ namespace Korvane
                 oSolid.SetVertex(0, new Vector3(-5, -5, -5));
                 Expect(new Vector3(-5, -5, -5), oSolid.vecGetVertex(0));
                 Expect(vecBefore, oOtherSolid.vecGetVertex(0), "the sharing instance keeps its solid");
+                // The boxes follow the moved vertex; the other instance's stay.
+                Expect(new Vector3(-5, -5, -5), oCubeAssembly.oBBox().vecMin, "assembly box");
+                Expect(new Vector3(-5, -5, -5), oCubeAssembly.oUnbiasedBBox().vecMin, "instance box");
+                Expect(new Vector3(0, 0, 0), oOther.oBBox().vecMin, "the other assembly's box");
+                Expect(new Vector3(0, 0, 0), oOther.oUnbiasedBBox().vecMin, "the other instance's box");
                 Expect(false, FlatTest_bSharesContent(oCubeAssembly.pHandle, oOther.pHandle));
                 // A copy is deep: a write to the copy leaves the source.
                 using var oCopy = new Assembly(oOther);
