@@ -175,6 +175,15 @@ public:
     // allocator. "Simplify: Out of memory" when the shrunken brick array cannot be had
     // (the window then stays). Needs the field alone.
     void Simplify(IYActionProgress* poProgress, bool bShrink);
+    // Re-grids the brick array to cover the box (expanded to whole bricks): bricks inside both
+    // keep their contents, new ones take the border value, the others are dropped. The new
+    // array is made whole before anything moves, so a failure (false, "bSetBrickBox: Out of
+    // memory") leaves the field as it was. Needs the field alone.
+    bool bSetBrickBox(const TYIntegerBox<int>& oBox);
+    // Test seam: asked before the new brick array is made; false makes that fail. Returns the
+    // previous gate.
+    using FBrickArrayGate = bool (*)();
+    static FBrickArrayGate pfnSetBrickArrayGate(FBrickArrayGate pfnGate);
     // The border value outside the window; read under the brick's read lock.
     T tGetValue(const TY3IntVector<int>& vecPos) const;
     // False outside the window or when storage cannot be had.

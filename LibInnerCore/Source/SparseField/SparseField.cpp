@@ -1,6 +1,7 @@
 #include "SparseField/SparseField.h"
 
 #include "Concurrency/BrickLock.h"
+#include "Runtime/Error.h"
 #include "Simd/FastCopy.h"
 #include "SparseGrid/GridLayout.h"
 #include "SparseGrid/Neighborhood.h"
@@ -203,6 +204,80 @@ template <typename T, typename TSum> T TSparseField<T, TSum>::tGetValue(const TY
     CScopedReadLock oLock(poBrick->m_oLock);
     const CGrain& oGrain = poBrick->oGrain(nGrainNumber(rx, ry, rz));
     return oGrain.bHasData() ? oGrain.pData()[nVoxelNumber(rx, ry, rz)] : oGrain.tConstant();
+}
+
+namespace
+{
+bool (*s_pfnBrickArrayGate)() = nullptr;
+} // namespace
+
+template <typename T, typename TSum>
+typename TSparseField<T, TSum>::FBrickArrayGate TSparseField<T, TSum>::pfnSetBrickArrayGate(FBrickArrayGate pfnGate)
+{
+    const FBrickArrayGate pfnOld = s_pfnBrickArrayGate;
+    s_pfnBrickArrayGate = pfnGate;
+    return pfnOld;
+}
+
+template <typename T, typename TSum> bool TSparseField<T, TSum>::bSetBrickBox(const TYIntegerBox<int>& oBox)
+{
+    const TYIntegerBox<int> oWindow = CVoxelSize::oExpandToBricks(oBox);
+    if (oWindow.vecMin == m_oDataWindow.vecMin && oWindow.vecMax == m_oDataWindow.vecMax)
+        return true;
+    uint32_t an[3];
+    uint64_t nTotal = 1;
+    for (int a = 0; a < 3; ++a)
+    {
+        const int64_t nExtent = int64_t(oWindow.vecMax[a]) - oWindow.vecMin[a];
+        an[a] = nExtent > 0 ? uint32_t(nExtent / Grid::nBrickEdge) : 0;
+        nTotal *= an[a];
+    }
+    CBrick* paNew = nullptr;
+    if (nTotal <= 0xFFFFFFFFu && (!s_pfnBrickArrayGate || s_pfnBrickArrayGate()))
+        paNew = new (std::nothrow) CBrick[nTotal];
+    if (!paNew)
+    {
+        YSetError(QStringLiteral("bSetBrickBox: Out of memory"));
+        return false;
+    }
+    const T tBorder = m_oBorderBrick.tConstant();
+    for (uint64_t i = 0; i < nTotal; ++i)
+    {
+        paNew[i].m_poAllocator = m_poAllocator;
+        paNew[i].SetConstantUnlocked(tBorder);
+    }
+    // Moving a brick exchanges its grain array and state with a new one of the same
+    // allocator: nothing is allocated, nothing can fail.
+    for (uint32_t n = 0; n < m_nBricks; ++n)
+    {
+        const TY3IntVector<int> vecMin(m_oDataWindow.vecMin.x + int(n % m_nBricksX) * 256,
+                                       m_oDataWindow.vecMin.y + int(n / m_nBricksX % m_nBricksY) * 256,
+                                       m_oDataWindow.vecMin.z + int(n / (m_nBricksX * m_nBricksY)) * 256);
+        if (!oWindow.bContains(vecMin))
+            continue;
+        CBrick& oOld = m_paBricks[n];
+        CBrick& oNew = paNew[uint32_t((vecMin.x - oWindow.vecMin.x) / 256) +
+                             an[0] * (uint32_t((vecMin.y - oWindow.vecMin.y) / 256) +
+                                      an[1] * uint32_t((vecMin.z - oWindow.vecMin.z) / 256))];
+        std::swap(oOld.m_paGrains, oNew.m_paGrains);
+        std::swap(oOld.m_oConstantGrain.m_tConstant, oNew.m_oConstantGrain.m_tConstant);
+        std::swap(oOld.m_oConstantGrain.m_oOccupiedBox, oNew.m_oConstantGrain.m_oOccupiedBox);
+        std::swap(oOld.m_oConstantGrain.m_bFresh, oNew.m_oConstantGrain.m_bFresh);
+        std::swap(oOld.m_oOccupiedBox, oNew.m_oOccupiedBox);
+        std::swap(oOld.m_nMemoryBytes, oNew.m_nMemoryBytes);
+        std::swap(oOld.m_bChanged, oNew.m_bChanged);
+        std::swap(oOld.m_bStatisticsValid, oNew.m_bStatisticsValid);
+        std::swap(oOld.m_bFresh, oNew.m_bFresh);
+    }
+    delete[] m_paBricks;
+    m_paBricks = paNew;
+    m_oDataWindow = oWindow;
+    m_rcDataWindowXY = TYIntegerRect<int>({oWindow.vecMin.x, oWindow.vecMin.y}, {oWindow.vecMax.x, oWindow.vecMax.y});
+    m_nBricksX = an[0];
+    m_nBricksY = an[1];
+    m_nBricksZ = an[2];
+    m_nBricks = uint32_t(nTotal);
+    return true;
 }
 
 template <typename T, typename TSum>

@@ -148,3 +148,38 @@ TEST(ColorFieldLevels, PaletteConstructor)
     EXPECT_TRUE(o.m_oBoundingBox.bIsEmpty());
     EXPECT_TRUE(o.m_oSecondBox.bIsEmpty());
 }
+
+namespace
+{
+bool bRefuseBrickArray()
+{
+    return false;
+}
+} // namespace
+
+TEST(ColorFieldLevels, BrickBoxRegridKeepsValuesOrChangesNothing)
+{
+    auto po = poColorField({{0, 0, 0}, {256, 256, 256}});
+    po->bSetValue({10, 10, 10}, 5);
+    po->bSetValue({200, 3, 7}, 6);
+    ASSERT_TRUE(po->bSetBrickBox({{-256, 0, 0}, {512, 256, 300}}));
+    EXPECT_EQ(-256, po->m_oDataWindow.vecMin.x);
+    EXPECT_EQ(512, po->m_oDataWindow.vecMax.z);
+    EXPECT_EQ(3u * 1 * 2, po->m_nBricks);
+    EXPECT_EQ(5, po->tGetValue({10, 10, 10}));
+    EXPECT_EQ(6, po->tGetValue({200, 3, 7}));
+    EXPECT_EQ(0, po->tGetValue({300, 3, 7}));
+    EXPECT_TRUE(po->bSetValue({-100, 3, 400}, 8));
+    // A failed re-grid leaves window and values as they were.
+    const auto pfnOld = C8BitColorField::pfnSetBrickArrayGate(bRefuseBrickArray);
+    EXPECT_FALSE(po->bSetBrickBox({{0, 0, 0}, {256, 256, 256}}));
+    C8BitColorField::pfnSetBrickArrayGate(pfnOld);
+    EXPECT_EQ(-256, po->m_oDataWindow.vecMin.x);
+    EXPECT_EQ(8, po->tGetValue({-100, 3, 400}));
+    EXPECT_EQ(5, po->tGetValue({10, 10, 10}));
+    // Shrinking drops the bricks outside.
+    ASSERT_TRUE(po->bSetBrickBox({{0, 0, 0}, {256, 256, 256}}));
+    EXPECT_EQ(1u, po->m_nBricks);
+    EXPECT_EQ(5, po->tGetValue({10, 10, 10}));
+    EXPECT_EQ(0, po->tGetValue({-100, 3, 400}));
+}
