@@ -8,6 +8,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Math/VectorGeometry.h"
 #include "Runtime/AppEnvironment.h"
+#include "SparseGrid/GrainAllocator.h"
 #include "UVMap/UVMap.h"
 
 #include "support/AdmeshReport.h"
@@ -230,4 +231,18 @@ TEST(DensitySurface, STLFileReadsBackByteForByte)
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_EQ(o.nFacets, int(aTriangles.size()));
     EXPECT_EQ(o.nBackwardEdges, 0) << o.strOutput.toStdString();
+}
+
+TEST(DensitySurface, BrickOutOfMemoryFailsTheGeneration)
+{
+    CDensitySurface oSurface(poSurfaceSphere());
+    oSurface.AddSurfaceBoundaryFromUVMap(poSurfaceDiscMap());
+    TestSupport::CErrorRecorder oErrors;
+    auto pfnOld = CGrainAllocator::pfnSetPageGate([]() { return false; });
+    const auto po = oSurface.poGenerateDensityField();
+    CGrainAllocator::pfnSetPageGate(pfnOld);
+    EXPECT_FALSE(po);
+    EXPECT_TRUE(oErrors.astrErrors.contains("DensitySurface: Out of memory"))
+        << oErrors.astrErrors.join("; ").toStdString();
+    EXPECT_TRUE(oSurface.poGenerateDensityField());
 }
