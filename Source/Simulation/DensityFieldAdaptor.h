@@ -4,6 +4,7 @@
 // field's box in world units and an inside test per voxel that the simulation's voxelization
 // calls, possibly from several threads at once.
 
+#include "Math/IntegerBox.h"
 #include "quenta/io/geometry_reference.h"
 
 #include <memory>
@@ -12,6 +13,14 @@
 namespace Kv
 {
 class CDensityInstance;
+
+class CDensityField;
+
+// The reference of the voxels in the box (integer voxel coordinates) of the field at voxel size s:
+// origin box minimum * s, lengths counts * s, and an inside test relative to the box minimum that
+// keeps the field alive.
+quenta::io::Denfield oMakeDenfield(std::shared_ptr<const CDensityField> poField, const TYIntegerBox<int>& oBox,
+                                   double dVoxelSize, const std::string& strId);
 
 class DensityFieldAdaptor
 {
