@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -313,6 +315,57 @@ TEST(SolutionFiles, BytesThatDoNotDecode)
     const auto any_degree = rebuilt(*saved, [](auto& r) { r.solids = io::v1::DefaultSolidFromVoxels{io::v1::IntegratedLegendre{9}}; });
     EXPECT_EQ(any_degree->make_evaluator(Field::TEMPERATURE, 0)({1, 0.5, 0.5}),
               saved->make_evaluator(Field::TEMPERATURE, 0)({1, 0.5, 0.5}));
+}
+
+// Damaged files fail with an exception and never read out of range: bytes overwritten at random
+// places, counts and grid sizes included (the sanitizers watch the reads).
+TEST(SolutionFiles, DamagedBytesFailCleanly)
+{
+    ScratchFolder folder;
+    const auto saved = solve_file(Slab::model(folder), folder);
+    const std::string bytes = file_bytes(*saved);
+    std::mt19937_64 engine(78);
+    std::uniform_int_distribution<std::size_t> position(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> value(0, 255);
+    std::size_t loaded = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        std::string damaged = bytes;
+        const int changes = 1 + round % 3;
+        for (int c = 0; c < changes; ++c)
+            damaged[position(engine)] = static_cast<char>(value(engine));
+        try
+        {
+            const auto solution = load_bytes(damaged);
+            // What loads answers its queries without reading out of range.
+            const auto T = solution->make_evaluator(Field::TEMPERATURE, 0);
+            T({1.0, 0.5, 0.5});
+            solution->get_range(Field::TEMPERATURE, 0);
+            ++loaded;
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    EXPECT_GT(loaded, 0u); // most single bytes are coefficient values
+    // Whole 64-bit words, small and huge, over the counts, grids and ids.
+    std::uniform_int_distribution<std::uint64_t> word(0, 70);
+    for (int round = 0; round < 400; ++round)
+    {
+        std::string damaged = bytes;
+        const std::uint64_t w = word(engine);
+        const std::uint64_t number = w < 64 ? (std::uint64_t{1} << w) - (round % 2) : w - 64;
+        const std::size_t at = position(engine) % (bytes.size() - 8);
+        std::memcpy(damaged.data() + at, &number, 8);
+        try
+        {
+            const auto solution = load_bytes(damaged);
+            solution->get_range(Field::HEAT_FLUX, 2);
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
 }
 
 TEST(SolutionFiles, FailedSavesKeepTheEarlierFile)
