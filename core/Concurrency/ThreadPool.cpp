@@ -2,6 +2,7 @@
 
 #include "Concurrency/BriefLock.h"
 
+#include "Platform/HeapReuse.h"
 #include "Platform/Process.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
@@ -24,6 +25,7 @@ YThreadPool* YThreadPool::poGlobal()
 {
     static YThreadPool* s_poPool = []
     {
+        Kv::Platform::KeepFreedBlocksForReuse();
         int iCount = YAppEnvironment::oGlobal().iThreadCount();
         if (iCount == 0)
         {
