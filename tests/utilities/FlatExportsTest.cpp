@@ -437,6 +437,7 @@ const std::vector<SFamily>& aFamilies()
          {"OperandCache_bContains", "OperandCache_bStoreAssembly", "OperandCache_bStoreDensity",
           "OperandCache_bStoreLattice", "OperandCache_bStoreMap", "OperandCache_oGetAssembly",
           "OperandCache_oGetDensity", "OperandCache_oGetLattice", "OperandCache_oGetMap"}},
+        {"Optimizer", {"Kv_Optimizer_Optimize", "Kv_Optimizer_Optimize_Bounded"}},
     };
     return a;
 }

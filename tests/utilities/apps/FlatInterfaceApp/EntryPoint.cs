@@ -38,6 +38,8 @@ namespace Korvane
             ["Mesh"] = MeshChecks.Run,
             ["Lattice"] = LatticeChecks.Run,
             ["Project"] = ProjectChecks.Run,
+            ["Optimizer"] = OptimizerChecks.Run,
+            ["NiftiFile"] = NiftiFileChecks.Run,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the

@@ -1,0 +1,60 @@
+#include "Utilities/NiftiFile.h"
+
+#include "FileIO/NiftiFile.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Runtime/Error.h"
+#include "Utilities/Handle.h"
+
+using namespace Kv;
+using namespace Kv::FlatInterface;
+
+std::vector<long long> Kv::FlatInterface::anLabelsFromApi(const char* szLabels)
+{
+    std::vector<long long> an;
+    for (const QString& str : astrListFromApi(szLabels))
+        an.push_back(str.toLongLong(nullptr, 10));
+    return an;
+}
+
+void* NiftiFile_NiftiFile(const char* szPath, const char* szLabels)
+{
+    return pCallHandle("NiftiFile_NiftiFile",
+                       [&] { return std::make_shared<CNiftiFile>(strFromApi(szPath), anLabelsFromApi(szLabels)); });
+}
+
+void NiftiFile_LogNiftiProperties(void* hFile)
+{
+    CallOn<CNiftiFile>("NiftiFile_LogNiftiProperties", hFile, [](CNiftiFile& o) { o.LogNiftiProperties(); });
+}
+
+TY3Vector<float> NiftiFile_vecGetOriginalOrigin(void* hFile)
+{
+    return tCallOn<CNiftiFile>("NiftiFile_vecGetOriginalOrigin", hFile, TY3Vector<float>(0, 0, 0),
+                               [](CNiftiFile& o) { return o.m_vecOriginalOrigin; });
+}
+
+TY3Vector<float> NiftiFile_vecGetOriginalVoxelSize(void* hFile)
+{
+    return tCallOn<CNiftiFile>("NiftiFile_vecGetOriginalVoxelSize", hFile, TY3Vector<float>(0, 0, 0),
+                               [](CNiftiFile& o) { return o.m_vecOriginalVoxelSize; });
+}
+
+void* NiftiFile_oLoadIntoDensityField(void* hFile)
+{
+    return pCallHandleOn<CNiftiFile>(
+        "NiftiFile_oLoadIntoDensityField", hFile,
+        [](CNiftiFile& o) -> std::shared_ptr<CDensityInstance>
+        {
+            std::shared_ptr<CDensityField> poField = o.poLoadIntoDensityField();
+            if (!poField)
+            {
+                // The reader reports what it found wrong when the file is opened; the app
+                // asking now learns that there is no field.
+                YSetError(o.bValid() ? QStringLiteral("NiftiFile_oLoadIntoDensityField: the volume gives no field")
+                                     : QStringLiteral("NiftiFile_oLoadIntoDensityField: the file is no readable "
+                                                      "NIfTI label volume"));
+                return {};
+            }
+            return std::make_shared<CDensityInstance>(std::move(poField), nullptr);
+        });
+}
