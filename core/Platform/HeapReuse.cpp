@@ -1,6 +1,9 @@
 #include "Platform/HeapReuse.h"
 
+#include <cstdint>
+
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace Kv::Platform
 {
@@ -22,6 +25,15 @@ void KeepFreedBlocksForReuse()
         return true;
     }();
     (void)s_bDone;
+}
+
+void AdviseLargePages(void* p, size_t nBytes)
+{
+    constexpr uintptr_t nLarge = uintptr_t(2) << 20;
+    const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nLarge - 1) & ~(nLarge - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(nLarge - 1);
+    if (nEnd > nBegin)
+        madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
 }
 
 } // namespace Kv::Platform

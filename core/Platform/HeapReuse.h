@@ -1,6 +1,8 @@
 #pragma once
 
-// How the C library's heap treats freed blocks.
+// How the C library's heap treats freed blocks, and large pages for large fresh buffers.
+
+#include <cstddef>
 
 namespace Kv::Platform
 {
@@ -13,5 +15,22 @@ namespace Kv::Platform
 // itself. Larger blocks are still mapped and unmapped one by one. Called once, before the
 // pool's threads start; later calls change nothing.
 void KeepFreedBlocksForReuse();
+
+} // namespace Kv::Platform
+
+namespace Kv::Platform
+{
+
+// Asks the system to back the whole 2 MiB stretches of [p, p + nBytes) with large pages: one
+// fault per 2 MiB instead of one per 4 KiB when a large fresh buffer is first written. Only
+// advice, worth giving before the first write: where large pages are not available
+// nothing changes.
+void AdviseLargePages(void* p, size_t nBytes);
+
+// The same over the spare capacity of a vector that is about to grow to its capacity.
+template <class TVector> void AdviseLargePagesForGrowth(TVector& a)
+{
+    AdviseLargePages(a.data() + a.size(), (a.capacity() - a.size()) * sizeof(*a.data()));
+}
 
 } // namespace Kv::Platform

@@ -1,4 +1,5 @@
 #include "Mesh/MeshFileReaders.h"
+#include "Platform/HeapReuse.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
@@ -102,6 +103,11 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
     const size_t nFirstTriangle = aTriangles.size();
     if (nFirstVertex + 3 * uint64_t(n) >= nDeletedTag || nFirstTriangle + uint64_t(n) >= nDeletedTag)
         return false;
+    // A large file's vectors are fresh memory: large pages spare one fault per 4 KiB.
+    aVertices.reserve(nFirstVertex + 3 * size_t(n));
+    aTriangles.reserve(nFirstTriangle + n);
+    Platform::AdviseLargePagesForGrowth(aVertices);
+    Platform::AdviseLargePagesForGrowth(aTriangles);
     aVertices.resize(nFirstVertex + 3 * size_t(n));
     aTriangles.resize(nFirstTriangle + n);
     CVertex* pVertex = aVertices.data() + nFirstVertex;

@@ -99,6 +99,21 @@ TEST(STLReading, BinaryImages)
     }
 }
 
+// Enough facets for the vectors to span many 2 MiB stretches, which the reader backs with
+// large pages: every corner must still land where the file puts it.
+TEST(STLReading, LargeBinaryImage)
+{
+    std::vector<Facet> aFacets(150000);
+    for (size_t t = 0; t < aFacets.size(); ++t)
+        for (size_t i = 0; i < 9; ++i)
+            aFacets[t][i] = float(int64_t((t * 9 + i) * 2654435761u % 200003) - 100000) * 0.125f;
+    QString strError;
+    const auto po = poReadSTLBytes(abBinarySTL(aFacets), strError);
+    ASSERT_NE(po, nullptr);
+    EXPECT_EQ(strError, "");
+    ExpectSoup(*po, aFacets);
+}
+
 TEST(STLReading, AsciiTexts)
 {
     const std::string strFacetA = "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n"
