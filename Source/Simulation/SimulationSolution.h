@@ -63,6 +63,7 @@ public:
     // The fields on the analysis domain.
     void WriteToVTK(std::string strOutput, const std::vector<quenta::io::Field>& aeFields) const;
 
+
 private:
     std::shared_ptr<quenta::io::AbsSolution<3>> m_poSolution;
 };
