@@ -3,6 +3,7 @@
 // How the C library's heap treats freed blocks, and large pages for large fresh buffers.
 
 #include <cstddef>
+#include <vector>
 
 namespace Kv::Platform
 {
@@ -31,6 +32,16 @@ void AdviseLargePages(void* p, size_t nBytes);
 template <class TVector> void AdviseLargePagesForGrowth(TVector& a)
 {
     AdviseLargePages(a.data() + a.size(), (a.capacity() - a.size()) * sizeof(*a.data()));
+}
+
+// n copies of t in fresh memory that asked for large pages before its first write.
+template <class T> std::vector<T> aFreshVector(size_t n, const T& t = T())
+{
+    std::vector<T> a;
+    a.reserve(n);
+    AdviseLargePagesForGrowth(a);
+    a.resize(n, t);
+    return a;
 }
 
 } // namespace Kv::Platform

@@ -1,5 +1,6 @@
 #include "MeshSteps.h"
 
+#include "Platform/HeapReuse.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -69,7 +70,7 @@ template <int K> void RadixSort(std::vector<SRadixRecord<K>>& aRecords)
     for (const SRadixRecord<K>& o : aRecords)
         for (int d = 0; d < nRadixDigits; ++d)
             ++anCounts[(size_t(d) << 16) + ((o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF)];
-    std::vector<SRadixRecord<K>> aOther(n);
+    auto aOther = Platform::aFreshVector<SRadixRecord<K>>(n);
     for (int d = 0; d < nRadixDigits; ++d)
     {
         uint32_t* pnCount = anCounts.data() + (size_t(d) << 16);
@@ -90,7 +91,7 @@ template <int K> void ApplyOrder(CMeshIOData& oMesh, const std::vector<SRadixRec
 {
     std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
     const size_t n = aVertices.size();
-    std::vector<CMeshIOData::CVertex> aSorted(n);
+    auto aSorted = Platform::aFreshVector<CMeshIOData::CVertex>(n);
     for (size_t k = 0; k < n; ++k)
         aSorted[k] = aVertices[aRecords[k].nIndex];
     aVertices.swap(aSorted);
@@ -114,7 +115,7 @@ void SortVerticesByPosition(CMeshIOData& oMesh)
     const std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
     if (aVertices.empty())
         return;
-    std::vector<SRadixRecord<3>> aRecords(aVertices.size());
+    auto aRecords = Platform::aFreshVector<SRadixRecord<3>>(aVertices.size());
     for (size_t i = 0; i < aVertices.size(); ++i)
     {
         const TY3Vector<float>& v = aVertices[i].vecPosition;
@@ -130,7 +131,7 @@ void SortVerticesByKey(CMeshIOData& oMesh)
     const std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
     if (aVertices.empty())
         return;
-    std::vector<SRadixRecord<4>> aRecords(aVertices.size());
+    auto aRecords = Platform::aFreshVector<SRadixRecord<4>>(aVertices.size());
     for (size_t i = 0; i < aVertices.size(); ++i)
     {
         CMeshIOData::CVertex& o = oMesh.aVertices[i];

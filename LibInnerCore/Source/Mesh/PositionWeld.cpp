@@ -2,6 +2,7 @@
 
 #include "Mesh/MeshIOData.h"
 #include "MeshSteps.h"
+#include "Platform/HeapReuse.h"
 #include "Runtime/Error.h"
 
 namespace Kv
@@ -36,7 +37,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
         return {0, 0};
 
     oProgress.BeginStep(1);
-    std::vector<uint32_t> aSortedPosition(n);
+    auto aSortedPosition = Platform::aFreshVector<uint32_t>(n);
     for (uint32_t k = 0; k < n; ++k)
         aSortedPosition[nCreationIndex(aVertices[k].nTag)] = k;
 
@@ -44,7 +45,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     // creep further than tol from where it started.
     oProgress.BeginStep(2);
     uint32_t nMerged = 0;
-    std::vector<uint32_t> aRunHead(n);
+    auto aRunHead = Platform::aFreshVector<uint32_t>(n);
     aRunHead[0] = 0;
     uint32_t nHead = 0;
     for (uint32_t k = 1; k < n; ++k)
