@@ -107,6 +107,9 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
         {"NiftiFile",
          {"labels-split-at-commas-empty-parts-dropped", "empty-list-keeps-none", "part-that-is-no-number-reads-as-zero",
           "original-origin-and-voxel-size", "each-load-a-new-field", "unreadable-file-gives-a-handle-and-no-field"}},
+        {"ZippedFormat",
+         {"three-slices-and-a-text", "bad-suffix-refused", "screenshot-without-a-window-reported",
+          "existing-file-kept-until-the-close"}},
     };
     return map;
 }
@@ -394,6 +397,28 @@ TEST_F(FlatApp, Project)
 TEST_F(FlatApp, Optimizer)
 {
     ExpectAllCasesPass("Optimizer");
+}
+
+// A print job of three slices read back by Python's zipfile, each image by PIL: the full
+// square of slice i has side 10 + 10 i pixels at one pixel per voxel.
+TEST_F(FlatApp, ZippedFormat)
+{
+    ExpectAllCasesPass("ZippedFormat");
+    const QString strOut = TestSupport::strPythonOutput(
+        "import sys, io, zipfile\n"
+        "from PIL import Image\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "print(' '.join(sorted(z.namelist())))\n"
+        "print(z.read('job.txt').decode())\n"
+        "for i in range(3):\n"
+        "    im = Image.open(io.BytesIO(z.read('slice%d.png' % i))).convert('L')\n"
+        "    print(im.size[0], im.size[1], sum(1 for p in im.getdata() if p > 127))\n",
+        {strPath("work/job.zip")});
+    if (strOut.contains("No module named 'PIL'"))
+        GTEST_SKIP() << "no Python imaging library (python3-pil)";
+    EXPECT_EQ(strOut.toStdString(), "job.txt slice0.png slice1.png slice2.png\nlayers=3\n"
+                                    "200 200 100\n200 200 400\n200 200 900");
 }
 
 // A label volume written by nibabel, loaded by the app label by label: each label's voxel

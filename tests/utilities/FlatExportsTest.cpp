@@ -438,6 +438,13 @@ const std::vector<SFamily>& aFamilies()
           "OperandCache_bStoreLattice", "OperandCache_bStoreMap", "OperandCache_oGetAssembly",
           "OperandCache_oGetDensity", "OperandCache_oGetLattice", "OperandCache_oGetMap"}},
         {"Optimizer", {"Kv_Optimizer_Optimize", "Kv_Optimizer_Optimize_Bounded"}},
+        {"NiftiFile",
+         {"NiftiFile_NiftiFile", "NiftiFile_LogNiftiProperties", "NiftiFile_vecGetOriginalOrigin",
+          "NiftiFile_vecGetOriginalVoxelSize", "NiftiFile_oLoadIntoDensityField", "NiftiFile__Dispose",
+          "NiftiFile__bIsObject"}},
+        {"ZippedFormat",
+         {"ZippedFormat_ZippedFormat", "ZippedFormat_bIsOpen", "ZippedFormat_bAddSlice", "ZippedFormat_bAddScreenshot",
+          "ZippedFormat_bAddTextFile", "ZippedFormat_bClose", "ZippedFormat__Dispose", "ZippedFormat__bIsObject"}},
     };
     return a;
 }

@@ -40,6 +40,7 @@ namespace Korvane
             ["Project"] = ProjectChecks.Run,
             ["Optimizer"] = OptimizerChecks.Run,
             ["NiftiFile"] = NiftiFileChecks.Run,
+            ["ZippedFormat"] = ZippedFormatChecks.Run,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the
