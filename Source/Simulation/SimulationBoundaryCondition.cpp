@@ -2,6 +2,7 @@
 
 #include "Runtime/Error.h"
 #include "Simulation/SimulationGuard.h"
+#include "quenta/util/stl.h"
 
 namespace Kv
 {
@@ -145,7 +146,8 @@ void CSimulationBoundaryCondition::SetOnFace(BoundaryConditionFace eFace)
 
 void CSimulationBoundaryCondition::SetOnGeometry(const std::string& strPath)
 {
-    if (bIsRestricted() && (strPath.size() < 4 || strPath.compare(strPath.size() - 4, 4, ".stl") != 0))
+    // The simulation reads a surface file as STL by the same (case-insensitive) test.
+    if (bIsRestricted() && !quenta::util::is_stl(strPath))
     {
         YSetError(s_szNeumannMessage);
         return;

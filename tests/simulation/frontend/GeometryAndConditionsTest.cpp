@@ -131,7 +131,9 @@ TEST(BoundaryConditions, FormulaRuleInBothOrders)
         {"field, then number", field, [](CSimulationBoundaryCondition& o) { o.SetTotalForce(2.0); }, {},
          BoundaryConditionType::TOTAL_FORCE, 2},
         {"formula, then field", formula, field, {s_strNeumann}, BoundaryConditionType::TOTAL_FORCE, 0},
-        {"formula, then .STL", formula, path("part.STL"), {s_strNeumann}, BoundaryConditionType::TOTAL_FORCE, 0},
+        // The simulation itself takes part.STL as an STL file.
+        {"formula, then .STL", formula, path("part.STL"), {}, BoundaryConditionType::TOTAL_FORCE, 1},
+        {"formula, then .nii.gz", formula, path("part.nii.gz"), {s_strNeumann}, BoundaryConditionType::TOTAL_FORCE, 0},
         {"formula, then .stl", formula, path("part.stl"), {}, BoundaryConditionType::TOTAL_FORCE, 1},
         {"formula, then a short path", formula, path("stl"), {s_strNeumann}, BoundaryConditionType::TOTAL_FORCE, 0},
         {"displacement formula, then field", [](CSimulationBoundaryCondition& o)
