@@ -159,22 +159,18 @@ bool CFillCavities::bFillBricks(const CDensityField& oInput,
         }
         else
         {
-            YReadWriteMutex::CWriteLock oLock(oBrick.m_oLock, __FILE__, __LINE__);
+            YReadWriteMutex::CWriteLock oLock(oBrick.oLock(), __FILE__, __LINE__);
             oLock.lock();
-            if (oBrick.m_bFresh)
-                oBrick.SetConstantUnlocked(0);
-            if (!oBrick.bTryAllocate())
+            if (!oBrick.bOpenGrainsUnlocked())
                 return false;
-            oBrick.m_bChanged = true;
-            oBrick.m_bStatisticsValid = false;
             for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
             {
                 const auto& oMaskGrain = oMaskBrick.oGrain(g);
                 const CDensityField::CGrain& oIn = oSource.oGrain(g);
-                CDensityField::CGrain& oOut = oBrick.m_paGrains[g];
+                CDensityField::CGrain& oOut = oBrick.paGrains()[g];
                 if (!oMaskGrain.bHasData())
                 {
-                    if (oMaskGrain.m_tConstant == 0)
+                    if (oMaskGrain.tConstant() == 0)
                         oOut.SetToConstantValue(0xFFFF);
                     else if (&oIn != &oOut && !oOut.bCopyContentsFrom(oIn))
                         return false;
@@ -189,8 +185,8 @@ bool CFillCavities::bFillBricks(const CDensityField& oInput,
                         pOut[v] = atMarks[v] != 0 ? oIn.pData()[v] : 0xFFFF;
                 else
                     for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-                        pOut[v] = atMarks[v] != 0 ? oIn.m_tConstant : 0xFFFF;
-                oOut.m_bStatisticsValid = false;
+                        pOut[v] = atMarks[v] != 0 ? oIn.tConstant() : 0xFFFF;
+                oOut.InvalidateStatistics();
             }
             oLock.unlock();
         }

@@ -102,7 +102,7 @@ bool CSmoothen::bPostProcessBrick(const CDensityField::CBrick*, const TAccumulat
     const uint64_t nFactor = uint64_t(dB * 65536.0);
     const int32_t iOffset = int32_t((dB - 1.0) * -32768.0);
     const bool bVector = YCPUInfo::oGlobal().bActive(YCPUInfo::sse41) && nFactor <= 0xFFFFFFFFu;
-    YReadWriteMutex::CWriteLock oLock(poResult->m_oLock, __FILE__, __LINE__);
+    YReadWriteMutex::CWriteLock oLock(poResult->oLock(), __FILE__, __LINE__);
     oLock.lock();
     if (!poAccumulated->bHasGrains())
     {
@@ -110,24 +110,20 @@ bool CSmoothen::bPostProcessBrick(const CDensityField::CBrick*, const TAccumulat
         oLock.unlock();
         return true;
     }
-    if (poResult->m_bFresh)
-        poResult->SetConstantUnlocked(0);
-    if (!poResult->bTryAllocate())
+    if (!poResult->bOpenGrainsUnlocked())
     {
         oLock.unlock();
         YSetError(strOutOfMemory());
         return false;
     }
-    poResult->m_bChanged = true;
-    poResult->m_bStatisticsValid = false;
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         const TAccumulator::CGrain& oIn = poAccumulated->oGrain(g);
-        CDensityField::CGrain& oOut = poResult->m_paGrains[g];
-        oOut.m_bStatisticsValid = false;
+        CDensityField::CGrain& oOut = poResult->paGrains()[g];
+        oOut.InvalidateStatistics();
         if (!oIn.bHasData())
         {
-            oOut.SetToConstantValue(tScaled(oIn.m_tConstant, nFactor, iOffset));
+            oOut.SetToConstantValue(tScaled(oIn.tConstant(), nFactor, iOffset));
             continue;
         }
         if (!oOut.bAllocate(false))

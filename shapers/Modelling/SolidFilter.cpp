@@ -37,7 +37,7 @@ bool CSolidFilter::bStoreGrain(CDensityField::CGrain& oGrain, const unsigned sho
         std::memcpy(oGrain.pData(), atValues, CDensityField::nGrainVoxels * sizeof(unsigned short));
         [[fallthrough]];
     case EWrite::eSkip:
-        oGrain.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
         break;
     }
     return true;
@@ -49,7 +49,7 @@ void CSolidFilter::ProcessGrain(const CDensityField::CGrain* poInput, CDensityFi
     if (m_bFailed.load(std::memory_order_relaxed))
         return;
     const bool bDone = bProcessGrain(poInput, poOutput, vecOrigin, m_poSource->oVoxelSize());
-    poOutput->m_bStatisticsValid = false;
+    poOutput->InvalidateStatistics();
     if (!bDone)
         m_bFailed.store(true);
 }
@@ -59,30 +59,23 @@ void CSolidFilter::ProcessBrick(uint32_t nBrick, const TY3IntVector<int>& vecBri
     const CDensityField::CBrick& oSource = m_poSource->oBrick(nBrick);
     CDensityField::CBrick& oResult = m_poResult->oBrick(nBrick);
     {
-        YReadWriteMutex::CWriteLock oLock(oResult.m_oLock, __FILE__, __LINE__);
+        YReadWriteMutex::CWriteLock oLock(oResult.oLock(), __FILE__, __LINE__);
         oLock.lock();
         // The result is new: its bricks take 0 before they get their grains.
-        if (oResult.m_bFresh)
-            oResult.SetConstantUnlocked(0);
-        if (!oResult.bTryAllocate())
+        const bool bOpened = oResult.bOpenGrainsUnlocked();
+        oLock.unlock();
+        if (!bOpened)
         {
-            oLock.unlock();
             m_bOutOfMemory.store(true);
             m_bFailed.store(true);
             return;
         }
-        oResult.m_bChanged = true;
-        oResult.m_bStatisticsValid = false;
-        oLock.unlock();
     }
     // A constant brick is one constant grain to the subclass.
     CDensityField::CGrain oConstant;
     const bool bConstant = !oSource.bHasGrains();
     if (bConstant)
-    {
         oConstant.SetToConstantValue(oSource.tConstant());
-        oConstant.m_iInsideCount = oSource.tConstant() >= CDensityField::tHalfDensity ? 4096 : 0;
-    }
     YThreadPool* poPool = YThreadPool::poGlobal();
     for (uint32_t z = 0; z < 16; ++z)
         for (uint32_t y = 0; y < 16; ++y)
@@ -92,9 +85,9 @@ void CSolidFilter::ProcessBrick(uint32_t nBrick, const TY3IntVector<int>& vecBri
                     return;
                 const uint32_t nGrain = x + 16 * (y + 16 * z);
                 const CDensityField::CGrain* poIn = bConstant ? &oConstant : &oSource.oGrain(nGrain);
-                if (!poIn->bHasData() && poIn->m_tConstant == 0)
+                if (!poIn->bHasData() && poIn->tConstant() == 0)
                     continue;
-                CDensityField::CGrain* poOut = &oResult.m_paGrains[nGrain];
+                CDensityField::CGrain* poOut = &oResult.paGrains()[nGrain];
                 const TY3IntVector<int> vecOrigin(vecBrickOrigin.x + 16 * int(x),
                                                   vecBrickOrigin.y + 16 * int(y),
                                                   vecBrickOrigin.z + 16 * int(z));

@@ -21,8 +21,8 @@ bool CSurfaceFilter::bStraddles(const TY3IntVector<int>& vecPos, CDensityField::
         // The whole cube in one grain: its statistics can answer for it.
         CDensityField::CGrain* poGrain = nullptr;
         m_poSource->LocateVoxel(vecPos, nullptr, nullptr, &poGrain, nullptr, nullptr, nullptr);
-        if (poGrain && poGrain->m_bStatisticsValid &&
-            (!poGrain->bHasData() || poGrain->m_iInsideCount == 0 || poGrain->m_iInsideCount == 4096))
+        if (poGrain && poGrain->bStatisticsValid() &&
+            (!poGrain->bHasData() || poGrain->iInsideCount() == 0 || poGrain->iInsideCount() == 4096))
             return false;
     }
     unsigned nInside = 0;

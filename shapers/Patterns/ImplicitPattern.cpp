@@ -478,9 +478,9 @@ bool CImplicitPattern::bRunBrickPass()
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         {
             const CDensityField::CGrain& oInGrain = oIn.oGrain(g);
-            if (!oInGrain.bHasData() && oInGrain.m_tConstant == 0)
+            if (!oInGrain.bHasData() && oInGrain.tConstant() == 0)
                 continue;
-            oOut.m_bChanged = true;
+            oOut.MarkChanged();
             const TY3IntVector<int> vecOrigin(vecBrickOrigin.x + 16 * int(g & 15),
                                               vecBrickOrigin.y + 16 * int((g >> 4) & 15),
                                               vecBrickOrigin.z + 16 * int(g >> 8));

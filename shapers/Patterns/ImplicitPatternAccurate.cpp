@@ -627,9 +627,9 @@ bool CImplicitPatternAccurate::bProcessDensity(CDensityField& oOutput)
                 for (uint32_t g = 0; g < CDensityField::nBrickGrains && bSuccess.load(); ++g)
                 {
                     const CDensityField::CGrain* poIn = &oIn.oGrain(g);
-                    if (!poIn->bHasData() && poIn->m_tConstant == 0)
+                    if (!poIn->bHasData() && poIn->tConstant() == 0)
                         continue;
-                    oOut.m_bChanged = true;
+                    oOut.MarkChanged();
                     CDensityField::CGrain* poOut = &oOut.oGrain(g);
                     const TY3IntVector<int> vecOrigin(vecFirst.x + 16 * int(g & 15),
                                                       vecFirst.y + 16 * int((g >> 4) & 15),

@@ -62,7 +62,7 @@ bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, CDens
     std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
     for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
     {
-        const unsigned short a = ptInput ? ptInput[i] : poInput->m_tConstant;
+        const unsigned short a = ptInput ? ptInput[i] : poInput->tConstant();
         // Empty voxels stay empty and are not evaluated.
         if (a == 0)
         {

@@ -120,7 +120,7 @@ bool CPeriodicPatternMap::bProcessGrain(const CDensityField::CGrain* poInput, CD
     float afModulation[4];
     for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
     {
-        const unsigned short a = ptInput ? ptInput[i] : poInput->m_tConstant;
+        const unsigned short a = ptInput ? ptInput[i] : poInput->tConstant();
         // Empty voxels stay empty and are not evaluated.
         if (a == 0)
         {

@@ -141,9 +141,6 @@ public:
         // loses its freshness.
         bool bAnalyze(const CGrain* poNext);
 
-    public:
-        // The state itself. New code reads it through the calls above; it becomes private once
-        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
         TDensity m_tConstant = 0;
         int32_t m_iInsideCount = 0;
@@ -199,6 +196,11 @@ public:
         bool bAllocate();
         // bAllocate for callers that answer running out of memory with false.
         bool bTryAllocate();
+        // For a writer that fills the brick's grains itself: a fresh brick takes 0 first, a
+        // constant brick gets its grains, and the brick is marked changed with its statistics
+        // stale. The caller holds the write lock or owns the brick alone. False when memory
+        // ran out (the brick unchanged).
+        bool bOpenGrainsUnlocked();
         bool bCopyContentsFrom(const CBrick& oSource);
         // Exchanges the contents with a brick of the same allocator.
         bool bSwapContents(CBrick& oOther);
@@ -263,9 +265,6 @@ public:
         friend class CDensityField;
         void DeleteGrains();
 
-    public:
-        // The state itself. New code reads it through the calls above; it becomes private once
-        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
         CGrain m_oConstantGrain;

@@ -75,9 +75,6 @@ public:
     private:
         friend class TSparseField;
 
-    public:
-        // The state itself. New code reads it through the calls above; it becomes private once
-        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
         T m_tConstant{};
         bool m_bStatisticsValid = true;
@@ -146,9 +143,6 @@ public:
         // lock, collapsing uniform grains and the uniform brick under the write lock.
         void Simplify();
 
-    public:
-        // The state itself. New code reads it through the calls above; it becomes private once
-        // no code outside the grid reaches into it.
         CGrainAllocator* m_poAllocator = nullptr;
         CGrain* m_paGrains = nullptr;
         CGrain m_oConstantGrain;

@@ -101,6 +101,17 @@ bool CDensityField::CBrick::bTryAllocate()
     }
 }
 
+bool CDensityField::CBrick::bOpenGrainsUnlocked()
+{
+    if (m_bFresh)
+        SetConstantUnlocked(0);
+    if (!bTryAllocate())
+        return false;
+    m_bChanged = true;
+    m_bStatisticsValid = false;
+    return true;
+}
+
 bool CDensityField::CBrick::bCopyContentsFrom(const CBrick& oSource)
 {
     if (!oSource.paGrains())

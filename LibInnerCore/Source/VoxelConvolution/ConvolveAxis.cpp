@@ -94,11 +94,11 @@ void CConvolutionBase::ConvolveAxis(EYAxis eAxis, const TYIntegerBox<int>& oColu
                 TAccumulator::CBrick& oAccBrick = oAcc.oBrick(nBrick);
                 if ((j & 15) == 0)
                 {
-                    YReadWriteMutex::CWriteLock oLock(oAccBrick.m_oLock, __FILE__, __LINE__);
+                    YReadWriteMutex::CWriteLock oLock(oAccBrick.oLock(), __FILE__, __LINE__);
                     oLock.lock();
                     const bool bTable = oAccBrick.bAllocate();
                     if (bTable)
-                        oAccBrick.m_bStatisticsValid = false;
+                        oAccBrick.InvalidateStatistics();
                     oLock.unlock();
                     if (!bTable)
                     {
@@ -107,7 +107,7 @@ void CConvolutionBase::ConvolveAxis(EYAxis eAxis, const TYIntegerBox<int>& oColu
                     }
                 }
                 SLineItem& o = paItems[j];
-                o.poAccumulated = &oAccBrick.m_paGrains[nGrain];
+                o.poAccumulated = &oAccBrick.paGrains()[nGrain];
                 // The X pass reads the densities; the others the accumulation itself.
                 o.pData = eAxis == eYAxisX ? static_cast<const void*>(&oSource.oBrick(nBrick).oGrain(nGrain))
                                            : static_cast<const void*>(o.poAccumulated);
@@ -153,9 +153,9 @@ void CConvolutionBase::ConvolveBundle(EYAxis eAxis, const TY3IntVector<int>& vec
                     bEmpty = false;
                 }
             }
-            else if (poGrain->m_tConstant != 0)
+            else if (poGrain->tConstant() != 0)
             {
-                YSimd::FillU32x256(pTile, nWidened(poGrain->m_tConstant));
+                YSimd::FillU32x256(pTile, nWidened(poGrain->tConstant()));
                 bEmpty = false;
             }
         }
@@ -170,9 +170,9 @@ void CConvolutionBase::ConvolveBundle(EYAxis eAxis, const TY3IntVector<int>& vec
                     YSimd::CopyTileInU32Strided(pTile, poGrain->pData() + 16 * nRow, 256);
                 bEmpty = !YSimd::bAnyNonZero1K(pTile);
             }
-            else if (poGrain->m_tConstant != 0)
+            else if (poGrain->tConstant() != 0)
             {
-                YSimd::FillU32x256(pTile, poGrain->m_tConstant);
+                YSimd::FillU32x256(pTile, poGrain->tConstant());
                 bEmpty = false;
             }
         }
@@ -238,7 +238,7 @@ void CConvolutionBase::ConvolveBundle(EYAxis eAxis, const TY3IntVector<int>& vec
         const bool bInRange = j >= lo && j <= nLast;
         const bool bUniform = !bInRange || !YSimd::bAnyNotEqualFirstU32x256(pTile);
         const uint32_t nValue = bInRange ? pTile[0] : 0;
-        if (bUniform && !oGrain.bHasData() && oGrain.m_tConstant == nValue)
+        if (bUniform && !oGrain.bHasData() && oGrain.tConstant() == nValue)
             continue;
         // A grain that gets its block keeps its former value on the planes of other rows.
         if (!oGrain.bAllocate(true))
@@ -246,7 +246,7 @@ void CConvolutionBase::ConvolveBundle(EYAxis eAxis, const TY3IntVector<int>& vec
             m_bAccumulationFailed.store(true);
             return;
         }
-        oGrain.m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
         uint32_t* pData = oGrain.pData();
         if (eAxis == eYAxisZ)
         {

@@ -43,9 +43,9 @@ struct SIntersection
 bool bGrainHasInside(const CDensityField::CGrain& o)
 {
     if (!o.bHasData())
-        return o.m_tConstant >= CDensityField::tHalfDensity;
-    if (o.m_bStatisticsValid)
-        return o.m_iInsideCount > 0;
+        return o.tConstant() >= CDensityField::tHalfDensity;
+    if (o.bStatisticsValid())
+        return o.iInsideCount() > 0;
     return YSimd::bAnyAboveHalfGrainU16(o.pData());
 }
 
@@ -55,14 +55,14 @@ void IntersectGrains(const CDensityField::CGrain& a, const CDensityField::CGrain
         return;
     if (!b.bHasData())
     {
-        if (b.m_tConstant >= CDensityField::tHalfDensity)
+        if (b.tConstant() >= CDensityField::tHalfDensity)
             o.bIntersect.store(true, std::memory_order_relaxed);
         else
             o.NotContained();
         return;
     }
     const unsigned short* pA = a.bHasData() ? a.pData() : s_atFullGrain.data();
-    if (b.m_bStatisticsValid && b.m_iInsideCount == 0)
+    if (b.bStatisticsValid() && b.iInsideCount() == 0)
     {
         o.NotContained();
         return;
@@ -130,18 +130,18 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
                             o.NotContained();
                         continue;
                     }
-                    if (b.m_bStatisticsValid)
+                    if (b.bStatisticsValid())
                     {
-                        if (b.m_iInsideCount > 0)
+                        if (b.iInsideCount() > 0)
                             o.bIntersect.store(true);
-                        if (b.m_iInsideCount < int64_t(nBrickVoxels))
+                        if (b.iInsideCount() < int64_t(nBrickVoxels))
                             o.NotContained();
                         continue;
                     }
                 }
-                else if (a.m_bStatisticsValid)
+                else if (a.bStatisticsValid())
                 {
-                    if (a.m_iInsideCount == 0)
+                    if (a.iInsideCount() == 0)
                         continue;
                     if (!b.bHasGrains())
                     {
@@ -151,7 +151,7 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
                             o.NotContained();
                         continue;
                     }
-                    if (b.m_bStatisticsValid && b.m_iInsideCount == 0)
+                    if (b.bStatisticsValid() && b.iInsideCount() == 0)
                     {
                         o.NotContained();
                         continue;

@@ -247,7 +247,7 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& 
             oBrick.SetToConstantValue(65535);
         else
         {
-            CScopedWriteLock oLock(oBrick.m_oLock);
+            CScopedWriteLock oLock(oBrick.oLock());
             if (!oBrick.bTryAllocate())
             {
                 oRun.OutOfMemory();
@@ -296,7 +296,7 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     const float fTau = 9 * oRun.fDiagonal;
     std::vector<uint32_t> anOpen;
     {
-        CScopedWriteLock oLock(oBrick.m_oLock);
+        CScopedWriteLock oLock(oBrick.oLock());
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         {
             const float d = m_oDistances[nBase + g];
@@ -307,7 +307,7 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
             else
                 anOpen.push_back(g);
         }
-        oBrick.m_bChanged = true;
+        oBrick.MarkChanged();
     }
 
     // Fine pass: every voxel of an undecided grain, written a layer at a time.
@@ -411,13 +411,13 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
         oBrick.SetToConstantValue(bInside ? 65535 : 0);
         if (bInside || bOutside)
             return;
-        CScopedWriteLock oLock(oBrick.m_oLock);
+        CScopedWriteLock oLock(oBrick.oLock());
         if (!oBrick.bTryAllocate())
         {
             oRun.OutOfMemory();
             return;
         }
-        oBrick.m_bChanged = true;
+        oBrick.MarkChanged();
     }
 
     // Grain column passes: each layer of each grain that is still undecided, one sample at
@@ -465,7 +465,7 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
         }
     }
     {
-        CScopedWriteLock oLock(oBrick.m_oLock);
+        CScopedWriteLock oLock(oBrick.oLock());
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
             if (atConstant[g] != 0)
                 oBrick.oGrain(g).SetToConstantValue(atConstant[g]);

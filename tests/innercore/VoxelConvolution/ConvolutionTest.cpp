@@ -285,7 +285,7 @@ TEST(Convolution, SurfaceOnAGrainBorderAndEmptyField)
     const auto& oBrick = oFilter.m_poAccumulator->oBrick(0);
     for (uint32_t g = 0; g < 4096; ++g)
         ASSERT_FALSE(oBrick.oGrain(g).bHasData()) << g;
-    EXPECT_EQ(0u, oBrick.oGrain(0).m_tConstant);
+    EXPECT_EQ(0u, oBrick.oGrain(0).tConstant());
 }
 
 TEST(Convolution, FullBlockBlursAlikeAtBothEnds)

@@ -89,7 +89,7 @@ public:
         unsigned short at[4096];
         for (int i = 0; i < 4096; ++i)
             at[i] = static_cast<unsigned short>(0xFFFF -
-                                                (poIn->bHasData() ? poIn->pData()[i] : poIn->m_tConstant));
+                                                (poIn->bHasData() ? poIn->pData()[i] : poIn->tConstant()));
         if (bStoreGrain(*poOut, at))
             return true;
         YSetError("InvertGrains: Out of memory");
