@@ -3,10 +3,10 @@
 #include "Runtime/Error.h"
 
 #include "MeshTestSupport.h"
+#include "support/ZipCheck.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,12 +75,9 @@ TEST(BinarySTLEncoder, ReadBackByThisReaderAndByPython)
             po->aVertices[v].vecPosition,
             TY3Vector<float>(a[v / 3][3 * (v % 3)], a[v / 3][3 * (v % 3) + 1], a[v / 3][3 * (v % 3) + 2]));
 
-    QProcess oPython;
-    oPython.start("python3", {"-c", szReader, strPath});
-    ASSERT_TRUE(oPython.waitForFinished(10000));
-    ASSERT_EQ(oPython.exitCode(), 0) << oPython.readAllStandardError().toStdString();
-    const QStringList astrLines =
-        QString::fromUtf8(oPython.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString strOutput = TestSupport::strPythonOutput(szReader, {strPath});
+    ASSERT_FALSE(strOutput.startsWith("FAILED")) << strOutput.toStdString();
+    const QStringList astrLines = strOutput.split('\n', Qt::SkipEmptyParts);
     const QStringList astrExpected = {
         "Created by Plexa Core 5.23.3",
         "5 334",
