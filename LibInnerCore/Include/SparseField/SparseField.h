@@ -71,6 +71,12 @@ public:
         CGrainAllocator* poAllocator() const { return m_poAllocator; }
         // For writers that change the block's values directly: the next Simplify looks again.
         void InvalidateStatistics() { m_bStatisticsValid = false; }
+        // The same for a writer that gave a fresh grain its values itself.
+        void MarkWritten()
+        {
+            m_bFresh = false;
+            m_bStatisticsValid = false;
+        }
 
     private:
         friend class TSparseField;

@@ -46,8 +46,7 @@ bool bStoreGrain(CBrick& oBrick, uint32_t g, const uint8_t* pbValues)
     if (!oGrain.bAllocate(false))
         return false;
     YSimd::CopyGrainU8(oGrain.pData(), pbValues);
-    oGrain.m_bFresh = false;
-    oGrain.InvalidateStatistics();
+    oGrain.MarkWritten();
     oBrick.InvalidateStatistics();
     return true;
 }

@@ -89,8 +89,7 @@ std::shared_ptr<C8BitColorField> poRandomColorField(const CDensityField& oField)
             for (int b = 0; b < 8; ++b)
                 pb[i * 8 + b] = uint8_t(n >> (8 * b));
         }
-        oGrain.m_bFresh = false;
-        oGrain.InvalidateStatistics();
+        oGrain.MarkWritten();
     };
     // The two fields share the brick grid; bricks, grains and voxels in number order.
     for (uint32_t n = 0; n < oField.nBricks(); ++n)
@@ -123,8 +122,7 @@ std::shared_ptr<C8BitColorField> poRandomColorField(const CDensityField& oField)
                 else
                     pb[v] = 0;
             }
-            oTarget.m_bFresh = false;
-            oTarget.InvalidateStatistics();
+            oTarget.MarkWritten();
         }
     }
     poColor->m_oSecondBox.SetEmpty();
