@@ -38,6 +38,7 @@ class YElement : public IYCommandExecutor, public IYReceiver, public IYElementOb
 {
 public:
     class CAnchor;
+    class CFactory;
     class CPosition;
 
     // Feedback values (the "SetFeedback" command).

@@ -1,0 +1,12 @@
+// The one list of the engine's element factories. Each factory registers when it is
+// constructed, and objects of one file are constructed in the order they are defined here:
+// this list is the order in which the factories are asked for a UI XML tag. Keep it in this
+// order, adding each class's factory at its place when the class arrives:
+//
+//   Panel, Label, TextBox, Button, Toggle, EditBox, ComboBox, Slider, ScrollBar, ProgressBar,
+//   BusySpinner, ButtonBar, Grid, Arrow, InfoTooltip, ProjectDisplay, CoordinateSystem
+//
+// The objects live in the engine library itself, never in a static archive, whose unused
+// objects the linker would drop with their registration.
+
+#include "ElementFactory.h"
