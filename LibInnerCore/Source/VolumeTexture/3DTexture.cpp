@@ -32,6 +32,81 @@ int iCeilTo(int v, int n)
 {
     return -iFloorTo(-v, n);
 }
+
+// Index of a grain in a table that holds a ring of grains around the area.
+uint32_t nRingTableIndex(uint32_t nGrain, const TY3IntVector<int>& vecGrains)
+{
+    const uint32_t nx = uint32_t(vecGrains.x), ny = uint32_t(vecGrains.y);
+    const uint32_t x = nGrain % nx, y = nGrain / nx % ny, z = nGrain / (nx * ny);
+    return (x + 1) + (nx + 2) * ((y + 1) + (ny + 2) * (z + 1));
+}
+
+// Fills the grain table with its ring, a layer of grains per task (the field is only read).
+// fnGrainAt(position of the grain's first voxel) answers the grain's data and constant.
+template <typename T, typename FGrainAt>
+void FillRingTable(bool bMultiThreaded, std::vector<C3DTexture::TGrainRecord<T>>& aoTable,
+                   const TY3IntVector<int>& vecGrains, const TY3IntVector<int>& vecOrigin, FGrainAt fnGrainAt)
+{
+    const int nx = vecGrains.x + 2, ny = vecGrains.y + 2, nz = vecGrains.z + 2;
+    aoTable.resize(size_t(nx) * ny * nz);
+    VolumeTextureTasks::RunTasks(bMultiThreaded, uint32_t(nz), false,
+                                 [&](uint32_t z)
+                                 {
+                                     for (int y = 0; y < ny; ++y)
+                                         for (int x = 0; x < nx; ++x)
+                                         {
+                                             const TY3IntVector<int> vecPos(vecOrigin.x + 16 * (x - 1),
+                                                                            vecOrigin.y + 16 * (y - 1),
+                                                                            vecOrigin.z + 16 * (int(z) - 1));
+                                             auto& oRecord = aoTable[size_t(x) + size_t(nx) * (y + size_t(ny) * z)];
+                                             fnGrainAt(vecPos, oRecord);
+                                         }
+                                 });
+}
+
+// The 16-aligned area of grains that covers [iLow, iHigh) along one axis.
+void SetActiveArea(int iLow, int iHigh, int a, TY3IntVector<int>& vecOrigin, TY3IntVector<int>& vecSize,
+                   TY3IntVector<int>& vecGrains)
+{
+    vecOrigin[a] = iFloorTo(iLow, 16);
+    vecSize[a] = iCeilTo(iHigh, 16) - vecOrigin[a];
+    vecGrains[a] = vecSize[a] / 16;
+}
+
+// Sizes of a compressed texture: blocks of configuration eConfig laid out as the atlas says,
+// each with a one-texel border, and one map entry per block.
+void SizeAtlas(uint32_t eConfig, const TY3IntVector<uint32_t>& vecAtlas, const TY3IntVector<int>& vecGrains,
+               TY3IntVector<int>& vecBlockSize, TY3IntVector<int>& vecTexSize, TY3IntVector<int>& vecMapSize)
+{
+    vecBlockSize = C3DTexture::vecBlockSize(eConfig);
+    for (int a = 0; a < 3; ++a)
+    {
+        vecTexSize[a] = (vecBlockSize[a] + 2) * int(vecAtlas[a]);
+        vecMapSize[a] = vecGrains[a] * (16 / vecBlockSize[a]);
+    }
+}
+
+// Hands out atlas slots in block order: x fastest, then y, then z.
+class CAtlasCursor
+{
+public:
+    explicit CAtlasCursor(const TY3IntVector<uint32_t>& vecAtlas) : m_vecAtlas(vecAtlas) {}
+    uint32_t nSlot() const { return m_vecPos.x | (m_vecPos.y << 8) | (m_vecPos.z << 16); }
+    void Advance()
+    {
+        if (++m_vecPos.x < m_vecAtlas.x)
+            return;
+        m_vecPos.x = 0;
+        if (++m_vecPos.y < m_vecAtlas.y)
+            return;
+        m_vecPos.y = 0;
+        ++m_vecPos.z;
+    }
+
+private:
+    TY3IntVector<uint32_t> m_vecAtlas;
+    TY3IntVector<uint32_t> m_vecPos{0, 0, 0};
+};
 } // namespace
 
 void* VolumeTextureTasks::pAllocate(uint64_t lnBytes)
@@ -170,16 +245,12 @@ bool C3DTexture::bOutOfMemory(const char* szError, const char* szLog)
 
 uint32_t C3DTexture::nDensityGrainTableIndex(uint32_t nGrain) const
 {
-    const uint32_t nx = uint32_t(m_vecDensityGrains.x), ny = uint32_t(m_vecDensityGrains.y);
-    const uint32_t x = nGrain % nx, y = nGrain / nx % ny, z = nGrain / (nx * ny);
-    return (x + 1) + (nx + 2) * ((y + 1) + (ny + 2) * (z + 1));
+    return nRingTableIndex(nGrain, m_vecDensityGrains);
 }
 
 uint32_t C3DTexture::nColorGrainTableIndex(uint32_t nGrain) const
 {
-    const uint32_t nx = uint32_t(m_vecColorGrains.x), ny = uint32_t(m_vecColorGrains.y);
-    const uint32_t x = nGrain % nx, y = nGrain / nx % ny, z = nGrain / (nx * ny);
-    return (x + 1) + (nx + 2) * ((y + 1) + (ny + 2) * (z + 1));
+    return nRingTableIndex(nGrain, m_vecColorGrains);
 }
 
 namespace
@@ -381,9 +452,8 @@ bool C3DTexture::bPrepareDensity()
     m_vecDensitySize = oBox.vecSize();
     for (int a = 0; a < 3; ++a)
     {
-        m_vecDensityActiveOrigin[a] = iFloorTo(oBox.vecMin[a], 16);
-        m_vecDensityActiveSize[a] = iCeilTo(oBox.vecMax[a], 16) - m_vecDensityActiveOrigin[a];
-        m_vecDensityGrains[a] = m_vecDensityActiveSize[a] / 16;
+        SetActiveArea(oBox.vecMin[a], oBox.vecMax[a], a, m_vecDensityActiveOrigin, m_vecDensityActiveSize,
+                      m_vecDensityGrains);
         m_vecDensityOffset[a] = oBox.vecMin[a] - m_vecDensityActiveOrigin[a];
     }
     m_fDensityVoxelsPerUnit = oField.oVoxelSize().m_fVoxelsPerUnit / float(1 << m_nDensityLevels);
@@ -402,26 +472,15 @@ bool C3DTexture::bPrepareDensity()
     }
     Log(3, "Density active area: %ux%ux%u", unsigned(m_vecDensityActiveSize.x), unsigned(m_vecDensityActiveSize.y),
         unsigned(m_vecDensityActiveSize.z));
-    // The table with its ring, filled per layer of grains (the field is only read).
-    const int nx = m_vecDensityGrains.x + 2, ny = m_vecDensityGrains.y + 2, nz = m_vecDensityGrains.z + 2;
-    m_aoDensityGrains.resize(size_t(nx) * ny * nz);
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(nz), false,
-             [&](uint32_t z)
-             {
-                 for (int y = 0; y < ny; ++y)
-                     for (int x = 0; x < nx; ++x)
-                     {
-                         const TY3IntVector<int> vecPos(m_vecDensityActiveOrigin.x + 16 * (x - 1),
-                                                        m_vecDensityActiveOrigin.y + 16 * (y - 1),
-                                                        m_vecDensityActiveOrigin.z + 16 * (int(z) - 1));
-                         CDensityField::CGrain* poGrain = nullptr;
-                         m_poWorkDensityField->LocateVoxel(vecPos, nullptr, nullptr, &poGrain, nullptr, nullptr,
-                                                           nullptr);
-                         auto& oRecord = m_aoDensityGrains[size_t(x) + size_t(nx) * (y + size_t(ny) * z)];
-                         oRecord.pData = poGrain->pData();
-                         oRecord.tConstant = poGrain->tConstant();
-                     }
-             });
+    FillRingTable(m_bMultiThreaded, m_aoDensityGrains, m_vecDensityGrains, m_vecDensityActiveOrigin,
+                  [this](const TY3IntVector<int>& vecPos, TGrainRecord<TDensity>& oRecord)
+                  {
+                      CDensityField::CGrain* poGrain = nullptr;
+                      m_poWorkDensityField->LocateVoxel(vecPos, nullptr, nullptr, &poGrain, nullptr, nullptr,
+                                                        nullptr);
+                      oRecord.pData = poGrain->pData();
+                      oRecord.tConstant = poGrain->tConstant();
+                  });
     Log(5, "Density preparation OK");
     return true;
 }
@@ -479,9 +538,8 @@ bool C3DTexture::bPrepareColor()
     m_boxColorSample = oInner;
     for (int a = 0; a < 3; ++a)
     {
-        m_vecColorActiveOrigin[a] = iFloorTo(oData.vecMin[a], 16);
-        m_vecColorActiveSize[a] = iCeilTo(oData.vecMax[a], 16) - m_vecColorActiveOrigin[a];
-        m_vecColorGrains[a] = m_vecColorActiveSize[a] / 16;
+        SetActiveArea(oData.vecMin[a], oData.vecMax[a], a, m_vecColorActiveOrigin, m_vecColorActiveSize,
+                      m_vecColorGrains);
         m_vecColorLow[a] = oData.vecMin[a] - m_vecColorActiveOrigin[a];
         m_vecColorOffset[a] = oInner.vecMin[a] - m_vecColorActiveOrigin[a];
         m_vecColorSize[a] = oInner.vecMax[a] - oInner.vecMin[a];
@@ -498,23 +556,13 @@ bool C3DTexture::bPrepareColor()
     m_nColorGrainCount = m_nColorGrainsPerLayer * uint32_t(m_vecColorGrains.z);
     Log(3, "Color active area: %ux%ux%u", unsigned(m_vecColorActiveSize.x), unsigned(m_vecColorActiveSize.y),
         unsigned(m_vecColorActiveSize.z));
-    const int nx = m_vecColorGrains.x + 2, ny = m_vecColorGrains.y + 2, nz = m_vecColorGrains.z + 2;
-    m_aoColorGrains.resize(size_t(nx) * ny * nz);
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(nz), false,
-             [&](uint32_t z)
-             {
-                 for (int y = 0; y < ny; ++y)
-                     for (int x = 0; x < nx; ++x)
-                     {
-                         const auto& oGrain = m_poWorkColorField->oGrainAt(
-                             TY3IntVector<int>(m_vecColorActiveOrigin.x + 16 * (x - 1),
-                                               m_vecColorActiveOrigin.y + 16 * (y - 1),
-                                               m_vecColorActiveOrigin.z + 16 * (int(z) - 1)));
-                         auto& oRecord = m_aoColorGrains[size_t(x) + size_t(nx) * (y + size_t(ny) * z)];
-                         oRecord.pData = oGrain.pData();
-                         oRecord.tConstant = oGrain.tConstant();
-                     }
-             });
+    FillRingTable(m_bMultiThreaded, m_aoColorGrains, m_vecColorGrains, m_vecColorActiveOrigin,
+                  [this](const TY3IntVector<int>& vecPos, TGrainRecord<uint8_t>& oRecord)
+                  {
+                      const auto& oGrain = m_poWorkColorField->oGrainAt(vecPos);
+                      oRecord.pData = oGrain.pData();
+                      oRecord.tConstant = oGrain.tConstant();
+                  });
     Log(5, "Color preparation OK");
     return true;
 }
@@ -671,13 +719,8 @@ bool C3DTexture::bCompressDensity()
     FreeDensityTexture();
     const uint32_t k = m_eBestDensityConfig;
     m_eDensityConfig = k;
-    m_vecDensityBlockSize = vecBlockSize(k);
-    const TY3IntVector<uint32_t> vecAtlas = m_avecDensityAtlasBlocks[k];
-    for (int a = 0; a < 3; ++a)
-    {
-        m_vecDensityTexSize[a] = (m_vecDensityBlockSize[a] + 2) * int(vecAtlas[a]);
-        m_vecDensityMapSize[a] = m_vecDensityGrains[a] * (16 / m_vecDensityBlockSize[a]);
-    }
+    SizeAtlas(k, m_avecDensityAtlasBlocks[k], m_vecDensityGrains, m_vecDensityBlockSize, m_vecDensityTexSize,
+              m_vecDensityMapSize);
     m_vecDensityTexOrigin = {0, 0, 0};
     m_vecDensityTexArea = m_vecDensityActiveSize;
     m_vecDensityOffset = m_vecDensityBoxMin - m_vecDensityActiveOrigin;
@@ -687,12 +730,12 @@ bool C3DTexture::bCompressDensity()
     std::memset(m_pbDensityTexels, 0, size_t(m_lnDensityBytes));
     FillMapEntries(m_pnDensityMap, m_nDensityMapCount, k, false);
     // Slots in block order.
-    TY3IntVector<uint32_t> vecCursor(0, 0, 0);
+    CAtlasCursor oCursor(m_avecDensityAtlasBlocks[k]);
     uint32_t nFull = 0;
     for (uint64_t i = 0; i < m_nDensityMapCount; ++i)
     {
         const uint32_t c = m_pnDensityMap[i];
-        const uint32_t nSlot = vecCursor.x | (vecCursor.y << 8) | (vecCursor.z << 16);
+        const uint32_t nSlot = oCursor.nSlot();
         bool bAdvance = false;
         if ((c & ~7u) == 0)
             m_pnDensityMap[i] = 0;
@@ -709,15 +752,8 @@ bool C3DTexture::bCompressDensity()
             nFull = nSlot | nEntryLaterFull;
             bAdvance = true;
         }
-        if (bAdvance && ++vecCursor.x == vecAtlas.x)
-        {
-            vecCursor.x = 0;
-            if (++vecCursor.y == vecAtlas.y)
-            {
-                vecCursor.y = 0;
-                ++vecCursor.z;
-            }
-        }
+        if (bAdvance)
+            oCursor.Advance();
     }
     const uint32_t nDepth = uint32_t(m_vecDensityMapSize.z);
     VolumeTextureTasks::RunTasks(m_bMultiThreaded, (nDepth + 1) / 2, true, [this](uint32_t t) { FillDensityBlocks(2 * t, 2); });
@@ -731,13 +767,8 @@ bool C3DTexture::bCompressColor()
     FreeColorTexture();
     const uint32_t k = m_eBestColorConfig;
     m_eColorConfig = k;
-    m_vecColorBlockSize = vecBlockSize(k);
-    const TY3IntVector<uint32_t> vecAtlas = m_avecColorAtlasBlocks[k];
-    for (int a = 0; a < 3; ++a)
-    {
-        m_vecColorTexSize[a] = (m_vecColorBlockSize[a] + 2) * int(vecAtlas[a]);
-        m_vecColorMapSize[a] = m_vecColorGrains[a] * (16 / m_vecColorBlockSize[a]);
-    }
+    SizeAtlas(k, m_avecColorAtlasBlocks[k], m_vecColorGrains, m_vecColorBlockSize, m_vecColorTexSize,
+              m_vecColorMapSize);
     m_vecColorTexOrigin = {0, 0, 0};
     m_vecColorTexArea = m_vecColorActiveSize;
     const uint64_t lnBytes = uint64_t(m_vecColorTexSize.x) * m_vecColorTexSize.y * m_vecColorTexSize.z;
@@ -755,13 +786,13 @@ bool C3DTexture::bCompressColor()
         m_vecRcpColorTexSize[a] = 1.0f / float(m_vecColorTexSize[a]);
     std::memset(m_pbColorTexels, 0, size_t(lnBytes));
     FillMapEntries(m_pnColorMap, m_nColorMapCount, k, true);
-    TY3IntVector<uint32_t> vecCursor(0, 0, 0);
+    CAtlasCursor oCursor(m_avecColorAtlasBlocks[k]);
     uint32_t anUniform[256];
     bool abUniformSeen[256] = {};
     for (uint64_t i = 0; i < m_nColorMapCount; ++i)
     {
         const uint32_t c = m_pnColorMap[i];
-        const uint32_t nSlot = vecCursor.x | (vecCursor.y << 8) | (vecCursor.z << 16);
+        const uint32_t nSlot = oCursor.nSlot();
         bool bAdvance = false;
         if (c & nColorNone)
             m_pnColorMap[i] = nColorEntryEmpty;
@@ -779,15 +810,8 @@ bool C3DTexture::bCompressColor()
             anUniform[c] = nSlot;
             bAdvance = true;
         }
-        if (bAdvance && ++vecCursor.x == vecAtlas.x)
-        {
-            vecCursor.x = 0;
-            if (++vecCursor.y == vecAtlas.y)
-            {
-                vecCursor.y = 0;
-                ++vecCursor.z;
-            }
-        }
+        if (bAdvance)
+            oCursor.Advance();
     }
     const uint32_t nDepth = uint32_t(m_vecColorMapSize.z);
     VolumeTextureTasks::RunTasks(m_bMultiThreaded, (nDepth + 1) / 2, true, [this](uint32_t t) { FillColorBlocks(2 * t, 2); });
