@@ -11,13 +11,7 @@
 #include "Mesh/Solid.h"
 #include "Viewport/Camera.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
+#include "../OffscreenFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -30,56 +24,30 @@ namespace
 
 constexpr int nFrameSize = 65;
 
-class InstanceDisplay : public testing::Test
+class InstanceDisplay : public OffscreenFrameTest
 {
 protected:
     void SetUp() override
     {
-        static int s_iArgs = 1;
-        static char s_acName[] = "test_innercore_gl";
-        static char* s_apszArgs[] = {s_acName, nullptr};
-        if (!QGuiApplication::instance())
-            m_poApp = std::make_unique<QGuiApplication>(s_iArgs, s_apszArgs);
-        m_poSurface = std::make_unique<QOffscreenSurface>();
-        m_poSurface->create();
-        m_poContext = std::make_unique<QOpenGLContext>();
-        if (!m_poContext->create() || !m_poContext->makeCurrent(m_poSurface.get()))
-            GTEST_SKIP() << "no OpenGL context on this display";
-        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(nFrameSize, nFrameSize);
-        ASSERT_TRUE(m_poFrame->bind());
-        m_poProgram = std::make_unique<QOpenGLShaderProgram>();
-        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(
-            QOpenGLShader::Vertex, "#version 120\n"
-                                   "attribute vec4 vec4InVertex;\n"
-                                   "attribute vec4 vec4InNormal;\n"
-                                   "uniform mat4 mat4ObjectToScreen;\n"
-                                   "varying vec3 vecNormal;\n"
-                                   "void main() { vecNormal = vec4InNormal.xyz;\n"
-                                   "  gl_Position = mat4ObjectToScreen * vec4(vec4InVertex.xyz, 1.0); }\n"));
-        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(
-            QOpenGLShader::Fragment,
-            "#version 120\n"
-            "varying vec3 vecNormal;\n"
-            "void main() { gl_FragColor = vec4(1.0, abs(vecNormal.z), 0.0, 1.0); }\n"));
-        ASSERT_TRUE(m_poProgram->link());
-        ASSERT_TRUE(m_poProgram->bind());
-        m_poGL = m_poContext->functions();
-        m_poGL->glViewport(0, 0, nFrameSize, nFrameSize);
-        m_poGL->glClearColor(0, 0, 0, 1);
-        m_poGL->glClear(GL_COLOR_BUFFER_BIT);
+        StartFrame(nFrameSize,
+                   "#version 120\n"
+                   "attribute vec4 vec4InVertex;\n"
+                   "attribute vec4 vec4InNormal;\n"
+                   "uniform mat4 mat4ObjectToScreen;\n"
+                   "varying vec3 vecNormal;\n"
+                   "void main() { vecNormal = vec4InNormal.xyz;\n"
+                   "  gl_Position = mat4ObjectToScreen * vec4(vec4InVertex.xyz, 1.0); }\n",
+                   "#version 120\n"
+                   "varying vec3 vecNormal;\n"
+                   "void main() { gl_FragColor = vec4(1.0, abs(vecNormal.z), 0.0, 1.0); }\n");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Clear();
         // Straight down the Z axis onto the origin.
         m_oCamera.SetViewport(nFrameSize, nFrameSize, 45, -200, 200);
         m_oCamera.SetRotation(0, 0, true);
         m_oCamera.SetTarget(TY3Vector<float>(0, 0, 0), true);
         m_oCamera.SetDistance(100, true);
-    }
-    void TearDown() override
-    {
-        if (!m_poGL)
-            return;
-        m_poProgram.reset();
-        m_poFrame.reset();
-        m_poContext->doneCurrent();
     }
 
     // The lit pixels, in image coordinates (y down).
@@ -94,12 +62,6 @@ protected:
         return a;
     }
 
-    std::unique_ptr<QGuiApplication> m_poApp;
-    std::unique_ptr<QOffscreenSurface> m_poSurface;
-    std::unique_ptr<QOpenGLContext> m_poContext;
-    std::unique_ptr<QOpenGLFramebufferObject> m_poFrame;
-    std::unique_ptr<QOpenGLShaderProgram> m_poProgram;
-    QOpenGLFunctions* m_poGL = nullptr;
     CCamera m_oCamera;
 };
 

@@ -5,13 +5,7 @@
 #include "GeometryInstance/LatticeInstance.h"
 #include "LatticeInstance/Lattice.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
+#include "../OffscreenFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -51,62 +45,25 @@ CLattice::SBeam oBeam(uint32_t a, uint32_t b, float ra, float rb, bool bRoundA, 
     return o;
 }
 
-class LatticeDisplayGL : public testing::Test
+class LatticeDisplayGL : public OffscreenFrameTest
 {
 protected:
     void SetUp() override
     {
-        static int s_iArgs = 1;
-        static char s_acName[] = "test_innercore_gl";
-        static char* s_apszArgs[] = {s_acName, nullptr};
-        if (!QGuiApplication::instance())
-            m_poApp = std::make_unique<QGuiApplication>(s_iArgs, s_apszArgs);
-        m_poSurface = std::make_unique<QOffscreenSurface>();
-        m_poSurface->create();
-        m_poContext = std::make_unique<QOpenGLContext>();
-        if (!m_poContext->create() || !m_poContext->makeCurrent(m_poSurface.get()))
-            GTEST_SKIP() << "no OpenGL context on this display";
-        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(nLatticeFrame, nLatticeFrame);
-        ASSERT_TRUE(m_poFrame->bind());
         // Straight down z, one unit per pixel, the origin at the frame's centre.
-        m_poProgram = std::make_unique<QOpenGLShaderProgram>();
-        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(
-            QOpenGLShader::Vertex,
-            "#version 120\n"
-            "attribute vec4 vec4InVertex;\n"
-            "void main() { gl_Position = vec4(vec4InVertex.xy / 32.0, 0.0, 1.0); }\n"));
-        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                                         "#version 120\n"
-                                                         "void main() { gl_FragColor = vec4(1.0); }\n"));
-        ASSERT_TRUE(m_poProgram->link());
-        ASSERT_TRUE(m_poProgram->bind());
-        m_poGL = m_poContext->functions();
-        m_poGL->glViewport(0, 0, nLatticeFrame, nLatticeFrame);
+        StartFrame(nLatticeFrame,
+                   "#version 120\n"
+                   "attribute vec4 vec4InVertex;\n"
+                   "void main() { gl_Position = vec4(vec4InVertex.xy / 32.0, 0.0, 1.0); }\n",
+                   "#version 120\n"
+                   "void main() { gl_FragColor = vec4(1.0); }\n");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_poGL->glDisable(GL_CULL_FACE);
         m_poGL->glDisable(GL_DEPTH_TEST);
         Clear();
     }
-    void TearDown() override
-    {
-        if (!m_poGL)
-            return;
-        m_poProgram.reset();
-        m_poFrame.reset();
-        m_poContext->doneCurrent();
-    }
-    void Clear()
-    {
-        m_poGL->glClearColor(0, 0, 0, 1);
-        m_poGL->glClear(GL_COLOR_BUFFER_BIT);
-    }
     bool bLit(const QImage& o, int x, int y) const { return qRed(o.pixel(x, y)) > 128; }
-
-    std::unique_ptr<QGuiApplication> m_poApp;
-    std::unique_ptr<QOffscreenSurface> m_poSurface;
-    std::unique_ptr<QOpenGLContext> m_poContext;
-    std::unique_ptr<QOpenGLFramebufferObject> m_poFrame;
-    std::unique_ptr<QOpenGLShaderProgram> m_poProgram;
-    QOpenGLFunctions* m_poGL = nullptr;
 };
 
 std::vector<V3> aVerticesOf(const CLattice& o, size_t nChunk = 0)

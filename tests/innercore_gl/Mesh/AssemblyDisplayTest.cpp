@@ -6,13 +6,7 @@
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
+#include "../OffscreenFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -42,64 +36,21 @@ std::shared_ptr<Kv::CSolid> poBackFacingSquare(float x0, float x1, float y0, flo
     return poFlat({x0, y0, x1, y0, x1, y1, x0, y1}, {0, 2, 1, 0, 3, 2}, bWatertight);
 }
 
-class AssemblyDisplay : public testing::Test
+class AssemblyDisplay : public OffscreenFrameTest
 {
 protected:
     void SetUp() override
     {
-        // One application, surface and context for the whole process, never torn down:
-        // Mesa keeps a little state per context that its teardown does not free.
-        static int s_iArgs = 1;
-        static char s_acName[] = "test_innercore_gl";
-        static char* s_apszArgs[] = {s_acName, nullptr};
-        static QGuiApplication* s_poApp =
-            QGuiApplication::instance() ? nullptr : new QGuiApplication(s_iArgs, s_apszArgs);
-        static QOffscreenSurface* s_poSurface = []
-        {
-            auto* po = new QOffscreenSurface();
-            po->create();
-            return po;
-        }();
-        static QOpenGLContext* s_poContext = []
-        {
-            auto* po = new QOpenGLContext();
-            return po->create() ? po : nullptr;
-        }();
-        (void)s_poApp;
-        m_poContext = s_poContext;
-        if (!m_poContext || !m_poContext->makeCurrent(s_poSurface))
-            GTEST_SKIP() << "no OpenGL context on this display";
-        m_poFrame = std::make_unique<QOpenGLFramebufferObject>(nFrameSize, nFrameSize);
-        ASSERT_TRUE(m_poFrame->bind());
-        m_poProgram = std::make_unique<QOpenGLShaderProgram>();
-        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(
-            QOpenGLShader::Vertex, "#version 120\n"
-                                   "attribute vec3 vecPosition;\n"
-                                   "void main() { gl_Position = vec4(vecPosition, 1.0); }\n"));
-        ASSERT_TRUE(m_poProgram->addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                                         "#version 120\n"
-                                                         "uniform vec4 vec4FillColor;\n"
-                                                         "void main() { gl_FragColor = vec4FillColor; }\n"));
-        m_poProgram->bindAttributeLocation("vecPosition", 0);
-        ASSERT_TRUE(m_poProgram->link());
-        ASSERT_TRUE(m_poProgram->bind());
-        m_poGL = m_poContext->functions();
-        m_poGL->glViewport(0, 0, nFrameSize, nFrameSize);
-    }
-    void TearDown() override
-    {
-        if (!m_poGL)
-            return;
-        m_poProgram.reset();
-        m_poFrame.reset();
-        m_poContext->doneCurrent();
+        StartFrame(nFrameSize,
+                   "#version 120\n"
+                   "attribute vec3 vecPosition;\n"
+                   "void main() { gl_Position = vec4(vecPosition, 1.0); }\n",
+                   "#version 120\n"
+                   "uniform vec4 vec4FillColor;\n"
+                   "void main() { gl_FragColor = vec4FillColor; }\n",
+                   "vecPosition");
     }
 
-    void Clear()
-    {
-        m_poGL->glClearColor(0, 0, 0, 1);
-        m_poGL->glClear(GL_COLOR_BUFFER_BIT);
-    }
     // Pixels of the colour in the left and the right half of the frame.
     std::pair<int, int> anCount(QRgb nColor)
     {
@@ -111,11 +62,6 @@ protected:
                     (x < oImage.width() / 2 ? an.first : an.second) += 1;
         return an;
     }
-
-    QOpenGLContext* m_poContext = nullptr;
-    std::unique_ptr<QOpenGLFramebufferObject> m_poFrame;
-    std::unique_ptr<QOpenGLShaderProgram> m_poProgram;
-    QOpenGLFunctions* m_poGL = nullptr;
 };
 
 } // namespace
