@@ -5,18 +5,13 @@
 #include "Concurrency/MainThreadExecutor.h"
 #include "Concurrency/ThreadPool.h"
 
+#include "support/GLDriverPin.h"
+
 #include <QApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <fstream>
 #include <memory>
-#include <set>
-#include <string>
 
 namespace
 {
@@ -33,7 +28,7 @@ public:
             m_poApp = std::make_unique<QApplication>(s_iArgs, s_apszArgs);
         YThreadPool::MarkMainThread();
         m_poExecutor = std::make_unique<Kv::CMainThreadExecutor>();
-        PinDriver();
+        TestSupport::PinGLDriver();
     }
     void TearDown() override
     {
@@ -42,27 +37,6 @@ public:
     }
 
 private:
-    static void PinDriver()
-    {
-        QOffscreenSurface oSurface;
-        oSurface.create();
-        QOpenGLContext oContext;
-        if (!oContext.create() || !oContext.makeCurrent(&oSurface))
-            return;
-        std::ifstream oMaps("/proc/self/maps");
-        std::set<std::string> astrPinned;
-        for (std::string strLine; std::getline(oMaps, strLine);)
-        {
-            const size_t nPath = strLine.find('/');
-            if (nPath == std::string::npos || strLine.find("_dri.so") == std::string::npos)
-                continue;
-            const std::string strPath = strLine.substr(nPath);
-            if (astrPinned.insert(strPath).second)
-                dlopen(strPath.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        oContext.doneCurrent();
-    }
-
     std::unique_ptr<QApplication> m_poApp;
     std::unique_ptr<Kv::CMainThreadExecutor> m_poExecutor;
 };
