@@ -1,5 +1,6 @@
 #include "../util/log_capture.h"
 #include "../util/scratch_folder.h"
+#include "../util/stl_fixture.h"
 #include "quenta/io/model.h"
 #include "quenta/io/model_checks.h"
 #include "quenta/util/array_math.h"
@@ -328,15 +329,7 @@ TEST(ModelDefaults, ElementCounts)
 
     // A surface file (one triangle) fixes no voxel grid.
     const std::string surface = (scratch / "bar.stl").string();
-    {
-        std::ofstream file(surface, std::ios::binary);
-        file.write(std::string(80, ' ').data(), 80);
-        const std::uint32_t count = 1;
-        file.write(reinterpret_cast<const char*>(&count), 4);
-        const std::array<float, 12> values{0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
-        file.write(reinterpret_cast<const char*>(values.data()), 48);
-        file.write("\0\0", 2);
-    }
+    stl_fixture::write_stl(surface, {{0, 0, 0, 1, 0, 0, 0, 1, 0}});
     Model surfaces = held_bar();
     surfaces.domains = {elastic_domain(surface)};
     surfaces.discretization.n_elements.reset();

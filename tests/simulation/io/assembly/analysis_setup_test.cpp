@@ -1,5 +1,6 @@
 #include "../../util/log_capture.h"
 #include "../../util/scratch_folder.h"
+#include "../../util/stl_fixture.h"
 #include "quenta/fcm/matching_voxelizations.h"
 #include "quenta/fcm/multi_index.h"
 #include "quenta/io/linear_solver.h"
@@ -350,25 +351,13 @@ TEST(SystemAllocation, PatternAgainstElementIds)
     EXPECT_EQ(with_block.constrained_block->num_rows(), 6u);
 }
 
-void write_one_triangle_stl(const std::filesystem::path& path, const std::array<float, 9>& corners)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(std::string(80, ' ').data(), 80);
-    const std::uint32_t count = 1;
-    file.write(reinterpret_cast<const char*>(&count), 4);
-    const std::array<float, 3> normal{0, 0, 1};
-    file.write(reinterpret_cast<const char*>(normal.data()), 12);
-    file.write(reinterpret_cast<const char*>(corners.data()), 36);
-    file.write("\0\0", 2);
-}
-
 TEST(SystemAllocation, Rbe2SurfaceCouplesItsElements)
 {
     ScratchFolder scratch;
     Analysis a({4, 1, 1}, {everything}, io::AnalysisType::LINEAR_ELASTIC);
     const auto surface = scratch / "surface.stl";
     // Across elements 0, 1 and 2 of the row, not 3.
-    write_one_triangle_stl(surface, {0.2f, 0.2f, 0.5f, 2.8f, 0.2f, 0.5f, 1.5f, 0.8f, 0.5f});
+    stl_fixture::write_stl(surface, {{0.2, 0.2, 0.5, 2.8, 0.2, 0.5, 1.5, 0.8, 0.5}});
     io::Rbe2Definition definition = rbe2({}, {});
     definition.domain = "domain0.nii";
     definition.interface_path = surface.string();

@@ -1,5 +1,6 @@
 #include "../../util/log_capture.h"
 #include "../../util/scratch_folder.h"
+#include "../../util/stl_fixture.h"
 #include "quenta/io/domain_voxelization.h"
 #include "quenta/io/geometry_reference.h"
 #include "quenta/util/logging.h"
@@ -13,33 +14,6 @@ namespace
 {
 
 using namespace quenta;
-
-// A binary STL box [low, high] of 12 outward triangles.
-void write_box_stl(const std::filesystem::path& path, const std::array<double, 3>& low,
-                   const std::array<double, 3>& high)
-{
-    const auto corner = [&](int c)
-    {
-        return std::array<float, 3>{float(c & 1 ? high[0] : low[0]), float(c & 2 ? high[1] : low[1]),
-                                    float(c & 4 ? high[2] : low[2])};
-    };
-    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    std::ofstream file(path, std::ios::binary);
-    file.write(std::string(80, ' ').data(), 80);
-    const std::uint32_t count = 12;
-    file.write(reinterpret_cast<const char*>(&count), 4);
-    for (const auto& f : faces)
-        for (const auto& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}})
-        {
-            float values[12] = {};
-            for (int k = 0; k < 3; ++k)
-                for (int d = 0; d < 3; ++d)
-                    values[3 + 3 * k + d] = corner(t[k])[d];
-            file.write(reinterpret_cast<const char*>(values), sizeof(values));
-            file.write("\0\0", 2);
-        }
-}
 
 // A double-valued NIfTI image of value 0.5 + x index, voxels of 0.5 from the origin.
 void write_nifti(const std::string& path, const std::array<std::uint64_t, 3>& n,
@@ -88,7 +62,7 @@ TEST(DomainVoxelization, StlOnlyAndNiftiPadding)
     ScratchFolder scratch;
     const io::FileCacheGuard guard;
     const std::string stl = (scratch / "box.stl").string();
-    write_box_stl(stl, {0.5, 0, -1}, {1.5, 2, 0});
+    stl_fixture::write_box(stl, {0.5, 0, -1}, {1.5, 2, 0});
     auto voxels = io::create_assembly<3>(model_of({domain_of(stl)}, {2, 3, 1}, {2, 2, 3}));
     EXPECT_EQ(voxels.grid().num_cells(), (std::array<std::uint64_t, 3>{4, 6, 3}));
     EXPECT_EQ(voxels.grid().origin(), (std::array<double, 3>{0.5, 0, -1}));
@@ -124,7 +98,7 @@ TEST(DomainVoxelization, MixedAlignedAndMisaligned)
     const std::string nifti = (scratch / "image.nii.gz").string();
     write_nifti(nifti, {8, 4, 4}, {0, 0, 0});
     const std::string stl = (scratch / "box.stl").string();
-    write_box_stl(stl, {1.2, 0.3, 0.3}, {2.6, 1.6, 1.1});
+    stl_fixture::write_box(stl, {1.2, 0.3, 0.3}, {2.6, 1.6, 1.1});
     const auto voxels =
         io::create_assembly<3>(model_of({domain_of(nifti), domain_of(stl)}, {4, 2, 2}, {2, 2, 2}));
     EXPECT_EQ(voxels.grid().num_cells(), (std::array<std::uint64_t, 3>{8, 4, 4}));
@@ -223,7 +197,7 @@ TEST(DomainVoxelization, CacheAndConversions)
 {
     ScratchFolder scratch;
     const std::string stl = (scratch / "box.stl").string();
-    write_box_stl(stl, {0, 0, 0}, {1, 1, 1});
+    stl_fixture::write_box(stl, {0, 0, 0}, {1, 1, 1});
     // A solve that fails after loading leaves nothing cached behind its guard.
     try
     {

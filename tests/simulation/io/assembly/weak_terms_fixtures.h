@@ -4,6 +4,7 @@
 // on one grid, refined by the model's surfaces, numbered, constrained, allocated and assembled;
 // and binary STL files of rectangles.
 
+#include "../../util/stl_fixture.h"
 #include "kernel_fixtures.h"
 #include "quenta/fcm/matching_voxelizations.h"
 #include "quenta/io/boundary_geometry.h"
@@ -29,46 +30,7 @@ namespace weak_test
 
 using namespace quenta;
 using Ijk = std::array<std::uint64_t, 3>;
-using Corners = std::array<double, 9>;
-
-inline void write_stl(const std::filesystem::path& path, const std::vector<Corners>& triangles)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(std::string(80, ' ').data(), 80);
-    const auto count = static_cast<std::uint32_t>(triangles.size());
-    file.write(reinterpret_cast<const char*>(&count), 4);
-    for (const Corners& corners : triangles)
-    {
-        const std::array<float, 3> normal{0, 0, 0};
-        file.write(reinterpret_cast<const char*>(normal.data()), 12);
-        for (double c : corners)
-        {
-            const auto value = static_cast<float>(c);
-            file.write(reinterpret_cast<const char*>(&value), 4);
-        }
-        file.write("\0\0", 2);
-    }
-}
-
-// The rectangle of the plane x[axis] = at over [lo, hi] of the two other axes, as two triangles.
-inline std::vector<Corners> rectangle(int axis, double at, std::array<double, 2> lo, std::array<double, 2> hi)
-{
-    const int u = (axis + 1) % 3;
-    const int v = (axis + 2) % 3;
-    const auto point = [&](double a, double b)
-    {
-        std::array<double, 3> p{};
-        p[axis] = at;
-        p[u] = a;
-        p[v] = b;
-        return p;
-    };
-    const std::array<std::array<double, 3>, 4> c{point(lo[0], lo[1]), point(hi[0], lo[1]),
-                                                 point(hi[0], hi[1]), point(lo[0], hi[1])};
-    const auto tri = [&](int a, int b, int d)
-    { return Corners{c[a][0], c[a][1], c[a][2], c[b][0], c[b][1], c[b][2], c[d][0], c[d][1], c[d][2]}; };
-    return {tri(0, 1, 2), tri(0, 2, 3)};
-}
+using namespace stl_fixture;
 
 inline io::LinearElasticDefinition elastic(double E, double nu = 0.3, double rho = 1.0)
 {
