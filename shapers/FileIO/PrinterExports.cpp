@@ -13,22 +13,18 @@ namespace Kv
 namespace
 {
 
-// The project's printing set-up, or null after an error text.
-const IRecipeProject* poPrintingProject(const QString& strShaper)
+// What every printer export reads: the project (for its printing set-up) and the instance's
+// field. False after an error text when either is missing.
+bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance, const IRecipeProject*& poProject,
+                  std::shared_ptr<CDensityField>& poField)
 {
-    const IRecipeProject* poProject = IRecipeProject::poGlobal();
+    poProject = IRecipeProject::poGlobal();
     if (!poProject)
         YSetError(strShaper + QStringLiteral(": there is no printing set-up"));
-    return poProject;
-}
-
-// The instance's field, or null after an error text.
-std::shared_ptr<CDensityField> poFieldOf(const CDensityInstance& oInstance)
-{
-    std::shared_ptr<CDensityField> poField = oInstance.poField();
+    poField = oInstance.poField();
     if (!poField)
         YSetError(QStringLiteral("The exporter got an invalid density field"));
-    return poField;
+    return poProject && poField;
 }
 
 } // namespace
@@ -48,9 +44,9 @@ QString CExportVoxelsToCLIFile::strDescription()
 bool CExportVoxelsToCLIFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
                                     IYActionProgress* poProgress)
 {
-    const IRecipeProject* poProject = poPrintingProject(strName());
-    const std::shared_ptr<CDensityField> poField = poFieldOf(oInstance);
-    if (!poProject || !poField)
+    const IRecipeProject* poProject = nullptr;
+    std::shared_ptr<CDensityField> poField;
+    if (!bPrintInputs(strName(), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     return poField->bSaveToCLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress, false);
@@ -59,9 +55,9 @@ bool CExportVoxelsToCLIFile::bWrite(CDensityInstance& oInstance, const QString& 
 bool CExportVoxelsToEOSSLIFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
                                        IYActionProgress* poProgress)
 {
-    const IRecipeProject* poProject = poPrintingProject(strName());
-    const std::shared_ptr<CDensityField> poField = poFieldOf(oInstance);
-    if (!poProject || !poField)
+    const IRecipeProject* poProject = nullptr;
+    std::shared_ptr<CDensityField> poField;
+    if (!bPrintInputs(strName(), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     return poField->bSaveToSLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress);
@@ -75,9 +71,9 @@ QString CExportVoxelsToPhotonFile::strDescription()
 bool CExportVoxelsToPhotonFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
                                        IYActionProgress* poProgress)
 {
-    const IRecipeProject* poProject = poPrintingProject(strName());
-    const std::shared_ptr<CDensityField> poField = poFieldOf(oInstance);
-    if (!poProject || !poField)
+    const IRecipeProject* poProject = nullptr;
+    std::shared_ptr<CDensityField> poField;
+    if (!bPrintInputs(strName(), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     const std::shared_ptr<IPrintProfiles> poProfiles = poProject->poPrintProfiles();
