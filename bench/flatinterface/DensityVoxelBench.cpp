@@ -48,6 +48,10 @@ struct SFixture
             avecVoxels.emplace_back(oIndex(oRandom), oIndex(oRandom), oIndex(oRandom));
             avecPositions.emplace_back(oUnits(oRandom), oUnits(oRandom), oUnits(oRandom));
         }
+        // Every grain the writers touch exists before the runs start, so that the first run
+        // does not pay for their allocation and the two sides measure the same write.
+        for (size_t i = 0; i < nPositions; ++i)
+            poField->bSetValue(avecVoxels[i], poField->tGetValue(avecVoxels[i]) ^ 1);
     }
     ~SFixture()
     {
@@ -61,86 +65,67 @@ SFixture& oFixture()
     static SFixture o;
     return o;
 }
-} // namespace
 
-static void BM_ExportSetRawValue(benchmark::State& oState)
+// One call per iteration, cycling over the fixture's voxels and positions.
+template <typename F> void RunOverPositions(benchmark::State& oState, F fnCall)
 {
     SFixture& o = oFixture();
     size_t i = 0;
     for (auto _ : oState)
     {
-        DensityField_SetRawValue(o.hField, o.avecVoxels[i], uint16_t(i));
+        fnCall(o, i);
         i = (i + 1) & (nPositions - 1);
     }
     oState.SetItemsProcessed(oState.iterations());
+}
+
+} // namespace
+
+static void BM_ExportSetRawValue(benchmark::State& oState)
+{
+    RunOverPositions(oState, [](SFixture& o, size_t i)
+                     { DensityField_SetRawValue(o.hField, o.avecVoxels[i], uint16_t(i)); });
 }
 BENCHMARK(BM_ExportSetRawValue);
 
 static void BM_EngineSetValue(benchmark::State& oState)
 {
-    SFixture& o = oFixture();
-    size_t i = 0;
-    for (auto _ : oState)
-    {
-        benchmark::DoNotOptimize(o.poField->bSetValue(o.avecVoxels[i], uint16_t(i)));
-        i = (i + 1) & (nPositions - 1);
-    }
-    oState.SetItemsProcessed(oState.iterations());
+    RunOverPositions(oState, [](SFixture& o, size_t i)
+                     { benchmark::DoNotOptimize(o.poField->bSetValue(o.avecVoxels[i], uint16_t(i))); });
 }
 BENCHMARK(BM_EngineSetValue);
 
 static void BM_ExportGetRawValue(benchmark::State& oState)
 {
-    SFixture& o = oFixture();
-    size_t i = 0;
-    for (auto _ : oState)
-    {
-        benchmark::DoNotOptimize(DensityField_ushGetRawValue(o.hField, o.avecVoxels[i]));
-        i = (i + 1) & (nPositions - 1);
-    }
-    oState.SetItemsProcessed(oState.iterations());
+    RunOverPositions(oState, [](SFixture& o, size_t i)
+                     { benchmark::DoNotOptimize(DensityField_ushGetRawValue(o.hField, o.avecVoxels[i])); });
 }
 BENCHMARK(BM_ExportGetRawValue);
 
 static void BM_EngineGetValue(benchmark::State& oState)
 {
-    SFixture& o = oFixture();
-    size_t i = 0;
-    for (auto _ : oState)
-    {
-        benchmark::DoNotOptimize(o.poField->tGetValue(o.avecVoxels[i]));
-        i = (i + 1) & (nPositions - 1);
-    }
-    oState.SetItemsProcessed(oState.iterations());
+    RunOverPositions(oState, [](SFixture& o, size_t i)
+                     { benchmark::DoNotOptimize(o.poField->tGetValue(o.avecVoxels[i])); });
 }
 BENCHMARK(BM_EngineGetValue);
 
 static void BM_ExportGetValueAtPosition(benchmark::State& oState)
 {
-    SFixture& o = oFixture();
-    size_t i = 0;
-    for (auto _ : oState)
-    {
-        benchmark::DoNotOptimize(DensityField_fGetValue2(o.hField, o.avecPositions[i]));
-        i = (i + 1) & (nPositions - 1);
-    }
-    oState.SetItemsProcessed(oState.iterations());
+    RunOverPositions(oState, [](SFixture& o, size_t i)
+                     { benchmark::DoNotOptimize(DensityField_fGetValue2(o.hField, o.avecPositions[i])); });
 }
 BENCHMARK(BM_ExportGetValueAtPosition);
 
 // The engine's interpolated read at the same positions, in voxel coordinates.
 static void BM_EngineFGetValue(benchmark::State& oState)
 {
-    SFixture& o = oFixture();
-    size_t i = 0;
-    for (auto _ : oState)
-    {
-        const TY3Vector<float>& p = o.avecPositions[i];
-        benchmark::DoNotOptimize(
-            o.poField->fGetValue(TY3Vector<float>(p.x - 0.5f, p.y - 0.5f, p.z - 0.5f), false, false, false));
-        i = (i + 1) & (nPositions - 1);
-    }
-    oState.SetItemsProcessed(oState.iterations());
+    RunOverPositions(oState,
+                     [](SFixture& o, size_t i)
+                     {
+                         const TY3Vector<float>& p = o.avecPositions[i];
+                         benchmark::DoNotOptimize(o.poField->fGetValue(
+                             TY3Vector<float>(p.x - 0.5f, p.y - 0.5f, p.z - 0.5f), false, false, false));
+                     });
 }
 BENCHMARK(BM_EngineFGetValue);
 
