@@ -3,6 +3,7 @@
 #include "Concurrency/BriefLock.h"
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
+#include "Platform/HeapReuse.h"
 #include "Simd/FastCopy.h"
 
 #include <algorithm>
@@ -25,18 +26,6 @@ constexpr uint64_t nPageAlignment = 4096;
 
 std::atomic<CGrainAllocator::FPageGate> s_pfnPageGate{nullptr};
 
-// Asks the system to back the whole 2 MiB stretches of a page's data area with large pages:
-// a page is filled block after block, and one fault per 2 MiB instead of one per 4 KiB is
-// what lets several threads fill fresh blocks at memory speed. Only advice: where large
-// pages are not available nothing changes.
-void AdviseLargePages(uint8_t* p, uint64_t nBytes)
-{
-    constexpr uintptr_t nLarge = uintptr_t(2) << 20;
-    const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nLarge - 1) & ~(nLarge - 1);
-    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(nLarge - 1);
-    if (nEnd > nBegin)
-        madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
-}
 } // namespace
 
 struct CGrainAllocator::SPage
@@ -86,7 +75,9 @@ CGrainAllocator::SPage* CGrainAllocator::poNewPage()
         uintptr_t nBase = reinterpret_cast<uintptr_t>(poPage->aDataArea);
         nBase = (nBase + nPageAlignment - 1) & ~uintptr_t(nPageAlignment - 1);
         poPage->pDataBase = reinterpret_cast<uint8_t*>(nBase);
-        AdviseLargePages(poPage->pDataBase, nDataAreaBytes);
+        // Filled block after block: one fault per 2 MiB is what lets several threads fill
+        // fresh blocks at memory speed.
+        Platform::AdviseLargePages(poPage->pDataBase, nDataAreaBytes);
     }
     poPage->nBlockSize = m_nBlockSize;
     poPage->nUsed = 0;

@@ -1,6 +1,7 @@
 #include "VolumeTexture/3DTexture.h"
 
 #include "Concurrency/ThreadPool.h"
+#include "Platform/HeapReuse.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "VolumeTexture/TextureTasks.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 
 namespace Kv
 {
@@ -115,12 +115,9 @@ void* VolumeTextureTasks::pAllocate(uint64_t lnBytes)
         return nullptr;
     void* p = ::operator new(size_t(lnBytes), std::align_val_t(64), std::nothrow);
     // Textures are written once by several threads; one fault per 2 MiB instead of one per
-    // 4 KiB lets them do so at memory speed. Only advice.
-    constexpr uintptr_t nLarge = uintptr_t(2) << 20;
-    const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nLarge - 1) & ~(nLarge - 1);
-    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + lnBytes) & ~(nLarge - 1);
-    if (p && nEnd > nBegin)
-        madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
+    // 4 KiB lets them do so at memory speed.
+    if (p)
+        Platform::AdviseLargePages(p, size_t(lnBytes));
     return p;
 }
 
