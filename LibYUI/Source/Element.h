@@ -167,6 +167,17 @@ public:
     void SetPositionRect(const TYElementPoint& vecTopLeft, const QString& strWidth, const QString& strHeight);
     // Adds or replaces the named position (the UI XML's "position" children).
     void AddNamedPosition(const std::shared_ptr<CPosition>& poPosition);
+    // Whether the current position holds the rule.
+    bool bHasLeft() const;
+    bool bHasTop() const;
+    bool bHasRight() const;
+    bool bHasBottom() const;
+    bool bHasCenterH() const;
+    bool bHasCenterV() const;
+    // Whether the current position fixes the width: "width", or "left" and "right" without
+    // "centerh", or "centerh" with "left" or "right". The same for the height.
+    bool bFixedWidth() const;
+    bool bFixedHeight() const;
 
     // ---- States, styles, variables, observers ----
     void SetStyle(const QString& strStyle);

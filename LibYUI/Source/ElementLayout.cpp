@@ -105,3 +105,60 @@ void YElement::AddNamedPosition(const std::shared_ptr<CPosition>& poPosition)
     if (poPosition)
         m_mapPositions[poPosition->strName()] = poPosition;
 }
+
+namespace
+{
+
+bool bHasRule(const std::shared_ptr<YElement::CPosition>& poPosition, int iKind)
+{
+    if (!poPosition)
+        return false;
+    const auto it = poPosition->mapRules().find(iKind);
+    return it != poPosition->mapRules().end() && it->second;
+}
+
+} // namespace
+
+bool YElement::bHasLeft() const
+{
+    return bHasRule(m_poCurrentPosition, CAnchor::eLeft);
+}
+
+bool YElement::bHasTop() const
+{
+    return bHasRule(m_poCurrentPosition, CAnchor::eTop);
+}
+
+bool YElement::bHasRight() const
+{
+    return bHasRule(m_poCurrentPosition, CAnchor::eRight);
+}
+
+bool YElement::bHasBottom() const
+{
+    return bHasRule(m_poCurrentPosition, CAnchor::eBottom);
+}
+
+bool YElement::bHasCenterH() const
+{
+    return bHasRule(m_poCurrentPosition, CAnchor::eCenterH);
+}
+
+bool YElement::bHasCenterV() const
+{
+    return bHasRule(m_poCurrentPosition, CAnchor::eCenterV);
+}
+
+bool YElement::bFixedWidth() const
+{
+    if (bHasRule(m_poCurrentPosition, CAnchor::eWidth))
+        return true;
+    return bHasCenterH() ? bHasLeft() || bHasRight() : bHasLeft() && bHasRight();
+}
+
+bool YElement::bFixedHeight() const
+{
+    if (bHasRule(m_poCurrentPosition, CAnchor::eHeight))
+        return true;
+    return bHasCenterV() ? bHasTop() || bHasBottom() : bHasTop() && bHasBottom();
+}

@@ -85,6 +85,7 @@ void YRootElement::paintGL()
     if (m_oTooltip.m_bShown)
     {
         m_oTooltip.Layout(m_rectTooltipAnchor, 1.0f);
+        m_oTooltip.PaintShadow(m_rectTooltipAnchor, 1.0f);
         m_oTooltip.Paint(m_rectTooltipAnchor, 1.0f);
     }
 }
