@@ -9,6 +9,7 @@
 #include "UITimer.h"
 #include "UIWarning.h"
 
+#include <QMenuBar>
 #include <QStringList>
 
 #include <limits>
@@ -32,7 +33,8 @@ YRootElement::YRootElement(std::shared_ptr<YRootElement>* ppxShared, QWidget* po
     setAutoFillBackground(false);
 
     // update() is queued to the GUI thread when the signal comes from another thread.
-    connect(this, &YRootElement::ThreadSafeRequestRefresh, this, qOverload<>(&QWidget::update), Qt::AutoConnection);
+    connect(this, &YRootElement::ThreadSafeRequestRefresh, this, qOverload<>(&QWidget::update),
+            Qt::AutoConnection);
     m_oTooltipTimer.setSingleShot(true);
     m_oTooltipTimer.setInterval(500);
     connect(&m_oTooltipTimer, &QTimer::timeout, this, &YRootElement::OnTooltipTimer);
@@ -48,6 +50,9 @@ YRootElement::~YRootElement()
     m_poTooltipCandidate = nullptr;
     // The timers run scripts in the root's context: they go before the tree.
     m_mapTimers.clear();
+    // A bar no window installed has no other owner.
+    if (m_poMenuBar && !m_poMenuBar->parent())
+        delete m_poMenuBar.data();
     // The tree goes while the root is still whole: elements may call it as they go.
     ForgetSubtree(this);
     while (!m_apoChildren.empty())
@@ -97,7 +102,8 @@ void YRootElement::ExecuteCommandInContext(const YCommand& oCommand, YElement* p
         return;
     }
     // "$Root" alone names the root from anywhere, the root's own scripts included.
-    YElement* poTarget = strReceiver.compare(QLatin1String("$Root"), Qt::CaseInsensitive) == 0 ? this : nullptr;
+    YElement* poTarget =
+        strReceiver.compare(QLatin1String("$Root"), Qt::CaseInsensitive) == 0 ? this : nullptr;
     if (!poTarget && poContext)
         poTarget = poContext->poFindByPath(strReceiver);
     if (!poTarget)
@@ -134,7 +140,8 @@ void YRootElement::RunScript(const YScript& oScript, const YEnvironment* poEnvir
     RunScript(oScript, this, poEnvironment);
 }
 
-void YRootElement::ExecuteTimerCommand(YUITimer& oTimer, const YCommand& oCommand, const YEnvironment* poEnvironment)
+void YRootElement::ExecuteTimerCommand(YUITimer& oTimer, const YCommand& oCommand,
+                                       const YEnvironment* poEnvironment)
 {
     const std::shared_ptr<YCommand> poResolved = oCommand.poResolve(poEnvironment);
     const QString& strCommand = poResolved->strCommand();
@@ -221,40 +228,13 @@ void YRootElement::RequestPopupPaint()
     m_bPopupsRequested = true;
 }
 
-void YRootElement::ApplyStyle(QXmlStreamAttributes& oAttributes)
-{
-    if (!oAttributes.hasAttribute(QStringLiteral("style")))
-        return;
-    const QStringList astrStyles = oAttributes.value(QStringLiteral("style")).toString().split(QLatin1Char(','));
-    // The element's own attributes win; among the styles the rightmost wins.
-    for (auto it = astrStyles.rbegin(); it != astrStyles.rend(); ++it)
-    {
-        const auto itStyle = m_mapStyles.find(*it);
-        if (itStyle == m_mapStyles.end())
-        {
-            YSetUIWarning(QStringLiteral("UI: Style not found: ") + *it);
-            continue;
-        }
-        for (const QXmlStreamAttribute& oAttribute : itStyle->second)
-        {
-            const QString strName = oAttribute.qualifiedName().toString();
-            if (strName != QLatin1String("name") && !oAttributes.hasAttribute(strName))
-                oAttributes.append(strName, oAttribute.value().toString());
-        }
-    }
-}
-
-bool YRootElement::bHandleSpecialChild(QXmlStreamReader& /*oReader*/, YElement* /*poParent*/)
-{
-    return false;
-}
-
 YElement* YRootElement::poFindElement(const QString& strName)
 {
     return poFindDescendant(strName);
 }
 
-bool YRootElement::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText)
+bool YRootElement::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers,
+                               const QString& strText)
 {
     for (IYElementObserver* poObserver : apoObservers())
         if (bHasObserver(poObserver))

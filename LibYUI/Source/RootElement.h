@@ -12,7 +12,9 @@
 #include "Runtime/Script.h"
 #include "TooltipPanel.h"
 
+#include <QMenuBar>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QXmlStreamAttributes>
@@ -32,7 +34,8 @@ public:
 
     // ppxShared: where the owner keeps its shared pointer to the root (others reach the root
     // through it); poCommandExecutor: the receiver of application commands (may be null).
-    YRootElement(std::shared_ptr<YRootElement>* ppxShared, QWidget* poParent, IYCommandExecutor* poCommandExecutor);
+    YRootElement(std::shared_ptr<YRootElement>* ppxShared, QWidget* poParent,
+                 IYCommandExecutor* poCommandExecutor);
     ~YRootElement() override;
 
     QSize sizeHint() const override { return QSize(800, 600); }
@@ -49,6 +52,47 @@ public:
     // Whether the receiver belongs to the application ("Application", "Project", "Printer",
     // or beginning with "CSharp", any case).
     static bool bIsApplicationReceiver(const QString& strReceiver);
+
+    // ---- UI XML ----
+    // Replaces the whole interface with the UI file at strPath. Modes: 0 searches plain
+    // files too, 1 reads through the asset manager only (an asset archive is open), 2 loads
+    // the developer shell ("DevShell.xml") with "DevShell.MainFile" set to the path. The
+    // texts and the menu bar stay.
+    void LoadUIFile(const QString& strPath, int iMode);
+    // Reads one UI file into poParent. strReplace ("key=value,..."): every "{key}" in the
+    // file's text becomes the value before the text is parsed.
+    void LoadUIXml(YElement* poParent, const QString& strPath, bool bSearch, const QString& strReplace);
+    // Consumes a root-level element (Include, Variable, Timer, Palette, ColorSet, ImageSet,
+    // Font, Style, Hotkey, MenuBar; any case) met under poParent; false for any other.
+    bool bHandleSpecialElement(QXmlStreamReader& oReader, YElement* poParent);
+    // Stores the Style element the reader stands on and its nested styles, each carrying
+    // what the enclosing ones set.
+    void ParseStyle(QXmlStreamReader& oReader, const QXmlStreamAttributes& oInherited);
+    // Merges the styles that "style" names into the attributes: own attributes win over all,
+    // a style named later wins over one named earlier.
+    void ApplyStyles(QXmlStreamAttributes& oAttributes);
+    // Appends the style's attributes that the element does not set, except "name" (any case).
+    static void MergeStyleAttributes(const QXmlStreamAttributes& oStyle, QXmlStreamAttributes& oAttributes);
+    // The placeholder map of a replacement list: "{key}" to value, split at the first and
+    // second "=", nothing trimmed; items without "=" are ignored.
+    static std::map<QString, QString> mapReplacements(const QString& strReplace);
+    const QString& strUIFolder() const { return m_strUIFolder; }
+    // Null when no style of that name is stored.
+    const QXmlStreamAttributes* poStyle(const QString& strName) const;
+    YHotkeyList& oHotkeys() { return m_oHotkeys; }
+    size_t nTimers() const { return m_mapTimers.size(); }
+
+    // ---- Menu bar ----
+    // Builds a new menu bar from the MenuBar element the reader stands on. Names of the bar
+    // it replaces are dropped, so that the registries only ever name menus of the last bar.
+    void ParseMenuBar(QXmlStreamReader& oReader);
+    // The bar built last; whoever installs it (the main window) owns it.
+    QMenuBar* poMenuBar() const { return m_poMenuBar; }
+    void RenameMenuAction(const QString& strName, const QString& strText);
+    void RenameMenuItem(const QString& strName, const QString& strText);
+    void SetMenuActionVisible(const QString& strName, bool bVisible);
+    void SetMenuItemVisible(const QString& strName, bool bVisible);
+    void EnableMenuBar(bool bEnabled);
 
     // ---- What elements forward ----
     void Layout(const TYElementRect& rectAvailable) override;
@@ -68,7 +112,8 @@ public:
     void ForgetAppliedClip() override;
     bool bHandleSpecialChild(QXmlStreamReader& oReader, YElement* poParent) override;
     YElement* poFindElement(const QString& strName) override;
-    bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText) override;
+    bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers,
+                     const QString& strText) override;
     void ReleaseGLResources() override {}
 
     // ---- Registries (filled by the UI XML loader) ----
@@ -122,7 +167,8 @@ private:
     TYElementPoint vecToUI(double dX, double dY) const;
     void HideTooltip();
     // Delivers to the capturing element (in its parent's frame) or from the root.
-    void DeliverPointerEvent(int iCode, const TYElementPoint& vecRoot, int iDelta, Qt::KeyboardModifiers eModifiers);
+    void DeliverPointerEvent(int iCode, const TYElementPoint& vecRoot, int iDelta,
+                             Qt::KeyboardModifiers eModifiers);
     bool bCycleFocus(bool bBackwards);
     void SetScissor(const TYElementRect& rect);
     void DisableScissor();
@@ -135,6 +181,11 @@ private:
     std::map<QString, std::shared_ptr<YUITimer>> m_mapTimers;
     std::map<QString, QXmlStreamAttributes> m_mapStyles;
     YHotkeyList m_oHotkeys;
+    // The window that installs the bar deletes it when it installs the next one: the
+    // registries hold guarded pointers, never dangling ones.
+    QPointer<QMenuBar> m_poMenuBar;
+    std::map<QString, QPointer<QMenu>> m_mapMenus;
+    std::map<QString, QPointer<QAction>> m_mapMenuActions;
     std::vector<TYElementRect> m_lstClipStack;
     // The scissor GL holds: off, or on with this box (root units); unknown after ForgetAppliedClip.
     enum class EScissor

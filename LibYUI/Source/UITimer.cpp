@@ -4,6 +4,10 @@
 #include "Runtime/Environment.h"
 #include "Runtime/Script.h"
 
+#include <QXmlStreamReader>
+
+#include <limits>
+
 YUITimer::YUITimer(YElement* poOwner, const QString& strName, int iInterval, bool bSingleShot,
                    const QString& strScript, const QString& strVariable, double dValue, double dStep)
     : m_poOwner(poOwner), m_strName(strName), m_poScript(YScript::poFromText(strScript, QString())),
@@ -15,6 +19,30 @@ YUITimer::YUITimer(YElement* poOwner, const QString& strName, int iInterval, boo
     setInterval(iInterval);
     setSingleShot(bSingleShot);
     connect(this, &QTimer::timeout, this, &YUITimer::OnTimeOut);
+}
+
+std::shared_ptr<YUITimer> YUITimer::poFromXml(YElement* poOwner, QXmlStreamReader& oReader)
+{
+    const QXmlStreamAttributes oAttributes = oReader.attributes();
+    oReader.skipCurrentElement();
+    const auto Text = [&oAttributes](const char* szName)
+    { return oAttributes.value(QLatin1String(szName)).toString(); };
+    const auto Number = [&Text](const char* szName)
+    {
+        bool bOk = false;
+        const double d = Text(szName).toDouble(&bOk);
+        return bOk ? d : 0.0;
+    };
+    if (!oAttributes.hasAttribute(QLatin1String("name")) ||
+        !oAttributes.hasAttribute(QLatin1String("interval")))
+        return nullptr;
+    bool bOk = false;
+    const uint nInterval = Text("interval").toUInt(&bOk, 10);
+    if (!bOk || nInterval > uint(std::numeric_limits<int>::max()))
+        return nullptr;
+    const bool bSingleShot = Text("singleShot").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return std::make_shared<YUITimer>(poOwner, Text("name"), int(nInterval), bSingleShot, Text("script"),
+                                      Text("variable"), Number("value"), Number("step"));
 }
 
 void YUITimer::OnTimeOut()

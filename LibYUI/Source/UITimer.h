@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QXmlStreamReader;
 class YElement;
 class YScript;
 
@@ -16,10 +17,16 @@ class YUITimer : public QTimer
 {
     Q_OBJECT
 public:
-    YUITimer(YElement* poOwner, const QString& strName, int iInterval, bool bSingleShot, const QString& strScript,
-             const QString& strVariable, double dValue, double dStep);
+    // The timer of the Timer element the reader stands on ("name", "interval" in
+    // milliseconds, "step", "value", "variable", "script", "singleShot"); null without a name
+    // or a usable interval. Leaves the reader after the element's end.
+    static std::shared_ptr<YUITimer> poFromXml(YElement* poOwner, QXmlStreamReader& oReader);
+    // Stopped until started; a bound variable is set to the value at once.
+    YUITimer(YElement* poOwner, const QString& strName, int iInterval, bool bSingleShot,
+             const QString& strScript, const QString& strVariable, double dValue, double dStep);
 
     const QString& strName() const { return m_strName; }
+    double dValue() const { return m_dValue; }
 
 private slots:
     void OnTimeOut();
