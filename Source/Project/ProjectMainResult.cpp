@@ -59,7 +59,10 @@ void CProject::UpdateDensityMainResult(const std::shared_ptr<CDensityInstance>& 
         return;
     }
     std::shared_ptr<IOperand> poOperand = IOperand::poCreateForType(IOperand::OPERAND_TYPE_DENSITY);
-    poOperand->m_apoItems.push_back(std::make_shared<CDensityInstance>(*poInstance));
+    // The main result shows the instance as it is, with its colours (copies start without).
+    auto poCopy = std::make_shared<CDensityInstance>(*poInstance);
+    poCopy->m_poColorField = poInstance->m_poColorField;
+    poOperand->m_apoItems.push_back(poCopy);
     poReturns->oReturns().push_back(poOperand);
     std::lock_guard oLock(m_oMainResultMutex);
     if (!m_poMainResult)

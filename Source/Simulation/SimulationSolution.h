@@ -11,12 +11,16 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Kv
 {
+class CDensityInstance;
+class CGeometryInstance;
+
 class CKinematicPointSolution
 {
 public:
@@ -59,10 +63,26 @@ public:
     std::shared_ptr<CKinematicPointSolution> oKinematicPoint(const std::string& strName) const;
     void ToFile(const std::string& strPath) const;
     // The fields on the surface of the STL file, written as the result files named by the output.
-    void WriteToVTK(std::string strStlPath, std::string strOutput, const std::vector<quenta::io::Field>& aeFields) const;
+    void WriteToVTK(std::string strStlPath, std::string strOutput,
+                    const std::vector<quenta::io::Field>& aeFields) const;
     // The fields on the analysis domain.
     void WriteToVTK(std::string strOutput, const std::vector<quenta::io::Field>& aeFields) const;
 
+    // Colours the density instance's inside voxels with the component (a new colour field that
+    // the instance then shares) and returns the range the colours span; nothing, reported, when
+    // nothing was attached. Voxels outside the solution's grid show no value.
+    std::optional<std::pair<double, double>>
+    AttachColorField(quenta::io::Field eField, int iComponent,
+                     const std::shared_ptr<CDensityInstance>& poInstance) const;
+    // The same, then the instance becomes the project's main result and the colour bar shows the
+    // range.
+    void DisplayResult(quenta::io::Field eField, int iComponent,
+                       const std::shared_ptr<CDensityInstance>& poInstance) const;
+    // Colours the triangles of an assembly instance: 255 preview meshes, one per colour, and the
+    // colour bar. False, logged, on any failure.
+    bool bDisplayResult(quenta::io::Field eField, const std::shared_ptr<CGeometryInstance>& poGeometry) const;
+    bool bDisplayResult(quenta::io::Field eField, int iComponent,
+                        const std::shared_ptr<CGeometryInstance>& poGeometry) const;
 
 private:
     std::shared_ptr<quenta::io::AbsSolution<3>> m_poSolution;

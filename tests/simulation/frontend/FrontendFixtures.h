@@ -11,8 +11,9 @@
 
 namespace FrontendFixtures
 {
-// A slab of 2 x 1 x 1 held at 0 on its left face and at 1 on its right face: T = x / 2.
-inline Kv::CSimulationModel oThermalSlab(const std::filesystem::path& oStl)
+// A slab of 2 x 1 x 1 held at 0 on its left face and at 1 on its right face: T = x / 2 (T = 1
+// everywhere when the left face is held at 1 as well).
+inline Kv::CSimulationModel oThermalSlab(const std::filesystem::path& oStl, double dLeft = 0.0)
 {
     pipeline_test::write_box(oStl, {0, 0, 0}, {2, 1, 1});
     Kv::CSimulationModel oModel;
@@ -28,7 +29,7 @@ inline Kv::CSimulationModel oThermalSlab(const std::filesystem::path& oStl)
     oDomain.SetDomainMaterial(oMaterial);
     oModel.iAddSimulationDomain(oDomain);
     Kv::CSimulationBoundaryCondition oLeft;
-    oLeft.SetFixedTemperature(0.0);
+    oLeft.SetFixedTemperature(dLeft);
     oLeft.SetOnFace(quenta::io::BoundaryConditionFace::LEFT);
     oModel.iAddBoundaryCondition(oLeft);
     Kv::CSimulationBoundaryCondition oRight;
