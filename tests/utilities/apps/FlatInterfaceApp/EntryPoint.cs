@@ -41,6 +41,8 @@ namespace Korvane
             ["Optimizer"] = OptimizerChecks.Run,
             ["NiftiFile"] = NiftiFileChecks.Run,
             ["ZippedFormat"] = ZippedFormatChecks.Run,
+            ["SimulationModel"] = SimulationModelChecks.Run,
+            ["SimulationSolution"] = SimulationSolutionChecks.Run,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the

@@ -1,0 +1,235 @@
+// Solving and solutions from C#: bars made as density fields and solved, their results against
+// closed forms, solution files and VTK output, and the exports' own texts for refused calls.
+// The test reads work/bar.vtu (or what the grid output wrote) back with VTK and compares it with
+// the "info simulation ..." lines written here.
+
+using System;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Numerics;
+using Kv;
+using static Korvane.Results;
+using static Korvane.SimulationModelChecks;
+
+namespace Korvane
+{
+    internal static class SimulationSolutionChecks
+    {
+        private const string strCannotEvaluate = "Cannot evaluate solution: an internal error occured";
+
+        private static string strNumber(double d) => d.ToString("R", CultureInfo.InvariantCulture);
+
+        // A bar from the origin to (dLength, dWidth, dHeight), made as a density field.
+        private static SimulationDomain oBarDomain(float fLength, float fWidth, float fHeight, SimulationMaterial oMaterial, string strId)
+        {
+            using DensityField oField = CreateCube.Run(new Vector3(fLength, fWidth, fHeight));
+            var oDomain = new SimulationDomain();
+            oDomain.SetDensityField(oField, strId);
+            oDomain.SetDomainMaterial(oMaterial);
+            return oDomain;
+        }
+
+        private static SimulationBoundaryCondition oOnFace(BoundaryConditionFace eFace, int iComponent, Action<SimulationBoundaryCondition> fnSet)
+        {
+            var o = new SimulationBoundaryCondition();
+            fnSet(o);
+            o.SetComponent(iComponent);
+            o.SetOnFace(eFace);
+            return o;
+        }
+
+        // A bar of 10 x 2 x 2 held at 0 on the left face of its analysis box and at 1 on the right
+        // one: a linear profile, 0.5 in the middle. The box holds the field's soft border too, a
+        // little wider than the bar; the simulation chooses the number of cells to cover it.
+        internal static SimulationModel oThermalBar(int nVoxelsPerElement)
+        {
+            var oModel = new SimulationModel();
+            oModel.SetAnalysisType(AnalysisType.Thermal);
+            using (var oDisc = new SimulationDiscretization())
+            {
+                oDisc.SetNumberOfVoxelsPerElement(new IntVector3(nVoxelsPerElement, nVoxelsPerElement, nVoxelsPerElement));
+                oModel.SetDiscretization(oDisc);
+            }
+            using (var oMaterial = new SimulationMaterial())
+            {
+                oMaterial.SetHeatConduction(1.0);
+                using var oDomain = oBarDomain(10, 2, 2, oMaterial, "bar");
+                oModel.iAddSimulationDomain(oDomain);
+            }
+            using (var oLeft = oOnFace(BoundaryConditionFace.Left, 0, o => o.SetFixedTemperature(0.0)))
+                oModel.iAddBoundaryCondition(oLeft);
+            using (var oRight = oOnFace(BoundaryConditionFace.Right, 0, o => o.SetFixedTemperature(1.0)))
+                oModel.iAddBoundaryCondition(oRight);
+            return oModel;
+        }
+
+        // A steel-like cantilever of L x b x h fixed at x = 0, a total force -F along z on its free end;
+        // the tip deflection under the force.
+        private static double dCantileverTip(Results o, int nVoxelsPerElement, double dL, double dB, double dH, double dE, double dF)
+        {
+            using var oModel = new SimulationModel();
+            oModel.SetAnalysisType(AnalysisType.LinearElastic);
+            using (var oDisc = new SimulationDiscretization())
+            {
+                oDisc.SetNumberOfVoxelsPerElement(new IntVector3(nVoxelsPerElement, nVoxelsPerElement, nVoxelsPerElement));
+                oModel.SetDiscretization(oDisc);
+            }
+            using (var oMaterial = new SimulationMaterial())
+            {
+                oMaterial.SetLinearElastic(dE, 0.0, 1.0);
+                using var oDomain = oBarDomain((float)dL, (float)dB, (float)dH, oMaterial, "cantilever");
+                oModel.iAddSimulationDomain(oDomain);
+            }
+            for (int i = 0; i < 3; ++i)
+                using (var oFixed = oOnFace(BoundaryConditionFace.Left, i, c => c.SetFixedDisplacement(0.0)))
+                    oModel.iAddBoundaryCondition(oFixed);
+            using (var oLoad = oOnFace(BoundaryConditionFace.Right, 2, c => c.SetTotalForce(-dF)))
+                oModel.iAddBoundaryCondition(oLoad);
+            using SimulationSolution oSolution = oModel.oSolve();
+            ExpectTrue(oSolution.bIsValid(), "the cantilever was solved");
+            float fTip = oSolution.fEvaluate(SimulationField.Displacement, 2, new Vector3((float)dL * 0.999f, (float)dB / 2, (float)dH / 2));
+            o.Write($"info simulation cantilever {nVoxelsPerElement} {strNumber(fTip)}");
+            return -fTip;
+        }
+
+        public static void Run(Results o)
+        {
+            string strWork = Results.strWorkFolder();
+            var avecProbes = new[] { new Vector3(1.0f, 1.0f, 1.0f), new Vector3(2.5f, 0.5f, 1.5f), new Vector3(5.0f, 1.0f, 1.0f),
+                                     new Vector3(7.5f, 1.5f, 0.5f), new Vector3(9.0f, 1.0f, 1.0f) };
+            SimulationSolution oThermal = null;
+
+            o.Case("thermal-bar-linear-profile", () =>
+            {
+                using SimulationModel oModel = oThermalBar(8);
+                oThermal = oModel.oSolve();
+                ExpectTrue(oThermal.bIsValid(), "solved");
+                float[] afValues = oThermal.afEvaluate(SimulationField.Temperature, 0, avecProbes);
+                for (int i = 0; i < avecProbes.Length; ++i)
+                    Expect(afValues[i], oThermal.fEvaluate(SimulationField.Temperature, 0, avecProbes[i]), "fEvaluate equals aEvaluate");
+                o.Write("info simulation thermal " + string.Join(" ", afValues.Select(f => strNumber(f))));
+                // Linear along the bar: the same slope between every two probes, about 1/10, and 0.5
+                // in the middle by symmetry.
+                ExpectTrue(Math.Abs(afValues[2] - 0.5) < 1e-3, $"T in the middle {afValues[2]}");
+                double dSlope = (afValues[4] - afValues[0]) / (avecProbes[4].X - avecProbes[0].X);
+                // The box's soft border lies beyond the bar's ends, in the end cells, so the bar's own
+                // slope is a little below 1/10.
+                ExpectTrue(dSlope > 0.08 && dSlope <= 0.1, $"slope {dSlope}");
+                for (int i = 0; i < avecProbes.Length; ++i)
+                {
+                    double dLinear = 0.5 + dSlope * (avecProbes[i].X - 5.0);
+                    ExpectTrue(Math.Abs(afValues[i] - dLinear) < 1e-3, $"T at {avecProbes[i]}: {afValues[i]} against {dLinear}");
+                }
+                float fMin = oThermal.fMinValue(SimulationField.Temperature, 0), fMax = oThermal.fMaxValue(SimulationField.Temperature, 0);
+                o.Write($"info simulation range {strNumber(fMin)} {strNumber(fMax)}");
+                ExpectTrue(fMin >= -1e-3 && fMin <= afValues[0], $"minimum {fMin}");
+                ExpectTrue(fMax <= 1 + 1e-3 && fMax >= afValues[4], $"maximum {fMax}");
+                // The flux (k times the gradient, along x) over the bar's volume of 40.
+                float fFlux = oThermal.fComputeDomainIntegral(SimulationField.HeatFlux, 0);
+                o.Write($"info simulation flux {strNumber(fFlux)}");
+                ExpectTrue(Math.Abs(Math.Abs(fFlux) - 40 * dSlope) < 0.1 * 40 * dSlope, $"flux integral {fFlux}");
+            });
+            if (oThermal == null)
+                return;
+
+            o.Case("count-zero-with-non-null-arrays", () =>
+            {
+                var afValues = new[] { 42.0f };
+                string strError = strErrorOf(() => SimulationSolution.Flat.SimulationSolution_aEvaluate(
+                                                      oThermal.pHandle, (int)SimulationField.Temperature, 0, new[] { 1.0f, 1.0f, 1.0f }, 0, afValues));
+                Expect("", strError, "no error");
+                Expect(42.0f, afValues[0], "untouched");
+            });
+
+            o.Case("null-arrays-and-handles-reported", () =>
+            {
+                var afPoints = new[] { 1.0f, 1.0f, 1.0f };
+                var afValues = new[] { 42.0f };
+                Expect(strCannotEvaluate, strErrorOf(() => SimulationSolution.Flat.SimulationSolution_aEvaluate(
+                                                              oThermal.pHandle, (int)SimulationField.Temperature, 0, afPoints, 1, null)), "null values");
+                Expect(strCannotEvaluate, strErrorOf(() => SimulationSolution.Flat.SimulationSolution_aEvaluate(
+                                                              oThermal.pHandle, (int)SimulationField.Temperature, 0, null, 1, afValues)), "null points");
+                Expect(strCannotEvaluate, strErrorOf(() => SimulationSolution.Flat.SimulationSolution_aEvaluate(
+                                                              IntPtr.Zero, (int)SimulationField.Temperature, 0, afPoints, 1, afValues)), "null handle");
+                IntPtr pEmptySolution = pEmpty(4);
+                try
+                {
+                    Expect(strCannotEvaluate, strErrorOf(() => SimulationSolution.Flat.SimulationSolution_aEvaluate(
+                                                                  pEmptySolution, (int)SimulationField.Temperature, 0, afPoints, 1, afValues)), "empty handle");
+                    Expect(strCannotEvaluate, strErrorOf(() => SimulationSolution.Flat.SimulationSolution_WriteToVTK2(
+                                                                  pEmptySolution, Path.Combine(strWork, "never"), new int[0], 0)), "VTK of an empty handle");
+                }
+                finally
+                {
+                    SimulationModel.Flat.SimulationModel__Dispose(pEmptySolution);
+                }
+                Expect(strCannotEvaluate, strErrorOf(() => SimulationSolution.Flat.SimulationSolution_WriteToVTK(
+                                                              oThermal.pHandle, "bar.stl", Path.Combine(strWork, "never"), null, 0)), "VTK without fields");
+                Expect(42.0f, afValues[0], "untouched");
+                // A field the solution lacks: evaluation fails and nothing is written.
+                Expect(strCannotEvaluate, strErrorOf(() => SimulationSolution.Flat.SimulationSolution_aEvaluate(
+                                                              oThermal.pHandle, (int)SimulationField.MagneticPotential, 0, afPoints, 1, afValues)), "absent field");
+                Expect(42.0f, afValues[0], "untouched after a failed evaluation");
+            });
+
+            o.Case("solution-file-round-trip", () =>
+            {
+                string strFile = Path.Combine(strWork, "bar ü.sol");
+                oThermal.ToFile(strFile);
+                ExpectTrue(File.Exists(strFile), "written");
+                using var oReopened = new SimulationSolution(strFile);
+                ExpectTrue(oReopened.bIsValid(), "reopened");
+                ExpectSequence(oThermal.afEvaluate(SimulationField.Temperature, 0, avecProbes),
+                               oReopened.afEvaluate(SimulationField.Temperature, 0, avecProbes), "same values");
+                Expect(oThermal.fMaxValue(SimulationField.Temperature, 0), oReopened.fMaxValue(SimulationField.Temperature, 0), "same maximum");
+            });
+
+            o.Case("missing-or-truncated-solution-file-reported", () =>
+            {
+                string strFile = Path.Combine(strWork, "bar ü.sol");
+                string strTruncated = Path.Combine(strWork, "truncated.sol");
+                byte[] ab = File.ReadAllBytes(strFile);
+                File.WriteAllBytes(strTruncated, ab.Take(ab.Length / 2).ToArray());
+                string strGarbage = Path.Combine(strWork, "garbage.sol");
+                File.WriteAllText(strGarbage, "no solution here");
+                foreach (string strPath in new[] { Path.Combine(strWork, "missing.sol"), strTruncated, strGarbage })
+                {
+                    IntPtr p = IntPtr.Zero;
+                    string strError = strErrorOf(() => p = SimulationSolution.Flat.SimulationSolution_SimulationSolution(strPath));
+                    Expect(IntPtr.Zero, p, "no handle for " + strPath);
+                    ExpectTrue(strError.StartsWith("SimulationSolution_SimulationSolution failed: "), $"reported for {strPath}: \"{strError}\"");
+                }
+            });
+
+            o.Case("vtk-output-on-the-grid", () =>
+            {
+                string strOutput = Path.Combine(strWork, "bar");
+                oThermal.WriteToVTK(strOutput, new[] { SimulationField.Temperature, SimulationField.HeatFlux });
+                // A voxel centre of the output grid (the analysis box starts two voxels before the bar).
+                var vecProbe = new Vector3(7.45f, 1.45f, 0.55f);
+                o.Write($"info simulation probe {strNumber(vecProbe.X)} {strNumber(vecProbe.Y)} {strNumber(vecProbe.Z)} " +
+                        strNumber(oThermal.fEvaluate(SimulationField.Temperature, 0, vecProbe)));
+                // With no fields (count 0) the output is written all the same.
+                oThermal.WriteToVTK(Path.Combine(strWork, "nofields"), new SimulationField[0]);
+                // A surface file that is not there is reported.
+                ExpectAPIException(() => oThermal.WriteToVTK(Path.Combine(strWork, "missing.stl"), Path.Combine(strWork, "surface"),
+                                                             new[] { SimulationField.Temperature }),
+                                   "An error occurred when trying to write simulation results to VTK");
+            });
+
+            o.Case("execute-simulation-and-failed-solves", () =>
+            {
+                using (SimulationModel oModel = oThermalBar(12))
+                    ExpectTrue(oModel.bExecuteSimulation(), "executed");
+                using var oEmpty = new SimulationModel();
+                Expect(false, SimulationModel.Flat.SimulationModel_bExecuteSimulation(oEmpty.pHandle), "an empty model fails");
+                IntPtr p = SimulationModel.Flat.SimulationModel_oSolve(oEmpty.pHandle);
+                using var oFailed = new SimulationSolution(p);
+                Expect(false, oFailed.bIsValid(), "an invalid solution");
+            });
+
+            oThermal.Dispose();
+        }
+    }
+}
