@@ -1,10 +1,21 @@
 // The gradient repair: densities near the surface rescaled so that one voxel step changes
 // the density by the profile's 18918 (32767.5 / sqrt 3). A forward and a backward sweep
 // each carry the rescaled values outward from the voxel next to the surface.
+//
+// A voxel's new value depends on the rescaled values of the neighbours the sweep has
+// passed: the one before it in its row, and the same voxel of the rows before it in y and
+// in z. Rows on one anti-diagonal of the (y, z) plane therefore depend only on rows of the
+// diagonal before, and run in parallel, a diagonal after another; every voxel sees the
+// same neighbours as in one pass in scan order, so the result does not depend on the
+// number of threads.
 
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 
-#include <climits>
+#include "Concurrency/ForEachItem.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -22,120 +33,143 @@ bool bSameSide(int a, int b)
     return (a >= 0x8000) == (b >= 0x8000);
 }
 
-// The source's values over the bounding box grown by one voxel, three layers at a time, so
-// the sweeps read neighbours from memory instead of through the bricks.
-class CLayerCache
+// One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead).
+class CSweep
 {
 public:
-    CLayerCache(const CDensityField& oSource, const TYIntegerBox<int>& B)
-        : m_oSource(oSource), m_iX0(B.vecMin.x - 1), m_iY0(B.vecMin.y - 1), m_nW(B.vecMax.x - B.vecMin.x + 2),
-          m_nH(B.vecMax.y - B.vecMin.y + 2), m_atLine(size_t(256) * std::max(1u, oSource.m_nBricksX))
+    CSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir)
+        : m_oSource(oSource), m_oCopy(oCopy), m_iDir(iDir), m_B(oSource.m_oBoundingBox)
     {
-        for (auto& o : m_aLayers)
-            o.at.resize(size_t(m_nW) * m_nH);
+        // The voxels visited, as in one pass in scan order: forward from min + 1 to max - 1,
+        // backward from max - 2 down to min.
+        m_iStartX = iDir > 0 ? m_B.vecMin.x + 1 : m_B.vecMax.x - 2;
+        m_iStartY = iDir > 0 ? m_B.vecMin.y + 1 : m_B.vecMax.y - 2;
+        m_iStartZ = iDir > 0 ? m_B.vecMin.z + 1 : m_B.vecMax.z - 2;
+        m_nX = std::max(0, m_B.vecMax.x - m_B.vecMin.x - 1);
+        m_nY = std::max(0, m_B.vecMax.y - m_B.vecMin.y - 1);
+        m_nZ = std::max(0, m_B.vecMax.z - m_B.vecMin.z - 1);
+        // Rows are read whole over the box grown by one voxel along x.
+        m_iRowX0 = m_B.vecMin.x - 1;
+        m_nRow = m_B.vecMax.x - m_B.vecMin.x + 2;
     }
-    int v(int x, int y, int z)
+
+    bool bRun()
     {
-        SLayer& o = oLayer(z);
-        return o.at[size_t(x - m_iX0) + size_t(m_nW) * size_t(y - m_iY0)];
+        if (m_nX == 0 || m_nY == 0 || m_nZ == 0)
+            return true;
+        std::atomic<bool> bFailed{false};
+        for (int d = 0; d <= m_nY + m_nZ - 2 && !bFailed; ++d)
+        {
+            const int a0 = std::max(0, d - (m_nZ - 1)), a1 = std::min(d, m_nY - 1);
+            YForEachItem(*YThreadPool::poGlobal(), uint32_t(a1 - a0 + 1),
+                         [&](uint32_t nItem)
+                         {
+                             const int a = a0 + int(nItem);
+                             try
+                             {
+                                 if (!bRow(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * (d - a)))
+                                     bFailed = true;
+                             }
+                             catch (const std::bad_alloc&)
+                             {
+                                 bFailed = true;
+                             }
+                         });
+        }
+        return !bFailed;
     }
 
 private:
-    struct SLayer
+    // Scratch rows of one thread, kept between rows.
+    struct SRows
     {
-        int iZ = INT_MIN;
-        std::vector<unsigned short> at;
+        // The source's row, the rows before and after it in y, and before and after in z.
+        std::vector<unsigned short> atSource, atSourceYBack, atSourceYAhead, atSourceZBack, atSourceZAhead;
+        // The copy's row (rescaled in place) and its rows before it in y and z.
+        std::vector<unsigned short> atCopy, atCopyYBack, atCopyZBack;
+        // The x of the voxels rescaled, written to the copy once the row is done, so that
+        // the brick is held only for the writes.
+        std::vector<int> aiWritten;
     };
-    SLayer& oLayer(int z)
+
+    bool bRow(int y, int z)
     {
-        SLayer& o = m_aLayers[size_t(((z % 3) + 3) % 3)];
-        if (o.iZ != z)
-            Fill(o, z);
-        return o;
-    }
-    void Fill(SLayer& o, int z)
-    {
-        o.iZ = z;
-        const TYIntegerBox<int>& w = m_oSource.m_oDataWindow;
-        const unsigned short tBorder = m_oSource.tBorderValue();
-        for (int j = 0; j < m_nH; ++j)
+        thread_local SRows s_oRows;
+        SRows& r = s_oRows;
+        const size_t n = size_t(m_nRow);
+        r.aiWritten.reserve(n);
+        for (auto* pa : {&r.atSource, &r.atSourceYBack, &r.atSourceYAhead, &r.atSourceZBack, &r.atSourceZAhead,
+                         &r.atCopy, &r.atCopyYBack, &r.atCopyZBack})
+            pa->resize(n);
         {
-            const int y = m_iY0 + j;
-            unsigned short* pt = o.at.data() + size_t(m_nW) * j;
-            m_oSource.GetTile(TY3IntVector<int>(w.vecMin.x, y, z), 0, m_atLine.data());
-            for (int i = 0; i < m_nW; ++i)
-            {
-                const int x = m_iX0 + i;
-                pt[i] = x >= w.vecMin.x && x < w.vecMax.x ? m_atLine[size_t(x - w.vecMin.x)] : tBorder;
-            }
+            CDensityField::CReadAccessor oSource(m_oSource);
+            oSource.GetRow({m_iRowX0, y, z}, m_nRow, r.atSource.data());
+            oSource.GetRow({m_iRowX0, y - m_iDir, z}, m_nRow, r.atSourceYBack.data());
+            oSource.GetRow({m_iRowX0, y + m_iDir, z}, m_nRow, r.atSourceYAhead.data());
+            oSource.GetRow({m_iRowX0, y, z - m_iDir}, m_nRow, r.atSourceZBack.data());
+            oSource.GetRow({m_iRowX0, y, z + m_iDir}, m_nRow, r.atSourceZAhead.data());
+            CDensityField::CReadAccessor oCopy(m_oCopy);
+            oCopy.GetRow({m_iRowX0, y, z}, m_nRow, r.atCopy.data());
+            oCopy.GetRow({m_iRowX0, y - m_iDir, z}, m_nRow, r.atCopyYBack.data());
+            oCopy.GetRow({m_iRowX0, y, z - m_iDir}, m_nRow, r.atCopyZBack.data());
         }
+        const TYIntegerBox<int>& w = m_oCopy.m_oDataWindow;
+        const bool bRowInWindow = y >= w.vecMin.y && y < w.vecMax.y && z >= w.vecMin.z && z < w.vecMax.z;
+        r.aiWritten.clear();
+        for (int k = 0, x = m_iStartX; k < m_nX; ++k, x += m_iDir)
+        {
+            const size_t i = size_t(x - m_iRowX0);
+            const int h = r.atSource[i];
+            // Candidates: the neighbours the sweep has passed, x, then y, then z.
+            const int aiBack[3] = {r.atSource[i - m_iDir], r.atSourceYBack[i], r.atSourceZBack[i]};
+            int iPick = 0;
+            for (int c = 1; c < 3; ++c)
+                if (std::abs(h - aiBack[c]) > std::abs(h - aiBack[iPick]))
+                    iPick = c;
+            const int m = aiBack[iPick];
+            if (m == h || (h >= 0x8000 && m > h) || (h < 0x8000 && m < h))
+                continue;
+            const int iDiff = std::abs(h - m);
+            const int aiAhead[3] = {r.atSource[i + m_iDir], r.atSourceYAhead[i], r.atSourceZAhead[i]};
+            bool bSteepest = true;
+            for (int c = 0; c < 3 && bSteepest; ++c)
+            {
+                const int iAhead = std::abs(h - aiAhead[c]);
+                bSteepest = m_iDir > 0 ? iDiff >= iAhead : iDiff > iAhead;
+            }
+            if (!bSteepest)
+                continue;
+            const double g = std::sqrt(double(h - aiBack[0]) * (h - aiBack[0]) +
+                                       double(h - aiBack[1]) * (h - aiBack[1]) +
+                                       double(h - aiBack[2]) * (h - aiBack[2]));
+            double dNew;
+            if (bSameSide(h, m))
+            {
+                const unsigned short atCopyBack[3] = {r.atCopy[i - m_iDir], r.atCopyYBack[i], r.atCopyZBack[i]};
+                dNew = double(h - m) * dIdealStep / g + double(atCopyBack[iPick]);
+            }
+            else
+                dNew = double(h - 32767) * dIdealStep / g + 32767.0;
+            if (!bRowInWindow || x < w.vecMin.x || x >= w.vecMax.x)
+                continue;
+            r.atCopy[i] = (unsigned short)std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0);
+            r.aiWritten.push_back(x);
+        }
+        CDensityField::CWriteAccessor oWrite(m_oCopy);
+        for (int x : r.aiWritten)
+            if (!oWrite.bSetValue({x, y, z}, r.atCopy[size_t(x - m_iRowX0)]))
+                return false;
+        return true;
     }
 
     const CDensityField& m_oSource;
-    int m_iX0, m_iY0, m_nW, m_nH;
-    std::vector<unsigned short> m_atLine;
-    SLayer m_aLayers[3];
+    CDensityField& m_oCopy;
+    const int m_iDir;
+    const TYIntegerBox<int> m_B;
+    int m_iStartX, m_iStartY, m_iStartZ;
+    int m_nX, m_nY, m_nZ;
+    int m_iRowX0, m_nRow;
 };
-
-// One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead).
-bool bSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir)
-{
-    const TYIntegerBox<int>& B = oSource.m_oBoundingBox;
-    CLayerCache oCache(oSource, B);
-    auto src = [&](int x, int y, int z) { return oCache.v(x, y, z); };
-    const int iStartZ = iDir > 0 ? B.vecMin.z + 1 : B.vecMax.z - 2,
-              iEndZ = iDir > 0 ? B.vecMax.z : B.vecMin.z - 1;
-    const int iStartY = iDir > 0 ? B.vecMin.y + 1 : B.vecMax.y - 2,
-              iEndY = iDir > 0 ? B.vecMax.y : B.vecMin.y - 1;
-    const int iStartX = iDir > 0 ? B.vecMin.x + 1 : B.vecMax.x - 2,
-              iEndX = iDir > 0 ? B.vecMax.x : B.vecMin.x - 1;
-    for (int z = iStartZ; z != iEndZ; z += iDir)
-        for (int y = iStartY; y != iEndY; y += iDir)
-            for (int x = iStartX; x != iEndX; x += iDir)
-            {
-                const int h = src(x, y, z);
-                // Candidates: the neighbours the sweep has passed, x, then y, then z.
-                const TY3IntVector<int> avecBack[3] = {{x - iDir, y, z}, {x, y - iDir, z}, {x, y, z - iDir}};
-                const TY3IntVector<int> avecAhead[3] = {{x + iDir, y, z}, {x, y + iDir, z}, {x, y, z + iDir}};
-                int aiBack[3];
-                int iPick = 0;
-                for (int k = 0; k < 3; ++k)
-                {
-                    aiBack[k] = src(avecBack[k].x, avecBack[k].y, avecBack[k].z);
-                    if (std::abs(h - aiBack[k]) > std::abs(h - aiBack[iPick]))
-                        iPick = k;
-                }
-                const int m = aiBack[iPick];
-                if (m == h || (h >= 0x8000 && m > h) || (h < 0x8000 && m < h))
-                    continue;
-                const int iDiff = std::abs(h - m);
-                bool bSteepest = true;
-                for (int k = 0; k < 3 && bSteepest; ++k)
-                {
-                    const int iAhead = std::abs(h - src(avecAhead[k].x, avecAhead[k].y, avecAhead[k].z));
-                    bSteepest = iDir > 0 ? iDiff >= iAhead : iDiff > iAhead;
-                }
-                if (!bSteepest)
-                    continue;
-                const double g = std::sqrt(double(h - aiBack[0]) * (h - aiBack[0]) +
-                                           double(h - aiBack[1]) * (h - aiBack[1]) +
-                                           double(h - aiBack[2]) * (h - aiBack[2]));
-                double dNew;
-                if (bSameSide(h, m))
-                    dNew = double(h - m) * dIdealStep / g + double(oCopy.tGetValueUnsafe(avecBack[iPick]));
-                else
-                    dNew = double(h - 32767) * dIdealStep / g + 32767.0;
-                const double dValue = std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0);
-                const TY3IntVector<int> p(x, y, z);
-                const TYIntegerBox<int>& w = oCopy.m_oDataWindow;
-                if (p.x < w.vecMin.x || p.x >= w.vecMax.x || p.y < w.vecMin.y || p.y >= w.vecMax.y ||
-                    p.z < w.vecMin.z || p.z >= w.vecMax.z)
-                    continue;
-                if (!oCopy.bSetValue(p, (unsigned short)dValue))
-                    return false;
-            }
-    return true;
-}
 } // namespace
 
 std::shared_ptr<CDensityField> CDensityField::poFixedGradientsCopy() const
@@ -147,7 +181,7 @@ std::shared_ptr<CDensityField> CDensityField::poFixedGradientsCopy() const
         const TYIntegerBox<int>& B = m_oBoundingBox;
         if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
             return poCopy;
-        if (!bSweep(*this, *poCopy, 1) || !bSweep(*this, *poCopy, -1))
+        if (!CSweep(*this, *poCopy, 1).bRun() || !CSweep(*this, *poCopy, -1).bRun())
             return nullptr;
     }
     catch (const std::bad_alloc&)

@@ -1,0 +1,113 @@
+// The gradient repair against a plain pass in scan order that reads and writes voxel by
+// voxel: the rows it runs in parallel must give the same field, whatever the threads.
+
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace Kv;
+
+namespace
+{
+
+// One sweep of the repair in scan order; iDir +1 forward, -1 backward.
+void ReferenceSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir)
+{
+    const TYIntegerBox<int>& B = oSource.oBoundingBox();
+    auto src = [&](int x, int y, int z) { return int(oSource.tGetValue({x, y, z})); };
+    const int z0 = iDir > 0 ? B.vecMin.z + 1 : B.vecMax.z - 2, z1 = iDir > 0 ? B.vecMax.z : B.vecMin.z - 1;
+    const int y0 = iDir > 0 ? B.vecMin.y + 1 : B.vecMax.y - 2, y1 = iDir > 0 ? B.vecMax.y : B.vecMin.y - 1;
+    const int x0 = iDir > 0 ? B.vecMin.x + 1 : B.vecMax.x - 2, x1 = iDir > 0 ? B.vecMax.x : B.vecMin.x - 1;
+    for (int z = z0; z != z1; z += iDir)
+        for (int y = y0; y != y1; y += iDir)
+            for (int x = x0; x != x1; x += iDir)
+            {
+                const int h = src(x, y, z);
+                const TY3IntVector<int> avecBack[3] = {{x - iDir, y, z}, {x, y - iDir, z}, {x, y, z - iDir}};
+                const TY3IntVector<int> avecAhead[3] = {{x + iDir, y, z}, {x, y + iDir, z}, {x, y, z + iDir}};
+                int ai[3], iPick = 0;
+                for (int k = 0; k < 3; ++k)
+                {
+                    ai[k] = src(avecBack[k].x, avecBack[k].y, avecBack[k].z);
+                    if (std::abs(h - ai[k]) > std::abs(h - ai[iPick]))
+                        iPick = k;
+                }
+                const int m = ai[iPick];
+                if (m == h || (h >= 0x8000 && m > h) || (h < 0x8000 && m < h))
+                    continue;
+                bool bSteepest = true;
+                for (int k = 0; k < 3 && bSteepest; ++k)
+                {
+                    const int iAhead = std::abs(h - src(avecAhead[k].x, avecAhead[k].y, avecAhead[k].z));
+                    bSteepest = iDir > 0 ? std::abs(h - m) >= iAhead : std::abs(h - m) > iAhead;
+                }
+                if (!bSteepest)
+                    continue;
+                const double g = std::sqrt(double(h - ai[0]) * (h - ai[0]) + double(h - ai[1]) * (h - ai[1]) +
+                                           double(h - ai[2]) * (h - ai[2]));
+                const double dNew = (h >= 0x8000) == (m >= 0x8000)
+                                        ? double(h - m) * 18918.0 / g + double(oCopy.tGetValue(avecBack[iPick]))
+                                        : double(h - 32767) * 18918.0 / g + 32767.0;
+                ASSERT_TRUE(oCopy.bSetValue({x, y, z}, (unsigned short)std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0)));
+            }
+}
+
+// Two balls across a brick border, one with a ramp three times too steep and one a third
+// as steep as the profile, and random specks around them.
+std::shared_ptr<CDensityField> poSample()
+{
+    auto po = std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {512, 512, 256}), CVoxelSize(1.0f));
+    po->Clear(0);
+    std::mt19937 oRandom(3);
+    auto fnBall = [&](float cx, float cy, float cz, float r, float fSteepness)
+    {
+        for (int z = int(cz - r - 8); z <= int(cz + r + 8); ++z)
+            for (int y = int(cy - r - 8); y <= int(cy + r + 8); ++y)
+                for (int x = int(cx - r - 8); x <= int(cx + r + 8); ++x)
+                {
+                    const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz)) - r;
+                    const float v = std::clamp(32767.5f - d * fSteepness * 18918.0f, 0.0f, 65535.0f);
+                    const unsigned short t = std::max(po->tGetValue({x, y, z}), (unsigned short)v);
+                    ASSERT_TRUE(po->bSetValue({x, y, z}, t));
+                }
+    };
+    fnBall(250.3f, 245.7f, 60.2f, 14.0f, 3.0f);
+    fnBall(268.1f, 262.4f, 70.9f, 11.0f, 1.0f / 3.0f);
+    for (int i = 0; i < 3000; ++i)
+        EXPECT_TRUE(po->bSetValue(TY3IntVector<int>(225 + int(oRandom() % 70), 220 + int(oRandom() % 70),
+                                                    40 + int(oRandom() % 50)),
+                                  (unsigned short)oRandom()));
+    po->Simplify(nullptr, false);
+    return po;
+}
+
+} // namespace
+
+TEST(GradientRepair, SameFieldAsOnePassInScanOrder)
+{
+    const auto poSource = poSample();
+    const auto poRepaired = poSource->poFixedGradientsCopy();
+    ASSERT_TRUE(poRepaired);
+    CDensityField oReference(*poSource);
+    ReferenceSweep(*poSource, oReference, 1);
+    ReferenceSweep(*poSource, oReference, -1);
+
+    TYIntegerBox<int> oBox = poSource->oBoundingBox();
+    ASSERT_GT(oBox.vecMax.x - oBox.vecMin.x, 40);
+    int nBad = 0, nChanged = 0;
+    for (int z = oBox.vecMin.z - 1; z <= oBox.vecMax.z; ++z)
+        for (int y = oBox.vecMin.y - 1; y <= oBox.vecMax.y; ++y)
+            for (int x = oBox.vecMin.x - 1; x <= oBox.vecMax.x; ++x)
+            {
+                const unsigned short t = poRepaired->tGetValue({x, y, z});
+                nBad += t != oReference.tGetValue({x, y, z});
+                nChanged += t != poSource->tGetValue({x, y, z});
+            }
+    EXPECT_EQ(nBad, 0);
+    EXPECT_GT(nChanged, 10000); // the repair did rescale the ramps
+}
