@@ -164,6 +164,9 @@ public:
     // ---- Positions and layout ----
     void MoveToPosition(const QString& strName, float fSeconds, int iEasing);
     void MoveTo(const TYElementPoint& vecTopLeft);
+    // Moves the laid-out rect (and the active area in its frame) without a layout: how a
+    // scrolling parent offsets its children after laying them out.
+    void ShiftRect(int iDx, int iDy);
     void SetPositionRect(const TYElementPoint& vecTopLeft, const QString& strWidth, const QString& strHeight);
     // Adds or replaces the named position (the UI XML's "position" children).
     void AddNamedPosition(const std::shared_ptr<CPosition>& poPosition);

@@ -162,3 +162,10 @@ bool YElement::bFixedHeight() const
         return true;
     return bHasCenterV() ? bHasTop() || bHasBottom() : bHasTop() && bHasBottom();
 }
+
+void YElement::ShiftRect(int iDx, int iDy)
+{
+    m_rect = oYRectMoved(m_rect, iDx, iDy);
+    if (bYRectValid(m_rectActiveArea))
+        m_rectActiveArea = oYRectMoved(m_rectActiveArea, iDx, iDy);
+}

@@ -170,6 +170,20 @@ void YVariable::SetTempValue(double dValue, bool bNotify, unsigned nIndex)
     SetEntry(&YVariable::m_vecTempValues, dValue, bNotify, nIndex, eTempValueChanged);
 }
 
+void YVariable::SetInitialValue(const QString& strValue, unsigned nIndex)
+{
+    std::lock_guard oLock(m_oMutex);
+    if (nIndex < m_vecInitialValues.size())
+        m_vecInitialValues[nIndex] = oValueFromText(strValue);
+}
+
+void YVariable::SetInitialValue(double dValue, unsigned nIndex)
+{
+    std::lock_guard oLock(m_oMutex);
+    if (nIndex < m_vecInitialValues.size())
+        m_vecInitialValues[nIndex] = oValueFromNumber(dValue);
+}
+
 std::vector<YVariable::SValue> YVariable::vecValues() const
 {
     std::lock_guard oLock(m_oMutex);

@@ -43,6 +43,11 @@ public:
     void SetValue(double dValue, bool bNotify = true, unsigned nIndex = 0);
     void SetTempValue(const QString& strValue, bool bNotify = true, unsigned nIndex = 0);
     void SetTempValue(double dValue, bool bNotify = true, unsigned nIndex = 0);
+    // The initial value at nIndex, which resets restore (widgets record what they seed their
+    // variable with): from a text (number and flag from reading it), or from a number (its
+    // text with 10 significant digits). Never grows the list; sends no message.
+    void SetInitialValue(const QString& strValue, unsigned nIndex = 0);
+    void SetInitialValue(double dValue, unsigned nIndex = 0);
 
     // Copies taken under the variable's mutex.
     std::vector<SValue> vecValues() const;
