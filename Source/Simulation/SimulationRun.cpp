@@ -7,6 +7,7 @@
 #include "Simulation/SimulationModel.h"
 #include "Simulation/SimulationNames.h"
 #include "Simulation/SimulationSolution.h"
+#include "quenta/io/model_checks.h"
 #include "quenta/run/electro_magnetostatics.h"
 #include "quenta/run/log_callbacks.h"
 #include "quenta/run/simulation.h"
@@ -117,7 +118,7 @@ std::map<quenta::io::AnalysisType, std::shared_ptr<CSimulationSolution>> CSimula
         YSetError("Unexpected multiphysics model type encountered.");
         return mapResult;
     }
-    const quenta::io::ElectroMagnetoStatics oPair{poPair->steady_currents_model, poPair->magnetostatic_model};
+    quenta::io::ElectroMagnetoStatics oPair{poPair->steady_currents_model, poPair->magnetostatic_model};
     Simulation::SAnalyticsContainer oAnalytics;
     oAnalytics.num_domains = std::int32_t(oPair.steady_currents_model.domains.size());
     oAnalytics.type = "electromagnetic";
@@ -126,6 +127,10 @@ std::map<quenta::io::AnalysisType, std::shared_ptr<CSimulationSolution>> CSimula
     const bool bDone = Simulation::bGuarded(
         [&]
         {
+            // The pair's solver lays out the magnetostatic grid before it solves that model, so its
+            // cell counts must be known then: a model built here (not read from a pair's file,
+            // whose models are completed on reading) may leave them to the simulation.
+            quenta::io::set_defaults(oPair.magnetostatic_model);
             auto [poSteady, poMagnetic] = quenta::run::solve(oPair);
             if (!poSteady || !poMagnetic)
                 throw std::runtime_error("Solving failed: solution returned was empty.");

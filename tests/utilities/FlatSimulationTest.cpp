@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <dlfcn.h>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,10 +34,85 @@ const std::map<std::string, std::vector<std::string>>& mapSimulationCases()
         {"SimulationSolution",
          {"thermal-bar-linear-profile", "count-zero-with-non-null-arrays", "null-arrays-and-handles-reported",
           "solution-file-round-trip", "missing-or-truncated-solution-file-reported", "vtk-output-on-the-grid",
-          "execute-simulation-and-failed-solves"}},
+          "execute-simulation-and-failed-solves", "cantilever-tip-against-the-beam-formula",
+          "electro-magnetostatic-pair-fills-two-entries-in-ascending-type"}},
     };
     return map;
 }
+
+// The exports of the simulation model, solving and solution families, as their description lists
+// them.
+const std::vector<const char*> aszSimulationExports = {
+        "ElasticSupport_ElasticSupport", "KinematicPointSolution_vecDisplacement",
+        "KinematicPointSolution_vecRotation", "KinematicPoint_KinematicPoint", "KinematicPoint_SetCoordinateSystem",
+        "KinematicPoint_SetDisplacement", "KinematicPoint_SetDisplacement2", "KinematicPoint_SetForce",
+        "KinematicPoint_SetForce2", "KinematicPoint_SetMethod", "KinematicPoint_SetMethod2",
+        "KinematicPoint_SetMoment", "KinematicPoint_SetMoment2", "KinematicPoint_SetRotation",
+        "KinematicPoint_SetRotation2", "KinematicPoint_UnsetDisplacement", "KinematicPoint_UnsetRotation",
+        "NitscheMethod_NitscheMethod", "PenaltyMethod_PenaltyMethod", "SimulationBoundaryCondition_SetComponent",
+        "SimulationBoundaryCondition_SetElasticSupport", "SimulationBoundaryCondition_SetElasticSupport2",
+        "SimulationBoundaryCondition_SetFixedDisplacement", "SimulationBoundaryCondition_SetFixedDisplacement2",
+        "SimulationBoundaryCondition_SetFixedElectricPotential",
+        "SimulationBoundaryCondition_SetFixedElectricPotential2",
+        "SimulationBoundaryCondition_SetFixedMagneticPotential",
+        "SimulationBoundaryCondition_SetFixedMagneticPotential2", "SimulationBoundaryCondition_SetFixedTemperature",
+        "SimulationBoundaryCondition_SetFixedTemperature2", "SimulationBoundaryCondition_SetForcePerUnitVolume",
+        "SimulationBoundaryCondition_SetForcePerUnitVolume2", "SimulationBoundaryCondition_SetNormalCurrentDensity",
+        "SimulationBoundaryCondition_SetNormalCurrentDensity2",
+        "SimulationBoundaryCondition_SetNormalFluxPerUnitArea",
+        "SimulationBoundaryCondition_SetNormalFluxPerUnitArea2", "SimulationBoundaryCondition_SetOnDensityField",
+        "SimulationBoundaryCondition_SetOnExternalRegionSurface",
+        "SimulationBoundaryCondition_SetOnExternalRegionSurface2", "SimulationBoundaryCondition_SetOnFace",
+        "SimulationBoundaryCondition_SetOnGeometry", "SimulationBoundaryCondition_SetPressureDensity",
+        "SimulationBoundaryCondition_SetTotalForce", "SimulationBoundaryCondition_SetTotalForce2",
+        "SimulationBoundaryCondition_SetTotalNormalCurrent", "SimulationBoundaryCondition_SetTotalNormalCurrent2",
+        "SimulationBoundaryCondition_SetTotalNormalFlux", "SimulationBoundaryCondition_SetTotalNormalFlux2",
+        "SimulationBoundaryCondition_SimulationBoundaryCondition",
+        "SimulationBoundaryCondition_SimulationBoundaryCondition2", "SimulationBoundaryCondition_eGetType",
+        "SimulationBoundaryCondition_iGetComponent", "SimulationCoordinateSystem_SimulationCoordinateSystem",
+        "SimulationCoupling_ResetDefaultCoupling", "SimulationCoupling_SetCouplingFields",
+        "SimulationCoupling_SetCouplingSurface", "SimulationCoupling_SetDomains",
+        "SimulationCoupling_SetFirstDomain", "SimulationCoupling_SetSecondDomain",
+        "SimulationCoupling_SimulationCoupling", "SimulationCoupling_iAddCouplingField",
+        "SimulationCoupling_iGetCouplingField", "SimulationCoupling_iGetNumberOfCouplingFields",
+        "SimulationCoupling_strGetCouplingSurface", "SimulationCoupling_strGetFirstDomain",
+        "SimulationCoupling_strGetSecondDomain", "SimulationDiscretization_SetNumberOfElements",
+        "SimulationDiscretization_SetNumberOfVoxelsPerElement", "SimulationDiscretization_SimulationDiscretization",
+        "SimulationDiscretization_SimulationDiscretization2", "SimulationDiscretization_vecGetNumberOfElements",
+        "SimulationDiscretization_vecGetNumberOfVoxelsPerElement", "SimulationDomain_SetDensityField",
+        "SimulationDomain_SetDomainMaterial", "SimulationDomain_SetGeometryPath",
+        "SimulationDomain_SetSegmentationGeometry", "SimulationDomain_SetSegmentationGeometry2",
+        "SimulationDomain_SimulationDomain", "SimulationDomain_SimulationDomain2",
+        "SimulationDomain_oGetDomainMaterial", "SimulationDomain_strGetDomainId",
+        "SimulationDomain_strGetGeometryPath", "SimulationMaterial_SetHeatConduction",
+        "SimulationMaterial_SetHeatConduction2", "SimulationMaterial_SetLinearElastic",
+        "SimulationMaterial_SetMagnetoStatic", "SimulationMaterial_SetSteadyCurrent",
+        "SimulationMaterial_SimulationMaterial", "SimulationMaterial_SimulationMaterial2",
+        "SimulationMaterial_eGetType", "SimulationModel_AddPostProcessingField",
+        "SimulationModel_ClearBoundaryConditions", "SimulationModel_ClearCouplings", "SimulationModel_ClearDomains",
+        "SimulationModel_ClearPostProcessingFields", "SimulationModel_ClearSourceTerms",
+        "SimulationModel_DumpToJson", "SimulationModel_SetDiscretization", "SimulationModel_SetGravity",
+        "SimulationModel_SetInertiaRelief", "SimulationModel_SetPostprocessingGeometry",
+        "SimulationModel_SetSimulationDomain", "SimulationModel_SetSolver", "SimulationModel_SimulationModel",
+        "SimulationModel_bExecuteSimulation", "SimulationModel_bLoadModelFromFile",
+        "SimulationModel_eGetAnalysisType", "SimulationModel_iAddBoundaryCondition", "SimulationModel_iAddCoupling",
+        "SimulationModel_iAddKinematicPoint", "SimulationModel_iAddSimulationDomain",
+        "SimulationModel_iAddSourceTerm", "SimulationModel_iGetNumberOfCouplings",
+        "SimulationModel_iGetNumberOfSourceTerms", "SimulationModel_nGetNumberOfBoundaryConditions",
+        "SimulationModel_nGetNumberOfDomains", "SimulationModel_oGetBoundaryCondition",
+        "SimulationModel_oGetCoupling", "SimulationModel_oGetDiscretization", "SimulationModel_oGetSimulationDomain",
+        "SimulationModel_oGetSimulationDomain2", "SimulationModel_oSolve", "SimulationModel_setAnalysisType",
+        "SimulationModel_vecGetGravity", "SimulationMultiphysicsModel_DumpToJson",
+        "SimulationMultiphysicsModel_SetMagnetostatics", "SimulationMultiphysicsModel_SimulationMultiphysicsModel",
+        "SimulationMultiphysicsModel_oSolve", "SimulationSolution_SimulationSolution", "SimulationSolution_ToFile",
+        "SimulationSolution_WriteToVTK", "SimulationSolution_WriteToVTK2", "SimulationSolution_aEvaluate",
+        "SimulationSolution_bIsValid", "SimulationSolution_fComputeDomainIntegral", "SimulationSolution_fEvaluate",
+        "SimulationSolution_fMaxValue", "SimulationSolution_fMinValue", "SimulationSolution_oKinematicPoint",
+        "SimulationSolver_SetConjugateGradient", "SimulationSolver_SetPardiso", "SimulationSolver_SimulationSolver",
+        "SimulationSolver_SimulationSolver2", "SimulationSourceTerm_SetComponent",
+        "SimulationSourceTerm_SetCurrentDensity", "SimulationSourceTerm_SetCurrentDensity2",
+        "SimulationSourceTerm_SetOnDensityField", "SimulationSourceTerm_SimulationSourceTerm",
+        "SimulationSourceTerm_eGetType"};
 
 class FlatSimulation : public ::testing::Test
 {
@@ -133,4 +211,14 @@ TEST_F(FlatSimulation, SimulationSolution)
     std::cout << "VTK arrays: " << astrOut[0].toStdString() << "\n";
     EXPECT_EQ(astrOut[0].toStdString(), "heat_flux|temperature|vtkGhostType");
     EXPECT_NEAR(astrOut[1].toDouble(), astrProbe[3].toDouble(), 1e-4) << oRead.strOutput.toStdString();
+}
+
+// Every export under its plain name in the library the app binds (the runtime opens it by name).
+TEST(FlatSimulationExports, EveryExportHasItsPlainName)
+{
+    void* pLibrary = dlopen("libPlexaEngine.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(pLibrary, nullptr) << dlerror();
+    for (const char* szExport : aszSimulationExports)
+        EXPECT_NE(dlsym(pLibrary, szExport), nullptr) << szExport;
+    dlclose(pLibrary);
 }

@@ -64,9 +64,11 @@ namespace Korvane
             return oModel;
         }
 
-        // A steel-like cantilever of L x b x h fixed at x = 0, a total force -F along z on its free end;
-        // the tip deflection under the force.
-        private static double dCantileverTip(Results o, int nVoxelsPerElement, double dL, double dB, double dH, double dE, double dF)
+        // A cantilever of L x b x h (a density field) held on the left face of its analysis box, with
+        // a total force -F along z spread over its last t of length (a second density field, the
+        // load region); the deflection at the tip's centre under the force.
+        private static double dCantileverTip(Results o, int nVoxelsPerElement, double dL, double dB, double dH, double dT, double dE,
+                                             double dF)
         {
             using var oModel = new SimulationModel();
             oModel.SetAnalysisType(AnalysisType.LinearElastic);
@@ -84,13 +86,66 @@ namespace Korvane
             for (int i = 0; i < 3; ++i)
                 using (var oFixed = oOnFace(BoundaryConditionFace.Left, i, c => c.SetFixedDisplacement(0.0)))
                     oModel.iAddBoundaryCondition(oFixed);
-            using (var oLoad = oOnFace(BoundaryConditionFace.Right, 2, c => c.SetTotalForce(-dF)))
+            using (DensityField oEnd = CreateCube.Run(new Vector3((float)dT, (float)dB, (float)dH)))
+            using (DensityField oLoadRegion = oEnd.oTransformedCopy(Vector3.UnitX, Vector3.UnitY, Vector3.UnitZ,
+                                                                   new Vector3(-(float)(dL - dT), 0, 0)))
+            using (var oLoad = new SimulationBoundaryCondition())
+            {
+                oLoad.SetTotalForce(-dF);
+                oLoad.SetComponent(2);
+                oLoad.SetOnDensityField(oLoadRegion);
                 oModel.iAddBoundaryCondition(oLoad);
+            }
             using SimulationSolution oSolution = oModel.oSolve();
             ExpectTrue(oSolution.bIsValid(), "the cantilever was solved");
-            float fTip = oSolution.fEvaluate(SimulationField.Displacement, 2, new Vector3((float)dL * 0.999f, (float)dB / 2, (float)dH / 2));
+            float fTip = oSolution.fEvaluate(SimulationField.Displacement, 2, new Vector3((float)dL, (float)dB / 2, (float)dH / 2));
             o.Write($"info simulation cantilever {nVoxelsPerElement} {strNumber(fTip)}");
             return -fTip;
+        }
+
+        // One model of the electro-magnetostatic pair on the 10 x 2 x 2 bar.
+        private static SimulationModel oPairModel(AnalysisType eType, string strDomain)
+        {
+            var oModel = new SimulationModel();
+            oModel.SetAnalysisType(eType);
+            using (var oDisc = new SimulationDiscretization())
+            {
+                // The simulation chooses the cell counts of both models.
+                oDisc.SetNumberOfVoxelsPerElement(new IntVector3(8, 8, 8));
+                oModel.SetDiscretization(oDisc);
+            }
+            using (var oMaterial = new SimulationMaterial())
+            {
+                if (eType == AnalysisType.Electrical)
+                    oMaterial.SetSteadyCurrent(1.0);
+                else
+                    oMaterial.SetMagnetoStatic(1.0);
+                using var oDomain = oBarDomain(10, 2, 2, oMaterial, strDomain);
+                oModel.iAddSimulationDomain(oDomain);
+            }
+            if (eType == AnalysisType.Electrical)
+            {
+                using (var oLeft = oOnFace(BoundaryConditionFace.Left, 0, c => c.SetFixedElectricPotential(0.0)))
+                    oModel.iAddBoundaryCondition(oLeft);
+                using (var oRight = oOnFace(BoundaryConditionFace.Right, 0, c => c.SetFixedElectricPotential(1.0)))
+                    oModel.iAddBoundaryCondition(oRight);
+            }
+            else
+            {
+                // The magnetic potential held at 0 over the conductor's end regions.
+                foreach (float fStart in new[] { 0.0f, 9.6f })
+                    using (DensityField oEnd = CreateCube.Run(new Vector3(0.4f, 2, 2)))
+                    using (DensityField oRegion = oEnd.oTransformedCopy(Vector3.UnitX, Vector3.UnitY, Vector3.UnitZ, new Vector3(-fStart, 0, 0)))
+                        for (int i = 0; i < 3; ++i)
+                            using (var oFixed = new SimulationBoundaryCondition())
+                            {
+                                oFixed.SetFixedMagneticPotential(0.0);
+                                oFixed.SetComponent(i);
+                                oFixed.SetOnDensityField(oRegion);
+                                oModel.iAddBoundaryCondition(oFixed);
+                            }
+            }
+            return oModel;
         }
 
         public static void Run(Results o)
@@ -227,6 +282,60 @@ namespace Korvane
                 IntPtr p = SimulationModel.Flat.SimulationModel_oSolve(oEmpty.pHandle);
                 using var oFailed = new SimulationSolution(p);
                 Expect(false, oFailed.bIsValid(), "an invalid solution");
+            });
+
+            o.Case("cantilever-tip-against-the-beam-formula", () =>
+            {
+                // A point load at a from the clamp deflects the tip by F a^2 (3 L - a) / (6 E I); at
+                // a = L that is F L^3 / (3 E I). The load region's centre lies t / 2 before the tip.
+                const double dL = 20, dB = 2, dH = 2, dT = 0.4, dE = 1000, dF = 1;
+                double dI = dB * dH * dH * dH / 12, dA = dL - dT / 2;
+                double dExact = dF * dA * dA * (3 * dL - dA) / (6 * dE * dI);
+                o.Write($"info simulation cantilever exact {strNumber(dExact)} {strNumber(dF * dL * dL * dL / (3 * dE * dI))}");
+                double dCoarse = dCantileverTip(o, 12, dL, dB, dH, dT, dE, dF);
+                double dFine = dCantileverTip(o, 6, dL, dB, dH, dT, dE, dF);
+                double dCoarseError = Math.Abs(dCoarse - dExact) / dExact, dFineError = Math.Abs(dFine - dExact) / dExact;
+                ExpectTrue(dFineError < dCoarseError, $"finer is closer: {dFine} against {dCoarse}, exact {dExact}");
+                ExpectTrue(dFineError < 0.1, $"fine tip {dFine} within the discretisation error of {dExact}");
+            });
+
+            o.Case("electro-magnetostatic-pair-fills-two-entries-in-ascending-type", () =>
+            {
+                using SimulationModel oElectric = oPairModel(AnalysisType.Electrical, "conductor");
+                using SimulationModel oMagnetic = oPairModel(AnalysisType.MagnetoStatic, "conductor");
+                using var oPair = new SimulationMultiphysicsModel();
+                oPair.SetMagnetostatics(oElectric, oMagnetic);
+                var aeTypes = new[] { -7, -7, -7 };
+                var apSolutions = new IntPtr[3];
+                API.ClearThreadError();
+                SimulationMultiphysicsModel.Flat.SimulationMultiphysicsModel_oSolve(oPair.pHandle, aeTypes, apSolutions);
+                string strError = API.strLastError();
+                using var oMagneticSolution = new SimulationSolution(apSolutions[0]);
+                using var oElectricSolution = new SimulationSolution(apSolutions[1]);
+                Expect("", strError, "no error");
+                ExpectSequence(new[] { (int)AnalysisType.MagnetoStatic, (int)AnalysisType.Electrical, -7 }, aeTypes, "types");
+                Expect(IntPtr.Zero, apSolutions[2], "two entries only");
+                ExpectTrue(oMagneticSolution.bIsValid() && oElectricSolution.bIsValid(), "both solved");
+                // The potential rises linearly along the conductor: 0.5 in its middle.
+                float fMiddle = oElectricSolution.fEvaluate(SimulationField.ElectricPotential, 0, new Vector3(5, 1, 1));
+                ExpectTrue(Math.Abs(fMiddle - 0.5f) < 1e-3, $"potential in the middle {fMiddle}");
+                // The checks of the pair's export.
+                Expect("An internal error occured when solving. Model instance pointer is zero.",
+                       strErrorOf(() => SimulationMultiphysicsModel.Flat.SimulationMultiphysicsModel_oSolve(IntPtr.Zero, aeTypes, apSolutions)));
+                IntPtr pEmptyPair = pEmpty(1);
+                try
+                {
+                    Expect("An internal error occured when solving. Model instance is zero.",
+                           strErrorOf(() => SimulationMultiphysicsModel.Flat.SimulationMultiphysicsModel_oSolve(pEmptyPair, aeTypes, apSolutions)));
+                }
+                finally
+                {
+                    SimulationModel.Flat.SimulationModel__Dispose(pEmptyPair);
+                }
+                Expect("An internal error occured when solving. Keys array was zero.",
+                       strErrorOf(() => SimulationMultiphysicsModel.Flat.SimulationMultiphysicsModel_oSolve(oPair.pHandle, null, apSolutions)));
+                Expect("An internal error occured when solving. Solution array is zero.",
+                       strErrorOf(() => SimulationMultiphysicsModel.Flat.SimulationMultiphysicsModel_oSolve(oPair.pHandle, aeTypes, null)));
             });
 
             oThermal.Dispose();
