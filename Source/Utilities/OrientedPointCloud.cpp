@@ -59,6 +59,18 @@ void* OrientedPointCloud_OrientedPointCloud()
                        [] { return poNewInstance(std::make_shared<COrientedPointCloud>()); });
 }
 
+void* OrientedPointCloud_OrientedPointCloud2(const char* szPath)
+{
+    return pCallHandle("OrientedPointCloud_OrientedPointCloud2",
+                       [&]
+                       {
+                           std::shared_ptr<COrientedPointCloud> poCloud =
+                               COrientedPointCloud::poReadFromFile(strFromApi(szPath));
+                           return poNewInstance(poCloud ? std::move(poCloud)
+                                                        : std::make_shared<COrientedPointCloud>());
+                       });
+}
+
 void* OrientedPointCloud_OrientedPointCloud3(void* hCloud)
 {
     return pCallHandleOn<COrientedPointCloudInstance>(
@@ -134,5 +146,16 @@ void ParametricSampler_AddSurface(void* hSampler, FParametricSurface fnSurface, 
             o.AddSurface([fnSurface](TY2Vector<float> vecUV, TY3Vector<float>* pvec)
                          { return fnSurface(vecUV, pvec); },
                          TY2IntVector<int>(nU, nV), iDepth);
+        });
+}
+
+void* ParametricSampler_oProduceResult(void* hSampler)
+{
+    return pCallHandleOn<CParametricSampler>(
+        "ParametricSampler_oProduceResult", hSampler,
+        [](CParametricSampler& o)
+        {
+            std::shared_ptr<IOperand::IItem> po = o.oProduceResult();
+            return po ? po : poNewInstance(std::make_shared<COrientedPointCloud>());
         });
 }

@@ -17,6 +17,9 @@ KV_API void* OrientedPointCloud_OrientedPointCloud();
 // A deep copy in a new instance, without the placement.
 KV_API void* OrientedPointCloud_OrientedPointCloud3(void* hCloud);
 KV_API void* OrientedPointCloud_oAsGeometry(void* hCloud);
+// A cloud read from a text file; the handle holds an empty cloud when the file could not be
+// read (the reader has reported why).
+KV_API void* OrientedPointCloud_OrientedPointCloud2(const char* szPath);
 KV_API void OrientedPointCloud_Reserve(void* hCloud, uint32_t nCount);
 // As given: the normal is not normalised.
 KV_API void OrientedPointCloud_AddPoint(void* hCloud, TY3Vector<float> vecPosition,
@@ -36,3 +39,6 @@ KV_API void* ParametricSampler_ParametricSampler(void* hVoxelSize);
 // times until neighbouring samples lie within a voxel. A null callback is reported.
 KV_API void ParametricSampler_AddSurface(void* hSampler, FParametricSurface fnSurface, int nU, int nV,
                                          int iDepth);
+// The sampled points of all surfaces, their normals made to agree across seams, in a new
+// cloud; an empty cloud when no surface was added. The sampler then starts a new cloud.
+KV_API void* ParametricSampler_oProduceResult(void* hSampler);

@@ -81,7 +81,8 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
         {"DensitySlice",
          {"values-inside-and-outside", "statistics-follow-writes", "from-an-image", "write-png", "copies",
           "hostile-rectangles-and-pointers", "slice-of-the-voxelized-bunny"}},
-        {"DensityTextureGenerator", {"sphere-texture", "random-colours-at-five-bits", "invalid-precision-refused"}},
+        {"DensityTextureGenerator",
+         {"sphere-texture", "random-colours-at-five-bits", "invalid-precision-refused"}},
         {"Mesh",
          {"geometry-handles-share-the-instance", "solid-index-at-the-count", "solid-reads-against-the-cube",
           "vertex-colours-before-and-after-one-set", "triangle-colours", "solid-writes-copy-on-write",
@@ -100,13 +101,32 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
           "ref-count-decrease-at-zero", "preview-clearing-false-and-true", "variables-joined",
           "recipe-thread-run-and-density-previewed", "abort-stops-before-the-next-step",
           "wait-from-a-shaper-body-reported"}},
+        {"UVMap",
+         {"background-clamped-and-rounded", "feather-sides-keep-the-largest-width",
+          "slice-before-preparation-empty", "failed-construction-holds-no-map", "setters-store-as-given",
+          "png-prepared-and-looked-up", "fit-to-object-two-names-one-body"}},
+        {"ImplicitPattern",
+         {"grading-equals-modulation-0-1", "conformal-always-reported", "gyroid-equal-to-the-pattern-shaper",
+          "accurate-callbacks-on-engine-threads", "wall-modulation-end-must-exceed-start",
+          "kinds-of-handle-kept-apart"}},
+        {"ImplicitVoxelizer",
+         {"gyroid-from-a-csharp-callback", "slot-protocol-refusals",
+          "cylinder-layer-by-layer-with-progress"}},
+        {"DensitySurface",
+         {"density-boundary-selects-and-is-shared", "nothing-selected-keeps-the-old-file",
+          "lattice-and-map-boundaries"}},
+        {"LatticeFillAndPoints",
+         {"adaptive-fill-scales-the-cell-in-place", "nothing-filled-gives-an-empty-field-over-the-window",
+          "point-cloud-read-from-a-file", "sampler-result-of-a-sphere"}},
         {"Optimizer",
          {"record-sizes", "bound-count-mismatch-keeps-values", "algorithm-7-ignores-the-record",
           "spsa-close-to-the-minimum", "bounded-annealing-improves-within-bounds",
-          "objective-on-the-calling-thread-one-at-a-time", "missing-record-values-and-negative-count-refused"}},
+          "objective-on-the-calling-thread-one-at-a-time",
+          "missing-record-values-and-negative-count-refused"}},
         {"NiftiFile",
-         {"labels-split-at-commas-empty-parts-dropped", "empty-list-keeps-none", "part-that-is-no-number-reads-as-zero",
-          "original-origin-and-voxel-size", "each-load-a-new-field", "unreadable-file-gives-a-handle-and-no-field"}},
+         {"labels-split-at-commas-empty-parts-dropped", "empty-list-keeps-none",
+          "part-that-is-no-number-reads-as-zero", "original-origin-and-voxel-size", "each-load-a-new-field",
+          "unreadable-file-gives-a-handle-and-no-field"}},
         {"ZippedFormat",
          {"three-slices-and-a-text", "bad-suffix-refused", "screenshot-without-a-window-reported",
           "existing-file-kept-until-the-close"}},
@@ -456,6 +476,54 @@ TEST_F(FlatApp, NiftiFile)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(mapApp.at(QString::number(i)), astrCounts[i].toLongLong()) << "label " << i;
     EXPECT_EQ(mapApp.at("3+7"), astrCounts[3].toLongLong() + astrCounts[7].toLongLong());
+}
+
+// A map made from a PNG that the Python imaging library writes: the app looks its pixels up.
+TEST_F(FlatApp, UVMap)
+{
+    ASSERT_TRUE(QDir().mkpath(strPath("work")));
+    const TestSupport::SRun oWrite =
+        TestSupport::RunPython("import sys\n"
+                               "from PIL import Image\n"
+                               "im = Image.new('L', (8, 4))\n"
+                               "im.putdata([16 * i + 40 * j + 5 for j in range(4) for i in range(8)])\n"
+                               "im.save(sys.argv[1])\n",
+                               {strPath("work/map.png")});
+    if (oWrite.iExit != 0 && oWrite.strOutput.contains("No module named"))
+        GTEST_SKIP() << "no Python imaging library (python3-pil) to write the map's image";
+    ASSERT_EQ(oWrite.iExit, 0) << oWrite.strOutput.toStdString();
+    ExpectAllCasesPass("UVMap");
+}
+
+TEST_F(FlatApp, ImplicitPattern)
+{
+    ExpectAllCasesPass("ImplicitPattern");
+    for (const QString& strLine : m_astrLines)
+        if (strLine.startsWith("info "))
+            std::cout << strLine.toStdString() << "\n";
+}
+
+// Prints the C# callback's rate (positions per second) for the closing figures.
+TEST_F(FlatApp, ImplicitVoxelizer)
+{
+    ExpectAllCasesPass("ImplicitVoxelizer");
+    for (const QString& strLine : m_astrLines)
+        if (strLine.startsWith("info "))
+            std::cout << strLine.toStdString() << "\n";
+}
+
+// The surface's STL export read back by an independent mesh checker.
+TEST_F(FlatApp, DensitySurface)
+{
+    ExpectAllCasesPass("DensitySurface");
+    const TestSupport::SAdmeshReport o = TestSupport::oAdmesh(strPath("work/surface.stl"));
+    ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
+    EXPECT_GT(o.nFacets, 0) << o.strOutput.toStdString();
+}
+
+TEST_F(FlatApp, LatticeFillAndPoints)
+{
+    ExpectAllCasesPass("LatticeFillAndPoints");
 }
 
 // A wrapper class generated by the program (-makeshaperapi) and compiled into the app.

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QOpenGLBuffer;
+class QString;
 class QOpenGLFunctions;
 class QOpenGLShaderProgram;
 class QOpenGLVertexArrayObject;
@@ -42,6 +43,14 @@ public:
     // The GL objects must have been freed by DestroyGLObjects with the context current.
     ~COrientedPointCloud();
 
+    // A cloud read from a text file (through the asset manager): LF-separated lines, each
+    // trimmed; empty lines and lines starting with ";" skipped; fields separated by single
+    // blanks. An optional header line names the columns (X, Y, Z, NX, NY, NZ, ID, any case;
+    // others ignored); without one the columns are X Y Z NX NY NZ, and ID when the first
+    // line has more than six fields. Every point needs all six coordinates; an ID that is no
+    // unsigned integer reads as 0. Null on failure, after reporting the path, ": " and the
+    // reason.
+    static std::shared_ptr<COrientedPointCloud> poReadFromFile(const QString& strPath);
     // One point per node of a lattice marked as an oriented point cloud (position, normal,
     // the node's ID as the surface ID); null for any other lattice.
     static std::shared_ptr<COrientedPointCloud> poFromLattice(const std::shared_ptr<CLattice>& poLattice);

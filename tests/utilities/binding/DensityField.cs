@@ -60,6 +60,10 @@ namespace Kv
         public void SetVoxelSize(VoxelSize oVoxelSize) =>
             API.Call(() => Flat.DensityField_SetVoxelSize(pHandle, oVoxelSize?.pHandle ?? IntPtr.Zero));
         public void FixGradients() => API.Call(() => Flat.DensityField_FixGradients(pHandle));
+        // The unit cell tiled over this field's solid with one radius, voxelized; the cell's
+        // nodes are scaled in place first (for every handle sharing the lattice).
+        public DensityField LatticeFillAdaptive(Lattice oUnitCell, float fRadius, float fScale, float fFraction) =>
+            oNew(() => Flat.DensityField_LatticeFillAdaptive(pHandle, oUnitCell?.pHandle ?? IntPtr.Zero, fRadius, fScale, fFraction));
         public void SetSlice(uint z, DensitySlice oSlice) =>
             API.Call(() => Flat.DensityField_SetSlice(pHandle, z, oSlice?.pHandle ?? IntPtr.Zero));
 
@@ -159,6 +163,9 @@ namespace Kv
             internal static extern void DensityField_SetVoxelSize(IntPtr pField, IntPtr pVoxelSize);
             [DllImport("PlexaEngine")]
             internal static extern void DensityField_FixGradients(IntPtr pField);
+            [DllImport("PlexaEngine")]
+            internal static extern IntPtr DensityField_LatticeFillAdaptive(IntPtr pField, IntPtr pLattice, float fRadius, float fScale,
+                                                                           float fFraction);
             [DllImport("PlexaEngine")]
             internal static extern void DensityField_SetSlice(IntPtr pField, uint z, IntPtr pSlice);
 

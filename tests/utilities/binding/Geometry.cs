@@ -44,9 +44,4 @@ namespace Kv
             [DllImport("PlexaEngine")] internal static extern BoundingBox Geometry_oFinalBBox(IntPtr p);
         }
     }
-
-    public sealed class UVMap : Operand
-    {
-        public UVMap(IntPtr pHandle) : base(pHandle) { }
-    }
 }

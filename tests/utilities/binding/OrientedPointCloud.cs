@@ -14,6 +14,10 @@ namespace Kv
         // Takes over a handle the engine gave.
         public OrientedPointCloud(IntPtr pHandle) : base(pHandle) { }
         public OrientedPointCloud() : base(API.CallHandle(() => Flat.OrientedPointCloud_OrientedPointCloud())) { }
+        // Read from a text file of points with normals (and surface IDs); an empty cloud, with
+        // the reader's error, when the file cannot be read.
+        public OrientedPointCloud(string strPath)
+            : base(API.CallHandle(() => Flat.OrientedPointCloud_OrientedPointCloud2(strPath))) { }
         // A deep copy without the placement.
         public OrientedPointCloud(OrientedPointCloud oSource)
             : base(API.CallHandle(() => Flat.OrientedPointCloud_OrientedPointCloud3(oSource?.pHandle ?? IntPtr.Zero))) { }
@@ -31,6 +35,8 @@ namespace Kv
         internal new static class Flat
         {
             [DllImport("PlexaEngine")] internal static extern IntPtr OrientedPointCloud_OrientedPointCloud();
+            [DllImport("PlexaEngine")]
+            internal static extern IntPtr OrientedPointCloud_OrientedPointCloud2([MarshalAs(UnmanagedType.LPUTF8Str)] string strPath);
             [DllImport("PlexaEngine")] internal static extern IntPtr OrientedPointCloud_OrientedPointCloud3(IntPtr p);
             [DllImport("PlexaEngine")] internal static extern IntPtr OrientedPointCloud_oAsGeometry(IntPtr p);
             [DllImport("PlexaEngine")] internal static extern void OrientedPointCloud_Reserve(IntPtr p, uint nCount);
@@ -62,9 +68,15 @@ namespace Kv
             GC.KeepAlive(fnSurface);
         }
 
+        // The points of all surfaces added, their normals made to agree across the seams; an
+        // empty cloud without surfaces. The sampler then starts a new cloud.
+        public OrientedPointCloud oProduceResult() =>
+            new OrientedPointCloud(API.CallHandle(() => Flat.ParametricSampler_oProduceResult(pHandle)));
+
         internal static class Flat
         {
             [DllImport("PlexaEngine")] internal static extern IntPtr ParametricSampler_ParametricSampler(IntPtr pVoxelSize);
+            [DllImport("PlexaEngine")] internal static extern IntPtr ParametricSampler_oProduceResult(IntPtr p);
             [DllImport("PlexaEngine")]
             internal static extern void ParametricSampler_AddSurface(IntPtr p, FSurface fnSurface, int nU, int nV, int iDepth);
         }

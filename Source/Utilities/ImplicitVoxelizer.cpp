@@ -1,0 +1,103 @@
+#include "Utilities/ImplicitVoxelizer.h"
+
+#include "GeometryInstance/DensityInstance.h"
+#include "Runtime/Error.h"
+#include "SparseGrid/VoxelSize.h"
+#include "Utilities/FlatStructures.h"
+#include "Utilities/Handle.h"
+#include "VoxelDrawing/ImplicitVoxelizer.h"
+
+#include <functional>
+
+using namespace Kv;
+using namespace Kv::FlatInterface;
+
+namespace
+{
+
+// The engine serialises voxelizations itself (its work area is process-wide); the result
+// goes into a new density instance, or an empty handle when the voxelizer reported a failure.
+void* pVoxelize(const char* szExport, FVoxelizerWork fnWork, void* hVoxelSize,
+                const std::function<std::shared_ptr<CDensityField>(
+                    const CImplicitVoxelizer::FCallback&, const std::shared_ptr<CVoxelSize>&)>& fnRun)
+{
+    return pCallHandle(
+        szExport,
+        [&]() -> std::shared_ptr<CDensityInstance>
+        {
+            std::shared_ptr<CVoxelSize> poSize = poObjectOf<CVoxelSize>(szExport, hVoxelSize);
+            if (!poSize)
+                return nullptr;
+            if (!fnWork)
+            {
+                YSetError(QString::fromUtf8(szExport) + QStringLiteral(": no work callback given"));
+                return nullptr;
+            }
+            std::shared_ptr<CDensityField> poField = fnRun([fnWork](int iSlot) { fnWork(iSlot); }, poSize);
+            if (!poField)
+                return nullptr;
+            return std::make_shared<CDensityInstance>(std::move(poField), nullptr);
+        });
+}
+
+} // namespace
+
+void* ImplicitVoxelizer_oVoxelize3D(FVoxelizerWork fnWork, TYIntegerBox<int> oBox, void* hVoxelSize)
+{
+    return pVoxelize("ImplicitVoxelizer_oVoxelize3D", fnWork, hVoxelSize,
+                     [&](const CImplicitVoxelizer::FCallback& fn, const std::shared_ptr<CVoxelSize>& poSize)
+                     { return CImplicitVoxelizer::oVoxelize3D(fn, oBox, poSize); });
+}
+
+void* ImplicitVoxelizer_oVoxelize2D(FVoxelizerWork fnWork, TYIntegerBox<int> oBox, void* hVoxelSize)
+{
+    return pVoxelize("ImplicitVoxelizer_oVoxelize2D", fnWork, hVoxelSize,
+                     [&](const CImplicitVoxelizer::FCallback& fn, const std::shared_ptr<CVoxelSize>& poSize)
+                     { return CImplicitVoxelizer::oVoxelize2D(fn, oBox, poSize); });
+}
+
+void* ImplicitVoxelizer_oVoxelizeSlices(FVoxelizerWork fnWork, FVoxelizerProgress fnProgress,
+                                        TYIntegerBox<int> oBox, void* hVoxelSize)
+{
+    return pVoxelize("ImplicitVoxelizer_oVoxelizeSlices", fnWork, hVoxelSize,
+                     [&](const CImplicitVoxelizer::FCallback& fn, const std::shared_ptr<CVoxelSize>& poSize)
+                     {
+                         // Without a progress function the progress goes nowhere.
+                         CImplicitVoxelizer::FProgress fnReport;
+                         if (fnProgress)
+                             fnReport = [fnProgress](float f) { fnProgress(f); };
+                         return CImplicitVoxelizer::oVoxelizeSlices(fn, fnReport, oBox, poSize);
+                     });
+}
+
+uint32_t ImplicitVoxelizer_nGetWork(int iSlot, TY3Vector<float>* pvecBuffer, uint32_t nCapacity)
+{
+    return tCall("ImplicitVoxelizer_nGetWork", 0u,
+                 [&]() -> uint32_t
+                 {
+                     if (nCapacity == 0)
+                         return 0;
+                     if (!pvecBuffer)
+                     {
+                         YSetError(QStringLiteral("ImplicitVoxelizer_nGetWork: no buffer given"));
+                         return 0;
+                     }
+                     return CImplicitVoxelizer::nGetWork(iSlot, pvecBuffer, nCapacity);
+                 });
+}
+
+void ImplicitVoxelizer_Return(int iSlot, const float* pfDistances, uint32_t nCount)
+{
+    Call("ImplicitVoxelizer_Return",
+         [&]
+         {
+             if (nCount == 0)
+                 return;
+             if (!pfDistances)
+             {
+                 YSetError(QStringLiteral("ImplicitVoxelizer_Return: no distances given"));
+                 return;
+             }
+             CImplicitVoxelizer::Return(iSlot, pfDistances, nCount);
+         });
+}
