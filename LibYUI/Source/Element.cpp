@@ -339,6 +339,19 @@ void YElement::AddChild(const std::shared_ptr<YElement>& poChild)
     RequestLayout();
 }
 
+void YElement::InsertChild(const std::shared_ptr<YElement>& poChild)
+{
+    if (!poChild)
+        return;
+    poChild->m_poParent = this;
+    if (!poChild->m_strName.isEmpty())
+        m_mapNamedChildren[poChild->m_strName] = poChild;
+    const auto it = std::find_if(m_apoChildren.begin(), m_apoChildren.end(),
+                                 [&poChild](const std::shared_ptr<YElement>& po)
+                                 { return po->m_iZOrder > poChild->m_iZOrder; });
+    m_apoChildren.insert(it, poChild);
+}
+
 void YElement::DetachChild(const YElement* poChild)
 {
     if (std::none_of(m_apoChildren.begin(), m_apoChildren.end(),

@@ -146,6 +146,10 @@ public:
 
     // ---- Tree ----
     void AddChild(const std::shared_ptr<YElement>& poChild);
+    // As UI XML attaches children: before the first child of greater zOrder (equal ones keep
+    // their reading order); the name index takes the later of two same-named children; no
+    // layout is requested.
+    void InsertChild(const std::shared_ptr<YElement>& poChild);
     void RemoveChild(const std::shared_ptr<YElement>& poChild);
     void RemoveChildByPath(const QString& strPath);
     void BringChildToFront(const std::shared_ptr<YElement>& poChild);
@@ -170,6 +174,9 @@ public:
     void SetPositionRect(const TYElementPoint& vecTopLeft, const QString& strWidth, const QString& strHeight);
     // Adds or replaces the named position (the UI XML's "position" children).
     void AddNamedPosition(const std::shared_ptr<CPosition>& poPosition);
+    // Makes the named position current at once (no move, no layout); nothing when there is
+    // none of that name.
+    void UseNamedPosition(const QString& strName);
     // Whether the current position holds the rule.
     bool bHasLeft() const;
     bool bHasTop() const;

@@ -10,3 +10,17 @@
 // objects the linker would drop with their registration.
 
 #include "ElementFactory.h"
+#include "Widgets/Button.h"
+#include "Widgets/Label.h"
+#include "Widgets/Panel.h"
+
+namespace
+{
+
+YPanel::CFactory s_oPanelFactory("Panel");
+YLabel::CFactory s_oLabelFactory("Label");
+YTextBox::CFactory s_oTextBoxFactory("TextBox");
+YButton::CFactory s_oButtonFactory("Button");
+YToggle::CFactory s_oToggleFactory("Toggle");
+
+} // namespace

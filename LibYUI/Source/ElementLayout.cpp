@@ -106,6 +106,13 @@ void YElement::AddNamedPosition(const std::shared_ptr<CPosition>& poPosition)
         m_mapPositions[poPosition->strName()] = poPosition;
 }
 
+void YElement::UseNamedPosition(const QString& strName)
+{
+    const auto it = m_mapPositions.find(strName);
+    if (it != m_mapPositions.end())
+        m_poCurrentPosition = it->second;
+}
+
 namespace
 {
 

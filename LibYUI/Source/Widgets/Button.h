@@ -5,6 +5,7 @@
 // off, three more scripts and a variable bound to its value.
 
 #include "Element.h"
+#include "WidgetFactory.h"
 
 #include <memory>
 
@@ -20,6 +21,8 @@ using FYWidgetCallback = void (*)();
 class YButton : public YElement
 {
 public:
+    using CFactory = TYWidgetFactory<YButton>;
+
     enum EIconPosition
     {
         eIconLeft = 0,
@@ -84,6 +87,8 @@ protected:
 class YToggle : public YButton
 {
 public:
+    using CFactory = TYWidgetFactory<YToggle>;
+
     // "on" other than "true" (any case) starts it off; a bound variable gets 1 or 0, also as
     // its initial value.
     YToggle(YElement* poParent, const QXmlStreamAttributes& oAttributes);

@@ -5,6 +5,7 @@
 // can shorten what does not fit (the text box). Both may show a variable's text.
 
 #include "Element.h"
+#include "WidgetFactory.h"
 
 #include <memory>
 
@@ -15,6 +16,8 @@ class YImageSet;
 class YLabel : public YElement
 {
 public:
+    using CFactory = TYWidgetFactory<YLabel>;
+
     // iDefaultAlignV: 0 (first baseline at the point) for labels, 1 (top) for text boxes.
     // The text is the attribute "text" with each backslash-n sequence made a line break; a
     // bound variable is set to it and records it as its initial value.
@@ -53,6 +56,8 @@ protected:
 class YTextBox : public YLabel
 {
 public:
+    using CFactory = TYWidgetFactory<YTextBox>;
+
     enum EShorten
     {
         eShortenOff = 0,

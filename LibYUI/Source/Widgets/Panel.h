@@ -5,6 +5,7 @@
 // shows and hides by itself.
 
 #include "Container.h"
+#include "WidgetFactory.h"
 
 #include <memory>
 
@@ -15,6 +16,8 @@ class YScrollBar;
 class YPanel : public YContainer
 {
 public:
+    using CFactory = TYWidgetFactory<YPanel>;
+
     YPanel(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
     TYElementRect oComputeRect(const TYElementRect& rectAvailable) override;
