@@ -35,7 +35,7 @@ const std::map<std::string, std::vector<std::string>>& mapSimulationCases()
          {"thermal-bar-linear-profile", "count-zero-with-non-null-arrays", "null-arrays-and-handles-reported",
           "solution-file-round-trip", "missing-or-truncated-solution-file-reported", "vtk-output-on-the-grid",
           "execute-simulation-and-failed-solves", "cantilever-tip-against-the-beam-formula",
-          "electro-magnetostatic-pair-fills-two-entries-in-ascending-type"}},
+          "electro-magnetostatic-pair-fills-two-entries-in-ascending-type", "kinematic-point-at-the-cantilever-tip"}},
     };
     return map;
 }

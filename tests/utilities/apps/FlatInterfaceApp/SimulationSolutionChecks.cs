@@ -148,6 +148,24 @@ namespace Korvane
             return oModel;
         }
 
+        // A square of the plane x = dX from (y0, z0) to (y1, z1), as a binary STL file of two triangles.
+        private static void WriteSquare(string strPath, float fX, float fY0, float fZ0, float fY1, float fZ1)
+        {
+            using var oWriter = new BinaryWriter(File.Create(strPath));
+            oWriter.Write(new byte[80]);
+            oWriter.Write(2u);
+            void Triangle(params float[] af)
+            {
+                foreach (float f in new[] { 1f, 0f, 0f })
+                    oWriter.Write(f);
+                foreach (float f in af)
+                    oWriter.Write(f);
+                oWriter.Write((ushort)0);
+            }
+            Triangle(fX, fY0, fZ0, fX, fY1, fZ0, fX, fY1, fZ1);
+            Triangle(fX, fY0, fZ0, fX, fY1, fZ1, fX, fY0, fZ1);
+        }
+
         public static void Run(Results o)
         {
             string strWork = Results.strWorkFolder();
@@ -336,6 +354,53 @@ namespace Korvane
                        strErrorOf(() => SimulationMultiphysicsModel.Flat.SimulationMultiphysicsModel_oSolve(oPair.pHandle, null, apSolutions)));
                 Expect("An internal error occured when solving. Solution array is zero.",
                        strErrorOf(() => SimulationMultiphysicsModel.Flat.SimulationMultiphysicsModel_oSolve(oPair.pHandle, aeTypes, null)));
+            });
+
+            o.Case("kinematic-point-at-the-cantilever-tip", () =>
+            {
+                // The cantilever's free end tied to a kinematic point that carries the force: the
+                // point moves as the tip of the beam formula, F L^3 / (3 E I).
+                const double dL = 20, dB = 2, dH = 2, dE = 1000, dF = 1;
+                double dExact = dF * dL * dL * dL / (3 * dE * (dB * dH * dH * dH / 12));
+                string strEnd = Path.Combine(strWork, "tip.stl");
+                WriteSquare(strEnd, (float)dL - 0.01f, 0.05f, 0.05f, (float)dB - 0.05f, (float)dH - 0.05f);
+                using var oModel = new SimulationModel();
+                oModel.SetAnalysisType(AnalysisType.LinearElastic);
+                using (var oDisc = new SimulationDiscretization())
+                {
+                    oDisc.SetNumberOfVoxelsPerElement(new IntVector3(6, 6, 6));
+                    oModel.SetDiscretization(oDisc);
+                }
+                using (var oMaterial = new SimulationMaterial())
+                {
+                    oMaterial.SetLinearElastic(dE, 0.0, 1.0);
+                    using var oDomain = oBarDomain((float)dL, (float)dB, (float)dH, oMaterial, "beam");
+                    oModel.iAddSimulationDomain(oDomain);
+                }
+                for (int i = 0; i < 3; ++i)
+                    using (var oFixed = oOnFace(BoundaryConditionFace.Left, i, c => c.SetFixedDisplacement(0.0)))
+                        oModel.iAddBoundaryCondition(oFixed);
+                using (var oPoint = new KinematicPoint("tip", new Vector3d(dL, dB / 2, dH / 2), strEnd))
+                {
+                    oPoint.SetForce(new Vector3d(0, 0, -dF));
+                    Expect(0, oModel.iAddKinematicPoint(oPoint), "the point's index");
+                }
+                using SimulationSolution oSolution = oModel.oSolve();
+                ExpectTrue(oSolution.bIsValid(), "solved");
+                using KinematicPointSolution oTip = oSolution.oKinematicPoint("tip");
+                Vector3d vecMove = oTip.vecDisplacement();
+                Vector3d vecTurn = oTip.vecRotation();
+                o.Write($"info simulation kinematic {strNumber(vecMove.x)} {strNumber(vecMove.y)} {strNumber(vecMove.z)} " +
+                        $"{strNumber(vecTurn.x)} {strNumber(vecTurn.y)} {strNumber(vecTurn.z)}");
+                ExpectTrue(Math.Abs(-vecMove.z - dExact) < 0.1 * dExact, $"the point's deflection {vecMove.z} against {-dExact}");
+                // The end turns by F L^2 / (2 E I) about y (downward tip: a positive turn).
+                double dTurn = dF * dL * dL / (2 * dE * (dB * dH * dH * dH / 12));
+                ExpectTrue(Math.Abs(Math.Abs(vecTurn.y) - dTurn) < 0.1 * dTurn, $"the point's rotation {vecTurn.y} against {dTurn}");
+                API.ClearThreadError();
+                using var oUnknown = new KinematicPointSolution(SimulationSolution.Flat.SimulationSolution_oKinematicPoint(oSolution.pHandle, "nope"));
+                Vector3d vecNone = KinematicPointSolution.Flat.KinematicPointSolution_vecDisplacement(oUnknown.pHandle);
+                ExpectTrue(API.strLastError().Length > 0, "an unknown point is reported");
+                Expect(0.0, vecNone.z, "an unknown point does not move");
             });
 
             oThermal.Dispose();
