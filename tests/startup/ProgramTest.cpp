@@ -60,7 +60,9 @@ protected:
         oProcess.setWorkingDirectory(m_oDir.path());
         oProcess.start(PLEXA_PROGRAM, astrArguments);
         SRun o;
-        if (!oProcess.waitForFinished(20000))
+        // Long enough for a loaded machine or the sanitizer build to read a 64 MB script: the
+        // limit only tells a hang from a slow run.
+        if (!oProcess.waitForFinished(180000))
             return o;
         o.iExit = oProcess.exitStatus() == QProcess::NormalExit ? oProcess.exitCode() : -2;
         o.strOutput = QString::fromUtf8(oProcess.readAllStandardOutput());
