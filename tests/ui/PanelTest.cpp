@@ -278,3 +278,92 @@ TEST_F(Panels, TransparentPanelLetsClicksThrough)
     QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 50));
     EXPECT_TRUE(fnClicks().empty());
 }
+
+// A press on an unmovable container inside a movable panel drags the panel; the inner
+// container's own observers hear nothing of it.
+TEST_F(Panels, InnerContainerDragsItsMovableAncestor)
+{
+    YRootElement& oRoot = oMakeRoot(400, 300);
+    auto poOuter = poAdd<YPanel>(oRoot, oAttributes({{"left", "40"},
+                                                     {"top", "30"},
+                                                     {"width", "200"},
+                                                     {"height", "150"},
+                                                     {"background", "#0000ff"},
+                                                     {"movable", "true"}}));
+    auto poInner = poAdd<YContainer>(*poOuter, oBoxAt("10", "10", "100", "100"));
+    EXPECT_EQ(poInner->poMovableAncestor(), poOuter.get());
+    EXPECT_EQ(poOuter->poMovableAncestor(), poOuter.get());
+    CPanelObserver oInnerObserver;
+    poInner->AddObserver(&oInnerObserver);
+    oFrame(QStringLiteral("panel-inner-drag-before"));
+
+    QTest::mouseMove(poWindow(), QPoint(70, 60));
+    QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
+    QTest::mouseMove(poWindow(), QPoint(80, 100));
+    QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(80, 100));
+    oFrame(QStringLiteral("panel-inner-drag-after"));
+    EXPECT_EQ(poOuter->oRect(), oYRect(50, 70, 250, 220));
+    EXPECT_TRUE(oInnerObserver.m_avecMoved.empty());
+    EXPECT_EQ(oInnerObserver.m_nActivated, 0);
+}
+
+// Right-button drags of a drag-reporting container: under 3 pixels on both axes no drag, and
+// the release reports a secondary click; a longer drag reports its deltas and no click.
+TEST_F(Panels, ReportedRightDrags)
+{
+    class CDragObserver : public IYElementObserver
+    {
+    public:
+        void OnDragged(YElement*, const TYElementPoint& vec) override { m_avecDeltas.push_back(vec); }
+        void OnSecondaryActivated(YElement*) override { ++m_nSecondary; }
+        std::vector<TYElementPoint> m_avecDeltas;
+        int m_nSecondary = 0;
+    };
+    YRootElement& oRoot = oMakeRoot(300, 200);
+    auto poCanvas = poAdd<YContainer>(oRoot, oBoxAt("0", "0", "300", "200"));
+    poCanvas->SetDragReporting(true);
+    CDragObserver oObserver;
+    poCanvas->AddObserver(&oObserver);
+    oFrame(QStringLiteral("container-right-drag"));
+
+    QTest::mouseMove(poWindow(), QPoint(100, 100));
+    QTest::mousePress(poWindow(), Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(poWindow(), QPoint(102, 98));
+    QTest::mouseRelease(poWindow(), Qt::RightButton, Qt::NoModifier, QPoint(102, 98));
+    EXPECT_TRUE(oObserver.m_avecDeltas.empty());
+    EXPECT_EQ(oObserver.m_nSecondary, 1);
+
+    QTest::mousePress(poWindow(), Qt::RightButton, Qt::NoModifier, QPoint(102, 98));
+    QTest::mouseMove(poWindow(), QPoint(110, 98));
+    QTest::mouseMove(poWindow(), QPoint(115, 90));
+    QTest::mouseRelease(poWindow(), Qt::RightButton, Qt::NoModifier, QPoint(115, 90));
+    EXPECT_EQ(oObserver.m_avecDeltas, (std::vector<TYElementPoint>{{8, 0}, {5, -8}}));
+    EXPECT_EQ(oObserver.m_nSecondary, 1);
+    EXPECT_EQ(YElement::m_poCaptured, nullptr);
+}
+
+// Hovering a panel brings its bar up to date and fades it in when there is more to see;
+// leaving fades it out.
+TEST_F(Panels, ScrollBarFadesWithHover)
+{
+    YRootElement& oRoot = oMakeRoot(400, 300);
+    auto poPanel = poAdd<YPanel>(
+        oRoot, oAttributes({{"left", "0"}, {"top", "0"}, {"width", "200"}, {"height", "200"}, {"scrollBarV", "bar"}}));
+    auto poBar = poAdd<YScrollBar>(*poPanel, oAttributes({{"name", "bar"}, {"right", "0"}, {"top", "0"}, {"bottom", "0"},
+                                                          {"width", "8"}, {"visible", "false"}}));
+    poAdd(*poPanel, oBoxAt("0", "0", "50", "500"));
+    poPanel->OnCreated();
+    oFrame(QStringLiteral("panel-hover-fade"));
+    poBar->StartFade(true, 0.3f);
+    poBar->UpdateAnimations(1.0f);
+    ASSERT_LE(poBar->fOpacity(), 0.001f);
+    poBar->m_nPosition = 900;
+
+    QTest::mouseMove(poWindow(), QPoint(100, 100));
+    EXPECT_GT(poBar->fFadeSpeed(), 0.0f);
+    EXPECT_EQ(poBar->m_nPosition, 300);
+    poBar->UpdateAnimations(0.1f);
+    ASSERT_GT(poBar->fOpacity(), 0.001f);
+    QTest::mouseMove(poWindow(), QPoint(300, 250));
+    EXPECT_LT(poBar->fFadeSpeed(), 0.0f);
+}
