@@ -115,12 +115,17 @@ TEST_F(Buttons, FaceColourFollowsHoverAndPress)
     EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("button-normal")), oFace, s_clrFaceNormal), 120 * 40);
     QTest::mouseMove(poWindow(), QPoint(100, 80));
     EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("button-hover")), oFace, s_clrFaceHover), 120 * 40);
+    // A button shows the pointing hand while hovered.
+    EXPECT_EQ(oRoot.cursor().shape(), Qt::PointingHandCursor);
     QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
     EXPECT_TRUE(poButton->bPressed());
     EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("button-pressed")), oFace, s_clrFacePressed), 120 * 40);
     QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
     EXPECT_FALSE(poButton->bPressed());
     EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("button-released")), oFace, s_clrFaceHover), 120 * 40);
+    QTest::mouseMove(poWindow(), QPoint(300, 250));
+    EXPECT_EQ(oRoot.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("button-left")), oFace, s_clrFaceNormal), 120 * 40);
     // Its natural size is the face's frame.
     EXPECT_EQ(poButton->iNaturalWidth(), 10);
 }
