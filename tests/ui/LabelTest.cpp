@@ -40,7 +40,7 @@ void RunCommand(YElement& o, const char* szCommand, const QStringList& astrArgum
     o.ExecuteCommand(YCommand(QStringLiteral("$This"), QString::fromLatin1(szCommand), astrArguments), nullptr);
 }
 
-std::shared_ptr<YVariable> poFreshVariable(const char* szName)
+std::shared_ptr<YVariable> poFreshLabelVariable(const char* szName)
 {
     YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), true)->SetValues(QString(), false);
     return YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), false);
@@ -103,7 +103,7 @@ TEST_F(Labels, AlignmentChoosesTheSideOfThePoint)
 TEST_F(Labels, BoundVariable)
 {
     YRootElement& oRoot = oMakeTextRoot(300, 200);
-    const auto poVariable = poFreshVariable("uiLabelText");
+    const auto poVariable = poFreshLabelVariable("uiLabelText");
     auto poLabel = poAdd<YLabel>(oRoot, oAttributes({{"left", "0"}, {"top", "0"}, {"text", "One\\nTwo"},
                                                      {"variable", "uiLabelText"}}));
     EXPECT_EQ(poVariable->strValue(0), QStringLiteral("One\nTwo"));
@@ -118,7 +118,7 @@ TEST_F(Labels, BoundVariable)
     EXPECT_EQ(poLabel->strLabelText(), QStringLiteral("One\\nTwo"));
 
     // A text box seeds a number as text, number and flag.
-    const auto poNumber = poFreshVariable("uiTextBoxNumber");
+    const auto poNumber = poFreshLabelVariable("uiTextBoxNumber");
     poAdd<YTextBox>(oRoot, oAttributes({{"left", "0"}, {"top", "0"}, {"text", "2.5"}, {"variable", "uiTextBoxNumber"}}));
     ASSERT_FALSE(poNumber->vecInitialValues().empty());
     EXPECT_TRUE(poNumber->vecInitialValues()[0].bNumeric);
