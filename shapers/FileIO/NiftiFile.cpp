@@ -46,10 +46,25 @@ QString strDatatypeMessage(int iDatatype)
            YTr(" is currently not supported.");
 }
 
-// The corner of the first voxel: the offset minus half a voxel per axis.
+// The index-to-world and world-to-index matrices of the image: the sform when it is set,
+// else the qform. Placement and resampling both go through these: a file may set only the
+// sform (the quaternion fields then mean nothing and the reader leaves its offsets at 0), or
+// both, each for its own space.
+const mat44& matToWorld(const nifti_image* p)
+{
+    return p->sform_code > 0 ? p->sto_xyz : p->qto_xyz;
+}
+const mat44& matToIndex(const nifti_image* p)
+{
+    return p->sform_code > 0 ? p->sto_ijk : p->qto_ijk;
+}
+
+// The corner of the first voxel: where the image's transform puts that voxel's centre (the
+// quaternion offsets for a qform), less half a voxel per axis.
 TY3Vector<float> vecCorner(const nifti_image* p)
 {
-    return {p->qoffset_x - p->dx / 2, p->qoffset_y - p->dy / 2, p->qoffset_z - p->dz / 2};
+    const mat44& m = matToWorld(p);
+    return {m.m[0][3] - p->dx / 2, m.m[1][3] - p->dy / 2, m.m[2][3] - p->dz / 2};
 }
 
 // Value i of the mask as the field reads it (the datatype's table).
@@ -70,17 +85,6 @@ unsigned short tMaskValue(const nifti_image* p, size_t i)
     default:
         return 0;
     }
-}
-
-// The world-to-index and index-to-world matrices resampling uses: the sform when it is
-// set, else the qform.
-const mat44& matToWorld(const nifti_image* p)
-{
-    return p->sform_code > 0 ? p->sto_xyz : p->qto_xyz;
-}
-const mat44& matToIndex(const nifti_image* p)
-{
-    return p->sform_code > 0 ? p->sto_ijk : p->qto_ijk;
 }
 
 } // namespace

@@ -144,3 +144,52 @@ TEST(NiftiFile, RefusedFiles)
 }
 
 } // namespace
+
+// The volume is placed by the transform the file sets: the sform when its code is set (the
+// qform's offsets then mean nothing unless its own code is set too), else the qform. Labels
+// 3 in a 3^3 block at indices (3, 2, 1) of a 12 x 10 x 8 volume of 0.5 mm voxels whose first
+// voxel centre lies at (2, -3, 4) mm.
+TEST(NiftiFile, PlacedByTheTransformTheFileSets)
+{
+    const char* const szVolume = "d = np.zeros((12, 10, 8), dtype=np.int16)\n"
+                                 "d[3:6, 2:5, 1:4] = 3\n"
+                                 "a = np.diag([0.5, 0.5, 0.5, 1.0])\n"
+                                 "a[:3, 3] = [2.0, -3.0, 4.0]\n"
+                                 "q = a.copy()\n"
+                                 "q[:3, 3] = [10.0, 10.0, 10.0]\n"
+                                 "img = nib.Nifti1Image(d, a)\n"
+                                 "img.header.set_xyzt_units('mm')\n";
+    struct SCase
+    {
+        const char* szName;
+        const char* szCodes;
+    };
+    const SCase aCases[] = {
+        // What nibabel writes by default: sform code 2, qform code 0 with the offsets filled in.
+        {"sform only", ""},
+        {"qform only", "img.set_sform(None, code=0)\nimg.set_qform(a, code=1)\n"},
+        // Both set, each for its own space: the sform, which resampling also uses.
+        {"both", "img.set_qform(q, code=1)\nimg.set_sform(a, code=2)\n"},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        QTemporaryDir oDir;
+        const QString strPath = oDir.filePath("placed.nii");
+        ASSERT_TRUE(bWriteNifti(strPath, QString(szVolume) + c.szCodes + "nib.save(img, path)\n"));
+        CNiftiFile oFile(strPath, {3});
+        ASSERT_TRUE(oFile.bValid());
+        EXPECT_NEAR(oFile.m_vecOriginalOrigin.x, 1.75f, 1e-5);
+        EXPECT_NEAR(oFile.m_vecOriginalOrigin.y, -3.25f, 1e-5);
+        EXPECT_NEAR(oFile.m_vecOriginalOrigin.z, 3.75f, 1e-5);
+        auto po = oFile.poLoadIntoDensityField();
+        ASSERT_TRUE(po);
+        po->Simplify(nullptr, false);
+        EXPECT_EQ(po->lnAboveHalfDensityVoxels(), 27u);
+        // The first voxel's corner, 3.5, -6.5 and 7.5 voxels from the origin, rounds to the
+        // voxel (4, -7, 8); the block starts 3, 2 and 1 voxels further.
+        const TYIntegerBox<int> oBox = po->oIsoBoundingBox();
+        EXPECT_EQ(oBox.vecMin, TY3IntVector<int>(7, -5, 9));
+        EXPECT_EQ(oBox.vecMax, TY3IntVector<int>(10, -2, 12));
+    }
+}
