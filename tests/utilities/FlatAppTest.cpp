@@ -111,7 +111,7 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
           "kinds-of-handle-kept-apart"}},
         {"ImplicitVoxelizer",
          {"gyroid-from-a-csharp-callback", "slot-protocol-refusals",
-          "cylinder-layer-by-layer-with-progress"}},
+          "two-voxelizations-at-once", "cylinder-layer-by-layer-with-progress"}},
         {"DensitySurface",
          {"density-boundary-selects-and-is-shared", "nothing-selected-keeps-the-old-file",
           "lattice-and-map-boundaries"}},

@@ -174,6 +174,45 @@ namespace Korvane
                 Expect(0u, ImplicitVoxelizer.Flat.ImplicitVoxelizer_nGetWork(0, new Vector3[4], 4), "no voxelization running");
             });
 
+            o.Case("two-voxelizations-at-once", () =>
+            {
+                // Two app threads voxelize different functions at the same time: the second
+                // waits for the first, so each gets the field it would get alone.
+                IntegerBox oBox = oBlockBox();
+                Func<Vector3, float> fnBall = p => (p - new Vector3(10, 10, 10)).Length() - 7;
+                DensityField oVoxelize(Func<Vector3, float> fn, ConcurrentQueue<string> aProblems) =>
+                    ImplicitVoxelizer.oVoxelize3D(iSlot =>
+                    {
+                        try
+                        {
+                            long n = 0;
+                            Answer(iSlot, fn, ref n, aProblems);
+                        }
+                        catch (Exception e)
+                        {
+                            aProblems.Enqueue(e.Message);
+                        }
+                    }, oBox, oSize);
+                var aProblems = new ConcurrentQueue<string>();
+                using DensityField oGyroidAlone = oVoxelize(fGyroidDistance, aProblems);
+                using DensityField oBallAlone = oVoxelize(fnBall, aProblems);
+                DensityField oGyroid = null, oBall = null;
+                var oA = new Thread(() => oGyroid = oVoxelize(fGyroidDistance, aProblems));
+                var oB = new Thread(() => oBall = oVoxelize(fnBall, aProblems));
+                oA.Start();
+                oB.Start();
+                oA.Join();
+                oB.Join();
+                using (oGyroid)
+                using (oBall)
+                {
+                    Expect("", string.Join("; ", aProblems), "protocol");
+                    Expect(0L, PatternTestSupport.nMismatches(oGyroidAlone, oGyroid, out _), "the gyroid");
+                    Expect(0L, PatternTestSupport.nMismatches(oBallAlone, oBall, out _), "the ball");
+                    ExpectTrue(PatternTestSupport.nSolid(oBall) > 0, "a ball");
+                }
+            });
+
             o.Case("cylinder-layer-by-layer-with-progress", () =>
             {
                 // Radius 6 from z = 2 to 8 units; the field's window is whole bricks about the box.
