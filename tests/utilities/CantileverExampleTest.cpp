@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -35,20 +36,22 @@ QString strCantileverPython()
 
 TEST(CantileverExample, RunsFromTheCommandLine)
 {
-    if (Kv::CSharpExecutor::strFindHostLibrary().isEmpty())
+    if (CSharpExecutor::strFindHostLibrary().isEmpty())
         GTEST_SKIP() << "no .NET host (libhostfxr.so) installed: the program cannot start";
     if (!QFileInfo::exists(PLEXA_CANTILEVER_APP "/bin/Main.dll"))
         GTEST_SKIP() << "the example app was not built (no .NET SDK, or its build failed)";
     QTemporaryDir oDir;
     ASSERT_TRUE(oDir.isValid());
-    const QStringList astrAppFiles = QDir(PLEXA_CANTILEVER_APP).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    const QStringList astrAppFiles =
+        QDir(PLEXA_CANTILEVER_APP).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
     QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
     oEnv.remove("DISPLAY");
     oEnv.remove("WAYLAND_DISPLAY");
     oEnv.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
     oEnv.insert("LSAN_OPTIONS", oEnv.value("LSAN_OPTIONS") +
-                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR "/lsan-dotnet.supp");
+                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                    "/lsan-dotnet.supp");
     // The run script configures and builds before it starts the program: this very build, with
     // its own settings, so that nothing is rebuilt.
     oEnv.insert("PLEXA_BUILD_DIR", PLEXA_BUILD_DIR);
@@ -65,10 +68,13 @@ TEST(CantileverExample, RunsFromTheCommandLine)
         QString::fromUtf8(oProcess.readAllStandardError() + oProcess.readAllStandardOutput()).toStdString();
     EXPECT_EQ(oProcess.exitCode(), 0) << strOutput;
 
-    // The logged tip displacement, near beam theory.
-    const QStringList astrLogs = QDir(oDir.filePath("logs")).entryList({"*.log"}, QDir::Files);
+    // The logged tip displacement, near beam theory. The run's log is the one log file under the
+    // temporary folder (in the log folder, or the user's application data).
+    QStringList astrLogs;
+    for (QDirIterator it(oDir.path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        astrLogs << it.next();
     ASSERT_EQ(astrLogs.size(), 1) << strOutput;
-    QFile oLog(QDir(oDir.filePath("logs")).filePath(astrLogs[0]));
+    QFile oLog(astrLogs[0]);
     ASSERT_TRUE(oLog.open(QIODevice::ReadOnly));
     const QString strLog = QString::fromUtf8(oLog.readAll());
     const QRegularExpressionMatch oMatch =
@@ -95,18 +101,18 @@ TEST(CantileverExample, RunsFromTheCommandLine)
 
     // VTK reads the surface file: the mean z displacement of the points on the tip face.
     QProcess oPython;
-    oPython.start(strCantileverPython(),
-                  {"-c",
-                   "import sys\n"
-                   "from vtkmodules.vtkIOXML import vtkXMLUnstructuredGridReader\n"
-                   "r = vtkXMLUnstructuredGridReader()\n"
-                   "r.SetFileName(sys.argv[1])\n"
-                   "r.Update()\n"
-                   "g = r.GetOutput()\n"
-                   "u = g.GetPointData().GetArray('displacement')\n"
-                   "tip = [u.GetComponent(i, 2) for i in range(g.GetNumberOfPoints()) if g.GetPoint(i)[0] > 10 - 1e-6]\n"
-                   "print(len(tip), sum(tip) / len(tip))\n",
-                   oResults.filePath("cantilever.vtu")});
+    oPython.start(strCantileverPython(), {"-c",
+                                          "import sys\n"
+                                          "from vtkmodules.vtkIOXML import vtkXMLUnstructuredGridReader\n"
+                                          "r = vtkXMLUnstructuredGridReader()\n"
+                                          "r.SetFileName(sys.argv[1])\n"
+                                          "r.Update()\n"
+                                          "g = r.GetOutput()\n"
+                                          "u = g.GetPointData().GetArray('displacement')\n"
+                                          "tip = [u.GetComponent(i, 2) for i in range(g.GetNumberOfPoints()) "
+                                          "if g.GetPoint(i)[0] > 10 - 1e-6]\n"
+                                          "print(len(tip), sum(tip) / len(tip))\n",
+                                          oResults.filePath("cantilever.vtu")});
     ASSERT_TRUE(oPython.waitForFinished(60000));
     if (oPython.readAllStandardError().contains("No module named 'vtkmodules'"))
         GTEST_SKIP() << "VTK's Python readers (python3-vtk9) are not installed";
