@@ -272,6 +272,85 @@ TEST(ResultDisplay, ColorFieldOfALinearSolution)
     EXPECT_EQ(nIndexAt(*poInstance->m_poColorField, 5, 5, 5), 0u);
 }
 
+namespace
+{
+// A solution of another kind than the library's: no grid to ask, a range query that fails and an
+// evaluator that fails for x < 0 and answers x elsewhere.
+class CRangelessSolution : public quenta::io::AbsSolution<3>
+{
+public:
+    quenta::io::PointEvaluator make_evaluator(Field, std::size_t, const std::string&) const override
+    {
+        throw std::runtime_error("unused");
+    }
+    quenta::io::PointEvaluator make_evaluator(Field, std::size_t, std::size_t) const override
+    {
+        throw std::runtime_error("unused");
+    }
+    quenta::io::PointEvaluator make_evaluator(Field, std::size_t) const override
+    {
+        return [](std::array<double, 3> x)
+        {
+            if (x[0] < 0)
+                throw std::runtime_error("no value here");
+            return float(x[0]);
+        };
+    }
+    std::pair<float, float> get_range(Field, std::size_t, const std::string&) const override
+    {
+        throw std::runtime_error("no range");
+    }
+    std::pair<float, float> get_range(Field, std::size_t, std::size_t) const override
+    {
+        throw std::runtime_error("no range");
+    }
+    std::pair<float, float> get_range(Field, std::size_t) const override
+    {
+        throw std::runtime_error("no range");
+    }
+    void make_postprocessing(const std::vector<quenta::io::PostprocessingEntity>&) const override {}
+    void make_postprocessing() const override {}
+    std::vector<double> compute_domain_integral(Field) const override { return {}; }
+    std::size_t num_dofs() const override { return 0; }
+    std::unique_ptr<quenta::io::AbsRigidBodyElement<3>> rigid_body_element(const std::string&) const override
+    {
+        return nullptr;
+    }
+    void to_file(const std::filesystem::path&) const override {}
+};
+} // namespace
+
+// Without a range every inside voxel takes the lowest colour; voxels whose evaluation fails show
+// no value and are counted in one log line, however many there are.
+TEST(ResultDisplay, ColorFieldWithoutRangeOrValues)
+{
+    const CSimulationSolution oSolution(std::make_shared<CRangelessSolution>());
+    auto poField = std::make_shared<CDensityField>(
+        TYIntegerBox<int>(TY3IntVector<int>(-20, 0, 0), TY3IntVector<int>(20, 10, 10)), CVoxelSize(10.0f));
+    poField->Clear(0);
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 10; ++y)
+            for (int x = -20; x < 20; ++x)
+                poField->bSetValue(TY3IntVector<int>(x, y, z), 60000);
+    poField->Simplify(nullptr, false);
+    const auto poInstance = std::make_shared<CDensityInstance>(poField, nullptr);
+    TestSupport::CLogCapture oLog;
+    const auto oRange = oSolution.AttachColorField(Field::TEMPERATURE, 0, poInstance);
+    ASSERT_TRUE(oRange.has_value());
+    EXPECT_EQ(*oRange, std::make_pair(0.0, 0.0));
+    ASSERT_TRUE(poInstance->m_poColorField);
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 10; ++y)
+            for (int x = -20; x < 20; ++x)
+                ASSERT_EQ(nIndexAt(*poInstance->m_poColorField, x, y, z), x < 0 ? 0u : 1u)
+                    << x << " " << y << " " << z;
+    EXPECT_EQ(
+        oLog.aTexts("Simulation"),
+        (std::vector<std::string>{"no range", "Cannot evaluate invalid solution.",
+                                  "0 voxels lie outside the simulation grid and 2000 could not be evaluated; "
+                                  "they show no value"}));
+}
+
 TEST(ResultDisplay, ColorFieldRefusals)
 {
     ScratchFolder oFolder;
