@@ -2,6 +2,8 @@
 // makes an element wins, and creation from text leaves the parent's child list alone.
 
 #include "TestBoxFactory.h"
+#include "Widgets/Button.h"
+#include "Widgets/Panel.h"
 
 using namespace UITest;
 
@@ -46,4 +48,20 @@ TEST_F(ElementFactory, DeclinesWhatNoFactoryMakes)
     EXPECT_FALSE(YElement::CFactory::poCreate(oReader, &oRoot));
     EXPECT_EQ(oReader.name(), QStringLiteral("panel"));
     EXPECT_TRUE(oReader.isStartElement());
+}
+
+// The engine's widget tags are matched exactly.
+TEST_F(ElementFactory, EngineWidgetTags)
+{
+    YRootElement& oRoot = oMakeRoot(200, 100);
+    EXPECT_FALSE(YElement::CFactory::poCreateFromXml(QStringLiteral("<panel/>"), &oRoot));
+    EXPECT_FALSE(YElement::CFactory::poCreateFromXml(QStringLiteral("<BUTTON/>"), &oRoot));
+    const std::shared_ptr<YElement> poPanel =
+        YElement::CFactory::poCreateFromXml(QStringLiteral("<Panel/>"), &oRoot);
+    EXPECT_TRUE(std::dynamic_pointer_cast<YPanel>(poPanel));
+    const std::shared_ptr<YElement> po = YElement::CFactory::poCreateFromXml(
+        QStringLiteral("<Button name=\"Go\" onClick=\"Application.Go()\"/>"), &oRoot);
+    ASSERT_TRUE(std::dynamic_pointer_cast<YButton>(po));
+    EXPECT_EQ(po->poParent(), &oRoot);
+    EXPECT_TRUE(oRoot.apoChildren().empty());
 }

@@ -8,6 +8,9 @@
 #include "ColorSet.h"
 #include "HotkeyList.h"
 #include "UITimer.h"
+#include "Widgets/Button.h"
+#include "Widgets/Label.h"
+#include "Widgets/Panel.h"
 
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
@@ -97,9 +100,16 @@ TEST_F(UILoader, DocumentElementAndIncludes)
     EXPECT_EQ(astrChildren(oRoot), (QStringList{"A", "B"}));
     EXPECT_EQ(oRoot.strUIFolder(), QStringLiteral("ui/loader"));
 
+    // A single panel as the document element, with the vocabulary read inside it too.
     Load("DocSingle.xml");
     ASSERT_EQ(astrChildren(oRoot), (QStringList{"P"}));
-    EXPECT_EQ(astrChildren(*oRoot.apoChildren()[0]), (QStringList{"C"}));
+    const YElement& oPanel = *oRoot.apoChildren()[0];
+    EXPECT_TRUE(dynamic_cast<const YPanel*>(&oPanel));
+    ASSERT_EQ(astrChildren(oPanel), (QStringList{"C", "B"}));
+    EXPECT_TRUE(dynamic_cast<const YLabel*>(oPanel.apoChildren()[0].get()));
+    EXPECT_TRUE(dynamic_cast<const YButton*>(oPanel.apoChildren()[1].get()));
+    EXPECT_EQ(oPanel.apoChildren()[1]->strTooltip(), QStringLiteral("styled"));
+    EXPECT_TRUE(oRoot.poStyle(QStringLiteral("Inner")));
 
     // Replaced before parsing, in names and values alike; the case of a placeholder counts,
     // and an include inside an element loads into that element.
