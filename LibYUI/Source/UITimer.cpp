@@ -53,6 +53,10 @@ void YUITimer::OnTimeOut()
         if (std::shared_ptr<YVariable> po = YEnvironment::oGlobal().poVariable(m_strVariable, true))
             po->SetValue(m_dValue, true, 0);
     }
-    if (m_poOwner && m_poScript)
-        m_poOwner->RunScript(*m_poScript, m_poOwner, nullptr);
+    // The script may load a new interface, which destroys this timer: nothing of it is
+    // touched once the script runs.
+    YElement* poOwner = m_poOwner;
+    const std::shared_ptr<YScript> poScript = m_poScript;
+    if (poOwner && poScript)
+        poOwner->RunScript(*poScript, poOwner, nullptr);
 }
