@@ -21,16 +21,6 @@ void YBusySpinner::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
     }
 }
 
-int YBusySpinner::iNaturalWidth()
-{
-    return m_poAnimation ? m_poAnimation->m_iNaturalHeight : 0;
-}
-
-int YBusySpinner::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
-{
-    return m_poAnimation ? m_poAnimation->m_iNaturalHeight : 0;
-}
-
 void YBusySpinner::Tick(float fSeconds)
 {
     const float f = std::fmod(fSeconds * m_fSpeed + m_fPhase, 2.0f);

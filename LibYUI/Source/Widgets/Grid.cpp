@@ -100,7 +100,7 @@ void GrowAxis(int& iLow, int& iHigh, long long nNeed, int iPadLow, int iPadHigh,
 
 } // namespace
 
-YGrid::YGrid(YElement* poParent, const QXmlStreamAttributes& oAttributes) : YElement(poParent, oAttributes)
+YGrid::YGrid(YElement* poParent, const QXmlStreamAttributes& oAttributes) : YContainer(poParent, oAttributes)
 {
     m_strClassName = QStringLiteral("Grid");
 }
@@ -119,6 +119,7 @@ YGrid::TSizeList YGrid::aParseSizeList(const QString& strText)
 
 void YGrid::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
 {
+    YContainer::ParseClassAttributes(oAttributes);
     auto fnHas = [&](const char* sz) { return oAttributes.hasAttribute(QLatin1String(sz)); };
     auto fnValue = [&](const char* sz) { return oAttributes.value(QLatin1String(sz)).toString(); };
     if (fnHas("shadow"))
@@ -280,25 +281,6 @@ void YGrid::MeasureCells(const TYElementRect& rectInner, bool& bColumnMajor, std
         if (h > 0 && h < iYRectHeight(rectCell))
             h = iYRectHeight(rectCell);
     }
-}
-
-TYElementRect YGrid::oComputeRect(const TYElementRect& rectAvailable)
-{
-    TYElementRect r = oShrunkBy(YElement::oComputeRect(rectAvailable), m_aiMargins);
-    const int* p = m_aiPadding;
-    const TYElementRect rectContent =
-        oYRect(p[0], p[1], iYRectWidth(r) - p[2], iYRectHeight(r) - p[3]);
-    bool bColumnMajor = false;
-    std::vector<int> aiWidths, aiHeights;
-    MeasureCells(rectContent, bColumnMajor, aiWidths, aiHeights);
-    const long long W = nNeeded(aiWidths, m_nCellSpacingX);
-    const long long H = nNeeded(aiHeights, m_nCellSpacingY);
-    // Fixed dimensions count as anchored on both sides: they do not grow.
-    if (W > (long long)iYRectWidth(r) - p[0] - p[2] && !bFixedWidth())
-        GrowAxis(r.vecMin.x, r.vecMax.x, W, p[0], p[2], bHasLeft(), bHasRight() && !bHasCenterH(), bHasCenterH());
-    if (H > (long long)iYRectHeight(r) - p[1] - p[3] && !bFixedHeight())
-        GrowAxis(r.vecMin.y, r.vecMax.y, H, p[1], p[3], bHasTop(), bHasBottom() && !bHasCenterV(), bHasCenterV());
-    return oGrownBy(r, m_aiMargins);
 }
 
 void YGrid::Layout(const TYElementRect& rectAvailable)

@@ -6,13 +6,13 @@
 // and from what the children take in their cells. A grid too small for its table grows as
 // it is anchored; one too large gives the surplus to one stretch column and row.
 
-#include "Element.h"
 #include "ElementPosition.h"
+#include "Widgets/Container.h"
 
 #include <memory>
 #include <vector>
 
-class YGrid : public YElement
+class YGrid : public YContainer
 {
 public:
     using TSizeList = std::vector<std::shared_ptr<CAnchor>>;
@@ -22,6 +22,7 @@ public:
 
     YGrid(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
+    // Grows from the table like the layout, unless the position fixes the dimension.
     TYElementRect oComputeRect(const TYElementRect& rectAvailable) override;
     void Layout(const TYElementRect& rectAvailable) override;
     void PaintShadow(const TYElementRect& rectAbsolute) override;

@@ -1,13 +1,20 @@
 // Natural sizes of the widgets (what a position that leaves a dimension open sizes it by),
 // how a panel grows to fit its content, and the small geometry queries layouts use.
 
+#include "BusySpinner.h"
 #include "Button.h"
 #include "Container.h"
 #include "ElementPosition.h"
+#include "Grid.h"
 #include "Label.h"
 #include "Panel.h"
+#include "ProgressBar.h"
+#include "ScrollBar.h"
 #include "Style/FontSet.h"
 #include "Style/ImageSet.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -80,6 +87,33 @@ int YButton::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
     return iImageHeight(m_poBackground);
 }
 
+// A scroll bar is as thick as its background image, at least 1, and has no length of its own.
+int YScrollBar::iNaturalWidth()
+{
+    return m_bHorizontal ? 0 : std::max(1, iImageWidth(m_poBackground));
+}
+
+int YScrollBar::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
+{
+    return m_bHorizontal ? std::max(1, iImageHeight(m_poBackground)) : 0;
+}
+
+int YProgressBar::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
+{
+    return std::max({1, iImageHeight(m_poEmpty), iImageHeight(m_poFull)});
+}
+
+// Square, by the animation's frame height.
+int YBusySpinner::iNaturalWidth()
+{
+    return iImageHeight(m_poAnimation);
+}
+
+int YBusySpinner::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
+{
+    return iImageHeight(m_poAnimation);
+}
+
 // ---- Container rectangles ----
 
 YContainer* YContainer::poMovableAncestor()
@@ -144,4 +178,66 @@ TYElementRect YPanel::oComputeRect(const TYElementRect& rectAvailable)
             y1 = y0 + p[1] + p[3] + f;
     }
     return oYRect(x0 - m[0], y0 - m[1], x1 + m[2], y1 + m[3]);
+}
+
+// The grid grows to its table (column widths and row heights as measured in its content box,
+// with the spacing between them) where its position leaves the dimension open: to the far
+// side, to the near side when anchored there, or on both sides around its centre.
+TYElementRect YGrid::oComputeRect(const TYElementRect& rectAvailable)
+{
+    const TYElementRect r = YElement::oComputeRect(rectAvailable);
+    const int* m = m_aiMargins;
+    const int* p = m_aiPadding;
+    long long x0 = r.vecMin.x + m[0], y0 = r.vecMin.y + m[1], x1 = r.vecMax.x - m[2], y1 = r.vecMax.y - m[3];
+    bool bColumnMajor = false;
+    std::vector<int> aiWidths, aiHeights;
+    MeasureCells(oYRect(p[0], p[1], int(x1 - x0 - p[2]), int(y1 - y0 - p[3])), bColumnMajor, aiWidths, aiHeights);
+    long long W = -m_nCellSpacingX, H = -m_nCellSpacingY;
+    for (int w : aiWidths)
+        W += (long long)w + m_nCellSpacingX;
+    for (int h : aiHeights)
+        H += (long long)h + m_nCellSpacingY;
+    if (W > x1 - x0 - p[0] - p[2] && !bFixedWidth())
+    {
+        if (bHasCenterH())
+        {
+            x0 = ((x0 + x1) >> 1) - (W >> 1) - p[0];
+            x1 = x0 + p[2] + W + p[0];
+        }
+        else if (bHasRight())
+            x0 = x1 - p[2] - W - p[0];
+        else
+            x1 = x0 + p[2] + W + p[0];
+    }
+    if (H > y1 - y0 - p[1] - p[3] && !bFixedHeight())
+    {
+        if (bHasCenterV())
+        {
+            y0 = ((y0 + y1) >> 1) - (H >> 1) - p[1];
+            y1 = y0 + p[3] + H + p[1];
+        }
+        else if (bHasBottom())
+            y0 = y1 - p[3] - H - p[1];
+        else
+            y1 = y0 + p[3] + H + p[1];
+    }
+    auto fnInt = [](long long n) { return int(std::clamp<long long>(n, INT_MIN, INT_MAX)); };
+    return oYRect(fnInt(x0 - m[0]), fnInt(y0 - m[1]), fnInt(x1 + m[2]), fnInt(y1 + m[3]));
+}
+
+// The parent's box moved along the axis by the shift and cut to the page's length.
+TYElementRect YFloatingScrollBar::oComputeRect(const TYElementRect& rectAvailable)
+{
+    TYElementRect r = rectAvailable;
+    if (m_bHorizontal)
+    {
+        r.vecMin.x += m_nShift;
+        r.vecMax.x = r.vecMin.x + m_nPage;
+    }
+    else
+    {
+        r.vecMin.y += m_nShift;
+        r.vecMax.y = r.vecMin.y + m_nPage;
+    }
+    return YScrollBar::oComputeRect(r);
 }

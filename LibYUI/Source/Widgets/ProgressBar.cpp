@@ -60,14 +60,6 @@ void YProgressBar::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
     }
 }
 
-int YProgressBar::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
-{
-    int i = std::max(1, m_poEmpty ? m_poEmpty->m_iNaturalHeight : 1);
-    if (m_poFull)
-        i = std::max(i, m_poFull->m_iNaturalHeight);
-    return i;
-}
-
 void YProgressBar::SetProgressText(const QString& strText)
 {
     bool bOk = false;

@@ -73,20 +73,6 @@ void YScrollBar::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
         m_bHorizontal = bTrue(oAttributes, "horizontal");
 }
 
-int YScrollBar::iNaturalWidth()
-{
-    if (m_bHorizontal)
-        return 0;
-    return std::max(1, m_poBackground ? m_poBackground->m_iNaturalWidth : 1);
-}
-
-int YScrollBar::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
-{
-    if (!m_bHorizontal)
-        return 0;
-    return std::max(1, m_poBackground ? m_poBackground->m_iNaturalHeight : 1);
-}
-
 int YScrollBar::nMaxPosition() const
 {
     return std::max(0, m_nTotal - m_nPage);
@@ -238,22 +224,6 @@ bool YScrollBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int 
 
 YFloatingScrollBar::YFloatingScrollBar(YElement* poParent, const YScrollBar& oSource) : YScrollBar(poParent, oSource)
 {
-}
-
-TYElementRect YFloatingScrollBar::oComputeRect(const TYElementRect& rectAvailable)
-{
-    TYElementRect r = rectAvailable;
-    if (m_bHorizontal)
-    {
-        r.vecMin.x += m_nShift;
-        r.vecMax.x = r.vecMin.x + m_nPage;
-    }
-    else
-    {
-        r.vecMin.y += m_nShift;
-        r.vecMax.y = r.vecMin.y + m_nPage;
-    }
-    return YScrollBar::oComputeRect(r);
 }
 
 EYElementState YFloatingScrollBar::eState()

@@ -1,0 +1,123 @@
+// A panel whose content is larger than its page, scrolled with real input: its bars fade in
+// while the pointer is over it and out when it leaves, the wheel scrolls the children (a
+// bottom-anchored child stays), dragging the knob and clicking the track scroll, a horizontal
+// bar scrolls sideways, and content that shrinks below the page fades the bars out.
+
+#include "UIHarness.h"
+
+#include "Widgets/Panel.h"
+#include "Widgets/ScrollBar.h"
+
+#include <QWheelEvent>
+
+using namespace UITest;
+
+namespace
+{
+
+class PanelScrolling : public CRootTest
+{
+protected:
+    void SendPanelWheel(int x, int y, int iDelta)
+    {
+        QWheelEvent oWheel(QPointF(x, y), QPointF(x, y), QPoint(), QPoint(0, iDelta), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_pxRoot.get(), &oWheel);
+    }
+    // Where the tall child lies on screen (its yellow).
+    QRect oTallOnScreen(const QString& strName) { return TestSupport::oBoundingBox(oFrame(strName), Qt::yellow); }
+};
+
+} // namespace
+
+TEST_F(PanelScrolling, BarsWithRealInput)
+{
+    YRootElement& oRoot = oMakeRoot(400, 300);
+    auto poPanel = poAdd<YPanel>(oRoot, oAttributes({{"left", "10"}, {"top", "10"}, {"width", "200"}, {"height", "200"},
+                                                    {"scrollBarV", "vbar"}, {"scrollBarH", "hbar"},
+                                                    {"background", "#202020"}}));
+    auto poTall = poAdd(*poPanel, oBoxAt("0", "0", "300", "500"), Qt::yellow);
+    auto poFooter = poAdd(*poPanel, oAttributes({{"left", "60"}, {"bottom", "0"}, {"width", "20"}, {"height", "10"}}),
+                          Qt::magenta);
+    auto poV = poAdd<YScrollBar>(*poPanel, oAttributes({{"name", "vbar"}, {"right", "0"}, {"top", "0"}, {"bottom", "8"},
+                                                       {"width", "8"}, {"knobBackground", "#00ff00"},
+                                                       {"visible", "false"}}));
+    auto poH = poAdd<YScrollBar>(*poPanel, oAttributes({{"name", "hbar"}, {"horizontal", "true"}, {"left", "0"},
+                                                       {"right", "8"}, {"bottom", "0"}, {"height", "8"},
+                                                       {"knobBackground", "#ff0000"}, {"visible", "false"}}));
+    poPanel->OnCreated();
+    ASSERT_EQ(poPanel->poScrollBarV(), poV.get());
+    ASSERT_EQ(poPanel->poScrollBarH(), poH.get());
+    oFrame(QStringLiteral("panel-scroll-start"));
+    EXPECT_EQ(poV->m_nTotal, 500);
+    EXPECT_EQ(poH->m_nTotal, 300);
+    EXPECT_EQ(poV->m_nPage, 200);
+
+    // The pointer leaves: both bars fade out; it comes back: they fade in over 0.3 s.
+    QTest::mouseMove(poWindow(), QPoint(100, 100));
+    oRoot.UpdateAnimations(0.5f);
+    EXPECT_FLOAT_EQ(poV->fOpacity(), 1.0f);
+    QTest::mouseMove(poWindow(), QPoint(390, 290));
+    EXPECT_LT(poV->fFadeSpeed(), 0.0f);
+    oRoot.UpdateAnimations(0.5f);
+    EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("panel-scroll-out")), Qt::green), 0);
+    QTest::mouseMove(poWindow(), QPoint(100, 100));
+    EXPECT_GT(poV->fFadeSpeed(), 0.0f);
+    EXPECT_GT(poH->fFadeSpeed(), 0.0f);
+    oRoot.UpdateAnimations(0.15f);
+    EXPECT_NEAR(poV->fOpacity(), 0.5f, 0.01f);
+    oRoot.UpdateAnimations(0.2f);
+    EXPECT_FLOAT_EQ(poV->fOpacity(), 1.0f);
+    QImage o = oFrame(QStringLiteral("panel-scroll-in"));
+    // The vertical knob: track 192, 200 of 500 shown: 77 long, at the top.
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::green), QRect(202, 10, 8, 77));
+    // The horizontal knob: 200 of 300 of a 192 track: 128 long, at the left.
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::red), QRect(10, 202, 128, 8));
+
+    // A wheel turn towards the user scrolls by its amount; the bottom-anchored child stays.
+    SendPanelWheel(100, 100, -120);
+    EXPECT_EQ(poV->m_nPosition, 120);
+    EXPECT_EQ(oTallOnScreen(QStringLiteral("panel-scroll-wheel")).top(), 10);
+    EXPECT_EQ(poTall->oRect(), oYRect(0, -120, 300, 380));
+    EXPECT_EQ(poFooter->oRect(), oYRect(60, 190, 80, 200));
+
+    // Dragging the knob 23 pixels down: offset 46 to 69 of a free length of 115.
+    EXPECT_EQ(poV->m_nKnobOffset, 46);
+    QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(205, 10 + 46 + 5));
+    QTest::mouseMove(poWindow(), QPoint(205, 10 + 69 + 5));
+    QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(205, 10 + 69 + 5));
+    EXPECT_EQ(poV->m_nPosition, 69 * 300 / 115);
+    oFrame(QStringLiteral("panel-scroll-drag"));
+    EXPECT_EQ(poTall->oRect().vecMin.y, -(69 * 300 / 115));
+
+    // A click on the track below the knob jumps one page (to the end here); above it, back one.
+    QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(205, 195));
+    EXPECT_EQ(poV->m_nPosition, 300);
+    oFrame(QStringLiteral("panel-scroll-page"));
+    EXPECT_EQ(poTall->oRect().vecMin.y, -300);
+    QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(205, 15));
+    EXPECT_EQ(poV->m_nPosition, 100);
+
+    // The horizontal bar: a click right of its knob scrolls sideways by a page (to its end, 100).
+    oFrame(QStringLiteral("panel-scroll-h"));
+    QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(190, 205));
+    EXPECT_EQ(poH->m_nPosition, 100);
+    o = oFrame(QStringLiteral("panel-scroll-h"));
+    EXPECT_EQ(poTall->oRect(), oYRect(-100, -100, 200, 400));
+    EXPECT_EQ(poFooter->oRect(), oYRect(-40, 190, -20, 200));
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::red), QRect(10 + 64, 202, 128, 8));
+
+    // The content shrinks below the page: positions back to 0, the bars fade out.
+    poTall->SetLayoutAttribute(QStringLiteral("height"), QStringLiteral("150"));
+    poTall->SetLayoutAttribute(QStringLiteral("width"), QStringLiteral("150"));
+    oFrame(QStringLiteral("panel-scroll-shrunk"));
+    EXPECT_EQ(poV->m_nPosition, 0);
+    EXPECT_EQ(poH->m_nPosition, 0);
+    EXPECT_LT(poV->fFadeSpeed(), 0.0f);
+    EXPECT_LT(poH->fFadeSpeed(), 0.0f);
+    oRoot.UpdateAnimations(0.5f);
+    o = oFrame(QStringLiteral("panel-scroll-shrunk"));
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::green), 0);
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::red), 0);
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::yellow), QRect(10, 10, 150, 150));
+}
