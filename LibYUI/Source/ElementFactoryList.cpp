@@ -10,9 +10,15 @@
 // objects the linker would drop with their registration.
 
 #include "ElementFactory.h"
+#include "Widgets/Arrow.h"
+#include "Widgets/BusySpinner.h"
 #include "Widgets/Button.h"
+#include "Widgets/Grid.h"
+#include "Widgets/InfoTooltip.h"
 #include "Widgets/Label.h"
 #include "Widgets/Panel.h"
+#include "Widgets/ProgressBar.h"
+#include "Widgets/ScrollBar.h"
 
 namespace
 {
@@ -22,5 +28,11 @@ YLabel::CFactory s_oLabelFactory("Label");
 YTextBox::CFactory s_oTextBoxFactory("TextBox");
 YButton::CFactory s_oButtonFactory("Button");
 YToggle::CFactory s_oToggleFactory("Toggle");
+YScrollBar::CFactory s_oScrollBarFactory("ScrollBar");
+YProgressBar::CFactory s_oProgressBarFactory("ProgressBar");
+YBusySpinner::CFactory s_oBusySpinnerFactory("BusySpinner");
+YGrid::CFactory s_oGridFactory("Grid");
+YArrow::CFactory s_oArrowFactory("Arrow");
+YInfoTooltip::CFactory s_oInfoTooltipFactory("InfoTooltip");
 
 } // namespace

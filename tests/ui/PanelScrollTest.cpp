@@ -3,8 +3,8 @@
 // bottom-anchored child stays), dragging the knob and clicking the track scroll, a horizontal
 // bar scrolls sideways, and content that shrinks below the page fades the bars out.
 
+#include "AssetManager.h"
 #include "UIHarness.h"
-
 #include "Widgets/Panel.h"
 #include "Widgets/ScrollBar.h"
 
@@ -18,6 +18,14 @@ namespace
 class PanelScrolling : public CRootTest
 {
 protected:
+    void SetUp() override { YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR)); }
+    void TearDown() override
+    {
+        if (m_pxRoot)
+            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
+        YAssetManager::oGetInstance().SetAssetFolder(QString());
+        CRootTest::TearDown();
+    }
     void SendPanelWheel(int x, int y, int iDelta)
     {
         QWheelEvent oWheel(QPointF(x, y), QPointF(x, y), QPoint(), QPoint(0, iDelta), Qt::NoButton, Qt::NoModifier,
@@ -33,21 +41,17 @@ protected:
 TEST_F(PanelScrolling, BarsWithRealInput)
 {
     YRootElement& oRoot = oMakeRoot(400, 300);
-    auto poPanel = poAdd<YPanel>(oRoot, oAttributes({{"left", "10"}, {"top", "10"}, {"width", "200"}, {"height", "200"},
-                                                    {"scrollBarV", "vbar"}, {"scrollBarH", "hbar"},
-                                                    {"background", "#202020"}}));
-    auto poTall = poAdd(*poPanel, oBoxAt("0", "0", "300", "500"), Qt::yellow);
-    auto poFooter = poAdd(*poPanel, oAttributes({{"left", "60"}, {"bottom", "0"}, {"width", "20"}, {"height", "10"}}),
-                          Qt::magenta);
-    auto poV = poAdd<YScrollBar>(*poPanel, oAttributes({{"name", "vbar"}, {"right", "0"}, {"top", "0"}, {"bottom", "8"},
-                                                       {"width", "8"}, {"knobBackground", "#00ff00"},
-                                                       {"visible", "false"}}));
-    auto poH = poAdd<YScrollBar>(*poPanel, oAttributes({{"name", "hbar"}, {"horizontal", "true"}, {"left", "0"},
-                                                       {"right", "8"}, {"bottom", "0"}, {"height", "8"},
-                                                       {"knobBackground", "#ff0000"}, {"visible", "false"}}));
-    poPanel->OnCreated();
-    ASSERT_EQ(poPanel->poScrollBarV(), poV.get());
-    ASSERT_EQ(poPanel->poScrollBarH(), poH.get());
+    oRoot.LoadUIFile(QStringLiteral("ui/panel/ScrollPanel.xml"), 0);
+    oRoot.OnCreated();
+    auto* poPanel = dynamic_cast<YPanel*>(oRoot.poFindByPath(QStringLiteral("View")));
+    auto* poTall = oRoot.poFindByPath(QStringLiteral("View.Tall"));
+    auto* poFooter = oRoot.poFindByPath(QStringLiteral("View.Footer"));
+    auto* poV = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("View.VBar")));
+    auto* poH = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("View.HBar")));
+    ASSERT_TRUE(poPanel && poTall && poFooter && poV && poH);
+    ASSERT_FALSE(poH->m_bHorizontal == poV->m_bHorizontal);
+    ASSERT_EQ(poPanel->poScrollBarV(), poV);
+    ASSERT_EQ(poPanel->poScrollBarH(), poH);
     oFrame(QStringLiteral("panel-scroll-start"));
     EXPECT_EQ(poV->m_nTotal, 500);
     EXPECT_EQ(poH->m_nTotal, 300);

@@ -6,12 +6,15 @@
 // Optional circles mark the ends. Paints in the foreground; opaque black without a colour.
 
 #include "Element.h"
+#include "Widgets/WidgetFactory.h"
 
 #include <memory>
 
 class YArrow : public YElement
 {
 public:
+    using CFactory = TYWidgetFactory<YArrow>;
+
     YArrow(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;

@@ -5,12 +5,15 @@
 // while it fades, until it is hidden.
 
 #include "Element.h"
+#include "Widgets/WidgetFactory.h"
 
 #include <memory>
 
 class YBusySpinner : public YElement
 {
 public:
+    using CFactory = TYWidgetFactory<YBusySpinner>;
+
     YBusySpinner(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;

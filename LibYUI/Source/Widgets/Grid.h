@@ -8,6 +8,7 @@
 
 #include "ElementPosition.h"
 #include "Widgets/Container.h"
+#include "Widgets/WidgetFactory.h"
 
 #include <memory>
 #include <vector>
@@ -15,6 +16,8 @@
 class YGrid : public YContainer
 {
 public:
+    using CFactory = TYWidgetFactory<YGrid>;
+
     using TSizeList = std::vector<std::shared_ptr<CAnchor>>;
 
     // Column and row counts are kept at most this large, whatever the attributes say.

@@ -6,12 +6,15 @@
 
 #include "Element.h"
 #include "TooltipPanel.h"
+#include "Widgets/WidgetFactory.h"
 
 #include <memory>
 
 class YInfoTooltip : public YElement
 {
 public:
+    using CFactory = TYWidgetFactory<YInfoTooltip>;
+
     YInfoTooltip(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;

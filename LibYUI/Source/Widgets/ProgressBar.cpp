@@ -35,14 +35,14 @@ bool bNonEmpty(const TYElementRect& r)
 YProgressBar::YProgressBar(YElement* poParent, const QXmlStreamAttributes& oAttributes) : YElement(poParent, oAttributes)
 {
     m_strClassName = QStringLiteral("ProgressBar");
+    // A bound bar shows the variable's value from the start; it never writes it.
+    if (poVariable())
+        SetProgressText(poVariable()->strValue(0));
 }
 
 std::shared_ptr<YProgressBar> YProgressBar::poCreate(YElement* poParent, const QXmlStreamAttributes& oAttributes)
 {
-    auto po = std::make_shared<YProgressBar>(poParent, oAttributes);
-    if (po->poVariable())
-        po->SetProgressText(po->poVariable()->strValue(0));
-    return po;
+    return std::make_shared<YProgressBar>(poParent, oAttributes);
 }
 
 void YProgressBar::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)

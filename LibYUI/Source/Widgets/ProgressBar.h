@@ -6,12 +6,15 @@
 // follows a bound variable's value 0 and the "SetProgress" command and never writes back.
 
 #include "Element.h"
+#include "Widgets/WidgetFactory.h"
 
 #include <memory>
 
 class YProgressBar : public YElement
 {
 public:
+    using CFactory = TYWidgetFactory<YProgressBar>;
+
     YProgressBar(YElement* poParent, const QXmlStreamAttributes& oAttributes);
     // Builds the element and, when the attributes bind a variable, takes its value.
     static std::shared_ptr<YProgressBar> poCreate(YElement* poParent, const QXmlStreamAttributes& oAttributes);

@@ -9,12 +9,15 @@
 // and "horizontal" ("true" in any case makes the knob move along x; vertical otherwise).
 
 #include "Element.h"
+#include "Widgets/WidgetFactory.h"
 
 #include <memory>
 
 class YScrollBar : public YElement
 {
 public:
+    using CFactory = TYWidgetFactory<YScrollBar>;
+
     YScrollBar(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;
