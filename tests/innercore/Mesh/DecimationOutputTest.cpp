@@ -1,0 +1,174 @@
+// Edge-collapse decimation gives exactly the output it gave before its inner loops were
+// made faster: every vertex (tag and position bits) and every triangle (key, corners and
+// normal bits) of the closed bunny and of a bumped grid sphere, with and without feature
+// keeping, to half and with no target. The expected digests were taken from the plain
+// implementation that kept a hash map of remembered points and allocated per collapse.
+
+#include "Mesh/MeshFileReaders.h"
+#include "SparseGrid/VoxelSize.h"
+
+#include "MeshTestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+using Kv::CMeshIOData;
+
+namespace
+{
+
+// FNV-1a over the bytes of the values, in order.
+class CDigest
+{
+public:
+    template <typename T> void Add(const T& o)
+    {
+        unsigned char ab[sizeof(T)];
+        std::memcpy(ab, &o, sizeof(T));
+        for (unsigned char b : ab)
+            nValue = (nValue ^ b) * 0x100000001b3ull;
+    }
+    uint64_t nValue = 0xcbf29ce484222325ull;
+};
+
+uint64_t nMeshDigest(const CMeshIOData& o)
+{
+    CDigest oDigest;
+    for (const CMeshIOData::CVertex& v : o.aVertices)
+    {
+        oDigest.Add(v.nTag);
+        if (v.nTag != CMeshIOData::nDeletedTag)
+            oDigest.Add(v.vecPosition);
+    }
+    for (const CMeshIOData::CTriangle& t : o.aTriangles)
+    {
+        oDigest.Add(t.nKey);
+        if (t.nKey == CMeshIOData::nDeletedTag)
+            continue;
+        oDigest.Add(t.anVertices);
+        oDigest.Add(t.vecNormal);
+    }
+    return oDigest.nValue;
+}
+
+// A sphere of radius 10 from a cube grid of n x n squares per face projected outwards,
+// with a deterministic ripple on the radius: curved everywhere, so that the error bound and
+// the remembered points decide most collapses.
+CMeshIOData oRippledSphere(int n)
+{
+    CMeshIOData o;
+    std::map<std::array<int, 3>, uint32_t> mapIndex;
+    const auto nVertex = [&](int i, int j, int k)
+    {
+        const auto [it, bNew] = mapIndex.try_emplace({i, j, k}, uint32_t(o.aVertices.size()));
+        if (bNew)
+        {
+            TY3Vector<float> vec(float(2 * i - n), float(2 * j - n), float(2 * k - n));
+            vec = vec / vec.rLength();
+            const float fRadius = 10.0f + 0.15f * std::sin(3.0f * vec.x + 1.0f) * std::cos(4.0f * vec.y) +
+                                  0.05f * float((i * 7 + j * 5 + k * 3) % 4);
+            o.aVertices.emplace_back(vec * fRadius, uint32_t(o.aVertices.size()));
+        }
+        return it->second;
+    };
+    for (int nAxis = 0; nAxis < 3; ++nAxis)
+        for (int nSide = 0; nSide <= n; nSide += n)
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                {
+                    const auto nAt = [&](int u, int v)
+                    {
+                        int c[3];
+                        c[nAxis] = nSide;
+                        c[(nAxis + 1) % 3] = u;
+                        c[(nAxis + 2) % 3] = v;
+                        return nVertex(c[0], c[1], c[2]);
+                    };
+                    const uint32_t q[4] = {nAt(a, b), nAt(a + 1, b), nAt(a + 1, b + 1), nAt(a, b + 1)};
+                    const uint32_t nKey = uint32_t(o.aTriangles.size());
+                    if (nSide == n)
+                    {
+                        o.aTriangles.emplace_back(q[0], q[1], q[2], nKey);
+                        o.aTriangles.emplace_back(q[0], q[2], q[3], nKey + 1);
+                    }
+                    else
+                    {
+                        o.aTriangles.emplace_back(q[0], q[2], q[1], nKey);
+                        o.aTriangles.emplace_back(q[0], q[3], q[2], nKey + 1);
+                    }
+                }
+    o.bIndexed = true;
+    return o;
+}
+
+std::shared_ptr<CMeshIOData> poWeldedBunny()
+{
+    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
+    if (!oFile.open(QIODevice::ReadOnly))
+        return nullptr;
+    const auto po = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
+    if (!po)
+        return nullptr;
+    for (CMeshIOData::CVertex& v : po->aVertices)
+        v.vecPosition = v.vecPosition * 1000.0f;
+    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+    return po;
+}
+
+struct SOutputCase
+{
+    const char* szCase;
+    float fMaxError;
+    bool bKeepFeatures;
+    float fKeepRatio;
+    uint32_t nLiveTriangles;
+    uint64_t nDigest;
+};
+
+void ExpectSameOutputs(const CMeshIOData& oSource, const Kv::CVoxelSize& oVoxel, const SOutputCase* pCases,
+                       size_t nCases)
+{
+    for (size_t i = 0; i < nCases; ++i)
+    {
+        const SOutputCase& oCase = pCases[i];
+        SCOPED_TRACE(oCase.szCase);
+        CMeshIOData o = oSource;
+        ASSERT_TRUE(o.bSimplify(nullptr, oVoxel, oCase.fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
+        const uint32_t nLive = uint32_t(std::count_if(o.aTriangles.begin(), o.aTriangles.end(),
+                                                      [](const CMeshIOData::CTriangle& t)
+                                                      { return t.nKey != CMeshIOData::nDeletedTag; }));
+        EXPECT_EQ(nLive, oCase.nLiveTriangles);
+        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << nMeshDigest(o);
+    }
+}
+
+} // namespace
+
+TEST(DecimationOutput, BunnyAsBefore)
+{
+    const auto po = poWeldedBunny();
+    ASSERT_NE(po, nullptr);
+    const SOutputCase aCases[] = {
+        {"half, features kept", 1.0f, true, 0.5f, 34838, 16106674529199827049ull},
+        {"half, no feature keeping", 1.0f, false, 0.5f, 34838, 10619675758959984402ull},
+        {"no target, no feature keeping", 1.0f, false, 0.0f, 12148, 13292505709084817247ull},
+        {"no target, wide error, features kept", 4.0f, true, 0.0f, 10866, 15640880445772663433ull},
+    };
+    ExpectSameOutputs(*po, Kv::CVoxelSize(10.0f), aCases, std::size(aCases));
+}
+
+TEST(DecimationOutput, RippledSphereAsBefore)
+{
+    const CMeshIOData oSphere = oRippledSphere(24);
+    const SOutputCase aCases[] = {
+        {"tight error", 0.05f, false, 0.0f, 2494, 12884050527161574990ull},
+        {"wide error, features kept", 0.3f, true, 0.0f, 4816, 7091483673788244666ull},
+        {"a tenth, wide error", 1.0f, false, 0.1f, 692, 6065711911910267088ull},
+    };
+    ExpectSameOutputs(oSphere, Kv::CVoxelSize(1.0f), aCases, std::size(aCases));
+}
