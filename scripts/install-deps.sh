@@ -34,6 +34,8 @@ packages=(
   python3-openvdb
   # an independent writer of the DXF drawings the lattice reader tests read
   python3-ezdxf
+  # the decimation benchmark's peers
+  libmeshoptimizer-dev libopenmesh-dev
 )
 
 # Generates de_DE.UTF-8 once, when it is missing and we may.
