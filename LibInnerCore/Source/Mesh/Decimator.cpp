@@ -36,7 +36,6 @@ double CMeshIOData::CDecimator::SQuadric::dError(const TY3Vector<float>& vec) co
 CMeshIOData::CDecimator::CDecimator(const CVoxelSize* pVoxelSizeIn, bool bKeepFeaturesIn, float fKeepRatioIn)
     : pVoxelSize(pVoxelSizeIn), bKeepFeatures(bKeepFeaturesIn), fKeepRatio(fKeepRatioIn)
 {
-    mapPoints.max_load_factor(1.0f);
 }
 
 CMeshIOData::CDecimator::~CDecimator() = default;
@@ -87,7 +86,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     StepDone();
 
     Step(0.07f, 0.03f);
-    mapPoints.reserve(pMesh->aTriangles.size() / 2);
+    m_aaPoints.assign(pMesh->aTriangles.size(), {});
     nStamp = 0;
     aTriangleStamps.assign(pMesh->aTriangles.size(), 0);
     m_anNewIndex.assign(pMesh->aTriangles.size(), nUnset);
@@ -359,7 +358,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
             continue;
         }
 
-        const std::vector<uint32_t> anAffected = CollectAffectedTriangles(oEdge);
+        CollectAffectedTriangles(oEdge);
         const uint32_t nSurvivorEdge = nCollapse(oTop.nEdge);
         ++nCollapses;
         if (poProgress && nCollapses % nReportEvery == 0)
@@ -368,13 +367,12 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
             if (poProgress->bAbortAction())
                 return false;
         }
-        RedistributePoints(anAffected);
+        RedistributePoints(m_anAffected);
         nStamp = nCollapses;
-        for (uint32_t f : anAffected)
+        for (uint32_t f : m_anAffected)
             aTriangleStamps[f] = nStamp;
         if (nSurvivorEdge != nUnset)
-            for (const SHeapEntry& o : EvaluateEdgesAroundVertex(nSurvivorEdge))
-                PushIfAllowed(o);
+            EvaluateEdgesAroundVertex(nSurvivorEdge);
     }
 
     const float fPercent = 200.0f * float(nCollapses) / float(aTriangles.size());
@@ -382,10 +380,11 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     return true;
 }
 
-std::vector<uint32_t> CMeshIOData::CDecimator::CollectAffectedTriangles(const CEdge& oEdge)
+void CMeshIOData::CDecimator::CollectAffectedTriangles(const CEdge& oEdge)
 {
     const uint32_t f0 = oEdge.nTriangle, f1 = aEdges[oEdge.nTwin].nTriangle;
-    std::vector<uint32_t> an;
+    std::vector<uint32_t>& an = m_anAffected;
+    an.clear();
     for (const uint32_t nFirst : {uint32_t(oEdge.nSelf), oEdge.nTwin})
         VisitAround(aEdges, nFirst,
                     [&](uint32_t g)
@@ -395,7 +394,6 @@ std::vector<uint32_t> CMeshIOData::CDecimator::CollectAffectedTriangles(const CE
                             an.push_back(f);
                         return true;
                     });
-    return an;
 }
 
 uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
@@ -432,7 +430,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     std::vector<TY3Vector<float>>* paPoints = nullptr;
     if (nFirst != nUnset)
     {
-        paPoints = &mapPoints[aEdges[nFirst].nTriangle];
+        paPoints = &m_aaPoints[aEdges[nFirst].nTriangle];
         paPoints->push_back(vecOldP);
         paPoints->push_back(vecOldS);
     }
@@ -446,13 +444,11 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
         aEdges[e].nSelf = aEdges[e1].nSelf = aEdges[e2].nSelf = -1;
         const uint32_t f = aEdges[e].nTriangle;
         pMesh->SetTriangleKey(f, nDeletedTag);
-        const auto it = mapPoints.find(f);
-        if (it != mapPoints.end())
-        {
-            if (paPoints)
-                paPoints->insert(paPoints->end(), it->second.begin(), it->second.end());
-            mapPoints.erase(it);
-        }
+        std::vector<TY3Vector<float>>& aRemoved = m_aaPoints[f];
+        if (paPoints)
+            paPoints->insert(paPoints->end(), aRemoved.begin(), aRemoved.end());
+        aRemoved.clear();
+        aRemoved.shrink_to_fit();
     }
 
     if (nFirst != nUnset)
@@ -467,14 +463,13 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
 
 void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& anTriangles)
 {
-    std::vector<TY3Vector<float>> aPoints;
+    std::vector<TY3Vector<float>>& aPoints = m_aMovedPoints;
+    aPoints.clear();
     for (uint32_t f : anTriangles)
     {
-        const auto it = mapPoints.find(f);
-        if (it == mapPoints.end())
-            continue;
-        aPoints.insert(aPoints.end(), it->second.begin(), it->second.end());
-        it->second.clear();
+        std::vector<TY3Vector<float>>& a = m_aaPoints[f];
+        aPoints.insert(aPoints.end(), a.begin(), a.end());
+        a.clear();
     }
     for (const TY3Vector<float>& vec : aPoints)
     {
@@ -497,14 +492,12 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
             }
         }
         if (nChosen != nUnset)
-            mapPoints[nChosen].push_back(vec);
+            m_aaPoints[nChosen].push_back(vec);
     }
 }
 
-std::vector<CMeshIOData::CDecimator::SHeapEntry>
-CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
+void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
 {
-    std::vector<SHeapEntry> aEntries;
     VisitAround(aEdges, nEdge,
                 [&](uint32_t g)
                 {
@@ -513,11 +506,10 @@ CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
                         if (aEdges[e].nSelf != -1)
                         {
                             EvaluateEdge(aEdges[e], false);
-                            aEntries.push_back({aEdges[e].fCost, e});
+                            PushIfAllowed({aEdges[e].fCost, e});
                         }
                     return true;
                 });
-    return aEntries;
 }
 
 } // namespace Kv

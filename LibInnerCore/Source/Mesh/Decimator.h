@@ -12,7 +12,6 @@
 #include "Mesh/MeshIOData.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class IYActionProgress;
@@ -118,10 +117,13 @@ private:
     void EvaluateEdge(CEdge oEdge, bool bFull);
     bool bLinkCondition(const CEdge& oEdge);
     bool bCollapseEdges(IYActionProgress* poProgress);
-    std::vector<uint32_t> CollectAffectedTriangles(const CEdge& oEdge);
+    // The triangles around both ends but the two a collapse removes, into m_anAffected.
+    void CollectAffectedTriangles(const CEdge& oEdge);
     uint32_t nCollapse(uint32_t nEdge);
     void RedistributePoints(const std::vector<uint32_t>& anTriangles);
-    std::vector<SHeapEntry> EvaluateEdgesAroundVertex(uint32_t nEdge);
+    // Evaluates the half-edges of the triangles around a vertex and of their far sides and
+    // offers each to the heap.
+    void EvaluateEdgesAroundVertex(uint32_t nEdge);
 
     // What the map and the walks rely on beyond the edge pairing: corners that name
     // vertices, and every vertex's outgoing half-edges forming one fan.
@@ -170,7 +172,8 @@ private:
     float fKeepRatio;
     std::vector<CEdge> aEdges;
     std::vector<SQuadric> aQuadrics;
-    std::unordered_map<uint32_t, std::vector<TY3Vector<float>>> mapPoints;
+    // Per triangle, the removed vertices and points it answers for (the distance bound).
+    std::vector<std::vector<TY3Vector<float>>> m_aaPoints;
     std::vector<std::vector<uint32_t>> aNonManifoldEdges;
     std::vector<uint32_t> aOpenEdges;
     float fMaxErrorSq = 0;
@@ -184,6 +187,8 @@ private:
     std::vector<SNewTriangle> m_aNewTriangles;
     std::vector<const std::vector<TY3Vector<float>>*> m_apPointLists;
     std::vector<SHeapEntry> m_aHeap;
+    std::vector<uint32_t> m_anAffected;
+    std::vector<TY3Vector<float>> m_aMovedPoints;
     // Per triangle: its place in m_aNewTriangles while the normal loss is worked out, else none.
     std::vector<uint32_t> m_anNewIndex;
     // Vertices where a collapse would break the surface (several fans meet there).

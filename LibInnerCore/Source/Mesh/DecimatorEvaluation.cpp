@@ -82,9 +82,9 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                         const bool bRemoved = f == o.f0 || f == o.f1;
                         if (bFull && (nFirst == o.h || !bRemoved))
                         {
-                            const auto it = mapPoints.find(f);
-                            if (it != mapPoints.end() && !it->second.empty())
-                                m_apPointLists.push_back(&it->second);
+                            const std::vector<TY3Vector<float>>& a = m_aaPoints[f];
+                            if (!a.empty())
+                                m_apPointLists.push_back(&a);
                         }
                         if (g != nFirst && oG.bFeature)
                             o.bFeature = true;
