@@ -3,6 +3,7 @@
 #include "DensityField/TriangleGeometry.h"
 #include "HalfEdgeOrder.h"
 #include "MeshSteps.h"
+#include "Platform/HeapReuse.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
@@ -63,6 +64,9 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         poSteps->SetProgressText(YTr("Building edge map"));
     if (!bHasValidCorners())
         return false;
+    m_avecPositions = Platform::aFreshVector<TY3Vector<float>>(pMesh->aVertices.size());
+    for (size_t i = 0; i < pMesh->aVertices.size(); ++i)
+        m_avecPositions[i] = pMesh->aVertices[i].vecPosition;
     BuildEdgeMap();
     StepDone();
 
@@ -86,18 +90,18 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     StepDone();
 
     Step(0.07f, 0.03f);
-    m_aaPoints.assign(pMesh->aTriangles.size(), {});
+    m_aaPoints = Platform::aFreshVector<std::vector<TY3Vector<float>>>(pMesh->aTriangles.size());
     nStamp = 0;
-    aTriangleStamps.assign(pMesh->aTriangles.size(), 0);
-    m_anNewIndex.assign(pMesh->aTriangles.size(), nUnset);
+    aTriangleStamps = Platform::aFreshVector<uint32_t>(pMesh->aTriangles.size(), 0);
+    m_anNewIndex = Platform::aFreshVector<uint32_t>(pMesh->aTriangles.size(), nUnset);
     InitQuadrics();
     if (bKeepFeatures)
     {
         const float fFeatureCos = std::cos(0.34906587f);
         for (CEdge& o : aEdges)
         {
-            const TY3Vector<float>& vecA = pMesh->aTriangles[o.nTriangle].vecNormal;
-            const TY3Vector<float>& vecB = pMesh->aTriangles[aEdges[o.nTwin].nTriangle].vecNormal;
+            const TY3Vector<float>& vecA = m_avecNormals[o.nTriangle];
+            const TY3Vector<float>& vecB = m_avecNormals[aEdges[o.nTwin].nTriangle];
             if (vecA.rDot(vecB) <= fFeatureCos)
                 o.bFeature = true;
         }
@@ -142,10 +146,13 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     aEdges.clear();
     aEdges.reserve(3 * aTriangles.size());
+    Platform::AdviseLargePagesForGrowth(aEdges);
+    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(aTriangles.size());
     // The corners of the live triangles in half-edge order: record c runs from corner c to
     // the next corner of its triangle, as half-edge c does.
     std::vector<uint32_t> anCorners;
     anCorners.reserve(3 * aTriangles.size());
+    Platform::AdviseLargePagesForGrowth(anCorners);
     for (uint32_t t = 0; t < aTriangles.size(); ++t)
     {
         CTriangle& oTriangle = aTriangles[t];
@@ -164,6 +171,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
             oTriangle.anSlots[j] = c + j;
         }
         oTriangle.CalculateNormal(pMesh->aVertices);
+        m_avecNormals[t] = oTriangle.vecNormal;
     }
 
     const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, pMesh->aVertices.size());
@@ -197,7 +205,8 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
 void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 {
     const size_t nVertices = pMesh->aVertices.size();
-    std::vector<uint32_t> anOutgoing(nVertices, 0), anFirst(nVertices, nUnset);
+    std::vector<uint32_t> anOutgoing = Platform::aFreshVector<uint32_t>(nVertices, 0);
+    std::vector<uint32_t> anFirst = Platform::aFreshVector<uint32_t>(nVertices, nUnset);
     for (uint32_t h = 0; h < aEdges.size(); ++h)
     {
         const uint32_t v = aEdges[h].nVertex;
@@ -207,7 +216,7 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
     // Where several fans meet at one vertex the walks see only one of them: a collapse there
     // would leave the other fans on a removed vertex or join them through a third triangle
     // per edge, so such vertices stay.
-    m_abPinned.assign(nVertices, 0);
+    m_abPinned = Platform::aFreshVector<uint8_t>(nVertices, 0);
     for (size_t v = 0; v < nVertices; ++v)
     {
         if (anFirst[v] == nUnset)
@@ -225,7 +234,7 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 
 void CMeshIOData::CDecimator::InitQuadrics()
 {
-    aQuadrics.assign(pMesh->aVertices.size(), SQuadric());
+    aQuadrics = Platform::aFreshVector<SQuadric>(pMesh->aVertices.size());
     for (const CTriangle& o : pMesh->aTriangles)
     {
         if (o.nKey == nDeletedTag)
@@ -314,6 +323,8 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         return true;
 
     m_aHeap.clear();
+    m_aHeap.reserve(aEdges.size());
+    Platform::AdviseLargePagesForGrowth(m_aHeap);
     for (const CEdge& o : aEdges)
         if (o.nSelf != -1 && o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss &&
             o.fNormalLoss < fMaxNormalLoss && bLinkCondition(o))
@@ -423,6 +434,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
 
     const TY3Vector<float> vecOldP = aVertices[P].vecPosition, vecOldS = aVertices[S].vecPosition;
     aVertices[S].vecPosition = aEdges[h].vecTarget;
+    m_avecPositions[S] = aEdges[h].vecTarget;
     // The cached sort key would no longer match the position.
     aVertices[S].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
@@ -455,7 +467,9 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
         VisitAround(aEdges, nFirst,
                     [&](uint32_t g)
                     {
-                        aTriangles[aEdges[g].nTriangle].CalculateNormal(aVertices);
+                        CTriangle& oTriangle = aTriangles[aEdges[g].nTriangle];
+                        oTriangle.CalculateNormal(aVertices);
+                        m_avecNormals[aEdges[g].nTriangle] = oTriangle.vecNormal;
                         return true;
                     });
     return nFirst;

@@ -132,10 +132,7 @@ private:
 
     // From an outgoing half-edge of a vertex to the next one around it.
     uint32_t nRotate(uint32_t nEdge) const { return aEdges[aEdges[nEdge].nTwin].nNext; }
-    const TY3Vector<float>& vecPosition(uint32_t nVertex) const
-    {
-        return pMesh->aVertices[nVertex].vecPosition;
-    }
+    const TY3Vector<float>& vecPosition(uint32_t nVertex) const { return m_avecPositions[nVertex]; }
     float fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
     // The squared distance from the point to the nearest of the new triangles, ending at
@@ -191,6 +188,10 @@ private:
     std::vector<TY3Vector<float>> m_aMovedPoints;
     // Per triangle: its place in m_aNewTriangles while the normal loss is worked out, else none.
     std::vector<uint32_t> m_anNewIndex;
+    // The mesh's vertex positions and triangle normals, kept equal to them: packed, the
+    // walks around a vertex touch a third of the memory they touch in the mesh's records.
+    std::vector<TY3Vector<float>> m_avecPositions;
+    std::vector<TY3Vector<float>> m_avecNormals;
     // Vertices where a collapse would break the surface (several fans meet there).
     std::vector<uint8_t> m_abPinned;
 };

@@ -94,7 +94,7 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                         const uint32_t nC = aEdges[aEdges[oG.nNext].nNext].nVertex;
                         const TY3Vector<float>& vecB = vecPosition(nB);
                         const TY3Vector<float>& vecC = vecPosition(nC);
-                        const TY3Vector<float>& vecOldNormal = pMesh->aTriangles[f].vecNormal;
+                        const TY3Vector<float>& vecOldNormal = m_avecNormals[f];
                         const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
                         const float fLength = n.rLength();
                         TY3Vector<float> vecNormal = vecOldNormal;
@@ -136,7 +136,7 @@ float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
                 continue;
             const TY3Vector<float>* pvec = pvecNewNormal(nNeighbour);
             fMinDot = std::min(fMinDot,
-                               oNew.vecNormal.rDot(pvec ? *pvec : pMesh->aTriangles[nNeighbour].vecNormal));
+                               oNew.vecNormal.rDot(pvec ? *pvec : m_avecNormals[nNeighbour]));
         }
     // The triangles on either side of a removed one become neighbours.
     for (const uint32_t e : {o.h, o.t})
