@@ -137,9 +137,9 @@ void YTooltipPanel::Paint(const TYElementRect& rectAnchor, float fOpacity)
     const int* b = m_aiBorderWidths;
     if (m_poBorder && (b[0] || b[1] || b[2] || b[3]))
     {
-        TYColor<float> clr = m_poBorder->clrGet(eStateFocused);
-        clr.a *= fOpacity;
-        m_poOwner->FrameRect(P, clr, b[0], b[1], b[2], b[3]);
+        // FrameRect applies the owner's opacity, which is the opacity every owner paints its
+        // popup with: borders take it once, like images.
+        m_poOwner->FrameRect(P, m_poBorder->clrGet(eStateFocused), b[0], b[1], b[2], b[3]);
     }
     if (!m_poFont || !m_poTextColor || m_strText.isEmpty())
         return;

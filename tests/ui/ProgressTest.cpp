@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <thread>
 
 using namespace UITest;
 
@@ -86,6 +87,11 @@ TEST_F(Progress, ProgressFromCommandsAndVariable)
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(poBar->dProgress(), 1.0);
     EXPECT_EQ(poVariable->strValue(0), QStringLiteral("none"));
+    // A change on another thread reaches the bar on the GUI thread.
+    std::thread oWorker([&] { poVariable->SetValue(QStringLiteral("0.125")); });
+    oWorker.join();
+    EXPECT_DOUBLE_EQ(poBar->dProgress(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(poBar->dProgress() - 0.125) < 1e-12; }, 2000));
     poBar->AttachVariable(QString());
 }
 
