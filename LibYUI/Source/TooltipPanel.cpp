@@ -6,6 +6,7 @@
 #include "Style/ImageSet.h"
 
 #include <algorithm>
+#include <climits>
 
 void YTooltipPanel::ApplyAttributes(const QXmlStreamAttributes& oAttributes)
 {
@@ -86,20 +87,24 @@ int YTooltipPanel::iLineHeight()
 
 TYElementRect YTooltipPanel::oPopupRect(const TYElementRect& A)
 {
-    const int iTextWidth = std::max(0, m_iWidth - m_aiPadding[0] - m_aiPadding[2]);
-    const int nLines = std::max(1, int(WrapText(m_strText, iTextWidth).size()));
-    const int H = iLineHeight() * nLines + m_aiPadding[1] + m_aiPadding[3];
-    int x = A.vecMax.x + m_iSpacing;
-    int y = A.vecMin.y;
+    // In 64 bits: widths, spacings and paddings come from UI XML.
+    using TWide = long long;
+    const TWide nWidth = m_iWidth;
+    const TWide nTextWidth = std::max<TWide>(0, nWidth - m_aiPadding[0] - m_aiPadding[2]);
+    const TWide nLines =
+        std::max<TWide>(1, WrapText(m_strText, int(std::min<TWide>(nTextWidth, INT_MAX))).size());
+    const TWide H = TWide(iLineHeight()) * nLines + m_aiPadding[1] + m_aiPadding[3];
+    TWide x = TWide(A.vecMax.x) + m_iSpacing;
+    TWide y = A.vecMin.y;
     YElement* poRoot = m_poOwner ? (m_poOwner->poRoot() ? m_poOwner->poRoot() : m_poOwner) : nullptr;
     if (poRoot && bYRectValid(poRoot->oRect()))
     {
         const TYElementRect& B = poRoot->oRect();
-        if (B.vecMax.x < x + m_iWidth)
+        if (B.vecMax.x < x + nWidth)
         {
-            x = A.vecMin.x - m_iSpacing - m_iWidth;
+            x = TWide(A.vecMin.x) - m_iSpacing - nWidth;
             if (x < B.vecMin.x)
-                x = std::max(B.vecMin.x, B.vecMax.x - m_iWidth);
+                x = std::max<TWide>(B.vecMin.x, B.vecMax.x - nWidth);
         }
         else if (x < B.vecMin.x)
             x = B.vecMin.x;
@@ -108,7 +113,8 @@ TYElementRect YTooltipPanel::oPopupRect(const TYElementRect& A)
         if (y < B.vecMin.y)
             y = B.vecMin.y;
     }
-    return oYRect(x, y, x + m_iWidth, y + H);
+    auto fnInt = [](TWide n) { return int(std::clamp<TWide>(n, INT_MIN, INT_MAX)); };
+    return oYRect(fnInt(x), fnInt(y), fnInt(x + nWidth), fnInt(y + H));
 }
 
 void YTooltipPanel::Layout(const TYElementRect& rectAnchor, float /*fOpacity*/)

@@ -86,6 +86,12 @@ TEST_F(Popups, PlacementInsideTheRoot)
         oPopup.m_iWidth = c.iWidth;
         EXPECT_EQ(oPopup.oPopupRect(c.rectAnchor), c.rectPopup) << c.szName;
     }
+    // Sizes from UI XML at the ends of the integer range stay inside it.
+    oPopup.ApplyAttributes(oAttributes({{"popupWidth", "2147483647"}, {"popupSpacing", "2147483647"}}));
+    const TYElementRect rectHuge = oPopup.oPopupRect(oYRect(10, 10, 30, 30));
+    EXPECT_EQ(rectHuge.vecMin.x, 0);
+    EXPECT_EQ(rectHuge.vecMax.x, 2147483647);
+    oPopup.m_iSpacing = 8;
     oPopup.m_iWidth = 240;
     oPopup.m_strText.clear();
     EXPECT_EQ(iYRectHeight(oPopup.oPopupRect(oYRect(10, 10, 30, 30))), 16 + 8 + 8);
