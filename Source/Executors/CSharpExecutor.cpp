@@ -194,11 +194,11 @@ void CSharpExecutor::FreeArguments(SCallBlock& oBlock)
     oBlock.ppszStrings = nullptr;
 }
 
-void CSharpExecutor::CallCSharpMethod(const YCommand& oCommand)
+bool CSharpExecutor::CallCSharpMethod(const YCommand& oCommand)
 {
     const FEntryPoint fnEntry = m_fnHelper;
     if (!fnEntry)
-        return;
+        return false;
     const QByteArray oTypes = oCommand.strArgumentTypes().toUtf8();
     const QByteArray oClass = oCommand.strReceiver().toUtf8();
     const QByteArray oMethod = oCommand.strCommand().toUtf8();
@@ -212,6 +212,7 @@ void CSharpExecutor::CallCSharpMethod(const YCommand& oCommand)
     if (iResult != 0)
         YLogFile::poGlobal()->Log("C#Executor", "Method invocation %s failed with code %d",
                                   oCommand.strToString().toUtf8().constData(), iResult);
+    return iResult == 0;
 }
 
 void CSharpExecutor::CallSimpleCSMethod(const char* szClass, const char* szMethod, int iValue)

@@ -74,8 +74,8 @@ public:
     static bool bLoadCSharpAssembly(const QString& strAppPath, bool bRequireUI);
 
     // Calls the managed method the command names, on the calling thread; nothing when no
-    // entry function is bound. A result other than 0 is logged.
-    void CallCSharpMethod(const YCommand& oCommand);
+    // entry function is bound. A result other than 0 is logged. True when the app answered 0.
+    bool CallCSharpMethod(const YCommand& oCommand);
     void CallSimpleCSMethod(const char* szClass, const char* szMethod, int iValue);
     void CallSimpleCSMethod(const char* szClass, const char* szMethod, float fValue);
 

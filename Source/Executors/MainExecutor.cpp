@@ -1,11 +1,9 @@
 #include "Executors/MainExecutor.h"
 
+#include "Executors/UrlOpening.h"
 #include "Runtime/Command.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace Kv
 {
@@ -34,7 +32,7 @@ void CMainExecutor::ExecuteCommand(const YCommand& oCommand, const YEnvironment*
         poResolved->strCommand().compare(QLatin1String("OpenURL"), Qt::CaseInsensitive) == 0)
     {
         if (poResolved->astrArguments().size() == 1)
-            QDesktopServices::openUrl(QUrl(poResolved->astrArguments().first(), QUrl::TolerantMode));
+            bOpenURL(poResolved->astrArguments().first());
         else
             YSetError(YTr("Wrong number of arguments for Application.OpenURL()"));
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The application's command executor: commands for the app's managed code are queued for
-// its C# worker thread, "Application.OpenURL" is served on the spot, and every other
+// its C# worker thread, "Application.OpenURL" is served on the spot (a link that is not a
+// web page or mail address only after the user agreed), and every other
 // command goes to the main window's executor (dropped while there is none, as in runs
 // without a window).
 

@@ -47,7 +47,13 @@ int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentM
         return 1;
     }
     // The application object exists only for interactive runs: without a display it
-    // could not be built.
+    // could not be built (Qt would abort the process).
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    {
+        YSetError(YTr("Interactive mode needs a display, and there is none: run the app with -withoutui."));
+        return 1;
+    }
     int iArgc = argc;
     Kv::CInteractiveApplication oApplication(iArgc, argv);
     YAppEnvironment::oGlobal().SetInteractive(true);

@@ -298,11 +298,12 @@ TEST_F(AppProgramTest, WithoutTheFlagAScriptRunsHeadlessAndAnAppIsRefused)
         << oScript.strLog.toStdString();
     EXPECT_FALSE(oScript.strLog.contains("[Error"));
 
-    // An app folder asks for the window, which this build does not have; its program never runs.
+    // An app folder asks for the window, which needs a display; without one its program
+    // never runs.
     const SRun oApp = oRun({PLEXA_TEST_APP});
     EXPECT_EQ(oApp.iExit, 1);
     EXPECT_TRUE(oApp.strLog.contains(
-        "[Error       ] Interactive mode is not available in this build: run the app with -withoutui."))
+        "[Error       ] Interactive mode needs a display, and there is none: run the app with -withoutui."))
         << oApp.strLog.toStdString();
     EXPECT_FALSE(oApp.strLog.contains("Non-interactive mode"));
     EXPECT_EQ(strRecord(), "");

@@ -1,0 +1,124 @@
+// Loading a folder app into the window: its title, the developer toolbar's change messages
+// while its files are edited, and a switch to another app that fails.
+
+#include "AssetManager.h"
+#include "Element.h"
+#include "MainWindow/MainWindow.h"
+#include "RootElement.h"
+#include "Runtime/AppConfiguration.h"
+
+#include "WindowHarness.h"
+#include "support/FileBytes.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace WindowTest;
+
+namespace
+{
+
+// Stands in for the developer shell's toolbar: keeps the messages it is given.
+class CToolbarRecorder : public YElement
+{
+public:
+    CToolbarRecorder(YElement* poParent, const QXmlStreamAttributes& oAttributes) : YElement(poParent, oAttributes) {}
+    void ExecuteCommand(const YCommand& oCommand, const YEnvironment*) override
+    {
+        if (oCommand.strCommand() == QLatin1String("OnFileChanged"))
+            m_astrMessages.push_back(oCommand.astrArguments().value(0));
+    }
+    std::vector<QString> m_astrMessages;
+};
+
+bool bWrite(const QString& strPath, const QByteArray& ab)
+{
+    return TestSupport::bWriteFile(strPath, ab);
+}
+
+} // namespace
+
+TEST(AppLoading, FolderAppIsWatchedAndAFailedSwitchKeepsIt)
+{
+    CSettingsKeeper oKeepPlacement(QStringLiteral("MainWindow"));
+    QTemporaryDir oApp;
+    const QString strApp = oApp.path();
+    ASSERT_TRUE(bWrite(strApp + "/UI.xml", "<UI/>"));
+    ASSERT_TRUE(bWrite(strApp + "/Configuration.xml",
+                       "<Configuration><AppName>Watch Test</AppName></Configuration>"));
+    YAssetManager& oAssets = YAssetManager::oGetInstance();
+    ASSERT_TRUE(oAssets.bSetAssetFolder(strApp, true));
+    YAppConfiguration::oGetInstance().Load();
+    // The files the app has loaded so far are the ones watched.
+    for (const char* szName : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+    {
+        ASSERT_TRUE(bWrite(strApp + '/' + szName, "0"));
+        ASSERT_EQ(oAssets.oLoadAsset(QString::fromLatin1(szName)), QByteArray("0"));
+    }
+
+    Kv::CMainWindow oWindow;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oWindow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return oWindow.bAppLoaded(); }, 5000));
+    EXPECT_EQ(oWindow.windowTitle(), QStringLiteral("Watch Test (Developer Mode)"));
+
+    QXmlStreamAttributes oAttributes;
+    oAttributes.append(QStringLiteral("name"), QStringLiteral("DevToolbar"));
+    auto poToolbar = std::make_shared<CToolbarRecorder>(oWindow.poRoot(), oAttributes);
+    poToolbar->ParseCommonAttributes(oAttributes);
+    oWindow.poRoot()->AddChild(poToolbar);
+    ASSERT_EQ(oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar")), poToolbar.get());
+
+    size_t nSeen = 0;
+    const auto Change = [&](const char* szName, const QByteArray& abContent, bool bByRename)
+    {
+        const QString strPath = strApp + '/' + szName;
+        if (bByRename)
+        {
+            // As editors save: a new file renamed over the old one.
+            EXPECT_TRUE(bWrite(strPath + ".new", abContent));
+            EXPECT_TRUE(QFile::remove(strPath));
+            EXPECT_TRUE(QFile::rename(strPath + ".new", strPath));
+        }
+        else
+            EXPECT_TRUE(bWrite(strPath, abContent));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return poToolbar->m_astrMessages.size() > nSeen; }, 5000)) << szName;
+        // Editors may fire more than one signal per save: settle, then take the last.
+        QTest::qWait(100);
+        nSeen = poToolbar->m_astrMessages.size();
+        return nSeen ? poToolbar->m_astrMessages.back() : QString();
+    };
+    for (const char* szContent : {"1", "22", "333"})
+        EXPECT_EQ(Change("a.txt", szContent, false), QStringLiteral("Change detected (a.txt)"));
+    EXPECT_EQ(Change("b.txt", "1", false), QStringLiteral("Changes detected (a.txt, b.txt)"));
+    EXPECT_EQ(Change("c.txt", "1", true), QStringLiteral("Changes detected (a.txt, b.txt, c.txt)"));
+    // Still watched after the rename.
+    EXPECT_EQ(Change("c.txt", "22", false), QStringLiteral("Changes detected (a.txt, b.txt, c.txt)"));
+    EXPECT_EQ(Change("d.txt", "1", false), QStringLiteral("Changes detected (a.txt, b.txt, c.txt, and one other)"));
+    EXPECT_EQ(Change("e.txt", "1", false), QStringLiteral("Changes detected (a.txt, b.txt, c.txt, and 2 others)"));
+
+    // Switching to a folder without UI.xml that is no package either: the box says so, and
+    // the running app's files still load.
+    QTemporaryDir oNotAnApp;
+    {
+        CModalAnswerer oAnswer(QMessageBox::Ok);
+        oWindow.ExecuteCommand(YCommand("Application", "ReloadApp", {oNotAnApp.path()}), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return oAnswer.bAnswered(); }, 5000));
+        EXPECT_EQ(oAnswer.strTitle(), QStringLiteral("Error Opening App"));
+        EXPECT_EQ(oAnswer.strText(), QStringLiteral("The application package or folder could not be opened"));
+    }
+    EXPECT_EQ(oAssets.strAssetFolder(), strApp);
+    EXPECT_EQ(oAssets.oLoadAsset(QStringLiteral("b.txt")), QByteArray("1"));
+    EXPECT_EQ(oWindow.windowTitle(), QStringLiteral("Watch Test (Developer Mode)"));
+    EXPECT_EQ(oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar")), poToolbar.get());
+    oAssets.SetAssetFolder(QString());
+}
+
+TEST(AppLoading, ChangeMessagesNameThreeFilesAtMost)
+{
+    EXPECT_EQ(Kv::CMainWindow::strChangeMessage({"x"}), QStringLiteral("Change detected (x)"));
+    EXPECT_EQ(Kv::CMainWindow::strChangeMessage({"x", "y", "z"}), QStringLiteral("Changes detected (x, y, z)"));
+    EXPECT_EQ(Kv::CMainWindow::strChangeMessage({"a", "b", "c", "d", "e", "f", "g"}),
+              QStringLiteral("Changes detected (a, b, c, and 4 others)"));
+}

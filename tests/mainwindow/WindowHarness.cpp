@@ -1,0 +1,201 @@
+#include "WindowHarness.h"
+
+#include "Concurrency/MainThreadExecutor.h"
+#include "Concurrency/ThreadPool.h"
+#include "Runtime/AppEnvironment.h"
+#include "Runtime/SettingsFile.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace WindowTest
+{
+
+namespace
+{
+
+std::mutex s_oAppMutex;
+std::vector<std::string> s_astrCalls;           // guarded by s_oAppMutex
+std::vector<std::thread::id> s_aidThreads;      // guarded by s_oAppMutex
+std::map<std::string, std::function<void()>> s_mapOnCall; // guarded by s_oAppMutex
+int s_iAnswer = 0;
+
+int iRecordCall(void* pArguments, int)
+{
+    const auto* poBlock = static_cast<const CSharpExecutor::SCallBlock*>(pArguments);
+    const std::string strMethod = poBlock->szMethod ? poBlock->szMethod : "";
+    std::string strCall = std::string(poBlock->szClass ? poBlock->szClass : "") + '.' + strMethod + '(';
+    const QStringList astrKinds = QString::fromUtf8(poBlock->szTypes ? poBlock->szTypes : "").split(',', Qt::SkipEmptyParts);
+    int iText = 0;
+    for (int i = 0; i < astrKinds.size(); ++i)
+    {
+        if (i > 0)
+            strCall += ',';
+        if (astrKinds[i] == QLatin1String("string"))
+            strCall += poBlock->ppszStrings[iText++];
+        else
+            strCall += '?';
+    }
+    strCall += ')';
+    std::function<void()> fn;
+    {
+        std::lock_guard o(s_oAppMutex);
+        s_astrCalls.push_back(strCall);
+        s_aidThreads.push_back(std::this_thread::get_id());
+        auto it = s_mapOnCall.find(strMethod);
+        if (it != s_mapOnCall.end())
+            fn = it->second;
+    }
+    if (fn)
+        fn();
+    return s_iAnswer;
+}
+
+class CWindowApplication : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int s_iArgs = 1;
+        static char s_acName[] = "test_mainwindow";
+        static char* s_apszArgs[] = {s_acName, nullptr};
+        if (!QApplication::instance())
+            m_poApp = std::make_unique<QApplication>(s_iArgs, s_apszArgs);
+        YThreadPool::MarkMainThread();
+        m_poExecutor = std::make_unique<Kv::CMainThreadExecutor>();
+        PinDriver();
+    }
+    void TearDown() override
+    {
+        m_poExecutor.reset();
+        m_poApp.reset();
+    }
+
+private:
+    // Mesa unloads its driver with the last context and leaves blocks the leak checker
+    // cannot name: it stays loaded until the process ends.
+    static void PinDriver()
+    {
+        QOffscreenSurface oSurface;
+        oSurface.create();
+        QOpenGLContext oContext;
+        if (!oContext.create() || !oContext.makeCurrent(&oSurface))
+            return;
+        std::ifstream oMaps("/proc/self/maps");
+        std::set<std::string> astrPinned;
+        for (std::string strLine; std::getline(oMaps, strLine);)
+        {
+            const size_t nPath = strLine.find('/');
+            if (nPath == std::string::npos || strLine.find("_dri.so") == std::string::npos)
+                continue;
+            const std::string strPath = strLine.substr(nPath);
+            if (astrPinned.insert(strPath).second)
+                dlopen(strPath.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        oContext.doneCurrent();
+    }
+
+    std::unique_ptr<QApplication> m_poApp;
+    std::unique_ptr<Kv::CMainThreadExecutor> m_poExecutor;
+};
+
+const testing::Environment* const s_poWindowApplication =
+    testing::AddGlobalTestEnvironment(new CWindowApplication);
+
+} // namespace
+
+CRecordingApp::CRecordingApp(int iAnswer)
+{
+    std::lock_guard o(s_oAppMutex);
+    s_astrCalls.clear();
+    s_aidThreads.clear();
+    s_mapOnCall.clear();
+    s_iAnswer = iAnswer;
+    CSharpExecutor::SetEntryPoint(&iRecordCall);
+}
+
+CRecordingApp::~CRecordingApp()
+{
+    CSharpExecutor::SetEntryPoint(nullptr);
+    std::lock_guard o(s_oAppMutex);
+    s_mapOnCall.clear();
+}
+
+std::vector<std::string> CRecordingApp::aCalls() const
+{
+    std::lock_guard o(s_oAppMutex);
+    return s_astrCalls;
+}
+
+std::vector<std::thread::id> CRecordingApp::aThreads() const
+{
+    std::lock_guard o(s_oAppMutex);
+    return s_aidThreads;
+}
+
+bool CRecordingApp::bWaitForCalls(size_t n) const
+{
+    return QTest::qWaitFor([&] { return aCalls().size() >= n; }, 5000);
+}
+
+void CRecordingApp::OnCall(const std::string& strMethod, std::function<void()> fn)
+{
+    std::lock_guard o(s_oAppMutex);
+    s_mapOnCall[strMethod] = std::move(fn);
+}
+
+CSettingsKeeper::CSettingsKeeper(const QString& strKey)
+    : m_strKey(strKey), m_oValue(YAppEnvironment::oSettings().oValue(strKey))
+{
+}
+
+CSettingsKeeper::~CSettingsKeeper()
+{
+    YAppEnvironment::oSettings().SetValue(m_strKey, m_oValue);
+}
+
+CModalAnswerer::CModalAnswerer(QMessageBox::StandardButton eButton) : m_eButton(eButton)
+{
+    QObject::connect(&m_oTimer, &QTimer::timeout, [this] { Poll(); });
+    m_oTimer.start(20);
+}
+
+void CModalAnswerer::Poll()
+{
+    auto* poBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!poBox || m_bAnswered)
+        return;
+    m_oTimer.stop();
+    m_strTitle = poBox->windowTitle();
+    m_strText = poBox->text();
+    m_bAnswered = true;
+    poBox->button(m_eButton)->click();
+}
+
+CUrlRecorder::CUrlRecorder(const QStringList& astrSchemes) : m_astrSchemes(astrSchemes)
+{
+    for (const QString& strScheme : m_astrSchemes)
+        QDesktopServices::setUrlHandler(strScheme, this, "Open");
+}
+
+CUrlRecorder::~CUrlRecorder()
+{
+    for (const QString& strScheme : m_astrSchemes)
+        QDesktopServices::unsetUrlHandler(strScheme);
+}
+
+} // namespace WindowTest
