@@ -3,19 +3,22 @@
 #include "MainWindow/MainWindow.h"
 
 #include "RootElement.h"
-#include "Runtime/LogFile.h"
+
+#include <QMenuBar>
 
 namespace Kv
 {
 
 void CMainWindow::LoadUI(int iMode)
 {
-    // The UI XML loader is not part of this build yet: the window stays empty.
-    YLogFile::poGlobal()->Log("Warning", "No UI XML loader in this build: UI.xml not loaded (mode %d)", iMode);
+    m_pxRoot->LoadUIFile(QStringLiteral("UI.xml"), iMode);
 }
 
 void CMainWindow::InstallMenuBar()
 {
+    // The window owns the bar from here on (and deletes the one it replaces).
+    if (QMenuBar* poBar = m_pxRoot->poMenuBar())
+        setMenuBar(poBar);
 }
 
 } // namespace Kv
