@@ -35,7 +35,8 @@ const std::map<std::string, std::vector<std::string>>& mapSimulationCases()
          {"thermal-bar-linear-profile", "count-zero-with-non-null-arrays", "null-arrays-and-handles-reported",
           "solution-file-round-trip", "missing-or-truncated-solution-file-reported", "vtk-output-on-the-grid",
           "execute-simulation-and-failed-solves", "cantilever-tip-against-the-beam-formula",
-          "electro-magnetostatic-pair-fills-two-entries-in-ascending-type", "kinematic-point-at-the-cantilever-tip"}},
+          "electro-magnetostatic-pair-fills-two-entries-in-ascending-type", "kinematic-point-at-the-cantilever-tip",
+          "attach-color-field-answers-zero-zero-where-it-cannot-colour", "display-without-a-window"}},
     };
     return map;
 }
@@ -104,10 +105,12 @@ const std::vector<const char*> aszSimulationExports = {
         "SimulationModel_oGetSimulationDomain2", "SimulationModel_oSolve", "SimulationModel_setAnalysisType",
         "SimulationModel_vecGetGravity", "SimulationMultiphysicsModel_DumpToJson",
         "SimulationMultiphysicsModel_SetMagnetostatics", "SimulationMultiphysicsModel_SimulationMultiphysicsModel",
-        "SimulationMultiphysicsModel_oSolve", "SimulationSolution_SimulationSolution", "SimulationSolution_ToFile",
+        "SimulationMultiphysicsModel_oSolve", "SimulationSolution_AttachColorField",
+        "SimulationSolution_DisplayResult", "SimulationSolution_SimulationSolution", "SimulationSolution_ToFile",
         "SimulationSolution_WriteToVTK", "SimulationSolution_WriteToVTK2", "SimulationSolution_aEvaluate",
-        "SimulationSolution_bIsValid", "SimulationSolution_fComputeDomainIntegral", "SimulationSolution_fEvaluate",
-        "SimulationSolution_fMaxValue", "SimulationSolution_fMinValue", "SimulationSolution_oKinematicPoint",
+        "SimulationSolution_bDisplayResult", "SimulationSolution_bDisplayResult2", "SimulationSolution_bIsValid",
+        "SimulationSolution_fComputeDomainIntegral", "SimulationSolution_fEvaluate", "SimulationSolution_fMaxValue",
+        "SimulationSolution_fMinValue", "SimulationSolution_oKinematicPoint",
         "SimulationSolver_SetConjugateGradient", "SimulationSolver_SetPardiso", "SimulationSolver_SimulationSolver",
         "SimulationSolver_SimulationSolver2", "SimulationSourceTerm_SetComponent",
         "SimulationSourceTerm_SetCurrentDensity", "SimulationSourceTerm_SetCurrentDensity2",

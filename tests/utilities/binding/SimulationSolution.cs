@@ -1,5 +1,6 @@
-// A solved analysis: values at points, ranges and domain integrals of its fields, solution files
-// and VTK output, and the results of its kinematic points.
+// A solved analysis: values at points, ranges and domain integrals of its fields, their colours on
+// density fields and geometries, solution files and VTK output, and the results of its kinematic
+// points.
 
 using System;
 using System.Numerics;
@@ -48,6 +49,19 @@ namespace Kv
         public void WriteToVTK(string strOutput, SimulationField[] aeFields) =>
             API.Call(() => Flat.SimulationSolution_WriteToVTK2(pHandle, strOutput, aiFields(aeFields), (uint)aeFields.Length));
 
+        // Colours the field's voxels by the component (a colour field the field then shares) and
+        // answers the range the colours span, (0, 0) when nothing could be coloured.
+        public Vector2 vecAttachColorField(SimulationField eField, int iComponent, DensityField oField) =>
+            API.Call(() => Flat.SimulationSolution_AttachColorField(pHandle, (int)eField, iComponent, oField.pHandle));
+        // The same, then the field becomes the project's main result with the colour bar.
+        public void DisplayResult(SimulationField eField, int iComponent, DensityField oField) =>
+            API.Call(() => Flat.SimulationSolution_DisplayResult(pHandle, (int)eField, iComponent, oField.pHandle));
+        // Colours the triangles of the geometry by one component, or by the whole field.
+        public bool bDisplayResult(SimulationField eField, int iComponent, Geometry oGeometry) =>
+            API.Call(() => Flat.SimulationSolution_bDisplayResult(pHandle, (int)eField, iComponent, oGeometry.pHandle));
+        public bool bDisplayResult(SimulationField eField, Geometry oGeometry) =>
+            API.Call(() => Flat.SimulationSolution_bDisplayResult2(pHandle, (int)eField, oGeometry.pHandle));
+
         public KinematicPointSolution oKinematicPoint(string strId) =>
             new KinematicPointSolution(API.CallHandle(() => Flat.SimulationSolution_oKinematicPoint(pHandle, strId)));
 
@@ -72,6 +86,15 @@ namespace Kv
             [DllImport("PlexaEngine")]
             internal static extern void SimulationSolution_WriteToVTK2(IntPtr p, [MarshalAs(UnmanagedType.LPUTF8Str)] string strOutput,
                                                                        int[] aeFields, uint nCount);
+            [DllImport("PlexaEngine")]
+            internal static extern Vector2 SimulationSolution_AttachColorField(IntPtr p, int eField, int iComponent, IntPtr pField);
+            [DllImport("PlexaEngine")] internal static extern void SimulationSolution_DisplayResult(IntPtr p, int eField, int iComponent, IntPtr pField);
+            [DllImport("PlexaEngine")]
+            [return: MarshalAs(UnmanagedType.U1)]
+            internal static extern bool SimulationSolution_bDisplayResult(IntPtr p, int eField, int iComponent, IntPtr pGeometry);
+            [DllImport("PlexaEngine")]
+            [return: MarshalAs(UnmanagedType.U1)]
+            internal static extern bool SimulationSolution_bDisplayResult2(IntPtr p, int eField, IntPtr pGeometry);
             [DllImport("PlexaEngine")]
             internal static extern IntPtr SimulationSolution_oKinematicPoint(IntPtr p, [MarshalAs(UnmanagedType.LPUTF8Str)] string strId);
             [DllImport("PlexaEngine")] internal static extern void SimulationSolution__Dispose(IntPtr p);

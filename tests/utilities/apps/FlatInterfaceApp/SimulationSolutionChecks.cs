@@ -403,6 +403,53 @@ namespace Korvane
                 Expect(0.0, vecNone.z, "an unknown point does not move");
             });
 
+            o.Case("attach-color-field-answers-zero-zero-where-it-cannot-colour", () =>
+            {
+                using DensityField oBar = CreateCube.Run(new Vector3(10, 2, 2));
+                // A field the thermal solution lacks colours nothing.
+                Vector2 vecNone = Vector2.One;
+                string strError = strErrorOf(() => vecNone = SimulationSolution.Flat.SimulationSolution_AttachColorField(
+                                                      oThermal.pHandle, (int)SimulationField.MagneticPotential, 0, oBar.pHandle));
+                Expect(Vector2.Zero, vecNone, "an absent field");
+                ExpectTrue(strError.Length > 0, "an absent field is reported");
+                // Nor does an invalid solution.
+                using (var oEmpty = new SimulationModel())
+                using (var oFailed = new SimulationSolution(SimulationModel.Flat.SimulationModel_oSolve(oEmpty.pHandle)))
+                {
+                    strError = strErrorOf(() => vecNone = SimulationSolution.Flat.SimulationSolution_AttachColorField(
+                                                   oFailed.pHandle, (int)SimulationField.Temperature, 0, oBar.pHandle));
+                    Expect(Vector2.Zero, vecNone, "an invalid solution");
+                }
+                // Nor a handle that holds no density field.
+                using (var oMaterial = new SimulationMaterial())
+                {
+                    strError = strErrorOf(() => vecNone = SimulationSolution.Flat.SimulationSolution_AttachColorField(
+                                                   oThermal.pHandle, (int)SimulationField.Temperature, 0, oMaterial.pHandle));
+                    Expect(Vector2.Zero, vecNone, "no density field");
+                    Expect("SimulationSolution_AttachColorField: invalid handle", strError);
+                }
+                // The bar itself is coloured over the solution's range.
+                Vector2 vecRange = oThermal.vecAttachColorField(SimulationField.Temperature, 0, oBar);
+                Expect(oThermal.fMinValue(SimulationField.Temperature, 0), vecRange.X, "minimum");
+                Expect(oThermal.fMaxValue(SimulationField.Temperature, 0), vecRange.Y, "maximum");
+            });
+
+            o.Case("display-without-a-window", () =>
+            {
+                using DensityField oBar = CreateCube.Run(new Vector3(10, 2, 2));
+                // The bar becomes the main result and the colour bar's texts are set, shown or not.
+                oThermal.DisplayResult(SimulationField.Temperature, 0, oBar);
+                ExpectTrue(API.strGetVariable("Project.ColorBar.Header").Length > 0, "the colour bar's header");
+                Expect(oThermal.fMaxValue(SimulationField.Temperature, 0).ToString("G2", CultureInfo.InvariantCulture),
+                       API.strGetVariable("Project.ColorBar.T4"), "the colour bar's top value");
+                // Triangles are coloured on assemblies only.
+                bool bShown = true;
+                string strError = strErrorOf(() => bShown = SimulationSolution.Flat.SimulationSolution_bDisplayResult2(
+                                                      oThermal.pHandle, (int)SimulationField.Temperature, oBar.pHandle));
+                Expect(false, bShown, "a density field is no assembly");
+                Expect("", strError, "logged, not reported");
+            });
+
             oThermal.Dispose();
         }
     }
