@@ -1,5 +1,6 @@
 // The mesh import road on a binary STL of about 10 million triangles built in memory: read,
-// weld (the import weld) and split, in triangles per second, beside the memory floor of
+// weld (the import weld) and split, in triangles per second, beside its plain reference (a
+// plain read, a hash weld and a union-find split of the same image), the memory floor of
 // this machine (one plain pass copying the same file image) and the three stages alone.
 //
 // The image holds a 10 x 10 grid of closed tori of 100,000 triangles each, in millimetres
@@ -7,6 +8,7 @@
 // the split finds 100 solids.
 
 #include "Mesh/MeshFileReaders.h"
+#include "Platform/HeapReuse.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include <QByteArray>
@@ -107,6 +109,84 @@ void BM_ReadWeldSplit(benchmark::State& oState)
     SetTriangleRate(oState);
 }
 
+// The plain reference of the whole road: the facets read into a corner array, a weld of
+// equal positions through an open-addressing hash table, and a split into solids by
+// union-find over the welded corners. It checks nothing a real import must (counts, finite
+// values, degenerate facets) and welds exact matches only, so it bounds what the import
+// can reach.
+void BM_PlainReadWeldSplit(benchmark::State& oState)
+{
+    for (auto _ : oState)
+    {
+        const char* p = abImage().constData() + 84;
+        const uint32_t n = nTriangles();
+        // Fresh buffers ask for large pages as the import's own do: page faults cost tens of
+        // microseconds each on a virtual machine.
+        std::vector<float> afCorners = Kv::Platform::aFreshVector<float>(size_t(n) * 9);
+        for (uint32_t t = 0; t < n; ++t)
+            std::memcpy(&afCorners[size_t(t) * 9], p + size_t(t) * 50 + 12, 36);
+
+        // Weld: the first corner of each position becomes its vertex.
+        size_t nSlots = 1;
+        while (nSlots < size_t(n) * 2)
+            nSlots <<= 1;
+        std::vector<uint32_t> anSlot = Kv::Platform::aFreshVector<uint32_t>(nSlots, UINT32_MAX);
+        std::vector<uint32_t> anVertexOfCorner = Kv::Platform::aFreshVector<uint32_t>(size_t(n) * 3);
+        std::vector<uint32_t> anFirstCorner;
+        anFirstCorner.reserve(size_t(n) * 3);
+        Kv::Platform::AdviseLargePagesForGrowth(anFirstCorner);
+        for (size_t c = 0; c < size_t(n) * 3; ++c)
+        {
+            uint32_t au[3];
+            std::memcpy(au, &afCorners[3 * c], 12);
+            uint64_t h = (au[0] * 0x9E3779B97F4A7C15ull) ^ (au[1] * 0xC2B2AE3D27D4EB4Full) ^
+                         (au[2] * 0x165667B19E3779F9ull);
+            h ^= h >> 29;
+            size_t i = size_t(h) & (nSlots - 1);
+            for (;; i = (i + 1) & (nSlots - 1))
+            {
+                if (anSlot[i] == UINT32_MAX)
+                {
+                    anSlot[i] = uint32_t(anFirstCorner.size());
+                    anFirstCorner.push_back(uint32_t(c));
+                    break;
+                }
+                if (std::memcmp(&afCorners[3 * size_t(anFirstCorner[anSlot[i]])], au, 12) == 0)
+                    break;
+            }
+            anVertexOfCorner[c] = anSlot[i];
+        }
+
+        // Split: union-find over the vertices, with path halving.
+        std::vector<uint32_t> anParent = Kv::Platform::aFreshVector<uint32_t>(anFirstCorner.size());
+        for (uint32_t v = 0; v < anParent.size(); ++v)
+            anParent[v] = v;
+        const auto nRoot = [&](uint32_t v)
+        {
+            while (anParent[v] != v)
+                v = anParent[v] = anParent[anParent[v]];
+            return v;
+        };
+        for (size_t t = 0; t < n; ++t)
+        {
+            const uint32_t a = nRoot(anVertexOfCorner[3 * t]);
+            for (int k = 1; k < 3; ++k)
+            {
+                const uint32_t b = nRoot(anVertexOfCorner[3 * t + size_t(k)]);
+                if (a != b)
+                    anParent[b] = a;
+            }
+        }
+        size_t nSolids = 0;
+        for (uint32_t v = 0; v < anParent.size(); ++v)
+            nSolids += anParent[v] == v;
+        if (nSolids != size_t(nGrid * nGrid))
+            oState.SkipWithError("unexpected split");
+        benchmark::DoNotOptimize(anVertexOfCorner.data());
+    }
+    SetTriangleRate(oState);
+}
+
 // One plain pass copying the file image: what the machine's memory allows at best.
 void BM_MemoryFloorCopy(benchmark::State& oState)
 {
@@ -159,6 +239,7 @@ void BM_SplitOnly(benchmark::State& oState)
 } // namespace
 
 BENCHMARK(BM_ReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MemoryFloorCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_WeldOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
