@@ -264,6 +264,11 @@ TEST_F(Grids, AttributesAndDegenerateTables)
         EXPECT_EQ(poGrid->m_nCellSpacingX, c.x) << c.szText;
         EXPECT_EQ(poGrid->m_nCellSpacingY, c.y) << c.szText;
     }
+    poGrid->ParseClassAttributes(oAttributes({{"cellSpacing", "2147483647,-2147483647"}, {"cellPadding", "2147483647"}}));
+    EXPECT_EQ(poGrid->m_nCellSpacingX, YGrid::nMaxCellGap);
+    EXPECT_EQ(poGrid->m_nCellSpacingY, -YGrid::nMaxCellGap);
+    EXPECT_EQ(poGrid->m_aiCellPadding[2], YGrid::nMaxCellGap);
+    poGrid->ParseClassAttributes(oAttributes({{"cellSpacing", "8"}, {"cellPadding", "0"}}));
     poGrid->ParseClassAttributes(oAttributes({{"columns", "x"}, {"rows", "-1"}, {"stretchColumn", "-2"}}));
     EXPECT_EQ(poGrid->m_nColumns, 0u);
     EXPECT_EQ(poGrid->m_nRows, 0u);

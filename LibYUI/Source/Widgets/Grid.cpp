@@ -154,7 +154,11 @@ void YGrid::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
             *pi = bOk ? i : 0;
         }
     if (fnHas("cellPadding"))
+    {
         ParseIntList(m_aiCellPadding, fnValue("cellPadding"), true);
+        for (int& i : m_aiCellPadding)
+            i = std::clamp(i, -nMaxCellGap, nMaxCellGap);
+    }
     if (fnHas("cellSpacing"))
     {
         const QStringList astrParts = fnValue("cellSpacing").split(QLatin1Char(','));
@@ -164,8 +168,8 @@ void YGrid::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
             ai[i] = astrParts[i].trimmed().toInt(&bOk);
         if (bOk)
         {
-            m_nCellSpacingX = ai[0];
-            m_nCellSpacingY = astrParts.size() == 2 ? ai[1] : ai[0];
+            m_nCellSpacingX = std::clamp(ai[0], -nMaxCellGap, nMaxCellGap);
+            m_nCellSpacingY = std::clamp(astrParts.size() == 2 ? ai[1] : ai[0], -nMaxCellGap, nMaxCellGap);
         }
     }
 }

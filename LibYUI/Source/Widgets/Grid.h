@@ -22,6 +22,9 @@ public:
 
     // Column and row counts are kept at most this large, whatever the attributes say.
     static constexpr unsigned nMaxCount = 4096;
+    // Cell paddings and spacings are kept within this many pixels either way, so that cell
+    // edges stay in the integer range.
+    static constexpr int nMaxCellGap = 1000000;
 
     YGrid(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
