@@ -34,6 +34,9 @@ packages=(
   python3-openvdb
   # an independent writer of the DXF drawings the lattice reader tests read
   python3-ezdxf
+  # the interactive program driven and photographed as a person would: pointer and keys,
+  # screenshots of the virtual screen
+  xdotool imagemagick
   # the decimation benchmark's peers
   libmeshoptimizer-dev libopenmesh-dev
 )

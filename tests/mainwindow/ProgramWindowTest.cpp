@@ -1,0 +1,256 @@
+// The program as a person starts it: "PlexaCore <app>" under an X server of its own, driven
+// with xdotool and photographed with ImageMagick's import; and the ends of the start-up
+// that open no main window.
+
+#include "MainWindow/InteractiveStartup.h"
+
+#include "support/FileBytes.h"
+#include "support/Screenshot.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// One run of the program under "xvfb-run" with a 1280x800 screen that any local client may
+// use; the tools of the test reach the same screen.
+class CWindowRun
+{
+public:
+    CWindowRun(const QString& strWork, const QStringList& astrArguments) : m_strWork(strWork)
+    {
+        QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
+        oEnvironment.insert("PLEXA_USER_ROOT", strWork + "/user");
+        m_oProcess.setProcessEnvironment(oEnvironment);
+        m_oProcess.setWorkingDirectory(strWork);
+        m_oProcess.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList astr{"-a", "-s", "-ac -screen 0 1280x800x24", "bash", "-c",
+                         "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", PLEXA_PROGRAM};
+        m_oProcess.start("xvfb-run", astr + astrArguments);
+        m_bStarted = m_oProcess.waitForStarted(10000) &&
+                     QTest::qWaitFor([&] { return QFileInfo(strWork + "/display").size() > 0; }, 30000);
+        if (m_bStarted)
+            m_strDisplay = QString::fromUtf8(TestSupport::abReadFile(strWork + "/display")).trimmed();
+    }
+    ~CWindowRun()
+    {
+        if (m_oProcess.state() != QProcess::NotRunning)
+        {
+            m_oProcess.kill();
+            m_oProcess.waitForFinished(10000);
+        }
+    }
+    bool bStarted() const { return m_bStarted; }
+
+    // A tool on the run's screen; its output, empty when it failed.
+    QString strTool(const QString& strProgram, const QStringList& astrArguments, int iTimeoutMs = 60000)
+    {
+        QProcess oTool;
+        QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
+        oEnvironment.insert("DISPLAY", m_strDisplay);
+        oTool.setProcessEnvironment(oEnvironment);
+        oTool.start(strProgram, astrArguments);
+        if (!oTool.waitForFinished(iTimeoutMs) || oTool.exitCode() != 0)
+        {
+            oTool.kill();
+            oTool.waitForFinished(1000);
+            return {};
+        }
+        const QString str = QString::fromUtf8(oTool.readAllStandardOutput()).trimmed();
+        return str.isEmpty() ? QStringLiteral("ok") : str;
+    }
+    // The window of that exact title, waited for; empty when none came.
+    QString strWaitForWindow(const QString& strTitle)
+    {
+        return strTool("timeout", {"60", "xdotool", "search", "--sync", "--name", "^" + strTitle + "$"}, 70000)
+            .section('\n', 0, 0);
+    }
+    QImage oScreen(const QString& strName)
+    {
+        const QString strPath = m_strWork + '/' + strName + ".png";
+        strTool("import", {"-window", "root", strPath});
+        const QImage oImage(strPath);
+        TestSupport::strSaveArtifact(oImage, QStringLiteral("ui"), strName);
+        return oImage;
+    }
+    // The program's exit code once it ended; -1 when it did not end in time.
+    int iWaitForExit(int iTimeoutMs = 60000)
+    {
+        if (!m_oProcess.waitForFinished(iTimeoutMs))
+            return -1;
+        const QByteArray ab = TestSupport::abReadFile(m_strWork + "/exit-code").trimmed();
+        return ab.isEmpty() ? -1 : ab.toInt();
+    }
+    QString strOutput() { return QString::fromUtf8(m_oProcess.readAll()); }
+
+private:
+    QString m_strWork;
+    QProcess m_oProcess;
+    bool m_bStarted = false;
+    QString m_strDisplay;
+};
+
+// The log the run moved into the folder.
+QString strLogIn(const QString& strFolder)
+{
+    const QFileInfoList aFiles = QDir(strFolder).entryInfoList({"*.log"}, QDir::Files, QDir::Time);
+    return aFiles.isEmpty() ? QString() : QString::fromUtf8(TestSupport::abReadFile(aFiles.first().filePath()));
+}
+
+// The texts of the log's lines, in order, without time and category.
+QStringList astrLogTexts(const QString& strLog)
+{
+    QStringList astr;
+    for (const QString& strLine : strLog.split('\n'))
+    {
+        const int i = strLine.indexOf("] ");
+        if (i >= 0)
+            astr.append(strLine.mid(i + 2));
+    }
+    return astr;
+}
+
+bool bToolsPresent(std::string& strWhy)
+{
+    for (const char* sz : {"xvfb-run", "xdotool", "import"})
+        if (QStandardPaths::findExecutable(sz).isEmpty())
+        {
+            strWhy = std::string(sz) + " is not installed";
+            return false;
+        }
+    return true;
+}
+
+bool bCopyFolder(const QString& strFrom, const QString& strTo)
+{
+    QDir().mkpath(strTo);
+    for (const QFileInfo& o : QDir(strFrom).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+    {
+        const QString strTarget = strTo + '/' + o.fileName();
+        if (o.isDir() ? !bCopyFolder(o.filePath(), strTarget) : !QFile::copy(o.filePath(), strTarget))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
+{
+    std::string strWhy;
+    if (!bToolsPresent(strWhy))
+        GTEST_SKIP() << strWhy;
+    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
+    QTemporaryDir oWork;
+    CWindowRun oRun(oWork.path(), {PLEXA_HELLO_UI_APP, "-logpath", oWork.filePath("logs")});
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Hello UI \\(Developer Mode\\)").isEmpty()) << oRun.strOutput().toStdString();
+
+    // The panel, the greeting's and the buttons' ink where UI.xml puts them.
+    const QColor clrPanel(0x20, 0x50, 0xa0), clrButton(0xd0, 0x80, 0x20), clrInk(Qt::white);
+    QImage oScreen;
+    QRect oPanel;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oScreen = oRun.oScreen("hello-ui");
+            oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
+            return oPanel.width() == 420;
+        },
+        20000));
+    EXPECT_EQ(oPanel.size(), QSize(420, 260));
+    const QRect oButtons = TestSupport::oBoundingBox(oScreen, clrButton, 2);
+    EXPECT_EQ(oButtons, QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
+    // Two buttons, the panel between them.
+    EXPECT_EQ(TestSupport::nCountPixels(oScreen, QRect(oPanel.left() + 205, oPanel.top() + 100, 10, 60), clrPanel, 2), 600);
+    EXPECT_GT(TestSupport::nCountPixels(oScreen, QRect(oPanel.left() + 20, oPanel.top() + 20, 380, 60), clrInk, 60), 200);
+    const QRect oRunButton(oPanel.left() + 20, oPanel.top() + 100, 180, 60);
+    const QRect oQuitButton(oPanel.left() + 220, oPanel.top() + 100, 180, 60);
+    EXPECT_GT(TestSupport::nCountPixels(oScreen, oRunButton, clrInk, 60), 30);
+    EXPECT_GT(TestSupport::nCountPixels(oScreen, oQuitButton, clrInk, 60), 30);
+
+    // A click on "Run" reaches the app on its own thread.
+    const QPoint oRunCentre = oRunButton.center();
+    EXPECT_FALSE(oRun.strTool("xdotool", {"mousemove", QString::number(oRunCentre.x()), QString::number(oRunCentre.y()),
+                                          "sleep", "0.2", "click", "1"})
+                     .isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strLogIn(oWork.filePath("logs")).contains("Program.OnRun() worker"); },
+                                20000))
+        << strLogIn(oWork.filePath("logs")).toStdString();
+    // "Quit" makes the app end the program.
+    const QPoint oQuitCentre = oQuitButton.center();
+    oRun.strTool("xdotool", {"mousemove", QString::number(oQuitCentre.x()), QString::number(oQuitCentre.y()), "sleep",
+                             "0.2", "click", "1"});
+    EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+
+    const QStringList astrLog = astrLogTexts(strLogIn(oWork.filePath("logs")));
+    QStringList astrSeen;
+    for (const QString& str : astrLog)
+        for (const char* szStart : {"Interactive mode", "OpenGL vendor: ", "OpenGL renderer: ", "OpenGL version: ",
+                                    "Maximum 3D texture size: ", "Checking for "})
+            if (str.startsWith(QLatin1String(szStart)))
+                astrSeen.append(str.startsWith("Checking for ") ? str.section(':', 0, 0) : QString::fromLatin1(szStart));
+    EXPECT_EQ(astrSeen, QStringList({"Interactive mode", "OpenGL vendor: ", "OpenGL renderer: ", "OpenGL version: ",
+                                     "Maximum 3D texture size: ", "Checking for GL_ARB_texture_rectangle",
+                                     "Checking for GL_ARB_shader_texture_lod", "Checking for GL_EXT_gpu_shader4",
+                                     "Checking for GL_ARB_vertex_array_object", "Checking for GL_NVX_gpu_memory_info"}))
+        << astrLog.join('\n').toStdString();
+}
+
+// An app this build is too old for: the dialog, then exit 0 without the main window. An app
+// folder without an assembly: exit 100 without a window; the log is in the -logpath folder
+// before the app loads.
+TEST(ProgramWindow, StartUpEndsWithoutAWindow)
+{
+    std::string strWhy;
+    if (!bToolsPresent(strWhy))
+        GTEST_SKIP() << strWhy;
+    EXPECT_EQ(Kv::strUpdateNeededText("5.23.3", "6.0"),
+              QStringLiteral("Plexa Core needs to be updated to start this app.\n\nCurrent version:  5.23.3\n"
+                             "Required version: 6.0\n\nPlease download the latest version."));
+    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
+    QTemporaryDir oWork;
+    const QString strApp = oWork.filePath("new-app");
+    ASSERT_TRUE(bCopyFolder(PLEXA_HELLO_UI_APP, strApp));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/Configuration.xml",
+                                        "<Configuration><AppName>New App</AppName><MinCoreVersion>99.0.0</MinCoreVersion>"
+                                        "</Configuration>"));
+    {
+        CWindowRun oRun(oWork.path(), {strApp, "-logpath", oWork.filePath("logs-new")});
+        ASSERT_TRUE(oRun.bStarted());
+        const QString strDialog = oRun.strWaitForWindow("Update needed");
+        ASSERT_FALSE(strDialog.isEmpty()) << oRun.strOutput().toStdString();
+        oRun.oScreen("update-needed");
+        oRun.strTool("xdotool", {"windowfocus", "--sync", strDialog, "key", "Return"});
+        EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+        const QString strLog = strLogIn(oWork.filePath("logs-new"));
+        EXPECT_TRUE(strLog.contains("Interactive mode")) << strLog.toStdString();
+        EXPECT_FALSE(strLog.contains("OpenGL vendor")) << strLog.toStdString();
+    }
+
+    const QString strBare = oWork.filePath("bare-app");
+    ASSERT_TRUE(QDir().mkpath(strBare));
+    ASSERT_TRUE(TestSupport::bWriteFile(strBare + "/UI.xml", "<UI/>"));
+    {
+        CWindowRun oRun(oWork.path(), {strBare, "-logpath", oWork.filePath("logs-bare")});
+        ASSERT_TRUE(oRun.bStarted());
+        EXPECT_EQ(oRun.iWaitForExit(), 100) << oRun.strOutput().toStdString();
+        const QStringList astrLog = astrLogTexts(strLogIn(oWork.filePath("logs-bare")));
+        const int iMoved = int(astrLog.indexOf(QRegularExpression("^Log file moved to: .*")));
+        const int iMissing = int(astrLog.indexOf("No C# assembly found."));
+        EXPECT_GE(iMoved, 0) << astrLog.join('\n').toStdString();
+        EXPECT_GT(iMissing, iMoved) << astrLog.join('\n').toStdString();
+        EXPECT_FALSE(astrLog.join('\n').contains("OpenGL vendor"));
+    }
+}
