@@ -86,6 +86,8 @@ namespace Korvane
             for (int i = 0; i < 3; ++i)
                 using (var oFixed = oOnFace(BoundaryConditionFace.Left, i, c => c.SetFixedDisplacement(0.0)))
                     oModel.iAddBoundaryCondition(oFixed);
+            // The copy is expressed in a frame whose origin is given: a frame at -(L - t) moves the
+            // slab to x = L - t.
             using (DensityField oEnd = CreateCube.Run(new Vector3((float)dT, (float)dB, (float)dH)))
             using (DensityField oLoadRegion = oEnd.oTransformedCopy(Vector3.UnitX, Vector3.UnitY, Vector3.UnitZ,
                                                                    new Vector3(-(float)(dL - dT), 0, 0)))
