@@ -19,6 +19,7 @@
 #include "Widgets/Panel.h"
 #include "Widgets/ProgressBar.h"
 #include "Widgets/ScrollBar.h"
+#include "Widgets/Slider.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ YLabel::CFactory s_oLabelFactory("Label");
 YTextBox::CFactory s_oTextBoxFactory("TextBox");
 YButton::CFactory s_oButtonFactory("Button");
 YToggle::CFactory s_oToggleFactory("Toggle");
+YSlider::CFactory s_oSliderFactory("Slider");
 YScrollBar::CFactory s_oScrollBarFactory("ScrollBar");
 YProgressBar::CFactory s_oProgressBarFactory("ProgressBar");
 YBusySpinner::CFactory s_oBusySpinnerFactory("BusySpinner");
