@@ -13,6 +13,7 @@
 #include "Widgets/Arrow.h"
 #include "Widgets/BusySpinner.h"
 #include "Widgets/Button.h"
+#include "Widgets/ButtonBar.h"
 #include "Widgets/Grid.h"
 #include "Widgets/InfoTooltip.h"
 #include "Widgets/Label.h"
@@ -33,6 +34,7 @@ YSlider::CFactory s_oSliderFactory("Slider");
 YScrollBar::CFactory s_oScrollBarFactory("ScrollBar");
 YProgressBar::CFactory s_oProgressBarFactory("ProgressBar");
 YBusySpinner::CFactory s_oBusySpinnerFactory("BusySpinner");
+YButtonBar::CFactory s_oButtonBarFactory("ButtonBar");
 YGrid::CFactory s_oGridFactory("Grid");
 YArrow::CFactory s_oArrowFactory("Arrow");
 YInfoTooltip::CFactory s_oInfoTooltipFactory("InfoTooltip");
