@@ -2,13 +2,13 @@
 // close icon of the selected item), their layout of text and icon items, and the class
 // commands and variable binding.
 
+#include "Widgets/ButtonBar.h"
 #include "AssetManager.h"
 #include "ColorSet.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 #include "UIHarness.h"
-#include "Widgets/ButtonBar.h"
 
 using namespace UITest;
 
@@ -54,12 +54,16 @@ protected:
         return QPoint(o.oRect().vecMin.x + (r.vecMin.x + r.vecMax.x) / 2,
                       o.oRect().vecMin.y + (r.vecMin.y + r.vecMax.y) / 2);
     }
-    static double dBarVariable() { return YEnvironment::oGlobal().poVariable(QStringLiteral("BarTab"), true)->oValue(0).dNumber; }
+    static double dBarVariable()
+    {
+        return YEnvironment::oGlobal().poVariable(QStringLiteral("BarTab"), true)->oValue(0).dNumber;
+    }
 };
 
 void RunBarCommand(YElement& o, const char* szCommand, const QStringList& astrArguments)
 {
-    o.ExecuteCommand(YCommand(QStringLiteral("$This"), QString::fromLatin1(szCommand), astrArguments), nullptr);
+    o.ExecuteCommand(YCommand(QStringLiteral("$This"), QString::fromLatin1(szCommand), astrArguments),
+                     nullptr);
 }
 
 } // namespace
@@ -106,7 +110,8 @@ TEST_F(ButtonBars, PointerSelectsAndCloses)
     QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, oTwo);
     QTest::mouseMove(poWindow(), oClose);
     QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, oClose);
-    EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.Changed", "Application.Closed"}));
+    EXPECT_EQ(m_oExecutor.m_astrCommands,
+              (std::vector<QString>{"Application.Changed", "Application.Closed"}));
     // Leaving the bar clears the hover.
     QTest::mouseMove(poWindow(), QPoint(390, 290));
     EXPECT_EQ(o.iHovered(), -1);
@@ -125,7 +130,10 @@ TEST_F(ButtonBars, IconAndTextItems)
     ASSERT_EQ(oIcons.aItemRects().size(), 3u);
     EXPECT_EQ(iYRectWidth(oIcons.aItemRects()[0]), 8);
     EXPECT_GT(iYRectWidth(oIcons.aItemRects()[2]), 8);
-    EXPECT_EQ(TestSupport::nCountPixels(oImage, QColor(0, 255, 0)), 8 * 8);
+    // The icon fills its item, which spans the bar's height, and nothing else.
+    const int nIcon = TestSupport::nCountPixels(oImage, QRect(20, 80, 8, 30), QColor(0, 255, 0));
+    EXPECT_GT(nIcon, 8 * 20);
+    EXPECT_EQ(TestSupport::nCountPixels(oImage, QColor(0, 255, 0)), nIcon);
     EXPECT_EQ(oIcons.iNaturalWidth(), 8);
     EXPECT_EQ(oIcons.iNaturalHeight(TYElementRect()), 8);
 
@@ -150,13 +158,13 @@ TEST_F(ButtonBars, CommandsAndVariable)
         int iSelected;
         size_t nScripts;
     } aCases[] = {
-        {{"1"}, 1, 1},          // selects
-        {{"1"}, 1, 0},          // the same index writes and runs nothing
-        {{"x"}, 1, 0},          // no number
-        {{"-1"}, 1, 0},         // no unsigned number
-        {{"0", "2"}, 1, 0},     // two arguments
-        {{"3"}, 3, 1},          // the count selects no item
-        {{"9"}, 3, 0},          // limited to the count, which is selected already
+        {{"1"}, 1, 1},      // selects
+        {{"1"}, 1, 0},      // the same index writes and runs nothing
+        {{"x"}, 1, 0},      // no number
+        {{"-1"}, 1, 0},     // no unsigned number
+        {{"0", "2"}, 1, 0}, // two arguments
+        {{"3"}, 3, 1},      // the count selects no item
+        {{"9"}, 3, 0},      // limited to the count, which is selected already
         {{"2"}, 2, 1},
     };
     for (const auto& c : aCases)

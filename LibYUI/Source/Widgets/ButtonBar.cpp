@@ -37,10 +37,12 @@ bool bInsideRect(const TYElementRect& r, const TYElementPoint& p)
 
 } // namespace
 
-YButtonBar::YButtonBar(YElement* poParent, const QXmlStreamAttributes& oAttributes) : YElement(poParent, oAttributes)
+YButtonBar::YButtonBar(YElement* poParent, const QXmlStreamAttributes& oAttributes)
+    : YElement(poParent, oAttributes)
 {
     m_strClassName = QStringLiteral("ButtonBar");
-    m_astrLabels = oAttributes.value(QLatin1String("labels")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    m_astrLabels =
+        oAttributes.value(QLatin1String("labels")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& strName :
          oAttributes.value(QLatin1String("icons")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (std::shared_ptr<YImageSet> po = poImageSet(strName, true))
@@ -54,8 +56,10 @@ YButtonBar::YButtonBar(YElement* poParent, const QXmlStreamAttributes& oAttribut
 
 void YButtonBar::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
 {
-    auto fnHas = [&oAttributes](const char* szName) { return oAttributes.hasAttribute(QLatin1String(szName)); };
-    auto fnValue = [&oAttributes](const char* szName) { return oAttributes.value(QLatin1String(szName)).toString(); };
+    auto fnHas = [&oAttributes](const char* szName)
+    { return oAttributes.hasAttribute(QLatin1String(szName)); };
+    auto fnValue = [&oAttributes](const char* szName)
+    { return oAttributes.value(QLatin1String(szName)).toString(); };
     if (fnHas("shadow"))
         m_poShadow = poImageSet(fnValue("shadow"), true);
     if (fnHas("background"))
@@ -195,7 +199,7 @@ void YButtonBar::Paint(const TYElementRect& R)
     // The icon shows only where it was drawn last: never a stale spot to click.
     m_rectCloseIcon = oYRect(0, 0, -1, -1);
     const bool bInputOn = bEnabled() && (!m_poParent || m_poParent->bInputEnabled());
-    const int *m = m_aiItemMargins;
+    const int* m = m_aiItemMargins;
     auto fnAdvance = [&](int iw, int ih)
     {
         if (m_bVertical)
@@ -212,7 +216,7 @@ void YButtonBar::Paint(const TYElementRect& R)
     };
     for (int i = 0; i < m_astrLabels.size(); ++i)
     {
-        const int iState = !bInputOn ? int(eStateDisabled)
+        const int iState = !bInputOn          ? int(eStateDisabled)
                            : i == m_nSelected ? int(eStateSelected)
                            : i == m_nHovered  ? int(eStateHover)
                                               : int(eStateNormal);
@@ -223,7 +227,8 @@ void YButtonBar::Paint(const TYElementRect& R)
             fnAdvance(oIcon.m_iNaturalWidth, oIcon.m_iNaturalHeight);
             if (m_poItemBackground)
                 DrawImageSet(*m_poItemBackground, P, iState);
-            DrawImageSet(oIcon, oYRect(P.vecMin.x + m[0], P.vecMin.y + m[1], P.vecMax.x - m[2], P.vecMax.y - m[3]),
+            DrawImageSet(oIcon,
+                         oYRect(P.vecMin.x + m[0], P.vecMin.y + m[1], P.vecMax.x - m[2], P.vecMax.y - m[3]),
                          iState);
             continue;
         }
@@ -235,7 +240,8 @@ void YButtonBar::Paint(const TYElementRect& R)
         fnAdvance(oSize.width(), oSize.height());
         if (m_poItemBackground)
             DrawImageSet(*m_poItemBackground, P, iState);
-        const TYElementRect B = oYRect(P.vecMin.x + m[0], P.vecMin.y + m[1], P.vecMax.x - m[2], P.vecMax.y - m[3]);
+        const TYElementRect B =
+            oYRect(P.vecMin.x + m[0], P.vecMin.y + m[1], P.vecMax.x - m[2], P.vecMax.y - m[3]);
         if (m_poTextColor)
             DrawText(*m_poFont, m_astrLabels[i],
                      TYElementPoint((B.vecMin.x + B.vecMax.x) >> 1, (B.vecMin.y + B.vecMax.y) >> 1),
@@ -248,7 +254,8 @@ void YButtonBar::Paint(const TYElementRect& R)
                                                                          : int(eStateNormal);
             const int cw = m_poCloseIcon->m_iNaturalWidth, ch = m_poCloseIcon->m_iNaturalHeight;
             const int cy = (B.vecMin.y + B.vecMax.y) >> 1;
-            const TYElementRect rectClose = oYRect(B.vecMax.x - cw, cy - ch / 2, B.vecMax.x, cy - ch / 2 + ch);
+            const TYElementRect rectClose =
+                oYRect(B.vecMax.x - cw, cy - ch / 2, B.vecMax.x, cy - ch / 2 + ch);
             DrawImageSet(*m_poCloseIcon, rectClose, iCloseState);
             m_rectCloseIcon = oYRectMoved(rectClose, -R.vecMin.x, -R.vecMin.y);
         }
