@@ -108,6 +108,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     }
     else
         fMaxNormalLoss = fHuge;
+    m_aEvaluations = Platform::aFreshVector<SEvaluation>(aEdges.size());
     for (const CEdge& o : aEdges)
         if (o.nSelf != -1)
             EvaluateEdge(o, false);
@@ -297,7 +298,7 @@ struct SComesLater
 
 void CMeshIOData::CDecimator::PushIfAllowed(const SHeapEntry& oEntry)
 {
-    const CEdge& o = aEdges[oEntry.nEdge];
+    const SEvaluation& o = m_aEvaluations[oEntry.nEdge];
     if (o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss && o.fNormalLoss < fMaxNormalLoss)
     {
         m_aHeap.push_back(oEntry);
@@ -325,10 +326,14 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     m_aHeap.clear();
     m_aHeap.reserve(aEdges.size());
     Platform::AdviseLargePagesForGrowth(m_aHeap);
-    for (const CEdge& o : aEdges)
-        if (o.nSelf != -1 && o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss &&
-            o.fNormalLoss < fMaxNormalLoss && bLinkCondition(o))
-            m_aHeap.push_back({o.fCost, uint32_t(o.nSelf)});
+    for (size_t i = 0; i < aEdges.size(); ++i)
+    {
+        const CEdge& o = aEdges[i];
+        const SEvaluation& oE = m_aEvaluations[i];
+        if (o.nSelf != -1 && oE.fErrorSq < fMaxErrorSq && oE.fShapeLoss < fMaxShapeLoss &&
+            oE.fNormalLoss < fMaxNormalLoss && bLinkCondition(o))
+            m_aHeap.push_back({oE.fCost, uint32_t(o.nSelf)});
+    }
     std::make_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
 
     // The latest change to the triangles around both ends and across their far edges.
@@ -355,16 +360,17 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         const SHeapEntry oTop = m_aHeap.back();
         m_aHeap.pop_back();
         CEdge& oEdge = aEdges[oTop.nEdge];
-        if (oEdge.nSelf == -1 || !(std::fabs(oTop.fCost - oEdge.fCost) < 1e-6f))
+        const SEvaluation& oEval = m_aEvaluations[oTop.nEdge];
+        if (oEdge.nSelf == -1 || !(std::fabs(oTop.fCost - oEval.fCost) < 1e-6f))
             continue;
-        if (oEdge.nStamp == nUnset || oEdge.nStamp < nNewestStamp(oEdge))
+        if (oEval.nStamp == nUnset || oEval.nStamp < nNewestStamp(oEdge))
             EvaluateEdge(oEdge, true);
-        if (!(oEdge.fErrorSq <= fMaxErrorSq && oEdge.fShapeLoss <= fMaxShapeLoss &&
-              oEdge.fNormalLoss <= fMaxNormalLoss && bLinkCondition(oEdge)))
+        if (!(oEval.fErrorSq <= fMaxErrorSq && oEval.fShapeLoss <= fMaxShapeLoss &&
+              oEval.fNormalLoss <= fMaxNormalLoss && bLinkCondition(oEdge)))
             continue;
-        if (!m_aHeap.empty() && oEdge.fCost > m_aHeap.front().fCost)
+        if (!m_aHeap.empty() && oEval.fCost > m_aHeap.front().fCost)
         {
-            m_aHeap.push_back({oEdge.fCost, oTop.nEdge});
+            m_aHeap.push_back({oEval.fCost, oTop.nEdge});
             std::push_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
             continue;
         }
@@ -433,8 +439,8 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                     });
 
     const TY3Vector<float> vecOldP = aVertices[P].vecPosition, vecOldS = aVertices[S].vecPosition;
-    aVertices[S].vecPosition = aEdges[h].vecTarget;
-    m_avecPositions[S] = aEdges[h].vecTarget;
+    aVertices[S].vecPosition = m_aEvaluations[h].vecTarget;
+    m_avecPositions[S] = m_aEvaluations[h].vecTarget;
     // The cached sort key would no longer match the position.
     aVertices[S].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
@@ -520,7 +526,7 @@ void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
                         if (aEdges[e].nSelf != -1)
                         {
                             EvaluateEdge(aEdges[e], false);
-                            PushIfAllowed({aEdges[e].fCost, e});
+                            PushIfAllowed({m_aEvaluations[e].fCost, e});
                         }
                     return true;
                 });

@@ -63,6 +63,8 @@ private:
     static constexpr uint32_t nUnset = 0xFFFFFFFFu;
     static constexpr float fHuge = 3.4028235e38f;
 
+    // A half-edge as the walks see it. What its evaluation found lives apart (SEvaluation),
+    // so that the walks around vertices touch less than half the memory.
     class CEdge
     {
     public:
@@ -72,6 +74,10 @@ private:
         uint32_t nTwin = nUnset;
         int32_t nSelf = -1;
         bool bFeature = false;
+    };
+
+    struct SEvaluation
+    {
         // The decimator's stamp at the last full evaluation; nUnset after a cheap one.
         uint32_t nStamp = nUnset;
         float fShapeLoss = 0;
@@ -168,6 +174,8 @@ private:
     bool bKeepFeatures;
     float fKeepRatio;
     std::vector<CEdge> aEdges;
+    // Per half-edge, what its latest evaluation found.
+    std::vector<SEvaluation> m_aEvaluations;
     std::vector<SQuadric> aQuadrics;
     // Per triangle, the removed vertices and points it answers for (the distance bound).
     std::vector<std::vector<TY3Vector<float>>> m_aaPoints;

@@ -215,7 +215,7 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
     if (bValid)
         fErrorSq = bFull ? fCollapseErrorSq(o) : 0.0f;
 
-    CEdge& oStored = aEdges[o.h];
+    SEvaluation& oStored = m_aEvaluations[o.h];
     oStored.fShapeLoss = 1.0f - o.fMinQuality;
     oStored.fNormalLoss = fNormal;
     oStored.fErrorSq = fErrorSq;
