@@ -2,6 +2,8 @@
 // while its files are edited, and a switch to another app that fails.
 
 #include "AssetManager.h"
+#include "AssetSigning.h"
+#include "Archive/ZipWriter.h"
 #include "Element.h"
 #include "MainWindow/MainWindow.h"
 #include "RootElement.h"
@@ -112,7 +114,18 @@ TEST(AppLoading, FolderAppIsWatchedAndAFailedSwitchKeepsIt)
     EXPECT_EQ(oAssets.oLoadAsset(QStringLiteral("b.txt")), QByteArray("1"));
     EXPECT_EQ(oWindow.windowTitle(), QStringLiteral("Watch Test (Developer Mode)"));
     EXPECT_EQ(oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar")), poToolbar.get());
+
+    // A switch that works loads the other app's UI and takes its name.
+    QTemporaryDir oOther;
+    ASSERT_TRUE(bWrite(oOther.path() + "/UI.xml", "<UI/>"));
+    ASSERT_TRUE(bWrite(oOther.path() + "/Configuration.xml", "<Configuration><AppName>Other</AppName></Configuration>"));
+    oWindow.ExecuteCommand(YCommand("Application", "ReloadApp", {oOther.path()}), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oWindow.windowTitle() == QStringLiteral("Other (Developer Mode)"); }, 5000))
+        << oWindow.windowTitle().toStdString();
+    EXPECT_EQ(oAssets.strAssetFolder(), oOther.path());
+    EXPECT_TRUE(oWindow.strPendingAppPath().isEmpty());
     oAssets.SetAssetFolder(QString());
+    YAppConfiguration::oGetInstance().Load();
 }
 
 TEST(AppLoading, ChangeMessagesNameThreeFilesAtMost)
@@ -121,4 +134,38 @@ TEST(AppLoading, ChangeMessagesNameThreeFilesAtMost)
     EXPECT_EQ(Kv::CMainWindow::strChangeMessage({"x", "y", "z"}), QStringLiteral("Changes detected (x, y, z)"));
     EXPECT_EQ(Kv::CMainWindow::strChangeMessage({"a", "b", "c", "d", "e", "f", "g"}),
               QStringLiteral("Changes detected (a, b, c, and 4 others)"));
+}
+
+// The same kind of app as a signed package: the normal UI mode, a plain title, nothing watched.
+TEST(AppLoading, PackageAppHasAPlainTitle)
+{
+    CSettingsKeeper oKeepPlacement(QStringLiteral("MainWindow"));
+    QByteArray abKey, abSecret;
+    AssetSigning::MakeKeyPair(abKey, abSecret);
+    YAssetManager& oAssets = YAssetManager::oGetInstance();
+    oAssets.SetKeys(abKey, {});
+    QTemporaryDir oDir;
+    const QString strZip = oDir.filePath("app.zip");
+    {
+        YZipWriter oZip;
+        ASSERT_TRUE(oZip.bOpen(strZip));
+        const QByteArray abConfiguration = "<Configuration><AppName>Packed</AppName></Configuration>";
+        ASSERT_TRUE(oZip.bAddFile(QStringLiteral("UI.xml"), "<UI/>", 5));
+        ASSERT_TRUE(oZip.bAddFile(QStringLiteral("Configuration.xml"), abConfiguration.constData(),
+                                  abConfiguration.size()));
+        ASSERT_TRUE(oZip.bClose());
+    }
+    const QString strPackage = oDir.filePath("app.kvapp");
+    ASSERT_TRUE(TestSupport::bWriteFile(strPackage, AssetSigning::abWritePackage(TestSupport::abReadFile(strZip), abSecret)));
+    ASSERT_TRUE(oAssets.bOpenAssetArchive(strPackage));
+    YAppConfiguration::oGetInstance().Load();
+    {
+        Kv::CMainWindow oWindow;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&oWindow));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return oWindow.bAppLoaded(); }, 5000));
+        EXPECT_EQ(oWindow.windowTitle(), QStringLiteral("Packed"));
+    }
+    oAssets.SetAssetFolder(QString());
+    oAssets.SetKeys({}, {});
+    YAppConfiguration::oGetInstance().Load();
 }

@@ -30,6 +30,12 @@ public:
     {
         QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
         oEnvironment.insert("PLEXA_USER_ROOT", strWork + "/user");
+        // Under the leak checker: the hosted .NET runtime lives until the process ends, and
+        // the OpenGL driver, unloaded with the window's context, leaves blocks no suppression
+        // can name. The window's own objects are leak-checked in this test program itself.
+        oEnvironment.insert("LSAN_OPTIONS", oEnvironment.value("LSAN_OPTIONS") +
+                                                ":detect_leaks=0:print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                                "/lsan-dotnet.supp");
         m_oProcess.setProcessEnvironment(oEnvironment);
         m_oProcess.setWorkingDirectory(strWork);
         m_oProcess.setProcessChannelMode(QProcess::MergedChannels);

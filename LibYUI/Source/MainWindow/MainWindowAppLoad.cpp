@@ -57,6 +57,8 @@ bool CMainWindow::bSwitchToPendingApp()
             if (m_strPendingAppPath == strPath)
                 m_strPendingAppPath.clear();
         }
+        // The title and the app's other settings come from the new app's Configuration.xml.
+        YAppConfiguration::oGetInstance().Load();
         CProject::oGlobal().Reset();
         return true;
     }
