@@ -1,6 +1,7 @@
 // The main window's command executor: the app's queue, application commands, project and
 // printer commands, and the window commands, against a recording app and project.
 
+#include "Executors/UIDelegation.h"
 #include "MainWindow/MainWindow.h"
 #include "Project/Project.h"
 #include "Runtime/AppEnvironment.h"
@@ -196,4 +197,21 @@ TEST_F(WindowCommands, OpenURLOpensWebLinksAndAsksForOthers)
         EXPECT_TRUE(oAnswer.bAnswered());
     }
     EXPECT_EQ(oOpened.m_astrOpened.back(), QStringLiteral("plexatest:do-something"));
+}
+
+// The layers below the UI reach the window through the hooks it installs: statements of the
+// app's threads run on the root element, and variables get the root as receiver.
+TEST_F(WindowCommands, DelegationReachesTheRoot)
+{
+    WaitForUI();
+    std::thread oApp([] { UIDelegation::DelegateRootExecuteCommand("CSharp.Ping(1)"); });
+    oApp.join();
+    ASSERT_TRUE(m_oApp.bWaitForCalls(1));
+    EXPECT_EQ(m_oApp.aCalls(), std::vector<std::string>{"Program.Ping(?)"});
+
+    auto poVariable = std::make_shared<YVariable>(QStringLiteral("WindowTest.Shown"), QStringLiteral("0"));
+    UIDelegation::delegateAddYRootElementReceiver(poVariable);
+    const std::vector<IYReceiver*> apoReceivers = poVariable->vecReceivers();
+    ASSERT_EQ(apoReceivers.size(), 1u);
+    EXPECT_EQ(apoReceivers[0], static_cast<IYReceiver*>(m_poWindow->poRoot()));
 }
