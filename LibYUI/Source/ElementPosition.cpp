@@ -58,7 +58,10 @@ bool YElement::CAnchor::bResolve(int iOrigin, int iExtent, int& iCoordinate) con
     if (!poEntry)
         return false;
     const double dValue = poEntry->bPercent ? double(iExtent) * poEntry->fValue * 0.01 : double(poEntry->fValue);
-    const int c = static_cast<int>(std::floor(dValue + 0.5));
+    // Values from UI XML stay within 2^24 px either way: far beyond any screen, and sums of a
+    // few of them still fit an int (a value such as "1e30" would not).
+    constexpr double dLimit = double(1 << 24);
+    const int c = static_cast<int>(std::clamp(std::floor(dValue + 0.5), -dLimit, dLimit));
     if (m_bEdge)
     {
         const bool bFromNear = m_bFarEdge == m_bFlipped;

@@ -62,6 +62,9 @@ TEST(ElementPosition, ResolvesTheAnchorTable)
         {{{"width", "30%"}}, 1000, 0, 0, 300},
         // An entry for every extent after a thresholded one is dropped.
         {{{"left", "800:30, 20"}, {"width", "10"}}, 700, 0, 0, 10},
+        // Values beyond any screen stop at 2^24 px instead of overflowing.
+        {{{"left", "1e30"}, {"width", "50"}}, 1000, 0, 16777216, 16777266},
+        {{{"left", "-1e30%"}, {"width", "50"}}, 1000, 0, -16777216, -16777166},
     };
     for (const SResolveCase& o : aCases)
     {
