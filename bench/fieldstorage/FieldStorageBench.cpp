@@ -4,8 +4,11 @@
 // worst case: all 32768 grains own a block). The peers are zlib alone on the same brick
 // records: raw deflate of each record and raw inflate of each stream, one task per brick
 // on the engine's pool, as saving and loading run them. LoadFresh loads in a new process
-// each time, on a heap that has never held a field. Run under taskset -c 0 for the one-core
-// figures.
+// each time, on a heap that has never held a field. The Ratio rows run ours and the peer in
+// turn, several rounds, with the whole pool (8 threads on this machine: the caller and its
+// workers) or on one pool worker, where every loop of the engine runs inline; they report
+// the medians, the spread and the machine's load. Simplify's peer is one thread reading the
+// same stored voxels.
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ProjectFileWriter.h"
 #include "Concurrency/ThreadPool.h"
@@ -22,8 +25,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
@@ -279,6 +286,216 @@ void ZlibInflate(benchmark::State& state)
         benchmark::Counter(dPayload(f) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Runs fn on one pool worker, where the engine's loops run inline, and waits for it.
+template <class F> void OnOneWorker(const F& fn)
+{
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    poPool->AddWork([&fn] { fn(); });
+    poPool->WaitForWork(false);
+}
+
+double dLoadAverage()
+{
+    std::ifstream o("/proc/loadavg");
+    double d = 0;
+    o >> d;
+    return d;
+}
+
+struct STimes
+{
+    std::vector<double> ad;
+    double dMedian()
+    {
+        std::sort(ad.begin(), ad.end());
+        return ad[ad.size() / 2];
+    }
+};
+
+// Rounds of ours and the peer in turn: fnPrepare (untimed), fnOurs, fnPrepare, fnPeer.
+template <class P, class O, class R>
+void RunRatio(benchmark::State& state, int nRounds, const P& fnPrepare, const O& fnOurs, const R& fnPeer)
+{
+    STimes oOurs, oPeer;
+    double dLoadMin = 1e9, dLoadMax = 0;
+    for (auto _ : state)
+        for (int i = 0; i < nRounds; ++i)
+        {
+            const double dLoad = dLoadAverage();
+            dLoadMin = std::min(dLoadMin, dLoad);
+            dLoadMax = std::max(dLoadMax, dLoad);
+            for (int iSide = 0; iSide < 2; ++iSide)
+            {
+                // Which side goes first alternates, so that neither always finds the caches warm.
+                const bool bOurs = (iSide == 0) == (i % 2 == 0);
+                fnPrepare();
+                const auto t0 = std::chrono::steady_clock::now();
+                if (bOurs)
+                    fnOurs();
+                else
+                    fnPeer();
+                const double dMs =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                (bOurs ? oOurs : oPeer).ad.push_back(dMs);
+            }
+        }
+    const double dOurs = oOurs.dMedian(), dPeer = oPeer.dMedian();
+    state.counters["ours_ms"] = dOurs;
+    state.counters["ours_min"] = oOurs.ad.front();
+    state.counters["ours_max"] = oOurs.ad.back();
+    state.counters["peer_ms"] = dPeer;
+    state.counters["peer_min"] = oPeer.ad.front();
+    state.counters["peer_max"] = oPeer.ad.back();
+    state.counters["ratio"] = dPeer / dOurs;
+    state.counters["load_min"] = dLoadMin;
+    state.counters["load_max"] = dLoadMax;
+}
+
+// Save against raw deflate of the same records: range(0) the field, range(1) 0 for the whole
+// pool, 1 for one worker.
+void RatioSave(benchmark::State& state)
+{
+    CDensityField& f = oField(int(state.range(0)));
+    const bool bOne = state.range(1) != 0;
+    const QString strPath = oDir().filePath(QStringLiteral("ratio%1.zip").arg(state.range(0)));
+    const std::vector<std::vector<uint8_t>> aRecords = aBrickRecords(f);
+    std::vector<std::vector<uint8_t>> aStreams(aRecords.size());
+    auto fnOurs = [&]
+    {
+        if (!bSave(f, strPath))
+            std::abort();
+    };
+    auto fnPeer = [&]
+    {
+        if (bOne)
+            for (size_t n = 0; n < aRecords.size(); ++n)
+                aStreams[n] = aDeflate(aRecords[n]);
+        else
+            ForEachBrick(aRecords.size(), [&](size_t n) { aStreams[n] = aDeflate(aRecords[n]); });
+    };
+    RunRatio(
+        state, 5, [] {}, [&] { bOne ? OnOneWorker(fnOurs) : fnOurs(); },
+        [&] { bOne ? OnOneWorker(fnPeer) : fnPeer(); });
+}
+
+// Load (with its Simplify) against raw inflate of the same records.
+void RatioLoad(benchmark::State& state)
+{
+    CDensityField& f = oField(int(state.range(0)));
+    const bool bOne = state.range(1) != 0;
+    const QString strPath = oDir().filePath(QStringLiteral("ratioload%1.zip").arg(state.range(0)));
+    bSave(f, strPath);
+    const std::vector<std::vector<uint8_t>> aRecords = aBrickRecords(f);
+    std::vector<std::vector<uint8_t>> aStreams(aRecords.size()), aOut(aRecords.size());
+    for (size_t n = 0; n < aRecords.size(); ++n)
+    {
+        aStreams[n] = aDeflate(aRecords[n]);
+        aOut[n].resize(aRecords[n].size());
+    }
+    auto fnOurs = [&]
+    {
+        if (!poLoadFile(strPath))
+            std::abort();
+    };
+    auto fnInflate = [&](size_t n)
+    {
+        if (!bInflate(aStreams[n], aOut[n].data(), aOut[n].size()))
+            std::abort();
+    };
+    auto fnPeer = [&]
+    {
+        if (bOne)
+            for (size_t n = 0; n < aRecords.size(); ++n)
+                fnInflate(n);
+        else
+            ForEachBrick(aRecords.size(), fnInflate);
+    };
+    RunRatio(
+        state, 7, [] {}, [&] { bOne ? OnOneWorker(fnOurs) : fnOurs(); },
+        [&] { bOne ? OnOneWorker(fnPeer) : fnPeer(); });
+}
+
+// Every grain of a 512^3 field written with a ball's densities (radius 205 voxels), its
+// statistics stale, as after drawing: Simplify analyses every grain and folds the uniform.
+void FillStaleBall(CDensityField& f)
+{
+    ForEachBrick(f.nBricks(),
+                 [&f](size_t n)
+                 {
+                     CDensityField::CBrick& b = f.oBrick(uint32_t(n));
+                     if (!b.bAllocate())
+                         std::abort();
+                     const int bx = int(n & 1), by = int((n >> 1) & 1), bz = int(n >> 2);
+                     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+                     {
+                         CDensityField::CGrain& o = b.oGrain(g);
+                         if (!o.bAllocate(false))
+                             std::abort();
+                         const int x0 = 256 * bx + 16 * int(g & 15), y0 = 256 * by + 16 * int((g >> 4) & 15),
+                                   z0 = 256 * bz + 16 * int(g >> 8);
+                         unsigned short* pt = o.pData();
+                         for (int z = 0; z < 16; ++z)
+                             for (int y = 0; y < 16; ++y)
+                                 for (int x = 0; x < 16; ++x)
+                                 {
+                                     const double dx = x0 + x + 0.5 - 256, dy = y0 + y + 0.5 - 256,
+                                                  dz = z0 + z + 0.5 - 256;
+                                     const double d = std::sqrt(dx * dx + dy * dy + dz * dz) - 205;
+                                     const double v = std::clamp(0.5 - d / (2.0 * std::sqrt(3.0)), 0.0, 1.0);
+                                     *pt++ = (unsigned short)std::lround(v * 65535.0);
+                                 }
+                         o.InvalidateStatistics();
+                     }
+                     b.InvalidateStatistics();
+                 });
+}
+
+// What one thread needs to read every stored voxel once: the floor of any analysis.
+uint64_t nReadStored(const CDensityField& f)
+{
+    uint64_t nSum = 0;
+    for (uint32_t n = 0; n < f.nBricks(); ++n)
+    {
+        const CDensityField::CBrick& b = f.oBrick(n);
+        if (!b.bHasGrains())
+            continue;
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        {
+            const CDensityField::CGrain& o = b.oGrain(g);
+            if (!o.bHasData())
+                continue;
+            uint32_t nGrain = 0;
+            for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+                nGrain += o.pData()[v];
+            nSum += nGrain;
+        }
+    }
+    return nSum;
+}
+
+// Simplify (range(0): 0 on the whole pool, 1 on one worker) against one thread reading the
+// same stored voxels.
+void RatioSimplify(benchmark::State& state)
+{
+    const bool bOne = state.range(0) != 0;
+    std::unique_ptr<CDensityField> po;
+    auto fnPrepare = [&]
+    {
+        po.reset();
+        po = std::make_unique<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {512, 512, 512}), CVoxelSize(1.0f));
+        po->Clear(0);
+        FillStaleBall(*po);
+    };
+    auto fnOurs = [&]
+    {
+        auto fn = [&] { po->Simplify(nullptr, false); };
+        bOne ? OnOneWorker(fn) : fn();
+    };
+    auto fnPeer = [&] { OnOneWorker([&] { benchmark::DoNotOptimize(nReadStored(*po)); }); };
+    RunRatio(state, 5, fnPrepare, fnOurs, fnPeer);
+    state.counters["stored_MB"] = 512.0 * 512 * 512 * 2 / 1e6;
+}
+
 // Only grains that own a block are hashed; constant grains and bricks come from digest
 // caches, which are cleared before every run so that each run computes what it needs.
 void ContentHash(benchmark::State& state)
@@ -309,6 +526,9 @@ BENCHMARK(ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RatioSave)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RatioLoad)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RatioSimplify)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ContentHash)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

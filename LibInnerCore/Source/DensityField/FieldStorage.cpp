@@ -82,22 +82,27 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
     uint8_t aBits[CDensityField::nBrickGrains / 8];
     if (!bReadExactly(oZip, aBits, sizeof(aBits)))
         return false;
-    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    // A run of constant grains is read in one piece: inflating two bytes at a time costs
+    // a call each, more than the bytes themselves.
+    unsigned short atRun[CDensityField::nBrickGrains];
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains;)
     {
-        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
         if (aBits[g >> 3] & (1u << (g & 7)))
         {
+            CDensityField::CGrain& oGrain = oBrick.oGrain(g++);
             // The block is read over whole: no need to fill it with the constant first.
             if (!oGrain.bAllocate(false) || !bReadExactly(oZip, oGrain.pData(), 8192))
                 return false;
             oGrain.InvalidateStatistics();
+            continue;
         }
-        else
-        {
-            if (!bReadExactly(oZip, &tValue, 2))
-                return false;
-            oGrain.SetToConstantValue(tValue);
-        }
+        uint32_t nEnd = g + 1;
+        while (nEnd < CDensityField::nBrickGrains && !(aBits[nEnd >> 3] & (1u << (nEnd & 7))))
+            ++nEnd;
+        if (!bReadExactly(oZip, atRun, 2 * (nEnd - g)))
+            return false;
+        for (uint32_t i = 0; g < nEnd; ++g, ++i)
+            oBrick.oGrain(g).SetToConstantValue(atRun[i]);
     }
     // The brick's figures are those of its former constant: Simplify must look again, also
     // when every grain turned out constant.
@@ -190,16 +195,25 @@ bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
     oEntry.Reserve(nRecordBytes);
     if (!oEntry.bSetData(reinterpret_cast<const char*>(aBits), sizeof(aBits)))
         return false;
+    // Runs of constant grains go to the compressor in one piece: two bytes at a time, the
+    // calls would cost more than compressing them. The stream is the same either way.
+    unsigned short atRun[nBrickGrains];
+    uint32_t nRun = 0;
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
         const CGrain& oGrain = m_paGrains[g];
-        const bool bOk = oGrain.bHasData()
-                             ? oEntry.bSetData(reinterpret_cast<const char*>(oGrain.pData()), 8192)
-                             : oEntry.bSetData(reinterpret_cast<const char*>(&oGrain.m_tConstant), 2);
-        if (!bOk)
+        if (!oGrain.bHasData())
+        {
+            atRun[nRun++] = oGrain.m_tConstant;
+            continue;
+        }
+        if (nRun != 0 && !oEntry.bSetData(reinterpret_cast<const char*>(atRun), 2 * uint64_t(nRun)))
+            return false;
+        nRun = 0;
+        if (!oEntry.bSetData(reinterpret_cast<const char*>(oGrain.pData()), 8192))
             return false;
     }
-    return true;
+    return nRun == 0 || oEntry.bSetData(reinterpret_cast<const char*>(atRun), 2 * uint64_t(nRun));
 }
 
 bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const

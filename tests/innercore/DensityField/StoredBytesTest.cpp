@@ -1,0 +1,179 @@
+// Saving, loading and Simplify must keep giving the files and voxels they gave before they
+// were made faster: the digests below were taken from the earlier code on the same fields.
+
+#include "Archive/ProjectFileReader.h"
+#include "Archive/ProjectFileWriter.h"
+#include "DensityField/DensityField.h"
+#include "support/ZipCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+#include <random>
+
+using namespace Kv;
+
+namespace
+{
+const QUuid s_oStoredUuid(QStringLiteral("{5a1e0b2c-3d4e-4f50-8162-738495a6b7c8}"));
+
+// Three bricks: a ball cut by the brick's edges with noisy grains in it, a smaller ball
+// whose grains are partly uniform without being constant yet, and a brick left empty.
+std::unique_ptr<CDensityField> poStoredFixture()
+{
+    auto po =
+        std::make_unique<CDensityField>(TYIntegerBox<int>({-256, 0, 0}, {512, 256, 256}), CVoxelSize(0.5f));
+    po->Clear(0);
+    po->Sphere(TY3Vector<float>(-40, 128, 128), 150, true, false);
+    po->Sphere(TY3Vector<float>(130, 100, 90), 60, true, false);
+    std::mt19937 oRandom(47);
+    CDensityField::CBrick& oBrick = po->oBrick(0);
+    EXPECT_TRUE(oBrick.bAllocate());
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; g += 1 + oRandom() % 97)
+    {
+        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+        EXPECT_TRUE(oGrain.bAllocate(true));
+        const unsigned short tBase = (unsigned short)oRandom();
+        for (uint32_t v = 0; v < CDensityField::nGrainVoxels; v += 1 + oRandom() % 5)
+            oGrain.pData()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
+        oGrain.InvalidateStatistics();
+    }
+    // Grains written whole with one value: Simplify folds them.
+    for (uint32_t g = 1; g < CDensityField::nBrickGrains; g += 211)
+    {
+        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+        EXPECT_TRUE(oGrain.bAllocate(false));
+        for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+            oGrain.pData()[v] = (unsigned short)(g * 13);
+        oGrain.InvalidateStatistics();
+    }
+    oBrick.InvalidateStatistics();
+    return po;
+}
+
+QString strBoxText(const TYIntegerBox<int>& o)
+{
+    return QStringLiteral("%1,%2,%3-%4,%5,%6")
+        .arg(o.vecMin.x)
+        .arg(o.vecMin.y)
+        .arg(o.vecMin.z)
+        .arg(o.vecMax.x)
+        .arg(o.vecMax.y)
+        .arg(o.vecMax.z);
+}
+
+// What Simplify leaves: voxels, boxes, counts, memory and which grains own a block.
+QString strSimplified(CDensityField& oField)
+{
+    QString strBlocks;
+    for (uint32_t n = 0; n < oField.nBricks(); ++n)
+    {
+        const CDensityField::CBrick& oBrick = oField.oBrick(n);
+        uint32_t nData = 0, nSum = 0;
+        if (oBrick.bHasGrains())
+            for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+                if (oBrick.oGrain(g).bHasData())
+                    ++nData, nSum += g;
+        strBlocks += QStringLiteral(" %1:%2:%3:%4")
+                         .arg(oBrick.bHasGrains())
+                         .arg(nData)
+                         .arg(nSum)
+                         .arg(oBrick.tConstant());
+    }
+    return QStringLiteral("%1 %2 %3 %4 %5 %6%7")
+        .arg(oField.strContentHash())
+        .arg(strBoxText(oField.oDataWindow()))
+        .arg(strBoxText(oField.oBoundingBox()))
+        .arg(strBoxText(oField.oIsoBoundingBox()))
+        .arg(oField.lnAboveHalfDensityVoxels())
+        .arg(oField.nMemoryBytes())
+        .arg(strBlocks);
+}
+
+// Python's zipfile finds each voxel entry; its stored bytes (compressed, as written) and
+// CRC go into one digest, so the date of the entries does not count.
+const char* const s_szStoredDigest = R"(import hashlib, struct, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+h = hashlib.sha1()
+for i in z.infolist():
+    if not i.filename.startswith('voxels/'):
+        continue
+    z.fp.seek(i.header_offset)
+    head = z.fp.read(30)
+    n, m = struct.unpack('<HH', head[26:30])
+    z.fp.seek(i.header_offset + 30 + n + m)
+    h.update(i.filename.encode() + struct.pack('<IQQH', i.CRC, i.file_size, i.compress_size, i.compress_type))
+    h.update(z.fp.read(i.compress_size))
+print(h.hexdigest())
+)";
+
+// After Simplify without shrinking; shrinking drops the empty brick's 288 bytes.
+const QString s_strSimplifiedKeep = QStringLiteral(
+    "fd835bdb6b0e47687ba6bd200957504d69a57f94 -256,0,0-256,256,256 -256,0,0-96,256,256 -256,0,0-95,256,256 "
+    "1896499 4269392 1:284:387620:4937 1:189:177667:2453 0:0:0:0");
+const QString s_strSimplifiedShrunk = QStringLiteral(
+    "fd835bdb6b0e47687ba6bd200957504d69a57f94 -256,0,0-256,256,256 -256,0,0-96,256,256 -256,0,0-95,256,256 "
+    "1896499 4269104 1:284:387620:4937 1:189:177667:2453");
+} // namespace
+
+class StoredBytes : public ::testing::Test
+{
+protected:
+    QTemporaryDir m_oDir;
+
+    QString strSave(const CDensityField& oField)
+    {
+        const QString strPath = m_oDir.filePath(QStringLiteral("stored.zip"));
+        CProjectFileWriter oWriter;
+        EXPECT_TRUE(oWriter.bOpen(strPath));
+        oWriter.oXml().writeStartElement(QStringLiteral("Project"));
+        EXPECT_TRUE(oField.bSaveToProjectFile(oWriter, s_oStoredUuid));
+        oWriter.oXml().writeEndElement();
+        EXPECT_TRUE(oWriter.bClose());
+        return strPath;
+    }
+
+    std::shared_ptr<CDensityField> poLoad(const QString& strPath)
+    {
+        CProjectFileReader oReader;
+        if (!oReader.bOpen(strPath))
+            return nullptr;
+        while (oReader.oXml().readNextStartElement())
+            if (oReader.oXml().name() == QLatin1String("DensityField"))
+                return CDensityField::poLoadFromProjectFile(oReader);
+        return nullptr;
+    }
+};
+
+TEST_F(StoredBytes, SimplifyKeepsItsResult)
+{
+    for (bool bShrink : {false, true})
+    {
+        std::unique_ptr<CDensityField> po = poStoredFixture();
+        po->Simplify(nullptr, bShrink);
+        EXPECT_EQ((bShrink ? s_strSimplifiedShrunk : s_strSimplifiedKeep).toStdString(),
+                  strSimplified(*po).toStdString());
+    }
+}
+
+TEST_F(StoredBytes, SaveWritesTheSameBytesAndLoadTheSameVoxels)
+{
+    std::unique_ptr<CDensityField> po = poStoredFixture();
+    // Saved both before Simplify (grains that hold one value still own blocks) and after.
+    for (int iPass = 0; iPass < 2; ++iPass)
+    {
+        if (iPass == 1)
+            po->Simplify(nullptr, false);
+        const QString strPath = strSave(*po);
+        EXPECT_EQ(
+            iPass == 0 ? "af53cbd1a3969db7ba5c71781625aeb91a04892b"
+                       : "6129b38fa2aa9111511f42962a6b85d58770172e",
+            TestSupport::strPythonOutput(QString::fromLatin1(s_szStoredDigest), {strPath}).toStdString());
+        std::shared_ptr<CDensityField> poLoaded = poLoad(strPath);
+        ASSERT_TRUE(poLoaded);
+        EXPECT_EQ(s_strSimplifiedShrunk.toStdString(), strSimplified(*poLoaded).toStdString());
+    }
+}
