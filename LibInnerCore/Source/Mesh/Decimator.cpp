@@ -64,9 +64,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         poSteps->SetProgressText(YTr("Building edge map"));
     if (!bHasValidCorners())
         return false;
-    m_avecPositions = Platform::aFreshVector<TY3Vector<float>>(pMesh->aVertices.size());
-    for (size_t i = 0; i < pMesh->aVertices.size(); ++i)
-        m_avecPositions[i] = pMesh->aVertices[i].vecPosition;
+    NumberUsedVertices();
     BuildEdgeMap();
     StepDone();
 
@@ -142,6 +140,23 @@ bool CMeshIOData::CDecimator::bHasValidCorners() const
     return true;
 }
 
+void CMeshIOData::CDecimator::NumberUsedVertices()
+{
+    const std::vector<CVertex>& aVertices = pMesh->aVertices;
+    m_anOwnVertex = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
+    m_anMeshVertex.clear();
+    m_avecPositions.clear();
+    for (const CTriangle& o : pMesh->aTriangles)
+        if (o.nKey != nDeletedTag)
+            for (uint32_t nCorner : o.anVertices)
+                if (m_anOwnVertex[nCorner] == nUnset)
+                {
+                    m_anOwnVertex[nCorner] = uint32_t(m_anMeshVertex.size());
+                    m_anMeshVertex.push_back(nCorner);
+                    m_avecPositions.push_back(aVertices[nCorner].vecPosition);
+                }
+}
+
 void CMeshIOData::CDecimator::BuildEdgeMap()
 {
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
@@ -163,19 +178,19 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
         for (uint32_t j = 0; j < 3; ++j)
         {
             CEdge o;
-            o.nVertex = oTriangle.anVertices[j];
+            o.nVertex = m_anOwnVertex[oTriangle.anVertices[j]];
             o.nTriangle = t;
             o.nNext = c + (j + 1) % 3;
             o.nSelf = int32_t(c + j);
             aEdges.push_back(o);
-            anCorners.push_back(oTriangle.anVertices[j]);
+            anCorners.push_back(o.nVertex);
             oTriangle.anSlots[j] = c + j;
         }
         oTriangle.CalculateNormal(pMesh->aVertices);
         m_avecNormals[t] = oTriangle.vecNormal;
     }
 
-    const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, pMesh->aVertices.size());
+    const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, m_avecPositions.size());
     const auto nKey = [&](uint32_t h)
     {
         const uint32_t a = aEdges[h].nVertex, b = aEdges[aEdges[h].nNext].nVertex;
@@ -205,7 +220,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
 
 void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 {
-    const size_t nVertices = pMesh->aVertices.size();
+    const size_t nVertices = m_avecPositions.size();
     std::vector<uint32_t> anOutgoing = Platform::aFreshVector<uint32_t>(nVertices, 0);
     std::vector<uint32_t> anFirst = Platform::aFreshVector<uint32_t>(nVertices, nUnset);
     for (uint32_t h = 0; h < aEdges.size(); ++h)
@@ -235,14 +250,16 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 
 void CMeshIOData::CDecimator::InitQuadrics()
 {
-    aQuadrics = Platform::aFreshVector<SQuadric>(pMesh->aVertices.size());
+    aQuadrics = Platform::aFreshVector<SQuadric>(m_avecPositions.size());
     for (const CTriangle& o : pMesh->aTriangles)
     {
         if (o.nKey == nDeletedTag)
             continue;
-        const TY3Vector<float>& p0 = vecPosition(o.anVertices[0]);
+        const uint32_t an[3] = {m_anOwnVertex[o.anVertices[0]], m_anOwnVertex[o.anVertices[1]],
+                                m_anOwnVertex[o.anVertices[2]]};
+        const TY3Vector<float>& p0 = vecPosition(an[0]);
         const TY3Vector<float> n =
-            (vecPosition(o.anVertices[1]) - p0).vecCross(vecPosition(o.anVertices[2]) - p0);
+            (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
         const float fLength = n.rLength();
         if (!(fLength > fTinyLength))
             continue;
@@ -254,7 +271,7 @@ void CMeshIOData::CDecimator::InitQuadrics()
         const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c, c * c, a * d, b * d, c * d, d * d};
         for (int i = 0; i < 10; ++i)
             oPlane.ad[i] = w * adTerms[i];
-        for (uint32_t nCorner : o.anVertices)
+        for (uint32_t nCorner : an)
             aQuadrics[nCorner] += oPlane;
     }
 }
@@ -420,7 +437,8 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     std::vector<CVertex>& aVertices = pMesh->aVertices;
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
 
-    aVertices[P].nTag = nDeletedTag;
+    const uint32_t nMeshP = m_anMeshVertex[P], nMeshS = m_anMeshVertex[S];
+    aVertices[nMeshP].nTag = nDeletedTag;
     uint32_t nFirst = nUnset;
     const uint32_t nStart = nRotate(aEdges[t].nNext);
     if (nStart != h)
@@ -433,16 +451,16 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                             nFirst = g;
                         aEdges[g].nVertex = S;
                         for (uint32_t& nCorner : aTriangles[aEdges[g].nTriangle].anVertices)
-                            if (nCorner == P)
-                                nCorner = S;
+                            if (nCorner == nMeshP)
+                                nCorner = nMeshS;
                         return true;
                     });
 
-    const TY3Vector<float> vecOldP = aVertices[P].vecPosition, vecOldS = aVertices[S].vecPosition;
-    aVertices[S].vecPosition = m_aEvaluations[h].vecTarget;
+    const TY3Vector<float> vecOldP = m_avecPositions[P], vecOldS = m_avecPositions[S];
+    aVertices[nMeshS].vecPosition = m_aEvaluations[h].vecTarget;
     m_avecPositions[S] = m_aEvaluations[h].vecTarget;
     // The cached sort key would no longer match the position.
-    aVertices[S].fSortKey = fNoSortKey;
+    aVertices[nMeshS].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
 
     std::vector<TY3Vector<float>>* paPoints = nullptr;
@@ -499,7 +517,8 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
         {
             const uint32_t* pn = pMesh->aTriangles[f].anVertices;
             const float fDistanceSq =
-                fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
+                fDistanceSqToTriangle(vec, vecPosition(m_anOwnVertex[pn[0]]), vecPosition(m_anOwnVertex[pn[1]]),
+                                      vecPosition(m_anOwnVertex[pn[2]]));
             if (fDistanceSq < fMaxErrorSq)
             {
                 nChosen = f;

@@ -116,6 +116,10 @@ private:
         TY3Vector<float> vecNormal;
     };
 
+    // Numbers the vertices the live triangles use in the order of first use: the walks and
+    // the tables below go by these numbers, so that they stay dense where a weld left
+    // merged-away vertices between the used ones.
+    void NumberUsedVertices();
     void BuildEdgeMap();
     void InitQuadrics();
     // The collapse of a half-edge worked out and stored in it: target, cost, shape and
@@ -196,9 +200,13 @@ private:
     std::vector<TY3Vector<float>> m_aMovedPoints;
     // Per triangle: its place in m_aNewTriangles while the normal loss is worked out, else none.
     std::vector<uint32_t> m_anNewIndex;
-    // The mesh's vertex positions and triangle normals, kept equal to them: packed, the
-    // walks around a vertex touch a third of the memory they touch in the mesh's records.
+    // The positions of the used vertices (by our numbers) and the triangle normals, kept
+    // equal to the mesh's: packed, the walks around a vertex touch a fraction of the memory
+    // they touch in the mesh's records.
     std::vector<TY3Vector<float>> m_avecPositions;
+    // Our vertex number of each mesh vertex (nUnset where unused), and back.
+    std::vector<uint32_t> m_anOwnVertex;
+    std::vector<uint32_t> m_anMeshVertex;
     std::vector<TY3Vector<float>> m_avecNormals;
     // Vertices where a collapse would break the surface (several fans meet there).
     std::vector<uint8_t> m_abPinned;
