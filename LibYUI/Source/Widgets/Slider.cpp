@@ -215,9 +215,7 @@ void YSlider::Paint(const TYElementRect& R)
     const int iState = eState();
     if (m_poBackground)
     {
-        TYColor<float> clr = m_poBackground->clrGet(iState);
-        clr.a *= fOpacity();
-        FillRect(this, R, clr);
+        FillRect(this, R, m_poBackground->clrGet(iState));
     }
     m_rectInfoIcon = oYRect(0, 0, -1, -1);
     if (m_poFont && m_poTextColor)

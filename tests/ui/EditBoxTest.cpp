@@ -1,0 +1,249 @@
+// Edit boxes from a UI XML file under real keys and pointer events: typing and Enter, the
+// numeric commit with its range, step clicks and value drags, Escape, the clipboard keys
+// through the display's clipboard, focus loss, and the caret and selection on screen.
+
+#include "Widgets/EditBox.h"
+#include "AssetManager.h"
+#include "ColorSet.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Variable.h"
+#include "UIHarness.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+using namespace UITest;
+
+namespace
+{
+
+const QColor s_clrEditHighlight(0x30, 0x60, 0xff);
+const QColor s_clrEditCaret(255, 0, 255);
+
+class EditBoxes : public CRootTest
+{
+protected:
+    void SetUp() override
+    {
+        YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
+        for (const char* sz : {"EditNumber", "EditName", "Warning"})
+            YEnvironment::oGlobal().poVariable(QString::fromLatin1(sz), true)->SetValues(QString(), false);
+    }
+    void TearDown() override
+    {
+        if (m_pxRoot)
+            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
+        YColorSet::oGlobalPalette().clear();
+        YAssetManager::oGetInstance().SetAssetFolder(QString());
+        CRootTest::TearDown();
+    }
+    YRootElement& oLoadBoxes()
+    {
+        YRootElement& oRoot = oMakeRoot(400, 300);
+        oRoot.LoadUIFile(QStringLiteral("ui/widgets/EditBox.xml"), 0);
+        oRoot.OnCreated();
+        oFrame(QStringLiteral("editbox-start"));
+        return oRoot;
+    }
+    YEditBox& oBox(YRootElement& oRoot, const char* szName)
+    {
+        auto* po = dynamic_cast<YEditBox*>(oRoot.poFindByPath(QString::fromLatin1(szName)));
+        EXPECT_NE(po, nullptr);
+        return *po;
+    }
+    static QString strVariable(const char* szName)
+    {
+        return YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), true)->strValue(0);
+    }
+    static double dVariable(const char* szName)
+    {
+        return YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), true)->oValue(0).dNumber;
+    }
+    void Click(const QPoint& o)
+    {
+        QTest::mouseMove(poWindow(), o);
+        QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, o);
+    }
+    void Key(Qt::Key eKey, Qt::KeyboardModifiers eModifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_pxRoot.get(), eKey, eModifiers);
+    }
+    // The centre of a step button's rect (root coordinates).
+    static QPoint oCentre(const TYElementRect& r)
+    {
+        return QPoint((r.vecMin.x + r.vecMax.x) / 2, (r.vecMin.y + r.vecMax.y) / 2);
+    }
+};
+
+} // namespace
+
+// The first click selects everything, typing replaces it (letters are refused in a numeric
+// box), Enter commits: the variable holds the number and the end-by-Enter script ran.
+TEST_F(EditBoxes, TypingAndEnterCommit)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    YEditBox& o = oBox(oRoot, "Number");
+    Click(QPoint(60, 35));
+    EXPECT_EQ(YElement::m_poFocused, &o);
+    EXPECT_EQ(o.iSelectionStart(), 0);
+    // The bound number is shown at the precision from the start.
+    EXPECT_EQ(o.strText(), QStringLiteral("1.00"));
+    EXPECT_EQ(o.iSelectionEnd(), 4);
+    QTest::keyClicks(m_pxRoot.get(), QStringLiteral("1x2.5"));
+    EXPECT_EQ(o.strText(), QStringLiteral("12.5"));
+    EXPECT_EQ(o.iCursor(), 4);
+    EXPECT_EQ(strVariable("EditNumber"), QStringLiteral("1"));
+    Key(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 12.5);
+    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_FALSE(o.bCursorVisible());
+    EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.Start", "Application.Enter"}));
+}
+
+// The commit rules: clamped with the "Warning" text, error feedback for a text that is no
+// number and cleared by the next number, "-0" only replaced exactly.
+TEST_F(EditBoxes, NumericCommit)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    YEditBox& o = oBox(oRoot, "Number");
+    o.CommitNumericText(QStringLiteral("250"));
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 100.0);
+    EXPECT_EQ(strVariable("Warning"),
+              QStringLiteral("EditBox numeric input 250 is greater than the maximum allowed input 100"));
+    EXPECT_EQ(o.strText(), QStringLiteral("100.00"));
+    o.CommitNumericText(QStringLiteral("-7"));
+    EXPECT_EQ(strVariable("Warning"),
+              QStringLiteral("EditBox numeric input -7 is less than the minimum allowed input -5"));
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), -5.0);
+    o.CommitNumericText(QStringLiteral("abc"));
+    EXPECT_EQ(o.iFeedback(), YElement::eFeedbackError);
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), -5.0);
+    o.CommitNumericText(QStringLiteral("3"));
+    EXPECT_EQ(o.iFeedback(), YElement::eFeedbackNone);
+    EXPECT_EQ(o.strFormat(-0.001), QStringLiteral("-0.00"));
+
+    // Precision warnings of a box that is not numeric.
+    const struct
+    {
+        std::initializer_list<std::pair<const char*, const char*>> aAttributes;
+        const char* szWarning;
+    } aCases[] = {
+        {{{"precision", "1"}, {"numeric", "false"}}, "A non-numeric EditBox should not have a precision."},
+        {{{"precision", "1"}}, "An EditBox with precision is missing its numeric attribute."},
+    };
+    for (const auto& c : aCases)
+    {
+        auto po = poAdd<YEditBox>(oRoot, oAttributes(c.aAttributes));
+        EXPECT_EQ(strVariable("Warning"), QString::fromLatin1(c.szWarning));
+        EXPECT_EQ(po->iPrecision(), 1);
+    }
+    auto poZero = poAdd<YEditBox>(oRoot, oAttributes({{"precision", "0"}, {"numeric", "TRUE"}}));
+    EXPECT_EQ(poZero->strFormat(-0.3), QStringLiteral("0"));
+}
+
+// A step click gives the next number at the precision; a drag over a step button changes the
+// number by the drag step per pixel from the press, within the range.
+TEST_F(EditBoxes, StepClickAndValueDrag)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    YEditBox& o = oBox(oRoot, "Number");
+    const QPoint oUp = oCentre(o.oStepUpRect());
+    Click(oUp);
+    EXPECT_EQ(o.strText(), QStringLiteral("2.00"));
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 2.0);
+    m_oExecutor.m_astrCommands.clear();
+
+    QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, oUp);
+    for (int i = 1; i <= 3; ++i)
+        QTest::mouseMove(poWindow(), oUp - QPoint(0, 10 * i));
+    EXPECT_EQ(o.strText(), QStringLiteral("5.00"));
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 2.0);
+    QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, oUp - QPoint(0, 30));
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 5.0);
+
+    // Downwards 150 pixels would give -10: the drag stops at the minimum.
+    const QPoint oDown = oCentre(o.oStepDownRect());
+    QTest::mouseMove(poWindow(), oDown);
+    QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, oDown);
+    for (int i = 1; i <= 3; ++i)
+        QTest::mouseMove(poWindow(), oDown + QPoint(0, 50 * i));
+    QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, oDown + QPoint(0, 150));
+    EXPECT_EQ(o.strText(), QStringLiteral("-5.00"));
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), -5.0);
+}
+
+// Escape restores the text from the start of the edit and raises no end event; focus loss
+// commits a changed text and raises the end event.
+TEST_F(EditBoxes, EscapeAndFocusLoss)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    YEditBox& o = oBox(oRoot, "Name");
+    Click(QPoint(60, 95));
+    QTest::keyClicks(m_pxRoot.get(), QStringLiteral("world"));
+    EXPECT_EQ(o.strText(), QStringLiteral("world"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(o.strText(), QStringLiteral("hello"));
+    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_TRUE(m_oExecutor.m_astrCommands.empty());
+
+    Click(QPoint(60, 95));
+    Key(Qt::Key_End);
+    QTest::keyClicks(m_pxRoot.get(), QStringLiteral("!"));
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(o.strText(), QStringLiteral("hell!"));
+    EXPECT_EQ(strVariable("EditName"), QStringLiteral("hello"));
+    // A press on empty ground takes the focus away.
+    Click(QPoint(350, 280));
+    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(strVariable("EditName"), QStringLiteral("hell!"));
+    EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.End"}));
+}
+
+// Ctrl+C copies the selection, Ctrl+V pastes only the first line of a two-line text, a masked
+// box leaves the clipboard alone.
+TEST_F(EditBoxes, ClipboardKeys)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    QClipboard* poClipboard = QGuiApplication::clipboard();
+    YEditBox& o = oBox(oRoot, "Name");
+    Click(QPoint(60, 95));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(poClipboard->text(), QStringLiteral("hello"));
+    poClipboard->setText(QStringLiteral("one\ntwo"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(o.strText(), QStringLiteral("one"));
+    EXPECT_EQ(o.iCursor(), 3);
+
+    poClipboard->setText(QStringLiteral("keep"));
+    Click(QPoint(60, 155));
+    EXPECT_EQ(YElement::m_poFocused, &oBox(oRoot, "Secret"));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(poClipboard->text(), QStringLiteral("keep"));
+}
+
+// The selection highlight lies under the glyphs drawn in the selected text colour; after a
+// caret move the caret shows and the highlight is gone.
+TEST_F(EditBoxes, CaretAndSelectionOnScreen)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    Click(QPoint(60, 95));
+    const QRect oBoxRect(20, 80, 200, 30);
+    const QImage oSelected = oFrame(QStringLiteral("editbox-selection"));
+    EXPECT_GT(TestSupport::nCountPixels(oSelected, oBoxRect, s_clrEditHighlight), 100);
+    // Glyph pixels in the selected text colour, blended at their edges with the highlight.
+    int nInk = 0;
+    for (int y = oBoxRect.top(); y <= oBoxRect.bottom(); ++y)
+        for (int x = oBoxRect.left(); x <= oBoxRect.right(); ++x)
+        {
+            const QColor c = oSelected.pixelColor(x, y);
+            nInk += c.red() > 200 && c.green() > 200 && c.blue() < 120;
+        }
+    EXPECT_GT(nInk, 40);
+    Key(Qt::Key_Right);
+    const QImage oCaret = oFrame(QStringLiteral("editbox-caret"));
+    EXPECT_EQ(TestSupport::nCountPixels(oCaret, oBoxRect, s_clrEditHighlight), 0);
+    EXPECT_GT(TestSupport::nCountPixels(oCaret, oBoxRect, s_clrEditCaret), 10);
+    (void)oRoot;
+}
