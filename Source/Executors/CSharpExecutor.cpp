@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -255,6 +256,23 @@ bool CSharpExecutor::bAppendCommand(const YCommand& oCommand)
 void CSharpExecutor::StartWorker()
 {
     std::thread([this] { CSharpThreadFn(); }).detach();
+}
+
+bool CSharpExecutor::bWaitForQueue(int iTimeoutMs)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+    for (;;)
+    {
+        {
+            // The worker holds the mutex from its last check of the queue until it ends.
+            std::lock_guard oGuard(m_oQueueMutex);
+            if (m_aQueue.empty())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void CSharpExecutor::QueueCommand(const YCommand& oCommand)

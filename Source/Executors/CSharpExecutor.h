@@ -90,6 +90,9 @@ public:
     bool bAppendCommand(const YCommand& oCommand);
     // Starts a detached thread running CSharpThreadFn.
     void StartWorker();
+    // Waits until the worker has run every queued command, at most iTimeoutMs; true when the
+    // queue is empty. An owner that goes away calls it first: the worker uses the object.
+    bool bWaitForQueue(int iTimeoutMs);
 
     // Fills the block's three arrays from the command's arguments by their kinds (test
     // hook and the call's own marshalling); FreeArguments releases them.

@@ -71,6 +71,10 @@ CMainWindow::CMainWindow()
 
 CMainWindow::~CMainWindow()
 {
+    // The app's worker thread runs what is queued on this object; an app that does not end
+    // its call in time is left behind (the program is ending).
+    if (!bWaitForQueue(5000))
+        YLogFile::poGlobal()->Log("Warning", "The app's queued calls did not end before the window closed.");
     SavePlacement();
     UIDelegation::SetRootCommandRunner(nullptr);
     UIDelegation::SetAddRootElementReceiver(nullptr);
