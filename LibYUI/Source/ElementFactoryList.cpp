@@ -14,6 +14,7 @@
 #include "Widgets/BusySpinner.h"
 #include "Widgets/Button.h"
 #include "Widgets/ButtonBar.h"
+#include "Widgets/ComboBox.h"
 #include "Widgets/EditBox.h"
 #include "Widgets/Grid.h"
 #include "Widgets/InfoTooltip.h"
@@ -32,6 +33,7 @@ YTextBox::CFactory s_oTextBoxFactory("TextBox");
 YButton::CFactory s_oButtonFactory("Button");
 YToggle::CFactory s_oToggleFactory("Toggle");
 YEditBox::CFactory s_oEditBoxFactory("EditBox");
+YComboBox::CFactory s_oComboBoxFactory("ComboBox");
 YSlider::CFactory s_oSliderFactory("Slider");
 YScrollBar::CFactory s_oScrollBarFactory("ScrollBar");
 YProgressBar::CFactory s_oProgressBarFactory("ProgressBar");
