@@ -2,6 +2,8 @@
 
 #include "Runtime/Error.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,8 +17,9 @@ constexpr std::size_t nInputStep = 64 * 1024;
 constexpr std::uint64_t nMaxDeflateRatio = 1032;
 } // namespace
 
-YZipEntryStream::YZipEntryStream(unzFile pUnz, const QString& strName, const QString& strArchive)
-    : m_pUnz(pUnz), m_strName(strName), m_strArchive(strArchive)
+YZipEntryStream::YZipEntryStream(unzFile pUnz, const QString& strName, const QString& strArchive,
+                                 QIODevice* poDevice)
+    : m_pUnz(pUnz), m_poDevice(poDevice), m_strName(strName), m_strArchive(strArchive)
 {
 }
 
@@ -64,6 +67,11 @@ bool YZipEntryStream::bOpen(std::uint64_t nArchiveSize, const QByteArray& baPass
     if (unzOpenCurrentFile2(m_pUnz, &iMethod, &iLevel, 1) != UNZ_OK)
         return bFail(QStringLiteral("the local header is damaged"));
     m_bOpen = true;
+    // Where the stored bytes start, taken before minizip reads ahead of them.
+    const ZPOS64_T nDataPos = unzGetCurrentFileZStreamPos64(m_pUnz);
+    if (nDataPos == 0)
+        m_poDevice = nullptr;
+    m_nRawPos = std::uint64_t(nDataPos);
     m_nRawLeft = m_oInfo.compressed_size;
     m_nCrc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
     try
@@ -81,6 +89,7 @@ bool YZipEntryStream::bOpen(std::uint64_t nArchiveSize, const QByteArray& baPass
         if (unzReadCurrentFile(m_pUnz, aHeader, sizeof aHeader) != int(sizeof aHeader))
             return bFail(QStringLiteral("the archive is truncated"));
         m_nRawLeft -= sizeof aHeader;
+        m_nRawPos += sizeof aHeader;
         m_oCipher.emplace(baPassword);
         m_oCipher->Decrypt(aHeader, sizeof aHeader);
         // Writers that stream put the modification time's high byte there instead of
@@ -106,10 +115,17 @@ bool YZipEntryStream::bRefill()
         return bFail(QStringLiteral("the entry's data ends early: the archive is truncated or damaged"));
     const std::size_t nWant =
         static_cast<std::size_t>(std::min<std::uint64_t>(m_vecInput.size(), m_nRawLeft));
-    const int iRead = unzReadCurrentFile(m_pUnz, m_vecInput.data(), static_cast<unsigned>(nWant));
+    qint64 iRead = 0;
+    if (m_poDevice)
+        iRead = m_poDevice->seek(qint64(m_nRawPos))
+                    ? m_poDevice->read(reinterpret_cast<char*>(m_vecInput.data()), qint64(nWant))
+                    : -1;
+    else
+        iRead = unzReadCurrentFile(m_pUnz, m_vecInput.data(), static_cast<unsigned>(nWant));
     if (iRead <= 0)
         return bFail(QStringLiteral("cannot read the entry's data: the archive is truncated or damaged"));
     m_nRawLeft -= static_cast<std::uint64_t>(iRead);
+    m_nRawPos += static_cast<std::uint64_t>(iRead);
     m_nInputPos = 0;
     m_nInputEnd = static_cast<std::size_t>(iRead);
     if (m_oCipher)

@@ -10,6 +10,8 @@
 
 #include <minizip/unzip.h>
 
+class QIODevice;
+
 // Decodes the current entry of a minizip archive: takes its raw bytes from minizip,
 // deciphers them when the entry is enciphered, inflates them, and checks the result
 // against the sizes and CRC of the archive's directory. Every failure is reported with
@@ -17,7 +19,10 @@
 class YZipEntryStream
 {
 public:
-    YZipEntryStream(unzFile pUnz, const QString& strName, const QString& strArchive);
+    // poDevice, when given, is the archive's own device: the entry's stored bytes are read
+    // from it directly instead of through minizip, which copies them a byte at a time.
+    YZipEntryStream(unzFile pUnz, const QString& strName, const QString& strArchive,
+                    QIODevice* poDevice = nullptr);
     ~YZipEntryStream();
     YZipEntryStream(const YZipEntryStream&) = delete;
     YZipEntryStream& operator=(const YZipEntryStream&) = delete;
@@ -37,6 +42,8 @@ private:
     bool bCheckEnd();
 
     unzFile m_pUnz;
+    QIODevice* m_poDevice = nullptr;
+    std::uint64_t m_nRawPos = 0; // where the next stored byte lies in the device
     QString m_strName;
     QString m_strArchive;
     unz_file_info64 m_oInfo{};

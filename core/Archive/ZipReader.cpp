@@ -210,7 +210,8 @@ std::unique_ptr<YZipEntryStream> YZipReader::poOpenStream(const QString& strName
         YSetError(QStringLiteral("Cannot read %1: its directory is damaged").arg(m_poArchive->strLabel));
         return nullptr;
     }
-    auto poStream = std::make_unique<YZipEntryStream>(m_poArchive->pUnz, strName, m_poArchive->strLabel);
+    auto poStream = std::make_unique<YZipEntryStream>(m_poArchive->pUnz, strName, m_poArchive->strLabel,
+                                                      m_poArchive->poDevice.get());
     const std::uint64_t nArchiveSize = static_cast<std::uint64_t>(m_poArchive->poDevice->size());
     if (!poStream->bOpen(nArchiveSize, m_poArchive->baPassword))
         return nullptr;
