@@ -3,12 +3,7 @@
 // commands and variable binding.
 
 #include "Widgets/ButtonBar.h"
-#include "AssetManager.h"
-#include "ColorSet.h"
-#include "Runtime/Command.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Variable.h"
-#include "UIHarness.h"
+#include "WidgetFileTest.h"
 
 using namespace UITest;
 
@@ -18,35 +13,12 @@ namespace
 const QColor s_clrBarClose(255, 0, 0);
 const QColor s_clrBarSelected(0x20, 0x60, 0xc0);
 
-class ButtonBars : public CRootTest
+class ButtonBars : public CWidgetFileTest
 {
 protected:
-    void SetUp() override
-    {
-        YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
-        YEnvironment::oGlobal().poVariable(QStringLiteral("BarTab"), true)->SetValues(QString(), false);
-    }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YColorSet::oGlobalPalette().clear();
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
-    YRootElement& oLoadBars()
-    {
-        YRootElement& oRoot = oMakeRoot(400, 300);
-        oRoot.LoadUIFile(QStringLiteral("ui/widgets/ButtonBar.xml"), 0);
-        oRoot.OnCreated();
-        return oRoot;
-    }
-    YButtonBar& oBar(YRootElement& oRoot, const char* szName)
-    {
-        auto* po = dynamic_cast<YButtonBar*>(oRoot.poFindByPath(QString::fromLatin1(szName)));
-        EXPECT_NE(po, nullptr);
-        return *po;
-    }
+    ButtonBars() : CWidgetFileTest({"BarTab"}) {}
+    YRootElement& oLoadBars() { return oLoadWidgetFile("ui/widgets/ButtonBar.xml"); }
+    YButtonBar& oBar(YRootElement& oRoot, const char* szName) { return oWidget<YButtonBar>(oRoot, szName); }
     // The centre of an item in window coordinates (the bar's top-left added).
     static QPoint oItemCentre(const YButtonBar& o, int i)
     {
@@ -54,17 +26,8 @@ protected:
         return QPoint(o.oRect().vecMin.x + (r.vecMin.x + r.vecMax.x) / 2,
                       o.oRect().vecMin.y + (r.vecMin.y + r.vecMax.y) / 2);
     }
-    static double dBarVariable()
-    {
-        return YEnvironment::oGlobal().poVariable(QStringLiteral("BarTab"), true)->oValue(0).dNumber;
-    }
+    static double dBarVariable() { return dGlobal("BarTab"); }
 };
-
-void RunBarCommand(YElement& o, const char* szCommand, const QStringList& astrArguments)
-{
-    o.ExecuteCommand(YCommand(QStringLiteral("$This"), QString::fromLatin1(szCommand), astrArguments),
-                     nullptr);
-}
 
 } // namespace
 
@@ -170,16 +133,16 @@ TEST_F(ButtonBars, CommandsAndVariable)
     for (const auto& c : aCases)
     {
         m_oExecutor.m_astrCommands.clear();
-        RunBarCommand(o, "SelectItem", c.astrArguments);
+        RunWidgetCommand(o, "SelectItem", c.astrArguments);
         SCOPED_TRACE(c.astrArguments.join(QLatin1Char(' ')).toStdString());
         EXPECT_EQ(o.iSelected(), c.iSelected);
         EXPECT_EQ(m_oExecutor.m_astrCommands.size(), c.nScripts);
         EXPECT_DOUBLE_EQ(dBarVariable(), double(c.iSelected));
     }
-    RunBarCommand(o, "deselectitem", {});
+    RunWidgetCommand(o, "deselectitem", {});
     EXPECT_EQ(o.iSelected(), -1);
     EXPECT_DOUBLE_EQ(dBarVariable(), -1.0);
-    RunBarCommand(o, "SetItems", {QStringLiteral("a,b"), QStringLiteral("c"), QStringLiteral("d")});
+    RunWidgetCommand(o, "SetItems", {QStringLiteral("a,b"), QStringLiteral("c"), QStringLiteral("d")});
     EXPECT_EQ(o.astrLabels(), (QStringList{"a,b", "c", "d"}));
     oFrame(QStringLiteral("buttonbar-set-items"));
     EXPECT_EQ(o.aItemRects().size(), 3u);

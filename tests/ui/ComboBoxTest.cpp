@@ -3,12 +3,7 @@
 // keys, and the attribute, command and variable rules.
 
 #include "Widgets/ComboBox.h"
-#include "AssetManager.h"
-#include "ColorSet.h"
-#include "Runtime/Command.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Variable.h"
-#include "UIHarness.h"
+#include "WidgetFileTest.h"
 #include "Widgets/ScrollBar.h"
 
 using namespace UITest;
@@ -19,41 +14,18 @@ namespace
 const QColor s_clrComboDrop(0x20, 0x40, 0xff);
 const QColor s_clrComboUnder(0xc0, 0, 0);
 
-class ComboBoxes : public CRootTest
+class ComboBoxes : public CWidgetFileTest
 {
 protected:
-    void SetUp() override
-    {
-        YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
-        for (const char* sz : {"ComboPick", "ComboLong", "ComboTable"})
-            YEnvironment::oGlobal().poVariable(QString::fromLatin1(sz), true)->SetValues(QString(), false);
-    }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YColorSet::oGlobalPalette().clear();
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
+    ComboBoxes() : CWidgetFileTest({"ComboPick", "ComboLong", "ComboTable"}) {}
     YRootElement& oLoadCombos()
     {
-        YRootElement& oRoot = oMakeRoot(400, 300);
-        oRoot.LoadUIFile(QStringLiteral("ui/widgets/ComboBox.xml"), 0);
-        oRoot.OnCreated();
+        YRootElement& oRoot = oLoadWidgetFile("ui/widgets/ComboBox.xml");
         oFrame(QStringLiteral("combobox-start"));
         return oRoot;
     }
-    YComboBox& oCombo(YRootElement& oRoot, const char* szName)
-    {
-        auto* po = dynamic_cast<YComboBox*>(oRoot.poFindByPath(QString::fromLatin1(szName)));
-        EXPECT_NE(po, nullptr);
-        return *po;
-    }
-    static QString strComboVariable(const char* szName)
-    {
-        return YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), true)->strValue(0);
-    }
+    YComboBox& oCombo(YRootElement& oRoot, const char* szName) { return oWidget<YComboBox>(oRoot, szName); }
+    static QString strComboVariable(const char* szName) { return strGlobal(szName); }
     void ClickAt(const QPoint& o)
     {
         QTest::mouseMove(poWindow(), o);
@@ -61,12 +33,6 @@ protected:
     }
     void Key(Qt::Key eKey) { QTest::keyClick(m_pxRoot.get(), eKey); }
 };
-
-void RunComboCommand(YElement& o, const char* szCommand, const QStringList& astrArguments)
-{
-    o.ExecuteCommand(YCommand(QStringLiteral("$This"), QString::fromLatin1(szCommand), astrArguments),
-                     nullptr);
-}
 
 } // namespace
 
@@ -177,11 +143,11 @@ TEST_F(ComboBoxes, AttributesCommandsVariable)
         QCoreApplication::processEvents();
         EXPECT_EQ(po->strText(), QString::fromLatin1(c.szText)) << c.szVariable;
     }
-    RunComboCommand(*po, "SetItems", {QStringLiteral("A,,B"), QStringLiteral("C")});
+    RunWidgetCommand(*po, "SetItems", {QStringLiteral("A,,B"), QStringLiteral("C")});
     EXPECT_EQ(po->astrItems(), (QStringList{"A", "B", "C"}));
-    RunComboCommand(*po, "setvalues", {QStringLiteral("x,y")});
+    RunWidgetCommand(*po, "setvalues", {QStringLiteral("x,y")});
     EXPECT_EQ(po->astrValues(), (QStringList{"x", "y"}));
-    RunComboCommand(*po, "SetText", {QStringLiteral("Free")});
+    RunWidgetCommand(*po, "SetText", {QStringLiteral("Free")});
     EXPECT_EQ(po->strText(), QStringLiteral("Free"));
     EXPECT_EQ(poVariable->strValue(0), QStringLiteral("other"));
     po->SetText(QStringLiteral("c"));

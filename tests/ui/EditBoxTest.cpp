@@ -3,11 +3,7 @@
 // through the display's clipboard, focus loss, and the caret and selection on screen.
 
 #include "Widgets/EditBox.h"
-#include "AssetManager.h"
-#include "ColorSet.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Variable.h"
-#include "UIHarness.h"
+#include "WidgetFileTest.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,45 +16,19 @@ namespace
 const QColor s_clrEditHighlight(0x30, 0x60, 0xff);
 const QColor s_clrEditCaret(255, 0, 255);
 
-class EditBoxes : public CRootTest
+class EditBoxes : public CWidgetFileTest
 {
 protected:
-    void SetUp() override
-    {
-        YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
-        for (const char* sz : {"EditNumber", "EditName", "Warning"})
-            YEnvironment::oGlobal().poVariable(QString::fromLatin1(sz), true)->SetValues(QString(), false);
-    }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YColorSet::oGlobalPalette().clear();
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
+    EditBoxes() : CWidgetFileTest({"EditNumber", "EditName", "Warning"}) {}
     YRootElement& oLoadBoxes()
     {
-        YRootElement& oRoot = oMakeRoot(400, 300);
-        oRoot.LoadUIFile(QStringLiteral("ui/widgets/EditBox.xml"), 0);
-        oRoot.OnCreated();
+        YRootElement& oRoot = oLoadWidgetFile("ui/widgets/EditBox.xml");
         oFrame(QStringLiteral("editbox-start"));
         return oRoot;
     }
-    YEditBox& oBox(YRootElement& oRoot, const char* szName)
-    {
-        auto* po = dynamic_cast<YEditBox*>(oRoot.poFindByPath(QString::fromLatin1(szName)));
-        EXPECT_NE(po, nullptr);
-        return *po;
-    }
-    static QString strVariable(const char* szName)
-    {
-        return YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), true)->strValue(0);
-    }
-    static double dVariable(const char* szName)
-    {
-        return YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), true)->oValue(0).dNumber;
-    }
+    YEditBox& oBox(YRootElement& oRoot, const char* szName) { return oWidget<YEditBox>(oRoot, szName); }
+    static QString strVariable(const char* szName) { return strGlobal(szName); }
+    static double dVariable(const char* szName) { return dGlobal(szName); }
     void Click(const QPoint& o)
     {
         QTest::mouseMove(poWindow(), o);
@@ -192,11 +162,15 @@ TEST_F(EditBoxes, EscapeAndFocusLoss)
     Key(Qt::Key_Left);
     Key(Qt::Key_Backspace);
     EXPECT_EQ(o.strText(), QStringLiteral("hell!"));
+    // A composed text of two characters moves the caret behind both.
+    o.bOnKeyEvent(true, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("xy"));
+    EXPECT_EQ(o.strText(), QStringLiteral("hellxy!"));
+    EXPECT_EQ(o.iCursor(), 6);
     EXPECT_EQ(strVariable("EditName"), QStringLiteral("hello"));
     // A press on empty ground takes the focus away.
     Click(QPoint(350, 280));
     EXPECT_EQ(YElement::m_poFocused, nullptr);
-    EXPECT_EQ(strVariable("EditName"), QStringLiteral("hell!"));
+    EXPECT_EQ(strVariable("EditName"), QStringLiteral("hellxy!"));
     EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.End"}));
 }
 

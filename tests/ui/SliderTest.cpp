@@ -3,12 +3,7 @@
 // command rules of the slider.
 
 #include "Widgets/Slider.h"
-#include "AssetManager.h"
-#include "ColorSet.h"
-#include "Runtime/Command.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Variable.h"
-#include "UIHarness.h"
+#include "WidgetFileTest.h"
 
 #include <cmath>
 
@@ -20,40 +15,13 @@ namespace
 const QColor s_clrSliderKnob(255, 0, 0);
 const QColor s_clrSliderPopup(0, 0, 255);
 
-class Sliders : public CRootTest
+class Sliders : public CWidgetFileTest
 {
 protected:
-    void SetUp() override
-    {
-        YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
-        for (const char* sz : {"SliderSnap", "SliderFine", "SliderTable"})
-            YEnvironment::oGlobal().poVariable(QString::fromLatin1(sz), true)->SetValues(QString(), false);
-    }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YColorSet::oGlobalPalette().clear();
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
-    YRootElement& oLoadSliders()
-    {
-        YRootElement& oRoot = oMakeRoot(400, 300);
-        oRoot.LoadUIFile(QStringLiteral("ui/widgets/Slider.xml"), 0);
-        oRoot.OnCreated();
-        return oRoot;
-    }
-    YSlider& oSlider(YRootElement& oRoot, const char* szName)
-    {
-        auto* po = dynamic_cast<YSlider*>(oRoot.poFindByPath(QString::fromLatin1(szName)));
-        EXPECT_NE(po, nullptr);
-        return *po;
-    }
-    static double dVariable(const char* szName)
-    {
-        return YEnvironment::oGlobal().poVariable(QString::fromLatin1(szName), true)->oValue(0).dNumber;
-    }
+    Sliders() : CWidgetFileTest({"SliderSnap", "SliderFine", "SliderTable"}) {}
+    YRootElement& oLoadSliders() { return oLoadWidgetFile("ui/widgets/Slider.xml"); }
+    YSlider& oSlider(YRootElement& oRoot, const char* szName) { return oWidget<YSlider>(oRoot, szName); }
+    static double dVariable(const char* szName) { return dGlobal(szName); }
     // Left edge of the knob's colour in the row, -1 when it is nowhere in it.
     static int iKnobLeft(const QImage& o, int y)
     {
@@ -71,12 +39,6 @@ protected:
         QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, oFrom + QPoint(iDx, 0));
     }
 };
-
-void RunSliderCommand(YElement& o, const char* szCommand, const QStringList& astrArguments)
-{
-    o.ExecuteCommand(YCommand(QStringLiteral("$This"), QString::fromLatin1(szCommand), astrArguments),
-                     nullptr);
-}
 
 } // namespace
 
@@ -97,7 +59,7 @@ TEST_F(Sliders, DragsSnapToAllowedValues)
     } aCases[] = {{148, 5.0}, {150, 5.0}, {152, 10.0}};
     for (const auto& c : aCases)
     {
-        RunSliderCommand(o, "SetValue", {QStringLiteral("0")});
+        RunWidgetCommand(o, "SetValue", {QStringLiteral("0")});
         oFrame(QStringLiteral("slider-reset"));
         m_oExecutor.m_astrCommands.clear();
         // The knob (8 x 8) sits at the bottom of the 30 pixels high slider at y 20.
@@ -114,11 +76,11 @@ TEST_F(Sliders, DragsSnapToAllowedValues)
         EXPECT_EQ(iKnobLeft(oImage, 46), 20 + int(c.dExpected * 20));
     }
     // A drag past the end stops at the maximum; a press beside the knob makes it jump there.
-    RunSliderCommand(o, "SetValue", {QStringLiteral("0")});
+    RunWidgetCommand(o, "SetValue", {QStringLiteral("0")});
     oFrame(QStringLiteral("slider-reset"));
     Drag(QPoint(24, 46), 366);
     EXPECT_DOUBLE_EQ(o.dValue(), 10.0);
-    RunSliderCommand(o, "SetValue", {QStringLiteral("0")});
+    RunWidgetCommand(o, "SetValue", {QStringLiteral("0")});
     oFrame(QStringLiteral("slider-reset"));
     QTest::mouseMove(poWindow(), QPoint(124, 46));
     QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(124, 46));
@@ -194,7 +156,7 @@ TEST_F(Sliders, AttributesAndCommands)
     // Numbers keep their written order until "SetValues" sorts them and takes the range.
     po = fnSlider({{"values", "9,,5,1"}, {"value", "0.7"}});
     EXPECT_EQ(po->adAllowed(), (std::vector<double>{9, 5, 1}));
-    RunSliderCommand(*po, "SetValues", {QStringLiteral("9,5,1")});
+    RunWidgetCommand(*po, "SetValues", {QStringLiteral("9,5,1")});
     EXPECT_EQ(po->adAllowed(), (std::vector<double>{1, 5, 9}));
     EXPECT_DOUBLE_EQ(po->dMin(), 1.0);
     EXPECT_DOUBLE_EQ(po->dMax(), 9.0);
@@ -204,9 +166,9 @@ TEST_F(Sliders, AttributesAndCommands)
     po = fnSlider({{"values", "low,2,high"}, {"max", "5"}, {"value", "2"}});
     EXPECT_TRUE(po->adAllowed().empty());
     EXPECT_EQ(po->strValueText(), QStringLiteral("high"));
-    RunSliderCommand(*po, "SetValue", {QStringLiteral("2.4")});
+    RunWidgetCommand(*po, "SetValue", {QStringLiteral("2.4")});
     EXPECT_EQ(po->strValueText(), QStringLiteral("high"));
-    RunSliderCommand(*po, "SetValue", {QStringLiteral("3")});
+    RunWidgetCommand(*po, "SetValue", {QStringLiteral("3")});
     EXPECT_EQ(po->strValueText(), QStringLiteral("3.00"));
 
     // Precision 0: whole numbers, halves away from zero, no "-0".
@@ -224,20 +186,20 @@ TEST_F(Sliders, AttributesAndCommands)
     for (const QStringList& astr :
          {QStringList{QStringLiteral("x")}, QStringList{QStringLiteral("1"), QStringLiteral("2")}})
     {
-        RunSliderCommand(*po, "SetValue", astr);
+        RunWidgetCommand(*po, "SetValue", astr);
         EXPECT_DOUBLE_EQ(po->dValue(), 0.0);
     }
-    RunSliderCommand(*po, "SetValue", {QStringLiteral("12")});
+    RunWidgetCommand(*po, "SetValue", {QStringLiteral("12")});
     EXPECT_DOUBLE_EQ(po->dValue(), 10.0);
-    RunSliderCommand(*po, "setvalue", {QStringLiteral("7")});
+    RunWidgetCommand(*po, "setvalue", {QStringLiteral("7")});
     EXPECT_DOUBLE_EQ(po->dValue(), 7.0);
-    RunSliderCommand(*po, "SetDefault", {QStringLiteral("-4")});
+    RunWidgetCommand(*po, "SetDefault", {QStringLiteral("-4")});
     EXPECT_DOUBLE_EQ(po->dDefault(), 0.0);
-    RunSliderCommand(*po, "SetRange", {QStringLiteral("a"), QStringLiteral("4")});
+    RunWidgetCommand(*po, "SetRange", {QStringLiteral("a"), QStringLiteral("4")});
     EXPECT_DOUBLE_EQ(po->dMin(), 0.0);
     EXPECT_DOUBLE_EQ(po->dMax(), 4.0);
     EXPECT_DOUBLE_EQ(po->dValue(), 7.0);
-    RunSliderCommand(*po, "SetText", {QStringLiteral("Level")});
+    RunWidgetCommand(*po, "SetText", {QStringLiteral("Level")});
     EXPECT_EQ(po->strTitle(), QStringLiteral("Level"));
 
     // A bound slider writes its value at once and records the default as the initial value;

@@ -163,10 +163,8 @@ int YButtonBar::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
     return m_iContentHeight;
 }
 
-void YButtonBar::PaintShadow(const TYElementRect& R)
+TYElementRect YButtonBar::oContentExtent(const TYElementRect& R)
 {
-    if (!m_poShadow)
-        return;
     if (m_iContentWidth == 0)
         ComputeContentSize();
     TYElementRect E = R;
@@ -174,19 +172,19 @@ void YButtonBar::PaintShadow(const TYElementRect& R)
         E.vecMax.y = R.vecMin.y + m_iContentHeight;
     else
         E.vecMax.x = R.vecMin.x + m_iContentWidth;
-    DrawImageSet(*m_poShadow, E, eState());
+    return E;
+}
+
+void YButtonBar::PaintShadow(const TYElementRect& R)
+{
+    if (m_poShadow)
+        DrawImageSet(*m_poShadow, oContentExtent(R), eState());
 }
 
 void YButtonBar::Paint(const TYElementRect& R)
 {
     std::lock_guard<std::recursive_mutex> oLock(m_oGuard);
-    if (m_iContentWidth == 0)
-        ComputeContentSize();
-    TYElementRect E = R;
-    if (m_bVertical)
-        E.vecMax.y = R.vecMin.y + m_iContentHeight;
-    else
-        E.vecMax.x = R.vecMin.x + m_iContentWidth;
+    const TYElementRect E = oContentExtent(R);
     const int iBarState = eState();
     if (m_poBackground)
         DrawImageSet(*m_poBackground, E, iBarState);

@@ -56,6 +56,8 @@ public:
 
 private:
     void ComputeContentSize();
+    // The bar's rect cut to the items' extent along its axis.
+    TYElementRect oContentExtent(const TYElementRect& R);
     // The selection by command or pointer: the variable, "onChange", a repaint.
     void Select(int iIndex);
     void RunBarScript(const std::shared_ptr<YScript>& poScript);
