@@ -202,7 +202,7 @@ void YButton::SetIconPosition(int iPosition)
     RequestRepaint();
 }
 
-void YButton::Raise(FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript)
+void RaiseWidgetEvent(YElement& oElement, FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript)
 {
     if (pfn)
     {
@@ -211,7 +211,12 @@ void YButton::Raise(FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScri
     }
     // Held while it runs: the script may replace it.
     if (const std::shared_ptr<YScript> poHeld = poScript)
-        RunScript(*poHeld, this, nullptr);
+        oElement.RunScript(*poHeld, &oElement, nullptr);
+}
+
+void YButton::Raise(FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript)
+{
+    RaiseWidgetEvent(*this, pfn, poScript);
 }
 
 // ---- Toggle ----

@@ -18,6 +18,9 @@ class YScript;
 // event's script.
 using FYWidgetCallback = void (*)();
 
+// Raises a widget event: the callback when set, else the script with the element as context.
+void RaiseWidgetEvent(YElement& oElement, FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript);
+
 class YButton : public YElement
 {
 public:

@@ -323,13 +323,7 @@ void YComboBox::AddItem(const QString& strText, const QString& strValue)
 
 void YComboBox::Raise()
 {
-    if (m_pfnOnChange)
-    {
-        m_pfnOnChange();
-        return;
-    }
-    if (const std::shared_ptr<YScript> poHeld = m_poOnChange)
-        RunScript(*poHeld, this, nullptr);
+    RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
 }
 
 void YComboBox::SetText(const QString& strText)

@@ -118,17 +118,6 @@ int YEditBox::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
     return m_poBackground ? m_poBackground->m_iNaturalHeight : 0;
 }
 
-void YEditBox::Raise(FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript)
-{
-    if (pfn)
-    {
-        pfn();
-        return;
-    }
-    if (const std::shared_ptr<YScript> poHeld = poScript)
-        RunScript(*poHeld, this, nullptr);
-}
-
 bool YEditBox::bFocusedAndNotStepping() const
 {
     return m_poFocused == this && m_nStepDirection == 0;
@@ -183,7 +172,7 @@ void YEditBox::TextEditStep(const QString& strNew)
     m_strText = strNew;
     if (m_poVariable)
         m_poVariable->SetTempValue(m_strText, true, 0);
-    Raise(m_pfnOnChange, m_poOnChange);
+    RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
     RequestRepaint();
 }
 
@@ -208,9 +197,9 @@ bool YEditBox::bSetText(const QString& strText, int iMode)
             m_poVariable->SetValue(m_strText, true, 0);
     }
     if (iMode == 3)
-        Raise(m_pfnOnEndChangingEnter, m_poOnEndChangingEnter);
+        RaiseWidgetEvent(*this, m_pfnOnEndChangingEnter, m_poOnEndChangingEnter);
     else
-        Raise(m_pfnOnEndChanging, m_poOnEndChanging);
+        RaiseWidgetEvent(*this, m_pfnOnEndChanging, m_poOnEndChanging);
     RequestRepaint();
     return true;
 }
@@ -231,7 +220,7 @@ void YEditBox::SetNumber(double dValue, int iMode)
             if (!bFocusedAndNotStepping())
                 m_strText = strFormat(m_poVariable->vecTempValues().at(0).dNumber);
         }
-        Raise(m_pfnOnChange, m_poOnChange);
+        RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
     }
     else if (iMode == 2)
     {
@@ -241,7 +230,7 @@ void YEditBox::SetNumber(double dValue, int iMode)
             if (!bFocusedAndNotStepping())
                 m_strText = strFormat(m_poVariable->oValue(0).dNumber);
         }
-        Raise(m_pfnOnEndChanging, m_poOnEndChanging);
+        RaiseWidgetEvent(*this, m_pfnOnEndChanging, m_poOnEndChanging);
     }
 }
 
@@ -353,7 +342,7 @@ void YEditBox::OnVariableChanged()
         {
             m_strText = V.strText;
             m_poVariable->SetTempValue(m_strText, true, 0);
-            Raise(m_pfnOnChange, m_poOnChange);
+            RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
             RequestRepaint();
         }
         return;

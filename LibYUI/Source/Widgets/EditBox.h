@@ -75,7 +75,6 @@ public:
     const TYElementRect& oStepDownRect() const { return m_rectStepDown; }
 
 private:
-    void Raise(FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript);
     bool bFocusedAndNotStepping() const;
     // The committed number: the variable's, or the text's when unbound.
     double dBaseNumber() const;

@@ -44,7 +44,7 @@ void YEditBox::ApplyStep()
     }
     if (m_poVariable)
         m_poVariable->SetValue(v, true, 0);
-    Raise(m_pfnOnEndChanging, m_poOnEndChanging);
+    RaiseWidgetEvent(*this, m_pfnOnEndChanging, m_poOnEndChanging);
     m_nStepDirection = 0;
 }
 
@@ -54,7 +54,7 @@ bool YEditBox::bOnFocusGained()
     m_fBlinkTime = 0;
     SelectAll();
     m_strTextAtStart = m_strText;
-    Raise(m_pfnOnStartChanging, m_poOnStartChanging);
+    RaiseWidgetEvent(*this, m_pfnOnStartChanging, m_poOnStartChanging);
     return true;
 }
 
@@ -73,7 +73,7 @@ bool YEditBox::bOnFocusLost()
             else
                 m_poVariable->SetValue(m_strText, true, 0);
         }
-        Raise(m_pfnOnEndChanging, m_poOnEndChanging);
+        RaiseWidgetEvent(*this, m_pfnOnEndChanging, m_poOnEndChanging);
     }
     RequestRepaint();
     return true;
@@ -124,7 +124,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
             CommitNumericText(m_strText);
         else if (m_poVariable)
             m_poVariable->SetValue(m_strText, true, 0);
-        Raise(m_pfnOnEndChangingEnter, m_poOnEndChangingEnter);
+        RaiseWidgetEvent(*this, m_pfnOnEndChangingEnter, m_poOnEndChangingEnter);
         RequestRepaint();
         m_poFocused = nullptr;
         return false;
@@ -315,7 +315,7 @@ bool YEditBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iD
             m_bDragged = m_poFocused == this;
         }
         m_strTextAtStart = m_strText;
-        Raise(m_pfnOnStartChanging, m_poOnStartChanging);
+        RaiseWidgetEvent(*this, m_pfnOnStartChanging, m_poOnStartChanging);
         CapturePointer(this);
         m_poFocused = this;
         RequestRepaint();

@@ -323,17 +323,6 @@ void YSlider::PaintPopupShadow(const TYElementRect& R)
     m_oInfoPopup.PaintShadow(rectAnchor, fOpacity());
 }
 
-void YSlider::Raise(FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript)
-{
-    if (pfn)
-    {
-        pfn();
-        return;
-    }
-    if (const std::shared_ptr<YScript> poHeld = poScript)
-        RunScript(*poHeld, this, nullptr);
-}
-
 void YSlider::WriteValue()
 {
     if (m_poVariable)
@@ -353,7 +342,7 @@ void YSlider::ExecuteClassCommand(const YCommand& oCommand)
             return;
         m_dValue = d;
         WriteValue();
-        Raise(m_pfnOnChange, m_poOnChange);
+        RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
         RequestRepaint();
     }
     else if (bSliderCommand(oCommand, "SetDefault"))
@@ -389,7 +378,7 @@ void YSlider::ExecuteClassCommand(const YCommand& oCommand)
             return;
         m_dValue = dSnapped;
         WriteValue();
-        Raise(m_pfnOnChange, m_poOnChange);
+        RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
         RequestRepaint();
     }
     else if (bSliderCommand(oCommand, "SetRange"))
@@ -433,7 +422,7 @@ void YSlider::MoveKnobTo(int iOffset)
     m_dValue = v;
     if (m_poVariable)
         m_poVariable->SetTempValue(v, true, 0);
-    Raise(m_pfnOnChange, m_poOnChange);
+    RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
     RequestRepaint();
 }
 
@@ -471,7 +460,7 @@ bool YSlider::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
         CapturePointer(this);
         m_bDragging = true;
         m_ptPress = vecPoint;
-        Raise(m_pfnOnStartChanging, m_poOnStartChanging);
+        RaiseWidgetEvent(*this, m_pfnOnStartChanging, m_poOnStartChanging);
         if (!fnInside(m_rectKnob))
         {
             const int xCentre = (m_rectKnob.vecMin.x + m_rectKnob.vecMax.x) >> 1;
@@ -492,7 +481,7 @@ bool YSlider::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
             ReleasePointer();
             m_bDragging = false;
             WriteValue();
-            Raise(m_pfnOnEndChanging, m_poOnEndChanging);
+            RaiseWidgetEvent(*this, m_pfnOnEndChanging, m_poOnEndChanging);
         }
         return true;
     }
@@ -507,8 +496,8 @@ bool YSlider::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
         m_rectKnob = oYRectMoved(m_rectKnob, k - m_nKnobPos, 0);
         m_nKnobPos = k;
         WriteValue();
-        Raise(m_pfnOnChange, m_poOnChange);
-        Raise(m_pfnOnEndChanging, m_poOnEndChanging);
+        RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);
+        RaiseWidgetEvent(*this, m_pfnOnEndChanging, m_poOnEndChanging);
         RequestRepaint();
         return false;
     }

@@ -71,7 +71,6 @@ public:
     const YPopupStyle& oInfoPopup() const { return m_oInfoPopup; }
 
 private:
-    void Raise(FYWidgetCallback pfn, const std::shared_ptr<YScript>& poScript);
     // "default" and "value" from the attributes, clamped.
     void ReadValueAttributes(const QXmlStreamAttributes& oAttributes, bool bRecordInitial);
     // Numbers become the allowed values (text stops cleared); otherwise the parts are texts.
