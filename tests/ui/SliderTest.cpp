@@ -132,6 +132,14 @@ TEST_F(Sliders, InfoPopupAndDoubleClickReset)
     EXPECT_DOUBLE_EQ(dVariable("SliderFine"), 3.0);
     EXPECT_EQ(o.iKnobPos(), 60);
     EXPECT_EQ(iKnobLeft(oFrame(QStringLiteral("slider-reset-knob")), yKnob), 80);
+    // A drag whose snapped value leaves the knob on its pixel still takes the value: 3.04 sits
+    // at pixel 60, one pixel back snaps 2.95 to 3.0, which is pixel 60 as well.
+    RunWidgetCommand(o, "SetValue", {QStringLiteral("3.04")});
+    oFrame(QStringLiteral("slider-off-grid"));
+    EXPECT_EQ(o.iKnobPos(), 60);
+    Drag(QPoint(84, yKnob), -1);
+    EXPECT_DOUBLE_EQ(o.dValue(), 3.0);
+    EXPECT_DOUBLE_EQ(dVariable("SliderFine"), 3.0);
     // At the default a double click raises nothing.
     m_oExecutor.m_astrCommands.clear();
     QTest::mouseDClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(84, yKnob));
