@@ -43,11 +43,13 @@ public:
     void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override
     {
         if (s_bHold)
-            m_aHeld.push_back(eMessage);
+            m_aHeld.push_back(int(eMessage));
         else
             Kv::CMainWindow::ReceiveMessage(eMessage, poSender);
     }
-    std::vector<YBroadcaster::EMessage> m_aHeld;
+    // As numbers: the root's GL message (5) lies outside the values the enumeration's own
+    // type can hold in memory.
+    std::vector<int> m_aHeld;
 };
 
 class WindowCommands : public testing::Test
