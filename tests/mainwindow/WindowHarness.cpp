@@ -4,20 +4,16 @@
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/SettingsFile.h"
+#include "support/GLDriverPin.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -77,7 +73,7 @@ public:
             m_poApp = std::make_unique<QApplication>(s_iArgs, s_apszArgs);
         YThreadPool::MarkMainThread();
         m_poExecutor = std::make_unique<Kv::CMainThreadExecutor>();
-        PinDriver();
+        TestSupport::PinGLDriver();
     }
     void TearDown() override
     {
@@ -86,29 +82,6 @@ public:
     }
 
 private:
-    // Mesa unloads its driver with the last context and leaves blocks the leak checker
-    // cannot name: it stays loaded until the process ends.
-    static void PinDriver()
-    {
-        QOffscreenSurface oSurface;
-        oSurface.create();
-        QOpenGLContext oContext;
-        if (!oContext.create() || !oContext.makeCurrent(&oSurface))
-            return;
-        std::ifstream oMaps("/proc/self/maps");
-        std::set<std::string> astrPinned;
-        for (std::string strLine; std::getline(oMaps, strLine);)
-        {
-            const size_t nPath = strLine.find('/');
-            if (nPath == std::string::npos || strLine.find("_dri.so") == std::string::npos)
-                continue;
-            const std::string strPath = strLine.substr(nPath);
-            if (astrPinned.insert(strPath).second)
-                dlopen(strPath.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        oContext.doneCurrent();
-    }
-
     std::unique_ptr<QApplication> m_poApp;
     std::unique_ptr<Kv::CMainThreadExecutor> m_poExecutor;
 };

@@ -2,10 +2,10 @@
 // arrow, an info tooltip and a scroll bar from one fixture file, each its tag's class with
 // its attributes, on screen.
 
-#include "AssetManager.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 #include "UIHarness.h"
+#include "WidgetFileTest.h"
 #include "Widgets/Arrow.h"
 #include "Widgets/BusySpinner.h"
 #include "Widgets/InfoTooltip.h"
@@ -17,17 +17,10 @@ using namespace UITest;
 namespace
 {
 
-class DisplayFixture : public CRootTest
+class DisplayFixture : public CWidgetFileTest
 {
 protected:
-    void SetUp() override { YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR)); }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
+    DisplayFixture() : CWidgetFileTest({}) {}
 };
 
 } // namespace

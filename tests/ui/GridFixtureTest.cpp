@@ -2,8 +2,8 @@
 // the loader into a root in a window; every child's rect against the table, and every child's
 // colour on screen where the table puts it.
 
-#include "AssetManager.h"
 #include "UIHarness.h"
+#include "WidgetFileTest.h"
 #include "Widgets/Grid.h"
 #include "Widgets/Panel.h"
 
@@ -12,17 +12,10 @@ using namespace UITest;
 namespace
 {
 
-class GridFixture : public CRootTest
+class GridFixture : public CWidgetFileTest
 {
 protected:
-    void SetUp() override { YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR)); }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
+    GridFixture() : CWidgetFileTest({}) {}
 };
 
 struct SFixtureChild

@@ -3,8 +3,8 @@
 // bottom-anchored child stays), dragging the knob and clicking the track scroll, a horizontal
 // bar scrolls sideways, and content that shrinks below the page fades the bars out.
 
-#include "AssetManager.h"
 #include "UIHarness.h"
+#include "WidgetFileTest.h"
 #include "Widgets/Panel.h"
 #include "Widgets/ScrollBar.h"
 
@@ -15,17 +15,10 @@ using namespace UITest;
 namespace
 {
 
-class PanelScrolling : public CRootTest
+class PanelScrolling : public CWidgetFileTest
 {
 protected:
-    void SetUp() override { YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR)); }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
+    PanelScrolling() : CWidgetFileTest({}) {}
     void SendPanelWheel(int x, int y, int iDelta)
     {
         QWheelEvent oWheel(QPointF(x, y), QPointF(x, y), QPoint(), QPoint(0, iDelta), Qt::NoButton, Qt::NoModifier,
