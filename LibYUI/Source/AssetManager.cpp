@@ -6,6 +6,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/SafeSaveFile.h"
 #include "Runtime/Translation.h"
+#include "Viewport/ShaderFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,9 @@ const bool s_bProviderRegistrar = []
                                { YAssetManager::oGetInstance().AddAssetProvider(std::move(poProvider)); });
     YSetAssetLoader([](const QString& strPath, QString* pstrFoundPath)
                     { return YAssetManager::oGetInstance().oLoadAsset(strPath, pstrFoundPath, true); });
+    // The program's own shaders never come from an opened project file.
+    YSetShaderLoader([](const QString& strPath)
+                     { return YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, true, false); });
     YSetAssetLister([](const QString& strPattern) { return YAssetManager::oGetInstance().astrFindAll(strPattern); });
     YSetAssetProviderRemover([] { YAssetManager::oGetInstance().RemoveAssetProviders(); });
     YSetAssetRefCountAccess([] { return YAssetManager::oGetInstance().oGetRefCounts(); },

@@ -10,6 +10,7 @@
 // objects the linker would drop with their registration.
 
 #include "ElementFactory.h"
+#include "ProjectDisplay/ProjectDisplay.h"
 #include "Widgets/Arrow.h"
 #include "Widgets/BusySpinner.h"
 #include "Widgets/Button.h"
@@ -42,5 +43,6 @@ YButtonBar::CFactory s_oButtonBarFactory("ButtonBar");
 YGrid::CFactory s_oGridFactory("Grid");
 YArrow::CFactory s_oArrowFactory("Arrow");
 YInfoTooltip::CFactory s_oInfoTooltipFactory("InfoTooltip");
+Kv::CProjectDisplay::CFactory s_oProjectDisplayFactory;
 
 } // namespace

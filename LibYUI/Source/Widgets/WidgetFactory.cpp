@@ -38,7 +38,7 @@ void YWidgetFactory::SetInitialPosition(YElement& oElement, const QString& strNa
 }
 
 std::shared_ptr<YElement> YWidgetFactory::poBuild(QXmlStreamReader& oReader, YElement* poParent,
-                                                  const FMake& fnMake) const
+                                                  const FMake& fnMake, const FOwnChild& fnOwnChild) const
 {
     // Styles fill in what the element does not set itself; the element stores only what the
     // file says.
@@ -68,6 +68,8 @@ std::shared_ptr<YElement> YWidgetFactory::poBuild(QXmlStreamReader& oReader, YEl
             continue;
         else if (std::shared_ptr<YElement> poChild = CFactory::poCreate(oReader, po.get()))
             AddChild(po, poChild);
+        else if (fnOwnChild && fnOwnChild(oReader, *po))
+            continue;
         else
             oReader.skipCurrentElement();
     }

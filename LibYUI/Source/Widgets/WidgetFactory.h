@@ -32,11 +32,15 @@ public:
 
 protected:
     using FMake = std::function<std::shared_ptr<YElement>(YElement* poParent, const QXmlStreamAttributes& oAttributes)>;
+    // A child of the class's own vocabulary, asked after the element factories; true when it
+    // consumed the child.
+    using FOwnChild = std::function<bool(QXmlStreamReader& oReader, YElement& oElement)>;
 
     explicit YWidgetFactory(const char* szTag);
 
     // The whole procedure once the tag matched; the reader ends on the element's end.
-    std::shared_ptr<YElement> poBuild(QXmlStreamReader& oReader, YElement* poParent, const FMake& fnMake) const;
+    std::shared_ptr<YElement> poBuild(QXmlStreamReader& oReader, YElement* poParent, const FMake& fnMake,
+                                      const FOwnChild& fnOwnChild = nullptr) const;
     // Whether the reader stands on this factory's tag (compared exactly).
     bool bIsOwnTag(const QXmlStreamReader& oReader) const;
 

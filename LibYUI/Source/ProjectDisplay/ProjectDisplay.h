@@ -1,0 +1,194 @@
+#pragma once
+
+// The element "ProjectDisplay": the 3D view of the global project. It owns every rendering
+// resource of the view (shader programs, the frame buffers of the deferred pipeline, the
+// volume textures of the voxel view, the triangle streamers), keeps the display state (mode,
+// lighting environments, splitting plane, display attributes) and publishes its display
+// variables in the global environment.
+//
+// GUI thread with the root's GL context current, except ReceiveMessage, which may arrive on
+// the recipe thread and only posts its work to the GUI thread. GL objects are made lazily
+// while painting (EnsureGLResources) and dropped by ReleaseGLResources.
+
+#include "Element.h"
+#include "Math/Color.h"
+#include "Math/IntegerBox.h"
+#include "Math/Vector3.h"
+#include "Viewport/GeometryStreamer.h"
+#include "Widgets/WidgetFactory.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+class QOpenGLShaderProgram;
+class QXmlStreamAttribute;
+class QXmlStreamReader;
+class YFrameBuffer;
+
+namespace Kv
+{
+
+class C3DTexture;
+class CCamera;
+
+class CProjectDisplay : public YElement
+{
+public:
+    class CFactory;
+
+    // A lighting environment: a diffuse irradiance and a specular cube map (DDS files below
+    // the program's Resources folder) and an exposure in stops.
+    class CEnvironment
+    {
+    public:
+        // From an "environment" element; null without a "name" attribute (compared exactly).
+        // The reader is left after the element either way.
+        static std::shared_ptr<CEnvironment> poFromXml(QXmlStreamReader& oReader);
+
+        QString m_strName;
+        QString m_strDiffuse;
+        QString m_strSpecular;
+        float m_fExposure = 0;
+    };
+
+    CProjectDisplay(YElement* poParent, const QXmlStreamAttributes& oAttributes);
+    ~CProjectDisplay() override;
+
+    void Tick(float fSeconds) override;
+    void Paint(const TYElementRect& rectAbsolute) override;
+    void ReleaseGLResources() override;
+    void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override;
+
+    // Marks the rendered scene stale and asks for a repaint (once until painted).
+    void Invalidate();
+    // 0 mesh view, 1 iso-voxel view, 2 voxel view; a new try at volume rendering.
+    void SetDisplayMode(int eMode);
+    // One named attribute (names compare case-insensitively; unknown names are ignored).
+    void SetDisplayAttribute(const QXmlStreamAttribute& oAttribute);
+    // Appends an environment; the first one becomes current.
+    void AddEnvironment(const std::shared_ptr<CEnvironment>& poEnvironment);
+
+    void EnsureGLResources();
+    // x0, y0, x1, y1 in window pixels, y upwards.
+    void RenderFrame(int x0, int y0, int x1, int y1);
+
+    // Counts of work done, for diagnostics and tests: frames rendered, scene passes, lighting
+    // passes.
+    struct SCounters
+    {
+        int64_t lnFrames = 0;
+        int64_t lnScenePasses = 0;
+        int64_t lnLightingPasses = 0;
+    };
+    const SCounters& oCounters() const { return m_oCounters; }
+
+    // ---- State (see the display's parts for their meaning) ----
+    TYIntegerBox<int> m_oFieldBox;
+    TYIntegerBox<int> m_oVisibleBox;
+    int m_eDisplayMode = 0;
+    int m_nVoxelViewShown = -1;
+    bool m_bProjectEmpty = true;
+    QOpenGLShaderProgram* m_poFillProgram = nullptr;
+    QOpenGLShaderProgram* m_poWidgetProgram = nullptr;
+    QOpenGLShaderProgram* m_poImageWidgetProgram = nullptr;
+    QOpenGLShaderProgram* m_poMeshProgram = nullptr;
+    CGeometryStreamer* m_poMeshStreamer = nullptr;
+    CGeometryStreamer* m_poVolumeStreamer = nullptr;
+    std::list<std::shared_ptr<CEnvironment>> m_aEnvironments;
+    std::list<std::shared_ptr<CEnvironment>>::iterator m_itCurrentEnvironment;
+    unsigned int m_nDiffuseCubeMap = 0;
+    QString m_strDiffuseCubeMap;
+    unsigned int m_nSpecularCubeMap = 0;
+    QString m_strSpecularCubeMap;
+    QOpenGLShaderProgram* m_poBackgroundProgram = nullptr;
+    bool m_bAllowObjectSelection = false;
+    bool m_bAllowDragObjects = false;
+    bool m_bPerspective = true;
+    bool m_bAutoRecenterCamera = true;
+    bool m_bDrawGrid = true;
+    bool m_bDotGrid = false;
+    bool m_bDrawWalls = true;
+    float m_fGridSpacing = 10.0f;
+    float m_fDotSize = 2.0f;
+    float m_fDownFacingThreshold = 1.0f;
+    bool m_bLastOutOfBounds = false;
+    TYColor<float> m_clrBackground{0, 0, 0, 1};
+    TYColor<float> m_clrGrid{0, 0, 0, 1};
+    TYColor<float> m_clrOutOfBoundsGrid{0, 0, 0, 1};
+    TYColor<float> m_clrDots{0, 0, 0, 1};
+    TYColor<float> m_clrOutOfBoundsDots{0, 0, 0, 1};
+    std::array<bool, 4> m_abIndicator{};
+    std::array<TYColor<float>, 4> m_aclrIndicator{};
+    std::array<bool, 4> m_abIndicatorFill{};
+    std::array<TYColor<float>, 4> m_aclrIndicatorFill{};
+    std::shared_ptr<YFrameBuffer> m_pxGBuffer;
+    std::shared_ptr<YFrameBuffer> m_pxSSAOBuffer;
+    std::shared_ptr<YFrameBuffer> m_pxSSAOBlurBuffer;
+    std::shared_ptr<YFrameBuffer> m_pxLitBuffer;
+    std::vector<std::shared_ptr<YFrameBuffer>> m_apxVolumeBuffers;
+    std::shared_ptr<YFrameBuffer> m_pxZoomBuffer;
+    QOpenGLShaderProgram* m_poGBufferProgram = nullptr;
+    QOpenGLShaderProgram* m_poGBufferAlbedoProgram = nullptr;
+    QOpenGLShaderProgram* m_poGBufferNormalProgram = nullptr;
+    QOpenGLShaderProgram* m_poDeferredIBLProgram = nullptr;
+    QOpenGLShaderProgram* m_poSSAOProgram = nullptr;
+    QOpenGLShaderProgram* m_poSSAOBlurProgram = nullptr;
+    QOpenGLShaderProgram* m_poDeferredIBLAOProgram = nullptr;
+    QOpenGLShaderProgram* m_poFXAAProgram = nullptr;
+    QOpenGLShaderProgram* m_poZBufferProgram = nullptr;
+    QOpenGLShaderProgram* m_poZoomProgram = nullptr;
+    unsigned int m_nNoiseTexture = 0;
+    std::vector<std::unique_ptr<C3DTexture>> m_aVolumeTextures;
+    unsigned int m_nVolumeCount = 0;
+    bool m_bVolumeRenderingFailed = false;
+    QElapsedTimer m_oWheelTimer;
+    bool m_bReducedResolution = true;
+    float m_fReducedResolutionFactor = 2.0f;
+    bool m_bRotating = false;
+    bool m_bPanning = false;
+    bool m_bWheelZooming = false;
+    bool m_bCameraRotationLocked = false;
+    float m_fSplittingPlanePosition = 0.5f;
+    int m_eSplittingPlaneDirection = 2;
+    float m_fSplittingPlaneOpacity = 0;
+    float m_fSplittingPlaneMaxOpacity = 1.0f;
+    float m_fSplittingPlaneFadeTime = 0.3f;
+    bool m_bSplittingPlaneEnabled = false;
+    bool m_bShowSplittingPlane = false;
+    bool m_bRepaintRequested = true;
+
+private:
+    friend class CFactory;
+
+    struct SFrame;
+    // The scene pass into the G-buffer (DisplayScene.cpp); false when the frame was
+    // restarted and is complete already.
+    bool bScenePass(SFrame& oFrame);
+    // One volume into its buffer and composed into the G-buffer; false when it must be drawn
+    // with meshes. *pbRestarted when the whole frame was rendered again instead.
+    bool bComposeVolume(SFrame& oFrame, unsigned int i, bool* pbRestarted);
+    void DrawMeshes(SFrame& oFrame);
+    // Second half of the frame (DisplayLighting.cpp).
+    void LightFrame(SFrame& oFrame);
+    void RunLighting(SFrame& oFrame, bool bAmbientOcclusion);
+    void DeleteVolumes();
+    void PostInvalidate();
+
+    std::weak_ptr<CProjectDisplay> m_pxSelf;
+    SCounters m_oCounters;
+};
+
+class CProjectDisplay::CFactory : public YWidgetFactory
+{
+public:
+    CFactory() : YWidgetFactory("ProjectDisplay") {}
+    std::shared_ptr<YElement> poCreateElement(QXmlStreamReader& oReader, YElement* poParent) override;
+};
+
+} // namespace Kv
