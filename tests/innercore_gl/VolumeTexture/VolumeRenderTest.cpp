@@ -222,7 +222,9 @@ protected:
         EXPECT_EQ(nMaskErrors, 0);
         EXPECT_EQ(nDepthErrors, 0) << "worst " << fWorst << " voxels";
         if (c.bSplit)
+        {
             EXPECT_GT(nOnPlane, N * N / 50);
+        }
         if (HasFailure())
             std::printf("%s: covered %d, mask errors %d, depth errors %d, worst %.2f voxels\n", c.szName, nCovered,
                         nMaskErrors, nDepthErrors, double(fWorst));
