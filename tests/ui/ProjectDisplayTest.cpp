@@ -115,6 +115,8 @@ protected:
     // attributes.
     CProjectDisplay& oDisplay(const QString& strInside, const QString& strAttributes = QString())
     {
+        // The former display goes with its root.
+        m_pxDisplay.reset();
         YRootElement& oRoot = oMakeRoot(nDisplaySize, nDisplaySize);
         const QString strXml = QStringLiteral("<ProjectDisplay name=\"View\" width=\"%1\" height=\"%1\" %2>%3</ProjectDisplay>")
                                    .arg(nDisplaySize)

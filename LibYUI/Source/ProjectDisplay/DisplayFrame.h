@@ -22,6 +22,10 @@ struct CProjectDisplay::SFrame
     float d = 1;
     bool bReduced = false;
     int aiSavedViewport[4] = {0, 0, 0, 0};
+    // The toolkit's clip and blending, given back at the end of the frame.
+    int aiSavedScissor[4] = {0, 0, 0, 0};
+    bool bSavedScissor = false;
+    bool bSavedBlend = false;
     // The shown fields (at most eight) and the state per field: 0 meshes, 1 field shown as
     // meshes, 2 volume, 3 volume with colour.
     std::vector<std::shared_ptr<CDensityField>> apoFields;

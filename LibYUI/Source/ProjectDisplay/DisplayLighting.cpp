@@ -251,6 +251,12 @@ void CProjectDisplay::LightFrame(SFrame& oFrame)
     poGL->glDepthFunc(GL_LESS);
     poGL->glViewport(oFrame.aiSavedViewport[0], oFrame.aiSavedViewport[1], oFrame.aiSavedViewport[2],
                      oFrame.aiSavedViewport[3]);
+    poGL->glScissor(oFrame.aiSavedScissor[0], oFrame.aiSavedScissor[1], oFrame.aiSavedScissor[2],
+                    oFrame.aiSavedScissor[3]);
+    if (!oFrame.bSavedScissor)
+        poGL->glDisable(GL_SCISSOR_TEST);
+    if (oFrame.bSavedBlend)
+        poGL->glEnable(GL_BLEND);
 }
 
 } // namespace Kv

@@ -165,6 +165,9 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
     oFrame.H = std::max(1, int(float(y1 - y0) / oFrame.d));
 
     poGL->glGetIntegerv(GL_VIEWPORT, oFrame.aiSavedViewport);
+    poGL->glGetIntegerv(GL_SCISSOR_BOX, oFrame.aiSavedScissor);
+    oFrame.bSavedScissor = poGL->glIsEnabled(GL_SCISSOR_TEST);
+    oFrame.bSavedBlend = poGL->glIsEnabled(GL_BLEND);
     poGL->glViewport(0, 0, oFrame.W, oFrame.H);
     poGL->glDisable(GL_SCISSOR_TEST);
     oFrame.oCamera = oProject.oCamera();
