@@ -249,11 +249,19 @@ void CProjectDisplay::LightFrame(SFrame& oFrame)
     }
     poGL->glDisable(GL_DEPTH_TEST);
     poGL->glDepthFunc(GL_LESS);
+    RestoreToolkitState(oFrame);
+}
+
+void CProjectDisplay::RestoreToolkitState(const SFrame& oFrame)
+{
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
     poGL->glViewport(oFrame.aiSavedViewport[0], oFrame.aiSavedViewport[1], oFrame.aiSavedViewport[2],
                      oFrame.aiSavedViewport[3]);
     poGL->glScissor(oFrame.aiSavedScissor[0], oFrame.aiSavedScissor[1], oFrame.aiSavedScissor[2],
                     oFrame.aiSavedScissor[3]);
-    if (!oFrame.bSavedScissor)
+    if (oFrame.bSavedScissor)
+        poGL->glEnable(GL_SCISSOR_TEST);
+    else
         poGL->glDisable(GL_SCISSOR_TEST);
     if (oFrame.bSavedBlend)
         poGL->glEnable(GL_BLEND);

@@ -209,7 +209,11 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
                                  poPrinter->m_vecPrintVolume.z};
 
     if (!m_pxGBuffer->m_bValid && !bScenePass(oFrame))
+    {
+        // The frame was drawn again from the start.
+        RestoreToolkitState(oFrame);
         return;
+    }
     LightFrame(oFrame);
 }
 

@@ -177,6 +177,8 @@ private:
     // Second half of the frame (DisplayLighting.cpp).
     void LightFrame(SFrame& oFrame);
     void RunLighting(SFrame& oFrame, bool bAmbientOcclusion);
+    // The viewport, clip and blending the toolkit had before the frame.
+    static void RestoreToolkitState(const SFrame& oFrame);
     void DeleteVolumes();
     void PostInvalidate();
 
