@@ -148,87 +148,86 @@ bool C3DTexture::bUploadTextures()
     QElapsedTimer oTimer;
     oTimer.start();
     DestroyTextures();
-    const auto fnFail = [this](const char* szError)
+    // One texture made and allocated, or false with the reason logged and every texture of
+    // this upload destroyed (a later upload starts clean).
+    const auto bMake = [this](QOpenGLTexture*& po, QOpenGLTexture* poNew, const char* szWhat,
+                              QOpenGLTexture::PixelFormat ePixel, QOpenGLTexture::PixelType eType)
     {
-        Log(1, "%s", szError);
-        DestroyTextures();
-        return false;
+        po = poNew;
+        const bool bCreated = po->create();
+        if (bCreated)
+            Log(5, "Allocating %s", szWhat);
+        if (!bCreated || !bAllocate(po, ePixel, eType))
+        {
+            Log(1, bCreated ? "Error allocating %s texture" : "Error creating %s texture", szWhat);
+            DestroyTextures();
+            return false;
+        }
+        return true;
     };
+    const auto Fill = [this](QOpenGLTexture* po, const char* szWhat, QOpenGLTexture::PixelFormat ePixel,
+                             QOpenGLTexture::PixelType eType, const void* pData, bool bLinear, bool bRepeatS)
+    {
+        SetSampling(po, bLinear, bRepeatS);
+        Log(5, "Uploading %s", szWhat);
+        Upload(po, ePixel, eType, pData);
+    };
+    const QOpenGLTexture::PixelFormat eRed = QOpenGLTexture::Red, eRGBA = QOpenGLTexture::RGBA;
+    const QOpenGLTexture::PixelType eByte = QOpenGLTexture::UInt8;
     if (m_pbDensityTexels)
     {
         const QOpenGLTexture::TextureFormat eFormat = m_nPrecision == 4   ? QOpenGLTexture::RGBA4
                                                       : m_nPrecision == 5 ? QOpenGLTexture::RGB5A1
                                                                           : QOpenGLTexture::R8_UNorm;
-        const QOpenGLTexture::PixelFormat ePixel = bLowBit ? QOpenGLTexture::RGBA : QOpenGLTexture::Red;
+        const QOpenGLTexture::PixelFormat ePixel = bLowBit ? eRGBA : eRed;
         const QOpenGLTexture::PixelType eType = m_nPrecision == 4   ? QOpenGLTexture::UInt16_RGBA4
                                                 : m_nPrecision == 5 ? QOpenGLTexture::UInt16_RGB5A1
-                                                                    : QOpenGLTexture::UInt8;
-        m_poDensityTexture = poNew3DTexture(eFormat, vecDensity);
-        if (!m_poDensityTexture->create())
-            return fnFail("Error creating density texture");
-        Log(5, "Allocating density");
-        if (!bAllocate(m_poDensityTexture, ePixel, eType))
-            return fnFail("Error allocating density texture");
-        SetSampling(m_poDensityTexture, true, bLowBit);
-        Log(5, "Uploading density");
-        Upload(m_poDensityTexture, ePixel, eType, m_pbDensityTexels);
+                                                                    : eByte;
+        if (!bMake(m_poDensityTexture, poNew3DTexture(eFormat, vecDensity), "density", ePixel, eType))
+            return false;
+        Fill(m_poDensityTexture, "density", ePixel, eType, m_pbDensityTexels, true, bLowBit);
     }
     if (m_pnDensityMap)
     {
         Log(3, "Density map texture size: %u KB", unsigned(m_nDensityMapCount * 4 / 1024));
         Log(5, "Density map texture dimensions: %ux%ux%u", unsigned(m_vecDensityMapSize.x),
             unsigned(m_vecDensityMapSize.y), unsigned(m_vecDensityMapSize.z));
-        m_poDensityMapTexture = poNew3DTexture(QOpenGLTexture::RGBA8_UNorm, m_vecDensityMapSize);
-        if (!m_poDensityMapTexture->create())
-            return fnFail("Error creating density map texture");
-        Log(5, "Allocating density map");
-        if (!bAllocate(m_poDensityMapTexture, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8))
-            return fnFail("Error allocating density map texture");
-        SetSampling(m_poDensityMapTexture, false, false);
-        Log(5, "Uploading density map");
-        Upload(m_poDensityMapTexture, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, m_pnDensityMap);
+        if (!bMake(m_poDensityMapTexture, poNew3DTexture(QOpenGLTexture::RGBA8_UNorm, m_vecDensityMapSize),
+                   "density map", eRGBA, eByte))
+            return false;
+        Fill(m_poDensityMapTexture, "density map", eRGBA, eByte, m_pnDensityMap, false, false);
     }
     if (m_pbColorTexels)
     {
         Log(2, "Color texture size: %u KB", unsigned(m_lnColorBytes / 1024));
         Log(5, "Color texture dimensions: %ux%ux%u", unsigned(m_vecColorTexSize.x), unsigned(m_vecColorTexSize.y),
             unsigned(m_vecColorTexSize.z));
-        m_poColorTexture = poNew3DTexture(QOpenGLTexture::R8_UNorm, m_vecColorTexSize);
-        if (!m_poColorTexture->create())
-            return fnFail("Error creating color texture");
-        Log(5, "Allocating color");
-        if (!bAllocate(m_poColorTexture, QOpenGLTexture::Red, QOpenGLTexture::UInt8))
-            return fnFail("Error allocating color texture");
-        m_poPaletteTexture = new QOpenGLTexture(QOpenGLTexture::Target1D);
-        m_poPaletteTexture->setFormat(QOpenGLTexture::RGB8_UNorm);
-        m_poPaletteTexture->setSize(256);
-        m_poPaletteTexture->setMipLevels(1);
-        if (!m_poPaletteTexture->create())
-            return fnFail("Error creating palette texture");
-        Log(5, "Allocating palette");
-        if (!bAllocate(m_poPaletteTexture, QOpenGLTexture::RGB, QOpenGLTexture::UInt8))
-            return fnFail("Error allocating palette texture");
-        SetSampling(m_poColorTexture, false, false);
-        m_poPaletteTexture->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
-        m_poPaletteTexture->setWrapMode(QOpenGLTexture::ClampToEdge);
-        Log(5, "Uploading color");
-        Upload(m_poColorTexture, QOpenGLTexture::Red, QOpenGLTexture::UInt8, m_pbColorTexels);
+        auto* poPalette = new QOpenGLTexture(QOpenGLTexture::Target1D);
+        poPalette->setFormat(QOpenGLTexture::RGB8_UNorm);
+        poPalette->setSize(256);
+        poPalette->setMipLevels(1);
+        if (!bMake(m_poColorTexture, poNew3DTexture(QOpenGLTexture::R8_UNorm, m_vecColorTexSize), "color", eRed,
+                   eByte))
+        {
+            delete poPalette;
+            return false;
+        }
+        if (!bMake(m_poPaletteTexture, poPalette, "palette", QOpenGLTexture::RGB, eByte))
+            return false;
+        Fill(m_poColorTexture, "color", eRed, eByte, m_pbColorTexels, false, false);
         const uint8_t* pbPalette = m_poColorField ? &m_poColorField->m_aucPalette[0][0] : m_abPalette;
-        Upload(m_poPaletteTexture, QOpenGLTexture::RGB, QOpenGLTexture::UInt8, pbPalette);
+        // The palette is sampled at texel centres only; clamp to edge, not to the border.
+        Fill(m_poPaletteTexture, "palette", QOpenGLTexture::RGB, eByte, pbPalette, false, false);
+        m_poPaletteTexture->setWrapMode(QOpenGLTexture::ClampToEdge);
         if (m_pnColorMap)
         {
             Log(3, "Color map texture size: %u KB", unsigned(m_nColorMapCount * 4 / 1024));
             Log(5, "Color map texture dimensions: %ux%ux%u", unsigned(m_vecColorMapSize.x),
                 unsigned(m_vecColorMapSize.y), unsigned(m_vecColorMapSize.z));
-            m_poColorMapTexture = poNew3DTexture(QOpenGLTexture::RGBA8_UNorm, m_vecColorMapSize);
-            if (!m_poColorMapTexture->create())
-                return fnFail("Error creating color map texture");
-            Log(5, "Allocating color map");
-            if (!bAllocate(m_poColorMapTexture, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8))
-                return fnFail("Error allocating color map texture");
-            SetSampling(m_poColorMapTexture, false, false);
-            Log(5, "Uploading color map");
-            Upload(m_poColorMapTexture, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, m_pnColorMap);
+            if (!bMake(m_poColorMapTexture, poNew3DTexture(QOpenGLTexture::RGBA8_UNorm, m_vecColorMapSize),
+                       "color map", eRGBA, eByte))
+                return false;
+            Fill(m_poColorMapTexture, "color map", eRGBA, eByte, m_pnColorMap, false, false);
         }
     }
     m_iState = 3;

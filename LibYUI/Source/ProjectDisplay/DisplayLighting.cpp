@@ -157,6 +157,21 @@ void CProjectDisplay::LightFrame(SFrame& oFrame)
         poGL->glEnable(GL_SCISSOR_TEST);
     };
 
+    // The reduced frame scaled onto the element, with its depth.
+    const auto fnZoomToWindow = [&]
+    {
+        fnToWindow();
+        poGL->glEnable(GL_DEPTH_TEST);
+        poGL->glDepthFunc(GL_ALWAYS);
+        m_pxZoomBuffer->BindColorTextures(GL_TEXTURE0);
+        m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
+        m_poZoomProgram->bind();
+        YFrameBuffer::DrawScreenQuad();
+        m_poZoomProgram->release();
+        m_pxGBuffer->UnbindDepthTexture();
+        m_pxZoomBuffer->UnbindColorTextures();
+    };
+
     if (bSwitch("ProjectDisplay.FXAA") && m_poFXAAProgram)
     {
         ProvideEffectBuffer(m_pxLitBuffer, W, H);
@@ -182,16 +197,7 @@ void CProjectDisplay::LightFrame(SFrame& oFrame)
             m_pxGBuffer->UnbindDepthTexture();
             m_pxLitBuffer->UnbindColorTextures();
             m_pxZoomBuffer->Release();
-            fnToWindow();
-            poGL->glEnable(GL_DEPTH_TEST);
-            poGL->glDepthFunc(GL_ALWAYS);
-            m_pxZoomBuffer->BindColorTextures(GL_TEXTURE0);
-            m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
-            m_poZoomProgram->bind();
-            YFrameBuffer::DrawScreenQuad();
-            m_poZoomProgram->release();
-            m_pxGBuffer->UnbindDepthTexture();
-            m_pxZoomBuffer->UnbindColorTextures();
+            fnZoomToWindow();
         }
         else
         {
@@ -223,16 +229,7 @@ void CProjectDisplay::LightFrame(SFrame& oFrame)
         if (bZoom)
         {
             m_pxZoomBuffer->Release();
-            fnToWindow();
-            poGL->glEnable(GL_DEPTH_TEST);
-            poGL->glDepthFunc(GL_ALWAYS);
-            m_pxZoomBuffer->BindColorTextures(GL_TEXTURE0);
-            m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
-            m_poZoomProgram->bind();
-            YFrameBuffer::DrawScreenQuad();
-            m_poZoomProgram->release();
-            m_pxGBuffer->UnbindDepthTexture();
-            m_pxZoomBuffer->UnbindColorTextures();
+            fnZoomToWindow();
         }
         else
         {
