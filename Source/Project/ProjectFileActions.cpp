@@ -247,7 +247,6 @@ void CProject::COpenProjectFileAction::Prepare(IYActionProgress*)
                 m_oCamera = oCamera;
             else
                 YSetError(YTr("Error reading camera data from ") + m_strPath);
-            oXml.skipCurrentElement();
         }
         else
             // The stored printer family among them: the installed profiles are used.

@@ -29,7 +29,52 @@ void CCamera::SetViewport(unsigned int nWidth, unsigned int nHeight, float fFiel
     m_fFieldOfView = fFieldOfView;
     m_fNearOffset = fNearOffset;
     m_fFarOffset = fFarOffset;
+    InvalidateCaches();
+}
+
+void CCamera::InvalidateCaches()
+{
+    m_bEyeFrameValid = false;
     m_bMatricesValid = false;
+    m_bClipToWorldValid = false;
+}
+
+void CCamera::Orbit(int iDx, int iDy)
+{
+    if (iDx == 0 && iDy == 0)
+        return;
+    const float fX = std::clamp(m_oGoal.rotationX + 0.5f * float(iDy), -180.0f, 0.0f);
+    const float fZ = std::fmod(m_oGoal.rotationZ + 0.5f * float(iDx), 360.0f);
+    if (fX == m_oGoal.rotationX && fZ == m_oGoal.rotationZ)
+        return;
+    m_oGoal.rotationX = fX;
+    m_oGoal.rotationZ = fZ;
+    Commit(true);
+}
+
+void CCamera::Pan(int iDx, int iDy)
+{
+    const TYRay<float> oRay =
+        oScreenRay(float(m_nWidth) * 0.5f - float(iDx), float(m_nHeight) * 0.5f - float(iDy));
+    const TY3Vector<float> n = vecGoalPlaneNormal();
+    const float fDen = n.rDot(oRay.vecDirection);
+    if (std::fabs(fDen) < 1e-6f)
+        return;
+    const TY3Vector<float> vecHit =
+        oRay.vecOrigin + oRay.vecDirection * ((m_oGoal.target - oRay.vecOrigin).rDot(n) / fDen);
+    if ((vecHit - m_oGoal.target).rLengthSqr() < 1e-6f)
+        return;
+    m_oGoal.target = vecHit;
+    Commit(true);
+}
+
+void CCamera::ResetRotation(bool bImmediate)
+{
+    if (m_oGoal.rotationX == -45.0f && m_oGoal.rotationZ == -135.0f)
+        return;
+    m_oGoal.rotationX = -45.0f;
+    m_oGoal.rotationZ = -135.0f;
+    Commit(bImmediate);
 }
 
 void CCamera::SetRotation(float fRotationX, float fRotationZ, bool bImmediate)
@@ -57,13 +102,44 @@ void CCamera::SetTarget(const TY3Vector<float>& vecTarget, bool bImmediate)
     Commit(bImmediate);
 }
 
+void CCamera::Zoom(float fSteps)
+{
+    if (std::fabs(fSteps) <= 1e-6f)
+        return;
+    const float fDistance = std::min(std::max(m_oGoal.distance * std::pow(0.9f, fSteps), 1.0f), m_fFarOffset);
+    if (fDistance == m_oGoal.distance)
+        return;
+    m_oGoal.distance = fDistance;
+    Commit(true);
+}
+
+void CCamera::SetPerspective(bool bPerspective, bool bImmediate)
+{
+    const float fGoal = bPerspective ? 1.0f : 0.0f;
+    if (fGoal == m_fPerspectiveGoal)
+        return;
+    m_fPerspectiveGoal = fGoal;
+    if (bImmediate)
+    {
+        m_fPerspectiveStart = m_fPerspectiveShown = fGoal;
+        m_fPerspectiveProgress = 1;
+        m_bMatricesValid = false;
+        m_bClipToWorldValid = false;
+    }
+    else
+    {
+        m_fPerspectiveStart = m_fPerspectiveShown;
+        m_fPerspectiveProgress = 0;
+    }
+}
+
 void CCamera::Commit(bool bImmediate)
 {
     if (bImmediate)
     {
         m_oStart = m_oShown = m_oGoal;
         m_fPoseProgress = 1;
-        m_bMatricesValid = false;
+        InvalidateCaches();
     }
     else
     {
@@ -112,7 +188,7 @@ bool CCamera::bAnimate(float fSeconds)
         }
     }
     if (bMoved)
-        m_bMatricesValid = false;
+        InvalidateCaches();
     return bMoved;
 }
 
@@ -128,6 +204,40 @@ void CCamera::SnappedAngles(float* pfRotationX, float* pfRotationZ) const
     }
     *pfRotationX = fX;
     *pfRotationZ = fZ;
+}
+
+void CCamera::UpdateEyeFrame() const
+{
+    if (m_bEyeFrameValid)
+        return;
+    m_bEyeFrameValid = true;
+    float fRotationX, fRotationZ;
+    SnappedAngles(&fRotationX, &fRotationZ);
+    const float rx = fRadians(fRotationX), rz = fRadians(fRotationZ);
+    const TY3Vector<float>& t = m_oShown.target;
+    m_vecEye = t + TY3Vector<float>(std::sin(rz) * std::sin(rx), std::cos(rz) * std::sin(rx), std::cos(rx)) *
+                       m_oShown.distance;
+    const TY3Vector<float> f = (m_vecEye - t).vecNormalized();
+    const TY3Vector<float> h = std::fabs(f.x) > 0.999999f ? TY3Vector<float>::vecYAxis() : TY3Vector<float>::vecXAxis();
+    m_vecSide = f.vecCross(h).vecNormalized();
+    m_vecUp = m_vecSide.vecCross(f).vecNormalized();
+}
+
+TY3Vector<float> CCamera::vecGoalPlaneNormal() const
+{
+    const float rx = fRadians(m_oGoal.rotationX), rz = fRadians(m_oGoal.rotationZ);
+    return {std::sin(rx) * std::sin(rz), std::sin(rx) * std::cos(rz), std::cos(rx)};
+}
+
+const TY44Matrix<float>& CCamera::matClipToWorld() const
+{
+    if (!m_bClipToWorldValid || !m_bMatricesValid)
+    {
+        UpdateMatrices();
+        m_matClipToWorldCache = m_matWorldToClip.matInverted();
+        m_bClipToWorldValid = true;
+    }
+    return m_matClipToWorldCache;
 }
 
 void CCamera::UpdateMatrices() const

@@ -2,7 +2,8 @@
 
 #include "Viewport/Camera.h"
 
-#include <QStringList>
+#include "Math/VectorFromString.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -40,23 +41,22 @@ void CCamera::WriteXml(QXmlStreamWriter& oWriter) const
 
 bool CCamera::bReadXml(QXmlStreamReader& oReader)
 {
+    // Everything is parsed before anything is kept, and the reader always leaves the
+    // element, so that a bad element neither half-changes the pose nor derails the reader.
     const QXmlStreamAttributes oAttributes = oReader.attributes();
+    bool bOk = true;
     for (const char* sz : {"target", "rotationX", "rotationZ", "distance"})
-        if (!oAttributes.hasAttribute(QLatin1String(sz)))
-            return false;
-    const QStringList astrTarget =
-        oAttributes.value(QLatin1String("target")).toString().split(QLatin1Char(','));
-    TY3Vector<float> vecTarget;
-    float fRotationX = 0, fRotationZ = 0, fDistance = 0;
-    if (astrTarget.size() != 3 || !bNumber(astrTarget[0], &vecTarget.x) ||
-        !bNumber(astrTarget[1], &vecTarget.y) || !bNumber(astrTarget[2], &vecTarget.z) ||
-        !bNumber(oAttributes.value(QLatin1String("rotationX")).toString(), &fRotationX) ||
-        !bNumber(oAttributes.value(QLatin1String("rotationZ")).toString(), &fRotationZ) ||
-        !bNumber(oAttributes.value(QLatin1String("distance")).toString(), &fDistance))
+        bOk = bOk && oAttributes.hasAttribute(QLatin1String(sz));
+    SCameraPose oPose = m_oGoal;
+    bOk = bOk && bYVectorFromString(oAttributes.value(QLatin1String("target")).toString(), &oPose.target) &&
+          bNumber(oAttributes.value(QLatin1String("rotationX")).toString(), &oPose.rotationX) &&
+          bNumber(oAttributes.value(QLatin1String("rotationZ")).toString(), &oPose.rotationZ) &&
+          bNumber(oAttributes.value(QLatin1String("distance")).toString(), &oPose.distance);
+    oReader.skipCurrentElement();
+    if (!bOk)
         return false;
-    SetTarget(vecTarget, true);
-    SetRotation(fRotationX, fRotationZ, true);
-    SetDistance(fDistance, true);
+    m_oGoal = oPose;
+    Commit(true);
     return true;
 }
 
