@@ -124,13 +124,15 @@ void BM_StoredReadFloor512(benchmark::State& oState)
                     uint64_t nSum = 0;
                     for (uint32_t n = nGrains * t / nThreads; n < nGrains * (t + 1) / nThreads; ++n)
                     {
-                        const Kv::CDensityField::CBrick& oBrick = po->oBrick(n / Kv::CDensityField::nBrickGrains);
+                        const Kv::CDensityField::CBrick& oBrick =
+                            po->oBrick(n / Kv::CDensityField::nBrickGrains);
                         if (!oBrick.bHasGrains())
                         {
                             nSum += oBrick.tConstant();
                             continue;
                         }
-                        const Kv::CDensityField::CGrain& oGrain = oBrick.oGrain(n % Kv::CDensityField::nBrickGrains);
+                        const Kv::CDensityField::CGrain& oGrain =
+                            oBrick.oGrain(n % Kv::CDensityField::nBrickGrains);
                         if (!oGrain.bHasData())
                         {
                             nSum += oGrain.tConstant();

@@ -15,7 +15,8 @@ bool bCreepGrain(const ILogic::SCreepRule& oRule, SPaddedGrain& oPad, unsigned c
     const unsigned short* const pDensity = oPad.atDensity;
     // A voxel the rule may still change, and whether a neighbour's density lets it.
     const auto bOpen = [&](int p) { return pMark[p] == 0 && pDensity[p] <= tMax; };
-    const auto bLets = [&](int q, int p) { return !bUphill || pDensity[q] == 0 || pDensity[q] < pDensity[p]; };
+    const auto bLets = [&](int q, int p)
+    { return !bUphill || pDensity[q] == 0 || pDensity[q] < pDensity[p]; };
 
     uint16_t anQueue[CDensityField::nGrainVoxels];
     uint32_t nTail = 0;

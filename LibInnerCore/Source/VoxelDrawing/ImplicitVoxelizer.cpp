@@ -42,7 +42,10 @@ struct SWindowPart
     int anLo[3] = {0, 0, 0};
     int anHi[3] = {0, 0, 0};
     bool bEmpty() const { return anHi[0] <= anLo[0] || anHi[1] <= anLo[1] || anHi[2] <= anLo[2]; }
-    int nCount() const { return bEmpty() ? 0 : (anHi[0] - anLo[0]) * (anHi[1] - anLo[1]) * (anHi[2] - anLo[2]); }
+    int nCount() const
+    {
+        return bEmpty() ? 0 : (anHi[0] - anLo[0]) * (anHi[1] - anLo[1]) * (anHi[2] - anLo[2]);
+    }
 };
 } // namespace
 
@@ -239,7 +242,8 @@ std::shared_ptr<CDensityField> poNewField(const TYIntegerBox<int>& oBox,
 // The first voxel of grain g of the brick whose first voxel is vecFirst.
 TY3IntVector<int> vecGrainFirst(const TY3IntVector<int>& vecFirst, uint32_t g)
 {
-    return {vecFirst.x + 16 * int(g & 15), vecFirst.y + 16 * int((g >> 4) & 15), vecFirst.z + 16 * int(g >> 8)};
+    return {vecFirst.x + 16 * int(g & 15), vecFirst.y + 16 * int((g >> 4) & 15),
+            vecFirst.z + 16 * int(g >> 8)};
 }
 
 TY3IntVector<int> vecBrickFirstVoxel(const CDensityField& oField, uint32_t bx, uint32_t by, uint32_t bz)
@@ -391,8 +395,12 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
                     for (int x = oPart.anLo[0]; x < oPart.anHi[0]; ++x)
                         fn(x, y, z, k++);
         };
-        fnWindow([&](int x, int y, int z, size_t k)
-                 { m_oWhere[k] = {o.x + float(16 * gx + x) * u, o.y + float(16 * gy + y) * u, o.z + float(16 * gz + z) * u}; });
+        fnWindow(
+            [&](int x, int y, int z, size_t k)
+            {
+                m_oWhere[k] = {o.x + float(16 * gx + x) * u, o.y + float(16 * gy + y) * u,
+                               o.z + float(16 * gz + z) * u};
+            });
         // The write accessor holds the brick while the app evaluates: give it back.
         oWrite.Release();
         nCallBack(oRun, iSlot, uint32_t(oPart.nCount()));
@@ -588,16 +596,16 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
                 int32_t k = 0;
                 for (int y = oPart.anLo[1]; y < oPart.anHi[1]; ++y)
                     for (int x = oPart.anLo[0]; x < oPart.anHi[0]; ++x, ++k)
-                        atLayer[size_t(x + 16 * y)] = oRun.tRebuiltDensity(m_oDistances[size_t(iP + k)],
-                                                                      m_oDistances[size_t(iC + k)],
-                                                                      m_oDistances[size_t(iN + k)]);
+                        atLayer[size_t(x + 16 * y)] =
+                            oRun.tRebuiltDensity(m_oDistances[size_t(iP + k)], m_oDistances[size_t(iC + k)],
+                                                 m_oDistances[size_t(iN + k)]);
                 const int32_t iOldP = iP;
                 iP = iC;
                 iC = iN;
                 iN = iOldP;
             }
-            if (!oWrite.bSetSlab({vecFirst.x + 16 * gx, vecFirst.y + 16 * gy, vecFirst.z + 16 * gz + s}, 16, 16,
-                                 atLayer.data()))
+            if (!oWrite.bSetSlab({vecFirst.x + 16 * gx, vecFirst.y + 16 * gy, vecFirst.z + 16 * gz + s}, 16,
+                                 16, atLayer.data()))
             {
                 oRun.OutOfMemory();
                 return;
@@ -765,7 +773,9 @@ void CImplicitVoxelizer::ThreadFnSlices(SRun& oRun, TZSlice<float>& oSlice, int 
     const float ox = (float(x0) + 0.5f) * u, oy = (float(y0) + 0.5f) * u;
     // Blocks of 16 x 16 pixels: the centres of those that meet the window are sampled, the
     // others stay empty.
-    const auto fnPart = [&](int b) { return oRun.oPart({x0 + 16 * (b & 15), y0 + 16 * (b >> 4), 0}, 16, 16, 1); };
+    const auto fnPart = [&](int b) {
+        return oRun.oPart({x0 + 16 * (b & 15), y0 + 16 * (b >> 4), 0}, 16, 16, 1);
+    };
     const TYIntegerBox<int> oWindow = oRun.oWindow;
     std::array<int, 256> aiAsked;
     uint32_t nAsked = 0;
@@ -778,13 +788,14 @@ void CImplicitVoxelizer::ThreadFnSlices(SRun& oRun, TZSlice<float>& oSlice, int 
             continue;
         }
         aiAsked[size_t(b)] = int(nAsked);
-        m_oWhere[size_t(iBase) + nAsked++] = {ox + float(16 * (b & 15) + 8) * u, oy + float(16 * (b >> 4) + 8) * u,
-                                              fHeight};
+        m_oWhere[size_t(iBase) + nAsked++] = {ox + float(16 * (b & 15) + 8) * u,
+                                              oy + float(16 * (b >> 4) + 8) * u, fHeight};
     }
     nCallBack(oRun, iSlot, nAsked);
     std::array<float, 256> afBlocks;
     for (int b = 0; b < 256; ++b)
-        afBlocks[size_t(b)] = aiAsked[size_t(b)] < 0 ? FLT_MAX : m_oDistances[size_t(iBase + aiAsked[size_t(b)])];
+        afBlocks[size_t(b)] =
+            aiAsked[size_t(b)] < 0 ? FLT_MAX : m_oDistances[size_t(iBase + aiAsked[size_t(b)])];
     const float fTau = 2 * (fSqrt2 * u + fSqrt2 * 16 * u);
     const int32_t iPixels = iBase + 256;
     for (int b = 0; b < 256; ++b)
@@ -797,7 +808,8 @@ void CImplicitVoxelizer::ThreadFnSlices(SRun& oRun, TZSlice<float>& oSlice, int 
         const auto fnFill = [&](float fFill)
         {
             for (int y = by0; y < by1; ++y)
-                std::fill(oSlice.ptRow(y) + (bx0 - rc.vecMin.x), oSlice.ptRow(y) + (bx1 - rc.vecMin.x), fFill);
+                std::fill(oSlice.ptRow(y) + (bx0 - rc.vecMin.x), oSlice.ptRow(y) + (bx1 - rc.vecMin.x),
+                          fFill);
         };
         if (d > fTau || d < -fTau)
         {

@@ -280,7 +280,8 @@ TEST(FloodFill, TunnelsFromTheWindowBorderAlongGrainEdgesAgainstBruteForce)
                 {
                     poMask->GetRowUnlocked({0, y, z}, n.x, atRow.data());
                     for (int x = 0; x < n.x; ++x)
-                        ASSERT_EQ(atRow[size_t(x)], fnReached(x, y, z) ? tOutside : 0) << x << "," << y << "," << z;
+                        ASSERT_EQ(atRow[size_t(x)], fnReached(x, y, z) ? tOutside : 0)
+                            << x << "," << y << "," << z;
                 }
             EXPECT_EQ(poMask->tGetValue({400, 200, 200}), tOutside);
         }
@@ -340,8 +341,8 @@ TEST(FloodFill, UphillCreepAgainstBruteForceAndTheVoxelRoad)
     ShapeFields::Paint(*po, oBox,
                        [](int x, int y, int z, unsigned short) -> unsigned short
                        {
-                           const double r = std::sqrt(double((x - 80) * (x - 80) + (y - 80) * (y - 80) +
-                                                             (z - 80) * (z - 80)));
+                           const double r = std::sqrt(
+                               double((x - 80) * (x - 80) + (y - 80) * (y - 80) + (z - 80) * (z - 80)));
                            const double v = 0.5 + 0.45 * std::sin(r * 0.7 + 0.3 * x) - (r > 48 ? 0.6 : 0.0);
                            return static_cast<unsigned short>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
                        });
@@ -391,7 +392,8 @@ TEST(FloodFill, UphillCreepAgainstBruteForceAndTheVoxelRoad)
             }
         }
         const size_t nReached = size_t(std::count(ab.begin(), ab.end(), uint8_t(1)));
-        const size_t nOpen = size_t(std::count_if(at.begin(), at.end(), [](unsigned short t) { return t <= 0x7FFF; }));
+        const size_t nOpen =
+            size_t(std::count_if(at.begin(), at.end(), [](unsigned short t) { return t <= 0x7FFF; }));
         EXPECT_GT(nReached, at.size() / 10);
         EXPECT_LT(nReached + at.size() / 100, nOpen) << "the ramps stop some of the creep";
         for (bool bCreep : {true, false})

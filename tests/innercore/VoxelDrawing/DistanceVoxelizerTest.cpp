@@ -242,13 +242,19 @@ TEST(DistanceVoxelizer, OnlyTheWindowIsEvaluatedWithTheWholeBricksValues)
     struct SMode
     {
         const char* pszName;
-        std::function<std::shared_ptr<CDensityField>(const CImplicitVoxelizer::FCallback&, const TYIntegerBox<int>&)> fnRun;
+        std::function<std::shared_ptr<CDensityField>(const CImplicitVoxelizer::FCallback&,
+                                                     const TYIntegerBox<int>&)>
+            fnRun;
         FDistance fnDistance;
     };
     const SMode aModes[] = {
-        {"3D", [](const auto& fn, const auto& oBox) { return CImplicitVoxelizer::oVoxelize3D(fn, oBox, poVoxelizerSize); },
+        {"3D",
+         [](const auto& fn, const auto& oBox)
+         { return CImplicitVoxelizer::oVoxelize3D(fn, oBox, poVoxelizerSize); },
          fCutSphere},
-        {"2D", [](const auto& fn, const auto& oBox) { return CImplicitVoxelizer::oVoxelize2D(fn, oBox, poVoxelizerSize); },
+        {"2D",
+         [](const auto& fn, const auto& oBox)
+         { return CImplicitVoxelizer::oVoxelize2D(fn, oBox, poVoxelizerSize); },
          fCutCircle},
         {"layers",
          [](const auto& fn, const auto& oBox)
@@ -317,7 +323,8 @@ TEST(DistanceVoxelizer, WindowOfAGyroidAgainstItsPointwiseDensities)
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
             {
-                const float d = fnGyroid({(float(x) + 0.5f) * u, (float(y) + 0.5f) * u, (float(z) + 0.5f) * u});
+                const float d =
+                    fnGyroid({(float(x) + 0.5f) * u, (float(y) + 0.5f) * u, (float(z) + 0.5f) * u});
                 ASSERT_NEAR(int(tDensityFromDistance(*poVoxelizerSize, d)), int(po->tGetValue({x, y, z})), 1)
                     << x << " " << y << " " << z;
             }
