@@ -215,17 +215,17 @@ TEST(DistanceVoxelizer, CylinderIn2DAndSlicesMatches3D)
 
 namespace
 {
-// A sphere cut by a slanted plane: surfaces that cross the window in every mode, its
-// in-plane distance (the circle of the layer, empty above the cut) for the 2D and layer modes.
+// A sphere with its top cut off: surfaces that cross the window in every mode, and its
+// in-plane distance (to the disc of the layer, empty above the cut) for the 2D and layer
+// modes.
 float fCutSphere(const TY3Vector<float>& p)
 {
     const TY3Vector<float> c(2.3f, 2.6f, 2.2f);
-    const float fSphere = (p - c).rLength() - 1.9f;
-    return std::max(fSphere, (p.z + 0.3f * p.x - 3.4f) / std::sqrt(1.09f));
+    return std::max((p - c).rLength() - 1.9f, p.z - 3.4f);
 }
-float fCutCircle(const TY3Vector<float>& p)
+float fCutDisc(const TY3Vector<float>& p)
 {
-    if (p.z + 0.3f * p.x > 3.4f || std::fabs(p.z - 2.2f) >= 1.9f)
+    if (p.z > 3.4f || std::fabs(p.z - 2.2f) >= 1.9f)
         return 1001.0f;
     const float r = std::sqrt(1.9f * 1.9f - (p.z - 2.2f) * (p.z - 2.2f));
     return std::hypot(p.x - 2.3f, p.y - 2.6f) - r;
@@ -255,11 +255,11 @@ TEST(DistanceVoxelizer, OnlyTheWindowIsEvaluatedWithTheWholeBricksValues)
         {"2D",
          [](const auto& fn, const auto& oBox)
          { return CImplicitVoxelizer::oVoxelize2D(fn, oBox, poVoxelizerSize); },
-         fCutCircle},
+         fCutDisc},
         {"layers",
          [](const auto& fn, const auto& oBox)
          { return CImplicitVoxelizer::oVoxelizeSlices(fn, nullptr, oBox, poVoxelizerSize); },
-         fCutCircle},
+         fCutDisc},
     };
     for (const SMode& oMode : aModes)
     {
