@@ -1,11 +1,12 @@
 #pragma once
 
-// Streams geometry to the GPU for the viewport's drawing slots; the instances pass it along
-// without using it.
+// The name the drawable instances and the project display use for the streaming triangle
+// batch: one class under two names.
 
 namespace Kv
 {
 
-class CGeometryStreamer;
+class CTriangleBatch;
+using CGeometryStreamer = CTriangleBatch;
 
 } // namespace Kv

@@ -23,6 +23,7 @@
 #include "Math/Matrix44.h"
 #include "Math/Vector3.h"
 #include "Operand/Operand.h"
+#include "Viewport/GeometryStreamer.h"
 
 #include <QString>
 #include <QUuid>
@@ -42,7 +43,6 @@ namespace Kv
 
 class CCamera;
 class CConvexPolygon;
-class CGeometryStreamer;
 class CProjectFileWriter;
 
 class CGeometryInstance : public IOperand::IItem
