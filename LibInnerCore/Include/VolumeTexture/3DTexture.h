@@ -31,10 +31,17 @@
 #include <optional>
 #include <vector>
 
+class QMatrix4x4;
+class QOpenGLShaderProgram;
+class QOpenGLTexture;
+class QVector3D;
 class YZipWriter;
 
 namespace Kv
 {
+
+class CCamera;
+class CTriangleBatch;
 
 class C3DTexture
 {
@@ -151,6 +158,32 @@ public:
     // Writes a built texture (state 2 or later) as a zip archive; the file at the path is
     // replaced only once every entry is written.
     bool bWriteZipped(const QString& strPath);
+
+    // ---- GL side (GUI thread, context current) ----
+    // Builds the visibility and the attributes program for the built texture's precision,
+    // compression and colour; false when they exist already or on a shader error.
+    bool bCreateShaders();
+    // State 2 to 3: the built buffers become textures; a failure destroys what it made.
+    bool bUploadTextures();
+    // State 3 to 4: binds the textures from unit nFirstUnit and the program of the pass (0
+    // visibility, 1 attributes), setting its constants the first time.
+    bool bBindTextures(unsigned int nFirstUnit, int iPass);
+    // Draws the slices of the (possibly cut) box front to back through the batch with the
+    // bound visibility program, fewer while fast.
+    bool bRender(const CCamera& oCamera, CTriangleBatch* poBatch, bool bFast);
+    // State 4 to 3: unbinds the textures and the program of the pass.
+    bool bReleaseTextures(bool bAttributesPass);
+    void SetAttribsUniform(const char* szName, const QMatrix4x4& mat);
+    void SetAttribsUniform(const char* szName, const QVector3D& vec);
+    void SetWorldUniforms();
+    // Normal and fast slice density and the reduced-size divisor: false, nothing changed,
+    // unless 1 <= fast <= normal <= 10 and 1 <= third <= 5.
+    bool bSetRenderingProperties(float fNormal, float fFast, float fThird);
+    // The eye-space slice polygons of the last bRender (three vertices a triangle).
+    const std::vector<TY3Vector<float>>& avecSliceVertices() const { return m_avecSliceVertices; }
+    // The world box of the last bRender.
+    TY3Vector<float> m_vecWorldOffset;
+    TY3Vector<float> m_vecWorldScale;
 
     // The smallest atlas (nx, ny, nz) of at least nSlots slots within the per-axis maxima;
     // none when they hold too few.
@@ -292,6 +325,22 @@ public:
     SShaderConstants m_oConstants;
 
 private:
+    // GL objects (owned).
+    QOpenGLTexture* m_poDensityTexture = nullptr;
+    QOpenGLTexture* m_poDensityMapTexture = nullptr;
+    QOpenGLTexture* m_poColorTexture = nullptr;
+    QOpenGLTexture* m_poColorMapTexture = nullptr;
+    QOpenGLTexture* m_poPaletteTexture = nullptr;
+    QOpenGLShaderProgram* m_poVisibilityProgram = nullptr;
+    QOpenGLShaderProgram* m_poAttribsProgram = nullptr;
+    bool m_bVisibilityConstantsSet = false;
+    bool m_bAttribsConstantsSet = false;
+    unsigned int m_nBoundUnit = 0;
+    int m_iBoundPass = 0;
+    std::vector<TY3Vector<float>> m_avecSliceVertices;
+    void DestroyTextures();
+    void DestroyGLObjects();
+
     bool bPrepareDensityLevel(uint32_t nLevel);
     bool bPrepareDensity();
     bool bAnalyzeDensity();

@@ -184,6 +184,7 @@ void C3DTexture::FreeColorTexture()
 void C3DTexture::Clear()
 {
     Log(5, "Clearing 3D texture(s)");
+    DestroyGLObjects();
     FreeDensityTexture();
     FreeColorTexture();
     std::vector<TGrainRecord<TDensity>>().swap(m_aoDensityGrains);
