@@ -1,9 +1,9 @@
 // The implicit voxelizer through the flat interface, as an app's runtime calls it: a gyroid
-// sheet over a box of 256^3 voxels, its signed distance answered by a native callback that
-// pulls positions (ImplicitVoxelizer_nGetWork) and pushes distances (ImplicitVoxelizer_Return)
-// on the engine's threads, on 8 threads and on 1; against the engine's own fast pattern
-// generator filling a solid block of the same box with the same gyroid. Counters: voxels of
-// the box per second, and distances answered per second.
+// sheet over a box of 256^3 voxels (and one of 40^3), its signed distance answered by a
+// native callback that pulls positions (ImplicitVoxelizer_nGetWork) and pushes distances
+// (ImplicitVoxelizer_Return) on the engine's threads, on 8 threads and on 1; against the
+// engine's own fast pattern generator filling a solid block of the same box with the same
+// gyroid. Counters: voxels of the box per second, distances answered per second and per run.
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
@@ -77,13 +77,16 @@ template <typename F> void RunWithThreads(unsigned nThreads, const F& fn)
     poPool->WaitForWork(false);
 }
 
-void Report(benchmark::State& oState, uint64_t nAnswered)
+void Report(benchmark::State& oState, uint64_t nAnswered, int nEdge = n256)
 {
-    const double dVoxels = double(n256) * n256 * n256;
+    const double dVoxels = double(nEdge) * nEdge * nEdge;
     oState.counters["voxels/s"] =
         benchmark::Counter(dVoxels * double(oState.iterations()), benchmark::Counter::kIsRate);
     if (nAnswered > 0)
+    {
         oState.counters["distances/s"] = benchmark::Counter(double(nAnswered), benchmark::Counter::kIsRate);
+        oState.counters["distances"] = double(nAnswered) / double(oState.iterations());
+    }
 }
 
 void BM_FlatVoxelize3D(benchmark::State& oState)
@@ -92,7 +95,8 @@ void BM_FlatVoxelize3D(benchmark::State& oState)
     s_fK = float(2 * M_PI) / (fCellVoxels * oSize.m_fVoxelSize);
     s_fHalfWall = fWallFactor * fWallVoxels * oSize.m_fVoxelSize;
     void* hSize = VoxelSize_VoxelSize(oSize.m_fVoxelsPerUnit);
-    const TYIntegerBox<int> oBox({0, 0, 0}, {n256, n256, n256});
+    const int nEdge = int(oState.range(1));
+    const TYIntegerBox<int> oBox({0, 0, 0}, {nEdge, nEdge, nEdge});
     s_nAnswered = 0;
     for (auto _ : oState)
         RunWithThreads(unsigned(oState.range(0)),
@@ -102,7 +106,7 @@ void BM_FlatVoxelize3D(benchmark::State& oState)
                            benchmark::DoNotOptimize(hField);
                            DensityField__Dispose(hField);
                        });
-    Report(oState, s_nAnswered.load());
+    Report(oState, s_nAnswered.load(), nEdge);
     DensityField__Dispose(hSize);
 }
 
@@ -131,5 +135,13 @@ void BM_PatternGenerator(benchmark::State& oState)
 
 } // namespace
 
-BENCHMARK(BM_FlatVoxelize3D)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: threads, and the edge of the box (a small box inside one brick: only its voxels
+// are evaluated).
+BENCHMARK(BM_FlatVoxelize3D)
+    ->Args({8, n256})
+    ->Args({1, n256})
+    ->Args({8, 40})
+    ->Args({1, 40})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PatternGenerator)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

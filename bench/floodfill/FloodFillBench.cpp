@@ -1,8 +1,11 @@
 // Flood fill of a 512^3 field holding a closed spherical shell (outside reached, cavity
-// not), against the memory floor: one dense pass on every hardware thread that reads
-// 512^3 16-bit values and writes 512^3 mask bytes. Also the cavity filter on the same
-// field, and reading a mask back voxel by voxel or by rows.
+// not), on 8 pool threads and on 1, against two floors: a plain read of the field's stored
+// voxels (every value of its grain blocks, one per constant grain) on as many threads, and
+// one dense pass on every hardware thread that reads 512^3 16-bit values and writes 512^3
+// mask bytes. Also the cavity filter on the same field, and reading a mask back voxel by
+// voxel or by rows. Rates count the field's 512^3 voxels.
 
+#include "Concurrency/ThreadPool.h"
 #include "DensityField/FloodFill.h"
 #include "DensityField/ZSlice.h"
 #include "Modelling/FillCavities.h"
@@ -60,27 +63,94 @@ std::shared_ptr<Kv::CDensityField> poShellField()
 
 using COutsideLogic = support::COutsideFillLogic;
 
-// Arguments: the neighbourhood, and whether the logic lets the fill decide grains in any
-// order (parallel rounds over all bricks) or only brick by brick.
+// The pool's thread count for one benchmark, set back afterwards.
+class CPoolThreads
+{
+public:
+    explicit CPoolThreads(unsigned nThreads) : m_nFormer(YThreadPool::poGlobal()->nThreadCount())
+    {
+        YThreadPool::poGlobal()->SetThreadCount(nThreads);
+    }
+    ~CPoolThreads() { YThreadPool::poGlobal()->SetThreadCount(m_nFormer); }
+
+private:
+    unsigned m_nFormer;
+};
+
+// Arguments: the neighbourhood, whether the logic lets the fill decide grains in any order
+// (parallel rounds over all bricks) or only brick by brick, whether it hands the fill its
+// creep rule (a grain's voxels in one walk) or is asked voxel by voxel, and the pool's
+// threads.
 void BM_FloodFill512(benchmark::State& oState)
 {
     auto po = poShellField();
+    CPoolThreads oThreads(unsigned(oState.range(3)));
     for (auto _ : oState)
     {
         COutsideLogic oLogic;
         oLogic.m_bOrderFree = oState.range(1) != 0;
+        oLogic.m_bCreepRule = oState.range(2) != 0;
         auto poMask = po->poFloodFill(&oLogic, Kv::ENeighborhood(oState.range(0)), 1, tOutside, nullptr);
         benchmark::DoNotOptimize(poMask.get());
     }
     oState.SetItemsProcessed(int64_t(oState.iterations() * nVoxels));
 }
 BENCHMARK(BM_FloodFill512)
-    ->Args({6, 0})
-    ->Args({6, 1})
-    ->Args({26, 0})
-    ->Args({26, 1})
+    ->Args({6, 1, 1, 8})
+    ->Args({26, 1, 1, 8})
+    ->Args({26, 1, 1, 1})
+    ->Args({26, 0, 1, 8})
+    ->Args({6, 1, 0, 8})
+    ->Args({26, 1, 0, 8})
+    ->Args({26, 0, 0, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The floor of the rows above: every stored voxel of the shell field read once (a grain
+// block's values, a constant grain's constant), the grains shared out over the threads.
+void BM_StoredReadFloor512(benchmark::State& oState)
+{
+    auto po = poShellField();
+    const unsigned nThreads = unsigned(oState.range(0));
+    const uint32_t nGrains = po->nBricks() * Kv::CDensityField::nBrickGrains;
+    std::vector<uint64_t> anSums(nThreads);
+    for (auto _ : oState)
+    {
+        std::vector<std::thread> aThreads;
+        for (unsigned t = 0; t < nThreads; ++t)
+            aThreads.emplace_back(
+                [&, t]
+                {
+                    uint64_t nSum = 0;
+                    for (uint32_t n = nGrains * t / nThreads; n < nGrains * (t + 1) / nThreads; ++n)
+                    {
+                        const Kv::CDensityField::CBrick& oBrick =
+                            po->oBrick(n / Kv::CDensityField::nBrickGrains);
+                        if (!oBrick.bHasGrains())
+                        {
+                            nSum += oBrick.tConstant();
+                            continue;
+                        }
+                        const Kv::CDensityField::CGrain& oGrain =
+                            oBrick.oGrain(n % Kv::CDensityField::nBrickGrains);
+                        if (!oGrain.bHasData())
+                        {
+                            nSum += oGrain.tConstant();
+                            continue;
+                        }
+                        const unsigned short* pt = oGrain.pData();
+                        for (uint32_t v = 0; v < Kv::CDensityField::nGrainVoxels; ++v)
+                            nSum += pt[v];
+                    }
+                    anSums[t] = nSum;
+                });
+        for (auto& o : aThreads)
+            o.join();
+        benchmark::DoNotOptimize(anSums.data());
+    }
+    oState.SetItemsProcessed(int64_t(oState.iterations() * nVoxels));
+}
+BENCHMARK(BM_StoredReadFloor512)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The cavity filter on the shell: its fill (a logic that depends on order, brick by brick)
 // and the layers that read the mask back.

@@ -40,8 +40,16 @@ public:
     // Marks only go from 0 to outside, and more outside neighbours never undo a decision.
     // False lets a test take the fill's road for logics that depend on order.
     bool bOrderFree() override { return m_bOrderFree; }
+    // The voxel decision above as a rule the fill applies to whole grains; false lets a test
+    // take the road that asks voxel by voxel.
+    bool bCreepRule(SCreepRule& oRule) override
+    {
+        oRule = {tOutsideMark, 0x7FFF, false};
+        return m_bCreepRule;
+    }
 
     bool m_bOrderFree = true;
+    bool m_bCreepRule = true;
 
     // Polls answered before the logic asks for an abort; negative: never.
     int m_nAbortAfter = -1;

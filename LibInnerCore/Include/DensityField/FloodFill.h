@@ -50,6 +50,25 @@ public:
     // bricks of a sweep at once, in parallel rounds.
     virtual bool bOrderFree() { return false; }
 
+    // A voxel rule that the fill can apply to a whole grain at once, without asking per
+    // voxel: a voxel marked 0 whose density is at most tMaxDensity takes tMark once a
+    // neighbour holds tMark and, when bUphill, that neighbour is empty (density 0) or less
+    // dense than the voxel. Densities stay.
+    struct SCreepRule
+    {
+        unsigned char tMark = 0;
+        unsigned short tMaxDensity = 0;
+        bool bUphill = false;
+    };
+    // True, with the rule, when the logic decides voxels (centre level 0) exactly by it: a
+    // voxel that nPriority puts off (0) is one the rule leaves as it is. Bricks and grains
+    // are still decided through bDecide and nPriority.
+    virtual bool bCreepRule(SCreepRule& oRule)
+    {
+        (void)oRule;
+        return false;
+    }
+
 protected:
     ~IFloodFillLogic() = default;
 };

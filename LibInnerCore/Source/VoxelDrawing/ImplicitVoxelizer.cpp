@@ -35,6 +35,18 @@ constexpr uint32_t nSliceRegion = 512;
 const float fSqrt2 = std::sqrt(2.0f);
 // Above this an in-plane distance means an empty cross-section.
 constexpr float fEmpty = 1000.0f;
+
+// Voxels [anLo, anHi) of a block, per axis.
+struct SWindowPart
+{
+    int anLo[3] = {0, 0, 0};
+    int anHi[3] = {0, 0, 0};
+    bool bEmpty() const { return anHi[0] <= anLo[0] || anHi[1] <= anLo[1] || anHi[2] <= anLo[2]; }
+    int nCount() const
+    {
+        return bEmpty() ? 0 : (anHi[0] - anLo[0]) * (anHi[1] - anLo[1]) * (anHi[2] - anLo[2]);
+    }
+};
 } // namespace
 
 // What one voxelization shares with its tasks.
@@ -42,14 +54,18 @@ struct CImplicitVoxelizer::SRun
 {
     const FCallback& fnCallback;
     CDensityField& oField;
+    // The box asked for: only its voxels are evaluated (with the layers next to it that the
+    // in-plane rule reads). Outside it the field keeps what whole bricks, grains, tiles and
+    // blocks were decided from one sample each, and is empty elsewhere.
+    TYIntegerBox<int> oWindow;
     float u;
     float fDiagonal;
     double dFactor;
     std::atomic<bool> bOutOfMemory{false};
     std::atomic<uint64_t> nUnanswered{0};
 
-    SRun(const FCallback& fn, CDensityField& o)
-        : fnCallback(fn), oField(o), u(o.oVoxelSize().m_fVoxelSize),
+    SRun(const FCallback& fn, CDensityField& o, const TYIntegerBox<int>& oBox)
+        : fnCallback(fn), oField(o), oWindow(oBox), u(o.oVoxelSize().m_fVoxelSize),
           fDiagonal(o.oVoxelSize().m_fVoxelDiagonal), dFactor(o.oVoxelSize().m_dDensityPerUnit)
     {
     }
@@ -71,6 +87,40 @@ struct CImplicitVoxelizer::SRun
     {
         YSetError(YTr("ImplicitVoxelizer: Out of memory"));
         bOutOfMemory.store(true);
+    }
+    // The 2D mode's density of a voxel from the in-plane distances of the layers below (p),
+    // at (q) and above (n) it. Every result is stored, 0 included: a grain that a sample
+    // found inside keeps no full voxels above the shape's top or below its bottom.
+    unsigned short tRebuiltDensity(float p, float q, float n) const
+    {
+        if (q > fEmpty)
+        {
+            if (p < fEmpty)
+                return (unsigned short)((uint32_t(tDensity(p)) * 23308u) >> 16);
+            if (n < fEmpty)
+                return (unsigned short)((uint32_t(tDensity(n)) * 23308u) >> 16);
+            return 0;
+        }
+        if (p > fEmpty || n > 10000.0f)
+            return (unsigned short)((uint32_t(tDensity(q)) * 42226u) >> 16);
+        const float m = std::min(n, p) - q;
+        return tDensity(u * q / std::sqrt(m * m + u * u));
+    }
+    // The window's part of the block of the given edges from vecFirst, in the block's own
+    // voxel coordinates.
+    SWindowPart oPart(const TY3IntVector<int>& vecFirst, int nEdgeX, int nEdgeY, int nEdgeZ) const
+    {
+        SWindowPart o;
+        const int anFirst[3] = {vecFirst.x, vecFirst.y, vecFirst.z};
+        const int anEdge[3] = {nEdgeX, nEdgeY, nEdgeZ};
+        const int anMin[3] = {oWindow.vecMin.x, oWindow.vecMin.y, oWindow.vecMin.z};
+        const int anMax[3] = {oWindow.vecMax.x, oWindow.vecMax.y, oWindow.vecMax.z};
+        for (int a = 0; a < 3; ++a)
+        {
+            o.anLo[a] = std::clamp(anMin[a] - anFirst[a], 0, anEdge[a]);
+            o.anHi[a] = std::clamp(anMax[a] - anFirst[a], o.anLo[a], anEdge[a]);
+        }
+        return o;
     }
 };
 
@@ -189,6 +239,13 @@ std::shared_ptr<CDensityField> poNewField(const TYIntegerBox<int>& oBox,
     }
 }
 
+// The first voxel of grain g of the brick whose first voxel is vecFirst.
+TY3IntVector<int> vecGrainFirst(const TY3IntVector<int>& vecFirst, uint32_t g)
+{
+    return {vecFirst.x + 16 * int(g & 15), vecFirst.y + 16 * int((g >> 4) & 15),
+            vecFirst.z + 16 * int(g >> 8)};
+}
+
 TY3IntVector<int> vecBrickFirstVoxel(const CDensityField& oField, uint32_t bx, uint32_t by, uint32_t bz)
 {
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
@@ -206,7 +263,7 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& 
     if (!poField || !fnCallback)
         return {};
     m_poResult = poField;
-    SRun oRun(fnCallback, *poField);
+    SRun oRun(fnCallback, *poField, oBox);
     const float u = oRun.u;
     YThreadPool* poPool = YThreadPool::poGlobal();
     const unsigned nThreads = poPool->nThreadCount();
@@ -288,21 +345,33 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     const TY3Vector<float> o = oRun.vecCentre(vecFirst);
     CDensityField::CBrick& oBrick = oRun.oField.oBrick(nBrick);
 
-    // Coarse pass: the grain centres, z outermost, x fastest.
+    // Coarse pass: the centres of the grains that meet the window, z outermost, x fastest.
+    // Grains beside the window stay empty.
+    std::vector<uint32_t> anAsked;
+    anAsked.reserve(CDensityField::nBrickGrains);
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-        m_oWhere[nBase + g] = {o.x + float(16 * (g & 15) + 8) * u, o.y + float(16 * ((g >> 4) & 15) + 8) * u,
-                               o.z + float(16 * (g >> 8) + 8) * u};
-    nCallBack(oRun, iSlot, CDensityField::nBrickGrains);
+    {
+        const int gx = int(g & 15), gy = int((g >> 4) & 15), gz = int(g >> 8);
+        if (oRun.oPart(vecGrainFirst(vecFirst, g), 16, 16, 16).bEmpty())
+            continue;
+        m_oWhere[nBase + anAsked.size()] = {o.x + float(16 * gx + 8) * u, o.y + float(16 * gy + 8) * u,
+                                            o.z + float(16 * gz + 8) * u};
+        anAsked.push_back(g);
+    }
+    nCallBack(oRun, iSlot, uint32_t(anAsked.size()));
     const float fTau = 9 * oRun.fDiagonal;
     std::vector<uint32_t> anOpen;
     {
         CScopedWriteLock oLock(oBrick.oLock());
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+            oBrick.oGrain(g).SetToConstantValue(0);
+        for (size_t k = 0; k < anAsked.size(); ++k)
         {
-            const float d = m_oDistances[nBase + g];
+            const uint32_t g = anAsked[k];
+            const float d = m_oDistances[nBase + k];
             if (d > fTau)
-                oBrick.oGrain(g).SetToConstantValue(0);
-            else if (d < -fTau)
+                continue;
+            if (d < -fTau)
                 oBrick.oGrain(g).SetToConstantValue(65535);
             else
                 anOpen.push_back(g);
@@ -310,21 +379,34 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
         oBrick.MarkChanged();
     }
 
-    // Fine pass: every voxel of an undecided grain, written a layer at a time.
+    // Fine pass: the window's voxels of every undecided grain, written a layer at a time
+    // (the grain's voxels beside the window empty).
     CDensityField::CWriteAccessor oWrite(oRun.oField);
     std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
     for (uint32_t g : anOpen)
     {
         const int gx = int(g & 15), gy = int((g >> 4) & 15), gz = int(g >> 8);
-        for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-            m_oWhere[nBase + v] = {o.x + float(16 * gx + int(v & 15)) * u,
-                                   o.y + float(16 * gy + int((v >> 4) & 15)) * u,
-                                   o.z + float(16 * gz + int(v >> 8)) * u};
+        const SWindowPart oPart = oRun.oPart(vecGrainFirst(vecFirst, g), 16, 16, 16);
+        const auto fnWindow = [&](auto&& fn)
+        {
+            size_t k = nBase;
+            for (int z = oPart.anLo[2]; z < oPart.anHi[2]; ++z)
+                for (int y = oPart.anLo[1]; y < oPart.anHi[1]; ++y)
+                    for (int x = oPart.anLo[0]; x < oPart.anHi[0]; ++x)
+                        fn(x, y, z, k++);
+        };
+        fnWindow(
+            [&](int x, int y, int z, size_t k)
+            {
+                m_oWhere[k] = {o.x + float(16 * gx + x) * u, o.y + float(16 * gy + y) * u,
+                               o.z + float(16 * gz + z) * u};
+            });
         // The write accessor holds the brick while the app evaluates: give it back.
         oWrite.Release();
-        nCallBack(oRun, iSlot, CDensityField::nGrainVoxels);
-        for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-            atValues[v] = oRun.tDensity(m_oDistances[nBase + v]);
+        nCallBack(oRun, iSlot, uint32_t(oPart.nCount()));
+        atValues.fill(0);
+        fnWindow([&](int x, int y, int z, size_t k)
+                 { atValues[size_t(x + 16 * y + 256 * z)] = oRun.tDensity(m_oDistances[k]); });
         for (int z = 0; z < 16; ++z)
             if (!oWrite.bSetSlab({vecFirst.x + 16 * gx, vecFirst.y + 16 * gy, vecFirst.z + 16 * gz + z}, 16,
                                  16, atValues.data() + 256 * z))
@@ -344,7 +426,7 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize2D(const FCallback& 
     if (!poField || !fnCallback)
         return {};
     m_poResult = poField;
-    SRun oRun(fnCallback, *poField);
+    SRun oRun(fnCallback, *poField, oBox);
     YThreadPool* poPool = YThreadPool::poGlobal();
     const unsigned nThreads = poPool->nThreadCount();
     m_oWhere.assign(size_t(nRegion) * nThreads, {});
@@ -422,16 +504,20 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
 
     // Grain column passes: each layer of each grain that is still undecided, one sample at
     // the grain's axis; a grain whose samples all agree keeps that constant.
+    // Grains beside the window are never asked and stay empty.
     std::vector<unsigned char> abData(CDensityField::nBrickGrains, 0);
+    std::vector<unsigned char> abBeside(CDensityField::nBrickGrains, 0);
     std::vector<unsigned short> atConstant(CDensityField::nBrickGrains, 0);
     std::vector<uint32_t> anAsked;
     anAsked.reserve(CDensityField::nBrickGrains);
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        abBeside[g] = oRun.oPart(vecGrainFirst(vecFirst, g), 16, 16, 16).bEmpty();
     const float fTau = fSqrt2 * 16 * u + fSqrt2 * u;
     for (int l = 0; l < 18; ++l)
     {
         anAsked.clear();
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-            if (!abData[g])
+            if (!abData[g] && !abBeside[g])
             {
                 m_oWhere[size_t(iBase) + anAsked.size()] = {o.x + float(16 * (g & 15) + 8) * u,
                                                             o.y + float(16 * ((g >> 4) & 15) + 8) * u,
@@ -471,8 +557,9 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
                 oBrick.oGrain(g).SetToConstantValue(atConstant[g]);
     }
 
-    // Fine pass per grain: layers below (P), current (C) and above (N) in three regions of
-    // the slot; each layer is evaluated once.
+    // Fine pass per grain over the window's part: layers below (P), current (C) and above (N)
+    // in three regions of the slot; each layer is evaluated once. The grain's voxels beside
+    // the window are empty.
     CDensityField::CWriteAccessor oWrite(oRun.oField);
     std::array<unsigned short, 256> atLayer;
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
@@ -480,60 +567,49 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
         if (!abData[g])
             continue;
         const int gx = int(g & 15), gy = int((g >> 4) & 15), gz = int(g >> 8);
+        const SWindowPart oPart = oRun.oPart(vecGrainFirst(vecFirst, g), 16, 16, 16);
+        const int32_t nLayer = (oPart.anHi[0] - oPart.anLo[0]) * (oPart.anHi[1] - oPart.anLo[1]);
         auto fnLayOut = [&](int32_t iAt, int s)
         {
-            for (int v = 0; v < 256; ++v)
-                m_oWhere[size_t(iAt + v)] = {o.x + float(16 * gx + (v & 15)) * u,
-                                             o.y + float(16 * gy + (v >> 4)) * u,
-                                             o.z + float(16 * gz + s) * u};
+            for (int y = oPart.anLo[1]; y < oPart.anHi[1]; ++y)
+                for (int x = oPart.anLo[0]; x < oPart.anHi[0]; ++x)
+                    m_oWhere[size_t(iAt++)] = {o.x + float(16 * gx + x) * u, o.y + float(16 * gy + y) * u,
+                                               o.z + float(16 * gz + s) * u};
         };
-        int32_t iP = iBase, iC = iBase + 256, iN = iBase + 512;
-        fnLayOut(iP, -1);
-        fnLayOut(iC, 0);
+        int32_t iP = iBase, iC = iBase + nLayer, iN = iBase + 2 * nLayer;
+        fnLayOut(iP, oPart.anLo[2] - 1);
+        fnLayOut(iC, oPart.anLo[2]);
         oWrite.Release();
         m_oThreadBase[size_t(iSlot)] = iP;
-        if (!fnCall(512))
+        if (!fnCall(uint32_t(2 * nLayer)))
             return;
-        for (int s = 1; s <= 16; ++s)
+        for (int s = 0; s < 16; ++s)
         {
-            fnLayOut(iN, s);
-            oWrite.Release();
-            m_oThreadBase[size_t(iSlot)] = iN;
-            if (!fnCall(256))
-                return;
-            for (int v = 0; v < 256; ++v)
+            atLayer.fill(0);
+            if (s >= oPart.anLo[2] && s < oPart.anHi[2])
             {
-                const float p = m_oDistances[size_t(iP + v)], q = m_oDistances[size_t(iC + v)],
-                            n = m_oDistances[size_t(iN + v)];
-                unsigned short t = 0;
-                if (q > fEmpty)
-                {
-                    if (p < fEmpty)
-                        t = (unsigned short)((uint32_t(oRun.tDensity(p)) * 23308u) >> 16);
-                    else if (n < fEmpty)
-                        t = (unsigned short)((uint32_t(oRun.tDensity(n)) * 23308u) >> 16);
-                }
-                else if (p > fEmpty || n > 10000.0f)
-                    t = (unsigned short)((uint32_t(oRun.tDensity(q)) * 42226u) >> 16);
-                else
-                {
-                    const float m = std::min(n, p) - q;
-                    t = oRun.tDensity(u * q / std::sqrt(m * m + u * u));
-                }
-                // Every result is stored, 0 included: a grain that a sample found inside
-                // keeps no full voxels above the shape's top or below its bottom.
-                atLayer[size_t(v)] = t;
+                fnLayOut(iN, s + 1);
+                oWrite.Release();
+                m_oThreadBase[size_t(iSlot)] = iN;
+                if (!fnCall(uint32_t(nLayer)))
+                    return;
+                int32_t k = 0;
+                for (int y = oPart.anLo[1]; y < oPart.anHi[1]; ++y)
+                    for (int x = oPart.anLo[0]; x < oPart.anHi[0]; ++x, ++k)
+                        atLayer[size_t(x + 16 * y)] =
+                            oRun.tRebuiltDensity(m_oDistances[size_t(iP + k)], m_oDistances[size_t(iC + k)],
+                                                 m_oDistances[size_t(iN + k)]);
+                const int32_t iOldP = iP;
+                iP = iC;
+                iC = iN;
+                iN = iOldP;
             }
-            if (!oWrite.bSetSlab({vecFirst.x + 16 * gx, vecFirst.y + 16 * gy, vecFirst.z + 16 * gz + s - 1},
-                                 16, 16, atLayer.data()))
+            if (!oWrite.bSetSlab({vecFirst.x + 16 * gx, vecFirst.y + 16 * gy, vecFirst.z + 16 * gz + s}, 16,
+                                 16, atLayer.data()))
             {
                 oRun.OutOfMemory();
                 return;
             }
-            const int32_t iOldP = iP;
-            iP = iC;
-            iC = iN;
-            iN = iOldP;
         }
     }
 }
@@ -548,9 +624,8 @@ CImplicitVoxelizer::oVoxelizeSlices(const FCallback& fnCallback, const FProgress
     if (!poField || !fnCallback)
         return {};
     m_poResult = poField;
-    SRun oRun(fnCallback, *poField);
+    SRun oRun(fnCallback, *poField, oBox);
     const float u = oRun.u;
-    const TYIntegerBox<int> oWindow = poField->oDataWindow();
     const TYIntegerRect<int> rc = poField->m_rcDataWindowXY;
     std::shared_ptr<TZSlice<float>> poA, poB, poC;
     std::shared_ptr<CDensityField::CZSlice> poDensity;
@@ -573,7 +648,8 @@ CImplicitVoxelizer::oVoxelizeSlices(const FCallback& fnCallback, const FProgress
             fnProgress(fHeight);
         return VoxelizeSlice(oRun, oSlice, fHeight);
     };
-    const int z0 = oWindow.vecMin.z, z1 = oWindow.vecMax.z;
+    // The window's layers, each from the in-plane distances of itself and its two neighbours.
+    const int z0 = oBox.vecMin.z, z1 = oBox.vecMax.z;
     bool bOk = fnSample(*poA, (float(z0) - 0.5f) * u) && fnSample(*poB, (float(z0) + 0.5f) * u);
     const int iWidth = iRectWidth(rc);
     for (int z = z0; bOk && z < z1; ++z)
@@ -695,12 +771,31 @@ void CImplicitVoxelizer::ThreadFnSlices(SRun& oRun, TZSlice<float>& oSlice, int 
     const TYIntegerRect<int> rc = oSlice.m_rc;
     const int x0 = rc.vecMin.x + 256 * iTileX, y0 = rc.vecMin.y + 256 * iTileY;
     const float ox = (float(x0) + 0.5f) * u, oy = (float(y0) + 0.5f) * u;
+    // Blocks of 16 x 16 pixels: the centres of those that meet the window are sampled, the
+    // others stay empty.
+    const auto fnPart = [&](int b) {
+        return oRun.oPart({x0 + 16 * (b & 15), y0 + 16 * (b >> 4), 0}, 16, 16, 1);
+    };
+    const TYIntegerBox<int> oWindow = oRun.oWindow;
+    std::array<int, 256> aiAsked;
+    uint32_t nAsked = 0;
     for (int b = 0; b < 256; ++b)
-        m_oWhere[size_t(iBase + b)] = {ox + float(16 * (b & 15) + 8) * u, oy + float(16 * (b >> 4) + 8) * u,
-                                       fHeight};
-    nCallBack(oRun, iSlot, 256);
+    {
+        const SWindowPart oPart = fnPart(b);
+        if (oPart.anHi[0] <= oPart.anLo[0] || oPart.anHi[1] <= oPart.anLo[1])
+        {
+            aiAsked[size_t(b)] = -1;
+            continue;
+        }
+        aiAsked[size_t(b)] = int(nAsked);
+        m_oWhere[size_t(iBase) + nAsked++] = {ox + float(16 * (b & 15) + 8) * u,
+                                              oy + float(16 * (b >> 4) + 8) * u, fHeight};
+    }
+    nCallBack(oRun, iSlot, nAsked);
     std::array<float, 256> afBlocks;
-    std::copy_n(m_oDistances.begin() + iBase, 256, afBlocks.begin());
+    for (int b = 0; b < 256; ++b)
+        afBlocks[size_t(b)] =
+            aiAsked[size_t(b)] < 0 ? FLT_MAX : m_oDistances[size_t(iBase + aiAsked[size_t(b)])];
     const float fTau = 2 * (fSqrt2 * u + fSqrt2 * 16 * u);
     const int32_t iPixels = iBase + 256;
     for (int b = 0; b < 256; ++b)
@@ -710,23 +805,31 @@ void CImplicitVoxelizer::ThreadFnSlices(SRun& oRun, TZSlice<float>& oSlice, int 
             continue;
         const int bx1 = std::min(bx0 + 16, rc.vecMax.x), by1 = std::min(by0 + 16, rc.vecMax.y);
         const float d = afBlocks[size_t(b)];
-        if (d > fTau || d < -fTau)
+        const auto fnFill = [&](float fFill)
         {
-            const float fFill = d > fTau ? FLT_MAX : -FLT_MAX;
             for (int y = by0; y < by1; ++y)
                 std::fill(oSlice.ptRow(y) + (bx0 - rc.vecMin.x), oSlice.ptRow(y) + (bx1 - rc.vecMin.x),
                           fFill);
+        };
+        if (d > fTau || d < -fTau)
+        {
+            fnFill(d > fTau ? FLT_MAX : -FLT_MAX);
             continue;
         }
-        for (int v = 0; v < 256; ++v)
-            m_oWhere[size_t(iPixels + v)] = {ox + float(bx0 - x0 + (v & 15)) * u,
-                                             oy + float(by0 - y0 + (v >> 4)) * u, fHeight};
+        // The window's pixels of the block; the rest of the block is empty.
+        fnFill(FLT_MAX);
+        const int xa = std::max(bx0, oWindow.vecMin.x), xb = std::min(bx1, oWindow.vecMax.x);
+        const int ya = std::max(by0, oWindow.vecMin.y), yb = std::min(by1, oWindow.vecMax.y);
+        int32_t k = iPixels;
+        for (int y = ya; y < yb; ++y)
+            for (int x = xa; x < xb; ++x)
+                m_oWhere[size_t(k++)] = {ox + float(x - x0) * u, oy + float(y - y0) * u, fHeight};
         m_oThreadBase[size_t(iSlot)] = iPixels;
-        nCallBack(oRun, iSlot, 256);
+        nCallBack(oRun, iSlot, uint32_t(k - iPixels));
         m_oThreadBase[size_t(iSlot)] = iBase;
-        for (int y = by0; y < by1; ++y)
-            std::copy_n(m_oDistances.begin() + iPixels + 16 * (y - by0), bx1 - bx0,
-                        oSlice.ptRow(y) + (bx0 - rc.vecMin.x));
+        for (int y = ya; y < yb; ++y)
+            std::copy_n(m_oDistances.begin() + iPixels + (y - ya) * (xb - xa), xb - xa,
+                        oSlice.ptRow(y) + (xa - rc.vecMin.x));
     }
 }
 

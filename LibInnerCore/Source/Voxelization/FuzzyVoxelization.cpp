@@ -96,6 +96,12 @@ public:
     // Marks only go from 0 to outside, densities stay, and more outside neighbours never
     // undo a decision.
     bool bOrderFree() override { return true; }
+    // The voxel decision above (voxels already marked are put off by the priority).
+    bool bCreepRule(SCreepRule& oRule) override
+    {
+        oRule = {tOutside, 0x7FFF, true};
+        return true;
+    }
 };
 
 // The neighbours vote: a voxel nearer in value to the complement of its neighbourhood's mean

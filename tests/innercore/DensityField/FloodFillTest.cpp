@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <random>
 #include <vector>
@@ -199,12 +200,16 @@ TEST(FloodFill, IrregularFieldsAgainstBruteForce)
         // Neither all reached nor none: the fixture keeps pockets and open paths.
         EXPECT_GT(nReached, ab.size() / 10);
         EXPECT_LT(nReached, ab.size() * 9 / 10);
-        // Both roads: grains of all bricks in parallel rounds, and brick by brick.
-        for (bool bOrderFree : {true, false})
+        // All roads: grains of all bricks in parallel rounds or brick by brick, the voxels of
+        // a grain in one walk by the creep rule or asked one by one.
+        for (int nRoad = 0; nRoad < 4; ++nRoad)
         {
+            const bool bOrderFree = nRoad < 2, bCreep = nRoad % 2 == 0;
             SCOPED_TRACE(bOrderFree ? "parallel rounds" : "brick by brick");
+            SCOPED_TRACE(bCreep ? "creep rule" : "voxel by voxel");
             COutsideLogic oLogic;
             oLogic.m_bOrderFree = bOrderFree;
+            oLogic.m_bCreepRule = bCreep;
             auto poMask = po->poFloodFill(&oLogic, oCase.eNeighborhood, 1, tOutside, nullptr);
             ASSERT_TRUE(poMask);
             size_t i = 0;
@@ -214,6 +219,195 @@ TEST(FloodFill, IrregularFieldsAgainstBruteForce)
                         ASSERT_EQ(poMask->tGetValue({x, y, z}), ab[i] ? tOutside : 0)
                             << x << "," << y << "," << z;
             EXPECT_EQ(poMask->tGetValue({300, 200, 100}), tOutside);
+        }
+    }
+}
+
+TEST(FloodFill, TunnelsFromTheWindowBorderAlongGrainEdgesAgainstBruteForce)
+{
+    // A solid block in the window's low corner (its low faces are the window's, where the
+    // border is outside), with a sealed cavity and tunnels that start at the window's faces
+    // and run along grain edges and corners, where a step crosses into the next grain or
+    // brick. Beyond the block the field is empty.
+    auto po = ShapeFields::poField({{0, 0, 0}, {512, 256, 256}});
+    const TYIntegerBox<int> oBox({0, 0, 0}, {288, 80, 80});
+    ShapeFields::Paint(*po, oBox,
+                       [](int x, int y, int z, unsigned short) -> unsigned short
+                       {
+                           const auto fnIn = [&](int x0, int y0, int z0, int x1, int y1, int z1)
+                           { return x >= x0 && x < x1 && y >= y0 && y < y1 && z >= z0 && z < z1; };
+                           // A sealed cavity, and one that the tunnel reaches.
+                           if (fnIn(40, 40, 40, 64, 64, 64) || fnIn(250, 40, 20, 270, 70, 60))
+                               return 0;
+                           // From the x = 0 face along the edge between grains y 15|16 and
+                           // z 31|32, past single solid voxels, across the brick border, then
+                           // up a shaft astride it into the second cavity.
+                           if (fnIn(0, 15, 31, 258, 17, 33))
+                               return y == 15 && z == 31 && x % 32 == 5 ? 65535 : 0;
+                           if (fnIn(255, 15, 31, 257, 45, 33))
+                               return 0;
+                           // From the z = 0 face up a column just below half density, a dead end.
+                           if (fnIn(79, 47, 0, 81, 49, 20))
+                               return 0x7FFF;
+                           // A staircase from the y = 0 face whose steps meet only along
+                           // edges, ending at a grain corner.
+                           if (z == 70 && y < 48 && x == 100 + y)
+                               return 0;
+                           return 65535;
+                       });
+    po->Simplify(nullptr, false);
+    const TY3IntVector<int> n = oBox.vecSize();
+    for (Kv::ENeighborhood eNeighborhood : {Kv::eNeighborhood6, Kv::eNeighborhood18, Kv::eNeighborhood26})
+    {
+        SCOPED_TRACE(int(eNeighborhood));
+        const auto ab = abReachedInBox(*po, oBox, eNeighborhood);
+        const auto fnReached = [&](int x, int y, int z)
+        { return ab[size_t(x) + size_t(n.x) * (size_t(y) + size_t(n.y) * size_t(z))] != 0; };
+        EXPECT_TRUE(fnReached(260, 50, 40)) << "the tunnel reaches the second cavity";
+        EXPECT_FALSE(fnReached(50, 50, 50)) << "the first cavity is sealed";
+        EXPECT_TRUE(fnReached(80, 48, 19));
+        EXPECT_EQ(eNeighborhood != Kv::eNeighborhood6, fnReached(147, 47, 70)) << "the staircase's last step";
+        for (bool bCreep : {true, false})
+        {
+            SCOPED_TRACE(bCreep ? "creep rule" : "voxel by voxel");
+            COutsideLogic oLogic;
+            oLogic.m_bCreepRule = bCreep;
+            auto poMask = po->poFloodFill(&oLogic, eNeighborhood, 1, tOutside, nullptr);
+            ASSERT_TRUE(poMask);
+            std::vector<unsigned char> atRow(size_t(n.x));
+            for (int z = 0; z < n.z; ++z)
+                for (int y = 0; y < n.y; ++y)
+                {
+                    poMask->GetRowUnlocked({0, y, z}, n.x, atRow.data());
+                    for (int x = 0; x < n.x; ++x)
+                        ASSERT_EQ(atRow[size_t(x)], fnReached(x, y, z) ? tOutside : 0)
+                            << x << "," << y << "," << z;
+                }
+            EXPECT_EQ(poMask->tGetValue({400, 200, 200}), tOutside);
+        }
+    }
+}
+
+namespace
+{
+// Creeps up a density ramp: a voxel below half density is reached from a reached neighbour
+// that is empty or less dense.
+class CUphillLogic final : public Kv::CDensityField::IFloodFillLogic
+{
+public:
+    bool bDecide(Kv::CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (o.m_tDensity > 0x7FFF)
+            return false;
+        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
+        {
+            if (o.bNeighborMaskAllocated(int(i)))
+                continue;
+            const unsigned short d = o.tNeighborDensity(int(i));
+            if (o.tNeighborMask(int(i)) == tOutside && (d == 0 || d < o.m_tDensity))
+            {
+                o.SetMark(tOutside);
+                return false;
+            }
+        }
+        return true;
+    }
+    unsigned int nPriority(Kv::CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (!o.bCenterDensityAllocated() && o.m_tMark != 0)
+            return 0;
+        unsigned int n = 0;
+        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
+            n += o.bNeighborMaskAllocated(int(i)) ? 1 : (o.tNeighborMask(int(i)) == tOutside ? 32 : 0);
+        return n == 0 ? 0 : (o.bCenterDensityAllocated() ? n : n + 4096);
+    }
+    bool bAbort() override { return false; }
+    bool bOrderFree() override { return true; }
+    bool bCreepRule(SCreepRule& oRule) override
+    {
+        oRule = {tOutside, 0x7FFF, true};
+        return m_bCreepRule;
+    }
+    bool m_bCreepRule = true;
+};
+} // namespace
+
+TEST(FloodFill, UphillCreepAgainstBruteForceAndTheVoxelRoad)
+{
+    // Rippled radial ramps: densities rise and fall between the shells, so the creep stops
+    // where the next voxel is lower, and some valleys are only reached around a ridge.
+    auto po = ShapeFields::poField({{0, 0, 0}, {256, 256, 256}});
+    const TYIntegerBox<int> oBox({30, 30, 30}, {130, 130, 130});
+    ShapeFields::Paint(*po, oBox,
+                       [](int x, int y, int z, unsigned short) -> unsigned short
+                       {
+                           const double r = std::sqrt(
+                               double((x - 80) * (x - 80) + (y - 80) * (y - 80) + (z - 80) * (z - 80)));
+                           const double v = 0.5 + 0.45 * std::sin(r * 0.7 + 0.3 * x) - (r > 48 ? 0.6 : 0.0);
+                           return static_cast<unsigned short>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
+                       });
+    po->Simplify(nullptr, false);
+    // The reference: a search over the box from its outside (all empty there).
+    const TY3IntVector<int> n = oBox.vecSize();
+    const auto fnIndex = [&](int x, int y, int z)
+    { return size_t(x - 30) + size_t(n.x) * (size_t(y - 30) + size_t(n.y) * size_t(z - 30)); };
+    const auto fnInside = [&](int x, int y, int z)
+    { return x >= 30 && x < 130 && y >= 30 && y < 130 && z >= 30 && z < 130; };
+    std::vector<unsigned short> at(size_t(n.x) * n.y * n.z);
+    for (int z = 30; z < 130; ++z)
+        for (int y = 30; y < 130; ++y)
+            for (int x = 30; x < 130; ++x)
+                at[fnIndex(x, y, z)] = po->tGetValueUnsafe({x, y, z});
+    for (Kv::ENeighborhood eNeighborhood : {Kv::eNeighborhood6, Kv::eNeighborhood26})
+    {
+        SCOPED_TRACE(int(eNeighborhood));
+        std::vector<uint8_t> ab(at.size(), 0);
+        std::deque<TY3IntVector<int>> aQueue;
+        const auto fnTry = [&](int x, int y, int z, unsigned short tFrom)
+        {
+            const size_t i = fnIndex(x, y, z);
+            if (!ab[i] && at[i] <= 0x7FFF && (tFrom == 0 || tFrom < at[i]))
+            {
+                ab[i] = 1;
+                aQueue.push_back({x, y, z});
+            }
+        };
+        for (int z = 30; z < 130; ++z)
+            for (int y = 30; y < 130; ++y)
+                for (int x = 30; x < 130; ++x)
+                    for (unsigned int d = 0; d < unsigned(eNeighborhood); ++d)
+                        if (!fnInside(x + Kv::aiNeighborOffsets[d][0], y + Kv::aiNeighborOffsets[d][1],
+                                      z + Kv::aiNeighborOffsets[d][2]))
+                            fnTry(x, y, z, 0);
+        while (!aQueue.empty())
+        {
+            const TY3IntVector<int> v = aQueue.front();
+            aQueue.pop_front();
+            for (unsigned int d = 0; d < unsigned(eNeighborhood); ++d)
+            {
+                const int x = v.x + Kv::aiNeighborOffsets[d][0], y = v.y + Kv::aiNeighborOffsets[d][1],
+                          z = v.z + Kv::aiNeighborOffsets[d][2];
+                if (fnInside(x, y, z))
+                    fnTry(x, y, z, at[fnIndex(v.x, v.y, v.z)]);
+            }
+        }
+        const size_t nReached = size_t(std::count(ab.begin(), ab.end(), uint8_t(1)));
+        const size_t nOpen =
+            size_t(std::count_if(at.begin(), at.end(), [](unsigned short t) { return t <= 0x7FFF; }));
+        EXPECT_GT(nReached, at.size() / 10);
+        EXPECT_LT(nReached + at.size() / 100, nOpen) << "the ramps stop some of the creep";
+        for (bool bCreep : {true, false})
+        {
+            SCOPED_TRACE(bCreep ? "creep rule" : "voxel by voxel");
+            CUphillLogic oLogic;
+            oLogic.m_bCreepRule = bCreep;
+            auto poMask = po->poFloodFill(&oLogic, eNeighborhood, 1, tOutside, nullptr);
+            ASSERT_TRUE(poMask);
+            for (int z = 30; z < 130; ++z)
+                for (int y = 30; y < 130; ++y)
+                    for (int x = 30; x < 130; ++x)
+                        ASSERT_EQ(poMask->tGetValue({x, y, z}), ab[fnIndex(x, y, z)] ? tOutside : 0)
+                            << x << "," << y << "," << z;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -210,4 +211,124 @@ TEST(DistanceVoxelizer, CylinderIn2DAndSlicesMatches3D)
     EXPECT_EQ(0, poSlices->tGetValue({80, 90, 142}));
     EXPECT_EQ(65535, po2D->tGetValue({80, 90, 100}));
     EXPECT_EQ(65535, poSlices->tGetValue({80, 90, 100}));
+}
+
+namespace
+{
+// A sphere with its top cut off: surfaces that cross the window in every mode, and its
+// in-plane distance (to the disc of the layer, empty above the cut) for the 2D and layer
+// modes.
+float fCutSphere(const TY3Vector<float>& p)
+{
+    const TY3Vector<float> c(2.3f, 2.6f, 2.2f);
+    return std::max((p - c).rLength() - 1.9f, p.z - 3.4f);
+}
+float fCutDisc(const TY3Vector<float>& p)
+{
+    if (p.z > 3.4f || std::fabs(p.z - 2.2f) >= 1.9f)
+        return 1001.0f;
+    const float r = std::sqrt(1.9f * 1.9f - (p.z - 2.2f) * (p.z - 2.2f));
+    return std::hypot(p.x - 2.3f, p.y - 2.6f) - r;
+}
+} // namespace
+
+TEST(DistanceVoxelizer, OnlyTheWindowIsEvaluatedWithTheWholeBricksValues)
+{
+    // A window of 40^3 voxels off the grain and brick lattice: every mode evaluates only its
+    // voxels (and, in-plane, the layers next to it), and inside it the field is what a run
+    // over whole bricks gives.
+    const TYIntegerBox<int> oWindow({3, 5, 7}, {43, 45, 47});
+    const TYIntegerBox<int> oBricks({0, 0, 0}, {256, 256, 256});
+    struct SMode
+    {
+        const char* pszName;
+        std::function<std::shared_ptr<CDensityField>(const CImplicitVoxelizer::FCallback&,
+                                                     const TYIntegerBox<int>&)>
+            fnRun;
+        FDistance fnDistance;
+    };
+    const SMode aModes[] = {
+        {"3D",
+         [](const auto& fn, const auto& oBox)
+         { return CImplicitVoxelizer::oVoxelize3D(fn, oBox, poVoxelizerSize); },
+         fCutSphere},
+        {"2D",
+         [](const auto& fn, const auto& oBox)
+         { return CImplicitVoxelizer::oVoxelize2D(fn, oBox, poVoxelizerSize); },
+         fCutDisc},
+        {"layers",
+         [](const auto& fn, const auto& oBox)
+         { return CImplicitVoxelizer::oVoxelizeSlices(fn, nullptr, oBox, poVoxelizerSize); },
+         fCutDisc},
+    };
+    for (const SMode& oMode : aModes)
+    {
+        SCOPED_TRACE(oMode.pszName);
+        std::atomic<uint64_t> nWindow{0}, nWhole{0};
+        const auto fnCounting = [&](std::atomic<uint64_t>& n)
+        {
+            return fnAnswering(
+                [&, fn = oMode.fnDistance](const TY3Vector<float>& p)
+                {
+                    n.fetch_add(1, std::memory_order_relaxed);
+                    return fn(p);
+                });
+        };
+        const auto po = oMode.fnRun(fnCounting(nWindow), oWindow);
+        const auto poWhole = oMode.fnRun(fnCounting(nWhole), oBricks);
+        ASSERT_TRUE(po && poWhole);
+        int nSurface = 0;
+        for (int z = oWindow.vecMin.z; z < oWindow.vecMax.z; ++z)
+            for (int y = oWindow.vecMin.y; y < oWindow.vecMax.y; ++y)
+                for (int x = oWindow.vecMin.x; x < oWindow.vecMax.x; ++x)
+                {
+                    const unsigned short t = po->tGetValue({x, y, z});
+                    ASSERT_EQ(poWhole->tGetValue({x, y, z}), t) << x << " " << y << " " << z;
+                    nSurface += t > 0 && t < 65535;
+                }
+        EXPECT_GT(nSurface, 1000);
+        // At most the window's voxels with two more layers per grain it meets along z, and
+        // the coarse samples around it: the brick's line, 18 per grain column, a tile and
+        // the blocks of each layer.
+        EXPECT_LE(nWindow.load(), 40u * 40u * (40u + 2u * 3u) + 258u + 18u * 27u + 42u * 10u);
+        EXPECT_LT(nWindow.load(), nWhole.load());
+    }
+}
+
+TEST(DistanceVoxelizer, WindowOfAGyroidAgainstItsPointwiseDensities)
+{
+    // A gyroid sheet: every grain near the window is crossed by the surface. The field inside
+    // the window is the density of the distance at each voxel centre; the callback answers the
+    // window's 64,000 voxels and one sample per brick and per grain the window meets.
+    const float k = float(2 * M_PI) / 1.6f, fHalfWall = 0.14f;
+    const auto fnGyroid = [&](const TY3Vector<float>& p)
+    {
+        const float g = std::sin(k * p.x) * std::cos(k * p.y) + std::sin(k * p.y) * std::cos(k * p.z) +
+                        std::cos(k * p.x) * std::sin(k * p.z);
+        return std::fabs(g) / k - fHalfWall;
+    };
+    const TYIntegerBox<int> oWindow({0, 0, 0}, {40, 40, 40});
+    std::atomic<uint64_t> nCalls{0};
+    const auto po = CImplicitVoxelizer::oVoxelize3D(fnAnswering(
+                                                        [&](const TY3Vector<float>& p)
+                                                        {
+                                                            nCalls.fetch_add(1, std::memory_order_relaxed);
+                                                            return fnGyroid(p);
+                                                        }),
+                                                    oWindow, poVoxelizerSize);
+    ASSERT_TRUE(po);
+    EXPECT_EQ(40u * 40u * 40u + 1u + 27u, nCalls.load());
+    const float u = poVoxelizerSize->m_fVoxelSize;
+    for (int z = 0; z < 40; ++z)
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const float d =
+                    fnGyroid({(float(x) + 0.5f) * u, (float(y) + 0.5f) * u, (float(z) + 0.5f) * u});
+                ASSERT_NEAR(int(tDensityFromDistance(*poVoxelizerSize, d)), int(po->tGetValue({x, y, z})), 1)
+                    << x << " " << y << " " << z;
+            }
+    // Beside the window nothing was evaluated: empty.
+    EXPECT_EQ(0, po->tGetValue({40, 20, 20}));
+    EXPECT_EQ(0, po->tGetValue({200, 200, 200}));
 }
