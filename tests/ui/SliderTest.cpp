@@ -247,6 +247,7 @@ TEST_F(Sliders, CallbackSlotsReplaceScripts)
         Drag(QPoint(20 + 40 + 4, 46), 60);
         EXPECT_DOUBLE_EQ(dVariable("SliderSnap"), 5.0);
         oFrame(QStringLiteral("slider-callbacks"));
+        QTest::mouseMove(poWindow(), QPoint(20 + 100 + 4, 46));
         QTest::mouseDClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20 + 100 + 4, 46));
         EXPECT_DOUBLE_EQ(dVariable("SliderSnap"), 0.0);
     };
