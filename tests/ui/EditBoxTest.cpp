@@ -293,16 +293,18 @@ TEST_F(EditBoxes, SetTextKindsOfChange)
         EXPECT_EQ(strVariable("EditEvents"), QString::fromLatin1(c.szValue));
         EXPECT_EQ(oMessages.m_nTemp, c.nTempMessages);
         EXPECT_EQ(oMessages.m_nValue, c.nValueMessages);
-        if (c.nTempMessages > 0)
+        if (c.nTempMessages > 0) {
             EXPECT_EQ(poGlobal("EditEvents")->vecTempValues().at(0).strText, QString::fromLatin1(c.szShown));
+        }
         EXPECT_EQ(m_oExecutor.m_astrCommands, c.szScript
                                                   ? std::vector<QString>{QString::fromLatin1(c.szScript)}
                                                   : std::vector<QString>{});
         const bool bEnds = c.iMode == 2 || c.iMode == 3;
         EXPECT_EQ(o.iSelectionStart(), bEnds ? 0 : 1);
         EXPECT_EQ(o.iSelectionEnd(), bEnds ? 0 : 3);
-        if (bEnds)
+        if (bEnds) {
             EXPECT_FALSE(o.bCursorVisible());
+        }
     }
     poGlobal("EditEvents")->RemoveReceiver(&oMessages);
 
