@@ -3,6 +3,7 @@
 // keys, and the attribute, command and variable rules.
 
 #include "Widgets/ComboBox.h"
+#include "WidgetCallbacks.h"
 #include "WidgetFileTest.h"
 #include "Widgets/ScrollBar.h"
 
@@ -152,4 +153,27 @@ TEST_F(ComboBoxes, AttributesCommandsVariable)
     EXPECT_EQ(poVariable->strValue(0), QStringLiteral("other"));
     po->SetText(QStringLiteral("c"));
     EXPECT_EQ(poVariable->strValue(0), QStringLiteral("2"));
+}
+
+// The change callback stands in for "onChange", on the GUI thread, for a row chosen with the
+// pointer, one chosen with the keys and the app's SetText; the variable is written all the same.
+TEST_F(ComboBoxes, CallbackSlotReplacesScript)
+{
+    YRootElement& oRoot = oLoadCombos();
+    YComboBox& o = oCombo(oRoot, "Pick");
+    auto fnChoose = [&]
+    {
+        // Row 2 spans y 56 + 24 .. 56 + 48.
+        ClickAt(QPoint(60, 35));
+        ClickAt(QPoint(60, 52 + 4 + 24 + 12));
+        EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("b"));
+        ClickAt(QPoint(60, 35));
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("a"));
+        o.SetText(QStringLiteral("gamma"));
+        EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("c"));
+    };
+    ExpectCallbackInPlaceOfScript([&](FYWidgetCallback pfn) { o.SetOnChangeCallback(pfn); }, fnChoose,
+                                  m_oExecutor.m_astrCommands, QStringLiteral("Application.Changed"));
 }

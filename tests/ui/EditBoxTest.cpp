@@ -3,6 +3,7 @@
 // through the display's clipboard, focus loss, and the caret and selection on screen.
 
 #include "Widgets/EditBox.h"
+#include "WidgetCallbacks.h"
 #include "WidgetFileTest.h"
 
 #include <QClipboard>
@@ -19,7 +20,7 @@ const QColor s_clrEditCaret(255, 0, 255);
 class EditBoxes : public CWidgetFileTest
 {
 protected:
-    EditBoxes() : CWidgetFileTest({"EditNumber", "EditName", "Warning"}) {}
+    EditBoxes() : CWidgetFileTest({"EditNumber", "EditName", "EditEvents", "Warning"}) {}
     YRootElement& oLoadBoxes()
     {
         YRootElement& oRoot = oLoadWidgetFile("ui/widgets/EditBox.xml");
@@ -43,6 +44,19 @@ protected:
     {
         return QPoint((r.vecMin.x + r.vecMax.x) / 2, (r.vecMin.y + r.vecMax.y) / 2);
     }
+};
+
+// Counts the messages a variable sends.
+class CEditVariableMessages : public IYReceiver
+{
+public:
+    void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster*) override
+    {
+        m_nTemp += eMessage == YBroadcaster::eTempValueChanged;
+        m_nValue += eMessage == YBroadcaster::eValueChanged;
+    }
+    int m_nTemp = 0;
+    int m_nValue = 0;
 };
 
 } // namespace
@@ -220,4 +234,122 @@ TEST_F(EditBoxes, CaretAndSelectionOnScreen)
     EXPECT_EQ(TestSupport::nCountPixels(oCaret, oBoxRect, s_clrEditHighlight), 0);
     EXPECT_GT(TestSupport::nCountPixels(oCaret, oBoxRect, s_clrEditCaret), 10);
     (void)oRoot;
+}
+
+// "SetText" sent to an edit box is recognised and does nothing, in any letter case: the text,
+// the variable and the scripts stay as they were.
+TEST_F(EditBoxes, SetTextCommandDoesNothing)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    YEditBox& o = oBox(oRoot, "Events");
+    for (const char* sz : {"SetText", "settext"})
+    {
+        RunWidgetCommand(o, sz, {QStringLiteral("changed")});
+        EXPECT_EQ(o.strText(), QStringLiteral("start")) << sz;
+        EXPECT_EQ(strVariable("EditEvents"), QStringLiteral("start")) << sz;
+    }
+    EXPECT_TRUE(m_oExecutor.m_astrCommands.empty());
+}
+
+// The kinds of change of bSetText on a focused, bound text box: 1 while editing (the temporary
+// value, "onChange"; nothing for an equal text), 2 the end of an edit and 3 its end by Enter
+// (the value, the end event of each; caret hidden, selection gone); other kinds do nothing. A
+// numeric box commits the text as a number, clamped or refused.
+TEST_F(EditBoxes, SetTextKindsOfChange)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    YEditBox& o = oBox(oRoot, "Events");
+    Click(QPoint(60, 215));
+    ASSERT_EQ(YElement::m_poFocused, &o);
+    ASSERT_TRUE(o.bCursorVisible());
+    CEditVariableMessages oMessages;
+    poGlobal("EditEvents")->AddReceiver(&oMessages);
+    m_oExecutor.m_astrCommands.clear();
+    const struct
+    {
+        const char* szText;
+        int iMode;
+        bool bResult;
+        const char* szShown;
+        const char* szValue;
+        int nTempMessages, nValueMessages;
+        const char* szScript;
+    } aCases[] = {
+        {"start", 1, true, "start", "start", 0, 0, nullptr},
+        {"typed", 1, true, "typed", "start", 1, 0, "Application.Change"},
+        {"other", 0, false, "typed", "start", 0, 0, nullptr},
+        {"other", 4, false, "typed", "start", 0, 0, nullptr},
+        {"done", 2, true, "done", "done", 0, 1, "Application.End"},
+        {"entered", 3, true, "entered", "entered", 0, 1, "Application.Enter"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.szText) + " mode " + std::to_string(c.iMode));
+        o.SetSelection(1, 3);
+        oMessages.m_nTemp = oMessages.m_nValue = 0;
+        m_oExecutor.m_astrCommands.clear();
+        EXPECT_EQ(o.bSetText(QString::fromLatin1(c.szText), c.iMode), c.bResult);
+        EXPECT_EQ(o.strText(), QString::fromLatin1(c.szShown));
+        EXPECT_EQ(strVariable("EditEvents"), QString::fromLatin1(c.szValue));
+        EXPECT_EQ(oMessages.m_nTemp, c.nTempMessages);
+        EXPECT_EQ(oMessages.m_nValue, c.nValueMessages);
+        if (c.nTempMessages > 0) {
+            EXPECT_EQ(poGlobal("EditEvents")->vecTempValues().at(0).strText, QString::fromLatin1(c.szShown));
+        }
+        EXPECT_EQ(m_oExecutor.m_astrCommands, c.szScript
+                                                  ? std::vector<QString>{QString::fromLatin1(c.szScript)}
+                                                  : std::vector<QString>{});
+        const bool bEnds = c.iMode == 2 || c.iMode == 3;
+        EXPECT_EQ(o.iSelectionStart(), bEnds ? 0 : 1);
+        EXPECT_EQ(o.iSelectionEnd(), bEnds ? 0 : 3);
+        if (bEnds) {
+            EXPECT_FALSE(o.bCursorVisible());
+        }
+    }
+    poGlobal("EditEvents")->RemoveReceiver(&oMessages);
+
+    YEditBox& oNumber = oBox(oRoot, "Number");
+    m_oExecutor.m_astrCommands.clear();
+    EXPECT_TRUE(oNumber.bSetText(QStringLiteral("250"), 2));
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 100.0);
+    EXPECT_EQ(oNumber.strText(), QStringLiteral("100.00"));
+    EXPECT_EQ(strVariable("Warning"),
+              QStringLiteral("EditBox numeric input 250 is greater than the maximum allowed input 100"));
+    EXPECT_TRUE(oNumber.bSetText(QStringLiteral("abc"), 3));
+    EXPECT_EQ(oNumber.iFeedback(), YElement::eFeedbackError);
+    EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 100.0);
+    EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.End", "Application.Enter"}));
+}
+
+// Each event's callback slot stands in for its script, on the GUI thread, through an edit by
+// real input that raises every event: a click (start), a typed letter (change), Return (end by
+// Enter); a click, a letter and a click on empty ground (end).
+TEST_F(EditBoxes, CallbackSlotsReplaceScripts)
+{
+    YRootElement& oRoot = oLoadBoxes();
+    YEditBox& o = oBox(oRoot, "Events");
+    const QPoint oInside(60, 215);
+    auto fnEdit = [&]
+    {
+        Click(oInside);
+        QTest::keyClicks(m_pxRoot.get(), QStringLiteral("x"));
+        Key(Qt::Key_Return);
+        Click(oInside);
+        QTest::keyClicks(m_pxRoot.get(), QStringLiteral("y"));
+        Click(QPoint(350, 280));
+        EXPECT_EQ(strVariable("EditEvents"), QStringLiteral("y"));
+    };
+    const struct
+    {
+        void (YEditBox::*pfnSet)(FYWidgetCallback);
+        const char* szScript;
+    } aSlots[] = {
+        {&YEditBox::SetOnStartChangingCallback, "Application.Start"},
+        {&YEditBox::SetOnChangeCallback, "Application.Change"},
+        {&YEditBox::SetOnEndChangingCallback, "Application.End"},
+        {&YEditBox::SetOnEndChangingEnterCallback, "Application.Enter"},
+    };
+    for (const auto& c : aSlots)
+        ExpectCallbackInPlaceOfScript([&](FYWidgetCallback pfn) { (o.*c.pfnSet)(pfn); }, fnEdit,
+                                      m_oExecutor.m_astrCommands, QString::fromLatin1(c.szScript));
 }

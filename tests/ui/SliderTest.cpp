@@ -3,6 +3,7 @@
 // command rules of the slider.
 
 #include "Widgets/Slider.h"
+#include "WidgetCallbacks.h"
 #include "WidgetFileTest.h"
 
 #include <cmath>
@@ -230,4 +231,36 @@ TEST_F(Sliders, AttributesAndCommands)
     po->bOnPointerEvent(ePointerMove, TYElementPoint(60, 5), 0, Qt::NoModifier);
     po->bOnPointerEvent(ePointerLeftRelease, TYElementPoint(60, 5), 0, Qt::NoModifier);
     EXPECT_DOUBLE_EQ(po->dValue(), 5.0);
+}
+
+// Each event's callback slot stands in for its script, on the GUI thread: "SetValue" (change),
+// a drag from the knob (start, changes, end) and a double click back to the default (change,
+// end).
+TEST_F(Sliders, CallbackSlotsReplaceScripts)
+{
+    YRootElement& oRoot = oLoadSliders();
+    YSlider& o = oSlider(oRoot, "Snap");
+    auto fnUse = [&]
+    {
+        RunWidgetCommand(o, "SetValue", {QStringLiteral("2")});
+        oFrame(QStringLiteral("slider-callbacks"));
+        Drag(QPoint(20 + 40 + 4, 46), 60);
+        EXPECT_DOUBLE_EQ(dVariable("SliderSnap"), 5.0);
+        oFrame(QStringLiteral("slider-callbacks"));
+        QTest::mouseMove(poWindow(), QPoint(20 + 100 + 4, 46));
+        QTest::mouseDClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20 + 100 + 4, 46));
+        EXPECT_DOUBLE_EQ(dVariable("SliderSnap"), 0.0);
+    };
+    const struct
+    {
+        void (YSlider::*pfnSet)(FYWidgetCallback);
+        const char* szScript;
+    } aSlots[] = {
+        {&YSlider::SetOnStartChangingCallback, "Application.Start"},
+        {&YSlider::SetOnChangeCallback, "Application.Change"},
+        {&YSlider::SetOnEndChangingCallback, "Application.End"},
+    };
+    for (const auto& c : aSlots)
+        ExpectCallbackInPlaceOfScript([&](FYWidgetCallback pfn) { (o.*c.pfnSet)(pfn); }, fnUse,
+                                      m_oExecutor.m_astrCommands, QString::fromLatin1(c.szScript));
 }

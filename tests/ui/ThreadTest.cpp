@@ -2,9 +2,13 @@
 // threads arrive there.
 
 #include "UIHarness.h"
+#include "WidgetCallbacks.h"
 
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
+#include "Widgets/ComboBox.h"
+#include "Widgets/EditBox.h"
+#include "Widgets/Slider.h"
 
 #include <QSignalSpy>
 
@@ -75,6 +79,47 @@ TEST_F(RootThreads, VariableFromAnotherThreadArrivesOnTheGuiThread)
     m_pxRoot->RemoveChild(poBox);
     poBox.reset();
     QApplication::processEvents();
+}
+
+// Variables set on a worker reach an edit box, a combo box and a slider only on the GUI
+// thread, after the worker is done; the edit box's change callback runs there too.
+TEST_F(RootThreads, WidgetVariablesFromAnotherThread)
+{
+    oMakeRoot(300, 200);
+    auto poEdit = poAdd<YEditBox>(*m_pxRoot, oAttributes({{"text", "before"}, {"variable", "uiThreadEdit"}}));
+    auto poCombo = poAdd<YComboBox>(*m_pxRoot, oAttributes({{"items", "Alpha,Beta,Gamma"},
+                                                            {"values", "a,b,c"},
+                                                            {"text", "Alpha"},
+                                                            {"variable", "uiThreadCombo"}}));
+    auto poSlider = poAdd<YSlider>(
+        *m_pxRoot, oAttributes({{"max", "10"}, {"default", "2"}, {"variable", "uiThreadSlider"}}));
+    poEdit->SetOnChangeCallback(&RecordCallbackRun);
+    aCallbackThreads().clear();
+    const std::shared_ptr<YVariable> poEditVariable = poEdit->poVariable(),
+                                     poComboVariable = poCombo->poVariable(),
+                                     poSliderVariable = poSlider->poVariable();
+    ASSERT_TRUE(poEditVariable && poComboVariable && poSliderVariable);
+    std::thread oWorker(
+        [&]
+        {
+            poEditVariable->SetValue(QStringLiteral("from the worker"), true, 0);
+            poComboVariable->SetValue(QStringLiteral("c"), true, 0);
+            poSliderVariable->SetValue(7.25, true, 0);
+        });
+    oWorker.join();
+    EXPECT_EQ(poEdit->strText(), QStringLiteral("before"));
+    EXPECT_EQ(poCombo->strText(), QStringLiteral("Alpha"));
+    EXPECT_DOUBLE_EQ(poSlider->dValue(), 2.0);
+    EXPECT_TRUE(aCallbackThreads().empty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            return poEdit->strText() == QStringLiteral("from the worker") &&
+                   poCombo->strText() == QStringLiteral("Gamma") && poSlider->dValue() == 7.25;
+        },
+        2000));
+    EXPECT_EQ(aCallbackThreads(), std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(poEditVariable->vecTempValues().at(0).strText, QStringLiteral("from the worker"));
 }
 
 namespace
