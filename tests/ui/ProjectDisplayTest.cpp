@@ -24,6 +24,7 @@
 #include <QXmlStreamAttribute>
 
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
 using namespace UITest;
@@ -122,7 +123,9 @@ protected:
                                    .arg(nDisplaySize)
                                    .arg(strAttributes, strInside);
         m_pxDisplay = std::dynamic_pointer_cast<CProjectDisplay>(YElement::CFactory::poCreateFromXml(strXml, &oRoot));
-        EXPECT_TRUE(m_pxDisplay);
+        // The tests go on with the display: without one they end here.
+        if (!m_pxDisplay)
+            throw std::runtime_error("no display from " + strXml.toStdString());
         oRoot.AddChild(m_pxDisplay);
         oRoot.RequestLayout();
         return *m_pxDisplay;
@@ -205,7 +208,7 @@ TEST_F(ProjectDisplay, AttributesAndVariables)
     CProjectDisplay& o =
         oDisplay(QString(), QStringLiteral(R"(drawgrid="FALSE" dotGrid="" allowDragObjects="no" gridSpacing="2.5" )"
                                            R"(background="#ff0000" grid="no colour at all" frontIndicator="#00ff00" )"
-                                           R"(frontIndicator="#0000ff" deselected="#102030" unknownThing="1")"));
+                                           R"(deselected="#102030" unknownThing="1")"));
     // A new display sets its switches back, telling nobody.
     EXPECT_EQ(poFXAA->strValue(), QStringLiteral("true"));
     EXPECT_EQ(oCounter.m_nChanges, 0);
@@ -216,10 +219,15 @@ TEST_F(ProjectDisplay, AttributesAndVariables)
     EXPECT_TRUE(o.m_bDotGrid);
     EXPECT_TRUE(o.m_bAllowDragObjects);
     EXPECT_EQ(o.m_fGridSpacing, 2.5f);
-    EXPECT_EQ(o.m_clrBackground, TYColor<float>(1, 0, 0, 1));
+    // Colours start from transparent black: a colour without alpha keeps alpha 0.
+    EXPECT_EQ(o.m_clrBackground, TYColor<float>(1, 0, 0, 0));
     EXPECT_EQ(o.m_clrGrid, TYColor<float>(0, 0, 0, 0)); // unparsable: transparent black
     EXPECT_TRUE(o.m_abIndicator[0]);
-    EXPECT_EQ(o.m_aclrIndicator[0], TYColor<float>(0, 0, 1, 1));
+    EXPECT_EQ(o.m_aclrIndicator[0], TYColor<float>(0, 1, 0, 0));
+    // Given again, the second colour wins and the indicator stays on.
+    o.SetDisplayAttribute(QXmlStreamAttribute(QStringLiteral("frontIndicator"), QStringLiteral("#0000ff")));
+    EXPECT_TRUE(o.m_abIndicator[0]);
+    EXPECT_EQ(o.m_aclrIndicator[0], TYColor<float>(0, 0, 1, 0));
     EXPECT_FALSE(o.m_abIndicator[1]);
     const TYColor<float> clr = YColorSet::clrParse(YColorSet::oGlobalPalette(), QStringLiteral("Albedo.Deselected"),
                                                    TYColor<float>(0, 0, 0, 0));
@@ -252,17 +260,22 @@ TEST_F(ProjectDisplay, OcclusionKernelIsFixedBySeed)
     ASSERT_EQ(a.avecNoise.size(), 4096u);
     EXPECT_EQ(std::memcmp(a.avecKernel.data(), b.avecKernel.data(), sizeof(a.avecKernel)), 0);
     EXPECT_EQ(std::memcmp(a.avecNoise.data(), b.avecNoise.data(), a.avecNoise.size() * sizeof(a.avecNoise[0])), 0);
-    // The first draw of the generator, by its definition: (output >> 8) / 2^24.
+    // The first sample from the generator's first two outputs, by its definition: a draw is
+    // (output >> 8) / 2^24; the first sample has scale 0.1.
     std::mt19937 oEngine(12345);
-    const float s1 = float(oEngine() >> 8) / 16777216.0f;
-    const float z0 = 2 * s1 - 1;
-    EXPECT_FLOAT_EQ(a.avecKernel[0].z, 0.1f * (std::fabs(z0) + 0.1f));
+    const double s1 = double(oEngine() >> 8) / 16777216.0, s2 = double(oEngine() >> 8) / 16777216.0;
+    const double z0 = 2 * s1 - 1, r0 = std::sqrt(1 - z0 * z0), fPhi = 2 * s2 * M_PI;
+    EXPECT_NEAR(a.avecKernel[0].x, 0.1 * std::cos(fPhi) * r0, 1e-6);
+    EXPECT_NEAR(a.avecKernel[0].y, 0.1 * std::sin(fPhi) * r0, 1e-6);
+    EXPECT_NEAR(a.avecKernel[0].z, 0.1 * (std::fabs(z0) + 0.1), 1e-6);
+    // Every sample lies in the upper half of its shell: scale * (|z0| + 0.1) >= scale / 10,
+    // length at most scale * 1.1, the scale growing with k squared.
     for (size_t k = 0; k < a.avecKernel.size(); ++k)
     {
-        const float fLength = a.avecKernel[k].rLength();
         const float t = float(k) / 32 * float(k) / 32;
-        EXPECT_LE(fLength, (k == 0 ? 0.1f : 0.9f * t + 0.1f) * 1.4143f) << k;
-        EXPECT_GE(a.avecKernel[k].z, 0.01f * (k == 0 ? 1.0f : 0.9f * t + 0.1f) * 10 - 1e-6f) << k;
+        const float fScale = k == 0 ? 0.1f : 0.9f * t + 0.1f;
+        EXPECT_LE(a.avecKernel[k].rLength(), fScale * 1.1f + 1e-6f) << k;
+        EXPECT_GE(a.avecKernel[k].z, fScale * 0.1f - 1e-6f) << k;
     }
     for (const TY3Vector<float>& v : a.avecNoise)
         EXPECT_NEAR(v.rLength(), 1.0f, 1e-5f);
