@@ -6,6 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace
+{
+
+// Called from inside a paint: the static objects' destructors would run under live widgets
+// and a current GL context and crash. The log writes each line through, so only the C
+// streams need flushing.
+[[noreturn]] void QuitNow()
+{
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+} // namespace
+
 void YFatalGPUError()
 {
     const char* const szText = "Fatal Error: Your GPU driver doesn't support some functions required to run "
@@ -14,9 +28,9 @@ void YFatalGPUError()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     {
         std::fprintf(stderr, "%s\n", szText);
-        std::exit(1);
+        QuitNow();
     }
     QMessageBox oBox(QMessageBox::Critical, QString(), QString::fromLatin1(szText), QMessageBox::Ok);
     oBox.exec();
-    std::exit(1);
+    QuitNow();
 }

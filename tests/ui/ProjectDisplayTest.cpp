@@ -20,10 +20,15 @@
 #include "Runtime/Variable.h"
 #include "Textures/FrameBuffer.h"
 #include "VolumeTexture/3DTexture.h"
+#include "Viewport/ShaderFiles.h"
+#include "support/LogCapture.h"
 
+#include <QFile>
+#include <QTimer>
 #include <QXmlStreamAttribute>
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -416,4 +421,46 @@ TEST_F(ProjectDisplay, VoxelViewShowsVolumesWhereTheMeshesAre)
     const int64_t nScenes = o.oCounters().lnScenePasses;
     oFrame(QStringLiteral("display-sphere-iso-voxel"));
     EXPECT_EQ(o.oCounters().lnScenePasses, nScenes);
+}
+
+// The shaders ship with the program: one that cannot be read ends the process with code 1
+// after its "ShaderError" line and the GPU error box, the programs before it built.
+TEST_F(ProjectDisplay, MissingShaderEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto Run = [this]
+    {
+        YSetShaderLoader(
+            [](const QString& strPath)
+            {
+                if (strPath.endsWith(QLatin1String("/FS_SSAO.glsl")))
+                    return QByteArray();
+                QFile oFile(strPath);
+                return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
+            });
+        auto* poLog = new TestSupport::CLogCapture();
+        CProjectDisplay& o = oDisplay(QString::fromLatin1(szEnvironment));
+        // The box: tell what was built and logged by then, and close it.
+        auto* poTimer = new QTimer();
+        QObject::connect(poTimer, &QTimer::timeout,
+                         [&o, poLog]
+                         {
+                             QWidget* poBox = QApplication::activeModalWidget();
+                             if (!poBox)
+                                 return;
+                             for (const std::string& str : poLog->aTexts("ShaderError"))
+                                 std::fprintf(stderr, "logged: %s\n", str.c_str());
+                             std::fprintf(stderr, "built: %d%d%d%d%d%d%d%d, SSAO %d\n", !!o.m_poFillProgram,
+                                          !!o.m_poWidgetProgram, !!o.m_poImageWidgetProgram, !!o.m_poMeshProgram,
+                                          !!o.m_poBackgroundProgram, !!o.m_poGBufferProgram,
+                                          !!o.m_poGBufferAlbedoProgram, !!o.m_poGBufferNormalProgram,
+                                          !!o.m_poSSAOProgram);
+                             std::fflush(stderr);
+                             poBox->close();
+                         });
+        poTimer->start(20);
+        oFrame(QStringLiteral("display-missing-shader"));
+    };
+    EXPECT_EXIT(Run(), testing::ExitedWithCode(1),
+                "logged: m_poSSAOProgram: Error reading shader file\nbuilt: 11111111, SSAO 0");
 }

@@ -71,12 +71,17 @@ const SProgram aPrograms[] = {
      {{"texDepth", 0}}},
 };
 
-// The shaders ship with the program: one that does not build ends it.
-QOpenGLShaderProgram* poBuildProgram(const SProgram& o)
+// The shaders ship with the program: one that does not build ends it. *pbFailed is set
+// before the error box opens, so that the paints the box's event loop runs do not build
+// (and fail) again.
+QOpenGLShaderProgram* poBuildProgram(const SProgram& o, bool* pbFailed)
 {
     auto* po = new QOpenGLShaderProgram();
     if (!bYBuildShaderProgram(*po, o.szMember, QString::fromLatin1(o.szVertex), QString::fromLatin1(o.szFragment)))
+    {
+        *pbFailed = true;
         YFatalGPUError();
+    }
     po->bind();
     for (const auto& [szSampler, iUnit] : o.aSamplers)
         po->setUniformValue(szSampler, iUnit);
@@ -130,7 +135,7 @@ void CProjectDisplay::EnsureGLResources()
             continue;
         if (o.ppoMember == &CProjectDisplay::m_poFXAAProgram && !bVariableTrue("ProjectDisplay.FXAA"))
             continue;
-        po = poBuildProgram(o);
+        po = poBuildProgram(o, &m_bShaderFailed);
         if (o.ppoMember != &CProjectDisplay::m_poSSAOProgram)
             continue;
         const OcclusionSamples::SSamples oSamples = OcclusionSamples::oCompute();

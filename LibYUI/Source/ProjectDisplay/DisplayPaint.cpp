@@ -77,6 +77,9 @@ void CProjectDisplay::Paint(const TYElementRect& rect)
     // Without a lighting environment there is nothing to light the scene with.
     if (m_itCurrentEnvironment == m_aEnvironments.end())
         return;
+    // A shader failed: the process ends once its error box is closed.
+    if (m_bShaderFailed)
+        return;
     EnsureGLResources();
     const float s = fUIScale();
     const float fRootHeight = poRoot() ? float(poRoot()->oRect().vecMax.y - poRoot()->oRect().vecMin.y) : 0.0f;

@@ -183,6 +183,7 @@ private:
     void PostInvalidate();
 
     std::weak_ptr<CProjectDisplay> m_pxSelf;
+    bool m_bShaderFailed = false;
     SCounters m_oCounters;
 };
 
