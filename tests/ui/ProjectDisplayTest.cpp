@@ -106,6 +106,13 @@ protected:
         {
             m_pxRoot->makeCurrent();
             m_pxDisplay->ReleaseGLResources();
+            // The previews' display objects: a program hands them to its GUI thread when
+            // they leave the preview; a test process is not interactive.
+            {
+                const CProject::CReadAccessPreviewGeometry oAccess(&o);
+                for (const auto& po : oAccess.aPreviewGeometry())
+                    po->DestroyGLObjects();
+            }
             m_pxRoot->doneCurrent();
         }
         m_pxDisplay.reset();
