@@ -5,6 +5,7 @@
 #include "NodeEditorHarness.h"
 
 #include "Framework/Shaper.h"
+#include "Framework/ShaperParameter.h"
 #include "Widgets/Button.h"
 #include "Widgets/Label.h"
 
