@@ -115,10 +115,15 @@ TEST_F(NodeEditor, ClicksOnAShaperAddNodesSteppingDownAndRight)
 TEST_F(NodeEditor, BoxesMeasureTheirTextsAndCollapseAtHalfZoom)
 {
     Kv::CNodeSystem& oEditor = oMakeEditor();
-    Kv::YNodeRecipeStep* poFilter = oEditor.poAddNode(QStringLiteral(NODE_FILTER));
-    Kv::YNodeRecipeStep* poLong = oEditor.poAddNode(QStringLiteral(NODE_LONG_TITLE));
-    Kv::YNodeRecipeStep* poExport = oEditor.poAddNode(QStringLiteral(NODE_EXPORT));
-    Kv::YNodeRecipeStep* poLattice = oEditor.poAddNode(QStringLiteral(NODE_LATTICE));
+    // Loaded nodes know their values when they are measured.
+    oEditor.LoadRecipe(QStringLiteral(NODE_FILTER "(,,2.5)[-250, -300];\n" NODE_LONG_TITLE "()[-250, -150];\n"
+                                      NODE_EXPORT "()[0, -300];\n" NODE_LATTICE "()[0, -150];\n"));
+    const auto apo = apoNodes();
+    ASSERT_EQ(apo.size(), 4u);
+    Kv::YNodeRecipeStep* poFilter = apo[0];
+    Kv::YNodeRecipeStep* poLong = apo[1];
+    Kv::YNodeRecipeStep* poExport = apo[2];
+    Kv::YNodeRecipeStep* poLattice = apo[3];
     ASSERT_TRUE(poFilter && poLong && poExport && poLattice);
     Frame();
     // Title + 7 = 20 characters, labels "Radius" (6) and "2.5" (3): 8 * 20 + 16 = 176.
@@ -248,9 +253,10 @@ TEST_F(NodeEditor, TheDeleteButtonDeletesAfterTheEventAndOnlyOnce)
     Frame();
     YElement* poDelete = poNode->m_poHeader->poFindDescendant(QStringLiteral("NodeDelete"));
     ASSERT_TRUE(poDelete);
+    const QPoint ptDelete = ptCentre(*poDelete);
     // Two deletions queued for one node, the second finds it gone.
     oEditor.DeleteNodeLater(poNode);
-    Click(*poDelete);
+    QTest::mouseClick(poWindow(), Qt::LeftButton, {}, ptDelete);
     QCoreApplication::processEvents();
     EXPECT_EQ(oEditor.lstNodes().size(), 1u);
     // A deletion queued by an editor destroyed before it runs touches nothing.
@@ -282,7 +288,7 @@ TEST_F(NodeEditor, HostileNamesAndValuesStayLiteralText)
     Frame();
     auto* poTitle = dynamic_cast<YLabel*>(poEvil->m_poHeader->poFindDescendant(QStringLiteral("NodeTitleLabel")));
     ASSERT_TRUE(poTitle);
-    EXPECT_EQ(poTitle->strLabelText(), QString(NODE_EVIL).toLower());
+    EXPECT_EQ(poTitle->strLabelText(), QStringLiteral(NODE_EVIL));
     auto* poNote = dynamic_cast<YLabel*>(poEvil->m_aInputs[0]->m_poRow->poFindDescendant(QStringLiteral("ParamLabel")));
     ASSERT_TRUE(poNote);
     EXPECT_EQ(poNote->strLabelText(), QStringLiteral("Note \" <b>"));

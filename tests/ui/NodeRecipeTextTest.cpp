@@ -41,12 +41,14 @@ QString strNormalValue(const QString& strValue)
     const double d = str.toDouble(&bNumber);
     if (bNumber)
         return QString::number(d, 'g', 12);
-    if (str.startsWith(QLatin1String("vector("), Qt::CaseInsensitive) && str.endsWith(QLatin1Char(')')))
+    // A call such as vector(1, 2, 3) or pattern(Gyroid, 10, 1.5): its parts one by one.
+    const int nOpen = str.indexOf(QLatin1Char('('));
+    if (nOpen > 0 && str.endsWith(QLatin1Char(')')) && !str.startsWith(QLatin1Char('"')))
     {
-        QStringList astr = str.mid(7, str.size() - 8).split(QLatin1Char(','));
+        QStringList astr = str.mid(nOpen + 1, str.size() - nOpen - 2).split(QLatin1Char(','));
         for (QString& strPart : astr)
             strPart = strNormalValue(strPart);
-        return QStringLiteral("vector(") + astr.join(QLatin1Char(',')) + QLatin1Char(')');
+        return str.left(nOpen).trimmed().toLower() + QLatin1Char('(') + astr.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     return str;
 }
@@ -132,7 +134,7 @@ TEST_F(NodeRecipeText, RecipesOfEveryShapeComeBackAsWritten)
                    "(b,a,,a)[200, 50];\n",
          nullptr},
         // Trailing unlinked operands vanish, a middle one stays empty.
-        {"operands", "a = " NODE_FILTER "()[0, 0];\nb = " NODE_TYPES "(,,,a,,,)[10, 10];\n", nullptr},
+        {"operands", "a = " NODE_LATTICE "()[0, 0];\nb = " NODE_TYPES "(,,,a,,,)[10, 10];\n", nullptr},
         {"unknown statements", "SetVoxelsPerUnit(2);\na = " NODE_FILTER "()[0, 0];\nz = " NODE_FILTER "(a)[5, 5];\n",
          nullptr},
         {"positions missing", "a = " NODE_FILTER "()[0, 0];\nb = " NODE_FILTER "(a);\n", nullptr},
