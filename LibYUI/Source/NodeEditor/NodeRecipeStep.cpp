@@ -69,22 +69,23 @@ QString YNodeRecipeStep::strShaperDescription() const
 
 void YNodeRecipeStep::CreateInputParameters()
 {
-    const std::shared_ptr<IShaper> poShaper = IShaper::CFactory::poCreateByName(strTitle());
-    if (!poShaper)
-        return;
-    const TShaperParameterList apo = poShaper->aGetParameters();
-    for (size_t n = 0; n < apo.size(); ++n)
-        m_aInputs.push_back(std::make_shared<CNodeParameter>(apo[n], int(n), this, true));
+    CreateParameters(true);
 }
 
 void YNodeRecipeStep::CreateOutputParameters()
 {
+    CreateParameters(false);
+}
+
+void YNodeRecipeStep::CreateParameters(bool bInputs)
+{
     const std::shared_ptr<IShaper> poShaper = IShaper::CFactory::poCreateByName(strTitle());
     if (!poShaper)
         return;
-    const TShaperParameterList apo = poShaper->aGetReturns();
+    const TShaperParameterList apo = bInputs ? poShaper->aGetParameters() : poShaper->aGetReturns();
+    auto& aTarget = bInputs ? m_aInputs : m_aOutputs;
     for (size_t n = 0; n < apo.size(); ++n)
-        m_aOutputs.push_back(std::make_shared<CNodeParameter>(apo[n], int(n), this, false));
+        aTarget.push_back(std::make_shared<CNodeParameter>(apo[n], int(n), this, bInputs));
 }
 
 // ---- Box ----

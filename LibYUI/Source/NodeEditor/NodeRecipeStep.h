@@ -103,6 +103,8 @@ public:
     int m_iColumn = 0;
 
 private:
+    // One parameter per shaper parameter (inputs) or return slot (outputs), in shaper order.
+    void CreateParameters(bool bInputs);
     float fZoom() const;
     bool bCollapsed() const;
     // The shaper of the command's name, for its description (empty without one).
