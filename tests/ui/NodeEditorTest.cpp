@@ -9,6 +9,8 @@
 #include "Widgets/Button.h"
 #include "Widgets/Label.h"
 
+#include "support/Screenshot.h"
+
 #include <QTimer>
 
 using namespace NodeTest;
@@ -226,6 +228,18 @@ TEST_F(NodeEditor, DeletingTheSelectedNodeClearsItsSettingsArrowsAndFedTitles)
     ASSERT_EQ(oEditor.poSettingsParent()->apoChildren().size(), 1u);
     EXPECT_EQ(oEditor.poSettingsParent()->apoChildren()[0], apo[0]->m_poSettingsPanel);
     const size_t nCanvasChildren = oEditor.poCanvas()->apoChildren().size();
+    // Title pixels in the required-input colour (TOMATO, antialiased edges allowed).
+    auto fnTomatoPixels = [this](Kv::YNodeRecipeStep* po)
+    {
+        const QImage oImage = m_pxRoot->grabFramebuffer();
+        const YElement* poTitle = po->m_poHeader->poFindDescendant(QStringLiteral("NodeTitleLabel"));
+        const TYElementRect r = poTitle->LocalToAbsoluteRect(
+            oYRect(0, 0, iYRectWidth(poTitle->oRect()), iYRectHeight(poTitle->oRect())));
+        return TestSupport::nCountPixels(oImage, QRect(r.vecMin.x, r.vecMin.y, iYRectWidth(r), iYRectHeight(r)),
+                                         QColor(0xff, 0x63, 0x47), 24);
+    };
+    EXPECT_EQ(fnTomatoPixels(apo[1]), 0);
+    EXPECT_EQ(fnTomatoPixels(apo[2]), 0);
     QTest::keyClick(poWindow(), Qt::Key_Delete);
     EXPECT_EQ(oEditor.lstNodes().size(), 2u);
     EXPECT_EQ(oEditor.poSelectedNode(), nullptr);
@@ -237,12 +251,12 @@ TEST_F(NodeEditor, DeletingTheSelectedNodeClearsItsSettingsArrowsAndFedTitles)
     {
         EXPECT_FALSE(po->m_aInputs[0]->m_poSource);
         EXPECT_FALSE(po->m_aInputs[0]->m_poArrow);
-        auto* poTitle = po->m_poHeader->poFindDescendant(QStringLiteral("NodeTitleLabel"));
-        // The required input is missing again: TOMATO.
-        EXPECT_TRUE(dynamic_cast<YLabel*>(poTitle));
+        // The required input is missing again: the title turns TOMATO.
+        EXPECT_GT(fnTomatoPixels(po), 20);
     }
+    oFrame(QStringLiteral("node-editor-deleted"));
     EXPECT_NE(oEditor.strRecipeForExecution().indexOf(QLatin1String(NODE_EXPORT "()")), -1);
-    EXPECT_NE(oEditor.strConsumeError().indexOf(QLatin1String("• " NODE_EXPORT " needs an input connected to 'densInput' (density)")), -1);
+    EXPECT_NE(oEditor.strConsumeError().indexOf(QStringLiteral("• " NODE_EXPORT " needs an input connected to 'densInput' (density)")), -1);
 }
 
 TEST_F(NodeEditor, TheDeleteButtonDeletesAfterTheEventAndOnlyOnce)

@@ -37,10 +37,16 @@ struct SNormalStatement
 QString strNormalValue(const QString& strValue)
 {
     const QString str = strValue.trimmed();
+    // A flag's editor stores it as a number.
+    if (str.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("0");
+    if (str.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("1");
     bool bNumber = false;
     const double d = str.toDouble(&bNumber);
     if (bNumber)
-        return QString::number(d, 'g', 12);
+        // Parameters keep floats: seven digits tell two of them apart.
+        return QString::number(d, 'g', 7);
     // A call such as vector(1, 2, 3) or pattern(Gyroid, 10, 1.5): its parts one by one.
     const int nOpen = str.indexOf(QLatin1Char('('));
     if (nOpen > 0 && str.endsWith(QLatin1Char(')')) && !str.startsWith(QLatin1Char('"')))
@@ -82,8 +88,19 @@ std::vector<SNormalStatement> aNormalised(const QString& strText)
     return a;
 }
 
-// The written statement equals the read one up to values the editor adds: arguments the
-// text left out are written with the parameter's default (its editor stores it).
+// The value form a fresh parameter of the shaper gives the text, or its default when there
+// is none (an enumerator name stored as its value, a flag as a number, a float at its own
+// precision), normalised.
+QString strParameterForm(const QString& strCommand, int k, const QString* pstrValue)
+{
+    const Kv::TShaperParameterList apo = Kv::IShaper::CFactory::poCreateByName(strCommand)->aGetParameters();
+    apo.at(k)->SetValue(pstrValue ? *pstrValue : apo.at(k)->strDefault());
+    return strNormalValue(apo.at(k)->strValue());
+}
+
+// The written statement equals the read one: the same command, links to the same results,
+// and each value as the text gave it or as the shaper's parameter stores it; arguments the
+// text left out are written with the parameter's default.
 void ExpectSameStatements(const std::vector<SNormalStatement>& aRead, const std::vector<SNormalStatement>& aWritten)
 {
     ASSERT_EQ(aRead.size(), aWritten.size());
@@ -94,11 +111,22 @@ void ExpectSameStatements(const std::vector<SNormalStatement>& aRead, const std:
         const QStringList& astrRead = aRead[n].astrArguments;
         const QStringList& astrWritten = aWritten[n].astrArguments;
         ASSERT_GE(astrWritten.size(), astrRead.size()) << astrWritten.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(astrWritten.mid(0, astrRead.size()), astrRead);
-        const Kv::TShaperParameterList apo =
-            Kv::IShaper::CFactory::poCreateByName(aRead[n].strCommand)->aGetParameters();
-        for (int k = int(astrRead.size()); k < astrWritten.size(); ++k)
-            EXPECT_EQ(astrWritten.at(k), strNormalValue(apo.at(k)->strDefault())) << k;
+        for (int k = 0; k < astrWritten.size(); ++k)
+        {
+            SCOPED_TRACE(k);
+            const QString& strWritten = astrWritten.at(k);
+            if (k < astrRead.size())
+            {
+                const QString& strRead = astrRead.at(k);
+                // Links and empty operands stay exactly.
+                if (strRead.startsWith(QLatin1Char('@')) || strRead.isEmpty() || strWritten == strRead)
+                    EXPECT_EQ(strWritten, strRead);
+                else
+                    EXPECT_EQ(strWritten, strParameterForm(aRead[n].strCommand, k, &strRead)) << strRead.toStdString();
+            }
+            else
+                EXPECT_EQ(strWritten, strParameterForm(aRead[n].strCommand, k, nullptr));
+        }
     }
 }
 
@@ -174,7 +202,9 @@ TEST_F(NodeRecipeText, RecipesOfEveryShapeComeBackAsWritten)
                                       "z = " NODE_FILTER "(,,1)[9, 9];\nb = " NODE_FILTER "(z,,1)[20, 0];\n"));
     EXPECT_EQ(apoNodes()[0]->m_aInputs[0]->m_poSource, nullptr);
     EXPECT_EQ(apoNodes()[3]->m_aInputs[0]->m_poSource, apoNodes()[2]->m_aOutputs[0].get());
-    EXPECT_EQ(apoNodes()[1]->m_iNodeNumber, n0 + 1);
+    // The counter goes on from the two nodes of the load before.
+    EXPECT_EQ(apoNodes()[0]->m_iNodeNumber, n0 + 2);
+    EXPECT_EQ(apoNodes()[3]->m_iNodeNumber, n0 + 5);
     // The unknown statement was reported and dropped.
     strRoundTrip(QStringLiteral("Frobnicate(1);\nSetVoxelsPerUnit(2);\n" NODE_LATTICE "()[0, 0];"));
     EXPECT_EQ(oEditor.strConsumeError(),
@@ -322,7 +352,7 @@ TEST_F(NodeRecipeText, ExecutionTextRunsOutputsToggledNodesAndTheirFeeders)
 TEST_F(NodeRecipeText, AutomaticLayoutPlacesColumnsByDepthAndRowsNearTheirFeeders)
 {
     Kv::CNodeSystem& oEditor = oMakeEditor();
-    // The filter box is 176 wide and 130 high; the lattice box 176 x 57; the export 176 x 82.
+    // The filter box is 176 wide and 130 high; the lattice box 184 x 57 (its title is longer).
     struct SPlace
     {
         int iColumn, iRow, x, y;
@@ -344,7 +374,7 @@ TEST_F(NodeRecipeText, AutomaticLayoutPlacesColumnsByDepthAndRowsNearTheirFeeder
         {"fed by the second",
          "a = " NODE_LATTICE "();\nb = " NODE_LATTICE "();\nc = " NODE_TYPES "(,,,b);",
          0,
-         {{1, 1, 24, 24}, {1, 2, 24, 24 + 57 + 16}, {2, 1, 24 + 176 + 32, 24}}},
+         {{1, 1, 24, 24}, {1, 2, 24, 24 + 57 + 16}, {2, 1, 24 + 184 + 32, 24}}},
         // In column 2 a node fed by rows 1 and 3 (key 2) sorts before one fed by row 3 (key 3).
         {"fan-in ranks",
          "a = " NODE_FILTER "();\nb = " NODE_FILTER "();\nc = " NODE_FILTER "();\n"
