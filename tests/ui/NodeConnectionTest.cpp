@@ -7,7 +7,6 @@
 #include "GeometryInstance/OperandQueries.h"
 #include "Widgets/Arrow.h"
 
-#include "support/Screenshot.h"
 
 using namespace NodeTest;
 
@@ -68,6 +67,8 @@ TEST_F(NodeConnections, RightClickGestureLinksRefusesAndDisconnects)
         {&oOutA, {"Selected first param. Type:density"}},
         {poB->m_aOutputs[0].get(), {"Selected second param. Type:density", "Can't connect two output parameters."}},
     };
+    // B misses its required base: its title is TOMATO until the link comes.
+    EXPECT_GT(nTomatoTitlePixels(*poB), 20);
     for (size_t n = 0; n < std::size(aSteps); ++n)
     {
         SCOPED_TRACE(n);
@@ -88,12 +89,14 @@ TEST_F(NodeConnections, RightClickGestureLinksRefusesAndDisconnects)
             EXPECT_EQ(oOutA.m_lstTargets, (std::list<Kv::CNodeParameter*>{const_cast<Kv::CNodeParameter*>(&oInB)}));
             EXPECT_TRUE(oInB.m_poArrow);
             EXPECT_EQ(oEditor.poPendingParameter(), nullptr);
+            EXPECT_EQ(nTomatoTitlePixels(*poB), 0);
         }
         if (n == 3)
         {
             EXPECT_EQ(oInB.m_poSource, nullptr);
             EXPECT_TRUE(oOutA.m_lstTargets.empty());
             EXPECT_FALSE(oInB.m_poArrow);
+            EXPECT_GT(nTomatoTitlePixels(*poB), 20);
         }
     }
     // The refusals left the one link of step 5 alone, and nothing pending.

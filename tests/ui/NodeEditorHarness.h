@@ -9,6 +9,7 @@
 #include "NodeEditor/NodeSystem.h"
 #include "Runtime/LogFile.h"
 #include "WidgetFileTest.h"
+#include "support/Screenshot.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +23,9 @@
 #define NODE_GENERIC "AaaNodeGeneric"
 // 40 characters.
 #define NODE_LONG_TITLE "AaaNodeLongTitleXXXXXXXXXXXXXXXXXXXXXXXX"
+#define NODE_MEASURE "AaaNodeMeasure"
 #define NODE_CUSTOM "AaaNodeCustom"
+#define NODE_CUSTOM_PATTERN "AaaNodeCustomPattern"
 #define NODE_EVIL "x' onClick='CSharp.Evil()"
 
 namespace NodeTest
@@ -98,6 +101,17 @@ protected:
         Frame();
         QTest::mouseClick(poWindow(), eButton, {}, ptCentre(o));
         QCoreApplication::processEvents();
+    }
+    // Pixels of the node's title drawn in the missing-input colour TOMATO (antialiased edges
+    // allowed), read from the screen.
+    int nTomatoTitlePixels(const Kv::YNodeRecipeStep& oNode)
+    {
+        const QImage oImage = m_pxRoot->grabFramebuffer();
+        const YElement* poTitle = oNode.m_poHeader->poFindDescendant(QStringLiteral("NodeTitleLabel"));
+        const TYElementRect r = poTitle->LocalToAbsoluteRect(
+            oYRect(0, 0, iYRectWidth(poTitle->oRect()), iYRectHeight(poTitle->oRect())));
+        return TestSupport::nCountPixels(oImage, QRect(r.vecMin.x, r.vecMin.y, iYRectWidth(r), iYRectHeight(r)),
+                                         QColor(0xff, 0x63, 0x47), 24);
     }
     // The box's rect in canvas coordinates as laid out.
     static TYElementRect rectOf(const YElement& o) { return o.oRect(); }

@@ -1,7 +1,8 @@
 // The shapers the node editor tests register: a filter with two operands and a value, a
 // lattice source, an output shaper, a shaper with an input and an output of every operand
-// type, a generic pass-through, a long-titled filter, and two custom shapers, one of them
-// named to break out of a UI XML attribute.
+// type, a generic pass-through, a long-titled filter, a filter that returns only a number,
+// and three custom shapers (an output, a pattern, and a filter named to break out of a UI
+// XML attribute).
 
 #include "NodeEditorHarness.h"
 
@@ -85,6 +86,28 @@ public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
 
+class CTestNodeMeasure : public IFilter
+{
+public:
+    TShaperParameterList aGetParameters() override
+    {
+        return {std::make_shared<CDensityParameter>(QStringLiteral("densInput"), false)};
+    }
+    TShaperParameterList aGetReturns() override
+    {
+        return {std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fVolume"), QString(), 0.0f, 3, QString())};
+    }
+    bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
+};
+
+class CTestNodeCustomPattern : public IPattern
+{
+public:
+    bool bIsCustomShaper() override { return true; }
+    bool bInitialize(std::shared_ptr<CDensityField>, CRecipe*, const YEnvironment&) override { return true; }
+    float fEvaluate(const TY3Vector<float>&, const float*) override { return 0.0f; }
+};
+
 class CTestNodeCustomOutput : public IOutputShaper
 {
 public:
@@ -112,6 +135,8 @@ TShaperFactory<CTestNodeExport> s_oNodeExportFactory(SHAPER_TYPE_OUTPUT, QString
 TShaperFactory<CTestNodeTypes> s_oNodeTypesFactory(SHAPER_TYPE_FILTER, QStringLiteral(NODE_TYPES));
 TShaperFactory<CTestNodeGeneric> s_oNodeGenericFactory(SHAPER_TYPE_FILTER, QStringLiteral(NODE_GENERIC));
 TShaperFactory<CTestNodeLattice> s_oNodeLongFactory(SHAPER_TYPE_FILTER, QStringLiteral(NODE_LONG_TITLE));
+TShaperFactory<CTestNodeMeasure> s_oNodeMeasureFactory(SHAPER_TYPE_FILTER, QStringLiteral(NODE_MEASURE));
+TShaperFactory<CTestNodeCustomPattern> s_oNodeCustomPatternFactory(SHAPER_TYPE_PATTERN, QStringLiteral(NODE_CUSTOM_PATTERN));
 TShaperFactory<CTestNodeCustomOutput> s_oNodeCustomFactory(SHAPER_TYPE_OUTPUT, QStringLiteral(NODE_CUSTOM));
 TShaperFactory<CTestNodeCustomFilter> s_oNodeEvilFactory(SHAPER_TYPE_FILTER, QStringLiteral(NODE_EVIL));
 

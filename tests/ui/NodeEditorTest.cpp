@@ -9,8 +9,6 @@
 #include "Widgets/Button.h"
 #include "Widgets/Label.h"
 
-#include "support/Screenshot.h"
-
 #include <QTimer>
 
 using namespace NodeTest;
@@ -59,8 +57,9 @@ TEST_F(NodeEditor, SelectorFilesShapersByKindAndFiltersByTrimmedLowerText)
                             oCustom = fnNames("Custom Shapers");
     EXPECT_TRUE(oFilters.count(QStringLiteral("aaanodefilter")));
     EXPECT_TRUE(oOutputs.count(QStringLiteral("aaanodeexport")));
-    // A custom output shaper is a custom shaper first.
-    EXPECT_EQ(oCustom, (std::set<QString>{QStringLiteral("aaanodecustom"), QString(NODE_EVIL).toLower()}));
+    // A custom output shaper is a custom shaper first, and so is a custom pattern.
+    EXPECT_EQ(oCustom, (std::set<QString>{QStringLiteral("aaanodecustom"), QStringLiteral("aaanodecustompattern"),
+                                          QString(NODE_EVIL).toLower()}));
     // Every registered filter and output shaper is listed once; patterns never.
     size_t nExpected = 0;
     for (const auto& [strName, poFactory] : Kv::IShaper::CFactory::oRegistry().mapByName())
@@ -119,9 +118,10 @@ TEST_F(NodeEditor, BoxesMeasureTheirTextsAndCollapseAtHalfZoom)
     Kv::CNodeSystem& oEditor = oMakeEditor();
     // Loaded nodes know their values when they are measured.
     oEditor.LoadRecipe(QStringLiteral(NODE_FILTER "(,,2.5)[-250, -300];\n" NODE_LONG_TITLE "()[-250, -150];\n"
-                                      NODE_EXPORT "()[0, -300];\n" NODE_LATTICE "()[0, -150];\n"));
+                                      NODE_EXPORT "()[0, -300];\n" NODE_LATTICE "()[0, -150];\n"
+                                      NODE_MEASURE "()[200, -150];\n"));
     const auto apo = apoNodes();
-    ASSERT_EQ(apo.size(), 4u);
+    ASSERT_EQ(apo.size(), 5u);
     Kv::YNodeRecipeStep* poFilter = apo[0];
     Kv::YNodeRecipeStep* poLong = apo[1];
     Kv::YNodeRecipeStep* poExport = apo[2];
@@ -144,6 +144,9 @@ TEST_F(NodeEditor, BoxesMeasureTheirTextsAndCollapseAtHalfZoom)
     // Previewable outputs get a toggle; an output shaper without returns none.
     EXPECT_TRUE(poFilter->m_poDisplayToggle);
     EXPECT_FALSE(poExport->m_poDisplayToggle);
+    // A node that returns only a number has nothing to show.
+    EXPECT_FALSE(apo[4]->m_poDisplayToggle);
+    EXPECT_FALSE(apo[4]->m_poHeader->poFindDescendant(QStringLiteral("DisplayToggle")));
     for (int n = 0; n < 5; ++n)
         oEditor.ZoomOut();
     EXPECT_EQ(oEditor.iZoomPercent(), 50);
@@ -228,18 +231,8 @@ TEST_F(NodeEditor, DeletingTheSelectedNodeClearsItsSettingsArrowsAndFedTitles)
     ASSERT_EQ(oEditor.poSettingsParent()->apoChildren().size(), 1u);
     EXPECT_EQ(oEditor.poSettingsParent()->apoChildren()[0], apo[0]->m_poSettingsPanel);
     const size_t nCanvasChildren = oEditor.poCanvas()->apoChildren().size();
-    // Title pixels in the required-input colour (TOMATO, antialiased edges allowed).
-    auto fnTomatoPixels = [this](Kv::YNodeRecipeStep* po)
-    {
-        const QImage oImage = m_pxRoot->grabFramebuffer();
-        const YElement* poTitle = po->m_poHeader->poFindDescendant(QStringLiteral("NodeTitleLabel"));
-        const TYElementRect r = poTitle->LocalToAbsoluteRect(
-            oYRect(0, 0, iYRectWidth(poTitle->oRect()), iYRectHeight(poTitle->oRect())));
-        return TestSupport::nCountPixels(oImage, QRect(r.vecMin.x, r.vecMin.y, iYRectWidth(r), iYRectHeight(r)),
-                                         QColor(0xff, 0x63, 0x47), 24);
-    };
-    EXPECT_EQ(fnTomatoPixels(apo[1]), 0);
-    EXPECT_EQ(fnTomatoPixels(apo[2]), 0);
+    EXPECT_EQ(nTomatoTitlePixels(*apo[1]), 0);
+    EXPECT_EQ(nTomatoTitlePixels(*apo[2]), 0);
     QTest::keyClick(poWindow(), Qt::Key_Delete);
     EXPECT_EQ(oEditor.lstNodes().size(), 2u);
     EXPECT_EQ(oEditor.poSelectedNode(), nullptr);
@@ -252,7 +245,7 @@ TEST_F(NodeEditor, DeletingTheSelectedNodeClearsItsSettingsArrowsAndFedTitles)
         EXPECT_FALSE(po->m_aInputs[0]->m_poSource);
         EXPECT_FALSE(po->m_aInputs[0]->m_poArrow);
         // The required input is missing again: the title turns TOMATO.
-        EXPECT_GT(fnTomatoPixels(po), 20);
+        EXPECT_GT(nTomatoTitlePixels(*po), 20);
     }
     oFrame(QStringLiteral("node-editor-deleted"));
     EXPECT_NE(oEditor.strRecipeForExecution().indexOf(QLatin1String(NODE_EXPORT "()")), -1);
@@ -293,7 +286,12 @@ TEST_F(NodeEditor, HostileNamesAndValuesStayLiteralText)
     EXPECT_EQ(poButton->strName(), QString(NODE_EVIL).toLower());
     // The button holds its tooltip and nothing else.
     ASSERT_EQ(poButton->apoChildren().size(), 1u);
-    oEditor.AddNode(poButton);
+    // Searched for and clicked: a node, and no script run.
+    oEditor.FilterShapers(QStringLiteral(" X' "));
+    Click(*poButton);
+    ASSERT_EQ(oEditor.lstNodes().size(), 1u);
+    EXPECT_EQ(oEditor.lstNodes().front()->strTitle(), QString(NODE_EVIL).toLower());
+    EXPECT_TRUE(m_oExecutor.m_astrCommands.empty());
     // A value that is markup, loaded from recipe text.
     oEditor.LoadRecipe(QStringLiteral(NODE_FILTER "(,,<Panel/>)[0, 0];"));
     Kv::YNodeRecipeStep* poFilter = apoNodes().at(0);

@@ -263,11 +263,22 @@ TEST_F(NodeRecipeText, ACycleEndsTheTextAndNamesTheNodesLeftOut)
         bLogged = bLogged || str.startsWith(QLatin1String("Nodes on a cycle not written: "));
     EXPECT_TRUE(bLogged);
     EXPECT_EQ(oEditor.strConsumeError(), QString());
-    // The layout ends at its pass limit and still places every node, the cycle far right.
+    // The layout ends at its pass limit and still places every node: each pass raises a, b
+    // and c by two columns, so after 256 passes they stand in columns 511, 512 and 513, each
+    // one right of the last, after the lattice (184 wide; the filters 176) in column 1.
     oEditor.AutoLayout();
-    EXPECT_EQ(apo[3]->m_iColumn, 1);
-    EXPECT_GT(apo[0]->m_iColumn, 200);
-    EXPECT_GT(apo[2]->m_ptPixel.x, apo[3]->m_ptPixel.x);
+    const struct
+    {
+        int iColumn, iRow, x, y;
+    } aPlaces[] = {{511, 1, 24 + 184 + 32, 24}, {512, 1, 24 + 184 + 32 + 176 + 32, 24},
+                   {513, 1, 24 + 184 + 32 + 2 * (176 + 32), 24}, {1, 1, 24, 24}};
+    for (size_t n = 0; n < 4; ++n)
+    {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(apo[n]->m_iColumn, aPlaces[n].iColumn);
+        EXPECT_EQ(apo[n]->m_iRow, aPlaces[n].iRow);
+        EXPECT_EQ(apo[n]->m_ptPixel, TYElementPoint(aPlaces[n].x, aPlaces[n].y));
+    }
 }
 
 TEST_F(NodeRecipeText, ExecutionTextRunsOutputsToggledNodesAndTheirFeeders)
