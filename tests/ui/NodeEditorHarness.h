@@ -79,6 +79,11 @@ protected:
         YRootElement& oRoot = oMakeRoot(1000, 640);
         oRoot.LoadUIFile(QStringLiteral("ui/nodeeditor/NodeEditor.xml"), 0);
         oRoot.OnCreated();
+        return oMakeEditorOn(oRoot);
+    }
+    // The editor on the root's elements ShaperPanel, Canvas and SettingsParent.
+    Kv::CNodeSystem& oMakeEditorOn(YRootElement& oRoot)
+    {
         m_pxRoot->grabFramebuffer();
         auto fnShared = [&oRoot](const char* sz) { return oRoot.poFindByPath(QString::fromLatin1(sz))->poSelf(); };
         m_poEditor = std::make_unique<Kv::CNodeSystem>(fnShared("ShaperPanel"), fnShared("Canvas"),

@@ -4,6 +4,7 @@
 
 #include "NodeEditorHarness.h"
 
+#include "AssetManager.h"
 #include "Framework/Shaper.h"
 #include "Framework/ShaperParameter.h"
 #include "Widgets/Button.h"
@@ -320,4 +321,38 @@ TEST_F(NodeEditor, HostileNamesAndValuesStayLiteralText)
     EXPECT_TRUE(oEditor.strRecipeFromNodes().startsWith(
         QStringLiteral("density%1 = " NODE_FILTER "(,,<Panel/>)[0, 0];\n").arg(poFilter->m_iNodeNumber)));
     oFrame(QStringLiteral("node-editor-hostile"));
+}
+
+TEST_F(NodeEditor, TheExampleAppsStylesGiveAWorkingEditor)
+{
+    // An app that includes the styles shipped beside the example app, as a new user would
+    // (its font comes from the program's resources, which this test program has not: the
+    // screenshot shows no text).
+    YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR "/../../examples/apps/hello-ui"));
+    YRootElement& oRoot = oMakeRoot(1000, 640);
+    oRoot.LoadUIFile(QStringLiteral("NodeEditorStyles.xml"), 0);
+    for (const char* sz : {"<Panel name='ShaperPanel' left='0' top='0' width='240' height='640' background='NodePanel'/>",
+                           "<Panel name='Canvas' left='240' top='0' width='520' height='640' background='NodeCanvas'/>",
+                           "<Panel name='SettingsParent' left='760' top='0' width='240' height='640' "
+                           "background='NodePanel'/>"})
+        oRoot.AddChild(YElement::CFactory::poCreateFromXml(QString::fromLatin1(sz), &oRoot));
+    oRoot.OnCreated();
+    YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true)->SetValues(QString(), false);
+    Kv::CNodeSystem& oEditor = oMakeEditorOn(oRoot);
+    // Buttons take real clicks: a node of each kind, one selected, zoomed out and in.
+    for (const char* sz : {NODE_FILTER, NODE_EXPORT, NODE_EVIL})
+    {
+        oEditor.FilterShapers(QString::fromLatin1(sz));
+        Click(*poShaperButton(QString::fromLatin1(sz)));
+    }
+    ASSERT_EQ(oEditor.lstNodes().size(), 3u);
+    Click(*oEditor.lstNodes().front()->m_poHeader->poFindDescendant(QStringLiteral("NodeTitleLabel")));
+    EXPECT_EQ(oEditor.poSelectedNode(), oEditor.lstNodes().front());
+    Click(*oEditor.poZoomOutButton());
+    EXPECT_EQ(oEditor.iZoomPercent(), 90);
+    Click(*oEditor.poZoomInButton());
+    EXPECT_EQ(oEditor.iZoomPercent(), 100);
+    // Every style, colour and image the editor names was found.
+    EXPECT_EQ(YEnvironment::oGlobal().strGetVariable(QStringLiteral("Warning"), QString()), QString());
+    oFrame(QStringLiteral("node-editor-example-styles"));
 }
