@@ -8,6 +8,7 @@
 #include <QString>
 #include <Qt>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,13 @@ public:
 
     // Appends the observer; the element does not own it.
     virtual void AddObserver(IYElementObserver* poObserver) { m_apoObservers.push_back(poObserver); }
+    // Takes every registration of the observer out; what observes an element that may
+    // outlive it calls this before it goes.
+    void RemoveObserver(const IYElementObserver* poObserver)
+    {
+        m_apoObservers.erase(std::remove(m_apoObservers.begin(), m_apoObservers.end(), poObserver),
+                             m_apoObservers.end());
+    }
     // A copy of the list: observers may be added while they are being called.
     std::vector<IYElementObserver*> apoObservers() const { return m_apoObservers; }
 
