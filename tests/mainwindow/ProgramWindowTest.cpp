@@ -3,6 +3,7 @@
 // that open no main window.
 
 #include "MainWindow/InteractiveStartup.h"
+#include "Viewport/Camera.h"
 
 #include "support/FileBytes.h"
 #include "support/Screenshot.h"
@@ -15,6 +16,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +154,64 @@ bool bCopyFolder(const QString& strFrom, const QString& strTo)
     return true;
 }
 
+// The box of a binary STL file's vertices, read here byte by byte.
+bool bStlBox(const QString& strPath, TY3Vector<float>& vecMin, TY3Vector<float>& vecMax)
+{
+    const QByteArray ab = TestSupport::abReadFile(strPath);
+    if (ab.size() < 84)
+        return false;
+    uint32_t n = 0;
+    std::memcpy(&n, ab.constData() + 80, 4);
+    if (qint64(ab.size()) != 84 + qint64(n) * 50)
+        return false;
+    vecMin = {1e30f, 1e30f, 1e30f};
+    vecMax = {-1e30f, -1e30f, -1e30f};
+    for (uint32_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            float af[3];
+            std::memcpy(af, ab.constData() + 84 + size_t(i) * 50 + 12 + size_t(k) * 12, 12);
+            for (int a = 0; a < 3; ++a)
+            {
+                vecMin[a] = std::min(vecMin[a], af[a]);
+                vecMax[a] = std::max(vecMax[a], af[a]);
+            }
+        }
+    return true;
+}
+
+// The camera a saved project holds, read from its manifest as unzip gives it.
+bool bSavedCamera(const QString& strProject, Kv::CCamera& oCamera)
+{
+    QProcess oUnzip;
+    oUnzip.start("unzip", {"-p", strProject, "manifest.xml"});
+    if (!oUnzip.waitForFinished(30000) || oUnzip.exitCode() != 0)
+        return false;
+    QXmlStreamReader oXml(oUnzip.readAllStandardOutput());
+    while (oXml.readNextStartElement() || !oXml.atEnd())
+        if (oXml.isStartElement() && oXml.name() == QLatin1String("Camera"))
+            return oCamera.bReadXml(oXml);
+        else if (!oXml.isStartElement() && oXml.tokenType() != QXmlStreamReader::EndElement)
+            oXml.readNext();
+    return false;
+}
+
+// The pixels of the rectangle that are not the background colour.
+std::vector<bool> abObject(const QImage& oImage, const QRect& oRect, const QColor& clrBackground)
+{
+    std::vector<bool> ab(size_t(oRect.width()) * size_t(oRect.height()));
+    for (int y = 0; y < oRect.height(); ++y)
+        for (int x = 0; x < oRect.width(); ++x)
+        {
+            const QColor c = oImage.pixelColor(oRect.left() + x, oRect.top() + y);
+            ab[size_t(y) * size_t(oRect.width()) + size_t(x)] =
+                std::abs(c.red() - clrBackground.red()) + std::abs(c.green() - clrBackground.green()) +
+                    std::abs(c.blue() - clrBackground.blue()) >
+                24;
+        }
+    return ab;
+}
+
 } // namespace
 
 TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
@@ -259,4 +323,140 @@ TEST(ProgramWindow, StartUpEndsWithoutAWindow)
         EXPECT_GT(iMissing, iMoved) << astrLog.join('\n').toStdString();
         EXPECT_FALSE(astrLog.join('\n').contains("OpenGL vendor"));
     }
+}
+
+// The project display as a person uses it: a click has the app voxelize the bunny; the
+// object appears where the camera looks, in the mesh view and in the voxel view alike.
+TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
+{
+    std::string strWhy;
+    if (!bToolsPresent(strWhy))
+        GTEST_SKIP() << strWhy;
+    if (!QFileInfo::exists(PLEXA_DISPLAY_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the display app was not built (no .NET SDK?)";
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    QTemporaryDir oWork;
+    ASSERT_TRUE(QFile::copy(PLEXA_TEST_DATA_MESH "/bunny-closed.stl", oWork.filePath("bunny-closed.stl")));
+    CWindowRun oRun(oWork.path(), {PLEXA_DISPLAY_APP, "-logpath", oWork.filePath("logs")});
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Display Test \\(Developer Mode\\)").isEmpty()) << oRun.strOutput().toStdString();
+
+    // The display's rectangle by its background, the buttons beside it.
+    const QColor clrBackground(0x20, 0x30, 0x40), clrPanel(0x30, 0x30, 0x30);
+    QImage oScreen;
+    QRect oView;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oScreen = oRun.oScreen("display-app-empty");
+            oView = TestSupport::oBoundingBox(oScreen, clrBackground, 2);
+            return oView.size() == QSize(320, 240);
+        },
+        30000))
+        << oView.width() << "x" << oView.height();
+    const QRect oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
+    ASSERT_FALSE(oPanel.isNull());
+    const auto Click = [&](int iTop)
+    {
+        oRun.strTool("xdotool", {"mousemove", QString::number(oPanel.left() + 60), QString::number(oPanel.top() + iTop + 20),
+                                 "sleep", "0.2", "click", "1"});
+    };
+    const auto nObjectPixels = [&](const QImage& o)
+    {
+        const std::vector<bool> ab = abObject(o, oView, clrBackground);
+        return std::count(ab.begin(), ab.end(), true);
+    };
+    EXPECT_EQ(nObjectPixels(oScreen), 0);
+
+    // "Voxelize": the recipe runs on its thread; the view shows its result.
+    Click(10);
+    const QString strLogs = oWork.filePath("logs");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strLogIn(strLogs).contains(QRegularExpression("Recipe thread \\w+ after")); },
+                                120000))
+        << strLogIn(strLogs).toStdString();
+    QImage oMesh;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oMesh = oRun.oScreen("display-app-mesh-view");
+            return nObjectPixels(oMesh) > 100;
+        },
+        30000))
+        << strLogIn(strLogs).toStdString();
+    // "Voxels" switches to the voxel view: the variable tells, the silhouette agrees.
+    Click(70);
+    QImage oVoxel;
+    const std::vector<bool> abMeshView = abObject(oMesh, oView, clrBackground);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oVoxel = oRun.oScreen("display-app-voxel-view");
+            return abObject(oVoxel, oView, clrBackground) != abMeshView;
+        },
+        30000))
+        << strLogIn(strLogs).toStdString();
+    // "Save": the project with the camera that drew these frames.
+    Click(130);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(oWork.filePath("view.kvp")); }, 30000))
+        << strLogIn(strLogs).toStdString();
+    QTest::qWait(500);
+    Kv::CCamera oCamera;
+    ASSERT_TRUE(bSavedCamera(oWork.filePath("view.kvp"), oCamera));
+    oCamera.SetViewport(unsigned(oView.width()), unsigned(oView.height()), 45, oCamera.m_fNearOffset,
+                        oCamera.m_fFarOffset);
+
+    // The bunny's box (metres to millimetres, a voxel of 2.5 mm around it) as the camera
+    // projects it.
+    TY3Vector<float> vecMin, vecMax;
+    ASSERT_TRUE(bStlBox(oWork.filePath("bunny-closed.stl"), vecMin, vecMax));
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int i = 0; i < 8; ++i)
+    {
+        const TY3Vector<float> p{(i & 1 ? vecMax.x : vecMin.x) * 1000 + (i & 1 ? 2.5f : -2.5f),
+                                 (i & 2 ? vecMax.y : vecMin.y) * 1000 + (i & 2 ? 2.5f : -2.5f),
+                                 (i & 4 ? vecMax.z : vecMin.z) * 1000 + (i & 4 ? 2.5f : -2.5f)};
+        const TY3Vector<float> s = oCamera.vecWorldToScreen(p);
+        x0 = std::min(x0, s.x);
+        y0 = std::min(y0, s.y);
+        x1 = std::max(x1, s.x);
+        y1 = std::max(y1, s.y);
+    }
+    ASSERT_GT(x1 - x0, 10.0f);
+    ASSERT_GT(y1 - y0, 10.0f);
+    for (const auto& [oImage, szView] : {std::pair{oMesh, "mesh view"}, std::pair{oVoxel, "voxel view"}})
+    {
+        const std::vector<bool> ab = abObject(oImage, oView, clrBackground);
+        int nOutside = 0, nInside = 0;
+        int u0 = oView.width(), v0 = oView.height(), u1 = -1, v1 = -1;
+        for (int v = 0; v < oView.height(); ++v)
+            for (int u = 0; u < oView.width(); ++u)
+                if (ab[size_t(v) * size_t(oView.width()) + size_t(u)])
+                {
+                    const bool bInside = u >= x0 - 1 && u <= x1 + 1 && v >= y0 - 1 && v <= y1 + 1;
+                    (bInside ? nInside : nOutside)++;
+                    u0 = std::min(u0, u);
+                    v0 = std::min(v0, v);
+                    u1 = std::max(u1, u);
+                    v1 = std::max(v1, v);
+                }
+        EXPECT_EQ(nOutside, 0) << szView;
+        EXPECT_GT(nInside, 100) << szView;
+        // The silhouette spans at least half of the projected box both ways.
+        EXPECT_GT(float(u1 - u0 + 1), 0.5f * (x1 - x0)) << szView << " " << u0 << ".." << u1 << " in " << x0 << ".." << x1;
+        EXPECT_GT(float(v1 - v0 + 1), 0.5f * (y1 - y0)) << szView << " " << v0 << ".." << v1 << " in " << y0 << ".." << y1;
+    }
+    const std::vector<bool>& abMesh = abMeshView;
+    const std::vector<bool> abVoxel = abObject(oVoxel, oView, clrBackground);
+    int nUnion = 0, nIntersection = 0;
+    for (size_t i = 0; i < abMesh.size(); ++i)
+    {
+        nUnion += abMesh[i] || abVoxel[i];
+        nIntersection += abMesh[i] && abVoxel[i];
+    }
+    ASSERT_GT(nUnion, 0);
+    EXPECT_GT(double(nIntersection) / nUnion, 0.9);
+    const QString strLog = strLogIn(strLogs);
+    EXPECT_TRUE(strLog.contains("Processing recipe with a voxel size of 0.40 voxels per unit")) << strLog.toStdString();
+    EXPECT_FALSE(strLog.contains("ShaderError")) << strLog.toStdString();
 }

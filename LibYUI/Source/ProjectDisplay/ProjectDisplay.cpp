@@ -138,6 +138,8 @@ void CProjectDisplay::Invalidate()
 
 void CProjectDisplay::SetDisplayMode(int eMode)
 {
+    if (eMode == m_eDisplayMode)
+        return;
     m_eDisplayMode = eMode;
     m_bVolumeRenderingFailed = false;
     Invalidate();

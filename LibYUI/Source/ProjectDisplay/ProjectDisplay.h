@@ -64,10 +64,14 @@ public:
     void Paint(const TYElementRect& rectAbsolute) override;
     void ReleaseGLResources() override;
     void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override;
+    // "ToggleVoxelMode" and "ToggleIsoVoxelMode" (DisplayCommands.cpp); other names are
+    // ignored.
+    void ExecuteClassCommand(const YCommand& oCommand) override;
 
     // Marks the rendered scene stale and asks for a repaint (once until painted).
     void Invalidate();
-    // 0 mesh view, 1 iso-voxel view, 2 voxel view; a new try at volume rendering.
+    // 0 mesh view, 1 iso-voxel view, 2 voxel view; a new try at volume rendering. The mode
+    // already set changes nothing.
     void SetDisplayMode(int eMode);
     // One named attribute (names compare case-insensitively; unknown names are ignored).
     void SetDisplayAttribute(const QXmlStreamAttribute& oAttribute);
