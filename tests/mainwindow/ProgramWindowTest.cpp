@@ -1,13 +1,16 @@
 // The program as a person starts it: "PlexaCore <app>" under an X server of its own, driven
-// with xdotool and photographed with ImageMagick's import; and the ends of the start-up
-// that open no main window.
+// with xdotool and photographed with ImageMagick's import, with the app as a folder and as a
+// signed package; and the ends of the start-up that open no main window.
 
+#include "Archive/ZipWriter.h"
+#include "AssetSigning.h"
 #include "MainWindow/InteractiveStartup.h"
 
 #include "support/FileBytes.h"
 #include "support/Screenshot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -26,7 +29,8 @@ namespace
 class CWindowRun
 {
 public:
-    CWindowRun(const QString& strWork, const QStringList& astrArguments) : m_strWork(strWork)
+    CWindowRun(const QString& strWork, const QStringList& astrArguments, const QString& strProgram = PLEXA_PROGRAM)
+        : m_strWork(strWork)
     {
         QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
         oEnvironment.insert("PLEXA_USER_ROOT", strWork + "/user");
@@ -40,7 +44,7 @@ public:
         m_oProcess.setWorkingDirectory(strWork);
         m_oProcess.setProcessChannelMode(QProcess::MergedChannels);
         QStringList astr{"-a", "-s", "-ac -screen 0 1280x800x24", "bash", "-c",
-                         "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", PLEXA_PROGRAM};
+                         "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", strProgram};
         m_oProcess.start("xvfb-run", astr + astrArguments);
         m_bStarted = m_oProcess.waitForStarted(10000) &&
                      QTest::qWaitFor([&] { return QFileInfo(strWork + "/display").size() > 0; }, 30000);
@@ -146,6 +150,54 @@ bool bCopyFolder(const QString& strFrom, const QString& strTo)
             return false;
     }
     return true;
+}
+
+// The folder's files zipped under their relative paths and signed as an app package.
+bool bWritePackage(const QString& strFolder, const QString& strPackage, const QByteArray& abSecret)
+{
+    const QString strZip = strPackage + ".zip";
+    {
+        YZipWriter oZip;
+        if (!oZip.bOpen(strZip))
+            return false;
+        for (QDirIterator it(strFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        {
+            const QString strFile = it.next();
+            const QByteArray ab = TestSupport::abReadFile(strFile);
+            if (!oZip.bAddFile(QDir(strFolder).relativeFilePath(strFile), ab.constData(), std::uint64_t(ab.size())))
+                return false;
+        }
+        if (!oZip.bClose())
+            return false;
+    }
+    return TestSupport::bWriteFile(strPackage, AssetSigning::abWritePackage(TestSupport::abReadFile(strZip), abSecret));
+}
+
+// The program as installed beside a package key of its own: a copy of the executable (it finds
+// its folder from its own path) with links to everything else of the build's program folder,
+// and Resources/config/AssetKeys.json naming the key. The program's path, empty on failure.
+QString strProgramWithPackageKey(const QString& strFolder, const QByteArray& abPackageKey)
+{
+    const QFileInfo oProgram(QStringLiteral(PLEXA_PROGRAM));
+    const auto bLinkAllBut = [](const QString& strFrom, const QString& strTo, const QStringList& astrBut)
+    {
+        if (!QDir().mkpath(strTo))
+            return false;
+        for (const QFileInfo& o : QDir(strFrom).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (!astrBut.contains(o.fileName()) && !QFile::link(o.absoluteFilePath(), strTo + '/' + o.fileName()))
+                return false;
+        return true;
+    };
+    const QString strFrom = oProgram.absolutePath();
+    const QString strProgram = strFolder + '/' + oProgram.fileName();
+    if (!bLinkAllBut(strFrom, strFolder, {oProgram.fileName(), "Resources"}) ||
+        !bLinkAllBut(strFrom + "/Resources", strFolder + "/Resources", {"config"}) ||
+        !bLinkAllBut(strFrom + "/Resources/config", strFolder + "/Resources/config", {"AssetKeys.json"}) ||
+        !TestSupport::bWriteFile(strFolder + "/Resources/config/AssetKeys.json",
+                                 "{\"packageKey\": \"" + abPackageKey.toHex() + "\"}") ||
+        !QFile::copy(oProgram.absoluteFilePath(), strProgram))
+        return {};
+    return strProgram;
 }
 
 } // namespace
@@ -259,4 +311,46 @@ TEST(ProgramWindow, StartUpEndsWithoutAWindow)
         EXPECT_GT(iMissing, iMoved) << astrLog.join('\n').toStdString();
         EXPECT_FALSE(astrLog.join('\n').contains("OpenGL vendor"));
     }
+}
+
+// The same app as a package made here, opened by the program with its key configured: the
+// title has no " (Developer Mode)", the UI comes from the package, and the app's code runs
+// from it (its Quit button ends the program).
+TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
+{
+    std::string strWhy;
+    if (!bToolsPresent(strWhy))
+        GTEST_SKIP() << strWhy;
+    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
+    QTemporaryDir oWork;
+    QByteArray abKey, abSecret;
+    AssetSigning::MakeKeyPair(abKey, abSecret);
+    const QString strPackage = oWork.filePath("hello-ui.kvapp");
+    ASSERT_TRUE(bWritePackage(PLEXA_HELLO_UI_APP, strPackage, abSecret));
+    const QString strProgram = strProgramWithPackageKey(oWork.filePath("program"), abKey);
+    ASSERT_FALSE(strProgram.isEmpty());
+
+    CWindowRun oRun(oWork.path(), {strPackage, "-logpath", oWork.filePath("logs")}, strProgram);
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Hello UI").isEmpty())
+        << oRun.strOutput().toStdString() << strLogIn(oWork.filePath("logs")).toStdString();
+    const QColor clrPanel(0x20, 0x50, 0xa0), clrButton(0xd0, 0x80, 0x20);
+    QImage oScreen;
+    QRect oPanel;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oScreen = oRun.oScreen("hello-ui-package");
+            oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
+            return oPanel.width() == 420;
+        },
+        20000));
+    // The buttons' image from the package.
+    EXPECT_EQ(TestSupport::oBoundingBox(oScreen, clrButton, 2), QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
+    const QPoint oQuitCentre = QRect(oPanel.left() + 220, oPanel.top() + 100, 180, 60).center();
+    oRun.strTool("xdotool", {"mousemove", QString::number(oQuitCentre.x()), QString::number(oQuitCentre.y()), "sleep",
+                             "0.2", "click", "1"});
+    EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+    EXPECT_FALSE(strLogIn(oWork.filePath("logs")).contains("Error opening application"));
 }
