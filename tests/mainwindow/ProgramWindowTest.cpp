@@ -93,6 +93,29 @@ public:
         TestSupport::strSaveArtifact(oImage, QStringLiteral("ui"), strName);
         return oImage;
     }
+    // The pointer moved to the point, then a left click there.
+    bool bClick(const QPoint& o)
+    {
+        return !strTool("xdotool", {"mousemove", QString::number(o.x()), QString::number(o.y()), "sleep", "0.2", "click",
+                                    "1"})
+                    .isEmpty();
+    }
+    // Screenshots until the panel of that colour is drawn at its full width (the first frames
+    // may come before the UI); its rect, a null rect when it did not come in time.
+    QRect oWaitForPanel(const QString& strName, const QColor& clrPanel, int iWidth, QImage& oShot)
+    {
+        QRect oPanel;
+        if (!QTest::qWaitFor(
+                [&]
+                {
+                    oShot = oScreen(strName);
+                    oPanel = TestSupport::oBoundingBox(oShot, clrPanel, 2);
+                    return oPanel.width() == iWidth;
+                },
+                20000))
+            return {};
+        return oPanel;
+    }
     // The program's exit code once it ended; -1 when it did not end in time.
     int iWaitForExit(int iTimeoutMs = 60000)
     {
@@ -218,15 +241,8 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     // The panel, the greeting's and the buttons' ink where UI.xml puts them.
     const QColor clrPanel(0x20, 0x50, 0xa0), clrButton(0xd0, 0x80, 0x20), clrInk(Qt::white);
     QImage oScreen;
-    QRect oPanel;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            oScreen = oRun.oScreen("hello-ui");
-            oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
-            return oPanel.width() == 420;
-        },
-        20000));
+    const QRect oPanel = oRun.oWaitForPanel("hello-ui", clrPanel, 420, oScreen);
+    ASSERT_FALSE(oPanel.isNull());
     EXPECT_EQ(oPanel.size(), QSize(420, 260));
     const QRect oButtons = TestSupport::oBoundingBox(oScreen, clrButton, 2);
     EXPECT_EQ(oButtons, QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
@@ -239,17 +255,13 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     EXPECT_GT(TestSupport::nCountPixels(oScreen, oQuitButton, clrInk, 60), 30);
 
     // A click on "Run" reaches the app on its own thread.
-    const QPoint oRunCentre = oRunButton.center();
-    EXPECT_FALSE(oRun.strTool("xdotool", {"mousemove", QString::number(oRunCentre.x()), QString::number(oRunCentre.y()),
-                                          "sleep", "0.2", "click", "1"})
-                     .isEmpty());
+    EXPECT_TRUE(oRun.bClick(oRunButton.center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return strLogIn(oWork.filePath("logs")).contains("Program.OnRun() worker"); },
                                 20000))
         << strLogIn(oWork.filePath("logs")).toStdString();
     // "Quit" makes the app end the program.
-    const QPoint oQuitCentre = oQuitButton.center();
-    oRun.strTool("xdotool", {"mousemove", QString::number(oQuitCentre.x()), QString::number(oQuitCentre.y()), "sleep",
-                             "0.2", "click", "1"});
+    // (The tool may lose its screen as the program ends: the exit code tells.)
+    oRun.bClick(oQuitButton.center());
     EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
 
     const QStringList astrLog = astrLogTexts(strLogIn(oWork.filePath("logs")));
@@ -338,20 +350,11 @@ TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
         << oRun.strOutput().toStdString() << strLogIn(oWork.filePath("logs")).toStdString();
     const QColor clrPanel(0x20, 0x50, 0xa0), clrButton(0xd0, 0x80, 0x20);
     QImage oScreen;
-    QRect oPanel;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            oScreen = oRun.oScreen("hello-ui-package");
-            oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
-            return oPanel.width() == 420;
-        },
-        20000));
+    const QRect oPanel = oRun.oWaitForPanel("hello-ui-package", clrPanel, 420, oScreen);
+    ASSERT_FALSE(oPanel.isNull());
     // The buttons' image from the package.
     EXPECT_EQ(TestSupport::oBoundingBox(oScreen, clrButton, 2), QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
-    const QPoint oQuitCentre = QRect(oPanel.left() + 220, oPanel.top() + 100, 180, 60).center();
-    oRun.strTool("xdotool", {"mousemove", QString::number(oQuitCentre.x()), QString::number(oQuitCentre.y()), "sleep",
-                             "0.2", "click", "1"});
+    oRun.bClick(QRect(oPanel.left() + 220, oPanel.top() + 100, 180, 60).center());
     EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
     EXPECT_FALSE(strLogIn(oWork.filePath("logs")).contains("Error opening application"));
 }

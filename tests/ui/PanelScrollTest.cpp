@@ -35,9 +35,7 @@ protected:
 
 TEST_F(PanelScrolling, BarsWithRealInput)
 {
-    YRootElement& oRoot = oMakeRoot(400, 300);
-    oRoot.LoadUIFile(QStringLiteral("ui/panel/ScrollPanel.xml"), 0);
-    oRoot.OnCreated();
+    YRootElement& oRoot = oLoadWidgetFile("ui/panel/ScrollPanel.xml");
     auto* poPanel = dynamic_cast<YPanel*>(oRoot.poFindByPath(QStringLiteral("View")));
     auto* poTall = oRoot.poFindByPath(QStringLiteral("View.Tall"));
     auto* poFooter = oRoot.poFindByPath(QStringLiteral("View.Footer"));
@@ -125,9 +123,7 @@ TEST_F(PanelScrolling, BarsWithRealInput)
 // fade out only when it leaves both.
 TEST_F(PanelScrolling, BarsStayWhileTheirBarIsHovered)
 {
-    YRootElement& oRoot = oMakeRoot(400, 300);
-    oRoot.LoadUIFile(QStringLiteral("ui/panel/NestedPanels.xml"), 0);
-    oRoot.OnCreated();
+    YRootElement& oRoot = oLoadWidgetFile("ui/panel/NestedPanels.xml");
     auto* poBar = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("Outer.Bar")));
     ASSERT_TRUE(poBar);
     oFrame(QStringLiteral("panel-hover-start"));
@@ -151,9 +147,7 @@ TEST_F(PanelScrolling, BarsStayWhileTheirBarIsHovered)
 // that direction) scrolls the panel around it.
 TEST_F(PanelScrolling, WheelGoesOnToTheParentWhenTheChildCannotScroll)
 {
-    YRootElement& oRoot = oMakeRoot(400, 300);
-    oRoot.LoadUIFile(QStringLiteral("ui/panel/NestedPanels.xml"), 0);
-    oRoot.OnCreated();
+    YRootElement& oRoot = oLoadWidgetFile("ui/panel/NestedPanels.xml");
     auto* poBar = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("Outer.Bar")));
     auto* poListBar = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("Outer.List.ListBar")));
     ASSERT_TRUE(poBar && poListBar);
