@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -25,12 +27,14 @@
 namespace
 {
 
-// One run of the program under "xvfb-run" with a 1280x800 screen that any local client may
-// use; the tools of the test reach the same screen.
+// One run of the program under "xvfb-run" with a screen (1280x800 unless told) that any local
+// client may use; the tools of the test reach the same screen. Its user folder is the work
+// folder's "user".
 class CWindowRun
 {
 public:
-    CWindowRun(const QString& strWork, const QStringList& astrArguments, const QString& strProgram = PLEXA_PROGRAM)
+    CWindowRun(const QString& strWork, const QStringList& astrArguments, const QString& strProgram = PLEXA_PROGRAM,
+               const QString& strScreen = QStringLiteral("1280x800"))
         : m_strWork(strWork)
     {
         QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
@@ -44,7 +48,7 @@ public:
         m_oProcess.setProcessEnvironment(oEnvironment);
         m_oProcess.setWorkingDirectory(strWork);
         m_oProcess.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList astr{"-a", "-s", "-ac -screen 0 1280x800x24", "bash", "-c",
+        QStringList astr{"-a", "-s", "-ac -screen 0 " + strScreen + "x24", "bash", "-c",
                          "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", strProgram};
         m_oProcess.start("xvfb-run", astr + astrArguments);
         m_bStarted = m_oProcess.waitForStarted(10000) &&
@@ -151,6 +155,14 @@ QStringList astrLogTexts(const QString& strLog)
             astr.append(strLine.mid(i + 2));
     }
     return astr;
+}
+
+// The "MainWindow" object of the settings a run saved in its user folder.
+QJsonObject oSavedPlacement(const QString& strWork)
+{
+    for (QDirIterator it(strWork + "/user", {"Settings.json"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        return QJsonDocument::fromJson(TestSupport::abReadFile(it.next())).object().value("MainWindow").toObject();
+    return {};
 }
 
 bool bToolsPresent(std::string& strWhy)
@@ -263,6 +275,9 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     // (The tool may lose its screen as the program ends: the exit code tells.)
     oRun.bClick(oQuitButton.center());
     EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+    // No placement was saved before: the window (640 x 480 before it shows) is under 0.75 of
+    // the desktop and opened normal, as it saved at the end.
+    EXPECT_EQ(oSavedPlacement(oWork.path()).value("State").toString(), QStringLiteral("normal"));
 
     const QStringList astrLog = astrLogTexts(strLogIn(oWork.filePath("logs")));
     QStringList astrSeen;
@@ -328,7 +343,7 @@ TEST(ProgramWindow, StartUpEndsWithoutAWindow)
 
 // The same app as a package made here, opened by the program with its key configured: the
 // title has no " (Developer Mode)", the UI comes from the package, and the app's code runs
-// from it (its Quit button ends the program).
+// from it (its Quit button ends the program). On a small desktop the window opens maximised.
 TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
 {
     std::string strWhy;
@@ -344,7 +359,9 @@ TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
     const QString strProgram = strProgramWithPackageKey(oWork.filePath("program"), abKey);
     ASSERT_FALSE(strProgram.isEmpty());
 
-    CWindowRun oRun(oWork.path(), {strPackage, "-logpath", oWork.filePath("logs")}, strProgram);
+    // The window (640 x 480 before it shows) takes more than 0.75 of a 720 x 560 desktop. (With
+    // no window manager, a maximised window keeps Qt's first size, 2/3 of the screen's.)
+    CWindowRun oRun(oWork.path(), {strPackage, "-logpath", oWork.filePath("logs")}, strProgram, "720x560");
     ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
     ASSERT_FALSE(oRun.strWaitForWindow("Hello UI").isEmpty())
         << oRun.strOutput().toStdString() << strLogIn(oWork.filePath("logs")).toStdString();
@@ -357,4 +374,6 @@ TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
     oRun.bClick(QRect(oPanel.left() + 220, oPanel.top() + 100, 180, 60).center());
     EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
     EXPECT_FALSE(strLogIn(oWork.filePath("logs")).contains("Error opening application"));
+    // No placement was saved before: a window of at least 0.75 of the desktop opens maximised.
+    EXPECT_EQ(oSavedPlacement(oWork.path()).value("State").toString(), QStringLiteral("maximized"));
 }
