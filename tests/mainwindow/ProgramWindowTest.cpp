@@ -165,15 +165,15 @@ QJsonObject oSavedPlacement(const QString& strWork)
     return {};
 }
 
-bool bToolsPresent(std::string& strWhy)
+// Why the hello-ui app cannot run here (a tool missing, or the app not built); empty when it can.
+std::string strWhyNoHelloRun()
 {
     for (const char* sz : {"xvfb-run", "xdotool", "import"})
         if (QStandardPaths::findExecutable(sz).isEmpty())
-        {
-            strWhy = std::string(sz) + " is not installed";
-            return false;
-        }
-    return true;
+            return std::string(sz) + " is not installed";
+    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
+        return "the hello-ui app was not built (no .NET SDK?)";
+    return {};
 }
 
 bool bCopyFolder(const QString& strFrom, const QString& strTo)
@@ -240,11 +240,8 @@ QString strProgramWithPackageKey(const QString& strFolder, const QByteArray& abP
 
 TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
 {
-    std::string strWhy;
-    if (!bToolsPresent(strWhy))
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
         GTEST_SKIP() << strWhy;
-    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
-        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
     QTemporaryDir oWork;
     CWindowRun oRun(oWork.path(), {PLEXA_HELLO_UI_APP, "-logpath", oWork.filePath("logs")});
     ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
@@ -298,14 +295,11 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
 // before the app loads.
 TEST(ProgramWindow, StartUpEndsWithoutAWindow)
 {
-    std::string strWhy;
-    if (!bToolsPresent(strWhy))
-        GTEST_SKIP() << strWhy;
     EXPECT_EQ(Kv::strUpdateNeededText("5.23.3", "6.0"),
               QStringLiteral("Plexa Core needs to be updated to start this app.\n\nCurrent version:  5.23.3\n"
                              "Required version: 6.0\n\nPlease download the latest version."));
-    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
-        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
+        GTEST_SKIP() << strWhy;
     QTemporaryDir oWork;
     const QString strApp = oWork.filePath("new-app");
     ASSERT_TRUE(bCopyFolder(PLEXA_HELLO_UI_APP, strApp));
@@ -346,11 +340,8 @@ TEST(ProgramWindow, StartUpEndsWithoutAWindow)
 // from it (its Quit button ends the program). On a small desktop the window opens maximised.
 TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
 {
-    std::string strWhy;
-    if (!bToolsPresent(strWhy))
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
         GTEST_SKIP() << strWhy;
-    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
-        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
     QTemporaryDir oWork;
     QByteArray abKey, abSecret;
     AssetSigning::MakeKeyPair(abKey, abSecret);
