@@ -174,7 +174,7 @@ private:
                                               const TY3Vector<float>& vecS);
     // The triangles around both ends as the collapse would leave them (m_aNewTriangles), with
     // the remembered points of the triangles around them (bFull, m_apPointLists); sets
-    // bFeature, bFlip and the lowest quality.
+    // bFeature, bFlip and the lowest quality. Stops as soon as the collapse is forbidden.
     void CollectNewTriangles(SCollapse& o, bool bFull);
     // 1 - the lowest cosine between new neighbouring normals.
     float fNormalLoss(const SCollapse& o);

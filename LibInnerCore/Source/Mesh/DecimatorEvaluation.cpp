@@ -72,8 +72,13 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
     o.bFlip = !std::isfinite(o.vecTarget.x) || !std::isfinite(o.vecTarget.y) || !std::isfinite(o.vecTarget.z);
     o.fMinQuality = 1.0f;
     const TY3Vector<float>& vecTarget = o.vecTarget;
+    // Once the collapse is known to be forbidden, the rest of the walk cannot allow it again:
+    // what a forbidden collapse found beyond that is never read.
+    const auto bForbidden = [&] { return o.bFeature || o.bFlip || !(1.0f - o.fMinQuality < fMaxShapeLoss); };
     for (const uint32_t nFirst : {o.h, o.t})
     {
+        if (bForbidden())
+            return;
         VisitAround(nFirst,
                     [&](uint32_t g)
                     {
@@ -86,7 +91,10 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                                 m_apPointLists.push_back(&a);
                         }
                         if (g != nFirst && bFeature(g))
+                        {
                             o.bFeature = true;
+                            return false;
+                        }
                         if (bRemoved)
                             return true;
                         const uint32_t nB = nVertex(nNext(g));
@@ -114,7 +122,7 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                                 o.bFlip = true;
                         }
                         m_aNewTriangles.push_back({f, nB, nC, vecNormal});
-                        return true;
+                        return !bForbidden();
                     });
     }
 }
@@ -205,9 +213,9 @@ void CMeshIOData::CDecimator::EvaluateEdge(uint32_t h, bool bFull)
         fCost = 0.0f;
 
     CollectNewTriangles(o, bFull);
-    const float fNormal = bKeepFeatures && !o.bFeature && !o.bFlip ? fNormalLoss(o) : 0.0f;
-    const bool bValid = !o.bFeature && !o.bFlip && !m_aNewTriangles.empty() && fNormal < fMaxNormalLoss &&
-                        1.0f - o.fMinQuality < fMaxShapeLoss;
+    const bool bShaped = 1.0f - o.fMinQuality < fMaxShapeLoss;
+    const float fNormal = bKeepFeatures && !o.bFeature && !o.bFlip && bShaped ? fNormalLoss(o) : 0.0f;
+    const bool bValid = !o.bFeature && !o.bFlip && !m_aNewTriangles.empty() && fNormal < fMaxNormalLoss && bShaped;
     float fErrorSq = fHuge;
     if (bValid)
         fErrorSq = bFull ? fCollapseErrorSq(o) : 0.0f;
