@@ -121,9 +121,11 @@ public:
     // cut the drawing at the current clip. The clip stack sets no GL state itself, because a
     // change of the scissor box costs a software renderer a flush of the frame; the scissor
     // is set only when a drawing reaches past the clip. GL code of elements that draws
-    // without its extent calls PrepareClip(oCurrentClip()) or with an unbounded rect.
-    // Forwarded.
+    // without knowing its extent calls PrepareClipForAnyExtent. Forwarded.
     virtual void PrepareClip(const TYElementRect& rectDrawn);
+    // PrepareClip for a drawing that may reach anywhere (image sets with oversize or
+    // rotation, text, bands wider than their element): the scissor cuts it at the clip.
+    void PrepareClipForAnyExtent();
     // After code that changed the scissor behind the tree's back (a QPainter): the next
     // PrepareClip sets it again. Forwarded.
     virtual void ForgetAppliedClip();

@@ -16,6 +16,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -147,6 +148,13 @@ void YElement::StartFade(bool bFadeOut, float fSeconds)
         m_fFadeSpeed = m_fOpacity < 1.0f ? 1.0f / fSeconds : 0.0f;
 }
 
+void YElement::PrepareClipForAnyExtent()
+{
+    // Any clip cuts into a rect this large, so the scissor is set whenever a clip is pushed.
+    constexpr int iFar = std::numeric_limits<int>::max() / 4;
+    PrepareClip(oYRect(-iFar, -iFar, iFar, iFar));
+}
+
 void YElement::FillRect(YElement* poElement, const TYElementRect& rect, const TYColor<float>& clr)
 {
     const float fAlpha = clr.a * (poElement ? poElement->m_fOpacity : 1.0f);
@@ -258,14 +266,14 @@ void YElement::DrawImageSet(YImageSet& oSet, const TYElementRect& rect, int iSta
                             TYElementRect* prectContent)
 {
     // Oversize and rotation reach beyond the rect: the element's clip bounds the drawing.
-    PrepareClip(oCurrentClip());
+    PrepareClipForAnyExtent();
     oSet.Draw(rect, iState, fUIScale(), m_fOpacity, prectContent, iFrame, fAngle);
 }
 
 void YElement::DrawText(YFontSet& oSet, const QString& strText, const TYElementPoint& vecPosition,
                         const TYColor<float>& clr, int iAlignH, int iAlignV, TYElementRect* prectContent)
 {
-    PrepareClip(oCurrentClip());
+    PrepareClipForAnyExtent();
     const TYColor<float> clrShown(clr.r, clr.g, clr.b, clr.a * m_fOpacity);
     oSet.DrawText(strText, vecPosition, fUIScale(), clrShown, iAlignH, iAlignV, prectContent);
 }

@@ -126,7 +126,7 @@ void YTooltipPanel::PaintShadow(const TYElementRect& rectAnchor, float fOpacity)
 {
     if (!m_bShown || !m_poShadow || !m_poOwner)
         return;
-    m_poOwner->PrepareClip(m_poOwner->oCurrentClip());
+    m_poOwner->PrepareClipForAnyExtent();
     m_poShadow->Draw(oPopupRect(rectAnchor), eStateFocused, fScale(), fOpacity);
 }
 
@@ -137,7 +137,7 @@ void YTooltipPanel::Paint(const TYElementRect& rectAnchor, float fOpacity)
     const TYElementRect P = oPopupRect(rectAnchor);
     if (m_poBackground)
     {
-        m_poOwner->PrepareClip(m_poOwner->oCurrentClip());
+        m_poOwner->PrepareClipForAnyExtent();
         m_poBackground->Draw(P, eStateFocused, fScale(), fOpacity);
     }
     const int* b = m_aiBorderWidths;
@@ -160,7 +160,7 @@ void YTooltipPanel::Paint(const TYElementRect& rectAnchor, float fOpacity)
         return;
     if (iYRectWidth(m_poOwner->oCurrentClip()) > 0 && iYRectHeight(m_poOwner->oCurrentClip()) > 0)
     {
-        m_poOwner->PrepareClip(m_poOwner->oCurrentClip());
+        m_poOwner->PrepareClipForAnyExtent();
         int y = T.vecMin.y;
         for (const QString& strLine : astrLines)
         {

@@ -34,7 +34,8 @@ FNetworkRequestService s_fnNetworkService; // guarded by s_oNetworkMutex
 std::mutex s_oRootCommandMutex;
 FRootCommandRunner s_fnRootCommandRunner; // guarded by s_oRootCommandMutex
 
-int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentManager>& poArguments)
+int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentManager>& poArguments,
+                    std::shared_ptr<Kv::CNonInteractiveExecutor> poExecutor)
 {
     FInteractiveRun fnRun;
     {
@@ -56,8 +57,7 @@ int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentM
     }
     int iArgc = argc;
     Kv::CInteractiveApplication oApplication(iArgc, argv);
-    YAppEnvironment::oGlobal().SetInteractive(true);
-    return fnRun(poArguments);
+    return fnRun(poArguments, std::move(poExecutor));
 }
 
 } // namespace
@@ -66,6 +66,13 @@ void SetInteractiveRun(FInteractiveRun fnRun)
 {
     std::lock_guard oGuard(s_oRunMutex);
     s_fnInteractiveRun = std::move(fnRun);
+}
+
+void MoveLogToFolder(const QString& strFolder)
+{
+    YLogFile* poLog = YLogFile::poGlobal();
+    QDir().mkpath(strFolder);
+    poLog->MoveTo(strFolder + QLatin1Char('/') + QFileInfo(poLog->strPath()).fileName());
 }
 
 void SetNetworkRequestService(FNetworkRequestService fnService)
@@ -107,10 +114,9 @@ bool bIsInteractiveRun(const Kv::CArgumentManager& oArguments)
 int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> poArguments,
                   std::shared_ptr<Kv::CNonInteractiveExecutor> poExecutor)
 {
-    const QString strLogName = QFileInfo(YLogFile::poGlobal()->strPath()).fileName();
     const QString strLogFolder = poArguments->strGetFlag("logpath");
     if (bIsInteractiveRun(*poArguments))
-        return iRunInteractive(argc, argv, poArguments);
+        return iRunInteractive(argc, argv, poArguments, std::move(poExecutor));
 
     YLogFile::poGlobal()->Log("PlexaCore", "Non-interactive mode");
     int iArgc = argc;
@@ -119,7 +125,12 @@ int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> 
     {
         Kv::CMainThreadExecutor oMainThread;
         if (!poArguments->strApp().isEmpty())
+        {
+            // The app's log lines belong in the given folder too, from before it loads.
+            if (!strLogFolder.isEmpty())
+                MoveLogToFolder(strLogFolder);
             iResult = poExecutor->iRunNonInteractiveApp(poArguments->strApp());
+        }
         else
         {
             const bool bScript = poArguments->eInputType() == Kv::CArgumentManager::eInputScript;
@@ -130,10 +141,7 @@ int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> 
                                       : iResult == 0          ? YAppEnvironment::oGlobal().strAppPath()
                                                               : QString();
             if (!strFolder.isEmpty())
-            {
-                QDir().mkpath(strFolder);
-                YLogFile::poGlobal()->MoveTo(strFolder + "/" + strLogName);
-            }
+                MoveLogToFolder(strFolder);
         }
         if (iResult == 0)
             iResult = QCoreApplication::exec();

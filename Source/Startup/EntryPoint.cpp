@@ -121,7 +121,7 @@ int iExecute(int argc, char* argv[], const SStartup& oStartup)
 
     if (!bIsDesktopMode(szMode))
         return 0;
-    return UIDelegation::delegateRunUI(argc, argv, poArguments, poExecutor);
+    return UIDelegation::delegateRunUI(argc, argv, poArguments, std::move(poExecutor));
 }
 
 } // namespace Kv::EntryPoint

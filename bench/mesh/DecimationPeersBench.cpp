@@ -46,6 +46,7 @@ struct SVec
     SVec operator+(const SVec& o) const { return {x + o.x, y + o.y, z + o.z}; }
     SVec operator*(double d) const { return {x * d, y * d, z * d}; }
     double dot(const SVec& o) const { return x * o.x + y * o.y + z * o.z; }
+    SVec cross(const SVec& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
 };
 
 SVec vecAt(const std::vector<float>& af, uint32_t n)
@@ -53,32 +54,29 @@ SVec vecAt(const std::vector<float>& af, uint32_t n)
     return {af[3 * n], af[3 * n + 1], af[3 * n + 2]};
 }
 
-// The closest point of triangle abc to p, by the regions of the triangle's plane.
+// The closest point of segment ab to p.
+SVec vecClosestOnSegment(const SVec& p, const SVec& a, const SVec& b)
+{
+    const SVec ab = b - a;
+    const double dLengthSq = ab.dot(ab);
+    const double t = dLengthSq > 0 ? std::clamp((p - a).dot(ab) / dLengthSq, 0.0, 1.0) : 0.0;
+    return a + ab * t;
+}
+
+// The closest point of triangle abc to p: its projection onto the plane when that falls
+// inside, else the closest point of the nearest side (a degenerate triangle has no inside).
 SVec vecClosest(const SVec& p, const SVec& a, const SVec& b, const SVec& c)
 {
-    const SVec ab = b - a, ac = c - a, ap = p - a;
-    const double d1 = ab.dot(ap), d2 = ac.dot(ap);
-    if (d1 <= 0 && d2 <= 0)
-        return a;
-    const SVec bp = p - b;
-    const double d3 = ab.dot(bp), d4 = ac.dot(bp);
-    if (d3 >= 0 && d4 <= d3)
-        return b;
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        return a + ab * (d1 / (d1 - d3));
-    const SVec cp = p - c;
-    const double d5 = ab.dot(cp), d6 = ac.dot(cp);
-    if (d6 >= 0 && d5 <= d6)
-        return c;
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        return a + ac * (d2 / (d2 - d6));
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    const double dDenom = 1.0 / (va + vb + vc);
-    return a + ab * (vb * dDenom) + ac * (vc * dDenom);
+    const SVec vecNormal = (b - a).cross(c - a);
+    const double dNormalSq = vecNormal.dot(vecNormal);
+    if (dNormalSq > 0 && vecNormal.dot((b - a).cross(p - a)) >= 0 &&
+        vecNormal.dot((c - b).cross(p - b)) >= 0 && vecNormal.dot((a - c).cross(p - c)) >= 0)
+        return p - vecNormal * (vecNormal.dot(p - a) / dNormalSq);
+    SVec vecBest = vecClosestOnSegment(p, a, b);
+    for (const SVec& q : {vecClosestOnSegment(p, b, c), vecClosestOnSegment(p, c, a)})
+        if ((q - p).dot(q - p) < (vecBest - p).dot(vecBest - p))
+            vecBest = q;
+    return vecBest;
 }
 
 // Distances to a triangle set through a uniform grid of its bounding boxes: the search
@@ -188,8 +186,6 @@ STriangles oTorusKnot(int nAlong, int nAround)
         return SVec{20.0 * r * std::cos(2.0 * t), 20.0 * r * std::sin(2.0 * t), 20.0 * std::sin(3.0 * t)};
     };
     const auto vecUnit = [](const SVec& v) { return v * (1.0 / std::sqrt(v.dot(v))); };
-    const auto vecCross = [](const SVec& a, const SVec& b)
-    { return SVec{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
     STriangles o;
     for (int i = 0; i < nAlong; ++i)
     {
@@ -199,8 +195,8 @@ STriangles oTorusKnot(int nAlong, int nAround)
         const SVec d2 = vecCurve(t + h) + vecCurve(t - h) - p * 2.0;
         // The Frenet frame: a torus knot bends everywhere, so the frame closes up.
         const SVec vecT = vecUnit(d1);
-        const SVec vecB = vecUnit(vecCross(d1, d2));
-        const SVec vecN = vecCross(vecB, vecT);
+        const SVec vecB = vecUnit(d1.cross(d2));
+        const SVec vecN = vecB.cross(vecT);
         for (int j = 0; j < nAround; ++j)
         {
             const double a = 2.0 * M_PI * j / nAround;
@@ -242,7 +238,8 @@ Kv::CMeshIOData oEngineMesh(const STriangles& o)
         oMesh.aVertices.emplace_back(
             TY3Vector<float>(o.aVertices[3 * i], o.aVertices[3 * i + 1], o.aVertices[3 * i + 2]), i);
     for (uint32_t t = 0; t < o.aTriangles.size() / 3; ++t)
-        oMesh.aTriangles.emplace_back(o.aTriangles[3 * t], o.aTriangles[3 * t + 1], o.aTriangles[3 * t + 2], t);
+        oMesh.aTriangles.emplace_back(o.aTriangles[3 * t], o.aTriangles[3 * t + 1], o.aTriangles[3 * t + 2],
+                                      t);
     oMesh.bIndexed = true;
     return oMesh;
 }
@@ -261,7 +258,8 @@ void BuildOpenMesh(const STriangles& o, TOpenMesh* po)
     std::vector<TOpenMesh::VertexHandle> ah;
     ah.reserve(o.aVertices.size() / 3);
     for (size_t i = 0; i < o.aVertices.size(); i += 3)
-        ah.push_back(po->add_vertex(TOpenMesh::Point(o.aVertices[i], o.aVertices[i + 1], o.aVertices[i + 2])));
+        ah.push_back(
+            po->add_vertex(TOpenMesh::Point(o.aVertices[i], o.aVertices[i + 1], o.aVertices[i + 2])));
     for (size_t t = 0; t < o.aTriangles.size(); t += 3)
         po->add_face(ah[o.aTriangles[t]], ah[o.aTriangles[t + 1]], ah[o.aTriangles[t + 2]]);
 }
@@ -345,9 +343,10 @@ void BM_DecimationVersusPeers(benchmark::State& oState)
             }
             else if (nWhich == 1)
             {
-                const size_t n = meshopt_simplify(anOut.data(), oSource.aTriangles.data(), oSource.aTriangles.size(),
-                                                  oSource.aVertices.data(), nVertices, 3 * sizeof(float),
-                                                  3 * nTarget, fMeshoptError, 0, nullptr);
+                const size_t n =
+                    meshopt_simplify(anOut.data(), oSource.aTriangles.data(), oSource.aTriangles.size(),
+                                     oSource.aVertices.data(), nVertices, 3 * sizeof(float), 3 * nTarget,
+                                     fMeshoptError, 0, nullptr);
                 anOut.resize(n);
             }
             else
@@ -371,7 +370,6 @@ void BM_DecimationVersusPeers(benchmark::State& oState)
         oMeshopt.aVertices = oSource.aVertices;
         oMeshopt.aTriangles.assign(anOut.begin(), anOut.end());
         oOpenMesh = oFromOpenMesh(oOpen);
-
     }
     oState.counters["ours_ms"] = dMedian(adOurs);
     oState.counters["ours_spread"] = dSpread(adOurs);

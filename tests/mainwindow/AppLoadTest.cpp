@@ -1,5 +1,5 @@
-// Loading a folder app into the window: its title, the developer toolbar's change messages
-// while its files are edited, and a switch to another app that fails.
+// Loading a folder app into the window: its title, the developer shell's toolbar showing the
+// change messages while the app's files are edited, and a switch to another app that fails.
 
 #include "AssetManager.h"
 #include "AssetSigning.h"
@@ -8,9 +8,11 @@
 #include "MainWindow/MainWindow.h"
 #include "RootElement.h"
 #include "Runtime/AppConfiguration.h"
+#include "Widgets/Label.h"
 
 #include "WindowHarness.h"
 #include "support/FileBytes.h"
+#include "support/Screenshot.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,19 +23,6 @@ using namespace WindowTest;
 
 namespace
 {
-
-// Stands in for the developer shell's toolbar: keeps the messages it is given.
-class CToolbarRecorder : public YElement
-{
-public:
-    CToolbarRecorder(YElement* poParent, const QXmlStreamAttributes& oAttributes) : YElement(poParent, oAttributes) {}
-    void ExecuteCommand(const YCommand& oCommand, const YEnvironment*) override
-    {
-        if (oCommand.strCommand() == QLatin1String("OnFileChanged"))
-            m_astrMessages.push_back(oCommand.astrArguments().value(0));
-    }
-    std::vector<QString> m_astrMessages;
-};
 
 bool bWrite(const QString& strPath, const QByteArray& ab)
 {
@@ -47,7 +36,9 @@ TEST(AppLoading, FolderAppIsWatchedAndAFailedSwitchKeepsIt)
     CSettingsKeeper oKeepPlacement(QStringLiteral("MainWindow"));
     QTemporaryDir oApp;
     const QString strApp = oApp.path();
-    ASSERT_TRUE(bWrite(strApp + "/UI.xml", "<UI/>"));
+    ASSERT_TRUE(bWrite(strApp + "/UI.xml",
+                       "<UI><Panel name=\"Body\" left=\"0\" top=\"0\" width=\"50\" height=\"50\" "
+                       "background=\"#ff8000\"/></UI>"));
     ASSERT_TRUE(bWrite(strApp + "/Configuration.xml",
                        "<Configuration><AppName>Watch Test</AppName></Configuration>"));
     YAssetManager& oAssets = YAssetManager::oGetInstance();
@@ -65,16 +56,15 @@ TEST(AppLoading, FolderAppIsWatchedAndAFailedSwitchKeepsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return oWindow.bAppLoaded(); }, 5000));
     EXPECT_EQ(oWindow.windowTitle(), QStringLiteral("Watch Test (Developer Mode)"));
 
-    QXmlStreamAttributes oAttributes;
-    oAttributes.append(QStringLiteral("name"), QStringLiteral("DevToolbar"));
-    auto poToolbar = std::make_shared<CToolbarRecorder>(oWindow.poRoot(), oAttributes);
-    poToolbar->ParseCommonAttributes(oAttributes);
-    oWindow.poRoot()->AddChild(poToolbar);
-    ASSERT_EQ(oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar")), poToolbar.get());
+    // The developer shell that wraps a folder app: its toolbar shows up with the first change.
+    YElement* poToolbar = oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar"));
+    auto* poMessage = dynamic_cast<YLabel*>(oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar.Message")));
+    ASSERT_TRUE(poToolbar && poMessage);
+    EXPECT_EQ(poToolbar->fOpacity(), 0.0f);
 
-    size_t nSeen = 0;
     const auto Change = [&](const char* szName, const QByteArray& abContent, bool bByRename)
     {
+        poMessage->SetText(QString());
         const QString strPath = strApp + '/' + szName;
         if (bByRename)
         {
@@ -85,11 +75,11 @@ TEST(AppLoading, FolderAppIsWatchedAndAFailedSwitchKeepsIt)
         }
         else
             EXPECT_TRUE(bWrite(strPath, abContent));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return poToolbar->m_astrMessages.size() > nSeen; }, 5000)) << szName;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !poMessage->strLabelText().isEmpty(); }, 5000)) << szName;
         // Editors may fire more than one signal per save: settle, then take the last.
         QTest::qWait(100);
-        nSeen = poToolbar->m_astrMessages.size();
-        return nSeen ? poToolbar->m_astrMessages.back() : QString();
+        EXPECT_EQ(poToolbar->fOpacity(), 1.0f);
+        return poMessage->strLabelText();
     };
     for (const char* szContent : {"1", "22", "333"})
         EXPECT_EQ(Change("a.txt", szContent, false), QStringLiteral("Change detected (a.txt)"));
@@ -113,7 +103,8 @@ TEST(AppLoading, FolderAppIsWatchedAndAFailedSwitchKeepsIt)
     EXPECT_EQ(oAssets.strAssetFolder(), strApp);
     EXPECT_EQ(oAssets.oLoadAsset(QStringLiteral("b.txt")), QByteArray("1"));
     EXPECT_EQ(oWindow.windowTitle(), QStringLiteral("Watch Test (Developer Mode)"));
-    EXPECT_EQ(oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar")), poToolbar.get());
+    EXPECT_EQ(oWindow.poRoot()->poFindByPath(QStringLiteral("DevToolbar")), poToolbar);
+    EXPECT_GT(TestSupport::nCountPixels(oWindow.poRoot()->grabFramebuffer(), QColor(0xff, 0x80, 0x00)), 0);
 
     // A switch that works loads the other app's UI and takes its name.
     QTemporaryDir oOther;

@@ -1,7 +1,9 @@
 // The program as a person starts it: "PlexaCore <app>" under an X server of its own, driven
-// with xdotool and photographed with ImageMagick's import; and the ends of the start-up
-// that open no main window.
+// with xdotool and photographed with ImageMagick's import, with the app as a folder and as a
+// signed package; and the ends of the start-up that open no main window.
 
+#include "Archive/ZipWriter.h"
+#include "AssetSigning.h"
 #include "MainWindow/InteractiveStartup.h"
 #include "Viewport/Camera.h"
 
@@ -9,10 +11,14 @@
 #include "support/Screenshot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,12 +33,15 @@
 namespace
 {
 
-// One run of the program under "xvfb-run" with a 1280x800 screen that any local client may
-// use; the tools of the test reach the same screen.
+// One run of the program under "xvfb-run" with a screen (1280x800 unless told) that any local
+// client may use; the tools of the test reach the same screen. Its user folder is the work
+// folder's "user".
 class CWindowRun
 {
 public:
-    CWindowRun(const QString& strWork, const QStringList& astrArguments) : m_strWork(strWork)
+    CWindowRun(const QString& strWork, const QStringList& astrArguments, const QString& strProgram = PLEXA_PROGRAM,
+               const QString& strScreen = QStringLiteral("1280x800"))
+        : m_strWork(strWork)
     {
         QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
         oEnvironment.insert("PLEXA_USER_ROOT", strWork + "/user");
@@ -45,8 +54,8 @@ public:
         m_oProcess.setProcessEnvironment(oEnvironment);
         m_oProcess.setWorkingDirectory(strWork);
         m_oProcess.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList astr{"-a", "-s", "-ac -screen 0 1280x800x24", "bash", "-c",
-                         "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", PLEXA_PROGRAM};
+        QStringList astr{"-a", "-s", "-ac -screen 0 " + strScreen + "x24", "bash", "-c",
+                         "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", strProgram};
         m_oProcess.start("xvfb-run", astr + astrArguments);
         m_bStarted = m_oProcess.waitForStarted(10000) &&
                      QTest::qWaitFor([&] { return QFileInfo(strWork + "/display").size() > 0; }, 30000);
@@ -94,6 +103,29 @@ public:
         TestSupport::strSaveArtifact(oImage, QStringLiteral("ui"), strName);
         return oImage;
     }
+    // The pointer moved to the point, then a left click there.
+    bool bClick(const QPoint& o)
+    {
+        return !strTool("xdotool", {"mousemove", QString::number(o.x()), QString::number(o.y()), "sleep", "0.2", "click",
+                                    "1"})
+                    .isEmpty();
+    }
+    // Screenshots until the panel of that colour is drawn at its full width (the first frames
+    // may come before the UI); its rect, a null rect when it did not come in time.
+    QRect oWaitForPanel(const QString& strName, const QColor& clrPanel, int iWidth, QImage& oShot)
+    {
+        QRect oPanel;
+        if (!QTest::qWaitFor(
+                [&]
+                {
+                    oShot = oScreen(strName);
+                    oPanel = TestSupport::oBoundingBox(oShot, clrPanel, 2);
+                    return oPanel.width() == iWidth;
+                },
+                20000))
+            return {};
+        return oPanel;
+    }
     // The program's exit code once it ended; -1 when it did not end in time.
     int iWaitForExit(int iTimeoutMs = 60000)
     {
@@ -131,15 +163,23 @@ QStringList astrLogTexts(const QString& strLog)
     return astr;
 }
 
-bool bToolsPresent(std::string& strWhy)
+// The "MainWindow" object of the settings a run saved in its user folder.
+QJsonObject oSavedPlacement(const QString& strWork)
+{
+    for (QDirIterator it(strWork + "/user", {"Settings.json"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        return QJsonDocument::fromJson(TestSupport::abReadFile(it.next())).object().value("MainWindow").toObject();
+    return {};
+}
+
+// Why the hello-ui app cannot run here (a tool missing, or the app not built); empty when it can.
+std::string strWhyNoHelloRun()
 {
     for (const char* sz : {"xvfb-run", "xdotool", "import"})
         if (QStandardPaths::findExecutable(sz).isEmpty())
-        {
-            strWhy = std::string(sz) + " is not installed";
-            return false;
-        }
-    return true;
+            return std::string(sz) + " is not installed";
+    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
+        return "the hello-ui app was not built (no .NET SDK?)";
+    return {};
 }
 
 bool bCopyFolder(const QString& strFrom, const QString& strTo)
@@ -212,15 +252,60 @@ std::vector<bool> abObject(const QImage& oImage, const QRect& oRect, const QColo
     return ab;
 }
 
+// The folder's files zipped under their relative paths and signed as an app package.
+bool bWritePackage(const QString& strFolder, const QString& strPackage, const QByteArray& abSecret)
+{
+    const QString strZip = strPackage + ".zip";
+    {
+        YZipWriter oZip;
+        if (!oZip.bOpen(strZip))
+            return false;
+        for (QDirIterator it(strFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        {
+            const QString strFile = it.next();
+            const QByteArray ab = TestSupport::abReadFile(strFile);
+            if (!oZip.bAddFile(QDir(strFolder).relativeFilePath(strFile), ab.constData(), std::uint64_t(ab.size())))
+                return false;
+        }
+        if (!oZip.bClose())
+            return false;
+    }
+    return TestSupport::bWriteFile(strPackage, AssetSigning::abWritePackage(TestSupport::abReadFile(strZip), abSecret));
+}
+
+// The program as installed beside a package key of its own: a copy of the executable (it finds
+// its folder from its own path) with links to everything else of the build's program folder,
+// and Resources/config/AssetKeys.json naming the key. The program's path, empty on failure.
+QString strProgramWithPackageKey(const QString& strFolder, const QByteArray& abPackageKey)
+{
+    const QFileInfo oProgram(QStringLiteral(PLEXA_PROGRAM));
+    const auto bLinkAllBut = [](const QString& strFrom, const QString& strTo, const QStringList& astrBut)
+    {
+        if (!QDir().mkpath(strTo))
+            return false;
+        for (const QFileInfo& o : QDir(strFrom).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (!astrBut.contains(o.fileName()) && !QFile::link(o.absoluteFilePath(), strTo + '/' + o.fileName()))
+                return false;
+        return true;
+    };
+    const QString strFrom = oProgram.absolutePath();
+    const QString strProgram = strFolder + '/' + oProgram.fileName();
+    if (!bLinkAllBut(strFrom, strFolder, {oProgram.fileName(), "Resources"}) ||
+        !bLinkAllBut(strFrom + "/Resources", strFolder + "/Resources", {"config"}) ||
+        !bLinkAllBut(strFrom + "/Resources/config", strFolder + "/Resources/config", {"AssetKeys.json"}) ||
+        !TestSupport::bWriteFile(strFolder + "/Resources/config/AssetKeys.json",
+                                 "{\"packageKey\": \"" + abPackageKey.toHex() + "\"}") ||
+        !QFile::copy(oProgram.absoluteFilePath(), strProgram))
+        return {};
+    return strProgram;
+}
+
 } // namespace
 
 TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
 {
-    std::string strWhy;
-    if (!bToolsPresent(strWhy))
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
         GTEST_SKIP() << strWhy;
-    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
-        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
     QTemporaryDir oWork;
     CWindowRun oRun(oWork.path(), {PLEXA_HELLO_UI_APP, "-logpath", oWork.filePath("logs")});
     ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
@@ -229,15 +314,8 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     // The panel, the greeting's and the buttons' ink where UI.xml puts them.
     const QColor clrPanel(0x20, 0x50, 0xa0), clrButton(0xd0, 0x80, 0x20), clrInk(Qt::white);
     QImage oScreen;
-    QRect oPanel;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            oScreen = oRun.oScreen("hello-ui");
-            oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
-            return oPanel.width() == 420;
-        },
-        20000));
+    const QRect oPanel = oRun.oWaitForPanel("hello-ui", clrPanel, 420, oScreen);
+    ASSERT_FALSE(oPanel.isNull());
     EXPECT_EQ(oPanel.size(), QSize(420, 260));
     const QRect oButtons = TestSupport::oBoundingBox(oScreen, clrButton, 2);
     EXPECT_EQ(oButtons, QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
@@ -250,18 +328,17 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     EXPECT_GT(TestSupport::nCountPixels(oScreen, oQuitButton, clrInk, 60), 30);
 
     // A click on "Run" reaches the app on its own thread.
-    const QPoint oRunCentre = oRunButton.center();
-    EXPECT_FALSE(oRun.strTool("xdotool", {"mousemove", QString::number(oRunCentre.x()), QString::number(oRunCentre.y()),
-                                          "sleep", "0.2", "click", "1"})
-                     .isEmpty());
+    EXPECT_TRUE(oRun.bClick(oRunButton.center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return strLogIn(oWork.filePath("logs")).contains("Program.OnRun() worker"); },
                                 20000))
         << strLogIn(oWork.filePath("logs")).toStdString();
     // "Quit" makes the app end the program.
-    const QPoint oQuitCentre = oQuitButton.center();
-    oRun.strTool("xdotool", {"mousemove", QString::number(oQuitCentre.x()), QString::number(oQuitCentre.y()), "sleep",
-                             "0.2", "click", "1"});
+    // (The tool may lose its screen as the program ends: the exit code tells.)
+    oRun.bClick(oQuitButton.center());
     EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+    // No placement was saved before: the window (640 x 480 before it shows) is under 0.75 of
+    // the desktop and opened normal, as it saved at the end.
+    EXPECT_EQ(oSavedPlacement(oWork.path()).value("State").toString(), QStringLiteral("normal"));
 
     const QStringList astrLog = astrLogTexts(strLogIn(oWork.filePath("logs")));
     QStringList astrSeen;
@@ -282,14 +359,11 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
 // before the app loads.
 TEST(ProgramWindow, StartUpEndsWithoutAWindow)
 {
-    std::string strWhy;
-    if (!bToolsPresent(strWhy))
-        GTEST_SKIP() << strWhy;
     EXPECT_EQ(Kv::strUpdateNeededText("5.23.3", "6.0"),
               QStringLiteral("Plexa Core needs to be updated to start this app.\n\nCurrent version:  5.23.3\n"
                              "Required version: 6.0\n\nPlease download the latest version."));
-    if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))
-        GTEST_SKIP() << "the hello-ui app was not built (no .NET SDK?)";
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
+        GTEST_SKIP() << strWhy;
     QTemporaryDir oWork;
     const QString strApp = oWork.filePath("new-app");
     ASSERT_TRUE(bCopyFolder(PLEXA_HELLO_UI_APP, strApp));
@@ -329,8 +403,7 @@ TEST(ProgramWindow, StartUpEndsWithoutAWindow)
 // object appears where the camera looks, in the mesh view and in the voxel view alike.
 TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
 {
-    std::string strWhy;
-    if (!bToolsPresent(strWhy))
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
         GTEST_SKIP() << strWhy;
     if (!QFileInfo::exists(PLEXA_DISPLAY_APP "/bin/Main.dll"))
         GTEST_SKIP() << "the display app was not built (no .NET SDK?)";
@@ -357,11 +430,7 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
         << oView.width() << "x" << oView.height();
     const QRect oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
     ASSERT_FALSE(oPanel.isNull());
-    const auto Click = [&](int iTop)
-    {
-        oRun.strTool("xdotool", {"mousemove", QString::number(oPanel.left() + 60), QString::number(oPanel.top() + iTop + 20),
-                                 "sleep", "0.2", "click", "1"});
-    };
+    const auto Click = [&](int iTop) { EXPECT_TRUE(oRun.bClick(QPoint(oPanel.left() + 60, oPanel.top() + iTop + 20))); };
     const auto nObjectPixels = [&](const QImage& o)
     {
         const std::vector<bool> ab = abObject(o, oView, clrBackground);
@@ -459,4 +528,38 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
     const QString strLog = strLogIn(strLogs);
     EXPECT_TRUE(strLog.contains("Processing recipe with a voxel size of 0.40 voxels per unit")) << strLog.toStdString();
     EXPECT_FALSE(strLog.contains("ShaderError")) << strLog.toStdString();
+}
+
+// The same app as a package made here, opened by the program with its key configured: the
+// title has no " (Developer Mode)", the UI comes from the package, and the app's code runs
+// from it (its Quit button ends the program). On a small desktop the window opens maximised.
+TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
+{
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
+        GTEST_SKIP() << strWhy;
+    QTemporaryDir oWork;
+    QByteArray abKey, abSecret;
+    AssetSigning::MakeKeyPair(abKey, abSecret);
+    const QString strPackage = oWork.filePath("hello-ui.kvapp");
+    ASSERT_TRUE(bWritePackage(PLEXA_HELLO_UI_APP, strPackage, abSecret));
+    const QString strProgram = strProgramWithPackageKey(oWork.filePath("program"), abKey);
+    ASSERT_FALSE(strProgram.isEmpty());
+
+    // The window (640 x 480 before it shows) takes more than 0.75 of a 720 x 560 desktop. (With
+    // no window manager, a maximised window keeps Qt's first size, 2/3 of the screen's.)
+    CWindowRun oRun(oWork.path(), {strPackage, "-logpath", oWork.filePath("logs")}, strProgram, "720x560");
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Hello UI").isEmpty())
+        << oRun.strOutput().toStdString() << strLogIn(oWork.filePath("logs")).toStdString();
+    const QColor clrPanel(0x20, 0x50, 0xa0), clrButton(0xd0, 0x80, 0x20);
+    QImage oScreen;
+    const QRect oPanel = oRun.oWaitForPanel("hello-ui-package", clrPanel, 420, oScreen);
+    ASSERT_FALSE(oPanel.isNull());
+    // The buttons' image from the package.
+    EXPECT_EQ(TestSupport::oBoundingBox(oScreen, clrButton, 2), QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
+    oRun.bClick(QRect(oPanel.left() + 220, oPanel.top() + 100, 180, 60).center());
+    EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+    EXPECT_FALSE(strLogIn(oWork.filePath("logs")).contains("Error opening application"));
+    // No placement was saved before: a window of at least 0.75 of the desktop opens maximised.
+    EXPECT_EQ(oSavedPlacement(oWork.path()).value("State").toString(), QStringLiteral("maximized"));
 }

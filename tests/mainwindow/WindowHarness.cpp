@@ -1,10 +1,8 @@
 #include "WindowHarness.h"
 
-#include "Concurrency/MainThreadExecutor.h"
-#include "Concurrency/ThreadPool.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/SettingsFile.h"
-#include "support/GLDriverPin.h"
+#include "support/QtTestApplication.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -61,33 +59,8 @@ int iRecordCall(void* pArguments, int)
     return s_iAnswer;
 }
 
-class CWindowApplication : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int s_iArgs = 1;
-        static char s_acName[] = "test_mainwindow";
-        static char* s_apszArgs[] = {s_acName, nullptr};
-        if (!QApplication::instance())
-            m_poApp = std::make_unique<QApplication>(s_iArgs, s_apszArgs);
-        YThreadPool::MarkMainThread();
-        m_poExecutor = std::make_unique<Kv::CMainThreadExecutor>();
-        TestSupport::PinGLDriver();
-    }
-    void TearDown() override
-    {
-        m_poExecutor.reset();
-        m_poApp.reset();
-    }
-
-private:
-    std::unique_ptr<QApplication> m_poApp;
-    std::unique_ptr<Kv::CMainThreadExecutor> m_poExecutor;
-};
-
 const testing::Environment* const s_poWindowApplication =
-    testing::AddGlobalTestEnvironment(new CWindowApplication);
+    testing::AddGlobalTestEnvironment(new TestSupport::CQtTestApplication("test_mainwindow"));
 
 } // namespace
 

@@ -176,6 +176,15 @@ TEST_F(ProgramTest, LogGoesToTheLogFolder)
     const SRun oMissing = oRun({"-withoutui", "missing.kvscript"});
     EXPECT_EQ(oMissing.iExit, 1);
     EXPECT_TRUE(oMissing.strLogPath.startsWith(strPath("user"))) << oMissing.strLogPath.toStdString();
+    // An app run without a window moves it there before the app loads (this app has no
+    // assembly: exit 100).
+    ASSERT_TRUE(QDir().mkpath(strPath("app")));
+    const SRun oApp = oRun({"-withoutui", "app", "-logpath", "applogs"});
+    EXPECT_EQ(oApp.iExit, 100);
+    EXPECT_EQ(QFileInfo(oApp.strLogPath).absolutePath(), QFileInfo(strPath("applogs")).absoluteFilePath());
+    const qsizetype iMoved = oApp.strLog.indexOf("[Info        ] Log file moved to: ");
+    EXPECT_GE(iMoved, 0) << oApp.strLog.toStdString();
+    EXPECT_GT(oApp.strLog.indexOf("No C# assembly found."), iMoved) << oApp.strLog.toStdString();
 }
 
 TEST_F(ProgramTest, LatinScriptFallsBack)

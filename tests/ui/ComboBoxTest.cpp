@@ -15,18 +15,16 @@ namespace
 const QColor s_clrComboDrop(0x20, 0x40, 0xff);
 const QColor s_clrComboUnder(0xc0, 0, 0);
 
-class ComboBoxes : public CWidgetFileTest
+class ComboBoxes : public TWidgetFileTest<YComboBox>
 {
 protected:
-    ComboBoxes() : CWidgetFileTest({"ComboPick", "ComboLong", "ComboTable"}) {}
+    ComboBoxes() : TWidgetFileTest("ui/widgets/ComboBox.xml", {"ComboPick", "ComboLong", "ComboTable"}) {}
     YRootElement& oLoadCombos()
     {
-        YRootElement& oRoot = oLoadWidgetFile("ui/widgets/ComboBox.xml");
+        YRootElement& oRoot = oLoadFile();
         oFrame(QStringLiteral("combobox-start"));
         return oRoot;
     }
-    YComboBox& oCombo(YRootElement& oRoot, const char* szName) { return oWidget<YComboBox>(oRoot, szName); }
-    static QString strComboVariable(const char* szName) { return strGlobal(szName); }
     void ClickAt(const QPoint& o)
     {
         QTest::mouseMove(poWindow(), o);
@@ -42,7 +40,7 @@ protected:
 TEST_F(ComboBoxes, ClickOpensAndChooses)
 {
     YRootElement& oRoot = oLoadCombos();
-    YComboBox& o = oCombo(oRoot, "Pick");
+    YComboBox& o = oNamed(oRoot, "Pick");
     ClickAt(QPoint(60, 35));
     EXPECT_TRUE(o.bOpen());
     const QImage oOpen = oFrame(QStringLiteral("combobox-open"));
@@ -54,7 +52,7 @@ TEST_F(ComboBoxes, ClickOpensAndChooses)
     ClickAt(QPoint(60, 52 + 4 + 48 + 12));
     EXPECT_FALSE(o.bOpen());
     EXPECT_EQ(o.strText(), QStringLiteral("Gamma"));
-    EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("c"));
+    EXPECT_EQ(strGlobal("ComboPick"), QStringLiteral("c"));
     EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.Changed"}));
     EXPECT_EQ(YElement::m_poFocused, nullptr);
     EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("combobox-closed")), s_clrComboDrop), 0);
@@ -70,7 +68,7 @@ TEST_F(ComboBoxes, ClickOpensAndChooses)
 TEST_F(ComboBoxes, LongListScrolls)
 {
     YRootElement& oRoot = oLoadCombos();
-    YComboBox& o = oCombo(oRoot, "Long");
+    YComboBox& o = oNamed(oRoot, "Long");
     EXPECT_TRUE(o.astrValues().isEmpty());
     ASSERT_NE(o.poScrollBar(), nullptr);
     ClickAt(QPoint(260, 35));
@@ -88,7 +86,7 @@ TEST_F(ComboBoxes, LongListScrolls)
     // 50 + 10 + 40 is row 5's middle.
     ClickAt(QPoint(260, 50 + 10 + 40));
     EXPECT_EQ(o.strText(), QStringLiteral("I4"));
-    EXPECT_EQ(strComboVariable("ComboLong"), QStringLiteral("4"));
+    EXPECT_EQ(strGlobal("ComboLong"), QStringLiteral("4"));
     EXPECT_LT(o.poScrollBar()->fOpacity(), 0.001f);
 }
 
@@ -97,7 +95,7 @@ TEST_F(ComboBoxes, LongListScrolls)
 TEST_F(ComboBoxes, Keys)
 {
     YRootElement& oRoot = oLoadCombos();
-    YComboBox& o = oCombo(oRoot, "Pick");
+    YComboBox& o = oNamed(oRoot, "Pick");
     ClickAt(QPoint(60, 35));
     oFrame(QStringLiteral("combobox-keys"));
     const struct
@@ -115,7 +113,7 @@ TEST_F(ComboBoxes, Keys)
     Key(Qt::Key_Return);
     EXPECT_FALSE(o.bOpen());
     EXPECT_EQ(o.strText(), QStringLiteral("Beta"));
-    EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("b"));
+    EXPECT_EQ(strGlobal("ComboPick"), QStringLiteral("b"));
     ClickAt(QPoint(60, 35));
     Key(Qt::Key_Down);
     Key(Qt::Key_Escape);
@@ -160,19 +158,19 @@ TEST_F(ComboBoxes, AttributesCommandsVariable)
 TEST_F(ComboBoxes, CallbackSlotReplacesScript)
 {
     YRootElement& oRoot = oLoadCombos();
-    YComboBox& o = oCombo(oRoot, "Pick");
+    YComboBox& o = oNamed(oRoot, "Pick");
     auto fnChoose = [&]
     {
         // Row 2 spans y 56 + 24 .. 56 + 48.
         ClickAt(QPoint(60, 35));
         ClickAt(QPoint(60, 52 + 4 + 24 + 12));
-        EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("b"));
+        EXPECT_EQ(strGlobal("ComboPick"), QStringLiteral("b"));
         ClickAt(QPoint(60, 35));
         Key(Qt::Key_Down);
         Key(Qt::Key_Return);
-        EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("a"));
+        EXPECT_EQ(strGlobal("ComboPick"), QStringLiteral("a"));
         o.SetText(QStringLiteral("gamma"));
-        EXPECT_EQ(strComboVariable("ComboPick"), QStringLiteral("c"));
+        EXPECT_EQ(strGlobal("ComboPick"), QStringLiteral("c"));
     };
     ExpectCallbackInPlaceOfScript([&](FYWidgetCallback pfn) { o.SetOnChangeCallback(pfn); }, fnChoose,
                                   m_oExecutor.m_astrCommands, QStringLiteral("Application.Changed"));

@@ -326,7 +326,7 @@ TEST_F(NodeEditor, HostileNamesAndValuesStayLiteralText)
 TEST_F(NodeEditor, TheExampleAppsStylesGiveAWorkingEditor)
 {
     // An app that includes the styles shipped beside the example app, as a new user would
-    // (its font comes from the program's resources, which this test program has not: the
+    // (the app's build puts its font beside it; the source folder has none, so the
     // screenshot shows no text).
     YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR "/../../examples/apps/hello-ui"));
     YRootElement& oRoot = oMakeRoot(1000, 640);

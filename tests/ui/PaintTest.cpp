@@ -1,7 +1,16 @@
 // Painting the tree: the order of shadows, children and popups, skipped invisible subtrees,
-// the clip stack and its scissor at two UI scales, and fills under opacity.
+// the clip stack and its scissor at two UI scales (also for images and text, whose extent is
+// not known beforehand), and fills under opacity.
 
+#include "AssetManager.h"
+#include "ElementState.h"
+#include "Style/FontSet.h"
+#include "Style/ImageSet.h"
+#include "Text/Font.h"
 #include "UIHarness.h"
+
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 using namespace UITest;
 
@@ -191,4 +200,60 @@ TEST_F(ElementPaint, LinesAndFrameBands)
     EXPECT_EQ(TestSupport::nCountPixels(o, Qt::blue), 20 * 20 - 19 * 15);
     EXPECT_EQ(TestSupport::nCountPixels(o, QRect(110, 10, 20, 20), Qt::blue), 20 * 20 - 19 * 15);
     EXPECT_EQ(TestSupport::nCountPixels(o, QRect(129, 12, 1, 15), Qt::blue), 0);
+}
+
+namespace
+{
+
+// An image set drawn 30 pixels beyond the rect on every side, or a text that runs past the
+// rect's right edge.
+class CInkBox : public CBox
+{
+public:
+    using CBox::CBox;
+    void Paint(const TYElementRect& rect) override
+    {
+        if (m_poImage)
+            DrawImageSet(*m_poImage, rect, eStateNormal);
+        if (m_poFont)
+            DrawText(*m_poFont, QStringLiteral("WWWWWWWWWW"), {rect.vecMin.x + 5, rect.vecMin.y + 5}, clrOf(Qt::white),
+                     YFont::eHLeft, YFont::eVTop);
+    }
+    std::shared_ptr<YImageSet> m_poImage;
+    std::shared_ptr<YFontSet> m_poFont;
+};
+
+} // namespace
+
+// Image sets and text are cut at the clip the element pushed for its own painting, like fills.
+TEST_F(ElementPaint, ImagesAndTextStayInsideTheClip)
+{
+    YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
+    QTemporaryDir oDir;
+    QImage oRed(4, 4, QImage::Format_RGB32);
+    oRed.fill(Qt::red);
+    const QString strRed = oDir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(oRed.save(strRed, "PNG"));
+    QXmlStreamReader oReader(
+        QStringLiteral("<ImageSet name='Red'><Default file='%1' fillMode='stretch' oversize='30'/></ImageSet>").arg(strRed));
+    oReader.readNextStartElement();
+    YImageSet::TColorSets mapColorSets;
+
+    YRootElement& oRoot = oMakeRoot(300, 300);
+    auto poImage = poAdd<CInkBox>(oRoot, oBoxAt("60", "60", "80", "80"));
+    poImage->m_poImage = YImageSet::poFromXml(oReader, mapColorSets);
+    ASSERT_TRUE(poImage->m_poImage);
+    auto poText = poAdd<CInkBox>(oRoot, oBoxAt("60", "200", "60", "40"));
+    poText->m_poFont = YFontSet::poFromXml(oAttributes({{"file", "DejaVuSans.ttf"}, {"size", "20"}}));
+    const QImage o = oFrame(QStringLiteral("paint-clip-ink"));
+    YAssetManager::oGetInstance().SetAssetFolder(QString());
+
+    EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::red), QRect(60, 60, 80, 80));
+    EXPECT_EQ(TestSupport::nCountPixels(o, Qt::red), 80 * 80);
+    // The text's ink reaches the box's right edge and stops there.
+    const QRect oInk = TestSupport::oBoundingBoxNot(o.copy(0, 160, 300, 140), Qt::black, 60).translated(0, 160);
+    EXPECT_FALSE(oInk.isEmpty());
+    EXPECT_EQ(oInk.right(), 60 + 60 - 1);
+    EXPECT_TRUE(QRect(60, 200, 60, 40).contains(oInk)) << oInk.x() << "," << oInk.y() << " " << oInk.width() << "x"
+                                                       << oInk.height();
 }

@@ -1,7 +1,9 @@
 // A panel whose content is larger than its page, scrolled with real input: its bars fade in
 // while the pointer is over it and out when it leaves, the wheel scrolls the children (a
 // bottom-anchored child stays), dragging the knob and clicking the track scroll, a horizontal
-// bar scrolls sideways, and content that shrinks below the page fades the bars out.
+// bar scrolls sideways, and content that shrinks below the page fades the bars out. Nested
+// panels: the bars stay while their own bar is hovered, and a wheel turn an inner panel
+// cannot use scrolls the outer one.
 
 #include "UIHarness.h"
 #include "WidgetFileTest.h"
@@ -33,9 +35,7 @@ protected:
 
 TEST_F(PanelScrolling, BarsWithRealInput)
 {
-    YRootElement& oRoot = oMakeRoot(400, 300);
-    oRoot.LoadUIFile(QStringLiteral("ui/panel/ScrollPanel.xml"), 0);
-    oRoot.OnCreated();
+    YRootElement& oRoot = oLoadWidgetFile("ui/panel/ScrollPanel.xml");
     auto* poPanel = dynamic_cast<YPanel*>(oRoot.poFindByPath(QStringLiteral("View")));
     auto* poTall = oRoot.poFindByPath(QStringLiteral("View.Tall"));
     auto* poFooter = oRoot.poFindByPath(QStringLiteral("View.Footer"));
@@ -117,4 +117,59 @@ TEST_F(PanelScrolling, BarsWithRealInput)
     EXPECT_EQ(TestSupport::nCountPixels(o, Qt::green), 0);
     EXPECT_EQ(TestSupport::nCountPixels(o, Qt::red), 0);
     EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::yellow), QRect(10, 10, 150, 150));
+}
+
+// The pointer moving from the panel's background onto its own bar keeps the bars shown; they
+// fade out only when it leaves both.
+TEST_F(PanelScrolling, BarsStayWhileTheirBarIsHovered)
+{
+    YRootElement& oRoot = oLoadWidgetFile("ui/panel/NestedPanels.xml");
+    auto* poBar = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("Outer.Bar")));
+    ASSERT_TRUE(poBar);
+    oFrame(QStringLiteral("panel-hover-start"));
+    // The outer background (right of the inner panels), then the bar.
+    QTest::mouseMove(poWindow(), QPoint(195, 100));
+    oRoot.UpdateAnimations(0.5f);
+    ASSERT_FLOAT_EQ(poBar->fOpacity(), 1.0f);
+    QTest::mouseMove(poWindow(), QPoint(206, 100));
+    EXPECT_GE(poBar->fFadeSpeed(), 0.0f);
+    oRoot.UpdateAnimations(0.5f);
+    EXPECT_FLOAT_EQ(poBar->fOpacity(), 1.0f);
+    EXPECT_GT(TestSupport::nCountPixels(oFrame(QStringLiteral("panel-hover-bar")), Qt::green), 0);
+    // Out of the panel: the bar goes.
+    QTest::mouseMove(poWindow(), QPoint(390, 290));
+    EXPECT_LT(poBar->fFadeSpeed(), 0.0f);
+    oRoot.UpdateAnimations(0.5f);
+    EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("panel-hover-out")), Qt::green), 0);
+}
+
+// A wheel turn over a panel that cannot scroll it (none to scroll, or its list at the end in
+// that direction) scrolls the panel around it.
+TEST_F(PanelScrolling, WheelGoesOnToTheParentWhenTheChildCannotScroll)
+{
+    YRootElement& oRoot = oLoadWidgetFile("ui/panel/NestedPanels.xml");
+    auto* poBar = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("Outer.Bar")));
+    auto* poListBar = dynamic_cast<YScrollBar*>(oRoot.poFindByPath(QStringLiteral("Outer.List.ListBar")));
+    ASSERT_TRUE(poBar && poListBar);
+    oFrame(QStringLiteral("panel-wheel-start"));
+    struct SStep
+    {
+        QPoint oAt;
+        int iDelta;
+        int nOuter, nList;
+        const char* szWhat;
+    };
+    const SStep aSteps[] = {
+        {{50, 50}, -120, 120, 0, "over the fixed panel: the outer one scrolls"},
+        {{50, 50}, 120, 0, 0, "over the list at its top, upwards: the outer one scrolls back"},
+        {{50, 150}, -120, 0, 120, "over the list, downwards: the list scrolls to its end"},
+        {{50, 150}, -120, 120, 120, "over the list at its end: the outer one scrolls"},
+    };
+    for (const SStep& o : aSteps)
+    {
+        SendPanelWheel(o.oAt.x(), o.oAt.y(), o.iDelta);
+        oFrame(QStringLiteral("panel-wheel"));
+        EXPECT_EQ(poBar->m_nPosition, o.nOuter) << o.szWhat;
+        EXPECT_EQ(poListBar->m_nPosition, o.nList) << o.szWhat;
+    }
 }

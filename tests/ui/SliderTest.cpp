@@ -16,13 +16,10 @@ namespace
 const QColor s_clrSliderKnob(255, 0, 0);
 const QColor s_clrSliderPopup(0, 0, 255);
 
-class Sliders : public CWidgetFileTest
+class Sliders : public TWidgetFileTest<YSlider>
 {
 protected:
-    Sliders() : CWidgetFileTest({"SliderSnap", "SliderFine", "SliderTable"}) {}
-    YRootElement& oLoadSliders() { return oLoadWidgetFile("ui/widgets/Slider.xml"); }
-    YSlider& oSlider(YRootElement& oRoot, const char* szName) { return oWidget<YSlider>(oRoot, szName); }
-    static double dVariable(const char* szName) { return dGlobal(szName); }
+    Sliders() : TWidgetFileTest("ui/widgets/Slider.xml", {"SliderSnap", "SliderFine", "SliderTable"}) {}
     // Left edge of the knob's colour in the row, -1 when it is nowhere in it.
     static int iKnobLeft(const QImage& o, int y)
     {
@@ -49,8 +46,8 @@ protected:
 // is drawn at the value's pixel.
 TEST_F(Sliders, DragsSnapToAllowedValues)
 {
-    YRootElement& oRoot = oLoadSliders();
-    YSlider& o = oSlider(oRoot, "Snap");
+    YRootElement& oRoot = oLoadFile();
+    YSlider& o = oNamed(oRoot, "Snap");
     oFrame(QStringLiteral("slider-start"));
     EXPECT_EQ(o.iKnobPos(), 0);
     const struct
@@ -67,7 +64,7 @@ TEST_F(Sliders, DragsSnapToAllowedValues)
         Drag(QPoint(24, 46), c.iDx);
         SCOPED_TRACE(c.iDx);
         EXPECT_DOUBLE_EQ(o.dValue(), c.dExpected);
-        EXPECT_DOUBLE_EQ(dVariable("SliderSnap"), c.dExpected);
+        EXPECT_DOUBLE_EQ(dGlobal("SliderSnap"), c.dExpected);
         // Start, a change at every knob pixel the value moved to, end.
         ASSERT_GE(m_oExecutor.m_astrCommands.size(), 3u);
         EXPECT_EQ(m_oExecutor.m_astrCommands.front(), QStringLiteral("Application.Start"));
@@ -100,15 +97,15 @@ TEST_F(Sliders, DragsSnapToAllowedValues)
 // changing the value; a double click returns to the default and the knob goes with it.
 TEST_F(Sliders, InfoPopupAndDoubleClickReset)
 {
-    YRootElement& oRoot = oLoadSliders();
-    YSlider& o = oSlider(oRoot, "Fine");
+    YRootElement& oRoot = oLoadFile();
+    YSlider& o = oNamed(oRoot, "Fine");
     oFrame(QStringLiteral("slider-fine"));
     EXPECT_DOUBLE_EQ(o.dValue(), 3.0);
     const int yKnob = 80 + 40 - 4;
     EXPECT_EQ(iKnobLeft(oFrame(QStringLiteral("slider-fine")), yKnob), 20 + 60);
     Drag(QPoint(84, yKnob), 31);
     EXPECT_DOUBLE_EQ(o.dValue(), 4.6);
-    EXPECT_DOUBLE_EQ(dVariable("SliderFine"), 4.6);
+    EXPECT_DOUBLE_EQ(dGlobal("SliderFine"), 4.6);
     EXPECT_EQ(o.strValueText(), QStringLiteral("4.6 dB"));
 
     const TYElementRect r = o.oInfoIconRect();
@@ -130,7 +127,7 @@ TEST_F(Sliders, InfoPopupAndDoubleClickReset)
     QTest::mouseMove(poWindow(), oKnob);
     QTest::mouseDClick(poWindow(), Qt::LeftButton, Qt::NoModifier, oKnob);
     EXPECT_DOUBLE_EQ(o.dValue(), 3.0);
-    EXPECT_DOUBLE_EQ(dVariable("SliderFine"), 3.0);
+    EXPECT_DOUBLE_EQ(dGlobal("SliderFine"), 3.0);
     EXPECT_EQ(o.iKnobPos(), 60);
     EXPECT_EQ(iKnobLeft(oFrame(QStringLiteral("slider-reset-knob")), yKnob), 80);
     // A drag whose snapped value leaves the knob on its pixel still takes the value: 3.04 sits
@@ -140,7 +137,7 @@ TEST_F(Sliders, InfoPopupAndDoubleClickReset)
     EXPECT_EQ(o.iKnobPos(), 60);
     Drag(QPoint(84, yKnob), -1);
     EXPECT_DOUBLE_EQ(o.dValue(), 3.0);
-    EXPECT_DOUBLE_EQ(dVariable("SliderFine"), 3.0);
+    EXPECT_DOUBLE_EQ(dGlobal("SliderFine"), 3.0);
     // At the default a double click raises nothing.
     m_oExecutor.m_astrCommands.clear();
     QTest::mouseDClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(84, yKnob));
@@ -238,18 +235,18 @@ TEST_F(Sliders, AttributesAndCommands)
 // end).
 TEST_F(Sliders, CallbackSlotsReplaceScripts)
 {
-    YRootElement& oRoot = oLoadSliders();
-    YSlider& o = oSlider(oRoot, "Snap");
+    YRootElement& oRoot = oLoadFile();
+    YSlider& o = oNamed(oRoot, "Snap");
     auto fnUse = [&]
     {
         RunWidgetCommand(o, "SetValue", {QStringLiteral("2")});
         oFrame(QStringLiteral("slider-callbacks"));
         Drag(QPoint(20 + 40 + 4, 46), 60);
-        EXPECT_DOUBLE_EQ(dVariable("SliderSnap"), 5.0);
+        EXPECT_DOUBLE_EQ(dGlobal("SliderSnap"), 5.0);
         oFrame(QStringLiteral("slider-callbacks"));
         QTest::mouseMove(poWindow(), QPoint(20 + 100 + 4, 46));
         QTest::mouseDClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20 + 100 + 4, 46));
-        EXPECT_DOUBLE_EQ(dVariable("SliderSnap"), 0.0);
+        EXPECT_DOUBLE_EQ(dGlobal("SliderSnap"), 0.0);
     };
     const struct
     {

@@ -66,4 +66,19 @@ private:
     std::vector<const char*> m_aszVariables;
 };
 
+// The base of the tests of one widget kind whose cases load one file.
+template <typename TWidget> class TWidgetFileTest : public CWidgetFileTest
+{
+protected:
+    TWidgetFileTest(const char* szFile, std::initializer_list<const char*> aszVariables)
+        : CWidgetFileTest(aszVariables), m_szFile(szFile)
+    {
+    }
+    YRootElement& oLoadFile() { return oLoadWidgetFile(m_szFile); }
+    TWidget& oNamed(YRootElement& oRoot, const char* szName) { return oWidget<TWidget>(oRoot, szName); }
+
+private:
+    const char* m_szFile;
+};
+
 } // namespace UITest

@@ -2,14 +2,9 @@
 // toggle loaded into a root in a window and driven with real pointer events, and the factory
 // procedure itself (exact tags, child order by zOrder, names, commands, named positions).
 
-#include "AssetManager.h"
-#include "ColorSet.h"
 #include "ElementFactory.h"
 #include "ElementPosition.h"
-#include "Runtime/Command.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Variable.h"
-#include "UIHarness.h"
+#include "WidgetFileTest.h"
 #include "Widgets/Button.h"
 #include "Widgets/Label.h"
 #include "Widgets/Panel.h"
@@ -37,31 +32,11 @@ QString strFixtureVariable(const char* szName)
     return po ? po->strValue(0) : QString();
 }
 
-class WidgetFixture : public CRootTest
+class WidgetFixture : public CWidgetFileTest
 {
 protected:
-    void SetUp() override
-    {
-        YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
-        for (const char* sz : {"WidgetFixtureClicks", "WidgetFixtureSwitch"})
-            YEnvironment::oGlobal().poVariable(QString::fromLatin1(sz), true)->SetValues(QString(), false);
-    }
-    void TearDown() override
-    {
-        if (m_pxRoot)
-            m_pxRoot->LoadUIFile(QStringLiteral("ui/loader/Second.xml"), 0);
-        YColorSet::oGlobalPalette().clear();
-        YAssetManager::oGetInstance().SetAssetFolder(QString());
-        CRootTest::TearDown();
-    }
-    // The fixture loaded as the main window loads a UI: the file, then the after-creation pass.
-    YRootElement& oLoadFixture()
-    {
-        YRootElement& oRoot = oMakeRoot(400, 300);
-        oRoot.LoadUIFile(QStringLiteral("ui/widgets/Widgets.xml"), 0);
-        oRoot.OnCreated();
-        return oRoot;
-    }
+    WidgetFixture() : CWidgetFileTest({"WidgetFixtureClicks", "WidgetFixtureSwitch"}) {}
+    YRootElement& oLoadFixture() { return oLoadWidgetFile("ui/widgets/Widgets.xml"); }
     // Share of the rect's pixels that have the colour.
     static double dShare(const QImage& o, const QRect& r, const QColor& clr)
     {

@@ -88,28 +88,29 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     StepDone();
 
     Step(0.07f, 0.03f);
-    m_aaPoints = Platform::aFreshVector<std::vector<TY3Vector<float>>>(pMesh->aTriangles.size());
+    m_aaPoints = Platform::aFreshVector<std::vector<TY3Vector<float>>>(m_aFaces.size());
     nStamp = 0;
-    aTriangleStamps = Platform::aFreshVector<uint32_t>(pMesh->aTriangles.size(), 0);
-    m_anNewIndex = Platform::aFreshVector<uint32_t>(pMesh->aTriangles.size(), nUnset);
+    aTriangleStamps = Platform::aFreshVector<uint32_t>(m_aFaces.size(), 0);
+    m_anNewIndex = Platform::aFreshVector<uint32_t>(m_aFaces.size(), nUnset);
     InitQuadrics();
     if (bKeepFeatures)
     {
         const float fFeatureCos = std::cos(0.34906587f);
-        for (CEdge& o : aEdges)
-        {
-            const TY3Vector<float>& vecA = m_avecNormals[o.nTriangle];
-            const TY3Vector<float>& vecB = m_avecNormals[aEdges[o.nTwin].nTriangle];
-            if (vecA.rDot(vecB) <= fFeatureCos)
-                o.bFeature = true;
-        }
+        for (uint32_t f = 0; f < m_aFaces.size(); ++f)
+            for (uint32_t j = 0; j < 3; ++j)
+            {
+                const TY3Vector<float>& vecA = m_avecNormals[f];
+                const TY3Vector<float>& vecB = m_avecNormals[nFace(m_aFaces[f].anTwin[j])];
+                if (vecA.rDot(vecB) <= fFeatureCos)
+                    m_aFaces[f].nFlags |= 1u << j;
+            }
     }
     else
         fMaxNormalLoss = fHuge;
-    m_aEvaluations = Platform::aFreshVector<SEvaluation>(aEdges.size());
-    for (const CEdge& o : aEdges)
-        if (o.nSelf != -1)
-            EvaluateEdge(o, false);
+    m_aEvaluations = Platform::aFreshVector<SEvaluation>(3 * m_aFaces.size());
+    for (uint32_t f = 0; f < m_aFaces.size(); ++f)
+        for (uint32_t j = 0; j < 3; ++j)
+            EvaluateEdge(4 * f + j, false);
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -160,40 +161,45 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
 void CMeshIOData::CDecimator::BuildEdgeMap()
 {
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
-    aEdges.clear();
-    aEdges.reserve(3 * aTriangles.size());
-    Platform::AdviseLargePagesForGrowth(aEdges);
-    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(aTriangles.size());
-    // The corners of the live triangles in half-edge order: record c runs from corner c to
-    // the next corner of its triangle, as half-edge c does.
+    const size_t nLive = size_t(std::count_if(aTriangles.begin(), aTriangles.end(),
+                                              [](const CTriangle& o) { return o.nKey != nDeletedTag; }));
+    m_aFaces.clear();
+    m_aFaces.reserve(nLive);
+    Platform::AdviseLargePagesForGrowth(m_aFaces);
+    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
+    // The corners of the live triangles in plain half-edge order: record c runs from corner
+    // c to the next corner of its triangle, as half-edge c does.
     std::vector<uint32_t> anCorners;
-    anCorners.reserve(3 * aTriangles.size());
+    anCorners.reserve(3 * nLive);
     Platform::AdviseLargePagesForGrowth(anCorners);
     for (uint32_t t = 0; t < aTriangles.size(); ++t)
     {
         CTriangle& oTriangle = aTriangles[t];
         if (oTriangle.nKey == nDeletedTag)
             continue;
-        const uint32_t c = uint32_t(aEdges.size());
+        const uint32_t f = uint32_t(m_aFaces.size());
+        SFace oFace;
         for (uint32_t j = 0; j < 3; ++j)
         {
-            CEdge o;
-            o.nVertex = m_anOwnVertex[oTriangle.anVertices[j]];
-            o.nTriangle = t;
-            o.nNext = c + (j + 1) % 3;
-            o.nSelf = int32_t(c + j);
-            aEdges.push_back(o);
-            anCorners.push_back(o.nVertex);
-            oTriangle.anSlots[j] = c + j;
+            oFace.anVertex[j] = m_anOwnVertex[oTriangle.anVertices[j]];
+            oFace.anTwin[j] = nUnset;
+            anCorners.push_back(oFace.anVertex[j]);
+            oTriangle.anSlots[j] = 3 * f + j;
         }
+        oFace.nMeshTriangle = t;
+        oFace.nFlags = 0;
+        m_aFaces.push_back(oFace);
         oTriangle.CalculateNormal(pMesh->aVertices);
-        m_avecNormals[t] = oTriangle.vecNormal;
+        m_avecNormals[f] = oTriangle.vecNormal;
     }
 
     const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, m_avecPositions.size());
-    const auto nKey = [&](uint32_t h)
+    // From the plain count to our half-edge number.
+    const auto nHalfEdge = [](uint32_t c) { return c / 3 * 4 + c % 3; };
+    const auto nKey = [&](uint32_t c)
     {
-        const uint32_t a = aEdges[h].nVertex, b = aEdges[aEdges[h].nNext].nVertex;
+        const uint32_t h = nHalfEdge(c);
+        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
         return uint64_t(std::min(a, b)) << 32 | std::max(a, b);
     };
     for (size_t i = 0; i < anOrder.size();)
@@ -201,19 +207,23 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
         size_t j = i + 1;
         while (j < anOrder.size() && nKey(anOrder[j]) == nKey(anOrder[i]))
             ++j;
+        const uint32_t a = nHalfEdge(anOrder[i]);
         if (j - i == 1)
-            aOpenEdges.push_back(anOrder[i]);
-        else if (j - i == 2 && aEdges[anOrder[i]].nVertex != aEdges[anOrder[i + 1]].nVertex)
+            aOpenEdges.push_back(a);
+        else if (const uint32_t b = nHalfEdge(anOrder[i + 1]); j - i == 2 && nVertex(a) != nVertex(b))
         {
-            aEdges[anOrder[i]].nTwin = anOrder[i + 1];
-            aEdges[anOrder[i + 1]].nTwin = anOrder[i];
+            nTwin(a) = b;
+            nTwin(b) = a;
         }
         else
+        {
             // Two half-edges in the same direction (neighbours wound against each other, or a
             // triangle with a repeated corner) break the vertex walks as surely as a third
             // triangle on the edge does.
-            aNonManifoldEdges.emplace_back(anOrder.begin() + std::ptrdiff_t(i),
-                                           anOrder.begin() + std::ptrdiff_t(j));
+            std::vector<uint32_t>& anGroup = aNonManifoldEdges.emplace_back();
+            for (size_t k = i; k < j; ++k)
+                anGroup.push_back(nHalfEdge(anOrder[k]));
+        }
         i = j;
     }
 }
@@ -223,12 +233,13 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
     const size_t nVertices = m_avecPositions.size();
     std::vector<uint32_t> anOutgoing = Platform::aFreshVector<uint32_t>(nVertices, 0);
     std::vector<uint32_t> anFirst = Platform::aFreshVector<uint32_t>(nVertices, nUnset);
-    for (uint32_t h = 0; h < aEdges.size(); ++h)
-    {
-        const uint32_t v = aEdges[h].nVertex;
-        if (anOutgoing[v]++ == 0)
-            anFirst[v] = h;
-    }
+    for (uint32_t f = 0; f < m_aFaces.size(); ++f)
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const uint32_t v = m_aFaces[f].anVertex[j];
+            if (anOutgoing[v]++ == 0)
+                anFirst[v] = 4 * f + j;
+        }
     // Where several fans meet at one vertex the walks see only one of them: a collapse there
     // would leave the other fans on a removed vertex or join them through a third triangle
     // per edge, so such vertices stay.
@@ -238,7 +249,7 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
         if (anFirst[v] == nUnset)
             continue;
         uint32_t nFan = 0;
-        VisitAround(aEdges, anFirst[v],
+        VisitAround(anFirst[v],
                     [&](uint32_t)
                     {
                         ++nFan;
@@ -276,51 +287,36 @@ void CMeshIOData::CDecimator::InitQuadrics()
     }
 }
 
-bool CMeshIOData::CDecimator::bLinkCondition(const CEdge& oEdge)
+bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h)
 {
-    aRing.clear();
-    VisitAround(aEdges, uint32_t(oEdge.nSelf),
+    // The distinct neighbours of one end, marked; then the neighbours of the other end that
+    // carry the mark, counted.
+    if (++m_nRingMark == 0)
+    {
+        std::fill(m_anRingMark.begin(), m_anRingMark.end(), 0);
+        m_nRingMark = 1;
+    }
+    VisitAround(h,
                 [&](uint32_t g)
                 {
-                    const uint32_t v = aEdges[aEdges[g].nNext].nVertex;
-                    if (std::find(aRing.begin(), aRing.end(), v) == aRing.end())
-                        aRing.push_back(v);
+                    m_anRingMark[nVertex(nNext(g))] = m_nRingMark;
                     return true;
                 });
     uint32_t nShared = 0;
-    VisitAround(aEdges, oEdge.nTwin,
+    VisitAround(nTwin(h),
                 [&](uint32_t g)
                 {
-                    const uint32_t v = aEdges[aEdges[g].nNext].nVertex;
-                    nShared += std::find(aRing.begin(), aRing.end(), v) != aRing.end();
+                    nShared += m_anRingMark[nVertex(nNext(g))] == m_nRingMark;
                     return true;
                 });
     return nShared == 2;
 }
 
-namespace
+void CMeshIOData::CDecimator::PushIfAllowed(uint32_t h)
 {
-
-// Heap order: the smallest cost on top, equal costs by the smaller half-edge index. A type
-// rather than a function pointer, so that the heap operations inline it.
-struct SComesLater
-{
-    template <typename TEntry> bool operator()(const TEntry& a, const TEntry& b) const
-    {
-        return a.fCost > b.fCost || (a.fCost == b.fCost && a.nEdge > b.nEdge);
-    }
-};
-
-} // namespace
-
-void CMeshIOData::CDecimator::PushIfAllowed(const SHeapEntry& oEntry)
-{
-    const SEvaluation& o = m_aEvaluations[oEntry.nEdge];
+    const SEvaluation& o = m_aEvaluations[nPlain(h)];
     if (o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss && o.fNormalLoss < fMaxNormalLoss)
-    {
-        m_aHeap.push_back(oEntry);
-        std::push_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
-    }
+        m_oQueue.Push(CCostQueue::nKey(o.fCost, h));
 }
 
 bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
@@ -340,30 +336,33 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     if (nAllowed == 0)
         return true;
 
-    m_aHeap.clear();
-    m_aHeap.reserve(aEdges.size());
-    Platform::AdviseLargePagesForGrowth(m_aHeap);
-    for (size_t i = 0; i < aEdges.size(); ++i)
+    m_anRingMark = Platform::aFreshVector<uint32_t>(m_avecPositions.size(), 0);
+    m_nRingMark = 0;
+    std::vector<uint64_t>& anQueue = m_oQueue.aStorage();
+    anQueue.clear();
+    anQueue.reserve(3 * m_aFaces.size());
+    Platform::AdviseLargePagesForGrowth(anQueue);
+    for (uint32_t h = 0; h < nHalfEdgeBound(); ++h)
     {
-        const CEdge& o = aEdges[i];
-        const SEvaluation& oE = m_aEvaluations[i];
-        if (o.nSelf != -1 && oE.fErrorSq < fMaxErrorSq && oE.fShapeLoss < fMaxShapeLoss &&
-            oE.fNormalLoss < fMaxNormalLoss && bLinkCondition(o))
-            m_aHeap.push_back({oE.fCost, uint32_t(o.nSelf)});
+        if ((h & 3) == 3 || bDeleted(h))
+            continue;
+        const SEvaluation& oE = m_aEvaluations[nPlain(h)];
+        if (oE.fErrorSq < fMaxErrorSq && oE.fShapeLoss < fMaxShapeLoss && oE.fNormalLoss < fMaxNormalLoss &&
+            bLinkCondition(h))
+            anQueue.push_back(CCostQueue::nKey(oE.fCost, h));
     }
-    std::make_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
+    m_oQueue.Heapify();
 
     // The latest change to the triangles around both ends and across their far edges.
-    const auto nNewestStamp = [&](const CEdge& oEdge)
+    const auto nNewestStamp = [&](uint32_t h)
     {
         uint32_t nNewest = 0;
-        for (const uint32_t nFirst : {uint32_t(oEdge.nSelf), oEdge.nTwin})
-            VisitAround(aEdges, nFirst,
+        for (const uint32_t nFirst : {h, nTwin(h)})
+            VisitAround(nFirst,
                         [&](uint32_t g)
                         {
-                            const CEdge& oG = aEdges[g];
-                            nNewest = std::max({nNewest, aTriangleStamps[oG.nTriangle],
-                                                aTriangleStamps[aEdges[aEdges[oG.nNext].nTwin].nTriangle]});
+                            nNewest = std::max({nNewest, aTriangleStamps[nFace(g)],
+                                                aTriangleStamps[nFace(nTwin(nNext(g)))]});
                             return true;
                         });
         return nNewest;
@@ -371,29 +370,26 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     const uint32_t nReportEvery = std::max(1u, nAllowed / 100);
     uint32_t nCollapses = 0;
-    while (!m_aHeap.empty() && nCollapses < nAllowed)
+    while (!m_oQueue.bEmpty() && nCollapses < nAllowed)
     {
-        std::pop_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
-        const SHeapEntry oTop = m_aHeap.back();
-        m_aHeap.pop_back();
-        CEdge& oEdge = aEdges[oTop.nEdge];
-        const SEvaluation& oEval = m_aEvaluations[oTop.nEdge];
-        if (oEdge.nSelf == -1 || !(std::fabs(oTop.fCost - oEval.fCost) < 1e-6f))
+        const uint64_t nTop = m_oQueue.nPop();
+        const uint32_t h = CCostQueue::nEdgeOf(nTop);
+        const SEvaluation& oEval = m_aEvaluations[nPlain(h)];
+        if (bDeleted(h) || !(std::fabs(CCostQueue::fCostOf(nTop) - oEval.fCost) < 1e-6f))
             continue;
-        if (oEval.nStamp == nUnset || oEval.nStamp < nNewestStamp(oEdge))
-            EvaluateEdge(oEdge, true);
+        if (oEval.nStamp == nUnset || oEval.nStamp < nNewestStamp(h))
+            EvaluateEdge(h, true);
         if (!(oEval.fErrorSq <= fMaxErrorSq && oEval.fShapeLoss <= fMaxShapeLoss &&
-              oEval.fNormalLoss <= fMaxNormalLoss && bLinkCondition(oEdge)))
+              oEval.fNormalLoss <= fMaxNormalLoss && bLinkCondition(h)))
             continue;
-        if (!m_aHeap.empty() && oEval.fCost > m_aHeap.front().fCost)
+        if (!m_oQueue.bEmpty() && oEval.fCost > CCostQueue::fCostOf(m_oQueue.nTop()))
         {
-            m_aHeap.push_back({oEval.fCost, oTop.nEdge});
-            std::push_heap(m_aHeap.begin(), m_aHeap.end(), SComesLater());
+            m_oQueue.Push(CCostQueue::nKey(oEval.fCost, h));
             continue;
         }
 
-        CollectAffectedTriangles(oEdge);
-        const uint32_t nSurvivorEdge = nCollapse(oTop.nEdge);
+        CollectAffectedTriangles(h);
+        const uint32_t nSurvivorEdge = nCollapse(h);
         ++nCollapses;
         if (poProgress && nCollapses % nReportEvery == 0)
         {
@@ -414,16 +410,16 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     return true;
 }
 
-void CMeshIOData::CDecimator::CollectAffectedTriangles(const CEdge& oEdge)
+void CMeshIOData::CDecimator::CollectAffectedTriangles(uint32_t h)
 {
-    const uint32_t f0 = oEdge.nTriangle, f1 = aEdges[oEdge.nTwin].nTriangle;
+    const uint32_t f0 = nFace(h), f1 = nFace(nTwin(h));
     std::vector<uint32_t>& an = m_anAffected;
     an.clear();
-    for (const uint32_t nFirst : {uint32_t(oEdge.nSelf), oEdge.nTwin})
-        VisitAround(aEdges, nFirst,
+    for (const uint32_t nFirst : {h, nTwin(h)})
+        VisitAround(nFirst,
                     [&](uint32_t g)
                     {
-                        const uint32_t f = aEdges[g].nTriangle;
+                        const uint32_t f = nFace(g);
                         if (f != f0 && f != f1)
                             an.push_back(f);
                         return true;
@@ -432,33 +428,34 @@ void CMeshIOData::CDecimator::CollectAffectedTriangles(const CEdge& oEdge)
 
 uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
 {
-    const uint32_t h = nEdge, t = aEdges[h].nTwin;
-    const uint32_t P = aEdges[h].nVertex, S = aEdges[t].nVertex;
+    const uint32_t h = nEdge, t = nTwin(h);
+    const uint32_t P = nVertex(h), S = nVertex(t);
     std::vector<CVertex>& aVertices = pMesh->aVertices;
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
 
     const uint32_t nMeshP = m_anMeshVertex[P], nMeshS = m_anMeshVertex[S];
     aVertices[nMeshP].nTag = nDeletedTag;
     uint32_t nFirst = nUnset;
-    const uint32_t nStart = nRotate(aEdges[t].nNext);
+    const uint32_t nStart = nRotate(nNext(t));
     if (nStart != h)
-        VisitAround(aEdges, nStart,
+        VisitAround(nStart,
                     [&](uint32_t g)
                     {
                         if (g == h)
                             return false;
                         if (nFirst == nUnset)
                             nFirst = g;
-                        aEdges[g].nVertex = S;
-                        for (uint32_t& nCorner : aTriangles[aEdges[g].nTriangle].anVertices)
+                        nVertex(g) = S;
+                        for (uint32_t& nCorner : aTriangles[m_aFaces[nFace(g)].nMeshTriangle].anVertices)
                             if (nCorner == nMeshP)
                                 nCorner = nMeshS;
                         return true;
                     });
 
     const TY3Vector<float> vecOldP = m_avecPositions[P], vecOldS = m_avecPositions[S];
-    aVertices[nMeshS].vecPosition = m_aEvaluations[h].vecTarget;
-    m_avecPositions[S] = m_aEvaluations[h].vecTarget;
+    const TY3Vector<float> vecTarget = m_aEvaluations[nPlain(h)].vecTarget;
+    aVertices[nMeshS].vecPosition = vecTarget;
+    m_avecPositions[S] = vecTarget;
     // The cached sort key would no longer match the position.
     aVertices[nMeshS].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
@@ -466,20 +463,20 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     std::vector<TY3Vector<float>>* paPoints = nullptr;
     if (nFirst != nUnset)
     {
-        paPoints = &m_aaPoints[aEdges[nFirst].nTriangle];
+        paPoints = &m_aaPoints[nFace(nFirst)];
         paPoints->push_back(vecOldP);
         paPoints->push_back(vecOldS);
     }
 
     for (const uint32_t e : {h, t})
     {
-        const uint32_t e1 = aEdges[e].nNext, e2 = aEdges[e1].nNext;
-        const uint32_t a = aEdges[e1].nTwin, b = aEdges[e2].nTwin;
-        aEdges[a].nTwin = b;
-        aEdges[b].nTwin = a;
-        aEdges[e].nSelf = aEdges[e1].nSelf = aEdges[e2].nSelf = -1;
-        const uint32_t f = aEdges[e].nTriangle;
-        pMesh->SetTriangleKey(f, nDeletedTag);
+        const uint32_t e1 = nNext(e), e2 = nNext(e1);
+        const uint32_t a = nTwin(e1), b = nTwin(e2);
+        nTwin(a) = b;
+        nTwin(b) = a;
+        const uint32_t f = nFace(e);
+        m_aFaces[f].nFlags |= nFaceDeleted;
+        pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
         std::vector<TY3Vector<float>>& aRemoved = m_aaPoints[f];
         if (paPoints)
             paPoints->insert(paPoints->end(), aRemoved.begin(), aRemoved.end());
@@ -488,12 +485,13 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     }
 
     if (nFirst != nUnset)
-        VisitAround(aEdges, nFirst,
+        VisitAround(nFirst,
                     [&](uint32_t g)
                     {
-                        CTriangle& oTriangle = aTriangles[aEdges[g].nTriangle];
+                        const uint32_t f = nFace(g);
+                        CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
                         oTriangle.CalculateNormal(aVertices);
-                        m_avecNormals[aEdges[g].nTriangle] = oTriangle.vecNormal;
+                        m_avecNormals[f] = oTriangle.vecNormal;
                         return true;
                     });
     return nFirst;
@@ -515,10 +513,9 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
         float fNearest = fHuge;
         for (uint32_t f : anTriangles)
         {
-            const uint32_t* pn = pMesh->aTriangles[f].anVertices;
+            const uint32_t* pn = m_aFaces[f].anVertex;
             const float fDistanceSq =
-                fDistanceSqToTriangle(vec, vecPosition(m_anOwnVertex[pn[0]]), vecPosition(m_anOwnVertex[pn[1]]),
-                                      vecPosition(m_anOwnVertex[pn[2]]));
+                fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
             if (fDistanceSq < fMaxErrorSq)
             {
                 nChosen = f;
@@ -537,15 +534,15 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
 
 void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
 {
-    VisitAround(aEdges, nEdge,
+    VisitAround(nEdge,
                 [&](uint32_t g)
                 {
-                    const uint32_t g1 = aEdges[g].nNext, g2 = aEdges[g1].nNext;
-                    for (const uint32_t e : {g, g1, g2, aEdges[g1].nTwin})
-                        if (aEdges[e].nSelf != -1)
+                    const uint32_t g1 = nNext(g), g2 = nNext(g1);
+                    for (const uint32_t e : {g, g1, g2, nTwin(g1)})
+                        if (!bDeleted(e))
                         {
-                            EvaluateEdge(aEdges[e], false);
-                            PushIfAllowed({m_aEvaluations[e].fCost, e});
+                            EvaluateEdge(e, false);
+                            PushIfAllowed(e);
                         }
                     return true;
                 });

@@ -9,6 +9,7 @@
 // features alone. Collapsing half-edge h removes the vertex h starts at; the vertex its
 // twin starts at survives and moves to h's target.
 
+#include "CostQueue.h"
 #include "Mesh/MeshIOData.h"
 
 #include <cstdint>
@@ -28,23 +29,6 @@ constexpr float fTinyLength = 1.1754944e-38f;
 // 4 sqrt(3): a triangle's quality 4 sqrt(3) area / (sum of squared edges) is 1 when equilateral.
 constexpr float fQualityScale = 6.928203f;
 
-// Calls fVisit(g) for the outgoing half-edges of a vertex, from nFirst around by rotation,
-// until the walk is back at nFirst or fVisit answers false. The step bound keeps a broken
-// map from looping.
-template <typename TEdges, typename FVisit>
-void VisitAround(const TEdges& aEdges, uint32_t nFirst, FVisit fVisit)
-{
-    uint32_t g = nFirst;
-    for (size_t nSteps = 0; nSteps < aEdges.size(); ++nSteps)
-    {
-        if (!fVisit(g))
-            return;
-        g = aEdges[aEdges[g].nTwin].nNext;
-        if (g == nFirst)
-            return;
-    }
-}
-
 } // namespace Decimation
 
 class CMeshIOData::CDecimator
@@ -63,18 +47,49 @@ private:
     static constexpr uint32_t nUnset = 0xFFFFFFFFu;
     static constexpr float fHuge = 3.4028235e38f;
 
-    // A half-edge as the walks see it. What its evaluation found lives apart (SEvaluation),
-    // so that the walks around vertices touch less than half the memory.
-    class CEdge
+    // The live triangles in mesh order, one cache line each half: half-edge j of triangle f
+    // is number 4f + j and runs from corner j to the next corner. These numbers order as the
+    // plain count 3f + j does, which ties in the queue and the tables per half-edge go by.
+    struct alignas(32) SFace
     {
-    public:
-        uint32_t nVertex = 0;
-        uint32_t nTriangle = 0;
-        uint32_t nNext = 0;
-        uint32_t nTwin = nUnset;
-        int32_t nSelf = -1;
-        bool bFeature = false;
+        // Our number of the vertex each half-edge starts at.
+        uint32_t anVertex[3];
+        // The mesh's index of the triangle.
+        uint32_t nMeshTriangle;
+        // The partner half-edges; nUnset until paired.
+        uint32_t anTwin[3];
+        // Bits 0 to 2: the half-edge is a feature edge; bit 3: the triangle was collapsed away.
+        uint32_t nFlags;
     };
+    static constexpr uint32_t nFaceDeleted = 8;
+
+    uint32_t nVertex(uint32_t h) const { return m_aFaces[h >> 2].anVertex[h & 3]; }
+    uint32_t& nVertex(uint32_t h) { return m_aFaces[h >> 2].anVertex[h & 3]; }
+    uint32_t nTwin(uint32_t h) const { return m_aFaces[h >> 2].anTwin[h & 3]; }
+    uint32_t& nTwin(uint32_t h) { return m_aFaces[h >> 2].anTwin[h & 3]; }
+    static uint32_t nNext(uint32_t h) { return (h & 3) == 2 ? h - 2 : h + 1; }
+    static uint32_t nFace(uint32_t h) { return h >> 2; }
+    bool bDeleted(uint32_t h) const { return m_aFaces[h >> 2].nFlags & nFaceDeleted; }
+    bool bFeature(uint32_t h) const { return m_aFaces[h >> 2].nFlags >> (h & 3) & 1; }
+    // The plain count of a half-edge, 3f + j: its place in the tables per half-edge.
+    static uint32_t nPlain(uint32_t h) { return h - (h >> 2); }
+    uint32_t nHalfEdgeBound() const { return uint32_t(4 * m_aFaces.size()); }
+
+    // Calls fVisit(g) for the outgoing half-edges of a vertex, from nFirst around by
+    // rotation, until the walk is back at nFirst or fVisit answers false. The step bound
+    // keeps a broken map from looping.
+    template <typename FVisit> void VisitAround(uint32_t nFirst, FVisit fVisit) const
+    {
+        uint32_t g = nFirst;
+        for (size_t nSteps = 0, nBound = 3 * m_aFaces.size(); nSteps < nBound; ++nSteps)
+        {
+            if (!fVisit(g))
+                return;
+            g = nRotate(g);
+            if (g == nFirst)
+                return;
+        }
+    }
 
     struct SEvaluation
     {
@@ -101,12 +116,6 @@ private:
         double dError(const TY3Vector<float>& vec) const;
     };
 
-    struct SHeapEntry
-    {
-        float fCost;
-        uint32_t nEdge;
-    };
-
     // A triangle of the surface as a collapse would leave it: (target, B, C).
     struct SNewTriangle
     {
@@ -124,11 +133,11 @@ private:
     void InitQuadrics();
     // The collapse of a half-edge worked out and stored in it: target, cost, shape and
     // normal loss, and (bFull) the error bound check; a cheap evaluation skips the distances.
-    void EvaluateEdge(CEdge oEdge, bool bFull);
-    bool bLinkCondition(const CEdge& oEdge);
+    void EvaluateEdge(uint32_t h, bool bFull);
+    bool bLinkCondition(uint32_t h);
     bool bCollapseEdges(IYActionProgress* poProgress);
     // The triangles around both ends but the two a collapse removes, into m_anAffected.
-    void CollectAffectedTriangles(const CEdge& oEdge);
+    void CollectAffectedTriangles(uint32_t h);
     uint32_t nCollapse(uint32_t nEdge);
     void RedistributePoints(const std::vector<uint32_t>& anTriangles);
     // Evaluates the half-edges of the triangles around a vertex and of their far sides and
@@ -141,14 +150,14 @@ private:
     void PinVerticesWithSeveralFans();
 
     // From an outgoing half-edge of a vertex to the next one around it.
-    uint32_t nRotate(uint32_t nEdge) const { return aEdges[aEdges[nEdge].nTwin].nNext; }
+    uint32_t nRotate(uint32_t nEdge) const { return nNext(nTwin(nEdge)); }
     const TY3Vector<float>& vecPosition(uint32_t nVertex) const { return m_avecPositions[nVertex]; }
     float fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
     // The squared distance from the point to the nearest of the new triangles, ending at
     // the first one closer than the bound.
     float fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget) const;
-    void PushIfAllowed(const SHeapEntry& oEntry);
+    void PushIfAllowed(uint32_t h);
 
     // The steps of EvaluateEdge. What a collapse of half-edge h (twin t, removed triangles
     // f0 and f1) would leave: P, where h starts, is removed; S, where t starts, survives.
@@ -165,7 +174,7 @@ private:
                                               const TY3Vector<float>& vecS);
     // The triangles around both ends as the collapse would leave them (m_aNewTriangles), with
     // the remembered points of the triangles around them (bFull, m_apPointLists); sets
-    // bFeature, bFlip and the lowest quality.
+    // bFeature, bFlip and the lowest quality. Stops as soon as the collapse is forbidden.
     void CollectNewTriangles(SCollapse& o, bool bFull);
     // 1 - the lowest cosine between new neighbouring normals.
     float fNormalLoss(const SCollapse& o);
@@ -177,11 +186,11 @@ private:
     CMeshIOData* pMesh = nullptr;
     bool bKeepFeatures;
     float fKeepRatio;
-    std::vector<CEdge> aEdges;
-    // Per half-edge, what its latest evaluation found.
+    std::vector<SFace> m_aFaces;
+    // Per half-edge (plain count), what its latest evaluation found.
     std::vector<SEvaluation> m_aEvaluations;
     std::vector<SQuadric> aQuadrics;
-    // Per triangle, the removed vertices and points it answers for (the distance bound).
+    // Per triangle (ours), the removed vertices and points it answers for (the distance bound).
     std::vector<std::vector<TY3Vector<float>>> m_aaPoints;
     std::vector<std::vector<uint32_t>> aNonManifoldEdges;
     std::vector<uint32_t> aOpenEdges;
@@ -189,16 +198,19 @@ private:
     float fMaxShapeLoss = 0.7f;
     float fMaxNormalLoss = 0.25f;
     uint32_t nStamp = 0;
+    // Per triangle (ours).
     std::vector<uint32_t> aTriangleStamps;
-    std::vector<uint32_t> aRing;
+    // The link test marks the neighbours of one end with a fresh number.
+    std::vector<uint32_t> m_anRingMark;
+    uint32_t m_nRingMark = 0;
 
     // Scratch of the evaluation and the heap, kept to avoid an allocation per edge.
     std::vector<SNewTriangle> m_aNewTriangles;
     std::vector<const std::vector<TY3Vector<float>>*> m_apPointLists;
-    std::vector<SHeapEntry> m_aHeap;
+    CCostQueue m_oQueue;
     std::vector<uint32_t> m_anAffected;
     std::vector<TY3Vector<float>> m_aMovedPoints;
-    // Per triangle: its place in m_aNewTriangles while the normal loss is worked out, else none.
+    // Per triangle (ours): its place in m_aNewTriangles while the normal loss is worked out, else none.
     std::vector<uint32_t> m_anNewIndex;
     // The positions of the used vertices (by our numbers) and the triangle normals, kept
     // equal to the mesh's: packed, the walks around a vertex touch a fraction of the memory
@@ -207,6 +219,7 @@ private:
     // Our vertex number of each mesh vertex (nUnset where unused), and back.
     std::vector<uint32_t> m_anOwnVertex;
     std::vector<uint32_t> m_anMeshVertex;
+    // Per triangle (ours).
     std::vector<TY3Vector<float>> m_avecNormals;
     // Vertices where a collapse would break the surface (several fans meet there).
     std::vector<uint8_t> m_abPinned;

@@ -72,13 +72,17 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
     o.bFlip = !std::isfinite(o.vecTarget.x) || !std::isfinite(o.vecTarget.y) || !std::isfinite(o.vecTarget.z);
     o.fMinQuality = 1.0f;
     const TY3Vector<float>& vecTarget = o.vecTarget;
+    // Once the collapse is known to be forbidden, the rest of the walk cannot allow it again:
+    // what a forbidden collapse found beyond that is never read.
+    const auto bForbidden = [&] { return o.bFeature || o.bFlip || !(1.0f - o.fMinQuality < fMaxShapeLoss); };
     for (const uint32_t nFirst : {o.h, o.t})
     {
-        VisitAround(aEdges, nFirst,
+        if (bForbidden())
+            return;
+        VisitAround(nFirst,
                     [&](uint32_t g)
                     {
-                        const CEdge& oG = aEdges[g];
-                        const uint32_t f = oG.nTriangle;
+                        const uint32_t f = nFace(g);
                         const bool bRemoved = f == o.f0 || f == o.f1;
                         if (bFull && (nFirst == o.h || !bRemoved))
                         {
@@ -86,12 +90,15 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                             if (!a.empty())
                                 m_apPointLists.push_back(&a);
                         }
-                        if (g != nFirst && oG.bFeature)
+                        if (g != nFirst && bFeature(g))
+                        {
                             o.bFeature = true;
+                            return false;
+                        }
                         if (bRemoved)
                             return true;
-                        const uint32_t nB = aEdges[oG.nNext].nVertex;
-                        const uint32_t nC = aEdges[aEdges[oG.nNext].nNext].nVertex;
+                        const uint32_t nB = nVertex(nNext(g));
+                        const uint32_t nC = nVertex(nNext(nNext(g)));
                         const TY3Vector<float>& vecB = vecPosition(nB);
                         const TY3Vector<float>& vecC = vecPosition(nC);
                         const TY3Vector<float>& vecOldNormal = m_avecNormals[f];
@@ -115,7 +122,7 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                                 o.bFlip = true;
                         }
                         m_aNewTriangles.push_back({f, nB, nC, vecNormal});
-                        return true;
+                        return !bForbidden();
                     });
     }
 }
@@ -129,9 +136,9 @@ float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
     { return m_anNewIndex[f] == nUnset ? nullptr : &m_aNewTriangles[m_anNewIndex[f]].vecNormal; };
     float fMinDot = 1.0f;
     for (const SNewTriangle& oNew : m_aNewTriangles)
-        for (uint32_t nSlot : pMesh->aTriangles[oNew.nTriangle].anSlots)
+        for (uint32_t j = 0; j < 3; ++j)
         {
-            const uint32_t nNeighbour = aEdges[aEdges[nSlot].nTwin].nTriangle;
+            const uint32_t nNeighbour = nFace(nTwin(4 * oNew.nTriangle + j));
             if (nNeighbour == o.f0 || nNeighbour == o.f1)
                 continue;
             const TY3Vector<float>* pvec = pvecNewNormal(nNeighbour);
@@ -141,9 +148,9 @@ float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
     // The triangles on either side of a removed one become neighbours.
     for (const uint32_t e : {o.h, o.t})
     {
-        const uint32_t e1 = aEdges[e].nNext, e2 = aEdges[e1].nNext;
-        const TY3Vector<float>* pvecA = pvecNewNormal(aEdges[aEdges[e1].nTwin].nTriangle);
-        const TY3Vector<float>* pvecB = pvecNewNormal(aEdges[aEdges[e2].nTwin].nTriangle);
+        const uint32_t e1 = nNext(e), e2 = nNext(e1);
+        const TY3Vector<float>* pvecA = pvecNewNormal(nFace(nTwin(e1)));
+        const TY3Vector<float>* pvecB = pvecNewNormal(nFace(nTwin(e2)));
         if (pvecA && pvecB)
             fMinDot = std::min(fMinDot, pvecA->rDot(*pvecB));
     }
@@ -159,15 +166,13 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o) const
     float fError = fHuge;
     for (const uint32_t nFirst : {o.h, o.t})
     {
-        VisitAround(aEdges, nFirst,
+        VisitAround(nFirst,
                     [&](uint32_t g)
                     {
-                        const CEdge& oG = aEdges[g];
-                        const CEdge& oB = aEdges[oG.nNext];
-                        fError =
-                            std::min(fError, fDistanceSqToTriangle(o.vecTarget, vecPosition(oG.nVertex),
-                                                                   vecPosition(oB.nVertex),
-                                                                   vecPosition(aEdges[oB.nNext].nVertex)));
+                        const uint32_t b = nNext(g);
+                        fError = std::min(fError, fDistanceSqToTriangle(o.vecTarget, vecPosition(nVertex(g)),
+                                                                        vecPosition(nVertex(b)),
+                                                                        vecPosition(nVertex(nNext(b)))));
                         return !(fError < fMaxErrorSq);
                     });
         if (fError < fMaxErrorSq)
@@ -189,15 +194,15 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o) const
     return fError < fMaxErrorSq ? fError : fHuge;
 }
 
-void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
+void CMeshIOData::CDecimator::EvaluateEdge(uint32_t h, bool bFull)
 {
     SCollapse o;
-    o.h = uint32_t(oEdge.nSelf);
-    o.t = oEdge.nTwin;
-    o.f0 = oEdge.nTriangle;
-    o.f1 = aEdges[o.t].nTriangle;
-    o.P = oEdge.nVertex;
-    o.S = aEdges[o.t].nVertex;
+    o.h = h;
+    o.t = nTwin(h);
+    o.f0 = nFace(h);
+    o.f1 = nFace(o.t);
+    o.P = nVertex(h);
+    o.S = nVertex(o.t);
     o.vecP = vecPosition(o.P);
     o.vecS = vecPosition(o.S);
     SQuadric oQ = aQuadrics[o.P];
@@ -208,14 +213,14 @@ void CMeshIOData::CDecimator::EvaluateEdge(CEdge oEdge, bool bFull)
         fCost = 0.0f;
 
     CollectNewTriangles(o, bFull);
-    const float fNormal = bKeepFeatures && !o.bFeature && !o.bFlip ? fNormalLoss(o) : 0.0f;
-    const bool bValid = !o.bFeature && !o.bFlip && !m_aNewTriangles.empty() && fNormal < fMaxNormalLoss &&
-                        1.0f - o.fMinQuality < fMaxShapeLoss;
+    const bool bShaped = 1.0f - o.fMinQuality < fMaxShapeLoss;
+    const float fNormal = bKeepFeatures && !o.bFeature && !o.bFlip && bShaped ? fNormalLoss(o) : 0.0f;
+    const bool bValid = !o.bFeature && !o.bFlip && !m_aNewTriangles.empty() && fNormal < fMaxNormalLoss && bShaped;
     float fErrorSq = fHuge;
     if (bValid)
         fErrorSq = bFull ? fCollapseErrorSq(o) : 0.0f;
 
-    SEvaluation& oStored = m_aEvaluations[o.h];
+    SEvaluation& oStored = m_aEvaluations[nPlain(o.h)];
     oStored.fShapeLoss = 1.0f - o.fMinQuality;
     oStored.fNormalLoss = fNormal;
     oStored.fErrorSq = fErrorSq;

@@ -20,8 +20,6 @@
 #include "UserInteractable.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QOffscreenSurface>
@@ -89,17 +87,16 @@ void LogGraphicsFactsOf(CMainWindow& oWindow)
 
 } // namespace
 
-int iRunInteractive(const std::shared_ptr<CArgumentManager>& poArguments)
+int iRunInteractive(const std::shared_ptr<CArgumentManager>& poArguments,
+                    std::shared_ptr<CNonInteractiveExecutor> poExecutor)
 {
-    YLogFile* poLog = YLogFile::poGlobal();
-    poLog->Log("PlexaCore", "Interactive mode");
+    YLogFile::poGlobal()->Log("PlexaCore", "Interactive mode");
     const QString strLogFolder = poArguments->strGetFlag("logpath");
     if (!strLogFolder.isEmpty())
-    {
-        QDir().mkpath(strLogFolder);
-        poLog->MoveTo(strLogFolder + QLatin1Char('/') + QFileInfo(poLog->strPath()).fileName());
-    }
+        UIDelegation::MoveLogToFolder(strLogFolder);
     YAppEnvironment::oGlobal().SetInteractive(true);
+    // Scripts and apps without a window are this executor's work; the window has its own.
+    poExecutor.reset();
 
     if (!CSharpExecutor::bLoadCSharpAssembly(poArguments->strApp(), true))
         return 100;

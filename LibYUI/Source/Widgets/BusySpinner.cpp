@@ -52,6 +52,6 @@ void YBusySpinner::Paint(const TYElementRect& R)
     float fAngle = 0.0f;
     FrameAt(m_fPhase, nFrames, iFrame, fAngle);
     // Fully opaque whatever the element's opacity: a fading spinner keeps turning plainly.
-    PrepareClip(oCurrentClip());
+    PrepareClipForAnyExtent();
     m_poAnimation->Draw(R, eStateNormal, fUIScale(), 1.0f, nullptr, iFrame, fAngle);
 }

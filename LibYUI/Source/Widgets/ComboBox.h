@@ -29,7 +29,6 @@ public:
     YComboBox(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;
-    bool bClipsOwnPainting() override { return false; }
     int iNaturalWidth() override;
     int iNaturalHeight(const TYElementRect& rectAvailable) override;
     void OnCreated() override;

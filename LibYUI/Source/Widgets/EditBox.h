@@ -26,7 +26,6 @@ public:
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;
     bool bAcceptsFocus() override { return true; }
-    bool bClipsOwnPainting() override { return false; }
     int iNaturalWidth() override;
     int iNaturalHeight(const TYElementRect& rectAvailable) override;
     void PaintShadow(const TYElementRect& rectAbsolute) override;

@@ -25,6 +25,8 @@ public:
     IYLabelledElement(YElement* poParent, const QXmlStreamAttributes& oAttributes);
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;
+    // The caption lies outside the rect: the element's own painting is cut at its parent's clip.
+    bool bClipsOwnPainting() override { return false; }
     void Paint(const TYElementRect& rectAbsolute) override;
 
     const QString& strLabel() const { return m_strLabel; }

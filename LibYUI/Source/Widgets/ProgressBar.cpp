@@ -142,7 +142,7 @@ void YProgressBar::PaintSpinner(const TYElementRect& R)
     const double p = std::clamp(m_dProgress, 0.0, 1.0);
     const int t = static_cast<int>(std::floor(p * 2.0 * W + 0.5));
     // The band reaches beyond the rect: the bar's clip cuts it.
-    PrepareClip(oCurrentClip());
+    PrepareClipForAnyExtent();
     const bool bBlend = E.a != 1.0f || F.a != 1.0f;
     if (bBlend)
     {

@@ -219,15 +219,28 @@ bool YPanel::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDel
     }
     else if (iCode == ePointerHoverExit || iCode == ePointerHoverExitChild)
     {
-        if (poBarH)
-            poBarH->StartFade(true, 0.3f);
-        if (poBarV)
-            poBarV->StartFade(true, 0.3f);
+        // The bars stay while the pointer is still over the panel or over one of its bars
+        // (the panel hears its own exit when the pointer moves onto a bar inside it).
+        const YElement* poNow = m_poCaptured ? m_poCaptured : m_poHovered;
+        const bool bStillOver = bSubtreeHolds(this, poNow) || (poBarH && bSubtreeHolds(poBarH.get(), poNow)) ||
+                                (poBarV && bSubtreeHolds(poBarV.get(), poNow));
+        if (!bStillOver)
+        {
+            if (poBarH)
+                poBarH->StartFade(true, 0.3f);
+            if (poBarV)
+                poBarV->StartFade(true, 0.3f);
+        }
     }
-    else if (iCode == ePointerWheel && poBarV)
+    else if (iCode == ePointerWheel)
     {
+        // A turn the panel cannot scroll (no vertical bar, or the bar at its end) goes on to
+        // what lies beneath: an enclosing panel scrolls instead.
+        if (!poBarV)
+            return false;
+        const int nBefore = poBarV->m_nPosition;
         poBarV->ScrollBy(iDelta);
-        return true;
+        return poBarV->m_nPosition != nBefore;
     }
     return bOpaqueToPointer();
 }

@@ -4,18 +4,14 @@
 // keeping, to half and with no target. The expected digests were taken from the plain
 // implementation that kept a hash map of remembered points and allocated per collapse.
 
-#include "Mesh/MeshFileReaders.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <map>
 
 using Kv::CMeshIOData;
 
@@ -61,63 +57,16 @@ uint64_t nMeshDigest(const CMeshIOData& o)
 // the remembered points decide most collapses.
 CMeshIOData oRippledSphere(int n)
 {
-    CMeshIOData o;
-    std::map<std::array<int, 3>, uint32_t> mapIndex;
-    const auto nVertex = [&](int i, int j, int k)
-    {
-        const auto [it, bNew] = mapIndex.try_emplace({i, j, k}, uint32_t(o.aVertices.size()));
-        if (bNew)
+    return MeshTest::oCubeGridSurface(
+        n,
+        [n](int i, int j, int k)
         {
             TY3Vector<float> vec(float(2 * i - n), float(2 * j - n), float(2 * k - n));
             vec = vec / vec.rLength();
             const float fRadius = 10.0f + 0.15f * std::sin(3.0f * vec.x + 1.0f) * std::cos(4.0f * vec.y) +
                                   0.05f * float((i * 7 + j * 5 + k * 3) % 4);
-            o.aVertices.emplace_back(vec * fRadius, uint32_t(o.aVertices.size()));
-        }
-        return it->second;
-    };
-    for (int nAxis = 0; nAxis < 3; ++nAxis)
-        for (int nSide = 0; nSide <= n; nSide += n)
-            for (int a = 0; a < n; ++a)
-                for (int b = 0; b < n; ++b)
-                {
-                    const auto nAt = [&](int u, int v)
-                    {
-                        int c[3];
-                        c[nAxis] = nSide;
-                        c[(nAxis + 1) % 3] = u;
-                        c[(nAxis + 2) % 3] = v;
-                        return nVertex(c[0], c[1], c[2]);
-                    };
-                    const uint32_t q[4] = {nAt(a, b), nAt(a + 1, b), nAt(a + 1, b + 1), nAt(a, b + 1)};
-                    const uint32_t nKey = uint32_t(o.aTriangles.size());
-                    if (nSide == n)
-                    {
-                        o.aTriangles.emplace_back(q[0], q[1], q[2], nKey);
-                        o.aTriangles.emplace_back(q[0], q[2], q[3], nKey + 1);
-                    }
-                    else
-                    {
-                        o.aTriangles.emplace_back(q[0], q[2], q[1], nKey);
-                        o.aTriangles.emplace_back(q[0], q[3], q[2], nKey + 1);
-                    }
-                }
-    o.bIndexed = true;
-    return o;
-}
-
-std::shared_ptr<CMeshIOData> poWeldedBunny()
-{
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
-    if (!oFile.open(QIODevice::ReadOnly))
-        return nullptr;
-    const auto po = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-    if (!po)
-        return nullptr;
-    for (CMeshIOData::CVertex& v : po->aVertices)
-        v.vecPosition = v.vecPosition * 1000.0f;
-    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
-    return po;
+            return vec * fRadius;
+        });
 }
 
 struct SOutputCase
@@ -151,7 +100,7 @@ void ExpectSameOutputs(const CMeshIOData& oSource, const Kv::CVoxelSize& oVoxel,
 
 TEST(DecimationOutput, BunnyAsBefore)
 {
-    const auto po = poWeldedBunny();
+    const auto po = MeshTest::poWeldedClosedBunny();
     ASSERT_NE(po, nullptr);
     const SOutputCase aCases[] = {
         {"half, features kept", 1.0f, true, 0.5f, 34838, 16106674529199827049ull},

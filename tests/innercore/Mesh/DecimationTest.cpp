@@ -3,14 +3,11 @@
 // Results are checked by brute force: directed edge counts for closedness, manifoldness and
 // orientation, and the enclosed volume by the divergence theorem.
 
-#include "Mesh/MeshFileReaders.h"
 #include "Runtime/ActionProgress.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
 #include "support/LogCapture.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -44,42 +41,14 @@ CMeshIOData oIndexed(const std::vector<Vec>& aPositions, const std::vector<std::
 // bump, when given, displaces the inner vertices of the top face (z = 1) upwards.
 CMeshIOData oGridCube(int n, const std::function<float(int, int)>& fnBump = nullptr)
 {
-    std::map<std::array<int, 3>, uint32_t> mapIndex;
-    std::vector<Vec> aPositions;
-    const auto nVertex = [&](int i, int j, int k)
-    {
-        const auto [it, bNew] = mapIndex.try_emplace({i, j, k}, uint32_t(aPositions.size()));
-        if (bNew)
-        {
-            Vec vec(float(i) / float(n), float(j) / float(n), float(k) / float(n));
-            if (fnBump && k == n && i > 0 && i < n && j > 0 && j < n)
-                vec.z += fnBump(i, j);
-            aPositions.push_back(vec);
-        }
-        return it->second;
-    };
-    std::vector<std::array<uint32_t, 3>> aCorners;
-    for (int nAxis = 0; nAxis < 3; ++nAxis)
-        for (int nSide = 0; nSide <= n; nSide += n)
-            for (int a = 0; a < n; ++a)
-                for (int b = 0; b < n; ++b)
-                {
-                    const auto nAt = [&](int u, int v)
-                    {
-                        int c[3];
-                        c[nAxis] = nSide;
-                        c[(nAxis + 1) % 3] = u;
-                        c[(nAxis + 2) % 3] = v;
-                        return nVertex(c[0], c[1], c[2]);
-                    };
-                    const uint32_t q[4] = {nAt(a, b), nAt(a + 1, b), nAt(a + 1, b + 1), nAt(a, b + 1)};
-                    // (u, v, axis) is right-handed: counter-clockwise in (u, v) faces +axis.
-                    if (nSide == n)
-                        aCorners.insert(aCorners.end(), {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}});
-                    else
-                        aCorners.insert(aCorners.end(), {{q[0], q[2], q[1]}, {q[0], q[3], q[2]}});
-                }
-    return oIndexed(aPositions, aCorners);
+    return oCubeGridSurface(n,
+                            [&](int i, int j, int k)
+                            {
+                                Vec vec(float(i) / float(n), float(j) / float(n), float(k) / float(n));
+                                if (fnBump && k == n && i > 0 && i < n && j > 0 && j < n)
+                                    vec.z += fnBump(i, j);
+                                return vec;
+                            });
 }
 
 // Every directed edge of the live triangles used once and its reverse once (closed,
@@ -432,13 +401,8 @@ TEST(Decimation, ProgressRunsToFourFifthsAndAnAbortKeepsTheCollapsesDone)
 
 TEST(Decimation, ClosedBunnyStaysClosedAndManifold)
 {
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
-    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
-    const auto po = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
+    const auto po = poWeldedClosedBunny();
     ASSERT_NE(po, nullptr);
-    for (CMeshIOData::CVertex& v : po->aVertices)
-        v.vecPosition = v.vecPosition * 1000.0f;
-    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
     po->ReportReduction();
     ASSERT_TRUE(bClosedManifold(*po));
     const double dVolumeBefore = dVolume(*po);

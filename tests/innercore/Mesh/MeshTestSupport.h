@@ -1,12 +1,13 @@
 #pragma once
 
-// Fixtures of the mesh tests: binary STL images, triangle soups, and a listener that
-// collects what the mesh operations report.
+// Fixtures of the mesh tests: binary STL images, triangle soups, indexed grid surfaces, the
+// welded bunny, and a listener that collects what the mesh operations report.
 
 #include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Environment.h"
 #include "SolidTestSupport.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,6 +16,8 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,6 +119,62 @@ inline std::shared_ptr<Kv::CMeshIOData> poReadInMillimetres(const char* szName)
     if (po)
         for (Kv::CMeshIOData::CVertex& o : po->aVertices)
             o.vecPosition = o.vecPosition * 1000.0f;
+    return po;
+}
+
+// The surface of a cube made of n x n squares per face, two triangles each, wound outwards,
+// indexed: vertex i at fnPosition(i, j, k) of the grid point (i, j, k) in [0, n]^3, numbered
+// and tagged in the order the faces first reach them; triangles keyed by their index.
+inline Kv::CMeshIOData oCubeGridSurface(int n,
+                                        const std::function<TY3Vector<float>(int, int, int)>& fnPosition)
+{
+    Kv::CMeshIOData o;
+    std::map<std::array<int, 3>, uint32_t> mapIndex;
+    const auto nVertex = [&](int i, int j, int k)
+    {
+        const auto [it, bNew] = mapIndex.try_emplace({i, j, k}, uint32_t(o.aVertices.size()));
+        if (bNew)
+            o.aVertices.emplace_back(fnPosition(i, j, k), uint32_t(o.aVertices.size()));
+        return it->second;
+    };
+    for (int nAxis = 0; nAxis < 3; ++nAxis)
+        for (int nSide = 0; nSide <= n; nSide += n)
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                {
+                    const auto nAt = [&](int u, int v)
+                    {
+                        int c[3];
+                        c[nAxis] = nSide;
+                        c[(nAxis + 1) % 3] = u;
+                        c[(nAxis + 2) % 3] = v;
+                        return nVertex(c[0], c[1], c[2]);
+                    };
+                    const uint32_t q[4] = {nAt(a, b), nAt(a + 1, b), nAt(a + 1, b + 1), nAt(a, b + 1)};
+                    const uint32_t nKey = uint32_t(o.aTriangles.size());
+                    // (u, v, axis) is right-handed: counter-clockwise in (u, v) faces +axis.
+                    if (nSide == n)
+                    {
+                        o.aTriangles.emplace_back(q[0], q[1], q[2], nKey);
+                        o.aTriangles.emplace_back(q[0], q[2], q[3], nKey + 1);
+                    }
+                    else
+                    {
+                        o.aTriangles.emplace_back(q[0], q[2], q[1], nKey);
+                        o.aTriangles.emplace_back(q[0], q[3], q[2], nKey + 1);
+                    }
+                }
+    o.bIndexed = true;
+    return o;
+}
+
+// The closed bunny in millimetres with the vertices of one position welded (ten voxels per
+// millimetre). Null when the file cannot be read.
+inline std::shared_ptr<Kv::CMeshIOData> poWeldedClosedBunny()
+{
+    auto po = poReadInMillimetres("bunny-closed.stl");
+    if (po)
+        po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
     return po;
 }
 
