@@ -157,8 +157,9 @@ void BM_RatioContouring(benchmark::State& oState)
         oState, 7, [] {},
         [&]
         {
-            RunWithThreads(oState,
-                           [&] { nOurs = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size(); });
+            RunWithThreads(
+                oState,
+                [&] { nOurs = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size(); });
         },
         [&] { nPeer = nOpenVDBVolumeToMesh(); });
     oState.counters["ours_triangles"] = double(nOurs);
@@ -181,6 +182,11 @@ void ThreadRows(benchmark::internal::Benchmark* poBench)
 BENCHMARK(BM_EngineContouring)->Apply(ThreadRows);
 BENCHMARK(BM_BridgeUniformMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OpenVDBVolumeToMeshOfLevelSet)->Apply(ThreadRows);
-BENCHMARK(BM_RatioContouring)->Arg(8)->Arg(1)->ArgNames({"threads"})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RatioContouring)
+    ->Arg(8)
+    ->Arg(1)
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

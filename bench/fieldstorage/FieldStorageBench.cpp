@@ -11,9 +11,9 @@
 // same stored voxels.
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ProjectFileWriter.h"
+#include "BenchRatio.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "BenchRatio.h"
 #include "Hashing/SHA1.h"
 
 #include <QCoreApplication>

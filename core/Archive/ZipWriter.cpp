@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -89,10 +92,31 @@ struct YZipWriter::SArchive
     // Entries whose data went to the file directly: their number and stored length.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> aDirect;
 
+    // Writes through a small buffer that stays in the cache: handing the system a whole
+    // entry's buffer at once measured several times slower on our machines, whose kernel
+    // reads a large buffer of the process far more slowly than a small one again and again.
+    static constexpr std::size_t nStage = 64 * 1024;
+    std::unique_ptr<char[]> pStage;
+    bool bWriteStaged(const unsigned char* pData, std::size_t nLength);
+
     // Fills the stored lengths of the direct entries into the held directory; false when
     // the directory is not as the library writes it.
     bool bCompleteDirectory(QByteArray& abDirectory) const;
 };
+
+bool YZipWriter::SArchive::bWriteStaged(const unsigned char* pData, std::size_t nLength)
+{
+    if (!pStage)
+        pStage = std::make_unique_for_overwrite<char[]>(nStage);
+    for (std::size_t p = 0; p < nLength; p += nStage)
+    {
+        const std::size_t n = std::min(nStage, nLength - p);
+        std::memcpy(pStage.get(), pData + p, n);
+        if (oDevice.write(pStage.get(), qint64(n)) != qint64(n))
+            return false;
+    }
+    return true;
+}
 
 bool YZipWriter::SArchive::bCompleteDirectory(QByteArray& abDirectory) const
 {
@@ -100,13 +124,15 @@ bool YZipWriter::SArchive::bCompleteDirectory(QByteArray& abDirectory) const
     auto itDirect = aDirect.begin();
     for (std::uint64_t n = 0; n < nEntries; ++n)
     {
-        if (p + nCentralHeaderSize > abDirectory.size() || std::memcmp(abDirectory.constData() + p, "PK\x01\x02", 4) != 0)
+        if (p + nCentralHeaderSize > abDirectory.size() ||
+            std::memcmp(abDirectory.constData() + p, "PK\x01\x02", 4) != 0)
             return false;
         char* pHeader = abDirectory.data() + p;
         if (itDirect != aDirect.end() && itDirect->first == n)
             PutLittleEndian32(pHeader + nCentralCompressedSize, (itDirect++)->second);
         p += nCentralHeaderSize + nLittleEndian16(pHeader + nCentralNameLength) +
-             nLittleEndian16(pHeader + nCentralNameLength + 2) + nLittleEndian16(pHeader + nCentralNameLength + 4);
+             nLittleEndian16(pHeader + nCentralNameLength + 2) +
+             nLittleEndian16(pHeader + nCentralNameLength + 4);
     }
     return itDirect == aDirect.end();
 }
@@ -246,8 +272,7 @@ bool YZipWriter::bWriteEntry(YZipEntry& oEntry)
         bOk = bWriteRaw(pZip, aHeader, sizeof aHeader);
     }
     if (bDirect)
-        bOk = bOk && oDevice.write(reinterpret_cast<const char*>(vecData.data()), qint64(vecData.size())) ==
-                         qint64(vecData.size());
+        bOk = bOk && m_poArchive->bWriteStaged(vecData.data(), vecData.size());
     else
         bOk = bOk && bWriteRaw(pZip, vecData.data(), vecData.size());
     bOk = zipCloseFileInZipRaw64(pZip, oEntry.m_nSize, oEntry.m_nCrc) == ZIP_OK && bOk;

@@ -212,7 +212,8 @@ TEST_F(StoredBytes, SaveWritesTheSameArchive)
         ASSERT_TRUE(oWriter.bOpen(strPath));
         oWriter.oXml().writeStartElement(QStringLiteral("Project"));
         EXPECT_TRUE(po->bSaveToProjectFile(oWriter, s_oStoredUuid));
-        EXPECT_TRUE(poSecond->bSaveToProjectFile(oWriter, QUuid(QStringLiteral("{0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9}"))));
+        EXPECT_TRUE(poSecond->bSaveToProjectFile(
+            oWriter, QUuid(QStringLiteral("{0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9}"))));
         oWriter.oXml().writeEndElement();
         ASSERT_TRUE(oWriter.bClose());
     }
