@@ -217,6 +217,6 @@ TEST_F(StoredBytes, SaveWritesTheSameArchive)
         oWriter.oXml().writeEndElement();
         ASSERT_TRUE(oWriter.bClose());
     }
-    EXPECT_EQ("allocation allocation manifest.xml 0 1 2 0 DIGEST",
+    EXPECT_EQ("allocation allocation manifest.xml 0 1 2 0 844965f3ff82d53cfd10f69981529d56e53fde9e",
               TestSupport::strPythonOutput(QString::fromLatin1(s_szArchiveDigest), {strPath}).toStdString());
 }
