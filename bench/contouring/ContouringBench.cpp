@@ -4,7 +4,8 @@
 // mesh-to-level-set of the same mesh at the same voxel size. Counters: triangles and
 // triangles per second. The argument is the thread count: the engine's pool is resized to it
 // (one thread: the run starts on a pool worker, where nested work stays on that thread) and
-// oneTBB is limited to it.
+// oneTBB is limited to it. The Ratio rows run the engine and OpenVDB in turn, several rounds,
+// at 8 threads against 8 and 1 against 1, and report the medians, the spread and the load.
 
 // OpenVDB before any Qt header, whose keyword macros would rewrite its functions.
 #include <openvdb/tools/MeshToVolume.h>
@@ -12,6 +13,7 @@
 #include <tbb/global_control.h>
 
 #include "BenchBunny.h"
+#include "BenchRatio.h"
 #include "Concurrency/ThreadPool.h"
 #include "Contouring/IsoContour.h"
 #include "Contouring/VDBBridge.h"
@@ -122,6 +124,16 @@ void BM_BridgeUniformMesh(benchmark::State& oState)
     Report(oState, nTriangles);
 }
 
+// OpenVDB's meshing of the bunny's level set; its triangle count (quads count twice).
+size_t nOpenVDBVolumeToMesh()
+{
+    std::vector<openvdb::Vec3s> aPoints;
+    std::vector<openvdb::Vec3I> aTriangles;
+    std::vector<openvdb::Vec4I> aQuads;
+    openvdb::tools::volumeToMesh(*oBunny().poLevelSet, aPoints, aTriangles, aQuads, 0.0, 0.0, true);
+    return aTriangles.size() + 2 * aQuads.size();
+}
+
 void BM_OpenVDBVolumeToMeshOfLevelSet(benchmark::State& oState)
 {
     if (!oBunny().poLevelSet)
@@ -129,14 +141,29 @@ void BM_OpenVDBVolumeToMeshOfLevelSet(benchmark::State& oState)
     const tbb::global_control oLimit(tbb::global_control::max_allowed_parallelism, size_t(oState.range(0)));
     size_t nTriangles = 0;
     for (auto _ : oState)
-    {
-        std::vector<openvdb::Vec3s> aPoints;
-        std::vector<openvdb::Vec3I> aTriangles;
-        std::vector<openvdb::Vec4I> aQuads;
-        openvdb::tools::volumeToMesh(*oBunny().poLevelSet, aPoints, aTriangles, aQuads, 0.0, 0.0, true);
-        nTriangles = aTriangles.size() + 2 * aQuads.size();
-    }
+        nTriangles = nOpenVDBVolumeToMesh();
     Report(oState, nTriangles);
+}
+
+// The engine's contouring against OpenVDB's, in turn, with the same thread count on both
+// sides: median of seven rounds each.
+void BM_RatioContouring(benchmark::State& oState)
+{
+    if (!oBunny().poField || !oBunny().poLevelSet)
+        return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
+    const tbb::global_control oLimit(tbb::global_control::max_allowed_parallelism, size_t(oState.range(0)));
+    size_t nOurs = 0, nPeer = 0;
+    BenchRatio::RunRatio(
+        oState, 7, [] {},
+        [&]
+        {
+            RunWithThreads(
+                oState,
+                [&] { nOurs = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size(); });
+        },
+        [&] { nPeer = nOpenVDBVolumeToMesh(); });
+    oState.counters["ours_triangles"] = double(nOurs);
+    oState.counters["peer_triangles"] = double(nPeer);
 }
 
 } // namespace
@@ -155,5 +182,11 @@ void ThreadRows(benchmark::internal::Benchmark* poBench)
 BENCHMARK(BM_EngineContouring)->Apply(ThreadRows);
 BENCHMARK(BM_BridgeUniformMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OpenVDBVolumeToMeshOfLevelSet)->Apply(ThreadRows);
+BENCHMARK(BM_RatioContouring)
+    ->Arg(8)
+    ->Arg(1)
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

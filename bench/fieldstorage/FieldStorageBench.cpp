@@ -11,6 +11,7 @@
 // same stored voxels.
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ProjectFileWriter.h"
+#include "BenchRatio.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "Hashing/SHA1.h"
@@ -30,7 +31,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
@@ -294,62 +294,7 @@ template <class F> void OnOneWorker(const F& fn)
     poPool->WaitForWork(false);
 }
 
-double dLoadAverage()
-{
-    std::ifstream o("/proc/loadavg");
-    double d = 0;
-    o >> d;
-    return d;
-}
-
-struct STimes
-{
-    std::vector<double> ad;
-    double dMedian()
-    {
-        std::sort(ad.begin(), ad.end());
-        return ad[ad.size() / 2];
-    }
-};
-
-// Rounds of ours and the peer in turn: fnPrepare (untimed), fnOurs, fnPrepare, fnPeer.
-template <class P, class O, class R>
-void RunRatio(benchmark::State& state, int nRounds, const P& fnPrepare, const O& fnOurs, const R& fnPeer)
-{
-    STimes oOurs, oPeer;
-    double dLoadMin = 1e9, dLoadMax = 0;
-    for (auto _ : state)
-        for (int i = 0; i < nRounds; ++i)
-        {
-            const double dLoad = dLoadAverage();
-            dLoadMin = std::min(dLoadMin, dLoad);
-            dLoadMax = std::max(dLoadMax, dLoad);
-            for (int iSide = 0; iSide < 2; ++iSide)
-            {
-                // Which side goes first alternates, so that neither always finds the caches warm.
-                const bool bOurs = (iSide == 0) == (i % 2 == 0);
-                fnPrepare();
-                const auto t0 = std::chrono::steady_clock::now();
-                if (bOurs)
-                    fnOurs();
-                else
-                    fnPeer();
-                const double dMs =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                (bOurs ? oOurs : oPeer).ad.push_back(dMs);
-            }
-        }
-    const double dOurs = oOurs.dMedian(), dPeer = oPeer.dMedian();
-    state.counters["ours_ms"] = dOurs;
-    state.counters["ours_min"] = oOurs.ad.front();
-    state.counters["ours_max"] = oOurs.ad.back();
-    state.counters["peer_ms"] = dPeer;
-    state.counters["peer_min"] = oPeer.ad.front();
-    state.counters["peer_max"] = oPeer.ad.back();
-    state.counters["ratio"] = dPeer / dOurs;
-    state.counters["load_min"] = dLoadMin;
-    state.counters["load_max"] = dLoadMax;
-}
+using BenchRatio::RunRatio;
 
 // Save against raw deflate of the same records: range(0) the field, range(1) 0 for the whole
 // pool, 1 for one worker.

@@ -1,5 +1,6 @@
 #include "Archive/ZipWriter.h"
 
+#include "Archive/ZipArchiveDevice.h"
 #include "Archive/ZipCipher.h"
 #include "Archive/ZipDeviceIo.h"
 #include "Archive/ZipEntry.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -54,14 +58,84 @@ bool bWriteRaw(zipFile pZip, const unsigned char* pData, std::size_t nLength)
     }
     return true;
 }
+
+void PutLittleEndian32(char* p, std::uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((n >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t nLittleEndian16(const char* p)
+{
+    return std::uint32_t(std::uint8_t(p[0])) | (std::uint32_t(std::uint8_t(p[1])) << 8);
+}
+
+// Offsets in the zip format's local and central headers.
+constexpr qint64 nLocalCompressedSize = 18;
+constexpr int nCentralHeaderSize = 46;
+constexpr int nCentralCompressedSize = 20;
+constexpr int nCentralNameLength = 28;
 } // namespace
 
+// The data of an entry that is not enciphered and needs no 64-bit sizes goes to the file
+// directly: the archive library would copy it a byte at a time and checksum it again, only
+// to learn its length. Its length is then filled in by the writer: in the local header once
+// the library has closed the entry, and in the directory, which is held back while the
+// library writes it.
 struct YZipWriter::SArchive
 {
-    explicit SArchive(const QString& strPath) : oFile(strPath) {}
+    explicit SArchive(const QString& strPath) : oFile(strPath), oDevice(oFile) {}
     YSafeSaveFile oFile;
+    YZipArchiveDevice oDevice;
     zipFile pZip = nullptr;
+    std::uint64_t nEntries = 0;
+    // Entries whose data went to the file directly: their number and stored length.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> aDirect;
+
+    // Writes through a small buffer that stays in the cache: handing the system a whole
+    // entry's buffer at once measured several times slower on our machines, whose kernel
+    // reads a large buffer of the process far more slowly than a small one again and again.
+    static constexpr std::size_t nStage = 64 * 1024;
+    std::unique_ptr<char[]> pStage;
+    bool bWriteStaged(const unsigned char* pData, std::size_t nLength);
+
+    // Fills the stored lengths of the direct entries into the held directory; false when
+    // the directory is not as the library writes it.
+    bool bCompleteDirectory(QByteArray& abDirectory) const;
 };
+
+bool YZipWriter::SArchive::bWriteStaged(const unsigned char* pData, std::size_t nLength)
+{
+    if (!pStage)
+        pStage = std::make_unique_for_overwrite<char[]>(nStage);
+    for (std::size_t p = 0; p < nLength; p += nStage)
+    {
+        const std::size_t n = std::min(nStage, nLength - p);
+        std::memcpy(pStage.get(), pData + p, n);
+        if (oDevice.write(pStage.get(), qint64(n)) != qint64(n))
+            return false;
+    }
+    return true;
+}
+
+bool YZipWriter::SArchive::bCompleteDirectory(QByteArray& abDirectory) const
+{
+    qint64 p = 0;
+    auto itDirect = aDirect.begin();
+    for (std::uint64_t n = 0; n < nEntries; ++n)
+    {
+        if (p + nCentralHeaderSize > abDirectory.size() ||
+            std::memcmp(abDirectory.constData() + p, "PK\x01\x02", 4) != 0)
+            return false;
+        char* pHeader = abDirectory.data() + p;
+        if (itDirect != aDirect.end() && itDirect->first == n)
+            PutLittleEndian32(pHeader + nCentralCompressedSize, (itDirect++)->second);
+        p += nCentralHeaderSize + nLittleEndian16(pHeader + nCentralNameLength) +
+             nLittleEndian16(pHeader + nCentralNameLength + 2) +
+             nLittleEndian16(pHeader + nCentralNameLength + 4);
+    }
+    return itDirect == aDirect.end();
+}
 
 YZipWriter::YZipWriter() = default;
 
@@ -89,7 +163,7 @@ bool YZipWriter::bOpen(const QString& strPath, const QString& strPassword)
             QStringLiteral("Cannot write zip archive \"%1\": %2").arg(strPath, poArchive->oFile.strError()));
         return false;
     }
-    zlib_filefunc64_def oIo = YZipDeviceIo(&poArchive->oFile);
+    zlib_filefunc64_def oIo = YZipDeviceIo(&poArchive->oDevice);
     const QByteArray baPath = strPath.toUtf8();
     poArchive->pZip = zipOpen2_64(baPath.constData(), APPEND_STATUS_CREATE, nullptr, &oIo);
     if (!poArchive->pZip)
@@ -175,6 +249,9 @@ bool YZipWriter::bWriteEntry(YZipEntry& oEntry)
     const std::uint64_t nStored = vecData.size() + (bEncrypt ? YZipCipher::nHeaderSize : 0);
     const int iZip64 = (oEntry.m_nSize >= 0xFFFFFFFFu || nStored >= 0xFFFFFFFFu) ? 1 : 0;
     const QByteArray baName = oEntry.m_strName.toUtf8();
+    YZipArchiveDevice& oDevice = m_poArchive->oDevice;
+    const qint64 nLocalHeader = oDevice.pos();
+    const bool bDirect = !bEncrypt && iZip64 == 0;
     // Raw mode: the data is deflated (and enciphered) already; minizip only frames it.
     bool bOk =
         zipOpenNewFileInZip4_64(pZip, baName.constData(), &oInfo, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
@@ -194,8 +271,21 @@ bool YZipWriter::bWriteEntry(YZipEntry& oEntry)
         oCipher.Encrypt(vecData.data(), vecData.size());
         bOk = bWriteRaw(pZip, aHeader, sizeof aHeader);
     }
-    bOk = bOk && bWriteRaw(pZip, vecData.data(), vecData.size());
+    if (bDirect)
+        bOk = bOk && m_poArchive->bWriteStaged(vecData.data(), vecData.size());
+    else
+        bOk = bOk && bWriteRaw(pZip, vecData.data(), vecData.size());
     bOk = zipCloseFileInZipRaw64(pZip, oEntry.m_nSize, oEntry.m_nCrc) == ZIP_OK && bOk;
+    if (bOk && bDirect)
+    {
+        char acSize[4];
+        PutLittleEndian32(acSize, std::uint32_t(vecData.size()));
+        const qint64 nEnd = oDevice.pos();
+        bOk = oDevice.seek(nLocalHeader + nLocalCompressedSize) && oDevice.write(acSize, 4) == 4 &&
+              oDevice.seek(nEnd);
+        m_poArchive->aDirect.emplace_back(m_poArchive->nEntries, std::uint32_t(vecData.size()));
+    }
+    ++m_poArchive->nEntries;
     oEntry.Retire();
     if (!bOk)
     {
@@ -223,10 +313,19 @@ bool YZipWriter::bClose()
         bOk = poEntry->bFinish() && bWriteEntry(*poEntry);
     }
     // The directory and end record go out in zipClose, after minizip's last check of
-    // an entry; the file's own record of failed writes covers them too.
-    if (zipClose(m_poArchive->pZip, nullptr) != ZIP_OK)
-        m_poArchive->oFile.Fail(QStringLiteral("the archive library could not finish the archive"));
-    m_poArchive->pZip = nullptr;
+    // an entry; the file's own record of failed writes covers them too. They are held
+    // back until the lengths of the direct entries are in.
+    SArchive& oArchive = *m_poArchive;
+    oArchive.oDevice.Hold();
+    const bool bClosed = zipClose(oArchive.pZip, nullptr) == ZIP_OK;
+    oArchive.pZip = nullptr;
+    QByteArray abDirectory = oArchive.oDevice.abRelease();
+    if (!bClosed)
+        oArchive.oFile.Fail(QStringLiteral("the archive library could not finish the archive"));
+    else if (!oArchive.bCompleteDirectory(abDirectory))
+        oArchive.oFile.Fail(QStringLiteral("the archive's directory is not as expected"));
+    else
+        oArchive.oDevice.write(abDirectory);
     if (!bOk)
         m_poArchive->oFile.Fail(QStringLiteral("an entry could not be written"));
     bOk = m_poArchive->oFile.bCommit();

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <minizip/zip.h>
+#include <zlib.h>
+
 #include <atomic>
 #include <csignal>
 #include <random>
@@ -190,9 +193,7 @@ TEST_F(ZipArchive, ReservedRoomLeavesTheArchiveUnchanged)
 {
     const QDateTime oTime(QDate(2024, 5, 6), QTime(7, 8, 10));
     auto Content = [](int i)
-    {
-        return i % 2 == 0 ? Random(70000 + 1000 * i, i) + Patterned(5000, i) : Patterned(300000 + 17 * i, i);
-    };
+    { return i % 2 == 0 ? Random(70000 + 1000 * i, i) + Patterned(5000, i) : Patterned(300000 + 17 * i, i); };
     auto Write = [&](const QString& strPath, bool bReserve)
     {
         YZipWriter oWriter;
@@ -214,7 +215,8 @@ TEST_F(ZipArchive, ReservedRoomLeavesTheArchiveUnchanged)
         }
         return oWriter.bClose() && bOk;
     };
-    const QString strPlain = Path(QStringLiteral("plain.zip")), strReserved = Path(QStringLiteral("reserved.zip"));
+    const QString strPlain = Path(QStringLiteral("plain.zip")),
+                  strReserved = Path(QStringLiteral("reserved.zip"));
     ASSERT_TRUE(Write(strPlain, false));
     ASSERT_TRUE(Write(strReserved, true));
     EXPECT_TRUE(ReadAll(strPlain) == ReadAll(strReserved));
@@ -228,6 +230,97 @@ TEST_F(ZipArchive, ReservedRoomLeavesTheArchiveUnchanged)
     }
     const SRun oUnzip = RunProgram(QStringLiteral("unzip"), {QStringLiteral("-tq"), strReserved});
     EXPECT_EQ(oUnzip.iExit, 0) << oUnzip.strOutput.toStdString();
+}
+
+namespace
+{
+// Raw deflate at the writer's settings.
+QByteArray abDeflated(const QByteArray& ab)
+{
+    z_stream o{};
+    deflateInit2(&o, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray abOut(int(deflateBound(&o, uLong(ab.size()))), Qt::Uninitialized);
+    o.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ab.constData()));
+    o.avail_in = uInt(ab.size());
+    o.next_out = reinterpret_cast<Bytef*>(abOut.data());
+    o.avail_out = uInt(abOut.size());
+    deflate(&o, Z_FINISH);
+    abOut.resize(abOut.size() - int(o.avail_out));
+    deflateEnd(&o);
+    return abOut;
+}
+} // namespace
+
+// The archive library itself, handed each entry's deflated bytes, writes the archive our
+// writer writes, byte for byte: entries added one at a time and in parallel, empty ones,
+// names beyond ASCII.
+TEST_F(ZipArchive, SameBytesAsTheArchiveLibraryWrites)
+{
+    const QDateTime oTime(QDate(2023, 11, 12), QTime(13, 14, 16));
+    struct SEntry
+    {
+        QString strName;
+        QByteArray ab;
+        bool bParallel;
+    };
+    const std::vector<SEntry> aEntries = {
+        {QStringLiteral("first.txt"), Patterned(50000, 1), false},
+        {QStringLiteral("empty"), QByteArray(), false},
+        {QStringLiteral("manifest.xml"), QByteArray("<Project/>"), false},
+        {QStringLiteral("bricks/0"), Random(300000, 2) + Patterned(9000, 3), true},
+        {QStringLiteral("bricks/äöü/1"), Patterned(1 << 20, 4), true},
+        {QStringLiteral("bricks/2"), QByteArray(), true},
+        {QStringLiteral("bricks/3"), Random(5, 5), true}};
+    const QString strOurs = Path(QStringLiteral("ours.zip")),
+                  strLibrary = Path(QStringLiteral("library.zip"));
+    {
+        YZipWriter oWriter;
+        ASSERT_TRUE(oWriter.bOpen(strOurs));
+        std::vector<std::thread> aThreads;
+        for (const SEntry& o : aEntries)
+            if (!o.bParallel)
+                ASSERT_TRUE(
+                    oWriter.bAddFile(o.strName, o.ab.constData(), std::uint64_t(o.ab.size()), &oTime));
+            else
+                aThreads.emplace_back(
+                    [&o, poEntry = oWriter.oAddEntry(o.strName, &oTime)] {
+                        EXPECT_TRUE(o.ab.isEmpty() ||
+                                    poEntry->bSetData(o.ab.constData(), std::uint64_t(o.ab.size())));
+                    });
+        for (std::thread& o : aThreads)
+            o.join();
+        ASSERT_TRUE(oWriter.bClose());
+    }
+    {
+        zipFile pZip = zipOpen64(QFile::encodeName(strLibrary).constData(), APPEND_STATUS_CREATE);
+        ASSERT_TRUE(pZip);
+        // Our writer puts the entries handed out for parallel filling after the others.
+        for (bool bParallel : {false, true})
+            for (const SEntry& o : aEntries)
+            {
+                if (o.bParallel != bParallel)
+                    continue;
+                zip_fileinfo oInfo{};
+                const QDate d = oTime.date();
+                const QTime t = oTime.time();
+                oInfo.dosDate = (uLong(d.year() - 1980) << 25) | (uLong(d.month()) << 21) |
+                                (uLong(d.day()) << 16) | (uLong(t.hour()) << 11) | (uLong(t.minute()) << 5) |
+                                (uLong(t.second()) >> 1);
+                const QByteArray abName = o.strName.toUtf8(), abData = abDeflated(o.ab);
+                ASSERT_EQ(zipOpenNewFileInZip4_64(pZip, abName.constData(), &oInfo, nullptr, 0, nullptr, 0,
+                                                  nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS,
+                                                  8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0x0800, 0),
+                          ZIP_OK);
+                ASSERT_EQ(zipWriteInFileInZip(pZip, abData.constData(), unsigned(abData.size())), ZIP_OK);
+                const uLong nCrc =
+                    crc32(0, reinterpret_cast<const Bytef*>(o.ab.constData()), uInt(o.ab.size()));
+                ASSERT_EQ(zipCloseFileInZipRaw64(pZip, ZPOS64_T(o.ab.size()), nCrc), ZIP_OK);
+            }
+        ASSERT_EQ(zipClose(pZip, nullptr), ZIP_OK);
+    }
+    const QByteArray abOurs = ReadAll(strOurs), abLibrary = ReadAll(strLibrary);
+    EXPECT_GT(abOurs.size(), 1000);
+    EXPECT_TRUE(abOurs == abLibrary) << abOurs.size() << " bytes against " << abLibrary.size();
 }
 
 // Streaming an entry in small pieces gives the bytes of reading it whole; the current

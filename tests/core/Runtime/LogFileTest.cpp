@@ -354,8 +354,10 @@ TEST(LogFile, EveryGlobalLogCallSweepsWithTheSettingsLimit)
     const QString strTag = QString::number(QCoreApplication::applicationPid());
     const QStringList astrFakes = {"old-" + strTag + ".log", "old-" + strTag + ".csv",
                                    "old-" + strTag + ".txt"};
-    for (const QString& str : astrFakes)
-        Touch(QDir(strFolder).filePath(str), 24 * 3600);
+    // Distinct ages, oldest last: the sweep walks newest first, and files of one time would
+    // come in any order, so that the table could sit before the old log and be kept.
+    for (int i = 0; i < astrFakes.size(); ++i)
+        Touch(QDir(strFolder).filePath(astrFakes[i]), (24 + i) * 3600);
     po->Log("Info", "sweep");
     YLogFile::poGlobal();
     oSettings.SetValue("Environment", oOld);

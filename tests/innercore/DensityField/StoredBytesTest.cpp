@@ -177,3 +177,46 @@ TEST_F(StoredBytes, SaveWritesTheSameBytesAndLoadTheSameVoxels)
         EXPECT_EQ(s_strSimplifiedShrunk.toStdString(), strSimplified(*poLoaded).toStdString());
     }
 }
+
+namespace
+{
+// The whole archive with the entries' dates and times (local and central headers) set to
+// zero: the layout, every header and every stored byte count.
+const char* const s_szArchiveDigest = R"(import hashlib, struct, sys, zipfile
+b = bytearray(open(sys.argv[1], 'rb').read())
+z = zipfile.ZipFile(sys.argv[1])
+p = z.start_dir
+for i in z.infolist():
+    b[i.header_offset + 10:i.header_offset + 14] = bytes(4)
+    assert b[p:p + 4] == b'PK\x01\x02'
+    b[p + 12:p + 16] = bytes(4)
+    n, m, k = struct.unpack('<HHH', b[p + 28:p + 34])
+    p += 46 + n + m + k
+print(' '.join(i.filename.rsplit('/', 1)[-1] for i in z.infolist()), hashlib.sha1(bytes(b)).hexdigest())
+)";
+} // namespace
+
+// Two fields in one project, the second with its outside full: the archive holds the same
+// entries in the same places, byte for byte, as before saving was made faster.
+TEST_F(StoredBytes, SaveWritesTheSameArchive)
+{
+    std::unique_ptr<CDensityField> po = poStoredFixture();
+    auto poSecond =
+        std::make_unique<CDensityField>(TYIntegerBox<int>({0, 0, -256}, {256, 256, 0}), CVoxelSize(2.0f));
+    poSecond->Clear(0);
+    poSecond->SetBorderValue(65535);
+    poSecond->Sphere(TY3Vector<float>(50, 60, -70), 40, true, false);
+    const QString strPath = m_oDir.filePath(QStringLiteral("project.zip"));
+    {
+        CProjectFileWriter oWriter;
+        ASSERT_TRUE(oWriter.bOpen(strPath));
+        oWriter.oXml().writeStartElement(QStringLiteral("Project"));
+        EXPECT_TRUE(po->bSaveToProjectFile(oWriter, s_oStoredUuid));
+        EXPECT_TRUE(poSecond->bSaveToProjectFile(
+            oWriter, QUuid(QStringLiteral("{0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9}"))));
+        oWriter.oXml().writeEndElement();
+        ASSERT_TRUE(oWriter.bClose());
+    }
+    EXPECT_EQ("allocation allocation manifest.xml 0 1 2 0 844965f3ff82d53cfd10f69981529d56e53fde9e",
+              TestSupport::strPythonOutput(QString::fromLatin1(s_szArchiveDigest), {strPath}).toStdString());
+}
