@@ -10,6 +10,7 @@
 // objects the linker would drop with their registration.
 
 #include "ElementFactory.h"
+#include "ProjectDisplay/CoordinateSystem.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "Widgets/Arrow.h"
 #include "Widgets/BusySpinner.h"
@@ -44,5 +45,6 @@ YGrid::CFactory s_oGridFactory("Grid");
 YArrow::CFactory s_oArrowFactory("Arrow");
 YInfoTooltip::CFactory s_oInfoTooltipFactory("InfoTooltip");
 Kv::CProjectDisplay::CFactory s_oProjectDisplayFactory;
+Kv::CCoordinateSystem::CFactory s_oCoordinateSystemFactory;
 
 } // namespace

@@ -1,7 +1,7 @@
 #version 330
 uniform sampler2D texImage;
-uniform float fOpacity;
 in vec2 vec2TexCoord;
+in float fOpacity;
 out vec4 vec4Out;
 
 void main()

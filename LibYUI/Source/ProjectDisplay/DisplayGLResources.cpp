@@ -3,6 +3,7 @@
 
 #include "GeometryInstance/GeometryInstance.h"
 #include "Project/Project.h"
+#include "ProjectDisplay/ImageWidget.h"
 #include "ProjectDisplay/OcclusionSamples.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "Runtime/AppEnvironment.h"
@@ -136,6 +137,12 @@ void CProjectDisplay::EnsureGLResources()
         if (o.ppoMember == &CProjectDisplay::m_poFXAAProgram && !bVariableTrue("ProjectDisplay.FXAA"))
             continue;
         po = poBuildProgram(o, &m_bShaderFailed);
+        if (o.ppoMember == &CProjectDisplay::m_poImageWidgetProgram)
+        {
+            m_pxImageWidget->CreateGLObjects();
+            m_pxImageWidget->SetCamera(&m_oOverlayCamera,
+                                       poRoot() ? poRoot()->poFindByPath(QStringLiteral("CoordinateSystem")) : nullptr);
+        }
         if (o.ppoMember != &CProjectDisplay::m_poSSAOProgram)
             continue;
         const OcclusionSamples::SSamples oSamples = OcclusionSamples::oCompute();
@@ -187,6 +194,12 @@ void CProjectDisplay::DeleteVolumes()
 
 void CProjectDisplay::ReleaseGLResources()
 {
+    // The image plane takes its program with its texture and vertex objects.
+    m_pxImageWidget->ReleaseGLObjects(m_poImageWidgetProgram);
+    m_poImageWidgetProgram = nullptr;
+    m_oRotationGizmo.ReleaseGLObjects();
+    m_oOverlayStream.Release();
+    ReleaseGridBuffers();
     for (const SProgram& o : aPrograms)
     {
         delete (this->*o.ppoMember);

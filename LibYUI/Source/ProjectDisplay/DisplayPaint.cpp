@@ -70,6 +70,8 @@ void CProjectDisplay::Tick(float fSeconds)
         m_fSplittingPlaneOpacity -= fStep;
         RequestRepaint();
     }
+    if (m_oRotationGizmo.bTick(fSeconds))
+        RequestRepaint();
 }
 
 void CProjectDisplay::Paint(const TYElementRect& rect)
@@ -89,6 +91,12 @@ void CProjectDisplay::Paint(const TYElementRect& rect)
     const int x1 = iPixel(float(rect.vecMax.x) * s);
     const int y1 = iPixel((fRootHeight - float(rect.vecMin.y)) * s);
     RenderFrame(x0, y0, x1, y1);
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
+    GLint aiViewport[4];
+    poGL->glGetIntegerv(GL_VIEWPORT, aiViewport);
+    poGL->glViewport(x0, y0, x1 - x0, y1 - y0);
+    DrawOverlays();
+    poGL->glViewport(aiViewport[0], aiViewport[1], aiViewport[2], aiViewport[3]);
     m_bRepaintRequested = false;
 }
 

@@ -1,6 +1,7 @@
 #include "ProjectDisplay/ProjectDisplay.h"
 
 #include "Project/Project.h"
+#include "ProjectDisplay/ImageWidget.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 #include "Textures/FrameBuffer.h"
@@ -97,6 +98,9 @@ CProjectDisplay::CProjectDisplay(YElement* poParent, const QXmlStreamAttributes&
         poThickness->SetValue(1.0, false);
     for (const QXmlStreamAttribute& oAttribute : oAttributes)
         SetDisplayAttribute(oAttribute);
+    m_oRotationGizmo.ParseAttributes(*this, oAttributes);
+    m_pxImageWidget = std::make_shared<CImageWidget>();
+    m_pxImageWidget->ReadAttributes(oAttributes);
     CProject::oGlobal().AddReceiver(this);
 }
 
@@ -105,6 +109,7 @@ CProjectDisplay::~CProjectDisplay()
     CProject::oGlobal().RemoveReceiver(this);
     // Without a context the GL names die with it; the toolkit normally released them first.
     DeleteVolumes();
+    ReleaseGridBuffers();
     delete m_poMeshStreamer;
     delete m_poVolumeStreamer;
     for (QOpenGLShaderProgram** ppo :

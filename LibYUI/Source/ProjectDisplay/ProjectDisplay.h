@@ -14,6 +14,9 @@
 #include "Math/Color.h"
 #include "Math/IntegerBox.h"
 #include "Math/Vector3.h"
+#include "ProjectDisplay/OverlayStream.h"
+#include "ProjectDisplay/RotationWidget.h"
+#include "Viewport/Camera.h"
 #include "Viewport/GeometryStreamer.h"
 #include "Widgets/WidgetFactory.h"
 
@@ -21,12 +24,16 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <vector>
 
+class QImage;
+class QOpenGLBuffer;
 class QOpenGLShaderProgram;
+class QOpenGLVertexArrayObject;
 class QXmlStreamAttribute;
 class QXmlStreamReader;
 class YFrameBuffer;
@@ -35,7 +42,7 @@ namespace Kv
 {
 
 class C3DTexture;
-class CCamera;
+class CImageWidget;
 
 class CProjectDisplay : public YElement
 {
@@ -79,6 +86,14 @@ public:
     void AddEnvironment(const std::shared_ptr<CEnvironment>& poEnvironment);
 
     void EnsureGLResources();
+    // Everything drawn over the lit scene: mesh errors, the build volume with its grid and
+    // side indicators, the splitting plane, the rotation gizmo and the image plane; serves a
+    // pending capture first. Viewport of the element set, GL context current.
+    void DrawOverlays();
+    void DrawBuildVolume();
+    void DrawIndicatorFill(int iSide, const TYColor<float>& clr);
+    void DrawIndicatorOutline(int iSide, const TYColor<float>& clr);
+    void DrawSplittingPlane();
     // x0, y0, x1, y1 in window pixels, y upwards.
     void RenderFrame(int x0, int y0, int x1, int y1);
 
@@ -167,6 +182,31 @@ public:
     bool m_bShowSplittingPlane = false;
     bool m_bRepaintRequested = true;
 
+    // A vertex buffer of the plate grid; its count is also its capacity in vertices.
+    struct SGridBuffer
+    {
+        QOpenGLBuffer* poBuffer = nullptr;
+        QOpenGLVertexArrayObject* poArray = nullptr;
+        int nVertices = 0;
+    };
+    SGridBuffer m_oGridLineBuffer;
+    SGridBuffer m_oGridDotBuffer;
+    TY3Vector<float> m_vecGridVolume{0, 0, 0};
+    std::array<int, 2> m_anDotGridStart{0, 0};
+    CRotationWidget m_oRotationGizmo;
+    std::shared_ptr<CImageWidget> m_pxImageWidget;
+    // The image a waiting thread wants the next paint to read the element into; the paint
+    // stores null when it is done. Set and read across threads.
+    std::atomic<QImage*> m_poPendingCapture{nullptr};
+    // Objects selected (kept by the selection summary) and the gizmo ring drag of the pointer
+    // input: the axis (-1 none), the start angle and the current angle.
+    int m_nSelectedCount = 0;
+    int m_nGizmoDragAxis = -1;
+    float m_fGizmoStartAngle = 0;
+    float m_fGizmoAngle = 0;
+    // The project camera as this paint draws with it; the image plane reads it.
+    CCamera m_oOverlayCamera;
+
 private:
     friend class CFactory;
 
@@ -185,10 +225,20 @@ private:
     static void RestoreToolkitState(const SFrame& oFrame);
     void DeleteVolumes();
     void PostInvalidate();
+    // The pointer in element pixels.
+    TYElementPoint vecLocalPointer() const;
+    // Fills the buffer from the vertex list (grown, never shrunk); false when the buffer could
+    // not be made large enough, and then it holds no vertices.
+    bool bUpload(SGridBuffer& oBuffer, const std::vector<TY3Vector<float>>& avec);
+    void DrawGridBuffer(SGridBuffer& oBuffer, GLenum eMode);
+    void ReleaseGridBuffers();
+    void ServePendingCapture();
 
     std::weak_ptr<CProjectDisplay> m_pxSelf;
     bool m_bShaderFailed = false;
     SCounters m_oCounters;
+    COverlayStream m_oOverlayStream;
+    bool m_bGridAllocationLogged = false;
 };
 
 class CProjectDisplay::CFactory : public YWidgetFactory

@@ -1,0 +1,22 @@
+#pragma once
+
+// The display's reports to the app: commands of the receiver "CallbacksInternal", appended
+// in order to the main window's queue of app commands, which its C# worker thread runs.
+// Any thread; nothing is sent while there is no main window (and no stand-in executor).
+
+#include <QString>
+#include <QStringList>
+
+class CSharpExecutor;
+
+namespace Kv::DisplayCallbacks
+{
+
+void Send(const QString& strCallback, const QStringList& astrArguments = {});
+// A number as the app reads it: fixed notation with 10 decimals (12.5 -> "12.5000000000").
+QString strNumber(double d);
+// The executor that takes the reports instead of the main window's; null gives them back
+// to the main window. For tests and tools that run without a window.
+void SetExecutor(CSharpExecutor* poExecutor);
+
+} // namespace Kv::DisplayCallbacks
