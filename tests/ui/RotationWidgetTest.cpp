@@ -32,14 +32,15 @@ Kv::CCamera oTopCamera()
     return o;
 }
 
-// A widget at the origin, faded in and measured for the camera.
-CRotationWidget oGizmoAt(const Kv::CCamera& oCamera)
+// The widget at the origin, 30 pixels in radius, faded in and measured for the camera. (The
+// rings fade behind the horizon of the widget's sphere, which is wide for a widget as large
+// as the view.)
+void PlaceGizmo(CRotationWidget& o, const Kv::CCamera& oCamera)
 {
-    CRotationWidget o;
+    o.m_fRadius = 30;
     o.MoveTo({0, 0, 0}, 0, 0);
     o.bTick(1.0f);
     o.UpdateWorldSizes(oCamera);
-    return o;
 }
 
 } // namespace
@@ -47,15 +48,16 @@ CRotationWidget oGizmoAt(const Kv::CCamera& oCamera)
 TEST(RotationWidget, LookingDownZOnlyTheZRingIsHit)
 {
     const Kv::CCamera oCamera = oTopCamera();
-    CRotationWidget o = oGizmoAt(oCamera);
+    CRotationWidget o;
+    PlaceGizmo(o, oCamera);
     ASSERT_GT(o.m_fWorldRadius, 0);
-    // The world radius is the distance of the centre from the ray 100 pixels beside it.
+    // The world radius is the distance of the centre from the ray 30 pixels beside it.
     const TY3Vector<float> c = oCamera.vecWorldToScreen({0, 0, 0});
-    const TYRay<float> oRay = oCamera.oScreenRay(c.x + 100, c.y);
+    const TYRay<float> oRay = oCamera.oScreenRay(c.x + 30, c.y);
     const TY3Vector<float> d = oRay.vecDirection.vecNormalized(), w = TY3Vector<float>(0, 0, 0) - oRay.vecOrigin;
     EXPECT_NEAR(o.m_fWorldRadius, (w - d * w.rDot(d)).rLength(), 1e-3f);
-    EXPECT_NEAR(o.m_fWorldRingWidth, 3 * o.m_fWorldRadius / 100, 1e-4f);
-    EXPECT_NEAR(o.m_fWorldPickMargin, 4.5f * o.m_fWorldRadius / 100, 1e-4f);
+    EXPECT_NEAR(o.m_fWorldRingWidth, 3 * o.m_fWorldRadius / 30, 1e-4f);
+    EXPECT_NEAR(o.m_fWorldPickMargin, 4.5f * o.m_fWorldRadius / 30, 1e-4f);
 
     // The band's middle on screen, at any angle; the pick reaches 6 pixels either side.
     const float fBand = o.m_fWorldRadius - o.m_fWorldRingWidth / 2;
@@ -83,7 +85,8 @@ TEST(RotationWidget, LookingDownZOnlyTheZRingIsHit)
     // Turned to look horizontally, the Y ring faces the camera and the Z ring is edge-on.
     Kv::CCamera oSide = oCamera;
     oSide.SetRotation(-90, 0, true);
-    CRotationWidget oTurned = oGizmoAt(oSide);
+    CRotationWidget oTurned;
+    PlaceGizmo(oTurned, oSide);
     const auto [x, y] = vecPixel(oSide, 1, 90, 1);
     EXPECT_EQ(oTurned.iHitTest(oSide, x, y), 1);
     const auto [xz, yz] = vecPixel(oCamera, 2, 90, 1);
@@ -96,7 +99,8 @@ TEST(RotationWidget, LookingDownZOnlyTheZRingIsHit)
 TEST(RotationWidget, DragAnglesAroundTheAxis)
 {
     const Kv::CCamera oCamera = oTopCamera();
-    CRotationWidget o = oGizmoAt(oCamera);
+    CRotationWidget o;
+    PlaceGizmo(o, oCamera);
     const TY3Vector<float> c = oCamera.vecWorldToScreen({0, 0, 0});
     const int cx = int(std::lround(c.x)), cy = int(std::lround(c.y));
     // The Z ring's angle is measured from +Y towards +X; the screen's right is +X here.
@@ -125,7 +129,7 @@ TEST(RotationWidget, MovesEaseAndANewMoveStartsWhereTheWidgetIs)
     EXPECT_EQ(o.vecCentre(), TY3Vector<float>(10, 0, 0));
     o.MoveTo({20, 0, 0}, 0.3f, 0);
     EXPECT_TRUE(o.bTick(0.1f));
-    const float e = Kv::fnYEasing(31)(0.1f / 0.3f);
+    const float e = fnYEasing(31)(0.1f / 0.3f);
     EXPECT_NEAR(o.vecCentre().x, 10 + 10 * e, 1e-4f);
     // Cut short: the next move starts from the point shown, not from the linear blend.
     const TY3Vector<float> vecShown = o.vecCentre();
