@@ -191,7 +191,7 @@ TEST_F(DisplayOverlays, BuildVolumeGridAndOutOfBounds)
     ShowOnly(poBoxMesh({-5, -5, -0.4f}, {5, 5, 9.6f}));
     // (Display colours start from transparent black: opaque ones name their alpha.)
     CProjectDisplay& o = oDisplay(QStringLiteral(R"(gridSpacing="25" grid="#ffffffff" outOfBoundsGrid="#ff0000ff" )"
-                                                 R"(outOfBoundsTint="#ff0000ff")"));
+                                                 R"(outOfBoundsTint="#ff0000ff" leftIndicatorFill="#00ff00ff")"));
     ASSERT_EQ(o.m_clrGrid, TYColor<float>(1, 1, 1, 1));
     const QImage oInside = oFrame(QStringLiteral("overlay-plate-inside"));
     const Kv::CCamera oCamera = oProject.oCamera();
@@ -229,6 +229,21 @@ TEST_F(DisplayOverlays, BuildVolumeGridAndOutOfBounds)
         }
     };
     fnCheckGrid(oInside, false);
+    // Only the side given a fill colour gets its arrowhead (the +X edge): green pixels about
+    // the middle between the edge and the tip (the plate's edge line lies over the base).
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::array<TY3Vector<float>, 3> a = Kv::BuildVolume::avecIndicator(k, {200, 100, 150});
+        const TY3Vector<float> s = oCamera.vecWorldToScreen((a[0] + a[2]) * 0.25f + a[1] * 0.5f);
+        int nGreen = 0;
+        for (int y = int(std::lround(s.y)) - 2; y <= int(std::lround(s.y)) + 2; ++y)
+            for (int x = int(std::lround(s.x)) - 2; x <= int(std::lround(s.x)) + 2; ++x)
+            {
+                const QRgb c = oInside.pixel(x, y);
+                nGreen += qGreen(c) > 150 && qRed(c) < 100;
+            }
+        EXPECT_EQ(nGreen > 0, k == 1) << k;
+    }
 
     // Half a voxel and a little more: one report, and the grid turns to its out-of-bounds colour.
     ShowOnly(poBoxMesh({-5, -5, -0.6f}, {5, 5, 9.4f}));
@@ -293,6 +308,19 @@ TEST_F(DisplayOverlays, SplittingPlaneWhereThePlaneCutsTheFields)
             EXPECT_GT(qBlue(c), 150) << k << " " << t;
             EXPECT_GT(qBlue(c), qRed(c) + 60) << k << " " << t;
         }
+    // A capture asked for by another thread is served by the next paint: the element's pixels.
+    QImage oCapture;
+    o.m_poPendingCapture.store(&oCapture);
+    o.RequestRepaint();
+    oFrame(QStringLiteral("overlay-splitting-plane"));
+    EXPECT_EQ(o.m_poPendingCapture.load(), nullptr);
+    ASSERT_EQ(oCapture.size(), oImage.size());
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{80, 80}, std::pair{120, 40}})
+        EXPECT_EQ(oCapture.pixel(x, y) & 0xffffff, oImage.pixel(x, y) & 0xffffff) << x << "," << y;
+    // It holds the scene as lit, before the overlays.
+    const TY3Vector<float> sEdge = oShown.vecWorldToScreen(avec[0] + (avec[1] - avec[0]) * 0.5f);
+    EXPECT_LT(qBlue(clrAround(oCapture, sEdge)), 60);
+
     // Without a field nothing is drawn.
     oProject.ClearDensityMainResult(oProject.oRecipe().poWriteReturns(__FILE__, __LINE__));
     o.Invalidate();
