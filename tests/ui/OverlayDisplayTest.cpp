@@ -277,7 +277,7 @@ TEST_F(DisplayOverlays, SplittingPlaneWhereThePlaneCutsTheFields)
 {
     CProject& oProject = CProject::oGlobal();
     auto poField = ShapeFields::poField({{0, 0, 0}, {64, 64, 64}});
-    ShapeFields::AddSphere(*poField, 32, 32, 32, 30);
+    ShapeFields::AddSphere(*poField, 32, 32, 32, 26);
     poField->Simplify(nullptr, false);
     oProject.UpdateDensityMainResult(std::make_shared<Kv::CDensityInstance>(poField, nullptr),
                                      oProject.oRecipe().poWriteReturns(__FILE__, __LINE__));
