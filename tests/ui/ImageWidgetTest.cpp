@@ -122,9 +122,10 @@ TEST(ImageWidget, AllowedTransformsAndAttributes)
         bool bRotation, bTranslation, bScaling;
     };
     CImageWidget o;
-    for (const SCase& c : {SCase{"all", true, true, true}, SCase{"ALL", true, true, true},
-                           SCase{"Rotation", false, false, false}, SCase{"rotation,scaling", true, false, true},
-                           SCase{"translation", false, true, false}, SCase{"", false, false, false}})
+    for (const SCase& c :
+         {SCase{"all", true, true, true}, SCase{"ALL", true, true, true},
+          SCase{"Rotation", false, false, false}, SCase{"rotation,scaling", true, false, true},
+          SCase{"translation", false, true, false}, SCase{"", false, false, false}})
     {
         o.SetAllowedTransforms(QString::fromLatin1(c.szText));
         EXPECT_EQ(o.m_bAllowRotation, c.bRotation) << c.szText;
@@ -161,15 +162,16 @@ TEST(ImageWidget, AllowedTransformsAndAttributes)
     EXPECT_EQ(a.m_vecNormal, TY3Vector<float>(1, 0, 0));
     EXPECT_EQ(a.m_vecUp, TY3Vector<float>(0, 0, 1));
     EXPECT_EQ(a.m_vecRight, TY3Vector<float>(0, 1, 0));
-    EXPECT_EQ(oLog.aTexts("Error"),
-              (std::vector<std::string>{"Error reading imageWidgetHeight", "Error reading imageWidgetOrigin"}));
+    EXPECT_EQ(oLog.aTexts("Error"), (std::vector<std::string>{"Error reading imageWidgetHeight",
+                                                              "Error reading imageWidgetOrigin"}));
 }
 
 TEST(ImageWidget, FacingAndHoverZones)
 {
     CImageWidget o;
     o.NormalizeOrientation();
-    for (const auto& [fTilt, bFacing] : {std::pair{-29.0f, true}, std::pair{-31.0f, false}, std::pair{0.0f, true}})
+    for (const auto& [fTilt, bFacing] :
+         {std::pair{-29.0f, true}, std::pair{-31.0f, false}, std::pair{0.0f, true}})
     {
         const Kv::CCamera oCamera = oPlaneCamera(fTilt);
         o.SetCamera(&oCamera, nullptr);

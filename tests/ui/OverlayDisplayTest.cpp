@@ -97,8 +97,9 @@ protected:
         m_oFormer = {o.poPrinter(), o.poMaterial(), o.strPrintingProfile(), 0};
         m_oFormerCamera = o.oCamera();
         // The printer as its profile gives it: a plate of 200 x 100, 150 high, one voxel per unit.
-        QXmlStreamReader oReader(QStringLiteral(R"(<PrinterFamily family="Test"><Printer model="Plate" )"
-                                                R"(printVolume="200,100,150" voxelsPerUnit="1"/></PrinterFamily>)"));
+        QXmlStreamReader oReader(
+            QStringLiteral(R"(<PrinterFamily family="Test"><Printer model="Plate" )"
+                           R"(printVolume="200,100,150" voxelsPerUnit="1"/></PrinterFamily>)"));
         oReader.readNextStartElement();
         m_poFamily = Kv::CPrinterFamily::poFromXml(oReader, QString());
         ASSERT_TRUE(m_poFamily);
@@ -130,17 +131,20 @@ protected:
         o.SetCamera(m_oFormerCamera);
     }
 
-    CProjectDisplay& oDisplay(const QString& strAttributes, const std::function<void(YRootElement&)>& fnBefore = {})
+    CProjectDisplay& oDisplay(const QString& strAttributes,
+                              const std::function<void(YRootElement&)>& fnBefore = {})
     {
         m_pxDisplay.reset();
         YRootElement& oRoot = oMakeRoot(nOverlaySize, nOverlaySize);
         if (fnBefore)
             fnBefore(oRoot);
         const QString strXml =
-            QStringLiteral(R"(<ProjectDisplay name="View" width="%1" height="%1" background="#000000" %2>%3</ProjectDisplay>)")
+            QStringLiteral(
+                R"(<ProjectDisplay name="View" width="%1" height="%1" background="#000000" %2>%3</ProjectDisplay>)")
                 .arg(nOverlaySize)
                 .arg(strAttributes, QString::fromLatin1(szOverlayEnvironment));
-        m_pxDisplay = std::dynamic_pointer_cast<CProjectDisplay>(YElement::CFactory::poCreateFromXml(strXml, &oRoot));
+        m_pxDisplay =
+            std::dynamic_pointer_cast<CProjectDisplay>(YElement::CFactory::poCreateFromXml(strXml, &oRoot));
         EXPECT_TRUE(m_pxDisplay);
         oRoot.AddChild(m_pxDisplay);
         oRoot.RequestLayout();
@@ -190,8 +194,9 @@ TEST_F(DisplayOverlays, BuildVolumeGridAndOutOfBounds)
     oProject.ResetCameraDistance();
     ShowOnly(poBoxMesh({-5, -5, -0.4f}, {5, 5, 9.6f}));
     // (Display colours start from transparent black: opaque ones name their alpha.)
-    CProjectDisplay& o = oDisplay(QStringLiteral(R"(gridSpacing="25" grid="#ffffffff" outOfBoundsGrid="#ff0000ff" )"
-                                                 R"(outOfBoundsTint="#ff0000ff" leftIndicatorFill="#00ff00ff")"));
+    CProjectDisplay& o =
+        oDisplay(QStringLiteral(R"(gridSpacing="25" grid="#ffffffff" outOfBoundsGrid="#ff0000ff" )"
+                                R"(outOfBoundsTint="#ff0000ff" leftIndicatorFill="#00ff00ff")"));
     ASSERT_EQ(o.m_clrGrid, TYColor<float>(1, 1, 1, 1));
     const QImage oInside = oFrame(QStringLiteral("overlay-plate-inside"));
     const Kv::CCamera oCamera = oProject.oCamera();
@@ -221,11 +226,13 @@ TEST_F(DisplayOverlays, BuildVolumeGridAndOutOfBounds)
                 ++nChecked;
             }
         EXPECT_GT(nChecked, 40);
-        for (const TY3Vector<float>& p : {TY3Vector<float>(22.5f, 22.5f, 0), TY3Vector<float>(-47.5f, -22.5f, 0),
-                                          TY3Vector<float>(72.5f, 22.5f, 0)})
+        for (const TY3Vector<float>& p :
+             {TY3Vector<float>(22.5f, 22.5f, 0), TY3Vector<float>(-47.5f, -22.5f, 0),
+              TY3Vector<float>(72.5f, 22.5f, 0)})
         {
             const TY3Vector<float> s = oCamera.vecWorldToScreen(p);
-            EXPECT_LT(qRed(oImage.pixel(int(std::lround(s.x)), int(std::lround(s.y)))), 60) << p.x << "," << p.y;
+            EXPECT_LT(qRed(oImage.pixel(int(std::lround(s.x)), int(std::lround(s.y)))), 60)
+                << p.x << "," << p.y;
         }
     };
     fnCheckGrid(oInside, false);
@@ -423,8 +430,9 @@ TEST_F(DisplayOverlays, CoordinateSystemAxesAndCamera)
     // the view turned; the letters go where the same camera puts them.
     YRootElement& oRoot = oMakeRoot(nOverlaySize, nOverlaySize);
     auto poOverlay = std::dynamic_pointer_cast<Kv::CCoordinateSystem>(YElement::CFactory::poCreateFromXml(
-        QStringLiteral(R"(<CoordinateSystem name="CoordinateSystem" left="10" top="20" width="140" height="90" )"
-                       R"(colorX="#ff0000" colorY="#00ff00" colorZ="#0000ff"/>)"),
+        QStringLiteral(
+            R"(<CoordinateSystem name="CoordinateSystem" left="10" top="20" width="140" height="90" )"
+            R"(colorX="#ff0000" colorY="#00ff00" colorZ="#0000ff"/>)"),
         &oRoot));
     ASSERT_TRUE(poOverlay);
     oRoot.AddChild(poOverlay);
@@ -446,13 +454,14 @@ TEST_F(DisplayOverlays, CoordinateSystemAxesAndCamera)
             const TY3Vector<float> s = o.m_oCamera.vecWorldToScreen(p);
             const QRgb c = clrAround(oImage, {s.x + float(r.vecMin.x), s.y + float(r.vecMin.y), 0});
             const int aiChannel[3] = {qRed(c), qGreen(c), qBlue(c)};
-            EXPECT_GT(aiChannel[k], 90) << "axis " << k << " turn " << iTurn << " at " << s.x << "," << s.y << ": "
-                                        << aiChannel[0] << " " << aiChannel[1] << " " << aiChannel[2];
+            EXPECT_GT(aiChannel[k], 90) << "axis " << k << " turn " << iTurn << " at " << s.x << "," << s.y
+                                        << ": " << aiChannel[0] << " " << aiChannel[1] << " " << aiChannel[2];
             EXPECT_LT(aiChannel[(k + 1) % 3] + aiChannel[(k + 2) % 3], aiChannel[k]) << k << " " << iTurn;
         }
         const std::array<TYElementPoint, 3> aLabels = o.aLabelPositions(r, 12);
         const TY3Vector<float> sX = o.m_oCamera.vecWorldToScreen({36 + m, 0, 0});
-        EXPECT_EQ(aLabels[0], TYElementPoint(r.vecMin.x + int(double(sX.x) + 1.2), r.vecMin.y + int(double(sX.y) + 1.2)));
+        EXPECT_EQ(aLabels[0],
+                  TYElementPoint(r.vecMin.x + int(double(sX.x) + 1.2), r.vecMin.y + int(double(sX.y) + 1.2)));
     }
 }
 
@@ -463,8 +472,9 @@ TEST_F(DisplayOverlays, ImagePlaneTexture)
     QImage oPicture(8, 8, QImage::Format_RGB32);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            oPicture.setPixel(x, y, y < 4 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                          : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+            oPicture.setPixel(x, y,
+                              y < 4 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                    : (x < 4 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
     const QString strPicture = oDir.filePath(QStringLiteral("quadrants.png"));
     ASSERT_TRUE(oPicture.save(strPicture));
 
@@ -507,7 +517,8 @@ TEST_F(DisplayOverlays, ImagePlaneTexture)
     EXPECT_FALSE(w.m_bImageFailed);
     EXPECT_EQ(w.m_fHeight, 60.0f);
     // The image reads as it is: its top on +U (up on screen), its left on -R (left).
-    const TY3Vector<float> sUp = oCamera.vecWorldToScreen({0, 10, 0}), sO = oCamera.vecWorldToScreen({0, 0, 0});
+    const TY3Vector<float> sUp = oCamera.vecWorldToScreen({0, 10, 0}),
+                           sO = oCamera.vecWorldToScreen({0, 0, 0});
     const TY3Vector<float> sRight = oCamera.vecWorldToScreen({10, 0, 0});
     ASSERT_LT(sUp.y, sO.y);
     ASSERT_GT(sRight.x, sO.x);

@@ -54,7 +54,8 @@ TEST(RotationWidget, LookingDownZOnlyTheZRingIsHit)
     // The world radius is the distance of the centre from the ray 30 pixels beside it.
     const TY3Vector<float> c = oCamera.vecWorldToScreen({0, 0, 0});
     const TYRay<float> oRay = oCamera.oScreenRay(c.x + 30, c.y);
-    const TY3Vector<float> d = oRay.vecDirection.vecNormalized(), w = TY3Vector<float>(0, 0, 0) - oRay.vecOrigin;
+    const TY3Vector<float> d = oRay.vecDirection.vecNormalized(),
+                           w = TY3Vector<float>(0, 0, 0) - oRay.vecOrigin;
     EXPECT_NEAR(o.m_fWorldRadius, (w - d * w.rDot(d)).rLength(), 1e-3f);
     EXPECT_NEAR(o.m_fWorldRingWidth, 3 * o.m_fWorldRadius / 30, 1e-4f);
     EXPECT_NEAR(o.m_fWorldPickMargin, 4.5f * o.m_fWorldRadius / 30, 1e-4f);
@@ -63,7 +64,8 @@ TEST(RotationWidget, LookingDownZOnlyTheZRingIsHit)
     const float fBand = o.m_fWorldRadius - o.m_fWorldRingWidth / 2;
     const auto vecPixel = [&](const Kv::CCamera& oCam, int iAxis, float fDegrees, float fScale)
     {
-        const TY3Vector<float> p = oCam.vecWorldToScreen(CRotationWidget::vecRingPoint(iAxis, fDegrees, fBand));
+        const TY3Vector<float> p =
+            oCam.vecWorldToScreen(CRotationWidget::vecRingPoint(iAxis, fDegrees, fBand));
         const TY3Vector<float> q = oCam.vecWorldToScreen({0, 0, 0});
         return std::pair<int, int>(int(std::lround(q.x + (p.x - q.x) * fScale)),
                                    int(std::lround(q.y + (p.y - q.y) * fScale)));
@@ -74,9 +76,9 @@ TEST(RotationWidget, LookingDownZOnlyTheZRingIsHit)
         int iAxis;
     };
     const float fBandPixels = std::fabs(oCamera.vecWorldToScreen({fBand, 0, 0}).x - c.x);
-    for (const SCase& s : {SCase{90, 1, 2}, SCase{0, 1, 2}, SCase{215, 1, 2}, SCase{90, 1 + 5 / fBandPixels, 2},
-                           SCase{90, 1 + 8 / fBandPixels, -1}, SCase{90, 1 - 8 / fBandPixels, -1},
-                           SCase{90, 0, -1}, SCase{30, 0.6f, -1}})
+    for (const SCase& s : {SCase{90, 1, 2}, SCase{0, 1, 2}, SCase{215, 1, 2},
+                           SCase{90, 1 + 5 / fBandPixels, 2}, SCase{90, 1 + 8 / fBandPixels, -1},
+                           SCase{90, 1 - 8 / fBandPixels, -1}, SCase{90, 0, -1}, SCase{30, 0.6f, -1}})
     {
         const auto [x, y] = vecPixel(oCamera, 2, s.fDegrees, s.fScale);
         EXPECT_EQ(o.iHitTest(oCamera, x, y), s.iAxis) << s.fDegrees << " x " << s.fScale;

@@ -71,7 +71,8 @@ std::vector<TY3Vector<float>> avecGridLines(const TY3Vector<float>& vecVolume, b
     return avec;
 }
 
-std::array<int, 2> aiDotGridStart(const TY3Vector<float>& vecVolume, float fSpacing, const TY3Vector<float>& vecEye)
+std::array<int, 2> aiDotGridStart(const TY3Vector<float>& vecVolume, float fSpacing,
+                                  const TY3Vector<float>& vecEye)
 {
     if (!bUsableSpacing(fSpacing))
         return {0, 0};

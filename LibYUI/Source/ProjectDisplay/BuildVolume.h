@@ -27,7 +27,8 @@ std::vector<TY3Vector<float>> avecGridLines(const TY3Vector<float>& vecVolume, b
 
 // First column and row of the dot grid for an eye position: the grid starts on the plate
 // side away from the camera. {0, 0} for a spacing that is not a positive number.
-std::array<int, 2> aiDotGridStart(const TY3Vector<float>& vecVolume, float fSpacing, const TY3Vector<float>& vecEye);
+std::array<int, 2> aiDotGridStart(const TY3Vector<float>& vecVolume, float fSpacing,
+                                  const TY3Vector<float>& vecEye);
 // The dots from that start to the mirrored end, columns outside, rows inside.
 std::vector<TY3Vector<float>> avecGridDots(float fSpacing, const std::array<int, 2>& aiStart);
 

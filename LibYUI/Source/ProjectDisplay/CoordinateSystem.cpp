@@ -40,7 +40,8 @@ std::shared_ptr<YElement> CCoordinateSystem::CFactory::poCreateElement(QXmlStrea
 {
     if (!bIsOwnTag(oReader))
         return nullptr;
-    return poBuild(oReader, poParent, [](YElement* po, const QXmlStreamAttributes& o)
+    return poBuild(oReader, poParent,
+                   [](YElement* po, const QXmlStreamAttributes& o)
                    { return std::make_shared<CCoordinateSystem>(po, o); });
 }
 
@@ -180,7 +181,9 @@ void CCoordinateSystem::Paint(const TYElementRect& rect)
         if (m_bDrawCube)
         {
             const TY3Vector<float>& o = m_vecOrigin;
-            const auto Put = [&](float x, float y, float z) { af.insert(af.end(), {o.x + x, o.y + y, o.z + z}); };
+            const auto Put = [&](float x, float y, float z) {
+                af.insert(af.end(), {o.x + x, o.y + y, o.z + z});
+            };
             {
                 m_poProgram->setUniformValue("vec4FillColor", oColor(m_clrCubeFill));
                 const YGLDisableCapability oBlend(GL_BLEND);
@@ -188,9 +191,12 @@ void CCoordinateSystem::Paint(const TYElementRect& rect)
                 poGL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
                 poGL->glPolygonOffset(1, 1);
                 const float aFaces[6][4][3] = {
-                    {{0, 0, e}, {0, 0, 0}, {e, 0, e}, {e, 0, 0}}, {{e, 0, 0}, {0, 0, 0}, {e, e, 0}, {0, e, 0}},
-                    {{0, e, 0}, {0, e, e}, {0, 0, 0}, {0, 0, e}}, {{0, e, 0}, {0, e, e}, {e, e, 0}, {e, e, e}},
-                    {{e, e, 0}, {e, e, e}, {e, 0, 0}, {e, 0, e}}, {{e, 0, e}, {0, 0, e}, {e, e, e}, {0, e, e}},
+                    {{0, 0, e}, {0, 0, 0}, {e, 0, e}, {e, 0, 0}},
+                    {{e, 0, 0}, {0, 0, 0}, {e, e, 0}, {0, e, 0}},
+                    {{0, e, 0}, {0, e, e}, {0, 0, 0}, {0, 0, e}},
+                    {{0, e, 0}, {0, e, e}, {e, e, 0}, {e, e, e}},
+                    {{e, e, 0}, {e, e, e}, {e, 0, 0}, {e, 0, e}},
+                    {{e, 0, e}, {0, 0, e}, {e, e, e}, {0, e, e}},
                 };
                 for (const auto& aFace : aFaces)
                 {

@@ -84,7 +84,8 @@ void CProjectDisplay::ServePendingCapture()
     QImage oImage(std::max(0, iRight - iLeft), std::max(0, iTop - iBottom), QImage::Format_RGB888);
     poGL->glFlush();
     if (!oImage.isNull())
-        poGL->glReadPixels(iLeft, iBottom, oImage.width(), oImage.height(), GL_RGB, GL_UNSIGNED_BYTE, oImage.bits());
+        poGL->glReadPixels(iLeft, iBottom, oImage.width(), oImage.height(), GL_RGB, GL_UNSIGNED_BYTE,
+                           oImage.bits());
     *poTarget = oImage.mirrored(false, true);
     // Null tells the waiting thread that the image is there.
     m_poPendingCapture.store(nullptr);
@@ -166,8 +167,8 @@ bool CProjectDisplay::bUpload(SGridBuffer& o, const std::vector<TY3Vector<float>
     {
         // The buffer is empty now: no grid this frame; the next frame tries again.
         if (!m_bGridAllocationLogged)
-            YLogFile::poGlobal()->Log("UIWarning", "ProjectDisplay: no buffer of %d grid vertices; the grid is left out",
-                                      n);
+            YLogFile::poGlobal()->Log(
+                "UIWarning", "ProjectDisplay: no buffer of %d grid vertices; the grid is left out", n);
         m_bGridAllocationLogged = true;
         return false;
     }
@@ -244,13 +245,15 @@ void CProjectDisplay::DrawBuildVolume()
     if ((V - m_vecGridVolume).rLengthSqr() >= 1e-6f)
     {
         m_vecGridVolume = V;
-        if (!bUpload(m_oGridLineBuffer, BuildVolume::avecGridLines(V, m_bDrawWalls, m_bDotGrid, m_fGridSpacing)))
+        if (!bUpload(m_oGridLineBuffer,
+                     BuildVolume::avecGridLines(V, m_bDrawWalls, m_bDotGrid, m_fGridSpacing)))
             m_vecGridVolume = {0, 0, 0};
     }
     if (m_bDotGrid)
     {
         m_oOverlayCamera.UpdateEyeFrame();
-        const std::array<int, 2> aiStart = BuildVolume::aiDotGridStart(V, m_fGridSpacing, m_oOverlayCamera.m_vecEye);
+        const std::array<int, 2> aiStart =
+            BuildVolume::aiDotGridStart(V, m_fGridSpacing, m_oOverlayCamera.m_vecEye);
         if (aiStart != m_anDotGridStart || !m_oGridDotBuffer.poArray)
         {
             if (bUpload(m_oGridDotBuffer, BuildVolume::avecGridDots(m_fGridSpacing, aiStart)))
@@ -303,7 +306,8 @@ void CProjectDisplay::DrawSplittingPlane()
 {
     TYAxisAlignedBox<float> B;
     {
-        const std::shared_ptr<CProject::CAccessMainResult> poAccess = CProject::oGlobal().poAccessMainResult();
+        const std::shared_ptr<CProject::CAccessMainResult> poAccess =
+            CProject::oGlobal().poAccessMainResult();
         const std::shared_ptr<COperandVector> poResult = poAccess ? poAccess->poMainResult() : nullptr;
         for (int e = 0; poResult; ++e)
         {

@@ -67,7 +67,8 @@ const TYColor<float>& CImageWidget::clrDefaultWidgetColor()
 CImageWidget::CImageWidget()
     : m_strDefaultImage(YAppEnvironment::oGlobal().strFilesFolder() + QStringLiteral("/Icon.png")),
       m_clrWidget(clrDefaultWidgetColor()), m_vecNormal(m_vecDefaultNormal), m_vecOrigin(m_vecDefaultOrigin),
-      m_vecUp(m_vecDefaultUp), m_fWidth(m_fDefaultWidth), m_fHeight(m_fDefaultHeight), m_strImage(m_strDefaultImage)
+      m_vecUp(m_vecDefaultUp), m_fWidth(m_fDefaultWidth), m_fHeight(m_fDefaultHeight),
+      m_strImage(m_strDefaultImage)
 {
 }
 
@@ -221,7 +222,7 @@ void CImageWidget::UpdateHoverZone(int iX, int iY)
     if (m_bAllowScaling)
     {
         const float aBoxes[8][4] = {
-            {-w - b, -w, h, h + b}, {-w, w, h, h + b},   {w, w + b, h, h + b},   {w, w + b, -h, h},
+            {-w - b, -w, h, h + b}, {-w, w, h, h + b},   {w, w + b, h, h + b},     {w, w + b, -h, h},
             {w, w + b, -h - b, -h}, {-w, w, -h - b, -h}, {-w - b, -w, -h - b, -h}, {-w - b, -w, -h, h},
         };
         for (int k = 0; k < 8; ++k)
@@ -241,28 +242,30 @@ void CImageWidget::UpdateHoverZone(int iX, int iY)
         m_nHoverZone = 9;
 }
 
+void CImageWidget::DragEdge(const TY3Vector<float>& vecAxis, float& fSize, float fMinimum,
+                            const TY3Vector<float>& vecDelta, float fSide)
+{
+    // The opposite edge stays: the centre follows half the move. Shrinking below the
+    // minimum is refused, growing always taken.
+    const float e = vecAxis.rDot(vecDelta);
+    const float f = fSize + fSide * e;
+    if (f >= fMinimum || f > fSize)
+    {
+        fSize = f;
+        m_vecOrigin += vecAxis * (e / 2);
+    }
+}
+
 void CImageWidget::DragHeightEdge(const TY3Vector<float>& vecDelta, float fSide)
 {
     const TLock oLock(m_oMutex);
-    const float e = m_vecUp.rDot(vecDelta);
-    const float h = m_fHeight + fSide * e;
-    if (h >= m_fMinHeight || h > m_fHeight)
-    {
-        m_fHeight = h;
-        m_vecOrigin += m_vecUp * (e / 2);
-    }
+    DragEdge(m_vecUp, m_fHeight, m_fMinHeight, vecDelta, fSide);
 }
 
 void CImageWidget::DragWidthEdge(const TY3Vector<float>& vecDelta, float fSide)
 {
     const TLock oLock(m_oMutex);
-    const float e = m_vecRight.rDot(vecDelta);
-    const float w = m_fWidth + fSide * e;
-    if (w >= m_fMinWidth || w > m_fWidth)
-    {
-        m_fWidth = w;
-        m_vecOrigin += m_vecRight * (e / 2);
-    }
+    DragEdge(m_vecRight, m_fWidth, m_fMinWidth, vecDelta, fSide);
 }
 
 void CImageWidget::DragCorner(const TY3Vector<float>& vecDelta, int iZone)

@@ -155,6 +155,8 @@ public:
 private:
     // Where the ray through the pointer meets the plane; false when it runs along it.
     bool bPlaneHit(int iX, int iY, TY3Vector<float>* pvecHit) const;
+    void DragEdge(const TY3Vector<float>& vecAxis, float& fSize, float fMinimum,
+                  const TY3Vector<float>& vecDelta, float fSide);
     void LoadTexture();
     void DrawImage(QOpenGLShaderProgram* poProgram);
     // Asks the GUI thread for a repaint (from any thread).

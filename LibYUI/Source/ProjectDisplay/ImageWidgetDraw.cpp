@@ -116,8 +116,8 @@ void CImageWidget::LoadTexture()
     if (!oImage.isNull())
     {
         poGL->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        poGL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, oImage.width(), oImage.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                           oImage.constBits());
+        poGL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, oImage.width(), oImage.height(), 0, GL_RGBA,
+                           GL_UNSIGNED_BYTE, oImage.constBits());
     }
     poGL->glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -35,7 +35,8 @@ void COverlayStream::Draw(GLenum eMode, const std::vector<float>& af, int nCompo
     m_poBuffer->bind();
     m_poBuffer->allocate(af.data(), int(af.size() * sizeof(float)));
     poGL->glEnableVertexAttribArray(0);
-    poGL->glVertexAttribPointer(0, nComponents, GL_FLOAT, GL_FALSE, nComponents * int(sizeof(float)), nullptr);
+    poGL->glVertexAttribPointer(0, nComponents, GL_FLOAT, GL_FALSE, nComponents * int(sizeof(float)),
+                                nullptr);
     poGL->glDrawArrays(eMode, 0, nVertices);
     poGL->glDisableVertexAttribArray(0);
     m_poBuffer->release();

@@ -36,7 +36,8 @@ void CRotationWidget::ParseAttributes(YElement& oElement, const QXmlStreamAttrib
     { return o.name().compare(QLatin1String(sz), Qt::CaseInsensitive) == 0; };
     const auto clrParsed = [](const QXmlStreamAttribute& o)
     {
-        return YColorSet::clrParse(YColorSet::oGlobalPalette(), o.value().toString(), TYColor<float>(0, 0, 0, 1));
+        return YColorSet::clrParse(YColorSet::oGlobalPalette(), o.value().toString(),
+                                   TYColor<float>(0, 0, 0, 1));
     };
     for (const QXmlStreamAttribute& o : oAttributes)
     {
@@ -101,7 +102,8 @@ bool CRotationWidget::bTick(float fSeconds)
     for (int k = 0; k < 3; ++k)
     {
         const float fHover = fClamp01(m_afHover[size_t(k)] + (k == m_iHoverAxis ? c : -c));
-        const float fWeight = fClamp01(m_afWeight[size_t(k)] + (m_iDragAxis == -1 || k == m_iDragAxis ? c : -c));
+        const float fWeight =
+            fClamp01(m_afWeight[size_t(k)] + (m_iDragAxis == -1 || k == m_iDragAxis ? c : -c));
         bRepaint = bRepaint || std::fabs(fHover - m_afHover[size_t(k)]) >= 1e-6f ||
                    std::fabs(fWeight - m_afWeight[size_t(k)]) >= 1e-6f;
         m_afHover[size_t(k)] = fHover;
@@ -166,7 +168,8 @@ CRotationWidget::SHorizon CRotationWidget::oHorizon(const CCamera& oCamera, cons
     if (!(R > 0) || !(D > 0))
         return o;
     const float fInner = R - m_fWorldRingWidth;
-    o.h = std::cos(std::acos(std::clamp(fInner / R, -1.0f, 1.0f)) + std::acos(std::clamp(R / D, -1.0f, 1.0f)));
+    o.h =
+        std::cos(std::acos(std::clamp(fInner / R, -1.0f, 1.0f)) + std::acos(std::clamp(R / D, -1.0f, 1.0f)));
     o.fSpan = R / D - o.h;
     return o;
 }
@@ -191,7 +194,8 @@ int CRotationWidget::iHitTest(const CCamera& oCamera, int iX, int iY) const
             const TY3Vector<float> u = vecRingPoint(k, float(j), 1.0f);
             if (fRing * o.fFront(u) < 0.001f)
                 continue;
-            const TY3Vector<float> s = oCamera.vecWorldToScreen(P + u * (m_fWorldRadius - m_fWorldRingWidth / 2));
+            const TY3Vector<float> s =
+                oCamera.vecWorldToScreen(P + u * (m_fWorldRadius - m_fWorldRingWidth / 2));
             const float dx = s.x - float(iX), dy = s.y - float(iY);
             const float fDistance = dx * dx + dy * dy;
             if (fDistance < fBest)

@@ -49,8 +49,8 @@ public:
     // ring's plane.
     float fAngleAt(const CCamera& oCamera, int iX, int iY, int iAxis) const;
     // Draws the widget; nothing without a ring colour set.
-    void Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCamera, int iX, int iY, float fUIScale, int iDragAxis,
-              float fStartAngle, float fAngle);
+    void Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCamera, int iX, int iY, float fUIScale,
+              int iDragAxis, float fStartAngle, float fAngle);
     void ReleaseGLObjects() { m_oStream.Release(); }
 
     // The shown centre: the start, or the eased point of the move under way.

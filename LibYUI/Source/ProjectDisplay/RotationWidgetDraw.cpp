@@ -38,8 +38,8 @@ void SetFill(QOpenGLShaderProgram& o, const TYColor<float>& c)
 
 } // namespace
 
-void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCamera, int iX, int iY, float fUIScale,
-                           int iDragAxis, float fStartAngle, float fAngle)
+void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCamera, int iX, int iY,
+                           float fUIScale, int iDragAxis, float fStartAngle, float fAngle)
 {
     if (!m_poRingColors || !poProgram)
         return;
@@ -121,7 +121,8 @@ void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCame
         if (f < 0.001f)
             continue;
         const float l = m_afHover[size_t(k)];
-        const TYColor<float> c0 = m_poRingColors->clrGet(eStateNormal), c1 = m_poRingColors->clrGet(eStateHover);
+        const TYColor<float> c0 = m_poRingColors->clrGet(eStateNormal),
+                             c1 = m_poRingColors->clrGet(eStateHover);
         const TYColor<float> c = l <= 0 ? c0
                                  : l >= 1
                                      ? c1
@@ -129,7 +130,8 @@ void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCame
                                                       c0.b + (c1.b - c0.b) * l, c0.a + (c1.a - c0.a) * l);
         SetFill(*poProgram, c);
         const float e = l * fExpand;
-        const float afRadii[3][2] = {{R + e, R + e + fSoft}, {R + e, fInner - e}, {fInner - e, fInner - e - fSoft}};
+        const float afRadii[3][2] = {
+            {R + e, R + e + fSoft}, {R + e, fInner - e}, {fInner - e, fInner - e - fSoft}};
         const bool abFadeSecond[3] = {true, false, true};
         for (int s = 0; s < 3; ++s)
         {
