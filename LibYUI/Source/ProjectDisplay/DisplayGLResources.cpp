@@ -21,6 +21,7 @@
 #include <QOpenGLShaderProgram>
 #include <QVector3D>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -177,9 +178,17 @@ void CProjectDisplay::EnsureGLResources()
         LoadCubeMap(m_nSpecularCubeMap, m_strSpecularCubeMap, oEnvironment.m_strSpecular, true);
     }
     const CProject::CReadAccessPreviewGeometry oAccess(&CProject::oGlobal());
+    std::vector<std::shared_ptr<CGeometryInstance>> apoShown;
     for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
         if (po)
+        {
             po->CreateGLObjects();
+            apoShown.push_back(po);
+        }
+    for (const std::shared_ptr<CGeometryInstance>& po : m_apoGLGeometry)
+        if (std::find(apoShown.begin(), apoShown.end(), po) == apoShown.end())
+            po->DestroyGLObjects();
+    m_apoGLGeometry = std::move(apoShown);
 }
 
 void CProjectDisplay::DeleteVolumes()
@@ -217,6 +226,11 @@ void CProjectDisplay::ReleaseGLResources()
     // The noise texture, the cube maps and the volume textures go too: their names would
     // otherwise outlive the context's objects.
     DeleteVolumes();
+    // The geometry's buffers were made for this display's context: give up its share of them
+    // while that context is current (the objects outlive the display).
+    for (const std::shared_ptr<CGeometryInstance>& po : m_apoGLGeometry)
+        po->DestroyGLObjects();
+    m_apoGLGeometry.clear();
     DeleteTexture(m_nNoiseTexture);
     DeleteTexture(m_nDiffuseCubeMap);
     DeleteTexture(m_nSpecularCubeMap);

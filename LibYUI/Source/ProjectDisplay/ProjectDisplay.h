@@ -42,6 +42,7 @@ namespace Kv
 {
 
 class C3DTexture;
+class CGeometryInstance;
 class CImageWidget;
 
 class CProjectDisplay : public YElement
@@ -119,6 +120,9 @@ public:
     QOpenGLShaderProgram* m_poMeshProgram = nullptr;
     CGeometryStreamer* m_poMeshStreamer = nullptr;
     CGeometryStreamer* m_poVolumeStreamer = nullptr;
+    // The preview geometry holding GL objects of this display's context: an object that leaves
+    // the preview gives them up at the next paint, while the context is current.
+    std::vector<std::shared_ptr<CGeometryInstance>> m_apoGLGeometry;
     std::list<std::shared_ptr<CEnvironment>> m_aEnvironments;
     std::list<std::shared_ptr<CEnvironment>>::iterator m_itCurrentEnvironment;
     unsigned int m_nDiffuseCubeMap = 0;
