@@ -16,22 +16,17 @@ namespace
 
 using TVec = TY3Vector<float>;
 
-// The distinct x of the grid's lines across Y (segments from -hy to hy), outside the cross.
-std::set<float> aCrossingX(const std::vector<TVec>& avec, size_t nFirst, float hy)
+// The distinct places across the grid's lines along one axis (segments from -h to h on the
+// other axis), outside the cross: nAlong 0 gives the x of lines across Y, 1 the y of lines across X.
+std::set<float> aCrossings(const std::vector<TVec>& avec, size_t nFirst, float h, int nAlong)
 {
+    const auto fAlong = [nAlong](const TVec& v) { return nAlong == 0 ? v.x : v.y; };
+    const auto fAcross = [nAlong](const TVec& v) { return nAlong == 0 ? v.y : v.x; };
     std::set<float> a;
     for (size_t i = nFirst; i + 1 < avec.size(); i += 2)
-        if (avec[i].x == avec[i + 1].x && avec[i].y == -hy && avec[i + 1].y == hy && avec[i].x != 0)
-            a.insert(avec[i].x);
-    return a;
-}
-
-std::set<float> aCrossingY(const std::vector<TVec>& avec, size_t nFirst, float hx)
-{
-    std::set<float> a;
-    for (size_t i = nFirst; i + 1 < avec.size(); i += 2)
-        if (avec[i].y == avec[i + 1].y && avec[i].x == -hx && avec[i + 1].x == hx && avec[i].y != 0)
-            a.insert(avec[i].y);
+        if (fAlong(avec[i]) == fAlong(avec[i + 1]) && fAcross(avec[i]) == -h && fAcross(avec[i + 1]) == h &&
+            fAlong(avec[i]) != 0)
+            a.insert(fAlong(avec[i]));
     return a;
 }
 
@@ -84,8 +79,8 @@ TEST(BuildVolume, GridLinesOfThePlate)
         EXPECT_EQ(avec[24], TVec(-100, 0, BV::fPlateZ));
         EXPECT_EQ(avec[27], TVec(0, 50, BV::fPlateZ));
         EXPECT_EQ(avec.size(), 28 + 2 * (c.aX.size() + c.aY.size())) << c.fSpacing;
-        EXPECT_EQ(aCrossingX(avec, 28, 50), c.aX) << c.fSpacing;
-        EXPECT_EQ(aCrossingY(avec, 28, 100), c.aY) << c.fSpacing;
+        EXPECT_EQ(aCrossings(avec, 28, 50, 0), c.aX) << c.fSpacing;
+        EXPECT_EQ(aCrossings(avec, 28, 100, 1), c.aY) << c.fSpacing;
     }
     // Without walls the plate comes first; with the dot grid there are no lines at all.
     EXPECT_EQ(BV::avecGridLines(V, false, false, 10)[0], TVec(-100, -50, BV::fPlateZ));

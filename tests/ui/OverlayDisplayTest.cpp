@@ -37,9 +37,6 @@ namespace
 
 constexpr int nOverlaySize = 160;
 
-const char* const szOverlayEnvironment =
-    R"(<environment name="Neutral" diffuse="Environments/NeutralDiffuse.dds" specular="Environments/NeutralSpecular.dds"/>)";
-
 std::mutex s_oCallsMutex;
 QStringList s_astrAppCalls;
 
@@ -142,7 +139,7 @@ protected:
             QStringLiteral(
                 R"(<ProjectDisplay name="View" width="%1" height="%1" background="#000000" %2>%3</ProjectDisplay>)")
                 .arg(nOverlaySize)
-                .arg(strAttributes, QString::fromLatin1(szOverlayEnvironment));
+                .arg(strAttributes, QString::fromLatin1(szNeutralEnvironment));
         m_pxDisplay =
             std::dynamic_pointer_cast<CProjectDisplay>(YElement::CFactory::poCreateFromXml(strXml, &oRoot));
         EXPECT_TRUE(m_pxDisplay);

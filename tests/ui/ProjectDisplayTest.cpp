@@ -41,9 +41,6 @@ namespace
 
 constexpr int nDisplaySize = 96;
 
-const char* const szEnvironment =
-    R"(<environment name="Neutral" diffuse="Environments/NeutralDiffuse.dds" specular="Environments/NeutralSpecular.dds"/>)";
-
 // Counts the value changes of a variable.
 class CChangeCounter : public IYReceiver
 {
@@ -313,7 +310,7 @@ TEST_F(ProjectDisplay, SphereLandsWhereTheCameraProjectsIt)
     CProject::oGlobal().AddPreviewGeometry(poSphereMesh(c, r));
     CProject::oGlobal().UpdatePreviewGeometryNow();
     CChangeCounter oMode("Project.strDisplayMode");
-    CProjectDisplay& o = oDisplay(QString::fromLatin1(szEnvironment));
+    CProjectDisplay& o = oDisplay(QString::fromLatin1(szNeutralEnvironment));
     const QImage oImage = oFrame(QStringLiteral("display-sphere-mesh"));
     EXPECT_EQ(oMode.m_nChanges, 1);
     EXPECT_EQ(oMode.m_poVariable->strValue(), QStringLiteral("Mesh View"));
@@ -367,7 +364,7 @@ TEST_F(ProjectDisplay, SphereLandsWhereTheCameraProjectsIt)
 TEST_F(ProjectDisplay, RecipeMessagesRepaintFromAnyThread)
 {
     Aim({0, 0, 0}, 50);
-    CProjectDisplay& o = oDisplay(QString::fromLatin1(szEnvironment));
+    CProjectDisplay& o = oDisplay(QString::fromLatin1(szNeutralEnvironment));
     oFrame(QStringLiteral("display-message"));
     const int64_t nScenes = o.oCounters().lnScenePasses;
     std::thread oRecipe([] { CProject::oGlobal().Broadcast(CProject::eRecipeThreadFinished); });
@@ -393,7 +390,7 @@ TEST_F(ProjectDisplay, VoxelViewShowsVolumesWhereTheMeshesAre)
     oProject.UpdatePreviewGeometryNow();
     Aim(c, 12);
     CChangeCounter oMode("Project.strDisplayMode");
-    CProjectDisplay& o = oDisplay(QString::fromLatin1(szEnvironment));
+    CProjectDisplay& o = oDisplay(QString::fromLatin1(szNeutralEnvironment));
     const std::vector<bool> abMesh = abCovered(oFrame(QStringLiteral("display-sphere-mesh-view")));
     o.SetDisplayMode(2);
     const std::vector<bool> abVoxel = abCovered(oFrame(QStringLiteral("display-sphere-voxel-view")));
@@ -446,7 +443,7 @@ TEST_F(ProjectDisplay, MissingShaderEndsTheProcess)
                 return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
             });
         auto* poLog = new TestSupport::CLogCapture();
-        CProjectDisplay& o = oDisplay(QString::fromLatin1(szEnvironment));
+        CProjectDisplay& o = oDisplay(QString::fromLatin1(szNeutralEnvironment));
         // The box: tell what was built and logged by then, and close it.
         auto* poTimer = new QTimer();
         QObject::connect(poTimer, &QTimer::timeout,

@@ -41,6 +41,10 @@ inline QXmlStreamAttributes oBoxAt(const char* szLeft, const char* szTop, const 
     return oAttributes({{"left", szLeft}, {"top", szTop}, {"width", szWidth}, {"height", szHeight}});
 }
 
+// The neutral environment shipped with the program, as the display tests name it.
+inline constexpr const char* szNeutralEnvironment =
+    R"(<environment name="Neutral" diffuse="Environments/NeutralDiffuse.dds" specular="Environments/NeutralSpecular.dds"/>)";
+
 inline TYColor<float> clrOf(const QColor& clr)
 {
     return TYColor<float>(float(clr.redF()), float(clr.greenF()), float(clr.blueF()), float(clr.alphaF()));
