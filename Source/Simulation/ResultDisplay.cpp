@@ -161,7 +161,6 @@ std::shared_ptr<C8BitColorField> poMakeColorField(const CDensityField& oField, f
     }
     if (!bStored)
         return nullptr;
-    poColors->m_oBoundingBox.SetEmpty();
     // Collapses the uniform grains and bricks and keeps only the bricks with colours, so that the
     // field's memory follows the coloured region.
     poColors->Simplify(nullptr, true);

@@ -79,7 +79,7 @@ void BM_SmoothenBunny(benchmark::State& oState)
         poResult.reset();
         oState.ResumeTiming();
     }
-    const double dBlocks = double(o.poShaper->m_poAccumulator->m_poAllocator->nUsedBlocks());
+    const double dBlocks = double(o.poShaper->m_poAccumulator->poAllocator()->nUsedBlocks());
     oState.counters["accumulation_MB"] = dBlocks * 16384.0 / 1e6;
     oState.counters["pool_workers"] = YThreadPool::poGlobal()->nThreadCount();
 }
@@ -91,7 +91,7 @@ void BM_AccumulationFloor(benchmark::State& oState)
     SRun o = oPrepare(int(oState.range(0)), double(oState.range(1)) / 10.0);
     auto poResult = std::make_shared<Kv::CDensityField>(o.poField->oDataWindow(), o.poField->oVoxelSize());
     o.poShaper->bConvolve(o.poField, poResult, nullptr);
-    const size_t nBytes = size_t(o.poShaper->m_poAccumulator->m_poAllocator->nUsedBlocks()) * 16384;
+    const size_t nBytes = size_t(o.poShaper->m_poAccumulator->poAllocator()->nUsedBlocks()) * 16384;
     std::vector<char> aFrom(nBytes, 1), aTo(nBytes, 0);
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nChunks = int(std::max<size_t>(1, nBytes >> 20));

@@ -17,7 +17,9 @@ class IYReceiver;
 class YBroadcaster
 {
 public:
-    enum EMessage
+    // The underlying type is fixed: the project and the root element send codes of their own
+    // (up to 5) through this type.
+    enum EMessage : int
     {
         eBroadcasterDestroyed = 0,
         eTempValueChanged = 1,

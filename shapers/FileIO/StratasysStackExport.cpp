@@ -374,7 +374,7 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
         YSetError(YTr("Color and density voxel sizes have to have an integer ratio"));
         return false;
     }
-    const TYIntegerBox<int>& oColorWindow = poColorField->m_oDataWindow;
+    const TYIntegerBox<int>& oColorWindow = poColorField->oDataWindow();
     if (!poField->ExpandToContain({oColorWindow.vecMin * n, oColorWindow.vecMax * n}))
     {
         YSetError(QStringLiteral("ExportVoxelsToStratasysStack: Out of memory"));

@@ -239,9 +239,9 @@ bool CMapSurfaceFilter::bRunBricks()
     const float fReach = 128.0f * m_fDiagonal + m_fDiagonal;
     YThreadPool* poPool = YThreadPool::poGlobal();
     m_bFailed.store(false);
-    for (uint32_t bz = 0; bz < m_poOutput->m_nBricksZ && !m_bFailed.load(); ++bz)
-        for (uint32_t by = 0; by < m_poOutput->m_nBricksY && !m_bFailed.load(); ++by)
-            for (uint32_t bx = 0; bx < m_poOutput->m_nBricksX; ++bx)
+    for (uint32_t bz = 0; bz < m_poOutput->nBricksZ() && !m_bFailed.load(); ++bz)
+        for (uint32_t by = 0; by < m_poOutput->nBricksY() && !m_bFailed.load(); ++by)
+            for (uint32_t bx = 0; bx < m_poOutput->nBricksX(); ++bx)
             {
                 const TY3IntVector<int> vecFirst(oWindow.vecMin.x + int(256 * bx),
                                                  oWindow.vecMin.y + int(256 * by),

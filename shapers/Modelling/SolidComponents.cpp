@@ -33,7 +33,8 @@ bool bAborted(IYActionProgress* poProgress)
 struct SLabelRows
 {
     SLabelRows(const CDensityField& oField)
-        : rc(oField.m_rcDataWindowXY), oLayer(rc, oField.oVoxelSize()), anRow(size_t(iRectWidth(rc)), nNoLabel)
+        : rc(oField.rcDataWindowXY()), oLayer(rc, oField.oVoxelSize()),
+          anRow(size_t(iRectWidth(rc)), nNoLabel)
     {
         std::fill_n(oLayer.m_ptValues, size_t(oLayer.m_nStride) * size_t(oLayer.m_iHeight), nNoLabel);
     }

@@ -124,9 +124,9 @@ bool CSolidFilter::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
     m_bGrainParallel = (2 * poPool->nThreadCount()) / 3 >= nBricks;
     const TYIntegerBox<int> oWindow = m_poSource->oDataWindow();
     uint32_t nBrick = 0;
-    for (int bz = 0; bz < int(m_poSource->m_nBricksZ); ++bz)
-        for (int by = 0; by < int(m_poSource->m_nBricksY); ++by)
-            for (int bx = 0; bx < int(m_poSource->m_nBricksX); ++bx, ++nBrick)
+    for (int bz = 0; bz < int(m_poSource->nBricksZ()); ++bz)
+        for (int by = 0; by < int(m_poSource->nBricksY()); ++by)
+            for (int bx = 0; bx < int(m_poSource->nBricksX()); ++bx, ++nBrick)
             {
                 if (m_bFailed.load())
                     break;

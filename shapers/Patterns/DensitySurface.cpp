@@ -366,9 +366,9 @@ CDensitySurface::poGenerateDensityFieldFromUVMap(const std::shared_ptr<CUVMap>& 
     {
         const TYIntegerBox<int> oWindow = poField->oDataWindow();
         YThreadPool* poPool = YThreadPool::poGlobal();
-        for (uint32_t bz = 0; bz < poField->m_nBricksZ; ++bz)
-            for (uint32_t by = 0; by < poField->m_nBricksY; ++by)
-                for (uint32_t bx = 0; bx < poField->m_nBricksX; ++bx)
+        for (uint32_t bz = 0; bz < poField->nBricksZ(); ++bz)
+            for (uint32_t by = 0; by < poField->nBricksY(); ++by)
+                for (uint32_t bx = 0; bx < poField->nBricksX(); ++bx)
                 {
                     const TY3IntVector<int> vecFirst =
                         oWindow.vecMin + TY3IntVector<int>(256 * bx, 256 * by, 256 * bz);

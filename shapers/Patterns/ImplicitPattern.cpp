@@ -504,9 +504,9 @@ bool CImplicitPattern::bRunBrickPass()
         YThreadPool* poPool;
         ~SWaitOnExit() { poPool->WaitForWork(false); }
     } oWait{poPool};
-    for (uint32_t bz = 0; bz < oInput.m_nBricksZ && bSuccess.load(); ++bz)
-        for (uint32_t by = 0; by < oInput.m_nBricksY && bSuccess.load(); ++by)
-            for (uint32_t bx = 0; bx < oInput.m_nBricksX && bSuccess.load(); ++bx)
+    for (uint32_t bz = 0; bz < oInput.nBricksZ() && bSuccess.load(); ++bz)
+        for (uint32_t by = 0; by < oInput.nBricksY() && bSuccess.load(); ++by)
+            for (uint32_t bx = 0; bx < oInput.nBricksX() && bSuccess.load(); ++bx)
             {
                 const uint32_t nBrick = oInput.nBrickNumber(bx, by, bz);
                 const CDensityField::CBrick& oIn = oInput.oBrick(nBrick);

@@ -605,9 +605,9 @@ bool CImplicitPatternAccurate::bProcessDensity(CDensityField& oOutput)
         ~SWaitOnExit() { poPool->WaitForWork(false); }
     } oWait{poPool};
     const TYIntegerBox<int> oWindow = oInput.oDataWindow();
-    for (uint32_t bz = 0; bz < oInput.m_nBricksZ; ++bz)
-        for (uint32_t by = 0; by < oInput.m_nBricksY; ++by)
-            for (uint32_t bx = 0; bx < oInput.m_nBricksX; ++bx)
+    for (uint32_t bz = 0; bz < oInput.nBricksZ(); ++bz)
+        for (uint32_t by = 0; by < oInput.nBricksY(); ++by)
+            for (uint32_t bx = 0; bx < oInput.nBricksX(); ++bx)
             {
                 if (!bSuccess.load())
                     return false;

@@ -47,8 +47,7 @@ public:
         else
             Kv::CMainWindow::ReceiveMessage(eMessage, poSender);
     }
-    // As numbers: the root's GL message (5) lies outside the values the enumeration's own
-    // type can hold in memory.
+    // As numbers, so that a failed check prints the root's own codes (5: GL initialised) as such.
     std::vector<int> m_aHeld;
 };
 

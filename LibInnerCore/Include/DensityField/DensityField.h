@@ -19,8 +19,11 @@
 #include "Math/IntegerBox.h"
 #include "Math/IntegerRect.h"
 #include "Math/Vector3.h"
+#include "SparseGrid/BrickCore.h"
 #include "SparseGrid/GrainAllocator.h"
+#include "SparseGrid/GrainCore.h"
 #include "SparseGrid/GridLayout.h"
+#include "SparseGrid/SparseGridCore.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include <QString>
@@ -42,6 +45,7 @@ namespace Kv
 
 // A density: 0 empty, 65535 full, the surface at 0x8000.
 using TDensity = uint16_t;
+inline constexpr TDensity tHalfDensity = 0x8000;
 
 class CProjectFileReader;
 class CTransformedSolid;
@@ -55,228 +59,170 @@ namespace Voxelization
 struct SBeamExtraData;
 }
 
-class CDensityField
+class CDensityField;
+class CDensityBrick;
+
+// The statistics a density grain adds to the grid's: the count and box of its voxels at or
+// above half density.
+struct SDensityGrainStatistics
+{
+protected:
+    int32_t m_iInsideCount = 0;
+    TYIntegerBox<unsigned char> m_oInsideBox;
+};
+
+// 16^3 voxels: a constant, or 4096 values in a block of the field's allocator.
+class CDensityGrain : public TGrainCore<TDensity, SDensityGrainStatistics>
 {
 public:
-    static constexpr uint32_t nBrickEdge = Grid::nBrickEdge;
-    static constexpr uint32_t nGrainEdge = Grid::nGrainEdge;
-    static constexpr uint32_t nGrainVoxels = Grid::nGrainVoxels;
-    static constexpr uint32_t nBrickGrains = Grid::nBrickGrains;
-    static constexpr uint32_t nBrickVoxels = Grid::nBrickVoxels;
-    static constexpr TDensity tHalfDensity = 0x8000;
+    using CBrick = CDensityBrick;
+    using CGrain = CDensityGrain;
 
-    // Index arithmetic inside a brick (local coordinates 0..255) and a grain (0..15).
-    static constexpr uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
-    {
-        return Grid::nGrainNumber(x, y, z);
-    }
-    static constexpr uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
-    {
-        return Grid::nVoxelNumber(x, y, z);
-    }
+    CDensityGrain() = default;
+    // A grain that takes its blocks from the allocator.
+    explicit CDensityGrain(CGrainAllocator* poAllocator) : TGrainCore(poAllocator) {}
+    ~CDensityGrain();
 
-    class CBrick;
+    // Makes all voxels v and returns the block, if any. The caller holds the brick's
+    // write lock or owns the brick alone.
+    void SetToConstantValue(TDensity tValue);
+    // Gives the grain a block (filled with the constant when bFill); false when the
+    // allocator cannot supply one, the grain unchanged.
+    bool bAllocate(bool bFill);
+    bool bCopyContentsFrom(const CGrain& oSource);
+    // Copies a grain whose statistics are current into this grain's block, which it
+    // already holds, and takes over those statistics. The values go around the cache:
+    // for operations that do not read them again.
+    void CopyCurrentGrainStreaming(const CGrain& oSource);
+    bool bSwapContents(CGrain& oOther);
+    // Collapses a uniform grain and recomputes its statistics; poNext is read ahead.
+    void Simplify(CBrick& oBrick, const CGrain* poNext);
+    // Quarter turns of the values about an axis (0 x, 1 y, 2 z).
+    void RotateQuarterTurns(int iAxis, int nTurns);
+    // Mirrors the values in place on the chosen axes.
+    void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
+    // Combines the grain with the same grain of another field; false only when this
+    // grain's block cannot be had.
+    bool bBooleanOperation(const CGrain* poOther, EBooleanOp eOp);
 
-    // 16^3 voxels: a constant, or 4096 values in a block of the field's allocator.
-    class CGrain : public SGrainBlock
-    {
-    public:
-        CGrain() = default;
-        // A grain that takes its blocks from the allocator.
-        explicit CGrain(CGrainAllocator* poAllocator) : m_poAllocator(poAllocator) {}
-        ~CGrain();
-        CGrain(const CGrain&) = delete;
-        CGrain& operator=(const CGrain&) = delete;
+    // Besides the grid's state (GrainCore.h): the count and box of the voxels at or above
+    // half density, current while the statistics are valid.
+    int32_t iInsideCount() const { return m_iInsideCount; }
+    const TYIntegerBox<unsigned char>& oInsideBox() const { return m_oInsideBox; }
 
-        TDensity* pData() const { return static_cast<TDensity*>(m_pData); }
-        bool bHasData() const { return m_pData != nullptr; }
+private:
+    friend class CDensityField;
+    friend class CDensityBrick;
+    void CopyStatisticsFrom(const CGrain& oSource);
+    // Simplify's look at the grain: recomputes its statistics; true when all its values
+    // are equal, so that the caller makes it constant. A grain without a block only
+    // loses its freshness.
+    bool bAnalyze(const CGrain* poNext);
+};
 
-        // Makes all voxels v and returns the block, if any. The caller holds the brick's
-        // write lock or owns the brick alone.
-        void SetToConstantValue(TDensity tValue);
-        // Gives the grain a block (filled with the constant when bFill); false when the
-        // allocator cannot supply one, the grain unchanged.
-        bool bAllocate(bool bFill);
-        bool bCopyContentsFrom(const CGrain& oSource);
-        // Copies a grain whose statistics are current into this grain's block, which it
-        // already holds, and takes over those statistics. The values go around the cache:
-        // for operations that do not read them again.
-        void CopyCurrentGrainStreaming(const CGrain& oSource);
-        bool bSwapContents(CGrain& oOther);
-        // Collapses a uniform grain and recomputes its statistics; poNext is read ahead.
-        void Simplify(CBrick& oBrick, const CGrain* poNext);
-        // Quarter turns of the values about an axis (0 x, 1 y, 2 z).
-        void RotateQuarterTurns(int iAxis, int nTurns);
-        // Mirrors the values in place on the chosen axes.
-        void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
-        // Combines the grain with the same grain of another field; false only when this
-        // grain's block cannot be had.
-        bool bBooleanOperation(const CGrain* poOther, EBooleanOp eOp);
+// The statistics a density brick adds to the grid's.
+struct SDensityBrickStatistics
+{
+protected:
+    TYIntegerBox<unsigned short int> m_oInsideBox;
+    int32_t m_iInsideCount = 0;
+};
 
-        // The grain's state, kept by the grid and read here. The constant is the value of
-        // every voxel while the grain has no block (its mean, after Simplify, while it has
-        // one); fresh: no value written yet. Counts and boxes (voxels at or above half
-        // density, and above 0) are current while the statistics are valid.
-        const TDensity& tConstant() const { return m_tConstant; }
-        bool bFresh() const { return m_bFresh; }
-        bool bStatisticsValid() const { return m_bStatisticsValid; }
-        int32_t iInsideCount() const { return m_iInsideCount; }
-        const TYIntegerBox<unsigned char>& oOccupiedBox() const { return m_oOccupiedBox; }
-        const TYIntegerBox<unsigned char>& oInsideBox() const { return m_oInsideBox; }
-        CGrainAllocator* poAllocator() const { return m_poAllocator; }
-        // For writers that change the block's values directly: the next Simplify counts again.
-        void InvalidateStatistics() { m_bStatisticsValid = false; }
-        // The same for a writer that gave a fresh grain its values itself.
-        void MarkWritten()
-        {
-            m_bFresh = false;
-            m_bStatisticsValid = false;
-        }
+// 256^3 voxels: a constant, or 4096 grains. Its lock guards grains and fields against
+// concurrent per-brick work; a reader may upgrade to the write lock.
+class CDensityBrick : public TBrickCore<CDensityGrain, SDensityBrickStatistics>
+{
+public:
+    using CBrick = CDensityBrick;
+    static constexpr uint64_t nGrainArrayBytes = uint64_t(nBrickGrains) * sizeof(CGrain);
 
-    private:
-        friend class CDensityField;
-        void CopyStatisticsFrom(const CGrain& oSource);
-        // Simplify's look at the grain: recomputes its statistics; true when all its values
-        // are equal, so that the caller makes it constant. A grain without a block only
-        // loses its freshness.
-        bool bAnalyze(const CGrain* poNext);
-
-        CGrainAllocator* m_poAllocator = nullptr;
-        TDensity m_tConstant = 0;
-        int32_t m_iInsideCount = 0;
-        TYIntegerBox<unsigned char> m_oOccupiedBox;
-        TYIntegerBox<unsigned char> m_oInsideBox;
-        bool m_bStatisticsValid = true;
-        bool m_bFresh = true;
-    };
-
-    // 256^3 voxels: a constant, or 4096 grains. Its lock guards grains and fields against
-    // concurrent per-brick work; a reader may upgrade to the write lock.
-    class CBrick
+    // A change of the brick's contents, open for the object's lifetime: what writers
+    // that work without the brick's write lock wrap around their writes, so that
+    // readers without the lock (tGetValue) notice them; the write lock opens one by
+    // itself.
+    class CChange
     {
     public:
-        static constexpr uint64_t nGrainArrayBytes = uint64_t(nBrickGrains) * sizeof(CGrain);
-
-        // A change of the brick's contents, open for the object's lifetime: what writers
-        // that work without the brick's write lock wrap around their writes, so that
-        // readers without the lock (tGetValue) notice them; the write lock opens one by
-        // itself.
-        class CChange
-        {
-        public:
-            explicit CChange(const CBrick& oBrick) : m_oLock(oBrick.m_oLock) { m_oLock.BeginChange(); }
-            ~CChange() { m_oLock.EndChange(); }
-            CChange(const CChange&) = delete;
-            CChange& operator=(const CChange&) = delete;
-
-        private:
-            YReadWriteMutex& m_oLock;
-        };
-
-        CBrick();
-        ~CBrick();
-        CBrick(const CBrick&) = delete;
-        CBrick& operator=(const CBrick&) = delete;
-
-        bool bHasGrains() const { return m_paGrains != nullptr; }
-        TDensity tConstant() const { return m_oConstantGrain.tConstant(); }
-        // Grain g, or the constant grain while the brick is constant.
-        CGrain& oGrain(uint32_t nGrain) { return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain; }
-        const CGrain& oGrain(uint32_t nGrain) const
-        {
-            return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain;
-        }
-
-        // Takes the write lock; drops the grains; all voxels v.
-        void SetToConstantValue(TDensity tValue);
-        // The same for a caller that holds the write lock or owns the field alone.
-        void SetConstantUnlocked(TDensity tValue);
-        // Gives a constant brick its 4096 grains, all constant with the brick's value. No
-        // lock (the caller holds the write lock). Raises std::bad_alloc.
-        bool bAllocate();
-        // bAllocate for callers that answer running out of memory with false.
-        bool bTryAllocate();
-        // For a writer that fills the brick's grains itself: a fresh brick takes 0 first, a
-        // constant brick gets its grains, and the brick is marked changed with its statistics
-        // stale. The caller holds the write lock or owns the brick alone. False when memory
-        // ran out (the brick unchanged).
-        bool bOpenGrainsUnlocked();
-        bool bCopyContentsFrom(const CBrick& oSource);
-        // Exchanges the contents with a brick of the same allocator.
-        bool bSwapContents(CBrick& oOther);
-        // The brick task of the field's Simplify.
-        void Simplify();
-        // Simplify in two steps, so that one brick's grains can be analysed by several
-        // tasks: AnalyzeGrains statistics for grains [nFirst, nEnd) under the read lock,
-        // marking the uniform ones in anUniform (one bit per grain; tasks own whole
-        // words); then FinishSimplify collapses the marked grains and sums the brick.
-        void AnalyzeGrains(uint32_t nFirst, uint32_t nEnd, uint64_t* anUniform);
-        void FinishSimplify(const uint64_t* anUniform);
-        bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY,
-                            int nTurnsZ);
-        // The brick's stored record (constant value, or grain bits and grains), appended.
-        bool bSaveToZipEntry(YZipEntry& oEntry) const;
-        // Brick jobs of the field's in-place mirror and quarter turns.
-        // False when memory ran out while the grains were reordered.
-        bool Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
-        bool Rotate90Degrees(const TY3IntVector<int>& vecTurns);
-        // The brick task of a field boolean: no lock, only this brick is written. Sets
-        // *pbFailed when memory runs out and never clears it.
-        void BooleanOperation(const CBrick* poOther, EBooleanOp eOp, std::atomic<bool>* pbFailed);
-        // Grains [nFirst, nEnd) of a brick with grains combined with the other brick's
-        // grains (or its constant); false when a grain's block cannot be had.
-        bool bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst, uint32_t nEnd);
-        // The job of bIntersects for one brick pair at the same place: sets *pbIntersect when
-        // some voxel is inside in both, and clears *pbContained (when given) when some inside
-        // voxel of this brick is not inside in the other. Leaves the grain walk once the
-        // intersection is found and containment is no longer open. Grains whose statistics
-        // are stale are tested by their voxels.
-        void IntersectBrick(const CBrick& oOther, std::atomic<bool>* pbIntersect,
-                            std::atomic<bool>* pbContained) const;
-        // One voxel combined with a value, under the brick's write lock.
-        bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, TDensity tValue, EBooleanOp eOp);
-
-        // The brick's state, kept by the grid and read here, as the grain's; changed: written
-        // since the last save. The memory figure is current after Simplify.
-        bool bFresh() const { return m_bFresh; }
-        bool bStatisticsValid() const { return m_bStatisticsValid; }
-        bool bChanged() const { return m_bChanged; }
-        int32_t iInsideCount() const { return m_iInsideCount; }
-        const TYIntegerBox<unsigned short int>& oOccupiedBox() const { return m_oOccupiedBox; }
-        const TYIntegerBox<unsigned short int>& oInsideBox() const { return m_oInsideBox; }
-        uint64_t nMemoryBytes() const { return m_nMemoryBytes; }
-        CGrainAllocator* poAllocator() const { return m_poAllocator; }
-        // The grain array while the brick has grains, else nullptr.
-        CGrain* paGrains() const { return m_paGrains; }
-        // The brick's read-write lock (see CChange for writers without it).
-        YReadWriteMutex& oLock() const { return m_oLock; }
-        // For writers that change grains directly: the next Simplify counts again.
-        void InvalidateStatistics() { m_bStatisticsValid = false; }
-        void MarkChanged() { m_bChanged = true; }
-        // Test seam: the flags that writers and Simplify keep, set, so that a test can start
-        // from a state it cannot reach through writes alone.
-        void SetFlagsForTest(bool bChanged, bool bStatisticsValid)
-        {
-            m_bChanged = bChanged;
-            m_bStatisticsValid = bStatisticsValid;
-        }
+        explicit CChange(const CBrick& oBrick) : m_oLock(oBrick.m_oLock) { m_oLock.BeginChange(); }
+        ~CChange() { m_oLock.EndChange(); }
+        CChange(const CChange&) = delete;
+        CChange& operator=(const CChange&) = delete;
 
     private:
-        friend class CDensityField;
-        void DeleteGrains();
-
-        CGrainAllocator* m_poAllocator = nullptr;
-        CGrain* m_paGrains = nullptr;
-        CGrain m_oConstantGrain;
-        TYIntegerBox<unsigned short int> m_oOccupiedBox;
-        TYIntegerBox<unsigned short int> m_oInsideBox;
-        uint64_t m_nMemoryBytes = 0;
-        int32_t m_iInsideCount = 0;
-        bool m_bChanged = false;
-        bool m_bStatisticsValid = true;
-        bool m_bFresh = true;
-        mutable YReadWriteMutex m_oLock;
+        YReadWriteMutex& m_oLock;
     };
+
+    CDensityBrick();
+    ~CDensityBrick();
+
+    // Takes the write lock; drops the grains; all voxels v.
+    void SetToConstantValue(TDensity tValue);
+    // The same for a caller that holds the write lock or owns the field alone.
+    void SetConstantUnlocked(TDensity tValue);
+    // Gives a constant brick its 4096 grains, all constant with the brick's value. No
+    // lock (the caller holds the write lock). Raises std::bad_alloc.
+    bool bAllocate();
+    // bAllocate for callers that answer running out of memory with false.
+    bool bTryAllocate();
+    // For a writer that fills the brick's grains itself: a fresh brick takes 0 first, a
+    // constant brick gets its grains, and the brick is marked changed with its statistics
+    // stale. The caller holds the write lock or owns the brick alone. False when memory
+    // ran out (the brick unchanged).
+    bool bOpenGrainsUnlocked();
+    bool bCopyContentsFrom(const CBrick& oSource);
+    // Exchanges the contents with a brick of the same allocator.
+    bool bSwapContents(CBrick& oOther);
+    // The brick task of the field's Simplify.
+    void Simplify();
+    // Simplify in two steps, so that one brick's grains can be analysed by several
+    // tasks: AnalyzeGrains statistics for grains [nFirst, nEnd) under the read lock,
+    // marking the uniform ones in anUniform (one bit per grain; tasks own whole
+    // words); then FinishSimplify collapses the marked grains and sums the brick.
+    void AnalyzeGrains(uint32_t nFirst, uint32_t nEnd, uint64_t* anUniform);
+    void FinishSimplify(const uint64_t* anUniform);
+    bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ);
+    // The brick's stored record (constant value, or grain bits and grains), appended.
+    bool bSaveToZipEntry(YZipEntry& oEntry) const;
+    // Brick jobs of the field's in-place mirror and quarter turns.
+    // False when memory ran out while the grains were reordered.
+    bool Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
+    bool Rotate90Degrees(const TY3IntVector<int>& vecTurns);
+    // The brick task of a field boolean: no lock, only this brick is written. Sets
+    // *pbFailed when memory runs out and never clears it.
+    void BooleanOperation(const CBrick* poOther, EBooleanOp eOp, std::atomic<bool>* pbFailed);
+    // Grains [nFirst, nEnd) of a brick with grains combined with the other brick's
+    // grains (or its constant); false when a grain's block cannot be had.
+    bool bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst, uint32_t nEnd);
+    // The job of bIntersects for one brick pair at the same place: sets *pbIntersect when
+    // some voxel is inside in both, and clears *pbContained (when given) when some inside
+    // voxel of this brick is not inside in the other. Leaves the grain walk once the
+    // intersection is found and containment is no longer open. Grains whose statistics
+    // are stale are tested by their voxels.
+    void IntersectBrick(const CBrick& oOther, std::atomic<bool>* pbIntersect,
+                        std::atomic<bool>* pbContained) const;
+    // One voxel combined with a value, under the brick's write lock.
+    bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, TDensity tValue, EBooleanOp eOp);
+
+    // Besides the grid's state (BrickCore.h): the count and box of the voxels at or above
+    // half density, current while the statistics are valid.
+    int32_t iInsideCount() const { return m_iInsideCount; }
+    const TYIntegerBox<unsigned short int>& oInsideBox() const { return m_oInsideBox; }
+
+private:
+    friend class CDensityField;
+    void DeleteGrains();
+};
+
+// The grid core (SparseGrid/SparseGridCore.h) for densities, plus the field's statistics
+// and operations. Its shape constants and index arithmetic (nBrickGrains, nGrainNumber, ...)
+// come with the core.
+class CDensityField : public TSparseGridCore<CDensityBrick>
+{
+public:
+    static constexpr TDensity tHalfDensity = Kv::tHalfDensity;
+
+    using CGrain = CDensityGrain;
+    using CBrick = CDensityBrick;
 
     // The 16-bit density slice of one Z layer (ZSlice.h).
     class CZSlice;
@@ -306,7 +252,6 @@ public:
     // Every brick and the border become constant v.
     void Clear(TDensity tValue);
     void SetBorderValue(TDensity tValue);
-    TDensity tBorderValue() const { return m_oBorderBrick.tConstant(); }
     void SetVoxelSize(const CVoxelSize& oVoxelSize) { m_oVoxelSize = oVoxelSize; }
 
     TDensity tGetValue(const TY3IntVector<int>& vecPos) const;
@@ -559,40 +504,17 @@ public:
     bool FromDenseBufferSlices(int iFirst, int iEnd, uint32_t nBorder, const TDensity* psSource,
                                TY3IntVector<unsigned int> vecSize, TY3IntVector<int> vecOffset);
 
-    TYIntegerBox<int> oDataWindow() const { return m_oDataWindow; }
-    TYIntegerBox<int> oBoundingBox() const { return m_oBoundingBox; }
     TYIntegerBox<int> oIsoBoundingBox() const { return m_oIsoBoundingBox; }
     const CVoxelSize& oVoxelSize() const { return m_oVoxelSize; }
     uint64_t lnAboveHalfDensityVoxels() const { return m_nAboveHalfDensityVoxels; }
     bool bGradientsValid() const { return m_bGradientsValid; }
-    uint64_t nMemoryBytes() const { return m_nMemoryBytes; }
-    CGrainAllocator* poAllocator() const { return m_poAllocator; }
-    uint32_t nBricks() const { return m_nBricks; }
-    CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; }
-    const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
-    // The number of the brick at brick coordinates inside the grid (x fastest).
-    uint32_t nBrickNumber(uint32_t bx, uint32_t by, uint32_t bz) const
-    {
-        return bx + m_nBricksX * (by + m_nBricksY * bz);
-    }
     // The brick covering a position inside the window (nullptr outside).
     CBrick* poBrickAt(const TY3IntVector<int>& vecPos);
 
-    CGrainAllocator* m_poAllocator = nullptr;
-    CBrick* m_paBricks = nullptr;
-    CBrick m_oBorderBrick;
-    TYIntegerBox<int> m_oDataWindow;
-    TYIntegerBox<int> m_oBoundingBox;
     TYIntegerBox<int> m_oIsoBoundingBox;
     CVoxelSize m_oVoxelSize;
     float m_fVoxelizationBias = 0;
-    TYIntegerRect<int> m_rcDataWindowXY;
-    uint32_t m_nBricksX = 0;
-    uint32_t m_nBricksY = 0;
-    uint32_t m_nBricksZ = 0;
-    uint32_t m_nBricks = 0;
     uint64_t m_nAboveHalfDensityVoxels = 0;
-    uint64_t m_nMemoryBytes = 0;
     bool m_bDetectSelfIntersections = false;
     bool m_bGradientsValid = true;
     // 0 none, 1 self-intersection found, 2 out of memory; set by any layer task.
@@ -611,22 +533,6 @@ protected:
                         ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed);
 
 private:
-    bool bInWindow(const TY3IntVector<int>& vecPos) const
-    {
-        return vecPos.x >= m_oDataWindow.vecMin.x && vecPos.x < m_oDataWindow.vecMax.x &&
-               vecPos.y >= m_oDataWindow.vecMin.y && vecPos.y < m_oDataWindow.vecMax.y &&
-               vecPos.z >= m_oDataWindow.vecMin.z && vecPos.z < m_oDataWindow.vecMax.z;
-    }
-    // Brick number and local coordinates of a position inside the window.
-    uint32_t nBrickOf(const TY3IntVector<int>& vecPos, TY3IntVector<unsigned int>* pvecLocal) const
-    {
-        const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
-        const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
-        const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
-        if (pvecLocal)
-            *pvecLocal = TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255);
-        return nBrickNumber(rx >> 8, ry >> 8, rz >> 8);
-    }
     TDensity tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
     static TDensity tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
     // The stored value read without the brick's lock; false when a change of the brick was
@@ -655,8 +561,7 @@ private:
     // array (brick counts anNewCounts); the old array keeps what the exchange gave it.
     void ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& oNewWindow,
                             const uint32_t anNewCounts[3]);
-    void InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX, uint32_t nY,
-                       uint32_t nZ);
+    void InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks);
     void ReplaceAllocatorAfterFailedCopy();
 };
 

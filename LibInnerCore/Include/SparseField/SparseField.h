@@ -18,7 +18,10 @@
 #include "Math/IntegerRect.h"
 #include "SparseField/32BitColor.h"
 #include "SparseField/ComponentSum.h"
+#include "SparseGrid/BrickCore.h"
 #include "SparseGrid/GrainAllocator.h"
+#include "SparseGrid/GrainCore.h"
+#include "SparseGrid/SparseGridCore.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include <memory>
@@ -32,133 +35,110 @@ namespace Kv
 
 template <typename T> class TZSlice;
 
-template <typename T, typename TSum> class TSparseField
+template <typename T, typename TSum> class TSparseField;
+template <typename T, typename TSum> class TSparseBrick;
+
+// 16^3 values: a constant, or 4096 values in voxel-number order in a block.
+template <typename T, typename TSum> class TSparseGrain : public TGrainCore<T>
 {
+    using Core = TGrainCore<T>;
+
 public:
-    static constexpr uint32_t nGrainVoxels = 4096;
-    static constexpr uint32_t nBrickGrains = 4096;
+    using Core::bHasData;
+    using Core::pData;
+    using Core::tConstant;
+    using CGrain = TSparseGrain;
 
-    // 16^3 values: a constant, or 4096 values in voxel-number order in a block.
-    class CGrain : public SGrainBlock
-    {
-    public:
-        CGrain() = default;
-        // A grain that takes its blocks from the allocator.
-        explicit CGrain(CGrainAllocator* poAllocator) : m_poAllocator(poAllocator) {}
-        ~CGrain();
-        CGrain(const CGrain&) = delete;
-        CGrain& operator=(const CGrain&) = delete;
+    TSparseGrain() = default;
+    // A grain that takes its blocks from the allocator.
+    explicit TSparseGrain(CGrainAllocator* poAllocator) : Core(poAllocator) {}
+    ~TSparseGrain();
 
-        T* pData() const { return static_cast<T*>(m_pData); }
-        bool bHasData() const { return m_pData != nullptr; }
-        // All voxels v; the block, if any, goes back to the allocator.
-        void SetToConstantValue(const T& tValue);
-        // Gives the grain a block (filled with the constant when bFill); false when the
-        // allocator cannot supply one, the grain unchanged.
-        bool bAllocate(bool bFill);
-        // The two grains exchange their values and statistics; false, both unchanged, when
-        // a grain of another allocator needs a block its allocator cannot supply. No locks.
-        bool bSwapContentsWith(CGrain* poOther);
+    // All voxels v; the block, if any, goes back to the allocator.
+    void SetToConstantValue(const T& tValue);
+    // Gives the grain a block (filled with the constant when bFill); false when the
+    // allocator cannot supply one, the grain unchanged.
+    bool bAllocate(bool bFill);
+    // The two grains exchange their values and statistics; false, both unchanged, when
+    // a grain of another allocator needs a block its allocator cannot supply. No locks.
+    bool bSwapContentsWith(TSparseGrain* poOther);
 
-        // The grain's state, kept by the grid and read here: the value of every voxel while
-        // the grain has no block (its mean after Simplify while it has one); fresh: no value
-        // written yet; the box of voxels that differ from 0, current while the statistics
-        // are valid.
-        const T& tConstant() const { return m_tConstant; }
-        bool bFresh() const { return m_bFresh; }
-        bool bStatisticsValid() const { return m_bStatisticsValid; }
-        const TYIntegerBox<unsigned char>& oOccupiedBox() const { return m_oOccupiedBox; }
-        CGrainAllocator* poAllocator() const { return m_poAllocator; }
-        // For writers that change the block's values directly: the next Simplify looks again.
-        void InvalidateStatistics() { m_bStatisticsValid = false; }
-        // The same for a writer that gave a fresh grain its values itself.
-        void MarkWritten()
-        {
-            m_bFresh = false;
-            m_bStatisticsValid = false;
-        }
+private:
+    friend class TSparseField<T, TSum>;
+    friend class TSparseBrick<T, TSum>;
+    using Core::m_bFresh;
+    using Core::m_bStatisticsValid;
+    using Core::m_nPage;
+    using Core::m_nSlot;
+    using Core::m_oOccupiedBox;
+    using Core::m_pData;
+    using Core::m_poAllocator;
+    using Core::m_tConstant;
+};
 
-    private:
-        friend class TSparseField;
+// 256^3 values: a constant, or 4096 grains.
+template <typename T, typename TSum>
+class TSparseBrick : public TBrickCore<TSparseGrain<T, TSum>, SNoStatistics>
+{
+    using Core = TBrickCore<TSparseGrain<T, TSum>, SNoStatistics>;
 
-        CGrainAllocator* m_poAllocator = nullptr;
-        T m_tConstant{};
-        bool m_bStatisticsValid = true;
-        bool m_bFresh = true;
-        TYIntegerBox<unsigned char> m_oOccupiedBox;
-    };
+public:
+    using CGrain = TSparseGrain<T, TSum>;
+    using CBrick = TSparseBrick;
+    using Core::bFresh;
+    using Core::bHasGrains;
+    using Core::oGrain;
+    using Core::oOccupiedBox;
+    using Core::paGrains;
+    using Core::tConstant;
 
-    // 256^3 values: a constant, or 4096 grains.
-    class CBrick
-    {
-    public:
-        CBrick() = default;
-        ~CBrick();
-        CBrick(const CBrick&) = delete;
-        CBrick& operator=(const CBrick&) = delete;
+    TSparseBrick() = default;
+    ~TSparseBrick();
 
-        bool bHasGrains() const { return m_paGrains != nullptr; }
-        const T& tConstant() const { return m_oConstantGrain.tConstant(); }
-        CGrain& oGrain(uint32_t nGrain) { return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain; }
-        const CGrain& oGrain(uint32_t nGrain) const
-        {
-            return m_paGrains ? m_paGrains[nGrain] : m_oConstantGrain;
-        }
+    // Under the brick's write lock: drops the grains; all voxels v.
+    void SetToConstantValue(const T& tValue);
+    // The same for a caller that holds the write lock or owns the field alone.
+    void SetConstantUnlocked(const T& tValue);
+    // Under the brick's write lock; false when storage cannot be had.
+    bool bSetValue(const TY3IntVector<unsigned int>& vecLocal, T tValue);
+    // Gives a constant brick its 4096 grains, each constant with the brick's value; no
+    // lock. False when the grain array cannot be created.
+    bool bAllocate();
+    // The same under the name the grid's write rule calls.
+    bool bTryAllocate() { return bAllocate(); }
+    // Takes the source's values, statistics and flags (the memory estimate stays); a
+    // clone of the source's allocator in progress takes over the source's blocks. False
+    // when storage runs out. No locks besides the constant case's write lock.
+    bool bCopyContentsFrom(const CBrick* poSource);
 
-        // Under the brick's write lock: drops the grains; all voxels v.
-        void SetToConstantValue(const T& tValue);
-        // The same for a caller that holds the write lock or owns the field alone.
-        void SetConstantUnlocked(const T& tValue);
-        // Under the brick's write lock; false when storage cannot be had.
-        bool bSetValue(const TY3IntVector<unsigned int>& vecLocal, T tValue);
-        // Gives a constant brick its 4096 grains, each constant with the brick's value; no
-        // lock. False when the grain array cannot be created.
-        bool bAllocate();
-        // The same under the name the grid's write rule calls.
-        bool bTryAllocate() { return bAllocate(); }
-        // Takes the source's values, statistics and flags (the memory estimate stays); a
-        // clone of the source's allocator in progress takes over the source's blocks. False
-        // when storage runs out. No locks besides the constant case's write lock.
-        bool bCopyContentsFrom(const CBrick* poSource);
+private:
+    friend class TSparseField<T, TSum>;
+    using Core::m_bChanged;
+    using Core::m_bFresh;
+    using Core::m_bStatisticsValid;
+    using Core::m_nMemoryBytes;
+    using Core::m_oConstantGrain;
+    using Core::m_oLock;
+    using Core::m_oOccupiedBox;
+    using Core::m_paGrains;
+    using Core::m_poAllocator;
+    // Brick job of the field's Simplify: grain statistics, means and boxes under the read
+    // lock, collapsing uniform grains and the uniform brick under the write lock.
+    void Simplify();
+};
 
-        // The brick's state, kept by the grid and read here, as the grain's; changed: written
-        // since it was last looked at. The memory figure is current after Simplify.
-        bool bFresh() const { return m_bFresh; }
-        bool bStatisticsValid() const { return m_bStatisticsValid; }
-        bool bChanged() const { return m_bChanged; }
-        const TYIntegerBox<unsigned short int>& oOccupiedBox() const { return m_oOccupiedBox; }
-        uint64_t nMemoryBytes() const { return m_nMemoryBytes; }
-        CGrainAllocator* poAllocator() const { return m_poAllocator; }
-        // The grain array while the brick has grains, else nullptr.
-        CGrain* paGrains() const { return m_paGrains; }
-        YReadWriteMutex& oLock() const { return m_oLock; }
-        // For writers that change grains directly: the next Simplify looks again.
-        void InvalidateStatistics() { m_bStatisticsValid = false; }
-        void MarkChanged() { m_bChanged = true; }
-        // Test seam: the flags that writers and Simplify keep, set, so that a test can start
-        // from a state it cannot reach through writes alone.
-        void SetFlagsForTest(bool bChanged, bool bStatisticsValid)
-        {
-            m_bChanged = bChanged;
-            m_bStatisticsValid = bStatisticsValid;
-        }
+// The grid core (SparseGrid/SparseGridCore.h) for values of type T, plus their sums.
+template <typename T, typename TSum> class TSparseField : public TSparseGridCore<TSparseBrick<T, TSum>>
+{
+    using Core = TSparseGridCore<TSparseBrick<T, TSum>>;
 
-    private:
-        friend class TSparseField;
-        // Brick job of the field's Simplify: grain statistics, means and boxes under the read
-        // lock, collapsing uniform grains and the uniform brick under the write lock.
-        void Simplify();
-
-        CGrainAllocator* m_poAllocator = nullptr;
-        CGrain* m_paGrains = nullptr;
-        CGrain m_oConstantGrain;
-        TYIntegerBox<unsigned short int> m_oOccupiedBox;
-        uint64_t m_nMemoryBytes = 0;
-        bool m_bChanged = false;
-        bool m_bStatisticsValid = true;
-        bool m_bFresh = true;
-        mutable YReadWriteMutex m_oLock;
-    };
+public:
+    static constexpr uint32_t nGrainVoxels = Grid::nGrainVoxels;
+    static constexpr uint32_t nBrickGrains = Grid::nBrickGrains;
+    using CGrain = TSparseGrain<T, TSum>;
+    using CBrick = TSparseBrick<T, TSum>;
+    using Core::nBrickNumber;
+    using Core::oBrick;
 
     // Over the box expanded to whole bricks; every brick fresh with constant 0. Raises
     // std::bad_alloc for a window too large to address.
@@ -223,39 +203,38 @@ public:
     // The layer at a fractional height, each channel blended between the two nearest layers.
     std::shared_ptr<TZSlice<T>> poGetZSlice(float fHeight, std::shared_ptr<TZSlice<T>> poReuse) const;
 
-    CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; }
-    const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
-    // The number of the brick at brick coordinates inside the grid (x fastest).
-    uint32_t nBrickNumber(uint32_t bx, uint32_t by, uint32_t bz) const
-    {
-        return bx + m_nBricksX * (by + m_nBricksY * bz);
-    }
+    // Every position outside the window reads v.
+    void SetBorderValue(const T& tValue) { m_oBorderBrick.SetToConstantValue(tValue); }
 
-    CGrainAllocator* m_poAllocator = nullptr;
-    CBrick* m_paBricks = nullptr;
-    CBrick m_oBorderBrick;
-    TYIntegerBox<int> m_oDataWindow;
-    TYIntegerBox<int> m_oBoundingBox;
     CVoxelSize m_oVoxelSize;
-    TYIntegerRect<int> m_rcDataWindowXY;
-    uint32_t m_nBricksX = 0;
-    uint32_t m_nBricksY = 0;
-    uint32_t m_nBricksZ = 0;
-    uint32_t m_nBricks = 0;
-    uint64_t m_nMemoryBytes = 0;
 
-private:
-    // The brick at brick coordinates, or the border brick outside the grid (coordinates
-    // compared unsigned, so a step below 0 is outside).
-    CBrick* poBrickAtCell(uint32_t bx, uint32_t by, uint32_t bz) const;
+protected:
+    using Core::m_nBricks;
+    using Core::m_nBricksX;
+    using Core::m_nBricksY;
+    using Core::m_nBricksZ;
+    using Core::m_nMemoryBytes;
+    using Core::m_oBorderBrick;
+    using Core::m_oBoundingBox;
+    using Core::m_oDataWindow;
+    using Core::m_paBricks;
+    using Core::m_poAllocator;
+    using Core::m_rcDataWindowXY;
+    using Core::poBrickAtCell;
 };
 
 using TColorSum = TComponentSum<S32BitColor, unsigned char, unsigned int, 4>;
 
-extern template class TSparseField<unsigned char, unsigned int>;
-extern template class TSparseField<S32BitColor, TColorSum>;
-// The convolution's accumulation field: 32-bit fixed-point values summed in 64 bits.
-extern template class TSparseField<unsigned int, unsigned long long>;
-extern template class TSparseField<int, long long>;
+// The flood fill's marks, colours summed per channel, the convolution's accumulation field
+// (32-bit fixed-point values summed in 64 bits) and chamfer distances.
+#define PLEXA_SPARSE_FIELD_EXTERN(T, TSum)                                                                   \
+    extern template class TSparseGrain<T, TSum>;                                                             \
+    extern template class TSparseBrick<T, TSum>;                                                             \
+    extern template class TSparseField<T, TSum>;
+PLEXA_SPARSE_FIELD_EXTERN(unsigned char, unsigned int)
+PLEXA_SPARSE_FIELD_EXTERN(S32BitColor, TColorSum)
+PLEXA_SPARSE_FIELD_EXTERN(unsigned int, unsigned long long)
+PLEXA_SPARSE_FIELD_EXTERN(int, long long)
+#undef PLEXA_SPARSE_FIELD_EXTERN
 
 } // namespace Kv

@@ -26,4 +26,23 @@ constexpr uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
     return (x & 15) | ((y & 15) << 4) | ((z & 15) << 8);
 }
 
+// The shape and index arithmetic under their short names, for the grid's classes (fields,
+// bricks and grains derive from it).
+struct SShape
+{
+    static constexpr uint32_t nBrickEdge = Grid::nBrickEdge;
+    static constexpr uint32_t nGrainEdge = Grid::nGrainEdge;
+    static constexpr uint32_t nGrainVoxels = Grid::nGrainVoxels;
+    static constexpr uint32_t nBrickGrains = Grid::nBrickGrains;
+    static constexpr uint32_t nBrickVoxels = Grid::nBrickVoxels;
+    static constexpr uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
+    {
+        return Grid::nGrainNumber(x, y, z);
+    }
+    static constexpr uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
+    {
+        return Grid::nVoxelNumber(x, y, z);
+    }
+};
+
 } // namespace Kv::Grid

@@ -14,9 +14,9 @@ namespace
 const TYIntegerBox<unsigned short int> s_oFullBrickBox({0, 0, 0}, {256, 256, 256});
 }
 
-CDensityField::CBrick::CBrick() = default;
+CDensityBrick::CDensityBrick() = default;
 
-CDensityField::CBrick::~CBrick()
+CDensityBrick::~CDensityBrick()
 {
     DeleteGrains();
 }

@@ -89,12 +89,17 @@ CDensityField::CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oV
 }
 
 CDensityField::CDensityField(const CDensityField& oSource)
-    : m_oDataWindow(oSource.m_oDataWindow), m_oBoundingBox(oSource.m_oBoundingBox),
-      m_oIsoBoundingBox(oSource.m_oIsoBoundingBox), m_oVoxelSize(oSource.m_oVoxelSize),
-      m_fVoxelizationBias(oSource.m_fVoxelizationBias), m_rcDataWindowXY(oSource.m_rcDataWindowXY),
-      m_nBricksX(oSource.m_nBricksX), m_nBricksY(oSource.m_nBricksY), m_nBricksZ(oSource.m_nBricksZ),
-      m_nBricks(oSource.m_nBricks), m_nAboveHalfDensityVoxels(0), m_nMemoryBytes(oSource.m_nMemoryBytes)
+    : m_oIsoBoundingBox(oSource.m_oIsoBoundingBox), m_oVoxelSize(oSource.m_oVoxelSize),
+      m_fVoxelizationBias(oSource.m_fVoxelizationBias), m_nAboveHalfDensityVoxels(0)
 {
+    m_oDataWindow = oSource.m_oDataWindow;
+    m_oBoundingBox = oSource.m_oBoundingBox;
+    m_rcDataWindowXY = oSource.m_rcDataWindowXY;
+    m_nBricksX = oSource.m_nBricksX;
+    m_nBricksY = oSource.m_nBricksY;
+    m_nBricksZ = oSource.m_nBricksZ;
+    m_nBricks = oSource.m_nBricks;
+    m_nMemoryBytes = oSource.m_nMemoryBytes;
     m_poAllocator = new CGrainAllocator(*oSource.m_poAllocator);
     bool bOk = m_poAllocator->bValid();
     try
@@ -555,16 +560,10 @@ void CDensityField::ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& o
             }
 }
 
-void CDensityField::InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks, uint32_t nX,
-                                  uint32_t nY, uint32_t nZ)
+void CDensityField::InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks)
 {
     m_paBricks = paBricks;
-    m_nBricksX = nX;
-    m_nBricksY = nY;
-    m_nBricksZ = nZ;
-    m_nBricks = nX * nY * nZ;
-    m_oDataWindow = oWindow;
-    m_rcDataWindowXY = rcXY(oWindow);
+    SetWindow(oWindow);
 }
 
 bool CDensityField::bSetDataWindow(const TYIntegerBox<int>& oNewWindow)
@@ -599,7 +598,7 @@ bool CDensityField::bSetDataWindow(const TYIntegerBox<int>& oNewWindow)
     }
     ExchangeBricksInto(paNew, oNewWindow, anCounts);
     delete[] m_paBricks;
-    InstallWindow(oNewWindow, paNew, anCounts[0], anCounts[1], anCounts[2]);
+    InstallWindow(oNewWindow, paNew);
     return true;
 }
 

@@ -38,7 +38,7 @@ class CSweep
 {
 public:
     CSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir)
-        : m_oSource(oSource), m_oCopy(oCopy), m_iDir(iDir), m_B(oSource.m_oBoundingBox)
+        : m_oSource(oSource), m_oCopy(oCopy), m_iDir(iDir), m_B(oSource.oBoundingBox())
     {
         // The voxels visited, as in one pass in scan order: forward from min + 1 to max - 1,
         // backward from max - 2 down to min.
@@ -113,7 +113,7 @@ private:
             oCopy.GetRow({m_iRowX0, y - m_iDir, z}, m_nRow, r.atCopyYBack.data());
             oCopy.GetRow({m_iRowX0, y, z - m_iDir}, m_nRow, r.atCopyZBack.data());
         }
-        const TYIntegerBox<int>& w = m_oCopy.m_oDataWindow;
+        const TYIntegerBox<int> w = m_oCopy.oDataWindow();
         const bool bRowInWindow = y >= w.vecMin.y && y < w.vecMax.y && z >= w.vecMin.z && z < w.vecMax.z;
         r.aiWritten.clear();
         for (int k = 0, x = m_iStartX; k < m_nX; ++k, x += m_iDir)

@@ -224,7 +224,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
             ConstantBlockSurface(oField, vecOrigin, 256, oLocal);
         }
         if (v >= tHalf)
-            MergeLocal(*poAcc, oLocal, vecOrigin, oField.m_oDataWindow.vecMin);
+            MergeLocal(*poAcc, oLocal, vecOrigin, oField.oDataWindow().vecMin);
         return;
     }
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
@@ -246,7 +246,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
             oLocal.anSums[a] += int64_t(CDensityField::nGrainVoxels) * (2 * vecInBrick[a] + 16);
         ConstantBlockSurface(oField, o, 16, oLocal);
     }
-    MergeLocal(*poAcc, oLocal, vecOrigin, oField.m_oDataWindow.vecMin);
+    MergeLocal(*poAcc, oLocal, vecOrigin, oField.oDataWindow().vecMin);
 }
 } // namespace
 

@@ -139,7 +139,7 @@ uint32_t nTrilinear(const CDensityField& f, const TY3Vector<float>& vecPos, cons
     const CDensityField::CGrain& oGrain = *FieldWalk::poGrainAt(f, p);
     if (!oGrain.bHasData())
         return oGrain.tConstant();
-    return nGrainLerp(oGrain.pData(), c, f.m_oDataWindow.vecMin);
+    return nGrainLerp(oGrain.pData(), c, f.oDataWindow().vecMin);
 }
 } // namespace
 

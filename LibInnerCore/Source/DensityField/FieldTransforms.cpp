@@ -187,18 +187,15 @@ bool CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
         YSetError("Rotate90Degrees: Out of memory");
         return false;
     }
-    TurnBox(m_oDataWindow, vecTurns, 0);
+    TYIntegerBox<int> oWindow = m_oDataWindow;
+    TurnBox(oWindow, vecTurns, 0);
+    SetWindow(oWindow);
     if (bNonEmpty(m_oBoundingBox))
     {
         TurnBox(m_oBoundingBox, vecTurns, 0);
         if (bNonEmpty(m_oIsoBoundingBox))
             TurnBox(m_oIsoBoundingBox, vecTurns, 0);
     }
-    m_nBricksX = uint32_t(m_oDataWindow.vecMax.x - m_oDataWindow.vecMin.x) / 256;
-    m_nBricksY = uint32_t(m_oDataWindow.vecMax.y - m_oDataWindow.vecMin.y) / 256;
-    m_nBricksZ = uint32_t(m_oDataWindow.vecMax.z - m_oDataWindow.vecMin.z) / 256;
-    m_rcDataWindowXY = TYIntegerRect<int>({m_oDataWindow.vecMin.x, m_oDataWindow.vecMin.y},
-                                          {m_oDataWindow.vecMax.x, m_oDataWindow.vecMax.y});
     return !bFailed;
 }
 

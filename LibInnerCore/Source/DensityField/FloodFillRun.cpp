@@ -50,7 +50,7 @@ bool CDensityField::CFloodFillRun::bPrepare(unsigned char tOutsideMark, std::sha
         if (!poMask)
         {
             poMask = std::make_shared<TMask>(m_oField.m_oDataWindow, m_oField.m_oVoxelSize);
-            poMask->m_oBorderBrick.SetToConstantValue(tOutsideMark);
+            poMask->SetBorderValue(tOutsideMark);
         }
     }
     catch (const std::bad_alloc&)
@@ -59,8 +59,8 @@ bool CDensityField::CFloodFillRun::bPrepare(unsigned char tOutsideMark, std::sha
         return false;
     }
     // The fill addresses mask and field by one brick grid.
-    if (poMask->m_oDataWindow.vecMin != m_oField.m_oDataWindow.vecMin ||
-        poMask->m_oDataWindow.vecMax != m_oField.m_oDataWindow.vecMax)
+    if (poMask->oDataWindow().vecMin != m_oField.m_oDataWindow.vecMin ||
+        poMask->oDataWindow().vecMax != m_oField.m_oDataWindow.vecMax)
     {
         YSetError(QStringLiteral("FloodFill: The mask does not cover the field's data window"));
         return false;

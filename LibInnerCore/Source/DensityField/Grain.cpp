@@ -11,7 +11,7 @@ namespace
 const TYIntegerBox<unsigned char> s_oFullGrainBox({0, 0, 0}, {16, 16, 16});
 }
 
-CDensityField::CGrain::~CGrain()
+CDensityGrain::~CDensityGrain()
 {
     if (m_pData)
         m_poAllocator->Free(this);

@@ -88,7 +88,7 @@ void CDensityField::CGrain::Simplify(CBrick& oBrick, const CGrain* poNext)
 {
     if (!bAnalyze(poNext))
         return;
-    CScopedWriteLock oLock(oBrick.m_oLock);
+    CScopedWriteLock oLock(oBrick.oLock());
     SetToConstantValue(pData()[0]);
 }
 
@@ -318,7 +318,7 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
             const uint32_t anCounts[3] = {nX, nY, nZ};
             ExchangeBricksInto(paNew, oNew, anCounts);
             delete[] m_paBricks;
-            InstallWindow(oNew, paNew, nX, nY, nZ);
+            InstallWindow(oNew, paNew);
         }
     }
     // Compaction moves blocks under every brick's feet.

@@ -494,7 +494,7 @@ typename TVoxelIntResampler<F>::SCachedSlice* TVoxelIntResampler<F>::psGetSlice(
                 }
             }
             if (!poSlice)
-                poSlice = std::make_shared<CDensityField::CZSlice>(m_poTarget->m_rcDataWindowXY,
+                poSlice = std::make_shared<CDensityField::CZSlice>(m_poTarget->rcDataWindowXY(),
                                                                    m_poTarget->oVoxelSize());
             poSlice->Fill(0);
             CDensityField::CReadAccessor oReader(oSource);

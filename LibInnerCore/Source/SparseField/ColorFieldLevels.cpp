@@ -63,9 +63,9 @@ template <typename F> void ForEachBrick(uint32_t nBricks, F fnBrick)
 // The first voxel of brick n of a field.
 TY3IntVector<int> vecBrickOrigin(const C8BitColorField& o, uint32_t n)
 {
-    return {o.m_oDataWindow.vecMin.x + int(n % o.m_nBricksX) * 256,
-            o.m_oDataWindow.vecMin.y + int(n / o.m_nBricksX % o.m_nBricksY) * 256,
-            o.m_oDataWindow.vecMin.z + int(n / (o.m_nBricksX * o.m_nBricksY)) * 256};
+    return {o.oDataWindow().vecMin.x + int(n % o.nBricksX()) * 256,
+            o.oDataWindow().vecMin.y + int(n / o.nBricksX() % o.nBricksY()) * 256,
+            o.oDataWindow().vecMin.z + int(n / (o.nBricksX() * o.nBricksY())) * 256};
 }
 
 } // namespace
@@ -92,7 +92,7 @@ std::shared_ptr<C8BitColorField> C8BitColorField::poDilated() const
     std::atomic<bool> bFailed{false};
     C8BitColorField& oNew = *poNew;
     ForEachBrick(
-        oNew.m_nBricks,
+        oNew.nBricks(),
         [&](uint32_t n)
         {
             if (bFailed.load(std::memory_order_relaxed))
@@ -185,7 +185,7 @@ std::shared_ptr<C8BitColorField> C8BitColorField::poHalved() const
     std::atomic<bool> bFailed{false};
     C8BitColorField& oNew = *poNew;
     static const uint32_t s_anOctant[8] = {0, 8, 128, 136, 2048, 2056, 2176, 2184};
-    ForEachBrick(oNew.m_nBricks,
+    ForEachBrick(oNew.nBricks(),
                  [&](uint32_t n)
                  {
                      if (bFailed.load(std::memory_order_relaxed))

@@ -29,15 +29,18 @@ inline uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
     return Grid::nVoxelNumber(x, y, z);
 }
 
+using Grid::nBrickGrains;
+using Grid::nGrainVoxels;
+
 } // namespace
 
-template <typename T, typename TSum> TSparseField<T, TSum>::CGrain::~CGrain()
+template <typename T, typename TSum> TSparseGrain<T, TSum>::~TSparseGrain()
 {
     if (m_pData)
         m_poAllocator->Free(this);
 }
 
-template <typename T, typename TSum> void TSparseField<T, TSum>::CGrain::SetToConstantValue(const T& tValue)
+template <typename T, typename TSum> void TSparseGrain<T, TSum>::SetToConstantValue(const T& tValue)
 {
     m_tConstant = tValue;
     m_bStatisticsValid = true;
@@ -50,7 +53,7 @@ template <typename T, typename TSum> void TSparseField<T, TSum>::CGrain::SetToCo
         m_poAllocator->Free(this);
 }
 
-template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bAllocate(bool bFill)
+template <typename T, typename TSum> bool TSparseGrain<T, TSum>::bAllocate(bool bFill)
 {
     if (m_pData)
         return true;
@@ -67,18 +70,18 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bAlloca
     return true;
 }
 
-template <typename T, typename TSum> TSparseField<T, TSum>::CBrick::~CBrick()
+template <typename T, typename TSum> TSparseBrick<T, TSum>::~TSparseBrick()
 {
     delete[] m_paGrains;
 }
 
-template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::SetToConstantValue(const T& tValue)
+template <typename T, typename TSum> void TSparseBrick<T, TSum>::SetToConstantValue(const T& tValue)
 {
     CScopedWriteLock oLock(m_oLock);
     SetConstantUnlocked(tValue);
 }
 
-template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::SetConstantUnlocked(const T& tValue)
+template <typename T, typename TSum> void TSparseBrick<T, TSum>::SetConstantUnlocked(const T& tValue)
 {
     delete[] m_paGrains;
     m_paGrains = nullptr;
@@ -92,7 +95,7 @@ template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::SetCons
         m_oOccupiedBox.SetEmpty();
 }
 
-template <typename T, typename TSum> bool TSparseField<T, TSum>::CBrick::bAllocate()
+template <typename T, typename TSum> bool TSparseBrick<T, TSum>::bAllocate()
 {
     if (m_paGrains)
         return true;
@@ -112,7 +115,7 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::CBrick::bAlloca
 }
 
 template <typename T, typename TSum>
-bool TSparseField<T, TSum>::CBrick::bSetValue(const TY3IntVector<unsigned int>& vecLocal, T tValue)
+bool TSparseBrick<T, TSum>::bSetValue(const TY3IntVector<unsigned int>& vecLocal, T tValue)
 {
     CScopedWriteLock oLock(m_oLock);
     if (const EWrite e = eBrickWrite(*this, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
@@ -182,15 +185,6 @@ template <typename T, typename TSum> void TSparseField<T, TSum>::Clear(const T& 
     for (uint32_t i = 0; i < m_nBricks; ++i)
         m_paBricks[i].SetToConstantValue(tValue);
     m_oBorderBrick.SetToConstantValue(tValue);
-}
-
-template <typename T, typename TSum>
-typename TSparseField<T, TSum>::CBrick* TSparseField<T, TSum>::poBrickAtCell(uint32_t bx, uint32_t by,
-                                                                             uint32_t bz) const
-{
-    if (bx >= m_nBricksX || by >= m_nBricksY || bz >= m_nBricksZ)
-        return const_cast<CBrick*>(&m_oBorderBrick);
-    return &m_paBricks[nBrickNumber(bx, by, bz)];
 }
 
 template <typename T, typename TSum> T TSparseField<T, TSum>::tGetValue(const TY3IntVector<int>& vecPos) const
@@ -377,9 +371,14 @@ void TSparseField<T, TSum>::GetVoxelNeighborhood(const TY3IntVector<unsigned int
     }
 }
 
-template class TSparseField<unsigned char, unsigned int>;
-template class TSparseField<S32BitColor, TColorSum>;
-template class TSparseField<unsigned int, unsigned long long>;
-template class TSparseField<int, long long>;
+#define PLEXA_SPARSE_FIELD(T, TSum)                                                                          \
+    template class TSparseGrain<T, TSum>;                                                                    \
+    template class TSparseBrick<T, TSum>;                                                                    \
+    template class TSparseField<T, TSum>;
+PLEXA_SPARSE_FIELD(unsigned char, unsigned int)
+PLEXA_SPARSE_FIELD(S32BitColor, TColorSum)
+PLEXA_SPARSE_FIELD(unsigned int, unsigned long long)
+PLEXA_SPARSE_FIELD(int, long long)
+#undef PLEXA_SPARSE_FIELD
 
 } // namespace Kv

@@ -83,9 +83,12 @@ void IncludeBox(TYIntegerBox<T>& oBox, const TY3IntVector<int>& vecMin, const TY
     }
 }
 
+using Grid::nBrickGrains;
+using Grid::nGrainVoxels;
+
 } // namespace
 
-template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bSwapContentsWith(CGrain* poOther)
+template <typename T, typename TSum> bool TSparseGrain<T, TSum>::bSwapContentsWith(CGrain* poOther)
 {
     CGrain& oOther = *poOther;
     constexpr uint64_t nBytes = uint64_t(nGrainVoxels) * sizeof(T);
@@ -115,8 +118,7 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::CGrain::bSwapCo
     return true;
 }
 
-template <typename T, typename TSum>
-bool TSparseField<T, TSum>::CBrick::bCopyContentsFrom(const CBrick* poSource)
+template <typename T, typename TSum> bool TSparseBrick<T, TSum>::bCopyContentsFrom(const CBrick* poSource)
 {
     const CBrick& oSource = *poSource;
     if (!oSource.paGrains())
@@ -165,7 +167,7 @@ bool TSparseField<T, TSum>::CBrick::bCopyContentsFrom(const CBrick* poSource)
     return true;
 }
 
-template <typename T, typename TSum> void TSparseField<T, TSum>::CBrick::Simplify()
+template <typename T, typename TSum> void TSparseBrick<T, TSum>::Simplify()
 {
     CScopedReadLock oLock(m_oLock);
     if (!m_paGrains)
@@ -339,9 +341,9 @@ void TSparseField<T, TSum>::Simplify(IYActionProgress* poProgress, bool bShrink)
 
 // The class templates are instantiated with the rest of their members in SparseField.cpp.
 #define PLEXA_SPARSE_FIELD_SIMPLIFY(T, TSum)                                                                 \
-    template bool TSparseField<T, TSum>::CGrain::bSwapContentsWith(CGrain*);                                 \
-    template bool TSparseField<T, TSum>::CBrick::bCopyContentsFrom(const CBrick*);                           \
-    template void TSparseField<T, TSum>::CBrick::Simplify();                                                 \
+    template bool TSparseGrain<T, TSum>::bSwapContentsWith(CGrain*);                                         \
+    template bool TSparseBrick<T, TSum>::bCopyContentsFrom(const CBrick*);                                   \
+    template void TSparseBrick<T, TSum>::Simplify();                                                         \
     template void TSparseField<T, TSum>::Simplify(IYActionProgress*, bool);
 PLEXA_SPARSE_FIELD_SIMPLIFY(unsigned char, unsigned int)
 PLEXA_SPARSE_FIELD_SIMPLIFY(S32BitColor, TColorSum)

@@ -398,7 +398,7 @@ bool C3DTexture::bPrepareColorLevel(uint32_t nLevel)
     for (uint32_t i = 0; i < nLevel && poLevel; ++i)
     {
         const TYIntegerBox<int> oPre = poLevel->m_oSecondBox;
-        const TYIntegerBox<int> oBox = poLevel->m_oBoundingBox;
+        const TYIntegerBox<int> oBox = poLevel->oBoundingBox();
         bool bOdd = false;
         if (!oPre.bIsEmpty() && !oBox.bIsEmpty())
             for (int a = 0; a < 3; ++a)
@@ -509,7 +509,7 @@ bool C3DTexture::bPrepareColor()
             oClip.vecMin[a] -= 1;
             oClip.vecMax[a] += 1;
         }
-    TYIntegerBox<int> oData = oField.m_oBoundingBox;
+    TYIntegerBox<int> oData = oField.oBoundingBox();
     for (int a = 0; a < 3; ++a)
     {
         oData.vecMin[a] = std::max(oData.vecMin[a], oClip.vecMin[a]);

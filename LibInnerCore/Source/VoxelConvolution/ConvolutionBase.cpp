@@ -104,7 +104,7 @@ bool CConvolutionBase::bConvolve(std::shared_ptr<CDensityField> poSource,
     m_bAccumulationFailed.store(false);
     YThreadPool* poPool = YThreadPool::poGlobal();
     const CDensityField& oSource = *m_poSource;
-    const uint32_t nMaxBricks = std::max({oSource.m_nBricksX, oSource.m_nBricksY, oSource.m_nBricksZ});
+    const uint32_t nMaxBricks = std::max({oSource.nBricksX(), oSource.nBricksY(), oSource.nBricksZ()});
     m_nLineLength = 256 * nMaxBricks + 32;
     FreeLineBuffers();
     m_nWorkerSlots = std::max(1u, poPool->nThreadCount());
@@ -114,8 +114,8 @@ bool CConvolutionBase::bConvolve(std::shared_ptr<CDensityField> poSource,
     try
     {
         const TYIntegerBox<int> oWindow = oSource.oDataWindow();
-        if (m_poAccumulator && (m_poAccumulator->m_oDataWindow.vecMin != oWindow.vecMin ||
-                                m_poAccumulator->m_oDataWindow.vecMax != oWindow.vecMax))
+        if (m_poAccumulator && (m_poAccumulator->oDataWindow().vecMin != oWindow.vecMin ||
+                                m_poAccumulator->oDataWindow().vecMax != oWindow.vecMax))
             m_poAccumulator.reset();
         if (!m_poAccumulator)
             m_poAccumulator = std::make_unique<TAccumulator>(oWindow, oSource.oVoxelSize());
@@ -135,7 +135,7 @@ bool CConvolutionBase::bConvolve(std::shared_ptr<CDensityField> poSource,
     YComplexProgress oProgress(poProgress);
     const float fPassShare = (1.0f - c) * 0.25f;
     const TYIntegerBox<int> oWindow = oSource.oDataWindow();
-    const uint32_t anBricks[3] = {oSource.m_nBricksX, oSource.m_nBricksY, oSource.m_nBricksZ};
+    const uint32_t anBricks[3] = {oSource.nBricksX(), oSource.nBricksY(), oSource.nBricksZ()};
     for (int iAxis = 0; iAxis < 3; ++iAxis)
     {
         oProgress.SetBase(fPassShare * float(iAxis));

@@ -102,12 +102,12 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
     if (!poOther)
         return false;
     const CDensityField& oOther = *poOther;
-    const TYIntegerBox<int> oBox = m_oBoundingBox, oOtherBox = oOther.m_oBoundingBox;
+    const TYIntegerBox<int> oBox = m_oBoundingBox, oOtherBox = oOther.oBoundingBox();
     SIntersection o;
     o.bTrack = pbContained && !oBox.bIsEmpty() && !oOtherBox.bIsEmpty() && oOtherBox.bContains(oBox);
     TYIntegerBox<int> oOverlap;
-    oOverlap.vecMin = m_oDataWindow.vecMin.vecComponentMax(oOther.m_oDataWindow.vecMin);
-    oOverlap.vecMax = m_oDataWindow.vecMax.vecComponentMin(oOther.m_oDataWindow.vecMax);
+    oOverlap.vecMin = m_oDataWindow.vecMin.vecComponentMax(oOther.oDataWindow().vecMin);
+    oOverlap.vecMax = m_oDataWindow.vecMax.vecComponentMin(oOther.oDataWindow().vecMax);
     if (oOverlap.bIsEmpty())
         return false;
     YThreadPool* poPool = YThreadPool::poGlobal();

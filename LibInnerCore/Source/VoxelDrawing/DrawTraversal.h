@@ -52,7 +52,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
 {
     if (oRegion.bIsEmpty())
         return true;
-    const TY3IntVector<int> vecWin = oField.m_oDataWindow.vecMin;
+    const TY3IntVector<int> vecWin = oField.oDataWindow().vecMin;
     const TY3IntVector<int> vecLo = oRegion.vecMin - vecWin, vecHi = oRegion.vecMax - vecWin;
     const unsigned short tFill = oShape.tFill;
     int aiBrickLo[3], aiBrickHi[3];

@@ -275,9 +275,9 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& 
     m_oDistances.assign(nBricks, -FLT_MAX);
     m_oThreadWork.assign(1, nBricks);
     m_oThreadBase.clear();
-    for (uint32_t bz = 0; bz < poField->m_nBricksZ; ++bz)
-        for (uint32_t by = 0; by < poField->m_nBricksY; ++by)
-            for (uint32_t bx = 0; bx < poField->m_nBricksX; ++bx)
+    for (uint32_t bz = 0; bz < poField->nBricksZ(); ++bz)
+        for (uint32_t by = 0; by < poField->nBricksY(); ++by)
+            for (uint32_t bx = 0; bx < poField->nBricksX(); ++bx)
             {
                 const uint32_t n = poField->nBrickNumber(bx, by, bz);
                 avecFirst[n] = vecBrickFirstVoxel(*poField, bx, by, bz);
@@ -433,9 +433,9 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize2D(const FCallback& 
     m_oDistances.assign(size_t(nRegion) * nThreads, -FLT_MAX);
     m_oThreadWork.assign(nThreads, 0);
     m_oThreadBase.assign(nThreads, 0);
-    for (uint32_t bz = 0; bz < poField->m_nBricksZ; ++bz)
-        for (uint32_t by = 0; by < poField->m_nBricksY; ++by)
-            for (uint32_t bx = 0; bx < poField->m_nBricksX; ++bx)
+    for (uint32_t bz = 0; bz < poField->nBricksZ(); ++bz)
+        for (uint32_t by = 0; by < poField->nBricksY(); ++by)
+            for (uint32_t bx = 0; bx < poField->nBricksX(); ++bx)
                 poPool->AddSynchronousWork([&oRun, n = poField->nBrickNumber(bx, by, bz),
                                             vecFirst = vecBrickFirstVoxel(*poField, bx, by, bz)]()
                                            { ThreadFn2D(oRun, n, vecFirst); });
@@ -626,7 +626,7 @@ CImplicitVoxelizer::oVoxelizeSlices(const FCallback& fnCallback, const FProgress
     m_poResult = poField;
     SRun oRun(fnCallback, *poField, oBox);
     const float u = oRun.u;
-    const TYIntegerRect<int> rc = poField->m_rcDataWindowXY;
+    const TYIntegerRect<int> rc = poField->rcDataWindowXY();
     std::shared_ptr<TZSlice<float>> poA, poB, poC;
     std::shared_ptr<CDensityField::CZSlice> poDensity;
     try

@@ -124,7 +124,7 @@ void CreateTorusThreadFn(const std::shared_ptr<CDensityField>& poField, const TY
                 for (int i = 0; i < 8; ++i)
                 {
                     const TY3IntVector<int> p((i & 1) ? -x : x, (i & 2) ? -y : y, (i & 4) ? -z : z);
-                    const TYIntegerBox<int>& w = poField->m_oDataWindow;
+                    const TYIntegerBox<int>& w = poField->oDataWindow();
                     if (p.x < w.vecMin.x || p.x >= w.vecMax.x || p.y < w.vecMin.y || p.y >= w.vecMax.y ||
                         p.z < w.vecMin.z || p.z >= w.vecMax.z)
                         continue;

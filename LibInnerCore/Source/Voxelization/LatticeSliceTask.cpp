@@ -80,13 +80,13 @@ void Voxelization::VoxelizeLatticeSliceThreadFn(CDensityField& oField, const CLa
         const float fW = LatticeVoxelization::fReach(fS);
         const float fBand = LatticeVoxelization::fBand(fS);
         const bool bBeams = paRecords && !paRecords->empty();
-        const int x0 = oField.m_rcDataWindowXY.vecMin.x, x1 = oField.m_rcDataWindowXY.vecMax.x;
-        const int y0 = oField.m_rcDataWindowXY.vecMin.y, y1 = oField.m_rcDataWindowXY.vecMax.y;
+        const int x0 = oField.rcDataWindowXY().vecMin.x, x1 = oField.rcDataWindowXY().vecMax.x;
+        const int y0 = oField.rcDataWindowXY().vecMin.y, y1 = oField.rcDataWindowXY().vecMax.y;
         const int w = x1 - x0;
 
         if (!Voxelization::bMayAllocate(EVoxelizationAllocation::LayerBuffers))
             throw std::bad_alloc();
-        CDensityField::CZSlice oSlice(oField.m_rcDataWindowXY, oField.m_oVoxelSize);
+        CDensityField::CZSlice oSlice(oField.rcDataWindowXY(), oField.m_oVoxelSize);
         if (panIndices->empty())
         {
             oSlice.Fill(0);

@@ -149,9 +149,9 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
     {
         if (!Voxelization::bMayAllocate(EVoxelizationAllocation::LayerBuffers))
             throw std::bad_alloc();
-        CDensityField::CZSlice oSlice(oField.m_rcDataWindowXY, oField.m_oVoxelSize);
-        const int xMin = oField.m_oDataWindow.vecMin.x, xMax = oField.m_oDataWindow.vecMax.x;
-        const int yMin = oField.m_oDataWindow.vecMin.y, yMax = oField.m_oDataWindow.vecMax.y;
+        CDensityField::CZSlice oSlice(oField.rcDataWindowXY(), oField.m_oVoxelSize);
+        const int xMin = oField.oDataWindow().vecMin.x, xMax = oField.oDataWindow().vecMax.x;
+        const int yMin = oField.oDataWindow().vecMin.y, yMax = oField.oDataWindow().vecMax.y;
         const int w = xMax - xMin;
         for (int y = yMin; y < yMax; ++y)
             std::memset(oSlice.ptRow(y), 0, size_t(w) * 2);

@@ -34,11 +34,11 @@ TEST(DensityField, ConstructionRoundsTheWindowToBricks)
 {
     CDensityField oField(oBox(-10, 0, 300, 250, 257, 301), CVoxelSize(10.0f));
     EXPECT_EQ(oBox(-256, 0, 256, 256, 512, 512), oField.oDataWindow());
-    EXPECT_EQ(2u, oField.m_nBricksX);
-    EXPECT_EQ(2u, oField.m_nBricksY);
-    EXPECT_EQ(1u, oField.m_nBricksZ);
+    EXPECT_EQ(2u, oField.nBricksX());
+    EXPECT_EQ(2u, oField.nBricksY());
+    EXPECT_EQ(1u, oField.nBricksZ());
     EXPECT_EQ(4u, oField.nBricks());
-    EXPECT_EQ(TYIntegerRect<int>({-256, 0}, {256, 512}), oField.m_rcDataWindowXY);
+    EXPECT_EQ(TYIntegerRect<int>({-256, 0}, {256, 512}), oField.rcDataWindowXY());
     EXPECT_EQ(TYIntegerBox<int>(), oField.oBoundingBox());
     EXPECT_EQ(TYIntegerBox<int>(), oField.oIsoBoundingBox());
     EXPECT_TRUE(oField.bGradientsValid());
@@ -388,8 +388,8 @@ TEST(DensityField, LocateVoxelHandsOutTheRecordsOfAPosition)
     EXPECT_EQ(&oField.oBrick(0).oGrain(0), poGrain);
     EXPECT_EQ(5, *pt);
     oField.LocateVoxel({-1, 20, 80}, &pt, nullptr, &poGrain, nullptr, &poBrick, &vecBrick);
-    EXPECT_EQ(&oField.m_oBorderBrick, poBrick);
-    EXPECT_EQ(&oField.m_oBorderBrick.oGrain(0), poGrain);
+    EXPECT_EQ(&oField.oBorderBrick(), poBrick);
+    EXPECT_EQ(&oField.oBorderBrick().oGrain(0), poGrain);
     EXPECT_EQ(-1, vecBrick.x);
     EXPECT_EQ(5, *pt);
 }

@@ -139,7 +139,7 @@ TEST(FloodFill, ShellsTunnelsAndStaircasesAgainstBruteForce)
                         << x << "," << y << "," << z;
         EXPECT_EQ(poMask->tGetValue({32, 32, 32}), oCase.bCavityReached ? tOutside : 0);
         EXPECT_EQ(poMask->tGetValue({200, 3, 250}), tOutside);
-        EXPECT_EQ(poMask->m_oBorderBrick.tConstant(), tOutside);
+        EXPECT_EQ(poMask->oBorderBrick().tConstant(), tOutside);
     }
 }
 
@@ -423,17 +423,17 @@ TEST(FloodFill, ConstantFieldZeroPassesAndAGivenMask)
         EXPECT_FALSE(poMask->oBrick(i).bHasGrains()) << "constant bricks are decided whole";
         EXPECT_EQ(poMask->oBrick(i).tConstant(), tOutside);
     }
-    EXPECT_EQ(poMask->m_poAllocator->nUsedBlocks(), 0u);
+    EXPECT_EQ(poMask->poAllocator()->nUsedBlocks(), 0u);
 
     auto poZero = po->poFloodFill(&oLogic, Kv::eNeighborhood26, 0, 5, nullptr);
     ASSERT_TRUE(poZero);
-    EXPECT_EQ(poZero->m_oBorderBrick.tConstant(), 5);
+    EXPECT_EQ(poZero->oBorderBrick().tConstant(), 5);
     EXPECT_TRUE(poZero->oBrick(0).bFresh());
     EXPECT_EQ(poZero->tGetValue({1, 1, 1}), 0);
 
     // A given mask keeps bricks set earlier; only never-set bricks start at 0.
     auto poGiven = std::make_shared<TMask>(po->oDataWindow(), po->oVoxelSize());
-    poGiven->m_oBorderBrick.SetToConstantValue(tOutside);
+    poGiven->SetBorderValue(tOutside);
     poGiven->oBrick(1).SetToConstantValue(7);
     EXPECT_EQ(po->poFloodFill(&oLogic, Kv::eNeighborhood6, 0, tOutside, poGiven), poGiven);
     auto poOut = po->poFloodFill(&oLogic, Kv::eNeighborhood6, 1, tOutside, poGiven);
@@ -449,13 +449,13 @@ TEST(FloodFill, AbortAndMemoryFailureGiveAnEmptyMask)
         COutsideLogic oLogic;
         oLogic.m_nAbortAfter = 3;
         auto poGiven = std::make_shared<TMask>(po->oDataWindow(), po->oVoxelSize());
-        poGiven->m_oBorderBrick.SetToConstantValue(tOutside);
+        poGiven->SetBorderValue(tOutside);
         EXPECT_FALSE(po->poFloodFill(&oLogic, Kv::eNeighborhood6, 1, tOutside, poGiven));
     }
     {
         COutsideLogic oLogic;
         auto poMask = std::make_shared<TMask>(po->oDataWindow(), po->oVoxelSize());
-        poMask->m_oBorderBrick.SetToConstantValue(tOutside);
+        poMask->SetBorderValue(tOutside);
         // Refuse new pages, then use up the pages the mask allocator has.
         const auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate([] { return false; });
         const size_t nHog = 4096 * 4;
@@ -463,7 +463,7 @@ TEST(FloodFill, AbortAndMemoryFailureGiveAnEmptyMask)
         size_t nHeld = 0;
         while (aHog.size() < nHog)
         {
-            if (!aHog.emplace_back(poMask->m_poAllocator).bAllocate(false))
+            if (!aHog.emplace_back(poMask->poAllocator()).bAllocate(false))
                 break;
             ++nHeld;
         }

@@ -138,7 +138,7 @@ TEST(DensityFieldSimplify, ShrinkingAnEmptyFieldLeavesOneBrickAtTheMinimumCorner
     EXPECT_EQ(oSimplifyBox(-256, 0, 256, 0, 256, 512), oField.oDataWindow());
     EXPECT_EQ(1u, oField.nBricks());
     EXPECT_EQ(0, oField.tGetValue({300, 300, 300}));
-    EXPECT_EQ(TYIntegerRect<int>({-256, 0}, {0, 256}), oField.m_rcDataWindowXY);
+    EXPECT_EQ(TYIntegerRect<int>({-256, 0}, {0, 256}), oField.rcDataWindowXY());
 }
 
 TEST(DensityFieldSimplify, ShrinkingKeepsWhatEveryVoxelReads)

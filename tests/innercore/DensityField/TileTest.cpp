@@ -276,11 +276,8 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
             }
         }
         // The window's counts follow the turns; the caller of the reorder sets them.
-        oField.m_nBricksX = o.anCounts[0];
-        oField.m_nBricksY = o.anCounts[1];
-        oField.m_nBricksZ = o.anCounts[2];
-        oField.m_oDataWindow =
-            oTileBox(0, 0, 0, 256 * o.anCounts[0], 256 * o.anCounts[1], 256 * o.anCounts[2]);
+        oField.SetWindowForTest(
+            oTileBox(0, 0, 0, 256 * o.anCounts[0], 256 * o.anCounts[1], 256 * o.anCounts[2]));
         oRef.ForEachWritten([&](const TY3IntVector<int>& p, unsigned short t)
                             { ASSERT_EQ(t, oField.tGetValueUnsafe(o.fnImage(p))) << "case " << iCase; });
         // Boxes turned with the values stay consistent: a fresh Simplify agrees with the

@@ -20,7 +20,7 @@ std::shared_ptr<C8BitColorField> poColorField(const TYIntegerBox<int>& oBox)
 
 bool bAnyGrainData(const C8BitColorField& o)
 {
-    for (uint32_t n = 0; n < o.m_nBricks; ++n)
+    for (uint32_t n = 0; n < o.nBricks(); ++n)
         if (o.oBrick(n).bHasGrains())
             for (uint32_t g = 0; g < 4096; ++g)
                 if (o.oBrick(n).oGrain(g).bHasData())
@@ -44,7 +44,7 @@ TEST(ColorFieldLevels, DilationFillsZerosWithTheMeanOfPaintedNeighbours)
     po->bSetValue({22, 20, 20}, 8);
     po->bSetValue({40, 40, 40}, 3);
     po->Simplify(nullptr, true);
-    const TYIntegerBox<int> oBefore = po->m_oBoundingBox;
+    const TYIntegerBox<int> oBefore = po->oBoundingBox();
     ASSERT_TRUE(po->bShrinkToFit());
     EXPECT_EQ(15, po->tGetValue({6, 5, 5}));
     EXPECT_EQ(6, po->tGetValue({21, 20, 20}));
@@ -57,8 +57,8 @@ TEST(ColorFieldLevels, DilationFillsZerosWithTheMeanOfPaintedNeighbours)
     // The field grows by one voxel on every side; the box before is kept.
     for (int a = 0; a < 3; ++a)
     {
-        EXPECT_EQ(oBefore.vecMin[a] - 1, po->m_oBoundingBox.vecMin[a]);
-        EXPECT_EQ(oBefore.vecMax[a] + 1, po->m_oBoundingBox.vecMax[a]);
+        EXPECT_EQ(oBefore.vecMin[a] - 1, po->oBoundingBox().vecMin[a]);
+        EXPECT_EQ(oBefore.vecMax[a] + 1, po->oBoundingBox().vecMax[a]);
     }
     EXPECT_EQ(oBefore.vecMin.x, po->m_oSecondBox.vecMin.x);
     EXPECT_EQ(oBefore.vecMax.z, po->m_oSecondBox.vecMax.z);
@@ -72,7 +72,7 @@ TEST(ColorFieldLevels, DilationOfAColourAtTheWindowEdgeGrowsTheWindow)
     ASSERT_TRUE(po->bShrinkToFit());
     EXPECT_EQ(9, po->tGetValue({256, 0, 0}));
     EXPECT_EQ(9, po->tGetValue({255, -1, 0}));
-    EXPECT_EQ(512, po->m_oDataWindow.vecMax.x);
+    EXPECT_EQ(512, po->oDataWindow().vecMax.x);
 }
 
 TEST(ColorFieldLevels, ConstantFieldsNeedNoGrainBlocks)
@@ -96,8 +96,8 @@ TEST(ColorFieldLevels, ConstantFieldsNeedNoGrainBlocks)
     EXPECT_FALSE(bAnyGrainData(*poHalf));
     EXPECT_EQ(7, poHalf->tGetValue({15, 15, 15}));
     EXPECT_EQ(0, poHalf->tGetValue({16, 0, 0}));
-    EXPECT_EQ(0, poHalf->m_oDataWindow.vecMin.x);
-    EXPECT_EQ(256, poHalf->m_oDataWindow.vecMax.x);
+    EXPECT_EQ(0, poHalf->oDataWindow().vecMin.x);
+    EXPECT_EQ(256, poHalf->oDataWindow().vecMax.x);
     EXPECT_TRUE(poHalf->m_oSecondBox.bIsEmpty());
 }
 
@@ -126,14 +126,14 @@ TEST(ColorFieldLevels, FailedAllocationLeavesTheFieldUnchanged)
     po->bSetValue({5, 5, 5}, 10);
     po->bSetValue({7, 5, 5}, 20);
     po->Simplify(nullptr, true);
-    const TYIntegerBox<int> oBefore = po->m_oBoundingBox;
+    const TYIntegerBox<int> oBefore = po->oBoundingBox();
     const auto pfnOld = Kv::CGrainAllocator::pfnSetPageGate(bRefusePage);
     EXPECT_FALSE(po->bShrinkToFit());
     EXPECT_FALSE(po->poHalved());
     Kv::CGrainAllocator::pfnSetPageGate(pfnOld);
     EXPECT_EQ(0, po->tGetValue({6, 5, 5}));
     EXPECT_EQ(20, po->tGetValue({7, 5, 5}));
-    EXPECT_EQ(oBefore.vecMax.x, po->m_oBoundingBox.vecMax.x);
+    EXPECT_EQ(oBefore.vecMax.x, po->oBoundingBox().vecMax.x);
     EXPECT_TRUE(po->m_oSecondBox.bIsEmpty());
 }
 
@@ -145,7 +145,7 @@ TEST(ColorFieldLevels, PaletteConstructor)
     C8BitColorField o({{0, 0, 0}, {16, 16, 16}}, Kv::CVoxelSize(1.0f), ab);
     EXPECT_EQ(0, std::memcmp(ab, o.m_aucPalette, 768));
     EXPECT_EQ(0, o.tGetValue({3, 3, 3}));
-    EXPECT_TRUE(o.m_oBoundingBox.bIsEmpty());
+    EXPECT_TRUE(o.oBoundingBox().bIsEmpty());
     EXPECT_TRUE(o.m_oSecondBox.bIsEmpty());
 }
 
@@ -163,9 +163,9 @@ TEST(ColorFieldLevels, BrickBoxRegridKeepsValuesOrChangesNothing)
     po->bSetValue({10, 10, 10}, 5);
     po->bSetValue({200, 3, 7}, 6);
     ASSERT_TRUE(po->bSetBrickBox({{-256, 0, 0}, {512, 256, 300}}));
-    EXPECT_EQ(-256, po->m_oDataWindow.vecMin.x);
-    EXPECT_EQ(512, po->m_oDataWindow.vecMax.z);
-    EXPECT_EQ(3u * 1 * 2, po->m_nBricks);
+    EXPECT_EQ(-256, po->oDataWindow().vecMin.x);
+    EXPECT_EQ(512, po->oDataWindow().vecMax.z);
+    EXPECT_EQ(3u * 1 * 2, po->nBricks());
     EXPECT_EQ(5, po->tGetValue({10, 10, 10}));
     EXPECT_EQ(6, po->tGetValue({200, 3, 7}));
     EXPECT_EQ(0, po->tGetValue({300, 3, 7}));
@@ -174,12 +174,12 @@ TEST(ColorFieldLevels, BrickBoxRegridKeepsValuesOrChangesNothing)
     const auto pfnOld = C8BitColorField::pfnSetBrickArrayGate(bRefuseBrickArray);
     EXPECT_FALSE(po->bSetBrickBox({{0, 0, 0}, {256, 256, 256}}));
     C8BitColorField::pfnSetBrickArrayGate(pfnOld);
-    EXPECT_EQ(-256, po->m_oDataWindow.vecMin.x);
+    EXPECT_EQ(-256, po->oDataWindow().vecMin.x);
     EXPECT_EQ(8, po->tGetValue({-100, 3, 400}));
     EXPECT_EQ(5, po->tGetValue({10, 10, 10}));
     // Shrinking drops the bricks outside.
     ASSERT_TRUE(po->bSetBrickBox({{0, 0, 0}, {256, 256, 256}}));
-    EXPECT_EQ(1u, po->m_nBricks);
+    EXPECT_EQ(1u, po->nBricks());
     EXPECT_EQ(5, po->tGetValue({10, 10, 10}));
     EXPECT_EQ(0, po->tGetValue({-100, 3, 400}));
 }

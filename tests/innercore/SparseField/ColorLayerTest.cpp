@@ -21,9 +21,9 @@ S32BitColor tColor(int x, int y, int z)
 TEST(ColorLayer, WholeAndFractionalLayersClipsAndLayersOutsideTheField)
 {
     TColorField o({{-256, 0, 0}, {256, 256, 256}}, Kv::CVoxelSize(1.0f));
-    EXPECT_EQ(o.m_poAllocator->nBlockSize(), 16384u);
+    EXPECT_EQ(o.poAllocator()->nBlockSize(), 16384u);
     o.Clear(S32BitColor{1, 2, 3, 4});
-    o.m_oBorderBrick.SetToConstantValue(S32BitColor{9, 9, 9, 9});
+    o.SetBorderValue(S32BitColor{9, 9, 9, 9});
     // Layers 2 and 3 written in a strip across the two bricks and several grains.
     for (int z = 2; z <= 3; ++z)
         for (int y = 10; y < 40; ++y)
@@ -37,7 +37,7 @@ TEST(ColorLayer, WholeAndFractionalLayersClipsAndLayersOutsideTheField)
 
     auto po2 = o.poGetZSlice(2, nullptr);
     ASSERT_TRUE(po2);
-    ASSERT_EQ(po2->m_rc, o.m_rcDataWindowXY);
+    ASSERT_EQ(po2->m_rc, o.rcDataWindowXY());
     auto poFloat = o.poGetZSlice(2.0f, nullptr);
     auto poHalf = o.poGetZSlice(2.5f, nullptr);
     for (int y = 0; y < 256; ++y)

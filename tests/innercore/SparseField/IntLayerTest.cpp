@@ -13,7 +13,7 @@ TEST(IntLayers, WriteThenReadWithinTheClip)
 {
     TSparseField<int, long long> oField(TYIntegerBox<int>({-300, 0, 0}, {200, 300, 40}), CVoxelSize(1.0f));
     oField.Clear(INT32_MIN);
-    const TYIntegerRect<int> rcWindow = oField.m_rcDataWindowXY;
+    const TYIntegerRect<int> rcWindow = oField.rcDataWindowXY();
     TZSlice<int> oSlice(rcWindow, CVoxelSize(1.0f));
     std::mt19937 oRandom(5);
     for (int y = rcWindow.vecMin.y; y < rcWindow.vecMax.y; ++y)

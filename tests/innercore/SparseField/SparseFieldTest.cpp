@@ -14,10 +14,10 @@ using TMask = Kv::TSparseField<unsigned char, unsigned int>;
 TEST(SparseField, FreshBricksAndGrainsTakeTheFirstValueThenAllocate)
 {
     TMask o({{-10, 0, 0}, {300, 20, 20}}, Kv::CVoxelSize(1.0f));
-    EXPECT_EQ(o.m_oDataWindow.vecMin.x, -256);
-    EXPECT_EQ(o.m_oDataWindow.vecMax.x, 512);
-    ASSERT_EQ(o.m_nBricks, 3u);
-    EXPECT_EQ(o.m_poAllocator->nBlockSize(), 4096u);
+    EXPECT_EQ(o.oDataWindow().vecMin.x, -256);
+    EXPECT_EQ(o.oDataWindow().vecMax.x, 512);
+    ASSERT_EQ(o.nBricks(), 3u);
+    EXPECT_EQ(o.poAllocator()->nBlockSize(), 4096u);
 
     // A fresh brick takes the first value as its constant and stays unallocated.
     ASSERT_TRUE(o.bSetValue({-5, 1, 1}, 7));
@@ -30,15 +30,15 @@ TEST(SparseField, FreshBricksAndGrainsTakeTheFirstValueThenAllocate)
     EXPECT_EQ(o.tGetValue({-5, 1, 2}), 9);
     EXPECT_EQ(o.tGetValue({-5, 1, 1}), 7);
     EXPECT_EQ(o.tGetValue({-6, 1, 2}), 7);
-    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 1u);
+    EXPECT_EQ(o.poAllocator()->nUsedBlocks(), 1u);
     // The same value as a constant allocates nothing.
     ASSERT_TRUE(o.bSetValue({-200, 100, 100}, 7));
-    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 1u);
+    EXPECT_EQ(o.poAllocator()->nUsedBlocks(), 1u);
     EXPECT_FALSE(o.bSetValue({600, 0, 0}, 1)) << "outside the window";
 
     o.Clear(0);
-    o.m_oBorderBrick.SetToConstantValue(2);
-    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 0u);
+    o.SetBorderValue(2);
+    EXPECT_EQ(o.poAllocator()->nUsedBlocks(), 0u);
     EXPECT_FALSE(o.oBrick(0).bFresh());
     EXPECT_EQ(o.tGetValue({-300, 0, 0}), 2);
     EXPECT_EQ(o.tGetValue({0, 0, 0}), 0);
@@ -51,7 +51,7 @@ TEST(SparseField, GatherersAgreeWithDirectReads)
 {
     TMask o({{0, 0, 0}, {512, 256, 256}}, Kv::CVoxelSize(1.0f));
     o.Clear(0);
-    o.m_oBorderBrick.SetToConstantValue(2);
+    o.SetBorderValue(2);
     o.oBrick(1).SetToConstantValue(5);
     for (int z = 0; z < 20; ++z)
         for (int y = 0; y < 20; ++y)
@@ -85,7 +85,7 @@ TEST(SparseField, GatherersAgreeWithDirectReads)
             EXPECT_EQ(tGrain, o.tGetValue(vecInGrain)) << "grain d " << d;
             const int bx = (vec.x >> 8) + ai[0], by = (vec.y >> 8) + ai[1], bz = (vec.z >> 8) + ai[2];
             const bool bInside = bx >= 0 && bx < 2 && by == 0 && bz == 0;
-            EXPECT_EQ(apoBricks[d], bInside ? &o.oBrick(uint32_t(bx)) : &o.m_oBorderBrick) << "brick d " << d;
+            EXPECT_EQ(apoBricks[d], bInside ? &o.oBrick(uint32_t(bx)) : &o.oBorderBrick()) << "brick d " << d;
         }
     }
 }
@@ -97,7 +97,7 @@ TEST(SparseField, RowsAgreeWithVoxelReads)
     // cross brick and grain borders, or lie wholly outside it.
     TMask o({{-10, 0, 0}, {300, 20, 20}}, Kv::CVoxelSize(1.0f));
     o.Clear(0);
-    o.m_oBorderBrick.SetToConstantValue(2);
+    o.SetBorderValue(2);
     o.oBrick(0).SetToConstantValue(5);
     for (int x = -3; x < 40; ++x)
         ASSERT_TRUE(o.bSetValue({x, 3, 4}, uint8_t(x * 5 + 100)));
@@ -135,7 +135,7 @@ TEST(SparseField, WritingAConstantGrainsValueMarksTheBrickOnly)
     TMask::CBrick& oBrick = o.oBrick(0);
     oBrick.SetFlagsForTest(false, true);
     ASSERT_TRUE(o.bSetValue({100, 100, 100}, 3));
-    EXPECT_EQ(o.m_poAllocator->nUsedBlocks(), 1u);
+    EXPECT_EQ(o.poAllocator()->nUsedBlocks(), 1u);
     EXPECT_TRUE(oBrick.bChanged());
     EXPECT_FALSE(oBrick.bStatisticsValid());
 }
@@ -156,6 +156,6 @@ TEST(SparseField, ColourFieldPaletteIsTheColourCube)
         EXPECT_EQ(o.m_aucPalette[e.i][2], e.b) << e.i;
     }
     EXPECT_EQ(o.tGetValue({-1, 0, 0}), 0);
-    EXPECT_FALSE(o.m_oBorderBrick.bFresh());
+    EXPECT_FALSE(o.oBorderBrick().bFresh());
     EXPECT_TRUE(o.oBrick(0).bFresh());
 }

@@ -45,11 +45,11 @@ TEST(SparseSimplify, OneVoxelKeepsItsValueAndGivesUnitBoxes)
     EXPECT_EQ(oBrick.oGrain(0).oOccupiedBox(), oGrainBox(0, 0, 0, 1, 1, 1));
     EXPECT_EQ(oBrick.oOccupiedBox(), TYIntegerBox<unsigned short int>({0, 0, 0}, {1, 1, 1}));
     EXPECT_EQ(oBrick.oGrain(0).tConstant(), 0); // the mean, 9 >> 12
-    EXPECT_EQ(o.m_oBoundingBox, TYIntegerBox<int>({0, 0, 0}, {1, 1, 1}));
+    EXPECT_EQ(o.oBoundingBox(), TYIntegerBox<int>({0, 0, 0}, {1, 1, 1}));
     // One allocated brick with one block, one constant brick, the field's record.
     EXPECT_EQ(oBrick.nMemoryBytes(), 164184u + 4096u);
     EXPECT_EQ(o.oBrick(1).nMemoryBytes(), 344u);
-    EXPECT_EQ(o.m_nMemoryBytes, 512u + 164184u + 4096u + 344u);
+    EXPECT_EQ(o.nMemoryBytes(), 512u + 164184u + 4096u + 344u);
 }
 
 TEST(SparseSimplify, UniformGrainsAndBricksCollapseAndMeansAreKept)
@@ -71,7 +71,7 @@ TEST(SparseSimplify, UniformGrainsAndBricksCollapseAndMeansAreKept)
     EXPECT_EQ(oBrick.oGrain(1).tConstant(), 50);
     EXPECT_EQ(oBrick.oGrain(1).oOccupiedBox(), oGrainBox(0, 0, 0, 16, 16, 16));
     EXPECT_EQ(oBrick.tConstant(), (100u + 50u) >> 12);
-    EXPECT_EQ(o.m_oBoundingBox, TYIntegerBox<int>({0, 0, 0}, {32, 16, 16}));
+    EXPECT_EQ(o.oBoundingBox(), TYIntegerBox<int>({0, 0, 0}, {32, 16, 16}));
     EXPECT_EQ(o.tGetValue({3, 3, 3}), 200);
     EXPECT_EQ(o.tGetValue({20, 3, 3}), 50);
 
@@ -120,9 +120,9 @@ TEST(SparseSimplify, ShrinkingKeepsWhatEveryVoxelReads)
     TMask oEmpty({{-256, 0, 0}, {512, 512, 256}}, oVoxelSize());
     oEmpty.Clear(0);
     oEmpty.Simplify(nullptr, true);
-    EXPECT_EQ(oEmpty.m_oDataWindow, TYIntegerBox<int>({-256, 0, 0}, {0, 256, 256}));
-    EXPECT_EQ(oEmpty.m_nBricks, 1u);
-    EXPECT_EQ(oEmpty.m_rcDataWindowXY, TYIntegerRect<int>({-256, 0}, {0, 256}));
+    EXPECT_EQ(oEmpty.oDataWindow(), TYIntegerBox<int>({-256, 0, 0}, {0, 256, 256}));
+    EXPECT_EQ(oEmpty.nBricks(), 1u);
+    EXPECT_EQ(oEmpty.rcDataWindowXY(), TYIntegerRect<int>({-256, 0}, {0, 256}));
 
     // Content in two bricks: the window shrinks to them, values and grains move along.
     TMask o({{0, 0, 0}, {1024, 512, 512}}, oVoxelSize());
@@ -138,10 +138,10 @@ TEST(SparseSimplify, ShrinkingKeepsWhatEveryVoxelReads)
         aWritten.push_back({p, t});
     }
     o.Simplify(nullptr, true);
-    EXPECT_EQ(o.m_oDataWindow, TYIntegerBox<int>({512, 256, 0}, {1024, 512, 256}));
-    EXPECT_EQ(o.m_nBricksX, 2u);
-    EXPECT_EQ(o.m_nBricksY, 1u);
-    EXPECT_EQ(o.m_nBricksZ, 1u);
+    EXPECT_EQ(o.oDataWindow(), TYIntegerBox<int>({512, 256, 0}, {1024, 512, 256}));
+    EXPECT_EQ(o.nBricksX(), 2u);
+    EXPECT_EQ(o.nBricksY(), 1u);
+    EXPECT_EQ(o.nBricksZ(), 1u);
     std::map<std::tuple<int, int, int>, unsigned char> aLast;
     for (const auto& [p, t] : aWritten)
         aLast[{p.x, p.y, p.z}] = t;
@@ -152,9 +152,9 @@ TEST(SparseSimplify, ShrinkingKeepsWhatEveryVoxelReads)
     // Zero bricks beside a non-zero border read 0, not the border: they stay.
     TMask oBorder({{0, 0, 0}, {512, 256, 256}}, oVoxelSize());
     oBorder.Clear(0);
-    oBorder.m_oBorderBrick.SetToConstantValue(7);
+    oBorder.SetBorderValue(7);
     oBorder.Simplify(nullptr, true);
-    EXPECT_EQ(oBorder.m_oDataWindow, TYIntegerBox<int>({0, 0, 0}, {512, 256, 256}));
+    EXPECT_EQ(oBorder.oDataWindow(), TYIntegerBox<int>({0, 0, 0}, {512, 256, 256}));
     EXPECT_EQ(oBorder.tGetValue({300, 5, 5}), 0);
 }
 
