@@ -22,6 +22,7 @@
 #include "DensityField/DensityField.h"
 
 #include <optional>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void AnnotateIgnoreReadsBegin(const char* pszFile, int iLine);
@@ -90,6 +91,28 @@ private:
     // The run of one brick of a row: nRun values from relative position (rx, ry, rz).
     void GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, TDensity* atValues);
     void Forget();
+
+    // The layer cache of the row form. A row reads a short piece of every grain it crosses,
+    // each grain in another block: a loop that goes row after row would read many blocks a
+    // piece at a time. When a brick run is read at the row after the one read last, the
+    // rest of its grain layer (the rows up to the layer's last) is copied at once, a grain
+    // block after the other, and the next rows come from the copy while the brick's change
+    // stamp says that nothing changed since.
+    struct SLayerRun
+    {
+        uint32_t rx = 0, rz = 0, nRun = 0;
+        // The row read last, and the cached rows [ryFirst, ryEnd) (none when equal).
+        uint32_t ryLast = ~0u;
+        uint32_t ryFirst = 0, ryEnd = 0;
+        // Where its 16 rows lie in the copy (none yet: ~0).
+        size_t nOffset = ~size_t(0);
+        YReadWriteMutex::SStamp oStamp{};
+    };
+    SLayerRun& oLayerRun(uint32_t rx, uint32_t rz, uint32_t nRun);
+    // Copies rows [ry, end of layer) of the run; false when the brick changed meanwhile.
+    bool bFillLayerRun(const CBrick& oBrick, SLayerRun& oRun, uint32_t ry);
+    std::vector<SLayerRun> m_aLayerRuns;
+    std::vector<TDensity> m_atLayers;
 
     const CDensityField* m_poField;
     uint32_t m_nMinX, m_nMinY, m_nMinZ;

@@ -93,11 +93,106 @@ unsigned short CDensityField::CReadAccessor::tGetValueSlow(uint32_t rx, uint32_t
     return tLockedRead(oBrick, TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255));
 }
 
+CDensityField::CReadAccessor::SLayerRun& CDensityField::CReadAccessor::oLayerRun(uint32_t rx, uint32_t rz,
+                                                                                 uint32_t nRun)
+{
+    for (SLayerRun& o : m_aLayerRuns)
+        if (o.rx == rx && o.rz == rz && o.nRun == nRun)
+            return o;
+    // A loop keeps a few runs in use (those of one row); one that wanders starts afresh.
+    constexpr size_t nMaxRuns = 64;
+    if (m_aLayerRuns.size() == nMaxRuns)
+    {
+        m_aLayerRuns.clear();
+        m_atLayers.clear();
+    }
+    SLayerRun& o = m_aLayerRuns.emplace_back();
+    o.rx = rx;
+    o.rz = rz;
+    o.nRun = nRun;
+    return o;
+}
+
+bool CDensityField::CReadAccessor::bFillLayerRun(const CBrick& oBrick, SLayerRun& oRun, uint32_t ry)
+{
+    const uint32_t nRows = 16 - (ry & 15);
+    const size_t nValues = size_t(nRows) * oRun.nRun;
+    if (oRun.nOffset == ~size_t(0))
+    {
+        oRun.nOffset = m_atLayers.size();
+        m_atLayers.resize(m_atLayers.size() + size_t(16) * oRun.nRun);
+    }
+    oRun.ryFirst = oRun.ryEnd = 0;
+    TDensity* atCopy = m_atLayers.data() + oRun.nOffset;
+    YReadWriteMutex::SStamp oStamp;
+    if (!oBrick.m_oLock.bTakeStamp(&oStamp))
+        return false;
+    {
+        [[maybe_unused]] SIgnoreReads oIgnore;
+        const CGrain* paGrains = tPeek(oBrick.m_paGrains);
+        if (!paGrains)
+            std::fill_n(atCopy, nValues, tPeek(oBrick.m_oConstantGrain.m_tConstant));
+        else
+        {
+            const CGrain* poGrain = paGrains + nGrainNumber(oRun.rx, ry, oRun.rz);
+            uint32_t nDone = 0;
+            uint32_t nSkip = oRun.rx & 15;
+            while (nDone < oRun.nRun)
+            {
+                const uint32_t n = std::min(16 - nSkip, oRun.nRun - nDone);
+                const void* pData = tPeek(poGrain->m_pData);
+                TDensity* pt = atCopy + nDone;
+                if (pData)
+                {
+                    // The layer's rows lie one after the other in the block.
+                    const TDensity* ptFrom =
+                        static_cast<const TDensity*>(pData) + nVoxelNumber(nSkip, ry, oRun.rz);
+                    for (uint32_t r = 0; r < nRows; ++r, ptFrom += 16, pt += oRun.nRun)
+                        std::memcpy(pt, ptFrom, n * sizeof(TDensity));
+                }
+                else
+                {
+                    const TDensity t = tPeek(poGrain->m_tConstant);
+                    for (uint32_t r = 0; r < nRows; ++r, pt += oRun.nRun)
+                        std::fill_n(pt, n, t);
+                }
+                nDone += n;
+                nSkip = 0;
+                ++poGrain;
+            }
+        }
+    }
+    if (!oBrick.m_oLock.bUnchangedSince(oStamp))
+        return false;
+    oRun.oStamp = oStamp;
+    oRun.ryFirst = ry;
+    oRun.ryEnd = ry + nRows;
+    return true;
+}
+
 void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
                                                unsigned short* atValues)
 {
     const CDensityField& oField = *m_poField;
     const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+    SLayerRun& oRun = oLayerRun(rx, rz, nRun);
+    const uint32_t ryLast = oRun.ryLast;
+    oRun.ryLast = ry;
+    if (ry >= oRun.ryFirst && ry < oRun.ryEnd)
+    {
+        if (oBrick.m_oLock.bUnchangedSince(oRun.oStamp))
+        {
+            std::memcpy(atValues, m_atLayers.data() + oRun.nOffset + size_t(ry - oRun.ryFirst) * nRun,
+                        nRun * sizeof(TDensity));
+            return;
+        }
+        oRun.ryFirst = oRun.ryEnd = 0;
+    }
+    else if (ry == ryLast + 1 && (ry & 15) != 0 && bFillLayerRun(oBrick, oRun, ry))
+    {
+        std::memcpy(atValues, m_atLayers.data() + oRun.nOffset, nRun * sizeof(TDensity));
+        return;
+    }
     // Copies the run from the brick as it is; the caller checks whether it stayed so. Grains
     // along x lie next to each other in the grain array; whole grain rows are copied as one
     // fixed-size block.

@@ -91,6 +91,44 @@ TEST(FieldAccessors, ReadsAgreeWithGetValue)
     }
 }
 
+// Rows read one after the other (the row form then copies the rest of each grain layer at
+// once) still read what tGetValue reads when the field changes between two rows: a voxel
+// written, a row written through a write accessor that still holds the brick, a Simplify
+// that collapses grains, a brick made constant.
+TEST(FieldAccessors, RowAfterRowSeesChangesBetweenRows)
+{
+    using FChange = void (*)(CDensityField&, CDensityField::CWriteAccessor&, int y);
+    const FChange afnChanges[] = {
+        [](CDensityField& o, CDensityField::CWriteAccessor&, int y) {
+            o.bSetValue({250, y + 2, 110}, 4321);
+        },
+        [](CDensityField&, CDensityField::CWriteAccessor& oWrite, int y)
+        {
+            std::vector<unsigned short> at(40, 999);
+            oWrite.bSetRow({230, y + 1, 110}, 40, at.data());
+        },
+        [](CDensityField& o, CDensityField::CWriteAccessor&, int) { o.Simplify(nullptr, false); },
+        [](CDensityField& o, CDensityField::CWriteAccessor&, int) { o.oBrick(1).SetToConstantValue(5); },
+    };
+    for (size_t iChange = 0; iChange < std::size(afnChanges); ++iChange)
+    {
+        const FChange fnChange = afnChanges[iChange];
+        auto poField = poMixedField();
+        CDensityField::CReadAccessor oRead(*poField);
+        CDensityField::CWriteAccessor oWrite(*poField);
+        std::vector<unsigned short> atRow(330);
+        for (int y = 16; y < 48; ++y)
+        {
+            if (y == 21 || y == 35)
+                fnChange(*poField, oWrite, y);
+            oRead.GetRow({-20, y, 110}, 330, atRow.data());
+            for (int k = 0; k < 330; ++k)
+                ASSERT_EQ(poField->tGetValue({k - 20, y, 110}), atRow[k])
+                    << "change " << iChange << " at " << k - 20 << " " << y;
+        }
+    }
+}
+
 // The same writes through the write accessor (single voxels, rows and slabs) and through
 // bSetValue leave the same values and take the same grain blocks: the write rule is one.
 // Writes repeat constants (nothing to allocate), start fresh bricks and grains, and leave
