@@ -80,9 +80,9 @@ CNearestCellSearch::CNearestCellSearch(const CDensityField& oField, const TY3Vec
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
     for (int a = 0; a < 3; ++a)
         m_aiBrickMin[a] = oWindow.vecMin[a] >> 8;
-    m_aiBrickCount[0] = int(oField.m_nBricksX);
-    m_aiBrickCount[1] = int(oField.m_nBricksY);
-    m_aiBrickCount[2] = int(oField.m_nBricksZ);
+    m_aiBrickCount[0] = int(oField.nBricksX());
+    m_aiBrickCount[1] = int(oField.nBricksY());
+    m_aiBrickCount[2] = int(oField.nBricksZ());
 }
 
 double CNearestCellSearch::dBoxDistance(const int64_t aiLow[3], const int64_t aiHigh[3]) const
@@ -131,7 +131,7 @@ const CDensityField::CBrick& CNearestCellSearch::oBrickAt(const int aiBrick[3]) 
     {
         aiLocal[a] = aiBrick[a] - m_aiBrickMin[a];
         if (aiLocal[a] < 0 || aiLocal[a] >= m_aiBrickCount[a])
-            return m_oField.m_oBorderBrick;
+            return m_oField.oBorderBrick();
     }
     return m_oField.oBrick(
         uint32_t(aiLocal[0] + m_aiBrickCount[0] * (aiLocal[1] + m_aiBrickCount[1] * aiLocal[2])));

@@ -27,7 +27,7 @@ struct SLine
 // line's other two coordinates lie outside the window.
 bool bLocateLine(const CDensityField& oField, const TY3IntVector<int>& vecPos, int iAxis, SLine* poLine)
 {
-    const TYIntegerBox<int>& oWindow = oField.m_oDataWindow;
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
     uint32_t anLocal[3] = {0, 0, 0};
     uint32_t anBrick[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i)
@@ -40,8 +40,8 @@ bool bLocateLine(const CDensityField& oField, const TY3IntVector<int>& vecPos, i
         anLocal[i] = r & 255;
         anBrick[i] = r >> 8;
     }
-    const uint32_t anCounts[3] = {oField.m_nBricksX, oField.m_nBricksY, oField.m_nBricksZ};
-    const uint32_t anSteps[3] = {1, oField.m_nBricksX, oField.m_nBricksX * oField.m_nBricksY};
+    const uint32_t anCounts[3] = {oField.nBricksX(), oField.nBricksY(), oField.nBricksZ()};
+    const uint32_t anSteps[3] = {1, oField.nBricksX(), oField.nBricksX() * oField.nBricksY()};
     poLine->nBricks = anCounts[iAxis];
     poLine->anBrickStart = oField.nBrickNumber(anBrick[0], anBrick[1], anBrick[2]);
     poLine->nBrickStep = anSteps[iAxis];
