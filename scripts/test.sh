@@ -39,7 +39,7 @@ sanitize)
 tsan)
   build=${PLEXA_TSAN_BUILD_DIR:-$root/build-tsan}
   flags="-fsanitize=thread"
-  export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_project test_simulation_fcm}
+  export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_project test_simulation_fcm test_ui}
   # Its cases are chosen by name, so each case is a ctest test of its own here.
   per_case=ON
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
@@ -47,8 +47,9 @@ tsan)
   # mutex, undo, the memory manager and store, the density field's operations, the geometry
   # instances, the project's printing setup, main result and previews, and the simulation's
   # parallel assembly (OpenMP's ordering is declared to the
-  # sanitizer by the test program, see tests/simulation/openmp_tsan_order.cpp).
-  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize|GeometryInstance|AssemblyInstance|DensityInstance|Lattice|OrientedPointCloud|Operand|UVMap|Assembly\.|ProjectSetup\.Concurrent|MainResult\.|Degrees/(Patch|ManufacturedSolution)\.)')
+  # sanitizer by the test program, see tests/simulation/openmp_tsan_order.cpp), and the
+  # project display painting while other threads set its variables and run recipes.
+  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|BooleanOp|ZSlice|LineFilters|VoxelSize|GeometryInstance|AssemblyInstance|DensityInstance|Lattice|OrientedPointCloud|Operand|UVMap|Assembly\.|ProjectSetup\.Concurrent|MainResult\.|Degrees/(Patch|ManufacturedSolution)\.|DisplayMessages\.Threads)')
   ;;
 esac
 

@@ -197,26 +197,3 @@ void DelegateRootExecuteCommand(const char* szStatement)
 }
 
 } // namespace UIDelegation
-
-namespace UIDelegation
-{
-
-// The project display that would render these is not there yet: no preview, no screenshot.
-bool bDelegateGenerateThumbnail(QByteArray* pabPixels, int nSize)
-{
-    (void)pabPixels;
-    (void)nSize;
-    return false;
-}
-
-bool bDelegateAddScreenshot(const QString& strEntry, int nWidth, int nHeight, YZipWriter* poZip, std::mutex* poLock)
-{
-    (void)strEntry;
-    (void)nWidth;
-    (void)nHeight;
-    (void)poZip;
-    (void)poLock;
-    return false;
-}
-
-} // namespace UIDelegation

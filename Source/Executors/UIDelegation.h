@@ -11,6 +11,7 @@
 #include <mutex>
 
 class QByteArray;
+class QImage;
 class YCommand;
 class YZipWriter;
 class YVariable;
@@ -95,12 +96,22 @@ void SetRootCommandRunner(FRootCommandRunner fnRunner);
 // dropped command for a done one.
 void DelegateRootExecuteCommand(const char* szStatement);
 
-// A square picture of the project display, nSize pixels on a side in 16-bit pixels, for
-// file previews. False while there is no project display to render (runs without a window).
+// Renders the project display into an image of the size (the display's RenderToImage);
+// installed by the window. False when there is no project display; true with a null image
+// when the render failed (its error is set).
+using FRenderView = std::function<bool(QImage& oImage, int nWidth, int nHeight)>;
+void SetRenderView(FRenderView fnRender);
+
+// A square picture of the project display, nSize pixels on a side, as nSize x nSize 16-bit
+// records (low byte first: red's top five bits at 15-11, green's at 10-6, bit 5 zero, blue's
+// at 4-0), the top row first and each row from right to left; pabPixels holds exactly these
+// afterwards. False, with pabPixels unchanged, while there is no project display to render
+// (runs without a window), for a size below 1, or when the render failed.
 bool bDelegateGenerateThumbnail(QByteArray* pabPixels, int nSize);
 // Renders the project display at the size, encodes it in the format named by the entry
-// name's ending and adds it to the archive under the lock. False while there is no project
-// display.
+// name's ending (after the last ".") and adds it to the archive under the lock. False while
+// there is no project display, when the render or the encoding failed or the archive refused
+// the entry.
 bool bDelegateAddScreenshot(const QString& strEntry, int nWidth, int nHeight, YZipWriter* poZip,
                             std::mutex* poLock);
 

@@ -5,10 +5,9 @@
 // fails as one whose project display cannot be found, and the colour bar's variables are set but
 // the bar itself is reported missing.
 
-#include "Simulation/ColorLookupTable.h"
+#include "Simulation/ResultDelegationHooks.h"
 #include "quenta/io/enumerations.h"
 
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,20 +19,10 @@ class CMeshIOData;
 
 namespace UIDelegation
 {
-// Shows the meshes in the project display, mesh j in colour j of the table; throws
-// std::runtime_error when the project display cannot be found.
-using FPreviewColoredMesh = std::function<void(const std::vector<std::shared_ptr<Kv::CMeshIOData>>& apoMeshes,
-                                               const Kv::Simulation::ColorLookupTable& oTable)>;
-void SetPreviewColoredMesh(FPreviewColoredMesh fnPreview);
-
 // Clears the project's preview geometry and hands the meshes to the window. Without one, a mesh
 // with vertices and triangles fails with "Preview failed: cannot locate ProjectDisplay.".
 void delegatePreviewColoredMesh(const std::vector<std::shared_ptr<Kv::CMeshIOData>>& apoMeshes,
                                 const Kv::Simulation::ColorLookupTable& oTable);
-
-// Shows the colour bar element; false when the window has none.
-using FShowColorbar = std::function<bool()>;
-void SetShowColorbar(FShowColorbar fnShow);
 
 // Sets "Project.ColorBar.Header" (the field's display name, its component's name and its unit)
 // and the five tick labels "Project.ColorBar.T0" to "T4" over the range, then shows the bar; a

@@ -7,6 +7,7 @@
 #include "Runtime/Translation.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace Kv
 {
@@ -71,6 +72,13 @@ CRecipe& CRecipe::operator=(const CRecipe& oOther)
 }
 
 CRecipe::~CRecipe() = default;
+
+CRecipe::TStepList CRecipe::aCopySteps()
+{
+    YReadWriteMutex::CReadLock oRead(m_oRecipeMutex, __FILE__, __LINE__);
+    std::lock_guard oGuard(oRead);
+    return m_oSteps;
+}
 
 std::shared_ptr<CRecipe::CWriteAccessReturns> CRecipe::poWriteReturns(const char* pszFile, int iLine)
 {

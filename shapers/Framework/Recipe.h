@@ -240,6 +240,8 @@ public:
     // stored.
     bool bAssignListReturn(const YEnvironment& oEnvironment, unsigned nIndex,
                            std::shared_ptr<IOperand> poOperand, const char* szSourceParameter);
+    // A copy of the step list (the steps shared), taken under the content's read lock.
+    TStepList aCopySteps();
 
     QString m_strName;
     TStepList m_oSteps;

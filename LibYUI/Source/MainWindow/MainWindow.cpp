@@ -6,6 +6,7 @@
 #include "MainWindow/NetworkRequestService.h"
 #include "MainWindow/SliceDisplay.h"
 #include "Project/Project.h"
+#include "ProjectDisplay/DisplayDelegation.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Command.h"
 #include "Runtime/LogFile.h"
@@ -78,6 +79,7 @@ CMainWindow::~CMainWindow()
     SavePlacement();
     UIDelegation::SetRootCommandRunner(nullptr);
     UIDelegation::SetAddRootElementReceiver(nullptr);
+    DisplayDelegation::Uninstall();
     m_poNetwork.reset();
     s_poInstance = nullptr;
     m_poFileWatcher.reset();
@@ -114,6 +116,8 @@ void CMainWindow::InstallDelegationHooks()
             if (poVariable && YRootElement::m_poRoot)
                 poVariable->AddReceiver(YRootElement::m_poRoot);
         });
+    // Screenshots, thumbnails, the shown density, coloured previews and the colour bar.
+    DisplayDelegation::Install();
 }
 
 CMainWindow* CMainWindow::poGetInstance()

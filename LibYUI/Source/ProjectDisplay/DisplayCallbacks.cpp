@@ -1,6 +1,7 @@
 #include "ProjectDisplay/DisplayCallbacks.h"
 
 #include "Executors/CSharpExecutor.h"
+#include "GeometryInstance/GeometryInstance.h"
 #include "MainWindow/MainWindow.h"
 #include "Runtime/Command.h"
 
@@ -28,6 +29,24 @@ void Send(const QString& strCallback, const QStringList& astrArguments)
 QString strNumber(double d)
 {
     return QString::number(d, 'f', 10);
+}
+
+QString strIndex(const CGeometryInstance& oObject)
+{
+    return QString::number(oObject.nOriginalIndex);
+}
+
+void SendLayoutChanged(const CGeometryInstance& oObject, const QString& strFlag)
+{
+    const TY3Vector<float> vec = oObject.vecPostOffset();
+    Send(QStringLiteral("OnLayoutChanged"), {strIndex(oObject), strNumber(vec.x), strNumber(vec.y), strNumber(vec.z),
+                                             strNumber(oObject.fPostZRotation()), strFlag});
+}
+
+void SendScaleChanged(const CGeometryInstance& oObject)
+{
+    const TY3Vector<float> vec = oObject.vecScale();
+    Send(QStringLiteral("OnScaleChanged"), {strIndex(oObject), strNumber(vec.x), strNumber(vec.y), strNumber(vec.z)});
 }
 
 void SetExecutor(CSharpExecutor* poExecutor)

@@ -64,33 +64,6 @@ TYElementPoint CProjectDisplay::vecLocalPointer() const
     return {p.x - oRect().vecMin.x, p.y - oRect().vecMin.y};
 }
 
-void CProjectDisplay::ServePendingCapture()
-{
-    QImage* poTarget = m_poPendingCapture.load();
-    if (!poTarget)
-        return;
-    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
-    const float s = fUIScale();
-    const float H = poRoot() ? float(poRoot()->oRect().vecMax.y - poRoot()->oRect().vecMin.y) : 0.0f;
-    const TYElementRect& r = oRect();
-    const int iLeft = int(std::floor(float(r.vecMin.x) * s + 0.5f));
-    const int iRight = int(std::floor(float(r.vecMax.x) * s + 0.5f));
-    const int iBottom = int(std::floor((H - float(r.vecMax.y)) * s + 0.5f));
-    const int iTop = int(std::floor((H - float(r.vecMin.y)) * s + 0.5f));
-    poGL->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    poGL->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    poGL->glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    poGL->glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    QImage oImage(std::max(0, iRight - iLeft), std::max(0, iTop - iBottom), QImage::Format_RGB888);
-    poGL->glFlush();
-    if (!oImage.isNull())
-        poGL->glReadPixels(iLeft, iBottom, oImage.width(), oImage.height(), GL_RGB, GL_UNSIGNED_BYTE,
-                           oImage.bits());
-    *poTarget = oImage.mirrored(false, true);
-    // Null tells the waiting thread that the image is there.
-    m_poPendingCapture.store(nullptr);
-}
-
 void CProjectDisplay::DrawOverlays()
 {
     ServePendingCapture();

@@ -141,15 +141,6 @@ void CProjectDisplay::Invalidate()
     RequestRepaint();
 }
 
-void CProjectDisplay::SetDisplayMode(int eMode)
-{
-    if (eMode == m_eDisplayMode)
-        return;
-    m_eDisplayMode = eMode;
-    m_bVolumeRenderingFailed = false;
-    Invalidate();
-}
-
 void CProjectDisplay::PostInvalidate()
 {
     QCoreApplication* poApp = QCoreApplication::instance();
@@ -171,18 +162,6 @@ void CProjectDisplay::PostInvalidate()
                 px->Invalidate();
         },
         Qt::QueuedConnection);
-}
-
-void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender)
-{
-    if (poSender == static_cast<YBroadcaster*>(&CProject::oGlobal()))
-    {
-        if (eMessage == CProject::eProjectChanged || eMessage == CProject::ePreviewAdded ||
-            eMessage == CProject::eRecipeThreadFinished)
-            PostInvalidate();
-        return;
-    }
-    YElement::ReceiveMessage(eMessage, poSender);
 }
 
 std::shared_ptr<CProjectDisplay::CEnvironment> CProjectDisplay::CEnvironment::poFromXml(QXmlStreamReader& oReader)

@@ -6,9 +6,11 @@
 // lighting environments, splitting plane, display attributes) and publishes its display
 // variables in the global environment.
 //
-// GUI thread with the root's GL context current, except ReceiveMessage, which may arrive on
-// the recipe thread and only posts its work to the GUI thread. GL objects are made lazily
-// while painting (EnsureGLResources) and dropped by ReleaseGLResources.
+// GUI thread with the root's GL context current, except ReceiveMessage (which may arrive on
+// any thread and posts what touches the display's state to the GUI thread), ProjectChanged
+// and ReleaseVolumes (likewise), and RenderToImage and bSaveScreenshot (which must run off the
+// GUI thread). GL objects are made lazily while painting (EnsureGLResources) and dropped by
+// ReleaseGLResources, on the GUI thread only.
 
 #include "Element.h"
 #include "Math/Color.h"
@@ -26,8 +28,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QImage;
@@ -42,6 +46,7 @@ namespace Kv
 {
 
 class C3DTexture;
+class CDensityField;
 class CGeometryInstance;
 class CImageWidget;
 
@@ -72,8 +77,7 @@ public:
     void Paint(const TYElementRect& rectAbsolute) override;
     void ReleaseGLResources() override;
     void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override;
-    // "ToggleVoxelMode" and "ToggleIsoVoxelMode" (DisplayCommands.cpp); other names are
-    // ignored.
+    // The display's class commands (DisplayCommands.cpp); other names are ignored.
     void ExecuteClassCommand(const YCommand& oCommand) override;
 
     // Marks the rendered scene stale and asks for a repaint (once until painted).
@@ -211,6 +215,63 @@ public:
     // The project camera as this paint draws with it; the image plane reads it.
     CCamera m_oOverlayCamera;
 
+    // ---- Commands, app callbacks, project messages, capture and printing information ----
+    // (DisplayCommands.cpp, DisplayMessages.cpp, DisplayCapture.cpp, PrintingInformation.cpp)
+
+    // Sets the selected flag of the object (when selectable) and, with bDeselectOthers,
+    // clears the others'; "OnObjectSelected" per changed flag, then the selection summary.
+    void SelectObject(const std::shared_ptr<CGeometryInstance>& poObject, bool bSelect, bool bDeselectOthers);
+    // Scales the selected objects and clones by the factor about the centre of their box in X
+    // and Y and its bottom in Z (centred on the plate origin with bCentreOnPlate), over the
+    // duration in seconds; "OnScaleChanged" and "OnLayoutChanged" per object, then
+    // "OnObjectsChanged".
+    void ScaleSelection(float fFactor, bool bCentreOnPlate, float fDuration);
+    // The project changed (false) or another project became active (true: the volume
+    // textures go, on the GUI thread); restarts the recipe thread and tells the app.
+    void ProjectChanged(bool bActiveProjectChanged);
+    // After a recipe run: "Project.LoadedObjectCount", the main result's first field shown,
+    // the camera aimed when it recentres by itself. GUI thread (message 5 posts it there).
+    void UpdateLoadedObjects();
+    // Tells the app whether the recipe has steps and publishes the size and volume of the main
+    // result's first field ("Project.PrintingInformation.*").
+    void UpdatePrintingInformation();
+    // Something to show as voxels: a recipe step, or a previewed density.
+    bool bHasContent() const;
+    // Renders the view at the next paint and frames it into an image of the size (the content
+    // cropped with a margin, scaled, padded with the background colour). Must be called off
+    // the GUI thread, which has to paint meanwhile: there, or when no paint came within
+    // m_iCaptureTimeoutMs, or for a size below 1, the image is null and an error is set.
+    // One capture at a time; callers queue.
+    void RenderToImage(QImage& oImage, int nWidth, int nHeight);
+    // RenderToImage, then the image saved at the path (UTF-8; format by the suffix), written
+    // beside it and renamed over it. False, with an error, when nothing was written.
+    bool bSaveScreenshot(const char* szPath, int nWidth, int nHeight);
+    // Steps 4 to 8 of RenderToImage on a captured image: the content's box by the colour of the
+    // first pixel, a margin, scaled into the size keeping the aspect, padded. Null for a null
+    // capture.
+    static QImage oFrameCapture(const QImage& oCapture, int nWidth, int nHeight);
+    // Frees the volume textures: at once on the GUI thread (with the root's context current),
+    // else posted there.
+    void ReleaseVolumes();
+    // The display as shared by its factory (null for a display built by hand).
+    std::shared_ptr<CProjectDisplay> pxSelf() const { return m_pxSelf.lock(); }
+
+    // Value of m_pxFocusInstance at the end of the previous UpdateLoadedObjects.
+    std::shared_ptr<CGeometryInstance> m_pxPreviousFocusInstance;
+    // How long RenderToImage waits for a paint.
+    int m_iCaptureTimeoutMs = 10000;
+
+    // ---- Least forms of the camera and selection side, until it lands ----
+    // (DisplayInteractionLeast.cpp)
+    std::shared_ptr<CGeometryInstance> m_pxPendingFocusInstance;
+    std::shared_ptr<CGeometryInstance> m_pxFocusInstance;
+    void UpdateSelectionSummary();
+    void ShowDensityField(const std::shared_ptr<CDensityField>& poField);
+    // The projection fitted to the element and the print volume.
+    void FitProjection();
+    // A "Selection." variable edit; false when the name is none of them.
+    bool bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVariable& oVariable);
+
 private:
     friend class CFactory;
 
@@ -237,6 +298,14 @@ private:
     void DrawGridBuffer(SGridBuffer& oBuffer, GLenum eMode);
     void ReleaseGridBuffers();
     void ServePendingCapture();
+    // Runs the function on the GUI thread: at once there, else queued while the display
+    // lives (nothing without an application).
+    void PostToGUIThread(std::function<void(CProjectDisplay&)> fn);
+    static bool bOnGUIThread();
+    // One RenderToImage at a time; the paint serves a capture under m_oCaptureServeMutex, so
+    // that a caller that gives up never has its image written after it left.
+    std::mutex m_oCaptureRequestMutex;
+    std::mutex m_oCaptureServeMutex;
 
     std::weak_ptr<CProjectDisplay> m_pxSelf;
     bool m_bShaderFailed = false;
