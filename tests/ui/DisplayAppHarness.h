@@ -6,6 +6,8 @@
 
 #include "UIHarness.h"
 
+#include "support/QtPrinters.h"
+
 #include "ElementFactory.h"
 #include "Executors/CSharpExecutor.h"
 #include "GeometryInstance/AssemblyInstance.h"
@@ -42,10 +44,19 @@ inline SAppCalls& oAppCalls()
 
 inline int iRecordAppCall(void* pArguments, int)
 {
+    // The arguments as the app reads them, back in the display's notation: numeric texts
+    // travel as ints and floats.
     const auto& o = *static_cast<CSharpExecutor::SCallBlock*>(pArguments);
     QStringList astr;
-    for (int i = 0; o.szTypes && i < QString(o.szTypes).count(QStringLiteral("string")); ++i)
-        astr << QString::fromUtf8(o.ppszStrings[i]);
+    int iInt = 0, iFloat = 0, iString = 0;
+    const QString strTypes = QString::fromUtf8(o.szTypes ? o.szTypes : "");
+    for (const QString& strKind : strTypes.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (strKind == QLatin1String("int"))
+            astr << QString::number(o.piInts[iInt++]);
+        else if (strKind == QLatin1String("float"))
+            astr << Kv::DisplayCallbacks::strNumber(o.pfFloats[iFloat++]);
+        else
+            astr << QString::fromUtf8(o.ppszStrings[iString++]);
     SAppCalls& oCalls = oAppCalls();
     std::function<void(const QString&)> fnDuring;
     {

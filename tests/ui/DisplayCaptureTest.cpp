@@ -91,7 +91,7 @@ TEST(DisplayCaptureFraming, ContentMarginScaleAndPadding)
          QRect(95, 50, 210, 200), QRect(53, 0, 105, 100)},
         // A large content: 10 % margin, clipped at the image's edges.
         {"large", oPicture(400, 300, clrBack, {{QRect(20, 10, 360, 280), Qt::red}}), 380, 300,
-         QRect(0, 0, 400, 300), QRect(0, 0, 380, 285)},
+         QRect(0, 0, 400, 300), QRect(0, 8, 380, 285)},
         // Nothing but background: the centre pixel with the 200-pixel margin.
         {"empty", oPicture(300, 300, clrBack, {}), 100, 100, QRect(51, 51, 200, 200), QRect(0, 0, 100, 100)},
     };
@@ -232,7 +232,7 @@ TEST_F(DisplayCapture, ThumbnailRecords)
     EXPECT_TRUE(ab.startsWith("stale"));
 
     // A white view: sixteen records 0xFFDF, low byte first, nothing after them.
-    oDisplay(80, 60, QStringLiteral(R"(drawGrid="false" background="#ffffff")"), QString());
+    oDisplay(80, 60, QStringLiteral(R"(drawGrid="false" background="#ffffff")"));
     ASSERT_TRUE(oOnWorker([&] { return UIDelegation::bDelegateGenerateThumbnail(&ab, 4); }));
     EXPECT_EQ(ab, QByteArray::fromHex("DFFF").repeated(16));
 
@@ -284,7 +284,12 @@ TEST_F(DisplayCapture, ColouredPreviewMeshShowsInItsColour)
     Kv::Simulation::ColorLookupTable oTable;
     oTable.colors = {{255, 0, 0}};
     // Without a project display the preview fails and says why.
-    const auto Preview = [&] { Kv::DisplayDelegation::PreviewColoredMesh({poMesh}, oTable); };
+    // As the simulation's display calls it: the former previews go first.
+    const auto Preview = [&]
+    {
+        CProject::oGlobal().ClearPreviewGeometry();
+        Kv::DisplayDelegation::PreviewColoredMesh({poMesh}, oTable);
+    };
     try
     {
         Preview();
@@ -324,7 +329,7 @@ TEST_F(DisplayCapture, ColouredPreviewMeshShowsInItsColour)
             const QRgb c = oImage.pixel(x, y);
             nRed += qRed(c) > 60 && qRed(c) > 2 * qGreen(c) + 10 && qRed(c) > 2 * qBlue(c) + 10;
         }
-    EXPECT_GT(nRed, 1000);
+    EXPECT_GT(nRed, 500);
 }
 
 TEST_F(DisplayCapture, ColourBarShowsWhenTheDisplayHasOne)

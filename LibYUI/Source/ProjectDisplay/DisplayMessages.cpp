@@ -84,7 +84,7 @@ void CProjectDisplay::ReleaseVolumes()
             if (o.m_aVolumeTextures.empty() && o.m_nVolumeCount == 0)
                 return;
             // The textures belong to the root's context; a paint has it current already.
-            YRootElement* poRoot = o.poRoot();
+            auto* poRoot = dynamic_cast<YRootElement*>(o.poRoot());
             const bool bMakeCurrent = poRoot && QOpenGLContext::currentContext() != poRoot->context();
             if (bMakeCurrent)
                 poRoot->makeCurrent();
@@ -109,7 +109,7 @@ void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcast
             PostToGUIThread(
                 [](CProjectDisplay& o)
                 {
-                    if (YRootElement* poRoot = o.poRoot())
+                    if (auto* poRoot = dynamic_cast<YRootElement*>(o.poRoot()))
                         poRoot->EnableMenuBar(false);
                 });
             DisplayCallbacks::Send(QStringLiteral("HidePrintingInformation"));
@@ -127,7 +127,7 @@ void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcast
             PostToGUIThread(
                 [](CProjectDisplay& o)
                 {
-                    if (YRootElement* poRoot = o.poRoot())
+                    if (auto* poRoot = dynamic_cast<YRootElement*>(o.poRoot()))
                         poRoot->EnableMenuBar(true);
                     o.UpdateLoadedObjects();
                     DisplayCallbacks::Send(QStringLiteral("EndBackgroundTask"));
