@@ -234,6 +234,7 @@ public:
     void SetClassName(const QString& strName) { m_strClassName = strName; }
     const QString& strName() const { return m_strName; }
     const QString& strTooltip() const { return m_strTooltip; }
+    void SetTooltip(const QString& strTooltip) { m_strTooltip = strTooltip; }
     const QString& strVariableName() const { return m_strVariableName; }
     const std::shared_ptr<YVariable>& poVariable() const { return m_poVariable; }
     const QXmlStreamAttributes& oStoredAttributes() const { return m_oStoredAttributes; }

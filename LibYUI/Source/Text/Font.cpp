@@ -553,7 +553,7 @@ void YFont::DrawText(const QString& strText, int x, int y, const TYColor<float>&
     glDisable(GL_BLEND);
 }
 
-void YFont::DrawTextToImage(const QString& strText, QImage& oImage, int iSpacing, bool bCentreLines)
+void YFont::DrawTextToImage(const QString& strText, QImage& oImage, int iSpacing, bool bCentreLines, bool bCropToInk)
 {
     if (iSpacing == 0)
         iSpacing = m_nAscent;
@@ -614,6 +614,11 @@ void YFont::DrawTextToImage(const QString& strText, QImage& oImage, int iSpacing
             x += o.iAdvanceX;
             nPrevious = o.nIndex;
         }
+    }
+    if (!bCropToInk)
+    {
+        oImage = oCanvas;
+        return;
     }
     int iFirst = -1, iLast = -1;
     for (int yy = 0; yy < iHeight; ++yy)

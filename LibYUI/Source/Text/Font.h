@@ -124,8 +124,10 @@ public:
     // suffix behind it when bKeepSuffix; empty when not even the ending fits.
     QString strElide(const QString& strText, int iMaxWidth, bool bKeepSuffix, bool bEllipsis);
     // Renders the text into a 16-bit grey image (white ink on black), cropped to the rows
-    // that hold ink; iSpacing 0 means the ascent.
-    void DrawTextToImage(const QString& strText, QImage& oImage, int iSpacing, bool bCentreLines);
+    // that hold ink; iSpacing 0 means the ascent. Without the crop the image keeps its
+    // whole height, the spacing times the number of lines plus one.
+    void DrawTextToImage(const QString& strText, QImage& oImage, int iSpacing, bool bCentreLines,
+                         bool bCropToInk = true);
 
     bool bGlyphMetrics(unsigned int nCodePoint, SGlyphMetrics& oMetrics);
     // The atlas entry, created (and uploaded) on demand; needs the context.

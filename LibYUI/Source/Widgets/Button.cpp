@@ -194,6 +194,14 @@ void YButton::SetIcon(const QString& strName)
     RequestRepaint();
 }
 
+void YButton::SetText(const QString& strText)
+{
+    if (strText == m_strText)
+        return;
+    m_strText = strText;
+    RequestRepaint();
+}
+
 void YButton::SetIconPosition(int iPosition)
 {
     if (iPosition == m_iIconPosition)

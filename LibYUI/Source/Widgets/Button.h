@@ -49,6 +49,8 @@ public:
     // The icon image set of that name (empty: none); nothing when the name is unchanged.
     void SetIcon(const QString& strName);
     void SetIconPosition(int iPosition);
+    // A changed text repaints.
+    void SetText(const QString& strText);
     void SetOnClickCallback(FYWidgetCallback pfn) { m_pfnOnClick = pfn; }
 
     const QString& strButtonText() const { return m_strText; }

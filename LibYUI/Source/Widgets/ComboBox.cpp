@@ -321,6 +321,21 @@ void YComboBox::AddItem(const QString& strText, const QString& strValue)
     m_lstValues.append(strValue);
 }
 
+void YComboBox::SetItems(const QStringList& astrItems)
+{
+    {
+        std::lock_guard<std::recursive_mutex> oLock(m_oGuard);
+        m_astrItems = astrItems;
+    }
+    RequestRepaint();
+}
+
+void YComboBox::SetValues(const QStringList& astrValues)
+{
+    std::lock_guard<std::recursive_mutex> oLock(m_oGuard);
+    m_lstValues = astrValues;
+}
+
 void YComboBox::Raise()
 {
     RaiseWidgetEvent(*this, m_pfnOnChange, m_poOnChange);

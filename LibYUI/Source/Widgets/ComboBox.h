@@ -50,6 +50,9 @@ public:
     // first item it names and "onChange".
     void AddItem(const QString& strText, const QString& strValue);
     void SetText(const QString& strText);
+    // Replace the item texts (a repaint) or the values.
+    void SetItems(const QStringList& astrItems);
+    void SetValues(const QStringList& astrValues);
     // Positive deltas move the rows down towards the first item.
     void ScrollBy(int iDelta);
     void EnsureItemVisible(int iIndex);

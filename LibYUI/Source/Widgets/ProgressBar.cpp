@@ -163,3 +163,14 @@ void YProgressBar::PaintSpinner(const TYElementRect& R)
     if (bBlend)
         glDisable(GL_BLEND);
 }
+
+void YProgressBar::SetProgress(double dProgress)
+{
+    if (std::isnan(dProgress))
+        return;
+    const double d = std::clamp(dProgress, 0.0, 1.0);
+    if (d == m_dProgress)
+        return;
+    m_dProgress = d;
+    RequestRepaint();
+}

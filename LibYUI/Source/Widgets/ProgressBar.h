@@ -31,6 +31,9 @@ public:
     // The text read as a number and limited to 0..1 becomes the progress when it differs by
     // 1e-12 or more; text that is no number changes nothing.
     void SetProgressText(const QString& strText);
+    // The value limited to 0..1 becomes the progress, with a repaint, when it differs from
+    // it; a value that is no number changes nothing.
+    void SetProgress(double dProgress);
     double dProgress() const { return m_dProgress; }
 
     std::shared_ptr<YImageSet> m_poEmpty;

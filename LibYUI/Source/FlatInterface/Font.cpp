@@ -1,0 +1,50 @@
+#include "FlatInterface/Font.h"
+
+#include "FlatInterface/UIHandle.h"
+#include "Runtime/Error.h"
+#include "Text/Font.h"
+
+#include <QImage>
+
+using namespace Kv::FlatInterface;
+
+void* Font_Font(const char* szName, float fSize)
+{
+    return tCall("Font_Font", static_cast<void*>(nullptr),
+                 [&]() -> void*
+                 {
+                     const QString strName = strFromApi(szName);
+                     if (!(fSize > 0 && fSize <= 4096))
+                     {
+                         YSetError(QStringLiteral("Font_Font: the size %1 is not between 0 and 4096").arg(fSize));
+                         return pNewHandle(std::shared_ptr<YFont>());
+                     }
+                     return pNewUIHandle(YFont::poFromName(strName, fSize));
+                 });
+}
+
+void* Font_oDrawTextToImage(void* pFont, const char* szText, int iLineHeight, bool bCentred)
+{
+    return tCall("Font_oDrawTextToImage", static_cast<void*>(nullptr),
+                 [&]() -> void*
+                 {
+                     const std::shared_ptr<YFont> poFont = poObjectOf<YFont>("Font_oDrawTextToImage", pFont);
+                     if (!poFont)
+                         return nullptr;
+                     if (iLineHeight < 0 || iLineHeight > 4096)
+                     {
+                         YSetError(QStringLiteral("Font_oDrawTextToImage: the line height %1 is not between 0 and 4096")
+                                       .arg(iLineHeight));
+                         return pNewHandle(std::make_shared<QImage>());
+                     }
+                     const QString strText = strFromApi(szText);
+                     auto poImage = std::make_shared<QImage>();
+                     OnMainThread(
+                         [&]
+                         {
+                             const int iSpacing = iLineHeight > 0 ? iLineHeight : poFont->m_nLineHeight;
+                             poFont->DrawTextToImage(strText, *poImage, iSpacing, bCentred, false);
+                         });
+                     return pNewHandle(std::move(poImage));
+                 });
+}

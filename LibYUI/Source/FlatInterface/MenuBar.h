@@ -1,0 +1,16 @@
+#pragma once
+
+// The flat interface's menu bar family (no handles): renames, shows and hides the actions and
+// menus of the menu bar that the app's UI XML built, by their names, and enables the whole
+// bar. An unknown name changes nothing and logs "MenuBar action <name> doesn't exist" or
+// "MenuBar item <name> doesn't exist" on the channel "Warning". Without a main window they
+// do nothing and log "MenuBar: no main window" once. Bodies run on the main thread while the
+// caller waits.
+
+#include "Utilities/FlatInterface.h"
+
+KV_API void MenuBar_RenameAction(const char* szAction, const char* szText);
+KV_API void MenuBar_RenameItem(const char* szMenu, const char* szText);
+KV_API void MenuBar_SetActionVisible(const char* szAction, bool bVisible);
+KV_API void MenuBar_SetItemVisible(const char* szMenu, bool bVisible);
+KV_API void MenuBar_Toggle(bool bEnabled);
