@@ -12,10 +12,12 @@ void* Button_Button(const char* szPath)
 
 void Button_SetText(void* pButton, const char* szText)
 {
-    Call("Button_SetText", [&] {
-        const QString strText = strFromApi(szText);
-        UICallOn<YButton>("Button_SetText", pButton, [&](YButton& o) { o.SetText(strText); });
-    });
+    Call("Button_SetText",
+         [&]
+         {
+             const QString strText = strFromApi(szText);
+             UICallOn<YButton>("Button_SetText", pButton, [&](YButton& o) { o.SetText(strText); });
+         });
 }
 
 char* Button_strText(void* pButton)
@@ -25,10 +27,12 @@ char* Button_strText(void* pButton)
 
 void Button_SetIcon(void* pButton, const char* szImageSet)
 {
-    Call("Button_SetIcon", [&] {
-        const QString strName = strFromApi(szImageSet);
-        UICallOn<YButton>("Button_SetIcon", pButton, [&](YButton& o) { o.SetIcon(strName); });
-    });
+    Call("Button_SetIcon",
+         [&]
+         {
+             const QString strName = strFromApi(szImageSet);
+             UICallOn<YButton>("Button_SetIcon", pButton, [&](YButton& o) { o.SetIcon(strName); });
+         });
 }
 
 char* Button_strIcon(void* pButton)
@@ -43,7 +47,8 @@ void Button_SetIconPosition(void* pButton, int iPosition)
 
 int Button_iIconPosition(void* pButton)
 {
-    return tUICallOn<YButton>("Button_iIconPosition", pButton, 0, [](YButton& o) { return o.iIconPosition(); });
+    return tUICallOn<YButton>("Button_iIconPosition", pButton, 0,
+                              [](YButton& o) { return o.iIconPosition(); });
 }
 
 void Button_SetOnClickCallback(void* pButton, void (*pfnCallback)())

@@ -22,27 +22,36 @@ void* ComboBox_ComboBox(const char* szPath)
 
 void ComboBox_AddItem(void* pComboBox, const char* szItem, const char* szValue)
 {
-    Call("ComboBox_AddItem", [&] {
-        const QString strItem = strFromApi(szItem);
-        const QString strValue = strFromApi(szValue);
-        UICallOn<YComboBox>("ComboBox_AddItem", pComboBox, [&](YComboBox& o) { o.AddItem(strItem, strValue); });
-    });
+    Call("ComboBox_AddItem",
+         [&]
+         {
+             const QString strItem = strFromApi(szItem);
+             const QString strValue = strFromApi(szValue);
+             UICallOn<YComboBox>("ComboBox_AddItem", pComboBox,
+                                 [&](YComboBox& o) { o.AddItem(strItem, strValue); });
+         });
 }
 
 void ComboBox_SetItems(void* pComboBox, const char* szItems)
 {
-    Call("ComboBox_SetItems", [&] {
-        const QStringList astrItems = astrListFromApi(szItems);
-        UICallOn<YComboBox>("ComboBox_SetItems", pComboBox, [&](YComboBox& o) { o.SetItems(astrItems); });
-    });
+    Call("ComboBox_SetItems",
+         [&]
+         {
+             const QStringList astrItems = astrListFromApi(szItems);
+             UICallOn<YComboBox>("ComboBox_SetItems", pComboBox,
+                                 [&](YComboBox& o) { o.SetItems(astrItems); });
+         });
 }
 
 void ComboBox_SetValues(void* pComboBox, const char* szValues)
 {
-    Call("ComboBox_SetValues", [&] {
-        const QStringList astrValues = astrListFromApi(szValues);
-        UICallOn<YComboBox>("ComboBox_SetValues", pComboBox, [&](YComboBox& o) { o.SetValues(astrValues); });
-    });
+    Call("ComboBox_SetValues",
+         [&]
+         {
+             const QStringList astrValues = astrListFromApi(szValues);
+             UICallOn<YComboBox>("ComboBox_SetValues", pComboBox,
+                                 [&](YComboBox& o) { o.SetValues(astrValues); });
+         });
 }
 
 char* ComboBox_strItemAt(void* pComboBox, int iIndex)
@@ -59,10 +68,12 @@ char* ComboBox_strValueAt(void* pComboBox, int iIndex)
 
 void ComboBox_SetText(void* pComboBox, const char* szText)
 {
-    Call("ComboBox_SetText", [&] {
-        const QString strText = strFromApi(szText);
-        UICallOn<YComboBox>("ComboBox_SetText", pComboBox, [&](YComboBox& o) { o.SetText(strText); });
-    });
+    Call("ComboBox_SetText",
+         [&]
+         {
+             const QString strText = strFromApi(szText);
+             UICallOn<YComboBox>("ComboBox_SetText", pComboBox, [&](YComboBox& o) { o.SetText(strText); });
+         });
 }
 
 char* ComboBox_strText(void* pComboBox)

@@ -12,13 +12,16 @@ void* EditBox_EditBox(const char* szPath)
 
 void EditBox_SetText(void* pEditBox, const char* szText, int iKind)
 {
-    Call("EditBox_SetText", [&] {
-        const QString strText = strFromApi(szText);
-        const int iMode = iKind & 0xff;
-        if (iMode < 1 || iMode > 3)
-            return;
-        UICallOn<YEditBox>("EditBox_SetText", pEditBox, [&](YEditBox& o) { o.bSetText(strText, iMode); });
-    });
+    Call("EditBox_SetText",
+         [&]
+         {
+             const QString strText = strFromApi(szText);
+             const int iMode = iKind & 0xff;
+             if (iMode < 1 || iMode > 3)
+                 return;
+             UICallOn<YEditBox>("EditBox_SetText", pEditBox,
+                                [&](YEditBox& o) { o.bSetText(strText, iMode); });
+         });
 }
 
 char* EditBox_strText(void* pEditBox)
@@ -40,7 +43,8 @@ void EditBox_SetOnStartChangingCallback(void* pEditBox, void (*pfnCallback)())
 
 void EditBox_SetOnChangeCallback(void* pEditBox, void (*pfnCallback)())
 {
-    SetCallbackOn<YEditBox>("EditBox_SetOnChangeCallback", pEditBox, pfnCallback, &YEditBox::SetOnChangeCallback);
+    SetCallbackOn<YEditBox>("EditBox_SetOnChangeCallback", pEditBox, pfnCallback,
+                            &YEditBox::SetOnChangeCallback);
 }
 
 void EditBox_SetOnEndChangingCallback(void* pEditBox, void (*pfnCallback)())

@@ -16,7 +16,8 @@ void* Font_Font(const char* szName, float fSize)
                      const QString strName = strFromApi(szName);
                      if (!(fSize > 0 && fSize <= 4096))
                      {
-                         YSetError(QStringLiteral("Font_Font: the size %1 is not between 0 and 4096").arg(fSize));
+                         YSetError(
+                             QStringLiteral("Font_Font: the size %1 is not between 0 and 4096").arg(fSize));
                          return pNewHandle(std::shared_ptr<YFont>());
                      }
                      return pNewUIHandle(YFont::poFromName(strName, fSize));
@@ -33,7 +34,8 @@ void* Font_oDrawTextToImage(void* pFont, const char* szText, int iLineHeight, bo
                          return nullptr;
                      if (iLineHeight < 0 || iLineHeight > 4096)
                      {
-                         YSetError(QStringLiteral("Font_oDrawTextToImage: the line height %1 is not between 0 and 4096")
+                         YSetError(QStringLiteral(
+                                       "Font_oDrawTextToImage: the line height %1 is not between 0 and 4096")
                                        .arg(iLineHeight));
                          return pNewHandle(std::make_shared<QImage>());
                      }

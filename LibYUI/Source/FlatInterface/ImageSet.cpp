@@ -21,9 +21,10 @@ YMultiDPITexture* poStateTexture(YImageSet& oSet, int iState)
     const auto it = oSet.m_mapTextures.find(iState);
     if (it != oSet.m_mapTextures.end() && it->second)
         return it->second.get();
-    const QString strName = iState >= 0 && iState < 9 ? strElementStateName(EYElementState(iState))
-                                                      : QString::number(iState);
-    YSetUIWarning(QStringLiteral("SetImage: The state") + strName + QStringLiteral("is not present in the ImageSet."));
+    const QString strName =
+        iState >= 0 && iState < 9 ? strElementStateName(EYElementState(iState)) : QString::number(iState);
+    YSetUIWarning(QStringLiteral("SetImage: The state") + strName +
+                  QStringLiteral("is not present in the ImageSet."));
     return nullptr;
 }
 
@@ -45,39 +46,40 @@ template <class FBody> void WithContext(FBody&& fnBody)
 
 void* ImageSet_RegisterImageSet(const char* szXml)
 {
-    return tCall("ImageSet_RegisterImageSet", static_cast<void*>(nullptr),
-                 [&]() -> void*
-                 {
-                     const QString strXml = strFromApi(szXml);
-                     bool bNoRoot = false;
-                     std::shared_ptr<YImageSet> poSet =
-                         tOnMainThread(std::shared_ptr<YImageSet>(),
-                                       [&]() -> std::shared_ptr<YImageSet>
-                                       {
-                                           YRootElement* poRoot = YRootElement::m_poRoot;
-                                           if (!poRoot)
-                                           {
-                                               bNoRoot = true;
-                                               return nullptr;
-                                           }
-                                           QXmlStreamReader oReader(strXml);
-                                           if (!oReader.readNextStartElement())
-                                               return nullptr;
-                                           std::shared_ptr<YImageSet> po =
-                                               YImageSet::poFromXml(oReader, poRoot->mapColorSets());
-                                           if (po)
-                                           {
-                                               poRoot->RegisterImageSet(po);
-                                               poRoot->RequestLayout();
-                                           }
-                                           return po;
-                                       });
-                     if (bNoRoot)
-                         YSetError(QStringLiteral("ImageSet_RegisterImageSet: there is no user interface"));
-                     else if (!poSet)
-                         YSetError(QStringLiteral("ImageSet_RegisterImageSet: no image set with a name in the text"));
-                     return pNewUIHandle(std::move(poSet));
-                 });
+    return tCall(
+        "ImageSet_RegisterImageSet", static_cast<void*>(nullptr),
+        [&]() -> void*
+        {
+            const QString strXml = strFromApi(szXml);
+            bool bNoRoot = false;
+            std::shared_ptr<YImageSet> poSet =
+                tOnMainThread(std::shared_ptr<YImageSet>(),
+                              [&]() -> std::shared_ptr<YImageSet>
+                              {
+                                  YRootElement* poRoot = YRootElement::m_poRoot;
+                                  if (!poRoot)
+                                  {
+                                      bNoRoot = true;
+                                      return nullptr;
+                                  }
+                                  QXmlStreamReader oReader(strXml);
+                                  if (!oReader.readNextStartElement())
+                                      return nullptr;
+                                  std::shared_ptr<YImageSet> po =
+                                      YImageSet::poFromXml(oReader, poRoot->mapColorSets());
+                                  if (po)
+                                  {
+                                      poRoot->RegisterImageSet(po);
+                                      poRoot->RequestLayout();
+                                  }
+                                  return po;
+                              });
+            if (bNoRoot)
+                YSetError(QStringLiteral("ImageSet_RegisterImageSet: there is no user interface"));
+            else if (!poSet)
+                YSetError(QStringLiteral("ImageSet_RegisterImageSet: no image set with a name in the text"));
+            return pNewUIHandle(std::move(poSet));
+        });
 }
 
 void* ImageSet_oGet(const char* szName)
@@ -98,49 +100,55 @@ void* ImageSet_oGet(const char* szName)
 
 void ImageSet_SetImage(void* pImageSet, const char* szPath, int iState)
 {
-    Call("ImageSet_SetImage", [&] {
-        const QString strPath = strFromApi(szPath);
-        UICallOn<YImageSet>("ImageSet_SetImage", pImageSet,
-                            [&](YImageSet& o)
-                            {
-                                YMultiDPITexture* poTexture = poStateTexture(o, iState);
-                                if (!poTexture)
-                                    return;
-                                YMultiDPITexture oLoaded;
-                                if (!oLoaded.bLoad(strPath))
-                                {
-                                    YSetUIWarning(QStringLiteral("SetImage: Couldn't load image ") + strPath);
-                                    return;
-                                }
-                                WithContext(
-                                    [&]
-                                    {
-                                        poTexture->ReleaseTextures();
-                                        poTexture->m_aVariants = std::move(oLoaded.m_aVariants);
-                                        o.UpdateFrameSize(iState);
-                                    });
-                            });
-    });
+    Call("ImageSet_SetImage",
+         [&]
+         {
+             const QString strPath = strFromApi(szPath);
+             UICallOn<YImageSet>("ImageSet_SetImage", pImageSet,
+                                 [&](YImageSet& o)
+                                 {
+                                     YMultiDPITexture* poTexture = poStateTexture(o, iState);
+                                     if (!poTexture)
+                                         return;
+                                     YMultiDPITexture oLoaded;
+                                     if (!oLoaded.bLoad(strPath))
+                                     {
+                                         YSetUIWarning(QStringLiteral("SetImage: Couldn't load image ") +
+                                                       strPath);
+                                         return;
+                                     }
+                                     WithContext(
+                                         [&]
+                                         {
+                                             poTexture->ReleaseTextures();
+                                             poTexture->m_aVariants = std::move(oLoaded.m_aVariants);
+                                             o.UpdateFrameSize(iState);
+                                         });
+                                 });
+         });
 }
 
 void ImageSet_SetFillColor(void* pImageSet, const char* szColor, int iState)
 {
-    Call("ImageSet_SetFillColor", [&] {
-        const QString strColor = strFromApi(szColor);
-        UICallOn<YImageSet>("ImageSet_SetFillColor", pImageSet,
-                            [&](YImageSet& o)
-                            {
-                                YMultiDPITexture* poTexture = poStateTexture(o, iState);
-                                if (!poTexture)
-                                    return;
-                                const TYColor<float> clr =
-                                    YColorSet::clrParse(YColorSet::oGlobalPalette(), strColor, TYColor<float>(0, 0, 0, 1));
-                                WithContext(
-                                    [&]
-                                    {
-                                        for (YMultiDPITexture::SVariant& oVariant : poTexture->m_aVariants)
-                                            YMultiDPITexture::FillColor(oVariant, clr);
-                                    });
-                            });
-    });
+    Call("ImageSet_SetFillColor",
+         [&]
+         {
+             const QString strColor = strFromApi(szColor);
+             UICallOn<YImageSet>(
+                 "ImageSet_SetFillColor", pImageSet,
+                 [&](YImageSet& o)
+                 {
+                     YMultiDPITexture* poTexture = poStateTexture(o, iState);
+                     if (!poTexture)
+                         return;
+                     const TYColor<float> clr = YColorSet::clrParse(YColorSet::oGlobalPalette(), strColor,
+                                                                    TYColor<float>(0, 0, 0, 1));
+                     WithContext(
+                         [&]
+                         {
+                             for (YMultiDPITexture::SVariant& oVariant : poTexture->m_aVariants)
+                                 YMultiDPITexture::FillColor(oVariant, clr);
+                         });
+                 });
+         });
 }

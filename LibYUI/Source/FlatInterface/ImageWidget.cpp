@@ -10,7 +10,8 @@ namespace
 {
 
 // A member read under the widget's lock, on the main thread.
-template <class TValue, class FRead> TValue tRead(const char* szExport, void* pWidget, TValue tFallback, FRead&& fnRead)
+template <class TValue, class FRead>
+TValue tRead(const char* szExport, void* pWidget, TValue tFallback, FRead&& fnRead)
 {
     return tUICallOn<CImageWidget>(szExport, pWidget, tFallback,
                                    [&](CImageWidget& o)
@@ -36,12 +37,14 @@ void ImageWidget_DefaultImage(void* pWidget, bool bResetTransform)
 
 void ImageWidget_ResetTransforms(void* pWidget)
 {
-    UICallOn<CImageWidget>("ImageWidget_ResetTransforms", pWidget, [](CImageWidget& o) { o.ResetTransforms(); });
+    UICallOn<CImageWidget>("ImageWidget_ResetTransforms", pWidget,
+                           [](CImageWidget& o) { o.ResetTransforms(); });
 }
 
 void ImageWidget_ResetAspectRatio(void* pWidget)
 {
-    UICallOn<CImageWidget>("ImageWidget_ResetAspectRatio", pWidget, [](CImageWidget& o) { o.ResetAspectRatio(); });
+    UICallOn<CImageWidget>("ImageWidget_ResetAspectRatio", pWidget,
+                           [](CImageWidget& o) { o.ResetAspectRatio(); });
 }
 
 void ImageWidget_RotateToFaceWidget(void* pWidget)
@@ -57,7 +60,8 @@ void ImageWidget_SetActive(void* pWidget, bool bActive)
 
 bool ImageWidget_bActive(void* pWidget)
 {
-    return tUICallOn<CImageWidget>("ImageWidget_bActive", pWidget, false, [](CImageWidget& o) { return o.bActive(); });
+    return tUICallOn<CImageWidget>("ImageWidget_bActive", pWidget, false,
+                                   [](CImageWidget& o) { return o.bActive(); });
 }
 
 void ImageWidget_SetAllowedTransforms(void* pWidget, const char* szTransforms)
@@ -105,12 +109,14 @@ void ImageWidget_SetHeight(void* pWidget, float fHeight, bool bAlsoDefault)
 
 void ImageWidget_SetMinWidth(void* pWidget, float fMinimum)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetMinWidth", pWidget, [&](CImageWidget& o) { o.SetMinWidth(fMinimum); });
+    UICallOn<CImageWidget>("ImageWidget_SetMinWidth", pWidget,
+                           [&](CImageWidget& o) { o.SetMinWidth(fMinimum); });
 }
 
 void ImageWidget_SetMinHeight(void* pWidget, float fMinimum)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetMinHeight", pWidget, [&](CImageWidget& o) { o.SetMinHeight(fMinimum); });
+    UICallOn<CImageWidget>("ImageWidget_SetMinHeight", pWidget,
+                           [&](CImageWidget& o) { o.SetMinHeight(fMinimum); });
 }
 
 float ImageWidget_fWidth(void* pWidget)
@@ -183,5 +189,6 @@ TY3Vector<float> ImageWidget_vecOrigin(void* pWidget)
 
 TY3Vector<float> ImageWidget_vecUp(void* pWidget)
 {
-    return tRead("ImageWidget_vecUp", pWidget, TY3Vector<float>(0, 0, 0), [](CImageWidget& o) { return o.m_vecUp; });
+    return tRead("ImageWidget_vecUp", pWidget, TY3Vector<float>(0, 0, 0),
+                 [](CImageWidget& o) { return o.m_vecUp; });
 }

@@ -34,7 +34,8 @@ KV_API void ImageWidget_SetMirror(void* pWidget, bool bHorizontal, bool bVertica
 KV_API bool ImageWidget_bMirroredHorizontally(void* pWidget);
 KV_API bool ImageWidget_bMirroredVertically(void* pWidget);
 KV_API void ImageWidget_SetWidgetColor(void* pWidget, const char* szColor);
-KV_API void ImageWidget_SetWidgetOrientation(void* pWidget, TY3Vector<float> vecNormal, TY3Vector<float> vecUp);
+KV_API void ImageWidget_SetWidgetOrientation(void* pWidget, TY3Vector<float> vecNormal,
+                                             TY3Vector<float> vecUp);
 KV_API void ImageWidget_SetWidgetOrigin(void* pWidget, TY3Vector<float> vecOrigin);
 KV_API TY3Vector<float> ImageWidget_vecNormal(void* pWidget);
 KV_API TY3Vector<float> ImageWidget_vecOrigin(void* pWidget);

@@ -7,10 +7,13 @@ using namespace Kv::FlatInterface;
 
 void InfoTooltip_SetText(void* pTooltip, const char* szText)
 {
-    Call("InfoTooltip_SetText", [&] {
-        const QString strText = strFromApi(szText);
-        UICallOn<YInfoTooltip>("InfoTooltip_SetText", pTooltip, [&](YInfoTooltip& o) { o.SetText(strText); });
-    });
+    Call("InfoTooltip_SetText",
+         [&]
+         {
+             const QString strText = strFromApi(szText);
+             UICallOn<YInfoTooltip>("InfoTooltip_SetText", pTooltip,
+                                    [&](YInfoTooltip& o) { o.SetText(strText); });
+         });
 }
 
 char* InfoTooltip_strText(void* pTooltip)

@@ -12,10 +12,12 @@ void* Label_Label(const char* szPath)
 
 void Label_SetText(void* pLabel, const char* szText)
 {
-    Call("Label_SetText", [&] {
-        const QString strText = strFromApi(szText);
-        UICallOn<YLabel>("Label_SetText", pLabel, [&](YLabel& o) { o.SetText(strText); });
-    });
+    Call("Label_SetText",
+         [&]
+         {
+             const QString strText = strFromApi(szText);
+             UICallOn<YLabel>("Label_SetText", pLabel, [&](YLabel& o) { o.SetText(strText); });
+         });
 }
 
 char* Label_strText(void* pLabel)

@@ -27,7 +27,8 @@ template <class FBody> void OnMenuBar(const char* szExport, FBody&& fnBody)
                      {
                          static std::atomic<bool> s_bLogged{false};
                          if (!s_bLogged.exchange(true))
-                             YLogFile::poGlobal()->LogText("Warning", QStringLiteral("MenuBar: no main window"));
+                             YLogFile::poGlobal()->LogText("Warning",
+                                                           QStringLiteral("MenuBar: no main window"));
                          return;
                      }
                      fnBody(*poRoot);
@@ -39,34 +40,45 @@ template <class FBody> void OnMenuBar(const char* szExport, FBody&& fnBody)
 
 void MenuBar_RenameAction(const char* szAction, const char* szText)
 {
-    Call("MenuBar_RenameAction", [&] {
-        const QString strAction = strFromApi(szAction), strText = strFromApi(szText);
-        OnMenuBar("MenuBar_RenameAction", [&](YRootElement& o) { o.RenameMenuAction(strAction, strText); });
-    });
+    Call("MenuBar_RenameAction",
+         [&]
+         {
+             const QString strAction = strFromApi(szAction), strText = strFromApi(szText);
+             OnMenuBar("MenuBar_RenameAction",
+                       [&](YRootElement& o) { o.RenameMenuAction(strAction, strText); });
+         });
 }
 
 void MenuBar_RenameItem(const char* szMenu, const char* szText)
 {
-    Call("MenuBar_RenameItem", [&] {
-        const QString strMenu = strFromApi(szMenu), strText = strFromApi(szText);
-        OnMenuBar("MenuBar_RenameItem", [&](YRootElement& o) { o.RenameMenuItem(strMenu, strText); });
-    });
+    Call("MenuBar_RenameItem",
+         [&]
+         {
+             const QString strMenu = strFromApi(szMenu), strText = strFromApi(szText);
+             OnMenuBar("MenuBar_RenameItem", [&](YRootElement& o) { o.RenameMenuItem(strMenu, strText); });
+         });
 }
 
 void MenuBar_SetActionVisible(const char* szAction, bool bVisible)
 {
-    Call("MenuBar_SetActionVisible", [&] {
-        const QString strAction = strFromApi(szAction);
-        OnMenuBar("MenuBar_SetActionVisible", [&](YRootElement& o) { o.SetMenuActionVisible(strAction, bVisible); });
-    });
+    Call("MenuBar_SetActionVisible",
+         [&]
+         {
+             const QString strAction = strFromApi(szAction);
+             OnMenuBar("MenuBar_SetActionVisible",
+                       [&](YRootElement& o) { o.SetMenuActionVisible(strAction, bVisible); });
+         });
 }
 
 void MenuBar_SetItemVisible(const char* szMenu, bool bVisible)
 {
-    Call("MenuBar_SetItemVisible", [&] {
-        const QString strMenu = strFromApi(szMenu);
-        OnMenuBar("MenuBar_SetItemVisible", [&](YRootElement& o) { o.SetMenuItemVisible(strMenu, bVisible); });
-    });
+    Call("MenuBar_SetItemVisible",
+         [&]
+         {
+             const QString strMenu = strFromApi(szMenu);
+             OnMenuBar("MenuBar_SetItemVisible",
+                       [&](YRootElement& o) { o.SetMenuItemVisible(strMenu, bVisible); });
+         });
 }
 
 void MenuBar_Toggle(bool bEnabled)

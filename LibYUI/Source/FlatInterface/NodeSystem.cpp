@@ -31,12 +31,9 @@ void* NodeSystem_NodeSystem(void* pShaperPanel, void* pCanvas, void* pSettingsPa
                      if (!bElementOf(pShaperPanel, poPanel) || !bElementOf(pCanvas, poCanvas) ||
                          !bElementOf(pSettingsParent, poSettings))
                          return nullptr;
-                     return pNewUIHandle(tOnMainThread(std::shared_ptr<CNodeSystem>(),
-                                                       [&]
-                                                       {
-                                                           return std::make_shared<CNodeSystem>(poPanel, poCanvas,
-                                                                                                poSettings);
-                                                       }));
+                     return pNewUIHandle(tOnMainThread(
+                         std::shared_ptr<CNodeSystem>(),
+                         [&] { return std::make_shared<CNodeSystem>(poPanel, poCanvas, poSettings); }));
                  });
 }
 

@@ -50,7 +50,8 @@ TYRay<float> oCursorRay(CProjectDisplay& o)
     TYElementPoint p = YElement::m_vecPointer;
     if (o.poParent())
         p = o.poParent()->AbsoluteToLocal(p);
-    return CProject::oGlobal().oCamera().oScreenRay(float(p.x - o.oRect().vecMin.x), float(p.y - o.oRect().vecMin.y));
+    return CProject::oGlobal().oCamera().oScreenRay(float(p.x - o.oRect().vecMin.x),
+                                                    float(p.y - o.oRect().vecMin.y));
 }
 
 } // namespace
@@ -116,16 +117,18 @@ bool ProjectDisplay_bIsObjectSelected(void* pDisplay, int iIndex)
     return tUICallOn<CProjectDisplay>("ProjectDisplay_bIsObjectSelected", pDisplay, false,
                                       [&](CProjectDisplay&)
                                       {
-                                          const CProject::CReadAccessPreviewGeometry oAccess(&CProject::oGlobal());
+                                          const CProject::CReadAccessPreviewGeometry oAccess(
+                                              &CProject::oGlobal());
                                           const CProject::TPreviewList& a = oAccess.aPreviewGeometry();
-                                          return iIndex >= 0 && size_t(iIndex) < a.size() && a[size_t(iIndex)] &&
-                                                 a[size_t(iIndex)]->bSelected();
+                                          return iIndex >= 0 && size_t(iIndex) < a.size() &&
+                                                 a[size_t(iIndex)] && a[size_t(iIndex)]->bSelected();
                                       });
 }
 
 void ProjectDisplay_SetMeshMode(void* pDisplay)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetMeshMode", pDisplay, [](CProjectDisplay& o) { o.SetDisplayMode(0); });
+    UICallOn<CProjectDisplay>("ProjectDisplay_SetMeshMode", pDisplay,
+                              [](CProjectDisplay& o) { o.SetDisplayMode(0); });
 }
 
 void ProjectDisplay_SetVoxelMode(void* pDisplay)
@@ -170,7 +173,10 @@ void ProjectDisplay_Zoom(void* pDisplay, double dFactor)
     if (!(std::isfinite(dFactor) && dFactor > 0))
     {
         Call("ProjectDisplay_Zoom",
-             [&] { YSetError(QStringLiteral("ProjectDisplay_Zoom: the factor %1 is no positive number").arg(dFactor)); });
+             [&] {
+                 YSetError(
+                     QStringLiteral("ProjectDisplay_Zoom: the factor %1 is no positive number").arg(dFactor));
+             });
         return;
     }
     CameraCall("ProjectDisplay_Zoom", pDisplay,
@@ -179,7 +185,8 @@ void ProjectDisplay_Zoom(void* pDisplay, double dFactor)
 
 void ProjectDisplay_SetCameraDistance(void* pDisplay, float fDistance)
 {
-    CameraCall("ProjectDisplay_SetCameraDistance", pDisplay, [&](CCamera& c) { c.SetDistance(fDistance, true); });
+    CameraCall("ProjectDisplay_SetCameraDistance", pDisplay,
+               [&](CCamera& c) { c.SetDistance(fDistance, true); });
 }
 
 void ProjectDisplay_ResetCameraDistance(void* pDisplay)
@@ -209,7 +216,8 @@ void ProjectDisplay_LockCameraRotation(void* pDisplay)
                               [](CProjectDisplay& o)
                               {
                                   o.m_bCameraRotationLocked = true;
-                                  YLogFile::poGlobal()->LogText("Info", QStringLiteral("Camera rotation locked"));
+                                  YLogFile::poGlobal()->LogText("Info",
+                                                                QStringLiteral("Camera rotation locked"));
                               });
 }
 
@@ -219,7 +227,8 @@ void ProjectDisplay_UnlockCameraRotation(void* pDisplay)
                               [](CProjectDisplay& o)
                               {
                                   o.m_bCameraRotationLocked = false;
-                                  YLogFile::poGlobal()->LogText("Info", QStringLiteral("Camera rotation unlocked"));
+                                  YLogFile::poGlobal()->LogText("Info",
+                                                                QStringLiteral("Camera rotation unlocked"));
                               });
 }
 
@@ -231,13 +240,15 @@ bool ProjectDisplay_bIsCameraRotationLocked(void* pDisplay)
 
 void ProjectDisplay_SetCameraTarget(void* pDisplay, TY3Vector<float> vecTarget)
 {
-    CameraCall("ProjectDisplay_SetCameraTarget", pDisplay, [&](CCamera& c) { c.SetTarget(vecTarget, false); });
+    CameraCall("ProjectDisplay_SetCameraTarget", pDisplay,
+               [&](CCamera& c) { c.SetTarget(vecTarget, false); });
 }
 
 TY3Vector<float> ProjectDisplay_vecCameraTarget(void* pDisplay)
 {
     return tUICallOn<CProjectDisplay>("ProjectDisplay_vecCameraTarget", pDisplay, TY3Vector<float>(0, 0, 0),
-                                      [](CProjectDisplay&) { return CProject::oGlobal().oCamera().m_oGoal.target; });
+                                      [](CProjectDisplay&)
+                                      { return CProject::oGlobal().oCamera().m_oGoal.target; });
 }
 
 void ProjectDisplay_RecenterCamera(void* pDisplay)
@@ -299,8 +310,9 @@ TY3Vector<float> ProjectDisplay_vecCursorOrigin(void* pDisplay)
 
 TY3Vector<float> ProjectDisplay_vecCursorDirection(void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_vecCursorDirection", pDisplay, TY3Vector<float>(0, 0, 0),
-                                      [](CProjectDisplay& o) { return oCursorRay(o).vecDirection.vecNormalized(); });
+    return tUICallOn<CProjectDisplay>(
+        "ProjectDisplay_vecCursorDirection", pDisplay, TY3Vector<float>(0, 0, 0),
+        [](CProjectDisplay& o) { return oCursorRay(o).vecDirection.vecNormalized(); });
 }
 
 void ProjectDisplay_SetSplittingPlaneDirection(void* pDisplay, int iDirection)
@@ -328,7 +340,8 @@ void ProjectDisplay_ToggleSplittingPlaneMode(void* pDisplay, bool bOn)
     Call("ProjectDisplay_ToggleSplittingPlaneMode",
          [&]
          {
-             const auto poDisplay = poObjectOf<CProjectDisplay>("ProjectDisplay_ToggleSplittingPlaneMode", pDisplay);
+             const auto poDisplay =
+                 poObjectOf<CProjectDisplay>("ProjectDisplay_ToggleSplittingPlaneMode", pDisplay);
              if (!poDisplay)
                  return;
              OnMainThread([&] { poDisplay->m_bSplittingPlaneEnabled = bOn; });
@@ -350,7 +363,8 @@ bool ProjectDisplay_bSetRenderingProperties(void* pDisplay, float fNormal, float
                                       [&](CProjectDisplay& o)
                                       {
                                           bool bAll = true;
-                                          for (const std::unique_ptr<Kv::C3DTexture>& po : o.m_aVolumeTextures)
+                                          for (const std::unique_ptr<Kv::C3DTexture>& po :
+                                               o.m_aVolumeTextures)
                                               if (po && !po->bSetRenderingProperties(fNormal, fFast, fThird))
                                                   bAll = false;
                                           return bAll;

@@ -24,9 +24,12 @@ void* Slider_Slider(const char* szPath)
 
 void Slider_SetDefault(void* pSlider, const char* szValue)
 {
-    Call("Slider_SetDefault", [&] {
-        Call("Slider_SetDefault", [&] { Command("Slider_SetDefault", pSlider, "SetDefault", {strFromApi(szValue)}); });
-    });
+    Call("Slider_SetDefault",
+         [&]
+         {
+             Call("Slider_SetDefault",
+                  [&] { Command("Slider_SetDefault", pSlider, "SetDefault", {strFromApi(szValue)}); });
+         });
 }
 
 void Slider_SetRange(void* pSlider, double dMin, double dMax)
@@ -41,22 +44,28 @@ void Slider_SetRange(void* pSlider, double dMin, double dMax)
 
 void Slider_SetText(void* pSlider, const char* szText)
 {
-    Call("Slider_SetText", [&] {
-        Call("Slider_SetText", [&] { Command("Slider_SetText", pSlider, "SetText", {strFromApi(szText)}); });
-    });
+    Call("Slider_SetText",
+         [&] {
+             Call("Slider_SetText",
+                  [&] { Command("Slider_SetText", pSlider, "SetText", {strFromApi(szText)}); });
+         });
 }
 
 void Slider_SetValue(void* pSlider, const char* szValue)
 {
-    Call("Slider_SetValue", [&] {
-        Call("Slider_SetValue", [&] { Command("Slider_SetValue", pSlider, "SetValue", {strFromApi(szValue)}); });
-    });
+    Call("Slider_SetValue",
+         [&]
+         {
+             Call("Slider_SetValue",
+                  [&] { Command("Slider_SetValue", pSlider, "SetValue", {strFromApi(szValue)}); });
+         });
 }
 
 void Slider_SetValues(void* pSlider, const char* szValues)
 {
     // The slider splits the list itself.
-    Call("Slider_SetValues", [&] { Command("Slider_SetValues", pSlider, "SetValues", {strFromApi(szValues)}); });
+    Call("Slider_SetValues",
+         [&] { Command("Slider_SetValues", pSlider, "SetValues", {strFromApi(szValues)}); });
 }
 
 double Slider_dValue(void* pSlider)

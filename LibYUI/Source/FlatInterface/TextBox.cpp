@@ -12,8 +12,10 @@ void* TextBox_TextBox(const char* szPath)
 
 void TextBox_SetText(void* pTextBox, const char* szText)
 {
-    Call("TextBox_SetText", [&] {
-        const QString strText = strFromApi(szText);
-        UICallOn<YTextBox>("TextBox_SetText", pTextBox, [&](YTextBox& o) { o.SetText(strText); });
-    });
+    Call("TextBox_SetText",
+         [&]
+         {
+             const QString strText = strFromApi(szText);
+             UICallOn<YTextBox>("TextBox_SetText", pTextBox, [&](YTextBox& o) { o.SetText(strText); });
+         });
 }

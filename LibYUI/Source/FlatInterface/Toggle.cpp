@@ -32,15 +32,18 @@ bool Toggle_bIsOn(void* pToggle)
 
 void Toggle_SetOffIcon(void* pToggle, const char* szImageSet)
 {
-    Call("Toggle_SetOffIcon", [&] {
-        const QString strName = strFromApi(szImageSet);
-        UICallOn<YToggle>("Toggle_SetOffIcon", pToggle, [&](YToggle& o) { o.SetOffIcon(strName); });
-    });
+    Call("Toggle_SetOffIcon",
+         [&]
+         {
+             const QString strName = strFromApi(szImageSet);
+             UICallOn<YToggle>("Toggle_SetOffIcon", pToggle, [&](YToggle& o) { o.SetOffIcon(strName); });
+         });
 }
 
 char* Toggle_strOffIcon(void* pToggle)
 {
-    return szUICallTextOn<YToggle>("Toggle_strOffIcon", pToggle, [](YToggle& o) { return o.strOffIconName(); });
+    return szUICallTextOn<YToggle>("Toggle_strOffIcon", pToggle,
+                                   [](YToggle& o) { return o.strOffIconName(); });
 }
 
 void Toggle_SetOnTurnOnCallback(void* pToggle, void (*pfnCallback)())
@@ -50,7 +53,8 @@ void Toggle_SetOnTurnOnCallback(void* pToggle, void (*pfnCallback)())
 
 void Toggle_SetOnTurnOffCallback(void* pToggle, void (*pfnCallback)())
 {
-    SetCallbackOn<YToggle>("Toggle_SetOnTurnOffCallback", pToggle, pfnCallback, &YToggle::SetOnTurnOffCallback);
+    SetCallbackOn<YToggle>("Toggle_SetOnTurnOffCallback", pToggle, pfnCallback,
+                           &YToggle::SetOnTurnOffCallback);
 }
 
 void Toggle_SetOnToggleCallback(void* pToggle, void (*pfnCallback)())

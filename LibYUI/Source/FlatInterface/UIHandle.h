@@ -143,7 +143,8 @@ template <class T, class FBody> void UICallOn(const char* szExport, void* pHandl
 template <class T, class FBody>
 char* szUICallTextOn(const char* szExport, void* pHandle, FBody&& fnBody) noexcept
 {
-    return szToApi(tUICallOn<T>(szExport, pHandle, QString(), [&](T& oObject) { return QString(fnBody(oObject)); }));
+    return szToApi(
+        tUICallOn<T>(szExport, pHandle, QString(), [&](T& oObject) { return QString(fnBody(oObject)); }));
 }
 
 // A member function whose body yields a UI object: a new handle sharing it (empty when the
@@ -157,7 +158,8 @@ void* pUICallHandleOn(const char* szExport, void* pHandle, FBody&& fnBody) noexc
                      const std::shared_ptr<T> poObject = poObjectOf<T>(szExport, pHandle);
                      if (!poObject)
                          return nullptr;
-                     auto po = tOnMainThread(decltype(fnBody(*poObject))(), [&] { return fnBody(*poObject); });
+                     auto po =
+                         tOnMainThread(decltype(fnBody(*poObject))(), [&] { return fnBody(*poObject); });
                      return pNewUIHandle(std::move(po));
                  });
 }
@@ -196,8 +198,9 @@ template <class T> void* pLookup(const char* szExport, const char* szPath) noexc
 
 // The callback setters: nothing at all for a null or empty handle; a foreign one is refused
 // as by the other member functions.
-template <class T> void SetCallbackOn(const char* szExport, void* pHandle, void (*pfnCallback)(),
-                                      void (T::*pfnSetter)(void (*)()))
+template <class T>
+void SetCallbackOn(const char* szExport, void* pHandle, void (*pfnCallback)(),
+                   void (T::*pfnSetter)(void (*)()))
 {
     if (!pHandle || !static_cast<const CHandleBox*>(pHandle)->bHasObject())
         return;
