@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -127,6 +129,14 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
          {"labels-split-at-commas-empty-parts-dropped", "empty-list-keeps-none",
           "part-that-is-no-number-reads-as-zero", "original-origin-and-voxel-size", "each-load-a-new-field",
           "unreadable-file-gives-a-handle-and-no-field"}},
+        {"UserInterface",
+         {"lookup-of-the-wrong-class-is-empty", "tree-root-parent-and-added-children",
+          "combo-items-split-dropping-empty-ones", "progress-clamped", "show-false-is-hide-and-fade-in-on-opaque",
+          "focus-false-on-an-unfocused-element", "edit-box-change-kinds", "slider-commands-and-panel-sizes",
+          "button-click-callback-then-script", "toggle-callback-then-script", "slider-drag-callback-then-script",
+          "edit-box-enter-callback-then-script", "project-display-camera-round-trip",
+          "image-widget-transforms-and-minimum-width", "window-title-and-drops", "menu-bar-unknown-item-logged",
+          "node-system-recipe-round-trip", "image-set-registered-filled-and-warned", "font-two-lines-sixty-high"}},
         {"ZippedFormat",
          {"three-slices-and-a-text", "bad-suffix-refused", "screenshot-without-a-window-reported",
           "existing-file-kept-until-the-close"}},
@@ -203,9 +213,48 @@ protected:
         return m_astrLines;
     }
 
-    void ExpectAllCasesPass(const std::string& strFamily)
+    // Runs the family's checks in the program as a user starts it, with its window on a screen
+    // of its own (xvfb-run): the app's UI starts them; the lines of the result file.
+    QStringList astrRunWithWindow(const std::string& strFamily)
     {
-        const QStringList astrLines = astrRun(strFamily);
+        QProcessEnvironment oEnv = oEnvironment();
+        oEnv.insert("PLEXA_FLAT_FAMILIES", QString::fromStdString(strFamily));
+        oEnv.insert("PLEXA_FLAT_RESULTS", strPath("results.txt"));
+        oEnv.insert("PLEXA_FLAT_WORK", strPath("work"));
+        oEnv.insert("PLEXA_UI_SCALE", "1");
+        QProcess oProcess;
+        oProcess.setProcessEnvironment(oEnv);
+        oProcess.setWorkingDirectory(m_oDir.path());
+        oProcess.setProcessChannelMode(QProcess::MergedChannels);
+        oProcess.start("xvfb-run", {"-a", "-s", "-ac -screen 0 1280x800x24", PLEXA_PROGRAM, PLEXA_FLAT_APP});
+        QFile oFile(strPath("results.txt"));
+        // The checks end the program; a run that hangs is ended here.
+        QElapsedTimer oClock;
+        oClock.start();
+        while (oClock.elapsed() < 600000 && !oProcess.waitForFinished(500))
+            if (oFile.exists() && oFile.open(QIODevice::ReadOnly))
+            {
+                const bool bEnded = oFile.readAll().contains("end of checks");
+                oFile.close();
+                if (bEnded && !oProcess.waitForFinished(30000))
+                    break;
+            }
+        if (oProcess.state() != QProcess::NotRunning)
+        {
+            ADD_FAILURE() << "the program did not end after the checks";
+            oProcess.kill();
+            oProcess.waitForFinished(10000);
+        }
+        m_strOutput = QString::fromUtf8(oProcess.readAll());
+        if (!oFile.open(QIODevice::ReadOnly))
+            return {};
+        m_astrLines = QString::fromUtf8(oFile.readAll()).split('\n', Qt::SkipEmptyParts);
+        return m_astrLines;
+    }
+
+    void ExpectAllCasesPass(const std::string& strFamily, bool bWithWindow = false)
+    {
+        const QStringList astrLines = bWithWindow ? astrRunWithWindow(strFamily) : astrRun(strFamily);
         for (const QString& strLine : astrLines)
             EXPECT_FALSE(strLine.startsWith("FAIL")) << strLine.toStdString();
         for (const std::string& strCase : mapExpectedCases().at(strFamily))
@@ -267,6 +316,16 @@ TEST_F(FlatApp, Image)
     if (bMissing)
         GTEST_SKIP() << "no Python imaging library (python3-pil) to read the image back";
     EXPECT_EQ(strOut, "5 3 []");
+}
+
+// The user-interface families from the app's thread while the window is shown; xdotool
+// clicks, drags and types as a user does.
+TEST_F(FlatApp, UserInterface)
+{
+    for (const char* sz : {"xvfb-run", "xdotool"})
+        if (QStandardPaths::findExecutable(sz).isEmpty())
+            GTEST_SKIP() << sz << " is not installed";
+    ExpectAllCasesPass("UserInterface", true);
 }
 
 TEST_F(FlatApp, ShaperInstance)

@@ -20,7 +20,13 @@ void* Font_Font(const char* szName, float fSize)
                              QStringLiteral("Font_Font: the size %1 is not between 0 and 4096").arg(fSize));
                          return pNewHandle(std::shared_ptr<YFont>());
                      }
-                     return pNewUIHandle(YFont::poFromName(strName, fSize));
+                     std::shared_ptr<YFont> poFont = YFont::poFromName(strName, fSize);
+                     // A missing font is logged ("Font '<name>' not found.") and answers an empty
+                     // handle; the asset manager's report of the missing file is no error of
+                     // the app's.
+                     if (!poFont)
+                         YClearThreadError();
+                     return pNewUIHandle(std::move(poFont));
                  });
 }
 

@@ -14,7 +14,8 @@ namespace Kv
         {
         }
 
-        public NodeSystem(string strPath) : base(API.CallHandle(() => Flat.NodeSystem_NodeSystem(strPath)))
+        public NodeSystem(UIElement oShaperPanel, UIElement oCanvas, UIElement oSettingsParent)
+            : base(API.CallHandle(() => Flat.NodeSystem_NodeSystem(oShaperPanel?.pHandle ?? IntPtr.Zero, oCanvas?.pHandle ?? IntPtr.Zero, oSettingsParent?.pHandle ?? IntPtr.Zero)))
         {
         }
         public void LoadRecipe(string strRecipe) => API.Call(() => Flat.NodeSystem_LoadRecipe(pHandle, strRecipe));

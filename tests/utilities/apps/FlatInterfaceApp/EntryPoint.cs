@@ -48,6 +48,7 @@ namespace Korvane
             ["ZippedFormat"] = ZippedFormatChecks.Run,
             ["SimulationModel"] = SimulationModelChecks.Run,
             ["SimulationSolution"] = SimulationSolutionChecks.Run,
+            ["UserInterface"] = UserInterfaceChecks.Run,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the
@@ -75,6 +76,24 @@ namespace Korvane
                     }
                     return 0;
                 }
+                // With a window: the UI's onCreate asks for the checks, which run on this
+                // thread while the main thread paints; the program ends after them.
+                if (strClass == "Program" && strMethod == "RunChecks")
+                {
+                    string strFamilies = Environment.GetEnvironmentVariable("PLEXA_FLAT_FAMILIES") ?? "";
+                    foreach (string strFamily in strFamilies.Split(',', StringSplitOptions.RemoveEmptyEntries))
+                    {
+                        if (s_mapFamilies.TryGetValue(strFamily, out Action<Results> fnRun))
+                            oResults.RunFamily(strFamily, fnRun);
+                        else
+                            oResults.Write($"FAIL {strFamily} family: no checks for it");
+                    }
+                    oResults.Write("end of checks");
+                    Kv.API.ExecuteCommand("Application.Exit()");
+                    return 0;
+                }
+                if (strClass == "CallbacksInternal" && strMethod == "CloseApp")
+                    Kv.API.ExecuteCommand("Application.Exit()");
                 return 0;
             }
             catch (Exception)
