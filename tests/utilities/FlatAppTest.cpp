@@ -130,7 +130,7 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
           "part-that-is-no-number-reads-as-zero", "original-origin-and-voxel-size", "each-load-a-new-field",
           "unreadable-file-gives-a-handle-and-no-field"}},
         {"UserInterface",
-         {"lookup-of-the-wrong-class-is-empty", "tree-root-parent-and-added-children",
+         {"lookup-of-the-wrong-class-is-empty", "foreign-and-empty-handles", "tree-root-parent-and-added-children",
           "combo-items-split-dropping-empty-ones", "progress-clamped", "show-false-is-hide-and-fade-in-on-opaque",
           "focus-false-on-an-unfocused-element", "edit-box-change-kinds", "slider-commands-and-panel-sizes",
           "button-click-callback-then-script", "toggle-callback-then-script", "slider-drag-callback-then-script",

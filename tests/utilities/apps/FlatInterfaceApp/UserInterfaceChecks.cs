@@ -104,6 +104,20 @@ namespace Korvane
                 Expect(false, UIElement.bExists("Main.Nothing"));
             });
 
+            o.Case("foreign-and-empty-handles", () =>
+            {
+                using var oLabel = new UIElement("Main.Title");
+                using var oEmpty = new Button("Main.Title");
+                ExpectAPIException(() => API.Call(() => Button.Flat.Button_SetText(oLabel.pHandle, "x")),
+                                   "Button_SetText: invalid handle");
+                ExpectAPIException(() => oEmpty.strText(), "Button_strText: invalid handle");
+                // Callback setters pass over null and empty handles without a word.
+                oEmpty.SetOnClickCallback(CountRun);
+                API.Call(() => Button.Flat.Button_SetOnClickCallback(IntPtr.Zero, null));
+                using var oTitle = new Label("Main.Title");
+                Expect("Flat interface", oTitle.strText());
+            });
+
             o.Case("tree-root-parent-and-added-children", () =>
             {
                 using var oRoot = UIElement.GetRootElement();
