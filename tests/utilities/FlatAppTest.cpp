@@ -137,6 +137,7 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
           "edit-box-enter-callback-then-script", "project-display-camera-round-trip",
           "image-widget-transforms-and-minimum-width", "window-title-and-drops", "menu-bar-unknown-item-logged",
           "node-system-recipe-round-trip", "image-set-registered-filled-and-warned", "font-two-lines-sixty-high"}},
+        {"UserInterfaceWithoutWindow", {"lookups-empty", "window-and-menu-bar-absent"}},
         {"ZippedFormat",
          {"three-slices-and-a-text", "bad-suffix-refused", "screenshot-without-a-window-reported",
           "existing-file-kept-until-the-close"}},
@@ -326,6 +327,11 @@ TEST_F(FlatApp, UserInterface)
         if (QStandardPaths::findExecutable(sz).isEmpty())
             GTEST_SKIP() << sz << " is not installed";
     ExpectAllCasesPass("UserInterface", true);
+}
+
+TEST_F(FlatApp, UserInterfaceWithoutWindow)
+{
+    ExpectAllCasesPass("UserInterfaceWithoutWindow");
 }
 
 TEST_F(FlatApp, ShaperInstance)

@@ -12,6 +12,9 @@ using namespace Kv::FlatInterface;
 namespace
 {
 
+// One report for the process, whichever function finds no window.
+std::atomic<bool> s_bNoWindowLogged{false};
+
 // Runs the body with the main window's root element on the main thread.
 template <class FBody> void OnMenuBar(const char* szExport, FBody&& fnBody)
 {
@@ -25,8 +28,7 @@ template <class FBody> void OnMenuBar(const char* szExport, FBody&& fnBody)
                      YRootElement* poRoot = poWindow ? poWindow->poRoot() : nullptr;
                      if (!poRoot)
                      {
-                         static std::atomic<bool> s_bLogged{false};
-                         if (!s_bLogged.exchange(true))
+                         if (!s_bNoWindowLogged.exchange(true))
                              YLogFile::poGlobal()->LogText("Warning",
                                                            QStringLiteral("MenuBar: no main window"));
                          return;

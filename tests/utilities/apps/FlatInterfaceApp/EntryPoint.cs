@@ -49,6 +49,7 @@ namespace Korvane
             ["SimulationModel"] = SimulationModelChecks.Run,
             ["SimulationSolution"] = SimulationSolutionChecks.Run,
             ["UserInterface"] = UserInterfaceChecks.Run,
+            ["UserInterfaceWithoutWindow"] = UserInterfaceChecks.RunWithoutWindow,
         };
 
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the

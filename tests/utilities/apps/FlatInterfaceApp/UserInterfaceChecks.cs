@@ -29,7 +29,7 @@ namespace Korvane
 
         private static void CountRun() => Interlocked.Increment(ref s_nCallbackRuns);
 
-        // xdotool's output; empty when it failed.
+        // The tool's output.
         private static string strTool(string strProgram, params string[] astrArguments)
         {
             var oStart = new ProcessStartInfo(strProgram) { UseShellExecute = false, RedirectStandardOutput = true };
@@ -38,7 +38,7 @@ namespace Korvane
             using Process oProcess = Process.Start(oStart);
             string strOutput = oProcess.StandardOutput.ReadToEnd();
             oProcess.WaitForExit(20000);
-            return oProcess.ExitCode == 0 ? strOutput.Trim() : "";
+            return strOutput.Trim();
         }
 
         private static (int, int) Point(string strPath, int iDx = 0, int iDy = 0)
@@ -82,6 +82,36 @@ namespace Korvane
             fnUserAction();
             ExpectTrue(bWaitFor(() => API.strGetVariable(strScriptVariable) == "1"), "the script ran again");
             Expect(0, s_nCallbackRuns, "the cleared callback");
+        }
+
+        // Without a window (the program runs the app headless): no element to find, no window
+        // to ask, and the menu bar's functions log once that there is none.
+        public static void RunWithoutWindow(Results o)
+        {
+            o.Case("lookups-empty", () =>
+            {
+                using var oElement = new UIElement("Main");
+                using var oRoot = UIElement.GetRootElement();
+                using var oButton = new Button("Main.Go");
+                using var oView = new ProjectDisplay("View");
+                using var oSet = ImageSet.oGet("Face");
+                Expect((false, false, false, false, false),
+                       (oElement.bIsObject(), oRoot.bIsObject(), oButton.bIsObject(), oView.bIsObject(), oSet.bIsObject()));
+                Expect(false, UIElement.bExists("Main"));
+            });
+
+            o.Case("window-and-menu-bar-absent", () =>
+            {
+                MainWindow.SetWindowTitle("Nobody sees this");
+                MainWindow.SetAllowDragAndDrop(true);
+                Expect(false, MainWindow.bAllowDragAndDrop());
+                MenuBar.RenameItem("FileMenu", "Files");
+                MenuBar.SetItemVisible("FileMenu", false);
+                MenuBar.Toggle(false);
+                string strLog = strTool("cat", API.strLogFileName());
+                int nLogged = strLog.Split("MenuBar: no main window").Length - 1;
+                Expect(1, nLogged, "logged once");
+            });
         }
 
         public static void Run(Results o)
@@ -295,8 +325,14 @@ namespace Korvane
             o.Case("window-title-and-drops", () =>
             {
                 MainWindow.SetWindowTitle("Flat UI");
-                ExpectTrue(bWaitFor(() => strTool("xdotool", "search", "--name", "^Flat UI \\(Developer Mode\\)$") != ""),
-                           "window named \"Flat UI (Developer Mode)\"");
+                // The names of the screen's windows (xdotool gives up on windows that go while it
+                // asks, so its output counts, not its exit code).
+                string strNames = "";
+                ExpectTrue(bWaitFor(() =>
+                {
+                    strNames = strTool("xdotool", "search", "--name", ".", "getwindowname", "%@");
+                    return Array.IndexOf(strNames.Split('\n'), "Flat UI (Developer Mode)") >= 0;
+                }, 20000), "window named \"Flat UI (Developer Mode)\", the windows are named: " + strNames);
                 MainWindow.SetAllowDragAndDrop(true);
                 Expect(true, MainWindow.bAllowDragAndDrop());
                 MainWindow.SetAllowDragAndDrop(false);
