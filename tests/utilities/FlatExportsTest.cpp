@@ -629,6 +629,7 @@ const std::vector<SFamily>& aFamilies()
           "Font__Dispose",
           "Font__bIsObject",
           "Font_oDrawTextToImage"}},
+        // ProjectDisplay_SaveScreenshot comes with the display's off-screen render.
         {"ProjectDisplay",
          {"ProjectDisplay_LockCameraRotation",
           "ProjectDisplay_Orbit",
@@ -637,7 +638,6 @@ const std::vector<SFamily>& aFamilies()
           "ProjectDisplay_RecenterCamera",
           "ProjectDisplay_ResetCameraDistance",
           "ProjectDisplay_ResetCameraRotation",
-          "ProjectDisplay_SaveScreenshot",
           "ProjectDisplay_SetAllowDragObjects",
           "ProjectDisplay_SetAllowObjectSelection",
           "ProjectDisplay_SetAttribute",
