@@ -134,7 +134,7 @@ const std::map<std::string, std::vector<std::string>>& mapExpectedCases()
           "combo-items-split-dropping-empty-ones", "progress-clamped", "show-false-is-hide-and-fade-in-on-opaque",
           "focus-false-on-an-unfocused-element", "edit-box-change-kinds", "slider-commands-and-panel-sizes",
           "button-click-callback-then-script", "toggle-callback-then-script", "slider-drag-callback-then-script",
-          "edit-box-enter-callback-then-script", "project-display-camera-round-trip",
+          "edit-box-enter-callback-then-script", "project-display-camera-round-trip", "project-display-screenshot",
           "image-widget-transforms-and-minimum-width", "window-title-and-drops", "menu-bar-unknown-item-logged",
           "node-system-recipe-round-trip", "image-set-registered-filled-and-warned", "font-two-lines-sixty-high"}},
         {"UserInterfaceWithoutWindow", {"lookups-empty", "window-and-menu-bar-absent"}},
@@ -327,6 +327,13 @@ TEST_F(FlatApp, UserInterface)
         if (QStandardPaths::findExecutable(sz).isEmpty())
             GTEST_SKIP() << sz << " is not installed";
     ExpectAllCasesPass("UserInterface", true);
+    // The display's screenshot at the asked size, read by an independent reader.
+    bool bMissing = false;
+    const QString strOut = strReadImage("im = Image.open(sys.argv[1])\nprint(im.format, *im.size)\n",
+                                        strPath("work/view.png"), bMissing);
+    if (bMissing)
+        GTEST_SKIP() << "no Python imaging library (python3-pil) to read the image back";
+    EXPECT_EQ(strOut, "PNG 200 150");
 }
 
 TEST_F(FlatApp, UserInterfaceWithoutWindow)

@@ -629,7 +629,6 @@ const std::vector<SFamily>& aFamilies()
           "Font__Dispose",
           "Font__bIsObject",
           "Font_oDrawTextToImage"}},
-        // ProjectDisplay_SaveScreenshot comes with the display's off-screen render.
         {"ProjectDisplay",
          {"ProjectDisplay_LockCameraRotation",
           "ProjectDisplay_Orbit",
@@ -649,6 +648,7 @@ const std::vector<SFamily>& aFamilies()
           "ProjectDisplay_SetPerspective",
           "ProjectDisplay_SetSplittingPlaneDirection",
           "ProjectDisplay_SetSplittingPlanePosition",
+          "ProjectDisplay_SaveScreenshot",
           "ProjectDisplay_SetViewingPlane",
           "ProjectDisplay_SetVoxelMode",
           "ProjectDisplay_ToggleSplittingPlaneMode",

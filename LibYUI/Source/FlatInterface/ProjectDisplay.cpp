@@ -370,3 +370,14 @@ bool ProjectDisplay_bSetRenderingProperties(void* pDisplay, float fNormal, float
                                           return bAll;
                                       });
 }
+
+bool ProjectDisplay_SaveScreenshot(void* pDisplay, const char* szPath, int iWidth, int iHeight)
+{
+    return tCall("ProjectDisplay_SaveScreenshot", false,
+                 [&]
+                 {
+                     const auto poDisplay =
+                         poObjectOf<CProjectDisplay>("ProjectDisplay_SaveScreenshot", pDisplay);
+                     return poDisplay && poDisplay->bSaveScreenshot(szPath, iWidth, iHeight);
+                 });
+}

@@ -52,3 +52,9 @@ KV_API void ProjectDisplay_ToggleSplittingPlaneMode(void* pDisplay, bool bOn);
 KV_API void ProjectDisplay_ToggleSplittingPlaneRectangle(void* pDisplay, bool bShow);
 // True only when every volume texture of the display took the three factors.
 KV_API bool ProjectDisplay_bSetRenderingProperties(void* pDisplay, float fNormal, float fFast, float fThird);
+// Renders the view off-screen at that size and saves it at the path (format by the suffix),
+// written beside it and renamed over it: a failed save keeps an existing file. Runs in the
+// calling thread, which waits for the main thread's paint (with a time limit); false when
+// rendering or saving fails, and always on the main thread itself, which cannot wait for its
+// own paint.
+KV_API bool ProjectDisplay_SaveScreenshot(void* pDisplay, const char* szPath, int iWidth, int iHeight);

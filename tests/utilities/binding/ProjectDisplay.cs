@@ -54,8 +54,17 @@ namespace Kv
         public void ToggleSplittingPlaneRectangle(bool bShow) => API.Call(() => Flat.ProjectDisplay_ToggleSplittingPlaneRectangle(pHandle, bShow));
         public bool bSetRenderingProperties(float fNormal, float fFast, float fThird) => API.Call(() => Flat.ProjectDisplay_bSetRenderingProperties(pHandle, fNormal, fFast, fThird));
 
+        // Off-screen render of the view at the size, saved at the path (format by the suffix);
+        // an existing file survives a failed save.
+        public bool SaveScreenshot(string strPath, int iWidth, int iHeight) =>
+            API.Call(() => Flat.ProjectDisplay_SaveScreenshot(pHandle, strPath, iWidth, iHeight));
+
         internal static class Flat
         {
+            [DllImport("PlexaEngine")]
+            [return: MarshalAs(UnmanagedType.U1)]
+            internal static extern bool ProjectDisplay_SaveScreenshot(IntPtr pDisplay, [MarshalAs(UnmanagedType.LPUTF8Str)] string strPath,
+                                                                      int iWidth, int iHeight);
             [DllImport("PlexaEngine")]
             internal static extern IntPtr ProjectDisplay_ProjectDisplay([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);
             [DllImport("PlexaEngine")]

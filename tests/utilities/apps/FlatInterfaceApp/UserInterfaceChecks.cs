@@ -306,6 +306,18 @@ namespace Korvane
                 oView.SetPerspective(true);
             });
 
+            o.Case("project-display-screenshot", () =>
+            {
+                using var oView = new ProjectDisplay("View");
+                // Read back by the test with an independent reader.
+                Expect(true, oView.SaveScreenshot(Path.Combine(strWork, "view.png"), 200, 150), "saved");
+                // A save that fails keeps the file it would have replaced.
+                string strKept = Path.Combine(strWork, "kept.nosuchformat");
+                File.WriteAllText(strKept, "before");
+                ExpectAPIException(() => oView.SaveScreenshot(strKept, 200, 150), "SaveScreenshot");
+                Expect("before", File.ReadAllText(strKept), "the file after a failed save");
+            });
+
             o.Case("image-widget-transforms-and-minimum-width", () =>
             {
                 using var oView = new ProjectDisplay("View");
