@@ -1,12 +1,15 @@
 // The mesh import road on a binary STL of about 10 million triangles built in memory: read,
 // weld (the import weld) and split, in triangles per second, beside its plain reference (a
-// plain read, a hash weld and a union-find split of the same image), the memory floor of
-// this machine (one plain pass copying the same file image) and the three stages alone.
+// plain read, a hash weld and a union-find split of the same image; ratio rows time the two
+// in turn on 8 threads and on one), the memory floor of this machine (one plain pass
+// copying the same file image) and the three stages alone.
 //
 // The image holds a 10 x 10 grid of closed tori of 100,000 triangles each, in millimetres
 // (the import tolerance is 0.001 units), so the weld merges five of every six corners and
 // the split finds 100 solids.
 
+#include "BenchRatio.h"
+#include "Concurrency/ThreadPool.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Platform/HeapReuse.h"
 #include "SparseGrid/VoxelSize.h"
@@ -16,8 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -113,78 +118,226 @@ void BM_ReadWeldSplit(benchmark::State& oState)
 // equal positions through an open-addressing hash table, and a split into solids by
 // union-find over the welded corners. It checks nothing a real import must (counts, finite
 // values, degenerate facets) and welds exact matches only, so it bounds what the import
-// can reach.
+// can reach. Returns the number of solids.
+size_t nPlainReadWeldSplit()
+{
+    const char* p = abImage().constData() + 84;
+    const uint32_t n = nTriangles();
+    // Fresh buffers ask for large pages as the import's own do: page faults cost tens of
+    // microseconds each on a virtual machine.
+    std::vector<float> afCorners = Kv::Platform::aFreshVector<float>(size_t(n) * 9);
+    for (uint32_t t = 0; t < n; ++t)
+        std::memcpy(&afCorners[size_t(t) * 9], p + size_t(t) * 50 + 12, 36);
+
+    // Weld: the first corner of each position becomes its vertex.
+    size_t nSlots = 1;
+    while (nSlots < size_t(n) * 2)
+        nSlots <<= 1;
+    std::vector<uint32_t> anSlot = Kv::Platform::aFreshVector<uint32_t>(nSlots, UINT32_MAX);
+    std::vector<uint32_t> anVertexOfCorner = Kv::Platform::aFreshVector<uint32_t>(size_t(n) * 3);
+    std::vector<uint32_t> anFirstCorner;
+    anFirstCorner.reserve(size_t(n) * 3);
+    Kv::Platform::AdviseLargePagesForGrowth(anFirstCorner);
+    for (size_t c = 0; c < size_t(n) * 3; ++c)
+    {
+        uint32_t au[3];
+        std::memcpy(au, &afCorners[3 * c], 12);
+        uint64_t h = (au[0] * 0x9E3779B97F4A7C15ull) ^ (au[1] * 0xC2B2AE3D27D4EB4Full) ^
+                     (au[2] * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        size_t i = size_t(h) & (nSlots - 1);
+        for (;; i = (i + 1) & (nSlots - 1))
+        {
+            if (anSlot[i] == UINT32_MAX)
+            {
+                anSlot[i] = uint32_t(anFirstCorner.size());
+                anFirstCorner.push_back(uint32_t(c));
+                break;
+            }
+            if (std::memcmp(&afCorners[3 * size_t(anFirstCorner[anSlot[i]])], au, 12) == 0)
+                break;
+        }
+        anVertexOfCorner[c] = anSlot[i];
+    }
+
+    // Split: union-find over the vertices, with path halving.
+    std::vector<uint32_t> anParent = Kv::Platform::aFreshVector<uint32_t>(anFirstCorner.size());
+    for (uint32_t v = 0; v < anParent.size(); ++v)
+        anParent[v] = v;
+    const auto nRoot = [&](uint32_t v)
+    {
+        while (anParent[v] != v)
+            v = anParent[v] = anParent[anParent[v]];
+        return v;
+    };
+    for (size_t t = 0; t < n; ++t)
+    {
+        const uint32_t a = nRoot(anVertexOfCorner[3 * t]);
+        for (int k = 1; k < 3; ++k)
+        {
+            const uint32_t b = nRoot(anVertexOfCorner[3 * t + size_t(k)]);
+            if (a != b)
+                anParent[b] = a;
+        }
+    }
+    size_t nSolids = 0;
+    for (uint32_t v = 0; v < anParent.size(); ++v)
+        nSolids += anParent[v] == v;
+    benchmark::DoNotOptimize(anVertexOfCorner.data());
+    return nSolids;
+}
+
+// The same reference on nThreads threads of its own: each reads a share of the facets, the
+// weld inserts corners into one table by compare-and-swap (a position's vertex is the
+// corner that claimed its slot), and the split joins roots by compare-and-swap, the larger
+// root under the smaller. Returns the number of solids.
+size_t nPlainReadWeldSplitOnThreads(int nThreads)
+{
+    const char* p = abImage().constData() + 84;
+    const uint32_t n = nTriangles();
+    const size_t nCorners = size_t(n) * 3;
+    const auto Run = [nThreads](size_t nItems, const auto& fnRange)
+    {
+        std::vector<std::thread> aThreads;
+        for (int i = 0; i < nThreads; ++i)
+            aThreads.emplace_back([&, i] { fnRange(nItems * size_t(i) / size_t(nThreads),
+                                                   nItems * size_t(i + 1) / size_t(nThreads)); });
+        for (std::thread& o : aThreads)
+            o.join();
+    };
+    std::vector<float> afCorners = Kv::Platform::aFreshVector<float>(nCorners * 3);
+    Run(n,
+        [&](size_t nBegin, size_t nEnd)
+        {
+            for (size_t t = nBegin; t < nEnd; ++t)
+                std::memcpy(&afCorners[t * 9], p + t * 50 + 12, 36);
+        });
+
+    size_t nSlots = 1;
+    while (nSlots < nCorners * 2 / 3)
+        nSlots <<= 1;
+    // Slots hold a corner index plus one; zero is empty.
+    std::vector<uint32_t> anSlot = Kv::Platform::aFreshVector<uint32_t>(nSlots, 0);
+    std::vector<uint32_t> anVertexOfCorner = Kv::Platform::aFreshVector<uint32_t>(nCorners);
+    Run(nCorners,
+        [&](size_t nBegin, size_t nEnd)
+        {
+            for (size_t c = nBegin; c < nEnd; ++c)
+            {
+                uint32_t au[3];
+                std::memcpy(au, &afCorners[3 * c], 12);
+                uint64_t h = (au[0] * 0x9E3779B97F4A7C15ull) ^ (au[1] * 0xC2B2AE3D27D4EB4Full) ^
+                             (au[2] * 0x165667B19E3779F9ull);
+                h ^= h >> 29;
+                for (size_t i = size_t(h) & (nSlots - 1);; i = (i + 1) & (nSlots - 1))
+                {
+                    std::atomic_ref<uint32_t> oSlot(anSlot[i]);
+                    uint32_t nHeld = oSlot.load(std::memory_order_acquire);
+                    if (nHeld == 0 && oSlot.compare_exchange_strong(nHeld, uint32_t(c) + 1, std::memory_order_acq_rel))
+                    {
+                        anVertexOfCorner[c] = uint32_t(c);
+                        break;
+                    }
+                    if (std::memcmp(&afCorners[3 * size_t(nHeld - 1)], au, 12) == 0)
+                    {
+                        anVertexOfCorner[c] = nHeld - 1;
+                        break;
+                    }
+                }
+            }
+        });
+
+    std::vector<uint32_t> anParent = Kv::Platform::aFreshVector<uint32_t>(nCorners);
+    Run(nCorners,
+        [&](size_t nBegin, size_t nEnd)
+        {
+            for (size_t c = nBegin; c < nEnd; ++c)
+                anParent[c] = uint32_t(c);
+        });
+    const auto oParent = [&](uint32_t v) { return std::atomic_ref<uint32_t>(anParent[v]); };
+    const auto nRoot = [&](uint32_t v)
+    {
+        for (uint32_t q; (q = oParent(v).load(std::memory_order_relaxed)) != v;)
+        {
+            const uint32_t g = oParent(q).load(std::memory_order_relaxed);
+            oParent(v).store(g, std::memory_order_relaxed);
+            v = g;
+        }
+        return v;
+    };
+    Run(n,
+        [&](size_t nBegin, size_t nEnd)
+        {
+            for (size_t t = nBegin; t < nEnd; ++t)
+                for (int k = 1; k < 3; ++k)
+                    for (uint32_t a = anVertexOfCorner[3 * t], b = anVertexOfCorner[3 * t + size_t(k)];;)
+                    {
+                        a = nRoot(a);
+                        b = nRoot(b);
+                        if (a == b)
+                            break;
+                        if (b < a)
+                            std::swap(a, b);
+                        uint32_t nExpected = b;
+                        if (oParent(b).compare_exchange_strong(nExpected, a, std::memory_order_relaxed))
+                            break;
+                    }
+        });
+    std::atomic<size_t> nSolids{0};
+    Run(nCorners,
+        [&](size_t nBegin, size_t nEnd)
+        {
+            size_t nHere = 0;
+            for (size_t c = nBegin; c < nEnd; ++c)
+                nHere += anVertexOfCorner[c] == c && anParent[c] == c;
+            nSolids += nHere;
+        });
+    return nSolids;
+}
+
 void BM_PlainReadWeldSplit(benchmark::State& oState)
 {
     for (auto _ : oState)
-    {
-        const char* p = abImage().constData() + 84;
-        const uint32_t n = nTriangles();
-        // Fresh buffers ask for large pages as the import's own do: page faults cost tens of
-        // microseconds each on a virtual machine.
-        std::vector<float> afCorners = Kv::Platform::aFreshVector<float>(size_t(n) * 9);
-        for (uint32_t t = 0; t < n; ++t)
-            std::memcpy(&afCorners[size_t(t) * 9], p + size_t(t) * 50 + 12, 36);
-
-        // Weld: the first corner of each position becomes its vertex.
-        size_t nSlots = 1;
-        while (nSlots < size_t(n) * 2)
-            nSlots <<= 1;
-        std::vector<uint32_t> anSlot = Kv::Platform::aFreshVector<uint32_t>(nSlots, UINT32_MAX);
-        std::vector<uint32_t> anVertexOfCorner = Kv::Platform::aFreshVector<uint32_t>(size_t(n) * 3);
-        std::vector<uint32_t> anFirstCorner;
-        anFirstCorner.reserve(size_t(n) * 3);
-        Kv::Platform::AdviseLargePagesForGrowth(anFirstCorner);
-        for (size_t c = 0; c < size_t(n) * 3; ++c)
-        {
-            uint32_t au[3];
-            std::memcpy(au, &afCorners[3 * c], 12);
-            uint64_t h = (au[0] * 0x9E3779B97F4A7C15ull) ^ (au[1] * 0xC2B2AE3D27D4EB4Full) ^
-                         (au[2] * 0x165667B19E3779F9ull);
-            h ^= h >> 29;
-            size_t i = size_t(h) & (nSlots - 1);
-            for (;; i = (i + 1) & (nSlots - 1))
-            {
-                if (anSlot[i] == UINT32_MAX)
-                {
-                    anSlot[i] = uint32_t(anFirstCorner.size());
-                    anFirstCorner.push_back(uint32_t(c));
-                    break;
-                }
-                if (std::memcmp(&afCorners[3 * size_t(anFirstCorner[anSlot[i]])], au, 12) == 0)
-                    break;
-            }
-            anVertexOfCorner[c] = anSlot[i];
-        }
-
-        // Split: union-find over the vertices, with path halving.
-        std::vector<uint32_t> anParent = Kv::Platform::aFreshVector<uint32_t>(anFirstCorner.size());
-        for (uint32_t v = 0; v < anParent.size(); ++v)
-            anParent[v] = v;
-        const auto nRoot = [&](uint32_t v)
-        {
-            while (anParent[v] != v)
-                v = anParent[v] = anParent[anParent[v]];
-            return v;
-        };
-        for (size_t t = 0; t < n; ++t)
-        {
-            const uint32_t a = nRoot(anVertexOfCorner[3 * t]);
-            for (int k = 1; k < 3; ++k)
-            {
-                const uint32_t b = nRoot(anVertexOfCorner[3 * t + size_t(k)]);
-                if (a != b)
-                    anParent[b] = a;
-            }
-        }
-        size_t nSolids = 0;
-        for (uint32_t v = 0; v < anParent.size(); ++v)
-            nSolids += anParent[v] == v;
-        if (nSolids != size_t(nGrid * nGrid))
+        if (nPlainReadWeldSplit() != size_t(nGrid * nGrid))
             oState.SkipWithError("unexpected split");
-        benchmark::DoNotOptimize(anVertexOfCorner.data());
-    }
     SetTriangleRate(oState);
+}
+
+// The import road against its plain reference, interleaved in one process: argument 8 is
+// the pool's threads against the reference on 8 threads, argument 1 the import inside one
+// pool task (every step inline on that thread) against the one-thread reference.
+void BM_RatioImport(benchmark::State& oState)
+{
+    const bool bOneThread = oState.range(0) == 1;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    bool bSplitOk = true;
+    const auto fnOurs = [&]
+    {
+        const auto fnImport = [&]
+        {
+            auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
+            po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+            po->ReportReduction();
+            po->SplitIntoSolids(nullptr);
+            bSplitOk = bSplitOk && po->mapSolidTriangleCount.size() == size_t(nGrid * nGrid);
+        };
+        if (bOneThread)
+        {
+            poPool->AddWork(fnImport);
+            poPool->WaitForWork(false);
+        }
+        else
+            fnImport();
+    };
+    const auto fnPeer = [&]
+    {
+        const size_t nSolids = bOneThread ? nPlainReadWeldSplit() : nPlainReadWeldSplitOnThreads(8);
+        bSplitOk = bSplitOk && nSolids == size_t(nGrid * nGrid);
+    };
+    BenchRatio::RunRatio(oState, 5, [] {}, fnOurs, fnPeer);
+    if (!bSplitOk)
+        oState.SkipWithError("unexpected split");
+    oState.counters["threads"] = bOneThread ? 1 : poPool->nThreadCount() + 1;
 }
 
 // One plain pass copying the file image: what the machine's memory allows at best.
@@ -238,6 +391,7 @@ void BM_SplitOnly(benchmark::State& oState)
 
 } // namespace
 
+BENCHMARK(BM_RatioImport)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MemoryFloorCopy)->Unit(benchmark::kMillisecond)->Iterations(5);

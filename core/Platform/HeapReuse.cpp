@@ -36,4 +36,18 @@ void AdviseLargePages(void* p, size_t nBytes)
         madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
 }
 
+void PopulatePages(void* p, size_t nBytes)
+{
+    constexpr uintptr_t nPage = 4096;
+    const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nPage - 1) & ~(nPage - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(nPage - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (nEnd > nBegin)
+        madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_POPULATE_WRITE);
+#else
+    (void)nBegin;
+    (void)nEnd;
+#endif
+}
+
 } // namespace Kv::Platform

@@ -5,6 +5,7 @@
 #include "Runtime/Translation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 
@@ -94,44 +95,8 @@ namespace
 // An array that is not one entry per triangle is left as it is rather than read past its end.
 template <typename T> void ApplyPermutation(std::vector<T>& a, const std::vector<uint32_t>& anOrder)
 {
-    if (a.size() != anOrder.size())
-        return;
-    std::vector<T> aSorted(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        aSorted[i] = a[anOrder[i]];
-    a.swap(aSorted);
-}
-
-// The stable order of the triangles by key. Keys are creation indices or solid numbers
-// (below the count) or deleted, so counting them is linear; other keys take a sort.
-std::vector<uint32_t> anKeyOrder(const std::vector<CMeshIOData::CTriangle>& aTriangles)
-{
-    const size_t n = aTriangles.size();
-    std::vector<uint32_t> anOrder(n);
-    bool bCountable = true;
-    for (size_t i = 0; i < n && bCountable; ++i)
-        bCountable = aTriangles[i].nKey < n || aTriangles[i].nKey == CMeshIOData::nDeletedTag;
-    if (bCountable)
-    {
-        // Bucket n holds the deleted triangles.
-        const auto nBucket = [n](uint32_t nKey)
-        { return nKey == CMeshIOData::nDeletedTag ? n : size_t(nKey); };
-        std::vector<uint32_t> anStart(n + 2, 0);
-        for (const CMeshIOData::CTriangle& o : aTriangles)
-            ++anStart[nBucket(o.nKey) + 1];
-        for (size_t b = 0; b <= n; ++b)
-            anStart[b + 1] += anStart[b];
-        for (size_t i = 0; i < n; ++i)
-            anOrder[anStart[nBucket(aTriangles[i].nKey)]++] = uint32_t(i);
-        return anOrder;
-    }
-    std::vector<uint64_t> anPairs(n);
-    for (size_t i = 0; i < n; ++i)
-        anPairs[i] = uint64_t(aTriangles[i].nKey) << 32 | uint32_t(i);
-    std::sort(anPairs.begin(), anPairs.end());
-    for (size_t i = 0; i < n; ++i)
-        anOrder[i] = uint32_t(anPairs[i]);
-    return anOrder;
+    if (a.size() == anOrder.size())
+        MeshSteps::GatherInPlace(a, [&](size_t i) { return anOrder[i]; });
 }
 
 } // namespace
@@ -139,14 +104,22 @@ std::vector<uint32_t> anKeyOrder(const std::vector<CMeshIOData::CTriangle>& aTri
 void CMeshIOData::SortTrianglesByKey()
 {
     const size_t n = aTriangles.size();
-    bool bSorted = true;
-    for (size_t i = 1; i < n && bSorted; ++i)
-        bSorted = aTriangles[i - 1].nKey <= aTriangles[i].nKey;
-    if (bSorted)
+    std::atomic<bool> bSorted{true};
+    MeshSteps::ForEachChunk(n, MeshSteps::nChunkCount(n),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t i = std::max<size_t>(nBegin, 1); i < nEnd; ++i)
+                                    if (aTriangles[i - 1].nKey > aTriangles[i].nKey)
+                                    {
+                                        bSorted.store(false, std::memory_order_relaxed);
+                                        return;
+                                    }
+                            });
+    if (bSorted.load(std::memory_order_relaxed))
         return;
 
     // One permutation, from the triangle keys, for all four arrays.
-    const std::vector<uint32_t> anOrder = anKeyOrder(aTriangles);
+    const std::vector<uint32_t> anOrder = MeshSteps::anTriangleKeyOrder(aTriangles);
     ApplyPermutation(aTriangles, anOrder);
     ApplyPermutation(aTriangleUVs, anOrder);
     ApplyPermutation(aTriangleMaterials, anOrder);

@@ -7,6 +7,7 @@
 #include "SparseGrid/VoxelSize.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <utility>
 
@@ -50,60 +51,107 @@ float fWeldTolerance(const CVoxelSize& oVoxelSize)
     return 0.01f * oVoxelSize.m_fVoxelSize;
 }
 
+size_t nChunkCount(size_t n)
+{
+    const size_t nThreads = size_t(YThreadPool::poGlobal()->nThreadCount()) + 1;
+    return std::clamp<size_t>(n / 32768, 1, 4 * nThreads);
+}
+
 namespace
 {
 
-// A vertex's sort key as K 32-bit words, least significant first, and its index.
+// A sort key as K 32-bit words, least significant first, and an index.
 template <int K> struct SRadixRecord
 {
     uint32_t anKey[K];
     uint32_t nIndex;
 };
 
-// Stable LSD radix sort over 16-bit digits; digits that are the same in every record are
-// skipped. Linear in the record count, which the vertex sorts of large meshes need.
-template <int K> void RadixSort(std::vector<SRadixRecord<K>>& aRecords)
+template <int K> uint32_t nRadixDigit(const SRadixRecord<K>& o, int d)
+{
+    return (o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF;
+}
+
+// Stable LSD radix sort of n records over 16-bit digits; digits that are the same in every
+// record are skipped. Linear in the record count, which the sorts of large meshes need.
+// Each pass counts the digits of every chunk, gives each (digit, chunk) pair its place in
+// digit order and then chunk order, and moves every chunk's records to their places on
+// its own thread: the order is the sequential one, whatever the chunks.
+template <int K> void RadixSort(std::unique_ptr<SRadixRecord<K>[]>& aRecords, size_t n)
 {
     constexpr int nRadixDigits = 2 * K;
-    const size_t n = aRecords.size();
-    std::vector<uint32_t> anCounts(size_t(nRadixDigits) << 16, 0);
-    for (const SRadixRecord<K>& o : aRecords)
-        for (int d = 0; d < nRadixDigits; ++d)
-            ++anCounts[(size_t(d) << 16) + ((o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF)];
-    auto aOther = Platform::aFreshVector<SRadixRecord<K>>(n);
+    if (n < 2)
+        return;
+    const size_t nChunks = nChunkCount(n);
+
+    // The bits that differ somewhere: the AND and the OR of every key word.
+    std::vector<std::array<uint32_t, 2 * K>> aanBits(nChunks);
+    ForEachChunk(n, nChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     std::array<uint32_t, 2 * K> an;
+                     for (int w = 0; w < K; ++w)
+                         an[size_t(w)] = an[size_t(K + w)] = aRecords[nBegin].anKey[w];
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         for (int w = 0; w < K; ++w)
+                         {
+                             an[size_t(w)] &= aRecords[i].anKey[w];
+                             an[size_t(K + w)] |= aRecords[i].anKey[w];
+                         }
+                     aanBits[c] = an;
+                 });
+    uint32_t anDiffering[K];
+    for (int w = 0; w < K; ++w)
+    {
+        uint32_t nAnd = ~0u, nOr = 0;
+        for (const auto& an : aanBits)
+        {
+            nAnd &= an[size_t(w)];
+            nOr |= an[size_t(K + w)];
+        }
+        anDiffering[w] = nAnd ^ nOr;
+    }
+
+    std::unique_ptr<SRadixRecord<K>[]> aOther;
+    std::vector<uint32_t> anCounts(nChunks << 16);
     for (int d = 0; d < nRadixDigits; ++d)
     {
-        uint32_t* pnCount = anCounts.data() + (size_t(d) << 16);
-        const uint32_t nFirstDigit = (aRecords[0].anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF;
-        if (pnCount[nFirstDigit] == n)
+        if (((anDiffering[d / 2] >> (16 * (d % 2))) & 0xFFFF) == 0)
             continue;
+        if (!aOther)
+            aOther = aFreshArray<SRadixRecord<K>>(n);
+        ForEachChunk(n, nChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t* pnCount = anCounts.data() + (c << 16);
+                         std::fill_n(pnCount, 0x10000, 0u);
+                         for (size_t i = nBegin; i < nEnd; ++i)
+                             ++pnCount[nRadixDigit(aRecords[i], d)];
+                     });
         uint32_t nStart = 0;
-        for (size_t i = 0; i < 0x10000; ++i)
-            nStart += std::exchange(pnCount[i], nStart);
-        for (const SRadixRecord<K>& o : aRecords)
-            aOther[pnCount[(o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF]++] = o;
+        for (size_t b = 0; b < 0x10000; ++b)
+            for (size_t c = 0; c < nChunks; ++c)
+                nStart += std::exchange(anCounts[(c << 16) + b], nStart);
+        SRadixRecord<K>* const pOther = aOther.get();
+        ForEachChunk(n, nChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t* pnPlace = anCounts.data() + (c << 16);
+                         for (size_t i = nBegin; i < nEnd; ++i)
+                             pOther[pnPlace[nRadixDigit(aRecords[i], d)]++] = aRecords[i];
+                     });
         aRecords.swap(aOther);
     }
 }
 
 // Reorders the vertices (and their colours) as the sorted records say.
-template <int K> void ApplyOrder(CMeshIOData& oMesh, const std::vector<SRadixRecord<K>>& aRecords)
+template <int K> void ApplyOrder(CMeshIOData& oMesh, const SRadixRecord<K>* aRecords)
 {
-    std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
-    const size_t n = aVertices.size();
-    auto aSorted = Platform::aFreshVector<CMeshIOData::CVertex>(n);
-    for (size_t k = 0; k < n; ++k)
-        aSorted[k] = aVertices[aRecords[k].nIndex];
-    aVertices.swap(aSorted);
-
+    GatherInPlace(oMesh.aVertices, [aRecords](size_t k) { return aRecords[k].nIndex; });
     // A colour belongs to the vertex created at its index.
     if (!oMesh.aVertexColors.empty())
-    {
-        std::vector<TYColor<float>> aColors(n);
-        for (size_t k = 0; k < n; ++k)
-            aColors[k] = oMesh.aVertexColors[nCreationIndex(aVertices[k].nTag)];
-        oMesh.aVertexColors.swap(aColors);
-    }
+        GatherInPlace(oMesh.aVertexColors,
+                      [&](size_t k) { return nCreationIndex(oMesh.aVertices[k].nTag); });
 }
 
 } // namespace
@@ -113,52 +161,109 @@ void SortVerticesByPosition(CMeshIOData& oMesh)
     // Records start in creation order (the tags are a permutation of the indices), so the
     // stable sort by (z, y, x) leaves equal positions in creation order.
     const std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
-    if (aVertices.empty())
+    const size_t n = aVertices.size();
+    if (n == 0)
         return;
-    auto aRecords = Platform::aFreshVector<SRadixRecord<3>>(aVertices.size());
-    for (size_t i = 0; i < aVertices.size(); ++i)
-    {
-        const TY3Vector<float>& v = aVertices[i].vecPosition;
-        aRecords[nCreationIndex(aVertices[i].nTag)] = {
-            {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)}, uint32_t(i)};
-    }
-    RadixSort(aRecords);
-    ApplyOrder(oMesh, aRecords);
+    auto aRecords = aFreshArray<SRadixRecord<3>>(n);
+    ForEachChunk(n, nChunkCount(n),
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                     {
+                         const TY3Vector<float>& v = aVertices[i].vecPosition;
+                         aRecords[nCreationIndex(aVertices[i].nTag)] = {
+                             {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)}, uint32_t(i)};
+                     }
+                 });
+    RadixSort(aRecords, n);
+    ApplyOrder(oMesh, aRecords.get());
 }
 
 void SortVerticesByKey(CMeshIOData& oMesh)
 {
-    const std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
-    if (aVertices.empty())
+    const size_t n = oMesh.aVertices.size();
+    if (n == 0)
         return;
-    auto aRecords = Platform::aFreshVector<SRadixRecord<4>>(aVertices.size());
-    for (size_t i = 0; i < aVertices.size(); ++i)
-    {
-        CMeshIOData::CVertex& o = oMesh.aVertices[i];
-        const TY3Vector<float>& v = o.vecPosition;
-        aRecords[i] = {
-            {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z), nOrderedBits(o.fGetSortKey())},
-            uint32_t(i)};
-    }
-    RadixSort(aRecords);
-    ApplyOrder(oMesh, aRecords);
+    auto aRecords = aFreshArray<SRadixRecord<4>>(n);
+    ForEachChunk(n, nChunkCount(n),
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                     {
+                         CMeshIOData::CVertex& o = oMesh.aVertices[i];
+                         const TY3Vector<float>& v = o.vecPosition;
+                         aRecords[i] = {{nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z),
+                                         nOrderedBits(o.fGetSortKey())},
+                                        uint32_t(i)};
+                     }
+                 });
+    RadixSort(aRecords, n);
+    ApplyOrder(oMesh, aRecords.get());
+}
+
+std::vector<uint32_t> anTriangleKeyOrder(const std::vector<CMeshIOData::CTriangle>& aTriangles)
+{
+    const size_t n = aTriangles.size();
+    const size_t nChunks = nChunkCount(n);
+    auto aRecords = aFreshArray<SRadixRecord<1>>(n);
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         aRecords[i] = {{aTriangles[i].nKey}, uint32_t(i)};
+                 });
+    RadixSort(aRecords, n);
+    auto anOrder = Platform::aFreshVector<uint32_t>(n);
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         anOrder[i] = aRecords[i].nIndex;
+                 });
+    return anOrder;
 }
 
 bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation)
 {
     const size_t n = oMesh.aVertices.size();
-    std::vector<bool> abSeen(n, false);
+    const size_t nTriangles = oMesh.aTriangles.size();
     bool bOk = n < 0x80000000u;
-    for (size_t i = 0; bOk && i < n; ++i)
+    // Fresh buffers hold tag i at index i; any other order is checked for repeats.
+    std::atomic<bool> bInOrder{true}, bCornersOk{true};
+    ForEachChunk(n, nChunkCount(n),
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         if (nCreationIndex(oMesh.aVertices[i].nTag) != i)
+                         {
+                             bInOrder.store(false, std::memory_order_relaxed);
+                             return;
+                         }
+                 });
+    if (bOk && !bInOrder.load(std::memory_order_relaxed))
     {
-        const uint32_t c = nCreationIndex(oMesh.aVertices[i].nTag);
-        bOk = c < n && !abSeen[c];
-        if (bOk)
-            abSeen[c] = true;
+        std::vector<bool> abSeen(n, false);
+        for (size_t i = 0; bOk && i < n; ++i)
+        {
+            const uint32_t c = nCreationIndex(oMesh.aVertices[i].nTag);
+            bOk = c < n && !abSeen[c];
+            if (bOk)
+                abSeen[c] = true;
+        }
     }
-    for (size_t t = 0; bOk && t < oMesh.aTriangles.size(); ++t)
-        for (uint32_t c : oMesh.aTriangles[t].anVertices)
-            bOk = bOk && c < n;
+    if (bOk)
+        ForEachChunk(nTriangles, nChunkCount(nTriangles),
+                     [&](size_t, size_t nBegin, size_t nEnd)
+                     {
+                         for (size_t t = nBegin; t < nEnd; ++t)
+                             for (uint32_t c : oMesh.aTriangles[t].anVertices)
+                                 if (c >= n)
+                                 {
+                                     bCornersOk.store(false, std::memory_order_relaxed);
+                                     return;
+                                 }
+                     });
+    bOk = bOk && bCornersOk.load(std::memory_order_relaxed);
     if (!bOk)
         YSetError(QLatin1String(szOperation) +
                   QStringLiteral(": Vertex tags are not the creation indices, or a triangle names a "

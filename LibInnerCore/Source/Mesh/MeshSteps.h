@@ -4,12 +4,21 @@
 // report-and-abort cadence, the Info and Warning reports, and the total orders their
 // vertex sorts use.
 
+#include "Concurrency/ForEachItem.h"
 #include "Mesh/MeshIOData.h"
+#include "Platform/HeapReuse.h"
 #include "Runtime/ActionProgress.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace Kv::MeshSteps
@@ -40,6 +49,111 @@ private:
     std::vector<float> m_afWeights;
 };
 
+// Chunked passes over large arrays -------------------------------------------------------
+// A pass over n items runs as chunks on the global pool and the calling thread. Small
+// passes are one chunk; larger ones have a few chunks per thread, so that threads slowed
+// by other work on a shared machine leave their share to the others. On a pool worker
+// every chunk runs inline, in order.
+
+// Chunk count of a pass over n items: one per 32,768 items, at most four per thread.
+size_t nChunkCount(size_t n);
+
+// First item of chunk c of nChunks over [0, n).
+inline size_t nChunkBegin(size_t n, size_t nChunks, size_t c)
+{
+    // Chunk counts are small: n * c stays far below 2^64.
+    return n * c / nChunks;
+}
+
+// Calls fnChunk(c, nBegin, nEnd) for every chunk and returns when all are done.
+template <class F> void ForEachChunk(size_t n, size_t nChunks, F&& fnChunk)
+{
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nChunks), [&](uint32_t c)
+                 { fnChunk(size_t(c), nChunkBegin(n, nChunks, c), nChunkBegin(n, nChunks, c + 1)); });
+}
+
+// A chunked step of a long operation: fnChunk(c, nBegin, nEnd, fnStop) must ask fnStop(i)
+// at each item i and return at once when it answers true. On the calling thread fnStop
+// reports progress and asks for an abort (CStepProgress::bAbortAt over [0, n)); elsewhere it
+// answers whether the calling thread has seen an abort. One chunk gives the sequential
+// cadence exactly. Returns false when the step was aborted.
+template <class F> bool bForEachChunk(CStepProgress& oProgress, size_t n, size_t nChunks, F&& fnChunk)
+{
+    std::atomic<bool> bStop{false};
+    const std::thread::id idCaller = std::this_thread::get_id();
+    ForEachChunk(n, nChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     if (bStop.load(std::memory_order_relaxed))
+                         return;
+                     const bool bCaller = std::this_thread::get_id() == idCaller;
+                     const auto fnStop = [&](size_t i)
+                     {
+                         if (bCaller && oProgress.bAbortAt(i, n))
+                         {
+                             bStop.store(true, std::memory_order_relaxed);
+                             return true;
+                         }
+                         return bStop.load(std::memory_order_relaxed);
+                     };
+                     fnChunk(c, nBegin, nEnd, fnStop);
+                 });
+    return !bStop.load(std::memory_order_relaxed);
+}
+
+// A working array of n plain values left unset, in fresh memory that asked for large pages:
+// the pass that fills it touches its pages on every thread at once.
+template <class T> std::unique_ptr<T[]> aFreshArray(size_t n)
+{
+    auto a = std::make_unique_for_overwrite<T[]>(n);
+    Platform::AdviseLargePages(a.get(), n * sizeof(T));
+    return a;
+}
+
+// Reserves room for nCount more elements in fresh memory that asked for large pages, and
+// maps its pages on every thread at once: the sequential resize that follows then only
+// writes.
+template <class T> void ReserveFresh(std::vector<T>& a, size_t nCount)
+{
+    a.reserve(a.size() + nCount);
+    Platform::AdviseLargePagesForGrowth(a);
+    std::byte* p = reinterpret_cast<std::byte*>(a.data() + a.size());
+    const size_t nBytes = (a.capacity() - a.size()) * sizeof(T);
+    // Chunks of whole 2 MiB stretches, so that no large page is split between two threads.
+    constexpr size_t nStretch = size_t(2) << 20;
+    const size_t nStretches = (nBytes + nStretch - 1) / nStretch;
+    ForEachChunk(nStretches, std::min(nStretches, nChunkCount(nBytes / 32)),
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     const uintptr_t nBase = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(nStretch - 1);
+                     const uintptr_t nFrom = std::max(reinterpret_cast<uintptr_t>(p), nBase + nBegin * nStretch);
+                     const uintptr_t nTo =
+                         std::min(reinterpret_cast<uintptr_t>(p) + nBytes, nBase + nEnd * nStretch);
+                     if (nTo > nFrom)
+                         Platform::PopulatePages(reinterpret_cast<void*>(nFrom), nTo - nFrom);
+                 });
+}
+
+// Reorders a in place: a[k] becomes the old a[fnFrom(k)] (fnFrom a permutation). The old
+// values go to a working copy first, both passes in chunks on every thread; no new vector is
+// made, so no fresh memory is cleared on one thread.
+template <class T, class F> void GatherInPlace(std::vector<T>& a, const F& fnFrom)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "elements move as bytes");
+    const size_t n = a.size();
+    const size_t nChunks = nChunkCount(n);
+    auto abOld = aFreshArray<std::byte>(n * sizeof(T));
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 { std::memcpy(abOld.get() + nBegin * sizeof(T), a.data() + nBegin, (nEnd - nBegin) * sizeof(T)); });
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t k = nBegin; k < nEnd; ++k)
+                         std::memcpy(&a[k], abOld.get() + size_t(fnFrom(k)) * sizeof(T), sizeof(T));
+                 });
+}
+
 // Sets value 0 of the global variable "Info" or "Warning" (made when missing) to the
 // translated text followed by the number, notifying its receivers.
 void ReportInfo(const char* szText, int64_t nNumber);
@@ -63,6 +177,9 @@ void SortVerticesByPosition(CMeshIOData& oMesh);
 // Reorders the vertices by (sort key, z, y, x), equal ones keeping their order, and the
 // vertex colours with them.
 void SortVerticesByKey(CMeshIOData& oMesh);
+// The stable order of the triangles by key (as unsigned numbers): the triangle index at
+// each sorted position.
+std::vector<uint32_t> anTriangleKeyOrder(const std::vector<CMeshIOData::CTriangle>& aTriangles);
 
 // Checks the precondition of every weld: the low 31 bits of the tags are the vertex
 // indices in some order, every triangle corner names a vertex, and the attribute arrays

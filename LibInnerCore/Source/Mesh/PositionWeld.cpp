@@ -5,6 +5,9 @@
 #include "Platform/HeapReuse.h"
 #include "Runtime/Error.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Kv
 {
 
@@ -36,57 +39,113 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     if (oProgress.bAbort())
         return {0, 0};
 
+    const size_t nChunks = nChunkCount(n);
     oProgress.BeginStep(1);
-    auto aSortedPosition = Platform::aFreshVector<uint32_t>(n);
-    for (uint32_t k = 0; k < n; ++k)
-        aSortedPosition[nCreationIndex(aVertices[k].nTag)] = k;
+    auto aSortedPosition = aFreshArray<uint32_t>(n);
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t k = nBegin; k < nEnd; ++k)
+                         aSortedPosition[nCreationIndex(aVertices[k].nTag)] = uint32_t(k);
+                 });
 
     // Each vertex compares with its run's head, never with its predecessor, so a run cannot
-    // creep further than tol from where it started.
+    // creep further than tol from where it started. A vertex whose z lies more than tol above
+    // its predecessor's is further than tol from every earlier vertex (the order is by z
+    // first), so it heads a run whatever came before: the runs are merged in stretches that
+    // start at such vertices, each stretch on one thread. The squares compare as the
+    // distance test's do: the float sum of squares is never below its z term.
     oProgress.BeginStep(2);
-    uint32_t nMerged = 0;
-    auto aRunHead = Platform::aFreshVector<uint32_t>(n);
-    aRunHead[0] = 0;
-    uint32_t nHead = 0;
-    for (uint32_t k = 1; k < n; ++k)
+    const auto bStartsStretch = [&](size_t k)
     {
-        if (oProgress.bAbortAt(k, n))
-            return {nMerged, 0};
-        CVertex& o = aVertices[k];
-        const CVertex& oHead = aVertices[nHead];
-        if (o.nTag == nDeletedTag || oHead.nTag == nDeletedTag ||
-            fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
+        const float dz = aVertices[k].vecPosition.z - aVertices[k - 1].vecPosition.z;
+        return dz * dz > fTolSquared;
+    };
+    // Stretch c starts at the first such vertex at or behind the start of chunk c (vertex 0
+    // for chunk 0); a chunk without one leaves its items to the stretch before it.
+    std::vector<size_t> anStretchBegin(nChunks + 1, n);
+    ForEachChunk(n, nChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     size_t k = std::max<size_t>(nBegin, 1);
+                     while (k < nEnd && !bStartsStretch(k))
+                         ++k;
+                     anStretchBegin[c] = c == 0 ? 0 : k < nEnd ? k : n;
+                 });
+    std::vector<uint32_t> anMergedIn(nChunks, 0);
+    auto aRunHead = aFreshArray<uint32_t>(n);
+    aRunHead[0] = 0;
+    const bool bMerged = bForEachChunk(
+        oProgress, n, nChunks,
+        [&](size_t c, size_t, size_t, const auto& fnStop)
         {
-            nHead = k;
-            aRunHead[k] = k;
-        }
-        else
-        {
-            aRunHead[k] = nHead;
-            o.nTag = nDeletedTag;
-            ++nMerged;
-        }
-    }
+            const size_t nBegin = anStretchBegin[c];
+            if (nBegin >= n)
+                return;
+            // The stretch ends where the next one that starts begins.
+            size_t nEnd = n;
+            for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
+                nEnd = anStretchBegin[d];
+            aRunHead[nBegin] = uint32_t(nBegin);
+            uint32_t nHead = uint32_t(nBegin), nMergedHere = 0;
+            for (size_t k = nBegin + 1; k < nEnd; ++k)
+            {
+                if (fnStop(k))
+                    break;
+                CVertex& o = aVertices[k];
+                const CVertex& oHead = aVertices[nHead];
+                if (o.nTag == nDeletedTag || oHead.nTag == nDeletedTag ||
+                    fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
+                {
+                    nHead = uint32_t(k);
+                    aRunHead[k] = uint32_t(k);
+                }
+                else
+                {
+                    aRunHead[k] = nHead;
+                    o.nTag = nDeletedTag;
+                    ++nMergedHere;
+                }
+            }
+            anMergedIn[c] = nMergedHere;
+        });
+    uint32_t nMerged = 0;
+    for (uint32_t nHere : anMergedIn)
+        nMerged += nHere;
+    if (!bMerged)
+        return {nMerged, 0};
 
     oProgress.BeginStep(3);
-    uint32_t nDeleted = 0;
     const uint32_t nTriangles = uint32_t(aTriangles.size());
-    for (uint32_t t = 0; t < nTriangles; ++t)
-    {
-        if (oProgress.bAbortAt(t, nTriangles))
-            return {nMerged, nDeleted};
-        CTriangle& o = aTriangles[t];
-        for (uint32_t& c : o.anVertices)
-            c = aRunHead[aSortedPosition[c]];
-        if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
-            o.anVertices[0] == o.anVertices[2])
-        {
-            SetTriangleKey(t, nDeletedTag);
-            ++nDeleted;
-        }
-        else
-            o.CalculateNormal(aVertices);
-    }
+    const size_t nTriangleChunks = nChunkCount(nTriangles);
+    std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
+    const bool bRelinked = bForEachChunk(oProgress, nTriangles, nTriangleChunks,
+                                         [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+                                         {
+                                             uint32_t nDeletedHere = 0;
+                                             for (size_t t = nBegin; t < nEnd; ++t)
+                                             {
+                                                 if (fnStop(t))
+                                                     break;
+                                                 CTriangle& o = aTriangles[t];
+                                                 for (uint32_t& v : o.anVertices)
+                                                     v = aRunHead[aSortedPosition[v]];
+                                                 if (o.anVertices[0] == o.anVertices[1] ||
+                                                     o.anVertices[1] == o.anVertices[2] ||
+                                                     o.anVertices[0] == o.anVertices[2])
+                                                 {
+                                                     SetTriangleKey(uint32_t(t), nDeletedTag);
+                                                     ++nDeletedHere;
+                                                 }
+                                                 else
+                                                     o.CalculateNormal(aVertices);
+                                             }
+                                             anDeletedIn[c] = nDeletedHere;
+                                         });
+    (void)bRelinked;
+    uint32_t nDeleted = 0;
+    for (uint32_t nHere : anDeletedIn)
+        nDeleted += nHere;
     return {nMerged, nDeleted};
 }
 

@@ -1,9 +1,11 @@
 #include "Mesh/MeshFileReaders.h"
+#include "MeshSteps.h"
 #include "Platform/HeapReuse.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -103,33 +105,44 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
     const size_t nFirstTriangle = aTriangles.size();
     if (nFirstVertex + 3 * uint64_t(n) >= nDeletedTag || nFirstTriangle + uint64_t(n) >= nDeletedTag)
         return false;
-    // A large file's vectors are fresh memory: large pages spare one fault per 4 KiB.
-    aVertices.reserve(nFirstVertex + 3 * size_t(n));
-    aTriangles.reserve(nFirstTriangle + n);
-    Platform::AdviseLargePagesForGrowth(aVertices);
-    Platform::AdviseLargePagesForGrowth(aTriangles);
+    // A large file's vectors are fresh memory: large pages spare one fault per 4 KiB, and
+    // every thread maps a share of them.
+    MeshSteps::ReserveFresh(aVertices, 3 * size_t(n));
+    MeshSteps::ReserveFresh(aTriangles, n);
     aVertices.resize(nFirstVertex + 3 * size_t(n));
     aTriangles.resize(nFirstTriangle + n);
-    CVertex* pVertex = aVertices.data() + nFirstVertex;
-    CTriangle* pTriangle = aTriangles.data() + nFirstTriangle;
-    const char* pFacet = pData + nSTLHeaderSize;
-    for (uint32_t i = 0; i < n; ++i, pFacet += nFacetSize, pVertex += 3, ++pTriangle)
-    {
-        // Normal (ignored), three corners, attribute word (ignored).
-        float af[9];
-        std::memcpy(af, pFacet + 12, sizeof(af));
-        if (!bAllFinite(af, 9))
+    // Facets convert independently: chunks of them on every thread.
+    std::atomic<bool> bFinite{true};
+    MeshSteps::ForEachChunk(
+        n, MeshSteps::nChunkCount(n),
+        [&](size_t, size_t nBegin, size_t nEnd)
         {
-            // Not a number breaks every order the welds sort by.
-            aVertices.resize(nFirstVertex);
-            aTriangles.resize(nFirstTriangle);
-            return false;
-        }
-        const uint32_t nVertex = uint32_t(nFirstVertex + 3 * size_t(i));
-        for (int k = 0; k < 3; ++k)
-            pVertex[k] =
-                CVertex(TY3Vector<float>(af[3 * k], af[3 * k + 1], af[3 * k + 2]), nVertex + uint32_t(k));
-        *pTriangle = CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
+            CVertex* pVertex = aVertices.data() + nFirstVertex + 3 * nBegin;
+            CTriangle* pTriangle = aTriangles.data() + nFirstTriangle + nBegin;
+            const char* pFacet = pData + nSTLHeaderSize + nFacetSize * nBegin;
+            for (size_t i = nBegin; i < nEnd; ++i, pFacet += nFacetSize, pVertex += 3, ++pTriangle)
+            {
+                // Normal (ignored), three corners, attribute word (ignored).
+                float af[9];
+                std::memcpy(af, pFacet + 12, sizeof(af));
+                if (!bAllFinite(af, 9))
+                {
+                    bFinite.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                const uint32_t nVertex = uint32_t(nFirstVertex + 3 * i);
+                for (int k = 0; k < 3; ++k)
+                    pVertex[k] = CVertex(TY3Vector<float>(af[3 * k], af[3 * k + 1], af[3 * k + 2]),
+                                         nVertex + uint32_t(k));
+                *pTriangle = CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
+            }
+        });
+    if (!bFinite.load(std::memory_order_relaxed))
+    {
+        // Not a number breaks every order the welds sort by.
+        aVertices.resize(nFirstVertex);
+        aTriangles.resize(nFirstTriangle);
+        return false;
     }
     return true;
 }

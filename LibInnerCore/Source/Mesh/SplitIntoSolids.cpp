@@ -6,6 +6,8 @@
 #include "Runtime/Error.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace Kv
 {
@@ -23,12 +25,28 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                            "one triangle needs to be in the mesh data!\n"));
         return;
     }
-    for (const CTriangle& o : aTriangles)
-        if (o.nKey != nDeletedTag && (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n))
-        {
-            YSetError(QStringLiteral("CMeshIOData::SplitIntoSolids: A triangle names a missing vertex!\n"));
-            return;
-        }
+    const size_t nChunks = nChunkCount(n);
+    const size_t nTriangleChunks = nChunkCount(nTriangles);
+    std::atomic<bool> bCornersOk{true};
+    ForEachChunk(nTriangles, nTriangleChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t t = nBegin; t < nEnd; ++t)
+                     {
+                         const CTriangle& o = aTriangles[t];
+                         if (o.nKey != nDeletedTag &&
+                             (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n))
+                         {
+                             bCornersOk.store(false, std::memory_order_relaxed);
+                             return;
+                         }
+                     }
+                 });
+    if (!bCornersOk.load(std::memory_order_relaxed))
+    {
+        YSetError(QStringLiteral("CMeshIOData::SplitIntoSolids: A triangle names a missing vertex!\n"));
+        return;
+    }
 
     if (!bHasMatchingAttributes(*this, "CMeshIOData::SplitIntoSolids"))
         return;
@@ -38,57 +56,123 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // Pieces by union-find over the live triangles' corners: a root is always the lowest
     // vertex of its piece (the larger root joins the smaller), so numbering the roots in
     // vertex order numbers each piece by its lowest vertex, as a flood fill seeded in
-    // vertex order would. Used vertices are marked with tag 0 on the way.
+    // vertex order would. The pieces do not depend on the order of the joins, so chunks of
+    // triangles join on every thread at once: a join swaps a root's parent only while it is
+    // still a root, and parents only ever move to smaller vertices of the same piece. Used
+    // vertices are marked with tag 0 on the way.
     oProgress.BeginStep(0);
-    for (CVertex& o : aVertices)
-        o.nTag = nDeletedTag;
-    std::vector<uint32_t> anParent(n);
-    for (size_t v = 0; v < n; ++v)
-        anParent[v] = uint32_t(v);
+    auto anParent = aFreshArray<uint32_t>(n);
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t v = nBegin; v < nEnd; ++v)
+                     {
+                         aVertices[v].nTag = nDeletedTag;
+                         anParent[v] = uint32_t(v);
+                     }
+                 });
+    const auto oParent = [&](uint32_t v) { return std::atomic_ref<uint32_t>(anParent[v]); };
     const auto nFind = [&](uint32_t v)
     {
-        while (anParent[v] != v)
-            v = anParent[v] = anParent[anParent[v]];
-        return v;
+        for (;;)
+        {
+            const uint32_t p = oParent(v).load(std::memory_order_relaxed);
+            if (p == v)
+                return v;
+            const uint32_t g = oParent(p).load(std::memory_order_relaxed);
+            if (g != p)
+                oParent(v).store(g, std::memory_order_relaxed);
+            v = g;
+        }
+    };
+    const auto Join = [&](uint32_t a, uint32_t b)
+    {
+        for (;;)
+        {
+            a = nFind(a);
+            b = nFind(b);
+            if (a == b)
+                return;
+            if (b < a)
+                std::swap(a, b);
+            uint32_t nExpected = b;
+            if (oParent(b).compare_exchange_strong(nExpected, a, std::memory_order_relaxed))
+                return;
+        }
     };
 
     oProgress.BeginStep(1);
-    for (size_t t = 0; t < nTriangles; ++t)
-    {
-        if (oProgress.bAbortAt(t, nTriangles))
-            return;
-        const CTriangle& o = aTriangles[t];
-        if (o.nKey == nDeletedTag)
-            continue;
-        uint32_t nRoot = nFind(o.anVertices[0]);
-        for (uint32_t c : o.anVertices)
-        {
-            aVertices[c].nTag = 0;
-            uint32_t nOther = nFind(c);
-            if (nOther < nRoot)
-                std::swap(nOther, nRoot);
-            anParent[nOther] = nRoot;
-        }
-    }
-    uint32_t nSolid = 0;
-    for (size_t v = 0; v < n; ++v)
-    {
-        if (oProgress.bAbortAt(v, n))
-            return;
-        if (aVertices[v].nTag == nDeletedTag)
-            continue;
-        const uint32_t nRoot = nFind(uint32_t(v));
-        aVertices[v].nTag = nRoot == v ? nSolid++ : aVertices[nRoot].nTag;
-    }
+    if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
+                       [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+                       {
+                           for (size_t t = nBegin; t < nEnd; ++t)
+                           {
+                               if (fnStop(t))
+                                   return;
+                               const CTriangle& o = aTriangles[t];
+                               if (o.nKey == nDeletedTag)
+                                   continue;
+                               for (uint32_t c : o.anVertices)
+                                   std::atomic_ref<uint32_t>(aVertices[c].nTag).store(0, std::memory_order_relaxed);
+                               Join(o.anVertices[0], o.anVertices[1]);
+                               Join(o.anVertices[0], o.anVertices[2]);
+                           }
+                       }))
+        return;
+
+    // Every used vertex points at its root; the roots are numbered in vertex order, each
+    // chunk's from the count of roots before it, and the other vertices take their root's
+    // number.
+    std::vector<uint32_t> anFirstSolid(nChunks + 1, 0);
+    if (!bForEachChunk(oProgress, n, nChunks,
+                       [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+                       {
+                           uint32_t nRoots = 0;
+                           for (size_t v = nBegin; v < nEnd; ++v)
+                           {
+                               if (fnStop(v))
+                                   return;
+                               if (aVertices[v].nTag == nDeletedTag)
+                                   continue;
+                               const uint32_t nRoot = nFind(uint32_t(v));
+                               oParent(uint32_t(v)).store(nRoot, std::memory_order_relaxed);
+                               nRoots += nRoot == v;
+                           }
+                           anFirstSolid[c + 1] = nRoots;
+                       }))
+        return;
+    for (size_t c = 0; c < nChunks; ++c)
+        anFirstSolid[c + 1] += anFirstSolid[c];
+    const uint32_t nSolids = anFirstSolid[nChunks];
+    ForEachChunk(n, nChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     uint32_t nSolid = anFirstSolid[c];
+                     for (size_t v = nBegin; v < nEnd; ++v)
+                         if (aVertices[v].nTag != nDeletedTag && anParent[v] == v)
+                             aVertices[v].nTag = nSolid++;
+                 });
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t v = nBegin; v < nEnd; ++v)
+                         if (aVertices[v].nTag != nDeletedTag && anParent[v] != v)
+                             aVertices[v].nTag = aVertices[anParent[v]].nTag;
+                 });
 
     oProgress.BeginStep(2);
-    for (size_t t = 0; t < nTriangles; ++t)
-    {
-        if (oProgress.bAbortAt(t, nTriangles))
-            return;
-        if (aTriangles[t].nKey != nDeletedTag)
-            SetTriangleKey(uint32_t(t), aVertices[aTriangles[t].anVertices[0]].nTag);
-    }
+    if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
+                       [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+                       {
+                           for (size_t t = nBegin; t < nEnd; ++t)
+                           {
+                               if (fnStop(t))
+                                   return;
+                               if (aTriangles[t].nKey != nDeletedTag)
+                                   SetTriangleKey(uint32_t(t), aVertices[aTriangles[t].anVertices[0]].nTag);
+                           }
+                       }))
+        return;
     if (oProgress.bAbort())
         return;
 
@@ -105,10 +189,27 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         it = itEnd;
     }
 
+    // Vertices per solid counted in flat arrays (one per chunk while the solids are few),
+    // then added to the map in solid order.
     oProgress.BeginStep(5);
-    for (const CVertex& o : aVertices)
-        if (o.nTag != nDeletedTag)
-            ++mapSolidVertexCount[o.nTag];
+    const size_t nCountChunks = size_t(nSolids) * nChunks <= n ? nChunks : 1;
+    std::vector<uint32_t> anCounts(size_t(nSolids) * nCountChunks, 0);
+    ForEachChunk(n, nCountChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     uint32_t* pnCount = anCounts.data() + c * nSolids;
+                     for (size_t v = nBegin; v < nEnd; ++v)
+                         if (aVertices[v].nTag != nDeletedTag)
+                             ++pnCount[aVertices[v].nTag];
+                 });
+    for (uint32_t s = 0; s < nSolids; ++s)
+    {
+        uint32_t nCount = 0;
+        for (size_t c = 0; c < nCountChunks; ++c)
+            nCount += anCounts[c * nSolids + s];
+        if (nCount > 0)
+            mapSolidVertexCount.emplace_hint(mapSolidVertexCount.end(), s, 0)->second += nCount;
+    }
 }
 
 } // namespace Kv

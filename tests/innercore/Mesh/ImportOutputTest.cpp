@@ -1,0 +1,219 @@
+// The import road (binary STL read, the position weld, the reduction and the split) and the
+// two other welds give exactly the output they gave when they ran on one thread: every
+// vertex (position, tag, representative and sort key bits, colour), every triangle (corners,
+// slots, normal bits and key) and both solid maps. The inputs are large enough to be cut
+// into many chunks. The expected digests were taken from the one-thread implementation; each
+// case also runs inside a pool task, where every chunk runs inline and in order, and must
+// give the same digest there.
+
+#include "Concurrency/ThreadPool.h"
+#include "SparseGrid/VoxelSize.h"
+
+#include "MeshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+using Kv::CMeshIOData;
+using namespace MeshTest;
+
+// Named apart from the other mesh tests, which share one unity source.
+namespace ImportOutputTest
+{
+
+// FNV-1a over the bytes of the values, in order.
+class CDigest
+{
+public:
+    template <typename T> void Add(const T& o)
+    {
+        unsigned char ab[sizeof(T)];
+        std::memcpy(ab, &o, sizeof(T));
+        for (unsigned char b : ab)
+            nValue = (nValue ^ b) * 0x100000001b3ull;
+    }
+    uint64_t nValue = 0xcbf29ce484222325ull;
+};
+
+uint64_t nBufferDigest(const CMeshIOData& o)
+{
+    CDigest oDigest;
+    oDigest.Add(o.aVertices.size());
+    for (const CMeshIOData::CVertex& v : o.aVertices)
+    {
+        oDigest.Add(v.vecPosition);
+        oDigest.Add(v.nTag);
+        oDigest.Add(v.nRep);
+        oDigest.Add(v.fSortKey);
+    }
+    oDigest.Add(o.aVertexColors.size());
+    for (const TYColor<float>& c : o.aVertexColors)
+        oDigest.Add(c);
+    oDigest.Add(o.aTriangles.size());
+    for (const CMeshIOData::CTriangle& t : o.aTriangles)
+    {
+        oDigest.Add(t.anVertices);
+        oDigest.Add(t.anSlots);
+        oDigest.Add(t.vecNormal);
+        oDigest.Add(t.nKey);
+    }
+    oDigest.Add(o.aTriangleMaterials.size());
+    for (const CMeshIOData::CTriangleClrIdx& m : o.aTriangleMaterials)
+    {
+        oDigest.Add(m.nKey);
+        oDigest.Add(m.nMaterial);
+    }
+    for (const auto* pmap : {&o.mapSolidTriangleCount, &o.mapSolidVertexCount})
+    {
+        oDigest.Add(pmap->size());
+        for (const auto& [nSolid, nCount] : *pmap)
+        {
+            oDigest.Add(nSolid);
+            oDigest.Add(nCount);
+        }
+    }
+    return oDigest.nValue;
+}
+
+// A binary STL image of n x n x nLayers small tetrahedra on a grid, in three kinds: closed
+// ones whose corners repeat exactly, ones whose repeated corners are moved by less than the
+// import tolerance (1e-3) or by more, and every seventh one flattened so that a facet
+// collapses in the weld. Neighbours in a row touch at one corner every fifth place, so that
+// some solids hold several tetrahedra. The layers put many vertices on few heights.
+QByteArray abTetrahedraImage(int n, int nLayers)
+{
+    std::vector<Facet> aFacets;
+    int nIndex = 0;
+    for (int l = 0; l < nLayers; ++l)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i, ++nIndex)
+            {
+                const float x = float(i) * (i % 5 == 0 ? 1.0f : 1.5f), y = 2.0f * float(j), z = 3.0f * float(l);
+                const float fShift = nIndex % 3 == 1 ? 4e-4f : nIndex % 3 == 2 ? 3e-3f : 0.0f;
+                const bool bFlat = nIndex % 7 == 0;
+                const std::array<float, 3> a{x, y, z}, b{x + 1, y, z}, c{x, y + 1, z},
+                    d{x, y, bFlat ? z + 2e-4f : z + 1};
+                const auto Shifted = [&](std::array<float, 3> p, int k)
+                {
+                    p[size_t(k % 3)] += fShift * float(k % 2 ? 1 : -1);
+                    return p;
+                };
+                const auto Add = [&](const std::array<float, 3>& p, const std::array<float, 3>& q,
+                                     const std::array<float, 3>& r)
+                { aFacets.push_back({p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]}); };
+                Add(a, c, b);
+                Add(Shifted(a, 1), b, d);
+                Add(b, Shifted(c, 2), Shifted(d, 3));
+                Add(c, Shifted(a, 4), d);
+            }
+    return abBinarySTL(aFacets);
+}
+
+// Reads the image and runs the import's steps on it.
+std::shared_ptr<CMeshIOData> poImport(const QByteArray& ab)
+{
+    auto po = Kv::poReadSTL(QStringLiteral("tetrahedra.stl"), ab);
+    if (!po)
+        return po;
+    po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+    po->ReportReduction();
+    po->SplitIntoSolids(nullptr);
+    return po;
+}
+
+struct SOutputCase
+{
+    const char* szCase;
+    std::function<std::shared_ptr<CMeshIOData>()> fnRun;
+    uint64_t nDigest;
+};
+
+const std::vector<SOutputCase>& aOutputCases()
+{
+    static const std::vector<SOutputCase> s_a = {
+        {"bunny import",
+         []
+         {
+             auto po = poReadInMillimetres("bunny-closed.stl");
+             if (po)
+             {
+                 po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+                 po->ReportReduction();
+                 po->SplitIntoSolids(nullptr);
+             }
+             return po;
+         },
+         0x5f3558aaa197ba37ull},
+        {"tetrahedra import, 12 layers", [] { return poImport(abTetrahedraImage(120, 12)); }, 0x6fbb2bd9fbc9d97cull},
+        {"tetrahedra import, one layer", [] { return poImport(abTetrahedraImage(300, 1)); }, 0x563dd7b0b8f71cc1ull},
+        {"tetrahedra with colours and materials",
+         []
+         {
+             auto po = Kv::poReadSTL(QStringLiteral("tetrahedra.stl"), abTetrahedraImage(150, 4));
+             if (!po)
+                 return po;
+             for (size_t v = 0; v < po->aVertices.size(); ++v)
+                 po->aVertexColors.emplace_back(float(v % 11), float(v % 13), float(v % 17), 1.0f);
+             for (size_t t = 0; t < po->aTriangles.size(); ++t)
+                 po->aTriangleMaterials.push_back({uint32_t(t), uint32_t(t % 5)});
+             po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+             po->ReportReduction();
+             po->SplitIntoSolids(nullptr);
+             return po;
+         },
+         0xf6dda380b3491ff1ull},
+        {"bunny edge weld",
+         []
+         {
+             auto po = poReadInMillimetres("bunny-closed.stl");
+             if (po)
+             {
+                 bool bNaked = true;
+                 po->WeldVertices(Kv::CVoxelSize(10.0f), &bNaked, nullptr);
+                 po->ReportReduction();
+                 po->SplitIntoSolids(nullptr);
+             }
+             return po;
+         },
+         0xcd4cfca47aff5f83ull},
+        {"tetrahedra weld and clean",
+         []
+         {
+             auto po = Kv::poReadSTL(QStringLiteral("tetrahedra.stl"), abTetrahedraImage(100, 3));
+             if (po)
+             {
+                 po->oWeldAndClean(Kv::CVoxelSize(10.0f), nullptr, nullptr, false, nullptr);
+                 po->ReportReduction();
+                 po->SplitIntoSolids(nullptr);
+             }
+             return po;
+         },
+         0xf5551f84822c4cb2ull},
+    };
+    return s_a;
+}
+
+} // namespace ImportOutputTest
+
+TEST(ImportOutput, SameBuffersAsOnOneThread)
+{
+    CReportListener oReports;
+    for (const ImportOutputTest::SOutputCase& c : ImportOutputTest::aOutputCases())
+    {
+        SCOPED_TRACE(c.szCase);
+        const auto po = c.fnRun();
+        ASSERT_NE(po, nullptr);
+        EXPECT_GT(po->aVertices.size(), 65536u * 3) << "too small to be cut into chunks";
+        const uint64_t nDigest = ImportOutputTest::nBufferDigest(*po);
+        EXPECT_EQ(nDigest, c.nDigest) << std::hex << "0x" << nDigest;
+
+        // Inside a pool task every chunk runs inline, in order.
+        uint64_t nOnWorker = 0;
+        YThreadPool::poGlobal()->AddWork([&] { nOnWorker = ImportOutputTest::nBufferDigest(*c.fnRun()); });
+        YThreadPool::poGlobal()->WaitForWork(false);
+        EXPECT_EQ(nOnWorker, nDigest);
+    }
+}
