@@ -72,19 +72,10 @@ template <int K> uint32_t nRadixDigit(const SRadixRecord<K>& o, int d)
     return (o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF;
 }
 
-// Stable LSD radix sort of n records over 16-bit digits; digits that are the same in every
-// record are skipped. Linear in the record count, which the sorts of large meshes need.
-// Each pass counts the digits of every chunk, gives each (digit, chunk) pair its place in
-// digit order and then chunk order, and moves every chunk's records to their places on
-// its own thread: the order is the sequential one, whatever the chunks.
-template <int K> void RadixSort(std::unique_ptr<SRadixRecord<K>[]>& aRecords, size_t n)
+// The AND and the OR of every key word of records [0, n), on every thread.
+template <int K> std::array<uint32_t, 2 * K> anKeyBits(const SRadixRecord<K>* aRecords, size_t n)
 {
-    constexpr int nRadixDigits = 2 * K;
-    if (n < 2)
-        return;
     const size_t nChunks = nChunkCount(n);
-
-    // The bits that differ somewhere: the AND and the OR of every key word.
     std::vector<std::array<uint32_t, 2 * K>> aanBits(nChunks);
     ForEachChunk(n, nChunks,
                  [&](size_t c, size_t nBegin, size_t nEnd)
@@ -100,47 +91,171 @@ template <int K> void RadixSort(std::unique_ptr<SRadixRecord<K>[]>& aRecords, si
                          }
                      aanBits[c] = an;
                  });
-    uint32_t anDiffering[K];
-    for (int w = 0; w < K; ++w)
-    {
-        uint32_t nAnd = ~0u, nOr = 0;
-        for (const auto& an : aanBits)
+    std::array<uint32_t, 2 * K> anAll = aanBits[0];
+    for (const auto& an : aanBits)
+        for (int w = 0; w < K; ++w)
         {
-            nAnd &= an[size_t(w)];
-            nOr |= an[size_t(K + w)];
+            anAll[size_t(w)] &= an[size_t(w)];
+            anAll[size_t(K + w)] |= an[size_t(K + w)];
         }
-        anDiffering[w] = nAnd ^ nOr;
-    }
+    return anAll;
+}
 
-    std::unique_ptr<SRadixRecord<K>[]> aOther;
+// One stable pass over 16-bit digit d: counts the digits of every chunk of aFrom, gives each
+// (digit, chunk) pair its place in digit order and then chunk order, and moves every
+// chunk's records to their places in aTo on its own thread: the order is the sequential
+// one, whatever the chunks. anStart, when given, receives the first place of every digit
+// (65,537 entries).
+template <int K>
+void RadixPass(const SRadixRecord<K>* aFrom, SRadixRecord<K>* aTo, size_t n, int d, uint32_t* anStart = nullptr)
+{
+    const size_t nChunks = nChunkCount(n);
     std::vector<uint32_t> anCounts(nChunks << 16);
-    for (int d = 0; d < nRadixDigits; ++d)
+    ForEachChunk(n, nChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     uint32_t* pnCount = anCounts.data() + (c << 16);
+                     std::fill_n(pnCount, 0x10000, 0u);
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         ++pnCount[nRadixDigit(aFrom[i], d)];
+                 });
+    uint32_t nStart = 0;
+    for (size_t b = 0; b < 0x10000; ++b)
     {
-        if (((anDiffering[d / 2] >> (16 * (d % 2))) & 0xFFFF) == 0)
+        if (anStart)
+            anStart[b] = nStart;
+        for (size_t c = 0; c < nChunks; ++c)
+            nStart += std::exchange(anCounts[(c << 16) + b], nStart);
+    }
+    if (anStart)
+        anStart[0x10000] = nStart;
+    ForEachChunk(n, nChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     uint32_t* pnPlace = anCounts.data() + (c << 16);
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         aTo[pnPlace[nRadixDigit(aFrom[i], d)]++] = aFrom[i];
+                 });
+}
+
+// Stable sort of the records [0, m) of one bucket by their bytes below nBytes (the bytes
+// above are equal within the bucket), on the calling thread: LSD over 8-bit digits that
+// differ within the bucket, through aScratch (m records); short buckets by insertion.
+template <int K> void SortBucket(SRadixRecord<K>* aRecords, SRadixRecord<K>* aScratch, size_t m, int nBytes)
+{
+    const auto nByte = [](const SRadixRecord<K>& o, int b) { return (o.anKey[b / 4] >> (8 * (b % 4))) & 0xFF; };
+    if (m < 2)
+        return;
+    if (m <= 32)
+    {
+        const auto bLess = [nBytes](const SRadixRecord<K>& a, const SRadixRecord<K>& b)
+        {
+            for (int w = (nBytes - 1) / 4; w >= 0; --w)
+                if (a.anKey[w] != b.anKey[w])
+                    return a.anKey[w] < b.anKey[w];
+            return false;
+        };
+        for (size_t i = 1; i < m; ++i)
+        {
+            const SRadixRecord<K> o = aRecords[i];
+            size_t j = i;
+            for (; j > 0 && bLess(o, aRecords[j - 1]); --j)
+                aRecords[j] = aRecords[j - 1];
+            aRecords[j] = o;
+        }
+        return;
+    }
+    uint32_t anAnd[K], anOr[K];
+    for (int w = 0; w < K; ++w)
+        anAnd[w] = anOr[w] = aRecords[0].anKey[w];
+    for (size_t i = 1; i < m; ++i)
+        for (int w = 0; w < K; ++w)
+        {
+            anAnd[w] &= aRecords[i].anKey[w];
+            anOr[w] |= aRecords[i].anKey[w];
+        }
+    SRadixRecord<K>* pFrom = aRecords;
+    SRadixRecord<K>* pTo = aScratch;
+    for (int b = 0; b < nBytes; ++b)
+    {
+        if ((((anAnd[b / 4] ^ anOr[b / 4]) >> (8 * (b % 4))) & 0xFF) == 0)
             continue;
-        if (!aOther)
-            aOther = aFreshArray<SRadixRecord<K>>(n);
-        ForEachChunk(n, nChunks,
-                     [&](size_t c, size_t nBegin, size_t nEnd)
-                     {
-                         uint32_t* pnCount = anCounts.data() + (c << 16);
-                         std::fill_n(pnCount, 0x10000, 0u);
-                         for (size_t i = nBegin; i < nEnd; ++i)
-                             ++pnCount[nRadixDigit(aRecords[i], d)];
-                     });
+        uint32_t anCount[256] = {};
+        for (size_t i = 0; i < m; ++i)
+            ++anCount[nByte(pFrom[i], b)];
         uint32_t nStart = 0;
-        for (size_t b = 0; b < 0x10000; ++b)
-            for (size_t c = 0; c < nChunks; ++c)
-                nStart += std::exchange(anCounts[(c << 16) + b], nStart);
-        SRadixRecord<K>* const pOther = aOther.get();
-        ForEachChunk(n, nChunks,
-                     [&](size_t c, size_t nBegin, size_t nEnd)
-                     {
-                         uint32_t* pnPlace = anCounts.data() + (c << 16);
-                         for (size_t i = nBegin; i < nEnd; ++i)
-                             pOther[pnPlace[nRadixDigit(aRecords[i], d)]++] = aRecords[i];
-                     });
-        aRecords.swap(aOther);
+        for (uint32_t& n : anCount)
+            nStart += std::exchange(n, nStart);
+        for (size_t i = 0; i < m; ++i)
+            pTo[anCount[nByte(pFrom[i], b)]++] = pFrom[i];
+        std::swap(pFrom, pTo);
+    }
+    if (pFrom != aRecords)
+        std::copy_n(pFrom, m, aRecords);
+}
+
+// Stable radix sort of n records by their whole keys, linear in the record count, which
+// the sorts of large meshes need; digits that are the same in every record are skipped.
+// The most significant differing 16-bit digit splits the records into buckets in one
+// pass (all threads); every bucket is then sorted by the digits below on one thread, in
+// its own stretch of memory, so that most of the work stays in the cache. A bucket that
+// holds a large share of the records is sorted with whole-array passes instead.
+template <int K> void RadixSort(std::unique_ptr<SRadixRecord<K>[]>& aRecords, size_t n)
+{
+    constexpr int nRadixDigits = 2 * K;
+    if (n < 2)
+        return;
+    const std::array<uint32_t, 2 * K> anBits = anKeyBits(aRecords.get(), n);
+    const auto bDiffers = [&](int d)
+    { return (((anBits[size_t(d / 2)] ^ anBits[size_t(K + d / 2)]) >> (16 * (d % 2))) & 0xFFFF) != 0; };
+    int nTop = nRadixDigits - 1;
+    while (nTop >= 0 && !bDiffers(nTop))
+        --nTop;
+    if (nTop < 0)
+        return;
+
+    auto aOther = aFreshArray<SRadixRecord<K>>(n);
+    std::vector<uint32_t> anStart(0x10001);
+    RadixPass(aRecords.get(), aOther.get(), n, nTop, anStart.data());
+    aRecords.swap(aOther);
+
+    // Buckets larger than this go through whole-array passes.
+    const size_t nLarge = std::max<size_t>(size_t(1) << 16, n / (2 * nChunkCount(n) + 1) * 4);
+    std::vector<uint32_t> anBuckets, anLargeBuckets;
+    for (uint32_t b = 0; b < 0x10000; ++b)
+    {
+        const size_t m = anStart[b + 1] - anStart[b];
+        if (m > nLarge)
+            anLargeBuckets.push_back(b);
+        else if (m > 1)
+            anBuckets.push_back(b);
+    }
+    SRadixRecord<K>* const pRecords = aRecords.get();
+    SRadixRecord<K>* const pScratch = aOther.get();
+    const int nBytes = 2 * nTop;
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(anBuckets.size()),
+                 [&](uint32_t i)
+                 {
+                     const uint32_t b = anBuckets[i];
+                     SortBucket(pRecords + anStart[b], pScratch + anStart[b], anStart[b + 1] - anStart[b], nBytes);
+                 });
+    for (uint32_t b : anLargeBuckets)
+    {
+        SRadixRecord<K>* pFrom = pRecords + anStart[b];
+        SRadixRecord<K>* pTo = pScratch + anStart[b];
+        const size_t m = anStart[b + 1] - anStart[b];
+        const std::array<uint32_t, 2 * K> anHere = anKeyBits(pFrom, m);
+        for (int d = 0; d < nTop; ++d)
+        {
+            if ((((anHere[size_t(d / 2)] ^ anHere[size_t(K + d / 2)]) >> (16 * (d % 2))) & 0xFFFF) == 0)
+                continue;
+            RadixPass(pFrom, pTo, m, d);
+            std::swap(pFrom, pTo);
+        }
+        if (pFrom != pRecords + anStart[b])
+            ForEachChunk(m, nChunkCount(m),
+                         [&](size_t, size_t nBegin, size_t nEnd)
+                         { std::copy(pFrom + nBegin, pFrom + nEnd, pRecords + anStart[b] + nBegin); });
     }
 }
 
