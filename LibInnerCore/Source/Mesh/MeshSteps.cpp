@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <numeric>
 #include <utility>
 
@@ -63,35 +67,65 @@ namespace
 // A sort key as K 32-bit words, least significant first, and an index.
 template <int K> struct SRadixRecord
 {
+    static constexpr int nKeyWords = K;
     uint32_t anKey[K];
     uint32_t nIndex;
 };
 
-template <int K> uint32_t nRadixDigit(const SRadixRecord<K>& o, int d)
+template <int K> uint32_t nKeyWord(const SRadixRecord<K>& o, int w)
 {
-    return (o.anKey[d / 2] >> (16 * (d % 2))) & 0xFFFF;
+    return o.anKey[w];
 }
 
-// The AND and the OR of every key word of records [0, n), on every thread.
-template <int K> std::array<uint32_t, 2 * K> anKeyBits(const SRadixRecord<K>* aRecords, size_t n)
+// A vertex record moved as bytes, sorted by its position in (z, y, x) order: its key words
+// are the ordered bits of x, y and z, read from the record's first twelve bytes. It may
+// alias the vertex it is copied from or to.
+struct __attribute__((may_alias)) SVertexBytes
 {
+    static constexpr int nKeyWords = 3;
+    unsigned char ab[sizeof(CMeshIOData::CVertex)];
+};
+static_assert(std::is_trivially_copyable_v<CMeshIOData::CVertex> && offsetof(CMeshIOData::CVertex, vecPosition) == 0 &&
+                  sizeof(TY3Vector<float>) == 3 * sizeof(float),
+              "a vertex starts with its three coordinates and moves as bytes");
+
+inline uint32_t nKeyWord(const SVertexBytes& o, int w)
+{
+    float f;
+    std::memcpy(&f, o.ab + sizeof(float) * size_t(w), sizeof(float));
+    return nOrderedBits(f);
+}
+
+template <class R> uint32_t nRadixDigit(const R& o, int d)
+{
+    return (nKeyWord(o, d / 2) >> (16 * (d % 2))) & 0xFFFF;
+}
+
+template <class R> using TKeyBits = std::array<uint32_t, 2 * R::nKeyWords>;
+
+// The AND (words 0 to K-1) and the OR (words K to 2K-1) of every key word of records
+// [0, n), on every thread.
+template <class R> TKeyBits<R> anKeyBits(const R* aRecords, size_t n)
+{
+    constexpr int K = R::nKeyWords;
     const size_t nChunks = nChunkCount(n);
-    std::vector<std::array<uint32_t, 2 * K>> aanBits(nChunks);
+    std::vector<TKeyBits<R>> aanBits(nChunks);
     ForEachChunk(n, nChunks,
                  [&](size_t c, size_t nBegin, size_t nEnd)
                  {
-                     std::array<uint32_t, 2 * K> an;
+                     TKeyBits<R> an;
                      for (int w = 0; w < K; ++w)
-                         an[size_t(w)] = an[size_t(K + w)] = aRecords[nBegin].anKey[w];
+                         an[size_t(w)] = an[size_t(K + w)] = nKeyWord(aRecords[nBegin], w);
                      for (size_t i = nBegin; i < nEnd; ++i)
                          for (int w = 0; w < K; ++w)
                          {
-                             an[size_t(w)] &= aRecords[i].anKey[w];
-                             an[size_t(K + w)] |= aRecords[i].anKey[w];
+                             const uint32_t nWord = nKeyWord(aRecords[i], w);
+                             an[size_t(w)] &= nWord;
+                             an[size_t(K + w)] |= nWord;
                          }
                      aanBits[c] = an;
                  });
-    std::array<uint32_t, 2 * K> anAll = aanBits[0];
+    TKeyBits<R> anAll = aanBits[0];
     for (const auto& an : aanBits)
         for (int w = 0; w < K; ++w)
         {
@@ -101,13 +135,18 @@ template <int K> std::array<uint32_t, 2 * K> anKeyBits(const SRadixRecord<K>* aR
     return anAll;
 }
 
+template <class R> bool bDigitDiffers(const TKeyBits<R>& anBits, int d)
+{
+    constexpr int K = R::nKeyWords;
+    return (((anBits[size_t(d / 2)] ^ anBits[size_t(K + d / 2)]) >> (16 * (d % 2))) & 0xFFFF) != 0;
+}
+
 // One stable pass over 16-bit digit d: counts the digits of every chunk of aFrom, gives each
 // (digit, chunk) pair its place in digit order and then chunk order, and moves every
 // chunk's records to their places in aTo on its own thread: the order is the sequential
 // one, whatever the chunks. anStart, when given, receives the first place of every digit
 // (65,537 entries).
-template <int K>
-void RadixPass(const SRadixRecord<K>* aFrom, SRadixRecord<K>* aTo, size_t n, int d, uint32_t* anStart = nullptr)
+template <class R> void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint32_t* anStart = nullptr)
 {
     const size_t nChunks = nChunkCount(n);
     std::vector<uint32_t> anCounts(nChunks << 16);
@@ -141,23 +180,27 @@ void RadixPass(const SRadixRecord<K>* aFrom, SRadixRecord<K>* aTo, size_t n, int
 // Stable sort of the records [0, m) of one bucket by their bytes below nBytes (the bytes
 // above are equal within the bucket), on the calling thread: LSD over 8-bit digits that
 // differ within the bucket, through aScratch (m records); short buckets by insertion.
-template <int K> void SortBucket(SRadixRecord<K>* aRecords, SRadixRecord<K>* aScratch, size_t m, int nBytes)
+template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nBytes)
 {
-    const auto nByte = [](const SRadixRecord<K>& o, int b) { return (o.anKey[b / 4] >> (8 * (b % 4))) & 0xFF; };
+    constexpr int K = R::nKeyWords;
+    const auto nByte = [](const R& o, int b) { return (nKeyWord(o, b / 4) >> (8 * (b % 4))) & 0xFF; };
     if (m < 2)
         return;
     if (m <= 32)
     {
-        const auto bLess = [nBytes](const SRadixRecord<K>& a, const SRadixRecord<K>& b)
+        const auto bLess = [nBytes](const R& a, const R& b)
         {
             for (int w = (nBytes - 1) / 4; w >= 0; --w)
-                if (a.anKey[w] != b.anKey[w])
-                    return a.anKey[w] < b.anKey[w];
+            {
+                const uint32_t nA = nKeyWord(a, w), nB = nKeyWord(b, w);
+                if (nA != nB)
+                    return nA < nB;
+            }
             return false;
         };
         for (size_t i = 1; i < m; ++i)
         {
-            const SRadixRecord<K> o = aRecords[i];
+            const R o = aRecords[i];
             size_t j = i;
             for (; j > 0 && bLess(o, aRecords[j - 1]); --j)
                 aRecords[j] = aRecords[j - 1];
@@ -167,15 +210,16 @@ template <int K> void SortBucket(SRadixRecord<K>* aRecords, SRadixRecord<K>* aSc
     }
     uint32_t anAnd[K], anOr[K];
     for (int w = 0; w < K; ++w)
-        anAnd[w] = anOr[w] = aRecords[0].anKey[w];
+        anAnd[w] = anOr[w] = nKeyWord(aRecords[0], w);
     for (size_t i = 1; i < m; ++i)
         for (int w = 0; w < K; ++w)
         {
-            anAnd[w] &= aRecords[i].anKey[w];
-            anOr[w] |= aRecords[i].anKey[w];
+            const uint32_t nWord = nKeyWord(aRecords[i], w);
+            anAnd[w] &= nWord;
+            anOr[w] |= nWord;
         }
-    SRadixRecord<K>* pFrom = aRecords;
-    SRadixRecord<K>* pTo = aScratch;
+    R* pFrom = aRecords;
+    R* pTo = aScratch;
     for (int b = 0; b < nBytes; ++b)
     {
         if ((((anAnd[b / 4] ^ anOr[b / 4]) >> (8 * (b % 4))) & 0xFF) == 0)
@@ -194,30 +238,37 @@ template <int K> void SortBucket(SRadixRecord<K>* aRecords, SRadixRecord<K>* aSc
         std::copy_n(pFrom, m, aRecords);
 }
 
-// Stable radix sort of n records by their whole keys, linear in the record count, which
-// the sorts of large meshes need; digits that are the same in every record are skipped.
-// The most significant differing 16-bit digit splits the records into buckets in one
-// pass (all threads); every bucket is then sorted by the digits below on one thread, in
-// its own stretch of memory, so that most of the work stays in the cache. A bucket that
-// holds a large share of the records is sorted with whole-array passes instead.
-template <int K> void RadixSort(std::unique_ptr<SRadixRecord<K>[]>& aRecords, size_t n)
+// Copies records [0, n) on every thread.
+template <class R> void CopyRecords(const R* aFrom, R* aTo, size_t n)
 {
-    constexpr int nRadixDigits = 2 * K;
-    if (n < 2)
+    ForEachChunk(n, nChunkCount(n),
+                 [&](size_t, size_t nBegin, size_t nEnd) { std::copy(aFrom + nBegin, aFrom + nEnd, aTo + nBegin); });
+}
+
+// Stable radix sort of the n records of aIn by their whole keys into aOut (aIn serves as
+// scratch and loses its contents), linear in the record count, which the sorts of large
+// meshes need; digits that are the same in every record are skipped. The most significant
+// differing 16-bit digit splits the records into buckets in one pass (all threads); every
+// bucket is then sorted by the digits below on one thread, in its own stretch of memory,
+// so that most of the work stays in the cache. A bucket that holds a large share of the
+// records is sorted with whole-array passes instead.
+template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n)
+{
+    constexpr int nRadixDigits = 2 * R::nKeyWords;
+    if (n == 0)
         return;
-    const std::array<uint32_t, 2 * K> anBits = anKeyBits(aRecords.get(), n);
-    const auto bDiffers = [&](int d)
-    { return (((anBits[size_t(d / 2)] ^ anBits[size_t(K + d / 2)]) >> (16 * (d % 2))) & 0xFFFF) != 0; };
+    const TKeyBits<R> anBits = anKeyBits(aIn, n);
     int nTop = nRadixDigits - 1;
-    while (nTop >= 0 && !bDiffers(nTop))
+    while (nTop >= 0 && !bDigitDiffers<R>(anBits, nTop))
         --nTop;
     if (nTop < 0)
+    {
+        CopyRecords(aIn, aOut, n);
         return;
+    }
 
-    auto aOther = aFreshArray<SRadixRecord<K>>(n);
     std::vector<uint32_t> anStart(0x10001);
-    RadixPass(aRecords.get(), aOther.get(), n, nTop, anStart.data());
-    aRecords.swap(aOther);
+    RadixPass(aIn, aOut, n, nTop, anStart.data());
 
     // Buckets larger than this go through whole-array passes.
     const size_t nLarge = std::max<size_t>(size_t(1) << 16, n / (2 * nChunkCount(n) + 1) * 4);
@@ -230,33 +281,37 @@ template <int K> void RadixSort(std::unique_ptr<SRadixRecord<K>[]>& aRecords, si
         else if (m > 1)
             anBuckets.push_back(b);
     }
-    SRadixRecord<K>* const pRecords = aRecords.get();
-    SRadixRecord<K>* const pScratch = aOther.get();
     const int nBytes = 2 * nTop;
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(anBuckets.size()),
                  [&](uint32_t i)
                  {
                      const uint32_t b = anBuckets[i];
-                     SortBucket(pRecords + anStart[b], pScratch + anStart[b], anStart[b + 1] - anStart[b], nBytes);
+                     SortBucket(aOut + anStart[b], aIn + anStart[b], anStart[b + 1] - anStart[b], nBytes);
                  });
     for (uint32_t b : anLargeBuckets)
     {
-        SRadixRecord<K>* pFrom = pRecords + anStart[b];
-        SRadixRecord<K>* pTo = pScratch + anStart[b];
+        R* pFrom = aOut + anStart[b];
+        R* pTo = aIn + anStart[b];
         const size_t m = anStart[b + 1] - anStart[b];
-        const std::array<uint32_t, 2 * K> anHere = anKeyBits(pFrom, m);
+        const TKeyBits<R> anHere = anKeyBits(pFrom, m);
         for (int d = 0; d < nTop; ++d)
         {
-            if ((((anHere[size_t(d / 2)] ^ anHere[size_t(K + d / 2)]) >> (16 * (d % 2))) & 0xFFFF) == 0)
+            if (!bDigitDiffers<R>(anHere, d))
                 continue;
             RadixPass(pFrom, pTo, m, d);
             std::swap(pFrom, pTo);
         }
-        if (pFrom != pRecords + anStart[b])
-            ForEachChunk(m, nChunkCount(m),
-                         [&](size_t, size_t nBegin, size_t nEnd)
-                         { std::copy(pFrom + nBegin, pFrom + nEnd, pRecords + anStart[b] + nBegin); });
+        if (pFrom != aOut + anStart[b])
+            CopyRecords(pFrom, aOut + anStart[b], m);
     }
+}
+
+// The same with the result back in aRecords.
+template <int K> void RadixSort(std::unique_ptr<SRadixRecord<K>[]>& aRecords, size_t n)
+{
+    auto aSorted = aFreshArray<SRadixRecord<K>>(n);
+    RadixSortInto(aRecords.get(), aSorted.get(), n);
+    aRecords.swap(aSorted);
 }
 
 // Reorders the vertices (and their colours) as the sorted records say.
@@ -275,12 +330,35 @@ void SortVerticesByPosition(CMeshIOData& oMesh)
 {
     // Records start in creation order (the tags are a permutation of the indices), so the
     // stable sort by (z, y, x) leaves equal positions in creation order.
-    const std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
+    std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
     const size_t n = aVertices.size();
     if (n == 0)
         return;
+    const size_t nChunks = nChunkCount(n);
+    std::atomic<bool> bInCreationOrder{true};
+    ForEachChunk(n, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         if (nCreationIndex(aVertices[i].nTag) != i)
+                         {
+                             bInCreationOrder.store(false, std::memory_order_relaxed);
+                             return;
+                         }
+                 });
+    if (bInCreationOrder.load(std::memory_order_relaxed))
+    {
+        // The vertices themselves are the records: they go to a working copy by their top
+        // digit and come back sorted, with no index records and no gather.
+        auto aCopy = aFreshArray<SVertexBytes>(n);
+        RadixSortInto(reinterpret_cast<SVertexBytes*>(aVertices.data()), aCopy.get(), n);
+        CopyRecords(aCopy.get(), reinterpret_cast<SVertexBytes*>(aVertices.data()), n);
+        if (!oMesh.aVertexColors.empty())
+            GatherInPlace(oMesh.aVertexColors, [&](size_t k) { return nCreationIndex(aVertices[k].nTag); });
+        return;
+    }
     auto aRecords = aFreshArray<SRadixRecord<3>>(n);
-    ForEachChunk(n, nChunkCount(n),
+    ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
                  {
                      for (size_t i = nBegin; i < nEnd; ++i)
