@@ -200,8 +200,10 @@ size_t nPlainReadWeldSplitOnThreads(int nThreads)
     {
         std::vector<std::thread> aThreads;
         for (int i = 0; i < nThreads; ++i)
-            aThreads.emplace_back([&, i] { fnRange(nItems * size_t(i) / size_t(nThreads),
-                                                   nItems * size_t(i + 1) / size_t(nThreads)); });
+            aThreads.emplace_back(
+                [&, i] {
+                    fnRange(nItems * size_t(i) / size_t(nThreads), nItems * size_t(i + 1) / size_t(nThreads));
+                });
         for (std::thread& o : aThreads)
             o.join();
     };
@@ -233,7 +235,8 @@ size_t nPlainReadWeldSplitOnThreads(int nThreads)
                 {
                     std::atomic_ref<uint32_t> oSlot(anSlot[i]);
                     uint32_t nHeld = oSlot.load(std::memory_order_acquire);
-                    if (nHeld == 0 && oSlot.compare_exchange_strong(nHeld, uint32_t(c) + 1, std::memory_order_acq_rel))
+                    if (nHeld == 0 &&
+                        oSlot.compare_exchange_strong(nHeld, uint32_t(c) + 1, std::memory_order_acq_rel))
                     {
                         anVertexOfCorner[c] = uint32_t(c);
                         break;
@@ -334,7 +337,8 @@ void BM_RatioImport(benchmark::State& oState)
         const size_t nSolids = bOneThread ? nPlainReadWeldSplit() : nPlainReadWeldSplitOnThreads(8);
         bSplitOk = bSplitOk && nSolids == size_t(nGrid * nGrid);
     };
-    BenchRatio::RunRatio(oState, 5, [] {}, fnOurs, fnPeer);
+    BenchRatio::RunRatio(
+        oState, 5, [] {}, fnOurs, fnPeer);
     if (!bSplitOk)
         oState.SkipWithError("unexpected split");
     oState.counters["threads"] = bOneThread ? 1 : poPool->nThreadCount() + 1;

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <numeric>
+#include <type_traits>
 #include <utility>
 
 namespace Kv::MeshSteps
@@ -85,7 +85,8 @@ struct __attribute__((may_alias)) SVertexBytes
     static constexpr int nKeyWords = 3;
     unsigned char ab[sizeof(CMeshIOData::CVertex)];
 };
-static_assert(std::is_trivially_copyable_v<CMeshIOData::CVertex> && offsetof(CMeshIOData::CVertex, vecPosition) == 0 &&
+static_assert(std::is_trivially_copyable_v<CMeshIOData::CVertex> &&
+                  offsetof(CMeshIOData::CVertex, vecPosition) == 0 &&
                   sizeof(TY3Vector<float>) == 3 * sizeof(float),
               "a vertex starts with its three coordinates and moves as bytes");
 
@@ -242,7 +243,8 @@ template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nByte
 template <class R> void CopyRecords(const R* aFrom, R* aTo, size_t n)
 {
     ForEachChunk(n, nChunkCount(n),
-                 [&](size_t, size_t nBegin, size_t nEnd) { std::copy(aFrom + nBegin, aFrom + nEnd, aTo + nBegin); });
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 { std::copy(aFrom + nBegin, aFrom + nEnd, aTo + nBegin); });
 }
 
 // Stable radix sort of the n records of aIn by their whole keys into aOut (aIn serves as
@@ -320,8 +322,7 @@ template <int K> void ApplyOrder(CMeshIOData& oMesh, const SRadixRecord<K>* aRec
     GatherInPlace(oMesh.aVertices, [aRecords](size_t k) { return aRecords[k].nIndex; });
     // A colour belongs to the vertex created at its index.
     if (!oMesh.aVertexColors.empty())
-        GatherInPlace(oMesh.aVertexColors,
-                      [&](size_t k) { return nCreationIndex(oMesh.aVertices[k].nTag); });
+        GatherInPlace(oMesh.aVertexColors, [&](size_t k) { return nCreationIndex(oMesh.aVertices[k].nTag); });
 }
 
 } // namespace

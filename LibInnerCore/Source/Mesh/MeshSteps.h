@@ -68,7 +68,8 @@ inline size_t nChunkBegin(size_t n, size_t nChunks, size_t c)
 // Calls fnChunk(c, nBegin, nEnd) for every chunk and returns when all are done.
 template <class F> void ForEachChunk(size_t n, size_t nChunks, F&& fnChunk)
 {
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nChunks), [&](uint32_t c)
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nChunks),
+                 [&](uint32_t c)
                  { fnChunk(size_t(c), nChunkBegin(n, nChunks, c), nChunkBegin(n, nChunks, c + 1)); });
 }
 
@@ -126,7 +127,8 @@ template <class T> void ReserveFresh(std::vector<T>& a, size_t nCount)
                  [&](size_t, size_t nBegin, size_t nEnd)
                  {
                      const uintptr_t nBase = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(nStretch - 1);
-                     const uintptr_t nFrom = std::max(reinterpret_cast<uintptr_t>(p), nBase + nBegin * nStretch);
+                     const uintptr_t nFrom =
+                         std::max(reinterpret_cast<uintptr_t>(p), nBase + nBegin * nStretch);
                      const uintptr_t nTo =
                          std::min(reinterpret_cast<uintptr_t>(p) + nBytes, nBase + nEnd * nStretch);
                      if (nTo > nFrom)
@@ -141,11 +143,14 @@ template <class T, class F> void GatherInPlace(std::vector<T>& a, const F& fnFro
 {
     static_assert(std::is_trivially_copyable_v<T>, "elements move as bytes");
     const size_t n = a.size();
+    if (n == 0)
+        return;
     const size_t nChunks = nChunkCount(n);
     auto abOld = aFreshArray<std::byte>(n * sizeof(T));
-    ForEachChunk(n, nChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 { std::memcpy(abOld.get() + nBegin * sizeof(T), a.data() + nBegin, (nEnd - nBegin) * sizeof(T)); });
+    ForEachChunk(
+        n, nChunks,
+        [&](size_t, size_t nBegin, size_t nEnd)
+        { std::memcpy(abOld.get() + nBegin * sizeof(T), a.data() + nBegin, (nEnd - nBegin) * sizeof(T)); });
     ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
                  {

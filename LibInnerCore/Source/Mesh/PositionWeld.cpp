@@ -75,40 +75,40 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     std::vector<uint32_t> anMergedIn(nChunks, 0);
     auto aRunHead = aFreshArray<uint32_t>(n);
     aRunHead[0] = 0;
-    const bool bMerged = bForEachChunk(
-        oProgress, n, nChunks,
-        [&](size_t c, size_t, size_t, const auto& fnStop)
-        {
-            const size_t nBegin = anStretchBegin[c];
-            if (nBegin >= n)
-                return;
-            // The stretch ends where the next one that starts begins.
-            size_t nEnd = n;
-            for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
-                nEnd = anStretchBegin[d];
-            aRunHead[nBegin] = uint32_t(nBegin);
-            uint32_t nHead = uint32_t(nBegin), nMergedHere = 0;
-            for (size_t k = nBegin + 1; k < nEnd; ++k)
-            {
-                if (fnStop(k))
-                    break;
-                CVertex& o = aVertices[k];
-                const CVertex& oHead = aVertices[nHead];
-                if (o.nTag == nDeletedTag || oHead.nTag == nDeletedTag ||
-                    fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
-                {
-                    nHead = uint32_t(k);
-                    aRunHead[k] = uint32_t(k);
-                }
-                else
-                {
-                    aRunHead[k] = nHead;
-                    o.nTag = nDeletedTag;
-                    ++nMergedHere;
-                }
-            }
-            anMergedIn[c] = nMergedHere;
-        });
+    const bool bMerged =
+        bForEachChunk(oProgress, n, nChunks,
+                      [&](size_t c, size_t, size_t, const auto& fnStop)
+                      {
+                          const size_t nBegin = anStretchBegin[c];
+                          if (nBegin >= n)
+                              return;
+                          // The stretch ends where the next one that starts begins.
+                          size_t nEnd = n;
+                          for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
+                              nEnd = anStretchBegin[d];
+                          aRunHead[nBegin] = uint32_t(nBegin);
+                          uint32_t nHead = uint32_t(nBegin), nMergedHere = 0;
+                          for (size_t k = nBegin + 1; k < nEnd; ++k)
+                          {
+                              if (fnStop(k))
+                                  break;
+                              CVertex& o = aVertices[k];
+                              const CVertex& oHead = aVertices[nHead];
+                              if (o.nTag == nDeletedTag || oHead.nTag == nDeletedTag ||
+                                  fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
+                              {
+                                  nHead = uint32_t(k);
+                                  aRunHead[k] = uint32_t(k);
+                              }
+                              else
+                              {
+                                  aRunHead[k] = nHead;
+                                  o.nTag = nDeletedTag;
+                                  ++nMergedHere;
+                              }
+                          }
+                          anMergedIn[c] = nMergedHere;
+                      });
     uint32_t nMerged = 0;
     for (uint32_t nHere : anMergedIn)
         nMerged += nHere;
@@ -119,29 +119,29 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     const uint32_t nTriangles = uint32_t(aTriangles.size());
     const size_t nTriangleChunks = nChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
-    const bool bRelinked = bForEachChunk(oProgress, nTriangles, nTriangleChunks,
-                                         [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
-                                         {
-                                             uint32_t nDeletedHere = 0;
-                                             for (size_t t = nBegin; t < nEnd; ++t)
-                                             {
-                                                 if (fnStop(t))
-                                                     break;
-                                                 CTriangle& o = aTriangles[t];
-                                                 for (uint32_t& v : o.anVertices)
-                                                     v = aRunHead[aSortedPosition[v]];
-                                                 if (o.anVertices[0] == o.anVertices[1] ||
-                                                     o.anVertices[1] == o.anVertices[2] ||
-                                                     o.anVertices[0] == o.anVertices[2])
-                                                 {
-                                                     SetTriangleKey(uint32_t(t), nDeletedTag);
-                                                     ++nDeletedHere;
-                                                 }
-                                                 else
-                                                     o.CalculateNormal(aVertices);
-                                             }
-                                             anDeletedIn[c] = nDeletedHere;
-                                         });
+    const bool bRelinked =
+        bForEachChunk(oProgress, nTriangles, nTriangleChunks,
+                      [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+                      {
+                          uint32_t nDeletedHere = 0;
+                          for (size_t t = nBegin; t < nEnd; ++t)
+                          {
+                              if (fnStop(t))
+                                  break;
+                              CTriangle& o = aTriangles[t];
+                              for (uint32_t& v : o.anVertices)
+                                  v = aRunHead[aSortedPosition[v]];
+                              if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
+                                  o.anVertices[0] == o.anVertices[2])
+                              {
+                                  SetTriangleKey(uint32_t(t), nDeletedTag);
+                                  ++nDeletedHere;
+                              }
+                              else
+                                  o.CalculateNormal(aVertices);
+                          }
+                          anDeletedIn[c] = nDeletedHere;
+                      });
     (void)bRelinked;
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)

@@ -102,22 +102,23 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     };
 
     oProgress.BeginStep(1);
-    if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
-                       [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
-                       {
-                           for (size_t t = nBegin; t < nEnd; ++t)
-                           {
-                               if (fnStop(t))
-                                   return;
-                               const CTriangle& o = aTriangles[t];
-                               if (o.nKey == nDeletedTag)
-                                   continue;
-                               for (uint32_t c : o.anVertices)
-                                   std::atomic_ref<uint32_t>(aVertices[c].nTag).store(0, std::memory_order_relaxed);
-                               Join(o.anVertices[0], o.anVertices[1]);
-                               Join(o.anVertices[0], o.anVertices[2]);
-                           }
-                       }))
+    if (!bForEachChunk(
+            oProgress, nTriangles, nTriangleChunks,
+            [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+            {
+                for (size_t t = nBegin; t < nEnd; ++t)
+                {
+                    if (fnStop(t))
+                        return;
+                    const CTriangle& o = aTriangles[t];
+                    if (o.nKey == nDeletedTag)
+                        continue;
+                    for (uint32_t c : o.anVertices)
+                        std::atomic_ref<uint32_t>(aVertices[c].nTag).store(0, std::memory_order_relaxed);
+                    Join(o.anVertices[0], o.anVertices[1]);
+                    Join(o.anVertices[0], o.anVertices[2]);
+                }
+            }))
         return;
 
     // Every used vertex points at its root; the roots are numbered in vertex order, each
@@ -194,14 +195,15 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     oProgress.BeginStep(5);
     const size_t nCountChunks = size_t(nSolids) * nChunks <= n ? nChunks : 1;
     std::vector<uint32_t> anCounts(size_t(nSolids) * nCountChunks, 0);
-    ForEachChunk(n, nCountChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     uint32_t* pnCount = anCounts.data() + c * nSolids;
-                     for (size_t v = nBegin; v < nEnd; ++v)
-                         if (aVertices[v].nTag != nDeletedTag)
-                             ++pnCount[aVertices[v].nTag];
-                 });
+    if (nSolids > 0)
+        ForEachChunk(n, nCountChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t* pnCount = anCounts.data() + c * nSolids;
+                         for (size_t v = nBegin; v < nEnd; ++v)
+                             if (aVertices[v].nTag != nDeletedTag)
+                                 ++pnCount[aVertices[v].nTag];
+                     });
     for (uint32_t s = 0; s < nSolids; ++s)
     {
         uint32_t nCount = 0;

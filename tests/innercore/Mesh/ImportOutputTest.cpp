@@ -91,7 +91,8 @@ QByteArray abTetrahedraImage(int n, int nLayers)
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i, ++nIndex)
             {
-                const float x = float(i) * (i % 5 == 0 ? 1.0f : 1.5f), y = 2.0f * float(j), z = 3.0f * float(l);
+                const float x = float(i) * (i % 5 == 0 ? 1.0f : 1.5f), y = 2.0f * float(j),
+                            z = 3.0f * float(l);
                 const float fShift = nIndex % 3 == 1 ? 4e-4f : nIndex % 3 == 2 ? 3e-3f : 0.0f;
                 const bool bFlat = nIndex % 7 == 0;
                 const std::array<float, 3> a{x, y, z}, b{x + 1, y, z}, c{x, y + 1, z},
@@ -102,8 +103,9 @@ QByteArray abTetrahedraImage(int n, int nLayers)
                     return p;
                 };
                 const auto Add = [&](const std::array<float, 3>& p, const std::array<float, 3>& q,
-                                     const std::array<float, 3>& r)
-                { aFacets.push_back({p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]}); };
+                                     const std::array<float, 3>& r) {
+                    aFacets.push_back({p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]});
+                };
                 Add(a, c, b);
                 Add(Shifted(a, 1), b, d);
                 Add(b, Shifted(c, 2), Shifted(d, 3));
@@ -147,8 +149,10 @@ const std::vector<SOutputCase>& aOutputCases()
              return po;
          },
          0x5f3558aaa197ba37ull},
-        {"tetrahedra import, 12 layers", [] { return poImport(abTetrahedraImage(120, 12)); }, 0x6fbb2bd9fbc9d97cull},
-        {"tetrahedra import, one layer", [] { return poImport(abTetrahedraImage(300, 1)); }, 0x563dd7b0b8f71cc1ull},
+        {"tetrahedra import, 12 layers", [] { return poImport(abTetrahedraImage(120, 12)); },
+         0x6fbb2bd9fbc9d97cull},
+        {"tetrahedra import, one layer", [] { return poImport(abTetrahedraImage(300, 1)); },
+         0x563dd7b0b8f71cc1ull},
         {"tetrahedra with colours and materials",
          []
          {
