@@ -203,6 +203,10 @@ TEST_F(DisplayMessages, ThreadsSetVariablesAndRunRecipesWhileTheDisplayPaints)
 {
     CProjectDisplay& o = oDisplay(96, 72, QString());
     Show({poBox({0, 0, 0}, {10, 10, 10})});
+    // A recipe run started by the set-up ends on the GUI thread later: let it end before
+    // counting, so that every counted end has its counted start.
+    SettleRecipe();
+    ClearCalls();
     std::atomic<int> nRunning{2};
     std::thread oVariables(
         [&]
