@@ -4,6 +4,7 @@
 // app's handler records "Class.Method(texts)" of every callback in order, with the thread it
 // ran on. The printer has a print volume of 100 x 100 x 100 units, one voxel per unit.
 
+#include "BoxMesh.h"
 #include "UIHarness.h"
 
 #include "support/QtPrinters.h"
@@ -26,6 +27,8 @@
 
 namespace DisplayAppTest
 {
+
+using UITest::poBox;
 
 struct SAppCalls
 {
@@ -68,22 +71,6 @@ inline int iRecordAppCall(void* pArguments, int)
     if (fnDuring)
         fnDuring(QString::fromUtf8(o.szMethod));
     return 0;
-}
-
-// A closed box mesh between the two corners.
-inline std::shared_ptr<Kv::CAssemblyInstance> poBox(const TY3Vector<float>& a, const TY3Vector<float>& b)
-{
-    auto poSolid = std::make_shared<Kv::CSolid>(0, 0);
-    for (int k = 0; k < 8; ++k)
-        poSolid->aVertices.insert(poSolid->aVertices.end(),
-                                  {(k & 1) ? b.x : a.x, (k & 2) ? b.y : a.y, (k & 4) ? b.z : a.z});
-    poSolid->aTriangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                           2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    poSolid->aTriangleInfos.resize(12);
-    poSolid->bWatertight = false;
-    auto poAssembly = std::make_shared<Kv::CAssembly>();
-    poAssembly->AddSolid(poSolid);
-    return std::make_shared<Kv::CAssemblyInstance>(poAssembly);
 }
 
 class CDisplayAppTest : public UITest::CRootTest

@@ -2,6 +2,7 @@
 // the camera projects it and the out-of-bounds report, the splitting plane's rectangle, the
 // rotation gizmo's rings, the coordinate-system overlay and the image plane's texture.
 
+#include "BoxMesh.h"
 #include "UIHarness.h"
 
 #include "../innercore/DensityField/ShapeFields.h"
@@ -50,22 +51,6 @@ int iRecordAppCall(void* pArguments, int)
     std::lock_guard oGuard(s_oCallsMutex);
     s_astrAppCalls << QStringLiteral("%1.%2(%3)").arg(o.szClass, o.szMethod, astr.join(QStringLiteral(", ")));
     return 0;
-}
-
-// A closed box mesh.
-std::shared_ptr<Kv::CAssemblyInstance> poBoxMesh(const TY3Vector<float>& a, const TY3Vector<float>& b)
-{
-    auto poSolid = std::make_shared<Kv::CSolid>(0, 0);
-    for (int k = 0; k < 8; ++k)
-        poSolid->aVertices.insert(poSolid->aVertices.end(),
-                                  {(k & 1) ? b.x : a.x, (k & 2) ? b.y : a.y, (k & 4) ? b.z : a.z});
-    poSolid->aTriangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                           2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    poSolid->aTriangleInfos.resize(12);
-    poSolid->bWatertight = false;
-    auto poAssembly = std::make_shared<Kv::CAssembly>();
-    poAssembly->AddSolid(poSolid);
-    return std::make_shared<Kv::CAssemblyInstance>(poAssembly);
 }
 
 // The largest channel values around a pixel (3 x 3).
@@ -189,7 +174,7 @@ TEST_F(DisplayOverlays, BuildVolumeGridAndOutOfBounds)
     // The default view of the plate: the camera's default pose at the printer's distance.
     oProject.SetCamera(Kv::CCamera());
     oProject.ResetCameraDistance();
-    ShowOnly(poBoxMesh({-5, -5, -0.4f}, {5, 5, 9.6f}));
+    ShowOnly(poBox({-5, -5, -0.4f}, {5, 5, 9.6f}));
     // (Display colours start from transparent black: opaque ones name their alpha.)
     CProjectDisplay& o =
         oDisplay(QStringLiteral(R"(gridSpacing="25" grid="#ffffffff" outOfBoundsGrid="#ff0000ff" )"
@@ -250,14 +235,14 @@ TEST_F(DisplayOverlays, BuildVolumeGridAndOutOfBounds)
     }
 
     // Half a voxel and a little more: one report, and the grid turns to its out-of-bounds colour.
-    ShowOnly(poBoxMesh({-5, -5, -0.6f}, {5, 5, 9.4f}));
+    ShowOnly(poBox({-5, -5, -0.6f}, {5, 5, 9.4f}));
     o.Invalidate();
     fnCheckGrid(oFrame(QStringLiteral("overlay-plate-outside")), true);
     oFrame(QStringLiteral("overlay-plate-outside"));
     EXPECT_EQ(astrAppCalls(), QStringList{QStringLiteral("CallbacksInternal.OnOutOfBounds(true)")});
 
     // Still outside, now beyond the +X edge: no second report; the part beyond is tinted.
-    ShowOnly(poBoxMesh({75, -20, 0}, {125, 20, 30}));
+    ShowOnly(poBox({75, -20, 0}, {125, 20, 30}));
     o.Invalidate();
     const QImage oBeyond = oFrame(QStringLiteral("overlay-plate-beyond-edge"));
     EXPECT_EQ(astrAppCalls().size(), 1);

@@ -18,23 +18,9 @@ using Kv::CMeshIOData;
 namespace
 {
 
-// FNV-1a over the bytes of the values, in order.
-class CDigest
-{
-public:
-    template <typename T> void Add(const T& o)
-    {
-        unsigned char ab[sizeof(T)];
-        std::memcpy(ab, &o, sizeof(T));
-        for (unsigned char b : ab)
-            nValue = (nValue ^ b) * 0x100000001b3ull;
-    }
-    uint64_t nValue = 0xcbf29ce484222325ull;
-};
-
 uint64_t nMeshDigest(const CMeshIOData& o)
 {
-    CDigest oDigest;
+    MeshTest::CDigest oDigest;
     for (const CMeshIOData::CVertex& v : o.aVertices)
     {
         oDigest.Add(v.nTag);

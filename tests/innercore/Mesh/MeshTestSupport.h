@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -25,6 +26,20 @@ namespace MeshTest
 {
 
 using Facet = std::array<float, 9>;
+
+// FNV-1a over the bytes of the values, in order: digests that pin a mesh's buffers.
+class CDigest
+{
+public:
+    template <typename T> void Add(const T& o)
+    {
+        unsigned char ab[sizeof(T)];
+        std::memcpy(ab, &o, sizeof(T));
+        for (unsigned char b : ab)
+            nValue = (nValue ^ b) * 0x100000001b3ull;
+    }
+    uint64_t nValue = 0xcbf29ce484222325ull;
+};
 
 // A binary STL image written field by field: header, count (nCount, or the number of
 // facets when negative), facets with a zero normal, then the trailing bytes.

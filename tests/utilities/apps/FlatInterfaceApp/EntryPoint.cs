@@ -52,6 +52,19 @@ namespace Korvane
             ["UserInterfaceWithoutWindow"] = UserInterfaceChecks.RunWithoutWindow,
         };
 
+        // The families PLEXA_FLAT_FAMILIES names, in its order.
+        private static void RunFamilies(Results oResults)
+        {
+            string strFamilies = Environment.GetEnvironmentVariable("PLEXA_FLAT_FAMILIES") ?? "";
+            foreach (string strFamily in strFamilies.Split(',', StringSplitOptions.RemoveEmptyEntries))
+            {
+                if (s_mapFamilies.TryGetValue(strFamily, out Action<Results> fnRun))
+                    oResults.RunFamily(strFamily, fnRun);
+                else
+                    oResults.Write($"FAIL {strFamily} family: no checks for it");
+            }
+        }
+
         // The engine's call block: six pointers (class, method, kinds, floats, ints, texts); the
         // program call has no arguments.
         public static int CallMethod(IntPtr pBlock, int iSize)
@@ -67,28 +80,14 @@ namespace Korvane
                 var oResults = new Results(Environment.GetEnvironmentVariable("PLEXA_FLAT_RESULTS"));
                 if (strClass == "NonInteractiveApp" && strMethod == "Program")
                 {
-                    string strFamilies = Environment.GetEnvironmentVariable("PLEXA_FLAT_FAMILIES") ?? "";
-                    foreach (string strFamily in strFamilies.Split(',', StringSplitOptions.RemoveEmptyEntries))
-                    {
-                        if (s_mapFamilies.TryGetValue(strFamily, out Action<Results> fnRun))
-                            oResults.RunFamily(strFamily, fnRun);
-                        else
-                            oResults.Write($"FAIL {strFamily} family: no checks for it");
-                    }
+                    RunFamilies(oResults);
                     return 0;
                 }
                 // With a window: the UI's onCreate asks for the checks, which run on this
                 // thread while the main thread paints; the program ends after them.
                 if (strClass == "Program" && strMethod == "RunChecks")
                 {
-                    string strFamilies = Environment.GetEnvironmentVariable("PLEXA_FLAT_FAMILIES") ?? "";
-                    foreach (string strFamily in strFamilies.Split(',', StringSplitOptions.RemoveEmptyEntries))
-                    {
-                        if (s_mapFamilies.TryGetValue(strFamily, out Action<Results> fnRun))
-                            oResults.RunFamily(strFamily, fnRun);
-                        else
-                            oResults.Write($"FAIL {strFamily} family: no checks for it");
-                    }
+                    RunFamilies(oResults);
                     oResults.Write("end of checks");
                     Kv.API.ExecuteCommand("Application.Exit()");
                     return 0;
