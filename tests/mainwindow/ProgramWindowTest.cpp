@@ -444,12 +444,18 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
     ASSERT_TRUE(QTest::qWaitFor([&] { return strLogIn(strLogs).contains(QRegularExpression("Recipe thread \\w+ after")); },
                                 120000))
         << strLogIn(strLogs).toStdString();
+    // The mesh shows while the recipe runs; its end moves the camera to the loaded objects,
+    // so the mesh view counts once two frames in a row agree.
     QImage oMesh;
+    std::vector<bool> abLastMesh;
     ASSERT_TRUE(QTest::qWaitFor(
         [&]
         {
             oMesh = oRun.oScreen("display-app-mesh-view");
-            return nObjectPixels(oMesh) > 100;
+            std::vector<bool> ab = abObject(oMesh, oView, clrBackground);
+            const bool bSettled = nObjectPixels(oMesh) > 100 && ab == abLastMesh;
+            abLastMesh = std::move(ab);
+            return bSettled;
         },
         30000))
         << strLogIn(strLogs).toStdString();
@@ -457,11 +463,15 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
     Click(70);
     QImage oVoxel;
     const std::vector<bool> abMeshView = abObject(oMesh, oView, clrBackground);
+    std::vector<bool> abLastVoxel;
     EXPECT_TRUE(QTest::qWaitFor(
         [&]
         {
             oVoxel = oRun.oScreen("display-app-voxel-view");
-            return abObject(oVoxel, oView, clrBackground) != abMeshView;
+            std::vector<bool> ab = abObject(oVoxel, oView, clrBackground);
+            const bool bSettled = ab != abMeshView && ab == abLastVoxel;
+            abLastVoxel = std::move(ab);
+            return bSettled;
         },
         30000))
         << strLogIn(strLogs).toStdString();
