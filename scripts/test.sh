@@ -42,7 +42,9 @@ tsan)
   export PLEXA_BUILD_TARGETS=${PLEXA_BUILD_TARGETS:-test_core test_innercore test_project test_simulation_fcm test_ui}
   # Its cases are chosen by name, so each case is a ctest test of its own here.
   per_case=ON
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
+  # Qt, xcb and Mesa are built without it: the copies and frees their own code makes
+  # through the C library (event lists, xcb replies) are not checked, their locks still are.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/tsan.supp}
   # The tests whose code runs on several threads: the pool and executor, the read-write
   # mutex, undo, the memory manager and store, the density field's operations, the geometry
   # instances, the project's printing setup, main result and previews, and the simulation's
