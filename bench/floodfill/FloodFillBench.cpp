@@ -14,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -220,6 +222,83 @@ void BM_MemoryFloor512(benchmark::State& oState)
     oState.SetItemsProcessed(int64_t(oState.iterations() * nVoxels));
 }
 BENCHMARK(BM_MemoryFloor512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ratio row: the outside fill of the shell field (26 neighbours, its creep rule)
+// against the memory floor, a plain pass over the same bytes (512^3 densities read, 512^3
+// mask bytes written) on as many std::threads, interleaved, five rounds per iteration.
+// /8: the fill called from this thread with 8 pool workers, the floor on 8 threads. /1: the
+// fill inside one pool task (its loops then run inline) with 1 worker, the floor on one
+// thread. Counters: medians, minima and maxima in ms, floor/ours (at least 0.25 wanted) and
+// the load average at the start.
+void BM_RatioFloodFill512(benchmark::State& oState)
+{
+    auto po = poShellField();
+    const unsigned nThreads = unsigned(oState.range(0));
+    CPoolThreads oThreads(nThreads);
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    std::vector<unsigned short> atDensity(nVoxels);
+    std::vector<uint8_t> atMask(nVoxels);
+    for (uint64_t i = 0; i < nVoxels; ++i)
+        atDensity[i] = static_cast<unsigned short>(i * 2654435761u >> 16);
+    const auto fnOurs = [&]
+    {
+        COutsideLogic oLogic;
+        std::shared_ptr<Kv::TSparseField<unsigned char, unsigned int>> poMask;
+        const auto fnFill = [&]
+        { poMask = po->poFloodFill(&oLogic, Kv::eNeighborhood26, 1, tOutside, nullptr); };
+        if (nThreads == 1)
+        {
+            poPool->AddWork(fnFill);
+            poPool->WaitForWork(false);
+        }
+        else
+            fnFill();
+        if (!poMask)
+            oState.SkipWithError("fill failed");
+    };
+    const auto fnFloor = [&]
+    {
+        std::vector<std::thread> aThreads;
+        for (unsigned t = 0; t < nThreads; ++t)
+            aThreads.emplace_back(
+                [&, t]
+                {
+                    const uint64_t nBegin = nVoxels * t / nThreads, nEnd = nVoxels * (t + 1) / nThreads;
+                    for (uint64_t i = nBegin; i < nEnd; ++i)
+                        atMask[i] = atDensity[i] >= 0x8000 ? tOutside : 0;
+                });
+        for (auto& o : aThreads)
+            o.join();
+        benchmark::ClobberMemory();
+    };
+    const auto dMs = [](auto&& fn)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    double adLoad[1] = {0};
+    getloadavg(adLoad, 1);
+    std::vector<double> adOurs, adFloor;
+    for (auto _ : oState)
+        for (int r = 0; r < 5; ++r)
+        {
+            adOurs.push_back(dMs(fnOurs));
+            adFloor.push_back(dMs(fnFloor));
+        }
+    std::sort(adOurs.begin(), adOurs.end());
+    std::sort(adFloor.begin(), adFloor.end());
+    const double dOurs = adOurs[adOurs.size() / 2], dFloor = adFloor[adFloor.size() / 2];
+    oState.counters["ours_ms"] = dOurs;
+    oState.counters["ours_min"] = adOurs.front();
+    oState.counters["ours_max"] = adOurs.back();
+    oState.counters["floor_ms"] = dFloor;
+    oState.counters["floor_min"] = adFloor.front();
+    oState.counters["floor_max"] = adFloor.back();
+    oState.counters["floor/ours"] = dFloor / dOurs;
+    oState.counters["load"] = adLoad[0];
+}
+BENCHMARK(BM_RatioFloodFill512)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

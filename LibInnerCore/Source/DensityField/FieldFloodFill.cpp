@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -44,11 +45,16 @@ template <class T, class TGrain> void CopyTouching(int d, const TGrain& oGrain, 
         for (int y = anLo[1]; y < anHi[1]; ++y)
         {
             T* pRow = pPad + nPadCell(anPad[0], anPad[1] + y - anLo[1], anPad[2] + z - anLo[2]);
-            const int n = anHi[0] - anLo[0];
-            if (pSource)
-                std::copy_n(pSource + nCell(uint32_t(anLo[0]), uint32_t(y), uint32_t(z)), n, pRow);
+            // Whole rows of 16 or single cells, in sizes known here so the copies stay inline.
+            if (anHi[0] - anLo[0] == 16)
+            {
+                if (pSource)
+                    std::memcpy(pRow, pSource + nCell(0, uint32_t(y), uint32_t(z)), 16 * sizeof(T));
+                else
+                    std::fill_n(pRow, 16, tConstant);
+            }
             else
-                std::fill_n(pRow, n, tConstant);
+                *pRow = pSource ? pSource[nCell(uint32_t(anLo[0]), uint32_t(y), uint32_t(z))] : tConstant;
         }
 }
 

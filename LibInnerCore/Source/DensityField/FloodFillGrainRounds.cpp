@@ -5,6 +5,7 @@
 // grains go to the pool one at a time; changes queue neighbour grains inside the brick, and
 // set the brick job's changed flags at the brick's border, as a brick task would.
 
+#include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "FloodFillRun.h"
 
@@ -117,35 +118,33 @@ private:
             std::fill_n(abChanged, m_oRun.m_nNeighbors, true);
     }
 
-    // The first priorities of every grain, a brick per task.
+    // The first priorities of every grain, a brick per item of a pool loop.
     bool bFirstPriorities()
     {
         const size_t nJobs = m_aJobs.size();
         std::vector<std::vector<SGrainEntry>> aaFirst(nJobs);
-        for (size_t j = 0; j < nJobs; ++j)
-            m_oRun.m_poPool->AddWork(
-                [&, j]
-                {
-                    std::vector<SGrainEntry>& a = aaFirst[j];
-                    try
-                    {
-                        a.reserve(nBrickGrains);
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        Fail();
-                        return;
-                    }
-                    for (uint32_t g = 0; g < nBrickGrains; ++g)
-                    {
-                        const SGrainEntry e{uint32_t(j), g, 0};
-                        CGrainView oView;
-                        GrainView(e, oView);
-                        if (const unsigned int nPriority = m_oRun.m_poLogic->nPriority(oView))
-                            a.push_back({uint32_t(j), g, nPriority});
-                    }
-                });
-        m_oRun.m_poPool->WaitForWork(false);
+        YForEachItem(*m_oRun.m_poPool, uint32_t(nJobs),
+                     [&](uint32_t j)
+                     {
+                         std::vector<SGrainEntry>& a = aaFirst[j];
+                         try
+                         {
+                             a.reserve(nBrickGrains);
+                         }
+                         catch (const std::bad_alloc&)
+                         {
+                             Fail();
+                             return;
+                         }
+                         for (uint32_t g = 0; g < nBrickGrains; ++g)
+                         {
+                             const SGrainEntry e{j, g, 0};
+                             CGrainView oView;
+                             GrainView(e, oView);
+                             if (const unsigned int nPriority = m_oRun.m_poLogic->nPriority(oView))
+                                 a.push_back({j, g, nPriority});
+                         }
+                     });
         if (bFailed())
             return false;
         for (const auto& a : aaFirst)
@@ -153,21 +152,30 @@ private:
         return true;
     }
 
-    // The queued grains with their priorities renewed, highest first; those without work
-    // dropped.
+    // The queued grains with their priorities renewed (in stretches on the pool: nothing is
+    // written while the views are read), highest first; those without work dropped.
     void CollectSweep()
     {
+        constexpr uint32_t nStretch = 256;
+        const uint32_t nStretches = uint32_t((m_aWork.size() + nStretch - 1) / nStretch);
+        YForEachItem(*m_oRun.m_poPool, nStretches,
+                     [&](uint32_t k)
+                     {
+                         const size_t nEnd = std::min(m_aWork.size(), size_t(k + 1) * nStretch);
+                         for (size_t i = size_t(k) * nStretch; i < nEnd; ++i)
+                         {
+                             SGrainEntry& e = m_aWork[i];
+                             if (!bQueued(e.nJob, e.nGrain))
+                                 continue;
+                             CGrainView oView;
+                             GrainView(e, oView);
+                             e.nPriority = m_oRun.m_poLogic->nPriority(oView);
+                         }
+                     });
         m_aSweep.clear();
-        for (SGrainEntry& e : m_aWork)
+        for (const SGrainEntry& e : m_aWork)
         {
-            uint8_t& b = bQueued(e.nJob, e.nGrain);
-            if (b)
-            {
-                CGrainView oView;
-                GrainView(e, oView);
-                e.nPriority = m_oRun.m_poLogic->nPriority(oView);
-                b = 0;
-            }
+            bQueued(e.nJob, e.nGrain) = 0;
             if (e.nPriority != 0)
                 m_aSweep.push_back(e);
         }
@@ -176,10 +184,10 @@ private:
                   [](const SGrainEntry& a, const SGrainEntry& b) { return a.nPriority > b.nPriority; });
     }
 
-    // The sweep's grains in eight parity rounds on the pool. False when memory ran out.
+    // The sweep's grains in eight parity rounds, each a pool loop that the calling thread
+    // takes part in. False when memory ran out.
     bool bFillRounds()
     {
-        const unsigned nWorkers = std::max(1u, m_oRun.m_poPool->nThreadCount());
         m_aabChanged.assign(m_aSweep.size(), {});
         for (uint32_t nParity = 0; nParity < 8; ++nParity)
         {
@@ -190,19 +198,12 @@ private:
                 if (((g & 1) | ((g >> 3) & 2) | ((g >> 6) & 4)) == nParity)
                     m_anRound.push_back(k);
             }
-            if (m_anRound.empty())
-                continue;
-            std::atomic<size_t> nNext{0};
-            const size_t nTasks = std::min<size_t>(nWorkers, m_anRound.size());
-            for (size_t t = 0; t < nTasks; ++t)
-                m_oRun.m_poPool->AddWork(
-                    [&]
-                    {
-                        for (size_t i = nNext.fetch_add(1); i < m_anRound.size() && !bFailed();
-                             i = nNext.fetch_add(1))
-                            Process(m_aSweep[m_anRound[i]], m_aabChanged[m_anRound[i]].data());
-                    });
-            m_oRun.m_poPool->WaitForWork(false);
+            YForEachItem(*m_oRun.m_poPool, uint32_t(m_anRound.size()),
+                         [&](uint32_t i)
+                         {
+                             if (!bFailed())
+                                 Process(m_aSweep[m_anRound[i]], m_aabChanged[m_anRound[i]].data());
+                         });
             if (bFailed())
                 return false;
         }

@@ -1,5 +1,6 @@
 #include "FloodFillRun.h"
 
+#include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
 
@@ -206,24 +207,26 @@ CDensityField::CFloodFillRun::aDecideConstantBricks(std::vector<SEntry>& aSweep,
 
 void CDensityField::CFloodFillRun::FillBrickRounds(std::vector<SBrickJob>& aJobs, unsigned int nPass)
 {
+    std::vector<SBrickJob*> apoRound;
+    apoRound.reserve(aJobs.size());
     for (uint32_t nParity = 0; nParity < 8 && !aJobs.empty(); ++nParity)
     {
-        bool bAny = false;
+        apoRound.clear();
         for (SBrickJob& oJob : aJobs)
         {
             const TY3IntVector<unsigned int> vecPos = vecBrickPosition(oJob.nIndex);
-            if (((vecPos.x & 1) | ((vecPos.y & 1) << 1) | ((vecPos.z & 1) << 2)) != nParity)
-                continue;
-            bAny = true;
-            m_poPool->AddSynchronousWork(
-                [this, &oJob, vecPos, nPass]()
-                {
-                    m_oField.FloodFillBrick(oJob.abChanged, vecPos, m_poMask.get(), m_poLogic,
-                                            m_eNeighborhood, nPass, &m_bFailed);
-                });
+            if (((vecPos.x & 1) | ((vecPos.y & 1) << 1) | ((vecPos.z & 1) << 2)) == nParity)
+                apoRound.push_back(&oJob);
         }
-        if (bAny)
-            m_poPool->WaitForWork(false);
+        // The calling thread fills bricks too; a round ends when its last brick is done.
+        YForEachItem(*m_poPool, uint32_t(apoRound.size()),
+                     [&](uint32_t k)
+                     {
+                         SBrickJob& oJob = *apoRound[k];
+                         m_oField.FloodFillBrick(oJob.abChanged, vecBrickPosition(oJob.nIndex),
+                                                 m_poMask.get(), m_poLogic, m_eNeighborhood, nPass,
+                                                 &m_bFailed);
+                     });
     }
 }
 
