@@ -1,7 +1,8 @@
 // The field's read and write accessors: random single reads and writes (same field, same
 // positions as BM_GetValueSingle, BM_SetValueSingle and their OpenVDB peers), and a
-// sequential read of a whole 512^3 field with a block in every grain through the row form,
-// against a plain read of the same values from one dense array, at 1 and 8 threads.
+// sequential read of a whole 512^3 field with a block in every grain through the row form
+// (copied rows and folded pieces), against a plain read of the same values from one dense
+// array, at 1 and 8 threads.
 
 #include "BallShape.h"
 #include "DensityField/FieldAccessors.h"
@@ -85,6 +86,13 @@ uint64_t nSum(const unsigned short* at, int n)
     return nTotal;
 }
 
+// The sum of a piece of a folded row: most pieces are a grain's row of 16 values, summed
+// by a loop of fixed length (as the plain read's loop has), the others by nSum.
+uint64_t nSumPiece(const unsigned short* at, int n)
+{
+    return n == 16 ? nSum(at, 16) : nSum(at, n);
+}
+
 // Layers [0, 512) split among nThreads threads, each summing its layers row by row.
 template <class FRows> uint64_t nSumOnThreads(int nThreads, FRows&& fnRows)
 {
@@ -156,7 +164,40 @@ static void BM_SequentialReadRows512(benchmark::State& oState)
                                                }));
     oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
 }
-BENCHMARK(BM_SequentialReadRows512)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SequentialReadRows512)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The same rows folded piece by piece straight from the grains' blocks (tFoldRow).
+static void BM_SequentialReadFold512(benchmark::State& oState)
+{
+    const SSequentialData& oData = oSequentialData();
+    const int nThreads = int(oState.range(0));
+    for (auto _ : oState)
+        benchmark::DoNotOptimize(nSumOnThreads(
+            nThreads,
+            [&](int z0, int z1)
+            {
+                CDensityField::CReadAccessor oRead(*oData.poField);
+                uint64_t nTotal = 0;
+                for (int z = z0; z < z1; ++z)
+                    for (int y = 0; y < n512; ++y)
+                        nTotal = oRead.tFoldRow({0, y, z}, n512, nTotal,
+                                                [](uint64_t n, int, const unsigned short* at, int nPiece)
+                                                { return n + nSumPiece(at, nPiece); });
+                return nTotal;
+            }));
+    oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
+}
+BENCHMARK(BM_SequentialReadFold512)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 static void BM_SequentialReadDense512(benchmark::State& oState)
 {
@@ -175,4 +216,9 @@ static void BM_SequentialReadDense512(benchmark::State& oState)
             }));
     oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
 }
-BENCHMARK(BM_SequentialReadDense512)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SequentialReadDense512)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

@@ -19,9 +19,13 @@
 // brick lock of the same field (call Release first): brick locks are taken one at a time.
 // Reads of the held brick by the same thread read what it wrote.
 
+#include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
+#include <algorithm>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -86,7 +90,44 @@ public:
     // nY rows of nX values at one z, from vecPos on (x fastest, rows nX apart).
     void GetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, TDensity* atValues);
 
+    // Folds the row of n values that starts at vecPos and runs along x, piece by piece,
+    // straight from where the field keeps them, without a copy:
+    //   tValue = fnFold(std::move(tValue), iOffset, atPiece, nPiece)
+    // for the pieces in order, iOffset being the place of the piece's first value in the row.
+    // A grain with a block gives its row as it lies in the block; a constant grain, a
+    // constant brick and the border outside the window give a row of their constant.
+    // Each brick's run of the row is read without a lock and kept only when the brick's
+    // change stamp held meanwhile; otherwise it is folded again, from the same tValue, under
+    // the brick's read lock. So fnFold computes its result from its arguments alone (no
+    // stores elsewhere: a result may be thrown away), and does not use this accessor.
+    template <class TResult, class FFold>
+    TResult tFoldRow(const TY3IntVector<int>& vecPos, int n, TResult tValue, FFold&& fnFold);
+
 private:
+    // The run of one brick of a row, folded as tFoldRow says, and its pieces as they are.
+    // bAhead: the row follows the one folded last (next y, same x and z).
+    template <class TResult, class FFold>
+    TResult tFoldBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, int iOffset, bool bAhead,
+                          TResult tValue, FFold& fnFold);
+    template <class TResult, class FFold>
+    TResult tFoldPieces(const CBrick& oBrick, uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
+                        int iOffset, bool bAhead, TResult tValue, FFold& fnFold);
+    // n (at most a brick edge) copies of t, kept for the next pieces of the same constant.
+    const TDensity* ptConstantRow(TDensity t, uint32_t n)
+    {
+        if (t != m_tConstantRow)
+        {
+            m_tConstantRow = t;
+            m_nConstantRow = 0;
+        }
+        if (n > m_nConstantRow)
+        {
+            std::fill(m_atConstantRow + m_nConstantRow, m_atConstantRow + n, t);
+            m_nConstantRow = n;
+        }
+        return m_atConstantRow;
+    }
+
     TDensity tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz);
     // The run of one brick of a row: nRun values from relative position (rx, ry, rz).
     void GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, TDensity* atValues);
@@ -127,7 +168,159 @@ private:
     TDensity m_tConstant = 0;
     const YReadWriteMutex* m_poLock;
     YReadWriteMutex::SStamp m_oStamp{~uint64_t(0), ~uint64_t(0)};
+    // The constant row of tFoldRow: its first m_nConstantRow values hold m_tConstantRow.
+    TDensity m_atConstantRow[nBrickEdge];
+    TDensity m_tConstantRow = 0;
+    uint32_t m_nConstantRow = 0;
+    // The start of the row folded last.
+    TY3IntVector<int> m_vecFoldLast{0, -2, 0};
 };
+
+template <class TResult, class FFold>
+TResult CDensityField::CReadAccessor::tFoldRow(const TY3IntVector<int>& vecPos, int n, TResult tValue,
+                                               FFold&& fnFold)
+{
+    const CDensityField& oField = *m_poField;
+    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
+    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
+    // x relative to the window in 64 bits, so that rows far outside it cannot wrap in.
+    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
+    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
+    const bool bRowInside = (ry >> 8) < oField.m_nBricksY && (rz >> 8) < oField.m_nBricksZ;
+    const bool bAhead =
+        vecPos.y - 1 == m_vecFoldLast.y && vecPos.x == m_vecFoldLast.x && vecPos.z == m_vecFoldLast.z;
+    m_vecFoldLast = vecPos;
+    for (int i = 0; i < n;)
+    {
+        if (!bRowInside || rx < 0 || rx >= nWindowX)
+        {
+            // Up to the window's start, or to the row's end: the border value, a brick edge
+            // at a time.
+            const int64_t nRun = (bRowInside && rx < 0) ? std::min<int64_t>(-rx, n - i) : n - i;
+            for (int64_t k = 0; k < nRun;)
+            {
+                const uint32_t nPiece = uint32_t(std::min<int64_t>(nBrickEdge, nRun - k));
+                tValue = fnFold(std::move(tValue), i + int(k), ptConstantRow(oField.tBorderValue(), nPiece),
+                                int(nPiece));
+                k += nPiece;
+            }
+            i += int(nRun);
+            rx += nRun;
+            continue;
+        }
+        const uint32_t x = uint32_t(rx);
+        const uint32_t nRun = uint32_t(std::min<int64_t>(nBrickEdge - (x & 255), n - i));
+        tValue = tFoldBrickRun(x, ry, rz, nRun, i, bAhead, std::move(tValue), fnFold);
+        i += int(nRun);
+        rx += nRun;
+    }
+    return tValue;
+}
+
+template <class TResult, class FFold>
+TResult CDensityField::CReadAccessor::tFoldBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
+                                                    int iOffset, bool bAhead, TResult tValue, FFold& fnFold)
+{
+    const CDensityField& oField = *m_poField;
+    const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+    YReadWriteMutex::SStamp oStamp;
+    if (oBrick.m_oLock.bTakeStamp(&oStamp))
+    {
+        TResult tRun = tFoldPieces(oBrick, rx, ry, rz, nRun, iOffset, bAhead, tValue, fnFold);
+        if (oBrick.m_oLock.bUnchangedSince(oStamp))
+            return tRun;
+    }
+    for (;;)
+    {
+        {
+            CScopedReadLock oLock(oBrick.m_oLock);
+            if (oBrick.m_oLock.bWrittenByThisThread())
+                return tFoldPieces(oBrick, rx, ry, rz, nRun, iOffset, false, std::move(tValue), fnFold);
+            if (oBrick.m_oLock.bTakeStamp(&oStamp))
+            {
+                TResult tRun = tFoldPieces(oBrick, rx, ry, rz, nRun, iOffset, false, tValue, fnFold);
+                if (oBrick.m_oLock.bUnchangedSince(oStamp))
+                    return tRun;
+            }
+        }
+        // A writer without the lock is at work on the brick; its values are not to be
+        // read until it is done.
+        std::this_thread::yield();
+    }
+}
+
+template <class TResult, class FFold>
+TResult CDensityField::CReadAccessor::tFoldPieces(const CBrick& oBrick, uint32_t rx, uint32_t ry, uint32_t rz,
+                                                  uint32_t nRun, int iOffset, bool bAhead, TResult tValue,
+                                                  FFold& fnFold)
+{
+    [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
+    const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
+    if (!paGrains)
+        return fnFold(std::move(tValue), iOffset,
+                      ptConstantRow(FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant), nRun),
+                      int(nRun));
+    // Grains along x lie next to each other in the grain array; a grain's rows of one layer
+    // one after the other in its block.
+    const uint32_t nRowStart = nVoxelNumber(0, ry, rz);
+    const CGrain* poGrain = paGrains + nGrainNumber(rx, ry, rz);
+    uint32_t nSkip = rx & 15;
+    // A loop that reads row after row reads each grain's block 32 bytes at a time, a
+    // stream per grain: too many streams for the hardware to follow. When rows come one
+    // after the other, every other row asks for the same row of the grains 16 rows on
+    // (the next grains along y, in this brick or the next), so that they are near when
+    // the loop gets to them: in the second-level cache, as the blocks lie 8 KiB apart and
+    // the rows of one row's grains fall into one set of the first. Otherwise the first row
+    // of a grain layer asks for the layer's other rows.
+    const CGrain* poNext = nullptr;
+    if (bAhead && (ry & 1) == 0)
+    {
+        if (((ry >> 4) & 15) != 15)
+            poNext = poGrain + nGrainEdge;
+        else if ((ry >> 8) + 1 < m_poField->m_nBricksY)
+        {
+            const CBrick& oNext =
+                m_poField->m_paBricks[m_poField->nBrickNumber(rx >> 8, (ry >> 8) + 1, rz >> 8)];
+            if (const CGrain* paNext = FieldAccess::tPeek(oNext.m_paGrains))
+                poNext = paNext + nGrainNumber(rx, 0, rz);
+        }
+    }
+    const uint32_t nGrains = (nSkip + nRun + 15) / 16;
+    if (poNext)
+    {
+        for (uint32_t k = 0; k < nGrains; ++k)
+            if (const void* pNext = FieldAccess::tPeek(poNext[k].m_pData))
+                __builtin_prefetch(static_cast<const TDensity*>(pNext) + nRowStart, 0, 1);
+    }
+    else if (!bAhead && (ry & 15) == 0)
+        for (uint32_t k = 0; k < nGrains; ++k)
+            if (const void* pData = FieldAccess::tPeek(poGrain[k].m_pData))
+                for (uint32_t nLine = 1; nLine < 8; ++nLine)
+                    __builtin_prefetch(static_cast<const TDensity*>(pData) + nRowStart + 32 * nLine);
+    // The piece of one grain: nPiece values from x nSkip within it.
+    auto atPiece = [&](const CGrain& oGrain, uint32_t nFrom, uint32_t nPiece) -> const TDensity*
+    {
+        if (const void* pData = FieldAccess::tPeek(oGrain.m_pData))
+            return static_cast<const TDensity*>(pData) + nRowStart + nFrom;
+        return ptConstantRow(FieldAccess::tPeek(oGrain.m_tConstant), nPiece);
+    };
+    uint32_t nDone = 0;
+    if (nSkip != 0 || nRun < nGrainEdge)
+    {
+        // A first piece that starts or ends inside its grain.
+        const uint32_t nPiece = std::min(16 - nSkip, nRun);
+        tValue = fnFold(std::move(tValue), iOffset, atPiece(*poGrain++, nSkip, nPiece), int(nPiece));
+        nDone = nPiece;
+    }
+    // Whole grain rows, their length known to the fold.
+    for (; nRun - nDone >= nGrainEdge; nDone += nGrainEdge, ++poGrain)
+        tValue = fnFold(std::move(tValue), iOffset + int(nDone), atPiece(*poGrain, 0, nGrainEdge),
+                        int(nGrainEdge));
+    if (nDone < nRun)
+        tValue = fnFold(std::move(tValue), iOffset + int(nDone), atPiece(*poGrain, 0, nRun - nDone),
+                        int(nRun - nDone));
+    return tValue;
+}
 
 class CDensityField::CWriteAccessor
 {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Kv::CDensityField;
@@ -54,11 +55,30 @@ TY3IntVector<int> vecSomewhere(std::mt19937& oRng)
         return {c(-256, 512), c(0, 256), c(0, 70)};
     }
 }
+
+// A row read through tFoldRow: its pieces one after the other, and whether each piece
+// started where the one before ended.
+struct SFoldedRow
+{
+    std::vector<unsigned short> at;
+    bool bInOrder = true;
+};
+
+SFoldedRow oFoldRow(CDensityField::CReadAccessor& oRead, const TY3IntVector<int>& p, int n)
+{
+    return oRead.tFoldRow(p, n, SFoldedRow{},
+                          [](SFoldedRow o, int iOffset, const unsigned short* at, int nPiece)
+                          {
+                              o.bInOrder = o.bInOrder && iOffset == int(o.at.size()) && nPiece > 0;
+                              o.at.insert(o.at.end(), at, at + nPiece);
+                              return o;
+                          });
+}
 } // namespace
 
-// Single reads, rows and slabs through the accessor read what tGetValue reads, on every
-// brick and grain kind, across grain, brick and window borders, before and after Simplify
-// (which collapses the grains the accessor may remember).
+// Single reads, rows, folded rows and slabs through the accessor read what tGetValue
+// reads, on every brick and grain kind, across grain, brick and window borders, before and
+// after Simplify (which collapses the grains the accessor may remember).
 TEST(FieldAccessors, ReadsAgreeWithGetValue)
 {
     auto poField = poMixedField();
@@ -82,11 +102,22 @@ TEST(FieldAccessors, ReadsAgreeWithGetValue)
             for (int k = 0; k < n; ++k)
                 ASSERT_EQ(poField->tGetValue({p.x + k, p.y, p.z}), atRow[k])
                     << p.x + k << " " << p.y << " " << p.z;
+            // The same row folded, and the next one (which folds ahead).
+            for (int y = p.y; y < p.y + 2; ++y)
+            {
+                const SFoldedRow oFolded = oFoldRow(oRead, {p.x, y, p.z}, n);
+                ASSERT_TRUE(oFolded.bInOrder);
+                ASSERT_EQ(size_t(n), oFolded.at.size());
+                for (int k = 0; k < n; ++k)
+                    ASSERT_EQ(poField->tGetValue({p.x + k, y, p.z}), oFolded.at[k])
+                        << p.x + k << " " << y << " " << p.z;
+            }
             oRead.GetSlab(p, 300, 7, atSlab.data());
             for (int y = 0; y < 7; ++y)
                 for (int k = 0; k < 300; ++k)
                     ASSERT_EQ(poField->tGetValue({p.x + k, p.y + y, p.z}), atSlab[y * 300 + k]);
         }
+        EXPECT_TRUE(oFoldRow(oRead, {0, 0, 0}, 0).at.empty());
         poField->Simplify(nullptr, false);
     }
 }
@@ -116,15 +147,21 @@ TEST(FieldAccessors, RowAfterRowSeesChangesBetweenRows)
         auto poField = poMixedField();
         CDensityField::CReadAccessor oRead(*poField);
         CDensityField::CWriteAccessor oWrite(*poField);
+        CDensityField::CReadAccessor oFold(*poField);
         std::vector<unsigned short> atRow(330);
         for (int y = 16; y < 48; ++y)
         {
             if (y == 21 || y == 35)
                 fnChange(*poField, oWrite, y);
             oRead.GetRow({-20, y, 110}, 330, atRow.data());
+            const SFoldedRow oFolded = oFoldRow(oFold, {-20, y, 110}, 330);
+            ASSERT_EQ(330u, oFolded.at.size());
             for (int k = 0; k < 330; ++k)
+            {
                 ASSERT_EQ(poField->tGetValue({k - 20, y, 110}), atRow[k])
                     << "change " << iChange << " at " << k - 20 << " " << y;
+                ASSERT_EQ(atRow[k], oFolded.at[k]) << "change " << iChange << " at " << k - 20 << " " << y;
+            }
         }
     }
 }
@@ -233,6 +270,7 @@ TEST(FieldAccessors, OwnWritesAreReadWhileTheBrickIsHeld)
         EXPECT_EQ(0, at[0]);
         EXPECT_EQ(4242, at[1]);
         EXPECT_EQ(4343, at[2]);
+        EXPECT_EQ((std::vector<unsigned short>{0, 4242, 4343}), oFoldRow(oRead, {2, 4, 5}, 3).at);
     }
     // Another thread now gets the brick.
     std::thread([&] { EXPECT_EQ(4242, CDensityField::CReadAccessor(oField).tGetValue({3, 4, 5})); }).join();
@@ -304,7 +342,7 @@ void ChangeTwoValuedFieldThroughAccessors(CDensityField& oField)
 }
 } // namespace
 
-// Readers through accessors (single voxels and rows) while writers, booleans, Simplify and
+// Readers through accessors (single voxels, rows and folded rows) while writers, booleans, Simplify and
 // Clear change the same bricks only ever see values some voxel held, and the end state is
 // that of the same changes made without readers. Run under ThreadSanitizer as well.
 TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
@@ -315,7 +353,7 @@ TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
     std::atomic<bool> bStop{false};
     std::atomic<int64_t> nReads{0}, nStrange{0};
     std::vector<std::thread> aReaders;
-    for (int t = 0; t < 3; ++t)
+    for (int t = 0; t < 4; ++t)
         aReaders.emplace_back(
             [&, t]()
             {
@@ -326,6 +364,27 @@ TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
                 while (!bStop.load(std::memory_order_relaxed))
                 {
                     TY3IntVector<int> p(176 + int(oRng() % 160), int(oRng() % 80), int(oRng() % 80));
+                    if (t == 3)
+                    {
+                        // Rows folded one after the other: values that are neither, and
+                        // values not seen (a result counted twice or lost).
+                        for (int y = 0; y < 4; ++y, ++p.y)
+                        {
+                            const auto [nStrangeInRow, nSeen] = oRead.tFoldRow(
+                                p, 96, std::pair<int64_t, int64_t>{0, 0},
+                                [](std::pair<int64_t, int64_t> o, int, const unsigned short* atPiece,
+                                   int nPiece)
+                                {
+                                    for (int k = 0; k < nPiece; ++k)
+                                        o.first += atPiece[k] != tAccessorLow && atPiece[k] != tAccessorHigh;
+                                    o.second += nPiece;
+                                    return o;
+                                });
+                            nBad += nStrangeInRow + (nSeen != 96);
+                            n += 96;
+                        }
+                        continue;
+                    }
                     if (t == 0)
                     {
                         oRead.GetRow(p, 96, at);
