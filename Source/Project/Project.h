@@ -90,6 +90,8 @@ public:
     {
     public:
         explicit CReadAccessPreviewGeometry(const CProject* poProject);
+        // The lock's wait is reported under the caller's source file and line.
+        CReadAccessPreviewGeometry(const CProject* poProject, const char* pszFile, int iLine);
         virtual ~CReadAccessPreviewGeometry();
         CReadAccessPreviewGeometry(const CReadAccessPreviewGeometry&) = delete;
         CReadAccessPreviewGeometry& operator=(const CReadAccessPreviewGeometry&) = delete;
@@ -327,6 +329,9 @@ public:
     void RestorePreviewGeometry();
     // Applies the pending removals now, under the preview write lock, and broadcasts 4.
     void UpdatePreviewGeometryNow();
+    // A read access to the preview list, held while the last copy lives; the lock
+    // diagnostics name the caller's file and line.
+    std::shared_ptr<CReadAccessPreviewGeometry> oReadAccessPreviewGeometry(const char* pszFile, int iLine) const;
     // The selected previews in list order, then the other previews with the content of one
     // of them, in list order.
     void FindSelectedAndClones(TPreviewList& aOut) const;

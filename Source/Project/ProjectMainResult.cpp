@@ -34,6 +34,19 @@ CProject::CReadAccessPreviewGeometry::CReadAccessPreviewGeometry(const CProject*
     m_oReadLock.lock();
 }
 
+CProject::CReadAccessPreviewGeometry::CReadAccessPreviewGeometry(const CProject* poProject, const char* pszFile,
+                                                                  int iLine)
+    : m_poProject(poProject), m_oReadLock(poProject->m_oPreviewLock, pszFile, iLine)
+{
+    m_oReadLock.lock();
+}
+
+std::shared_ptr<CProject::CReadAccessPreviewGeometry> CProject::oReadAccessPreviewGeometry(const char* pszFile,
+                                                                                           int iLine) const
+{
+    return std::make_shared<CReadAccessPreviewGeometry>(this, pszFile, iLine);
+}
+
 CProject::CReadAccessPreviewGeometry::~CReadAccessPreviewGeometry()
 {
     m_oReadLock.unlock();

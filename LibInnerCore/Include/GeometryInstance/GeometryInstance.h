@@ -125,6 +125,9 @@ public:
     // the displayed biased box (post-biased box) is kept from reaching below z = 0.
     void SetDisplayPosition(const TY3Vector<float>& vecPosition, bool bKeepAbovePlate);
     void SetDisplayPostOffset(const TY3Vector<float>& vecPostOffset, bool bKeepAbovePlate);
+    // The displayed rotation and scale, while the gizmo turns or a scale slider moves.
+    void SetDisplayRotation(const TY3Vector<float>& vecRotation);
+    void SetDisplayScale(const TY3Vector<float>& vecScale);
 
     TY44Matrix<float> matObjectToWorld() const;
     TY44Matrix<float> matWorldToObject() const;

@@ -394,6 +394,22 @@ void CGeometryInstance::SetDisplayPostOffset(const TY3Vector<float>& vecPostOffs
     m_bDisplayMatrixValid = false;
 }
 
+void CGeometryInstance::SetDisplayRotation(const TY3Vector<float>& vecRotation)
+{
+    CWrite oWrite(m_oLock, __FILE__, __LINE__);
+    std::lock_guard oGuard(oWrite);
+    m_oDisplayTransform.vecRotation = vecRotation;
+    m_bDisplayMatrixValid = false;
+}
+
+void CGeometryInstance::SetDisplayScale(const TY3Vector<float>& vecScale)
+{
+    CWrite oWrite(m_oLock, __FILE__, __LINE__);
+    std::lock_guard oGuard(oWrite);
+    m_oDisplayTransform.vecScale = vecScale;
+    m_bDisplayMatrixValid = false;
+}
+
 void CGeometryInstance::UpdateMatrices() const
 {
     if (m_bMatricesValid)

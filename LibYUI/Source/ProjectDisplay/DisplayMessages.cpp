@@ -46,7 +46,7 @@ TY3Vector<float> vecPrintVolume()
     return poPrinter ? poPrinter->m_vecPrintVolume : TY3Vector<float>(0, 0, 0);
 }
 
-void SetCameraTarget(const TY3Vector<float>& vecTarget)
+[[maybe_unused]] void SetCameraTarget(const TY3Vector<float>& vecTarget)
 {
     CCamera oCamera = CProject::oGlobal().oCamera();
     oCamera.SetTarget(vecTarget, false);

@@ -13,6 +13,7 @@
 // ReleaseGLResources, on the GUI thread only.
 
 #include "Element.h"
+#include "Math/AxisAlignedBox.h"
 #include "Math/Color.h"
 #include "Math/IntegerBox.h"
 #include "Math/Vector3.h"
@@ -41,6 +42,7 @@ class QOpenGLVertexArrayObject;
 class QXmlStreamAttribute;
 class QXmlStreamReader;
 class YFrameBuffer;
+class YVariable;
 
 namespace Kv
 {
@@ -261,16 +263,87 @@ public:
     // How long RenderToImage waits for a paint.
     int m_iCaptureTimeoutMs = 10000;
 
-    // ---- Least forms of the camera and selection side, until it lands ----
-    // (DisplayInteractionLeast.cpp)
+    // ---- Camera, picking and selection ----
+    // Camera and view operations (DisplayCamera.cpp). Called on another thread, each one
+    // queues itself on the GUI thread and returns at once.
+    void Orbit(int iDx, int iDy);
+    void Pan(int iDx, int iDy);
+    void LockCameraRotation();
+    void UnlockCameraRotation();
+    void ResetCameraDistance();
+    void ResetCameraRotation();
+    void SetCameraDistance(float fDistance);
+    void SetCameraRotation(float fRotationX, float fRotationZ);
+    void SetCameraTarget(const TY3Vector<float>& vecTarget);
+    void SetPerspective(bool bPerspective);
+    // Looks along -direction, from the side the direction points to.
+    void SetViewingPlane(const TY3Vector<float>& vecDirection);
+    // Frames the pending focus object, else everything shown; animated, no repaint asked.
+    void RecenterCamera();
+    void OnRectChanged(bool bChanged) override;
+    // The field of the voxel view (null: none): the visible box follows it, the volume
+    // textures are dropped for the frame pipeline to rebuild.
+    void ShowDensityField(const std::shared_ptr<CDensityField>& poField);
+    // The camera's viewport to the element's size and its planes to the print volume.
+    void FitProjection();
+    // Distance times 0.9^power.
+    void Zoom(float fPower);
+    // The camera ray through the toolkit's last pointer position, and the camera's target.
+    TY3Vector<float> vecCursorOrigin() const;
+    TY3Vector<float> vecCursorDirection() const;
+    TY3Vector<float> vecCameraTarget() const;
+    // On the GUI thread false, nothing done; elsewhere queues fn on the GUI thread (run only
+    // while the display lives) and returns true.
+    bool bPostToGUIThread(std::function<void(CProjectDisplay&)> fn);
+
+    // Pointer input and picking (DisplayPointer.cpp, DisplayPicking.cpp). GUI thread.
+    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
+                         Qt::KeyboardModifiers eModifiers) override;
+    // The nearest assembly object under the pixel (element units), with the hit point in
+    // its placement, in its displayed placement, the triangle's world normal and the ray
+    // parameter; null when nothing is hit.
+    std::shared_ptr<CGeometryInstance> oPickObject(const TYElementPoint& vecPosition,
+                                                   TY3Vector<float>* pvecHitPoint = nullptr,
+                                                   TY3Vector<float>* pvecDisplayHitPoint = nullptr,
+                                                   TY3Vector<float>* pvecNormal = nullptr,
+                                                   float* pfDistance = nullptr);
+
+    // Selection (DisplaySelection.cpp, DisplaySelectionEdits.cpp).
+    void UpdateSelectionSummary();
+    void SetSelectionOfAll(bool bSelect);
+    bool bIsObjectSelected(unsigned int nPosition) const;
+    QString strOrientationName(const std::shared_ptr<CGeometryInstance>& po, bool bZLayout,
+                               const QString& strCurrent);
+    void OnActiveProjectChanged();
+    // Keeps scale factors from making any project object smaller than one unit (unless that
+    // would exceed twice the print volume) and below 1e6.
+    void ClampScaleFactors(TY3Vector<float>& vecFactors);
+    // The edits of the "Selection." variables: true when the variable is one of them (value
+    // messages, and temporary values of the scale sliders). Any thread.
+    bool bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVariable& oVariable);
+
     std::shared_ptr<CGeometryInstance> m_pxPendingFocusInstance;
     std::shared_ptr<CGeometryInstance> m_pxFocusInstance;
-    void UpdateSelectionSummary();
-    void ShowDensityField(const std::shared_ptr<CDensityField>& poField);
-    // The projection fitted to the element and the print volume.
-    void FitProjection();
-    // A "Selection." variable edit; false when the name is none of them.
-    bool bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVariable& oVariable);
+    TYAxisAlignedBox<float> m_oSelectionBox;
+    TYAxisAlignedBox<float> m_oSelectionUnbiasedBox;
+    TY3Vector<float> m_vecSelectionUnbiasedSize{0, 0, 0};
+    TY3Vector<float> m_vecSelectionSize{0, 0, 0};
+    TY3Vector<float> m_vecSelectionScale{0, 0, 0};
+    float m_fSelectionScale = 1;
+    float m_fMaxThickening = 0;
+    TY3Vector<float> m_vecSelectionRotation{0, 0, 0};
+    float m_fSelectionPostRecipeRotation = 0;
+    QString m_strSelectionOrientation;
+    QString m_strSelectionKey;
+    YElement* m_poThicknessSlider = nullptr;
+    std::array<int, 2> m_anLastPointer{0, 0};
+    bool m_bClickedEmpty = false;
+    std::shared_ptr<CGeometryInstance> m_pxGrabbedInstance;
+    TY3Vector<float> m_vecDragOffset{0, 0, 0};
+    TY3Vector<float> m_vecPickPoint{0, 0, -1};
+    TY3Vector<float> m_vecPickDisplayPoint{0, 0, 0};
+    TY3Vector<float> m_vecPickNormal{0, 0, 0};
+    int m_nImageWidgetDragZone = -1;
 
 private:
     friend class CFactory;
