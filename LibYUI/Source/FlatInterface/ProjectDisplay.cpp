@@ -24,34 +24,10 @@ using Kv::CProjectDisplay;
 namespace
 {
 
-// Changes the project's camera and has the display draw with it.
-template <class FChange> void ChangeCamera(CProjectDisplay& oDisplay, FChange&& fnChange)
+// The display's operation on the main thread (the caller waits).
+template <class FCall> void DisplayCall(const char* szExport, void* pDisplay, FCall&& fnCall)
 {
-    CProject& oProject = CProject::oGlobal();
-    CCamera oCamera = oProject.oCamera();
-    fnChange(oCamera);
-    oProject.SetCamera(oCamera);
-    oDisplay.Invalidate();
-}
-
-template <class FChange> void CameraCall(const char* szExport, void* pDisplay, FChange&& fnChange)
-{
-    UICallOn<CProjectDisplay>(szExport, pDisplay, [&](CProjectDisplay& o) { ChangeCamera(o, fnChange); });
-}
-
-float fDegrees(float fRadians)
-{
-    return fRadians * 180.0f / std::numbers::pi_v<float>;
-}
-
-// The world ray under the pointer through the project's camera (as the last paint set it up).
-TYRay<float> oCursorRay(CProjectDisplay& o)
-{
-    TYElementPoint p = YElement::m_vecPointer;
-    if (o.poParent())
-        p = o.poParent()->AbsoluteToLocal(p);
-    return CProject::oGlobal().oCamera().oScreenRay(float(p.x - o.oRect().vecMin.x),
-                                                    float(p.y - o.oRect().vecMin.y));
+    UICallOn<CProjectDisplay>(szExport, pDisplay, std::forward<FCall>(fnCall));
 }
 
 } // namespace
@@ -115,14 +91,8 @@ void ProjectDisplay_SetAutoRecenterCamera(void* pDisplay, bool bAuto)
 bool ProjectDisplay_bIsObjectSelected(void* pDisplay, int iIndex)
 {
     return tUICallOn<CProjectDisplay>("ProjectDisplay_bIsObjectSelected", pDisplay, false,
-                                      [&](CProjectDisplay&)
-                                      {
-                                          const CProject::CReadAccessPreviewGeometry oAccess(
-                                              &CProject::oGlobal());
-                                          const CProject::TPreviewList& a = oAccess.aPreviewGeometry();
-                                          return iIndex >= 0 && size_t(iIndex) < a.size() &&
-                                                 a[size_t(iIndex)] && a[size_t(iIndex)]->bSelected();
-                                      });
+                                      [&](CProjectDisplay& o)
+                                      { return iIndex >= 0 && o.bIsObjectSelected((unsigned int)iIndex); });
 }
 
 void ProjectDisplay_SetMeshMode(void* pDisplay)
@@ -139,12 +109,8 @@ void ProjectDisplay_SetVoxelMode(void* pDisplay)
 
 void ProjectDisplay_SetPerspective(void* pDisplay, bool bPerspective)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetPerspective", pDisplay,
-                              [&](CProjectDisplay& o)
-                              {
-                                  o.m_bPerspective = bPerspective;
-                                  ChangeCamera(o, [&](CCamera& c) { c.SetPerspective(bPerspective, false); });
-                              });
+    DisplayCall("ProjectDisplay_SetPerspective", pDisplay,
+                [&](CProjectDisplay& o) { o.SetPerspective(bPerspective); });
 }
 
 bool ProjectDisplay_bIsPerspective(void* pDisplay)
@@ -155,81 +121,60 @@ bool ProjectDisplay_bIsPerspective(void* pDisplay)
 
 void ProjectDisplay_Orbit(void* pDisplay, int iDx, int iDy)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_Orbit", pDisplay,
-                              [&](CProjectDisplay& o)
-                              {
-                                  if (!o.m_bCameraRotationLocked)
-                                      ChangeCamera(o, [&](CCamera& c) { c.Orbit(iDx, iDy); });
-                              });
+    DisplayCall("ProjectDisplay_Orbit", pDisplay, [&](CProjectDisplay& o) { o.Orbit(iDx, iDy); });
 }
 
 void ProjectDisplay_Pan(void* pDisplay, int iDx, int iDy)
 {
-    CameraCall("ProjectDisplay_Pan", pDisplay, [&](CCamera& c) { c.Pan(iDx, iDy); });
+    DisplayCall("ProjectDisplay_Pan", pDisplay, [&](CProjectDisplay& o) { o.Pan(iDx, iDy); });
 }
 
-void ProjectDisplay_Zoom(void* pDisplay, double dFactor)
+void ProjectDisplay_Zoom(void* pDisplay, double dPower)
 {
-    if (!(std::isfinite(dFactor) && dFactor > 0))
+    // The distance becomes distance x 0.9^power: negative powers zoom out, 0 changes nothing.
+    if (!std::isfinite(dPower))
     {
         Call("ProjectDisplay_Zoom",
-             [&] {
-                 YSetError(
-                     QStringLiteral("ProjectDisplay_Zoom: the factor %1 is no positive number").arg(dFactor));
-             });
+             [&] { YSetError(QStringLiteral("ProjectDisplay_Zoom: the factor %1 is no finite number").arg(dPower)); });
         return;
     }
-    CameraCall("ProjectDisplay_Zoom", pDisplay,
-               [&](CCamera& c) { c.SetDistance(float(double(c.m_oGoal.distance) / dFactor), true); });
+    DisplayCall("ProjectDisplay_Zoom", pDisplay, [&](CProjectDisplay& o) { o.Zoom(float(dPower)); });
 }
 
 void ProjectDisplay_SetCameraDistance(void* pDisplay, float fDistance)
 {
-    CameraCall("ProjectDisplay_SetCameraDistance", pDisplay,
-               [&](CCamera& c) { c.SetDistance(fDistance, true); });
+    DisplayCall("ProjectDisplay_SetCameraDistance", pDisplay,
+                [&](CProjectDisplay& o) { o.SetCameraDistance(fDistance); });
 }
 
 void ProjectDisplay_ResetCameraDistance(void* pDisplay)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_ResetCameraDistance", pDisplay,
-                              [](CProjectDisplay& o)
-                              {
-                                  CProject::oGlobal().ResetCameraDistance();
-                                  o.Invalidate();
-                              });
+    DisplayCall("ProjectDisplay_ResetCameraDistance", pDisplay,
+                [](CProjectDisplay& o) { o.ResetCameraDistance(); });
 }
 
 void ProjectDisplay_SetCameraRotation(void* pDisplay, float fRotationX, float fRotationZ)
 {
-    CameraCall("ProjectDisplay_SetCameraRotation", pDisplay,
-               [&](CCamera& c) { c.SetRotation(fRotationX, fRotationZ, true); });
+    DisplayCall("ProjectDisplay_SetCameraRotation", pDisplay,
+                [&](CProjectDisplay& o) { o.SetCameraRotation(fRotationX, fRotationZ); });
 }
 
 void ProjectDisplay_ResetCameraRotation(void* pDisplay)
 {
-    CameraCall("ProjectDisplay_ResetCameraRotation", pDisplay, [](CCamera& c) { c.ResetRotation(true); });
+    DisplayCall("ProjectDisplay_ResetCameraRotation", pDisplay,
+                [](CProjectDisplay& o) { o.ResetCameraRotation(); });
 }
 
 void ProjectDisplay_LockCameraRotation(void* pDisplay)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_LockCameraRotation", pDisplay,
-                              [](CProjectDisplay& o)
-                              {
-                                  o.m_bCameraRotationLocked = true;
-                                  YLogFile::poGlobal()->LogText("Info",
-                                                                QStringLiteral("Camera rotation locked"));
-                              });
+    DisplayCall("ProjectDisplay_LockCameraRotation", pDisplay,
+                [](CProjectDisplay& o) { o.LockCameraRotation(); });
 }
 
 void ProjectDisplay_UnlockCameraRotation(void* pDisplay)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_UnlockCameraRotation", pDisplay,
-                              [](CProjectDisplay& o)
-                              {
-                                  o.m_bCameraRotationLocked = false;
-                                  YLogFile::poGlobal()->LogText("Info",
-                                                                QStringLiteral("Camera rotation unlocked"));
-                              });
+    DisplayCall("ProjectDisplay_UnlockCameraRotation", pDisplay,
+                [](CProjectDisplay& o) { o.UnlockCameraRotation(); });
 }
 
 bool ProjectDisplay_bIsCameraRotationLocked(void* pDisplay)
@@ -240,48 +185,32 @@ bool ProjectDisplay_bIsCameraRotationLocked(void* pDisplay)
 
 void ProjectDisplay_SetCameraTarget(void* pDisplay, TY3Vector<float> vecTarget)
 {
-    CameraCall("ProjectDisplay_SetCameraTarget", pDisplay,
-               [&](CCamera& c) { c.SetTarget(vecTarget, false); });
+    DisplayCall("ProjectDisplay_SetCameraTarget", pDisplay,
+                [&](CProjectDisplay& o) { o.SetCameraTarget(vecTarget); });
 }
 
 TY3Vector<float> ProjectDisplay_vecCameraTarget(void* pDisplay)
 {
     return tUICallOn<CProjectDisplay>("ProjectDisplay_vecCameraTarget", pDisplay, TY3Vector<float>(0, 0, 0),
-                                      [](CProjectDisplay&)
-                                      { return CProject::oGlobal().oCamera().m_oGoal.target; });
+                                      [](CProjectDisplay& o) { return o.vecCameraTarget(); });
 }
 
 void ProjectDisplay_RecenterCamera(void* pDisplay)
 {
-    // The printer volume: its centre and the distance that shows it whole.
-    UICallOn<CProjectDisplay>("ProjectDisplay_RecenterCamera", pDisplay,
-                              [](CProjectDisplay& o)
-                              {
-                                  CProject::oGlobal().ResetCameraDistance();
-                                  o.Invalidate();
-                              });
+    DisplayCall("ProjectDisplay_RecenterCamera", pDisplay, [](CProjectDisplay& o) { o.RecenterCamera(); });
 }
 
 void ProjectDisplay_SetViewingPlane(void* pDisplay, TY3Vector<float> vecDirection)
 {
-    const float fLength = vecDirection.rLength();
-    if (!(std::isfinite(fLength) && fLength > 0))
+    // A zero direction looks straight down; a direction with no finite components is refused.
+    if (!(std::isfinite(vecDirection.x) && std::isfinite(vecDirection.y) && std::isfinite(vecDirection.z)))
     {
         Call("ProjectDisplay_SetViewingPlane",
-             [] { YSetError(QStringLiteral("ProjectDisplay_SetViewingPlane: the direction is no vector")); });
+             [] { YSetError(QStringLiteral("ProjectDisplay_SetViewingPlane: the direction is no finite vector")); });
         return;
     }
-    const TY3Vector<float> d = vecDirection * (1.0f / fLength);
-    CameraCall("ProjectDisplay_SetViewingPlane", pDisplay,
-               [&](CCamera& c)
-               {
-                   // The eye lies against the direction from the target: tilt from the Z axis,
-                   // turn about it (kept when looking straight up or down).
-                   const float fRotationX = -fDegrees(std::acos(std::clamp(-d.z, -1.0f, 1.0f)));
-                   const bool bVertical = std::fabs(d.x) < 1e-6f && std::fabs(d.y) < 1e-6f;
-                   const float fRotationZ = bVertical ? c.m_oGoal.rotationZ : fDegrees(std::atan2(d.x, d.y));
-                   c.SetRotation(fRotationX, fRotationZ, false);
-               });
+    DisplayCall("ProjectDisplay_SetViewingPlane", pDisplay,
+                [&](CProjectDisplay& o) { o.SetViewingPlane(vecDirection); });
 }
 
 float ProjectDisplay_fCameraRotationX()
@@ -305,14 +234,14 @@ float ProjectDisplay_fGetCameraDistance()
 TY3Vector<float> ProjectDisplay_vecCursorOrigin(void* pDisplay)
 {
     return tUICallOn<CProjectDisplay>("ProjectDisplay_vecCursorOrigin", pDisplay, TY3Vector<float>(0, 0, 0),
-                                      [](CProjectDisplay& o) { return oCursorRay(o).vecOrigin; });
+                                      [](CProjectDisplay& o) { return o.vecCursorOrigin(); });
 }
 
 TY3Vector<float> ProjectDisplay_vecCursorDirection(void* pDisplay)
 {
     return tUICallOn<CProjectDisplay>(
         "ProjectDisplay_vecCursorDirection", pDisplay, TY3Vector<float>(0, 0, 0),
-        [](CProjectDisplay& o) { return oCursorRay(o).vecDirection.vecNormalized(); });
+        [](CProjectDisplay& o) { return o.vecCursorDirection(); });
 }
 
 void ProjectDisplay_SetSplittingPlaneDirection(void* pDisplay, int iDirection)

@@ -6,6 +6,7 @@
 #include "AssetManager.h"
 #include "Concurrency/MainThreadExecutor.h"
 #include "Project/Project.h"
+#include "ProjectDisplay/ProjectDisplay.h"
 #include "RootElement.h"
 #include "Runtime/AppConfiguration.h"
 #include "Runtime/Command.h"
@@ -120,9 +121,9 @@ void CMainWindow::WatchAppFiles()
 void CMainWindow::AttachProjectDisplay()
 {
     YActionStack::SetPrimary(&CProject::oGlobal());
-    // The project display attaches itself to the project once it exists; without one the
-    // UI works on the project only through commands.
-    (void)m_pxRoot->poFindByPath(QStringLiteral("ProjectDisplay"));
+    // Without a project display the UI works on the project only through commands.
+    if (auto* poDisplay = dynamic_cast<CProjectDisplay*>(m_pxRoot->poFindByPath(QStringLiteral("ProjectDisplay"))))
+        poDisplay->OnActiveProjectChanged();
 }
 
 void CMainWindow::RequestAppReload()

@@ -108,6 +108,7 @@ void CProjectDisplay::OnActiveProjectChanged()
         return;
     RequestLayout();
     UpdateSelectionSummary();
+    ProjectChanged(true);
 }
 
 void CProjectDisplay::UpdateSelectionSummary()
