@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace WindowTest;
 
 namespace
@@ -159,4 +161,51 @@ TEST(AppLoading, PackageAppHasAPlainTitle)
     oAssets.SetAssetFolder(QString());
     oAssets.SetKeys({}, {});
     YAppConfiguration::oGetInstance().Load();
+}
+
+// The loaded app's element named "ProjectDisplay" is told that the window works on the global
+// project now: it reports the switch to the app once per load. A display under another name
+// is not looked up.
+TEST(AppLoading, ProjectDisplayIsAttachedToTheProjectAtLoad)
+{
+    CSettingsKeeper oKeepPlacement(QStringLiteral("MainWindow"));
+    struct SCase
+    {
+        const char* szName;
+        size_t nReports;
+    };
+    for (const SCase& o : {SCase{"ProjectDisplay", 1}, SCase{"View", 0}})
+    {
+        SCOPED_TRACE(o.szName);
+        QTemporaryDir oApp;
+        ASSERT_TRUE(bWrite(oApp.path() + "/UI.xml",
+                           QByteArray("<UI><ProjectDisplay name=\"") + o.szName +
+                               "\" left=\"0\" top=\"0\" width=\"80\" height=\"60\"/></UI>"));
+        ASSERT_TRUE(bWrite(oApp.path() + "/Configuration.xml",
+                           "<Configuration><AppName>Attach Test</AppName></Configuration>"));
+        YAssetManager& oAssets = YAssetManager::oGetInstance();
+        ASSERT_TRUE(oAssets.bSetAssetFolder(oApp.path(), true));
+        YAppConfiguration::oGetInstance().Load();
+        CRecordingApp oRecorder;
+        const auto nReports = [&]
+        {
+            const std::vector<std::string> a = oRecorder.aCalls();
+            return size_t(std::count(a.begin(), a.end(), std::string("CallbacksInternal.ActiveProjectChanged()")));
+        };
+        {
+            Kv::CMainWindow oWindow;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&oWindow));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return oWindow.bAppLoaded(); }, 5000));
+            ASSERT_TRUE(oWindow.poRoot()->poFindByPath(QString::fromLatin1(o.szName)));
+            if (o.nReports > 0)
+            {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return nReports() >= o.nReports; }, 5000));
+            }
+            // Anything more would arrive meanwhile.
+            QTest::qWait(300);
+            EXPECT_EQ(nReports(), o.nReports);
+        }
+        oAssets.SetAssetFolder(QString());
+        YAppConfiguration::oGetInstance().Load();
+    }
 }

@@ -306,6 +306,35 @@ namespace Korvane
                 oView.SetPerspective(true);
             });
 
+            o.Case("project-display-zoom-and-viewing-plane", () =>
+            {
+                using var oView = new ProjectDisplay("View");
+                void ExpectClose(float fExpected, float fGot, string strWhat) =>
+                    ExpectTrue(Math.Abs(fExpected - fGot) < 1e-3f, $"{strWhat}: {fExpected} expected, got {fGot}");
+                // The distance times 0.9 to the power: negative powers zoom out, 0 keeps it.
+                oView.SetCameraDistance(100);
+                oView.Zoom(2);
+                ExpectClose(81f, ProjectDisplay.fGetCameraDistance(), "zoom in");
+                oView.Zoom(-1);
+                ExpectClose(90f, ProjectDisplay.fGetCameraDistance(), "zoom out");
+                oView.Zoom(0);
+                ExpectClose(90f, ProjectDisplay.fGetCameraDistance(), "zoom 0");
+                ExpectAPIException(() => oView.Zoom(double.NaN), "ProjectDisplay_Zoom");
+                ExpectClose(90f, ProjectDisplay.fGetCameraDistance(), "after the refused zoom");
+                // Along +X from a negative turn: -90 (that is 270 - 360); along +Z straight down,
+                // the turn rounded to its nearest quarter.
+                oView.SetCameraRotation(-30, -40);
+                oView.SetViewingPlane(new Vector3(1, 0, 0));
+                ExpectClose(-90f, ProjectDisplay.fCameraRotationX(), "+X tilt");
+                ExpectClose(-90f, ProjectDisplay.fCameraRotationZ(), "+X turn");
+                oView.SetCameraRotation(-30, -130);
+                oView.SetViewingPlane(new Vector3(0, 0, 1));
+                ExpectClose(0f, ProjectDisplay.fCameraRotationX(), "+Z tilt");
+                ExpectClose(-90f, ProjectDisplay.fCameraRotationZ(), "+Z turn");
+                ExpectAPIException(() => oView.SetViewingPlane(new Vector3(float.NaN, 0, 1)), "ProjectDisplay_SetViewingPlane");
+                ExpectClose(0f, ProjectDisplay.fCameraRotationX(), "after the refused direction");
+            });
+
             o.Case("project-display-screenshot", () =>
             {
                 using var oView = new ProjectDisplay("View");
