@@ -45,7 +45,7 @@ int32_t* piNewBlock()
     return new (std::nothrow) int32_t[nBlockEntries];
 }
 
-unsigned short usVote(const unsigned short* p, int64_t nX, int64_t nXY)
+TDensity usVote(const TDensity* p, int64_t nX, int64_t nXY)
 {
     uint32_t nSum = 0;
     for (int64_t dz = -1; dz <= 1; ++dz)
@@ -54,7 +54,7 @@ unsigned short usVote(const unsigned short* p, int64_t nX, int64_t nXY)
                 nSum += p[dx + dy * nX + dz * nXY];
     const uint32_t c = *p;
     const uint32_t m = (nSum - c) / 26, w = 65535 - c;
-    return static_cast<unsigned short>((m > w ? m - w : w - m) < (m > c ? m - c : c - m) ? w : c);
+    return static_cast<TDensity>((m > w ? m - w : w - m) < (m > c ? m - c : c - m) ? w : c);
 }
 
 void OutOfMemory()
@@ -78,7 +78,7 @@ public:
         {
             if (o.bNeighborMaskAllocated(int(i)))
                 continue;
-            const unsigned short d = o.tNeighborDensity(int(i));
+            const TDensity d = o.tNeighborDensity(int(i));
             if (o.tNeighborMask(int(i)) == tOutside && (d == 0 || d < o.m_tDensity))
             {
                 o.SetMark(tOutside);
@@ -119,7 +119,7 @@ public:
             nSum += o.tNeighborDensity(int(i));
         const int64_t m = int64_t(nSum / o.m_nNeighbors), c = o.m_tDensity, w = 65535 - c;
         if (std::abs(m - w) < std::abs(m - c))
-            o.SetDensity(static_cast<unsigned short>(w));
+            o.SetDensity(static_cast<TDensity>(w));
         return true;
     }
     unsigned int nPriority(CDensityField::IFloodFillNeighborhood& o) override
@@ -171,11 +171,11 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
             poSlice = oField.oGetSlice(z, std::move(poSlice), false);
             for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
             {
-                unsigned short* pRow = poSlice->ptRow(y) + (oBox.vecMin.x - poSlice->m_rc.vecMin.x);
+                TDensity* pRow = poSlice->ptRow(y) + (oBox.vecMin.x - poSlice->m_rc.vecMin.x);
                 poMaskField->GetRowUnlocked({oBox.vecMin.x, y, z}, int(atMarks.size()), atMarks.data());
                 for (size_t i = 0; i < atMarks.size(); ++i)
                     if (pRow[i] <= 0x7FFF && atMarks[i] == 0)
-                        pRow[i] = static_cast<unsigned short>(65535 - pRow[i]);
+                        pRow[i] = static_cast<TDensity>(65535 - pRow[i]);
             }
             poSlice->InvalidateStatistics();
             if (!oField.bSetSlice(z, *poSlice))
@@ -252,8 +252,8 @@ void Voxelization::FloodFillDenseThreadFn(std::vector<CDensityField::SStackBlock
     }
 }
 
-void Voxelization::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
-                                           const unsigned short* psInput)
+void Voxelization::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput,
+                                           const TDensity* psInput)
 {
     const int64_t nXY = int64_t(nX) * nY;
     const int64_t nLayer = int64_t(z) * nXY;
@@ -289,8 +289,8 @@ void CDensityField::FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, un
     Voxelization::FloodFillDenseThreadFn(paStack, nX, nXY, pnError);
 }
 
-void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
-                                            const unsigned short* psInput)
+void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput,
+                                            const TDensity* psInput)
 {
     Voxelization::FuzzyLogicSliceThreadFn(z, nX, nY, psOutput, psInput);
 }
@@ -311,7 +311,7 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     }
     YLogFile::poGlobal()->Log(szLog, "Fast fuzzy algorithm used");
     int nx = 0, ny = 0, nz = 0;
-    std::unique_ptr<unsigned short[]> psA;
+    std::unique_ptr<TDensity[]> psA;
     try
     {
         if (!Voxelization::bMayAllocate(EVoxelizationAllocation::DenseCopy))
@@ -328,18 +328,18 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     const int nThreads = std::max(1, std::min(QThread::idealThreadCount(), nz / 4));
     if (poProgress && poProgress->bAbortAction())
         return false;
-    unsigned short* pA = psA.get();
-    auto fnWall = [&](unsigned short* pDst, const unsigned short* pSrc)
+    TDensity* pA = psA.get();
+    auto fnWall = [&](TDensity* pDst, const TDensity* pSrc)
     {
         for (int z = 0; z < nz; ++z)
         {
-            unsigned short* pLayer = pDst + int64_t(z) * nXY;
+            TDensity* pLayer = pDst + int64_t(z) * nXY;
             if (z == 0 || z == nz - 1)
             {
                 if (pSrc)
                     std::memcpy(pLayer, pSrc + int64_t(z) * nXY, size_t(nXY) * 2);
                 else
-                    std::fill_n(pLayer, nXY, static_cast<unsigned short>(65535));
+                    std::fill_n(pLayer, nXY, static_cast<TDensity>(65535));
                 continue;
             }
             for (int y = 0; y < ny; ++y)
@@ -347,7 +347,7 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
                     if (y == 0 || y == ny - 1 || x == 0 || x == nx - 1)
                     {
                         const int64_t i = int64_t(y) * nx + x;
-                        pLayer[i] = pSrc ? pSrc[int64_t(z) * nXY + i] : static_cast<unsigned short>(65535);
+                        pLayer[i] = pSrc ? pSrc[int64_t(z) * nXY + i] : static_cast<TDensity>(65535);
                     }
         }
     };
@@ -366,7 +366,7 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     for (int i = 0; i < nThreads; ++i)
     {
         const int zi = int(float(i) * fSpacing + 0.5f) + 1;
-        unsigned short* pSeed = pA + int64_t(zi) * nXY + nx + 1;
+        TDensity* pSeed = pA + int64_t(zi) * nXY + nx + 1;
         *pSeed = 65535;
         int32_t* pi = piNewBlock();
         if (!pi)
@@ -398,8 +398,8 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     }
     YLogFile::poGlobal()->Log(szLog, "Flood fill: %d ms", int(oTimer.restart()));
 
-    std::unique_ptr<unsigned short[]> psB(Voxelization::bMayAllocate(EVoxelizationAllocation::SecondBuffer)
-                                              ? new (std::nothrow) unsigned short[size_t(nAll)]
+    std::unique_ptr<TDensity[]> psB(Voxelization::bMayAllocate(EVoxelizationAllocation::SecondBuffer)
+                                              ? new (std::nothrow) TDensity[size_t(nAll)]
                                               : nullptr);
     if (!psB)
     {
@@ -407,8 +407,8 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
         return false;
     }
     fnWall(psB.get(), pA);
-    unsigned short* pIn = pA;
-    unsigned short* pOut = psB.get();
+    TDensity* pIn = pA;
+    TDensity* pOut = psB.get();
     for (int nPass = 0; nPass < 8; ++nPass)
     {
         // Every interior layer in every pass, so that no layer of the output is left as it
@@ -418,7 +418,7 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
         {
             const int z = bUp ? k : nz - 1 - k;
             poPool->AddSynchronousWork(&CDensityField::FuzzyLogicSliceThreadFn, &oField, z, unsigned(nx),
-                                       unsigned(ny), pOut, static_cast<const unsigned short*>(pIn));
+                                       unsigned(ny), pOut, static_cast<const TDensity*>(pIn));
             if (poProgress && poProgress->bAbortAction())
             {
                 poPool->WaitForWork(false);

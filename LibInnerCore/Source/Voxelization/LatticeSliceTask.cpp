@@ -156,10 +156,10 @@ void Voxelization::VoxelizeLatticeSliceThreadFn(CDensityField& oField, const CLa
             for (; nCursor < aRanges.size() && aRanges[nCursor].fMin <= yc + fW; ++nCursor)
                 if (aRanges[nCursor].fMax >= yc - fW)
                     anActive.push_back(uint32_t(nCursor));
-            unsigned short* ptRow = oSlice.ptRow(y);
+            TDensity* ptRow = oSlice.ptRow(y);
             if (anActive.empty())
             {
-                std::fill_n(ptRow, oSlice.m_nStride, static_cast<unsigned short>(0));
+                std::fill_n(ptRow, oSlice.m_nStride, static_cast<TDensity>(0));
                 continue;
             }
             std::fill_n(pafRow.get(), nRowFloats, fEmptyDistance);

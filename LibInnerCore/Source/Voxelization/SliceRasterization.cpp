@@ -234,7 +234,7 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
         const size_t nPadded = (size_t(w) + 31) / 32 * 32 + 32;
         TAligned<float> pfSquared = paAllocate<float>(nPadded), pfScale = paAllocate<float>(nPadded);
         TAligned<int16_t> piWinding = paAllocate<int16_t>(nPadded);
-        TAligned<unsigned short> pDensity = paAllocate<unsigned short>(nPadded);
+        TAligned<TDensity> pDensity = paAllocate<TDensity>(nPadded);
         TAligned<float> pfAcc = paAllocate<float>(32);
         std::fill_n(pfAcc.get(), 32, 0.0f);
         alignas(64) YSimd::STriangleDistanceParams oParams;
@@ -304,7 +304,7 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
             std::fill_n(pfSquared.get(), nPadded, fW2);
             std::fill_n(pfScale.get() + w, nPadded - size_t(w), -fK);
             std::fill_n(piWinding.get() + w, nPadded - size_t(w), int16_t(0));
-            std::fill_n(pDensity.get(), nPadded, static_cast<unsigned short>(0));
+            std::fill_n(pDensity.get(), nPadded, static_cast<TDensity>(0));
 
             oParams.afPoint[1] = yc;
             oParams.afPoint[2] = zc;

@@ -61,8 +61,8 @@ std::pair<float, float> oBeamRowXRange(float yc, float zc, float fW, const SBeam
 void FloodFillDenseThreadFn(std::vector<CDensityField::SStackBlock>* paStack, unsigned nX, unsigned nXY,
                             unsigned char* pnError);
 // The vote of layer z of the dense fuzzy fill.
-void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, unsigned short* psOutput,
-                             const unsigned short* psInput);
+void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput,
+                             const TDensity* psInput);
 
 } // namespace Voxelization
 
