@@ -43,7 +43,7 @@ const float* pfLevelSetValues()
     return s_vec.data();
 }
 
-bool bActive(unsigned short d)
+bool bActive(TDensity d)
 {
     return d != 0 && d != 65535;
 }
@@ -164,7 +164,7 @@ private:
         const uint32_t nBrick = m_oField.nBrickNumber(uint32_t(x >> 8), uint32_t(y >> 8), uint32_t(z >> 8));
         return &m_oField.oBrick(nBrick).oGrain(CField::nGrainNumber(uint32_t(x), uint32_t(y), uint32_t(z)));
     }
-    unsigned short tConstant(int32_t x, int32_t y, int32_t z) const
+    TDensity tConstant(int32_t x, int32_t y, int32_t z) const
     {
         const CField::CGrain* po = poGrain(x, y, z);
         return po ? po->tConstant() : 0;
@@ -172,7 +172,7 @@ private:
 
     // Whether the cube of nSize voxels at (x, y, z) holds one value throughout, judged by its
     // grains alone (the field is simplified); the value of its first grain in *pt.
-    bool bUniform(int32_t x, int32_t y, int32_t z, int32_t nSize, unsigned short* pt) const
+    bool bUniform(int32_t x, int32_t y, int32_t z, int32_t nSize, TDensity* pt) const
     {
         *pt = tConstant(x, y, z);
         if (x >= m_anExtent[0] || y >= m_anExtent[1] || z >= m_anExtent[2])
@@ -183,7 +183,7 @@ private:
                 for (int32_t gz = z; gz < z + std::max(nSize, nStep); gz += nStep)
                 {
                     const CField::CGrain* po = poGrain(gx, gy, gz);
-                    const unsigned short t = po ? po->tConstant() : 0;
+                    const TDensity t = po ? po->tConstant() : 0;
                     if ((po && po->bHasData()) || t != *pt)
                         return false;
                 }
@@ -203,7 +203,7 @@ private:
                 for (int32_t iz = 0; iz < D; ++iz)
                 {
                     const uint32_t nSlot = uint32_t((ix * D + iy) * D + iz);
-                    unsigned short t = 0;
+                    TDensity t = 0;
                     if (bUniform(x + ix * nChild, y + iy * nChild, z + iz * nChild, nChild, &t))
                     {
                         if (bActive(t))
@@ -266,8 +266,8 @@ private:
     template <class F> void ForEachVoxel(const SLeaf& o, F f) const
     {
         const CField::CGrain* po = poGrain(o.x, o.y, o.z);
-        const unsigned short* pt = po && po->bHasData() ? po->pData() : nullptr;
-        const unsigned short tConstant = po ? po->tConstant() : 0;
+        const TDensity* pt = po && po->bHasData() ? po->pData() : nullptr;
+        const TDensity tConstant = po ? po->tConstant() : 0;
         const uint32_t gx = uint32_t(o.x) & 15, gy = uint32_t(o.y) & 15, gz = uint32_t(o.z) & 15;
         uint32_t i = 0;
         for (uint32_t lx = 0; lx < 8; ++lx)
@@ -278,7 +278,7 @@ private:
     void FillLeafMask(SLeaf& o) const
     {
         ForEachVoxel(o,
-                     [&](uint32_t i, unsigned short t)
+                     [&](uint32_t i, TDensity t)
                      {
                          if (bActive(t))
                              SetBit(o.abMask.data(), i);
@@ -289,7 +289,7 @@ private:
         std::memcpy(p, o.abMask.data(), 64);
         p[64] = 6;
         float* pf = reinterpret_cast<float*>(p + 65);
-        ForEachVoxel(o, [&](uint32_t i, unsigned short t) { std::memcpy(pf + i, &m_pfValues[t], 4); });
+        ForEachVoxel(o, [&](uint32_t i, TDensity t) { std::memcpy(pf + i, &m_pfValues[t], 4); });
     }
 
     const CField& m_oField;
