@@ -19,7 +19,7 @@ namespace
 
 constexpr uint32_t nTileValues = 256;
 
-uint32_t nWidened(unsigned short t)
+uint32_t nWidened(TDensity t)
 {
     return (uint32_t(t) << 16) | ((t & 1) ? 0xFFFFu : 0u);
 }
@@ -145,7 +145,7 @@ void CConvolutionBase::ConvolveBundle(EYAxis eAxis, const TY3IntVector<int>& vec
             const auto* poGrain = static_cast<const CDensityField::CGrain*>(paItems[j - 1].pData);
             if (poGrain->bHasData())
             {
-                const unsigned short* pPlane = poGrain->pData() + 256 * nRow;
+                const TDensity* pPlane = poGrain->pData() + 256 * nRow;
                 if (YSimd::bAnyNonZero512(pPlane))
                 {
                     YSimd::WidenTileU16ToU32(anWide, pPlane);

@@ -16,9 +16,9 @@ namespace
 
 // A grain whose voxels are all full: the data of a constant grain at or above half density,
 // for the two-grain tests.
-alignas(64) const std::array<unsigned short, CDensityField::nGrainVoxels> s_atFullGrain = []
+alignas(64) const std::array<TDensity, CDensityField::nGrainVoxels> s_atFullGrain = []
 {
-    std::array<unsigned short, CDensityField::nGrainVoxels> a{};
+    std::array<TDensity, CDensityField::nGrainVoxels> a{};
     a.fill(0xFFFF);
     return a;
 }();
@@ -61,7 +61,7 @@ void IntersectGrains(const CDensityField::CGrain& a, const CDensityField::CGrain
             o.NotContained();
         return;
     }
-    const unsigned short* pA = a.bHasData() ? a.pData() : s_atFullGrain.data();
+    const TDensity* pA = a.bHasData() ? a.pData() : s_atFullGrain.data();
     if (b.bStatisticsValid() && b.iInsideCount() == 0)
     {
         o.NotContained();

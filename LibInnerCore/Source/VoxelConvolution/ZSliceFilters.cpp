@@ -68,7 +68,7 @@ struct SBlurFilter
 
 struct alignas(64) STile16
 {
-    unsigned short a[256];
+    TDensity a[256];
 };
 struct alignas(64) STile32
 {
@@ -214,7 +214,7 @@ void CDensityField::CZSlice::OffsetByDistance(double dDistance)
     auto fnVisit = [&](int64_t y, int64_t x, int iSign, bool bFirstPass)
     {
         const int64_t i = y * nStride + x;
-        const unsigned short v = m_ptValues[i];
+        const TDensity v = m_ptValues[i];
         if (v != 0 && v != 65535)
         {
             if (bFirstPass)
@@ -251,7 +251,7 @@ void CDensityField::CZSlice::OffsetByDistance(double dDistance)
     for (size_t i = 0; i < aiBuffer.size(); ++i)
         if (aiBuffer[i] != iSentinel)
             m_ptValues[i] =
-                static_cast<unsigned short>(std::clamp<int64_t>(int64_t(aiBuffer[i]) + d, 0, 65535));
+                static_cast<TDensity>(std::clamp<int64_t>(int64_t(aiBuffer[i]) + d, 0, 65535));
     InvalidateStatistics();
 }
 
