@@ -46,7 +46,7 @@ public:
         const int y = m_vecFirst.y + int(j), z = m_vecFirst.z + int(k);
         CDensityField::CReadAccessor oRead(m_oField);
         constexpr uint64_t nChunk = 512;
-        unsigned short at[nChunk];
+        TDensity at[nChunk];
         for (uint64_t i = 0; i < n; i += nChunk)
         {
             const uint64_t nRun = std::min(nChunk, n - i);

@@ -38,7 +38,7 @@ struct SEncoding
 {
     float c;
     double k;
-    float operator()(unsigned short d) const { return std::clamp(c - float(double(d) * k), -c, c); }
+    float operator()(TDensity d) const { return std::clamp(c - float(double(d) * k), -c, c); }
 };
 
 void FillInactive(openvdb::FloatGrid& oGrid, const TY3IntVector<int>& vecOrigin, int nEdge, float fValue)
@@ -51,7 +51,7 @@ void FillInactive(openvdb::FloatGrid& oGrid, const TY3IntVector<int>& vecOrigin,
 void ConvertGrain(const CDensityField::CGrain& oGrain, const TY3IntVector<int>& vecOrigin,
                   openvdb::FloatGrid::Accessor& oAccessor, const SEncoding& oEncode)
 {
-    const unsigned short* pt = oGrain.pData();
+    const TDensity* pt = oGrain.pData();
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x, ++pt)
@@ -82,7 +82,7 @@ int iGrainSide(const CDensityField& oField, const TY3IntVector<int>& p)
     const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oField, p);
     if (poGrain && poGrain->bHasData())
         return 0;
-    const unsigned short t = poGrain ? poGrain->tConstant() : oField.tBorderValue();
+    const TDensity t = poGrain ? poGrain->tConstant() : oField.tBorderValue();
     return t >= CDensityField::tHalfDensity ? 1 : -1;
 }
 
