@@ -68,8 +68,8 @@ void CZSliceIntContour::CollectSegments(const CDensityField::CZSlice& oSlice, TS
         return;
     for (int i = rc.vecMin.y; i + 1 < rc.vecMax.y; ++i)
     {
-        const unsigned short* ptLow = oSlice.ptRow(i);
-        const unsigned short* ptHigh = oSlice.ptRow(i + 1);
+        const TDensity* ptLow = oSlice.ptRow(i);
+        const TDensity* ptHigh = oSlice.ptRow(i + 1);
         for (int j = rc.vecMin.x; j + 1 < rc.vecMax.x; ++j)
         {
             const int c = j - rc.vecMin.x;
