@@ -353,13 +353,13 @@ std::shared_ptr<CDensityField> CNiftiFile::poLoadIntoDensityField()
     poField->Clear(0);
     {
         CDensityField::CWriteAccessor oWriter(*poField);
-        std::vector<unsigned short> atRow(size_t(p->nx));
+        std::vector<TDensity> atRow(size_t(p->nx));
         size_t i = 0;
         for (int z = 0; z < p->nz; ++z)
             for (int y = 0; y < p->ny; ++y)
             {
                 for (int x = 0; x < p->nx; ++x, ++i)
-                    atRow[size_t(x)] = static_cast<unsigned short>(-tMaskValue(p, i));
+                    atRow[size_t(x)] = static_cast<TDensity>(-tMaskValue(p, i));
                 if (!oWriter.bSetRow({vecOffset.x, vecOffset.y + y, vecOffset.z + z}, p->nx, atRow.data()))
                     return {};
             }

@@ -39,10 +39,10 @@ constexpr int nBrickEdge = int(CDensityField::nBrickEdge);
 struct SDensityMapping
 {
     explicit SDensityMapping(float fDiagonal) : fD(fDiagonal), dFactor(32767.5 / double(fDiagonal)) {}
-    unsigned short tDensity(float v) const
+    TDensity tDensity(float v) const
     {
         const double x = double(fD - v) * dFactor + 0.5;
-        return x <= 0 ? 0 : x >= 65535.0 ? 65535 : static_cast<unsigned short>(x);
+        return x <= 0 ? 0 : x >= 65535.0 ? 65535 : static_cast<TDensity>(x);
     }
     float fD;
     double dFactor;
@@ -61,7 +61,7 @@ void ConvertBrick(const TGrid* poGrid, const TFind* poFind, CDensityField* poFie
         return;
     TGrid::ConstAccessor oAccessor = poGrid->getConstAccessor();
     CDensityField::CWriteAccessor oWriter(*poField);
-    std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
+    std::array<TDensity, CDensityField::nGrainVoxels> atValues;
     constexpr int nGrains = nBrickEdge / nGrainEdge;
     for (int g = 0; g < nGrains * nGrains * nGrains; ++g)
     {

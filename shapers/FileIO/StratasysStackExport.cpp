@@ -78,7 +78,7 @@ struct SPixels
     {
         if (poDensity)
         {
-            const unsigned short* pt = poDensity->ptRow(poDensity->m_rc.vecMin.y + r);
+            const TDensity* pt = poDensity->ptRow(poDensity->m_rc.vecMin.y + r);
             if (pt[c] < 32768)
                 return false;
         }
