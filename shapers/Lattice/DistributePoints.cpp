@@ -336,7 +336,7 @@ bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRec
     double dSum = 0;
     for (int y = rc.vecMin.y; y < rc.vecMax.y; ++y)
     {
-        const unsigned short* pRow = poSlice->ptRow(y);
+        const TDensity* pRow = poSlice->ptRow(y);
         for (int x = 0; x < rc.vecMax.x - rc.vecMin.x; ++x)
             dSum += double(pRow[x]) / 65535.0;
     }
