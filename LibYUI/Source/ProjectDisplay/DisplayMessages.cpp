@@ -46,34 +46,14 @@ TY3Vector<float> vecPrintVolume()
     return poPrinter ? poPrinter->m_vecPrintVolume : TY3Vector<float>(0, 0, 0);
 }
 
-[[maybe_unused]] void SetCameraTarget(const TY3Vector<float>& vecTarget)
-{
-    CCamera oCamera = CProject::oGlobal().oCamera();
-    oCamera.SetTarget(vecTarget, false);
-    CProject::oGlobal().SetCamera(oCamera);
-}
-
 } // namespace
 
 void CProjectDisplay::PostToGUIThread(std::function<void(CProjectDisplay&)> fn)
 {
     if (bOnGUIThread())
-    {
         fn(*this);
-        return;
-    }
-    QCoreApplication* poApp = QCoreApplication::instance();
-    if (!poApp)
-        return;
-    const std::weak_ptr<CProjectDisplay> pxSelf = m_pxSelf;
-    QMetaObject::invokeMethod(
-        poApp,
-        [pxSelf, fn = std::move(fn)]
-        {
-            if (const std::shared_ptr<CProjectDisplay> px = pxSelf.lock())
-                fn(*px);
-        },
-        Qt::QueuedConnection);
+    else
+        bPostToGUIThread(std::move(fn));
 }
 
 void CProjectDisplay::ReleaseVolumes()
@@ -137,7 +117,8 @@ void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcast
         return;
     }
     auto* poVariable = dynamic_cast<YVariable*>(poSender);
-    if (!poVariable || (eMessage != YBroadcaster::eValueChanged && eMessage != YBroadcaster::eTempValueChanged))
+    if (!poVariable ||
+        (eMessage != YBroadcaster::eValueChanged && eMessage != YBroadcaster::eTempValueChanged))
     {
         YElement::ReceiveMessage(eMessage, poSender);
         return;
@@ -193,7 +174,8 @@ void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcast
                             { o.bReceiveSelectionEdit(eMessage, *pxVariable); });
         return;
     }
-    if (eMessage == YBroadcaster::eValueChanged && strName.startsWith(QLatin1String("ProjectDisplay."), Qt::CaseInsensitive))
+    if (eMessage == YBroadcaster::eValueChanged &&
+        strName.startsWith(QLatin1String("ProjectDisplay."), Qt::CaseInsensitive))
     {
         // The rendering switches: the lit frame is drawn again.
         PostToGUIThread(

@@ -31,20 +31,6 @@ bool bNonZero(const TY3Vector<float>& v)
     return std::fabs(v.x) >= 1e-6f || std::fabs(v.y) >= 1e-6f || std::fabs(v.z) >= 1e-6f;
 }
 
-QString strIndex(const CGeometryInstance& o)
-{
-    return QString::number(o.nOriginalIndex);
-}
-
-void SendLayoutChanged(const CGeometryInstance& o, const char* szFlag)
-{
-    const TY3Vector<float> v = o.vecPostOffset();
-    DisplayCallbacks::Send(QStringLiteral("OnLayoutChanged"),
-                           {strIndex(o), DisplayCallbacks::strNumber(v.x), DisplayCallbacks::strNumber(v.y),
-                            DisplayCallbacks::strNumber(v.z), DisplayCallbacks::strNumber(o.fPostZRotation()),
-                            QString::fromLatin1(szFlag)});
-}
-
 // The surface of the main result's first density field under the pixel, searched up to half
 // density; null without a field. The point reads the field it is given: keep it with it.
 struct SSurfaceUnderPointer
@@ -346,11 +332,11 @@ bool CProjectDisplay::bOnPointerEvent(int iCode, const TYElementPoint& P, int iD
                     X.SetDisplayPosition(X.vecPosition(), true);
                     X.SetPostOffset(X.vecPostOffset() + d, 0);
                     const TY3Vector<float> vecChange = r.vecRotation - vecOld;
-                    DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
-                                           {strIndex(X), DisplayCallbacks::strNumber(vecChange.x),
-                                            DisplayCallbacks::strNumber(vecChange.y),
-                                            DisplayCallbacks::strNumber(vecChange.z)});
-                    SendLayoutChanged(X, "0");
+                    DisplayCallbacks::Send(
+                        QStringLiteral("OnRotationChanged"),
+                        {DisplayCallbacks::strIndex(X), DisplayCallbacks::strNumber(vecChange.x),
+                         DisplayCallbacks::strNumber(vecChange.y), DisplayCallbacks::strNumber(vecChange.z)});
+                    DisplayCallbacks::SendLayoutChanged(X, QStringLiteral("0"));
                 }
                 DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
                 // The published rotation follows the turned selection.
@@ -381,7 +367,7 @@ bool CProjectDisplay::bOnPointerEvent(int iCode, const TYElementPoint& P, int iD
                         if (!po->bSelected())
                             continue;
                         po->SetPostOffset(po->vecPostOffset() + m_vecDragOffset, 0);
-                        SendLayoutChanged(*po, "1");
+                        DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("1"));
                     }
                     DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
                     UpdateSelectionSummary();

@@ -24,11 +24,6 @@ namespace Kv
 namespace
 {
 
-QString strIndex(const CGeometryInstance& o)
-{
-    return QString::number(o.nOriginalIndex);
-}
-
 // Equal rotations; with the z layout only X and Y count, and a's Z must be whole quarter turns.
 bool bOrientationEqual(const TY3Vector<float>& a, const TY3Vector<float>& b, bool bZLayout)
 {
@@ -70,8 +65,9 @@ void CProjectDisplay::SetSelectionOfAll(bool bSelect)
         {
             if (!po || !po->bSelectable() || po->bSelected() == bSelect)
                 continue;
-            DisplayCallbacks::Send(QStringLiteral("OnObjectSelected"),
-                                   {strIndex(*po), bSelect ? QStringLiteral("1") : QStringLiteral("0")});
+            DisplayCallbacks::Send(
+                QStringLiteral("OnObjectSelected"),
+                {DisplayCallbacks::strIndex(*po), bSelect ? QStringLiteral("1") : QStringLiteral("0")});
             po->SetSelected(bSelect);
             bChanged = true;
         }

@@ -26,20 +26,6 @@ namespace Kv
 namespace
 {
 
-QString strIndex(const CGeometryInstance& o)
-{
-    return QString::number(o.nOriginalIndex);
-}
-
-void SendLayoutChanged(const CGeometryInstance& o, const char* szFlag)
-{
-    const TY3Vector<float> v = o.vecPostOffset();
-    DisplayCallbacks::Send(QStringLiteral("OnLayoutChanged"),
-                           {strIndex(o), DisplayCallbacks::strNumber(v.x), DisplayCallbacks::strNumber(v.y),
-                            DisplayCallbacks::strNumber(v.z), DisplayCallbacks::strNumber(o.fPostZRotation()),
-                            QString::fromLatin1(szFlag)});
-}
-
 CProject::TPreviewList aSelectedAndClones()
 {
     CProject::TPreviewList a;
@@ -240,7 +226,7 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
             if (!po->bSelected())
                 continue;
             po->SetPostOffset(po->vecPostOffset() + d, 0);
-            SendLayoutChanged(*po, "1");
+            DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("1"));
         }
         DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
         break;
@@ -264,7 +250,7 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
         }
         for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
             DisplayCallbacks::Send(QStringLiteral("OnBiasChanged"),
-                                   {strIndex(*po), DisplayCallbacks::strNumber(fBias)});
+                                   {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(fBias)});
         DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
         break;
     }
@@ -311,10 +297,7 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
             for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
             {
                 po->SetScale(po->vecScale().vecScaled(f), 0);
-                const TY3Vector<float> c = po->vecScale();
-                DisplayCallbacks::Send(QStringLiteral("OnScaleChanged"),
-                                       {strIndex(*po), DisplayCallbacks::strNumber(c.x),
-                                        DisplayCallbacks::strNumber(c.y), DisplayCallbacks::strNumber(c.z)});
+                DisplayCallbacks::SendScaleChanged(*po);
             }
             DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
         }
@@ -350,7 +333,7 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
         {
             po->SetRotation(po->vecRotation() + d, 0);
             DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
-                                   {strIndex(*po), DisplayCallbacks::strNumber(d.x),
+                                   {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(d.x),
                                     DisplayCallbacks::strNumber(d.y), DisplayCallbacks::strNumber(d.z)});
         }
         DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
@@ -365,7 +348,7 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
             if (!po->bSelected())
                 continue;
             po->SetPostZRotation(po->fPostZRotation() + d, 0);
-            SendLayoutChanged(*po, "1");
+            DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("1"));
         }
         DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
         break;
@@ -395,9 +378,9 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
                               0);
             const TY3Vector<float> d = R1 - R0;
             DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
-                                   {strIndex(*po), DisplayCallbacks::strNumber(d.x),
+                                   {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(d.x),
                                     DisplayCallbacks::strNumber(d.y), DisplayCallbacks::strNumber(d.z)});
-            SendLayoutChanged(*po, "0");
+            DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("0"));
         }
         DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
         break;
