@@ -11,8 +11,8 @@
 namespace UITest
 {
 
-// A closed box mesh between the two corners.
-inline std::shared_ptr<Kv::CAssemblyInstance> poBox(const TY3Vector<float>& a, const TY3Vector<float>& b)
+// The 12 triangles of a closed box between the two corners, with empty triangle records.
+inline std::shared_ptr<Kv::CSolid> poBoxSolid(const TY3Vector<float>& a, const TY3Vector<float>& b)
 {
     auto poSolid = std::make_shared<Kv::CSolid>(0, 0);
     for (int k = 0; k < 8; ++k)
@@ -22,8 +22,14 @@ inline std::shared_ptr<Kv::CAssemblyInstance> poBox(const TY3Vector<float>& a, c
                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
     poSolid->aTriangleInfos.resize(12);
     poSolid->bWatertight = false;
+    return poSolid;
+}
+
+// A closed box mesh between the two corners.
+inline std::shared_ptr<Kv::CAssemblyInstance> poBox(const TY3Vector<float>& a, const TY3Vector<float>& b)
+{
     auto poAssembly = std::make_shared<Kv::CAssembly>();
-    poAssembly->AddSolid(poSolid);
+    poAssembly->AddSolid(poBoxSolid(a, b));
     return std::make_shared<Kv::CAssemblyInstance>(poAssembly);
 }
 

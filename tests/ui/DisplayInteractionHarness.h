@@ -4,6 +4,7 @@
 // real window on a 100 x 100 x 100 printer, the app's callbacks recorded in order, box
 // meshes with outward triangle normals, and placed instances of them in the preview.
 
+#include "BoxMesh.h"
 #include "UIHarness.h"
 
 #include "ColorSet.h"
@@ -54,13 +55,7 @@ inline int iRecordAppCall(void* pArguments, int)
 // A closed box of 12 triangles, each with its outward unit normal in its record.
 inline std::shared_ptr<Kv::CAssembly> poBoxAssembly(const TY3Vector<float>& a, const TY3Vector<float>& b)
 {
-    auto poSolid = std::make_shared<Kv::CSolid>(0, 0);
-    for (int k = 0; k < 8; ++k)
-        poSolid->aVertices.insert(poSolid->aVertices.end(),
-                                  {(k & 1) ? b.x : a.x, (k & 2) ? b.y : a.y, (k & 4) ? b.z : a.z});
-    poSolid->aTriangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                           2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    poSolid->aTriangleInfos.resize(12);
+    const std::shared_ptr<Kv::CSolid> poSolid = UITest::poBoxSolid(a, b);
     const TY3Vector<float> c = (a + b) * 0.5f;
     for (uint32_t t = 0; t < 12; ++t)
     {
@@ -73,7 +68,6 @@ inline std::shared_ptr<Kv::CAssembly> poBoxAssembly(const TY3Vector<float>& a, c
             n = -n;
         poSolid->aTriangleInfos[t].vecNormal = n;
     }
-    poSolid->bWatertight = false;
     auto poAssembly = std::make_shared<Kv::CAssembly>();
     poAssembly->AddSolid(poSolid);
     return poAssembly;
