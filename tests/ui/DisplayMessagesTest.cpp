@@ -88,16 +88,23 @@ TEST_F(DisplayMessages, DisplayVariables)
         bool bInvalidates;
     };
     const SCase aCases[] = {
-        {"ProjectDisplay.SplittingPlaneDirection", "Y-", [](auto& d) { return d.m_eSplittingPlaneDirection == 4; }, true},
-        {"projectdisplay.splittingplanedirection", "X+", [](auto& d) { return d.m_eSplittingPlaneDirection == 0; }, true},
-        {"ProjectDisplay.SplittingPlaneDirection", "sideways", [](auto& d) { return d.m_eSplittingPlaneDirection == 2; }, true},
-        {"ProjectDisplay.SplittingPlanePosition", "0.75", [](auto& d) { return d.m_fSplittingPlanePosition == 0.75f; }, true},
-        {"ProjectDisplay.EnableSplittingPlane", "TRUE", [](auto& d) { return d.m_bSplittingPlaneEnabled; }, true},
-        {"ProjectDisplay.EnableSplittingPlane", "no", [](auto& d) { return !d.m_bSplittingPlaneEnabled; }, true},
+        {"ProjectDisplay.SplittingPlaneDirection", "Y-",
+         [](auto& d) { return d.m_eSplittingPlaneDirection == 4; }, true},
+        {"projectdisplay.splittingplanedirection", "X+",
+         [](auto& d) { return d.m_eSplittingPlaneDirection == 0; }, true},
+        {"ProjectDisplay.SplittingPlaneDirection", "sideways",
+         [](auto& d) { return d.m_eSplittingPlaneDirection == 2; }, true},
+        {"ProjectDisplay.SplittingPlanePosition", "0.75",
+         [](auto& d) { return d.m_fSplittingPlanePosition == 0.75f; }, true},
+        {"ProjectDisplay.EnableSplittingPlane", "TRUE", [](auto& d) { return d.m_bSplittingPlaneEnabled; },
+         true},
+        {"ProjectDisplay.EnableSplittingPlane", "no", [](auto& d) { return !d.m_bSplittingPlaneEnabled; },
+         true},
         // Only the flag: the tick fades the plane in.
         {"ProjectDisplay.ShowSplittingPlane", "true", [](auto& d) { return d.m_bShowSplittingPlane; }, false},
         // A rendering switch: the lit frame is stale, the scene is not.
-        {"PROJECTDISPLAY.FXAA", "false", [](auto& d) { return !d.m_pxLitBuffer->m_bValid && d.m_pxGBuffer->m_bValid; }, false},
+        {"PROJECTDISPLAY.FXAA", "false",
+         [](auto& d) { return !d.m_pxLitBuffer->m_bValid && d.m_pxGBuffer->m_bValid; }, false},
     };
     for (const SCase& c : aCases)
     {
@@ -110,7 +117,8 @@ TEST_F(DisplayMessages, DisplayVariables)
     }
 
     // From another thread the change waits for the GUI thread.
-    std::thread([] { poVariable("ProjectDisplay.SplittingPlaneDirection")->SetValue(QStringLiteral("Z-"), true); })
+    std::thread(
+        [] { poVariable("ProjectDisplay.SplittingPlaneDirection")->SetValue(QStringLiteral("Z-"), true); })
         .join();
     EXPECT_EQ(o.m_eSplittingPlaneDirection, 2);
     QCoreApplication::processEvents();
@@ -194,7 +202,8 @@ TEST_F(DisplayMessages, ActiveProjectChangeFreesTexturesOnTheGUIThread)
     const QStringList astr = astrCalls();
     EXPECT_EQ(astr.count(QStringLiteral("ProjectContentsChanged()")), 1);
     EXPECT_EQ(astr.count(QStringLiteral("ActiveProjectChanged()")), 1);
-    EXPECT_LT(astr.indexOf(QStringLiteral("ProjectContentsChanged()")), astr.indexOf(QStringLiteral("ActiveProjectChanged()")));
+    EXPECT_LT(astr.indexOf(QStringLiteral("ProjectContentsChanged()")),
+              astr.indexOf(QStringLiteral("ActiveProjectChanged()")));
 }
 
 // Run under ThreadSanitizer: the display paints while one thread sets display and selection
@@ -217,8 +226,10 @@ TEST_F(DisplayMessages, ThreadsSetVariablesAndRunRecipesWhileTheDisplayPaints)
                 poVariable("Selection.Rotation.Z")->SetValue(double(10 * i), true);
                 poVariable("Selection.Scale")->SetTempValue(1.0 + 0.01 * i, true);
                 poVariable("ProjectDisplay.SplittingPlanePosition")->SetValue(0.01 * i, true);
-                poVariable("ProjectDisplay.SplittingPlaneDirection")->SetValue(i % 2 ? QStringLiteral("X+") : QStringLiteral("Z-"), true);
-                poVariable("ProjectDisplay.SSAO")->SetValue(i % 2 ? QStringLiteral("true") : QStringLiteral("false"), true);
+                poVariable("ProjectDisplay.SplittingPlaneDirection")
+                    ->SetValue(i % 2 ? QStringLiteral("X+") : QStringLiteral("Z-"), true);
+                poVariable("ProjectDisplay.SSAO")
+                    ->SetValue(i % 2 ? QStringLiteral("true") : QStringLiteral("false"), true);
             }
             --nRunning;
         });
@@ -245,6 +256,16 @@ TEST_F(DisplayMessages, ThreadsSetVariablesAndRunRecipesWhileTheDisplayPaints)
     oVariables.join();
     oRecipes.join();
     SettleRecipe();
+    // The last run's end reaches the GUI thread after the wait for the thread returned: the
+    // count is taken once every start has had the time to meet its end.
+    (void)QTest::qWaitFor(
+        [&]
+        {
+            const QStringList a = astrCalls();
+            return a.count(QStringLiteral("BeginBackgroundTask(Processing...)")) ==
+                   a.count(QStringLiteral("EndBackgroundTask()"));
+        },
+        10000);
     m_pxRoot->grabFramebuffer();
     const QStringList astr = astrCalls();
     EXPECT_EQ(astr.count(QStringLiteral("BeginBackgroundTask(Processing...)")),
