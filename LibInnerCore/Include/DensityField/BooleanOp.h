@@ -3,6 +3,8 @@
 // The five ways two densities combine, voxel by voxel. a is the value being changed, b the
 // other operand's. The integer codes are what callers store and pass.
 
+#include "DensityField/Density.h"
+
 namespace Kv
 {
 
@@ -21,6 +23,6 @@ template <typename T> T tBoolean(const T& a, const T& b, EBooleanOp eOp);
 // The formula of the code table for 16-bit densities; any other code gives 0. Nothing
 // overflows: all results lie in 0..65535. Exported from the engine library.
 template <>
-unsigned short tBoolean<unsigned short>(const unsigned short& a, const unsigned short& b, EBooleanOp eOp);
+TDensity tBoolean<TDensity>(const TDensity& a, const TDensity& b, EBooleanOp eOp);
 
 } // namespace Kv

@@ -13,6 +13,7 @@
 
 #include "Concurrency/ReadWriteMutex.h"
 #include "DensityField/BooleanOp.h"
+#include "DensityField/Density.h"
 #include "Math/Axis.h"
 #include "Math/AxisAlignedBox.h"
 #include "Math/IntVector3.h"
@@ -42,10 +43,6 @@ template <typename T> struct TYRay;
 
 namespace Kv
 {
-
-// A density: 0 empty, 65535 full, the surface at 0x8000.
-using TDensity = uint16_t;
-inline constexpr TDensity tHalfDensity = 0x8000;
 
 class CProjectFileReader;
 class CTransformedSolid;
@@ -406,8 +403,8 @@ public:
     // value. bSetAxisLine writes such a line back through a write accessor, leaving constant
     // grains that the line does not change constant; false when the line lies outside the
     // window or a grain block cannot be had.
-    void GetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, unsigned short* atLine) const;
-    bool bSetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, const unsigned short* atLine);
+    void GetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, TDensity* atLine) const;
+    bool bSetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, const TDensity* atLine);
 
     // Layers as Z slices. Readers take each brick's read lock, writers its write lock, one
     // brick at a time.

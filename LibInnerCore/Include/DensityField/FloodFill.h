@@ -17,19 +17,19 @@ public:
     int m_nCenterLevel = 0;   // 2 brick, 1 grain, 0 voxel
     int m_nNeighborLevel = 0; // same coding
     unsigned char m_tMark = 0;
-    unsigned short m_tDensity = 0;
+    TDensity m_tDensity = 0;
     unsigned int m_nNeighbors = 0; // the neighbourhood's count, or 1 on a single-neighbour view
     unsigned int m_nPass = 0;
 
     virtual void SetMark(unsigned char tMark) { m_tMark = tMark; }
-    virtual void SetDensity(unsigned short tDensity) { m_tDensity = tDensity; }
+    virtual void SetDensity(TDensity tDensity) { m_tDensity = tDensity; }
     virtual bool bCenterMaskAllocated() const = 0;
     virtual bool bCenterDensityAllocated() const = 0;
     virtual bool bNeighborMaskAllocated(int i) const = 0;
     virtual bool bNeighborDensityAllocated(int i) const = 0;
     // A brick's or grain's stored constant, or a voxel's value.
     virtual unsigned char tNeighborMask(int i) const = 0;
-    virtual unsigned short tNeighborDensity(int i) const = 0;
+    virtual TDensity tNeighborDensity(int i) const = 0;
 
 protected:
     ~IFloodFillNeighborhood() = default;
@@ -57,7 +57,7 @@ public:
     struct SCreepRule
     {
         unsigned char tMark = 0;
-        unsigned short tMaxDensity = 0;
+        TDensity tMaxDensity = 0;
         bool bUphill = false;
     };
     // True, with the rule, when the logic decides voxels (centre level 0) exactly by it: a

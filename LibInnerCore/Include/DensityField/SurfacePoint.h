@@ -25,7 +25,7 @@ public:
     // Nearest surface cell to a voxel (the search starts at its centre).
     CSurfacePoint(const CDensityField* poField, const TY3IntVector<int>& vecVoxel);
     // First crossing of the density tLevel along the ray.
-    CSurfacePoint(const CDensityField* poField, const TYRay<float>& oRay, unsigned short tLevel);
+    CSurfacePoint(const CDensityField* poField, const TYRay<float>& oRay, TDensity tLevel);
     // First half-density crossing along the segment from a to b.
     CSurfacePoint(const CDensityField* poField, const TY3Vector<float>& vecA, const TY3Vector<float>& vecB);
 
@@ -61,7 +61,7 @@ private:
     TY3Vector<float> m_vecSearchOrigin;
     TY3Vector<double> m_vecQuery; // voxel-index coordinates of the search origin
     TYRay<float> m_oRay;
-    unsigned short m_tLevel = 0x7FFF;
+    TDensity m_tLevel = 0x7FFF;
     bool m_bOnRay = false;
     bool m_bBounded = false;
 

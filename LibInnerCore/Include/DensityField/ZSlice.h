@@ -77,14 +77,14 @@ public:
     void Swap(CZSlice& oOther);
 
     int32_t iWidth() const { return iRectWidth(m_rc); }
-    unsigned short* ptRow(int y) const { return m_ptValues + int64_t(y - m_rc.vecMin.y) * m_nStride; }
+    TDensity* ptRow(int y) const { return m_ptValues + int64_t(y - m_rc.vecMin.y) * m_nStride; }
     // Every value, the padding included, becomes v; so does the background.
-    void Fill(unsigned short tValue);
+    void Fill(TDensity tValue);
 
-    unsigned short tGetValue(const TY2IntVector<int>& vecPos) const;
+    TDensity tGetValue(const TY2IntVector<int>& vecPos) const;
     // Bilinear lookup in 16-bit fractions; the background outside the rectangle. Wrapping
     // brings columns or rows into the wrap rectangle (default: the slice rectangle).
-    unsigned short fBilinearValue(float x, float y, bool bWrapX, bool bWrapY,
+    TDensity fBilinearValue(float x, float y, bool bWrapX, bool bWrapY,
                                   const TYIntegerRect<int>* prcWrap = nullptr) const;
 
     void GaussianBlur(float fSigma);
@@ -93,9 +93,9 @@ public:
     // difference added to the middle weight.
     static void BuildGaussKernel(float fSigma, int nSize, int32_t* piWeights);
     // The smallest and largest value inside the rectangle; (65535, 0) when it is empty.
-    void StretchLevels(unsigned short& tMin, unsigned short& tMax) const;
+    void StretchLevels(TDensity& tMin, TDensity& tMax) const;
     // low -> 0, high -> 65535, linear and saturating; both 0: the slice's own range.
-    void NormalizeLevels(unsigned short tLow, unsigned short tHigh);
+    void NormalizeLevels(TDensity tLow, TDensity tHigh);
     // Moves the surface outward (positive units) or inward; the slice may grow.
     void OffsetByDistance(double dDistance);
     // Edge modes: 0 background, 1 repeat, 2 extend the edge values.
@@ -168,20 +168,20 @@ public:
                                                     uint32_t nSliceIndex, int iChannel, bool bInvert,
                                                     const TY2IntVector<int>* pvecOrigin,
                                                     const TY2IntVector<int>* pvecSize, bool bBrickAligned,
-                                                    unsigned short tBackground);
+                                                    TDensity tBackground);
     static std::shared_ptr<CZSlice> poFromQImage(const QImage& oImage, const CVoxelSize& oVoxelSize,
                                                  int iChannel, bool bInvert,
                                                  const TY2IntVector<int>* pvecOrigin,
                                                  const TY2IntVector<int>* pvecSize, bool bBrickAligned,
-                                                 unsigned short tBackground);
+                                                 TDensity tBackground);
 
     void UpdateStatistics() const;
     int64_t liMaxSqrDistanceToCenter() const;
     void InvalidateStatistics();
 
     void* m_pStorage = nullptr;
-    unsigned short* m_ptValues = nullptr;
-    unsigned short m_tBackground = 0;
+    TDensity* m_ptValues = nullptr;
+    TDensity m_tBackground = 0;
     TYIntegerRect<int> m_rc;
     CVoxelSize m_oVoxelSize;
     uint32_t m_nStride = 0;

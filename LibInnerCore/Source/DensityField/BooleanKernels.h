@@ -15,11 +15,11 @@ namespace Kv
 
 struct SBooleanKernels
 {
-    void (*pfnGrain)(unsigned short* pDst, const unsigned short* pSrc);
+    void (*pfnGrain)(TDensity* pDst, const TDensity* pSrc);
     // Applied with 65535 - b instead of b when bComplementValue (difference).
-    void (*pfnValue)(unsigned short* pDst, uint32_t uValue);
+    void (*pfnValue)(TDensity* pDst, uint32_t uValue);
     bool bComplementValue;
-    void (*pfnTile)(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride);
+    void (*pfnTile)(TDensity* pTile, const TDensity* pSrc, uint64_t nStride);
     // A value a that the code never changes, whatever b is (max(a, b) = a for union at
     // 65535; min(a, ...) = 0 at 0); -1 when there is none.
     int iAbsorbing;
@@ -27,7 +27,7 @@ struct SBooleanKernels
     // so a constant grain can take a copy of the other grain; -1 when there is none.
     int iIdentity;
 
-    void ApplyValue(unsigned short* pDst, unsigned short b) const
+    void ApplyValue(TDensity* pDst, TDensity b) const
     {
         pfnValue(pDst, bComplementValue ? 65535u - b : b);
     }
@@ -48,7 +48,7 @@ inline const SBooleanKernels* poBooleanKernels(EBooleanOp eOp)
 }
 
 // True when no value of the other operand can change a constant a under the code.
-inline bool bAbsorbs(unsigned short a, EBooleanOp eOp)
+inline bool bAbsorbs(TDensity a, EBooleanOp eOp)
 {
     const SBooleanKernels* po = poBooleanKernels(eOp);
     return po && po->iAbsorbing == int(a);

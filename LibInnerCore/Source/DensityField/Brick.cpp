@@ -34,13 +34,13 @@ void CDensityField::CBrick::DeleteGrains()
         ::operator delete(paGrains);
 }
 
-void CDensityField::CBrick::SetToConstantValue(unsigned short tValue)
+void CDensityField::CBrick::SetToConstantValue(TDensity tValue)
 {
     CScopedWriteLock oLock(m_oLock);
     SetConstantUnlocked(tValue);
 }
 
-void CDensityField::CBrick::SetConstantUnlocked(unsigned short tValue)
+void CDensityField::CBrick::SetConstantUnlocked(TDensity tValue)
 {
     CChange oChange(*this);
     DeleteGrains();

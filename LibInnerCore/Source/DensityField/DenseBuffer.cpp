@@ -53,7 +53,7 @@ template <typename F> bool bRunSlabs(int nLayers, F fnSlab)
 
 } // namespace
 
-unsigned short* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ,
+TDensity* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ,
                                                TYIntegerBox<int>* poBox) const
 {
     TYIntegerBox<int> oBox = m_oBoundingBox;
@@ -67,8 +67,8 @@ unsigned short* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY
     }
     const int dx = oBox.vecMax.x - oBox.vecMin.x, dy = oBox.vecMax.y - oBox.vecMin.y,
               dz = oBox.vecMax.z - oBox.vecMin.z;
-    unsigned short* psBuffer = new unsigned short[size_t(int64_t(dx) * dy * dz)];
-    const unsigned short tBorder = tBorderValue();
+    TDensity* psBuffer = new TDensity[size_t(int64_t(dx) * dy * dz)];
+    const TDensity tBorder = tBorderValue();
     auto fnSlab = [&, psBuffer](int iFirst, int iEnd)
     {
         std::shared_ptr<CZSlice> poSlice;
@@ -80,7 +80,7 @@ unsigned short* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY
             const int x1 = std::clamp(rc.vecMax.x, x0, oBox.vecMax.x);
             for (int j = 0; j < dy; ++j)
             {
-                unsigned short* pRow = psBuffer + int64_t(dx) * (j + int64_t(dy) * k);
+                TDensity* pRow = psBuffer + int64_t(dx) * (j + int64_t(dy) * k);
                 const int y = oBox.vecMin.y + j;
                 if (y < rc.vecMin.y || y >= rc.vecMax.y || x1 <= x0)
                 {
@@ -109,7 +109,7 @@ unsigned short* CDensityField::psToDenseBuffer(int iBorder, int* piDX, int* piDY
     return psBuffer;
 }
 
-bool CDensityField::FromDenseBuffer(const unsigned short* psBuffer, int iBorder, int iDX, int iDY, int iDZ)
+bool CDensityField::FromDenseBuffer(const TDensity* psBuffer, int iBorder, int iDX, int iDY, int iDZ)
 {
     const int nLayers = iDZ - 2 * iBorder, nRows = iDY - 2 * iBorder, nColumns = iDX - 2 * iBorder;
     if (nLayers <= 0 || nRows <= 0 || nColumns <= 0)

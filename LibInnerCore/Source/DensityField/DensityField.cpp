@@ -171,7 +171,7 @@ CDensityField::~CDensityField()
     m_poAllocator = nullptr;
 }
 
-void CDensityField::Clear(unsigned short tValue)
+void CDensityField::Clear(TDensity tValue)
 {
     for (uint32_t i = 0; i < m_nBricks; ++i)
         m_paBricks[i].SetToConstantValue(tValue);
@@ -179,7 +179,7 @@ void CDensityField::Clear(unsigned short tValue)
     m_bGradientsValid = true;
 }
 
-void CDensityField::SetBorderValue(unsigned short tValue)
+void CDensityField::SetBorderValue(TDensity tValue)
 {
     m_oBorderBrick.SetToConstantValue(tValue);
 }
@@ -191,7 +191,7 @@ CDensityField::CBrick* CDensityField::poBrickAt(const TY3IntVector<int>& vecPos)
     return &m_paBricks[nBrickOf(vecPos, nullptr)];
 }
 
-unsigned short CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
+TDensity CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
 {
     if (!oBrick.paGrains())
         return oBrick.tConstant();
@@ -227,7 +227,7 @@ CDensityField::bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int
         {
             const CDensityField::CGrain& oGrain =
                 paGrains[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-            const unsigned short* ptData = static_cast<const unsigned short*>(tPeek(oGrain.m_pData));
+            const TDensity* ptData = static_cast<const TDensity*>(tPeek(oGrain.m_pData));
             *pt = ptData ? tPeek(ptData[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)])
                          : tPeek(oGrain.m_tConstant);
         }
@@ -236,12 +236,12 @@ CDensityField::bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int
 }
 
 bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
-                                   unsigned short* pt)
+                                   TDensity* pt)
 {
     return bStableRead(oBrick, vecLocal, pt);
 }
 
-unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
+TDensity CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
 {
     for (;;)
     {
@@ -251,7 +251,7 @@ unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVect
             // write reads what it wrote.
             if (oBrick.m_oLock.bWrittenByThisThread())
                 return tStoredValue(oBrick, vecLocal);
-            unsigned short t = 0;
+            TDensity t = 0;
             if (bTryStableRead(oBrick, vecLocal, &t))
                 return t;
         }
@@ -261,20 +261,20 @@ unsigned short CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVect
     }
 }
 
-[[gnu::always_inline]] inline unsigned short
+[[gnu::always_inline]] inline TDensity
 CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
 {
     TY3IntVector<unsigned int> vecLocal;
     const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
     // Most reads meet no change: they cost no locked instruction, so that the cache misses
     // of successive reads overlap.
-    unsigned short t = 0;
+    TDensity t = 0;
     if (bStableRead(oBrick, vecLocal, &t))
         return t;
     return tLockedRead(oBrick, vecLocal);
 }
 
-unsigned short CDensityField::tGetValue(const TY3IntVector<int>& vecPos) const
+TDensity CDensityField::tGetValue(const TY3IntVector<int>& vecPos) const
 {
     if (!bInWindow(vecPos))
         return tBorderValue();
@@ -295,7 +295,7 @@ void CDensityField::CChangeOfAllBricks::End()
     m_nBricks = 0;
 }
 
-unsigned short CDensityField::tGetValueUnsafe(const TY3IntVector<int>& vecPos) const
+TDensity CDensityField::tGetValueUnsafe(const TY3IntVector<int>& vecPos) const
 {
     if (!bInWindow(vecPos))
         return tBorderValue();
@@ -308,7 +308,7 @@ namespace
 // One voxel under the brick's write lock; local to this file so that a write to a free
 // brick makes no call.
 [[gnu::always_inline]] inline bool
-bWriteVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue)
+bWriteVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity tValue)
 {
     CScopedWriteLock oLock(oBrick.oLock());
     if (const EWrite e = eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
@@ -332,7 +332,7 @@ bWriteVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vec
 }
 } // namespace
 
-bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, unsigned short tValue)
+bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, TDensity tValue)
 {
     if (!bInWindow(vecPos))
         return false;
@@ -345,7 +345,7 @@ bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, unsigned short tV
         [[maybe_unused]] SIgnoreReads oIgnore;
         if (const CGrain* paGrains = tPeek(oBrick.m_paGrains))
             if (const void* pData = tPeek(paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)].m_pData))
-                __builtin_prefetch(static_cast<const unsigned short*>(pData) +
+                __builtin_prefetch(static_cast<const TDensity*>(pData) +
                                        nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z),
                                    1);
     }
@@ -472,7 +472,7 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
                                 anVLo[i] = std::max(anLo[i], nBase);
                                 anVHi[i] = std::min(anHi[i], nBase + 16);
                             }
-                            const unsigned short* pt = oGrain.pData();
+                            const TDensity* pt = oGrain.pData();
                             for (int64_t z = anVLo[2]; z < anVHi[2]; ++z)
                                 for (int64_t y = anVLo[1]; y < anVHi[1]; ++y)
                                     for (int64_t x = anVLo[0]; x < anVHi[0]; ++x)
@@ -492,7 +492,7 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
     return false;
 }
 
-void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short** pptValue,
+void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, TDensity** pptValue,
                                 TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain,
                                 TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick,
                                 TY3IntVector<int>* pvecBrick)
@@ -510,7 +510,7 @@ void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, unsigned short*
 
     CBrick* poBrick = &m_oBorderBrick;
     CGrain* poGrain = &m_oBorderBrick.m_oConstantGrain;
-    unsigned short* ptValue = &m_oBorderBrick.m_oConstantGrain.m_tConstant;
+    TDensity* ptValue = &m_oBorderBrick.m_oConstantGrain.m_tConstant;
     if (bInWindow(vecPos))
     {
         TY3IntVector<unsigned int> vecLocal;
@@ -590,7 +590,7 @@ bool CDensityField::bSetDataWindow(const TYIntegerBox<int>& oNewWindow)
         return false;
 
     CBrick* paNew = new CBrick[nTotal];
-    const unsigned short tBorder = tBorderValue();
+    const TDensity tBorder = tBorderValue();
     for (uint32_t i = 0; i < nTotal; ++i)
     {
         paNew[i].m_poAllocator = m_poAllocator;
@@ -644,7 +644,7 @@ void CDensityField::SwapContents(std::shared_ptr<CDensityField> poOther)
     std::swap(m_nBricksY, oOther.m_nBricksY);
     std::swap(m_nBricksZ, oOther.m_nBricksZ);
     std::swap(m_nBricks, oOther.m_nBricks);
-    const unsigned short tMine = tBorderValue();
+    const TDensity tMine = tBorderValue();
     m_oBorderBrick.SetToConstantValue(oOther.tBorderValue());
     oOther.m_oBorderBrick.SetToConstantValue(tMine);
     // The border bricks keep their own allocator pointers; they never hold grains.

@@ -15,7 +15,7 @@ using FieldAccess::tPeek;
 
 namespace
 {
-bool bAnyDiffers(const unsigned short* at, uint32_t n, unsigned short tValue)
+bool bAnyDiffers(const TDensity* at, uint32_t n, TDensity tValue)
 {
     unsigned short nDiffer = 0;
     for (uint32_t i = 0; i < n; ++i)
@@ -38,7 +38,7 @@ void CDensityField::CReadAccessor::Forget()
     m_oStamp = {~uint64_t(0), ~uint64_t(0)};
 }
 
-unsigned short CDensityField::CReadAccessor::tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz)
+TDensity CDensityField::CReadAccessor::tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz)
 {
     const CDensityField& oField = *m_poField;
     if ((rx >> 8) >= oField.m_nBricksX || (ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
@@ -47,7 +47,7 @@ unsigned short CDensityField::CReadAccessor::tGetValueSlow(uint32_t rx, uint32_t
     YReadWriteMutex::SStamp oStamp;
     if (oBrick.m_oLock.bTakeStamp(&oStamp))
     {
-        unsigned short t;
+        TDensity t;
         {
             [[maybe_unused]] SIgnoreReads oIgnore;
             const CGrain* paGrains = tPeek(oBrick.m_paGrains);
@@ -64,7 +64,7 @@ unsigned short CDensityField::CReadAccessor::tGetValueSlow(uint32_t rx, uint32_t
                 const CGrain& oGrain = paGrains[nGrainNumber(rx, ry, rz)];
                 if (const void* pData = tPeek(oGrain.m_pData))
                 {
-                    m_ptData = static_cast<const unsigned short*>(pData);
+                    m_ptData = static_cast<const TDensity*>(pData);
                     m_nVoxelMask = nGrainVoxels - 1;
                 }
                 else
@@ -171,7 +171,7 @@ bool CDensityField::CReadAccessor::bFillLayerRun(const CBrick& oBrick, SLayerRun
 }
 
 void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
-                                               unsigned short* atValues)
+                                               TDensity* atValues)
 {
     const CDensityField& oField = *m_poField;
     const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
@@ -207,7 +207,7 @@ void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_
         }
         const uint32_t nRowStart = nVoxelNumber(0, ry, rz);
         const CGrain* poGrain = paGrains + nGrainNumber(rx, ry, rz);
-        unsigned short* pt = atValues;
+        TDensity* pt = atValues;
         uint32_t nLeft = nRun;
         uint32_t nSkip = rx & 15;
         while (nLeft > 0)
@@ -216,8 +216,8 @@ void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_
             const void* pData = tPeek(poGrain->m_pData);
             if (n == 16 && pData)
             {
-                const unsigned short* ptRow = static_cast<const unsigned short*>(pData) + nRowStart;
-                std::memcpy(pt, ptRow, 16 * sizeof(unsigned short));
+                const TDensity* ptRow = static_cast<const TDensity*>(pData) + nRowStart;
+                std::memcpy(pt, ptRow, 16 * sizeof(TDensity));
                 // A loop that reads row after row reads each grain's block in order, 32
                 // bytes at a time, a stream per grain: too many streams for the hardware to
                 // follow. The first row of a grain layer asks for the layer's other rows.
@@ -226,8 +226,8 @@ void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_
                         __builtin_prefetch(ptRow + 32 * nLine);
             }
             else if (pData)
-                std::memcpy(pt, static_cast<const unsigned short*>(pData) + nRowStart + nSkip,
-                            n * sizeof(unsigned short));
+                std::memcpy(pt, static_cast<const TDensity*>(pData) + nRowStart + nSkip,
+                            n * sizeof(TDensity));
             else
                 std::fill_n(pt, n, tPeek(poGrain->m_tConstant));
             pt += n;
@@ -265,7 +265,7 @@ void CDensityField::CReadAccessor::GetBrickRun(uint32_t rx, uint32_t ry, uint32_
     }
 }
 
-void CDensityField::CReadAccessor::GetRow(const TY3IntVector<int>& vecPos, int n, unsigned short* atValues)
+void CDensityField::CReadAccessor::GetRow(const TY3IntVector<int>& vecPos, int n, TDensity* atValues)
 {
     const CDensityField& oField = *m_poField;
     const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
@@ -294,7 +294,7 @@ void CDensityField::CReadAccessor::GetRow(const TY3IntVector<int>& vecPos, int n
 }
 
 void CDensityField::CReadAccessor::GetSlab(const TY3IntVector<int>& vecPos, int nX, int nY,
-                                           unsigned short* atValues)
+                                           TDensity* atValues)
 {
     for (int y = 0; y < nY; ++y)
         GetRow(TY3IntVector<int>(vecPos.x, vecPos.y + y, vecPos.z), nX, atValues + int64_t(y) * nX);
@@ -340,7 +340,7 @@ void CDensityField::CWriteAccessor::MarkBrickWritten()
 }
 
 bool CDensityField::CWriteAccessor::bSetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz,
-                                                  unsigned short tValue)
+                                                  TDensity tValue)
 {
     const CDensityField& oField = *m_poField;
     if ((rx >> 8) >= oField.m_nBricksX || (ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
@@ -371,13 +371,13 @@ bool CDensityField::CWriteAccessor::bSetValueSlow(uint32_t rx, uint32_t ry, uint
 }
 
 bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
-                                                 const unsigned short* atValues)
+                                                 const TDensity* atValues)
 {
     const CDensityField& oField = *m_poField;
     Enter(oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8));
     CBrick& oBrick = *m_poBrick;
     const EWrite eBrick =
-        eBrickWrite(oBrick, atValues[0], [&](unsigned short c) { return bAnyDiffers(atValues, nRun, c); });
+        eBrickWrite(oBrick, atValues[0], [&](TDensity c) { return bAnyDiffers(atValues, nRun, c); });
     if (eBrick != EWrite::eWrite)
         return eBrick == EWrite::eSkip;
     MarkBrickWritten();
@@ -385,10 +385,10 @@ bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint3
     for (uint32_t i = 0; i < nRun;)
     {
         const uint32_t n = std::min(16 - (x & 15), nRun - i);
-        const unsigned short* at = atValues + i;
+        const TDensity* at = atValues + i;
         CGrain& oGrain = oBrick.paGrains()[nGrainNumber(x, ry, rz)];
         const EWrite eGrain =
-            eGrainWrite(oGrain, at[0], [&](unsigned short c) { return bAnyDiffers(at, n, c); });
+            eGrainWrite(oGrain, at[0], [&](TDensity c) { return bAnyDiffers(at, n, c); });
         if (eGrain == EWrite::eOutOfMemory)
             return false;
         if (eGrain == EWrite::eWrite)
@@ -407,7 +407,7 @@ bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint3
 }
 
 bool CDensityField::CWriteAccessor::bSetRow(const TY3IntVector<int>& vecPos, int n,
-                                            const unsigned short* atValues)
+                                            const TDensity* atValues)
 {
     const CDensityField& oField = *m_poField;
     const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
@@ -440,7 +440,7 @@ bool CDensityField::CWriteAccessor::bSetRow(const TY3IntVector<int>& vecPos, int
 }
 
 bool CDensityField::CWriteAccessor::bSetSlab(const TY3IntVector<int>& vecPos, int nX, int nY,
-                                             const unsigned short* atValues)
+                                             const TDensity* atValues)
 {
     bool bOk = true;
     for (int y = 0; y < nY; ++y)

@@ -15,7 +15,7 @@ TY3IntVector<int> vecLineStart(const TYIntegerBox<int>& oWindow, TY3IntVector<in
 }
 } // namespace
 
-void CDensityField::GetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, unsigned short* atLine) const
+void CDensityField::GetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, TDensity* atLine) const
 {
     const int iAxis = int(eAxis);
     const int n = m_oDataWindow.vecMax[iAxis] - m_oDataWindow.vecMin[iAxis];
@@ -30,7 +30,7 @@ void CDensityField::GetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, u
         atLine[i] = oRead.tGetValue(vec);
 }
 
-bool CDensityField::bSetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, const unsigned short* atLine)
+bool CDensityField::bSetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, const TDensity* atLine)
 {
     const int iAxis = int(eAxis);
     const int n = m_oDataWindow.vecMax[iAxis] - m_oDataWindow.vecMin[iAxis];

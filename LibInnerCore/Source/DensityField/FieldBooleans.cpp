@@ -28,7 +28,7 @@ enum EConstantOutcome
     eComputed,
 };
 
-EConstantOutcome eConstantOutcome(unsigned short b, EBooleanOp eOp)
+EConstantOutcome eConstantOutcome(TDensity b, EBooleanOp eOp)
 {
     if (b == 0xFFFF)
     {
@@ -132,7 +132,7 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
             poKernels->pfnGrain(pData(), poOther->pData());
         return true;
     }
-    const unsigned short b = poOther->tConstant();
+    const TDensity b = poOther->tConstant();
     switch (eConstantOutcome(b, eOp))
     {
     case eUnchanged:
@@ -149,7 +149,7 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
     if (!bHasData())
     {
         if (poKernels)
-            SetToConstantValue(tBoolean<unsigned short>(m_tConstant, b, eOp));
+            SetToConstantValue(tBoolean<TDensity>(m_tConstant, b, eOp));
         return true;
     }
     m_bStatisticsValid = false;
@@ -191,7 +191,7 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
         oBrick.InvalidateStatistics();
         return EBrickStep::eGrains;
     }
-    const unsigned short b = oOther.tConstant();
+    const TDensity b = oOther.tConstant();
     switch (eConstantOutcome(b, eOp))
     {
     case eUnchanged:
@@ -212,7 +212,7 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
         return EBrickStep::eGrains;
     }
     if (bValidCode(eOp))
-        oBrick.SetToConstantValue(tBoolean<unsigned short>(oBrick.tConstant(), b, eOp));
+        oBrick.SetToConstantValue(tBoolean<TDensity>(oBrick.tConstant(), b, eOp));
     return EBrickStep::eNothing;
 }
 
@@ -340,15 +340,15 @@ void CDensityField::CBrick::BooleanOperation(const CBrick* poOther, EBooleanOp e
     }
 }
 
-bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, unsigned short tValue,
+bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, TDensity tValue,
                                           EBooleanOp eOp)
 {
     CScopedWriteLock oLock(m_oLock);
     // A fresh brick or grain takes what the code makes of an empty start: v under union,
     // 0 under the others.
-    const unsigned short tFreshValue = eOp == BOOLEAN_UNION ? tValue : 0;
-    auto fnChanges = [tValue, eOp](unsigned short c)
-    { return tBoolean<unsigned short>(c, tValue, eOp) != c; };
+    const TDensity tFreshValue = eOp == BOOLEAN_UNION ? tValue : 0;
+    auto fnChanges = [tValue, eOp](TDensity c)
+    { return tBoolean<TDensity>(c, tValue, eOp) != c; };
     if (!m_paGrains && m_bFresh)
     {
         SetConstantUnlocked(tFreshValue);
@@ -366,8 +366,8 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
         return false;
     if (eGrain == EWrite::eWrite)
     {
-        unsigned short& tVoxel = oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-        tVoxel = tBoolean<unsigned short>(tVoxel, tValue, eOp);
+        TDensity& tVoxel = oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+        tVoxel = tBoolean<TDensity>(tVoxel, tValue, eOp);
         oGrain.InvalidateStatistics();
     }
     m_bChanged = true;
@@ -377,7 +377,7 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
 
 // ---- Fields ----
 
-bool CDensityField::bBooleanValue(const TY3IntVector<int>& vecPos, unsigned short tValue, EBooleanOp eOp)
+bool CDensityField::bBooleanValue(const TY3IntVector<int>& vecPos, TDensity tValue, EBooleanOp eOp)
 {
     if (!bInWindow(vecPos))
         return false;

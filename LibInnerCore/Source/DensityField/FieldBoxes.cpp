@@ -111,7 +111,7 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
             Corners(mat, og, 16, s, avec);
             if (bAllInside(oBox, avec))
                 continue;
-            const unsigned short* pt = oGrain.pData();
+            const TDensity* pt = oGrain.pData();
             const TY3Vector<float> vecHalf(s * 0.5f, s * 0.5f, s * 0.5f);
             for (int v = 0; v < int(nGrainVoxels); ++v)
             {

@@ -81,7 +81,7 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
                 poBrick->MarkChanged();
                 poBrick->InvalidateStatistics();
             }
-            oGrain.pData()[v] = (unsigned short)iSample;
+            oGrain.pData()[v] = (TDensity)iSample;
             oGrain.InvalidateStatistics();
         }
     }
@@ -89,7 +89,7 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
 
 // The 8 x 8 x 8 reduction of a 16^3 grain into an octant of a grain: rounding-up pairwise
 // averages along z, then y, then x.
-void DownsampleInto(unsigned short* ptOctant, const unsigned short* pt)
+void DownsampleInto(TDensity* ptOctant, const TDensity* pt)
 {
     auto v = [pt](int x, int y, int z) { return uint32_t(pt[x + 16 * y + 256 * z]); };
     for (int z = 0; z < 8; ++z)
@@ -105,11 +105,11 @@ void DownsampleInto(unsigned short* ptOctant, const unsigned short* pt)
                         (v(2 * x + dx, 2 * y + 1, 2 * z) + v(2 * x + dx, 2 * y + 1, 2 * z + 1) + 1) >> 1;
                     ac[dx] = (a + b + 1) >> 1;
                 }
-                ptOctant[x + 16 * y + 256 * z] = (unsigned short)((ac[0] + ac[1] + 1) >> 1);
+                ptOctant[x + 16 * y + 256 * z] = (TDensity)((ac[0] + ac[1] + 1) >> 1);
             }
 }
 
-void FillOctant(unsigned short* ptOctant, unsigned short t)
+void FillOctant(TDensity* ptOctant, TDensity t)
 {
     for (int z = 0; z < 8; ++z)
         for (int y = 0; y < 8; ++y)
@@ -118,8 +118,8 @@ void FillOctant(unsigned short* ptOctant, unsigned short t)
 }
 
 // The source grain holding voxel p: its data, or its value when uniform.
-const unsigned short* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p,
-                                    unsigned short* ptValue)
+const TDensity* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p,
+                                    TDensity* ptValue)
 {
     const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oSource, p);
     *ptValue = poGrain ? poGrain->tConstant() : oSource.tBorderValue();
@@ -132,8 +132,8 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         const TY3IntVector<int> o = vecOrigin + FieldWalk::vecGrainOffset(g);
-        const unsigned short* aptData[8];
-        unsigned short atValue[8];
+        const TDensity* aptData[8];
+        TDensity atValue[8];
         bool bUniform = true;
         for (int k = 0; k < 8; ++k)
         {
@@ -164,7 +164,7 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
         oGrain.InvalidateStatistics();
         for (int k = 0; k < 8; ++k)
         {
-            unsigned short* ptOctant = oGrain.pData() + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);
+            TDensity* ptOctant = oGrain.pData() + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);
             if (aptData[k])
                 DownsampleInto(ptOctant, aptData[k]);
             else

@@ -66,11 +66,11 @@ public:
     bool bNeighborMaskAllocated(int) const override { return false; }
     bool bNeighborDensityAllocated(int) const override { return false; }
     unsigned char tNeighborMask(int i) const override { return m_ptMark[aiPadOffsets[size_t(i)]]; }
-    unsigned short tNeighborDensity(int i) const override { return m_ptDensity[aiPadOffsets[size_t(i)]]; }
+    TDensity tNeighborDensity(int i) const override { return m_ptDensity[aiPadOffsets[size_t(i)]]; }
 
     // The centre's cells in the padded arrays.
     const unsigned char* m_ptMark = nullptr;
-    const unsigned short* m_ptDensity = nullptr;
+    const TDensity* m_ptDensity = nullptr;
 };
 
 } // namespace
@@ -203,7 +203,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
         pbFailed->store(true);
         return;
     }
-    unsigned short* ptDensity = oGrain.pData();
+    TDensity* ptDensity = oGrain.pData();
     unsigned char* ptMark = oMaskGrain.pData();
     // Scratch of the pool thread, reused from grain to grain: no allocation per grain.
     thread_local std::unique_ptr<SPaddedGrain> s_poPad;
@@ -225,7 +225,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     aWork.clear();
     aSweep.clear();
     SPaddedGrain& oPad = *s_poPad;
-    std::fill_n(oPad.atDensity, nPadCells, static_cast<unsigned short>(0));
+    std::fill_n(oPad.atDensity, nPadCells, static_cast<TDensity>(0));
     std::fill_n(oPad.atMark, nPadCells, uint8_t(0));
     CopyTouching(-1, oGrain, oPad.atDensity);
     CopyTouching(-1, oMaskGrain, oPad.atMark);

@@ -84,9 +84,9 @@ private:
     struct SRows
     {
         // The source's row, the rows before and after it in y, and before and after in z.
-        std::vector<unsigned short> atSource, atSourceYBack, atSourceYAhead, atSourceZBack, atSourceZAhead;
+        std::vector<TDensity> atSource, atSourceYBack, atSourceYAhead, atSourceZBack, atSourceZAhead;
         // The copy's row (rescaled in place) and its rows before it in y and z.
-        std::vector<unsigned short> atCopy, atCopyYBack, atCopyZBack;
+        std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
         // The x of the voxels rescaled, written to the copy once the row is done, so that
         // the brick is held only for the writes.
         std::vector<int> aiWritten;
@@ -145,14 +145,14 @@ private:
             double dNew;
             if (bSameSide(h, m))
             {
-                const unsigned short atCopyBack[3] = {r.atCopy[i - m_iDir], r.atCopyYBack[i], r.atCopyZBack[i]};
+                const TDensity atCopyBack[3] = {r.atCopy[i - m_iDir], r.atCopyYBack[i], r.atCopyZBack[i]};
                 dNew = double(h - m) * dIdealStep / g + double(atCopyBack[iPick]);
             }
             else
                 dNew = double(h - 32767) * dIdealStep / g + 32767.0;
             if (!bRowInWindow || x < w.vecMin.x || x >= w.vecMax.x)
                 continue;
-            r.atCopy[i] = (unsigned short)std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0);
+            r.atCopy[i] = (TDensity)std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0);
             r.aiWritten.push_back(x);
         }
         CDensityField::CWriteAccessor oWrite(m_oCopy);

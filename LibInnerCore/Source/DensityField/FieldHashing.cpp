@@ -23,7 +23,7 @@ constexpr uint32_t nSlot = 64; // one brick digest per cache line: tasks never s
 constexpr uint32_t nGrainList = CDensityField::nBrickGrains * nDigest; // 81920 bytes
 
 // A brick of one value: 4096 copies of the digest of a grain of that value.
-void ConstantBrickDigest(unsigned short tValue, uint8_t* pDigest, uint8_t* pScratch)
+void ConstantBrickDigest(TDensity tValue, uint8_t* pDigest, uint8_t* pScratch)
 {
     YSHA1::SUniformDigestCache& oBricks = YSHA1::oBrickDigestCache();
     if (YSHA1::bCachedDigest(oBricks, tValue, pDigest))

@@ -25,21 +25,21 @@ bool bAnalysisKernel()
     return YCPUInfo::oGlobal().bActive(YCPUInfo::sse42);
 }
 
-void AnalyzeGrainScalar(const unsigned short* pt, SGrainSummary* poSummary)
+void AnalyzeGrainScalar(const TDensity* pt, SGrainSummary* poSummary)
 {
     uint32_t anOccMin[3] = {15, 15, 15}, anOccMax[3] = {0, 0, 0};
     uint32_t anInMin[3] = {15, 15, 15}, anInMax[3] = {0, 0, 0};
     uint32_t nSum = 0;
     uint32_t nInside = 0;
-    const unsigned short tFirst = pt[0];
+    const TDensity tFirst = pt[0];
     bool bNonUniform = false;
     for (uint32_t z = 0; z < 16; ++z)
         for (uint32_t y = 0; y < 16; ++y)
         {
-            const unsigned short* ptRow = pt + 256 * z + 16 * y;
+            const TDensity* ptRow = pt + 256 * z + 16 * y;
             for (uint32_t x = 0; x < 16; ++x)
             {
-                const unsigned short t = ptRow[x];
+                const TDensity t = ptRow[x];
                 nSum += t;
                 bNonUniform |= (t != tFirst);
                 if (t == 0)
@@ -73,7 +73,7 @@ void AnalyzeGrainScalar(const unsigned short* pt, SGrainSummary* poSummary)
 }
 } // namespace
 
-void AnalyzeGrain(const unsigned short* pt, const void* pNext, SGrainSummary* poSummary)
+void AnalyzeGrain(const TDensity* pt, const void* pNext, SGrainSummary* poSummary)
 {
     if (!bAnalysisKernel())
     {
@@ -95,48 +95,48 @@ void AnalyzeGrain(const unsigned short* pt, const void* pNext, SGrainSummary* po
     poSummary->bNonUniform = oStats.bNonUniform != 0;
 }
 
-bool bAnyNotEqual256(const unsigned short* pt, unsigned short tValue)
+bool bAnyNotEqual256(const TDensity* pt, TDensity tValue)
 {
     if (bUniformityKernels())
         return YSimd::bAnyNotEqualU16x256(pt, &tValue) != 0;
-    unsigned short tDiff = 0;
+    TDensity tDiff = 0;
     for (int i = 0; i < 256; ++i)
-        tDiff |= static_cast<unsigned short>(pt[i] ^ tValue);
+        tDiff |= static_cast<TDensity>(pt[i] ^ tValue);
     return tDiff != 0;
 }
 
-bool bAnyNotEqual16(const unsigned short* pt, unsigned short tValue)
+bool bAnyNotEqual16(const TDensity* pt, TDensity tValue)
 {
     if (bUniformityKernels())
         return YSimd::bAnyNotEqualU16x16(pt, &tValue) != 0;
-    unsigned short tDiff = 0;
+    TDensity tDiff = 0;
     for (int i = 0; i < 16; ++i)
-        tDiff |= static_cast<unsigned short>(pt[i] ^ tValue);
+        tDiff |= static_cast<TDensity>(pt[i] ^ tValue);
     return tDiff != 0;
 }
 
-bool bAnyAboveHalf(const unsigned short* pt)
+bool bAnyAboveHalf(const TDensity* pt)
 {
     // No grain-test kernel exists yet; OR-ing all values lets the compiler vectorise this.
-    unsigned short tAll = 0;
+    TDensity tAll = 0;
     for (int i = 0; i < 4096; ++i)
         tAll |= pt[i];
     return (tAll & 0x8000) != 0;
 }
 
-void RaiseToAtLeast256(unsigned short* pt, unsigned short tValue)
+void RaiseToAtLeast256(TDensity* pt, TDensity tValue)
 {
     YSimd::UnionU16x256Const(pt, tValue);
 }
 
-void MaxOfPlanes(unsigned short* ptTile, const unsigned short* ptGrain)
+void MaxOfPlanes(TDensity* ptTile, const TDensity* ptGrain)
 {
     YSimd::Copy512(ptTile, ptGrain);
     for (int z = 1; z < 16; ++z)
         YSimd::UnionU16x256(ptTile, ptGrain + 256 * z);
 }
 
-void CopyTileOut(unsigned short* ptDest, const unsigned short* ptTile, int64_t nStride)
+void CopyTileOut(TDensity* ptDest, const TDensity* ptTile, int64_t nStride)
 {
     // The kernel wants every destination row on a 32-byte boundary.
     if ((reinterpret_cast<uintptr_t>(ptDest) & 31) == 0 && (nStride & 15) == 0)

@@ -3,6 +3,7 @@
 // The vector kernels the density field calls, and the few whole-grain and tile steps it
 // does itself where no kernel applies (or the processor lacks the kernel's lowest level).
 
+#include "DensityField/Density.h"
 #include "Simd/GrainKernels.h"
 
 #include <cstdint>
@@ -24,17 +25,17 @@ struct SGrainSummary
 };
 
 // One pass over a grain; pNext (may be null) is the grain analysed next, read ahead.
-void AnalyzeGrain(const unsigned short* pt, const void* pNext, SGrainSummary* poSummary);
+void AnalyzeGrain(const TDensity* pt, const void* pNext, SGrainSummary* poSummary);
 // Some of the 256 (16) values differs from tValue.
-bool bAnyNotEqual256(const unsigned short* pt, unsigned short tValue);
-bool bAnyNotEqual16(const unsigned short* pt, unsigned short tValue);
+bool bAnyNotEqual256(const TDensity* pt, TDensity tValue);
+bool bAnyNotEqual16(const TDensity* pt, TDensity tValue);
 // Some value of a grain is >= 0x8000.
-bool bAnyAboveHalf(const unsigned short* pt);
+bool bAnyAboveHalf(const TDensity* pt);
 // Each of 256 values raised to at least tValue.
-void RaiseToAtLeast256(unsigned short* pt, unsigned short tValue);
+void RaiseToAtLeast256(TDensity* pt, TDensity tValue);
 // Element-wise maximum of the 16 planes (z) of a grain into a packed 16 x 16 tile.
-void MaxOfPlanes(unsigned short* ptTile, const unsigned short* ptGrain);
+void MaxOfPlanes(TDensity* ptTile, const TDensity* ptGrain);
 // A packed 16 x 16 tile written as 16 rows at a stride (in values).
-void CopyTileOut(unsigned short* ptDest, const unsigned short* ptTile, int64_t nStride);
+void CopyTileOut(TDensity* ptDest, const TDensity* ptTile, int64_t nStride);
 
 } // namespace Kv::FieldKernels

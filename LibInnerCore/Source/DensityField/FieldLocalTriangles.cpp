@@ -39,7 +39,7 @@ void CDensityField::GetLocalTriangles(const TY3IntVector<int>& vecPos, int nSize
         return;
     const int nMargin = nSize == 5 ? 2 : 1;
     const TY3IntVector<int> vecFirst(vecPos.x - nMargin, vecPos.y - nMargin, vecPos.z - nMargin);
-    unsigned short atBlock[nMaxLocalBlock * nMaxLocalBlock * nMaxLocalBlock];
+    TDensity atBlock[nMaxLocalBlock * nMaxLocalBlock * nMaxLocalBlock];
     const auto nIndex = [nSize](int x, int y, int z) { return x + nSize * (y + nSize * z); };
     for (int z = 0; z < nSize; ++z)
         for (int y = 0; y < nSize; ++y)
@@ -52,7 +52,7 @@ void CDensityField::GetLocalTriangles(const TY3IntVector<int>& vecPos, int nSize
         for (int y = 0; y + 1 < nSize; ++y)
             for (int x = 0; x + 1 < nSize; ++x)
             {
-                unsigned short atCorner[8];
+                TDensity atCorner[8];
                 unsigned int nCase = 0;
                 bool bSaturated = false;
                 for (int k = 0; k < 8; ++k)

@@ -18,7 +18,7 @@ namespace Kv
 
 namespace
 {
-constexpr unsigned short tHalf = CDensityField::tHalfDensity;
+constexpr TDensity tHalf = CDensityField::tHalfDensity;
 
 // Totals of the property pass. Sums of doubled voxel centres (2g + 1) stay integral; brick
 // passes sum relative to their brick and add the offset when merging.
@@ -60,7 +60,7 @@ struct SLocal
 
 // The value of every voxel of the aligned block of edge n (16 or 256) that holds p, when
 // that block is uniform (outside the window: the border value); false when it has data.
-bool bUniformBlock(const CDensityField& oField, const TY3IntVector<int>& p, int n, unsigned short* ptValue)
+bool bUniformBlock(const CDensityField& oField, const TY3IntVector<int>& p, int n, TDensity* ptValue)
 {
     if (!FieldWalk::bInWindow(oField, p))
     {
@@ -92,7 +92,7 @@ void ConstantBlockSurface(const CDensityField& oField, const TY3IntVector<int>& 
         const int a = f >> 1, b = (a + 1) % 3, c = (a + 2) % 3;
         TY3IntVector<int> q = o;
         q[a] += (f & 1) ? n : -1;
-        unsigned short tValue = 0;
+        TDensity tValue = 0;
         if (bUniformBlock(oField, q, n, &tValue))
         {
             if (tValue < tHalf)
@@ -143,14 +143,14 @@ void ConstantBlockSurface(const CDensityField& oField, const TY3IntVector<int>& 
 void GrainWithData(const CDensityField& oField, const CDensityField::CGrain& oGrain,
                    const TY3IntVector<int>& o, const TY3IntVector<int>& vecInBrick, SLocal& oLocal)
 {
-    const unsigned short* pt = oGrain.pData();
+    const TDensity* pt = oGrain.pData();
     static const int s_aiStep[3] = {1, 16, 256};
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
             {
                 const int i = x + 16 * y + 256 * z;
-                const unsigned short w = pt[i];
+                const TDensity w = pt[i];
                 if (w == 0)
                     continue;
                 if (w < tHalf)
@@ -166,7 +166,7 @@ void GrainWithData(const CDensityField& oField, const CDensityField::CGrain& oGr
                     for (int d = -1; d <= 1; d += 2)
                     {
                         const int c = ai[a] + d;
-                        unsigned short tNeighbor;
+                        TDensity tNeighbor;
                         if (c >= 0 && c < 16)
                             tNeighbor = pt[i + d * s_aiStep[a]];
                         else
@@ -214,7 +214,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
     SLocal oLocal;
     if (!oBrick.bHasGrains())
     {
-        const unsigned short v = oBrick.bFresh() ? 0 : oBrick.tConstant();
+        const TDensity v = oBrick.bFresh() ? 0 : oBrick.tConstant();
         if (v >= tHalf)
         {
             oLocal.MarkColumns(0, 0, 256);
@@ -237,7 +237,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
             GrainWithData(oField, oGrain, o, vecInBrick, oLocal);
             continue;
         }
-        const unsigned short u = oGrain.bFresh() ? 0 : oGrain.tConstant();
+        const TDensity u = oGrain.bFresh() ? 0 : oGrain.tConstant();
         if (u < tHalf)
             continue;
         oLocal.MarkColumns(vecInBrick.x, vecInBrick.y, 16);

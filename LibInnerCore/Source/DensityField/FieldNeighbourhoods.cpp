@@ -82,7 +82,7 @@ void CDensityField::GetGrainNeighbours(const TY3IntVector<unsigned int>& vecBric
 void CDensityField::GetVoxelNeighbourValues(const TY3IntVector<unsigned int>& vecBrick,
                                             const TY3IntVector<unsigned int>& vecGrain,
                                             const TY3IntVector<unsigned int>& vecVoxel,
-                                            unsigned short* atValues, unsigned int nCount) const
+                                            TDensity* atValues, unsigned int nCount) const
 {
     for (unsigned int d = 0; d < nCount && d < 26; ++d)
     {
@@ -103,8 +103,8 @@ void CDensityField::GetVoxelNeighbourValues(const TY3IntVector<unsigned int>& ve
 
 bool CDensityField::bVoxelNormal(const TY3IntVector<int>& vecPos, TY3Vector<float>& vecNormal) const
 {
-    const auto bSaturated = [](unsigned short t) { return t == 0 || t == 65535; };
-    const unsigned short c = tGetValueUnsafe(vecPos);
+    const auto bSaturated = [](TDensity t) { return t == 0 || t == 65535; };
+    const TDensity c = tGetValueUnsafe(vecPos);
     if (bSaturated(c))
         return false;
     double adComponent[3];
@@ -113,8 +113,8 @@ bool CDensityField::bVoxelNormal(const TY3IntVector<int>& vecPos, TY3Vector<floa
         TY3IntVector<int> vecMinus = vecPos, vecPlus = vecPos;
         vecMinus[a] -= 1;
         vecPlus[a] += 1;
-        const unsigned short m = tGetValueUnsafe(vecMinus);
-        const unsigned short q = tGetValueUnsafe(vecPlus);
+        const TDensity m = tGetValueUnsafe(vecMinus);
+        const TDensity q = tGetValueUnsafe(vecPlus);
         const bool bM = !bSaturated(m), bQ = !bSaturated(q);
         if (bM && bQ)
             adComponent[a] = (double(m) - double(q)) / 2.0;

@@ -124,7 +124,7 @@ CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<
                 const TYRay<float> oRay(vecPlane + (vecU * (float(x) + 0.5f) + vecV * (float(y) + 0.5f)) * s,
                                         vecDirection);
                 const bool bInMask = bMaskRow && x >= poMask->m_rc.vecMin.x && x < poMask->m_rc.vecMax.x;
-                unsigned short tHighest = 0;
+                TDensity tHighest = 0;
                 if (bMaskIsSource)
                     tHighest = poMask->tGetValue({x, y});
                 else
@@ -135,7 +135,7 @@ CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<
                 }
                 if (tHighest <= 1)
                     continue;
-                CSurfacePoint oPoint(this, oRay, static_cast<unsigned short>(tHighest / 2));
+                CSurfacePoint oPoint(this, oRay, static_cast<TDensity>(tHighest / 2));
                 if (const TY3Vector<float>* pvecHit = oPoint.vecPreciseLocation())
                 {
                     const float fDistance = (*pvecHit - oRay.vecOrigin).rLength();
@@ -183,7 +183,7 @@ CDensityField::oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin, const TY3Vect
                   [&](int iRow)
                   {
                       const int y = rcPixels.vecMin.y + iRow;
-                      unsigned short* ptRow = poSlice->ptRow(y);
+                      TDensity* ptRow = poSlice->ptRow(y);
                       for (int iCol = 0; iCol < iWidth; ++iCol)
                       {
                           const int x = rcPixels.vecMin.x + iCol;
@@ -218,7 +218,7 @@ std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeigh
     RunRowsOnPool(iHeight,
                   [&](int iRow)
                   {
-                      std::vector<unsigned short> atColumn(nExtent + 1, 0);
+                      std::vector<TDensity> atColumn(nExtent + 1, 0);
                       float* pfRow = poSlice->ptRow(rc.vecMin.y + iRow);
                       std::fill_n(pfRow, poSlice->m_nStride, fDefaultHeight);
                       TY3IntVector<int> vecPos;
@@ -275,7 +275,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oCreateSilhouette(EYAxis 
     for (uint32_t nV = 0; nV < nTilesV; ++nV)
         for (uint32_t nU = 0; nU < nTilesU; ++nU)
         {
-            unsigned short* ptTile =
+            TDensity* ptTile =
                 poSlice->ptRow(rc.vecMin.y + int(nV * nBrickEdge)) + size_t(nU) * nBrickEdge;
             poPool->AddSynchronousWork([this, ptTile, nStride = int64_t(poSlice->m_nStride), a, nU, nV]()
                                        { ProjectTileMax(ptTile, nStride, a, nU, nV); });

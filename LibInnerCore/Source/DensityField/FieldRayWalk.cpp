@@ -54,7 +54,7 @@ CFieldRayWalk::CFieldRayWalk(const CDensityField& oField, const TYRay<float>& oR
     m_bValid = true;
 }
 
-void CFieldRayWalk::ReadSample(const TY3Vector<double>& vecPoint, unsigned short atValues[4]) const
+void CFieldRayWalk::ReadSample(const TY3Vector<double>& vecPoint, TDensity atValues[4]) const
 {
     TY3IntVector<int> vecVoxel(int(std::floor(vecPoint.x)), int(std::floor(vecPoint.y)),
                                int(std::floor(vecPoint.z)));
@@ -68,14 +68,14 @@ void CFieldRayWalk::ReadSample(const TY3Vector<double>& vecPoint, unsigned short
         }
 }
 
-unsigned short CFieldRayWalk::tInterpolate(const TY3Vector<double>& vecPoint,
-                                           const unsigned short atValues[4], int iFirst, int iSecond)
+TDensity CFieldRayWalk::tInterpolate(const TY3Vector<double>& vecPoint,
+                                           const TDensity atValues[4], int iFirst, int iSecond)
 {
     const uint64_t w1 = uint64_t((vecPoint[iFirst] - std::floor(vecPoint[iFirst])) * 65536.0);
     const uint64_t w2 = uint64_t((vecPoint[iSecond] - std::floor(vecPoint[iSecond])) * 65536.0);
     const uint64_t nUpper = uint64_t(atValues[3]) * w1 + uint64_t(atValues[2]) * (65536 - w1);
     const uint64_t nLower = uint64_t(atValues[1]) * w1 + uint64_t(atValues[0]) * (65536 - w1);
-    return static_cast<unsigned short>((nUpper * w2 + nLower * (65536 - w2)) >> 32);
+    return static_cast<TDensity>((nUpper * w2 + nLower * (65536 - w2)) >> 32);
 }
 
 bool CFieldRayWalk::bBeyondField(const TY3Vector<double>& vecPoint) const
@@ -95,7 +95,7 @@ bool CFieldRayWalk::bBeyondField(const TY3Vector<double>& vecPoint) const
     return false;
 }
 
-unsigned short CDensityField::tMaxValueAlongRay(const TYRay<float>& oRay) const
+TDensity CDensityField::tMaxValueAlongRay(const TYRay<float>& oRay) const
 {
     const float s = m_oVoxelSize.m_fVoxelSize;
     const TYAxisAlignedBox<float> oGrown(TY3Vector<float>((float(m_oBoundingBox.vecMin.x) - 0.5f) * s,
@@ -107,13 +107,13 @@ unsigned short CDensityField::tMaxValueAlongRay(const TYRay<float>& oRay) const
     const CFieldRayWalk oWalk(*this, oRay, oGrown);
     if (!oWalk.bValid())
         return 0;
-    unsigned short tMax = 0;
+    TDensity tMax = 0;
     TY3Vector<double> vecPoint = oWalk.vecStart();
     for (int i = 0; i <= oWalk.nStepLimit(); ++i)
     {
         if (i > 0 && oWalk.bBeyondField(vecPoint))
             break;
-        unsigned short at[4];
+        TDensity at[4];
         oWalk.ReadSample(vecPoint, at);
         if (at[0] > tMax || at[1] > tMax || at[2] > tMax || at[3] > tMax)
         {

@@ -29,11 +29,11 @@ public:
     int nStepLimit() const { return m_nStepLimit; }
 
     // The four voxels of a sample: V(0,0), V(1,0), V(0,1), V(1,1) along the two other axes.
-    void ReadSample(const TY3Vector<double>& vecPoint, unsigned short atValues[4]) const;
+    void ReadSample(const TY3Vector<double>& vecPoint, TDensity atValues[4]) const;
     // Their bilinear interpolation with 16-bit weights.
-    static unsigned short tInterpolate(const TY3Vector<double>& vecPoint, const unsigned short atValues[4],
+    static TDensity tInterpolate(const TY3Vector<double>& vecPoint, const TDensity atValues[4],
                                        int iFirst, int iSecond);
-    unsigned short tInterpolate(const TY3Vector<double>& vecPoint, const unsigned short atValues[4]) const
+    TDensity tInterpolate(const TY3Vector<double>& vecPoint, const TDensity atValues[4]) const
     {
         return tInterpolate(vecPoint, atValues, m_iFirst, m_iSecond);
     }

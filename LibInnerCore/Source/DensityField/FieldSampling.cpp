@@ -99,7 +99,7 @@ bool bFastPath(const SCell& c)
 }
 
 // The eight samples of a grain with data, z first, then y, then x.
-uint32_t nGrainLerp(const unsigned short* pt, const SCell& c, const TY3IntVector<int>& vecWindowMin)
+uint32_t nGrainLerp(const TDensity* pt, const SCell& c, const TY3IntVector<int>& vecWindowMin)
 {
     const int x = (c.ai0[0] - vecWindowMin.x) & 15, y = (c.ai0[1] - vecWindowMin.y) & 15,
               z = (c.ai0[2] - vecWindowMin.z) & 15;
@@ -143,11 +143,11 @@ uint32_t nTrilinear(const CDensityField& f, const TY3Vector<float>& vecPos, cons
 }
 } // namespace
 
-unsigned short CDensityField::fGetValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
+TDensity CDensityField::fGetValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
                                         const TYIntegerBox<int>* poWrapBox) const
 {
     const bool abWrap[3] = {bWrapX, bWrapY, bWrapZ};
-    return (unsigned short)nTrilinear<true>(*this, vecPos, abWrap, poWrapBox);
+    return (TDensity)nTrilinear<true>(*this, vecPos, abWrap, poWrapBox);
 }
 
 int CDensityField::iTrilinearValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,

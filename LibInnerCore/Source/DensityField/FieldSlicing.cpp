@@ -25,21 +25,21 @@ namespace
 
 struct alignas(64) SPlane
 {
-    unsigned short a[256];
+    TDensity a[256];
 };
 
 // ((65536 - w) a + w b) >> 16 per value of two lines (64-byte aligned, whole 256 bytes).
-void BlendLines(unsigned short* pDst, const unsigned short* pA, const unsigned short* pB, uint32_t w,
+void BlendLines(TDensity* pDst, const TDensity* pA, const TDensity* pB, uint32_t w,
                 uint64_t nBytes)
 {
     YFastLine oA, oB, oDst;
-    oA.bAttach(const_cast<unsigned short*>(pA), nBytes);
-    oB.bAttach(const_cast<unsigned short*>(pB), nBytes);
+    oA.bAttach(const_cast<TDensity*>(pA), nBytes);
+    oB.bAttach(const_cast<TDensity*>(pB), nBytes);
     oDst.bAttach(pDst, nBytes);
     oA.Blend16(oDst, oB, w);
 }
 
-void FillRows(unsigned short* pDst, int64_t nStride, int nRows, int nColumns, unsigned short tValue)
+void FillRows(TDensity* pDst, int64_t nStride, int nRows, int nColumns, TDensity tValue)
 {
     for (int r = 0; r < nRows; ++r)
         YFastFill16(pDst + r * nStride, tValue, uint64_t(nColumns));
@@ -55,7 +55,7 @@ void JoinRect(TYIntegerRect<int>& rc, int x0, int y0, int x1, int y1)
 
 // Whether a boolean can change a constant c over a window of the slice; bPlane selects the
 // 256 x 256 tests, else the 16 x 16 ones. Codes outside 0-4 never change anything.
-bool bBooleanCanChange(unsigned short c, const unsigned short* pSrc, uint64_t nStride, EBooleanOp eOp,
+bool bBooleanCanChange(TDensity c, const TDensity* pSrc, uint64_t nStride, EBooleanOp eOp,
                        bool bPlane)
 {
     if ((reinterpret_cast<uintptr_t>(pSrc) & 31) != 0 || (nStride & 15) != 0)
@@ -66,21 +66,21 @@ bool bBooleanCanChange(unsigned short c, const unsigned short* pSrc, uint64_t nS
         const int n = bPlane ? 256 : 16;
         for (int r = 0; r < n; ++r)
             for (int k = 0; k < n; ++k)
-                if (tBoolean<unsigned short>(c, pSrc[r * nStride + k], eOp) != c)
+                if (tBoolean<TDensity>(c, pSrc[r * nStride + k], eOp) != c)
                     return true;
         return false;
     }
-    auto fnGreater = [&](unsigned short v)
+    auto fnGreater = [&](TDensity v)
     {
         return bPlane ? YSimd::bAnyGreaterU16Plane256(pSrc, nStride, v)
                       : YSimd::bAnyGreaterU16Tile16(pSrc, nStride, v);
     };
-    auto fnLess = [&](unsigned short v)
+    auto fnLess = [&](TDensity v)
     {
         return bPlane ? YSimd::bAnyLessU16Plane256(pSrc, nStride, v)
                       : YSimd::bAnyLessU16Tile16(pSrc, nStride, v);
     };
-    auto fnNotEqual = [&](unsigned short v)
+    auto fnNotEqual = [&](TDensity v)
     {
         return bPlane ? YSimd::bAnyNotEqualU16Plane256(pSrc, nStride, v)
                       : YSimd::bAnyNotEqualU16Tile16(pSrc, nStride, v);
@@ -90,11 +90,11 @@ bool bBooleanCanChange(unsigned short c, const unsigned short* pSrc, uint64_t nS
     case BOOLEAN_UNION:
         return c != 65535 && fnGreater(c) != 0;
     case BOOLEAN_DIFFERENCE:
-        return c != 0 && fnGreater(static_cast<unsigned short>(65535 - c)) != 0;
+        return c != 0 && fnGreater(static_cast<TDensity>(65535 - c)) != 0;
     case BOOLEAN_INTERSECTION:
         return c != 0 && fnLess(c) != 0;
     case BOOLEAN_EXCLUSION:
-        return fnNotEqual(0) != 0 && (c >= 32768 || fnNotEqual(static_cast<unsigned short>(2 * c)) != 0);
+        return fnNotEqual(0) != 0 && (c >= 32768 || fnNotEqual(static_cast<TDensity>(2 * c)) != 0);
     case BOOLEAN_DIFFERENCE_SMOOTH:
         return c != 0 && fnNotEqual(0) != 0;
     default:
@@ -102,7 +102,7 @@ bool bBooleanCanChange(unsigned short c, const unsigned short* pSrc, uint64_t nS
     }
 }
 
-void ApplyTileBoolean(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride, EBooleanOp eOp)
+void ApplyTileBoolean(TDensity* pTile, const TDensity* pSrc, uint64_t nStride, EBooleanOp eOp)
 {
     // The tile kernels want 32-byte aligned rows; other slices take the plain loop.
     const SBooleanKernels* poKernels = poBooleanKernels(eOp);
@@ -112,19 +112,19 @@ void ApplyTileBoolean(unsigned short* pTile, const unsigned short* pSrc, uint64_
         return poKernels->pfnTile(pTile, pSrc, nStride);
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
-            pTile[16 * r + c] = tBoolean<unsigned short>(pTile[16 * r + c], pSrc[r * nStride + c], eOp);
+            pTile[16 * r + c] = tBoolean<TDensity>(pTile[16 * r + c], pSrc[r * nStride + c], eOp);
 }
 
 // One layer of a brick combined with a constant operand b. The caller holds the write lock.
 bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, uint32_t nPlane,
-                               unsigned short b, EBooleanOp eOp)
+                               TDensity b, EBooleanOp eOp)
 {
     if (unsigned(eOp) > 4)
         return true;
     // A fresh brick stays fresh: the layer alone does not decide its constant.
     if (!oBrick.bHasGrains() && oBrick.bFresh())
         return true;
-    auto fnChanges = [b, eOp](unsigned short c) { return tBoolean<unsigned short>(c, b, eOp) != c; };
+    auto fnChanges = [b, eOp](TDensity c) { return tBoolean<TDensity>(c, b, eOp) != c; };
     if (const EWrite e = eBrickWrite(oBrick, oBrick.tConstant(), fnChanges); e != EWrite::eWrite)
         return e == EWrite::eSkip;
     for (uint32_t g = 0; g < 256; ++g)
@@ -135,9 +135,9 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
             return false;
         if (eGrain == EWrite::eSkip)
             continue;
-        unsigned short* p = oGrain.pData() + nPlane * 256;
+        TDensity* p = oGrain.pData() + nPlane * 256;
         for (int i = 0; i < 256; ++i)
-            p[i] = tBoolean<unsigned short>(p[i], b, eOp);
+            p[i] = tBoolean<TDensity>(p[i], b, eOp);
         oGrain.InvalidateStatistics();
         oBrick.MarkChanged();
         oBrick.InvalidateStatistics();
@@ -187,11 +187,11 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
         {
             const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
-            unsigned short* pBrickOrigin =
+            TDensity* pBrickOrigin =
                 poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
             if (!oBrick.bHasGrains())
             {
-                const unsigned short c = oBrick.tConstant();
+                const TDensity c = oBrick.tConstant();
                 FillRows(pBrickOrigin, nStride, 256, 256, c);
                 if (bWantNonZeroRect && c != 0)
                     JoinRect(rcNonZero, int(bx * 256), int(by * 256), int(bx * 256 + 256),
@@ -203,7 +203,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                 {
                     const CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     const int iPixelX = int(bx * 256 + gx * 16), iPixelY = int(by * 256 + gy * 16);
-                    unsigned short* pDst = pBrickOrigin + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
+                    TDensity* pDst = pBrickOrigin + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
                     if (!oGrain.bHasData())
                     {
                         YSimd::FillTileU16Strided(pDst, oGrain.tConstant(), nStrideBytes);
@@ -211,7 +211,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                             JoinRect(rcNonZero, iPixelX, iPixelY, iPixelX + 16, iPixelY + 16);
                         continue;
                     }
-                    const unsigned short* pPlane = oGrain.pData() + nPlane * 256;
+                    const TDensity* pPlane = oGrain.pData() + nPlane * 256;
                     if (bBlend)
                     {
                         BlendLines(oBlended.a, pPlane, pPlane + 256, uint32_t(iBlendWeight), 512);
@@ -265,7 +265,7 @@ CDensityField::poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse, bo
         oFirst.Blend16(oFirst, oSecond, uint32_t(w));
     if (nBulk < nCount)
     {
-        alignas(64) unsigned short atA[128] = {}, atB[128] = {};
+        alignas(64) TDensity atA[128] = {}, atB[128] = {};
         std::copy(poFirst->m_ptValues + nBulk, poFirst->m_ptValues + nCount, atA);
         std::copy(poSecond->m_ptValues + nBulk, poSecond->m_ptValues + nCount, atB);
         BlendLines(atA, atA, atB, uint32_t(w), 256);
@@ -312,7 +312,7 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
         poSlice->m_tBackground = tBorderValue();
         for (int y = rcSlice.vecMin.y; y < rcSlice.vecMax.y; ++y)
         {
-            unsigned short* pRow = poSlice->ptRow(y);
+            TDensity* pRow = poSlice->ptRow(y);
             if (y < rcMapped.vecMin.y || y >= rcMapped.vecMax.y)
                 YFastFill16(pRow, tBorderValue(), uint64_t(nStride));
             else
@@ -330,7 +330,7 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
     const uint32_t nPlane = uint32_t(zRel) & 15;
     // The slice pixel of the lowest corner of a mapped square of n voxels whose source
     // corner is (x, y).
-    auto fnMappedCorner = [&](int x, int y, int n) -> unsigned short*
+    auto fnMappedCorner = [&](int x, int y, int n) -> TDensity*
     {
         const TY2IntVector<int> a = vecTurned(x, y, q), b = vecTurned(x + n - 1, y + n - 1, q);
         const int X = std::min(a.x, b.x) + dx, Y = std::min(a.y, b.y) + dy;
@@ -353,13 +353,13 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
                 for (uint32_t gx = 0; gx < 16; ++gx)
                 {
                     const CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
-                    unsigned short* pDst = fnMappedCorner(x0 + int(gx * 16), y0 + int(gy * 16), 16);
+                    TDensity* pDst = fnMappedCorner(x0 + int(gx * 16), y0 + int(gy * 16), 16);
                     if (!oGrain.bHasData())
                     {
                         FillRows(pDst, nStride, 16, 16, oGrain.tConstant());
                         continue;
                     }
-                    const unsigned short* pPlane = oGrain.pData() + nPlane * 256;
+                    const TDensity* pPlane = oGrain.pData() + nPlane * 256;
                     switch (q)
                     {
                     case 0:
@@ -404,11 +404,11 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                 continue;
             CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedWriteLock oLock(oBrick.m_oLock);
-            const unsigned short* pSquare =
+            const TDensity* pSquare =
                 oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
             const EWrite eBrick =
                 eBrickWrite(oBrick, pSquare[0],
-                            [&](unsigned short c)
+                            [&](TDensity c)
                             { return YSimd::bAnyNotEqualU16Plane256(pSquare, uint64_t(nStride), c); });
             if (eBrick == EWrite::eOutOfMemory)
                 return false;
@@ -422,10 +422,10 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                     oBrick.MarkChanged();
                     oBrick.InvalidateStatistics();
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
-                    const unsigned short* pTile = pSquare + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
+                    const TDensity* pTile = pSquare + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
                     const EWrite eGrain =
                         eGrainWrite(oGrain, pTile[0],
-                                    [&](unsigned short c)
+                                    [&](TDensity c)
                                     { return YSimd::bAnyNotEqualU16Tile16(pTile, uint64_t(nStride), c); });
                     if (eGrain == EWrite::eOutOfMemory)
                         return false;
@@ -467,7 +467,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     return false;
                 continue;
             }
-            const unsigned short* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
+            const TDensity* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
                                             int64_t(nStride) * (y0 - rcSlice.vecMin.y);
             std::optional<CScopedReadLock> oReadLock;
             if (!bSkipReadLock)
@@ -475,7 +475,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
             // The read lock's holder may take the write lock as well.
             CScopedWriteLock oWriteLock(oBrick.m_oLock);
             const EWrite eBrick = eBrickWrite(oBrick, tBorderValue(),
-                                              [&](unsigned short c)
+                                              [&](TDensity c)
                                               { return bBooleanCanChange(c, pSquare, nStride, eOp, true); });
             if (eBrick == EWrite::eOutOfMemory)
                 return false;
@@ -487,11 +487,11 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     oBrick.MarkChanged();
                     oBrick.InvalidateStatistics();
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
-                    const unsigned short* pTile =
+                    const TDensity* pTile =
                         pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
                     const EWrite eGrain = eGrainWrite(
                         oGrain, tBorderValue(),
-                        [&](unsigned short c) { return bBooleanCanChange(c, pTile, nStride, eOp, false); });
+                        [&](TDensity c) { return bBooleanCanChange(c, pTile, nStride, eOp, false); });
                     if (eGrain == EWrite::eOutOfMemory)
                         return false;
                     if (eGrain == EWrite::eSkip)

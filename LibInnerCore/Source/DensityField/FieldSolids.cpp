@@ -55,7 +55,7 @@ long long CDensityField::lnNumberOfSolids(float fMinimumVolume) const
         return 0;
     std::vector<uint32_t> anPlane(size_t(nWidth) * nHeight, nNone);
     std::vector<uint32_t> anRow(size_t(nWidth), nNone);
-    std::vector<unsigned short> atLine(size_t(256) * m_nBricksX);
+    std::vector<TDensity> atLine(size_t(256) * m_nBricksX);
     std::vector<SLabel> aLabels;
     const int iLineStart = oIso.vecMin.x - m_oDataWindow.vecMin.x;
 

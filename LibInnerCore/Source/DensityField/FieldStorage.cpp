@@ -69,7 +69,7 @@ std::shared_ptr<CDensityField> poRefuse(const QString& strReason)
 // Reads one brick record from the open entry into a brick of a field nobody else sees yet.
 bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAllocated)
 {
-    unsigned short tValue = 0;
+    TDensity tValue = 0;
     if (!bAllocated)
     {
         if (!bReadExactly(oZip, &tValue, 2))
@@ -84,7 +84,7 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
         return false;
     // A run of constant grains is read in one piece: inflating two bytes at a time costs
     // a call each, more than the bytes themselves.
-    unsigned short atRun[CDensityField::nBrickGrains];
+    TDensity atRun[CDensityField::nBrickGrains];
     for (uint32_t g = 0; g < CDensityField::nBrickGrains;)
     {
         if (aBits[g >> 3] & (1u << (g & 7)))
@@ -180,7 +180,7 @@ bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
 {
     if (!m_paGrains)
     {
-        const unsigned short tValue = tConstant();
+        const TDensity tValue = tConstant();
         return oEntry.bSetData(reinterpret_cast<const char*>(&tValue), 2);
     }
     uint8_t aBits[nBrickGrains / 8] = {};
@@ -197,7 +197,7 @@ bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
         return false;
     // Runs of constant grains go to the compressor in one piece: two bytes at a time, the
     // calls would cost more than compressing them. The stream is the same either way.
-    unsigned short atRun[nBrickGrains];
+    TDensity atRun[nBrickGrains];
     uint32_t nRun = 0;
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
@@ -302,7 +302,7 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     const TYIntegerBox<int> oWindow({aiMin[0], aiMin[1], aiMin[2]}, {aiMax[0], aiMax[1], aiMax[2]});
     if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oWindow)))
         return nullptr;
-    unsigned short tBorder = 0;
+    TDensity tBorder = 0;
     if (oAttributes.hasAttribute(QLatin1String("borderValue")))
     {
         tBorder = oAttributes.value(QLatin1String("borderValue")).toUShort(&bOk);

@@ -71,11 +71,11 @@ void CDensityField::CGrain::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
         if (bNonEmpty(m_oInsideBox))
             MirrorBox(m_oInsideBox, abMirror, 16);
     }
-    unsigned short* pt = pData();
+    TDensity* pt = pData();
     if (bMirrorX || bMirrorY)
         for (int k = 0; k < 16; ++k)
         {
-            unsigned short* ptPlane = pt + 256 * k;
+            TDensity* ptPlane = pt + 256 * k;
             if (bMirrorX && bMirrorY)
                 YSimd::FlipTileU16(ptPlane, ptPlane);
             else if (bMirrorX)

@@ -32,7 +32,7 @@ inline uint32_t nBitsOfBytes(const uint8_t* ab)
 
 // Rows of the cells marked tMark (all of the pad), and of the grain's cells the rule may
 // still change (mark 0, density at most tMax; the padding never changes here).
-void MarkedAndOpenRows(const SPaddedGrain& oPad, unsigned char tMark, unsigned short tMax, TRows& anMarked,
+void MarkedAndOpenRows(const SPaddedGrain& oPad, unsigned char tMark, TDensity tMax, TRows& anMarked,
                        TRows& anOpen)
 {
     alignas(8) uint8_t abMarked[24] = {}, abOpen[24] = {};
@@ -41,7 +41,7 @@ void MarkedAndOpenRows(const SPaddedGrain& oPad, unsigned char tMark, unsigned s
         {
             const int r = nRow(y, z);
             const unsigned char* pMark = oPad.atMark + r * nPadEdge;
-            const unsigned short* pDensity = oPad.atDensity + r * nPadEdge;
+            const TDensity* pDensity = oPad.atDensity + r * nPadEdge;
             for (int x = 0; x < nPadEdge; ++x)
             {
                 abMarked[x] = pMark[x] == tMark;
@@ -161,7 +161,7 @@ bool bWriteTaken(const TRows& anReached, const TRows& anOpen, unsigned char tMar
 }
 
 template <unsigned int nNeighbors>
-bool bCreepRows(unsigned char tMark, unsigned short tMax, SPaddedGrain& oPad, unsigned char* ptMark,
+bool bCreepRows(unsigned char tMark, TDensity tMax, SPaddedGrain& oPad, unsigned char* ptMark,
                 bool* abChanged)
 {
     TRows anReached, anOpen;
@@ -173,12 +173,12 @@ bool bCreepRows(unsigned char tMark, unsigned short tMax, SPaddedGrain& oPad, un
 // The walk for a neighbourhood (nFixed, or nCount when 0) and rule kind known at compile
 // time, so that the neighbour loops unroll and the density test drops out for a plain creep.
 template <unsigned int nFixed, bool bUphill>
-bool bCreep(unsigned int nCount, unsigned char tMark, unsigned short tMax, SPaddedGrain& oPad,
+bool bCreep(unsigned int nCount, unsigned char tMark, TDensity tMax, SPaddedGrain& oPad,
             unsigned char* ptMark, bool* abChanged)
 {
     const unsigned int nNeighbors = nFixed != 0 ? nFixed : nCount;
     unsigned char* const pMark = oPad.atMark;
-    const unsigned short* const pDensity = oPad.atDensity;
+    const TDensity* const pDensity = oPad.atDensity;
     // A voxel the rule may still change, and whether a neighbour's density lets it.
     const auto bOpen = [&](int p) { return pMark[p] == 0 && pDensity[p] <= tMax; };
     const auto bLets = [&](int q, int p)
@@ -258,7 +258,7 @@ bool bCreep(unsigned int nCount, unsigned char tMark, unsigned short tMax, SPadd
 }
 
 template <bool bUphill>
-bool bCreepIn(unsigned int nNeighbors, unsigned char tMark, unsigned short tMax, SPaddedGrain& oPad,
+bool bCreepIn(unsigned int nNeighbors, unsigned char tMark, TDensity tMax, SPaddedGrain& oPad,
               unsigned char* ptMark, bool* abChanged)
 {
     switch (nNeighbors)

@@ -64,7 +64,7 @@ inline constexpr std::array<int, 26> aiPadOffsets = []
 
 struct SPaddedGrain
 {
-    alignas(64) unsigned short atDensity[nPadCells];
+    alignas(64) TDensity atDensity[nPadCells];
     alignas(64) unsigned char atMark[nPadCells];
 };
 

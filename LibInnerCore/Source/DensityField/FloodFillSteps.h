@@ -77,7 +77,7 @@ public:
         m_tMark = tMark;
         m_oFull.SetMark(tMark);
     }
-    void SetDensity(unsigned short tDensity) override
+    void SetDensity(TDensity tDensity) override
     {
         m_tDensity = tDensity;
         m_oFull.SetDensity(tDensity);
@@ -87,16 +87,16 @@ public:
     bool bNeighborMaskAllocated(int) const override { return m_bNeighborMask; }
     bool bNeighborDensityAllocated(int) const override { return m_bNeighborDensity; }
     unsigned char tNeighborMask(int) const override { return m_tNeighborMark; }
-    unsigned short tNeighborDensity(int) const override { return m_tNeighborDensity; }
+    TDensity tNeighborDensity(int) const override { return m_tNeighborDensity; }
 
     IView& m_oFull;
     bool m_bCenterMask = false, m_bCenterDensity = false, m_bNeighborMask = false, m_bNeighborDensity = false;
     unsigned char m_tNeighborMark = 0;
-    unsigned short m_tNeighborDensity = 0;
+    TDensity m_tNeighborDensity = 0;
 };
 
 // Full views of a brick or grain: the centre's elements and 26 neighbour elements.
-template <class TDensity, class TMaskElement> class TElementView final : public IView
+template <class TDensityElement, class TMaskElement> class TElementView final : public IView
 {
 public:
     bool bCenterMaskAllocated() const override { return bAllocated(*m_poMask); }
@@ -104,11 +104,11 @@ public:
     bool bNeighborMaskAllocated(int i) const override { return bAllocated(*m_apoMask[i]); }
     bool bNeighborDensityAllocated(int i) const override { return bAllocated(*m_apoDensity[i]); }
     unsigned char tNeighborMask(int i) const override { return tConstant(*m_apoMask[i]); }
-    unsigned short tNeighborDensity(int i) const override { return tConstant(*m_apoDensity[i]); }
+    TDensity tNeighborDensity(int i) const override { return tConstant(*m_apoDensity[i]); }
 
-    const TDensity* m_poDensity = nullptr;
+    const TDensityElement* m_poDensity = nullptr;
     const TMaskElement* m_poMask = nullptr;
-    const TDensity* m_apoDensity[26] = {};
+    const TDensityElement* m_apoDensity[26] = {};
     TMaskElement* m_apoMask[26] = {};
 
 private:
@@ -131,7 +131,7 @@ private:
 using CBrickView = TElementView<CDensityField::CBrick, TMask::CBrick>;
 using CGrainView = TElementView<CDensityField::CGrain, TMask::CGrain>;
 
-inline void InitView(IView& o, int nCenter, int nNeighbor, unsigned char tMark, unsigned short tDensity,
+inline void InitView(IView& o, int nCenter, int nNeighbor, unsigned char tMark, TDensity tDensity,
                      unsigned int nNeighbors, unsigned int nPass)
 {
     o.m_nCenterLevel = nCenter;
@@ -143,7 +143,7 @@ inline void InitView(IView& o, int nCenter, int nNeighbor, unsigned char tMark, 
 }
 // Offers the touching voxels of one neighbour grain (mask with data) to the logic.
 inline bool bOfferVoxels(ILogic& oLogic, IView& oFull, int d, int nCenterLevel, bool bCenterMask,
-                         bool bCenterDensity, unsigned char tMark, unsigned short tDensity,
+                         bool bCenterDensity, unsigned char tMark, TDensity tDensity,
                          const TMask::CGrain& oMaskGrain, const CDensityField::CGrain& oDensityGrain,
                          unsigned int nPass)
 {
@@ -169,7 +169,7 @@ inline void DecideBrick(ILogic& oLogic, CBrickView& oView, unsigned int nNeighbo
         return;
     const bool bCenterMask = oView.m_poMask->bHasGrains(), bCenterDensity = oView.m_poDensity->bHasGrains();
     const unsigned char tMark = oView.m_poMask->tConstant();
-    const unsigned short tDensity = oView.m_poDensity->tConstant();
+    const TDensity tDensity = oView.m_poDensity->tConstant();
     for (int d : s_aiOfferOrder)
     {
         if (unsigned(d) >= nNeighbors || !oView.m_apoMask[d]->bHasGrains())
@@ -206,7 +206,7 @@ inline void DecideGrain(ILogic& oLogic, CGrainView& oView, unsigned int nNeighbo
         return;
     const bool bCenterMask = oView.m_poMask->bHasData(), bCenterDensity = oView.m_poDensity->bHasData();
     const unsigned char tMark = oView.m_poMask->tConstant();
-    const unsigned short tDensity = oView.m_poDensity->tConstant();
+    const TDensity tDensity = oView.m_poDensity->tConstant();
     for (int d : s_aiOfferOrder)
     {
         if (unsigned(d) >= nNeighbors || !oView.m_apoMask[d]->bHasData())

@@ -17,7 +17,7 @@ CDensityGrain::~CDensityGrain()
         m_poAllocator->Free(this);
 }
 
-void CDensityField::CGrain::SetToConstantValue(unsigned short tValue)
+void CDensityField::CGrain::SetToConstantValue(TDensity tValue)
 {
     m_tConstant = tValue;
     m_bStatisticsValid = true;
@@ -84,7 +84,7 @@ bool CDensityField::CGrain::bCopyContentsFrom(const CGrain& oSource)
 
 void CDensityField::CGrain::CopyCurrentGrainStreaming(const CGrain& oSource)
 {
-    YFastCopyStreaming(pData(), oSource.pData(), nGrainVoxels * sizeof(unsigned short));
+    YFastCopyStreaming(pData(), oSource.pData(), nGrainVoxels * sizeof(TDensity));
     CopyStatisticsFrom(oSource);
     m_bFresh = false;
 }

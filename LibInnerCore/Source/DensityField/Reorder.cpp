@@ -154,8 +154,8 @@ void CDensityField::CGrain::RotateQuarterTurns(int iAxis, int nTurns)
     nTurns &= 3;
     if (!m_pData || nTurns == 0 || iAxis < 0 || iAxis > 2)
         return;
-    alignas(64) unsigned short atScratch[nGrainVoxels];
-    unsigned short* pt = pData();
+    alignas(64) TDensity atScratch[nGrainVoxels];
+    TDensity* pt = pData();
     for (int t = 0; t < nTurns; ++t)
     {
         std::copy_n(pt, nGrainVoxels, atScratch);

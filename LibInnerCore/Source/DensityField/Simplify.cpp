@@ -53,7 +53,7 @@ bool CDensityField::CGrain::bAnalyze(const CGrain* poNext)
     FieldKernels::AnalyzeGrain(pData(), poNext ? poNext->m_pData : nullptr, &oSummary);
     if (!oSummary.bNonUniform)
         return true;
-    m_tConstant = static_cast<unsigned short>(oSummary.nSum >> 12);
+    m_tConstant = static_cast<TDensity>(oSummary.nSum >> 12);
     m_iInsideCount = int32_t(oSummary.nInside);
     if (oSummary.nSum != 0)
         m_oOccupiedBox = TYIntegerBox<unsigned char>(
@@ -118,7 +118,7 @@ void CDensityField::CBrick::FinishSimplify(const uint64_t* anUniform)
         {
             SGrainBlock* apoBlocks[64];
             CGrain* apoGrains[64];
-            unsigned short atValues[64];
+            TDensity atValues[64];
             uint32_t n = 0;
             for (uint64_t nBits = anUniform[w]; nBits != 0; nBits &= nBits - 1, ++n)
             {
@@ -165,7 +165,7 @@ void CDensityField::CBrick::FinishSimplify(const uint64_t* anUniform)
     }
     if (!bUniform)
     {
-        m_oConstantGrain.m_tConstant = static_cast<unsigned short>(nSum >> 12);
+        m_oConstantGrain.m_tConstant = static_cast<TDensity>(nSum >> 12);
         m_nMemoryBytes = nMemory;
         return;
     }
@@ -259,7 +259,7 @@ void CDensityField::Simplify(IYActionProgress* poProgress, bool bShrink)
     // The box of the bricks that differ from the border value, in brick units: shrinking
     // to it keeps every voxel reading what it read before.
     TYIntegerBox<int> oKeep;
-    const unsigned short tBorder = tBorderValue();
+    const TDensity tBorder = tBorderValue();
     uint32_t n = 0;
     for (uint32_t bz = 0; bz < m_nBricksZ; ++bz)
         for (uint32_t by = 0; by < m_nBricksY; ++by)

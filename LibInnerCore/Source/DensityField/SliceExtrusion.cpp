@@ -105,7 +105,7 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
                             bStarted = true;
                         }
                         oBrick.paGrains()[g].pData()[x | (y << 4) | (z << 8)] =
-                            static_cast<unsigned short>(v);
+                            static_cast<TDensity>(v);
                     }
         }
     }
@@ -165,7 +165,7 @@ CDensityField::oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize
             {
                 for (uint64_t i = 0; i < nCount; ++i)
                     oWork.m_ptValues[i] =
-                        static_cast<unsigned short>((poProfile->m_ptValues[i] * nFactor) >> iShift);
+                        static_cast<TDensity>((poProfile->m_ptValues[i] * nFactor) >> iShift);
                 oWork.InvalidateStatistics();
                 return oWork;
             };

@@ -52,7 +52,7 @@ CDensityField::CSurfacePoint::CSurfacePoint(const CDensityField* poField, const 
 }
 
 CDensityField::CSurfacePoint::CSurfacePoint(const CDensityField* poField, const TYRay<float>& oRay,
-                                            unsigned short tLevel)
+                                            TDensity tLevel)
     : m_poField(poField), m_vecSearchOrigin(oRay.vecOrigin), m_oRay(oRay.vecOrigin, oRay.vecDirection),
       m_tLevel(tLevel), m_bOnRay(true)
 {
@@ -122,8 +122,8 @@ void CDensityField::CSurfacePoint::SearchAlongRay()
     const CFieldRayWalk oWalk(*m_poField, m_oRay, m_poField->oBoundingBoxInUnits());
     if (!oWalk.bValid())
         return;
-    const auto bAbove = [this](unsigned short t) { return t > m_tLevel; };
-    const auto bOneSide = [&](const unsigned short at[4], bool bSide)
+    const auto bAbove = [this](TDensity t) { return t > m_tLevel; };
+    const auto bOneSide = [&](const TDensity at[4], bool bSide)
     {
         return bAbove(at[0]) == bSide && bAbove(at[1]) == bSide && bAbove(at[2]) == bSide &&
                bAbove(at[3]) == bSide;
@@ -132,7 +132,7 @@ void CDensityField::CSurfacePoint::SearchAlongRay()
     TY3Vector<double> vecPrevious = oWalk.vecStart();
     if (oWalk.bStartsInside() && oWalk.bBeyondField(vecPrevious))
         return;
-    unsigned short atPrevious[4], atNext[4];
+    TDensity atPrevious[4], atNext[4];
     oWalk.ReadSample(vecPrevious, atPrevious);
     bool bFound = false;
     TY3Vector<double> vecNext;
@@ -143,8 +143,8 @@ void CDensityField::CSurfacePoint::SearchAlongRay()
         const bool bSide = bAbove(atPrevious[0]);
         if (!(bOneSide(atPrevious, bSide) && bOneSide(atNext, bSide)))
         {
-            const unsigned short tPrevious = oWalk.tInterpolate(vecPrevious, atPrevious);
-            const unsigned short tNext = oWalk.tInterpolate(vecNext, atNext);
+            const TDensity tPrevious = oWalk.tInterpolate(vecPrevious, atPrevious);
+            const TDensity tNext = oWalk.tInterpolate(vecNext, atNext);
             if ((m_tLevel < tPrevious) != (m_tLevel < tNext))
             {
                 bFound = true;

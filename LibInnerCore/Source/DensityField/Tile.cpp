@@ -52,7 +52,7 @@ bool bLocateLine(const CDensityField& oField, const TY3IntVector<int>& vecPos, i
 
 } // namespace
 
-void CDensityField::GetTile(const TY3IntVector<int>& vecPos, int iAxis, unsigned short* ptLine) const
+void CDensityField::GetTile(const TY3IntVector<int>& vecPos, int iAxis, TDensity* ptLine) const
 {
     if (iAxis < 0 || iAxis > 2)
         return;
@@ -67,7 +67,7 @@ void CDensityField::GetTile(const TY3IntVector<int>& vecPos, int iAxis, unsigned
     for (uint32_t k = 0; k < oLine.nBricks; ++k)
     {
         const CBrick& oBrick = m_paBricks[oLine.anBrickStart + k * oLine.nBrickStep];
-        unsigned short* ptBrick = ptLine + size_t(256) * k;
+        TDensity* ptBrick = ptLine + size_t(256) * k;
         CScopedReadLock oLock(oBrick.m_oLock);
         if (!oBrick.paGrains())
         {
@@ -77,20 +77,20 @@ void CDensityField::GetTile(const TY3IntVector<int>& vecPos, int iAxis, unsigned
         for (uint32_t j = 0; j < 16; ++j)
         {
             const CGrain& oGrain = oBrick.paGrains()[oLine.nGrainStart + j * nStride];
-            unsigned short* pt = ptBrick + 16 * j;
+            TDensity* pt = ptBrick + 16 * j;
             if (!oGrain.m_pData)
             {
                 std::fill_n(pt, 16, oGrain.tConstant());
                 continue;
             }
-            const unsigned short* ptSrc = oGrain.pData() + oLine.nVoxelStart;
+            const TDensity* ptSrc = oGrain.pData() + oLine.nVoxelStart;
             for (uint32_t v = 0; v < 16; ++v)
                 pt[v] = ptSrc[v * nStride];
         }
     }
 }
 
-bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const unsigned short* ptLine)
+bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const TDensity* ptLine)
 {
     if (iAxis < 0 || iAxis > 2)
         return false;
@@ -101,11 +101,11 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const u
     for (uint32_t k = 0; k < oLine.nBricks; ++k)
     {
         CBrick& oBrick = m_paBricks[oLine.anBrickStart + k * oLine.nBrickStep];
-        const unsigned short* ptBrick = ptLine + size_t(256) * k;
+        const TDensity* ptBrick = ptLine + size_t(256) * k;
         CScopedWriteLock oLock(oBrick.m_oLock);
         const EWrite eBrick =
             eBrickWrite(oBrick, ptBrick[0],
-                        [ptBrick](unsigned short c) { return FieldKernels::bAnyNotEqual256(ptBrick, c); });
+                        [ptBrick](TDensity c) { return FieldKernels::bAnyNotEqual256(ptBrick, c); });
         if (eBrick == EWrite::eOutOfMemory)
             return false;
         if (eBrick == EWrite::eSkip)
@@ -115,16 +115,16 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const u
         for (uint32_t j = 0; j < 16; ++j)
         {
             CGrain& oGrain = oBrick.paGrains()[oLine.nGrainStart + j * nStride];
-            const unsigned short* ptSrc = ptBrick + 16 * j;
+            const TDensity* ptSrc = ptBrick + 16 * j;
             const EWrite eGrain =
                 eGrainWrite(oGrain, ptSrc[0],
-                            [ptSrc](unsigned short c) { return FieldKernels::bAnyNotEqual16(ptSrc, c); });
+                            [ptSrc](TDensity c) { return FieldKernels::bAnyNotEqual16(ptSrc, c); });
             if (eGrain == EWrite::eOutOfMemory)
                 return false;
             if (eGrain == EWrite::eSkip)
                 continue;
             oGrain.InvalidateStatistics();
-            unsigned short* ptDest = oGrain.pData() + oLine.nVoxelStart;
+            TDensity* ptDest = oGrain.pData() + oLine.nVoxelStart;
             for (uint32_t v = 0; v < 16; ++v)
                 ptDest[v * nStride] = ptSrc[v];
         }
@@ -132,7 +132,7 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const u
     return true;
 }
 
-void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int iAxis, uint32_t nU,
+void CDensityField::ProjectTileMax(TDensity* ptDest, int64_t nStride, int iAxis, uint32_t nU,
                                    uint32_t nV) const
 {
     if (iAxis < 0 || iAxis > 2)
@@ -145,14 +145,14 @@ void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int 
     const uint32_t nBricks = bHasBricks ? anCounts[iAxis] : 0;
     const uint32_t nFirst = bHasBricks ? nU * anSteps[iU] + nV * anSteps[iV] : 0;
 
-    alignas(64) unsigned short atAccumulator[nGrainVoxels];
-    alignas(64) unsigned short atTile[256];
+    alignas(64) TDensity atAccumulator[nGrainVoxels];
+    alignas(64) TDensity atTile[256];
     for (uint32_t gv = 0; gv < 16; ++gv)
         for (uint32_t gu = 0; gu < 16; ++gu)
         {
             bool bData = false;
             bool bConstantMet = false;
-            unsigned short tConstantMax = 0;
+            TDensity tConstantMax = 0;
             for (uint32_t k = 0; k < nBricks; ++k)
             {
                 const CBrick& oBrick = m_paBricks[nFirst + k * anSteps[iAxis]];
@@ -201,7 +201,7 @@ void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int 
                         {
                             anPos[iU] = c;
                             anPos[iV] = r;
-                            unsigned short tMax = 0;
+                            TDensity tMax = 0;
                             for (uint32_t a = 0; a < 16; ++a)
                             {
                                 anPos[iAxis] = a;
@@ -218,7 +218,7 @@ void CDensityField::ProjectTileMax(unsigned short* ptDest, int64_t nStride, int 
             {
                 std::fill_n(atTile, 256, tConstantMax);
             }
-            unsigned short* pt = ptDest + int64_t(16 * gv) * nStride + 16 * gu;
+            TDensity* pt = ptDest + int64_t(16 * gv) * nStride + 16 * gu;
             FieldKernels::CopyTileOut(pt, atTile, nStride);
         }
 }

@@ -73,7 +73,7 @@ CDensityField::CZSlice::CZSlice(const TYIntegerRect<int>& rc, const CVoxelSize& 
     m_iHeight = iRectHeight(rc);
     void* pAligned = nullptr;
     m_pStorage = pAllocateValues(uint64_t(m_nStride) * uint64_t(m_iHeight), 2, &pAligned);
-    m_ptValues = static_cast<unsigned short*>(pAligned);
+    m_ptValues = static_cast<TDensity*>(pAligned);
     m_vecMinDistancesToCenter = TY2Vector<float>::vecMax();
 }
 
@@ -148,7 +148,7 @@ void CDensityField::CZSlice::Swap(CZSlice& o)
     std::swap(m_nCollisionBricks, o.m_nCollisionBricks);
 }
 
-void CDensityField::CZSlice::Fill(unsigned short tValue)
+void CDensityField::CZSlice::Fill(TDensity tValue)
 {
     std::fill_n(m_ptValues, uint64_t(m_nStride) * uint64_t(m_iHeight), tValue);
     m_tBackground = tValue;
@@ -164,14 +164,14 @@ void CDensityField::CZSlice::InvalidateStatistics()
     FreeCollisionCache();
 }
 
-unsigned short CDensityField::CZSlice::tGetValue(const TY2IntVector<int>& v) const
+TDensity CDensityField::CZSlice::tGetValue(const TY2IntVector<int>& v) const
 {
     if (v.x < m_rc.vecMin.x || v.x >= m_rc.vecMax.x || v.y < m_rc.vecMin.y || v.y >= m_rc.vecMax.y)
         return m_tBackground;
     return ptRow(v.y)[v.x - m_rc.vecMin.x];
 }
 
-unsigned short CDensityField::CZSlice::fBilinearValue(float x, float y, bool bWrapX, bool bWrapY,
+TDensity CDensityField::CZSlice::fBilinearValue(float x, float y, bool bWrapX, bool bWrapY,
                                                       const TYIntegerRect<int>* prcWrap) const
 {
     const TYIntegerRect<int>& rcWrap = prcWrap ? *prcWrap : m_rc;
@@ -201,14 +201,14 @@ unsigned short CDensityField::CZSlice::fBilinearValue(float x, float y, bool bWr
     };
     const uint32_t uTop = fnRow(iy);
     if (ty == 0)
-        return static_cast<unsigned short>(uTop);
+        return static_cast<TDensity>(uTop);
     const uint32_t uBottom = fnRow(iy1);
-    return static_cast<unsigned short>((uint64_t(uTop) * (65536 - ty) + uint64_t(uBottom) * ty) >> 16);
+    return static_cast<TDensity>((uint64_t(uTop) * (65536 - ty) + uint64_t(uBottom) * ty) >> 16);
 }
 
 // ---- Levels ----
 
-void CDensityField::CZSlice::StretchLevels(unsigned short& tMin, unsigned short& tMax) const
+void CDensityField::CZSlice::StretchLevels(TDensity& tMin, TDensity& tMax) const
 {
     tMin = 65535;
     tMax = 0;
@@ -222,12 +222,12 @@ void CDensityField::CZSlice::StretchLevels(unsigned short& tMin, unsigned short&
         const uint64_t nCount = uint64_t(m_nStride) * uint64_t(m_iHeight);
         const uint64_t nBulk = nCount / 128 * 128;
         YFastLine oLine;
-        unsigned short tLo = 65535, tHi = 0;
+        TDensity tLo = 65535, tHi = 0;
         if (nBulk && oLine.bAttach(m_ptValues, nBulk * 2))
             oLine.GetMinMax16(&tMin, &tMax);
         if (nBulk < nCount)
         {
-            alignas(64) unsigned short atTail[128];
+            alignas(64) TDensity atTail[128];
             std::fill_n(atTail, 128, m_ptValues[nBulk]);
             std::copy(m_ptValues + nBulk, m_ptValues + nCount, atTail);
             YFastLine oTail;
@@ -254,12 +254,12 @@ void CDensityField::CZSlice::StretchLevels(unsigned short& tMin, unsigned short&
         oRow.Min16(oMin, oMin);
         oRow.Max16(oMax, oMax);
     }
-    unsigned short tUnused = 0;
+    TDensity tUnused = 0;
     oMin.GetMinMax16(&tMin, &tUnused);
     oMax.GetMinMax16(&tUnused, &tMax);
 }
 
-void CDensityField::CZSlice::NormalizeLevels(unsigned short tLow, unsigned short tHigh)
+void CDensityField::CZSlice::NormalizeLevels(TDensity tLow, TDensity tHigh)
 {
     if (tLow == 0 && tHigh == 0)
         StretchLevels(tLow, tHigh);
@@ -272,7 +272,7 @@ void CDensityField::CZSlice::NormalizeLevels(unsigned short tLow, unsigned short
         oLine.Normalize16To(oLine, tLow, tHigh);
     if (nBulk < nCount)
     {
-        alignas(64) unsigned short atTail[128] = {};
+        alignas(64) TDensity atTail[128] = {};
         std::copy(m_ptValues + nBulk, m_ptValues + nCount, atTail);
         YFastLine oTail;
         oTail.bAttach(atTail, 256);
@@ -306,8 +306,8 @@ CDensityField::CZSlice::poExpandedCopy(const TYIntegerRect<int>& rc, int iEdgeMo
                 continue;
             ySource = iEdgeModeY == 2 ? std::clamp(y, y0, y1 - 1) : y0 + iPositiveMod(y - y0, m_iHeight);
         }
-        const unsigned short* pSource = ptRow(ySource);
-        unsigned short* pDest = poNew->ptRow(y) - rcNew.vecMin.x; // indexed by absolute x
+        const TDensity* pSource = ptRow(ySource);
+        TDensity* pDest = poNew->ptRow(y) - rcNew.vecMin.x; // indexed by absolute x
         std::memcpy(pDest + x0, pSource, size_t(iWidth) * 2);
         if (iEdgeModeX == 0)
             continue;
@@ -351,7 +351,7 @@ CDensityField::CZSlice::poCombinedWith(const CZSlice* poOther, int iRule, int nQ
     }
 
     // The other slice's value at a result position: its index before turning and moving.
-    auto fnOther = [&](int x, int y) -> unsigned short
+    auto fnOther = [&](int x, int y) -> TDensity
     {
         const TY2IntVector<int> v = vecTurned(x - vecOffset.x, y - vecOffset.y, (4 - q) & 3);
         const TYIntegerRect<int>& rc = poOther->m_rc;
@@ -369,7 +369,7 @@ CDensityField::CZSlice::poCombinedWith(const CZSlice* poOther, int iRule, int nQ
             poPlaced->Fill(0);
             for (int y = rcPlaced.vecMin.y; y < rcPlaced.vecMax.y; ++y)
             {
-                unsigned short* pRow = poPlaced->ptRow(y);
+                TDensity* pRow = poPlaced->ptRow(y);
                 for (int x = rcPlaced.vecMin.x; x < rcPlaced.vecMax.x; ++x)
                     pRow[x - rcPlaced.vecMin.x] = fnOther(x, y);
             }
@@ -386,14 +386,14 @@ CDensityField::CZSlice::poCombinedWith(const CZSlice* poOther, int iRule, int nQ
     poResult->Fill(0);
     for (int y = rcResult.vecMin.y; y < rcResult.vecMax.y; ++y)
     {
-        unsigned short* pRow = poResult->ptRow(y);
+        TDensity* pRow = poResult->ptRow(y);
         for (int x = rcResult.vecMin.x; x < rcResult.vecMax.x; ++x)
         {
-            const unsigned short a =
+            const TDensity a =
                 (x >= m_rc.vecMin.x && x < m_rc.vecMax.x && y >= m_rc.vecMin.y && y < m_rc.vecMax.y)
                     ? ptRow(y)[x - m_rc.vecMin.x]
-                    : static_cast<unsigned short>(0);
-            pRow[x - rcResult.vecMin.x] = tBoolean<unsigned short>(a, fnOther(x, y), EBooleanOp(iRule));
+                    : static_cast<TDensity>(0);
+            pRow[x - rcResult.vecMin.x] = tBoolean<TDensity>(a, fnOther(x, y), EBooleanOp(iRule));
         }
     }
     poResult->InvalidateStatistics();
@@ -429,7 +429,7 @@ CDensityField::CZSlice::poRotatedCopy(float fAngle, const TY2Vector<float>* pvec
     poNew->Fill(m_tBackground);
     for (int y = rcNew.vecMin.y; y < rcNew.vecMax.y; ++y)
     {
-        unsigned short* pRow = poNew->ptRow(y);
+        TDensity* pRow = poNew->ptRow(y);
         for (int x = rcNew.vecMin.x; x < rcNew.vecMax.x; ++x)
         {
             const float dx = float(x) - c.x, dy = float(y) - c.y;
@@ -473,7 +473,7 @@ void CDensityField::CZSlice::UpdateStatistics() const
     };
     for (int32_t r = 0; r < m_iHeight; ++r)
     {
-        const unsigned short* p = m_ptValues + int64_t(r) * m_nStride;
+        const TDensity* p = m_ptValues + int64_t(r) * m_nStride;
         const int y = m_rc.vecMin.y + r;
         for (int32_t c = 0; c < iWidth; ++c)
         {
@@ -551,7 +551,7 @@ int64_t CDensityField::CZSlice::liMaxSqrDistanceToCenter() const
     if (m_nAboveHalf)
         for (int y = m_rcContent.vecMin.y; y < m_rcContent.vecMax.y; ++y)
         {
-            const unsigned short* p = ptRow(y);
+            const TDensity* p = ptRow(y);
             for (int x = m_rcContent.vecMin.x; x < m_rcContent.vecMax.x; ++x)
                 if (p[x - m_rc.vecMin.x] >= 0x8000)
                     liMax = std::max(liMax, int64_t(x) * x + int64_t(y) * y);

@@ -163,7 +163,7 @@ void CDensityField::CZSlice::oAsImage(QImage& oImage, const TYIntegerRect<int>* 
             return;
         const int y = int(rcData.vecMin.y + nSkipY + (r - r0));
         const int64_t n = c1 - c0;
-        const unsigned short* pRow = ptRow(y) + (rcData.vecMin.x - m_rc.vecMin.x) + nSkipX;
+        const TDensity* pRow = ptRow(y) + (rcData.vecMin.x - m_rc.vecMin.x) + nSkipX;
         std::memcpy(oValues.pData, pRow, size_t(2 * n));
         std::memset(oValues.pusData() + n, 0, size_t(oValues.lnSize - 2 * n));
         if (oFormat.iTone == 2)

@@ -116,7 +116,7 @@ std::shared_ptr<CDensityField::CZSlice>
 CDensityField::CZSlice::poFromQImage(const QImage& oSource, const CVoxelSize& oVoxelSize, int iChannel,
                                      bool bInvert, const TY2IntVector<int>* pvecOrigin,
                                      const TY2IntVector<int>* pvecSize, bool bBrickAligned,
-                                     unsigned short tBackground)
+                                     TDensity tBackground)
 {
     if (oSource.isNull())
     {
@@ -147,9 +147,9 @@ CDensityField::CZSlice::poFromQImage(const QImage& oSource, const CVoxelSize& oV
     else
         oChannel = oAutoChannel(oImage);
 
-    std::array<unsigned short, 256> atLevels;
+    std::array<TDensity, 256> atLevels;
     for (int i = 0; i < 256; ++i)
-        atLevels[i] = static_cast<unsigned short>(257 * (bInvert ? 255 - i : i));
+        atLevels[i] = static_cast<TDensity>(257 * (bInvert ? 255 - i : i));
 
     const int w = oImage.width(), h = oImage.height();
     const int x0 = pvecOrigin ? pvecOrigin->x : -(w / 2);
@@ -171,7 +171,7 @@ CDensityField::CZSlice::poFromQImage(const QImage& oSource, const CVoxelSize& oV
     for (int r = 0; r < h; ++r)
     {
         const uchar* p = oChannel.oImage.constScanLine(r) + oChannel.iOffset;
-        unsigned short* pRow = poSlice->ptRow(y0 + (h - 1 - r)) + (x0 - rc.vecMin.x);
+        TDensity* pRow = poSlice->ptRow(y0 + (h - 1 - r)) + (x0 - rc.vecMin.x);
         for (int c = 0; c < w; ++c, p += oChannel.iStep)
             pRow[c] = atLevels[*p];
     }
@@ -182,7 +182,7 @@ CDensityField::CZSlice::poFromQImage(const QImage& oSource, const CVoxelSize& oV
 std::shared_ptr<CDensityField::CZSlice> CDensityField::CZSlice::poFromImageFile(
     const QString& strPath, const CVoxelSize& oVoxelSize, uint32_t nSliceIndex, int iChannel, bool bInvert,
     const TY2IntVector<int>* pvecOrigin, const TY2IntVector<int>* pvecSize, bool bBrickAligned,
-    unsigned short tBackground)
+    TDensity tBackground)
 {
     if (nSliceIndex == nPlainImageFile)
     {
