@@ -4,6 +4,8 @@
 // voxel when a pattern is turned into a density field. The pattern generators of the shaper
 // families implement it; the field layer only evaluates it.
 
+#include "DensityField/Density.h"
+
 namespace Kv
 {
 
@@ -13,7 +15,7 @@ public:
     virtual ~IImplicitPattern();
 
     // The pattern's density at a point in units.
-    virtual unsigned short tEvaluate(float x, float y, float z) const = 0;
+    virtual TDensity tEvaluate(float x, float y, float z) const = 0;
 };
 
 // What the grain evaluation of a pattern works with. The caller fills it once per

@@ -14,10 +14,10 @@ struct SBoxShape
 {
     TYIntegerBox<int> aoRings[5]; // the box shrunk by 2 and 1, itself, grown by 1 and 2
     EBooleanOp eOp;
-    unsigned short tFill;
+    TDensity tFill;
     bool bSkipConstantFill = true;
 
-    static constexpr unsigned short s_atRing[4] = {61144, 42226, 23308, 4390};
+    static constexpr TDensity s_atRing[4] = {61144, 42226, 23308, 4390};
 
     TYIntegerBox<int> oCube(const TY3IntVector<int>& o, int n) const
     {
@@ -35,7 +35,7 @@ struct SBoxShape
     EBlock eBrick(const TY3IntVector<int>& o) const { return eBlock(o, 256); }
     EBlock eGrain(const TY3IntVector<int>& o) const { return eBlock(o, 16); }
 
-    bool bVoxel(const TY3IntVector<int>& p, unsigned short tOld, unsigned short* ptNew) const
+    bool bVoxel(const TY3IntVector<int>& p, TDensity tOld, TDensity* ptNew) const
     {
         if (aoRings[0].bContains(p))
         {
@@ -54,7 +54,7 @@ struct SBoxShape
             *ptNew = 0;
             return true;
         }
-        *ptNew = tBoolean<unsigned short>(tOld, s_atRing[iRing - 1], eOp);
+        *ptNew = tBoolean<TDensity>(tOld, s_atRing[iRing - 1], eOp);
         return true;
     }
 };

@@ -22,7 +22,7 @@ struct SConeShape
     bool bRound0 = false, bRound1 = false, bRadiiDiffer = false, bNoDirection = false;
     float s = 1, c = 1, fHalfBrick = 0, fHalfGrain = 0;
     EBooleanOp eOp = BOOLEAN_UNION;
-    unsigned short tFill = 0;
+    TDensity tFill = 0;
     bool bSkipConstantFill = false;
 
     // Squared effective distance K and radius R at a point.
@@ -82,7 +82,7 @@ struct SConeShape
     EBlock eBrick(const TY3IntVector<int>& o) const { return eBlock(o, 128.5f, fHalfBrick); }
     EBlock eGrain(const TY3IntVector<int>& o) const { return eBlock(o, 8.5f, fHalfGrain); }
 
-    bool bVoxel(const TY3IntVector<int>& p, unsigned short tOld, unsigned short* ptNew) const
+    bool bVoxel(const TY3IntVector<int>& p, TDensity tOld, TDensity* ptNew) const
     {
         float K, R;
         Distance(vecCentre(p, 0.5f), &K, &R);
@@ -97,7 +97,7 @@ struct SConeShape
             return true;
         }
         const float f = 0.5f + (R - rho) / (2 * c);
-        const unsigned short v = Drawing::tRampValue(f);
+        const TDensity v = Drawing::tRampValue(f);
         switch (eOp)
         {
         case BOOLEAN_UNION:
@@ -107,7 +107,7 @@ struct SConeShape
             *ptNew = std::min(tOld, Drawing::tRampValue(1 - f));
             break;
         case BOOLEAN_DIFFERENCE_SMOOTH:
-            *ptNew = (unsigned short)(std::max(tOld, v) - v);
+            *ptNew = (TDensity)(std::max(tOld, v) - v);
             break;
         case BOOLEAN_INTERSECTION:
             *ptNew = bReach ? std::min(tOld, v) : 0;

@@ -54,7 +54,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
         return true;
     const TY3IntVector<int> vecWin = oField.oDataWindow().vecMin;
     const TY3IntVector<int> vecLo = oRegion.vecMin - vecWin, vecHi = oRegion.vecMax - vecWin;
-    const unsigned short tFill = oShape.tFill;
+    const TDensity tFill = oShape.tFill;
     int aiBrickLo[3], aiBrickHi[3];
     for (int a = 0; a < 3; ++a)
     {
@@ -104,7 +104,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                                 continue;
                             if (eGrain != EBlock::Descend)
                             {
-                                const unsigned short t = eGrain == EBlock::Fill ? tFill : 0;
+                                const TDensity t = eGrain == EBlock::Fill ? tFill : 0;
                                 if (!poGrain->bHasData() && poGrain->tConstant() == t && !poGrain->bFresh())
                                     continue;
                                 if (!bPrepare())
@@ -122,17 +122,17 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                                 aiVLo[a] = std::max(aiLo[a] - vecGrain[a], 0);
                                 aiVHi[a] = std::min(aiHi[a] - vecGrain[a], 16);
                             }
-                            unsigned short* ptData = poGrain->bHasData() ? poGrain->pData() : nullptr;
-                            const unsigned short tConstant = poGrain->tConstant();
+                            TDensity* ptData = poGrain->bHasData() ? poGrain->pData() : nullptr;
+                            const TDensity tConstant = poGrain->tConstant();
                             for (int z = aiVLo[2]; z < aiVHi[2]; ++z)
                                 for (int y = aiVLo[1]; y < aiVHi[1]; ++y)
                                     for (int x = aiVLo[0]; x < aiVHi[0]; ++x)
                                     {
                                         const int i = x + 16 * y + 256 * z;
-                                        const unsigned short tOld = ptData ? ptData[i] : tConstant;
+                                        const TDensity tOld = ptData ? ptData[i] : tConstant;
                                         if (tOld == tFill)
                                             continue;
-                                        unsigned short tNew = tOld;
+                                        TDensity tNew = tOld;
                                         if (!oShape.bVoxel(vecOrigin + TY3IntVector<int>(x, y, z), tOld,
                                                            &tNew) ||
                                             tNew == tOld)
@@ -163,10 +163,10 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
 }
 
 // round(65535 f) of f clamped to [0, 1], halves to even.
-inline unsigned short tRampValue(float f)
+inline TDensity tRampValue(float f)
 {
     f = std::clamp(f, 0.0f, 1.0f);
-    return (unsigned short)std::nearbyint(65535.0f * f);
+    return (TDensity)std::nearbyint(65535.0f * f);
 }
 
 } // namespace Kv::Drawing

@@ -71,12 +71,12 @@ struct CImplicitVoxelizer::SRun
     }
 
     // The density of a distance; a NaN distance counts as outside.
-    unsigned short tDensity(float x) const
+    TDensity tDensity(float x) const
     {
         const double v = double(fDiagonal - x) * dFactor + 0.5;
         if (!(v > 0))
             return 0;
-        return v >= 65535.0 ? 65535 : (unsigned short)v;
+        return v >= 65535.0 ? 65535 : (TDensity)v;
     }
     // The first voxel centre of the brick that starts at the voxel.
     TY3Vector<float> vecCentre(const TY3IntVector<int>& v) const
@@ -91,18 +91,18 @@ struct CImplicitVoxelizer::SRun
     // The 2D mode's density of a voxel from the in-plane distances of the layers below (p),
     // at (q) and above (n) it. Every result is stored, 0 included: a grain that a sample
     // found inside keeps no full voxels above the shape's top or below its bottom.
-    unsigned short tRebuiltDensity(float p, float q, float n) const
+    TDensity tRebuiltDensity(float p, float q, float n) const
     {
         if (q > fEmpty)
         {
             if (p < fEmpty)
-                return (unsigned short)((uint32_t(tDensity(p)) * 23308u) >> 16);
+                return (TDensity)((uint32_t(tDensity(p)) * 23308u) >> 16);
             if (n < fEmpty)
-                return (unsigned short)((uint32_t(tDensity(n)) * 23308u) >> 16);
+                return (TDensity)((uint32_t(tDensity(n)) * 23308u) >> 16);
             return 0;
         }
         if (p > fEmpty || n > 10000.0f)
-            return (unsigned short)((uint32_t(tDensity(q)) * 42226u) >> 16);
+            return (TDensity)((uint32_t(tDensity(q)) * 42226u) >> 16);
         const float m = std::min(n, p) - q;
         return tDensity(u * q / std::sqrt(m * m + u * u));
     }
@@ -130,15 +130,15 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
 {
     // Patterns are sampled at the project's voxel centres, not the target field's.
     const float s = oContext.fVoxelEdge;
-    const unsigned short* ptSource = poSource->bHasData() ? poSource->pData() : nullptr;
+    const TDensity* ptSource = poSource->bHasData() ? poSource->pData() : nullptr;
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
             {
                 const int i = x + 16 * y + 256 * z;
-                const unsigned short tSource = ptSource ? ptSource[i] : poSource->tConstant();
+                const TDensity tSource = ptSource ? ptSource[i] : poSource->tConstant();
                 // An empty voxel stays empty whatever the pattern: it is not evaluated.
-                const unsigned short v =
+                const TDensity v =
                     tSource == 0
                         ? 0
                         : std::min(oContext.poPattern->tEvaluate((float(vecOrigin.x + x) + 0.5f) * s,
@@ -382,7 +382,7 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     // Fine pass: the window's voxels of every undecided grain, written a layer at a time
     // (the grain's voxels beside the window empty).
     CDensityField::CWriteAccessor oWrite(oRun.oField);
-    std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
+    std::array<TDensity, CDensityField::nGrainVoxels> atValues;
     for (uint32_t g : anOpen)
     {
         const int gx = int(g & 15), gy = int((g >> 4) & 15), gz = int(g >> 8);
@@ -507,7 +507,7 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     // Grains beside the window are never asked and stay empty.
     std::vector<unsigned char> abData(CDensityField::nBrickGrains, 0);
     std::vector<unsigned char> abBeside(CDensityField::nBrickGrains, 0);
-    std::vector<unsigned short> atConstant(CDensityField::nBrickGrains, 0);
+    std::vector<TDensity> atConstant(CDensityField::nBrickGrains, 0);
     std::vector<uint32_t> anAsked;
     anAsked.reserve(CDensityField::nBrickGrains);
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
@@ -561,7 +561,7 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     // in three regions of the slot; each layer is evaluated once. The grain's voxels beside
     // the window are empty.
     CDensityField::CWriteAccessor oWrite(oRun.oField);
-    std::array<unsigned short, 256> atLayer;
+    std::array<TDensity, 256> atLayer;
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         if (!abData[g])
@@ -662,22 +662,22 @@ CImplicitVoxelizer::oVoxelizeSlices(const FCallback& fnCallback, const FProgress
             const float* pfP = poA->ptRow(y);
             const float* pfQ = poB->ptRow(y);
             const float* pfN = poC->ptRow(y);
-            unsigned short* ptOut = poDensity->ptRow(y);
+            TDensity* ptOut = poDensity->ptRow(y);
             for (int x = 0; x < iWidth; ++x)
             {
                 const float p = pfP[x], q = pfQ[x], n = pfN[x];
-                unsigned short t;
+                TDensity t;
                 if (q > fEmpty)
                 {
                     if (p < fEmpty)
-                        t = (unsigned short)((uint32_t(oRun.tDensity(p)) * 23308u) >> 16);
+                        t = (TDensity)((uint32_t(oRun.tDensity(p)) * 23308u) >> 16);
                     else if (n < fEmpty)
-                        t = (unsigned short)((uint32_t(oRun.tDensity(n)) * 23308u) >> 16);
+                        t = (TDensity)((uint32_t(oRun.tDensity(n)) * 23308u) >> 16);
                     else
                         t = 0;
                 }
                 else if (p > fEmpty || n > 10000.0f)
-                    t = (unsigned short)((uint32_t(oRun.tDensity(q)) * 42226u) >> 16);
+                    t = (TDensity)((uint32_t(oRun.tDensity(q)) * 42226u) >> 16);
                 else if (q < -fEmpty)
                     t = 65535;
                 else

@@ -16,7 +16,7 @@ struct SSphereShape
     TY3Vector<float> vecCentre;
     float r = 0, s = 1, c = 1, fHalfBrick = 0, fHalfGrain = 0;
     bool bAdd = true;
-    unsigned short tFill = 0xFFFF;
+    TDensity tFill = 0xFFFF;
     bool bSkipConstantFill = true;
 
     float fDist2(const TY3IntVector<int>& o, float fOffset) const
@@ -38,7 +38,7 @@ struct SSphereShape
     EBlock eBrick(const TY3IntVector<int>& o) const { return eBlock(o, 128.5f, fHalfBrick); }
     EBlock eGrain(const TY3IntVector<int>& o) const { return eBlock(o, 8.5f, fHalfGrain); }
 
-    bool bVoxel(const TY3IntVector<int>& p, unsigned short tOld, unsigned short* ptNew) const
+    bool bVoxel(const TY3IntVector<int>& p, TDensity tOld, TDensity* ptNew) const
     {
         const float d2 = fDist2(p, 0.5f);
         if (d2 >= (r + c) * (r + c))

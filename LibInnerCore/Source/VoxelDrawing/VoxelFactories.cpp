@@ -118,7 +118,7 @@ void CreateTorusThreadFn(const std::shared_ptr<CDensityField>& poField, const TY
                 const double m = std::sqrt(double(z) * z + (g - fMajorVoxels) * (g - fMajorVoxels));
                 const double dValue =
                     std::clamp((c - (m - fMinorVoxels) * s) * dDensityPerUnit + 0.5, 0.0, 65535.0);
-                const unsigned short tValue = (unsigned short)dValue;
+                const TDensity tValue = (TDensity)dValue;
                 if (tValue == 0)
                     continue;
                 for (int i = 0; i < 8; ++i)
