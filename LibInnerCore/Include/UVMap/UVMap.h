@@ -212,13 +212,13 @@ public:
     // ---- Lookups (of a prepared map; without a prepared slice they read the background) ----
 
     // UV (0, 0) is the image's bottom-left corner, (1, 1) its top-right corner.
-    unsigned short tUVLookUp(const TY2Vector<float>& vecUV) const;
+    TDensity tUVLookUp(const TY2Vector<float>& vecUV) const;
     float fUVLookUp(const TY2Vector<float>& vecUV) const { return float(tUVLookUp(vecUV)) / 65535.0f; }
     // Pixel position of the point's projection in the prepared slice, wrapped into the
     // image's region along the repeating axes.
     TY2Vector<float> vecWorldToUV(const TY3Vector<float>& vecWorld) const;
     // The prepared slice's bilinear value at a world point, with the repeat flags.
-    unsigned short tWorldLookUp(const TY3Vector<float>& vecWorld) const;
+    TDensity tWorldLookUp(const TY3Vector<float>& vecWorld) const;
     // The pixels covered by the instance's projection, from the effective frame, origin and
     // pixel scales of the last preparation.
     TYIntegerRect<int> oProjectedPixelBox(const std::shared_ptr<CGeometryInstance>& poInstance) const;
@@ -238,7 +238,7 @@ public:
     // an invalid box gives an empty rectangle.
     TYIntegerRect<int> rcPixelBoxOfFrameBox(const TYAxisAlignedBox<float>& oFrameBox) const;
 
-    static unsigned short usFromFraction(float fValue);
+    static TDensity usFromFraction(float fValue);
 
     // ---- State ----
 
@@ -274,9 +274,9 @@ public:
     float m_fEdgeFeatherBottom = 0;
     float m_fObjectFeather = 0;
     float m_fRotation = 0; // degrees about the projection direction
-    unsigned short m_usBackground = 0;
-    unsigned short m_usLevelLow = 0;
-    unsigned short m_usLevelHigh = 65535;
+    TDensity m_usBackground = 0;
+    TDensity m_usLevelLow = 0;
+    TDensity m_usLevelHigh = 65535;
     // Pixels of the image inside the prepared slice: minimum inclusive, maximum exclusive.
     TYIntegerRect<int> m_rcEffectiveROI;
     int m_iBlurMargin = 0;

@@ -98,11 +98,11 @@ CUVMap::CUVMap(const CUVMap& o)
 
 CUVMap::~CUVMap() = default;
 
-unsigned short CUVMap::usFromFraction(float fValue)
+TDensity CUVMap::usFromFraction(float fValue)
 {
     // NaN compares false both ways and would pass clamp unchanged.
     const float f = std::isnan(fValue) ? 0.0f : std::clamp(fValue, 0.0f, 1.0f);
-    return static_cast<unsigned short>(std::rint(f * 65535.0f));
+    return static_cast<TDensity>(std::rint(f * 65535.0f));
 }
 
 std::shared_ptr<CUVMap> CUVMap::poFromSlice(std::shared_ptr<CDensityField::CZSlice> poSlice)
@@ -387,15 +387,15 @@ void CUVMap::NormalizeLevels(float fAmount)
         const int iDelta = int(float(int(m_usLevelHigh) - int(m_usLevelLow)) * a * 0.5f);
         if (iDelta != 0)
         {
-            m_usLevelLow = static_cast<unsigned short>(m_usLevelLow + iDelta);
-            m_usLevelHigh = static_cast<unsigned short>(m_usLevelHigh - iDelta);
+            m_usLevelLow = static_cast<TDensity>(m_usLevelLow + iDelta);
+            m_usLevelHigh = static_cast<TDensity>(m_usLevelHigh - iDelta);
         }
     }
 }
 
 // ---- Lookups ----
 
-unsigned short CUVMap::tUVLookUp(const TY2Vector<float>& vecUV) const
+TDensity CUVMap::tUVLookUp(const TY2Vector<float>& vecUV) const
 {
     if (!m_pxSlice)
         return m_usBackground;
@@ -417,7 +417,7 @@ TY2Vector<float> CUVMap::vecWorldToUV(const TY3Vector<float>& vecWorld) const
     return vec;
 }
 
-unsigned short CUVMap::tWorldLookUp(const TY3Vector<float>& vecWorld) const
+TDensity CUVMap::tWorldLookUp(const TY3Vector<float>& vecWorld) const
 {
     // Without a prepared slice the map reads as its background.
     if (!m_pxSlice)

@@ -58,9 +58,9 @@ double dSmoothStep(double t)
 }
 
 // 16-bit fixed-point product that maps 65535 x m to m and 0 x m to 0.
-inline unsigned short usProduct(uint32_t a, uint32_t m)
+inline TDensity usProduct(uint32_t a, uint32_t m)
 {
-    return static_cast<unsigned short>(((a + 1) * m) >> 16);
+    return static_cast<TDensity>(((a + 1) * m) >> 16);
 }
 
 // The remainder of v - low by the period, with the sign of v - low, brought into [low, high).
@@ -315,7 +315,7 @@ void CUVMap::FeatherSlice(const CVoxelSize& oVoxelSize, const CDensityField& oOb
     }
     for (int y = rcAlpha.vecMin.y; y < rcAlpha.vecMax.y; ++y)
     {
-        unsigned short* pRow = oAlpha.ptRow(y);
+        TDensity* pRow = oAlpha.ptRow(y);
         const bool bRowInside = m_bRepeatV || (y >= rcRoi.vecMin.y && y < rcRoi.vecMax.y);
         const double dTop = bTop ? dSmoothStep(double(y - rcRoi.vecMin.y) / eT) : 1.0;
         const double dBottom = bBottom ? dSmoothStep(double(rcRoi.vecMax.y - y - 1) / eB) : 1.0;
@@ -335,7 +335,7 @@ void CUVMap::FeatherSlice(const CVoxelSize& oVoxelSize, const CDensityField& oOb
                 f *= dTop;
             if (bBottom)
                 f *= dBottom;
-            const auto k = static_cast<unsigned short>(f * 65535.0);
+            const auto k = static_cast<TDensity>(f * 65535.0);
             pRow[i] = usProduct(k, pRow[i]);
         }
     }
@@ -353,7 +353,7 @@ void CUVMap::FeatherSlice(const CVoxelSize& oVoxelSize, const CDensityField& oOb
     {
         for (int y = oMap.m_rc.vecMin.y; y < oMap.m_rc.vecMax.y; ++y)
         {
-            unsigned short* pRow = oMap.ptRow(y);
+            TDensity* pRow = oMap.ptRow(y);
             for (int x = oMap.m_rc.vecMin.x; x < oMap.m_rc.vecMax.x; ++x)
                 pRow[x - oMap.m_rc.vecMin.x] = usProduct(tAlphaAt(x, y), pRow[x - oMap.m_rc.vecMin.x]);
         }
@@ -364,7 +364,7 @@ void CUVMap::FeatherSlice(const CVoxelSize& oVoxelSize, const CDensityField& oOb
         // The image tiled over the silhouette: the silhouette becomes the prepared slice.
         for (int y = rcAlpha.vecMin.y; y < rcAlpha.vecMax.y; ++y)
         {
-            unsigned short* pRow = oAlpha.ptRow(y);
+            TDensity* pRow = oAlpha.ptRow(y);
             const int sy = m_bRepeatV ? iWrapInto(y, rcRoi.vecMin.y, rcRoi.vecMax.y) : y;
             for (int i = 0; i < iAlphaWidth; ++i)
             {
