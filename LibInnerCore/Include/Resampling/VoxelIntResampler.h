@@ -36,7 +36,7 @@ template <typename F> struct TResampleTypes;
 template <> struct TResampleTypes<CDensityField>
 {
     using CSlice = CDensityField::CZSlice;
-    using TElement = unsigned short;
+    using TElement = TDensity;
     using TSum = uint64_t;
 };
 template <> struct TResampleTypes<TSparseField<S32BitColor, TColorSum>>
@@ -118,7 +118,7 @@ private:
     std::vector<TElement> m_aLine;
     std::vector<TSum> m_aSum;
     std::vector<TElement> m_aSourceRow;
-    std::vector<unsigned short> m_aLayer;
+    std::vector<TDensity> m_aLayer;
     uint32_t m_nParts = 0;
     bool m_bClamp = false, m_bWrapX = false, m_bWrapY = false;
     // Field operation: source layers resampled in X and Y, oldest first; m_oCacheMutex

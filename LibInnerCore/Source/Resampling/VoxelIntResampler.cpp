@@ -22,17 +22,17 @@ inline void ClearSum(uint64_t& s)
 {
     s = 0;
 }
-inline void AddWeighted(uint64_t& s, uint64_t w, unsigned short t)
+inline void AddWeighted(uint64_t& s, uint64_t w, TDensity t)
 {
     s += w * t;
 }
-inline unsigned short tShifted(uint64_t s)
+inline TDensity tShifted(uint64_t s)
 {
-    return static_cast<unsigned short>(s >> 16);
+    return static_cast<TDensity>(s >> 16);
 }
-inline unsigned short tDivided(uint64_t s, uint64_t d)
+inline TDensity tDivided(uint64_t s, uint64_t d)
 {
-    return static_cast<unsigned short>(s / d);
+    return static_cast<TDensity>(s / d);
 }
 
 inline void ClearSum(TColorSum& s)
@@ -498,14 +498,14 @@ typename TVoxelIntResampler<F>::SCachedSlice* TVoxelIntResampler<F>::psGetSlice(
                                                                    m_poTarget->oVoxelSize());
             poSlice->Fill(0);
             CDensityField::CReadAccessor oReader(oSource);
-            unsigned short* ptRow = m_aSourceRow.data() + size_t(nPart) * size_t(m_iSourceX);
+            TDensity* ptRow = m_aSourceRow.data() + size_t(nPart) * size_t(m_iSourceX);
             const int zSource = oS.vecMin.z + z;
             ResampleSlice(
                 [&](int32_t iRow)
                 {
                     oReader.GetRow(TY3IntVector<int>(oS.vecMin.x, oS.vecMin.y + iRow, zSource), m_iSourceX,
                                    ptRow);
-                    return static_cast<const unsigned short*>(ptRow);
+                    return static_cast<const TDensity*>(ptRow);
                 },
                 poSlice->m_ptValues, int64_t(poSlice->m_nStride), nPart);
             poSlice->InvalidateStatistics();
@@ -530,7 +530,7 @@ template <typename F> void TVoxelIntResampler<F>::ThreadFn(int z, int64_t iSourc
         const uint32_t nPart = nCurrentPart();
         const size_t W = size_t(m_iTargetX), H = size_t(m_iTargetY), nValues = W * H;
         TSum* psSum = m_aSum.data() + size_t(nPart) * (H + 1) * W + W;
-        unsigned short* ptLayer = m_aLayer.data() + size_t(nPart) * nValues;
+        TDensity* ptLayer = m_aLayer.data() + size_t(nPart) * nValues;
         // The layer's values stay in the cache only while in use: take, use, give back.
         auto fnUse = [&](int64_t iLayer, auto&& fnValues)
         {
@@ -560,7 +560,7 @@ template <typename F> void TVoxelIntResampler<F>::ThreadFn(int z, int64_t iSourc
             {
                 for (size_t y = 0; y < H; ++y)
                 {
-                    const unsigned short* pt = o.m_ptValues + y * o.m_nStride;
+                    const TDensity* pt = o.m_ptValues + y * o.m_nStride;
                     TSum* ps = psSum + y * W;
                     if (bFirst)
                         for (size_t x = 0; x < W; ++x)
@@ -582,11 +582,11 @@ template <typename F> void TVoxelIntResampler<F>::ThreadFn(int z, int64_t iSourc
                                          {
                                              for (size_t y = 0; y < H; ++y)
                                              {
-                                                 const unsigned short* pt = o.m_ptValues + y * o.m_nStride;
+                                                 const TDensity* pt = o.m_ptValues + y * o.m_nStride;
                                                  const TSum* ps = psSum + y * W;
-                                                 unsigned short* ptOut = ptLayer + y * W;
+                                                 TDensity* ptOut = ptLayer + y * W;
                                                  for (size_t x = 0; x < W; ++x)
-                                                     ptOut[x] = static_cast<unsigned short>(
+                                                     ptOut[x] = static_cast<TDensity>(
                                                          (f * pt[x] + (bHaveG ? ps[x] : 0)) >> 16);
                                              }
                                          });
