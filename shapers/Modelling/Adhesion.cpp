@@ -31,9 +31,9 @@ std::shared_ptr<CDensityField::CZSlice> poScaledCopy(const CDensityField::CZSlic
     auto po = std::make_shared<CDensityField::CZSlice>(oSlice);
     for (int y = po->m_rc.vecMin.y; y < po->m_rc.vecMax.y; ++y)
     {
-        unsigned short* pt = po->ptRow(y);
+        TDensity* pt = po->ptRow(y);
         for (int32_t x = 0; x < po->iWidth(); ++x)
-            pt[x] = static_cast<unsigned short>((uint32_t(pt[x]) * nScale) >> 16);
+            pt[x] = static_cast<TDensity>((uint32_t(pt[x]) * nScale) >> 16);
     }
     po->InvalidateStatistics();
     return po;

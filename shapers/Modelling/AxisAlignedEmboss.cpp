@@ -39,9 +39,9 @@ int iAxisB(int iAxis)
     return iAxis == 2 ? 1 : 2;
 }
 
-unsigned short tRamp(float f)
+TDensity tRamp(float f)
 {
-    return static_cast<unsigned short>(std::lrint(std::clamp(f, 0.0f, 1.0f) * 65535.0f));
+    return static_cast<TDensity>(std::lrint(std::clamp(f, 0.0f, 1.0f) * 65535.0f));
 }
 } // namespace
 
@@ -72,9 +72,9 @@ TY3IntVector<int> CAxisAlignedEmboss::vecLineStart(int a, int b) const
     return vec;
 }
 
-unsigned short* CAxisAlignedEmboss::atReadLine(int a, int b)
+TDensity* CAxisAlignedEmboss::atReadLine(int a, int b)
 {
-    unsigned short* at =
+    TDensity* at =
         m_atLineBuffers.data() + size_t(YThreadPool::iCurrentThreadIndex()) * size_t(m_nLineLength);
     std::fill_n(at, m_nLineLength, 0);
     TY3IntVector<int> vec = vecLineStart(a, b);
@@ -93,7 +93,7 @@ void CAxisAlignedEmboss::AnalysisThreadFn(const TYIntegerBox<int>& oTile)
             const TY3Vector<float> vecWorld((float(vecFirst.x) + 0.5f) * s, (float(vecFirst.y) + 0.5f) * s,
                                             (float(vecFirst.z) + 0.5f) * s);
             const float m = float(m_poMap->tWorldLookUp(vecWorld));
-            const unsigned short* at = atReadLine(a, b);
+            const TDensity* at = atReadLine(a, b);
             auto tAt = [&](int k) { return at[iIndexOf(k)]; };
             unsigned H = 0, E = 0;
             int F = 0, G = 0;
@@ -147,7 +147,7 @@ void CAxisAlignedEmboss::ProcessingThreadFn(const TYIntegerBox<int>& oTile)
         {
             if (m_bFailed.load(std::memory_order_relaxed))
                 return;
-            unsigned short* at = atReadLine(a, b);
+            TDensity* at = atReadLine(a, b);
             const float* pf = pfCell(a, b);
             const float B = pf[0];
             if (B > 0)
@@ -180,7 +180,7 @@ void CAxisAlignedEmboss::ProcessingThreadFn(const TYIntegerBox<int>& oTile)
                 const int kEnd = m_fDepth > 0 ? n : m_nLineLength;
                 for (int k = 0; k < kEnd; ++k)
                 {
-                    unsigned short J;
+                    TDensity J;
                     const float fk = float(k);
                     if (fk < C - fDiagonal)
                         J = 0;
@@ -191,8 +191,8 @@ void CAxisAlignedEmboss::ProcessingThreadFn(const TYIntegerBox<int>& oTile)
                     else if (k >= n)
                         break;
                     else
-                        J = static_cast<unsigned short>(P);
-                    unsigned short& t = at[iIndexOf(k)];
+                        J = static_cast<TDensity>(P);
+                    TDensity& t = at[iIndexOf(k)];
                     t = m_fDepth > 0 ? std::max(t, J) : std::min(t, J);
                 }
             }

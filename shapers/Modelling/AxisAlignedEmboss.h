@@ -41,7 +41,7 @@ private:
     TY3IntVector<int> vecLineStart(int a, int b) const;
     int iIndexOf(int k) const { return m_bPositive ? m_nLineLength - 1 - k : k; }
     // This worker's line buffer, zeroed, with the input line read in at the axis offset.
-    unsigned short* atReadLine(int a, int b);
+    TDensity* atReadLine(int a, int b);
     float* pfCell(int a, int b)
     {
         return &m_afHeightMap[2 * (size_t(b + 1) * size_t(m_nExtentA + 2) + size_t(a + 1))];
@@ -59,7 +59,7 @@ private:
     // The first output voxel on the in-plane axes and the axis.
     TY3IntVector<int> m_vecWindowMin;
     int m_nTileEdge = 256;
-    std::vector<unsigned short> m_atLineBuffers;
+    std::vector<TDensity> m_atLineBuffers;
     // Per line (one-cell empty border): the new surface (scan position, -1 none) and the
     // scan position of the line's peak.
     std::vector<float> m_afHeightMap;

@@ -83,7 +83,7 @@ bool CEmbossImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
                     fS = fT = fInfinity;
                     continue;
                 }
-                const unsigned short m = m_poMapImage->tGetValue({x, y});
+                const TDensity m = m_poMapImage->tGetValue({x, y});
                 if (m == 0)
                 {
                     fT = fS;
@@ -123,7 +123,7 @@ bool CEmbossImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
     return bAssign(oArguments, poRecipe, poResult);
 }
 
-unsigned short CEmbossImage::tVoxelValue(float c, int i, int j, float fx, float fy) const
+TDensity CEmbossImage::tVoxelValue(float c, int i, int j, float fx, float fy) const
 {
     const SSample oS = oSample(*m_poSurface, i, j, fx, fy);
     const SSample oT = oSample(*m_poTarget, i, j, fx, fy);
@@ -131,7 +131,7 @@ unsigned short CEmbossImage::tVoxelValue(float c, int i, int j, float fx, float 
         return 0;
     const float kS = fStretch(oS.fSlope), kT = fStretch(oT.fSlope);
     const bool bSFirst = oS.fValue <= oT.fValue;
-    unsigned short t =
+    TDensity t =
         bSFirst ? tSlab(c, oS.fValue, kS, oT.fValue, kT) : tSlab(c, oT.fValue, kT, oS.fValue, kS);
     // Added material never exceeds what the object reaches along the ray.
     if (t != 0 && bUnion())

@@ -21,7 +21,7 @@ public:
                         IYActionProgress* poProgress) override;
 
 protected:
-    unsigned short tVoxelValue(float c, int i, int j, float fx, float fy) const override;
+    TDensity tVoxelValue(float c, int i, int j, float fx, float fy) const override;
 
 private:
     // Per map pixel: the distance to the embossed surface (+infinity without a surface).

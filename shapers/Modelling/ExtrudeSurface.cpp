@@ -77,22 +77,22 @@ bool CExtrudeSurface::bProduceResult(const YEnvironment& oArguments, CRecipe* po
     return bAssign(oArguments, poRecipe, m_poOutput);
 }
 
-unsigned short CExtrudeSurface::tVoxelValue(float c, int i, int j, float fx, float fy) const
+TDensity CExtrudeSurface::tVoxelValue(float c, int i, int j, float fx, float fy) const
 {
     const SSample oS = oSample(*m_poSurface, i, j, fx, fy);
     if (!oS.bValid)
         return 0;
     const float px = float(i) + fx, py = float(j) + fy;
-    const unsigned short tRay = m_poRayMaximum->fBilinearValue(px, py, false, false);
+    const TDensity tRay = m_poRayMaximum->fBilinearValue(px, py, false, false);
     if (tRay == 0)
         return 0;
-    const unsigned short tMap = m_poMapImage->fBilinearValue(px, py, false, false);
+    const TDensity tMap = m_poMapImage->fBilinearValue(px, py, false, false);
     if (tMap == 0)
         return 0;
-    const unsigned short tCap = bUnion() ? std::min(tRay, tMap) : tMap;
+    const TDensity tCap = bUnion() ? std::min(tRay, tMap) : tMap;
     const float fR = oS.fValue - m_fDepth;
     const float k = fStretch(oS.fSlope);
-    const unsigned short t = tSlab(c, std::min(oS.fValue, fR), k, std::max(oS.fValue, fR), k);
+    const TDensity t = tSlab(c, std::min(oS.fValue, fR), k, std::max(oS.fValue, fR), k);
     return std::min(t, tCap);
 }
 

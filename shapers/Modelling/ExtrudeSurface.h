@@ -21,7 +21,7 @@ public:
                         IYActionProgress* poProgress) override;
 
 protected:
-    unsigned short tVoxelValue(float c, int i, int j, float fx, float fy) const override;
+    TDensity tVoxelValue(float c, int i, int j, float fx, float fy) const override;
 };
 
 } // namespace Kv

@@ -24,9 +24,9 @@ const CHeightTransition::CFactory s_oHeightTransitionFactory(SHAPER_TYPE_FILTER,
 constexpr float fDiagonalSlope = 0.28867513f;
 
 // A density scaled so that the column's peak reads as full.
-unsigned short tScaled(unsigned short t, unsigned d)
+TDensity tScaled(TDensity t, unsigned d)
 {
-    return static_cast<unsigned short>(std::min(65535u, unsigned(t) * 65535u / d));
+    return static_cast<TDensity>(std::min(65535u, unsigned(t) * 65535u / d));
 }
 } // namespace
 
@@ -104,7 +104,7 @@ bool CHeightTransition::bInitialize(const YEnvironment& oArguments, CRecipe* poR
                                       m_bPreserveSlopes);
 }
 
-void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, unsigned short* atLine)
+void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, TDensity* atLine)
 {
     const float s = m_poSource->oVoxelSize().m_fVoxelSize;
     const float b = ((float(vecCross.x) + 0.5f) * s - m_fLineX) * m_fNormalX / m_fWidth +
@@ -123,7 +123,7 @@ void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, unsigned 
         d = 65535;
     const unsigned nHalf = d / 2;
     // Neighbours past the line's ends read as outside.
-    auto tAt = [&](int i) -> unsigned short { return i >= 0 && i < L ? atLine[i] : 0; };
+    auto tAt = [&](int i) -> TDensity { return i >= 0 && i < L ? atLine[i] : 0; };
 
     // The lowest crossing from below.
     float e = FLT_MAX, sB = fDiagonalSlope;
@@ -189,7 +189,7 @@ void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, unsigned 
     {
         const float fRamp = std::min((float(l) - r) * tB, (o - float(l)) * tT) + 0.5f;
         const float f = std::min(std::clamp(fRamp, 0.0f, 1.0f) * fPeak, 1.0f);
-        atLine[l] = static_cast<unsigned short>(std::lrint(f * 65535.0f));
+        atLine[l] = static_cast<TDensity>(std::lrint(f * 65535.0f));
     }
 }
 

@@ -20,7 +20,7 @@ public:
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     bool bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe) override;
-    void ProcessLine(const TY2IntVector<int>& vecCross, unsigned short* atLine) override;
+    void ProcessLine(const TY2IntVector<int>& vecCross, TDensity* atLine) override;
 
 private:
     float m_fLineX = 0, m_fLineY = 0;

@@ -34,7 +34,7 @@ void CLineFilter::ProcessColumn(int a0, int a1, int b0, int b1)
     int iFirst = 0, iSecond = 0;
     CrossAxes(m_eAxis, iFirst, iSecond);
     const unsigned nWorker = YThreadPool::iCurrentThreadIndex();
-    unsigned short* atLine = m_atLineBuffer.data() + size_t(nWorker) * m_nLinesPerWorker * m_nLineLength;
+    TDensity* atLine = m_atLineBuffer.data() + size_t(nWorker) * m_nLinesPerWorker * m_nLineLength;
     const TYIntegerBox<int> oWindow = m_poSource->oDataWindow();
     TY3IntVector<int> vecPos = oWindow.vecMin;
     for (int b = b0; b < b1; ++b)

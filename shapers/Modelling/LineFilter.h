@@ -38,7 +38,7 @@ public:
     // minimum + i along the axis. The line lies at the start of the worker's slice of
     // m_atLineBuffer (m_nLinesPerWorker lines of m_nLineLength). Runs on pool workers, several
     // lines at once.
-    virtual void ProcessLine(const TY2IntVector<int>& vecCross, unsigned short* atLine) = 0;
+    virtual void ProcessLine(const TY2IntVector<int>& vecCross, TDensity* atLine) = 0;
     // After all lines, before the result is simplified.
     virtual void Finalize() {}
 
@@ -48,7 +48,7 @@ protected:
     std::shared_ptr<CDensityField> m_poResult;
     EYAxis m_eAxis = eYAxisZ;
     uint32_t m_nLinesPerWorker = 1;
-    std::vector<unsigned short> m_atLineBuffer;
+    std::vector<TDensity> m_atLineBuffer;
     // The window's extent along the axis.
     uint32_t m_nLineLength = 0;
     // The bounding box's minimum and maximum (exclusive) on the axis minus the window's

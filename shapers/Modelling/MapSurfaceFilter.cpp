@@ -95,15 +95,15 @@ CMapSurfaceFilter::SSample CMapSurfaceFilter::oSample(const TZSlice<float>& oSli
     return o;
 }
 
-unsigned short CMapSurfaceFilter::tSlab(float c, float fLower, float kLower, float fUpper, float kUpper) const
+TDensity CMapSurfaceFilter::tSlab(float c, float fLower, float kLower, float fUpper, float kUpper) const
 {
     const float fScale = 32767.5f / m_fDiagonal;
-    auto tRamp = [&](float fInside, float k) -> unsigned short
+    auto tRamp = [&](float fInside, float k) -> TDensity
     {
         if (std::isinf(k))
             return 0;
         const float f = (m_fDiagonal * k - fInside) * fScale / k + 0.5f;
-        return static_cast<unsigned short>(std::trunc(std::min(std::max(f, 0.0f), 65535.0f)));
+        return static_cast<TDensity>(std::trunc(std::min(std::max(f, 0.0f), 65535.0f)));
     };
     return std::min(tRamp(c - fUpper, kUpper), tRamp(fLower - c, kLower));
 }
@@ -271,7 +271,7 @@ void CMapSurfaceFilter::ThreadFn(const TY3IntVector<int>& vecFirstVoxel,
     const TYAxisAlignedBox<float>& oBox = m_oLocalBox;
     CDensityField::CReadAccessor oRead(*m_poInput);
     CDensityField::CWriteAccessor oWrite(*m_poOutput);
-    unsigned short atOld[16], atNew[16], atValue[16];
+    TDensity atOld[16], atNew[16], atValue[16];
     for (int gz = 0; gz < 16; ++gz)
         for (int gy = 0; gy < 16; ++gy)
             for (int gx = 0; gx < 16; ++gx)
@@ -309,11 +309,11 @@ void CMapSurfaceFilter::ThreadFn(const TY3IntVector<int>& vecFirstVoxel,
                         bool bChanged = false;
                         for (int vx = 0; vx < 16; ++vx)
                         {
-                            const unsigned short t = atValue[vx];
+                            const TDensity t = atValue[vx];
                             atNew[vx] = t == 0 ? atOld[vx]
                                         : bUnion()
                                             ? std::max(atOld[vx], t)
-                                            : std::min(atOld[vx], static_cast<unsigned short>(65535 - t));
+                                            : std::min(atOld[vx], static_cast<TDensity>(65535 - t));
                             bChanged = bChanged || atNew[vx] != atOld[vx];
                         }
                         // The grid's write rule gives a constant grain memory only when the

@@ -67,12 +67,12 @@ protected:
     bool bRunBricks();
     // The voxel rule: the new value at local coordinates (a, b, c) and pixel position
     // (i + fx, j + fy), 0 to leave the voxel alone.
-    virtual unsigned short tVoxelValue(float c, int i, int j, float fx, float fy) const = 0;
+    virtual TDensity tVoxelValue(float c, int i, int j, float fx, float fy) const = 0;
 
     // The ramp value of a slab between two distances along w, each with its own stretch k
     // (distance along w per distance along the normal): full one voxel diagonal inside,
     // 32768 on the surfaces, empty one diagonal outside.
-    unsigned short tSlab(float c, float fLower, float kLower, float fUpper, float kUpper) const;
+    TDensity tSlab(float c, float fLower, float kLower, float fUpper, float kUpper) const;
     // The stretch of a slope between neighbouring pixels.
     float fStretch(float fSlope) const { return std::sqrt(fSlope * fSlope + m_fVoxel * m_fVoxel) / m_fVoxel; }
     // Whether a voxel is new material (union) or removed (difference).

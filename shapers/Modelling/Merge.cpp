@@ -74,10 +74,10 @@ void CMerge::SeedRows(const CDensityField::CZSlice& oSlice, int iOperand, int iF
     for (int y = iFirst; y < iFirst + nCount; ++y)
     {
         int32_t* pRow = oCurrent.m_ptValues + y * W;
-        const unsigned short* pDensity = oSlice.m_ptValues + ptrdiff_t(y) * oSlice.m_nStride;
+        const TDensity* pDensity = oSlice.m_ptValues + ptrdiff_t(y) * oSlice.m_nStride;
         for (int x = o.rc.vecMin.x + 2; x <= o.rc.vecMax.x - 3; ++x)
         {
-            const unsigned short d = pDensity[x];
+            const TDensity d = pDensity[x];
             if (d == 65535)
                 pRow[x] = iAbsent;
             else if (d != 0)
@@ -152,7 +152,7 @@ bool CMerge::bBlend(int z, const TYIntegerRect<int>& rcCommon)
             const int64_t h3 = (((hq * hq) >> 24) * hq) >> 24;
             const int64_t m = E < D ? E : D;
             const int64_t r = (m * (int64_t(1) << 24) - (h3 * g) / 6) >> 24;
-            oOut.ptRow(y)[x - oOut.m_rc.vecMin.x] = (unsigned short)std::clamp<int64_t>(32767 - r, 0, 65535);
+            oOut.ptRow(y)[x - oOut.m_rc.vecMin.x] = (TDensity)std::clamp<int64_t>(32767 - r, 0, 65535);
             bChanged = true;
         }
     if (!bChanged)

@@ -67,7 +67,7 @@ void COffsetXY::ProcessSlices(int zFirst, int nCount, int)
         // Distances in the plane from the material (grow) or from the empty part (shrink).
         for (int y = 0; y < nHeight; ++y)
         {
-            const unsigned short* d = poSlice->m_ptValues + ptrdiff_t(y) * poSlice->m_nStride;
+            const TDensity* d = poSlice->m_ptValues + ptrdiff_t(y) * poSlice->m_nStride;
             int32_t* q = poDistances->m_ptValues + ptrdiff_t(y) * W;
             for (int x = 0; x < nWidth; ++x)
                 q[x] = (d[x] < 32767) == bGrow ? iFarAway : 0;
@@ -87,7 +87,7 @@ void COffsetXY::ProcessSlices(int zFirst, int nCount, int)
         // Densities from the distance to the moved surface, ramped over one voxel each side.
         for (int y = 0; y < nHeight; ++y)
         {
-            unsigned short* d = poSlice->m_ptValues + ptrdiff_t(y) * poSlice->m_nStride;
+            TDensity* d = poSlice->m_ptValues + ptrdiff_t(y) * poSlice->m_nStride;
             const int32_t* q = poDistances->m_ptValues + ptrdiff_t(y) * W;
             for (int x = 0; x < nWidth; ++x)
             {
@@ -97,16 +97,16 @@ void COffsetXY::ProcessSlices(int zFirst, int nCount, int)
                     if (t <= R - s)
                         d[x] = 65535;
                     else if (t < R + s)
-                        d[x] = std::max<unsigned short>(
-                            d[x], (unsigned short)std::clamp<int64_t>((R - t) * 32767 / s + 32767, 0, 65535));
+                        d[x] = std::max<TDensity>(
+                            d[x], (TDensity)std::clamp<int64_t>((R - t) * 32767 / s + 32767, 0, 65535));
                 }
                 else
                 {
                     if (t <= R - s)
                         d[x] = 0;
                     else if (t < R + s)
-                        d[x] = std::min<unsigned short>(
-                            d[x], (unsigned short)std::clamp<int64_t>((t - R) * 32767 / s + 32767, 0, 65535));
+                        d[x] = std::min<TDensity>(
+                            d[x], (TDensity)std::clamp<int64_t>((t - R) * 32767 / s + 32767, 0, 65535));
                 }
             }
         }

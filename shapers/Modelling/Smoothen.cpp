@@ -18,10 +18,10 @@ namespace Kv
 namespace
 {
 // The write-back of one accumulated value: 0x8000 + gain * (density - 0x8000), saturated.
-unsigned short tScaled(uint32_t a, uint64_t nFactor, int32_t iOffset)
+TDensity tScaled(uint32_t a, uint64_t nFactor, int32_t iOffset)
 {
     const int64_t v = int64_t((unsigned __int128)(a)*nFactor >> 32) + iOffset;
-    return static_cast<unsigned short>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+    return static_cast<TDensity>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
 }
 } // namespace
 

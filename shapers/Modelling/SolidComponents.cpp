@@ -97,7 +97,7 @@ bool bLabelSolids(const std::shared_ptr<CDensityField>& poField, TSolidTable& ao
         o.NewLayer();
         for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
         {
-            const unsigned short* ptDensity = poLayer->ptRow(y) - x0;
+            const TDensity* ptDensity = poLayer->ptRow(y) - x0;
             uint32_t* pnBelow = o.oLayer.ptRow(y) - x0;
             uint32_t* pnRow = o.anRow.data() - x0;
             uint32_t nRun = nNoLabel;
@@ -186,7 +186,7 @@ bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSo
             uint32_t* pnBelow = o.oLayer.ptRow(y) - rc.vecMin.x;
             uint32_t* pnRow = o.anRow.data() - rc.vecMin.x;
             unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
-            const unsigned short* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
+            const TDensity* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
             uint32_t nRun = nNoLabel;
             for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
             {
@@ -247,7 +247,7 @@ bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSo
         for (int y = oBox.vecMax.y - 2; y >= oBox.vecMin.y; --y)
         {
             unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
-            const unsigned short* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
+            const TDensity* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
             for (int x = oBox.vecMax.x - 2; x >= oBox.vecMin.x; --x)
             {
                 const TDensity d = ptDensity[x];

@@ -20,9 +20,9 @@ TShaperParameterList CSolidFilter::aGetReturns()
     return {std::make_shared<CDensityParameter>(QString(), false)};
 }
 
-bool CSolidFilter::bStoreGrain(CDensityField::CGrain& oGrain, const unsigned short* atValues)
+bool CSolidFilter::bStoreGrain(CDensityField::CGrain& oGrain, const TDensity* atValues)
 {
-    auto fnChanges = [atValues](unsigned short c)
+    auto fnChanges = [atValues](TDensity c)
     {
         unsigned short nDiffer = 0;
         for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
@@ -34,7 +34,7 @@ bool CSolidFilter::bStoreGrain(CDensityField::CGrain& oGrain, const unsigned sho
     case EWrite::eOutOfMemory:
         return false;
     case EWrite::eWrite:
-        std::memcpy(oGrain.pData(), atValues, CDensityField::nGrainVoxels * sizeof(unsigned short));
+        std::memcpy(oGrain.pData(), atValues, CDensityField::nGrainVoxels * sizeof(TDensity));
         [[fallthrough]];
     case EWrite::eSkip:
         oGrain.InvalidateStatistics();

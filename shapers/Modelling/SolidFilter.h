@@ -42,7 +42,7 @@ public:
     // Stores 4096 values (voxel-number order) into a grain of the result: a constant grain
     // stays constant when all values equal its constant, else it gets its block. False when
     // the block cannot be had.
-    static bool bStoreGrain(CDensityField::CGrain& oGrain, const unsigned short* atValues);
+    static bool bStoreGrain(CDensityField::CGrain& oGrain, const TDensity* atValues);
 
     bool bGrainParallel() const { return m_bGrainParallel; }
 
