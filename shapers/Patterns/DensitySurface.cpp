@@ -306,7 +306,7 @@ void CDensitySurface::GenerateFromUVMapThreadFn(CDensityField* poField, const SD
 {
     const TYIntegerBox<int>& oBox = poMap->oBox;
     CDensityField::CWriteAccessor oWrite(*poField);
-    unsigned short at[16];
+    TDensity at[16];
     for (int gz = 0; gz < 16; ++gz)
         for (int gy = 0; gy < 16; ++gy)
             for (int gx = 0; gx < 16; ++gx)

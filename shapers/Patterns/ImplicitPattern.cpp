@@ -134,7 +134,7 @@ void ApplyGradingOnPeriod(std::array<float, 3>& aS, const std::array<float, 3>& 
             aS[j] = o * aS[j] - o * aK[j] * (vecMax[j] + vecMin[j]) / 2;
 }
 
-float fDensityGradient(unsigned short a, unsigned short b)
+float fDensityGradient(TDensity a, TDensity b)
 {
     int64_t e;
     if (a == 0xFFFF)
@@ -398,7 +398,7 @@ float CImplicitPattern::fWallThicknessAt(const std::array<float, 3>& p) const
     return m_fWallThickness * fFactor;
 }
 
-unsigned short CImplicitPattern::tEvaluate(float x, float y, float z) const
+TDensity CImplicitPattern::tEvaluate(float x, float y, float z) const
 {
     const std::array<float, 3> p{x, y, z};
     const float t = fWallThicknessAt(p);
@@ -439,7 +439,7 @@ unsigned short CImplicitPattern::tEvaluate(float x, float y, float z) const
     }
     const float fDelta = std::fabs(g) / m_fMeanWaveNumber - h * t;
     const double dValue = (m_dDiagonal - double(fDelta)) * m_dDensityPerUnit + 0.5;
-    return (unsigned short)std::clamp(dValue, 0.0, 65535.0);
+    return (TDensity)std::clamp(dValue, 0.0, 65535.0);
 }
 
 bool CImplicitPattern::bRunBrickPass()

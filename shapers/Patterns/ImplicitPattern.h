@@ -99,7 +99,7 @@ public:
 
     // The pattern density at a point in units; valid after a preparation (every generation
     // prepares first). Pure: called on many threads at once.
-    unsigned short tEvaluate(float x, float y, float z) const override;
+    TDensity tEvaluate(float x, float y, float z) const override;
 
     // Rebuilds the derived state; throws std::runtime_error without a pattern or instance.
     void Prepare();
@@ -146,6 +146,6 @@ void ApplyGradingOnPeriod(std::array<float, 3>& aS, const std::array<float, 3>& 
 
 // Where between two neighbouring samples of densities a and b the density crosses 0x7FFF,
 // in units of 1/65535 of the spacing.
-float fDensityGradient(unsigned short a, unsigned short b);
+float fDensityGradient(TDensity a, TDensity b);
 
 } // namespace Kv

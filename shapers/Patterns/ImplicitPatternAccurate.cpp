@@ -501,7 +501,7 @@ float CImplicitPatternAccurate::fComputeUnsignedDistanceToSurface(float x, float
     return std::numeric_limits<float>::infinity();
 }
 
-unsigned short CImplicitPatternAccurate::tEvaluate(float x, float y, float z) const
+TDensity CImplicitPatternAccurate::tEvaluate(float x, float y, float z) const
 {
     const TY3Vector<float> p = m_oLocalOrientation.matGetLocalOrientation() * TY3Vector<float>(x, y, z);
     const float d = fComputeUnsignedDistanceToSurface(p.x, p.y, p.z);
@@ -514,7 +514,7 @@ unsigned short CImplicitPatternAccurate::tEvaluate(float x, float y, float z) co
         (double(m_oVoxelSize.m_fVoxelDiagonal) - double(fDelta)) * m_oVoxelSize.m_dDensityPerUnit + 0.5;
     if (!(dValue > 0))
         return 0;
-    return dValue >= 65535.0 ? 65535 : (unsigned short)dValue;
+    return dValue >= 65535.0 ? 65535 : (TDensity)dValue;
 }
 
 // Generation --------------------------------------------------------------------------------

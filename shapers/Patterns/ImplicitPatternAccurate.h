@@ -149,7 +149,7 @@ public:
     bool bPrepareForEvaluation();
 
     // The density at a world position in units.
-    unsigned short tEvaluate(float x, float y, float z) const override;
+    TDensity tEvaluate(float x, float y, float z) const override;
 
 private:
     std::array<float, 3> oConvertCoordinate(float x, float y, float z) const;

@@ -45,12 +45,12 @@ void CPeriodicPattern::Finalize(CRecipe*)
     m_poResult->m_bGradientsValid = false;
 }
 
-unsigned short CPeriodicPattern::tPatternDensity(float fValue)
+TDensity CPeriodicPattern::tPatternDensity(float fValue)
 {
     const double d = std::round(double(fValue) * 65535.0);
     if (std::isnan(d) || d >= 65535.0)
         return 65535;
-    return d > 0 ? (unsigned short)d : 0;
+    return d > 0 ? (TDensity)d : 0;
 }
 
 bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, CDensityField::CGrain* poOutput,
@@ -58,11 +58,11 @@ bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, CDens
 {
     const float u = oVoxelSize.m_fVoxelSize;
     const float afModulation[4] = {0, 0, 0, 0};
-    const unsigned short* ptInput = poInput->bHasData() ? poInput->pData() : nullptr;
-    std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
+    const TDensity* ptInput = poInput->bHasData() ? poInput->pData() : nullptr;
+    std::array<TDensity, CDensityField::nGrainVoxels> atValues;
     for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
     {
-        const unsigned short a = ptInput ? ptInput[i] : poInput->tConstant();
+        const TDensity a = ptInput ? ptInput[i] : poInput->tConstant();
         // Empty voxels stay empty and are not evaluated.
         if (a == 0)
         {
@@ -72,7 +72,7 @@ bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, CDens
         const TY3Vector<float> p((float(vecOrigin.x + int(i & 15)) + 0.5f) * u,
                                  (float(vecOrigin.y + int((i >> 4) & 15)) + 0.5f) * u,
                                  (float(vecOrigin.z + int(i >> 8)) + 0.5f) * u);
-        const unsigned short v = tPatternDensity(m_poAsPattern->fEvaluate(p, afModulation));
+        const TDensity v = tPatternDensity(m_poAsPattern->fEvaluate(p, afModulation));
         atValues[i] = std::min(v, a);
     }
     return bStoreGrain(*poOutput, atValues.data());

@@ -28,7 +28,7 @@ public:
 
     // A pattern value as a density: rounded half away from zero, negative values 0, NaN
     // and values above 1 full (the minimum with the input then keeps the input).
-    static unsigned short tPatternDensity(float fValue);
+    static TDensity tPatternDensity(float fValue);
 
 private:
     std::shared_ptr<IShaper> m_poPattern;

@@ -115,12 +115,12 @@ bool CPeriodicPatternMap::bProcessGrain(const CDensityField::CGrain* poInput, CD
 {
     const float u = oVoxelSize.m_fVoxelSize;
     const CUVMap& oMap = *m_poMap;
-    const unsigned short* ptInput = poInput->bHasData() ? poInput->pData() : nullptr;
-    std::array<unsigned short, CDensityField::nGrainVoxels> atValues;
+    const TDensity* ptInput = poInput->bHasData() ? poInput->pData() : nullptr;
+    std::array<TDensity, CDensityField::nGrainVoxels> atValues;
     float afModulation[4];
     for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
     {
-        const unsigned short a = ptInput ? ptInput[i] : poInput->tConstant();
+        const TDensity a = ptInput ? ptInput[i] : poInput->tConstant();
         // Empty voxels stay empty and are not evaluated.
         if (a == 0)
         {
@@ -132,7 +132,7 @@ bool CPeriodicPatternMap::bProcessGrain(const CDensityField::CGrain* poInput, CD
                                  (float(vecOrigin.z + int(i >> 8)) + 0.5f) * u);
         const float m = float(double(oMap.tWorldLookUp(p)) / 65535.0);
         Modulation(m, m_fAddThickness, m_fScaleExponent, m_fTransition, afModulation);
-        const unsigned short v = CPeriodicPattern::tPatternDensity(m_poAsPattern->fEvaluate(p, afModulation));
+        const TDensity v = CPeriodicPattern::tPatternDensity(m_poAsPattern->fEvaluate(p, afModulation));
         atValues[i] = std::min(v, a);
     }
     return bStoreGrain(*poOutput, atValues.data());
