@@ -206,6 +206,36 @@ TEST_F(DisplayMessages, ActiveProjectChangeFreesTexturesOnTheGUIThread)
               astr.indexOf(QStringLiteral("ActiveProjectChanged()")));
 }
 
+// While the display writes its own selection variables on the GUI thread, another thread
+// reports the end of a recipe run: the end still reaches the app.
+TEST_F(DisplayMessages, OwnVariableWritesMuteNoMessageFromAnotherThread)
+{
+    CProjectDisplay& o = oDisplay(64, 48, QString());
+    Show({poBox({0, 0, 0}, {10, 10, 10})});
+    SettleRecipe();
+    ClearCalls();
+    struct CListener : IYReceiver
+    {
+        ~CListener() override { DisconnectAll(); }
+        void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster*) override
+        {
+            if (eMessage != YBroadcaster::eValueChanged || bReported)
+                return;
+            bReported = true;
+            std::thread([] { CProject::oGlobal().Broadcast(CProject::eRecipeThreadFinished); }).join();
+        }
+        bool bReported = false;
+    } oListener;
+    const std::shared_ptr<YVariable> pxName = poVariable("Selection.Name");
+    pxName->SetValue(QString(), false);
+    pxName->AddReceiver(&oListener);
+    o.UpdateSelectionSummary();
+    pxName->RemoveReceiver(&oListener);
+    ASSERT_TRUE(oListener.bReported) << "the display wrote its selection name";
+    SettleRecipe();
+    EXPECT_EQ(astrCalls().count(QStringLiteral("EndBackgroundTask()")), 1);
+}
+
 // Run under ThreadSanitizer: the display paints while one thread sets display and selection
 // variables and another adds previews, runs recipes and switches the project.
 TEST_F(DisplayMessages, ThreadsSetVariablesAndRunRecipesWhileTheDisplayPaints)

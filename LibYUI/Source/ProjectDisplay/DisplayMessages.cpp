@@ -116,6 +116,9 @@ void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcast
         }
         return;
     }
+    // The display's own variable writes echo back on the GUI thread while it makes them.
+    if (eMessage != YBroadcaster::eBroadcasterDestroyed && m_iOwnVariableWrites > 0 && bOnGUIThread())
+        return;
     auto* poVariable = dynamic_cast<YVariable*>(poSender);
     if (!poVariable ||
         (eMessage != YBroadcaster::eValueChanged && eMessage != YBroadcaster::eTempValueChanged))

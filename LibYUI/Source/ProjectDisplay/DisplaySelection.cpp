@@ -200,8 +200,8 @@ void CProjectDisplay::UpdateSelectionSummary()
     m_vecSelectionSize = vecSize;
     m_vecSelectionUnbiasedSize = vecUnbiasedSize;
 
-    // The display set these values itself: their notifications are not edits.
-    SuspendMessages();
+    // The display sets these values itself: their notifications are not edits.
+    ++m_iOwnVariableWrites;
     const bool bThickening = std::fabs(m_fMaxThickening) > 1e-6f;
     int iThickness = 1;
     if (bThickening)
@@ -241,7 +241,7 @@ void CProjectDisplay::UpdateSelectionSummary()
     Publish("Selection.Orientation", m_strSelectionOrientation);
     if (m_bAllowObjectSelection)
         DisplayCallbacks::Send(QStringLiteral("OnSelectionChanged"), {QString::number(m_nSelectedCount)});
-    ResumeMessages();
+    --m_iOwnVariableWrites;
     Invalidate();
 }
 

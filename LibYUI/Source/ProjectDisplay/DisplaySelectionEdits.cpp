@@ -187,9 +187,9 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
             ClampScaleFactors(f);
             t = double(f[k]) * double(m_vecSelectionScale[k]) * 100;
         }
-        SuspendMessages();
+        ++m_iOwnVariableWrites;
         poVariable->SetTempValue(t, true);
-        ResumeMessages();
+        --m_iOwnVariableWrites;
         if (bUniform ? std::fabs(1 - f.x) < 1e-6f : (f - TY3Vector<float>(1, 1, 1)).rLengthSqr() < 1e-6f)
             f = {1, 1, 1};
         for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())

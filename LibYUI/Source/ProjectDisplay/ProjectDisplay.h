@@ -381,6 +381,11 @@ private:
     std::mutex m_oCaptureServeMutex;
 
     std::weak_ptr<CProjectDisplay> m_pxSelf;
+    // Raised on the GUI thread while the display writes its own variables: their
+    // notifications on that thread are not edits. Only read on the GUI thread, so messages
+    // that other threads send meanwhile (the recipe thread's start and end, an app's edits)
+    // are never muted by it.
+    int m_iOwnVariableWrites = 0;
     bool m_bShaderFailed = false;
     SCounters m_oCounters;
     COverlayStream m_oOverlayStream;
