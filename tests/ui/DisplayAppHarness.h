@@ -5,6 +5,7 @@
 // ran on. The printer has a print volume of 100 x 100 x 100 units, one voxel per unit.
 
 #include "BoxMesh.h"
+#include "TestPrinter.h"
 #include "UIHarness.h"
 
 #include "support/QtPrinters.h"
@@ -14,13 +15,11 @@
 #include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
-#include "Project/Material.h"
 #include "Project/PrinterProfile.h"
 #include "Project/Project.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 
-#include <QXmlStreamReader>
 
 #include <mutex>
 #include <thread>
@@ -81,12 +80,8 @@ protected:
         Kv::CProject& o = Kv::CProject::oGlobal();
         m_oFormer = o.oPrintingSetup();
         m_oFormerCamera = o.oCamera();
-        QXmlStreamReader oReader(QStringLiteral(R"(<PrinterFamily family="Test"><Printer model="Cube" )"
-                                                R"(printVolume="100,100,100" voxelsPerUnit="1"/></PrinterFamily>)"));
-        oReader.readNextStartElement();
-        m_poFamily = Kv::CPrinterFamily::poFromXml(oReader, QString());
+        m_poFamily = UITest::poInstallTestPrinter("Cube", "100,100,100");
         ASSERT_TRUE(m_poFamily);
-        o.SetPrintingSetup({m_poFamily->poPrinter(0), std::make_shared<Kv::CMaterial>(), QString(), 0});
         CSharpExecutor::SetEntryPoint(iRecordAppCall);
         Kv::DisplayCallbacks::SetExecutor(&m_oApp);
         ClearCalls();

@@ -5,6 +5,7 @@
 // meshes with outward triangle normals, and placed instances of them in the preview.
 
 #include "BoxMesh.h"
+#include "TestPrinter.h"
 #include "UIHarness.h"
 
 #include "ColorSet.h"
@@ -13,13 +14,11 @@
 #include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
-#include "Project/Material.h"
 #include "Project/PrinterProfile.h"
 #include "Project/Project.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <functional>
@@ -95,13 +94,8 @@ protected:
         Kv::CProject& o = Kv::CProject::oGlobal();
         m_oFormer = {o.poPrinter(), o.poMaterial(), o.strPrintingProfile(), 0};
         m_oFormerCamera = o.oCamera();
-        QXmlStreamReader oReader(
-            QStringLiteral(R"(<PrinterFamily family="Test"><Printer model="Cube" )"
-                           R"(printVolume="100,100,100" voxelsPerUnit="1"/></PrinterFamily>)"));
-        oReader.readNextStartElement();
-        m_poFamily = Kv::CPrinterFamily::poFromXml(oReader, QString());
+        m_poFamily = UITest::poInstallTestPrinter("Cube", "100,100,100");
         ASSERT_TRUE(m_poFamily);
-        o.SetPrintingSetup({m_poFamily->poPrinter(0), std::make_shared<Kv::CMaterial>(), QString(), 0});
         YColorSet::SetPaletteExpression(QStringLiteral("Albedo.Deselected"), QStringLiteral("#b0b0b0"));
         CSharpExecutor::SetEntryPoint(iRecordAppCall);
         Kv::DisplayCallbacks::SetExecutor(&m_oApp);

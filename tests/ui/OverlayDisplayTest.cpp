@@ -3,6 +3,7 @@
 // rotation gizmo's rings, the coordinate-system overlay and the image plane's texture.
 
 #include "BoxMesh.h"
+#include "TestPrinter.h"
 #include "UIHarness.h"
 
 #include "../innercore/DensityField/ShapeFields.h"
@@ -13,7 +14,6 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
-#include "Project/Material.h"
 #include "Project/PrinterProfile.h"
 #include "Project/Project.h"
 #include "ProjectDisplay/BuildVolume.h"
@@ -25,7 +25,6 @@
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <mutex>
 
@@ -79,13 +78,8 @@ protected:
         m_oFormer = {o.poPrinter(), o.poMaterial(), o.strPrintingProfile(), 0};
         m_oFormerCamera = o.oCamera();
         // The printer as its profile gives it: a plate of 200 x 100, 150 high, one voxel per unit.
-        QXmlStreamReader oReader(
-            QStringLiteral(R"(<PrinterFamily family="Test"><Printer model="Plate" )"
-                           R"(printVolume="200,100,150" voxelsPerUnit="1"/></PrinterFamily>)"));
-        oReader.readNextStartElement();
-        m_poFamily = Kv::CPrinterFamily::poFromXml(oReader, QString());
+        m_poFamily = UITest::poInstallTestPrinter("Plate", "200,100,150");
         ASSERT_TRUE(m_poFamily);
-        o.SetPrintingSetup({m_poFamily->poPrinter(0), std::make_shared<Kv::CMaterial>(), QString(), 0});
         YColorSet::SetPaletteExpression(QStringLiteral("Albedo.Deselected"), QStringLiteral("#b0b0b0"));
         CSharpExecutor::SetEntryPoint(iRecordAppCall);
         Kv::DisplayCallbacks::SetExecutor(&m_oApp);
