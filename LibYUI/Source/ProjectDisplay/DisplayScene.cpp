@@ -207,8 +207,10 @@ void CProjectDisplay::DrawMeshes(SFrame& oFrame)
                                               std::pow(oFrame.vecVolumeAlbedo.y, 1 / 2.2222223f),
                                               std::pow(oFrame.vecVolumeAlbedo.z, 1 / 2.2222223f), 1));
     m_poGBufferProgram->bind();
-    const CProject::CReadAccessPreviewGeometry oAccess(&CProject::oGlobal());
-    for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
+    // The objects drawn are those whose GL objects this paint made (EnsureGLResources): an
+    // object another thread adds meanwhile waits for the next paint, so that every object
+    // holding GL objects of this context is known and gives them up with the display.
+    for (const std::shared_ptr<CGeometryInstance>& po : m_apoGLGeometry)
     {
         if (!po)
             continue;
