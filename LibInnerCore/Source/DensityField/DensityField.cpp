@@ -4,6 +4,7 @@
 #include "Concurrency/ForEachItem.h"
 #include "DensityField/FieldAccessors.h"
 #include "FieldKernels.h"
+#include "../SparseGrid/GrainPageReuse.h"
 #include "Runtime/Error.h"
 #include "SparseGrid/WriteRule.h"
 
@@ -165,6 +166,8 @@ void CDensityField::ReplaceAllocatorAfterFailedCopy()
 
 CDensityField::~CDensityField()
 {
+    // Nobody reads this field any more: its pages may serve the next fields as they are.
+    const CGrainPageHandOver oHandOver(m_poAllocator);
     delete[] m_paBricks;
     m_paBricks = nullptr;
     delete m_poAllocator;

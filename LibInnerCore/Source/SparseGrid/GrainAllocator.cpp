@@ -1,5 +1,7 @@
 #include "SparseGrid/GrainAllocator.h"
 
+#include "GrainPageReuse.h"
+
 #include "Concurrency/BriefLock.h"
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <vector>
@@ -26,7 +29,84 @@ constexpr uint64_t nPageAlignment = 4096;
 
 std::atomic<CGrainAllocator::FPageGate> s_pfnPageGate{nullptr};
 
+// The allocator whose field is being destroyed on this thread (CGrainPageHandOver).
+thread_local const CGrainAllocator* t_poHandingOver = nullptr;
+
+// Pages of allocators that went away, their memory committed; the last kept is taken first.
+// At most nMaxKeptPages (512 MiB of density blocks): beyond that pages are freed as before.
+constexpr size_t nMaxKeptPages = 32;
+struct SKeptPages
+{
+    std::mutex oMutex;
+    std::vector<void*> ap;
+};
+
+// Never destroyed: allocators of static fields may go after every static of this file.
+SKeptPages& oKeptPages()
+{
+    static SKeptPages* s_po = new SKeptPages;
+    return *s_po;
+}
+
+void* pTakeKeptPage()
+{
+    SKeptPages& o = oKeptPages();
+    std::lock_guard<std::mutex> oGuard(o.oMutex);
+    if (o.ap.empty())
+        return nullptr;
+    void* p = o.ap.back();
+    o.ap.pop_back();
+    return p;
+}
+
+// False when there is no room: the caller frees the page.
+bool bKeepPage(void* p)
+{
+    SKeptPages& o = oKeptPages();
+    std::lock_guard<std::mutex> oGuard(o.oMutex);
+    if (o.ap.size() >= nMaxKeptPages)
+        return false;
+    try
+    {
+        o.ap.push_back(p);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void ReleaseKeptGrainPages()
+{
+    std::vector<void*> ap;
+    {
+        SKeptPages& o = oKeptPages();
+        std::lock_guard<std::mutex> oGuard(o.oMutex);
+        ap.swap(o.ap);
+    }
+    for (void* p : ap)
+        ::operator delete(p);
+}
+
+size_t nKeptGrainPages()
+{
+    SKeptPages& o = oKeptPages();
+    std::lock_guard<std::mutex> oGuard(o.oMutex);
+    return o.ap.size();
+}
+
+CGrainPageHandOver::CGrainPageHandOver(const CGrainAllocator* poAllocator) : m_poPrevious(t_poHandingOver)
+{
+    t_poHandingOver = poAllocator;
+}
+
+CGrainPageHandOver::~CGrainPageHandOver()
+{
+    t_poHandingOver = m_poPrevious;
+}
 
 struct CGrainAllocator::SPage
 {
@@ -41,6 +121,9 @@ struct CGrainAllocator::SPage
     uint32_t nUsed;
     uint32_t nFree;
     uint32_t nBlockSize;
+    // Whether blocks were handed out of the data area since it was last given back to the
+    // system (or since it was made): only such pages are worth keeping.
+    bool bCommitted;
 
     uint8_t* pSlotData(uint16_t nSlot) const { return pDataBase + uint64_t(nSlot) * nBlockSize; }
 };
@@ -66,6 +149,10 @@ CGrainAllocator::SPage* CGrainAllocator::poNewPage()
         poPage = m_apRetiredPages.back();
         m_apRetiredPages.pop_back();
     }
+    else if (void* pKept = pTakeKeptPage())
+    {
+        poPage = static_cast<SPage*>(pKept);
+    }
     else
     {
         // Raw storage: the data area stays untouched (and uncommitted) until blocks are used.
@@ -78,6 +165,7 @@ CGrainAllocator::SPage* CGrainAllocator::poNewPage()
         // Filled block after block: one fault per 2 MiB is what lets several threads fill
         // fresh blocks at memory speed.
         Platform::AdviseLargePages(poPage->pDataBase, nDataAreaBytes);
+        poPage->bCommitted = false;
     }
     poPage->nBlockSize = m_nBlockSize;
     poPage->nUsed = 0;
@@ -103,8 +191,12 @@ void CGrainAllocator::RetirePage(SPage* poPage)
         DeletePage(poPage);
         return;
     }
+    // While the field goes away its pages are kept for the next allocators instead.
+    if (t_poHandingOver == this)
+        return;
     // The data area is page aligned: its memory goes back while the range stays readable.
     madvise(poPage->pDataBase, nDataAreaBytes, MADV_DONTNEED);
+    poPage->bCommitted = false;
 }
 
 void* CGrainAllocator::pTakeArray(uint64_t nBytes)
@@ -250,6 +342,7 @@ CGrainAllocator::CGrainAllocator(const CGrainAllocator& oSource)
         poPage->nUsed = poSourcePage->nUsed;
         poPage->nFree = poSourcePage->nFree;
         poPage->nBlockSize = poSourcePage->nBlockSize;
+        poPage->bCommitted = true; // the whole data area is copied below
         std::fill_n(poPage->apOwners, nSlotsMax, nullptr);
         m_paPages[nPage] = poPage;
     }
@@ -280,18 +373,25 @@ CGrainAllocator::CGrainAllocator(const CGrainAllocator& oSource)
 
 CGrainAllocator::~CGrainAllocator()
 {
+    // Handing over, pages whose memory went back to the system are not worth keeping.
+    const bool bHandOver = t_poHandingOver == this;
+    auto fnRelease = [bHandOver](SPage* poPage)
+    {
+        if (!bHandOver || !poPage->bCommitted || !bKeepPage(poPage))
+            DeletePage(poPage);
+    };
+    for (SPage* poPage : m_apRetiredPages)
+        fnRelease(poPage);
     if (m_paPages && m_anInUse)
     {
         for (uint32_t i = m_nInUse; i-- > 0;)
         {
             SPage*& poPage = m_paPages[m_anInUse[i]];
             if (poPage)
-                DeletePage(poPage);
+                fnRelease(poPage);
             poPage = nullptr;
         }
     }
-    for (SPage* poPage : m_apRetiredPages)
-        DeletePage(poPage);
     for (void* pArray : m_apRetiredArrays)
         ::operator delete(pArray);
     FreeTables();
@@ -348,6 +448,7 @@ uint16_t CGrainAllocator::nTakeFreeSlot(SPage* poPage, SGrainBlock* poOwner)
     poPage->anSlotPositions[nSlot] = uint16_t(poPage->nUsed);
     poPage->anUsedSlots[poPage->nUsed++] = nSlot;
     poPage->apOwners[nSlot] = poOwner;
+    poPage->bCommitted = true;
     return nSlot;
 }
 
