@@ -85,15 +85,20 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
     // A run of constant grains is read in one piece: inflating two bytes at a time costs
     // a call each, more than the bytes themselves.
     TDensity atRun[CDensityField::nBrickGrains];
+    // Grains read with one value throughout, for the brick's Simplify below.
+    uint64_t anUniform[CDensityField::nBrickGrains / 64] = {};
     for (uint32_t g = 0; g < CDensityField::nBrickGrains;)
     {
         if (aBits[g >> 3] & (1u << (g & 7)))
         {
-            CDensityField::CGrain& oGrain = oBrick.oGrain(g++);
+            CDensityField::CGrain& oGrain = oBrick.oGrain(g);
             // The block is read over whole: no need to fill it with the constant first.
             if (!oGrain.bAllocate(false) || !bReadExactly(oZip, oGrain.pData(), 8192))
                 return false;
             oGrain.InvalidateStatistics();
+            // Analysed while its values are still in the cache, as Simplify would later.
+            oBrick.AnalyzeGrains(g, g + 1, anUniform);
+            ++g;
             continue;
         }
         uint32_t nEnd = g + 1;
@@ -104,10 +109,19 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
         for (uint32_t i = 0; g < nEnd; ++g, ++i)
             oBrick.oGrain(g).SetToConstantValue(atRun[i]);
     }
-    // The brick's figures are those of its former constant: Simplify must look again, also
-    // when every grain turned out constant.
+    // The brick's figures are those of its former constant: they are summed again, also
+    // when every grain turned out constant, and the uniform grains are folded, as the
+    // field's Simplify does for a brick whose statistics are stale.
     oBrick.MarkChanged();
     oBrick.InvalidateStatistics();
+    try
+    {
+        oBrick.FinishSimplify(anUniform);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     return true;
 }
 

@@ -220,3 +220,81 @@ TEST_F(StoredBytes, SaveWritesTheSameArchive)
     EXPECT_EQ("allocation allocation manifest.xml 0 1 2 0 844965f3ff82d53cfd10f69981529d56e53fde9e",
               TestSupport::strPythonOutput(QString::fromLatin1(s_szArchiveDigest), {strPath}).toStdString());
 }
+
+namespace
+{
+// One brick each, saved before Simplify (grains that hold one value still own blocks), then
+// loaded: its voxel entries and what the loaded field holds.
+struct SStoredCase
+{
+    const char* pszName;
+    void (*pfnFill)(CDensityField&);
+    const char* pszStored;
+    const char* pszLoaded;
+};
+
+void FillEvery(CDensityField& oField, TDensity (*pfnValue)(uint32_t g, uint32_t v))
+{
+    CDensityField::CBrick& oBrick = oField.oBrick(0);
+    ASSERT_TRUE(oBrick.bAllocate());
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+    {
+        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+        ASSERT_TRUE(oGrain.bAllocate(false));
+        for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
+            oGrain.pData()[v] = pfnValue(g, v);
+        oGrain.InvalidateStatistics();
+    }
+    oBrick.InvalidateStatistics();
+}
+
+const SStoredCase s_aStoredCases[] = {
+    {"empty", [](CDensityField&) {}, "bd0b0f8e8d72867eede662ffc0342cfa77a50942",
+     "b2ae70d3a54c35b3fb9b518ce722dcb53be2dbbe 0,0,0-256,256,256 "
+     "2147483647,2147483647,2147483647--2147483648,-2147483648,-2147483648 "
+     "2147483647,2147483647,2147483647--2147483648,-2147483648,-2147483648 0 784 0:0:0:0"},
+    {"empty blocks", [](CDensityField& o) { FillEvery(o, [](uint32_t, uint32_t) { return TDensity(0); }); },
+     "54184c6af9b0429db14b38860b2cd802d41c5d76",
+     "b2ae70d3a54c35b3fb9b518ce722dcb53be2dbbe 0,0,0-256,256,256 "
+     "2147483647,2147483647,2147483647--2147483648,-2147483648,-2147483648 "
+     "2147483647,2147483647,2147483647--2147483648,-2147483648,-2147483648 0 784 0:0:0:0"},
+    {"solid blocks",
+     [](CDensityField& o) { FillEvery(o, [](uint32_t, uint32_t) { return TDensity(65535); }); },
+     "e9e0a1e4890e17324110941425a4ff7f8ddb1d52",
+     "c8d51bec91a2e225576daf552f836a7b81389686 0,0,0-256,256,256 0,0,0-256,256,256 0,0,0-256,256,256 "
+     "16777216 784 0:0:0:65535"},
+    {"constant grains",
+     [](CDensityField& o) { FillEvery(o, [](uint32_t g, uint32_t) { return TDensity(g * 7); }); },
+     "103fa4ef35306b3c1229c4404a3c58c455a80345",
+     "9250a8a32c3190d6502246d290aa2f55196216de 0,0,0-256,256,256 0,0,0-256,256,256 "
+     "2147483647,2147483647,2147483647--2147483648,-2147483648,-2147483648 0 197392 1:0:0:14332"},
+    {"shell",
+     [](CDensityField& o)
+     {
+         o.Sphere(TY3Vector<float>(128, 120, 136), 100, true, false);
+         o.Sphere(TY3Vector<float>(128, 120, 136), 80, false, false);
+     },
+     "2ac1c4a72db3c2ac5785f8ece60057a507373f35",
+     "47643325569eb69177922ea9be5f190f9fa4c9d6 0,0,0-256,256,256 27,19,35-229,221,237 28,20,36-228,220,236 "
+     "2044464 9159440 1:1094:2371245:7984"},
+};
+} // namespace
+
+TEST_F(StoredBytes, LoadGivesTheSameVoxelsForEachKindOfBrick)
+{
+    for (const SStoredCase& oCase : s_aStoredCases)
+    {
+        SCOPED_TRACE(oCase.pszName);
+        auto po =
+            std::make_unique<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(1.0f));
+        po->Clear(0);
+        oCase.pfnFill(*po);
+        const QString strPath = strSave(*po);
+        EXPECT_EQ(
+            oCase.pszStored,
+            TestSupport::strPythonOutput(QString::fromLatin1(s_szStoredDigest), {strPath}).toStdString());
+        std::shared_ptr<CDensityField> poLoaded = poLoad(strPath);
+        ASSERT_TRUE(poLoaded);
+        EXPECT_EQ(oCase.pszLoaded, strSimplified(*poLoaded).toStdString());
+    }
+}
