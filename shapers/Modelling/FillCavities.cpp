@@ -80,6 +80,25 @@ public:
             return o.bCenterDensityAllocated() ? 1 : 0;
         return nCreepPriority(o, tOutside);
     }
+
+    // The voxel decisions above, as the priority lets them happen: in the first pass only a
+    // voxel not marked outside that has an outside neighbour is decided, and it becomes
+    // outside below half density, and 1 up to 0xFFFE (a neighbour marked 1 that is denser
+    // gives 1 too, but only where an outside neighbour gives as much or more). The second
+    // pass decides no voxel: their priority is 0 there.
+    bool bCreepRule(SCreepRule& oRule) override
+    {
+        const unsigned int nPass = oRule.nPass;
+        oRule = SCreepRule{};
+        oRule.nPass = nPass;
+        if (nPass != 0)
+            return true;
+        oRule.tMark = tOutside;
+        oRule.tMaxDensity = 0x7FFF;
+        oRule.tRimMark = 1;
+        oRule.tRimMaxDensity = 0xFFFE;
+        return true;
+    }
 };
 
 } // namespace

@@ -54,11 +54,22 @@ public:
     // voxel: a voxel marked 0 whose density is at most tMaxDensity takes tMark once a
     // neighbour holds tMark and, when bUphill, that neighbour is empty (density 0) or less
     // dense than the voxel. Densities stay.
+    //
+    // With a rim mark (not 0, not with bUphill) every voxel not marked tMark is open below
+    // tMaxDensity, not only those marked 0; and once nothing more takes tMark, every voxel
+    // marked neither tMark nor tRimMark whose density is above tMaxDensity and at most
+    // tRimMaxDensity takes tRimMark when a neighbour holds tMark.
+    //
+    // A rule whose tMark is 0 decides no voxel in the pass.
     struct SCreepRule
     {
         unsigned char tMark = 0;
         TDensity tMaxDensity = 0;
         bool bUphill = false;
+        unsigned char tRimMark = 0;
+        TDensity tRimMaxDensity = 0;
+        // Set by the fill before it asks: the pass the rule is for.
+        unsigned int nPass = 0;
     };
     // True, with the rule, when the logic decides voxels (centre level 0) exactly by it: a
     // voxel that nPriority puts off (0) is one the rule leaves as it is. Bricks and grains

@@ -205,6 +205,13 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     }
     TDensity* ptDensity = oGrain.pData();
     unsigned char* ptMark = oMaskGrain.pData();
+    // A logic with a creep rule decides the grain's voxels in one closure; one whose rule
+    // decides nothing in this pass has nothing to do here.
+    IFloodFillLogic::SCreepRule oRule;
+    oRule.nPass = nPass;
+    const bool bCreep = poLogic->bCreepRule(oRule) && bCreepHandles(oRule, nNeighbors);
+    if (bCreep && oRule.tMark == 0)
+        return;
     // Scratch of the pool thread, reused from grain to grain: no allocation per grain.
     thread_local std::unique_ptr<SPaddedGrain> s_poPad;
     thread_local std::vector<SEntry> s_aWork, s_aSweep;
@@ -240,8 +247,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
             CopyTouching(int(d), *apoMask[d], oPad.atMark);
         }
     }
-    // A logic with a creep rule decides the grain's voxels in one walk.
-    if (IFloodFillLogic::SCreepRule oRule; poLogic->bCreepRule(oRule))
+    if (bCreep)
     {
         if (bCreepGrain(oRule, oPad, ptMark, nNeighbors, abChanged))
             oMaskGrain.InvalidateStatistics();

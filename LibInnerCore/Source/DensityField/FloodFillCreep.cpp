@@ -31,26 +31,38 @@ inline uint32_t nBitsOfBytes(const uint8_t* ab)
 }
 
 // Rows of the cells marked tMark (all of the pad), and of the grain's cells the rule may
-// still change (mark 0, density at most tMax; the padding never changes here).
+// still change (the padding never changes here): open ones (density at most tMax, marked 0
+// or, with a rim, anything but tMark) and, with a rim (panRim), the rim's candidates
+// (marked neither tMark nor tRim, density above tMax and at most tRimMax).
+template <bool bRim>
 void MarkedAndOpenRows(const SPaddedGrain& oPad, unsigned char tMark, TDensity tMax, TRows& anMarked,
-                       TRows& anOpen)
+                       TRows& anOpen, unsigned char tRim = 0, TDensity tRimMax = 0, TRows* panRim = nullptr)
 {
-    alignas(8) uint8_t abMarked[24] = {}, abOpen[24] = {};
+    alignas(8) uint8_t abMarked[24] = {}, abOpen[24] = {}, abRim[24] = {};
     for (int z = 0; z < nPadEdge; ++z)
         for (int y = 0; y < nPadEdge; ++y)
         {
             const int r = nRow(y, z);
             const unsigned char* pMark = oPad.atMark + r * nPadEdge;
             const TDensity* pDensity = oPad.atDensity + r * nPadEdge;
+            // Only the grain's own cells may change: bits 1 to 16 of rows 1 to 16 in y and z.
+            const bool bInside = z >= 1 && z <= 16 && y >= 1 && y <= 16;
             for (int x = 0; x < nPadEdge; ++x)
             {
                 abMarked[x] = pMark[x] == tMark;
-                abOpen[x] = (pMark[x] == 0) & (pDensity[x] <= tMax);
+                if constexpr (bRim)
+                {
+                    abOpen[x] = (pMark[x] != tMark) & (pDensity[x] <= tMax);
+                    abRim[x] = (pMark[x] != tMark) & (pMark[x] != tRim) & (pDensity[x] > tMax) &
+                               (pDensity[x] <= tRimMax);
+                }
+                else
+                    abOpen[x] = (pMark[x] == 0) & (pDensity[x] <= tMax);
             }
             anMarked[size_t(r)] = nBitsOfBytes(abMarked);
-            // Only the grain's own cells: bits 1 to 16 of rows 1 to 16 in y and z.
-            const bool bInside = z >= 1 && z <= 16 && y >= 1 && y <= 16;
             anOpen[size_t(r)] = bInside ? nBitsOfBytes(abOpen) & 0x1FFFEu : 0u;
+            if constexpr (bRim)
+                (*panRim)[size_t(r)] = bInside ? nBitsOfBytes(abRim) & 0x1FFFEu : 0u;
         }
 }
 
@@ -127,18 +139,17 @@ template <unsigned int nNeighbors> void CloseRows(TRows& anReached, const TRows&
     }
 }
 
-// Writes the cells taken (reached and open before) into the grain and the pad and sets the
-// changed flags of the faces they lie on. True when any cell was taken.
-bool bWriteTaken(const TRows& anReached, const TRows& anOpen, unsigned char tMark, SPaddedGrain& oPad,
-                 unsigned char* ptMark, unsigned int nNeighbors, bool* abChanged)
+// Writes tMark into the grain's cells of the rows anTaken, in the grain and the pad, and
+// adds the faces they lie on to nFaces. True when any cell was taken.
+bool bWriteTaken(const TRows& anTaken, unsigned char tMark, SPaddedGrain& oPad, unsigned char* ptMark,
+                 uint32_t& nFaces)
 {
-    uint32_t nFaces = 0;
     bool bAny = false;
     for (int z = 1; z <= 16; ++z)
         for (int y = 1; y <= 16; ++y)
         {
             const size_t r = size_t(nRow(y, z));
-            uint32_t nTaken = anReached[r] & anOpen[r];
+            uint32_t nTaken = anTaken[r];
             if (nTaken == 0)
                 continue;
             bAny = true;
@@ -154,20 +165,46 @@ bool bWriteTaken(const TRows& anReached, const TRows& anOpen, unsigned char tMar
                 ptMark[v0 + uint32_t(x - 1)] = tMark;
             }
         }
-    for (unsigned int d = 0; d < nNeighbors; ++d)
-        if (nFaces & oBlockSteps.anFaces[d])
-            abChanged[d] = true;
     return bAny;
 }
 
-template <unsigned int nNeighbors>
-bool bCreepRows(unsigned char tMark, TDensity tMax, SPaddedGrain& oPad, unsigned char* ptMark,
-                bool* abChanged)
+void SetChangedFaces(uint32_t nFaces, unsigned int nNeighbors, bool* abChanged)
 {
-    TRows anReached, anOpen;
-    MarkedAndOpenRows(oPad, tMark, tMax, anReached, anOpen);
+    for (unsigned int d = 0; d < nNeighbors; ++d)
+        if (nFaces & oBlockSteps.anFaces[d])
+            abChanged[d] = true;
+}
+
+// The plain creep closed over bit rows; with a rim, the rim's candidates next to a cell that
+// holds tMark afterwards (in the grain or its padding) take the rim mark.
+template <unsigned int nNeighbors>
+bool bCreepRows(const ILogic::SCreepRule& oRule, SPaddedGrain& oPad, unsigned char* ptMark, bool* abChanged)
+{
+    TRows anReached, anOpen, anRim;
+    const bool bRim = oRule.tRimMark != 0;
+    if (bRim)
+        MarkedAndOpenRows<true>(oPad, oRule.tMark, oRule.tMaxDensity, anReached, anOpen, oRule.tRimMark,
+                                oRule.tRimMaxDensity, &anRim);
+    else
+        MarkedAndOpenRows<false>(oPad, oRule.tMark, oRule.tMaxDensity, anReached, anOpen);
     CloseRows<nNeighbors>(anReached, anOpen);
-    return bWriteTaken(anReached, anOpen, tMark, oPad, ptMark, nNeighbors, abChanged);
+    if (bRim)
+        for (int z = 1; z <= 16; ++z)
+            for (int y = 1; y <= 16; ++y)
+            {
+                const size_t r = size_t(nRow(y, z));
+                if (anRim[r] != 0)
+                    anRim[r] &= nDilated<nNeighbors>(anReached, y, z);
+            }
+    // Taken: reached and open before.
+    for (size_t r = 0; r < anOpen.size(); ++r)
+        anOpen[r] &= anReached[r];
+    uint32_t nFaces = 0;
+    bool bAny = bWriteTaken(anOpen, oRule.tMark, oPad, ptMark, nFaces);
+    if (bRim)
+        bAny = bWriteTaken(anRim, oRule.tRimMark, oPad, ptMark, nFaces) || bAny;
+    SetChangedFaces(nFaces, nNeighbors, abChanged);
+    return bAny;
 }
 
 // The walk for a neighbourhood (nFixed, or nCount when 0) and rule kind known at compile
@@ -210,7 +247,7 @@ bool bCreep(unsigned int nCount, unsigned char tMark, TDensity tMax, SPaddedGrai
     if constexpr (nFixed != 0)
     {
         TRows anMarked, anOpen;
-        MarkedAndOpenRows(oPad, tMark, tMax, anMarked, anOpen);
+        MarkedAndOpenRows<false>(oPad, tMark, tMax, anMarked, anOpen);
         for (int z = 1; z <= 16; ++z)
             for (int y = 1; y <= 16; ++y)
                 for (uint32_t n = anOpen[size_t(nRow(y, z))] & nDilated<nFixed>(anMarked, y, z); n != 0;
@@ -276,19 +313,27 @@ bool bCreepIn(unsigned int nNeighbors, unsigned char tMark, TDensity tMax, SPadd
 
 } // namespace
 
+bool bCreepHandles(const ILogic::SCreepRule& oRule, unsigned int nNeighbors)
+{
+    return oRule.tMark == 0 || oRule.tRimMark == 0 ||
+           (!oRule.bUphill && (nNeighbors == 6 || nNeighbors == 18 || nNeighbors == 26));
+}
+
 bool bCreepGrain(const ILogic::SCreepRule& oRule, SPaddedGrain& oPad, unsigned char* ptMark,
                  unsigned int nNeighbors, bool* abChanged)
 {
+    if (oRule.tMark == 0)
+        return false;
     // The plain rule on a standard neighbourhood: a closure over bit rows, the same cells.
-    if (!oRule.bUphill && oRule.tMark != 0)
+    if (!oRule.bUphill)
         switch (nNeighbors)
         {
         case 6:
-            return bCreepRows<6>(oRule.tMark, oRule.tMaxDensity, oPad, ptMark, abChanged);
+            return bCreepRows<6>(oRule, oPad, ptMark, abChanged);
         case 18:
-            return bCreepRows<18>(oRule.tMark, oRule.tMaxDensity, oPad, ptMark, abChanged);
+            return bCreepRows<18>(oRule, oPad, ptMark, abChanged);
         case 26:
-            return bCreepRows<26>(oRule.tMark, oRule.tMaxDensity, oPad, ptMark, abChanged);
+            return bCreepRows<26>(oRule, oPad, ptMark, abChanged);
         default:
             break;
         }

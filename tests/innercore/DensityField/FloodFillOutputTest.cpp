@@ -6,7 +6,7 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/FloodFill.h"
-#include "ShapeFields.h"
+#include "support/FillFixtures.h"
 #include "support/OutsideFillLogic.h"
 
 #include <gtest/gtest.h>
@@ -93,64 +93,6 @@ uint64_t nDigest(const CDensityField& oField, const TMask& oMask)
     return n;
 }
 
-// A rippled spherical shell with a closed cavity (and pockets inside it), one wall pierced
-// by a staircase whose steps meet only along edges; fog of uneven low densities around it;
-// a box shell with a ramped floor. Two bricks along x, partial ones in y and z.
-std::shared_ptr<CDensityField> poCavities()
-{
-    auto po = ShapeFields::poField({{0, 0, 0}, {300, 160, 150}});
-    const auto fnShell = [](double r, double rIn, double rOut)
-    {
-        const double f = std::min(0.5 + (rOut - r) / 3.0, 0.5 + (r - rIn) / 3.0);
-        return std::clamp(f, 0.0, 1.0);
-    };
-    ShapeFields::Paint(*po, {{0, 0, 0}, {190, 160, 150}},
-                       [&](int x, int y, int z, unsigned short) -> unsigned short
-                       {
-                           const double r = std::sqrt(
-                               double((x - 110) * (x - 110) + (y - 80) * (y - 80) + (z - 75) * (z - 75)));
-                           double f = fnShell(r, 40, 60) * (0.8 + 0.2 * std::sin(0.4 * x + 0.3 * y));
-                           if (r < 25)
-                               f = std::max(f, 0.4 + 0.3 * std::sin(0.5 * z)); // pockets inside the cavity
-                           else if (r > 62 && x < 100)
-                               f = double((x * 37 + y * 11 + z * 7) % 30000) / 65535.0; // fog
-                           // The staircase through the -x wall along z = 75.
-                           if (z == 75 && y >= 78 && y < 82 && x >= 48 && x < 72 && (x + y) % 3 == 0)
-                               f = 0;
-                           return static_cast<unsigned short>(std::lround(f * 65535.0));
-                       });
-    ShapeFields::Paint(
-        *po, {{200, 40, 30}, {290, 130, 120}},
-        [](int x, int y, int z, unsigned short) -> unsigned short
-        {
-            const bool bInner = x >= 210 && x < 280 && y >= 50 && y < 120 && z >= 40 && z < 110;
-            const bool bRamp = (x + 2 * y + 3 * z) % 7 == 0;
-            return bInner ? (bRamp ? 20000 : 0) : static_cast<unsigned short>(40000 + (x * 37 + y) % 25000);
-        });
-    return po;
-}
-
-// Material on every face of a window that is not a whole number of bricks, with voids that
-// open onto the window's border.
-std::shared_ptr<CDensityField> poTouchingItsBox()
-{
-    auto po = ShapeFields::poField({{-20, 0, 3}, {280, 120, 110}});
-    ShapeFields::Paint(*po, po->oDataWindow(),
-                       [](int x, int y, int z, unsigned short) -> unsigned short
-                       {
-                           const bool bWall = x < 0 || x >= 270 || y < 8 || y >= 112 || z < 10 || z >= 100;
-                           const bool bDoor =
-                               (y > 50 && y < 60 && z > 50 && z < 54) || // through the -x and +x walls
-                               (x > 50 && x < 53 && z > 30 && z < 90);   // through the y walls
-                           if (bWall)
-                               return bDoor ? 0 : static_cast<unsigned short>(50000 + (x ^ y ^ z) % 15000);
-                           const int r2 = (x - 140) * (x - 140) + (y - 60) * (y - 60) + (z - 55) * (z - 55);
-                           return r2 < 40 * 40 ? static_cast<unsigned short>(65535 - r2 * 10)
-                                               : uint16_t((x * y + z) % 40000);
-                       });
-    return po;
-}
-
 struct SFill
 {
     const char* szName;
@@ -165,25 +107,15 @@ struct SFill
 } // namespace FloodFillOutput
 
 using namespace FloodFillOutput;
+namespace FillFixtures = support::FillFixtures;
 
 TEST(FloodFillOutput, SameVoxelsAsBeforeOnEveryPoolSize)
 {
-    const auto fnEmpty = [] { return ShapeFields::poField({{0, 0, 0}, {300, 100, 100}}); };
-    const auto fnSolid = [] { return ShapeFields::poField({{0, 0, 0}, {300, 100, 100}}, 0); };
-    const auto fnSolidConstant = [&]
-    {
-        auto po = fnSolid();
-        po->Clear(65535);
-        return po;
-    };
-    // Every grain allocated and full.
-    const auto fnSolidGrains = [&]
-    {
-        auto po = fnSolid();
-        ShapeFields::Paint(*po, po->oDataWindow(),
-                           [](int, int, int, unsigned short) -> unsigned short { return 65535; });
-        return po;
-    };
+    const auto poCavities = FillFixtures::poCavities;
+    const auto poTouchingItsBox = FillFixtures::poTouchingItsBox;
+    const auto fnEmpty = FillFixtures::poEmpty;
+    const auto fnSolidConstant = FillFixtures::poSolidConstant;
+    const auto fnSolidGrains = FillFixtures::poSolidGrains;
     const std::vector<SFill> aFills = {
         {"cavities outside 26", poCavities, Kv::eNeighborhood26, 0, true, true, 0xb9e60aeac5660bbdull},
         {"cavities outside 18", poCavities, Kv::eNeighborhood18, 0, true, true, 0xb9e60aeac5660bbdull},

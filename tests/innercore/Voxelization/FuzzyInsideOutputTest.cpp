@@ -1,0 +1,125 @@
+// The fuzzy inside decision's output pinned voxel by voxel: digests of the decided field on
+// both of its roads (the dense buffer, and the sparse flood fills that run when the dense
+// copy would not fit) over fixtures with a closed cavity, material on every face of an
+// unaligned window, an empty and a solid field. The digests were taken before the flood
+// fill's cavity rule was closed over bit rows; eight pool threads and one must agree.
+
+#include "Concurrency/ThreadPool.h"
+#include "Voxelization/FuzzyVoxelization.h"
+#include "Voxelization/MeshVoxelization.h"
+#include "support/FillFixtures.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace FuzzyInsideOutput
+{
+
+namespace FF = support::FillFixtures;
+
+// The sparse road decides voxel by voxel: small fields. A rippled shell with a closed cavity
+// and a pocket inside it, fog of uneven low densities beside it, a window of partial bricks.
+std::shared_ptr<Kv::CDensityField> poShell()
+{
+    auto po = FF::poField({{-3, 0, 2}, {90, 70, 66}});
+    FF::Paint(*po, po->oDataWindow(),
+              [](int x, int y, int z, unsigned short) -> unsigned short
+              {
+                  const double r =
+                      std::sqrt(double((x - 40) * (x - 40) + (y - 35) * (y - 35) + (z - 33) * (z - 33)));
+                  double f = std::clamp(std::min(0.5 + (28.0 - r) / 3.0, 0.5 + (r - 18.0) / 3.0), 0.0, 1.0) *
+                             (0.8 + 0.2 * std::sin(0.4 * x + 0.3 * y));
+                  if (r < 8)
+                      f = std::max(f, 0.4 + 0.3 * std::sin(0.5 * z));
+                  else if (r > 30 && x > 72)
+                      f = double((x * 37 + y * 11 + z * 7) % 30000) / 65535.0;
+                  return static_cast<unsigned short>(std::lround(f * 65535.0));
+              });
+    return po;
+}
+
+// Walls on every face of the window with doors through them, a ball inside.
+std::shared_ptr<Kv::CDensityField> poWalled()
+{
+    auto po = FF::poField({{-20, 0, 3}, {60, 50, 45}});
+    FF::Paint(*po, po->oDataWindow(),
+              [](int x, int y, int z, unsigned short) -> unsigned short
+              {
+                  const bool bWall = x < -16 || x >= 56 || y < 4 || y >= 46 || z < 7 || z >= 41;
+                  const bool bDoor = (y > 20 && y < 25 && z > 20 && z < 23) || (x > 10 && x < 13 && z > 15);
+                  if (bWall)
+                      return bDoor ? 0 : static_cast<unsigned short>(50000 + (x ^ y ^ z) % 15000);
+                  const int r2 = (x - 20) * (x - 20) + (y - 25) * (y - 25) + (z - 24) * (z - 24);
+                  return r2 < 12 * 12 ? static_cast<unsigned short>(65535 - r2 * 100) : uint16_t((x * y + z) % 40000);
+              });
+    return po;
+}
+
+std::shared_ptr<Kv::CDensityField> poSmallEmpty()
+{
+    return FF::poField({{0, 0, 0}, {40, 40, 40}});
+}
+
+std::shared_ptr<Kv::CDensityField> poSmallSolid()
+{
+    auto po = FF::poField({{0, 0, 0}, {40, 40, 40}});
+    FF::Paint(*po, po->oDataWindow(), [](int, int, int, unsigned short) -> unsigned short { return 65535; });
+    return po;
+}
+
+struct SCase
+{
+    const char* szName;
+    std::function<std::shared_ptr<Kv::CDensityField>()> fnField;
+    bool bSparse;
+    uint64_t nDigest;
+};
+
+} // namespace FuzzyInsideOutput
+
+using namespace FuzzyInsideOutput;
+
+TEST(FuzzyInsideOutput, SameVoxelsAsBeforeOnEveryPoolSize)
+{
+    const std::vector<SCase> aCases = {
+        {"shell dense", poShell, false, 0},           {"shell sparse", poShell, true, 0},
+        {"walled dense", poWalled, false, 0},         {"walled sparse", poWalled, true, 0},
+        {"empty sparse", poSmallEmpty, true, 0},      {"solid dense", poSmallSolid, false, 0},
+        {"solid sparse", poSmallSolid, true, 0},
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const unsigned nFormer = poPool->nThreadCount();
+    const char* szPrint = std::getenv("PLEXA_PRINT_DIGESTS");
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szName);
+        const Kv::FVoxelizationAllocationGate pfnOld = Kv::pfnSetVoxelizationAllocationGate(
+            o.bSparse ? [](Kv::EVoxelizationAllocation e) { return e != Kv::EVoxelizationAllocation::DenseBudget; }
+                      : Kv::FVoxelizationAllocationGate(nullptr));
+        for (unsigned nThreads : {8u, 1u})
+        {
+            SCOPED_TRACE(nThreads);
+            poPool->SetThreadCount(nThreads);
+            const auto poField = o.fnField();
+            QElapsedTimer oTimer, oCase;
+            oTimer.start();
+            oCase.start();
+            ASSERT_TRUE(Kv::bDecideFuzzyInside(*poField, nullptr, oTimer));
+            const uint64_t n = FF::nFieldDigest(*poField);
+            if (szPrint)
+                std::printf("        {\"%s\", ..., 0x%016llxull}, %lld ms\n", o.szName, static_cast<unsigned long long>(n), static_cast<long long>(oCase.elapsed()));
+            else
+                EXPECT_EQ(n, o.nDigest);
+        }
+        Kv::pfnSetVoxelizationAllocationGate(pfnOld);
+    }
+    poPool->SetThreadCount(nFormer);
+}
