@@ -205,8 +205,8 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     }
     TDensity* ptDensity = oGrain.pData();
     unsigned char* ptMark = oMaskGrain.pData();
-    // A logic with a creep rule decides the grain's voxels in one closure; one whose rule
-    // decides nothing in this pass has nothing to do here.
+    // A logic with a creep rule decides the grain's voxels at once, without a call per voxel;
+    // one whose rule decides nothing in this pass has nothing to do here.
     IFloodFillLogic::SCreepRule oRule;
     oRule.nPass = nPass;
     const bool bCreep = poLogic->bCreepRule(oRule) && bCreepHandles(oRule, nNeighbors);

@@ -412,6 +412,135 @@ TEST(FloodFill, UphillCreepAgainstBruteForceAndTheVoxelRoad)
     }
 }
 
+namespace
+{
+// Cavity filling's rule: below half density a voxel next to an outside one becomes outside;
+// denser ones up to 0xFFFE become 1 there, or next to a denser 1. A second pass takes back
+// a 1 next to a less dense 0. Its voxel decisions as a creep rule with a rim, or asked voxel
+// by voxel.
+class CRimLogic final : public Kv::CDensityField::IFloodFillLogic
+{
+public:
+    bool bDecide(Kv::CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (o.m_nPass == 0)
+        {
+            for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
+            {
+                if (o.bNeighborMaskAllocated(int(i)))
+                    continue;
+                const unsigned char tMark = o.tNeighborMask(int(i));
+                if (tMark == tOutside && o.m_tDensity != 0xFFFF)
+                {
+                    o.SetMark(o.m_tDensity < 0x8000 ? tOutside : 1);
+                    return false;
+                }
+                if (tMark == 1 && o.m_tDensity < o.tNeighborDensity(int(i)))
+                {
+                    o.SetMark(1);
+                    if (o.m_tDensity >= 0x8000)
+                        return false;
+                }
+            }
+            return true;
+        }
+        if (o.m_tMark != 1)
+            return true;
+        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
+            if (!o.bNeighborMaskAllocated(int(i)) && o.tNeighborMask(int(i)) == 0 &&
+                o.tNeighborDensity(int(i)) < o.m_tDensity)
+            {
+                o.SetMark(0);
+                return false;
+            }
+        return true;
+    }
+    unsigned int nPriority(Kv::CDensityField::IFloodFillNeighborhood& o) override
+    {
+        if (!o.bCenterDensityAllocated() && o.m_tMark == tOutside)
+            return 0;
+        if (o.m_nPass == 1)
+            return o.bCenterDensityAllocated() ? 1 : 0;
+        unsigned int n = 0;
+        for (unsigned int i = 0; i < o.m_nNeighbors; ++i)
+            n += o.bNeighborMaskAllocated(int(i)) ? 1 : (o.tNeighborMask(int(i)) == tOutside ? 32 : 0);
+        return n == 0 ? 0 : (o.bCenterDensityAllocated() ? n : n + 4096);
+    }
+    bool bAbort() override { return false; }
+    bool bCreepRule(SCreepRule& oRule) override
+    {
+        if (oRule.nPass == 0)
+        {
+            oRule.tMark = tOutside;
+            oRule.tMaxDensity = 0x7FFF;
+            oRule.tRimMark = 1;
+            oRule.tRimMaxDensity = 0xFFFE;
+        }
+        else
+            oRule.tMark = 0;
+        return m_bCreepRule;
+    }
+    bool m_bCreepRule = true;
+};
+} // namespace
+
+TEST(FloodFill, RimCreepGivesTheVoxelRoadsMarks)
+{
+    // Rippled ramps over the whole range, full voxels (65535) among them, and pockets whose
+    // walls meet only along edges or at corners; a given mask with 1s below half density
+    // and stray marks, which the rim rule must treat as the voxel road does.
+    auto po = ShapeFields::poField({{-7, 0, 0}, {150, 120, 100}});
+    ShapeFields::Paint(*po, {{-7, 0, 0}, {140, 110, 100}},
+                       [](int x, int y, int z, unsigned short) -> unsigned short
+                       {
+                           const double r = std::sqrt(
+                               double((x - 60) * (x - 60) + (y - 55) * (y - 55) + (z - 50) * (z - 50)));
+                           const double v = 0.5 + 0.55 * std::sin(r * 0.6 + 0.2 * x + 0.1 * z);
+                           if ((x * 7 + y * 3 + z) % 23 == 0)
+                               return 65535;
+                           return static_cast<unsigned short>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
+                       });
+    const auto fnGivenMask = [&]
+    {
+        auto poMask = std::make_shared<TMask>(po->oDataWindow(), po->oVoxelSize());
+        poMask->SetBorderValue(tOutside);
+        for (int z = 0; z < 100; z += 3)
+            for (int y = 0; y < 110; y += 5)
+                for (int x = -7; x < 140; x += 7)
+                    poMask->bSetValue(TY3IntVector<int>(x, y, z), (x + y + z) % 2 == 0 ? 1 : 3);
+        return poMask;
+    };
+    for (Kv::ENeighborhood eNeighborhood : {Kv::eNeighborhood6, Kv::eNeighborhood18, Kv::eNeighborhood26})
+        for (bool bGiven : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << int(eNeighborhood) << (bGiven ? " given mask" : ""));
+            std::shared_ptr<TMask> apoMasks[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                CRimLogic oLogic;
+                oLogic.m_bCreepRule = k == 0;
+                apoMasks[k] = po->poFloodFill(&oLogic, eNeighborhood, 2, tOutside, bGiven ? fnGivenMask() : nullptr);
+                ASSERT_TRUE(apoMasks[k]);
+            }
+            size_t anCount[4] = {};
+            for (int z = 0; z < 100; ++z)
+                for (int y = 0; y < 120; ++y)
+                    for (int x = -7; x < 150; ++x)
+                    {
+                        const unsigned char t = apoMasks[0]->tGetValue({x, y, z});
+                        ASSERT_EQ(t, apoMasks[1]->tGetValue({x, y, z})) << x << "," << y << "," << z;
+                        ++anCount[std::min<unsigned>(t, 3)];
+                    }
+            // On a fresh mask every kind of mark is there: outside, rim, unreached.
+            EXPECT_GT(anCount[tOutside], 1000u);
+            EXPECT_GT(anCount[1], 1000u);
+            if (!bGiven)
+            {
+                EXPECT_GT(anCount[0], 1000u);
+            }
+        }
+}
+
 TEST(FloodFill, ConstantFieldZeroPassesAndAGivenMask)
 {
     auto po = ShapeFields::poField({{0, 0, 0}, {512, 256, 256}});

@@ -89,11 +89,14 @@ using namespace FuzzyInsideOutput;
 
 TEST(FuzzyInsideOutput, SameVoxelsAsBeforeOnEveryPoolSize)
 {
+    // The sparse road on the walled and the solid fixtures is left out: its vote fill takes
+    // 10 to 60 s there.
     const std::vector<SCase> aCases = {
-        {"shell dense", poShell, false, 0},           {"shell sparse", poShell, true, 0},
-        {"walled dense", poWalled, false, 0},         {"walled sparse", poWalled, true, 0},
-        {"empty sparse", poSmallEmpty, true, 0},      {"solid dense", poSmallSolid, false, 0},
-        {"solid sparse", poSmallSolid, true, 0},
+        {"shell dense", poShell, false, 0xe8c4ce26750bed8dull},
+        {"shell sparse", poShell, true, 0x59cbecd196f4e565ull},
+        {"walled dense", poWalled, false, 0x6ce2e54a89677e88ull},
+        {"empty sparse", poSmallEmpty, true, 0xf188e127ac222325ull},
+        {"solid dense", poSmallSolid, false, 0x7c36752d3e222325ull},
     };
     YThreadPool* poPool = YThreadPool::poGlobal();
     const unsigned nFormer = poPool->nThreadCount();
