@@ -154,8 +154,9 @@ void BM_StoredReadFloor512(benchmark::State& oState)
 }
 BENCHMARK(BM_StoredReadFloor512)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The cavity filter on the shell: its fill (a logic that depends on order, brick by brick)
-// and the layers that read the mask back.
+// The cavity filter on the shell: its fill (a logic that depends on order, brick by brick,
+// its voxels closed over bit rows by its creep rule with a rim) and the bricks that read the
+// mask back.
 void BM_FillCavities512(benchmark::State& oState)
 {
     auto po = poShellField();

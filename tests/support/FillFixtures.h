@@ -125,16 +125,18 @@ inline uint64_t nFieldDigest(const Kv::CDensityField& oField)
 {
     uint64_t n = 0xcbf29ce484222325ull;
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
-    std::vector<unsigned short> atRow(static_cast<size_t>(std::max(0, oWindow.vecMax.x - oWindow.vecMin.x)));
+    std::shared_ptr<Kv::CDensityField::CZSlice> poSlice;
     for (int z = oWindow.vecMin.z; z < oWindow.vecMax.z; ++z)
+    {
+        poSlice = oField.oGetSlice(z, poSlice, false);
         for (int y = oWindow.vecMin.y; y < oWindow.vecMax.y; ++y)
         {
-            for (size_t x = 0; x < atRow.size(); ++x)
-                atRow[x] = oField.tGetValueUnsafe({oWindow.vecMin.x + int(x), y, z});
-            const auto* ab = reinterpret_cast<const unsigned char*>(atRow.data());
-            for (size_t i = 0; i < atRow.size() * 2; ++i)
+            const unsigned short* pRow = poSlice->ptRow(y) - poSlice->m_rc.vecMin.x;
+            const auto* ab = reinterpret_cast<const unsigned char*>(pRow + oWindow.vecMin.x);
+            for (size_t i = 0; i < size_t(oWindow.vecMax.x - oWindow.vecMin.x) * 2; ++i)
                 n = (n ^ ab[i]) * 0x100000001b3ull;
         }
+    }
     return n;
 }
 
