@@ -301,7 +301,10 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     const int64_t lnTotal = YSystemInfo::oGlobal().lnTotalRAM();
     const int64_t lnReserve = 2147483648LL;
     const uint64_t nAvailable = lnTotal > lnReserve ? uint64_t(double(lnTotal - lnReserve) * 0.8) : 0;
-    const TY3IntVector<int> vecExtent = oField.oBoundingBox().vecSize();
+    // An empty field's bounding box is inverted at the ends of the int range: its size would
+    // overflow.
+    const TYIntegerBox<int> oBounds = oField.oBoundingBox();
+    const TY3IntVector<int> vecExtent = oBounds.bIsEmpty() ? TY3IntVector<int>(0, 0, 0) : oBounds.vecSize();
     const double dNeeded = 6.0 * (double(std::max(0, vecExtent.x)) + 2) *
                            (double(std::max(0, vecExtent.y)) + 2) * (double(std::max(0, vecExtent.z)) + 2);
     if (dNeeded > double(nAvailable) || !Voxelization::bMayAllocate(EVoxelizationAllocation::DenseBudget))
