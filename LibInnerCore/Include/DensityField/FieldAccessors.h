@@ -269,9 +269,9 @@ TResult CDensityField::CReadAccessor::tFoldPieces(const CBrick& oBrick, uint32_t
     // stream per grain: too many streams for the hardware to follow. When rows come one
     // after the other, every other row asks for the same row of the grains 16 rows on
     // (the next grains along y, in this brick or the next), so that they are near when
-    // the loop gets to them: in the second-level cache, as the blocks lie 8 KiB apart and
-    // the rows of one row's grains fall into one set of the first. Otherwise the first row
-    // of a grain layer asks for the layer's other rows.
+    // the loop gets to them. (The allocator starts consecutive blocks in different cache
+    // sets, so the rows of one row's grains do not push each other out of the first-level
+    // cache.) Otherwise the first row of a grain layer asks for the layer's other rows.
     const CGrain* poNext = nullptr;
     if (bAhead && (ry & 1) == 0)
     {

@@ -26,6 +26,11 @@ class CGrainAllocator
 public:
     static constexpr uint32_t nPageTableSize = 32768;
     static constexpr uint32_t nMaxSpares = 2;
+    // Each slot of a page begins this many bytes further into a 4 KiB stretch than the slot
+    // before it: blocks are a multiple of 4 KiB long, and without the step the same row of
+    // consecutive grains (a loop along x reads one from each) would fall into one set of
+    // the first-level cache and push each other out. Blocks stay aligned to a cache line.
+    static constexpr uint32_t nColourStep = 64;
 
     struct SStatistics
     {

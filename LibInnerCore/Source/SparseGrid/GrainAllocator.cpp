@@ -26,6 +26,9 @@ namespace
 constexpr uint32_t nSlotsMax = 4096;
 constexpr uint64_t nDataAreaBytes = uint64_t(16) << 20;
 constexpr uint64_t nPageAlignment = 4096;
+// nColourStep bytes lie between the end of one slot's block and the start of the next
+// (see CGrainAllocator::nColourStep); the area holds those gaps as well.
+constexpr uint64_t nSlotAreaBytes = nDataAreaBytes + uint64_t(nSlotsMax) * CGrainAllocator::nColourStep;
 
 std::atomic<CGrainAllocator::FPageGate> s_pfnPageGate{nullptr};
 
@@ -110,9 +113,9 @@ CGrainPageHandOver::~CGrainPageHandOver()
 
 struct CGrainAllocator::SPage
 {
-    // Blocks start at the first 4 KiB boundary inside the area, so every block is aligned
-    // for the widest vector loads.
-    uint8_t aDataArea[nDataAreaBytes + nPageAlignment - 1];
+    // Slots start at the first 4 KiB boundary inside the area, one every nSlotStride bytes,
+    // so every block is aligned for the widest vector loads.
+    uint8_t aDataArea[nSlotAreaBytes + nPageAlignment - 1];
     uint8_t* pDataBase;
     SGrainBlock* apOwners[nSlotsMax];
     uint16_t anSlotPositions[nSlotsMax];
@@ -120,12 +123,12 @@ struct CGrainAllocator::SPage
     uint16_t anFreeSlots[nSlotsMax];
     uint32_t nUsed;
     uint32_t nFree;
-    uint32_t nBlockSize;
+    uint32_t nSlotStride;
     // Whether blocks were handed out of the data area since it was last given back to the
     // system (or since it was made): only such pages are worth keeping.
     bool bCommitted;
 
-    uint8_t* pSlotData(uint16_t nSlot) const { return pDataBase + uint64_t(nSlot) * nBlockSize; }
+    uint8_t* pSlotData(uint16_t nSlot) const { return pDataBase + uint64_t(nSlot) * nSlotStride; }
 };
 
 CGrainAllocator::FPageGate CGrainAllocator::pfnSetPageGate(FPageGate pfnGate)
@@ -164,10 +167,10 @@ CGrainAllocator::SPage* CGrainAllocator::poNewPage()
         poPage->pDataBase = reinterpret_cast<uint8_t*>(nBase);
         // Filled block after block: one fault per 2 MiB is what lets several threads fill
         // fresh blocks at memory speed.
-        Platform::AdviseLargePages(poPage->pDataBase, nDataAreaBytes);
+        Platform::AdviseLargePages(poPage->pDataBase, nSlotAreaBytes);
         poPage->bCommitted = false;
     }
-    poPage->nBlockSize = m_nBlockSize;
+    poPage->nSlotStride = m_nBlockSize + nColourStep;
     poPage->nUsed = 0;
     poPage->nFree = m_nBlocksPerPage;
     return poPage;
@@ -195,7 +198,7 @@ void CGrainAllocator::RetirePage(SPage* poPage)
     if (t_poHandingOver == this)
         return;
     // The data area is page aligned: its memory goes back while the range stays readable.
-    madvise(poPage->pDataBase, nDataAreaBytes, MADV_DONTNEED);
+    madvise(poPage->pDataBase, nSlotAreaBytes, MADV_DONTNEED);
     poPage->bCommitted = false;
 }
 
@@ -341,7 +344,7 @@ CGrainAllocator::CGrainAllocator(const CGrainAllocator& oSource)
         const SPage* poSourcePage = oSrc.m_paPages[nPage];
         poPage->nUsed = poSourcePage->nUsed;
         poPage->nFree = poSourcePage->nFree;
-        poPage->nBlockSize = poSourcePage->nBlockSize;
+        poPage->nSlotStride = poSourcePage->nSlotStride;
         poPage->bCommitted = true; // the whole data area is copied below
         std::fill_n(poPage->apOwners, nSlotsMax, nullptr);
         m_paPages[nPage] = poPage;
@@ -351,7 +354,7 @@ CGrainAllocator::CGrainAllocator(const CGrainAllocator& oSource)
     // consecutive pages per thread.
     auto CopyRun = [this, &oSrc](int iFirst, int nCount, int)
     {
-        const uint64_t nDataBytes = uint64_t(m_nBlockSize) * m_nBlocksPerPage;
+        const uint64_t nDataBytes = uint64_t(m_nBlockSize + nColourStep) * m_nBlocksPerPage;
         for (int i = iFirst; i < iFirst + nCount; ++i)
         {
             const uint32_t nPage = m_anInUse[i];

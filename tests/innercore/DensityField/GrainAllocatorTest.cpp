@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 using Kv::CGrainAllocator;
@@ -55,13 +58,58 @@ TEST(GrainAllocator, NewAllocatorHandsOutPageOneFromSlotZero)
         EXPECT_EQ(0, a.m_nSlot);
         EXPECT_EQ(1, b.m_nPage);
         EXPECT_EQ(1, b.m_nSlot);
+        // Slot 0 starts on a 4 KiB boundary; each next slot one colour step further on.
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(a.m_pData) % 4096);
-        EXPECT_EQ(static_cast<uint8_t*>(a.m_pData) + oAlloc.nBlockSize(), b.m_pData);
+        EXPECT_EQ(static_cast<uint8_t*>(a.m_pData) + oAlloc.nBlockSize() + CGrainAllocator::nColourStep,
+                  b.m_pData);
         oAlloc.Free(&a);
         oAlloc.Free(&b);
         EXPECT_EQ(nullptr, a.m_pData);
         EXPECT_EQ(2u, oAlloc.oStatistics().nAllocations);
         EXPECT_EQ(2u, oAlloc.oStatistics().nFrees);
+    }
+}
+
+// The same position in 64 blocks handed out one after the other lies in 64 different
+// cache lines of a 4 KiB stretch (a loop along x reads one row from each grain); blocks stay
+// aligned to a cache line and do not overlap, on every page and for every element size.
+TEST(GrainAllocator, ConsecutiveBlocksStartInDifferentCacheSets)
+{
+    for (uint32_t nElement : {1u, 2u, 4u})
+    {
+        CGrainAllocator oAlloc(nElement);
+        ASSERT_TRUE(oAlloc.bValid());
+        std::vector<SGrainBlock> aGrains(oAlloc.nBlocksPerPage() + 64);
+        for (auto& oGrain : aGrains)
+            ASSERT_TRUE(oAlloc.bAllocate(&oGrain));
+        std::vector<std::pair<uintptr_t, uint16_t>> aStarts;
+        for (const auto& oGrain : aGrains)
+        {
+            const uintptr_t n = reinterpret_cast<uintptr_t>(oGrain.m_pData);
+            EXPECT_EQ(0u, n % 64);
+            aStarts.emplace_back(n, oGrain.m_nPage);
+        }
+        for (size_t i = 0; i + 64 <= aGrains.size(); i += 64)
+        {
+            std::set<uintptr_t> oLines;
+            for (size_t k = i; k < i + 64; ++k)
+                oLines.insert(aStarts[k].first % 4096 / 64);
+            EXPECT_EQ(64u, oLines.size()) << nElement << " " << i;
+        }
+        std::sort(aStarts.begin(), aStarts.end());
+        for (size_t i = 0; i + 1 < aStarts.size(); ++i)
+            EXPECT_LE(aStarts[i].first + oAlloc.nBlockSize(), aStarts[i + 1].first) << nElement << " " << i;
+        // Every byte of every block can be written (the last slot of a page included).
+        for (uint32_t i = 0; i < aGrains.size(); ++i)
+            std::memset(aGrains[i].m_pData, int(i & 255), oAlloc.nBlockSize());
+        for (uint32_t i = 0; i < aGrains.size(); ++i)
+        {
+            const uint8_t* p = static_cast<const uint8_t*>(aGrains[i].m_pData);
+            ASSERT_EQ(uint8_t(i & 255), p[0]) << i;
+            ASSERT_EQ(uint8_t(i & 255), p[oAlloc.nBlockSize() - 1]) << i;
+        }
+        for (auto& oGrain : aGrains)
+            oAlloc.Free(&oGrain);
     }
 }
 
