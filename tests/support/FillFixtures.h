@@ -5,6 +5,8 @@
 // every face of an unaligned window, an empty and a solid field. Also an FNV-1a digest of a
 // field's values over its data window.
 
+#include "../innercore/DensityField/ShapeFields.h"
+
 #include "DensityField/ZSlice.h"
 
 #include <algorithm>
@@ -16,30 +18,9 @@
 namespace support::FillFixtures
 {
 
-inline std::shared_ptr<Kv::CDensityField> poField(const TYIntegerBox<int>& oWindow, unsigned short tBorder = 0)
-{
-    auto po = std::make_shared<Kv::CDensityField>(oWindow, Kv::CVoxelSize(10.0f));
-    po->Clear(0);
-    po->SetBorderValue(tBorder);
-    return po;
-}
-
-// Writes layer by layer: fn(x, y, z, current) gives the new value of every voxel of the box.
-template <typename F> void Paint(Kv::CDensityField& o, const TYIntegerBox<int>& oBox, F fn)
-{
-    std::shared_ptr<Kv::CDensityField::CZSlice> poSlice;
-    for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
-    {
-        poSlice = o.oGetSlice(z, poSlice, false);
-        for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
-        {
-            unsigned short* pRow = poSlice->ptRow(y) - poSlice->m_rc.vecMin.x;
-            for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
-                pRow[x] = fn(x, y, z, pRow[x]);
-        }
-        o.bSetSlice(z, *poSlice);
-    }
-}
+// The small fields' set-up and layer-by-layer writes are the shape fields' own.
+using ShapeFields::Paint;
+using ShapeFields::poField;
 
 // A rippled spherical shell with a closed cavity (and pockets inside it), one wall pierced
 // by a staircase whose steps meet only along edges; fog of uneven low densities around it;
