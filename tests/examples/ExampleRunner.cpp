@@ -9,8 +9,12 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace
 {
+
+constexpr int nFailureLogLines = 30;
 
 bool bCopyFolder(const QString& strFrom, const QString& strTo)
 {
@@ -92,5 +96,11 @@ SExampleRun oRunExample(const QString& strFolder, const QString& strScript, int 
     QFile oLog(strNewestLog(o.poDir->path()));
     if (oLog.open(QIODevice::ReadOnly))
         o.strLog = QString::fromUtf8(oLog.readAll());
+    if (o.iExit != 0)
+    {
+        const QStringList astrLines = o.strLog.split('\n');
+        o.strOutput += "--- the log's last lines ---\n" +
+                       astrLines.mid(std::max(0, int(astrLines.size()) - nFailureLogLines)).join('\n');
+    }
     return o;
 }

@@ -9,7 +9,8 @@
 struct SExampleRun
 {
     int iExit = -1;     // the program's exit code; -1 when it did not end in time, -2 on a crash
-    QString strOutput;  // standard output and standard error
+    QString strOutput;  // standard output and standard error; after a failed run, the log's
+                        // last lines too, so that a failing test shows why
     QString strLog;     // the program's log file
     std::shared_ptr<QTemporaryDir> poDir; // the copy of the example's folder the script ran in
 
