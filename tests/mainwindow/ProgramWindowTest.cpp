@@ -25,6 +25,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <cstring>
 
@@ -56,7 +57,9 @@ public:
         m_oProcess.setProcessChannelMode(QProcess::MergedChannels);
         QStringList astr{"-a", "-s", "-ac -screen 0 " + strScreen + "x24", "bash", "-c",
                          "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", strProgram};
-        m_oProcess.start("xvfb-run", astr + astrArguments);
+        // In a process group of its own: xvfb-run, its X server and the program go together
+        // when the run is ended early, and none of them outlives the test.
+        m_oProcess.start("setsid", QStringList{"xvfb-run"} + astr + astrArguments);
         m_bStarted = m_oProcess.waitForStarted(10000) &&
                      QTest::qWaitFor([&] { return QFileInfo(strWork + "/display").size() > 0; }, 30000);
         if (m_bStarted)
@@ -64,9 +67,15 @@ public:
     }
     ~CWindowRun()
     {
-        if (m_oProcess.state() != QProcess::NotRunning)
+        if (m_oProcess.state() == QProcess::NotRunning)
+            return;
+        // The X server removes its lock file when asked to end; it is killed only when it
+        // does not.
+        const pid_t iGroup = pid_t(m_oProcess.processId());
+        ::kill(-iGroup, SIGTERM);
+        if (!m_oProcess.waitForFinished(5000))
         {
-            m_oProcess.kill();
+            ::kill(-iGroup, SIGKILL);
             m_oProcess.waitForFinished(10000);
         }
     }
