@@ -9,15 +9,12 @@
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
-#include "Mesh/MeshFileReaders.h"
-#include "Mesh/MeshIOData.h"
-#include "Voxelization/SolidVoxelization.h"
+#include "ContourBunny.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "innercore/Mesh/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 
 #include <cinttypes>
 #include <cmath>
@@ -67,19 +64,7 @@ std::string strPinnedFieldDigest(const Kv::CDensityField& o)
 // The closed bunny in millimetres at 1 mm voxels.
 std::shared_ptr<Kv::CDensityField> poPinnedBunnyField()
 {
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
-    if (!oFile.open(QIODevice::ReadOnly))
-        return nullptr;
-    const auto poMesh = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-    if (!poMesh)
-        return nullptr;
-    TY44Matrix<float> matMillimetres;
-    matMillimetres.m[0] = matMillimetres.m[5] = matMillimetres.m[10] = 1000.0f;
-    matMillimetres.iKind = TY44Matrix<float>::nKindScale;
-    const Kv::CMeshView oBunny = poMesh->oView().oPlaced(matMillimetres);
-    Kv::SSolidPlacement oPlace;
-    oPlace.oVoxelSize = Kv::CVoxelSize(1.0f);
-    return Kv::oVoxelizeMeshPlaced(oBunny, Kv::SMeshSolidity::oClosed(oBunny), oPlace, nullptr, nullptr, 0);
+    return ContourTest::poBunnyField(1.0f);
 }
 
 // Full density on the whole window: the material touches every face of the field's box.

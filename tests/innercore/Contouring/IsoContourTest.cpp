@@ -2,21 +2,18 @@
 #include "GeometryInstance/InstanceConversion.h"
 
 #include "Concurrency/ThreadPool.h"
+#include "ContourBunny.h"
 #include "ContourChecks.h"
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/DensityInstance.h"
-#include "Mesh/MeshFileReaders.h"
-#include "Mesh/MeshIOData.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
-#include "Voxelization/SolidVoxelization.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 
 #include <algorithm>
 #include <cfloat>
@@ -369,19 +366,7 @@ namespace
 // The closed scanned bunny (millimetres), voxelized by the engine at 2 mm voxels.
 TEST(IsoContour, VoxelizedBunnyGivesAClosedManifold)
 {
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
-    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
-    const auto poMesh = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
-    ASSERT_TRUE(poMesh);
-    // The file is in metres: the view places it in millimetres.
-    TY44Matrix<float> matMillimetres;
-    matMillimetres.m[0] = matMillimetres.m[5] = matMillimetres.m[10] = 1000.0f;
-    matMillimetres.iKind = TY44Matrix<float>::nKindScale;
-    const Kv::CMeshView oBunny = poMesh->oView().oPlaced(matMillimetres);
-    Kv::SSolidPlacement oPlace;
-    oPlace.oVoxelSize = Kv::CVoxelSize(0.5f);
-    const auto poField =
-        Kv::oVoxelizeMeshPlaced(oBunny, Kv::SMeshSolidity::oClosed(oBunny), oPlace, nullptr, nullptr, 0);
+    const auto poField = ContourTest::poBunnyField(0.5f);
     ASSERT_TRUE(poField);
 
     const auto [aVertices, aTriangles] = Kv::oExtractIsoContour(poField, nullptr);
