@@ -1,7 +1,7 @@
 // Edge-collapse decimation gives exactly the output it gave before its inner loops were
 // made faster: every vertex (tag and position bits) and every triangle (key, corners and
-// normal bits) of the closed bunny and of a bumped grid sphere, with and without feature
-// keeping, to half and with no target. The expected digests were taken from the plain
+// normal bits) of the closed bunny and of a bumped grid sphere (also with degenerate
+// triangles), with and without feature keeping, to a half, a tenth and with no target. The expected digests were taken from the plain
 // implementation that kept a hash map of remembered points and allocated per collapse.
 
 #include "SparseGrid/VoxelSize.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -97,6 +98,30 @@ TEST(DecimationOutput, BunnyAsBefore)
     ExpectSameOutputs(*po, Kv::CVoxelSize(10.0f), aCases, std::size(aCases));
 }
 
+// The benchmark's settings: an error bound of 1 % of the longest side and a tenth of the
+// triangles kept (the half is the case above: the bound does not decide there), without and
+// with feature keeping.
+TEST(DecimationOutput, BunnyAtTheBenchmarkTargetsAsBefore)
+{
+    const auto po = MeshTest::poWeldedClosedBunny();
+    ASSERT_NE(po, nullptr);
+    TY3Vector<float> vecMin = po->aVertices[0].vecPosition, vecMax = vecMin;
+    for (const CMeshIOData::CVertex& v : po->aVertices)
+        for (int k = 0; k < 3; ++k)
+        {
+            vecMin[k] = std::min(vecMin[k], v.vecPosition[k]);
+            vecMax[k] = std::max(vecMax[k], v.vecPosition[k]);
+        }
+    const Kv::CVoxelSize oVoxel(10.0f);
+    const float fLongest = std::max({vecMax.x - vecMin.x, vecMax.y - vecMin.y, vecMax.z - vecMin.z});
+    const float fBound = 0.01f * fLongest / oVoxel.m_fVoxelSize;
+    const SOutputCase aCases[] = {
+        {"a tenth", fBound, false, 0.1f, 6968, 4996768888288482419ull},
+        {"a tenth, features kept", fBound, true, 0.1f, 10106, 4276861306645083978ull},
+    };
+    ExpectSameOutputs(*po, oVoxel, aCases, std::size(aCases));
+}
+
 TEST(DecimationOutput, RippledSphereAsBefore)
 {
     const CMeshIOData oSphere = oRippledSphere(24);
@@ -104,6 +129,28 @@ TEST(DecimationOutput, RippledSphereAsBefore)
         {"tight error", 0.05f, false, 0.0f, 2494, 12884050527161574990ull},
         {"wide error, features kept", 0.3f, true, 0.0f, 4816, 7091483673788244666ull},
         {"a tenth, wide error", 1.0f, false, 0.1f, 692, 6065711911910267088ull},
+    };
+    ExpectSameOutputs(oSphere, Kv::CVoxelSize(1.0f), aCases, std::size(aCases));
+}
+
+// Degenerate input: some vertices moved onto a neighbour and some triangles squashed onto a
+// line, so that zero-area triangles (no quadric, no normal) lie among the live ones.
+TEST(DecimationOutput, SphereWithDegenerateTrianglesAsBefore)
+{
+    CMeshIOData oSphere = oRippledSphere(16);
+    for (size_t t = 0; t < oSphere.aTriangles.size(); t += 37)
+    {
+        const uint32_t* pn = oSphere.aTriangles[t].anVertices;
+        if (t % 2)
+            oSphere.aVertices[pn[0]].vecPosition = oSphere.aVertices[pn[1]].vecPosition;
+        else
+            oSphere.aVertices[pn[2]].vecPosition =
+                (oSphere.aVertices[pn[0]].vecPosition + oSphere.aVertices[pn[1]].vecPosition) * 0.5f;
+    }
+    const SOutputCase aCases[] = {
+        {"no target", 0.2f, false, 0.0f, 398, 8689750378968641191ull},
+        {"a tenth, features kept", 1.0f, true, 0.1f, 1752, 4189181666550104592ull},
+        {"a tenth", 1.0f, false, 0.1f, 308, 17728080904745711540ull},
     };
     ExpectSameOutputs(oSphere, Kv::CVoxelSize(1.0f), aCases, std::size(aCases));
 }
