@@ -1,8 +1,10 @@
 // Edge-collapse decimation gives exactly the output it gave before its inner loops were
 // made faster: every vertex (tag and position bits) and every triangle (key, corners and
 // normal bits) of the closed bunny and of a bumped grid sphere (also with degenerate
-// triangles), with and without feature keeping, to a half, a tenth and with no target. The expected digests were taken from the plain
-// implementation that kept a hash map of remembered points and allocated per collapse.
+// triangles), with and without feature keeping, to a half, a tenth and with no target. The
+// expected digests were taken from the plain implementation that kept a hash map of
+// remembered points and allocated per collapse, and (the tenths of the bunny and the
+// degenerate sphere) from the lazy-heap implementation before shared twin evaluations.
 
 #include "SparseGrid/VoxelSize.h"
 
