@@ -11,6 +11,7 @@
 #include "SparseGrid/VoxelSize.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -108,9 +109,11 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     else
         fMaxNormalLoss = fHuge;
     m_aEvaluations = Platform::aFreshVector<SEvaluation>(3 * m_aFaces.size());
+    // Each edge once, for both its halves.
     for (uint32_t f = 0; f < m_aFaces.size(); ++f)
         for (uint32_t j = 0; j < 3; ++j)
-            EvaluateEdge(4 * f + j, false);
+            if (const uint32_t h = 4 * f + j; h < nTwin(h))
+                EvaluateEdgeAndTwin(h);
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -312,11 +315,21 @@ bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h)
     return nShared == 2;
 }
 
+void CMeshIOData::CDecimator::Push(float fCost, uint32_t h)
+{
+    uint32_t& nQueued = m_anQueuedCost[nPlain(h)];
+    const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
+    if (nQueued == nCostBits)
+        return;
+    nQueued = nCostBits;
+    m_oQueue.Push(CCostQueue::nKey(fCost, h));
+}
+
 void CMeshIOData::CDecimator::PushIfAllowed(uint32_t h)
 {
     const SEvaluation& o = m_aEvaluations[nPlain(h)];
     if (o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss && o.fNormalLoss < fMaxNormalLoss)
-        m_oQueue.Push(CCostQueue::nKey(o.fCost, h));
+        Push(o.fCost, h);
 }
 
 bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
@@ -338,6 +351,8 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     m_anRingMark = Platform::aFreshVector<uint32_t>(m_avecPositions.size(), 0);
     m_nRingMark = 0;
+    m_anQueuedCost = Platform::aFreshVector<uint32_t>(3 * m_aFaces.size(), nNotQueued);
+    m_bCostsCurrent = true;
     std::vector<uint64_t>& anQueue = m_oQueue.aStorage();
     anQueue.clear();
     anQueue.reserve(3 * m_aFaces.size());
@@ -349,7 +364,10 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         const SEvaluation& oE = m_aEvaluations[nPlain(h)];
         if (oE.fErrorSq < fMaxErrorSq && oE.fShapeLoss < fMaxShapeLoss && oE.fNormalLoss < fMaxNormalLoss &&
             bLinkCondition(h))
+        {
             anQueue.push_back(CCostQueue::nKey(oE.fCost, h));
+            m_anQueuedCost[nPlain(h)] = std::bit_cast<uint32_t>(oE.fCost);
+        }
     }
     m_oQueue.Heapify();
 
@@ -374,17 +392,19 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     {
         const uint64_t nTop = m_oQueue.nPop();
         const uint32_t h = CCostQueue::nEdgeOf(nTop);
+        if (uint32_t& nQueued = m_anQueuedCost[nPlain(h)]; nQueued == uint32_t(nTop >> 32))
+            nQueued = nNotQueued;
         const SEvaluation& oEval = m_aEvaluations[nPlain(h)];
         if (bDeleted(h) || !(std::fabs(CCostQueue::fCostOf(nTop) - oEval.fCost) < 1e-6f))
             continue;
         if (oEval.nStamp == nUnset || oEval.nStamp < nNewestStamp(h))
-            EvaluateEdge(h, true);
+            bEvaluateEdge(h, true);
         if (!(oEval.fErrorSq <= fMaxErrorSq && oEval.fShapeLoss <= fMaxShapeLoss &&
               oEval.fNormalLoss <= fMaxNormalLoss && bLinkCondition(h)))
             continue;
         if (!m_oQueue.bEmpty() && oEval.fCost > CCostQueue::fCostOf(m_oQueue.nTop()))
         {
-            m_oQueue.Push(CCostQueue::nKey(oEval.fCost, h));
+            Push(oEval.fCost, h);
             continue;
         }
 
@@ -403,6 +423,8 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
             aTriangleStamps[f] = nStamp;
         if (nSurvivorEdge != nUnset)
             EvaluateEdgesAroundVertex(nSurvivorEdge);
+        else
+            m_bCostsCurrent = false;
     }
 
     const float fPercent = 200.0f * float(nCollapses) / float(aTriangles.size());
@@ -534,16 +556,36 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
 
 void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
 {
+    // Each triangle around the survivor S brings its spoke from S, its far side and their
+    // twins; the spokes into S are the twins of the spokes from S. The far sides' ends did
+    // not change, so neither did their costs: where both halves wait in the heap with that
+    // cost, a new evaluation would only push them again, and marking them for a full
+    // evaluation is all it leaves behind.
+    const uint32_t nSurvivor = nVertex(nEdge);
     VisitAround(nEdge,
                 [&](uint32_t g)
                 {
-                    const uint32_t g1 = nNext(g), g2 = nNext(g1);
-                    for (const uint32_t e : {g, g1, g2, nTwin(g1)})
-                        if (!bDeleted(e))
-                        {
-                            EvaluateEdge(e, false);
-                            PushIfAllowed(e);
-                        }
+                    if (bDeleted(g))
+                        return true;
+                    const uint32_t g1 = nNext(g), t1 = nTwin(g1);
+                    EvaluateEdgeAndTwin(g);
+                    PushIfAllowed(g);
+                    PushIfAllowed(nTwin(g));
+                    if (bDeleted(t1))
+                        return true;
+                    SEvaluation& oFar = m_aEvaluations[nPlain(g1)];
+                    SEvaluation& oFarTwin = m_aEvaluations[nPlain(t1)];
+                    if (m_bCostsCurrent && nVertex(g1) != nSurvivor && nVertex(t1) != nSurvivor &&
+                        m_anQueuedCost[nPlain(g1)] == std::bit_cast<uint32_t>(oFar.fCost) &&
+                        m_anQueuedCost[nPlain(t1)] == std::bit_cast<uint32_t>(oFarTwin.fCost))
+                    {
+                        oFar.nStamp = nUnset;
+                        oFarTwin.nStamp = nUnset;
+                        return true;
+                    }
+                    EvaluateEdgeAndTwin(g1);
+                    PushIfAllowed(g1);
+                    PushIfAllowed(t1);
                     return true;
                 });
 }

@@ -133,7 +133,13 @@ private:
     void InitQuadrics();
     // The collapse of a half-edge worked out and stored in it: target, cost, shape and
     // normal loss, and (bFull) the error bound check; a cheap evaluation skips the distances.
-    void EvaluateEdge(uint32_t h, bool bFull);
+    // True when the target does not depend on which end goes: a cheap evaluation of the twin
+    // would then find the same target, cost, new triangles and verdict (the walks meet the
+    // same triangles in another order, and the verdict and the cost do not depend on it).
+    bool bEvaluateEdge(uint32_t h, bool bFull);
+    // The cheap evaluation of a half-edge and its twin, the twin's taken over where it would
+    // be the same.
+    void EvaluateEdgeAndTwin(uint32_t h);
     bool bLinkCondition(uint32_t h);
     bool bCollapseEdges(IYActionProgress* poProgress);
     // The triangles around both ends but the two a collapse removes, into m_anAffected.
@@ -158,6 +164,17 @@ private:
     // the first one closer than the bound.
     float fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget) const;
     void PushIfAllowed(uint32_t h);
+    // Pushes (cost, h) unless that very entry is known to wait in the heap already: two equal
+    // entries pop one after the other and the second finds what the first left, so it never
+    // changes what is collapsed.
+    void Push(float fCost, uint32_t h);
+    // The entry of h last pushed, while it waits in the heap (cost bits), else nNotQueued.
+    std::vector<uint32_t> m_anQueuedCost;
+    static constexpr uint32_t nNotQueued = 0xFFFFFFFFu;
+    // Every stored cost is the cost of the ends as they are now: the survivor's edges are
+    // evaluated again after each collapse. Unset after a collapse whose survivor's edges could
+    // not be walked; then no evaluation is skipped on the strength of it.
+    bool m_bCostsCurrent = true;
 
     // The steps of EvaluateEdge. What a collapse of half-edge h (twin t, removed triangles
     // f0 and f1) would leave: P, where h starts, is removed; S, where t starts, survives.
@@ -170,8 +187,9 @@ private:
         float fMinQuality = 1.0f;
     };
     // The minimum of the two ends' quadric where it has one, else the better end or midpoint.
+    // *pbSymmetric tells whether swapping the ends gives the same target.
     static TY3Vector<float> vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
-                                              const TY3Vector<float>& vecS);
+                                              const TY3Vector<float>& vecS, bool* pbSymmetric);
     // The triangles around both ends as the collapse would leave them (m_aNewTriangles), with
     // the remembered points of the triangles around them (bFull, m_apPointLists); sets
     // bFeature, bFlip and the lowest quality. Stops as soon as the collapse is forbidden.

@@ -39,7 +39,7 @@ float CMeshIOData::CDecimator::fDistanceSqToNewSurface(const TY3Vector<float>& v
 }
 
 TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
-                                                            const TY3Vector<float>& vecS)
+                                                            const TY3Vector<float>& vecS, bool* pbSymmetric)
 {
     const double* q = oQ.ad;
     const double aa = q[0], ab = q[1], ac = q[2], bb = q[3], bc = q[4], cc = q[5];
@@ -49,12 +49,16 @@ TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, 
     if (m <= 0.0 || std::fabs(det) <= 1e-9 * m * m * m)
     {
         const double dErrorS = oQ.dError(vecS), dErrorP = oQ.dError(vecP);
+        // Equal errors take S, the end that stays: the other direction would take the other
+        // end. The midpoint and its error are the same both ways.
+        *pbSymmetric = dErrorP < dErrorS || dErrorS < dErrorP;
         TY3Vector<float> vecTarget = dErrorP < dErrorS ? vecP : vecS;
         const TY3Vector<float> vecMid = (vecP + vecS) * 0.5f;
         if (oQ.dError(vecMid) < std::min(dErrorS, dErrorP))
             vecTarget = vecMid;
         return vecTarget;
     }
+    *pbSymmetric = true;
     const double i11 = aa * cc - ac * ac, i12 = ab * ac - aa * bc, i22 = aa * bb - ab * ab;
     const double bx = q[6], by = q[7], bz = q[8];
     return TY3Vector<float>(float(-(i00 * bx + i01 * by + i02 * bz) / det),
@@ -194,7 +198,7 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o) const
     return fError < fMaxErrorSq ? fError : fHuge;
 }
 
-void CMeshIOData::CDecimator::EvaluateEdge(uint32_t h, bool bFull)
+bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
 {
     SCollapse o;
     o.h = h;
@@ -207,7 +211,8 @@ void CMeshIOData::CDecimator::EvaluateEdge(uint32_t h, bool bFull)
     o.vecS = vecPosition(o.S);
     SQuadric oQ = aQuadrics[o.P];
     oQ += aQuadrics[o.S];
-    o.vecTarget = vecCollapseTarget(oQ, o.vecP, o.vecS);
+    bool bSymmetric = false;
+    o.vecTarget = vecCollapseTarget(oQ, o.vecP, o.vecS, &bSymmetric);
     float fCost = float(oQ.dError(o.vecTarget));
     if (!(fCost > 0.0f))
         fCost = 0.0f;
@@ -227,6 +232,16 @@ void CMeshIOData::CDecimator::EvaluateEdge(uint32_t h, bool bFull)
     oStored.fCost = fCost;
     oStored.vecTarget = o.vecTarget;
     oStored.nStamp = bFull ? nStamp : nUnset;
+    return bSymmetric;
+}
+
+void CMeshIOData::CDecimator::EvaluateEdgeAndTwin(uint32_t h)
+{
+    const uint32_t t = nTwin(h);
+    if (bEvaluateEdge(h, false))
+        m_aEvaluations[nPlain(t)] = m_aEvaluations[nPlain(h)];
+    else
+        bEvaluateEdge(t, false);
 }
 
 } // namespace Kv
