@@ -109,6 +109,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     else
         fMaxNormalLoss = fHuge;
     m_aEvaluations = Platform::aFreshVector<SEvaluation>(3 * m_aFaces.size());
+    m_aQueueStates = Platform::aFreshVector<SQueueState>(3 * m_aFaces.size());
     // Each edge once, for both its halves.
     for (uint32_t f = 0; f < m_aFaces.size(); ++f)
         for (uint32_t j = 0; j < 3; ++j)
@@ -317,7 +318,7 @@ bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h)
 
 void CMeshIOData::CDecimator::Push(float fCost, uint32_t h)
 {
-    uint32_t& nQueued = m_anQueuedCost[nPlain(h)];
+    uint32_t& nQueued = m_aQueueStates[nPlain(h)].nQueuedCost;
     const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
     if (nQueued == nCostBits)
         return;
@@ -329,7 +330,7 @@ void CMeshIOData::CDecimator::PushIfAllowed(uint32_t h)
 {
     const SEvaluation& o = m_aEvaluations[nPlain(h)];
     if (o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss && o.fNormalLoss < fMaxNormalLoss)
-        Push(o.fCost, h);
+        Push(m_aQueueStates[nPlain(h)].fCost, h);
 }
 
 bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
@@ -351,7 +352,6 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     m_anRingMark = Platform::aFreshVector<uint32_t>(m_avecPositions.size(), 0);
     m_nRingMark = 0;
-    m_anQueuedCost = Platform::aFreshVector<uint32_t>(3 * m_aFaces.size(), nNotQueued);
     m_bCostsCurrent = true;
     std::vector<uint64_t>& anQueue = m_oQueue.aStorage();
     anQueue.clear();
@@ -365,8 +365,9 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         if (oE.fErrorSq < fMaxErrorSq && oE.fShapeLoss < fMaxShapeLoss && oE.fNormalLoss < fMaxNormalLoss &&
             bLinkCondition(h))
         {
-            anQueue.push_back(CCostQueue::nKey(oE.fCost, h));
-            m_anQueuedCost[nPlain(h)] = std::bit_cast<uint32_t>(oE.fCost);
+            SQueueState& oState = m_aQueueStates[nPlain(h)];
+            anQueue.push_back(CCostQueue::nKey(oState.fCost, h));
+            oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
         }
     }
     m_oQueue.Heapify();
@@ -392,19 +393,23 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     {
         const uint64_t nTop = m_oQueue.nPop();
         const uint32_t h = CCostQueue::nEdgeOf(nTop);
-        if (uint32_t& nQueued = m_anQueuedCost[nPlain(h)]; nQueued == uint32_t(nTop >> 32))
-            nQueued = nNotQueued;
-        const SEvaluation& oEval = m_aEvaluations[nPlain(h)];
-        if (bDeleted(h) || !(std::fabs(CCostQueue::fCostOf(nTop) - oEval.fCost) < 1e-6f))
+        if (!m_oQueue.bEmpty())
+            __builtin_prefetch(&m_aQueueStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
+        SQueueState& oState = m_aQueueStates[nPlain(h)];
+        if (oState.nQueuedCost == uint32_t(nTop >> 32))
+            oState.nQueuedCost = nNotQueued;
+        // A collapsed half-edge has a NaN cost.
+        if (!(std::fabs(CCostQueue::fCostOf(nTop) - oState.fCost) < 1e-6f))
             continue;
+        const SEvaluation& oEval = m_aEvaluations[nPlain(h)];
         if (oEval.nStamp == nUnset || oEval.nStamp < nNewestStamp(h))
             bEvaluateEdge(h, true);
         if (!(oEval.fErrorSq <= fMaxErrorSq && oEval.fShapeLoss <= fMaxShapeLoss &&
               oEval.fNormalLoss <= fMaxNormalLoss && bLinkCondition(h)))
             continue;
-        if (!m_oQueue.bEmpty() && oEval.fCost > CCostQueue::fCostOf(m_oQueue.nTop()))
+        if (!m_oQueue.bEmpty() && oState.fCost > CCostQueue::fCostOf(m_oQueue.nTop()))
         {
-            Push(oEval.fCost, h);
+            Push(oState.fCost, h);
             continue;
         }
 
@@ -498,6 +503,8 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
         nTwin(b) = a;
         const uint32_t f = nFace(e);
         m_aFaces[f].nFlags |= nFaceDeleted;
+        for (uint32_t j = 0; j < 3; ++j)
+            m_aQueueStates[nPlain(4 * f + j)].fCost = std::numeric_limits<float>::quiet_NaN();
         pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
         std::vector<TY3Vector<float>>& aRemoved = m_aaPoints[f];
         if (paPoints)
@@ -573,14 +580,14 @@ void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
                     PushIfAllowed(nTwin(g));
                     if (bDeleted(t1))
                         return true;
-                    SEvaluation& oFar = m_aEvaluations[nPlain(g1)];
-                    SEvaluation& oFarTwin = m_aEvaluations[nPlain(t1)];
+                    const SQueueState& oFar = m_aQueueStates[nPlain(g1)];
+                    const SQueueState& oFarTwin = m_aQueueStates[nPlain(t1)];
                     if (m_bCostsCurrent && nVertex(g1) != nSurvivor && nVertex(t1) != nSurvivor &&
-                        m_anQueuedCost[nPlain(g1)] == std::bit_cast<uint32_t>(oFar.fCost) &&
-                        m_anQueuedCost[nPlain(t1)] == std::bit_cast<uint32_t>(oFarTwin.fCost))
+                        oFar.nQueuedCost == std::bit_cast<uint32_t>(oFar.fCost) &&
+                        oFarTwin.nQueuedCost == std::bit_cast<uint32_t>(oFarTwin.fCost))
                     {
-                        oFar.nStamp = nUnset;
-                        oFarTwin.nStamp = nUnset;
+                        m_aEvaluations[nPlain(g1)].nStamp = nUnset;
+                        m_aEvaluations[nPlain(t1)].nStamp = nUnset;
                         return true;
                     }
                     EvaluateEdgeAndTwin(g1);

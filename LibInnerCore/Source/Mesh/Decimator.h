@@ -98,8 +98,17 @@ private:
         float fShapeLoss = 0;
         float fErrorSq = 0;
         float fNormalLoss = 0;
-        float fCost = 0;
         TY3Vector<float> vecTarget;
+    };
+
+    // Per half-edge (plain count), what a look at a popped heap entry reads, side by side:
+    // the cost of its latest evaluation (NaN once the half-edge is collapsed away, so that
+    // its entries count as stale), and the cost bits of the entry last pushed for it while
+    // that entry waits in the heap, else nNotQueued.
+    struct SQueueState
+    {
+        float fCost = 0;
+        uint32_t nQueuedCost = 0xFFFFFFFFu;
     };
 
     // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
@@ -168,8 +177,7 @@ private:
     // entries pop one after the other and the second finds what the first left, so it never
     // changes what is collapsed.
     void Push(float fCost, uint32_t h);
-    // The entry of h last pushed, while it waits in the heap (cost bits), else nNotQueued.
-    std::vector<uint32_t> m_anQueuedCost;
+    std::vector<SQueueState> m_aQueueStates;
     static constexpr uint32_t nNotQueued = 0xFFFFFFFFu;
     // Every stored cost is the cost of the ends as they are now: the survivor's edges are
     // evaluated again after each collapse. Unset after a collapse whose survivor's edges could

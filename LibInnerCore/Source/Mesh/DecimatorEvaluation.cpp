@@ -229,7 +229,7 @@ bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
     oStored.fShapeLoss = 1.0f - o.fMinQuality;
     oStored.fNormalLoss = fNormal;
     oStored.fErrorSq = fErrorSq;
-    oStored.fCost = fCost;
+    m_aQueueStates[nPlain(o.h)].fCost = fCost;
     oStored.vecTarget = o.vecTarget;
     oStored.nStamp = bFull ? nStamp : nUnset;
     return bSymmetric;
@@ -239,7 +239,10 @@ void CMeshIOData::CDecimator::EvaluateEdgeAndTwin(uint32_t h)
 {
     const uint32_t t = nTwin(h);
     if (bEvaluateEdge(h, false))
+    {
         m_aEvaluations[nPlain(t)] = m_aEvaluations[nPlain(h)];
+        m_aQueueStates[nPlain(t)].fCost = m_aQueueStates[nPlain(h)].fCost;
+    }
     else
         bEvaluateEdge(t, false);
 }
