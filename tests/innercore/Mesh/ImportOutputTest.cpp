@@ -100,6 +100,48 @@ QByteArray abTetrahedraImage(int n, int nLayers)
     return abBinarySTL(aFacets);
 }
 
+// Tetrahedra standing on the plane z = 0 whose corners on the grid's axes and on the plane
+// are written as -0 in every other facet and +0 in the rest: positions that differ only in
+// the sign of a zero are the same position, and the vertex keeps its own bits.
+QByteArray abSignedZeroImage(int n)
+{
+    std::vector<Facet> aFacets;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = 1.5f * float(i - n / 2), y = 2.0f * float(j - n / 2);
+            const std::array<float, 3> a{x, y, 0.0f}, b{x + 1, y, 0.0f}, c{x, y + 1, 0.0f}, d{x, y, 1.0f};
+            const auto Add = [&](const std::array<float, 3>& p, const std::array<float, 3>& q,
+                                 const std::array<float, 3>& r)
+            {
+                Facet o{p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]};
+                if (aFacets.size() % 2)
+                    for (float& f : o)
+                        if (f == 0.0f)
+                            f = -0.0f;
+                aFacets.push_back(o);
+            };
+            Add(a, c, b);
+            Add(a, b, d);
+            Add(b, c, d);
+            Add(c, a, d);
+        }
+    return abBinarySTL(aFacets);
+}
+
+// Facets that share no corner: a soup of separate triangles on a slanted lattice, each
+// corner at its own position.
+QByteArray abSeparateFacetsImage(int nFacets)
+{
+    std::vector<Facet> aFacets;
+    for (int t = 0; t < nFacets; ++t)
+    {
+        const float x = 3.0f * float(t % 251), y = 3.0f * float((t / 251) % 257), z = 0.5f * float(t % 7);
+        aFacets.push_back({x, y, z, x + 1, y, z + 0.25f, x, y + 1, z + 0.5f});
+    }
+    return abBinarySTL(aFacets);
+}
+
 // Reads the image and runs the import's steps on it.
 std::shared_ptr<CMeshIOData> poImport(const QByteArray& ab)
 {
@@ -139,6 +181,8 @@ const std::vector<SOutputCase>& aOutputCases()
          0x6fbb2bd9fbc9d97cull},
         {"tetrahedra import, one layer", [] { return poImport(abTetrahedraImage(300, 1)); },
          0x563dd7b0b8f71cc1ull},
+        {"signed zeros", [] { return poImport(abSignedZeroImage(130)); }, 0xaed6f20e1f8e3a2cull},
+        {"facets sharing no corner", [] { return poImport(abSeparateFacetsImage(70000)); }, 0x3e0649a87eda1bacull},
         {"tetrahedra with colours and materials",
          []
          {
