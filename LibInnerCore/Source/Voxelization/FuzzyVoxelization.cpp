@@ -1,8 +1,10 @@
 // The dense fuzzy inside/outside decision: the field's box goes into a dense buffer with a
 // wall around it, floods climb the distance shell from the wall inward (complementing what
 // they reach), eight 26-neighbour vote passes smooth the decision, and the write-back
-// complements once more, so reached voxels keep their shell values and the rest become
-// 65535 - v.
+// complements once more, so reached voxels keep their shell values, voxels above half keep
+// theirs (the climb never enters them: they are inside already) and the rest become
+// 65535 - v. The sparse road decides the same way on the sparse field: a flood fill climbs,
+// a mirror of what it left at or below half, and the same vote passes through Z slices.
 #include "FuzzyVoxelization.h"
 #include "SliceTasks.h"
 
@@ -104,41 +106,186 @@ public:
     }
 };
 
-// The neighbours vote: a voxel nearer in value to the complement of its neighbourhood's mean
-// takes the complement.
-class CFuzzyLogic2 final : public CProgressFillLogic
+// The vote passes of the sparse road, layer by layer through Z slices: the same passes over
+// the same voxels as the dense road's (the bounding box grown by one voxel, the wall beyond
+// it outside), computed with its layer function on a three-layer buffer of the dense road's
+// layout (values complemented), so that both roads give the same voxels. Each pass reads
+// only what the previous one wrote: every band of layers keeps a copy of the layers on its
+// two sides before any band writes.
+class CSparseVote
 {
 public:
-    using CProgressFillLogic::CProgressFillLogic;
-    bool bDecide(CDensityField::IFloodFillNeighborhood& o) override
+    CSparseVote(CDensityField& oField, const TYIntegerBox<int>& oBox)
+        : m_oField(oField), m_oWindow(oField.oDataWindow()), m_tBorder(oField.tBorderValue()),
+          m_nX(oBox.vecMax.x - oBox.vecMin.x + 4), m_nY(oBox.vecMax.y - oBox.vecMin.y + 4),
+          m_nXY(size_t(m_nX) * size_t(m_nY)), m_iX0(oBox.vecMin.x - 2), m_iY0(oBox.vecMin.y - 2),
+          m_iFirst(oBox.vecMin.z - 1), m_iEnd(oBox.vecMax.z + 1)
     {
-        if (o.m_nNeighbors == 0)
-            return true;
-        uint64_t nSum = 0;
-        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
-            nSum += o.tNeighborDensity(int(i));
-        const int64_t m = int64_t(nSum / o.m_nNeighbors), c = o.m_tDensity, w = 65535 - c;
-        if (std::abs(m - w) < std::abs(m - c))
-            o.SetDensity(static_cast<TDensity>(w));
+    }
+
+    bool bRun(IYActionProgress* poProgress)
+    {
+        YThreadPool* poPool = YThreadPool::poGlobal();
+        const int nLayers = m_iEnd - m_iFirst;
+        const int nBands = std::max(1, std::min(nLayers, int(poPool->nThreadCount())));
+        std::vector<std::vector<TDensity>> aaHalo(size_t(nBands) * 2);
+        std::atomic<bool> bFailed{false};
+        const auto fnBand = [&](int b, int* piFirst, int* piEnd)
+        {
+            *piFirst = m_iFirst + int(int64_t(nLayers) * b / nBands);
+            *piEnd = m_iFirst + int(int64_t(nLayers) * (b + 1) / nBands);
+        };
+        for (int nPass = 0; nPass < 8; ++nPass)
+        {
+            if (poProgress && poProgress->bAbortAction())
+                return false;
+            poPool->AddWorkBatch(0, nBands,
+                                 [&](int iBand, int nCount, int)
+                                 {
+                                     std::shared_ptr<CDensityField::CZSlice> poSlice;
+                                     for (int b = iBand; b < iBand + nCount; ++b)
+                                     {
+                                         int iFirst = 0, iEnd = 0;
+                                         fnBand(b, &iFirst, &iEnd);
+                                         if (!bLoad(iFirst - 1, aaHalo[size_t(b) * 2], poSlice) ||
+                                             !bLoad(iEnd, aaHalo[size_t(b) * 2 + 1], poSlice))
+                                             bFailed.store(true);
+                                     }
+                                 });
+            poPool->WaitForWork(false);
+            if (bFailed.load())
+                return false;
+            poPool->AddWorkBatch(0, nBands,
+                                 [&](int iBand, int nCount, int)
+                                 {
+                                     for (int b = iBand; b < iBand + nCount && !bFailed.load(); ++b)
+                                     {
+                                         int iFirst = 0, iEnd = 0;
+                                         fnBand(b, &iFirst, &iEnd);
+                                         if (!bBand(iFirst, iEnd, aaHalo[size_t(b) * 2],
+                                                    aaHalo[size_t(b) * 2 + 1], poProgress))
+                                             bFailed.store(true);
+                                     }
+                                 });
+            poPool->WaitForWork(false);
+            if (bFailed.load())
+                return false;
+        }
         return true;
     }
-    unsigned int nPriority(CDensityField::IFloodFillNeighborhood& o) override
+
+private:
+    // Layer z, complemented, with the wall: the outermost rows and columns, and whole layers
+    // outside the voted ones.
+    bool bLoad(int z, std::vector<TDensity>& at, std::shared_ptr<CDensityField::CZSlice>& poSlice) const
     {
-        if (o.m_nCenterLevel != 0)
-            return o.bCenterMaskAllocated() ? 1 : 0;
-        bool bLow = o.m_tDensity <= 0x7FFF, bHigh = !bLow;
-        for (unsigned i = 0; i < o.m_nNeighbors; ++i)
+        try
         {
-            (o.tNeighborMask(int(i)) == 0 ? bLow : bHigh) = true;
-            if (bLow && bHigh)
-                return 1;
+            at.assign(m_nXY, static_cast<TDensity>(65535));
         }
-        return 0;
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        if (z < m_iFirst || z >= m_iEnd)
+            return true;
+        const bool bInside = z >= m_oWindow.vecMin.z && z < m_oWindow.vecMax.z;
+        if (bInside)
+            poSlice = m_oField.oGetSlice(z, std::move(poSlice), false);
+        for (int j = 1; j + 1 < m_nY; ++j)
+        {
+            const int y = m_iY0 + j;
+            TDensity* pRow = at.data() + size_t(j) * size_t(m_nX);
+            const bool bRow = bInside && y >= poSlice->m_rc.vecMin.y && y < poSlice->m_rc.vecMax.y;
+            const TDensity* pSource = bRow ? poSlice->ptRow(y) - poSlice->m_rc.vecMin.x : nullptr;
+            for (int i = 1; i + 1 < m_nX; ++i)
+            {
+                const int x = m_iX0 + i;
+                const bool bIn = bRow && x >= poSlice->m_rc.vecMin.x && x < poSlice->m_rc.vecMax.x;
+                pRow[i] = static_cast<TDensity>(65535 - (bIn ? pSource[x] : m_tBorder));
+            }
+        }
+        return true;
     }
+
+    // The layers [iFirst, iEnd) of one pass: each layer's new values come from the layer
+    // below (kept from before it was written), its own and the one above (still unwritten
+    // in this band, or the copy taken before the pass).
+    bool bBand(int iFirst, int iEnd, const std::vector<TDensity>& atBelow, const std::vector<TDensity>& atAbove,
+               IYActionProgress* poProgress)
+    {
+        std::vector<TDensity> atIn, atOut;
+        try
+        {
+            atIn.resize(3 * m_nXY);
+            atOut.assign(3 * m_nXY, 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        std::shared_ptr<CDensityField::CZSlice> poSlice;
+        std::vector<TDensity> atLayer;
+        std::copy(atBelow.begin(), atBelow.end(), atIn.begin());
+        if (!bLoad(iFirst, atLayer, poSlice))
+            return false;
+        std::copy(atLayer.begin(), atLayer.end(), atIn.begin() + std::ptrdiff_t(m_nXY));
+        for (int z = iFirst; z < iEnd; ++z)
+        {
+            if (poProgress && poProgress->bAbortAction())
+                return true;
+            if (z + 1 < iEnd)
+            {
+                if (!bLoad(z + 1, atLayer, poSlice))
+                    return false;
+                std::copy(atLayer.begin(), atLayer.end(), atIn.begin() + std::ptrdiff_t(2 * m_nXY));
+            }
+            else
+                std::copy(atAbove.begin(), atAbove.end(), atIn.begin() + std::ptrdiff_t(2 * m_nXY));
+            Voxelization::FuzzyLogicSliceThreadFn(1, unsigned(m_nX), unsigned(m_nY), atOut.data(), atIn.data());
+            if (z >= m_oWindow.vecMin.z && z < m_oWindow.vecMax.z && !bStore(z, atOut.data() + m_nXY, poSlice))
+                return false;
+            std::copy(atIn.begin() + std::ptrdiff_t(m_nXY), atIn.end(), atIn.begin());
+        }
+        return true;
+    }
+
+    bool bStore(int z, const TDensity* pLayer, std::shared_ptr<CDensityField::CZSlice>& poSlice)
+    {
+        poSlice = m_oField.oGetSlice(z, std::move(poSlice), false);
+        bool bChanged = false;
+        for (int j = 1; j + 1 < m_nY; ++j)
+        {
+            const int y = m_iY0 + j;
+            if (y < poSlice->m_rc.vecMin.y || y >= poSlice->m_rc.vecMax.y)
+                continue;
+            TDensity* pRow = poSlice->ptRow(y) - poSlice->m_rc.vecMin.x;
+            const TDensity* pIn = pLayer + size_t(j) * size_t(m_nX);
+            for (int i = 1; i + 1 < m_nX; ++i)
+            {
+                const int x = m_iX0 + i;
+                if (x < poSlice->m_rc.vecMin.x || x >= poSlice->m_rc.vecMax.x)
+                    continue;
+                const TDensity t = static_cast<TDensity>(65535 - pIn[i]);
+                bChanged = bChanged || pRow[x] != t;
+                pRow[x] = t;
+            }
+        }
+        if (!bChanged)
+            return true;
+        poSlice->InvalidateStatistics();
+        return m_oField.bSetSlice(z, *poSlice);
+    }
+
+    CDensityField& m_oField;
+    const TYIntegerBox<int> m_oWindow;
+    const TDensity m_tBorder;
+    const int m_nX, m_nY;
+    const size_t m_nXY;
+    const int m_iX0, m_iY0, m_iFirst, m_iEnd;
 };
 
-// Fills with the flood-fill logics on the sparse field: for fields whose dense copy would
-// not fit in memory.
+// The decision on the sparse field, for fields whose dense copy would not fit in memory.
 bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsedTimer& oTimer)
 {
     using Voxelization::szLog;
@@ -195,13 +342,16 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
     if (poProgress && poProgress->bAbortAction())
         return false;
 
-    CFuzzyLogic2 oSecond(poProgress);
-    if (!oField.poFloodFill(&oSecond, eNeighborhood26, 2, tOutside, poMask))
+    poMask.reset();
+    CSparseVote oVote(oField, oBox);
+    if (!oBox.bIsEmpty() && !oVote.bRun(poProgress))
     {
         if (!(poProgress && poProgress->bAbortAction()))
             OutOfMemory();
         return false;
     }
+    if (poProgress && poProgress->bAbortAction())
+        return false;
     YLogFile::poGlobal()->Log(szLog, "Fuzzy logic: %d ms", int(oTimer.restart()));
     return true;
 }
@@ -356,6 +506,17 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     };
     fnWall(pA, nullptr);
 
+    // The values before the fill, in the second buffer (the vote passes need it anyway).
+    std::unique_ptr<TDensity[]> psB(Voxelization::bMayAllocate(EVoxelizationAllocation::SecondBuffer)
+                                              ? new (std::nothrow) TDensity[size_t(nAll)]
+                                              : nullptr);
+    if (!psB)
+    {
+        OutOfMemory();
+        return false;
+    }
+    std::memcpy(psB.get(), pA, size_t(nAll) * sizeof(TDensity));
+
     std::vector<std::vector<CDensityField::SStackBlock>> aaStacks(static_cast<size_t>(nThreads));
     std::vector<unsigned char> anErrors(size_t(nThreads), 0);
     auto fnFreeStacks = [&]
@@ -401,14 +562,23 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     }
     YLogFile::poGlobal()->Log(szLog, "Flood fill: %d ms", int(oTimer.restart()));
 
-    std::unique_ptr<TDensity[]> psB(Voxelization::bMayAllocate(EVoxelizationAllocation::SecondBuffer)
-                                              ? new (std::nothrow) TDensity[size_t(nAll)]
-                                              : nullptr);
-    if (!psB)
-    {
-        OutOfMemory();
-        return false;
-    }
+    // Voxels above half were never entered: they are inside and keep their values, which
+    // the write-back's complement needs complemented here (the fill cannot tell them from
+    // reached voxels, which hold values above half too).
+    const TDensity* pBefore = psB.get();
+    poPool->AddWorkBatch(1, nz - 2,
+                         [&](int zFirst, int nLayers, int)
+                         {
+                             for (int z = zFirst; z < zFirst + nLayers; ++z)
+                                 for (int y = 1; y + 1 < ny; ++y)
+                                 {
+                                     const int64_t i = int64_t(z) * nXY + int64_t(y) * nx;
+                                     for (int x = 1; x + 1 < nx; ++x)
+                                         if (pBefore[i + x] > 0x7FFF)
+                                             pA[i + x] = static_cast<TDensity>(65535 - pBefore[i + x]);
+                                 }
+                         });
+    poPool->WaitForWork(false);
     fnWall(psB.get(), pA);
     TDensity* pIn = pA;
     TDensity* pOut = psB.get();

@@ -89,14 +89,16 @@ using namespace FuzzyInsideOutput;
 
 TEST(FuzzyInsideOutput, SameVoxelsAsBeforeOnEveryPoolSize)
 {
-    // The sparse road on the walled and the solid fixtures is left out: its vote fill takes
-    // 10 to 60 s there.
+    // The sparse road's vote used to run as a flood fill in its own order: its shell digest
+    // was 0x59cbecd196f4e565, unlike the dense road's.
     const std::vector<SCase> aCases = {
         {"shell dense", poShell, false, 0xe8c4ce26750bed8dull},
-        {"shell sparse", poShell, true, 0x59cbecd196f4e565ull},
+        {"shell sparse", poShell, true, 0xe8c4ce26750bed8dull},
         {"walled dense", poWalled, false, 0x6ce2e54a89677e88ull},
+        {"walled sparse", poWalled, true, 0x6ce2e54a89677e88ull},
         {"empty sparse", poSmallEmpty, true, 0xf188e127ac222325ull},
         {"solid dense", poSmallSolid, false, 0x7c36752d3e222325ull},
+        {"solid sparse", poSmallSolid, true, 0x7c36752d3e222325ull},
     };
     YThreadPool* poPool = YThreadPool::poGlobal();
     const unsigned nFormer = poPool->nThreadCount();
