@@ -343,8 +343,8 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
         return false;
 
     poMask.reset();
-    CSparseVote oVote(oField, oBox);
-    if (!oBox.bIsEmpty() && !oVote.bRun(poProgress))
+    // An empty field's box is inverted at the ends of the int range: nothing to vote on.
+    if (!oBox.bIsEmpty() && !CSparseVote(oField, oBox).bRun(poProgress))
     {
         if (!(poProgress && poProgress->bAbortAction()))
             OutOfMemory();
