@@ -99,9 +99,15 @@ public:
     // Each brick's run of the row is read without a lock and kept only when the brick's
     // change stamp held meanwhile; otherwise it is folded again, from the same tValue, under
     // the brick's read lock. So fnFold computes its result from its arguments alone (no
-    // stores elsewhere: a result may be thrown away), and does not use this accessor.
+    // stores elsewhere: a result may be thrown away), and does not use this accessor but
+    // for bIsConstantPiece.
     template <class TResult, class FFold>
     TResult tFoldRow(const TY3IntVector<int>& vecPos, int n, TResult tValue, FFold&& fnFold);
+
+    // Whether a piece tFoldRow hands to its fold is the row of a constant (a constant grain,
+    // a constant brick or the border): then all its values are atPiece[0], known without
+    // reading them. A grain with a block is never called constant, whatever it holds.
+    bool bIsConstantPiece(const TDensity* atPiece) const { return atPiece == m_atConstantRow; }
 
 private:
     // The run of one brick of a row, folded as tFoldRow says, and its pieces as they are.

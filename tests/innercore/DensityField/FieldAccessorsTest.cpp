@@ -58,19 +58,28 @@ TY3IntVector<int> vecSomewhere(std::mt19937& oRng)
 
 // A row read through tFoldRow: its pieces one after the other, and whether each piece
 // started where the one before ended.
+// Per value, whether its piece was called constant; whether every constant piece held one
+// value.
 struct SFoldedRow
 {
     std::vector<unsigned short> at;
+    std::vector<bool> abConstant;
     bool bInOrder = true;
+    bool bConstantsHoldOneValue = true;
 };
 
 SFoldedRow oFoldRow(CDensityField::CReadAccessor& oRead, const TY3IntVector<int>& p, int n)
 {
     return oRead.tFoldRow(p, n, SFoldedRow{},
-                          [](SFoldedRow o, int iOffset, const unsigned short* at, int nPiece)
+                          [&oRead](SFoldedRow o, int iOffset, const unsigned short* at, int nPiece)
                           {
                               o.bInOrder = o.bInOrder && iOffset == int(o.at.size()) && nPiece > 0;
+                              const bool bConstant = oRead.bIsConstantPiece(at);
+                              if (bConstant)
+                                  for (int k = 0; k < nPiece; ++k)
+                                      o.bConstantsHoldOneValue = o.bConstantsHoldOneValue && at[k] == at[0];
                               o.at.insert(o.at.end(), at, at + nPiece);
+                              o.abConstant.insert(o.abConstant.end(), size_t(nPiece), bConstant);
                               return o;
                           });
 }
@@ -107,6 +116,7 @@ TEST(FieldAccessors, ReadsAgreeWithGetValue)
             {
                 const SFoldedRow oFolded = oFoldRow(oRead, {p.x, y, p.z}, n);
                 ASSERT_TRUE(oFolded.bInOrder);
+                ASSERT_TRUE(oFolded.bConstantsHoldOneValue);
                 ASSERT_EQ(size_t(n), oFolded.at.size());
                 for (int k = 0; k < n; ++k)
                     ASSERT_EQ(poField->tGetValue({p.x + k, y, p.z}), oFolded.at[k])
@@ -119,6 +129,45 @@ TEST(FieldAccessors, ReadsAgreeWithGetValue)
         }
         EXPECT_TRUE(oFoldRow(oRead, {0, 0, 0}, 0).at.empty());
         poField->Simplify(nullptr, false);
+    }
+}
+
+// Folded rows call constant exactly the pieces without a block: the border, a constant
+// brick, constant grains (fresh ones, and grains of one value once Simplify collapsed
+// them); never a grain with a block, even when all its values are equal.
+TEST(FieldAccessors, FoldedPiecesAreConstantWhereNoBlockHoldsThem)
+{
+    struct SCase
+    {
+        const char* pszWhere;
+        TY3IntVector<int> p;
+        int n;
+        bool bSimplified;
+        bool bConstant; // all of the row's pieces, or none
+    };
+    const SCase aCases[] = {
+        {"border before the window", {-300, 5, 5}, 44, false, true},
+        {"border beside the window", {-20, -5, 5}, 200, false, true},
+        {"constant brick", {-256, 5, 5}, 256, false, true},
+        {"fresh grains", {0, 100, 200}, 300, false, true},
+        {"grains of one value, blocks kept", {208, 20, 120}, 16, false, false},
+        {"grains of one value, collapsed", {208, 20, 120}, 16, true, true},
+        {"grains of many values", {224, 20, 120}, 48, true, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        auto poField = poMixedField();
+        if (c.bSimplified)
+            poField->Simplify(nullptr, false);
+        CDensityField::CReadAccessor oRead(*poField);
+        const SFoldedRow o = oFoldRow(oRead, c.p, c.n);
+        ASSERT_EQ(size_t(c.n), o.at.size()) << c.pszWhere;
+        EXPECT_TRUE(o.bConstantsHoldOneValue) << c.pszWhere;
+        for (int k = 0; k < c.n; ++k)
+        {
+            ASSERT_EQ(c.bConstant, bool(o.abConstant[size_t(k)])) << c.pszWhere << " at " << k;
+            ASSERT_EQ(poField->tGetValue({c.p.x + k, c.p.y, c.p.z}), o.at[size_t(k)]) << c.pszWhere;
+        }
     }
 }
 
