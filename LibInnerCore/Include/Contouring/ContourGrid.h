@@ -31,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Kv
@@ -166,12 +167,17 @@ struct SCallbacks
     bool bAbort() const { return ofnAbort && *ofnAbort && (*ofnAbort)(); }
 };
 
-// An evaluator may offer a row form, EvaluateGridRow(j, k, n, out): the values of grid
-// vertices (0..n-1, j, k) at once, for evaluators that read samples directly.
+// An evaluator that reads samples directly may offer a row form: a reader made for one
+// thread, typename F::CRowReader(f), whose EvaluateGridRow(j, k, n, out, fnRun) writes the
+// values of grid vertices (0..n-1, j, k) and calls fnRun(iFirst, nRun, bConstant) for runs
+// of the row, in order, that cover it; bConstant says that all of the run's values are
+// out[iFirst]. A run may be given again (its values written anew) before the next.
 template <typename F>
 concept CRowEvaluator = requires(const F& f, float* p)
 {
-    f.EvaluateGridRow(uint64_t(0), uint64_t(0), uint64_t(0), p);
+    typename F::CRowReader;
+    std::declval<typename F::CRowReader&>().EvaluateGridRow(uint64_t(0), uint64_t(0), uint64_t(0), p,
+                                                            [](uint64_t, uint64_t, bool) {});
 };
 
 // Collapsed-triangle clean-up in two parts, so that the marking (which looks at one
@@ -241,6 +247,36 @@ inline uint64_t nMixedBytes(uint64_t n)
     return nNonZeroBytes(n) & nNonZeroBytes(~n);
 }
 
+// The inside flags (iso > value) of n values.
+inline void SetInsideFlags(const float* __restrict pf, uint8_t* __restrict pn, uint64_t n, float fIso)
+{
+    // Blocks of a fixed size, which the compiler vectorises, then the rest.
+    uint64_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (uint64_t r = i; r < i + 16; ++r)
+            pn[r] = fIso > pf[r] ? 1 : 0;
+    for (; i < n; ++i)
+        pn[i] = fIso > pf[i] ? 1 : 0;
+}
+
+// Whether the flags (0 or 1) of n vertices are all 0, all 1, or both: 0, 1 or 2.
+inline uint8_t nFlagsSide(const uint8_t* pn, uint64_t n)
+{
+    uint64_t nAny = 0, nAll = ~uint64_t(0), i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const uint64_t w = nLoad8(pn + i);
+        nAny |= w;
+        nAll &= w;
+    }
+    for (; i < n; ++i)
+    {
+        nAny |= pn[i];
+        nAll &= pn[i] * 0x0101010101010101ull;
+    }
+    return nAll == 0x0101010101010101ull ? 1 : nAny != 0 ? 2 : 0;
+}
+
 // The vertices and triangles of a run of cell layers. The vertex list starts with the
 // nShared vertices of the cell layer below the run (the last ones of the run below), so the
 // triangles that reach down into that layer index them locally.
@@ -265,6 +301,8 @@ public:
         : m_oGrid(oGrid), m_aafCoordinates(aafCoordinates), m_fnEvaluate(fnEvaluate), m_fIso(fIso),
           m_oTables(oCaseTables())
     {
+        if constexpr (CRowEvaluator<F>)
+            m_oRowReader.emplace(fnEvaluate);
         m_nx = oGrid.anCells[0];
         m_ny = oGrid.anCells[1];
         m_nz = oGrid.anCells[2];
@@ -333,7 +371,8 @@ private:
     uint64_t nVertex(uint64_t i, uint64_t j) const { return i + j * m_nVX; }
     uint64_t nCell(uint64_t i, uint64_t j) const { return i + j * m_nx; }
 
-    // Values, inside flags and row sides of vertex layer k.
+    // Values, inside flags and row sides of vertex layer k. The flags of a run of one value
+    // are one fill.
     void EvaluateVertices(uint64_t k)
     {
         float* pfValues = m_apfValues[k % 3].get();
@@ -343,33 +382,25 @@ private:
         for (uint64_t j = 0; j < m_nVY; ++j)
         {
             float* pf = pfValues + j * m_nVX;
+            uint8_t* pn = pnFlags + j * m_nVX;
             if constexpr (CRowEvaluator<F>)
-                m_fnEvaluate.EvaluateGridRow(j, k, m_nVX, pf);
+                m_oRowReader->EvaluateGridRow(j, k, m_nVX, pf,
+                                              [=](uint64_t iFirst, uint64_t nRun, bool bConstant)
+                                              {
+                                                  if (bConstant)
+                                                      std::memset(pn + iFirst, fIso > pf[iFirst] ? 1 : 0, nRun);
+                                                  else
+                                                      SetInsideFlags(pf + iFirst, pn + iFirst, nRun, fIso);
+                                              });
             else
+            {
                 for (uint64_t i = 0; i < m_nVX; ++i)
                     pf[i] = m_fnEvaluate(std::array<float, 3>{m_aafCoordinates[0][i], m_aafCoordinates[1][j],
                                                               m_aafCoordinates[2][k]});
-            const float* __restrict pfRow = pf;
-            uint8_t* __restrict pn = pnFlags + j * m_nVX;
-            uint8_t nAny = 0, nAll = 1;
-            // Blocks of a fixed size, which the compiler vectorises, then the rest.
-            uint64_t i = 0;
-            for (; i + 16 <= m_nVX; i += 16)
-                for (uint64_t r = i; r < i + 16; ++r)
-                {
-                    const uint8_t n = fIso > pfRow[r] ? 1 : 0;
-                    pn[r] = n;
-                    nAny |= n;
-                    nAll &= n;
-                }
-            for (; i < m_nVX; ++i)
-            {
-                const uint8_t n = fIso > pfRow[i] ? 1 : 0;
-                pn[i] = n;
-                nAny |= n;
-                nAll &= n;
+                SetInsideFlags(pf, pn, m_nVX, fIso);
             }
-            pnSide[j] = nAll ? nAllInside : nAny ? nMixed : nAllOutside;
+            const uint8_t nSide = nFlagsSide(pn, m_nVX);
+            pnSide[j] = nSide == 1 ? nAllInside : nSide == 2 ? nMixed : nAllOutside;
         }
     }
 
@@ -605,6 +636,18 @@ private:
     const TGrid<float>& m_oGrid;
     const std::array<std::vector<float>, 3>& m_aafCoordinates;
     const F& m_fnEvaluate;
+    struct SNoRowReader
+    {
+    };
+    template <typename G> struct SRowReaderOf
+    {
+        using T = SNoRowReader;
+    };
+    template <CRowEvaluator G> struct SRowReaderOf<G>
+    {
+        using T = typename G::CRowReader;
+    };
+    std::optional<typename SRowReaderOf<F>::T> m_oRowReader;
     const float m_fIso;
     const SCaseTables& m_oTables;
     uint64_t m_nx = 0, m_ny = 0, m_nz = 0, m_nVX = 0, m_nVY = 0;

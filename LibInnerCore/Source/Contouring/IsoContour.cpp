@@ -40,21 +40,40 @@ public:
         return float(65535 - m_oField.iTrilinearValue(q, false, false, false));
     }
 
-    // A row of grid vertices, read through the field's row form a chunk at a time.
-    void EvaluateGridRow(uint64_t j, uint64_t k, uint64_t n, float* pfOut) const
+    // Rows of grid vertices for one thread, folded straight from the field's grains: a
+    // constant grain's run is converted once.
+    class CRowReader
     {
-        const int y = m_vecFirst.y + int(j), z = m_vecFirst.z + int(k);
-        CDensityField::CReadAccessor oRead(m_oField);
-        constexpr uint64_t nChunk = 512;
-        TDensity at[nChunk];
-        for (uint64_t i = 0; i < n; i += nChunk)
+    public:
+        explicit CRowReader(const CDensityEvaluator& o) : m_o(o), m_oRead(o.m_oField) {}
+
+        template <typename FRun>
+        void EvaluateGridRow(uint64_t j, uint64_t k, uint64_t n, float* pfOut, FRun&& fnRun)
         {
-            const uint64_t nRun = std::min(nChunk, n - i);
-            oRead.GetRow({m_vecFirst.x + int(i), y, z}, int(nRun), at);
-            for (uint64_t r = 0; r < nRun; ++r)
-                pfOut[i + r] = float(65535 - at[r]);
+            const TY3IntVector<int> vecRow(m_o.m_vecFirst.x, m_o.m_vecFirst.y + int(j), m_o.m_vecFirst.z + int(k));
+            m_oRead.tFoldRow(vecRow, int(n), 0,
+                             [&](int, int iOffset, const TDensity* at, int nPiece)
+                             {
+                                 float* pf = pfOut + iOffset;
+                                 if (m_oRead.bIsConstantPiece(at))
+                                 {
+                                     std::fill(pf, pf + nPiece, float(65535 - at[0]));
+                                     fnRun(uint64_t(iOffset), uint64_t(nPiece), true);
+                                 }
+                                 else
+                                 {
+                                     for (int r = 0; r < nPiece; ++r)
+                                         pf[r] = float(65535 - at[r]);
+                                     fnRun(uint64_t(iOffset), uint64_t(nPiece), false);
+                                 }
+                                 return 0;
+                             });
         }
-    }
+
+    private:
+        const CDensityEvaluator& m_o;
+        CDensityField::CReadAccessor m_oRead;
+    };
 
 private:
     const CDensityField& m_oField;
