@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace
 {
@@ -101,16 +102,32 @@ template <typename F> void RunWithThreads(benchmark::State& oState, const F& fn)
     poPool->WaitForWork(false);
 }
 
+double dThreadCPUSeconds()
+{
+    timespec o{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &o);
+    return double(o.tv_sec) + 1e-9 * double(o.tv_nsec);
+}
+
+// Counter cpu_ms: on one thread, the processor time of the worker that contoured, per call,
+// which a loaded machine disturbs less than the wall clock.
 void BM_EngineContouring(benchmark::State& oState)
 {
     if (!oBunny().poField)
         return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
     size_t nTriangles = 0;
+    double dCPU = 0;
     for (auto _ : oState)
-        RunWithThreads(
-            oState,
-            [&] { nTriangles = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size(); });
+        RunWithThreads(oState,
+                       [&]
+                       {
+                           const double d0 = dThreadCPUSeconds();
+                           nTriangles = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size();
+                           dCPU += dThreadCPUSeconds() - d0;
+                       });
     Report(oState, nTriangles);
+    if (oState.range(0) == 1)
+        oState.counters["cpu_ms"] = 1e3 * dCPU / double(oState.iterations());
 }
 
 void BM_BridgeUniformMesh(benchmark::State& oState)

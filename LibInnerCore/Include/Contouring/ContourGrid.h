@@ -129,19 +129,14 @@ inline bool bIsEqualVertex(const std::array<float, 3>& a, const std::array<float
     return true;
 }
 
-// The crossing of the iso level on the edge from pa (value u + iso) to pb (value w + iso),
-// u and w already relative to the iso level; the caller knows one lies strictly below.
-inline std::array<float, 3> atFindCrossing(const std::array<float, 3>& pa, double u,
-                                           const std::array<float, 3>& pb, double w, int iAxis)
+// The crossing of the iso level on an edge, along its axis: from coordinate fA (value u +
+// iso) to fB (value w + iso), u and w already relative to the iso level; the caller knows
+// one lies strictly below.
+inline float fFindCrossing(float fA, double u, float fB, double w)
 {
     if (u * w < 0)
-    {
-        std::array<float, 3> p = pa;
-        const float fDelta = pb[iAxis] - pa[iAxis];
-        p[iAxis] = float(double(pa[iAxis]) + double(fDelta) * u / (u - w));
-        return p;
-    }
-    return u == 0 ? pa : pb;
+        return float(double(fA) + double(fB - fA) * u / (u - w));
+    return u == 0 ? fA : fB;
 }
 
 // Drops the triangles two of whose corners coincide (bIsEqualVertex) and redirects the
@@ -280,10 +275,51 @@ inline uint8_t nFlagsSide(const uint8_t* pn, uint64_t n)
 // The vertices and triangles of a run of cell layers. The vertex list starts with the
 // nShared vertices of the cell layer below the run (the last ones of the run below), so the
 // triangles that reach down into that layer index them locally.
+// Triangles kept in blocks of a fixed size: the list never grows by copying, and blocks
+// freed by one call serve the next from the heap instead of fresh pages.
+class CTriangleBlocks
+{
+public:
+    static constexpr uint32_t nBlockShift = 15;
+    static constexpr uint64_t nBlockSize = uint64_t(1) << nBlockShift;
+
+    uint64_t size() const { return m_apBlocks.size() * nBlockSize - uint64_t(m_pEnd - m_pNext); }
+    bool empty() const { return size() == 0; }
+    const std::array<uint32_t, 3>& operator[](uint64_t t) const
+    {
+        return m_apBlocks[t >> nBlockShift][t & (nBlockSize - 1)];
+    }
+    void push_back(const std::array<uint32_t, 3>& q)
+    {
+        if (m_pNext == m_pEnd) [[unlikely]]
+            AddBlock();
+        *m_pNext++ = q;
+    }
+    // fn(pFirst, n) for the triangles block by block, in order.
+    template <typename G> void ForEachBlock(const G& fn) const
+    {
+        const uint64_t n = size();
+        for (uint64_t b = 0; b < m_apBlocks.size(); ++b)
+            fn(m_apBlocks[b].get(), std::min(nBlockSize, n - b * nBlockSize));
+    }
+
+private:
+    [[gnu::noinline]] void AddBlock()
+    {
+        m_apBlocks.push_back(std::make_unique_for_overwrite<std::array<uint32_t, 3>[]>(nBlockSize));
+        m_pNext = m_apBlocks.back().get();
+        m_pEnd = m_pNext + nBlockSize;
+    }
+
+    std::vector<std::unique_ptr<std::array<uint32_t, 3>[]>> m_apBlocks;
+    std::array<uint32_t, 3>* m_pNext = nullptr;
+    std::array<uint32_t, 3>* m_pEnd = nullptr;
+};
+
 struct SSlabOutput
 {
     TContourVertices aVertices;
-    TContourTriangles aTriangles;
+    CTriangleBlocks aTriangles;
     uint64_t nShared = 0;
     std::vector<uint32_t> anCollapsed; // triangles with coinciding corners, ascending
 };
@@ -330,12 +366,11 @@ public:
         m_poOut = &o;
         const uint64_t ks = k0 > 0 ? k0 - 1 : 0;
         // Room for what this worker's earlier runs gave per layer, and a quarter more, so
-        // that the lists rarely grow by copying.
+        // that the vertex list rarely grows by copying.
         if (m_nLayersDone > 0)
         {
             const uint64_t nLayers = k1 - ks;
             o.aVertices.reserve(m_nVerticesDone * nLayers * 5 / (4 * m_nLayersDone));
-            o.aTriangles.reserve(m_nTrianglesDone * nLayers * 5 / (4 * m_nLayersDone));
         }
         if (ks >= 1)
             EvaluateVertices(ks - 1);
@@ -485,18 +520,27 @@ private:
         std::array<float, 3> aafSum[4] = {};
         float afCount[4] = {};
         const uint8_t* pnPatch = m_oTables.aanEdgePatch[nCase];
+        // The cell's low and high coordinates; an edge's ends differ on its own axis only.
+        const float afLow[3] = {m_aafCoordinates[0][i], m_aafCoordinates[1][j], m_aafCoordinates[2][k]};
+        const float afHigh[3] = {m_aafCoordinates[0][i + 1], m_aafCoordinates[1][j + 1],
+                                 m_aafCoordinates[2][k + 1]};
         for (int e = 0; e < 12; ++e)
         {
             const uint8_t nPatch = pnPatch[e];
             if (nPatch == nNoPatch)
                 continue;
             const int ca = aanEdgeCorners[e][0], cb = aanEdgeCorners[e][1];
-            const std::array<float, 3> pa = oCorner(i, j, k, ca), pb = oCorner(i, j, k, cb);
+            const int iAxis = e / 4;
             const double u = double(fCornerValue(i, j, ca, apfValues)) - double(m_fIso);
             const double w = double(fCornerValue(i, j, cb, apfValues)) - double(m_fIso);
-            const std::array<float, 3> p = atFindCrossing(pa, u, pb, w, e / 4);
+            // The crossing on the edge's axis, the lower corner's coordinates on the others:
+            // no point is built in memory and read back.
+            float af[3];
             for (int a = 0; a < 3; ++a)
-                aafSum[nPatch][a] += p[a];
+                af[a] = (ca >> a) & 1 ? afHigh[a] : afLow[a];
+            const float fCross = fFindCrossing(afLow[iAxis], u, afHigh[iAxis], w);
+            for (int a = 0; a < 3; ++a)
+                aafSum[nPatch][a] += a == iAxis ? fCross : af[a];
             afCount[nPatch] += 1.0f;
         }
         for (uint32_t p = 0; p < m_oTables.anPatchCount[nCase]; ++p)
@@ -528,11 +572,6 @@ private:
             throw std::length_error("Contouring: more than 2^32 vertices");
     }
 
-    std::array<float, 3> oCorner(uint64_t i, uint64_t j, uint64_t k, int c) const
-    {
-        return {m_aafCoordinates[0][i + (c & 1)], m_aafCoordinates[1][j + ((c >> 1) & 1)],
-                m_aafCoordinates[2][k + ((c >> 2) & 1)]};
-    }
     float fCornerValue(uint64_t i, uint64_t j, int c, const float* const apfValues[2]) const
     {
         return apfValues[(c >> 2) & 1][nVertex(i + (c & 1), j + ((c >> 1) & 1))];
@@ -607,7 +646,7 @@ private:
     void SplitQuad(const uint32_t anQuad[4])
     {
         const TContourVertices& aVertices = m_poOut->aVertices;
-        TContourTriangles& aTriangles = m_poOut->aTriangles;
+        CTriangleBlocks& aTriangles = m_poOut->aTriangles;
         const auto& p0 = aVertices[anQuad[0]];
         const auto& p1 = aVertices[anQuad[1]];
         const auto& p2 = aVertices[anQuad[2]];
@@ -766,32 +805,36 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
             oMerger.Add(o.aVertices, o.aTriangles[t], nOffset);
     }
     oMerger.Finish();
-    // Triangles of run s to pOut (which may be the run's own list: it never runs ahead).
-    auto fnPlaceTriangles = [&](const SSlabOutput& o, uint32_t nOffset, std::array<uint32_t, 3>* pOut)
+    // Triangles of run s to fnOut, one after the other.
+    auto fnPlaceTriangles = [&](const SSlabOutput& o, uint32_t nOffset, const auto& fnOut)
     {
         auto itCollapsed = o.anCollapsed.begin();
-        for (uint32_t t = 0; t < o.aTriangles.size(); ++t)
-        {
-            if (itCollapsed != o.anCollapsed.end() && *itCollapsed == t)
+        uint64_t t = 0;
+        o.aTriangles.ForEachBlock(
+            [&](const std::array<uint32_t, 3>* pBlock, uint64_t n)
             {
-                ++itCollapsed;
-                continue;
-            }
-            const std::array<uint32_t, 3> q = o.aTriangles[t];
-            if (oMerger.bEmpty())
-                *pOut++ = {q[0] + nOffset, q[1] + nOffset, q[2] + nOffset};
-            else
-                *pOut++ = {oMerger.nResolve(q[0] + nOffset), oMerger.nResolve(q[1] + nOffset),
-                           oMerger.nResolve(q[2] + nOffset)};
-        }
+                for (uint64_t r = 0; r < n; ++r, ++t)
+                {
+                    if (itCollapsed != o.anCollapsed.end() && *itCollapsed == t)
+                    {
+                        ++itCollapsed;
+                        continue;
+                    }
+                    const std::array<uint32_t, 3> q = pBlock[r];
+                    if (oMerger.bEmpty())
+                        fnOut({q[0] + nOffset, q[1] + nOffset, q[2] + nOffset});
+                    else
+                        fnOut({oMerger.nResolve(q[0] + nOffset), oMerger.nResolve(q[1] + nOffset),
+                               oMerger.nResolve(q[2] + nOffset)});
+                }
+            });
     };
     if (nSlabs == 1)
     {
         SSlabOutput& o = aSlabs[0];
-        fnPlaceTriangles(o, 0, o.aTriangles.data());
-        o.aTriangles.resize(anTriangleBase[1]);
+        aTriangles.reserve(anTriangleBase[1]);
+        fnPlaceTriangles(o, 0, [&](const std::array<uint32_t, 3>& q) { aTriangles.push_back(q); });
         aVertices = std::move(o.aVertices);
-        aTriangles = std::move(o.aTriangles);
         return oResult;
     }
     aVertices.resize(anVertexBase[nSlabs]);
@@ -805,8 +848,9 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
                       SSlabOutput& o = aSlabs[s];
                       std::copy(o.aVertices.begin() + int64_t(o.nShared), o.aVertices.end(),
                                 aVertices.begin() + int64_t(anVertexBase[s]));
+                      std::array<uint32_t, 3>* pOut = aTriangles.data() + anTriangleBase[s];
                       fnPlaceTriangles(o, uint32_t(anVertexBase[s] - o.nShared),
-                                       aTriangles.data() + anTriangleBase[s]);
+                                       [&](const std::array<uint32_t, 3>& q) { *pOut++ = q; });
                       o = SSlabOutput();
                   }
               });
