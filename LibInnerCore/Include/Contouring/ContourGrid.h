@@ -423,7 +423,8 @@ private:
                                               [=](uint64_t iFirst, uint64_t nRun, bool bConstant)
                                               {
                                                   if (bConstant)
-                                                      std::memset(pn + iFirst, fIso > pf[iFirst] ? 1 : 0, nRun);
+                                                      std::memset(pn + iFirst, fIso > pf[iFirst] ? 1 : 0,
+                                                                  nRun);
                                                   else
                                                       SetInsideFlags(pf + iFirst, pn + iFirst, nRun, fIso);
                                               });

@@ -50,7 +50,8 @@ public:
         template <typename FRun>
         void EvaluateGridRow(uint64_t j, uint64_t k, uint64_t n, float* pfOut, FRun&& fnRun)
         {
-            const TY3IntVector<int> vecRow(m_o.m_vecFirst.x, m_o.m_vecFirst.y + int(j), m_o.m_vecFirst.z + int(k));
+            const TY3IntVector<int> vecRow(m_o.m_vecFirst.x, m_o.m_vecFirst.y + int(j),
+                                           m_o.m_vecFirst.z + int(k));
             m_oRead.tFoldRow(vecRow, int(n), 0,
                              [&](int, int iOffset, const TDensity* at, int nPiece)
                              {
