@@ -101,6 +101,33 @@ inline std::shared_ptr<Kv::CDensityField> poSolidGrains()
     return po;
 }
 
+// The fuzzy inside decision's fields, by voxel; each test paints them over a window of its own.
+// A rippled spherical shell with a closed cavity and a pocket inside it, its top above half;
+// fog of uneven low densities beside it.
+inline unsigned short tRippledShell(int x, int y, int z)
+{
+    const double r = std::sqrt(double((x - 40) * (x - 40) + (y - 35) * (y - 35) + (z - 33) * (z - 33)));
+    double f = std::clamp(std::min(0.5 + (28.0 - r) / 3.0, 0.5 + (r - 18.0) / 3.0), 0.0, 1.0) *
+               (0.8 + 0.2 * std::sin(0.4 * x + 0.3 * y));
+    if (r < 8)
+        f = std::max(f, 0.4 + 0.3 * std::sin(0.5 * z));
+    else if (r > 30 && x > 72)
+        f = double((x * 37 + y * 11 + z * 7) % 30000) / 65535.0;
+    return static_cast<unsigned short>(std::lround(f * 65535.0));
+}
+
+// A box with walls of uneven high values (x -16..55, y 4..45, z 7..40 inside), doors through
+// them, a ball and noise of low values inside.
+inline unsigned short tWalledBox(int x, int y, int z)
+{
+    const bool bWall = x < -16 || x >= 56 || y < 4 || y >= 46 || z < 7 || z >= 41;
+    const bool bDoor = (y > 20 && y < 25 && z > 20 && z < 23) || (x > 10 && x < 13 && z > 15);
+    if (bWall)
+        return bDoor ? 0 : static_cast<unsigned short>(50000 + (x ^ y ^ z) % 15000);
+    const int r2 = (x - 20) * (x - 20) + (y - 25) * (y - 25) + (z - 24) * (z - 24);
+    return r2 < 12 * 12 ? static_cast<unsigned short>(65535 - r2 * 100) : uint16_t((x * y + z) % 40000);
+}
+
 // FNV-1a over a field's values in its data window, row by row.
 inline uint64_t nFieldDigest(const Kv::CDensityField& oField)
 {

@@ -40,15 +40,7 @@ std::shared_ptr<Kv::CDensityField> poWalledBox()
 {
     auto po = FF::poField({{-20, 0, 3}, {60, 50, 45}});
     FF::Paint(*po, {{-20, 0, 3}, {60, 50, 45}},
-              [](int x, int y, int z, unsigned short) -> unsigned short
-              {
-                  const bool bWall = x < -16 || x >= 56 || y < 4 || y >= 46 || z < 7 || z >= 41;
-                  const bool bDoor = (y > 20 && y < 25 && z > 20 && z < 23) || (x > 10 && x < 13 && z > 15);
-                  if (bWall)
-                      return bDoor ? 0 : static_cast<unsigned short>(50000 + (x ^ y ^ z) % 15000);
-                  const int r2 = (x - 20) * (x - 20) + (y - 25) * (y - 25) + (z - 24) * (z - 24);
-                  return r2 < 12 * 12 ? static_cast<unsigned short>(65535 - r2 * 100) : uint16_t((x * y + z) % 40000);
-              });
+              [](int x, int y, int z, unsigned short) { return FF::tWalledBox(x, y, z); });
     return po;
 }
 
@@ -58,18 +50,7 @@ std::shared_ptr<Kv::CDensityField> poShell()
 {
     auto po = FF::poField({{-3, 0, 2}, {90, 70, 66}});
     FF::Paint(*po, {{-3, 0, 2}, {90, 70, 66}},
-              [](int x, int y, int z, unsigned short) -> unsigned short
-              {
-                  const double r =
-                      std::sqrt(double((x - 40) * (x - 40) + (y - 35) * (y - 35) + (z - 33) * (z - 33)));
-                  double f = std::clamp(std::min(0.5 + (28.0 - r) / 3.0, 0.5 + (r - 18.0) / 3.0), 0.0, 1.0) *
-                             (0.8 + 0.2 * std::sin(0.4 * x + 0.3 * y));
-                  if (r < 8)
-                      f = std::max(f, 0.4 + 0.3 * std::sin(0.5 * z));
-                  else if (r > 30 && x > 72)
-                      f = double((x * 37 + y * 11 + z * 7) % 30000) / 65535.0;
-                  return static_cast<unsigned short>(std::lround(f * 65535.0));
-              });
+              [](int x, int y, int z, unsigned short) { return FF::tRippledShell(x, y, z); });
     return po;
 }
 
