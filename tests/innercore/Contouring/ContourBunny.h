@@ -1,14 +1,11 @@
 #pragma once
 
-// The closed scanned bunny of the test data (its file is in metres), placed in millimetres by
-// a mesh view and voxelized as one closed mesh: the field the contouring tests cut.
+// The closed scanned bunny of the test data, read in millimetres and voxelized as one closed
+// mesh: the field the contouring tests cut.
 
+#include "../Mesh/MeshTestSupport.h"
 #include "DensityField/DensityField.h"
-#include "Mesh/MeshFileReaders.h"
-#include "Mesh/MeshIOData.h"
 #include "Voxelization/SolidVoxelization.h"
-
-#include <QFile>
 
 #include <memory>
 
@@ -18,16 +15,10 @@ namespace ContourTest
 // Null when the file cannot be read or voxelized.
 inline std::shared_ptr<Kv::CDensityField> poBunnyField(float fVoxelsPerMillimetre)
 {
-    QFile oFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/mesh/bunny-closed.stl"));
-    if (!oFile.open(QIODevice::ReadOnly))
-        return nullptr;
-    const auto poMesh = Kv::poReadSTL(QStringLiteral("bunny-closed.stl"), oFile.readAll());
+    const auto poMesh = MeshTest::poReadInMillimetres("bunny-closed.stl");
     if (!poMesh)
         return nullptr;
-    TY44Matrix<float> matMillimetres;
-    matMillimetres.m[0] = matMillimetres.m[5] = matMillimetres.m[10] = 1000.0f;
-    matMillimetres.iKind = TY44Matrix<float>::nKindScale;
-    const Kv::CMeshView oBunny = poMesh->oView().oPlaced(matMillimetres);
+    const Kv::CMeshView oBunny = poMesh->oView();
     Kv::SSolidPlacement oPlace;
     oPlace.oVoxelSize = Kv::CVoxelSize(fVoxelsPerMillimetre);
     return Kv::oVoxelizeMeshPlaced(oBunny, Kv::SMeshSolidity::oClosed(oBunny), oPlace, nullptr, nullptr, 0);
