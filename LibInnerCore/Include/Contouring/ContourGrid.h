@@ -21,16 +21,19 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -137,6 +140,24 @@ inline float fFindCrossing(float fA, double u, float fB, double w)
     if (u * w < 0)
         return float(double(fA) + double(fB - fA) * u / (u - w));
     return u == 0 ? fA : fB;
+}
+
+// Asks the system to back the whole 2 MiB pages inside [p, p + nBytes) with huge pages
+// when they are first written: one page fault per 2 MiB instead of one per 4 KiB for the
+// large lists a contouring call fills once. A hint only; memory already written is kept as
+// it is.
+void AdviseHugePages(const void* p, uint64_t nBytes);
+
+// Room for at least nCount vertices, advised for huge pages before anything is copied in.
+inline void ReserveVertices(TContourVertices& aVertices, uint64_t nCount)
+{
+    if (nCount <= aVertices.capacity())
+        return;
+    TContourVertices aNew;
+    aNew.reserve(nCount);
+    AdviseHugePages(aNew.data(), nCount * sizeof(aNew[0]));
+    aNew.insert(aNew.end(), aVertices.begin(), aVertices.end());
+    aVertices.swap(aNew);
 }
 
 // Drops the triangles two of whose corners coincide (bIsEqualVertex) and redirects the
@@ -275,21 +296,44 @@ inline uint8_t nFlagsSide(const uint8_t* pn, uint64_t n)
 // The vertices and triangles of a run of cell layers. The vertex list starts with the
 // nShared vertices of the cell layer below the run (the last ones of the run below), so the
 // triangles that reach down into that layer index them locally.
-// Triangles kept in blocks of a fixed size: the list never grows by copying, and blocks
-// freed by one call serve the next from the heap instead of fresh pages.
+// Triangles kept in blocks: the list never grows by copying. The first blocks are small
+// (2^15, 2^15 and 2^16 triangles), so a short list takes little memory; the later ones are
+// three whole 2 MiB pages each (2^19 triangles), aligned and advised for huge pages, so a
+// long list is filled with three page faults per block instead of 1536.
 class CTriangleBlocks
 {
 public:
-    static constexpr uint32_t nBlockShift = 15;
-    static constexpr uint64_t nBlockSize = uint64_t(1) << nBlockShift;
+    using TTriangle = std::array<uint32_t, 3>;
+    static constexpr uint32_t nSmallShift = 15;
+    static constexpr uint64_t nSmallCount = 3; // blocks before the large ones
+    static constexpr uint64_t nLargeStart = uint64_t(1) << (nSmallShift + 2);
+    static constexpr uint32_t nLargeShift = 19;
+    static constexpr uint64_t nLargeSize = uint64_t(1) << nLargeShift;
+    static constexpr std::align_val_t nLargeAlignment{uint64_t(2) << 20};
 
-    uint64_t size() const { return m_apBlocks.size() * nBlockSize - uint64_t(m_pEnd - m_pNext); }
-    bool empty() const { return size() == 0; }
-    const std::array<uint32_t, 3>& operator[](uint64_t t) const
+    // The first triangle of block b, and the block that holds triangle t.
+    static constexpr uint64_t nBlockStart(uint64_t b)
     {
-        return m_apBlocks[t >> nBlockShift][t & (nBlockSize - 1)];
+        return b < nSmallCount ? (b == 0 ? 0 : uint64_t(1) << (nSmallShift + b - 1))
+                               : nLargeStart + ((b - nSmallCount) << nLargeShift);
     }
-    void push_back(const std::array<uint32_t, 3>& q)
+    static constexpr uint64_t nBlockOf(uint64_t t)
+    {
+        return t < nLargeStart ? uint64_t(std::bit_width(t >> nSmallShift))
+                               : nSmallCount + ((t - nLargeStart) >> nLargeShift);
+    }
+
+    uint64_t size() const
+    {
+        return m_apBlocks.empty() ? 0 : nBlockStart(m_apBlocks.size()) - uint64_t(m_pEnd - m_pNext);
+    }
+    bool empty() const { return size() == 0; }
+    const TTriangle& operator[](uint64_t t) const
+    {
+        const uint64_t b = nBlockOf(t);
+        return m_apBlocks[b].get()[t - nBlockStart(b)];
+    }
+    void push_back(const TTriangle& q)
     {
         if (m_pNext == m_pEnd) [[unlikely]]
             AddBlock();
@@ -300,20 +344,42 @@ public:
     {
         const uint64_t n = size();
         for (uint64_t b = 0; b < m_apBlocks.size(); ++b)
-            fn(m_apBlocks[b].get(), std::min(nBlockSize, n - b * nBlockSize));
+            fn(m_apBlocks[b].get(), std::min(nBlockStart(b + 1), n) - nBlockStart(b));
     }
 
 private:
+    // A block and whether it was allocated aligned.
+    struct SBlockFree
+    {
+        bool bLarge = false;
+        void operator()(TTriangle* p) const
+        {
+            if (bLarge)
+                ::operator delete[](p, nLargeAlignment);
+            else
+                ::operator delete[](p);
+        }
+    };
+
     [[gnu::noinline]] void AddBlock()
     {
-        m_apBlocks.push_back(std::make_unique_for_overwrite<std::array<uint32_t, 3>[]>(nBlockSize));
+        static_assert(std::is_trivially_default_constructible_v<TTriangle> &&
+                      std::is_trivially_destructible_v<TTriangle>);
+        const uint64_t b = m_apBlocks.size();
+        const uint64_t n = nBlockStart(b + 1) - nBlockStart(b);
+        const bool bLarge = b >= nSmallCount;
+        void* p = bLarge ? ::operator new[](n * sizeof(TTriangle), nLargeAlignment)
+                         : ::operator new[](n * sizeof(TTriangle));
+        m_apBlocks.emplace_back(static_cast<TTriangle*>(p), SBlockFree{bLarge});
         m_pNext = m_apBlocks.back().get();
-        m_pEnd = m_pNext + nBlockSize;
+        m_pEnd = m_pNext + n;
+        if (bLarge)
+            AdviseHugePages(m_pNext, n * sizeof(TTriangle));
     }
 
-    std::vector<std::unique_ptr<std::array<uint32_t, 3>[]>> m_apBlocks;
-    std::array<uint32_t, 3>* m_pNext = nullptr;
-    std::array<uint32_t, 3>* m_pEnd = nullptr;
+    std::vector<std::unique_ptr<TTriangle[], SBlockFree>> m_apBlocks;
+    TTriangle* m_pNext = nullptr;
+    TTriangle* m_pEnd = nullptr;
 };
 
 struct SSlabOutput
@@ -370,7 +436,7 @@ public:
         if (m_nLayersDone > 0)
         {
             const uint64_t nLayers = k1 - ks;
-            o.aVertices.reserve(m_nVerticesDone * nLayers * 5 / (4 * m_nLayersDone));
+            ReserveVertices(o.aVertices, m_nVerticesDone * nLayers * 5 / (4 * m_nLayersDone));
         }
         if (ks >= 1)
             EvaluateVertices(ks - 1);
@@ -544,7 +610,10 @@ private:
                 aafSum[nPatch][a] += a == iAxis ? fCross : af[a];
             afCount[nPatch] += 1.0f;
         }
-        for (uint32_t p = 0; p < m_oTables.anPatchCount[nCase]; ++p)
+        const uint32_t nPatches = m_oTables.anPatchCount[nCase];
+        if (aVertices.size() + nPatches > aVertices.capacity()) [[unlikely]]
+            ReserveVertices(aVertices, std::max<uint64_t>(4096, 2 * aVertices.capacity()));
+        for (uint32_t p = 0; p < nPatches; ++p)
             aVertices.push_back(
                 {aafSum[p][0] / afCount[p], aafSum[p][1] / afCount[p], aafSum[p][2] / afCount[p]});
     }
@@ -834,6 +903,7 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
     {
         SSlabOutput& o = aSlabs[0];
         aTriangles.reserve(anTriangleBase[1]);
+        AdviseHugePages(aTriangles.data(), anTriangleBase[1] * sizeof(aTriangles[0]));
         fnPlaceTriangles(o, 0, [&](const std::array<uint32_t, 3>& q) { aTriangles.push_back(q); });
         aVertices = std::move(o.aVertices);
         return oResult;

@@ -607,3 +607,38 @@ TEST(ContourGrid, RunsOfLayersGiveExactlyTheWholeGridWalk)
 }
 
 } // namespace
+
+// The triangle list of a run grows in blocks: every triangle comes back at its index and in
+// order, on both sides of the block boundaries.
+TEST(ContourGrid, TriangleBlocksKeepEveryTriangleAtItsIndex)
+{
+    using Kv::Contouring::detail::CTriangleBlocks;
+    constexpr uint64_t nSmall = uint64_t(1) << CTriangleBlocks::nSmallShift;
+    constexpr uint64_t nLarge = CTriangleBlocks::nLargeStart, nLargeSize = CTriangleBlocks::nLargeSize;
+    for (const uint64_t nCount :
+         {uint64_t(0), uint64_t(1), nSmall - 1, nSmall, nSmall + 1, 2 * nSmall + 3, nLarge - 1, nLarge,
+          nLarge + 1, nLarge + nLargeSize, nLarge + 2 * nLargeSize + 5})
+    {
+        SCOPED_TRACE(nCount);
+        auto fnTriangle = [](uint64_t t) {
+            return std::array<uint32_t, 3>{uint32_t(t), uint32_t(t * 7 + 1), ~uint32_t(t)};
+        };
+        CTriangleBlocks aBlocks;
+        for (uint64_t t = 0; t < nCount; ++t)
+            aBlocks.push_back(fnTriangle(t));
+        ASSERT_EQ(aBlocks.size(), nCount);
+        uint64_t nBad = 0;
+        for (uint64_t t = 0; t < nCount; ++t)
+            nBad += aBlocks[t] != fnTriangle(t);
+        EXPECT_EQ(nBad, 0u);
+        uint64_t nSeen = 0;
+        aBlocks.ForEachBlock(
+            [&](const std::array<uint32_t, 3>* p, uint64_t n)
+            {
+                for (uint64_t r = 0; r < n; ++r, ++nSeen)
+                    nBad += p[r] != fnTriangle(nSeen);
+            });
+        EXPECT_EQ(nSeen, nCount);
+        EXPECT_EQ(nBad, 0u);
+    }
+}
