@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace
 {
 
@@ -109,25 +111,38 @@ double dThreadCPUSeconds()
     return double(o.tv_sec) + 1e-9 * double(o.tv_nsec);
 }
 
-// Counter cpu_ms: on one thread, the processor time of the worker that contoured, per call,
-// which a loaded machine disturbs less than the wall clock.
+// Page faults this thread has taken so far.
+double dThreadPageFaults()
+{
+    rusage o{};
+    getrusage(RUSAGE_THREAD, &o);
+    return double(o.ru_minflt + o.ru_majflt);
+}
+
+// Counters on one thread, which a loaded machine disturbs less than the wall clock: cpu_ms,
+// the processor time of the worker that contoured, and faults, the page faults it took, per
+// call.
 void BM_EngineContouring(benchmark::State& oState)
 {
     if (!oBunny().poField)
         return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
     size_t nTriangles = 0;
-    double dCPU = 0;
+    double dCPU = 0, dFaults = 0;
     for (auto _ : oState)
         RunWithThreads(oState,
                        [&]
                        {
-                           const double d0 = dThreadCPUSeconds();
+                           const double d0 = dThreadCPUSeconds(), dFaults0 = dThreadPageFaults();
                            nTriangles = std::get<1>(Kv::oExtractIsoContour(oBunny().poField, nullptr)).size();
                            dCPU += dThreadCPUSeconds() - d0;
+                           dFaults += dThreadPageFaults() - dFaults0;
                        });
     Report(oState, nTriangles);
     if (oState.range(0) == 1)
+    {
         oState.counters["cpu_ms"] = 1e3 * dCPU / double(oState.iterations());
+        oState.counters["faults"] = dFaults / double(oState.iterations());
+    }
 }
 
 void BM_BridgeUniformMesh(benchmark::State& oState)
