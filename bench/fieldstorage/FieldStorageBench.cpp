@@ -2,8 +2,9 @@
 // archive's size), and its content hash. Two fields: a ball of radius 240 voxels (mostly
 // constant grains, as drawn solids are) and a field whose every grain holds noise (the
 // worst case: all 32768 grains own a block). The peers are zlib alone on the same brick
-// records: raw deflate of each record and raw inflate of each stream, one task per brick
-// on the engine's pool, as saving and loading run them. LoadFresh loads in a new process
+// records: raw deflate of each record on every thread of the pool, the caller's too, and raw
+// inflate of each stream, one task per brick on the pool's workers, as saving and loading
+// run them. LoadFresh loads in a new process
 // each time, on a heap that has never held a field. The Ratio rows run ours and the peer in
 // turn, several rounds, with the whole pool (8 threads on this machine: the caller and its
 // workers) or on one pool worker, where every loop of the engine runs inline; they report
@@ -27,6 +28,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -254,13 +256,30 @@ template <class F> void ForEachBrick(size_t nBricks, const F& fnBrick)
     poPool->WaitForWork(false);
 }
 
+// The bricks on every thread of the pool, the caller's too, as saving runs them: each thread
+// takes the next brick until none is left.
+template <class F> void ForEachBrickOnEveryThread(size_t nBricks, const F& fnBrick)
+{
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    std::atomic<size_t> nNext{0};
+    auto fnTake = [&]
+    {
+        for (size_t n = nNext++; n < nBricks; n = nNext++)
+            fnBrick(n);
+    };
+    for (unsigned k = 0; k < poPool->nThreadCount(); ++k)
+        poPool->AddWork(fnTake);
+    fnTake();
+    poPool->WaitForWork(false);
+}
+
 void ZlibDeflate(benchmark::State& state)
 {
     CDensityField& f = oField(int(state.range(0)));
     const std::vector<std::vector<uint8_t>> aRecords = aBrickRecords(f);
     std::vector<std::vector<uint8_t>> aStreams(aRecords.size());
     for (auto _ : state)
-        ForEachBrick(aRecords.size(), [&](size_t n) { aStreams[n] = aDeflate(aRecords[n]); });
+        ForEachBrickOnEveryThread(aRecords.size(), [&](size_t n) { aStreams[n] = aDeflate(aRecords[n]); });
     state.counters["MB/s"] =
         benchmark::Counter(dPayload(f) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -316,7 +335,8 @@ void RatioSave(benchmark::State& state)
             for (size_t n = 0; n < aRecords.size(); ++n)
                 aStreams[n] = aDeflate(aRecords[n]);
         else
-            ForEachBrick(aRecords.size(), [&](size_t n) { aStreams[n] = aDeflate(aRecords[n]); });
+            ForEachBrickOnEveryThread(aRecords.size(),
+                                      [&](size_t n) { aStreams[n] = aDeflate(aRecords[n]); });
     };
     RunRatio(
         state, 5, [] {}, [&] { bOne ? OnOneWorker(fnOurs) : fnOurs(); },

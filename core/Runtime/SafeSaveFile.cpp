@@ -47,6 +47,7 @@ bool YSafeSaveFile::open(OpenMode eMode)
         return false;
     }
     m_strError.clear();
+    m_nWriteBackStart = 0;
     // Unbuffered: every write reaches the file at once and reports its own count, so no
     // bytes wait in a buffer whose late flush could fail unseen.
     if (!m_oFile.open(eMode | QIODevice::Unbuffered))
@@ -100,7 +101,22 @@ qint64 YSafeSaveFile::writeData(const char* pData, qint64 nLength)
         }
         nDone += nWritten;
     }
+    StartWriteBack();
     return nDone;
+}
+
+void YSafeSaveFile::StartWriteBack()
+{
+#ifdef __linux__
+    // Whole pages below the furthest byte written; the page that holds it may still change.
+    const qint64 nEnd = m_oFile.pos() & ~qint64(nWriteBackStep - 1);
+    if (nEnd < m_nWriteBackStart + nWriteBackStep)
+        return;
+    // Only starts writing: a failure on the way is kept by the system and reported by the
+    // sync in bCommit.
+    ::sync_file_range(m_oFile.handle(), m_nWriteBackStart, nEnd - m_nWriteBackStart, SYNC_FILE_RANGE_WRITE);
+    m_nWriteBackStart = nEnd;
+#endif
 }
 
 bool YSafeSaveFile::bWrite(const char* pBytes, qint64 nLength)

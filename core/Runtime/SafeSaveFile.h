@@ -62,7 +62,13 @@ protected:
     qint64 writeData(const char* pData, qint64 nLength) override;
 
 private:
+    // Hands the pages written so far to the disk without waiting, every nWriteBackStep
+    // bytes, so that bCommit's sync finds most of a large file written already.
+    void StartWriteBack();
+    static constexpr qint64 nWriteBackStep = 8 << 20;
+
     const QString m_strPath;
     QSaveFile m_oFile;
     QString m_strError;
+    qint64 m_nWriteBackStart = 0; // bytes below were handed to the disk
 };

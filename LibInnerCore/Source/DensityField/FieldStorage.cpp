@@ -259,28 +259,38 @@ bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid&
     if (!oZip.bCloseEntry() || !bBits)
         return false;
 
-    // Bricks are compressed on the pool; entries are created here, in brick order.
-    auto pbFailed = std::make_shared<std::atomic<bool>>(false);
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    bool bOk = true;
+    // Entries are created here, in brick order, which is their order in the archive.
+    std::vector<std::shared_ptr<YZipEntry>> aEntries(m_nBricks);
     for (uint32_t n = 0; n < m_nBricks; ++n)
+        if (!(aEntries[n] = oZip.oAddEntry(strBrickEntry(strUuid, n))))
+            return false;
+    // The bricks are compressed by the pool's workers and by the caller, which would
+    // otherwise only wait: each takes the next brick until none is left. A field of as
+    // many bricks as there are threads is then compressed in one round, not in two.
+    std::atomic<uint32_t> nNext{0};
+    std::atomic<bool> bFailed{false};
+    auto fnCompress = [&]()
     {
-        std::shared_ptr<YZipEntry> poEntry = oZip.oAddEntry(strBrickEntry(strUuid, n));
-        if (!poEntry)
-        {
-            bOk = false;
-            break;
-        }
-        const CBrick* poBrick = &m_paBricks[n];
-        poPool->AddWork(
-            [poBrick, poEntry, pbFailed]()
-            {
-                if (!pbFailed->load(std::memory_order_relaxed) && !poBrick->bSaveToZipEntry(*poEntry))
-                    pbFailed->store(true);
-            });
+        for (uint32_t n = nNext++; n < m_nBricks && !bFailed.load(std::memory_order_relaxed); n = nNext++)
+            if (!m_paBricks[n].bSaveToZipEntry(*aEntries[n]))
+                bFailed.store(true);
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const uint32_t nWorkers = YThreadPool::bOnWorker() || m_nBricks == 0
+                                  ? 0
+                                  : std::min<uint32_t>(m_nBricks - 1, poPool->nThreadCount());
+    try
+    {
+        for (uint32_t k = 0; k < nWorkers; ++k)
+            poPool->AddWork(fnCompress);
     }
+    catch (const std::bad_alloc&)
+    {
+        // Workers that could not be queued leave their bricks to those that run.
+    }
+    fnCompress();
     poPool->WaitForWork(false);
-    return bOk && !pbFailed->load();
+    return !bFailed.load();
 }
 
 std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFileReader& oReader,

@@ -57,6 +57,35 @@ TEST(SafeSaveFile, CommitReplacesKeepingModeAndSeeksBack)
     EXPECT_EQ(aFiles(oDir), QStringList{"a.bin"});
 }
 
+// A file of several write-back steps, whose pages go to the disk while it is written: a
+// header filled in at its start after those pages were handed over, and the page that
+// holds the end of one write and the start of the next, still come out as written last.
+TEST(SafeSaveFile, LargeFilePatchedAfterItsStartWentToDisk)
+{
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("large.bin");
+    QByteArray abExpected;
+    YSafeSaveFile o(strPath);
+    ASSERT_TRUE(o.bOpen()) << o.strError().toStdString();
+    for (int i = 0; abExpected.size() < (20 << 20); ++i)
+    {
+        // Pieces that end anywhere in a page.
+        const QByteArray ab((1 << 20) + 777 * i, char('a' + i % 26));
+        ASSERT_TRUE(o.bWrite(ab));
+        abExpected += ab;
+    }
+    ASSERT_TRUE(o.seek(5));
+    ASSERT_TRUE(o.bWrite("HEADER", 6));
+    abExpected.replace(5, 6, "HEADER");
+    ASSERT_TRUE(o.seek(o.size()));
+    ASSERT_TRUE(o.bWrite("end", 3));
+    abExpected += "end";
+    ASSERT_TRUE(o.bCommit()) << o.strError().toStdString();
+    const QByteArray abRead = TestSupport::abReadFile(strPath);
+    ASSERT_EQ(abRead.size(), abExpected.size());
+    EXPECT_TRUE(abRead == abExpected);
+}
+
 // Every way a save can end without a commit leaves the earlier file and no stray file.
 TEST(SafeSaveFile, UncommittedSavesLeaveTheEarlierFile)
 {

@@ -3,6 +3,7 @@
 
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ProjectFileWriter.h"
+#include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "support/ZipCheck.h"
 
@@ -297,4 +298,44 @@ TEST_F(StoredBytes, LoadGivesTheSameVoxelsForEachKindOfBrick)
         ASSERT_TRUE(poLoaded);
         EXPECT_EQ(oCase.pszLoaded, strSimplified(*poLoaded).toStdString());
     }
+}
+
+// More bricks than the pool has threads, of every kind, so that the workers and the caller
+// share them out: saved by the caller and on a pool worker (where the bricks are written one
+// after another, in order), the archive holds the same bricks, and they load as saved.
+TEST_F(StoredBytes, BricksSharedOutOverThePoolAreStoredAsInOrder)
+{
+    auto po =
+        std::make_unique<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {768, 768, 512}), CVoxelSize(1.0f));
+    po->Clear(0);
+    po->Sphere(TY3Vector<float>(300, 400, 250), 180, true, false);
+    po->Sphere(TY3Vector<float>(600, 150, 400), 90, true, false);
+    std::mt19937 oRandom(18);
+    for (uint32_t n : {4u, 13u})
+    {
+        CDensityField::CBrick& oBrick = po->oBrick(n);
+        ASSERT_TRUE(oBrick.bAllocate());
+        for (uint32_t g = 0; g < CDensityField::nBrickGrains; g += 1 + oRandom() % 61)
+        {
+            CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+            ASSERT_TRUE(oGrain.bAllocate(true));
+            for (uint32_t v = 0; v < CDensityField::nGrainVoxels; v += 1 + oRandom() % 3)
+                oGrain.pData()[v] = (unsigned short)oRandom();
+            oGrain.InvalidateStatistics();
+        }
+        oBrick.InvalidateStatistics();
+    }
+    ASSERT_EQ(18u, po->nBricks());
+    const std::string strOnCaller =
+        TestSupport::strPythonOutput(QString::fromLatin1(s_szStoredDigest), {strSave(*po)}).toStdString();
+    QString strPath;
+    YThreadPool::poGlobal()->AddWork([&] { strPath = strSave(*po); });
+    YThreadPool::poGlobal()->WaitForWork(false);
+    const std::string strOnWorker =
+        TestSupport::strPythonOutput(QString::fromLatin1(s_szStoredDigest), {strPath}).toStdString();
+    EXPECT_EQ("e6a915c99a4bd19f87543c75b31aa4d938f57b94", strOnCaller);
+    EXPECT_EQ(strOnCaller, strOnWorker);
+    std::shared_ptr<CDensityField> poLoaded = poLoad(strPath);
+    ASSERT_TRUE(poLoaded);
+    EXPECT_EQ(po->strContentHash().toStdString(), poLoaded->strContentHash().toStdString());
 }
