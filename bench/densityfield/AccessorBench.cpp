@@ -1,8 +1,8 @@
 // The field's read and write accessors: random single reads and writes (same field, same
 // positions as BM_GetValueSingle, BM_SetValueSingle and their OpenVDB peers), and a
 // sequential read of a whole 512^3 field with a block in every grain through the row form
-// (copied rows and folded pieces), against a plain read of the same values from one dense
-// array, at 1 and 8 threads.
+// (copied rows and folded pieces) and the slab form (folded in the field's own order),
+// against a plain read of the same values from one dense array, at 1 and 8 threads.
 
 #include "BallShape.h"
 #include "DensityField/FieldAccessors.h"
@@ -91,6 +91,12 @@ uint64_t nSum(const unsigned short* at, int n)
 uint64_t nSumPiece(const unsigned short* at, int n)
 {
     return n == 16 ? nSum(at, 16) : nSum(at, n);
+}
+
+// The sum of a piece of a folded slab: most pieces are a grain's layer of 256 values.
+uint64_t nSumLayerPiece(const unsigned short* at, int n)
+{
+    return n == 256 ? nSum(at, 256) : nSum(at, n);
 }
 
 // Layers [0, 512) split among nThreads threads, each summing its layers row by row.
@@ -193,6 +199,31 @@ static void BM_SequentialReadFold512(benchmark::State& oState)
     oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
 }
 BENCHMARK(BM_SequentialReadFold512)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The whole field folded in the order the field keeps it (tFoldSlab), each grain's block
+// front to back; the threads split the field into slabs of z.
+static void BM_SequentialReadSlab512(benchmark::State& oState)
+{
+    const SSequentialData& oData = oSequentialData();
+    const int nThreads = int(oState.range(0));
+    for (auto _ : oState)
+        benchmark::DoNotOptimize(nSumOnThreads(
+            nThreads,
+            [&](int z0, int z1)
+            {
+                CDensityField::CReadAccessor oRead(*oData.poField);
+                return oRead.tFoldSlab(TYIntegerBox<int>({0, 0, z0}, {n512, n512, z1}), uint64_t(0),
+                                       [](uint64_t n, const TY3IntVector<int>&, const unsigned short* at,
+                                          int nX, int nY) { return n + nSumLayerPiece(at, nX * nY); });
+            }));
+    oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
+}
+BENCHMARK(BM_SequentialReadSlab512)
     ->Arg(1)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)

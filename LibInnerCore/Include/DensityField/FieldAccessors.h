@@ -104,9 +104,29 @@ public:
     template <class TResult, class FFold>
     TResult tFoldRow(const TY3IntVector<int>& vecPos, int n, TResult tValue, FFold&& fnFold);
 
-    // Whether a piece tFoldRow hands to its fold is the row of a constant (a constant grain,
-    // a constant brick or the border): then all its values are atPiece[0], known without
-    // reading them. A grain with a block is never called constant, whatever it holds.
+    // Folds every voxel of oBox in the order the field keeps them, not row after row, for
+    // loops to which the order of the voxels does not matter (a sum, a count):
+    //   tValue = fnFold(std::move(tValue), vecStart, atPiece, nX, nY)
+    // for pieces of nY rows of nX values at one z, as GetSlab gives them (x fastest, rows
+    // nX apart), vecStart the position of the first value. Bricks come x fastest, then y,
+    // then z; within a brick its grains the same way; within a grain its layers one after
+    // the other, so that a grain's block is read front to back. A piece lies in one grain
+    // layer: its part in the box when that spans the grain's width (up to 16 x 16 values),
+    // else a row of it; a constant grain's pieces are cut the same way. A constant brick
+    // and the border outside the window give rows (nY 1) up to a brick's width. Pieces of
+    // a constant brick, grain or border hold that constant and are known by
+    // bIsConstantPiece. Every voxel of the box is in exactly one piece. Threads that share a field's work
+    // split it into boxes (slabs of z, say), each with its own accessor. The rules of tFoldRow hold, a grain
+    // at a time (a constant brick at once): a grain read while its brick changed is folded again, from the
+    // same tValue, under the brick's read lock. So fnFold computes its result from its arguments alone, and
+    // does not use this accessor but for bIsConstantPiece.
+    template <class TResult, class FFold>
+    TResult tFoldSlab(const TYIntegerBox<int>& oBox, TResult tValue, FFold&& fnFold);
+
+    // Whether a piece tFoldRow or tFoldSlab hands to its fold is the row of a constant (a
+    // constant grain, a constant brick or the border): then all its values are atPiece[0],
+    // known without reading them. A grain with a block is never called constant, whatever
+    // it holds.
     bool bIsConstantPiece(const TDensity* atPiece) const { return atPiece == m_atConstantRow; }
 
 private:
@@ -118,6 +138,20 @@ private:
     template <class TResult, class FFold>
     TResult tFoldPieces(const CBrick& oBrick, uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
                         int iOffset, bool bAhead, TResult tValue, FFold& fnFold);
+    // fnPart(tValue) folded as tFoldRow folds a brick's run: without a lock when the brick's
+    // change stamp holds across it, else again under the brick's read lock.
+    template <class TResult, class FPart>
+    TResult tFoldStamped(const CBrick& oBrick, TResult tValue, FPart&& fnPart);
+    // The pieces of a part of a brick (a row at most a brick edge long) or of a grain (as
+    // its block's would be) that hold one constant, r0 and r1 its corners relative to the
+    // window.
+    template <class TResult, class FFold>
+    TResult tFoldConstantRows(TDensity t, const int64_t* r0, const int64_t* r1, bool bGrain, TResult tValue,
+                              FFold& fnFold);
+    // The part [r0, r1) of a brick (corners relative to the window), grain by grain.
+    template <class TResult, class FFold>
+    TResult tFoldBrickPart(const CBrick& oBrick, const int64_t* r0, const int64_t* r1, TResult tValue,
+                           FFold& fnFold);
     // n (at most a brick edge) copies of t, kept for the next pieces of the same constant.
     const TDensity* ptConstantRow(TDensity t, uint32_t n)
     {
@@ -180,6 +214,8 @@ private:
     uint32_t m_nConstantRow = 0;
     // The start of the row folded last.
     TY3IntVector<int> m_vecFoldLast{0, -2, 0};
+    // The window's first voxel, for the positions tFoldSlab hands out.
+    TY3IntVector<int64_t> m_vecFoldMin{0, 0, 0};
 };
 
 template <class TResult, class FFold>
@@ -325,6 +361,172 @@ TResult CDensityField::CReadAccessor::tFoldPieces(const CBrick& oBrick, uint32_t
     if (nDone < nRun)
         tValue = fnFold(std::move(tValue), iOffset + int(nDone), atPiece(*poGrain, 0, nRun - nDone),
                         int(nRun - nDone));
+    return tValue;
+}
+
+template <class TResult, class FPart>
+TResult CDensityField::CReadAccessor::tFoldStamped(const CBrick& oBrick, TResult tValue, FPart&& fnPart)
+{
+    auto fnRead = [&fnPart](TResult t)
+    {
+        [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
+        return fnPart(std::move(t));
+    };
+    YReadWriteMutex::SStamp oStamp;
+    if (oBrick.m_oLock.bTakeStamp(&oStamp))
+    {
+        TResult tPart = fnRead(tValue);
+        if (oBrick.m_oLock.bUnchangedSince(oStamp))
+            return tPart;
+    }
+    for (;;)
+    {
+        {
+            CScopedReadLock oLock(oBrick.m_oLock);
+            if (oBrick.m_oLock.bWrittenByThisThread())
+                return fnRead(std::move(tValue));
+            if (oBrick.m_oLock.bTakeStamp(&oStamp))
+            {
+                TResult tPart = fnRead(tValue);
+                if (oBrick.m_oLock.bUnchangedSince(oStamp))
+                    return tPart;
+            }
+        }
+        // A writer without the lock is at work on the brick; its values are not to be
+        // read until it is done.
+        std::this_thread::yield();
+    }
+}
+
+template <class TResult, class FFold>
+TResult CDensityField::CReadAccessor::tFoldConstantRows(TDensity t, const int64_t* r0, const int64_t* r1,
+                                                        bool bGrain, TResult tValue, FFold& fnFold)
+{
+    const int nX = int(r1[0] - r0[0]);
+    const TY3IntVector<int64_t>& vecMin = m_vecFoldMin;
+    const int x = int(vecMin.x + r0[0]);
+    if (bGrain && nX == int(nGrainEdge))
+    {
+        // Part of a grain as wide as the grain: its layers, as a block's would come.
+        const int nY = int(r1[1] - r0[1]);
+        const TDensity* atLayer = ptConstantRow(t, uint32_t(nX * nY));
+        for (int64_t z = r0[2]; z < r1[2]; ++z)
+            tValue = fnFold(std::move(tValue), TY3IntVector<int>(x, int(vecMin.y + r0[1]), int(vecMin.z + z)),
+                            atLayer, nX, nY);
+        return tValue;
+    }
+    const TDensity* atRow = ptConstantRow(t, uint32_t(nX));
+    for (int64_t z = r0[2]; z < r1[2]; ++z)
+        for (int64_t y = r0[1]; y < r1[1]; ++y)
+            tValue = fnFold(std::move(tValue), TY3IntVector<int>(x, int(vecMin.y + y), int(vecMin.z + z)),
+                            atRow, nX, 1);
+    return tValue;
+}
+
+template <class TResult, class FFold>
+TResult CDensityField::CReadAccessor::tFoldBrickPart(const CBrick& oBrick, const int64_t* r0,
+                                                     const int64_t* r1, TResult tValue, FFold& fnFold)
+{
+    // A constant brick at once, in rows of its part.
+    bool bGrains = false;
+    tValue =
+        tFoldStamped(oBrick, std::move(tValue),
+                     [&](TResult t)
+                     {
+                         bGrains = FieldAccess::tPeek(oBrick.m_paGrains) != nullptr;
+                         if (bGrains)
+                             return t;
+                         return tFoldConstantRows(FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant), r0,
+                                                  r1, false, std::move(t), fnFold);
+                     });
+    if (!bGrains)
+        return tValue;
+    const TY3IntVector<int64_t>& vecMin = m_vecFoldMin;
+    for (int64_t gz = r0[2] & ~int64_t(15); gz < r1[2]; gz += 16)
+        for (int64_t gy = r0[1] & ~int64_t(15); gy < r1[1]; gy += 16)
+            for (int64_t gx = r0[0] & ~int64_t(15); gx < r1[0]; gx += 16)
+            {
+                // The grain's part of the box.
+                const int64_t g0[3] = {std::max(gx, r0[0]), std::max(gy, r0[1]), std::max(gz, r0[2])};
+                const int64_t g1[3] = {std::min(gx + 16, r1[0]), std::min(gy + 16, r1[1]),
+                                       std::min(gz + 16, r1[2])};
+                const uint32_t nGrain = nGrainNumber(uint32_t(gx), uint32_t(gy), uint32_t(gz));
+                tValue = tFoldStamped(
+                    oBrick, std::move(tValue),
+                    [&](TResult t)
+                    {
+                        const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
+                        // The brick became constant since it was looked at.
+                        if (!paGrains)
+                            return tFoldConstantRows(FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant),
+                                                     g0, g1, true, std::move(t), fnFold);
+                        const CGrain& oGrain = paGrains[nGrain];
+                        const void* pData = FieldAccess::tPeek(oGrain.m_pData);
+                        if (!pData)
+                            return tFoldConstantRows(FieldAccess::tPeek(oGrain.m_tConstant), g0, g1, true,
+                                                     std::move(t), fnFold);
+                        const TDensity* atBlock = static_cast<const TDensity*>(pData);
+                        const int nX = int(g1[0] - g0[0]);
+                        const int x = int(vecMin.x + g0[0]);
+                        if (nX == int(nGrainEdge))
+                        {
+                            // Whole rows: a layer's rows lie one after the other in the block.
+                            const int nY = int(g1[1] - g0[1]);
+                            for (int64_t z = g0[2]; z < g1[2]; ++z)
+                                t = fnFold(std::move(t),
+                                           TY3IntVector<int>(x, int(vecMin.y + g0[1]), int(vecMin.z + z)),
+                                           atBlock + nVoxelNumber(0, uint32_t(g0[1]), uint32_t(z)), nX, nY);
+                            return t;
+                        }
+                        for (int64_t z = g0[2]; z < g1[2]; ++z)
+                            for (int64_t y = g0[1]; y < g1[1]; ++y)
+                                t = fnFold(
+                                    std::move(t), TY3IntVector<int>(x, int(vecMin.y + y), int(vecMin.z + z)),
+                                    atBlock + nVoxelNumber(uint32_t(g0[0]), uint32_t(y), uint32_t(z)), nX, 1);
+                        return t;
+                    });
+            }
+    return tValue;
+}
+
+template <class TResult, class FFold>
+TResult CDensityField::CReadAccessor::tFoldSlab(const TYIntegerBox<int>& oBox, TResult tValue, FFold&& fnFold)
+{
+    if (oBox.bIsEmpty())
+        return tValue;
+    const CDensityField& oField = *m_poField;
+    const TYIntegerBox<int>& oWindow = oField.m_oDataWindow;
+    m_vecFoldMin = TY3IntVector<int64_t>(oWindow.vecMin.x, oWindow.vecMin.y, oWindow.vecMin.z);
+    // The box relative to the window, in 64 bits: a box far outside it cannot wrap in.
+    const int64_t b0[3] = {int64_t(oBox.vecMin.x) - oWindow.vecMin.x,
+                           int64_t(oBox.vecMin.y) - oWindow.vecMin.y,
+                           int64_t(oBox.vecMin.z) - oWindow.vecMin.z};
+    const int64_t b1[3] = {int64_t(oBox.vecMax.x) - oWindow.vecMin.x,
+                           int64_t(oBox.vecMax.y) - oWindow.vecMin.y,
+                           int64_t(oBox.vecMax.z) - oWindow.vecMin.z};
+    const int64_t anBricks[3] = {oField.m_nBricksX, oField.m_nBricksY, oField.m_nBricksZ};
+    // The brick-sized cells the box meets, inside the window or not (>> rounds down).
+    for (int64_t cz = b0[2] >> 8; cz <= (b1[2] - 1) >> 8; ++cz)
+        for (int64_t cy = b0[1] >> 8; cy <= (b1[1] - 1) >> 8; ++cy)
+            for (int64_t cx = b0[0] >> 8; cx <= (b1[0] - 1) >> 8; ++cx)
+            {
+                const int64_t c[3] = {cx, cy, cz};
+                int64_t r0[3], r1[3];
+                bool bInside = true;
+                for (int i = 0; i < 3; ++i)
+                {
+                    r0[i] = std::max(b0[i], c[i] << 8);
+                    r1[i] = std::min(b1[i], (c[i] + 1) << 8);
+                    bInside = bInside && c[i] >= 0 && c[i] < anBricks[i];
+                }
+                if (!bInside)
+                    tValue =
+                        tFoldConstantRows(oField.tBorderValue(), r0, r1, false, std::move(tValue), fnFold);
+                else
+                    tValue = tFoldBrickPart(
+                        oField.m_paBricks[oField.nBrickNumber(uint32_t(cx), uint32_t(cy), uint32_t(cz))], r0,
+                        r1, std::move(tValue), fnFold);
+            }
     return tValue;
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -82,6 +85,119 @@ SFoldedRow oFoldRow(CDensityField::CReadAccessor& oRead, const TY3IntVector<int>
                               o.abConstant.insert(o.abConstant.end(), size_t(nPiece), bConstant);
                               return o;
                           });
+}
+
+// A box folded through tFoldSlab, checked piece by piece against tGetValue and against the
+// constant pieces of tFoldRow over the same voxels; returns the number of voxels folded.
+// Every voxel of the box in exactly one piece; a block's pieces one grain after the other
+// and front to back within a grain; a brick (or brick-sized cell of the border) left
+// is never come back to.
+int64_t nCheckSlabFold(CDensityField& oField, const TYIntegerBox<int>& oBox)
+{
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    // Each row of a piece, as its own piece.
+    struct SPiece
+    {
+        TY3IntVector<int> p;
+        std::vector<unsigned short> at;
+        bool bConstant;
+        const unsigned short* ptAt;
+    };
+    CDensityField::CReadAccessor oRead(oField);
+    bool bShapes = true;
+    const std::vector<SPiece> aPieces =
+        oRead.tFoldSlab(oBox, std::vector<SPiece>{},
+                        [&oRead, &bShapes](std::vector<SPiece> a, const TY3IntVector<int>& p,
+                                           const unsigned short* at, int nX, int nY)
+                        {
+                            const bool bConstant = oRead.bIsConstantPiece(at);
+                            // Rows of more than one: as wide as a grain, in one grain layer.
+                            bShapes = bShapes && nX > 0 && nY > 0 &&
+                                      (nY == 1 || (nX == 16 && nY <= 16 && (p.y & 15) + nY <= 16));
+                            for (int y = 0; y < nY; ++y)
+                                a.push_back({{p.x, p.y + y, p.z},
+                                             std::vector<unsigned short>(at + y * nX, at + (y + 1) * nX),
+                                             bConstant,
+                                             at + y * nX});
+                            return a;
+                        });
+    EXPECT_TRUE(bShapes);
+    const TY3IntVector<int> vecSize = oBox.bIsEmpty() ? TY3IntVector<int>() : oBox.vecSize();
+    std::vector<uint8_t> anSeen(size_t(vecSize.x) * vecSize.y * vecSize.z, 0);
+    auto cell = [&](const TY3IntVector<int>& p, int nShift)
+    {
+        return std::array<int64_t, 3>{(int64_t(p.z) - oWindow.vecMin.z) >> nShift,
+                                      (int64_t(p.y) - oWindow.vecMin.y) >> nShift,
+                                      (int64_t(p.x) - oWindow.vecMin.x) >> nShift};
+    };
+    std::set<std::array<int64_t, 3>> aoBricksLeft, aoGrainsLeft;
+    std::array<int64_t, 3> oBrickNow{}, oGrainNow{};
+    const unsigned short* ptLast = nullptr;
+    CDensityField::CReadAccessor oRows(oField);
+    int64_t nVoxels = 0;
+    for (size_t i = 0; i < aPieces.size(); ++i)
+    {
+        const SPiece& o = aPieces[i];
+        const int n = int(o.at.size());
+        const std::string strAt =
+            std::to_string(o.p.x) + " " + std::to_string(o.p.y) + " " + std::to_string(o.p.z);
+        EXPECT_GT(n, 0) << strAt;
+        const int nLimit = o.bConstant ? 256 : 16;
+        EXPECT_EQ(cell(o.p, o.bConstant ? 8 : 4), cell({o.p.x + n - 1, o.p.y, o.p.z}, o.bConstant ? 8 : 4))
+            << "a piece crosses a grain or brick at " << strAt;
+        EXPECT_LE(n, nLimit) << strAt;
+        // Order: bricks, then a block's grains, then front to back.
+        const auto oBrick = cell(o.p, 8);
+        if (i == 0 || oBrick != oBrickNow)
+        {
+            if (i > 0)
+                aoBricksLeft.insert(oBrickNow);
+            EXPECT_FALSE(aoBricksLeft.count(oBrick)) << "brick come back to at " << strAt;
+            oBrickNow = oBrick;
+        }
+        if (!o.bConstant)
+        {
+            const auto oGrain = cell(o.p, 4);
+            if (ptLast && oGrain == oGrainNow)
+            {
+                EXPECT_GT(o.ptAt, ptLast) << "back within a grain at " << strAt;
+            }
+            else
+            {
+                if (ptLast)
+                    aoGrainsLeft.insert(oGrainNow);
+                EXPECT_FALSE(aoGrainsLeft.count(oGrain)) << "grain come back to at " << strAt;
+                oGrainNow = oGrain;
+            }
+            ptLast = o.ptAt;
+        }
+        // The same voxels through tFoldRow: values, and constant pieces where it has them.
+        const SFoldedRow oRow = oFoldRow(oRows, o.p, n);
+        for (int k = 0; k < n; ++k)
+        {
+            const TY3IntVector<int> p(o.p.x + k, o.p.y, o.p.z);
+            if (!oBox.bContains(p))
+            {
+                ADD_FAILURE() << "outside the box at " << p.x << " " << p.y << " " << p.z;
+                return nVoxels;
+            }
+            uint8_t& nSeen =
+                anSeen[(size_t(p.z - oBox.vecMin.z) * vecSize.y + (p.y - oBox.vecMin.y)) * vecSize.x +
+                       (p.x - oBox.vecMin.x)];
+            EXPECT_EQ(0, nSeen++) << "folded twice at " << p.x << " " << p.y << " " << p.z;
+            EXPECT_EQ(oField.tGetValue(p), o.at[size_t(k)]) << p.x << " " << p.y << " " << p.z;
+            EXPECT_EQ(bool(oRow.abConstant[size_t(k)]), o.bConstant) << p.x << " " << p.y << " " << p.z;
+            if (o.bConstant)
+            {
+                EXPECT_EQ(o.at[0], o.at[size_t(k)]) << strAt;
+            }
+        }
+        nVoxels += n;
+        if (::testing::Test::HasFailure())
+            return nVoxels;
+    }
+    EXPECT_EQ(int64_t(anSeen.size()), nVoxels) << "voxels left out";
+    return nVoxels;
 }
 } // namespace
 
@@ -169,6 +285,82 @@ TEST(FieldAccessors, FoldedPiecesAreConstantWhereNoBlockHoldsThem)
             ASSERT_EQ(poField->tGetValue({c.p.x + k, c.p.y, c.p.z}), o.at[size_t(k)]) << c.pszWhere;
         }
     }
+}
+
+// A box folded in the field's own order (tFoldSlab) gives every voxel of it once, with the
+// value tGetValue reads, on every brick and grain kind and on the border, for boxes that
+// start and end inside grains, reach out of the window or lie wholly outside it, before
+// and after Simplify.
+TEST(FieldAccessors, SlabFoldGivesEveryVoxelOnceInStoredOrder)
+{
+    struct SCase
+    {
+        const char* pszWhat;
+        TYIntegerBox<int> oBox;
+    };
+    const SCase aCases[] = {
+        {"out of the window on every side, across all bricks", oAccessorBox(-300, -5, -3, 530, 40, 20)},
+        {"grains of one value and of many, odd ends", oAccessorBox(205, 17, 99, 283, 47, 133)},
+        {"fresh grains, whole", oAccessorBox(0, 96, 192, 64, 128, 256)},
+        {"a brick corner, out past the window's end", oAccessorBox(250, 250, 250, 262, 262, 262)},
+        {"the constant brick, whole rows", oAccessorBox(-256, 7, 9, 0, 30, 12)},
+        {"one voxel", oAccessorBox(3, 5, 7, 4, 6, 8)},
+        {"wholly outside, after", oAccessorBox(600, 0, 0, 620, 10, 10)},
+        {"wholly outside, far before", oAccessorBox(-2000000000, -1000, -1000, -1999999000, -995, -999)},
+        {"empty", oAccessorBox(5, 5, 5, 5, 10, 10)},
+    };
+    auto poField = poMixedField();
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        for (const SCase& c : aCases)
+        {
+            SCOPED_TRACE(std::string(c.pszWhat) + (iRound ? ", simplified" : ""));
+            const int64_t nExpected =
+                c.oBox.bIsEmpty() ? 0 : int64_t(c.oBox.vecSize().x) * c.oBox.vecSize().y * c.oBox.vecSize().z;
+            ASSERT_EQ(nExpected, nCheckSlabFold(*poField, c.oBox));
+        }
+        poField->Simplify(nullptr, false);
+    }
+}
+
+// Threads that fold slabs of one field at once, each with its own accessor, add up to what
+// tGetValue reads voxel by voxel.
+TEST(FieldAccessors, SlabsFoldedOnSeveralThreadsAddUp)
+{
+    auto poField = poMixedField();
+    const TYIntegerBox<int> oBox = oAccessorBox(-20, 0, 0, 300, 64, 256);
+    // A sum that notices a value in the wrong place.
+    auto nTerm = [](const TY3IntVector<int>& p, unsigned short t)
+    { return uint64_t(t) * uint64_t(1 + (p.x + 1000) * 7 + p.y * 389 + p.z * 65521); };
+    uint64_t nExpected = 0;
+    for (int z = oBox.vecMin.z; z < oBox.vecMax.z; ++z)
+        for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
+            for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
+                nExpected += nTerm({x, y, z}, poField->tGetValue({x, y, z}));
+    const int aiZ[] = {0, 37, 100, 181, 256};
+    std::vector<uint64_t> anSums(4, 0);
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < 4; ++t)
+        aThreads.emplace_back(
+            [&, t]
+            {
+                CDensityField::CReadAccessor oRead(*poField);
+                TYIntegerBox<int> oSlab = oBox;
+                oSlab.vecMin.z = aiZ[t];
+                oSlab.vecMax.z = aiZ[t + 1];
+                anSums[size_t(t)] = oRead.tFoldSlab(
+                    oSlab, uint64_t(0),
+                    [&nTerm](uint64_t n, const TY3IntVector<int>& p, const unsigned short* at, int nX, int nY)
+                    {
+                        for (int y = 0; y < nY; ++y)
+                            for (int k = 0; k < nX; ++k)
+                                n += nTerm({p.x + k, p.y + y, p.z}, at[y * nX + k]);
+                        return n;
+                    });
+            });
+    for (std::thread& o : aThreads)
+        o.join();
+    EXPECT_EQ(nExpected, anSums[0] + anSums[1] + anSums[2] + anSums[3]);
 }
 
 // Rows read one after the other (the row form then copies the rest of each grain layer at
@@ -320,6 +512,14 @@ TEST(FieldAccessors, OwnWritesAreReadWhileTheBrickIsHeld)
         EXPECT_EQ(4242, at[1]);
         EXPECT_EQ(4343, at[2]);
         EXPECT_EQ((std::vector<unsigned short>{0, 4242, 4343}), oFoldRow(oRead, {2, 4, 5}, 3).at);
+        EXPECT_EQ((std::vector<unsigned short>{0, 4242, 4343}),
+                  oRead.tFoldSlab(oAccessorBox(2, 4, 5, 5, 5, 6), std::vector<unsigned short>{},
+                                  [](std::vector<unsigned short> a, const TY3IntVector<int>&,
+                                     const unsigned short* at, int nX, int nY)
+                                  {
+                                      a.insert(a.end(), at, at + nX * nY);
+                                      return a;
+                                  }));
     }
     // Another thread now gets the brick.
     std::thread([&] { EXPECT_EQ(4242, CDensityField::CReadAccessor(oField).tGetValue({3, 4, 5})); }).join();
@@ -391,9 +591,9 @@ void ChangeTwoValuedFieldThroughAccessors(CDensityField& oField)
 }
 } // namespace
 
-// Readers through accessors (single voxels, rows and folded rows) while writers, booleans, Simplify and
-// Clear change the same bricks only ever see values some voxel held, and the end state is
-// that of the same changes made without readers. Run under ThreadSanitizer as well.
+// Readers through accessors (single voxels, rows, folded rows and folded boxes) while writers, booleans,
+// Simplify and Clear change the same bricks only ever see values some voxel held, and the end state is that
+// of the same changes made without readers. Run under ThreadSanitizer as well.
 TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
 {
     const TYIntegerBox<int> oWindow = oAccessorBox(0, 0, 0, 512, 256, 256);
@@ -402,7 +602,7 @@ TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
     std::atomic<bool> bStop{false};
     std::atomic<int64_t> nReads{0}, nStrange{0};
     std::vector<std::thread> aReaders;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 5; ++t)
         aReaders.emplace_back(
             [&, t]()
             {
@@ -432,6 +632,26 @@ TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
                             nBad += nStrangeInRow + (nSeen != 96);
                             n += 96;
                         }
+                        continue;
+                    }
+                    if (t == 4)
+                    {
+                        // Boxes folded in stored order: values that are neither, and voxels
+                        // not seen once.
+                        const auto [nStrangeInBox, nSeen] = oRead.tFoldSlab(
+                            TYIntegerBox<int>(p, {p.x + 40, p.y + 20, p.z + 20}),
+                            std::pair<int64_t, int64_t>{0, 0},
+                            [](std::pair<int64_t, int64_t> o, const TY3IntVector<int>&,
+                               const unsigned short* atPiece, int nX, int nY)
+                            {
+                                const int nPiece = nX * nY;
+                                for (int k = 0; k < nPiece; ++k)
+                                    o.first += atPiece[k] != tAccessorLow && atPiece[k] != tAccessorHigh;
+                                o.second += nPiece;
+                                return o;
+                            });
+                        nBad += nStrangeInBox + (nSeen != 40 * 20 * 20);
+                        n += nSeen;
                         continue;
                     }
                     if (t == 0)
