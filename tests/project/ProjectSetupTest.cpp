@@ -22,6 +22,20 @@ using namespace Kv;
 namespace
 {
 
+// No profile files (only the fallback printer) and no layer thickness chosen by the user,
+// whatever the cases run before left in the process's one project (Reset keeps that choice).
+void UseNoProfiles(const QTemporaryDir& oEmpty)
+{
+    ASSERT_TRUE(bYSetAssetFolder(oEmpty.path(), false));
+    {
+        const TestSupport::CLogCapture oQuiet;
+        LoadPrinterProfiles();
+    }
+    CProject::SPrintingSetup o = CProject::oGlobal().oPrintingSetup();
+    o.dLayerThickness = 0;
+    CProject::oGlobal().SetPrintingSetup(o);
+}
+
 void UseProfiles(const char* szCase)
 {
     ASSERT_TRUE(bYSetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR "/profiles/") + szCase, false));
@@ -46,12 +60,8 @@ public:
 
 TEST(ProjectSetup, ResetOnTheFallbackPrinter)
 {
-    QTemporaryDir oDir;
-    ASSERT_TRUE(bYSetAssetFolder(oDir.path(), false));
-    {
-        const TestSupport::CLogCapture oQuiet;
-        LoadPrinterProfiles();
-    }
+    const QTemporaryDir oDir;
+    UseNoProfiles(oDir);
     CProject& oProject = CProject::oGlobal();
     oProject.SetProperty("Kept", "1");
     oProject.Reset();
@@ -76,6 +86,11 @@ TEST(ProjectSetup, ResetOnTheFallbackPrinter)
 TEST(ProjectSetup, ProfilesChangedKeepsWhatItCan)
 {
     CProject& oProject = CProject::oGlobal();
+    {
+        const QTemporaryDir oEmpty;
+        UseNoProfiles(oEmpty);
+        oProject.Reset();
+    }
     UseProfiles("main");
     // The fallback printer's model is not among them: the first printer, its default.
     CProject::SPrintingSetup o = oProject.oPrintingSetup();
