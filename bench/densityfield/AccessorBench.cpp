@@ -149,107 +149,90 @@ static void BM_AccessorSetValueSingle(benchmark::State& oState)
 }
 BENCHMARK(BM_AccessorSetValueSingle);
 
+// One read of the whole 512^3 field per iteration: fnSum(z0, z1) sums the slab of z it is
+// given, on as many threads as the benchmark's argument says.
+template <class FSum> void ReadSequentially(benchmark::State& oState, FSum&& fnSum)
+{
+    const int nThreads = int(oState.range(0));
+    for (auto _ : oState)
+        benchmark::DoNotOptimize(nSumOnThreads(nThreads, fnSum));
+    oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
+}
+
+// 1 and 8 threads, the CPU time of the whole process beside the wall time.
+void SequentialReadArgs(benchmark::internal::Benchmark* poBench)
+{
+    poBench->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
+
 static void BM_SequentialReadRows512(benchmark::State& oState)
 {
     const SSequentialData& oData = oSequentialData();
-    const int nThreads = int(oState.range(0));
-    for (auto _ : oState)
-        benchmark::DoNotOptimize(nSumOnThreads(nThreads,
-                                               [&](int z0, int z1)
-                                               {
-                                                   CDensityField::CReadAccessor oRead(*oData.poField);
-                                                   std::vector<unsigned short> atRow(n512);
-                                                   uint64_t nTotal = 0;
-                                                   for (int z = z0; z < z1; ++z)
-                                                       for (int y = 0; y < n512; ++y)
-                                                       {
-                                                           oRead.GetRow({0, y, z}, n512, atRow.data());
-                                                           nTotal += nSum(atRow.data(), n512);
-                                                       }
-                                                   return nTotal;
-                                               }));
-    oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
+    ReadSequentially(oState,
+                     [&](int z0, int z1)
+                     {
+                         CDensityField::CReadAccessor oRead(*oData.poField);
+                         std::vector<unsigned short> atRow(n512);
+                         uint64_t nTotal = 0;
+                         for (int z = z0; z < z1; ++z)
+                             for (int y = 0; y < n512; ++y)
+                             {
+                                 oRead.GetRow({0, y, z}, n512, atRow.data());
+                                 nTotal += nSum(atRow.data(), n512);
+                             }
+                         return nTotal;
+                     });
 }
-BENCHMARK(BM_SequentialReadRows512)
-    ->Arg(1)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK(BM_SequentialReadRows512)->Apply(SequentialReadArgs);
 
 // The same rows folded piece by piece straight from the grains' blocks (tFoldRow).
 static void BM_SequentialReadFold512(benchmark::State& oState)
 {
     const SSequentialData& oData = oSequentialData();
-    const int nThreads = int(oState.range(0));
-    for (auto _ : oState)
-        benchmark::DoNotOptimize(nSumOnThreads(
-            nThreads,
-            [&](int z0, int z1)
-            {
-                CDensityField::CReadAccessor oRead(*oData.poField);
-                uint64_t nTotal = 0;
-                for (int z = z0; z < z1; ++z)
-                    for (int y = 0; y < n512; ++y)
-                        nTotal = oRead.tFoldRow({0, y, z}, n512, nTotal,
-                                                [](uint64_t n, int, const unsigned short* at, int nPiece)
-                                                { return n + nSumPiece(at, nPiece); });
-                return nTotal;
-            }));
-    oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
+    ReadSequentially(oState,
+                     [&](int z0, int z1)
+                     {
+                         CDensityField::CReadAccessor oRead(*oData.poField);
+                         uint64_t nTotal = 0;
+                         for (int z = z0; z < z1; ++z)
+                             for (int y = 0; y < n512; ++y)
+                                 nTotal =
+                                     oRead.tFoldRow({0, y, z}, n512, nTotal,
+                                                    [](uint64_t n, int, const unsigned short* at, int nPiece)
+                                                    { return n + nSumPiece(at, nPiece); });
+                         return nTotal;
+                     });
 }
-BENCHMARK(BM_SequentialReadFold512)
-    ->Arg(1)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK(BM_SequentialReadFold512)->Apply(SequentialReadArgs);
 
 // The whole field folded in the order the field keeps it (tFoldSlab), each grain's block
 // front to back; the threads split the field into slabs of z.
 static void BM_SequentialReadSlab512(benchmark::State& oState)
 {
     const SSequentialData& oData = oSequentialData();
-    const int nThreads = int(oState.range(0));
-    for (auto _ : oState)
-        benchmark::DoNotOptimize(nSumOnThreads(
-            nThreads,
-            [&](int z0, int z1)
-            {
-                CDensityField::CReadAccessor oRead(*oData.poField);
-                return oRead.tFoldSlab(TYIntegerBox<int>({0, 0, z0}, {n512, n512, z1}), uint64_t(0),
-                                       [](uint64_t n, const TY3IntVector<int>&, const unsigned short* at,
-                                          int nX, int nY) { return n + nSumLayerPiece(at, nX * nY); });
-            }));
-    oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
+    ReadSequentially(oState,
+                     [&](int z0, int z1)
+                     {
+                         CDensityField::CReadAccessor oRead(*oData.poField);
+                         return oRead.tFoldSlab(TYIntegerBox<int>({0, 0, z0}, {n512, n512, z1}), uint64_t(0),
+                                                [](uint64_t n, const TY3IntVector<int>&,
+                                                   const unsigned short* at, int nX, int nY)
+                                                { return n + nSumLayerPiece(at, nX * nY); });
+                     });
 }
-BENCHMARK(BM_SequentialReadSlab512)
-    ->Arg(1)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK(BM_SequentialReadSlab512)->Apply(SequentialReadArgs);
 
 static void BM_SequentialReadDense512(benchmark::State& oState)
 {
     const SSequentialData& oData = oSequentialData();
-    const int nThreads = int(oState.range(0));
-    for (auto _ : oState)
-        benchmark::DoNotOptimize(nSumOnThreads(
-            nThreads,
-            [&](int z0, int z1)
-            {
-                uint64_t nTotal = 0;
-                for (int z = z0; z < z1; ++z)
-                    for (int y = 0; y < n512; ++y)
-                        nTotal += nSum(oData.atDense.data() + (size_t(z) * n512 + y) * n512, n512);
-                return nTotal;
-            }));
-    oState.SetBytesProcessed(int64_t(oState.iterations()) * n512 * n512 * n512 * 2);
+    ReadSequentially(oState,
+                     [&](int z0, int z1)
+                     {
+                         uint64_t nTotal = 0;
+                         for (int z = z0; z < z1; ++z)
+                             for (int y = 0; y < n512; ++y)
+                                 nTotal += nSum(oData.atDense.data() + (size_t(z) * n512 + y) * n512, n512);
+                         return nTotal;
+                     });
 }
-BENCHMARK(BM_SequentialReadDense512)
-    ->Arg(1)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK(BM_SequentialReadDense512)->Apply(SequentialReadArgs);
