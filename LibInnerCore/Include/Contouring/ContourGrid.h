@@ -16,6 +16,8 @@
 // their counts, so no task locks or waits for another and the output is the same on every
 // run and for every cut: vertices in cell order, triangles in grid vertex order.
 
+#include "Platform/HeapReuse.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -142,20 +144,15 @@ inline float fFindCrossing(float fA, double u, float fB, double w)
     return u == 0 ? fA : fB;
 }
 
-// Asks the system to back the whole 2 MiB pages inside [p, p + nBytes) with huge pages
-// when they are first written: one page fault per 2 MiB instead of one per 4 KiB for the
-// large lists a contouring call fills once. A hint only; memory already written is kept as
-// it is.
-void AdviseHugePages(const void* p, uint64_t nBytes);
-
-// Room for at least nCount vertices, advised for huge pages before anything is copied in.
+// Room for at least nCount vertices, advised for huge pages before anything is copied in: one
+// page fault per 2 MiB instead of one per 4 KiB for the large lists a contouring call fills once.
 inline void ReserveVertices(TContourVertices& aVertices, uint64_t nCount)
 {
     if (nCount <= aVertices.capacity())
         return;
     TContourVertices aNew;
     aNew.reserve(nCount);
-    AdviseHugePages(aNew.data(), nCount * sizeof(aNew[0]));
+    Platform::AdviseLargePagesForGrowth(aNew);
     aNew.insert(aNew.end(), aVertices.begin(), aVertices.end());
     aVertices.swap(aNew);
 }
@@ -374,7 +371,7 @@ private:
         m_pNext = m_apBlocks.back().get();
         m_pEnd = m_pNext + n;
         if (bLarge)
-            AdviseHugePages(m_pNext, n * sizeof(TTriangle));
+            Platform::AdviseLargePages(m_pNext, n * sizeof(TTriangle));
     }
 
     std::vector<std::unique_ptr<TTriangle[], SBlockFree>> m_apBlocks;
@@ -903,7 +900,7 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
     {
         SSlabOutput& o = aSlabs[0];
         aTriangles.reserve(anTriangleBase[1]);
-        AdviseHugePages(aTriangles.data(), anTriangleBase[1] * sizeof(aTriangles[0]));
+        Platform::AdviseLargePagesForGrowth(aTriangles);
         fnPlaceTriangles(o, 0, [&](const std::array<uint32_t, 3>& q) { aTriangles.push_back(q); });
         aVertices = std::move(o.aVertices);
         return oResult;

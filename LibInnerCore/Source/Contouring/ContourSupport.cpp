@@ -9,10 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace Kv::Contouring::detail
 {
 
@@ -37,21 +33,6 @@ void ParallelFor(uint64_t nCount, const std::function<void(uint64_t, uint64_t)>&
     }
     if (nThreads * nChunk < nCount)
         fnBody(nThreads * nChunk, nCount);
-}
-
-void AdviseHugePages(const void* p, uint64_t nBytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t nHuge = uintptr_t(2) << 20;
-    const uintptr_t nFirst = (uintptr_t(p) + nHuge - 1) & ~(nHuge - 1);
-    const uintptr_t nEnd = (uintptr_t(p) + uintptr_t(nBytes)) & ~(nHuge - 1);
-    // Refused or unsupported advice changes nothing: the pages are then ordinary ones.
-    if (p != nullptr && nEnd > nFirst)
-        (void)madvise(reinterpret_cast<void*>(nFirst), nEnd - nFirst, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)nBytes;
-#endif
 }
 
 uint64_t nPoolWorkers()
