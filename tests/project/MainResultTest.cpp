@@ -202,6 +202,7 @@ TEST(MainResult, RecipeRunsReplaceTheResultOnlyWhenItsContentChanged)
 TEST(MainResult, RunsReplaceTheFormerRunsPreviews)
 {
     CProject& oProject = CProject::oGlobal();
+    oProject.ClearPreviewGeometry(); // previews another case of this process left
     oProject.SetRecipe("MainResultTestPreview(1); MainResultTestOutput(2);", QByteArray(), false);
     oProject.WaitUntilIdle();
     RunRecipe({"a"}, true);
