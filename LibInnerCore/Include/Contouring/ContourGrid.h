@@ -11,10 +11,13 @@
 //
 // The grid is cut along Z into runs of cell layers that the engine's thread pool contours
 // independently, each walking its layers with a window of three vertex layers (so memory
-// follows one XY layer per worker). Each run keeps its own vertex and triangle lists; they
-// are placed one after the other once all have finished, with offsets from a prefix sum over
-// their counts, so no task locks or waits for another and the output is the same on every
-// run and for every cut: vertices in cell order, triangles in grid vertex order.
+// follows one XY layer per worker). A worker that finds no run left to start takes the upper
+// half of the layers another run has not reached yet as a run of its own, so that a worker
+// held up by a busy machine does not keep the others waiting. Each run keeps its own vertex
+// and triangle lists; they are placed one after the other once all have finished, with
+// offsets from a prefix sum over their counts, so no task waits for another's output and the
+// output is the same on every run and for every cut: vertices in cell order, triangles in
+// grid vertex order.
 
 #include "Platform/HeapReuse.h"
 
@@ -30,6 +33,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +66,9 @@ struct SCaseTables
 {
     uint8_t anPatchCount[512];
     uint8_t aanEdgePatch[512][12]; // nNoPatch for edges without a crossing
+    // The edges with a crossing, ascending, and their count.
+    uint8_t anCrossedCount[512];
+    uint8_t aanCrossedEdges[512][12];
     // Cases with one inside component, two outside components and exactly one ambiguous
     // face: class A with five inside corners, class B with six.
     bool abProblemClassA[256];
@@ -422,9 +429,11 @@ public:
         }
     }
 
-    // Cell layers [k0, k1) into o. fnStop is asked once per layer; false when it stopped the
-    // run.
-    template <typename S> bool bRun(uint64_t k0, uint64_t k1, SSlabOutput& o, const S& fnStop)
+    // Cell layers [k0, k1) into o, or the first of them: fnTake(k) is asked before each layer k
+    // from k0 on and the run ends before the first it refuses. fnStop is asked once per layer;
+    // false when it stopped the run.
+    template <typename T, typename S>
+    bool bRun(uint64_t k0, uint64_t k1, SSlabOutput& o, const T& fnTake, const S& fnStop)
     {
         m_poOut = &o;
         const uint64_t ks = k0 > 0 ? k0 - 1 : 0;
@@ -442,8 +451,11 @@ public:
         if (ks >= 1)
             SetupMarchingCubesCases(ks - 1);
         SetupMarchingCubesCases(ks);
-        for (uint64_t k = ks; k < k1; ++k)
+        uint64_t k = ks;
+        for (; k < k1; ++k)
         {
+            if (k >= k0 && !fnTake(k))
+                break;
             if (fnStop())
                 return false;
             if (k + 2 <= m_nz)
@@ -456,7 +468,7 @@ public:
             else if (k >= 1 && k + 2 <= m_nz)
                 CreateTriangles(k);
         }
-        m_nLayersDone += k1 - ks;
+        m_nLayersDone += k - ks;
         m_nVerticesDone += o.aVertices.size();
         m_nTrianglesDone += o.aTriangles.size();
         return true;
@@ -588,15 +600,19 @@ private:
         const float afLow[3] = {m_aafCoordinates[0][i], m_aafCoordinates[1][j], m_aafCoordinates[2][k]};
         const float afHigh[3] = {m_aafCoordinates[0][i + 1], m_aafCoordinates[1][j + 1],
                                  m_aafCoordinates[2][k + 1]};
-        for (int e = 0; e < 12; ++e)
+        // The corner values relative to the iso level, read once.
+        double adCorner[8];
+        for (int c = 0; c < 8; ++c)
+            adCorner[c] = double(fCornerValue(i, j, c, apfValues)) - double(m_fIso);
+        const uint8_t* pnCrossed = m_oTables.aanCrossedEdges[nCase];
+        for (uint32_t r = 0, nCrossed = m_oTables.anCrossedCount[nCase]; r < nCrossed; ++r)
         {
+            const int e = pnCrossed[r];
             const uint8_t nPatch = pnPatch[e];
-            if (nPatch == nNoPatch)
-                continue;
             const int ca = aanEdgeCorners[e][0], cb = aanEdgeCorners[e][1];
             const int iAxis = e / 4;
-            const double u = double(fCornerValue(i, j, ca, apfValues)) - double(m_fIso);
-            const double w = double(fCornerValue(i, j, cb, apfValues)) - double(m_fIso);
+            const double u = adCorner[ca];
+            const double w = adCorner[cb];
             // The crossing on the edge's axis, the lower corner's coordinates on the others:
             // no point is built in memory and read back.
             float af[3];
@@ -768,6 +784,58 @@ private:
     std::unique_ptr<uint32_t[]> m_apnFirstVertex[2];
 };
 
+// A run of cell layers and its output. The worker that walks it takes its layers one at a
+// time; a worker that found no run left to start may take the upper half of the layers not
+// yet taken as a run of its own, so that a worker the system holds up for a while (on a
+// busy machine) does not keep the others waiting for its last layers.
+class CRunPiece
+{
+public:
+    uint64_t nFirst() const { return m_nFirst; }
+    uint64_t nPlannedEnd() const { return m_nPlannedEnd; }
+    bool bUsed() const { return m_bUsed; }
+    SSlabOutput& oOutput() { return m_oOutput; }
+
+    // Makes it the run [nFirst, nEnd).
+    void Start(uint64_t nFirst, uint64_t nEnd)
+    {
+        const std::lock_guard oGuard(m_oLock);
+        m_nFirst = m_nNext = nFirst;
+        m_nPlannedEnd = m_nEnd = nEnd;
+        m_bUsed = true;
+    }
+    // Takes layer k, the next one, unless another worker took it.
+    bool bTake(uint64_t k)
+    {
+        const std::lock_guard oGuard(m_oLock);
+        if (k >= m_nEnd)
+            return false;
+        m_nNext = k + 1;
+        return true;
+    }
+    uint64_t nLeft()
+    {
+        const std::lock_guard oGuard(m_oLock);
+        return m_nEnd - m_nNext;
+    }
+    // The upper half of the layers not yet taken, [first, end), when at least nMin are left.
+    std::optional<std::pair<uint64_t, uint64_t>> ooTakeUpperHalf(uint64_t nMin)
+    {
+        const std::lock_guard oGuard(m_oLock);
+        if (m_nEnd - m_nNext < nMin)
+            return std::nullopt;
+        const uint64_t nMiddle = m_nNext + (m_nEnd - m_nNext) / 2;
+        return std::pair{nMiddle, std::exchange(m_nEnd, nMiddle)};
+    }
+
+private:
+    std::mutex m_oLock;
+    uint64_t m_nFirst = 0, m_nPlannedEnd = 0;
+    uint64_t m_nNext = 0, m_nEnd = 0; // layers not yet taken
+    bool m_bUsed = false;
+    SSlabOutput m_oOutput;
+};
+
 // Runs fnTask(bCaller) on the calling thread and, unless called from a pool worker, on
 // nExtra tasks of the engine's pool; returns when all have ended and rethrows the first
 // exception any of them threw.
@@ -802,8 +870,17 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
     const uint64_t nWorkers = nPoolWorkers();
     if (nSlabLayers == 0)
         nSlabLayers = nWorkers == 1 ? nz : std::max<uint64_t>(12, (nz + 3 * nWorkers - 1) / (3 * nWorkers));
-    const uint64_t nSlabs = (nz + nSlabLayers - 1) / nSlabLayers;
-    std::vector<SSlabOutput> aSlabs(nSlabs);
+    const uint64_t nPlanned = (nz + nSlabLayers - 1) / nSlabLayers;
+    const uint64_t nTaskCount = std::min(nWorkers, nPlanned);
+    // The planned runs, then room for the halves workers take from each other. A run with
+    // fewer than nMinTaken layers left is not split: its upper half would take less than the
+    // layers below it that a run reads again.
+    constexpr uint64_t nMinTaken = 3;
+    const uint64_t nPieceCapacity = nTaskCount > 1 ? nPlanned + 4 * nTaskCount : nPlanned;
+    const std::unique_ptr<CRunPiece[]> aoPieces(new CRunPiece[nPieceCapacity]);
+    for (uint64_t s = 0; s < nPlanned; ++s)
+        aoPieces[s].Start(s * nSlabLayers, std::min(nz, (s + 1) * nSlabLayers));
+    std::atomic<uint64_t> nNextPiece{nPlanned};
 
     // Only the calling thread asks the callbacks; the others see its decision.
     std::atomic<uint64_t> nNextSlab{0}, nLayersDone{0};
@@ -811,7 +888,7 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
     bool bCancelled = false;
     const uint64_t nProgressStep = nz / 10;
     uint64_t nProgressReported = 0;
-    RunOnPool(std::min(nWorkers, nSlabs) - 1,
+    RunOnPool(nTaskCount - 1,
               [&](bool bCaller)
               {
                   // Made with the first run a worker gets: a worker that starts late may get none.
@@ -837,17 +914,56 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
                       nLayersDone.fetch_add(1, std::memory_order_relaxed);
                       return bStop.load(std::memory_order_relaxed);
                   };
-                  for (uint64_t s = nNextSlab++; s < nSlabs && !bStop; s = nNextSlab++)
+                  auto fnWalk = [&](CRunPiece& oPiece)
                   {
-                      const uint64_t k0 = s * nSlabLayers;
                       if (!ooContourer)
                           ooContourer.emplace(oGrid, aafCoordinates, fnEvaluate, fIso);
-                      if (!ooContourer->bRun(k0, std::min(nz, k0 + nSlabLayers), aSlabs[s], fnStop))
+                      return ooContourer->bRun(
+                          oPiece.nFirst(), oPiece.nPlannedEnd(), oPiece.oOutput(),
+                          [&oPiece](uint64_t k) { return oPiece.bTake(k); }, fnStop);
+                  };
+                  for (uint64_t s = nNextSlab++; s < nPlanned && !bStop; s = nNextSlab++)
+                      if (!fnWalk(aoPieces[s]))
+                          return;
+                  // Then halves of the runs that have the most layers left.
+                  while (nTaskCount > 1 && !bStop)
+                  {
+                      const uint64_t nSlot = nNextPiece++;
+                      if (nSlot >= nPieceCapacity)
+                          return;
+                      std::optional<std::pair<uint64_t, uint64_t>> ooHalf;
+                      while (!ooHalf)
+                      {
+                          uint64_t nMost = 0, nVictim = 0;
+                          const uint64_t nSeen = std::min(nPieceCapacity, nNextPiece.load());
+                          for (uint64_t s = 0; s < nSeen; ++s)
+                              if (const uint64_t nLeft = aoPieces[s].nLeft(); nLeft > nMost)
+                              {
+                                  nMost = nLeft;
+                                  nVictim = s;
+                              }
+                          if (nMost < nMinTaken)
+                              return;
+                          ooHalf = aoPieces[nVictim].ooTakeUpperHalf(nMinTaken);
+                      }
+                      aoPieces[nSlot].Start(ooHalf->first, ooHalf->second);
+                      if (!fnWalk(aoPieces[nSlot]))
                           return;
                   }
               });
     if (bCancelled)
         return std::nullopt;
+    // The runs in layer order.
+    std::vector<CRunPiece*> apPieces;
+    for (uint64_t s = 0; s < nPieceCapacity; ++s)
+        if (aoPieces[s].bUsed())
+            apPieces.push_back(&aoPieces[s]);
+    std::sort(apPieces.begin(), apPieces.end(),
+              [](const CRunPiece* a, const CRunPiece* b) { return a->nFirst() < b->nFirst(); });
+    const uint64_t nSlabs = apPieces.size();
+    std::vector<SSlabOutput> aSlabs(nSlabs);
+    for (uint64_t s = 0; s < nSlabs; ++s)
+        aSlabs[s] = std::move(apPieces[s]->oOutput());
 
     // The runs' lists placed one after the other: a run's local vertex n becomes n + its
     // base minus its shared count; collapsed triangles merge their corners in order.
@@ -905,8 +1021,10 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
         aVertices = std::move(o.aVertices);
         return oResult;
     }
-    aVertices.resize(anVertexBase[nSlabs]);
-    aTriangles.resize(anTriangleBase[nSlabs]);
+    // Fresh pages for the result would be faulted in one by one on this thread as resize
+    // clears them; asked for as large pages they take a fault per 2 MiB.
+    aVertices = Platform::aFreshVector<std::array<float, 3>>(anVertexBase[nSlabs]);
+    aTriangles = Platform::aFreshVector<std::array<uint32_t, 3>>(anTriangleBase[nSlabs]);
     nNextSlab = 0;
     RunOnPool(std::min(nWorkers, nSlabs) - 1,
               [&](bool)

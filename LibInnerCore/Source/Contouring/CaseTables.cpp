@@ -73,6 +73,7 @@ void FillRow(SCaseTables& o, uint32_t nRow, uint32_t nCase, bool bAroundInside)
             continue;
         }
         o.aanEdgePatch[nRow][e] = uint8_t(aiComponent[bInside(nCase, ca) == bAroundInside ? ca : cb]);
+        o.aanCrossedEdges[nRow][o.anCrossedCount[nRow]++] = uint8_t(e);
     }
 }
 

@@ -17,9 +17,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -604,6 +607,61 @@ TEST(ContourGrid, RunsOfLayersGiveExactlyTheWholeGridWalk)
         }
     }
     EXPECT_GT(nCollapsedSeen, 0u);
+}
+
+// A worker held up in the first of three runs (it waits in the evaluator, once, until
+// another thread has read a layer in the middle of that run): the others, done with theirs,
+// take the upper halves of what it has left while it waits, and the result is still the
+// reference's, in its order.
+TEST(ContourGrid, HalvesTakenFromAHeldUpRunGiveExactlyTheWholeGridWalk)
+{
+    const std::array<uint64_t, 3> anCells{9, 8, 90};
+    const Kv::Contouring::TGrid<float> oGrid(anCells, {0.5f, -1.0f, 2.0f}, {1.0f, 0.5f, 0.25f});
+    auto fnSmooth = [](const std::array<float, 3>& p)
+    { return std::sin(p[0] * 0.7f) + std::cos(p[1] * 1.3f) * std::sin(p[2] * 3.1f + 0.3f); };
+    size_t nCollapsed = 0;
+    const auto [aRefVertices, aRefTriangles] = oReferenceContour(anCells, fnSmooth, 0.5f, nCollapsed);
+    ASSERT_FALSE(aRefTriangles.empty());
+
+    // Runs of 30 layers: [0, 30), [30, 60), [60, 90). The first run's walker has read layers
+    // below 8 only when it waits at layer 5; layers 12 to 26 are not read by the walks of the
+    // other two runs (the second one starts reading at layer 28).
+    std::mutex oLock;
+    std::condition_variable oRead;
+    bool bWaited = false, bWaiting = false, bMiddleReadMeanwhile = false;
+    auto fnValue = [&](const std::array<float, 3>& p)
+    {
+        const int64_t k = std::llround((double(p[2]) - 2.0 + 0.125) / 0.25);
+        if (k >= 12 && k <= 26)
+        {
+            const std::lock_guard oGuard(oLock);
+            if (bWaiting)
+            {
+                bMiddleReadMeanwhile = true;
+                oRead.notify_all();
+            }
+        }
+        else if (k == 5)
+        {
+            std::unique_lock oGuard(oLock);
+            if (!bWaited)
+            {
+                bWaited = bWaiting = true;
+                oRead.wait_for(oGuard, std::chrono::seconds(20), [&] { return bMiddleReadMeanwhile; });
+                bWaiting = false;
+            }
+        }
+        return fnSmooth(p);
+    };
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const unsigned nWorkers = poPool->nThreadCount();
+    poPool->SetThreadCount(std::max(2u, nWorkers));
+    const auto ooResult = Kv::Contouring::detail::oContourGridInSlabs(oGrid, fnValue, 0.5f, {}, 30);
+    poPool->SetThreadCount(nWorkers);
+    ASSERT_TRUE(ooResult);
+    EXPECT_TRUE(bMiddleReadMeanwhile);
+    EXPECT_EQ(std::get<0>(*ooResult), aRefVertices);
+    EXPECT_EQ(std::get<1>(*ooResult), aRefTriangles);
 }
 
 } // namespace
