@@ -169,9 +169,10 @@ private:
     const TY3Vector<float>& vecPosition(uint32_t nVertex) const { return m_avecPositions[nVertex]; }
     float fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
-    // The squared distance from the point to the nearest of the new triangles, ending at
-    // the first one closer than the bound.
-    float fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget) const;
+    // The spheres around the new triangles (m_aNewSpheres), widened by the bound.
+    void GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget);
+    // Whether the point lies closer than the bound to one of the new triangles.
+    bool bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget);
     void PushIfAllowed(uint32_t h);
     // Pushes (cost, h) unless that very entry is known to wait in the heap already: two equal
     // entries pop one after the other and the second finds what the first left, so it never
@@ -204,9 +205,11 @@ private:
     void CollectNewTriangles(SCollapse& o, bool bFull);
     // 1 - the lowest cosine between new neighbouring normals.
     float fNormalLoss(const SCollapse& o);
-    // The squared distance of the new surface from the old one, or fHuge once it reaches the
-    // bound.
-    float fCollapseErrorSq(const SCollapse& o) const;
+    // fHuge once the new surface lies as far as the bound from the old one (the target from
+    // the old triangles, the old ends and the remembered points from the new ones), else
+    // the target's squared distance from the old surface: only whether it is below the
+    // bound is ever read.
+    float fCollapseErrorSq(const SCollapse& o);
 
     const CVoxelSize* pVoxelSize;
     CMeshIOData* pMesh = nullptr;
@@ -233,6 +236,16 @@ private:
     // Scratch of the evaluation and the heap, kept to avoid an allocation per edge.
     std::vector<SNewTriangle> m_aNewTriangles;
     std::vector<const std::vector<TY3Vector<float>>*> m_apPointLists;
+    // Per new triangle, a sphere around it whose reach the bound and the rounding widen: a
+    // point beyond it is not within the bound of that triangle.
+    struct SSphere
+    {
+        TY3Vector<float> vecCenter;
+        float fReach;
+    };
+    std::vector<SSphere> m_aNewSpheres;
+    // The new triangle that took the last point.
+    uint32_t m_nNearestNew = 0;
     CCostQueue m_oQueue;
     std::vector<uint32_t> m_anAffected;
     std::vector<TY3Vector<float>> m_aMovedPoints;

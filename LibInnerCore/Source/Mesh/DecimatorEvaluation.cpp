@@ -24,18 +24,49 @@ float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vec
     return MeshSteps::fDistanceSquared(vecPoint, vecClosest);
 }
 
-float CMeshIOData::CDecimator::fDistanceSqToNewSurface(const TY3Vector<float>& vecPoint,
-                                                       const TY3Vector<float>& vecTarget) const
+void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget)
 {
-    float fNearest = fHuge;
+    // A computed closest point lies in its triangle up to the rounding of its coordinates,
+    // and the squared distance from it is rounded too: the reach of a sphere is widened by a
+    // part in 1e5 of the magnitudes involved, far more than either rounding, so that a point
+    // found beyond it would never have been found within the bound.
+    const float fBound = std::sqrt(fMaxErrorSq);
+    m_aNewSpheres.clear();
     for (const SNewTriangle& o : m_aNewTriangles)
     {
-        fNearest = std::min(fNearest,
-                            fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)));
-        if (fNearest < fMaxErrorSq)
-            break;
+        const TY3Vector<float>& vecB = vecPosition(o.nB);
+        const TY3Vector<float>& vecC = vecPosition(o.nC);
+        const TY3Vector<float> vecCenter = (vecTarget + vecB + vecC) * (1.0f / 3.0f);
+        const float fRadius = std::sqrt(std::max({MeshSteps::fDistanceSquared(vecCenter, vecTarget),
+                                                  MeshSteps::fDistanceSquared(vecCenter, vecB),
+                                                  MeshSteps::fDistanceSquared(vecCenter, vecC)}));
+        const float fMagnitude =
+            std::max({std::fabs(vecCenter.x), std::fabs(vecCenter.y), std::fabs(vecCenter.z)});
+        m_aNewSpheres.push_back({vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)});
     }
-    return fNearest;
+    m_nNearestNew = 0;
+}
+
+bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget)
+{
+    const float fSlack =
+        1e-5f * std::max({std::fabs(vecPoint.x), std::fabs(vecPoint.y), std::fabs(vecPoint.z)});
+    // From the triangle that took the last point: remembered points lie close together.
+    const uint32_t n = uint32_t(m_aNewTriangles.size());
+    for (uint32_t k = 0, i = m_nNearestNew; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
+    {
+        const SSphere& oSphere = m_aNewSpheres[i];
+        const float fReach = oSphere.fReach + fSlack;
+        if (MeshSteps::fDistanceSquared(vecPoint, oSphere.vecCenter) > fReach * fReach)
+            continue;
+        const SNewTriangle& o = m_aNewTriangles[i];
+        if (fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)) < fMaxErrorSq)
+        {
+            m_nNearestNew = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
@@ -163,7 +194,7 @@ float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
     return 1.0f - fMinDot;
 }
 
-float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o) const
+float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o)
 {
     // The target's distance to the old surface around P, then around S, each walk ending at
     // the first triangle within the bound.
@@ -182,20 +213,19 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o) const
         if (fError < fMaxErrorSq)
             break;
     }
-    // Then the old ends and the remembered points to the new surface.
-    if (fError < fMaxErrorSq)
-        fError = std::max(fError, fDistanceSqToNewSurface(o.vecP, o.vecTarget));
-    if (fError < fMaxErrorSq)
-        fError = std::max(fError, fDistanceSqToNewSurface(o.vecS, o.vecTarget));
-    for (size_t i = 0; i < m_apPointLists.size() && fError < fMaxErrorSq; ++i)
-        for (const TY3Vector<float>& vec : *m_apPointLists[i])
-        {
-            fError = std::max(fError, fDistanceSqToNewSurface(vec, o.vecTarget));
-            if (!(fError < fMaxErrorSq))
-                break;
-        }
-    // Reaching the bound makes the collapse invalid.
-    return fError < fMaxErrorSq ? fError : fHuge;
+    if (!(fError < fMaxErrorSq))
+        return fHuge;
+    // Then the old ends and the remembered points to the new surface: each must lie within
+    // the bound of some new triangle. Which one does not matter, so the triangles are tried
+    // in any order and those whose sphere the point is beyond are passed over.
+    GatherNewTriangleSpheres(o.vecTarget);
+    if (!bNearNewSurface(o.vecP, o.vecTarget) || !bNearNewSurface(o.vecS, o.vecTarget))
+        return fHuge;
+    for (const std::vector<TY3Vector<float>>* pa : m_apPointLists)
+        for (const TY3Vector<float>& vec : *pa)
+            if (!bNearNewSurface(vec, o.vecTarget))
+                return fHuge;
+    return fError;
 }
 
 bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
