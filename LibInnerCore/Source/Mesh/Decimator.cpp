@@ -108,8 +108,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     }
     else
         fMaxNormalLoss = fHuge;
-    m_aEvaluations = Platform::aFreshVector<SEvaluation>(3 * m_aFaces.size());
-    m_aQueueStates = Platform::aFreshVector<SQueueState>(3 * m_aFaces.size());
+    m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
     // Each edge once, for both its halves.
     for (uint32_t f = 0; f < m_aFaces.size(); ++f)
         for (uint32_t j = 0; j < 3; ++j)
@@ -318,7 +317,7 @@ bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h)
 
 void CMeshIOData::CDecimator::Push(float fCost, uint32_t h)
 {
-    uint32_t& nQueued = m_aQueueStates[nPlain(h)].nQueuedCost;
+    uint32_t& nQueued = m_aEdgeStates[nPlain(h)].nQueuedCost;
     const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
     if (nQueued == nCostBits)
         return;
@@ -328,9 +327,9 @@ void CMeshIOData::CDecimator::Push(float fCost, uint32_t h)
 
 void CMeshIOData::CDecimator::PushIfAllowed(uint32_t h)
 {
-    const SEvaluation& o = m_aEvaluations[nPlain(h)];
-    if (o.fErrorSq < fMaxErrorSq && o.fShapeLoss < fMaxShapeLoss && o.fNormalLoss < fMaxNormalLoss)
-        Push(m_aQueueStates[nPlain(h)].fCost, h);
+    const SEdgeState& o = m_aEdgeStates[nPlain(h)];
+    if (o.fErrorSq < fMaxErrorSq)
+        Push(o.fCost, h);
 }
 
 bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
@@ -361,11 +360,9 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     {
         if ((h & 3) == 3 || bDeleted(h))
             continue;
-        const SEvaluation& oE = m_aEvaluations[nPlain(h)];
-        if (oE.fErrorSq < fMaxErrorSq && oE.fShapeLoss < fMaxShapeLoss && oE.fNormalLoss < fMaxNormalLoss &&
-            bLinkCondition(h))
+        SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+        if (oState.fErrorSq < fMaxErrorSq && bLinkCondition(h))
         {
-            SQueueState& oState = m_aQueueStates[nPlain(h)];
             anQueue.push_back(CCostQueue::nKey(oState.fCost, h));
             oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
         }
@@ -394,18 +391,16 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         const uint64_t nTop = m_oQueue.nPop();
         const uint32_t h = CCostQueue::nEdgeOf(nTop);
         if (!m_oQueue.bEmpty())
-            __builtin_prefetch(&m_aQueueStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
-        SQueueState& oState = m_aQueueStates[nPlain(h)];
+            __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
+        SEdgeState& oState = m_aEdgeStates[nPlain(h)];
         if (oState.nQueuedCost == uint32_t(nTop >> 32))
             oState.nQueuedCost = nNotQueued;
         // A collapsed half-edge has a NaN cost.
         if (!(std::fabs(CCostQueue::fCostOf(nTop) - oState.fCost) < 1e-6f))
             continue;
-        const SEvaluation& oEval = m_aEvaluations[nPlain(h)];
-        if (oEval.nStamp == nUnset || oEval.nStamp < nNewestStamp(h))
+        if (oState.nStamp == nUnset || oState.nStamp < nNewestStamp(h))
             bEvaluateEdge(h, true);
-        if (!(oEval.fErrorSq <= fMaxErrorSq && oEval.fShapeLoss <= fMaxShapeLoss &&
-              oEval.fNormalLoss <= fMaxNormalLoss && bLinkCondition(h)))
+        if (!(oState.fErrorSq < fMaxErrorSq && bLinkCondition(h)))
             continue;
         if (!m_oQueue.bEmpty() && oState.fCost > CCostQueue::fCostOf(m_oQueue.nTop()))
         {
@@ -480,7 +475,11 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                     });
 
     const TY3Vector<float> vecOldP = m_avecPositions[P], vecOldS = m_avecPositions[S];
-    const TY3Vector<float> vecTarget = m_aEvaluations[nPlain(h)].vecTarget;
+    // The ends are as the last full evaluation found them: a collapse around either would
+    // have made the pop evaluate the edge again.
+    SQuadric oQ;
+    bool bSymmetric = false;
+    const TY3Vector<float> vecTarget = vecTargetOf(h, oQ, &bSymmetric);
     aVertices[nMeshS].vecPosition = vecTarget;
     m_avecPositions[S] = vecTarget;
     // The cached sort key would no longer match the position.
@@ -504,7 +503,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
         const uint32_t f = nFace(e);
         m_aFaces[f].nFlags |= nFaceDeleted;
         for (uint32_t j = 0; j < 3; ++j)
-            m_aQueueStates[nPlain(4 * f + j)].fCost = std::numeric_limits<float>::quiet_NaN();
+            m_aEdgeStates[nPlain(4 * f + j)].fCost = std::numeric_limits<float>::quiet_NaN();
         pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
         std::vector<TY3Vector<float>>& aRemoved = m_aaPoints[f];
         if (paPoints)
@@ -580,14 +579,14 @@ void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
                     PushIfAllowed(nTwin(g));
                     if (bDeleted(t1))
                         return true;
-                    const SQueueState& oFar = m_aQueueStates[nPlain(g1)];
-                    const SQueueState& oFarTwin = m_aQueueStates[nPlain(t1)];
+                    SEdgeState& oFar = m_aEdgeStates[nPlain(g1)];
+                    SEdgeState& oFarTwin = m_aEdgeStates[nPlain(t1)];
                     if (m_bCostsCurrent && nVertex(g1) != nSurvivor && nVertex(t1) != nSurvivor &&
                         oFar.nQueuedCost == std::bit_cast<uint32_t>(oFar.fCost) &&
                         oFarTwin.nQueuedCost == std::bit_cast<uint32_t>(oFarTwin.fCost))
                     {
-                        m_aEvaluations[nPlain(g1)].nStamp = nUnset;
-                        m_aEvaluations[nPlain(t1)].nStamp = nUnset;
+                        oFar.nStamp = nUnset;
+                        oFarTwin.nStamp = nUnset;
                         return true;
                     }
                     EvaluateEdgeAndTwin(g1);

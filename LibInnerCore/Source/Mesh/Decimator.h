@@ -91,24 +91,21 @@ private:
         }
     }
 
-    struct SEvaluation
-    {
-        // The decimator's stamp at the last full evaluation; nUnset after a cheap one.
-        uint32_t nStamp = nUnset;
-        float fShapeLoss = 0;
-        float fErrorSq = 0;
-        float fNormalLoss = 0;
-        TY3Vector<float> vecTarget;
-    };
-
-    // Per half-edge (plain count), what a look at a popped heap entry reads, side by side:
-    // the cost of its latest evaluation (NaN once the half-edge is collapsed away, so that
-    // its entries count as stale), and the cost bits of the entry last pushed for it while
-    // that entry waits in the heap, else nNotQueued.
-    struct SQueueState
+    // Per half-edge (plain count), all that the heap and its checks read, in one record: the
+    // cost of its latest evaluation (NaN once the half-edge is collapsed away, so that its
+    // entries count as stale); the cost bits of the entry last pushed for it while that
+    // entry waits in the heap, else nNotQueued; the decimator's stamp at the last full
+    // evaluation (nUnset after a cheap one); and the squared error the evaluation found,
+    // fHuge where the collapse is forbidden (bad shape, normal loss, a feature, a turned
+    // triangle, the distance bound), so that it alone tells whether the collapse may be taken.
+    // The target is not kept: it depends on the two ends alone and is worked out again when
+    // the collapse is taken.
+    struct alignas(16) SEdgeState
     {
         float fCost = 0;
         uint32_t nQueuedCost = 0xFFFFFFFFu;
+        uint32_t nStamp = nUnset;
+        float fErrorSq = 0;
     };
 
     // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
@@ -178,7 +175,7 @@ private:
     // entries pop one after the other and the second finds what the first left, so it never
     // changes what is collapsed.
     void Push(float fCost, uint32_t h);
-    std::vector<SQueueState> m_aQueueStates;
+    std::vector<SEdgeState> m_aEdgeStates;
     static constexpr uint32_t nNotQueued = 0xFFFFFFFFu;
     // Every stored cost is the cost of the ends as they are now: the survivor's edges are
     // evaluated again after each collapse. Unset after a collapse whose survivor's edges could
@@ -199,6 +196,9 @@ private:
     // *pbSymmetric tells whether swapping the ends gives the same target.
     static TY3Vector<float> vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
                                               const TY3Vector<float>& vecS, bool* pbSymmetric);
+    // The target of collapsing half-edge h, from the ends as they are now; oQ gets the sum of
+    // their quadrics.
+    TY3Vector<float> vecTargetOf(uint32_t h, SQuadric& oQ, bool* pbSymmetric) const;
     // The triangles around both ends as the collapse would leave them (m_aNewTriangles), with
     // the remembered points of the triangles around them (bFull, m_apPointLists); sets
     // bFeature, bFlip and the lowest quality. Stops as soon as the collapse is forbidden.
@@ -216,8 +216,6 @@ private:
     bool bKeepFeatures;
     float fKeepRatio;
     std::vector<SFace> m_aFaces;
-    // Per half-edge (plain count), what its latest evaluation found.
-    std::vector<SEvaluation> m_aEvaluations;
     std::vector<SQuadric> aQuadrics;
     // Per triangle (ours), the removed vertices and points it answers for (the distance bound).
     std::vector<std::vector<TY3Vector<float>>> m_aaPoints;

@@ -97,6 +97,14 @@ TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, 
                             float(-(i02 * bx + i12 * by + i22 * bz) / det));
 }
 
+TY3Vector<float> CMeshIOData::CDecimator::vecTargetOf(uint32_t h, SQuadric& oQ, bool* pbSymmetric) const
+{
+    const uint32_t P = nVertex(h), S = nVertex(nTwin(h));
+    oQ = aQuadrics[P];
+    oQ += aQuadrics[S];
+    return vecCollapseTarget(oQ, vecPosition(P), vecPosition(S), pbSymmetric);
+}
+
 void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
 {
     m_aNewTriangles.clear();
@@ -239,10 +247,9 @@ bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
     o.S = nVertex(o.t);
     o.vecP = vecPosition(o.P);
     o.vecS = vecPosition(o.S);
-    SQuadric oQ = aQuadrics[o.P];
-    oQ += aQuadrics[o.S];
+    SQuadric oQ;
     bool bSymmetric = false;
-    o.vecTarget = vecCollapseTarget(oQ, o.vecP, o.vecS, &bSymmetric);
+    o.vecTarget = vecTargetOf(h, oQ, &bSymmetric);
     float fCost = float(oQ.dError(o.vecTarget));
     if (!(fCost > 0.0f))
         fCost = 0.0f;
@@ -255,12 +262,11 @@ bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
     if (bValid)
         fErrorSq = bFull ? fCollapseErrorSq(o) : 0.0f;
 
-    SEvaluation& oStored = m_aEvaluations[nPlain(o.h)];
-    oStored.fShapeLoss = 1.0f - o.fMinQuality;
-    oStored.fNormalLoss = fNormal;
+    SEdgeState& oStored = m_aEdgeStates[nPlain(o.h)];
+    // A valid collapse has its shape and normal loss below their bounds; the squared error
+    // of an invalid one stays fHuge, above the error bound.
     oStored.fErrorSq = fErrorSq;
-    m_aQueueStates[nPlain(o.h)].fCost = fCost;
-    oStored.vecTarget = o.vecTarget;
+    oStored.fCost = fCost;
     oStored.nStamp = bFull ? nStamp : nUnset;
     return bSymmetric;
 }
@@ -270,8 +276,11 @@ void CMeshIOData::CDecimator::EvaluateEdgeAndTwin(uint32_t h)
     const uint32_t t = nTwin(h);
     if (bEvaluateEdge(h, false))
     {
-        m_aEvaluations[nPlain(t)] = m_aEvaluations[nPlain(h)];
-        m_aQueueStates[nPlain(t)].fCost = m_aQueueStates[nPlain(h)].fCost;
+        const SEdgeState& oH = m_aEdgeStates[nPlain(h)];
+        SEdgeState& oT = m_aEdgeStates[nPlain(t)];
+        oT.fCost = oH.fCost;
+        oT.nStamp = oH.nStamp;
+        oT.fErrorSq = oH.fErrorSq;
     }
     else
         bEvaluateEdge(t, false);
