@@ -352,10 +352,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     m_anRingMark = Platform::aFreshVector<uint32_t>(m_avecPositions.size(), 0);
     m_nRingMark = 0;
     m_bCostsCurrent = true;
-    std::vector<uint64_t>& anQueue = m_oQueue.aStorage();
-    anQueue.clear();
-    anQueue.reserve(3 * m_aFaces.size());
-    Platform::AdviseLargePagesForGrowth(anQueue);
+    m_oQueue.Reset(3 * m_aFaces.size());
     for (uint32_t h = 0; h < nHalfEdgeBound(); ++h)
     {
         if ((h & 3) == 3 || bDeleted(h))
@@ -363,7 +360,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         SEdgeState& oState = m_aEdgeStates[nPlain(h)];
         if (oState.fErrorSq < fMaxErrorSq && bLinkCondition(h))
         {
-            anQueue.push_back(CCostQueue::nKey(oState.fCost, h));
+            m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
             oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
         }
     }

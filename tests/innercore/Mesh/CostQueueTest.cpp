@@ -1,0 +1,84 @@
+// The decimator's cost queue against an ordered multiset: every pop is the smallest key
+// waiting, through appended and heapified entries, interleaved pushes and pops, repeated
+// keys and growth past the room it was given.
+
+#include "Mesh/CostQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+
+using Kv::CCostQueue;
+
+TEST(CostQueue, PopsTheSmallestKeyLikeAnOrderedSet)
+{
+    struct SCase
+    {
+        const char* szCase;
+        size_t nRoom;
+        size_t nAppended;
+        size_t nSteps;
+        uint32_t nCostRange;
+    };
+    const SCase aCases[] = {
+        {"empty start, small room", 1, 0, 20000, 1000},
+        {"heapified start", 5000, 5000, 20000, 1000},
+        {"many repeated keys", 64, 300, 20000, 4},
+        {"one entry", 8, 1, 1, 10},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szCase);
+        std::mt19937 oRandom(7);
+        std::multiset<uint64_t> oReference;
+        CCostQueue oQueue;
+        oQueue.Reset(o.nRoom);
+        const auto nRandomKey = [&]
+        {
+            const float fCost = float(oRandom() % o.nCostRange) * 0.25f;
+            return CCostQueue::nKey(fCost, oRandom() % 50);
+        };
+        for (size_t i = 0; i < o.nAppended; ++i)
+        {
+            const uint64_t n = nRandomKey();
+            oQueue.Append(n);
+            oReference.insert(n);
+        }
+        oQueue.Heapify();
+        for (size_t i = 0; i < o.nSteps; ++i)
+        {
+            // More pushes than pops at first, so that the queue outgrows its room.
+            if (oReference.empty() || oRandom() % 8 < (i < o.nSteps / 2 ? 5u : 3u))
+            {
+                const uint64_t n = nRandomKey();
+                oQueue.Push(n);
+                oReference.insert(n);
+            }
+            else
+            {
+                ASSERT_FALSE(oQueue.bEmpty());
+                ASSERT_EQ(oQueue.nTop(), *oReference.begin());
+                ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+                oReference.erase(oReference.begin());
+            }
+            ASSERT_EQ(oQueue.nSize(), oReference.size());
+        }
+        while (!oReference.empty())
+        {
+            ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+            oReference.erase(oReference.begin());
+        }
+        EXPECT_TRUE(oQueue.bEmpty());
+    }
+}
+
+TEST(CostQueue, KeysOrderByCostThenHalfEdge)
+{
+    EXPECT_LT(CCostQueue::nKey(0.0f, 9), CCostQueue::nKey(1e-30f, 0));
+    EXPECT_LT(CCostQueue::nKey(1.5f, 3), CCostQueue::nKey(1.5f, 4));
+    EXPECT_LT(CCostQueue::nKey(2.0f, 100), CCostQueue::nKey(3.0e38f, 0));
+    EXPECT_EQ(CCostQueue::fCostOf(CCostQueue::nKey(0.75f, 12)), 0.75f);
+    EXPECT_EQ(CCostQueue::nEdgeOf(CCostQueue::nKey(0.75f, 12)), 12u);
+}
