@@ -105,6 +105,26 @@ TY3Vector<float> CMeshIOData::CDecimator::vecTargetOf(uint32_t h, SQuadric& oQ, 
     return vecCollapseTarget(oQ, vecPosition(P), vecPosition(S), pbSymmetric);
 }
 
+namespace
+{
+
+// Whether the unit normal n / |n| would meet vecOld at a cosine of at most 0, read from n
+// itself: 1 when it surely would, -1 when it surely would not, 0 where the sum is too close
+// to 0 (or too small, or not finite) for its sign to settle the rounded one. The rounding of
+// either sum is a few parts in 1e7 of the sum of the terms' magnitudes.
+int nTurnedSign(const TY3Vector<float>& n, const TY3Vector<float>& vecOld)
+{
+    const float fDot = n.rDot(vecOld);
+    const float fMagnitude =
+        std::fabs(n.x * vecOld.x) + std::fabs(n.y * vecOld.y) + std::fabs(n.z * vecOld.z);
+    if (!(fMagnitude > 1e-30f))
+        return 0;
+    const float fMargin = 1e-5f * fMagnitude;
+    return fDot > fMargin ? -1 : fDot < -fMargin ? 1 : 0;
+}
+
+} // namespace
+
 void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
 {
     m_aNewTriangles.clear();
@@ -155,13 +175,20 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                         }
                         else
                         {
-                            vecNormal = n / fLength;
                             const float fQuality =
                                 (fLength / 2.0f * fQualityScale) /
                                 ((vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() +
                                  (vecTarget - vecC).rLengthSqr());
                             o.fMinQuality = std::min(o.fMinQuality, fQuality);
-                            if (vecNormal.rDot(vecOldNormal) <= 0.0f)
+                            // The unit normal is kept only where the normal loss reads it.
+                            const int nTurn = bKeepFeatures ? 0 : nTurnedSign(n, vecOldNormal);
+                            if (nTurn == 0)
+                            {
+                                vecNormal = n / fLength;
+                                if (vecNormal.rDot(vecOldNormal) <= 0.0f)
+                                    o.bFlip = true;
+                            }
+                            else if (nTurn > 0)
                                 o.bFlip = true;
                         }
                         m_aNewTriangles.push_back({f, nB, nC, vecNormal});
