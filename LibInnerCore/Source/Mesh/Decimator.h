@@ -168,7 +168,8 @@ private:
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
     // The spheres around the new triangles (m_aNewSpheres), widened by the bound.
     void GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget);
-    // Whether the point lies closer than the bound to one of the new triangles.
+    // Whether the point lies closer than the bound to one of the new triangles. Before the
+    // first point of an evaluation, m_aNewSpheres is emptied and m_nNearestNew is 0.
     bool bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget);
     void PushIfAllowed(uint32_t h);
     // Pushes (cost, h) unless that very entry is known to wait in the heap already: two equal
@@ -242,7 +243,7 @@ private:
         float fReach;
     };
     std::vector<SSphere> m_aNewSpheres;
-    // The new triangle that took the last point.
+    // The new triangle that took the last point; spheres are made only for points it misses.
     uint32_t m_nNearestNew = 0;
     CCostQueue m_oQueue;
     std::vector<uint32_t> m_anAffected;

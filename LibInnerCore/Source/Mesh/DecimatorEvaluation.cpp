@@ -44,27 +44,33 @@ void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& v
             std::max({std::fabs(vecCenter.x), std::fabs(vecCenter.y), std::fabs(vecCenter.z)});
         m_aNewSpheres.push_back({vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)});
     }
-    m_nNearestNew = 0;
 }
 
 bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget)
 {
+    const auto bNear = [&](uint32_t i)
+    {
+        const SNewTriangle& o = m_aNewTriangles[i];
+        return fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)) < fMaxErrorSq;
+    };
+    // First the triangle that took the last point: remembered points lie close together.
+    const uint32_t nFirst = m_nNearestNew;
+    if (bNear(nFirst))
+        return true;
+    // Then the others, the spheres made once per evaluation where they are first needed.
+    if (m_aNewSpheres.empty())
+        GatherNewTriangleSpheres(vecTarget);
     const float fSlack =
         1e-5f * std::max({std::fabs(vecPoint.x), std::fabs(vecPoint.y), std::fabs(vecPoint.z)});
-    // From the triangle that took the last point: remembered points lie close together.
     const uint32_t n = uint32_t(m_aNewTriangles.size());
-    for (uint32_t k = 0, i = m_nNearestNew; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
+    for (uint32_t k = 1, i = nFirst + 1 == n ? 0 : nFirst + 1; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
     {
         const SSphere& oSphere = m_aNewSpheres[i];
         const float fReach = oSphere.fReach + fSlack;
-        if (MeshSteps::fDistanceSquared(vecPoint, oSphere.vecCenter) > fReach * fReach)
+        if (MeshSteps::fDistanceSquared(vecPoint, oSphere.vecCenter) > fReach * fReach || !bNear(i))
             continue;
-        const SNewTriangle& o = m_aNewTriangles[i];
-        if (fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)) < fMaxErrorSq)
-        {
-            m_nNearestNew = i;
-            return true;
-        }
+        m_nNearestNew = i;
+        return true;
     }
     return false;
 }
@@ -253,7 +259,8 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o)
     // Then the old ends and the remembered points to the new surface: each must lie within
     // the bound of some new triangle. Which one does not matter, so the triangles are tried
     // in any order and those whose sphere the point is beyond are passed over.
-    GatherNewTriangleSpheres(o.vecTarget);
+    m_aNewSpheres.clear();
+    m_nNearestNew = 0;
     if (!bNearNewSurface(o.vecP, o.vecTarget) || !bNearNewSurface(o.vecS, o.vecTarget))
         return fHuge;
     for (const std::vector<TY3Vector<float>>* pa : m_apPointLists)
