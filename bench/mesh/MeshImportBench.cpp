@@ -18,12 +18,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -90,6 +97,26 @@ uint32_t nTriangles()
     uint32_t n;
     std::memcpy(&n, abImage().constData() + 80, 4);
     return n;
+}
+
+// Page faults the whole process has taken so far.
+double dProcessPageFaults()
+{
+    rusage o{};
+    getrusage(RUSAGE_SELF, &o);
+    return double(o.ru_minflt + o.ru_majflt);
+}
+
+// Large (2 MiB) pages the system has handed out at faults so far, on the whole machine.
+double dLargePageFaults()
+{
+    std::ifstream o("/proc/vmstat");
+    std::string strName;
+    double d = 0;
+    while (o >> strName >> d)
+        if (strName == "thp_fault_alloc")
+            return d;
+    return 0;
 }
 
 void SetTriangleRate(benchmark::State& oState)
@@ -314,8 +341,11 @@ void BM_RatioImport(benchmark::State& oState)
     const bool bOneThread = oState.range(0) == 1;
     YThreadPool* poPool = YThreadPool::poGlobal();
     bool bSplitOk = true;
+    double dOursFaults = 0, dPeerFaults = 0;
+    int nOurs = 0, nPeer = 0;
     const auto fnOurs = [&]
     {
+        const double dFaults0 = dProcessPageFaults();
         const auto fnImport = [&]
         {
             auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
@@ -331,17 +361,76 @@ void BM_RatioImport(benchmark::State& oState)
         }
         else
             fnImport();
+        dOursFaults += dProcessPageFaults() - dFaults0;
+        ++nOurs;
     };
     const auto fnPeer = [&]
     {
+        const double dFaults0 = dProcessPageFaults();
         const size_t nSolids = bOneThread ? nPlainReadWeldSplit() : nPlainReadWeldSplitOnThreads(8);
         bSplitOk = bSplitOk && nSolids == size_t(nGrid * nGrid);
+        dPeerFaults += dProcessPageFaults() - dFaults0;
+        ++nPeer;
     };
     BenchRatio::RunRatio(
         oState, 5, [] {}, fnOurs, fnPeer);
     if (!bSplitOk)
         oState.SkipWithError("unexpected split");
     oState.counters["threads"] = bOneThread ? 1 : poPool->nThreadCount() + 1;
+    // Page faults per import, on every thread of the process.
+    oState.counters["ours_faults"] = dOursFaults / std::max(1, nOurs);
+    oState.counters["peer_faults"] = dPeerFaults / std::max(1, nPeer);
+}
+
+// The import road step by step, 5 rounds: for each step (read, weld with its sort, the
+// reduction report, split) its median time in ms, and per call its page faults on every
+// thread (faults) and the large pages the machine handed out meanwhile (large; others'
+// programs count too). Argument 8: the pool and the caller; 1: inside one pool task.
+void BM_ImportSteps(benchmark::State& oState)
+{
+    const bool bOneThread = oState.range(0) == 1;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    constexpr int nRounds = 5;
+    static const char* const aszSteps[] = {"read", "weld", "reduce", "split"};
+    std::array<std::vector<double>, 4> aadMs;
+    std::array<double, 4> adFaults{}, adLarge{};
+    const auto fnImport = [&]
+    {
+        std::shared_ptr<Kv::CMeshIOData> po;
+        const std::array<std::function<void()>, 4> afnSteps = {
+            [&] { po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage()); },
+            [&] { po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr); },
+            [&] { po->ReportReduction(); },
+            [&] { po->SplitIntoSolids(nullptr); }};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const double dFaults0 = dProcessPageFaults(), dLarge0 = dLargePageFaults();
+            const auto t0 = std::chrono::steady_clock::now();
+            afnSteps[i]();
+            aadMs[i].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            adFaults[i] += dProcessPageFaults() - dFaults0;
+            adLarge[i] += dLargePageFaults() - dLarge0;
+        }
+    };
+    for (auto _ : oState)
+        for (int r = 0; r < nRounds; ++r)
+            if (bOneThread)
+            {
+                poPool->AddWork(fnImport);
+                poPool->WaitForWork(false);
+            }
+            else
+                fnImport();
+    for (size_t i = 0; i < 4; ++i)
+    {
+        std::sort(aadMs[i].begin(), aadMs[i].end());
+        const std::string str = aszSteps[i];
+        oState.counters[str + "_ms"] = aadMs[i][aadMs[i].size() / 2];
+        oState.counters[str + "_faults"] = adFaults[i] / nRounds;
+        oState.counters[str + "_large"] = adLarge[i] / nRounds;
+    }
+    oState.counters["load"] = BenchRatio::dLoadAverage();
 }
 
 // One plain pass copying the file image: what the machine's memory allows at best.
@@ -396,6 +485,7 @@ void BM_SplitOnly(benchmark::State& oState)
 } // namespace
 
 BENCHMARK(BM_RatioImport)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportSteps)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MemoryFloorCopy)->Unit(benchmark::kMillisecond)->Iterations(5);

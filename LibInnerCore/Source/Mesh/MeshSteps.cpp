@@ -327,14 +327,14 @@ template <int K> void ApplyOrder(CMeshIOData& oMesh, const SRadixRecord<K>* aRec
 
 } // namespace
 
-void SortVerticesByPosition(CMeshIOData& oMesh)
+std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh)
 {
     // Records start in creation order (the tags are a permutation of the indices), so the
     // stable sort by (z, y, x) leaves equal positions in creation order.
     std::vector<CMeshIOData::CVertex>& aVertices = oMesh.aVertices;
     const size_t n = aVertices.size();
     if (n == 0)
-        return;
+        return nullptr;
     const size_t nChunks = nChunkCount(n);
     std::atomic<bool> bInCreationOrder{true};
     ForEachChunk(n, nChunks,
@@ -351,12 +351,13 @@ void SortVerticesByPosition(CMeshIOData& oMesh)
     {
         // The vertices themselves are the records: they go to a working copy by their top
         // digit and come back sorted, with no index records and no gather.
-        auto aCopy = aFreshArray<SVertexBytes>(n);
-        RadixSortInto(reinterpret_cast<SVertexBytes*>(aVertices.data()), aCopy.get(), n);
-        CopyRecords(aCopy.get(), reinterpret_cast<SVertexBytes*>(aVertices.data()), n);
+        auto abCopy = aFreshArray<std::byte>(n * sizeof(SVertexBytes));
+        SVertexBytes* aCopy = reinterpret_cast<SVertexBytes*>(abCopy.get());
+        RadixSortInto(reinterpret_cast<SVertexBytes*>(aVertices.data()), aCopy, n);
+        CopyRecords(aCopy, reinterpret_cast<SVertexBytes*>(aVertices.data()), n);
         if (!oMesh.aVertexColors.empty())
             GatherInPlace(oMesh.aVertexColors, [&](size_t k) { return nCreationIndex(aVertices[k].nTag); });
-        return;
+        return abCopy;
     }
     auto aRecords = aFreshArray<SRadixRecord<3>>(n);
     ForEachChunk(n, nChunks,
@@ -371,6 +372,7 @@ void SortVerticesByPosition(CMeshIOData& oMesh)
                  });
     RadixSort(aRecords, n);
     ApplyOrder(oMesh, aRecords.get());
+    return nullptr;
 }
 
 void SortVerticesByKey(CMeshIOData& oMesh)

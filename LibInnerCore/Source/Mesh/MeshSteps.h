@@ -177,8 +177,10 @@ inline uint32_t nOrderedBits(float f)
 
 // Reorders the vertices by (z, y, x), equal positions by creation index (the low 31 bits
 // of the tag, which must be a permutation of the indices), and the vertex colours with
-// them.
-void SortVerticesByPosition(CMeshIOData& oMesh);
+// them. Returns the working memory the sort went through, a vertex's size per vertex, for
+// the caller's own working arrays: its pages are then cleared by the system only once.
+// Null when the sort used none of that size.
+std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh);
 // Reorders the vertices by (sort key, z, y, x), equal ones keeping their order, and the
 // vertex colours with them.
 void SortVerticesByKey(CMeshIOData& oMesh);

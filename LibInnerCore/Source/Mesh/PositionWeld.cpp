@@ -6,6 +6,8 @@
 #include "Runtime/Error.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Kv
@@ -35,13 +37,18 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     CStepProgress oProgress(poProgress, {0.1f, 0.05f, 0.6f, 0.15f});
 
     oProgress.BeginStep(0);
-    SortVerticesByPosition(*this);
+    // The weld's two index arrays live in the sort's working memory, whose pages are mapped
+    // already; a fresh block only when the sort needed none.
+    std::unique_ptr<std::byte[]> abWorking = SortVerticesByPosition(*this);
     if (oProgress.bAbort())
         return {0, 0};
+    static_assert(sizeof(CVertex) >= 2 * sizeof(uint32_t), "the sort's memory holds both index arrays");
+    if (!abWorking)
+        abWorking = aFreshArray<std::byte>(2 * sizeof(uint32_t) * size_t(n));
 
     const size_t nChunks = nChunkCount(n);
     oProgress.BeginStep(1);
-    auto aSortedPosition = aFreshArray<uint32_t>(n);
+    uint32_t* const aSortedPosition = reinterpret_cast<uint32_t*>(abWorking.get());
     ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
                  {
@@ -73,7 +80,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
                      anStretchBegin[c] = c == 0 ? 0 : k < nEnd ? k : n;
                  });
     std::vector<uint32_t> anMergedIn(nChunks, 0);
-    auto aRunHead = aFreshArray<uint32_t>(n);
+    uint32_t* const aRunHead = aSortedPosition + n;
     aRunHead[0] = 0;
     const bool bMerged =
         bForEachChunk(oProgress, n, nChunks,

@@ -7,12 +7,42 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Kv
 {
 
 using namespace MeshSteps;
+
+namespace
+{
+
+// Moves a[i] to a[anPlace[i]] for every i (anPlace a permutation of [0, a.size())) through
+// abCopy, room for a's elements; both passes in chunks on every thread. An array that is
+// not one entry per place is left as it is.
+template <class T> void ScatterInPlace(std::vector<T>& a, const uint32_t* anPlace, size_t nPlaces, std::byte* abCopy)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "elements move as bytes");
+    if (a.size() != nPlaces || nPlaces == 0)
+        return;
+    const size_t nChunks = nChunkCount(nPlaces);
+    ForEachChunk(nPlaces, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 { std::memcpy(abCopy + nBegin * sizeof(T), a.data() + nBegin, (nEnd - nBegin) * sizeof(T)); });
+    ForEachChunk(nPlaces, nChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t i = nBegin; i < nEnd; ++i)
+                         std::memcpy(&a[anPlace[i]], abCopy + i * sizeof(T), sizeof(T));
+                 });
+}
+
+} // namespace
 
 void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
 {
@@ -60,8 +90,15 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // triangles join on every thread at once: a join swaps a root's parent only while it is
     // still a root, and parents only ever move to smaller vertices of the same piece. Used
     // vertices are marked with tag 0 on the way.
+    // One working block serves the whole split: first the parents, then the triangles'
+    // new places and a copy of the per-triangle arrays while they are reordered. Its pages
+    // are cleared by the system once.
     oProgress.BeginStep(0);
-    auto anParent = aFreshArray<uint32_t>(n);
+    const size_t nTriangleBytes =
+        std::max({sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
+    auto abWorking =
+        aFreshArray<std::byte>(std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t))));
+    uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking.get());
     ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
                  {
@@ -177,8 +214,57 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     if (oProgress.bAbort())
         return;
 
+    // The stable order by solid (deleted triangles last), as SortTrianglesByKey would give,
+    // by counting: each chunk's triangles of one solid go to consecutive places.
     oProgress.BeginStep(3);
-    SortTrianglesByKey();
+    std::atomic<bool> bSorted{true};
+    ForEachChunk(nTriangles, nTriangleChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t t = std::max<size_t>(nBegin, 1); t < nEnd; ++t)
+                         if (aTriangles[t - 1].nKey > aTriangles[t].nKey)
+                         {
+                             bSorted.store(false, std::memory_order_relaxed);
+                             return;
+                         }
+                 });
+    if (!bSorted.load(std::memory_order_relaxed))
+    {
+        // Keys are solid numbers, nSolids for a deleted triangle. Counts per chunk while the
+        // solids are few beside the triangles.
+        const size_t nKeys = size_t(nSolids) + 1;
+        const size_t nOrderChunks = nKeys * nTriangleChunks <= nTriangles ? nTriangleChunks : 1;
+        const auto nKeyOf = [&](size_t t)
+        {
+            const uint32_t nKey = aTriangles[t].nKey;
+            return nKey == nDeletedTag ? size_t(nSolids) : size_t(nKey);
+        };
+        std::vector<uint32_t> anPlaces(nKeys * nOrderChunks, 0);
+        ForEachChunk(nTriangles, nOrderChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t* pnCount = anPlaces.data() + c * nKeys;
+                         for (size_t t = nBegin; t < nEnd; ++t)
+                             ++pnCount[nKeyOf(t)];
+                     });
+        uint32_t nPlace = 0;
+        for (size_t k = 0; k < nKeys; ++k)
+            for (size_t c = 0; c < nOrderChunks; ++c)
+                nPlace += std::exchange(anPlaces[c * nKeys + k], nPlace);
+        // The new places follow the room for the copies.
+        uint32_t* const anPlace = reinterpret_cast<uint32_t*>(abWorking.get() + nTriangles * nTriangleBytes);
+        ForEachChunk(nTriangles, nOrderChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t* pnPlace = anPlaces.data() + c * nKeys;
+                         for (size_t t = nBegin; t < nEnd; ++t)
+                             anPlace[t] = pnPlace[nKeyOf(t)]++;
+                     });
+        ScatterInPlace(aTriangles, anPlace, nTriangles, abWorking.get());
+        ScatterInPlace(aTriangleUVs, anPlace, nTriangles, abWorking.get());
+        ScatterInPlace(aTriangleMaterials, anPlace, nTriangles, abWorking.get());
+        ScatterInPlace(aPrimalEdges, anPlace, nTriangles, abWorking.get());
+    }
 
     // Each solid is one run of the sorted keys; its end is a binary search away.
     oProgress.BeginStep(4);
