@@ -143,10 +143,20 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             oProgress, nTriangles, nTriangleChunks,
             [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
             {
+                // Corners lie anywhere in the vertex order: the vertex and parent entries of
+                // a triangle some way ahead are fetched while this one joins.
+                constexpr size_t nAhead = 16;
                 for (size_t t = nBegin; t < nEnd; ++t)
                 {
                     if (fnStop(t))
                         return;
+                    if (t + nAhead < nEnd)
+                        for (uint32_t c : aTriangles[t + nAhead].anVertices)
+                            if (c < n)
+                            {
+                                __builtin_prefetch(&aVertices[c].nTag, 1);
+                                __builtin_prefetch(&anParent[c], 1);
+                            }
                     const CTriangle& o = aTriangles[t];
                     if (o.nKey == nDeletedTag)
                         continue;
