@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
 using Kv::CMeshIOData;
 using namespace MeshTest;
 
@@ -104,5 +109,136 @@ TEST(SplitIntoSolids, TooLittleDataChangesNothing)
         EXPECT_EQ(strYLastError(true), strError);
         EXPECT_TRUE(po->mapSolidTriangleCount.empty() && po->mapSolidVertexCount.empty());
         EXPECT_EQ(po->aVertices[1].nTag, 1u);
+    }
+}
+
+namespace
+{
+
+// The split worked out plainly on one thread: union-find over the live triangles, pieces
+// numbered in the order of their lowest vertex, the triangles and their attribute entries
+// in stable order by solid with the deleted ones last.
+void SplitByReference(CMeshIOData& o)
+{
+    const uint32_t n = uint32_t(o.aVertices.size());
+    std::vector<uint32_t> anParent(n);
+    std::vector<bool> abUsed(n, false);
+    for (uint32_t v = 0; v < n; ++v)
+        anParent[v] = v;
+    const auto nRoot = [&](uint32_t v)
+    {
+        while (anParent[v] != v)
+            v = anParent[v];
+        return v;
+    };
+    for (const CMeshIOData::CTriangle& t : o.aTriangles)
+        if (t.nKey != nSplitDeletedTag)
+            for (uint32_t c : t.anVertices)
+            {
+                abUsed[c] = true;
+                const uint32_t a = nRoot(t.anVertices[0]), b = nRoot(c);
+                anParent[std::max(a, b)] = std::min(a, b);
+            }
+    std::vector<uint32_t> anSolidOfRoot(n, nSplitDeletedTag);
+    uint32_t nSolids = 0;
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        if (!abUsed[v])
+        {
+            o.aVertices[v].nTag = nSplitDeletedTag;
+            continue;
+        }
+        uint32_t& nSolid = anSolidOfRoot[nRoot(v)];
+        if (nSolid == nSplitDeletedTag)
+            nSolid = nSolids++;
+        o.aVertices[v].nTag = nSolid;
+        ++o.mapSolidVertexCount[nSolid];
+    }
+    std::vector<uint32_t> anOrder(o.aTriangles.size());
+    for (uint32_t t = 0; t < anOrder.size(); ++t)
+    {
+        anOrder[t] = t;
+        if (o.aTriangles[t].nKey != nSplitDeletedTag)
+            o.SetTriangleKey(t, o.aVertices[o.aTriangles[t].anVertices[0]].nTag);
+    }
+    std::stable_sort(anOrder.begin(), anOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return o.aTriangles[a].nKey < o.aTriangles[b].nKey; });
+    const auto Reorder = [&](auto& a)
+    {
+        auto aOld = a;
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = aOld[anOrder[i]];
+    };
+    Reorder(o.aTriangles);
+    Reorder(o.aTriangleUVs);
+    Reorder(o.aTriangleMaterials);
+    Reorder(o.aPrimalEdges);
+    for (const CMeshIOData::CTriangle& t : o.aTriangles)
+        if (t.nKey != nSplitDeletedTag)
+            ++o.mapSolidTriangleCount[t.nKey];
+}
+
+} // namespace
+
+// Inputs large enough for several chunks, every attribute array filled, a share of the
+// triangles deleted, against the plain reference: few pieces (the solids are counted per
+// chunk) and tens of thousands (counted in one go).
+TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
+{
+    struct SCase
+    {
+        uint32_t nVertices, nGroups, nTriangles;
+    };
+    for (const SCase& oCase : {SCase{60000, 7, 100000}, SCase{150000, 50000, 100000}})
+    {
+        SCOPED_TRACE(oCase.nGroups);
+        std::mt19937 oRandom(oCase.nGroups);
+        // A triangle's corners come from one group of vertices (v % groups); groups may
+        // fall into several pieces, and some vertices stay unused.
+        const uint32_t nPerGroup = oCase.nVertices / oCase.nGroups;
+        std::vector<std::array<uint32_t, 3>> aCorners;
+        for (uint32_t t = 0; t < oCase.nTriangles; ++t)
+        {
+            const uint32_t g = oRandom() % oCase.nGroups;
+            std::array<uint32_t, 3> a;
+            for (uint32_t& c : a)
+                c = g + oCase.nGroups * (oRandom() % nPerGroup);
+            aCorners.push_back(a);
+        }
+        CMeshIOData o = oSplitInput(oCase.nVertices, aCorners);
+        for (uint32_t t = 0; t < oCase.nTriangles; ++t)
+        {
+            o.aTriangleMaterials.push_back({t, t % 5});
+            o.aTriangleUVs.push_back({{{float(t), 1}, {2, float(t)}, {3, 4}}, t});
+            o.aPrimalEdges.push_back({t, t / 2, t % 8});
+            if (t % 11 == 3)
+                o.SetTriangleKey(t, nSplitDeletedTag);
+        }
+        CMeshIOData oExpected = o;
+        SplitByReference(oExpected);
+        o.SplitIntoSolids(nullptr);
+
+        EXPECT_EQ(o.mapSolidTriangleCount, oExpected.mapSolidTriangleCount);
+        EXPECT_EQ(o.mapSolidVertexCount, oExpected.mapSolidVertexCount);
+        EXPECT_GT(o.mapSolidTriangleCount.size(), oCase.nGroups > 10 ? 1000u : 6u);
+        ASSERT_EQ(o.aTriangles.size(), oExpected.aTriangles.size());
+        size_t nDifferent = 0;
+        for (uint32_t v = 0; v < oCase.nVertices; ++v)
+            nDifferent += o.aVertices[v].nTag != oExpected.aVertices[v].nTag;
+        for (size_t t = 0; t < o.aTriangles.size(); ++t)
+        {
+            const auto& a = o.aTriangles[t];
+            const auto& b = oExpected.aTriangles[t];
+            nDifferent += a.nKey != b.nKey || !std::equal(a.anVertices, a.anVertices + 3, b.anVertices) ||
+                          o.aTriangleMaterials[t].nKey != b.nKey ||
+                          o.aTriangleMaterials[t].nMaterial != oExpected.aTriangleMaterials[t].nMaterial ||
+                          o.aTriangleUVs[t].nKey != b.nKey ||
+                          o.aTriangleUVs[t].avecUV[0].x != oExpected.aTriangleUVs[t].avecUV[0].x ||
+                          o.aTriangleUVs[t].avecUV[1].y != oExpected.aTriangleUVs[t].avecUV[1].y ||
+                          o.aPrimalEdges[t].nKey != b.nKey ||
+                          o.aPrimalEdges[t].nPolygon != oExpected.aPrimalEdges[t].nPolygon ||
+                          o.aPrimalEdges[t].nEdgeMask != oExpected.aPrimalEdges[t].nEdgeMask;
+        }
+        EXPECT_EQ(nDifferent, 0u);
     }
 }
