@@ -400,8 +400,7 @@ void BM_ImportSteps(benchmark::State& oState)
         const std::array<std::function<void()>, 4> afnSteps = {
             [&] { po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage()); },
             [&] { po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr); },
-            [&] { po->ReportReduction(); },
-            [&] { po->SplitIntoSolids(nullptr); }};
+            [&] { po->ReportReduction(); }, [&] { po->SplitIntoSolids(nullptr); }};
         for (size_t i = 0; i < 4; ++i)
         {
             const double dFaults0 = dProcessPageFaults(), dLarge0 = dLargePageFaults();

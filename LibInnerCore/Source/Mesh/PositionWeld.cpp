@@ -126,43 +126,43 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     const uint32_t nTriangles = uint32_t(aTriangles.size());
     const size_t nTriangleChunks = nChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
-    const bool bRelinked =
-        bForEachChunk(oProgress, nTriangles, nTriangleChunks,
-                      [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
-                      {
-                          // Each corner goes through two index arrays to a vertex anywhere in
-                          // the sorted order: the three lookups of triangles some way ahead are
-                          // fetched in stages while this one is relinked.
-                          constexpr size_t nAhead = 8;
-                          const auto nCorner = [&](size_t t, int k) { return aTriangles[t].anVertices[k]; };
-                          uint32_t nDeletedHere = 0;
-                          for (size_t t = nBegin; t < nEnd; ++t)
-                          {
-                              if (fnStop(t))
-                                  break;
-                              for (int k = 0; k < 3; ++k)
-                              {
-                                  if (t + 3 * nAhead < nEnd)
-                                      __builtin_prefetch(&aSortedPosition[nCorner(t + 3 * nAhead, k)]);
-                                  if (t + 2 * nAhead < nEnd)
-                                      __builtin_prefetch(&aRunHead[aSortedPosition[nCorner(t + 2 * nAhead, k)]]);
-                                  if (t + nAhead < nEnd)
-                                      __builtin_prefetch(&aVertices[aRunHead[aSortedPosition[nCorner(t + nAhead, k)]]]);
-                              }
-                              CTriangle& o = aTriangles[t];
-                              for (uint32_t& v : o.anVertices)
-                                  v = aRunHead[aSortedPosition[v]];
-                              if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
-                                  o.anVertices[0] == o.anVertices[2])
-                              {
-                                  SetTriangleKey(uint32_t(t), nDeletedTag);
-                                  ++nDeletedHere;
-                              }
-                              else
-                                  o.CalculateNormal(aVertices);
-                          }
-                          anDeletedIn[c] = nDeletedHere;
-                      });
+    const bool bRelinked = bForEachChunk(
+        oProgress, nTriangles, nTriangleChunks,
+        [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+        {
+            // Each corner goes through two index arrays to a vertex anywhere in
+            // the sorted order: the three lookups of triangles some way ahead are
+            // fetched in stages while this one is relinked.
+            constexpr size_t nAhead = 8;
+            const auto nCorner = [&](size_t t, int k) { return aTriangles[t].anVertices[k]; };
+            uint32_t nDeletedHere = 0;
+            for (size_t t = nBegin; t < nEnd; ++t)
+            {
+                if (fnStop(t))
+                    break;
+                for (int k = 0; k < 3; ++k)
+                {
+                    if (t + 3 * nAhead < nEnd)
+                        __builtin_prefetch(&aSortedPosition[nCorner(t + 3 * nAhead, k)]);
+                    if (t + 2 * nAhead < nEnd)
+                        __builtin_prefetch(&aRunHead[aSortedPosition[nCorner(t + 2 * nAhead, k)]]);
+                    if (t + nAhead < nEnd)
+                        __builtin_prefetch(&aVertices[aRunHead[aSortedPosition[nCorner(t + nAhead, k)]]]);
+                }
+                CTriangle& o = aTriangles[t];
+                for (uint32_t& v : o.anVertices)
+                    v = aRunHead[aSortedPosition[v]];
+                if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
+                    o.anVertices[0] == o.anVertices[2])
+                {
+                    SetTriangleKey(uint32_t(t), nDeletedTag);
+                    ++nDeletedHere;
+                }
+                else
+                    o.CalculateNormal(aVertices);
+            }
+            anDeletedIn[c] = nDeletedHere;
+        });
     (void)bRelinked;
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)

@@ -25,15 +25,17 @@ namespace
 // Moves a[i] to a[anPlace[i]] for every i (anPlace a permutation of [0, a.size())) through
 // abCopy, room for a's elements; both passes in chunks on every thread. An array that is
 // not one entry per place is left as it is.
-template <class T> void ScatterInPlace(std::vector<T>& a, const uint32_t* anPlace, size_t nPlaces, std::byte* abCopy)
+template <class T>
+void ScatterInPlace(std::vector<T>& a, const uint32_t* anPlace, size_t nPlaces, std::byte* abCopy)
 {
     static_assert(std::is_trivially_copyable_v<T>, "elements move as bytes");
     if (a.size() != nPlaces || nPlaces == 0)
         return;
     const size_t nChunks = nChunkCount(nPlaces);
     ForEachChunk(nPlaces, nChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 { std::memcpy(abCopy + nBegin * sizeof(T), a.data() + nBegin, (nEnd - nBegin) * sizeof(T)); });
+                 [&](size_t, size_t nBegin, size_t nEnd) {
+                     std::memcpy(abCopy + nBegin * sizeof(T), a.data() + nBegin, (nEnd - nBegin) * sizeof(T));
+                 });
     ForEachChunk(nPlaces, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
                  {
@@ -94,10 +96,10 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // new places and a copy of the per-triangle arrays while they are reordered. Its pages
     // are cleared by the system once.
     oProgress.BeginStep(0);
-    const size_t nTriangleBytes =
-        std::max({sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
-    auto abWorking =
-        aFreshArray<std::byte>(std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t))));
+    const size_t nTriangleBytes = std::max(
+        {sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
+    auto abWorking = aFreshArray<std::byte>(
+        std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t))));
     uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking.get());
     ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
