@@ -1,7 +1,7 @@
 // The field's read and write accessors: random single reads and writes (same field, same
 // positions as BM_GetValueSingle, BM_SetValueSingle and their OpenVDB peers), and a
 // sequential read of a whole 512^3 field with a block in every grain through the row form
-// (copied rows and folded pieces) and the slab form (folded in the field's own order),
+// (copied rows and folded pieces) and the slab form (folded grain by grain, a block at once),
 // against a plain read of the same values from one dense array, at 1 and 8 threads.
 
 #include "BallShape.h"
@@ -93,10 +93,10 @@ uint64_t nSumPiece(const unsigned short* at, int n)
     return n == 16 ? nSum(at, 16) : nSum(at, n);
 }
 
-// The sum of a piece of a folded slab: most pieces are a grain's layer of 256 values.
-uint64_t nSumLayerPiece(const unsigned short* at, int n)
+// The sum of a piece of a folded slab: most pieces are a grain's whole block of 4096 values.
+uint64_t nSumBlockPiece(const unsigned short* at, int n)
 {
-    return n == 256 ? nSum(at, 256) : nSum(at, n);
+    return n == 4096 ? nSum(at, 4096) : nSum(at, n);
 }
 
 // Layers [0, 512) split among nThreads threads, each summing its layers row by row.
@@ -205,8 +205,9 @@ static void BM_SequentialReadFold512(benchmark::State& oState)
 }
 BENCHMARK(BM_SequentialReadFold512)->Apply(SequentialReadArgs);
 
-// The whole field folded in the order the field keeps it (tFoldSlab), each grain's block
-// front to back; the threads split the field into slabs of z.
+// The whole field folded grain by grain (tFoldSlab): each grain's block in one piece, the
+// blocks in the order the field's rows were written; the threads split the field into
+// slabs of z.
 static void BM_SequentialReadSlab512(benchmark::State& oState)
 {
     const SSequentialData& oData = oSequentialData();
@@ -216,8 +217,8 @@ static void BM_SequentialReadSlab512(benchmark::State& oState)
                          CDensityField::CReadAccessor oRead(*oData.poField);
                          return oRead.tFoldSlab(TYIntegerBox<int>({0, 0, z0}, {n512, n512, z1}), uint64_t(0),
                                                 [](uint64_t n, const TY3IntVector<int>&,
-                                                   const unsigned short* at, int nX, int nY)
-                                                { return n + nSumLayerPiece(at, nX * nY); });
+                                                   const unsigned short* at, int nX, int nY, int nZ)
+                                                { return n + nSumBlockPiece(at, nX * nY * nZ); });
                      });
 }
 BENCHMARK(BM_SequentialReadSlab512)->Apply(SequentialReadArgs);

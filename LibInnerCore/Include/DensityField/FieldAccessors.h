@@ -104,22 +104,27 @@ public:
     template <class TResult, class FFold>
     TResult tFoldRow(const TY3IntVector<int>& vecPos, int n, TResult tValue, FFold&& fnFold);
 
-    // Folds every voxel of oBox in the order the field keeps them, not row after row, for
-    // loops to which the order of the voxels does not matter (a sum, a count):
-    //   tValue = fnFold(std::move(tValue), vecStart, atPiece, nX, nY)
-    // for pieces of nY rows of nX values at one z, as GetSlab gives them (x fastest, rows
-    // nX apart), vecStart the position of the first value. Bricks come x fastest, then y,
-    // then z; within a brick its grains the same way; within a grain its layers one after
-    // the other, so that a grain's block is read front to back. A piece lies in one grain
-    // layer: its part in the box when that spans the grain's width (up to 16 x 16 values),
-    // else a row of it; a constant grain's pieces are cut the same way. A constant brick
-    // and the border outside the window give rows (nY 1) up to a brick's width. Pieces of
-    // a constant brick, grain or border hold that constant and are known by
-    // bIsConstantPiece. Every voxel of the box is in exactly one piece. Threads that share a field's work
-    // split it into boxes (slabs of z, say), each with its own accessor. The rules of tFoldRow hold, a grain
-    // at a time (a constant brick at once): a grain read while its brick changed is folded again, from the
-    // same tValue, under the brick's read lock. So fnFold computes its result from its arguments alone, and
-    // does not use this accessor but for bIsConstantPiece.
+    // Folds every voxel of oBox grain by grain, not row after row, for loops to which the
+    // order of the voxels does not matter (a sum, a count):
+    //   tValue = fnFold(std::move(tValue), vecStart, atPiece, nX, nY, nZ)
+    // for pieces of nZ layers of nY rows of nX values, one after the other (x fastest, rows
+    // nX apart, layers nX * nY apart), vecStart the position of the first value.
+    // Grains come x fastest, then y, then z, across bricks: the order in which a loop row
+    // after row meets them, and in which a field written so holds their blocks, so that
+    // the blocks are read one after the other as they lie. A piece lies in one grain, and a
+    // grain's pieces go front to back through its block. A grain with a block gives its
+    // part in the box in one piece when that spans the grain's width and depth (the whole
+    // block, 16 x 16 x 16 values, for a grain inside the box), else a piece per layer when
+    // it spans the grain's width (nZ 1), else a piece per row (nY and nZ 1). A constant
+    // grain gives a piece per layer or row in the same way, never more than one layer at
+    // once. A constant brick and the border outside the window give rows up to a brick's
+    // width (nY and nZ 1). Pieces of a constant brick, grain or border hold that constant
+    // and are known by bIsConstantPiece. Every voxel of the box is in exactly one piece.
+    // Threads that share a field's work split it into boxes (slabs of z, say), each with
+    // its own accessor. The rules of tFoldRow hold, a grain at a time (a constant brick's
+    // part of a grain row at once): a grain read while its brick changed is folded again,
+    // from the same tValue, under the brick's read lock. So fnFold computes its result from
+    // its arguments alone, and does not use this accessor but for bIsConstantPiece.
     template <class TResult, class FFold>
     TResult tFoldSlab(const TYIntegerBox<int>& oBox, TResult tValue, FFold&& fnFold);
 
@@ -412,14 +417,14 @@ TResult CDensityField::CReadAccessor::tFoldConstantRows(TDensity t, const int64_
         const TDensity* atLayer = ptConstantRow(t, uint32_t(nX * nY));
         for (int64_t z = r0[2]; z < r1[2]; ++z)
             tValue = fnFold(std::move(tValue), TY3IntVector<int>(x, int(vecMin.y + r0[1]), int(vecMin.z + z)),
-                            atLayer, nX, nY);
+                            atLayer, nX, nY, 1);
         return tValue;
     }
     const TDensity* atRow = ptConstantRow(t, uint32_t(nX));
     for (int64_t z = r0[2]; z < r1[2]; ++z)
         for (int64_t y = r0[1]; y < r1[1]; ++y)
             tValue = fnFold(std::move(tValue), TY3IntVector<int>(x, int(vecMin.y + y), int(vecMin.z + z)),
-                            atRow, nX, 1);
+                            atRow, nX, 1, 1);
     return tValue;
 }
 
@@ -468,21 +473,30 @@ TResult CDensityField::CReadAccessor::tFoldBrickPart(const CBrick& oBrick, const
                         const TDensity* atBlock = static_cast<const TDensity*>(pData);
                         const int nX = int(g1[0] - g0[0]);
                         const int x = int(vecMin.x + g0[0]);
+                        const int nY = int(g1[1] - g0[1]);
+                        if (nX == int(nGrainEdge) && nY == int(nGrainEdge))
+                            // Whole layers: they lie one after the other in the block, so the
+                            // part is one stretch of it (the whole block for a whole grain).
+                            return fnFold(std::move(t),
+                                          TY3IntVector<int>(x, int(vecMin.y + g0[1]), int(vecMin.z + g0[2])),
+                                          atBlock + nVoxelNumber(0, 0, uint32_t(g0[2])), nX, nY,
+                                          int(g1[2] - g0[2]));
                         if (nX == int(nGrainEdge))
                         {
                             // Whole rows: a layer's rows lie one after the other in the block.
-                            const int nY = int(g1[1] - g0[1]);
                             for (int64_t z = g0[2]; z < g1[2]; ++z)
                                 t = fnFold(std::move(t),
                                            TY3IntVector<int>(x, int(vecMin.y + g0[1]), int(vecMin.z + z)),
-                                           atBlock + nVoxelNumber(0, uint32_t(g0[1]), uint32_t(z)), nX, nY);
+                                           atBlock + nVoxelNumber(0, uint32_t(g0[1]), uint32_t(z)), nX, nY,
+                                           1);
                             return t;
                         }
                         for (int64_t z = g0[2]; z < g1[2]; ++z)
                             for (int64_t y = g0[1]; y < g1[1]; ++y)
-                                t = fnFold(
-                                    std::move(t), TY3IntVector<int>(x, int(vecMin.y + y), int(vecMin.z + z)),
-                                    atBlock + nVoxelNumber(uint32_t(g0[0]), uint32_t(y), uint32_t(z)), nX, 1);
+                                t = fnFold(std::move(t),
+                                           TY3IntVector<int>(x, int(vecMin.y + y), int(vecMin.z + z)),
+                                           atBlock + nVoxelNumber(uint32_t(g0[0]), uint32_t(y), uint32_t(z)),
+                                           nX, 1, 1);
                         return t;
                     });
             }
@@ -505,27 +519,29 @@ TResult CDensityField::CReadAccessor::tFoldSlab(const TYIntegerBox<int>& oBox, T
                            int64_t(oBox.vecMax.y) - oWindow.vecMin.y,
                            int64_t(oBox.vecMax.z) - oWindow.vecMin.z};
     const int64_t anBricks[3] = {oField.m_nBricksX, oField.m_nBricksY, oField.m_nBricksZ};
-    // The brick-sized cells the box meets, inside the window or not (>> rounds down).
-    for (int64_t cz = b0[2] >> 8; cz <= (b1[2] - 1) >> 8; ++cz)
-        for (int64_t cy = b0[1] >> 8; cy <= (b1[1] - 1) >> 8; ++cy)
+    // The grain rows the box meets (16 rows of 16 layers), one after the other; each one
+    // brick-sized cell after the other along x, inside the window or not (>> rounds down).
+    for (int64_t gz = b0[2] >> 4; gz <= (b1[2] - 1) >> 4; ++gz)
+        for (int64_t gy = b0[1] >> 4; gy <= (b1[1] - 1) >> 4; ++gy)
             for (int64_t cx = b0[0] >> 8; cx <= (b1[0] - 1) >> 8; ++cx)
             {
-                const int64_t c[3] = {cx, cy, cz};
-                int64_t r0[3], r1[3];
+                const int64_t r0[3] = {std::max(b0[0], cx << 8), std::max(b0[1], gy << 4),
+                                       std::max(b0[2], gz << 4)};
+                const int64_t r1[3] = {std::min(b1[0], (cx + 1) << 8), std::min(b1[1], (gy + 1) << 4),
+                                       std::min(b1[2], (gz + 1) << 4)};
+                const int64_t c[3] = {cx, gy >> 4, gz >> 4};
                 bool bInside = true;
                 for (int i = 0; i < 3; ++i)
-                {
-                    r0[i] = std::max(b0[i], c[i] << 8);
-                    r1[i] = std::min(b1[i], (c[i] + 1) << 8);
                     bInside = bInside && c[i] >= 0 && c[i] < anBricks[i];
-                }
                 if (!bInside)
                     tValue =
                         tFoldConstantRows(oField.tBorderValue(), r0, r1, false, std::move(tValue), fnFold);
                 else
-                    tValue = tFoldBrickPart(
-                        oField.m_paBricks[oField.nBrickNumber(uint32_t(cx), uint32_t(cy), uint32_t(cz))], r0,
-                        r1, std::move(tValue), fnFold);
+                {
+                    const uint32_t nBrick =
+                        oField.nBrickNumber(uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2]));
+                    tValue = tFoldBrickPart(oField.m_paBricks[nBrick], r0, r1, std::move(tValue), fnFold);
+                }
             }
     return tValue;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -89,9 +90,10 @@ SFoldedRow oFoldRow(CDensityField::CReadAccessor& oRead, const TY3IntVector<int>
 
 // A box folded through tFoldSlab, checked piece by piece against tGetValue and against the
 // constant pieces of tFoldRow over the same voxels; returns the number of voxels folded.
-// Every voxel of the box in exactly one piece; a block's pieces one grain after the other
-// and front to back within a grain; a brick (or brick-sized cell of the border) left
-// is never come back to.
+// Every voxel of the box in exactly one piece; grains one after the other, x fastest, then
+// y, then z (a grain, or a brick-sized cell of the border, left is never come back to),
+// front to back within a block; the part of a grain with a block that spans the grain's
+// width and depth in one piece; pieces in the shapes the fold promises.
 int64_t nCheckSlabFold(CDensityField& oField, const TYIntegerBox<int>& oBox)
 {
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
@@ -102,36 +104,62 @@ int64_t nCheckSlabFold(CDensityField& oField, const TYIntegerBox<int>& oBox)
         std::vector<unsigned short> at;
         bool bConstant;
         const unsigned short* ptAt;
+        int iFolded; // the piece it came in
     };
     CDensityField::CReadAccessor oRead(oField);
     bool bShapes = true;
+    int iFolded = 0;
     const std::vector<SPiece> aPieces =
         oRead.tFoldSlab(oBox, std::vector<SPiece>{},
-                        [&oRead, &bShapes](std::vector<SPiece> a, const TY3IntVector<int>& p,
-                                           const unsigned short* at, int nX, int nY)
+                        [&oRead, &bShapes, &iFolded](std::vector<SPiece> a, const TY3IntVector<int>& p,
+                                                     const unsigned short* at, int nX, int nY, int nZ)
                         {
                             const bool bConstant = oRead.bIsConstantPiece(at);
-                            // Rows of more than one: as wide as a grain, in one grain layer.
-                            bShapes = bShapes && nX > 0 && nY > 0 &&
-                                      (nY == 1 || (nX == 16 && nY <= 16 && (p.y & 15) + nY <= 16));
-                            for (int y = 0; y < nY; ++y)
-                                a.push_back({{p.x, p.y + y, p.z},
-                                             std::vector<unsigned short>(at + y * nX, at + (y + 1) * nX),
-                                             bConstant,
-                                             at + y * nX});
+                            // Rows of more than one: as wide as a grain, in one grain layer; layers of more
+                            // than one: whole layers of a grain with a block, in that grain.
+                            bShapes =
+                                bShapes && nX > 0 && nY > 0 && nZ > 0 &&
+                                (nY == 1 || (nX == 16 && nY <= 16 && (p.y & 15) + nY <= 16)) &&
+                                (nZ == 1 || (nX == 16 && nY == 16 && !bConstant && (p.z & 15) + nZ <= 16));
+                            for (int z = 0; z < nZ; ++z)
+                                for (int y = 0; y < nY; ++y)
+                                {
+                                    const unsigned short* atRow = at + (z * nY + y) * nX;
+                                    a.push_back({{p.x, p.y + y, p.z + z},
+                                                 std::vector<unsigned short>(atRow, atRow + nX),
+                                                 bConstant,
+                                                 atRow,
+                                                 iFolded});
+                                }
+                            ++iFolded;
                             return a;
                         });
     EXPECT_TRUE(bShapes);
     const TY3IntVector<int> vecSize = oBox.bIsEmpty() ? TY3IntVector<int>() : oBox.vecSize();
     std::vector<uint8_t> anSeen(size_t(vecSize.x) * vecSize.y * vecSize.z, 0);
-    auto cell = [&](const TY3IntVector<int>& p, int nShift)
+    // The grain of a position (z, y, x), relative to the window.
+    auto grain = [&](const TY3IntVector<int>& p)
     {
-        return std::array<int64_t, 3>{(int64_t(p.z) - oWindow.vecMin.z) >> nShift,
-                                      (int64_t(p.y) - oWindow.vecMin.y) >> nShift,
-                                      (int64_t(p.x) - oWindow.vecMin.x) >> nShift};
+        return std::array<int64_t, 3>{(int64_t(p.z) - oWindow.vecMin.z) >> 4,
+                                      (int64_t(p.y) - oWindow.vecMin.y) >> 4,
+                                      (int64_t(p.x) - oWindow.vecMin.x) >> 4};
     };
-    std::set<std::array<int64_t, 3>> aoBricksLeft, aoGrainsLeft;
-    std::array<int64_t, 3> oBrickNow{}, oGrainNow{};
+    auto brick = [&](const TY3IntVector<int>& p)
+    {
+        return std::array<int64_t, 3>{(int64_t(p.z) - oWindow.vecMin.z) >> 8,
+                                      (int64_t(p.y) - oWindow.vecMin.y) >> 8,
+                                      (int64_t(p.x) - oWindow.vecMin.x) >> 8};
+    };
+    // Per grain with a block, the pieces it came in, and whether its part of the box spans
+    // its width and depth.
+    std::map<std::array<int64_t, 3>, std::set<int>> aoBlockPieces;
+    auto bSpansWidthAndDepth = [&](const std::array<int64_t, 3>& g)
+    {
+        const int64_t x0 = oWindow.vecMin.x + g[2] * 16, y0 = oWindow.vecMin.y + g[1] * 16;
+        return oBox.vecMin.x <= x0 && x0 + 16 <= oBox.vecMax.x && oBox.vecMin.y <= y0 &&
+               y0 + 16 <= oBox.vecMax.y;
+    };
+    std::array<int64_t, 3> oGrainNow{};
     const unsigned short* ptLast = nullptr;
     CDensityField::CReadAccessor oRows(oField);
     int64_t nVoxels = 0;
@@ -142,35 +170,33 @@ int64_t nCheckSlabFold(CDensityField& oField, const TYIntegerBox<int>& oBox)
         const std::string strAt =
             std::to_string(o.p.x) + " " + std::to_string(o.p.y) + " " + std::to_string(o.p.z);
         EXPECT_GT(n, 0) << strAt;
-        const int nLimit = o.bConstant ? 256 : 16;
-        EXPECT_EQ(cell(o.p, o.bConstant ? 8 : 4), cell({o.p.x + n - 1, o.p.y, o.p.z}, o.bConstant ? 8 : 4))
-            << "a piece crosses a grain or brick at " << strAt;
-        EXPECT_LE(n, nLimit) << strAt;
-        // Order: bricks, then a block's grains, then front to back.
-        const auto oBrick = cell(o.p, 8);
-        if (i == 0 || oBrick != oBrickNow)
+        const TY3IntVector<int> vecEnd(o.p.x + n - 1, o.p.y, o.p.z);
+        if (o.bConstant)
         {
-            if (i > 0)
-                aoBricksLeft.insert(oBrickNow);
-            EXPECT_FALSE(aoBricksLeft.count(oBrick)) << "brick come back to at " << strAt;
-            oBrickNow = oBrick;
+            EXPECT_EQ(brick(o.p), brick(vecEnd)) << "a piece crosses a brick at " << strAt;
+        }
+        else
+        {
+            EXPECT_EQ(grain(o.p), grain(vecEnd)) << "a piece crosses a grain at " << strAt;
+        }
+        EXPECT_LE(n, o.bConstant ? 256 : 16) << strAt;
+        // Order: grains x fastest, then y, then z; a grain left is not come back to.
+        const auto oGrain = grain(o.p);
+        if (i > 0)
+        {
+            EXPECT_LE(oGrainNow, oGrain) << "back to an earlier grain at " << strAt;
         }
         if (!o.bConstant)
         {
-            const auto oGrain = cell(o.p, 4);
+            // Front to back within a block.
             if (ptLast && oGrain == oGrainNow)
             {
                 EXPECT_GT(o.ptAt, ptLast) << "back within a grain at " << strAt;
             }
-            else
-            {
-                if (ptLast)
-                    aoGrainsLeft.insert(oGrainNow);
-                EXPECT_FALSE(aoGrainsLeft.count(oGrain)) << "grain come back to at " << strAt;
-                oGrainNow = oGrain;
-            }
             ptLast = o.ptAt;
+            aoBlockPieces[oGrain].insert(o.iFolded);
         }
+        oGrainNow = oGrain;
         // The same voxels through tFoldRow: values, and constant pieces where it has them.
         const SFoldedRow oRow = oFoldRow(oRows, o.p, n);
         for (int k = 0; k < n; ++k)
@@ -196,6 +222,13 @@ int64_t nCheckSlabFold(CDensityField& oField, const TYIntegerBox<int>& oBox)
         if (::testing::Test::HasFailure())
             return nVoxels;
     }
+    for (const auto& [oGrain, aiPieces] : aoBlockPieces)
+        if (bSpansWidthAndDepth(oGrain))
+        {
+            EXPECT_EQ(1u, aiPieces.size())
+                << "a grain's part as wide and deep as the grain in " << aiPieces.size()
+                << " pieces at grain " << oGrain[2] << " " << oGrain[1] << " " << oGrain[0];
+        }
     EXPECT_EQ(int64_t(anSeen.size()), nVoxels) << "voxels left out";
     return nVoxels;
 }
@@ -287,10 +320,10 @@ TEST(FieldAccessors, FoldedPiecesAreConstantWhereNoBlockHoldsThem)
     }
 }
 
-// A box folded in the field's own order (tFoldSlab) gives every voxel of it once, with the
-// value tGetValue reads, on every brick and grain kind and on the border, for boxes that
-// start and end inside grains, reach out of the window or lie wholly outside it, before
-// and after Simplify.
+// A box folded grain by grain (tFoldSlab) gives every voxel of it once, with the value
+// tGetValue reads, in the order and shapes it promises, on every brick and grain kind and
+// on the border, for boxes that start and end inside grains, hold whole grains, reach out
+// of the window or lie wholly outside it, before and after Simplify.
 TEST(FieldAccessors, SlabFoldGivesEveryVoxelOnceInStoredOrder)
 {
     struct SCase
@@ -301,6 +334,7 @@ TEST(FieldAccessors, SlabFoldGivesEveryVoxelOnceInStoredOrder)
     const SCase aCases[] = {
         {"out of the window on every side, across all bricks", oAccessorBox(-300, -5, -3, 530, 40, 20)},
         {"grains of one value and of many, odd ends", oAccessorBox(205, 17, 99, 283, 47, 133)},
+        {"grains with blocks, whole and cut in z, across bricks", oAccessorBox(-8, 0, 8, 264, 32, 40)},
         {"fresh grains, whole", oAccessorBox(0, 96, 192, 64, 128, 256)},
         {"a brick corner, out past the window's end", oAccessorBox(250, 250, 250, 262, 262, 262)},
         {"the constant brick, whole rows", oAccessorBox(-256, 7, 9, 0, 30, 12)},
@@ -350,11 +384,13 @@ TEST(FieldAccessors, SlabsFoldedOnSeveralThreadsAddUp)
                 oSlab.vecMax.z = aiZ[t + 1];
                 anSums[size_t(t)] = oRead.tFoldSlab(
                     oSlab, uint64_t(0),
-                    [&nTerm](uint64_t n, const TY3IntVector<int>& p, const unsigned short* at, int nX, int nY)
+                    [&nTerm](uint64_t n, const TY3IntVector<int>& p, const unsigned short* at, int nX, int nY,
+                             int nZ)
                     {
-                        for (int y = 0; y < nY; ++y)
-                            for (int k = 0; k < nX; ++k)
-                                n += nTerm({p.x + k, p.y + y, p.z}, at[y * nX + k]);
+                        for (int z = 0; z < nZ; ++z)
+                            for (int y = 0; y < nY; ++y)
+                                for (int k = 0; k < nX; ++k)
+                                    n += nTerm({p.x + k, p.y + y, p.z + z}, at[(z * nY + y) * nX + k]);
                         return n;
                     });
             });
@@ -515,9 +551,9 @@ TEST(FieldAccessors, OwnWritesAreReadWhileTheBrickIsHeld)
         EXPECT_EQ((std::vector<unsigned short>{0, 4242, 4343}),
                   oRead.tFoldSlab(oAccessorBox(2, 4, 5, 5, 5, 6), std::vector<unsigned short>{},
                                   [](std::vector<unsigned short> a, const TY3IntVector<int>&,
-                                     const unsigned short* at, int nX, int nY)
+                                     const unsigned short* at, int nX, int nY, int nZ)
                                   {
-                                      a.insert(a.end(), at, at + nX * nY);
+                                      a.insert(a.end(), at, at + nX * nY * nZ);
                                       return a;
                                   }));
     }
@@ -636,21 +672,21 @@ TEST(FieldAccessors, ConcurrentReadersSeeOnlyStoredValues)
                     }
                     if (t == 4)
                     {
-                        // Boxes folded in stored order: values that are neither, and voxels
+                        // Boxes folded grain by grain: values that are neither, and voxels
                         // not seen once.
                         const auto [nStrangeInBox, nSeen] = oRead.tFoldSlab(
-                            TYIntegerBox<int>(p, {p.x + 40, p.y + 20, p.z + 20}),
+                            TYIntegerBox<int>(p, {p.x + 40, p.y + 40, p.z + 20}),
                             std::pair<int64_t, int64_t>{0, 0},
                             [](std::pair<int64_t, int64_t> o, const TY3IntVector<int>&,
-                               const unsigned short* atPiece, int nX, int nY)
+                               const unsigned short* atPiece, int nX, int nY, int nZ)
                             {
-                                const int nPiece = nX * nY;
+                                const int nPiece = nX * nY * nZ;
                                 for (int k = 0; k < nPiece; ++k)
                                     o.first += atPiece[k] != tAccessorLow && atPiece[k] != tAccessorHigh;
                                 o.second += nPiece;
                                 return o;
                             });
-                        nBad += nStrangeInBox + (nSeen != 40 * 20 * 20);
+                        nBad += nStrangeInBox + (nSeen != 40 * 40 * 20);
                         n += nSeen;
                         continue;
                     }
