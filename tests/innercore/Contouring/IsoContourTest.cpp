@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -26,6 +25,8 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -626,29 +627,31 @@ TEST(ContourGrid, HalvesTakenFromAHeldUpRunGiveExactlyTheWholeGridWalk)
     // Runs of 30 layers: [0, 30), [30, 60), [60, 90). The first run's walker has read layers
     // below 8 only when it waits at layer 5; layers 12 to 26 are not read by the walks of the
     // other two runs (the second one starts reading at layer 28).
+    // Another thread may also take its half before the walker reaches layer 5 (the walker
+    // held up by the machine rather than by the test): the walker then need not wait.
     std::mutex oLock;
     std::condition_variable oRead;
-    bool bWaited = false, bWaiting = false, bMiddleReadMeanwhile = false;
+    bool bWaited = false;
+    std::optional<std::thread::id> oWalker;
+    std::set<std::thread::id> oMiddleReaders;
+    auto fnReadByOther = [&] { return oWalker && oMiddleReaders.size() > oMiddleReaders.count(*oWalker); };
     auto fnValue = [&](const std::array<float, 3>& p)
     {
         const int64_t k = std::llround((double(p[2]) - 2.0 + 0.125) / 0.25);
         if (k >= 12 && k <= 26)
         {
             const std::lock_guard oGuard(oLock);
-            if (bWaiting)
-            {
-                bMiddleReadMeanwhile = true;
+            if (oMiddleReaders.insert(std::this_thread::get_id()).second)
                 oRead.notify_all();
-            }
         }
         else if (k == 5)
         {
             std::unique_lock oGuard(oLock);
             if (!bWaited)
             {
-                bWaited = bWaiting = true;
-                oRead.wait_for(oGuard, std::chrono::seconds(20), [&] { return bMiddleReadMeanwhile; });
-                bWaiting = false;
+                bWaited = true;
+                oWalker = std::this_thread::get_id();
+                oRead.wait_for(oGuard, std::chrono::seconds(20), fnReadByOther);
             }
         }
         return fnSmooth(p);
@@ -659,7 +662,7 @@ TEST(ContourGrid, HalvesTakenFromAHeldUpRunGiveExactlyTheWholeGridWalk)
     const auto ooResult = Kv::Contouring::detail::oContourGridInSlabs(oGrid, fnValue, 0.5f, {}, 30);
     poPool->SetThreadCount(nWorkers);
     ASSERT_TRUE(ooResult);
-    EXPECT_TRUE(bMiddleReadMeanwhile);
+    EXPECT_TRUE(fnReadByOther()) << "no other thread took a half of the first run";
     EXPECT_EQ(std::get<0>(*ooResult), aRefVertices);
     EXPECT_EQ(std::get<1>(*ooResult), aRefTriangles);
 }
