@@ -105,25 +105,35 @@ template <class R> uint32_t nRadixDigit(const R& o, int d)
 template <class R> using TKeyBits = std::array<uint32_t, 2 * R::nKeyWords>;
 
 // The AND (words 0 to K-1) and the OR (words K to 2K-1) of every key word of records
-// [0, n), on every thread.
-template <class R> TKeyBits<R> anKeyBits(const R* aRecords, size_t n)
+// [0, n), on every thread. With panTopCounts, the same pass also counts the values of the
+// most significant 16-bit digit per chunk of RadixPass (65,536 counts per chunk): that digit
+// differs in most inputs, and its pass then needs no counting pass of its own.
+template <class R>
+TKeyBits<R> anKeyBits(const R* aRecords, size_t n, std::vector<uint32_t>* panTopCounts = nullptr)
 {
     constexpr int K = R::nKeyWords;
     const size_t nChunks = nChunkCount(n);
     std::vector<TKeyBits<R>> aanBits(nChunks);
+    if (panTopCounts)
+        panTopCounts->assign(nChunks << 16, 0);
     ForEachChunk(n, nChunks,
                  [&](size_t c, size_t nBegin, size_t nEnd)
                  {
                      TKeyBits<R> an;
                      for (int w = 0; w < K; ++w)
                          an[size_t(w)] = an[size_t(K + w)] = nKeyWord(aRecords[nBegin], w);
+                     uint32_t* const pnCount = panTopCounts ? panTopCounts->data() + (c << 16) : nullptr;
                      for (size_t i = nBegin; i < nEnd; ++i)
+                     {
                          for (int w = 0; w < K; ++w)
                          {
                              const uint32_t nWord = nKeyWord(aRecords[i], w);
                              an[size_t(w)] &= nWord;
                              an[size_t(K + w)] |= nWord;
                          }
+                         if (pnCount)
+                             ++pnCount[nRadixDigit(aRecords[i], 2 * K - 1)];
+                     }
                      aanBits[c] = an;
                  });
     TKeyBits<R> anAll = aanBits[0];
@@ -146,19 +156,27 @@ template <class R> bool bDigitDiffers(const TKeyBits<R>& anBits, int d)
 // (digit, chunk) pair its place in digit order and then chunk order, and moves every
 // chunk's records to their places in aTo on its own thread: the order is the sequential
 // one, whatever the chunks. anStart, when given, receives the first place of every digit
-// (65,537 entries).
-template <class R> void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint32_t* anStart = nullptr)
+// (65,537 entries). panCounted, when given, holds the chunks' counts of digit d already
+// (and is used up).
+template <class R>
+void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint32_t* anStart = nullptr,
+               std::vector<uint32_t>* panCounted = nullptr)
 {
     const size_t nChunks = nChunkCount(n);
-    std::vector<uint32_t> anCounts(nChunks << 16);
-    ForEachChunk(n, nChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     uint32_t* pnCount = anCounts.data() + (c << 16);
-                     std::fill_n(pnCount, 0x10000, 0u);
-                     for (size_t i = nBegin; i < nEnd; ++i)
-                         ++pnCount[nRadixDigit(aFrom[i], d)];
-                 });
+    std::vector<uint32_t> anCounts;
+    if (panCounted)
+        anCounts.swap(*panCounted);
+    else
+    {
+        anCounts.resize(nChunks << 16);
+        ForEachChunk(n, nChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t* pnCount = anCounts.data() + (c << 16);
+                         for (size_t i = nBegin; i < nEnd; ++i)
+                             ++pnCount[nRadixDigit(aFrom[i], d)];
+                     });
+    }
     uint32_t nStart = 0;
     for (size_t b = 0; b < 0x10000; ++b)
     {
@@ -179,14 +197,20 @@ template <class R> void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint3
 }
 
 // Stable sort of the records [0, m) of one bucket by their bytes below nBytes (the bytes
-// above are equal within the bucket), on the calling thread: LSD over 8-bit digits that
-// differ within the bucket, through aScratch (m records); short buckets by insertion.
-template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nBytes)
+// above are equal within the bucket), on the calling thread, the result in aRecords or, when
+// bIntoScratch, in aScratch (m records): LSD over 8-bit digits that differ within the
+// bucket; short buckets by insertion. The bucket is then in the cache, so a last copy to the
+// wanted side costs less than a pass over all records afterwards.
+template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nBytes, bool bIntoScratch)
 {
     constexpr int K = R::nKeyWords;
     const auto nByte = [](const R& o, int b) { return (nKeyWord(o, b / 4) >> (8 * (b % 4))) & 0xFF; };
-    if (m < 2)
+    if (m < 2 || nBytes == 0)
+    {
+        if (bIntoScratch)
+            std::copy_n(aRecords, m, aScratch);
         return;
+    }
     if (m <= 32)
     {
         const auto bLess = [nBytes](const R& a, const R& b)
@@ -207,6 +231,8 @@ template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nByte
                 aRecords[j] = aRecords[j - 1];
             aRecords[j] = o;
         }
+        if (bIntoScratch)
+            std::copy_n(aRecords, m, aScratch);
         return;
     }
     uint32_t anAnd[K], anOr[K];
@@ -235,8 +261,9 @@ template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nByte
             pTo[anCount[nByte(pFrom[i], b)]++] = pFrom[i];
         std::swap(pFrom, pTo);
     }
-    if (pFrom != aRecords)
-        std::copy_n(pFrom, m, aRecords);
+    R* const pWanted = bIntoScratch ? aScratch : aRecords;
+    if (pFrom != pWanted)
+        std::copy_n(pFrom, m, pWanted);
 }
 
 // Copies records [0, n) on every thread.
@@ -248,29 +275,32 @@ template <class R> void CopyRecords(const R* aFrom, R* aTo, size_t n)
 }
 
 // Stable radix sort of the n records of aIn by their whole keys into aOut (aIn serves as
-// scratch and loses its contents), linear in the record count, which the sorts of large
+// scratch and loses its contents), or back into aIn when bBackInInput (aOut is then the
+// scratch), linear in the record count, which the sorts of large
 // meshes need; digits that are the same in every record are skipped. The most significant
 // differing 16-bit digit splits the records into buckets in one pass (all threads); every
 // bucket is then sorted by the digits below on one thread, in its own stretch of memory,
 // so that most of the work stays in the cache. A bucket that holds a large share of the
 // records is sorted with whole-array passes instead.
-template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n)
+template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n, bool bBackInInput = false)
 {
     constexpr int nRadixDigits = 2 * R::nKeyWords;
     if (n == 0)
         return;
-    const TKeyBits<R> anBits = anKeyBits(aIn, n);
+    std::vector<uint32_t> anTopCounts;
+    const TKeyBits<R> anBits = anKeyBits(aIn, n, &anTopCounts);
     int nTop = nRadixDigits - 1;
     while (nTop >= 0 && !bDigitDiffers<R>(anBits, nTop))
         --nTop;
     if (nTop < 0)
     {
-        CopyRecords(aIn, aOut, n);
+        if (!bBackInInput)
+            CopyRecords(aIn, aOut, n);
         return;
     }
 
     std::vector<uint32_t> anStart(0x10001);
-    RadixPass(aIn, aOut, n, nTop, anStart.data());
+    RadixPass(aIn, aOut, n, nTop, anStart.data(), nTop == nRadixDigits - 1 ? &anTopCounts : nullptr);
 
     // Buckets larger than this go through whole-array passes.
     const size_t nLarge = std::max<size_t>(size_t(1) << 16, n / (2 * nChunkCount(n) + 1) * 4);
@@ -280,7 +310,7 @@ template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n)
         const size_t m = anStart[b + 1] - anStart[b];
         if (m > nLarge)
             anLargeBuckets.push_back(b);
-        else if (m > 1)
+        else if (m > (bBackInInput ? 0 : 1))
             anBuckets.push_back(b);
     }
     const int nBytes = 2 * nTop;
@@ -288,7 +318,8 @@ template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n)
                  [&](uint32_t i)
                  {
                      const uint32_t b = anBuckets[i];
-                     SortBucket(aOut + anStart[b], aIn + anStart[b], anStart[b + 1] - anStart[b], nBytes);
+                     SortBucket(aOut + anStart[b], aIn + anStart[b], anStart[b + 1] - anStart[b], nBytes,
+                                bBackInInput);
                  });
     for (uint32_t b : anLargeBuckets)
     {
@@ -303,8 +334,9 @@ template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n)
             RadixPass(pFrom, pTo, m, d);
             std::swap(pFrom, pTo);
         }
-        if (pFrom != aOut + anStart[b])
-            CopyRecords(pFrom, aOut + anStart[b], m);
+        R* const pWanted = (bBackInInput ? aIn : aOut) + anStart[b];
+        if (pFrom != pWanted)
+            CopyRecords(pFrom, pWanted, m);
     }
 }
 
@@ -327,7 +359,7 @@ template <int K> void ApplyOrder(CMeshIOData& oMesh, const SRadixRecord<K>* aRec
 
 } // namespace
 
-std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh)
+std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh, bool bInCreationOrder)
 {
     // Records start in creation order (the tags are a permutation of the indices), so the
     // stable sort by (z, y, x) leaves equal positions in creation order.
@@ -336,25 +368,14 @@ std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh)
     if (n == 0)
         return nullptr;
     const size_t nChunks = nChunkCount(n);
-    std::atomic<bool> bInCreationOrder{true};
-    ForEachChunk(n, nChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 {
-                     for (size_t i = nBegin; i < nEnd; ++i)
-                         if (nCreationIndex(aVertices[i].nTag) != i)
-                         {
-                             bInCreationOrder.store(false, std::memory_order_relaxed);
-                             return;
-                         }
-                 });
-    if (bInCreationOrder.load(std::memory_order_relaxed))
+    if (bInCreationOrder)
     {
         // The vertices themselves are the records: they go to a working copy by their top
-        // digit and come back sorted, with no index records and no gather.
+        // digit and come back sorted, bucket by bucket while each is in the cache, with no
+        // index records and no gather.
         auto abCopy = aFreshArray<std::byte>(n * sizeof(SVertexBytes));
         SVertexBytes* aCopy = reinterpret_cast<SVertexBytes*>(abCopy.get());
-        RadixSortInto(reinterpret_cast<SVertexBytes*>(aVertices.data()), aCopy, n);
-        CopyRecords(aCopy, reinterpret_cast<SVertexBytes*>(aVertices.data()), n);
+        RadixSortInto(reinterpret_cast<SVertexBytes*>(aVertices.data()), aCopy, n, true);
         if (!oMesh.aVertexColors.empty())
             GatherInPlace(oMesh.aVertexColors, [&](size_t k) { return nCreationIndex(aVertices[k].nTag); });
         return abCopy;
@@ -419,7 +440,7 @@ std::vector<uint32_t> anTriangleKeyOrder(const std::vector<CMeshIOData::CTriangl
     return anOrder;
 }
 
-bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation)
+bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation, bool* pbInCreationOrder)
 {
     const size_t n = oMesh.aVertices.size();
     const size_t nTriangles = oMesh.aTriangles.size();
@@ -460,6 +481,8 @@ bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation)
                                  }
                      });
     bOk = bOk && bCornersOk.load(std::memory_order_relaxed);
+    if (pbInCreationOrder)
+        *pbInCreationOrder = bInOrder.load(std::memory_order_relaxed);
     if (!bOk)
         YSetError(QLatin1String(szOperation) +
                   QStringLiteral(": Vertex tags are not the creation indices, or a triangle names a "

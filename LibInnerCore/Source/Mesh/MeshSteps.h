@@ -179,8 +179,9 @@ inline uint32_t nOrderedBits(float f)
 // of the tag, which must be a permutation of the indices), and the vertex colours with
 // them. Returns the working memory the sort went through, a vertex's size per vertex, for
 // the caller's own working arrays: its pages are then cleared by the system only once.
-// Null when the sort used none of that size.
-std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh);
+// Null when the sort used none of that size. bInCreationOrder says that tag i is at index i
+// (as bHasCreationTags reports it): the vertices then sort as they are, with no gather.
+std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh, bool bInCreationOrder);
 // Reorders the vertices by (sort key, z, y, x), equal ones keeping their order, and the
 // vertex colours with them.
 void SortVerticesByKey(CMeshIOData& oMesh);
@@ -191,7 +192,8 @@ std::vector<uint32_t> anTriangleKeyOrder(const std::vector<CMeshIOData::CTriangl
 // Checks the precondition of every weld: the low 31 bits of the tags are the vertex
 // indices in some order, every triangle corner names a vertex, and the attribute arrays
 // match (bHasMatchingAttributes). Reports the error, prefixed with szOperation, when not.
-bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation);
+// pbInCreationOrder, when given, receives whether tag i is at index i for every i.
+bool bHasCreationTags(const CMeshIOData& oMesh, const char* szOperation, bool* pbInCreationOrder = nullptr);
 // Checks that the vertex colours and the per-triangle arrays are empty or one entry per
 // vertex or triangle, as every operation that indexes them assumes.
 bool bHasMatchingAttributes(const CMeshIOData& oMesh, const char* szOperation);

@@ -28,7 +28,8 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
                                  "one triangle needs to be in the mesh data!\n"));
         return {0, 0};
     }
-    if (!bHasCreationTags(*this, szWeldName))
+    bool bInCreationOrder = false;
+    if (!bHasCreationTags(*this, szWeldName, &bInCreationOrder))
         return {0, 0};
 
     const float fTol = fWeldTolerance(oVoxelSize);
@@ -37,24 +38,22 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     CStepProgress oProgress(poProgress, {0.1f, 0.05f, 0.6f, 0.15f});
 
     oProgress.BeginStep(0);
-    // The weld's two index arrays live in the sort's working memory, whose pages are mapped
-    // already; a fresh block only when the sort needed none.
-    std::unique_ptr<std::byte[]> abWorking = SortVerticesByPosition(*this);
+    // The weld's index array (each vertex's run head by creation index) lives in the sort's
+    // working memory, whose pages are mapped already; a fresh block only when the sort
+    // needed none.
+    std::unique_ptr<std::byte[]> abWorking = SortVerticesByPosition(*this, bInCreationOrder);
     if (oProgress.bAbort())
         return {0, 0};
-    static_assert(sizeof(CVertex) >= 2 * sizeof(uint32_t), "the sort's memory holds both index arrays");
+    static_assert(sizeof(CVertex) >= sizeof(uint32_t), "the sort's memory holds the index array");
     if (!abWorking)
-        abWorking = aFreshArray<std::byte>(2 * sizeof(uint32_t) * size_t(n));
+        abWorking = aFreshArray<std::byte>(sizeof(uint32_t) * size_t(n));
 
     const size_t nChunks = nChunkCount(n);
     oProgress.BeginStep(1);
-    uint32_t* const aSortedPosition = reinterpret_cast<uint32_t*>(abWorking.get());
-    ForEachChunk(n, nChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 {
-                     for (size_t k = nBegin; k < nEnd; ++k)
-                         aSortedPosition[nCreationIndex(aVertices[k].nTag)] = uint32_t(k);
-                 });
+    // The triangles name vertices by creation index: the merge writes each vertex's head
+    // (a sorted position) at its creation index, so that a corner finds its head in one
+    // lookup.
+    uint32_t* const aHeadOfCreated = reinterpret_cast<uint32_t*>(abWorking.get());
 
     // Each vertex compares with its run's head, never with its predecessor, so a run cannot
     // creep further than tol from where it started. A vertex whose z lies more than tol above
@@ -80,8 +79,6 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
                      anStretchBegin[c] = c == 0 ? 0 : k < nEnd ? k : n;
                  });
     std::vector<uint32_t> anMergedIn(nChunks, 0);
-    uint32_t* const aRunHead = aSortedPosition + n;
-    aRunHead[0] = 0;
     const bool bMerged =
         bForEachChunk(oProgress, n, nChunks,
                       [&](size_t c, size_t, size_t, const auto& fnStop)
@@ -93,7 +90,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
                           size_t nEnd = n;
                           for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
                               nEnd = anStretchBegin[d];
-                          aRunHead[nBegin] = uint32_t(nBegin);
+                          aHeadOfCreated[nCreationIndex(aVertices[nBegin].nTag)] = uint32_t(nBegin);
                           uint32_t nHead = uint32_t(nBegin), nMergedHere = 0;
                           for (size_t k = nBegin + 1; k < nEnd; ++k)
                           {
@@ -105,11 +102,11 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
                                   fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
                               {
                                   nHead = uint32_t(k);
-                                  aRunHead[k] = uint32_t(k);
+                                  aHeadOfCreated[nCreationIndex(o.nTag)] = uint32_t(k);
                               }
                               else
                               {
-                                  aRunHead[k] = nHead;
+                                  aHeadOfCreated[nCreationIndex(o.nTag)] = nHead;
                                   o.nTag = nDeletedTag;
                                   ++nMergedHere;
                               }
@@ -126,43 +123,41 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     const uint32_t nTriangles = uint32_t(aTriangles.size());
     const size_t nTriangleChunks = nChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
-    const bool bRelinked = bForEachChunk(
-        oProgress, nTriangles, nTriangleChunks,
-        [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
-        {
-            // Each corner goes through two index arrays to a vertex anywhere in
-            // the sorted order: the three lookups of triangles some way ahead are
-            // fetched in stages while this one is relinked.
-            constexpr size_t nAhead = 8;
-            const auto nCorner = [&](size_t t, int k) { return aTriangles[t].anVertices[k]; };
-            uint32_t nDeletedHere = 0;
-            for (size_t t = nBegin; t < nEnd; ++t)
-            {
-                if (fnStop(t))
-                    break;
-                for (int k = 0; k < 3; ++k)
-                {
-                    if (t + 3 * nAhead < nEnd)
-                        __builtin_prefetch(&aSortedPosition[nCorner(t + 3 * nAhead, k)]);
-                    if (t + 2 * nAhead < nEnd)
-                        __builtin_prefetch(&aRunHead[aSortedPosition[nCorner(t + 2 * nAhead, k)]]);
-                    if (t + nAhead < nEnd)
-                        __builtin_prefetch(&aVertices[aRunHead[aSortedPosition[nCorner(t + nAhead, k)]]]);
-                }
-                CTriangle& o = aTriangles[t];
-                for (uint32_t& v : o.anVertices)
-                    v = aRunHead[aSortedPosition[v]];
-                if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
-                    o.anVertices[0] == o.anVertices[2])
-                {
-                    SetTriangleKey(uint32_t(t), nDeletedTag);
-                    ++nDeletedHere;
-                }
-                else
-                    o.CalculateNormal(aVertices);
-            }
-            anDeletedIn[c] = nDeletedHere;
-        });
+    const bool bRelinked =
+        bForEachChunk(oProgress, nTriangles, nTriangleChunks,
+                      [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+                      {
+                          // Each corner goes through the index array to a vertex anywhere in the
+                          // sorted order: the two lookups of triangles some way ahead are fetched in
+                          // stages while this one is relinked.
+                          constexpr size_t nAhead = 8;
+                          const auto nCorner = [&](size_t t, int k) { return aTriangles[t].anVertices[k]; };
+                          uint32_t nDeletedHere = 0;
+                          for (size_t t = nBegin; t < nEnd; ++t)
+                          {
+                              if (fnStop(t))
+                                  break;
+                              for (int k = 0; k < 3; ++k)
+                              {
+                                  if (t + 2 * nAhead < nEnd)
+                                      __builtin_prefetch(&aHeadOfCreated[nCorner(t + 2 * nAhead, k)]);
+                                  if (t + nAhead < nEnd)
+                                      __builtin_prefetch(&aVertices[aHeadOfCreated[nCorner(t + nAhead, k)]]);
+                              }
+                              CTriangle& o = aTriangles[t];
+                              for (uint32_t& v : o.anVertices)
+                                  v = aHeadOfCreated[v];
+                              if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
+                                  o.anVertices[0] == o.anVertices[2])
+                              {
+                                  SetTriangleKey(uint32_t(t), nDeletedTag);
+                                  ++nDeletedHere;
+                              }
+                              else
+                                  o.CalculateNormal(aVertices);
+                          }
+                          anDeletedIn[c] = nDeletedHere;
+                      });
     (void)bRelinked;
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)

@@ -59,30 +59,6 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     }
     const size_t nChunks = nChunkCount(n);
     const size_t nTriangleChunks = nChunkCount(nTriangles);
-    std::atomic<bool> bCornersOk{true};
-    ForEachChunk(nTriangles, nTriangleChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 {
-                     for (size_t t = nBegin; t < nEnd; ++t)
-                     {
-                         const CTriangle& o = aTriangles[t];
-                         if (o.nKey != nDeletedTag &&
-                             (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n))
-                         {
-                             bCornersOk.store(false, std::memory_order_relaxed);
-                             return;
-                         }
-                     }
-                 });
-    if (!bCornersOk.load(std::memory_order_relaxed))
-    {
-        YSetError(QStringLiteral("CMeshIOData::SplitIntoSolids: A triangle names a missing vertex!\n"));
-        return;
-    }
-
-    if (!bHasMatchingAttributes(*this, "CMeshIOData::SplitIntoSolids"))
-        return;
-
     CStepProgress oProgress(poProgress, {0.05f, 0.42f, 0.42f, 0.06f, 0.02f, 0.03f});
 
     // Pieces by union-find over the live triangles' corners: a root is always the lowest
@@ -90,12 +66,16 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // vertex order numbers each piece by its lowest vertex, as a flood fill seeded in
     // vertex order would. The pieces do not depend on the order of the joins, so chunks of
     // triangles join on every thread at once: a join swaps a root's parent only while it is
-    // still a root, and parents only ever move to smaller vertices of the same piece. Used
-    // vertices are marked with tag 0 on the way.
+    // still a root, and parents only ever move to smaller vertices of the same piece.
+    // Everything up to the final numbering lives in the parent array, a sixth of the
+    // vertices' size: a vertex no live triangle uses keeps the parent nUnused, and the
+    // vertices themselves are written once, in the pass that gives them their solids.
+    // Nothing of the mesh changes before the joins have checked every corner.
     // One working block serves the whole split: first the parents, then the triangles'
     // new places and a copy of the per-triangle arrays while they are reordered. Its pages
     // are cleared by the system once.
     oProgress.BeginStep(0);
+    constexpr uint32_t nUnused = UINT32_MAX;
     const size_t nTriangleBytes = std::max(
         {sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
     auto abWorking = aFreshArray<std::byte>(
@@ -103,26 +83,31 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking.get());
     ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
-                 {
-                     for (size_t v = nBegin; v < nEnd; ++v)
-                     {
-                         aVertices[v].nTag = nDeletedTag;
-                         anParent[v] = uint32_t(v);
-                     }
-                 });
+                 { std::fill(anParent + nBegin, anParent + nEnd, nUnused); });
+    // Every parent is published with release and read with acquire: whoever finds a
+    // vertex as a parent also finds that vertex in use (its own parent set), though
+    // another thread marked it. Both orders cost nothing beyond relaxed ones on x86.
     const auto oParent = [&](uint32_t v) { return std::atomic_ref<uint32_t>(anParent[v]); };
     const auto nFind = [&](uint32_t v)
     {
         for (;;)
         {
-            const uint32_t p = oParent(v).load(std::memory_order_relaxed);
+            const uint32_t p = oParent(v).load(std::memory_order_acquire);
             if (p == v)
                 return v;
-            const uint32_t g = oParent(p).load(std::memory_order_relaxed);
+            const uint32_t g = oParent(p).load(std::memory_order_acquire);
             if (g != p)
-                oParent(v).store(g, std::memory_order_relaxed);
+                oParent(v).store(g, std::memory_order_release);
             v = g;
         }
+    };
+    // A used vertex starts as a root of its own, unless another thread made it one first
+    // (and may have joined it since).
+    const auto Use = [&](uint32_t v)
+    {
+        uint32_t nExpected = nUnused;
+        if (oParent(v).load(std::memory_order_acquire) == nUnused)
+            oParent(v).compare_exchange_strong(nExpected, v, std::memory_order_acq_rel);
     };
     const auto Join = [&](uint32_t a, uint32_t b)
     {
@@ -135,44 +120,51 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             if (b < a)
                 std::swap(a, b);
             uint32_t nExpected = b;
-            if (oParent(b).compare_exchange_strong(nExpected, a, std::memory_order_relaxed))
+            if (oParent(b).compare_exchange_strong(nExpected, a, std::memory_order_acq_rel))
                 return;
         }
     };
 
     oProgress.BeginStep(1);
-    if (!bForEachChunk(
-            oProgress, nTriangles, nTriangleChunks,
-            [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
-            {
-                // Corners lie anywhere in the vertex order: the vertex and parent entries of
-                // a triangle some way ahead are fetched while this one joins.
-                constexpr size_t nAhead = 16;
-                for (size_t t = nBegin; t < nEnd; ++t)
-                {
-                    if (fnStop(t))
-                        return;
-                    if (t + nAhead < nEnd)
-                        for (uint32_t c : aTriangles[t + nAhead].anVertices)
-                            if (c < n)
-                            {
-                                __builtin_prefetch(&aVertices[c].nTag, 1);
-                                __builtin_prefetch(&anParent[c], 1);
-                            }
-                    const CTriangle& o = aTriangles[t];
-                    if (o.nKey == nDeletedTag)
-                        continue;
-                    for (uint32_t c : o.anVertices)
-                        std::atomic_ref<uint32_t>(aVertices[c].nTag).store(0, std::memory_order_relaxed);
-                    Join(o.anVertices[0], o.anVertices[1]);
-                    Join(o.anVertices[0], o.anVertices[2]);
-                }
-            }))
+    std::atomic<bool> bCornersOk{true};
+    if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
+                       [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+                       {
+                           // Corners lie anywhere in the vertex order: the parent entries of a
+                           // triangle some way ahead are fetched while this one joins.
+                           constexpr size_t nAhead = 16;
+                           for (size_t t = nBegin; t < nEnd; ++t)
+                           {
+                               if (fnStop(t))
+                                   return;
+                               if (t + nAhead < nEnd)
+                                   for (uint32_t c : aTriangles[t + nAhead].anVertices)
+                                       if (c < n)
+                                           __builtin_prefetch(&anParent[c], 1);
+                               const CTriangle& o = aTriangles[t];
+                               if (o.nKey == nDeletedTag)
+                                   continue;
+                               if (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n)
+                               {
+                                   bCornersOk.store(false, std::memory_order_relaxed);
+                                   return;
+                               }
+                               for (uint32_t c : o.anVertices)
+                                   Use(c);
+                               Join(o.anVertices[0], o.anVertices[1]);
+                               Join(o.anVertices[0], o.anVertices[2]);
+                           }
+                       }))
+        return;
+    if (!bCornersOk.load(std::memory_order_relaxed))
+    {
+        YSetError(QStringLiteral("CMeshIOData::SplitIntoSolids: A triangle names a missing vertex!\n"));
+        return;
+    }
+    if (!bHasMatchingAttributes(*this, "CMeshIOData::SplitIntoSolids"))
         return;
 
-    // Every used vertex points at its root; the roots are numbered in vertex order, each
-    // chunk's from the count of roots before it, and the other vertices take their root's
-    // number.
+    // Every used vertex points at its root and the roots are counted, chunk by chunk.
     std::vector<uint32_t> anFirstSolid(nChunks + 1, 0);
     if (!bForEachChunk(oProgress, n, nChunks,
                        [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
@@ -182,7 +174,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                            {
                                if (fnStop(v))
                                    return;
-                               if (aVertices[v].nTag == nDeletedTag)
+                               // Other chunks' finds may shorten this vertex's path meanwhile.
+                               if (oParent(uint32_t(v)).load(std::memory_order_relaxed) == nUnused)
                                    continue;
                                const uint32_t nRoot = nFind(uint32_t(v));
                                oParent(uint32_t(v)).store(nRoot, std::memory_order_relaxed);
@@ -194,88 +187,142 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     for (size_t c = 0; c < nChunks; ++c)
         anFirstSolid[c + 1] += anFirstSolid[c];
     const uint32_t nSolids = anFirstSolid[nChunks];
+    // The roots are numbered in vertex order, each chunk's from the count of roots before
+    // it; then every vertex takes its root's number (unused ones the deleted tag), and the
+    // vertices per solid are counted on the way (in flat arrays, one per chunk while the
+    // solids are few beside the vertices; otherwise in a pass of their own).
     ForEachChunk(n, nChunks,
                  [&](size_t c, size_t nBegin, size_t nEnd)
                  {
                      uint32_t nSolid = anFirstSolid[c];
                      for (size_t v = nBegin; v < nEnd; ++v)
-                         if (aVertices[v].nTag != nDeletedTag && anParent[v] == v)
+                         if (anParent[v] == v)
                              aVertices[v].nTag = nSolid++;
                  });
+    const bool bCountPerChunk = size_t(nSolids) * nChunks <= n;
+    std::vector<uint32_t> anCounts(size_t(nSolids) * (bCountPerChunk ? nChunks : 1), 0);
     ForEachChunk(n, nChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
+                 [&](size_t c, size_t nBegin, size_t nEnd)
                  {
+                     uint32_t* pnCount = bCountPerChunk ? anCounts.data() + c * nSolids : nullptr;
                      for (size_t v = nBegin; v < nEnd; ++v)
-                         if (aVertices[v].nTag != nDeletedTag && anParent[v] != v)
-                             aVertices[v].nTag = aVertices[anParent[v]].nTag;
+                     {
+                         const uint32_t p = anParent[v];
+                         if (p == nUnused)
+                             aVertices[v].nTag = nDeletedTag;
+                         else
+                         {
+                             // A root's number was written above; roots are never written here.
+                             if (p != v)
+                                 aVertices[v].nTag = aVertices[p].nTag;
+                             if (bCountPerChunk)
+                                 ++pnCount[aVertices[v].nTag];
+                         }
+                     }
                  });
+    if (!bCountPerChunk)
+        for (size_t v = 0; v < n; ++v)
+            if (anParent[v] != nUnused)
+                ++anCounts[aVertices[v].nTag];
 
+    // Each live triangle takes its first corner's solid, read through the parent array:
+    // smaller than the vertices, and a root's solid is one of few places. The same pass
+    // checks whether the keys ascend and, while the solids are few beside the triangles,
+    // counts each chunk's triangles per key (solid numbers, nSolids for a deleted
+    // triangle) for the reorder below.
     oProgress.BeginStep(2);
-    if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
-                       [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
-                       {
-                           for (size_t t = nBegin; t < nEnd; ++t)
-                           {
-                               if (fnStop(t))
-                                   return;
-                               if (aTriangles[t].nKey != nDeletedTag)
-                                   SetTriangleKey(uint32_t(t), aVertices[aTriangles[t].anVertices[0]].nTag);
-                           }
-                       }))
+    const size_t nKeys = size_t(nSolids) + 1;
+    const bool bOrderPerChunk = nKeys * nTriangleChunks <= nTriangles;
+    const size_t nOrderChunks = bOrderPerChunk ? nTriangleChunks : 1;
+    const auto nKeyIndex = [&](uint32_t nKey)
+    { return nKey == nDeletedTag ? size_t(nSolids) : size_t(nKey); };
+    std::vector<uint32_t> anPlaces(nKeys * nOrderChunks, 0);
+    std::atomic<bool> bSorted{true};
+    if (!bForEachChunk(
+            oProgress, nTriangles, nTriangleChunks,
+            [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+            {
+                constexpr size_t nAhead = 16;
+                uint32_t* const pnCount = bOrderPerChunk ? anPlaces.data() + c * nKeys : nullptr;
+                bool bAscending = true;
+                uint32_t nPrevious = 0;
+                for (size_t t = nBegin; t < nEnd; ++t)
+                {
+                    if (fnStop(t))
+                        return;
+                    if (t + nAhead < nEnd)
+                        __builtin_prefetch(
+                            &anParent[std::min<size_t>(aTriangles[t + nAhead].anVertices[0], n - 1)]);
+                    uint32_t nKey = aTriangles[t].nKey;
+                    if (nKey != nDeletedTag)
+                    {
+                        nKey = aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;
+                        SetTriangleKey(uint32_t(t), nKey);
+                    }
+                    if (pnCount)
+                        ++pnCount[nKeyIndex(nKey)];
+                    bAscending = bAscending && nKey >= nPrevious;
+                    nPrevious = nKey;
+                }
+                if (!bAscending)
+                    bSorted.store(false, std::memory_order_relaxed);
+            }))
         return;
     if (oProgress.bAbort())
         return;
+    for (size_t c = 1; c < nTriangleChunks; ++c)
+    {
+        const size_t t = nChunkBegin(nTriangles, nTriangleChunks, c);
+        if (t > 0 && t < nTriangles && aTriangles[t - 1].nKey > aTriangles[t].nKey)
+            bSorted.store(false, std::memory_order_relaxed);
+    }
 
     // The stable order by solid (deleted triangles last), as SortTrianglesByKey would give,
-    // by counting: each chunk's triangles of one solid go to consecutive places.
+    // by counting: each chunk's triangles of one key go to consecutive places.
     oProgress.BeginStep(3);
-    std::atomic<bool> bSorted{true};
-    ForEachChunk(nTriangles, nTriangleChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 {
-                     for (size_t t = std::max<size_t>(nBegin, 1); t < nEnd; ++t)
-                         if (aTriangles[t - 1].nKey > aTriangles[t].nKey)
-                         {
-                             bSorted.store(false, std::memory_order_relaxed);
-                             return;
-                         }
-                 });
     if (!bSorted.load(std::memory_order_relaxed))
     {
-        // Keys are solid numbers, nSolids for a deleted triangle. Counts per chunk while the
-        // solids are few beside the triangles.
-        const size_t nKeys = size_t(nSolids) + 1;
-        const size_t nOrderChunks = nKeys * nTriangleChunks <= nTriangles ? nTriangleChunks : 1;
-        const auto nKeyOf = [&](size_t t)
-        {
-            const uint32_t nKey = aTriangles[t].nKey;
-            return nKey == nDeletedTag ? size_t(nSolids) : size_t(nKey);
-        };
-        std::vector<uint32_t> anPlaces(nKeys * nOrderChunks, 0);
-        ForEachChunk(nTriangles, nOrderChunks,
-                     [&](size_t c, size_t nBegin, size_t nEnd)
-                     {
-                         uint32_t* pnCount = anPlaces.data() + c * nKeys;
-                         for (size_t t = nBegin; t < nEnd; ++t)
-                             ++pnCount[nKeyOf(t)];
-                     });
+        if (!bOrderPerChunk)
+            for (size_t t = 0; t < nTriangles; ++t)
+                ++anPlaces[nKeyIndex(aTriangles[t].nKey)];
         uint32_t nPlace = 0;
         for (size_t k = 0; k < nKeys; ++k)
             for (size_t c = 0; c < nOrderChunks; ++c)
                 nPlace += std::exchange(anPlaces[c * nKeys + k], nPlace);
-        // The new places follow the room for the copies.
-        uint32_t* const anPlace = reinterpret_cast<uint32_t*>(abWorking.get() + nTriangles * nTriangleBytes);
-        ForEachChunk(nTriangles, nOrderChunks,
-                     [&](size_t c, size_t nBegin, size_t nEnd)
-                     {
-                         uint32_t* pnPlace = anPlaces.data() + c * nKeys;
-                         for (size_t t = nBegin; t < nEnd; ++t)
-                             anPlace[t] = pnPlace[nKeyOf(t)]++;
-                     });
-        ScatterInPlace(aTriangles, anPlace, nTriangles, abWorking.get());
-        ScatterInPlace(aTriangleUVs, anPlace, nTriangles, abWorking.get());
-        ScatterInPlace(aTriangleMaterials, anPlace, nTriangles, abWorking.get());
-        ScatterInPlace(aPrimalEdges, anPlace, nTriangles, abWorking.get());
+        if (aTriangleUVs.empty() && aTriangleMaterials.empty() && aPrimalEdges.empty())
+        {
+            // The triangles alone: each goes from a copy straight to the place its key gives.
+            CTriangle* const aCopy = reinterpret_cast<CTriangle*>(abWorking.get());
+            ForEachChunk(nTriangles, nTriangleChunks,
+                         [&](size_t, size_t nBegin, size_t nEnd) {
+                             std::memcpy(aCopy + nBegin, aTriangles.data() + nBegin,
+                                         (nEnd - nBegin) * sizeof(CTriangle));
+                         });
+            ForEachChunk(nTriangles, nOrderChunks,
+                         [&](size_t c, size_t nBegin, size_t nEnd)
+                         {
+                             uint32_t* pnPlace = anPlaces.data() + c * nKeys;
+                             for (size_t t = nBegin; t < nEnd; ++t)
+                                 aTriangles[pnPlace[nKeyIndex(aCopy[t].nKey)]++] = aCopy[t];
+                         });
+        }
+        else
+        {
+            // The new places follow the room for the copies.
+            uint32_t* const anPlace =
+                reinterpret_cast<uint32_t*>(abWorking.get() + nTriangles * nTriangleBytes);
+            ForEachChunk(nTriangles, nOrderChunks,
+                         [&](size_t c, size_t nBegin, size_t nEnd)
+                         {
+                             uint32_t* pnPlace = anPlaces.data() + c * nKeys;
+                             for (size_t t = nBegin; t < nEnd; ++t)
+                                 anPlace[t] = pnPlace[nKeyIndex(aTriangles[t].nKey)]++;
+                         });
+            ScatterInPlace(aTriangles, anPlace, nTriangles, abWorking.get());
+            ScatterInPlace(aTriangleUVs, anPlace, nTriangles, abWorking.get());
+            ScatterInPlace(aTriangleMaterials, anPlace, nTriangles, abWorking.get());
+            ScatterInPlace(aPrimalEdges, anPlace, nTriangles, abWorking.get());
+        }
     }
 
     // Each solid is one run of the sorted keys; its end is a binary search away.
@@ -288,20 +335,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         it = itEnd;
     }
 
-    // Vertices per solid counted in flat arrays (one per chunk while the solids are few),
-    // then added to the map in solid order.
+    // The vertices per solid go to the map in solid order.
     oProgress.BeginStep(5);
-    const size_t nCountChunks = size_t(nSolids) * nChunks <= n ? nChunks : 1;
-    std::vector<uint32_t> anCounts(size_t(nSolids) * nCountChunks, 0);
-    if (nSolids > 0)
-        ForEachChunk(n, nCountChunks,
-                     [&](size_t c, size_t nBegin, size_t nEnd)
-                     {
-                         uint32_t* pnCount = anCounts.data() + c * nSolids;
-                         for (size_t v = nBegin; v < nEnd; ++v)
-                             if (aVertices[v].nTag != nDeletedTag)
-                                 ++pnCount[aVertices[v].nTag];
-                     });
+    const size_t nCountChunks = bCountPerChunk ? nChunks : 1;
     for (uint32_t s = 0; s < nSolids; ++s)
     {
         uint32_t nCount = 0;
