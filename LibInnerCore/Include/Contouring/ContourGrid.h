@@ -427,6 +427,9 @@ public:
             m_apnCases[s] = std::make_unique_for_overwrite<uint16_t[]>(nCellLayer);
             m_apnFirstVertex[s] = std::make_unique_for_overwrite<uint32_t[]>(nCellLayer);
         }
+        m_pfBelowRow = std::make_unique_for_overwrite<float[]>(m_nVX);
+        m_pnBelowFlags = std::make_unique_for_overwrite<uint8_t[]>(nVertexLayer);
+        m_pnBelowRowRead = std::make_unique_for_overwrite<uint8_t[]>(m_nVY);
     }
 
     // Cell layers [k0, k1) into o, or the first of them: fnTake(k) is asked before each layer k
@@ -444,12 +447,13 @@ public:
             const uint64_t nLayers = k1 - ks;
             ReserveVertices(o.aVertices, m_nVerticesDone * nLayers * 5 / (4 * m_nLayersDone));
         }
+        // Of the cell layer below ks only the cases of the few cells that the manifold test
+        // looks at from layer ks are needed: read on demand, not a whole vertex layer.
+        m_nBelowLayer = ks >= 1 ? ks - 1 : nNoLayer;
         if (ks >= 1)
-            EvaluateVertices(ks - 1);
+            std::memset(m_pnBelowRowRead.get(), 0, m_nVY);
         EvaluateVertices(ks);
         EvaluateVertices(ks + 1);
-        if (ks >= 1)
-            SetupMarchingCubesCases(ks - 1);
         SetupMarchingCubesCases(ks);
         uint64_t k = ks;
         for (; k < k1; ++k)
@@ -477,6 +481,7 @@ public:
 private:
     // Row sides: all vertices outside, all inside, or both.
     static constexpr uint8_t nAllOutside = 0, nAllInside = 1, nMixed = 2;
+    static constexpr uint64_t nNoLayer = ~uint64_t(0);
 
     uint64_t nVertex(uint64_t i, uint64_t j) const { return i + j * m_nVX; }
     uint64_t nCell(uint64_t i, uint64_t j) const { return i + j * m_nx; }
@@ -488,31 +493,49 @@ private:
         float* pfValues = m_apfValues[k % 3].get();
         uint8_t* pnFlags = m_apnFlags[k % 3].get();
         uint8_t* pnSide = m_apnRowSide[k % 3].get();
-        const float fIso = m_fIso;
         for (uint64_t j = 0; j < m_nVY; ++j)
         {
             float* pf = pfValues + j * m_nVX;
             uint8_t* pn = pnFlags + j * m_nVX;
-            if constexpr (CRowEvaluator<F>)
-                m_oRowReader->EvaluateGridRow(j, k, m_nVX, pf,
-                                              [=](uint64_t iFirst, uint64_t nRun, bool bConstant)
-                                              {
-                                                  if (bConstant)
-                                                      std::memset(pn + iFirst, fIso > pf[iFirst] ? 1 : 0,
-                                                                  nRun);
-                                                  else
-                                                      SetInsideFlags(pf + iFirst, pn + iFirst, nRun, fIso);
-                                              });
-            else
-            {
-                for (uint64_t i = 0; i < m_nVX; ++i)
-                    pf[i] = m_fnEvaluate(std::array<float, 3>{m_aafCoordinates[0][i], m_aafCoordinates[1][j],
-                                                              m_aafCoordinates[2][k]});
-                SetInsideFlags(pf, pn, m_nVX, fIso);
-            }
+            EvaluateRow(j, k, pf, pn);
             const uint8_t nSide = nFlagsSide(pn, m_nVX);
             pnSide[j] = nSide == 1 ? nAllInside : nSide == 2 ? nMixed : nAllOutside;
         }
+    }
+
+    // Values and inside flags of vertex row j of layer k.
+    void EvaluateRow(uint64_t j, uint64_t k, float* pf, uint8_t* pn)
+    {
+        const float fIso = m_fIso;
+        if constexpr (CRowEvaluator<F>)
+            m_oRowReader->EvaluateGridRow(j, k, m_nVX, pf,
+                                          [=](uint64_t iFirst, uint64_t nRun, bool bConstant)
+                                          {
+                                              if (bConstant)
+                                                  std::memset(pn + iFirst, fIso > pf[iFirst] ? 1 : 0,
+                                                              nRun);
+                                              else
+                                                  SetInsideFlags(pf + iFirst, pn + iFirst, nRun, fIso);
+                                          });
+        else
+        {
+            for (uint64_t i = 0; i < m_nVX; ++i)
+                pf[i] = m_fnEvaluate(std::array<float, 3>{m_aafCoordinates[0][i], m_aafCoordinates[1][j],
+                                                          m_aafCoordinates[2][k]});
+            SetInsideFlags(pf, pn, m_nVX, fIso);
+        }
+    }
+
+    // Inside flags of vertex row j of the layer below the run's first, read on first use.
+    const uint8_t* pnBelowFlags(uint64_t j)
+    {
+        uint8_t* pn = m_pnBelowFlags.get() + nVertex(0, j);
+        if (!m_pnBelowRowRead[j])
+        {
+            EvaluateRow(j, m_nBelowLayer, m_pfBelowRow.get(), pn);
+            m_pnBelowRowRead[j] = 1;
+        }
+        return pn;
     }
 
     // Whether the cells of row j of layer k can have a crossing: not when all four vertex
@@ -560,10 +583,22 @@ private:
     }
 
     // The plain case of any cell, also beyond the grid (evaluated afresh there).
-    uint32_t nNeighbourCase(int64_t i, int64_t j, int64_t k) const
+    uint32_t nNeighbourCase(int64_t i, int64_t j, int64_t k)
     {
         if (i >= 0 && j >= 0 && k >= 0 && uint64_t(i) < m_nx && uint64_t(j) < m_ny && uint64_t(k) < m_nz)
-            return m_apnRawCases[uint64_t(k) % 3][nCell(uint64_t(i), uint64_t(j))];
+        {
+            if (uint64_t(k) != m_nBelowLayer)
+                return m_apnRawCases[uint64_t(k) % 3][nCell(uint64_t(i), uint64_t(j))];
+            // The layer below the run: its lower vertex rows on demand, its upper ones are
+            // vertex layer k + 1, the run's first, in the ring.
+            const uint64_t u = uint64_t(i), v = uint64_t(j);
+            const uint8_t* a = pnBelowFlags(v) + u;
+            const uint8_t* b = pnBelowFlags(v + 1) + u;
+            const uint8_t* c = m_apnFlags[(uint64_t(k) + 1) % 3].get() + nVertex(u, v);
+            const uint8_t* d = c + m_nVX;
+            return uint32_t((a[0] << 7) | (a[1] << 6) | (b[0] << 5) | (b[1] << 4) | (c[0] << 3) | (c[1] << 2) |
+                            (d[0] << 1) | d[1]);
+        }
         uint32_t nCase = 0;
         for (int c = 0; c < 8; ++c)
         {
@@ -782,6 +817,12 @@ private:
     std::unique_ptr<uint8_t[]> m_apnRawCases[3];
     std::unique_ptr<uint16_t[]> m_apnCases[2];
     std::unique_ptr<uint32_t[]> m_apnFirstVertex[2];
+    // The vertex layer below the run's first (nNoLayer: none), read row by row on demand:
+    // a row's values, the flags of the rows read and which rows those are.
+    uint64_t m_nBelowLayer = nNoLayer;
+    std::unique_ptr<float[]> m_pfBelowRow;
+    std::unique_ptr<uint8_t[]> m_pnBelowFlags;
+    std::unique_ptr<uint8_t[]> m_pnBelowRowRead;
 };
 
 // A run of cell layers and its output. The worker that walks it takes its layers one at a
