@@ -396,7 +396,8 @@ struct SSlabOutput
 
 // Contours runs of cell layers, one at a time, with a sliding window of three vertex layers,
 // three layers of plain cases and two of final cases and vertex numbers. A run reads the
-// two vertex layers below it again, so runs need nothing from each other and their vertices
+// vertex layer below it again, and of the one below that the rows its first layer's manifold
+// tests need, so runs need nothing from each other and their vertices
 // and triangles come out exactly as one walk over the whole grid would number them. Rows
 // whose vertices all lie on one side are skipped whole, the others eight cells at a time.
 template <typename F> class CSlabContourer
@@ -907,7 +908,7 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
             aafCoordinates[a][i] = oGrid.tVertexCoordinate(a, int64_t(i));
     }
     // A few runs per worker even out the uneven spread of the surface over the layers; each
-    // run reads two vertex layers again, so they are not made much thinner than that.
+    // run reads a vertex layer again, so they are not made much thinner than that.
     const uint64_t nWorkers = nPoolWorkers();
     if (nSlabLayers == 0)
         nSlabLayers = nWorkers == 1 ? nz : std::max<uint64_t>(12, (nz + 3 * nWorkers - 1) / (3 * nWorkers));
