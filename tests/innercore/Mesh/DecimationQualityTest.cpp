@@ -1,7 +1,8 @@
 // Edge-collapse decimation keeps its quality: on the closed bunny at the benchmark's settings
 // and on a rippled sphere, the mean and the largest distance of the original's vertices from
-// the decimated surface are no larger than the figures of the implementation whose collapse
-// order this one replaced, with the same number of triangles left. The distances are found
+// the decimated surface are no larger than the figures the decimator gave when this test was
+// written, with the same number of triangles left: a change of the collapse order may move
+// the triangles, but not make the result worse. The distances are found
 // here by brute force in double: every vertex against every live triangle of the result
 // (triangles whose bounding sphere lies beyond the best distance so far are passed over,
 // which cannot change the minimum).
@@ -140,7 +141,7 @@ struct SQualityCase
     float fMaxError;
     bool bKeepFeatures;
     float fKeepRatio;
-    // The figures of the earlier collapse order, rounded up.
+    // The figures the decimator gave when this test was written, rounded up.
     uint32_t nTriangles;
     double dMean;
     double dMax;
