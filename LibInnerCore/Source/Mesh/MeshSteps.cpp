@@ -92,9 +92,9 @@ static_assert(std::is_trivially_copyable_v<CMeshIOData::CVertex> &&
 
 inline uint32_t nKeyWord(const SVertexBytes& o, int w)
 {
-    float f;
-    std::memcpy(&f, o.ab + sizeof(float) * size_t(w), sizeof(float));
-    return nOrderedBits(f);
+    uint32_t n;
+    std::memcpy(&n, o.ab + sizeof(float) * size_t(w), sizeof(n));
+    return nOrderedBitsOf(n);
 }
 
 template <class R> uint32_t nRadixDigit(const R& o, int d)
@@ -196,11 +196,29 @@ void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint32_t* anStart = null
                  });
 }
 
+// Records of a bucket that the LSD passes of SortBucket sort in one go: their keys then stay
+// in a core's own cache. Larger buckets are first split by their top differing byte.
+constexpr size_t nCachedBucket = 8192;
+// Bytes of key that the LSD passes over a cached bucket take as one number.
+constexpr int nPackedBytes = 6;
+
+// Room for two arrays of nCachedBucket packed keys, one per thread.
+uint64_t* pnPackedKeys()
+{
+    thread_local const std::unique_ptr<uint64_t[]> s_an =
+        std::make_unique_for_overwrite<uint64_t[]>(2 * nCachedBucket);
+    return s_an.get();
+}
+
 // Stable sort of the records [0, m) of one bucket by their bytes below nBytes (the bytes
 // above are equal within the bucket), on the calling thread, the result in aRecords or, when
-// bIntoScratch, in aScratch (m records): LSD over 8-bit digits that differ within the
-// bucket; short buckets by insertion. The bucket is then in the cache, so a last copy to the
-// wanted side costs less than a pass over all records afterwards.
+// bIntoScratch, in aScratch (m records). Short buckets by insertion. A bucket larger than
+// the cache, or whose differing bytes do not fit one number, is split by its top differing
+// byte into the other side, and each part is sorted there by the bytes below. The rest go
+// by LSD passes over 8-bit digits that differ, on numbers holding the key bytes and each
+// record's place, and one gather of the records in their order; the bucket is then in the
+// cache, so that gather to the wanted side costs less than a pass over all records
+// afterwards. Every way is stable, so the order is the one of a plain stable sort.
 template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nBytes, bool bIntoScratch)
 {
     constexpr int K = R::nKeyWords;
@@ -239,31 +257,87 @@ template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nByte
     for (int w = 0; w < K; ++w)
         anAnd[w] = anOr[w] = nKeyWord(aRecords[0], w);
     for (size_t i = 1; i < m; ++i)
+#pragma GCC unroll 4
         for (int w = 0; w < K; ++w)
         {
             const uint32_t nWord = nKeyWord(aRecords[i], w);
             anAnd[w] &= nWord;
             anOr[w] |= nWord;
         }
-    R* pFrom = aRecords;
-    R* pTo = aScratch;
-    for (int b = 0; b < nBytes; ++b)
+    const auto bByteDiffers = [&](int b)
+    { return (((anAnd[b / 4] ^ anOr[b / 4]) >> (8 * (b % 4))) & 0xFF) != 0; };
+    int nTop = nBytes - 1;
+    while (nTop >= 0 && !bByteDiffers(nTop))
+        --nTop;
+    if (nTop < 0)
     {
-        if ((((anAnd[b / 4] ^ anOr[b / 4]) >> (8 * (b % 4))) & 0xFF) == 0)
+        if (bIntoScratch)
+            std::copy_n(aRecords, m, aScratch);
+        return;
+    }
+    if (m > nCachedBucket || nTop >= nPackedBytes)
+    {
+        // Neighbours often share the digit: two sets of counts, so that one count's update
+        // need not wait for the last.
+        uint32_t anStart[257] = {}, anOdd[256] = {};
+        size_t i = 0;
+        for (; i + 1 < m; i += 2)
+        {
+            ++anStart[nByte(aRecords[i], nTop) + 1];
+            ++anOdd[nByte(aRecords[i + 1], nTop)];
+        }
+        if (i < m)
+            ++anStart[nByte(aRecords[i], nTop) + 1];
+        for (int v = 0; v < 256; ++v)
+            anStart[v + 1] += anStart[v] + anOdd[v];
+        uint32_t anPlace[256];
+        std::copy_n(anStart, 256, anPlace);
+        for (size_t i = 0; i < m; ++i)
+            aScratch[anPlace[nByte(aRecords[i], nTop)]++] = aRecords[i];
+        // Each part now lies in aScratch: sorted there when the result goes there, otherwise
+        // sorted back into aRecords.
+        for (int v = 0; v < 256; ++v)
+            SortBucket(aScratch + anStart[v], aRecords + anStart[v], anStart[v + 1] - anStart[v], nTop,
+                       !bIntoScratch);
+        return;
+    }
+    // The bytes that still differ, nPackedBytes at most, go into one number per record with
+    // the record's place in the bucket below them: the LSD passes then move these numbers
+    // and take their digits with a shift, and one gather puts the records in order. Equal
+    // keys keep their places' order, as the passes are stable.
+    static_assert(nCachedBucket <= 0x10000 && nPackedBytes <= 6, "a key and a place fit 64 bits");
+    uint64_t* pFrom = pnPackedKeys();
+    uint64_t* pTo = pFrom + nCachedBucket;
+    const uint64_t nMask = (uint64_t(1) << (8 * (nTop + 1))) - 1;
+    // Every byte's counts in the pass that packs the keys.
+    uint32_t aanCount[nPackedBytes][256] = {};
+    for (size_t i = 0; i < m; ++i)
+    {
+        uint64_t nLow = nKeyWord(aRecords[i], 0);
+        if constexpr (K > 1)
+            nLow |= uint64_t(nKeyWord(aRecords[i], 1)) << 32;
+        nLow &= nMask;
+        pFrom[i] = nLow << 16 | i;
+        for (int b = 0; b <= nTop; ++b)
+            ++aanCount[b][(nLow >> (8 * b)) & 0xFF];
+    }
+    for (int b = 0; b <= nTop; ++b)
+    {
+        if (!bByteDiffers(b))
             continue;
-        uint32_t anCount[256] = {};
-        for (size_t i = 0; i < m; ++i)
-            ++anCount[nByte(pFrom[i], b)];
+        const int nShift = 16 + 8 * b;
+        uint32_t* const anCount = aanCount[b];
         uint32_t nStart = 0;
-        for (uint32_t& n : anCount)
-            nStart += std::exchange(n, nStart);
+        for (int v = 0; v < 256; ++v)
+            nStart += std::exchange(anCount[v], nStart);
         for (size_t i = 0; i < m; ++i)
-            pTo[anCount[nByte(pFrom[i], b)]++] = pFrom[i];
+            pTo[anCount[(pFrom[i] >> nShift) & 0xFF]++] = pFrom[i];
         std::swap(pFrom, pTo);
     }
-    R* const pWanted = bIntoScratch ? aScratch : aRecords;
-    if (pFrom != pWanted)
-        std::copy_n(pFrom, m, pWanted);
+    for (size_t i = 0; i < m; ++i)
+        aScratch[i] = aRecords[pFrom[i] & 0xFFFF];
+    if (!bIntoScratch)
+        std::copy_n(aScratch, m, aRecords);
 }
 
 // Copies records [0, n) on every thread.

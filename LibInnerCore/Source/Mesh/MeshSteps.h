@@ -167,12 +167,16 @@ void ReportLevel(const char* szLevel, const QString& strText);
 
 // Float bits as an unsigned number in the floats' order; -0 counts as +0 and NaNs sort
 // at the ends, so a sort over them is a total order whatever the data holds.
+// The same from the float's bits, in integer steps only.
+inline uint32_t nOrderedBitsOf(uint32_t n)
+{
+    if ((n << 1) == 0)
+        n = 0;
+    return (n & 0x80000000u) ? ~n : (n | 0x80000000u);
+}
 inline uint32_t nOrderedBits(float f)
 {
-    if (f == 0.0f)
-        f = 0.0f;
-    const uint32_t n = std::bit_cast<uint32_t>(f);
-    return (n & 0x80000000u) ? ~n : (n | 0x80000000u);
+    return nOrderedBitsOf(std::bit_cast<uint32_t>(f));
 }
 
 // Reorders the vertices by (z, y, x), equal positions by creation index (the low 31 bits

@@ -1,5 +1,6 @@
 // The import weld: vertices in (z, y, x) order merge into the head of their run.
 
+#include "Math/VectorGeometry.h"
 #include "Mesh/MeshIOData.h"
 #include "MeshSteps.h"
 #include "Platform/HeapReuse.h"
@@ -8,12 +9,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace Kv
 {
 
 using namespace MeshSteps;
+
+namespace
+{
+
+// What a corner needs of its vertex's run: the head (a sorted position) and the head's
+// position, stored at the vertex's creation index.
+struct SRunHead
+{
+    uint32_t nHead;
+    TY3Vector<float> vecPosition;
+};
+
+} // namespace
 
 std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(const CVoxelSize& oVoxelSize,
                                                                             IYActionProgress* poProgress)
@@ -38,22 +53,23 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     CStepProgress oProgress(poProgress, {0.1f, 0.05f, 0.6f, 0.15f});
 
     oProgress.BeginStep(0);
-    // The weld's index array (each vertex's run head by creation index) lives in the sort's
-    // working memory, whose pages are mapped already; a fresh block only when the sort
-    // needed none.
+    // The weld's head array (each vertex's run head and its position by creation index)
+    // lives in the sort's working memory, whose pages are mapped already; a fresh block only
+    // when the sort needed none.
     std::unique_ptr<std::byte[]> abWorking = SortVerticesByPosition(*this, bInCreationOrder);
     if (oProgress.bAbort())
         return {0, 0};
-    static_assert(sizeof(CVertex) >= sizeof(uint32_t), "the sort's memory holds the index array");
+    static_assert(sizeof(CVertex) >= sizeof(SRunHead) && std::is_trivially_copyable_v<SRunHead>,
+                  "the sort's memory holds the head array");
     if (!abWorking)
-        abWorking = aFreshArray<std::byte>(sizeof(uint32_t) * size_t(n));
+        abWorking = aFreshArray<std::byte>(sizeof(SRunHead) * size_t(n));
 
     const size_t nChunks = nChunkCount(n);
     oProgress.BeginStep(1);
     // The triangles name vertices by creation index: the merge writes each vertex's head
-    // (a sorted position) at its creation index, so that a corner finds its head in one
-    // lookup.
-    uint32_t* const aHeadOfCreated = reinterpret_cast<uint32_t*>(abWorking.get());
+    // (a sorted position) and the head's position at its creation index, so that a corner
+    // finds both in one lookup, without a read of the head vertex anywhere in the order.
+    SRunHead* const aHeadOfCreated = reinterpret_cast<SRunHead*>(abWorking.get());
 
     // Each vertex compares with its run's head, never with its predecessor, so a run cannot
     // creep further than tol from where it started. A vertex whose z lies more than tol above
@@ -90,7 +106,8 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
                           size_t nEnd = n;
                           for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
                               nEnd = anStretchBegin[d];
-                          aHeadOfCreated[nCreationIndex(aVertices[nBegin].nTag)] = uint32_t(nBegin);
+                          aHeadOfCreated[nCreationIndex(aVertices[nBegin].nTag)] = {
+                              uint32_t(nBegin), aVertices[nBegin].vecPosition};
                           uint32_t nHead = uint32_t(nBegin), nMergedHere = 0;
                           for (size_t k = nBegin + 1; k < nEnd; ++k)
                           {
@@ -102,11 +119,11 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
                                   fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
                               {
                                   nHead = uint32_t(k);
-                                  aHeadOfCreated[nCreationIndex(o.nTag)] = uint32_t(k);
+                                  aHeadOfCreated[nCreationIndex(o.nTag)] = {uint32_t(k), o.vecPosition};
                               }
                               else
                               {
-                                  aHeadOfCreated[nCreationIndex(o.nTag)] = nHead;
+                                  aHeadOfCreated[nCreationIndex(o.nTag)] = {nHead, oHead.vecPosition};
                                   o.nTag = nDeletedTag;
                                   ++nMergedHere;
                               }
@@ -127,34 +144,35 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
         bForEachChunk(oProgress, nTriangles, nTriangleChunks,
                       [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
                       {
-                          // Each corner goes through the index array to a vertex anywhere in the
-                          // sorted order: the two lookups of triangles some way ahead are fetched in
-                          // stages while this one is relinked.
+                          // Each corner finds its head and the head's position in the head
+                          // array; the entries of triangles some way ahead are fetched while
+                          // this one is relinked.
                           constexpr size_t nAhead = 8;
-                          const auto nCorner = [&](size_t t, int k) { return aTriangles[t].anVertices[k]; };
                           uint32_t nDeletedHere = 0;
                           for (size_t t = nBegin; t < nEnd; ++t)
                           {
                               if (fnStop(t))
                                   break;
-                              for (int k = 0; k < 3; ++k)
-                              {
-                                  if (t + 2 * nAhead < nEnd)
-                                      __builtin_prefetch(&aHeadOfCreated[nCorner(t + 2 * nAhead, k)]);
-                                  if (t + nAhead < nEnd)
-                                      __builtin_prefetch(&aVertices[aHeadOfCreated[nCorner(t + nAhead, k)]]);
-                              }
+                              if (t + nAhead < nEnd)
+                                  for (uint32_t v : aTriangles[t + nAhead].anVertices)
+                                      __builtin_prefetch(&aHeadOfCreated[v]);
                               CTriangle& o = aTriangles[t];
-                              for (uint32_t& v : o.anVertices)
-                                  v = aHeadOfCreated[v];
-                              if (o.anVertices[0] == o.anVertices[1] || o.anVertices[1] == o.anVertices[2] ||
-                                  o.anVertices[0] == o.anVertices[2])
+                              const SRunHead& o0 = aHeadOfCreated[o.anVertices[0]];
+                              const SRunHead& o1 = aHeadOfCreated[o.anVertices[1]];
+                              const SRunHead& o2 = aHeadOfCreated[o.anVertices[2]];
+                              o.anVertices[0] = o0.nHead;
+                              o.anVertices[1] = o1.nHead;
+                              o.anVertices[2] = o2.nHead;
+                              if (o0.nHead == o1.nHead || o1.nHead == o2.nHead || o0.nHead == o2.nHead)
                               {
                                   SetTriangleKey(uint32_t(t), nDeletedTag);
                                   ++nDeletedHere;
                               }
                               else
-                                  o.CalculateNormal(aVertices);
+                                  // A head is never merged away, so its position is the one
+                                  // CalculateNormal would resolve.
+                                  o.vecNormal =
+                                      vecYPreciseNormal(o0.vecPosition, o1.vecPosition, o2.vecPosition);
                           }
                           anDeletedIn[c] = nDeletedHere;
                       });

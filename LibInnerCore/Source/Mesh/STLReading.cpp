@@ -109,8 +109,16 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
     // every thread maps a share of them.
     MeshSteps::ReserveFresh(aVertices, 3 * size_t(n));
     MeshSteps::ReserveFresh(aTriangles, n);
-    aVertices.resize(nFirstVertex + 3 * size_t(n));
-    aTriangles.resize(nFirstTriangle + n);
+    // Growing a vector writes every new element on one thread: the two grow at once, on
+    // two threads (their room is reserved, so neither allocates).
+    MeshSteps::ForEachChunk(2, 2,
+                            [&](size_t c, size_t, size_t)
+                            {
+                                if (c == 0)
+                                    aVertices.resize(nFirstVertex + 3 * size_t(n));
+                                else
+                                    aTriangles.resize(nFirstTriangle + n);
+                            });
     // Facets convert independently: chunks of them on every thread.
     std::atomic<bool> bFinite{true};
     MeshSteps::ForEachChunk(

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <random>
 #include <set>
+#include <tuple>
 
 using Kv::CMeshIOData;
 using Kv::CVoxelSize;
@@ -276,6 +281,77 @@ TEST(Welding, ColoursFollowTheirVertices)
             {
                 EXPECT_EQ(o.aVertices[k].nTag & 0x7FFFFFFF, uint32_t(clr.a));
             }
+        }
+    }
+}
+
+// The position weld leaves the vertices in (z, y, x) order with equal positions (a zero of
+// either sign is one position) in creation order, the later ones of a position merged
+// into the first: as a plain stable sort gives. Few heights put tens of thousands of
+// vertices on one height, more than a core's cache holds, with every byte of x and y
+// varying (widely spread) or few values per byte (narrowly spread, many exact repeats).
+TEST(Welding, PositionOrderAsAPlainStableSort)
+{
+    struct SCase
+    {
+        int nFacets, nHeights;
+        uint32_t nSpread;
+    };
+    for (const SCase& c : {SCase{20000, 2, 1u << 20}, SCase{30000, 5, 1u << 16}, SCase{25000, 2, 40},
+                           SCase{20000, 3, 700}, SCase{20000, 4000, 1u << 20}})
+    {
+        SCOPED_TRACE(testing::Message() << c.nHeights << " heights, spread " << c.nSpread);
+        std::mt19937 oRandom(uint32_t(c.nFacets) + c.nSpread);
+        const auto fCoordinate = [&]
+        {
+            const int32_t i = int32_t(oRandom() % c.nSpread) - int32_t(c.nSpread / 2);
+            return i == 0 && oRandom() % 2 ? -0.0f : 0.37f * float(i);
+        };
+        std::vector<Facet> aFacets(size_t(c.nFacets));
+        for (Facet& o : aFacets)
+            for (int k = 0; k < 3; ++k)
+            {
+                o[size_t(3 * k)] = fCoordinate();
+                o[size_t(3 * k + 1)] = fCoordinate();
+                o[size_t(3 * k + 2)] = 1.5f * float(oRandom() % uint32_t(c.nHeights)) - 1.5f;
+            }
+        CMeshIOData o = oSoup(aFacets);
+
+        // The reference: the corners in creation order, stably sorted by their coordinates
+        // as numbers (z first), -0 as +0.
+        const auto nKey = [](float f) { return f == 0.0f ? 0.0f : f; };
+        std::vector<uint32_t> anOrder(o.aVertices.size());
+        for (uint32_t v = 0; v < anOrder.size(); ++v)
+            anOrder[v] = v;
+        const std::vector<CMeshIOData::CVertex> aCreated = o.aVertices;
+        std::stable_sort(anOrder.begin(), anOrder.end(),
+                         [&](uint32_t a, uint32_t b)
+                         {
+                             const TY3Vector<float>&p = aCreated[a].vecPosition, &q = aCreated[b].vecPosition;
+                             return std::make_tuple(nKey(p.z), nKey(p.y), nKey(p.x)) <
+                                    std::make_tuple(nKey(q.z), nKey(q.y), nKey(q.x));
+                         });
+
+        nWeld(o, EWeld::ePosition, oImportVoxel);
+        ASSERT_EQ(o.aVertices.size(), anOrder.size());
+        size_t nDifferent = 0, nMerged = 0;
+        for (size_t k = 0; k < anOrder.size(); ++k)
+        {
+            const TY3Vector<float>& p = o.aVertices[k].vecPosition;
+            const TY3Vector<float>& q = aCreated[anOrder[k]].vecPosition;
+            nDifferent += std::memcmp(&p, &q, sizeof(p)) != 0;
+            // Corners are 0.37 apart or more, far beyond the tolerance: only repeats merge.
+            const bool bRepeat = k > 0 && nKey(q.x) == nKey(aCreated[anOrder[k - 1]].vecPosition.x) &&
+                                 nKey(q.y) == nKey(aCreated[anOrder[k - 1]].vecPosition.y) &&
+                                 nKey(q.z) == nKey(aCreated[anOrder[k - 1]].vecPosition.z);
+            const uint32_t nTag = o.aVertices[k].nTag;
+            nMerged += bRepeat;
+            nDifferent += bRepeat ? nTag != CMeshIOData::nDeletedTag : (nTag & 0x7FFFFFFFu) != anOrder[k];
+        }
+        EXPECT_EQ(nDifferent, 0u);
+        if (c.nSpread < 100)
+        {
+            EXPECT_GT(nMerged, anOrder.size() / 10);
         }
     }
 }
