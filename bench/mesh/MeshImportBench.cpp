@@ -372,6 +372,9 @@ void BM_RatioImport(benchmark::State& oState)
         dPeerFaults += dProcessPageFaults() - dFaults0;
         ++nPeer;
     };
+    // The image is made before the first round, so that neither side's first time (nor its
+    // page faults) includes making it.
+    abImage();
     BenchRatio::RunRatio(
         oState, 5, [] {}, fnOurs, fnPeer);
     if (!bSplitOk)
@@ -412,6 +415,8 @@ void BM_ImportSteps(benchmark::State& oState)
             adLarge[i] += dLargePageFaults() - dLarge0;
         }
     };
+    // Made before the first round: the read step's time and faults are the read's alone.
+    abImage();
     for (auto _ : oState)
         for (int r = 0; r < nRounds; ++r)
             if (bOneThread)

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <locale.h>
 #include <string_view>
 
@@ -74,6 +76,43 @@ void AppendFacet(CMeshIOData& oMesh, const float* pfCorners)
     oMesh.aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2, uint32_t(oMesh.aTriangles.size()));
 }
 
+// The elements fnMake(i) for i = 0, 1, ... as a forward range, for a vector's insert: each
+// is written once, in place, where a resize would first write a default value.
+template <class T, class F> class CMadeElements
+{
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    CMadeElements(size_t i, const F& fnMake) : m_i(i), m_pfnMake(&fnMake) {}
+    T operator*() const { return (*m_pfnMake)(m_i); }
+    CMadeElements& operator++()
+    {
+        ++m_i;
+        return *this;
+    }
+    CMadeElements operator++(int)
+    {
+        CMadeElements o = *this;
+        ++m_i;
+        return o;
+    }
+    bool operator==(const CMadeElements& o) const { return m_i == o.m_i; }
+    bool operator!=(const CMadeElements& o) const { return m_i != o.m_i; }
+
+private:
+    size_t m_i;
+    const F* m_pfnMake;
+};
+
+template <class T, class F> void AppendMade(std::vector<T>& a, size_t n, const F& fnMake)
+{
+    a.insert(a.end(), CMadeElements<T, F>(0, fnMake), CMadeElements<T, F>(n, fnMake));
+}
+
 } // namespace
 
 char* ScanSTLVector(char* pText, float* pfOut)
@@ -109,6 +148,33 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
     // every thread maps a share of them.
     MeshSteps::ReserveFresh(aVertices, 3 * size_t(n));
     MeshSteps::ReserveFresh(aTriangles, n);
+    if (YThreadPool::bOnWorker())
+    {
+        // Every chunk would run here, in order: one pass that writes each element once
+        // instead of a resize and a pass that writes it again.
+        bool bAllCornersFinite = true;
+        const auto oVertex = [&](size_t v)
+        {
+            float af[3];
+            std::memcpy(af, pData + nSTLHeaderSize + nFacetSize * (v / 3) + 12 + 12 * (v % 3), sizeof(af));
+            bAllCornersFinite = bAllCornersFinite && bAllFinite(af, 3);
+            return CVertex(TY3Vector<float>(af[0], af[1], af[2]), uint32_t(nFirstVertex + v));
+        };
+        AppendMade(aVertices, 3 * size_t(n), oVertex);
+        if (!bAllCornersFinite)
+        {
+            // Not a number breaks every order the welds sort by.
+            aVertices.resize(nFirstVertex);
+            return false;
+        }
+        const auto oTriangle = [&](size_t i)
+        {
+            const uint32_t nVertex = uint32_t(nFirstVertex + 3 * i);
+            return CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
+        };
+        AppendMade(aTriangles, n, oTriangle);
+        return true;
+    }
     // Growing a vector writes every new element on one thread: the two grow at once, on
     // two threads (their room is reserved, so neither allocates).
     MeshSteps::ForEachChunk(2, 2,

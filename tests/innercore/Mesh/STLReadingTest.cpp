@@ -1,3 +1,4 @@
+#include "Concurrency/ThreadPool.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Runtime/Error.h"
 
@@ -83,19 +84,27 @@ TEST(STLReading, BinaryImages)
     for (const SCase& o : aCases)
     {
         SCOPED_TRACE(o.szName);
-        QString strError;
-        const auto po = poReadSTLBytes(o.ab, strError);
-        if (o.aExpected.empty())
+        const auto Check = [&]
         {
-            EXPECT_EQ(po, nullptr);
-            EXPECT_EQ(strError, strSTLFormatError);
-        }
-        else
-        {
-            ASSERT_NE(po, nullptr);
-            EXPECT_EQ(strError, "");
-            ExpectSoup(*po, o.aExpected);
-        }
+            QString strError;
+            const auto po = poReadSTLBytes(o.ab, strError);
+            if (o.aExpected.empty())
+            {
+                EXPECT_EQ(po, nullptr);
+                EXPECT_EQ(strError, strSTLFormatError);
+            }
+            else
+            {
+                ASSERT_NE(po, nullptr);
+                EXPECT_EQ(strError, "");
+                ExpectSoup(*po, o.aExpected);
+            }
+        };
+        Check();
+        // Inside a pool task the reader takes its one-thread road.
+        SCOPED_TRACE("inside a pool task");
+        YThreadPool::poGlobal()->AddWork(Check);
+        YThreadPool::poGlobal()->WaitForWork(false);
     }
 }
 
@@ -112,6 +121,17 @@ TEST(STLReading, LargeBinaryImage)
     ASSERT_NE(po, nullptr);
     EXPECT_EQ(strError, "");
     ExpectSoup(*po, aFacets);
+    // And on the one-thread road, inside a pool task.
+    YThreadPool::poGlobal()->AddWork(
+        [&]
+        {
+            QString strErrorHere;
+            const auto poHere = poReadSTLBytes(abBinarySTL(aFacets), strErrorHere);
+            ASSERT_NE(poHere, nullptr);
+            EXPECT_EQ(strErrorHere, "");
+            ExpectSoup(*poHere, aFacets);
+        });
+    YThreadPool::poGlobal()->WaitForWork(false);
 }
 
 TEST(STLReading, AsciiTexts)
