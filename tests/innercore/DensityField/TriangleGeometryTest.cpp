@@ -2,10 +2,10 @@
 // and the three edges, and barycentric weights.
 
 #include "DensityField/TriangleGeometry.h"
+#include "support/TriangleDistance.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 
 namespace
@@ -14,35 +14,10 @@ namespace
 using Vec3 = TY3Vector<float>;
 using Vec3d = TY3Vector<double>;
 
-Vec3d vecOnSegment(const Vec3d& vecA, const Vec3d& vecB, const Vec3d& vecP)
-{
-    const Vec3d vecEdge = vecB - vecA;
-    const double dLen = vecEdge.rDot(vecEdge);
-    const double dT = dLen > 0 ? std::clamp((vecP - vecA).rDot(vecEdge) / dLen, 0.0, 1.0) : 0.0;
-    return vecA + vecEdge * dT;
-}
-
-// Reference: the projection into the plane when it lies inside the triangle (same side of
-// every edge as the normal), else the nearest point of the three edges.
+// The reference in double, from the single-precision corners the engine sees.
 Vec3d vecReference(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& p)
 {
-    const Vec3d vecA(a), vecB(b), vecC(c), vecP(p);
-    const Vec3d vecN = (vecB - vecA).vecCross(vecC - vecA);
-    const double dNormSqr = vecN.rDot(vecN);
-    if (dNormSqr > 0)
-    {
-        const Vec3d vecProj = vecP - vecN * ((vecP - vecA).rDot(vecN) / dNormSqr);
-        const bool bInside = (vecB - vecA).vecCross(vecProj - vecA).rDot(vecN) >= 0 &&
-                             (vecC - vecB).vecCross(vecProj - vecB).rDot(vecN) >= 0 &&
-                             (vecA - vecC).vecCross(vecProj - vecC).rDot(vecN) >= 0;
-        if (bInside)
-            return vecProj;
-    }
-    Vec3d vecBest = vecOnSegment(vecA, vecB, vecP);
-    for (const Vec3d& vec : {vecOnSegment(vecB, vecC, vecP), vecOnSegment(vecC, vecA, vecP)})
-        if ((vec - vecP).rLengthSqr() < (vecBest - vecP).rLengthSqr())
-            vecBest = vec;
-    return vecBest;
+    return TestSupport::vecNearestOnTriangle(Vec3d(a), Vec3d(b), Vec3d(c), Vec3d(p));
 }
 
 double dDistance(const Vec3& vec, const Vec3d& vecRef)

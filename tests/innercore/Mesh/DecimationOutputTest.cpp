@@ -107,16 +107,8 @@ TEST(DecimationOutput, BunnyAtTheBenchmarkTargetsAsBefore)
 {
     const auto po = MeshTest::poWeldedClosedBunny();
     ASSERT_NE(po, nullptr);
-    TY3Vector<float> vecMin = po->aVertices[0].vecPosition, vecMax = vecMin;
-    for (const CMeshIOData::CVertex& v : po->aVertices)
-        for (int k = 0; k < 3; ++k)
-        {
-            vecMin[k] = std::min(vecMin[k], v.vecPosition[k]);
-            vecMax[k] = std::max(vecMax[k], v.vecPosition[k]);
-        }
     const Kv::CVoxelSize oVoxel(10.0f);
-    const float fLongest = std::max({vecMax.x - vecMin.x, vecMax.y - vecMin.y, vecMax.z - vecMin.z});
-    const float fBound = 0.01f * fLongest / oVoxel.m_fVoxelSize;
+    const float fBound = MeshTest::fOnePercentOfLongestSide(*po, oVoxel);
     const SOutputCase aCases[] = {
         {"a tenth", fBound, false, 0.1f, 6968, 4996768888288482419ull},
         {"a tenth, features kept", fBound, true, 0.1f, 10106, 4276861306645083978ull},

@@ -2,14 +2,15 @@
 // and on a rippled sphere, the mean and the largest distance of the original's vertices from
 // the decimated surface are no larger than the figures the decimator gave when this test was
 // written, with the same number of triangles left: a change of the collapse order may move
-// the triangles, but not make the result worse. The distances are found
-// here by brute force in double: every vertex against every live triangle of the result
-// (triangles whose bounding sphere lies beyond the best distance so far are passed over,
-// which cannot change the minimum).
+// the triangles, but not make the result worse. The distances are found here by brute force
+// in double: every vertex against every live triangle of the result (triangles whose
+// bounding sphere lies beyond the best distance so far are passed over, which cannot change
+// the minimum).
 
 #include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
+#include "support/TriangleDistance.h"
 
 #include <gtest/gtest.h>
 
@@ -23,45 +24,16 @@ using Kv::CMeshIOData;
 namespace
 {
 
-struct SVec
-{
-    double x, y, z;
-    SVec operator-(const SVec& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    SVec operator+(const SVec& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    SVec operator*(double d) const { return {x * d, y * d, z * d}; }
-    double dot(const SVec& o) const { return x * o.x + y * o.y + z * o.z; }
-    SVec cross(const SVec& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-};
+using TestSupport::Vec3d;
 
-SVec vecOf(const TY3Vector<float>& v)
+Vec3d vecOf(const TY3Vector<float>& v)
 {
-    return {v.x, v.y, v.z};
+    return Vec3d(v);
 }
 
-SVec vecNearestOnSegment(const SVec& p, const SVec& a, const SVec& b)
+double dDistanceSq(const Vec3d& p, const Vec3d& a, const Vec3d& b, const Vec3d& c)
 {
-    const SVec ab = b - a;
-    const double dLengthSq = ab.dot(ab);
-    const double t = dLengthSq > 0 ? std::clamp((p - a).dot(ab) / dLengthSq, 0.0, 1.0) : 0.0;
-    return a + ab * t;
-}
-
-// The squared distance of p from triangle abc: to its plane where the foot lies inside,
-// else to the nearest side.
-double dDistanceSq(const SVec& p, const SVec& a, const SVec& b, const SVec& c)
-{
-    const SVec n = (b - a).cross(c - a);
-    const double dNormalSq = n.dot(n);
-    if (dNormalSq > 0 && n.dot((b - a).cross(p - a)) >= 0 && n.dot((c - b).cross(p - b)) >= 0 &&
-        n.dot((a - c).cross(p - c)) >= 0)
-    {
-        const double d = n.dot(p - a);
-        return d * d / dNormalSq;
-    }
-    double dBest = 1e300;
-    for (const SVec& q : {vecNearestOnSegment(p, a, b), vecNearestOnSegment(p, b, c), vecNearestOnSegment(p, c, a)})
-        dBest = std::min(dBest, (q - p).dot(q - p));
-    return dBest;
+    return (TestSupport::vecNearestOnTriangle(a, b, c, p) - p).rLengthSqr();
 }
 
 struct SQuality
@@ -75,7 +47,7 @@ SQuality oQuality(const CMeshIOData& oOriginal, const CMeshIOData& oResult)
 {
     struct STriangle
     {
-        SVec a, b, c, vecCenter;
+        Vec3d a, b, c, vecCenter;
         double dRadius;
     };
     std::vector<STriangle> aTriangles;
@@ -88,9 +60,8 @@ SQuality oQuality(const CMeshIOData& oOriginal, const CMeshIOData& oResult)
         o.b = vecOf(oResult.aVertices[t.anVertices[1]].vecPosition);
         o.c = vecOf(oResult.aVertices[t.anVertices[2]].vecPosition);
         o.vecCenter = (o.a + o.b + o.c) * (1.0 / 3.0);
-        o.dRadius = std::sqrt(std::max({(o.a - o.vecCenter).dot(o.a - o.vecCenter),
-                                        (o.b - o.vecCenter).dot(o.b - o.vecCenter),
-                                        (o.c - o.vecCenter).dot(o.c - o.vecCenter)}));
+        o.dRadius = std::sqrt(std::max(
+            {(o.a - o.vecCenter).rLengthSqr(), (o.b - o.vecCenter).rLengthSqr(), (o.c - o.vecCenter).rLengthSqr()}));
         aTriangles.push_back(o);
     }
     SQuality oResultQuality;
@@ -107,16 +78,16 @@ SQuality oQuality(const CMeshIOData& oOriginal, const CMeshIOData& oResult)
     {
         if (!abUsed[v])
             continue;
-        const SVec p = vecOf(oOriginal.aVertices[v].vecPosition);
+        const Vec3d p = vecOf(oOriginal.aVertices[v].vecPosition);
         double dBestSq = 1e300;
         size_t nBest = nStart;
         for (size_t k = 0; k < aTriangles.size(); ++k)
         {
             const size_t i = (nStart + k) % aTriangles.size();
             const STriangle& o = aTriangles[i];
-            const SVec d = p - o.vecCenter;
+            const Vec3d d = p - o.vecCenter;
             const double dReach = std::sqrt(dBestSq) + o.dRadius;
-            if (dBestSq < 1e299 && d.dot(d) > dReach * dReach)
+            if (dBestSq < 1e299 && d.rLengthSqr() > dReach * dReach)
                 continue;
             const double dSq = dDistanceSq(p, o.a, o.b, o.c);
             if (dSq < dBestSq)
@@ -173,16 +144,8 @@ TEST(DecimationQuality, BunnyAtTheBenchmarkTargetsNoWorseThanBefore)
 {
     const auto po = MeshTest::poWeldedClosedBunny();
     ASSERT_NE(po, nullptr);
-    TY3Vector<float> vecMin = po->aVertices[0].vecPosition, vecMax = vecMin;
-    for (const CMeshIOData::CVertex& v : po->aVertices)
-        for (int k = 0; k < 3; ++k)
-        {
-            vecMin[k] = std::min(vecMin[k], v.vecPosition[k]);
-            vecMax[k] = std::max(vecMax[k], v.vecPosition[k]);
-        }
     const Kv::CVoxelSize oVoxel(10.0f);
-    const float fLongest = std::max({vecMax.x - vecMin.x, vecMax.y - vecMin.y, vecMax.z - vecMin.z});
-    const float fBound = 0.01f * fLongest / oVoxel.m_fVoxelSize;
+    const float fBound = MeshTest::fOnePercentOfLongestSide(*po, oVoxel);
     const SQualityCase aCases[] = {
         {"a half", fBound, false, 0.5f, 34838, 0.0117382, 0.0815880},
         {"a tenth", fBound, false, 0.1f, 6968, 0.0575862, 0.484751},

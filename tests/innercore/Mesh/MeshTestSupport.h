@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -181,6 +182,20 @@ inline Kv::CMeshIOData oCubeGridSurface(int n,
                 }
     o.bIndexed = true;
     return o;
+}
+
+// The decimation benchmark's error bound in voxels: 1 % of the mesh's longest side.
+inline float fOnePercentOfLongestSide(const Kv::CMeshIOData& o, const Kv::CVoxelSize& oVoxel)
+{
+    TY3Vector<float> vecMin = o.aVertices[0].vecPosition, vecMax = vecMin;
+    for (const Kv::CMeshIOData::CVertex& v : o.aVertices)
+        for (int k = 0; k < 3; ++k)
+        {
+            vecMin[k] = std::min(vecMin[k], v.vecPosition[k]);
+            vecMax[k] = std::max(vecMax[k], v.vecPosition[k]);
+        }
+    const float fLongest = std::max({vecMax.x - vecMin.x, vecMax.y - vecMin.y, vecMax.z - vecMin.z});
+    return 0.01f * fLongest / oVoxel.m_fVoxelSize;
 }
 
 // The closed bunny in millimetres with the vertices of one position welded (ten voxels per

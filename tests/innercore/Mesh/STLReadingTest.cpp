@@ -52,6 +52,22 @@ void ExpectSoup(const CMeshIOData& o, const std::vector<Facet>& aFacets)
     }
 }
 
+// Reads the image and expects the facets, or (none expected) the format error.
+void ExpectRead(const QByteArray& ab, const std::vector<Facet>& aExpected)
+{
+    QString strError;
+    const auto po = poReadSTLBytes(ab, strError);
+    if (aExpected.empty())
+    {
+        EXPECT_EQ(po, nullptr);
+        EXPECT_EQ(strError, strSTLFormatError);
+        return;
+    }
+    ASSERT_NE(po, nullptr);
+    EXPECT_EQ(strError, "");
+    ExpectSoup(*po, aExpected);
+}
+
 const Facet oFacetA = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 const Facet oFacetB = {1e-3f, -0.5f, 2, 4, 5, 6, 7, 8, 9};
 
@@ -84,26 +100,15 @@ TEST(STLReading, BinaryImages)
     for (const SCase& o : aCases)
     {
         SCOPED_TRACE(o.szName);
-        const auto Check = [&]
-        {
-            QString strError;
-            const auto po = poReadSTLBytes(o.ab, strError);
-            if (o.aExpected.empty())
+        ExpectRead(o.ab, o.aExpected);
+        // Inside a pool task the reader takes its one-thread road. A failure there is
+        // reported on the worker's thread, so the case is named there too.
+        YThreadPool::poGlobal()->AddWork(
+            [&]
             {
-                EXPECT_EQ(po, nullptr);
-                EXPECT_EQ(strError, strSTLFormatError);
-            }
-            else
-            {
-                ASSERT_NE(po, nullptr);
-                EXPECT_EQ(strError, "");
-                ExpectSoup(*po, o.aExpected);
-            }
-        };
-        Check();
-        // Inside a pool task the reader takes its one-thread road.
-        SCOPED_TRACE("inside a pool task");
-        YThreadPool::poGlobal()->AddWork(Check);
+                SCOPED_TRACE(std::string(o.szName) + ", inside a pool task");
+                ExpectRead(o.ab, o.aExpected);
+            });
         YThreadPool::poGlobal()->WaitForWork(false);
     }
 }
@@ -116,20 +121,14 @@ TEST(STLReading, LargeBinaryImage)
     for (size_t t = 0; t < aFacets.size(); ++t)
         for (size_t i = 0; i < 9; ++i)
             aFacets[t][i] = float(int64_t((t * 9 + i) * 2654435761u % 200003) - 100000) * 0.125f;
-    QString strError;
-    const auto po = poReadSTLBytes(abBinarySTL(aFacets), strError);
-    ASSERT_NE(po, nullptr);
-    EXPECT_EQ(strError, "");
-    ExpectSoup(*po, aFacets);
+    const QByteArray ab = abBinarySTL(aFacets);
+    ExpectRead(ab, aFacets);
     // And on the one-thread road, inside a pool task.
     YThreadPool::poGlobal()->AddWork(
         [&]
         {
-            QString strErrorHere;
-            const auto poHere = poReadSTLBytes(abBinarySTL(aFacets), strErrorHere);
-            ASSERT_NE(poHere, nullptr);
-            EXPECT_EQ(strErrorHere, "");
-            ExpectSoup(*poHere, aFacets);
+            SCOPED_TRACE("inside a pool task");
+            ExpectRead(ab, aFacets);
         });
     YThreadPool::poGlobal()->WaitForWork(false);
 }
@@ -179,19 +178,7 @@ TEST(STLReading, AsciiTexts)
     for (const SCase& o : aCases)
     {
         SCOPED_TRACE(o.szName);
-        QString strError;
-        const auto po = poReadSTLBytes(QByteArray::fromStdString(o.strText), strError);
-        if (o.aExpected.empty())
-        {
-            EXPECT_EQ(po, nullptr);
-            EXPECT_EQ(strError, strSTLFormatError);
-        }
-        else
-        {
-            ASSERT_NE(po, nullptr);
-            EXPECT_EQ(strError, "");
-            ExpectSoup(*po, o.aExpected);
-        }
+        ExpectRead(QByteArray::fromStdString(o.strText), o.aExpected);
     }
 }
 
