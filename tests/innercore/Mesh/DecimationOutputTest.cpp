@@ -41,23 +41,6 @@ uint64_t nMeshDigest(const CMeshIOData& o)
     return oDigest.nValue;
 }
 
-// A sphere of radius 10 from a cube grid of n x n squares per face projected outwards,
-// with a deterministic ripple on the radius: curved everywhere, so that the error bound and
-// the remembered points decide most collapses.
-CMeshIOData oRippledSphere(int n)
-{
-    return MeshTest::oCubeGridSurface(
-        n,
-        [n](int i, int j, int k)
-        {
-            TY3Vector<float> vec(float(2 * i - n), float(2 * j - n), float(2 * k - n));
-            vec = vec / vec.rLength();
-            const float fRadius = 10.0f + 0.15f * std::sin(3.0f * vec.x + 1.0f) * std::cos(4.0f * vec.y) +
-                                  0.05f * float((i * 7 + j * 5 + k * 3) % 4);
-            return vec * fRadius;
-        });
-}
-
 struct SOutputCase
 {
     const char* szCase;
@@ -118,7 +101,7 @@ TEST(DecimationOutput, BunnyAtTheBenchmarkTargetsAsBefore)
 
 TEST(DecimationOutput, RippledSphereAsBefore)
 {
-    const CMeshIOData oSphere = oRippledSphere(24);
+    const CMeshIOData oSphere = MeshTest::oRippledSphere(24);
     const SOutputCase aCases[] = {
         {"tight error", 0.05f, false, 0.0f, 2494, 12884050527161574990ull},
         {"wide error, features kept", 0.3f, true, 0.0f, 4816, 7091483673788244666ull},
@@ -131,7 +114,7 @@ TEST(DecimationOutput, RippledSphereAsBefore)
 // line, so that zero-area triangles (no quadric, no normal) lie among the live ones.
 TEST(DecimationOutput, SphereWithDegenerateTrianglesAsBefore)
 {
-    CMeshIOData oSphere = oRippledSphere(16);
+    CMeshIOData oSphere = MeshTest::oRippledSphere(16);
     for (size_t t = 0; t < oSphere.aTriangles.size(); t += 37)
     {
         const uint32_t* pn = oSphere.aTriangles[t].anVertices;

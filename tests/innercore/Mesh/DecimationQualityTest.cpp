@@ -156,16 +156,7 @@ TEST(DecimationQuality, BunnyAtTheBenchmarkTargetsNoWorseThanBefore)
 
 TEST(DecimationQuality, RippledSphereNoWorseThanBefore)
 {
-    const CMeshIOData oSphere = MeshTest::oCubeGridSurface(
-        24,
-        [](int i, int j, int k)
-        {
-            TY3Vector<float> vec(float(2 * i - 24), float(2 * j - 24), float(2 * k - 24));
-            vec = vec / vec.rLength();
-            const float fRadius = 10.0f + 0.15f * std::sin(3.0f * vec.x + 1.0f) * std::cos(4.0f * vec.y) +
-                                  0.05f * float((i * 7 + j * 5 + k * 3) % 4);
-            return vec * fRadius;
-        });
+    const CMeshIOData oSphere = MeshTest::oRippledSphere(24);
     const SQualityCase aCases[] = {
         {"a half, tight error", 0.2f, false, 0.5f, 3456, 0.0110491, 0.0704012},
         {"a tenth, wide error", 1.0f, false, 0.1f, 692, 0.0540245, 0.257718},

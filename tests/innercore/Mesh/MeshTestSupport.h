@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -182,6 +183,23 @@ inline Kv::CMeshIOData oCubeGridSurface(int n,
                 }
     o.bIndexed = true;
     return o;
+}
+
+// A sphere of radius 10 from a cube grid of n x n squares per face projected outwards,
+// with a deterministic ripple on the radius: curved everywhere, so that the error bound and
+// the remembered points decide most collapses.
+inline Kv::CMeshIOData oRippledSphere(int n)
+{
+    return oCubeGridSurface(
+        n,
+        [n](int i, int j, int k)
+        {
+            TY3Vector<float> vec(float(2 * i - n), float(2 * j - n), float(2 * k - n));
+            vec = vec / vec.rLength();
+            const float fRadius = 10.0f + 0.15f * std::sin(3.0f * vec.x + 1.0f) * std::cos(4.0f * vec.y) +
+                                  0.05f * float((i * 7 + j * 5 + k * 3) % 4);
+            return vec * fRadius;
+        });
 }
 
 // The decimation benchmark's error bound in voxels: 1 % of the mesh's longest side.
