@@ -18,6 +18,7 @@
 #include "Runtime/JSONSidecar.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/SettingsFile.h"
+#include "support/ChildExit.h"
 #include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -120,8 +121,8 @@ bool bSaveBuildReport(const QString& strPath, QString* pstrError)
 
 bool bSavePerformanceCSV(const QString& strPath, QString* pstrError)
 {
-    static QTemporaryDir s_oLogDir;
-    YLogFile oLog(s_oLogDir.filePath(QStringLiteral("run.log")));
+    QTemporaryDir oLogDir;
+    YLogFile oLog(oLogDir.filePath(QStringLiteral("run.log")));
     for (int i = 0; i < 300; ++i)
         oLog.AddShaperTime(QStringLiteral("Shaper %1").arg(i), i * 7);
     // The export answers nothing; a failure is reported as the error.
@@ -206,13 +207,13 @@ bool bSavePrintJob(const QString& strPath, QString* pstrError)
     if (!bWriteFile(strFree, abEarlier) || !bWriteFile(strTarget, abEarlier) || !fnSave(strFree, &strError))
     {
         std::fprintf(stderr, "the save without a limit failed: %s\n", strError.toUtf8().constData());
-        std::_Exit(2);
+        TestSupport::ExitRemoving(oDir, 2);
     }
     const qint64 nFinal = QFileInfo(strFree).size();
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit oLimit{rlim_t(nFinal - 1), rlim_t(nFinal - 1)};
     if (::setrlimit(RLIMIT_FSIZE, &oLimit) != 0)
-        std::_Exit(3);
+        TestSupport::ExitRemoving(oDir, 3);
     const bool bSaved = fnSave(strTarget, &strError);
     const bool bKept = abReadFile(strTarget) == abEarlier;
     const QStringList astrFiles = QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -222,7 +223,7 @@ bool bSavePrintJob(const QString& strPath, QString* pstrError)
     const bool bOk = !bSaved && bKept && strError.contains(qt_error_string(EFBIG)) && astrFiles.size() == 2 &&
                      astrFiles.contains(QFileInfo(strTarget).fileName());
     std::fprintf(stderr, "%s\n", bOk ? "as expected" : "NOT as expected");
-    std::_Exit(0);
+    TestSupport::ExitRemoving(oDir, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/ChildExit.h"
 #include "support/FileBytes.h"
 #include "support/QtPrinters.h"
 
@@ -156,12 +157,12 @@ TEST(SafeSaveFile, WriteCutShortByTheSizeLimit)
         const QString strPath = oDir.filePath("a.bin");
         QFile oEarlier(strPath);
         if (!oEarlier.open(QIODevice::WriteOnly) || oEarlier.write("earlier") != 7)
-            std::_Exit(2);
+            TestSupport::ExitRemoving(oDir, 2);
         oEarlier.close();
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit oLimit{4096 + 100, 4096 + 100};
         if (::setrlimit(RLIMIT_FSIZE, &oLimit) != 0)
-            std::_Exit(3);
+            TestSupport::ExitRemoving(oDir, 3);
         YSafeSaveFile o(strPath);
         const bool bOpened = o.bOpen();
         const bool bWritten = o.bWrite(QByteArray(4096 + 101, 'x'));
@@ -170,7 +171,7 @@ TEST(SafeSaveFile, WriteCutShortByTheSizeLimit)
                      bCommitted, o.strError().toUtf8().constData());
         const bool bOk = bOpened && !bWritten && !bCommitted && o.strError() == qt_error_string(EFBIG) &&
                          TestSupport::abReadFile(strPath) == "earlier" && QDir(oDir.path()).count() == 3;
-        std::_Exit(bOk ? 0 : 1);
+        TestSupport::ExitRemoving(oDir, bOk ? 0 : 1);
     };
     EXPECT_EXIT(Child(), ::testing::ExitedWithCode(0), "cause \"File too large\"");
 }

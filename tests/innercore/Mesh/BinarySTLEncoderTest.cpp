@@ -1,6 +1,7 @@
 #include "Mesh/BinarySTLEncoder.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Runtime/Error.h"
+#include "support/ChildExit.h"
 
 #include "MeshTestSupport.h"
 #include "support/ZipCheck.h"
@@ -106,18 +107,18 @@ TEST(BinarySTLEncoder, FailuresKeepTheEarlierFile)
         const QString strPath = oDir.filePath("kept.stl");
         QFile oEarlier(strPath);
         if (!oEarlier.open(QIODevice::WriteOnly) || oEarlier.write("earlier") != 7)
-            std::_Exit(2);
+            TestSupport::ExitRemoving(oDir, 2);
         oEarlier.close();
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit oLimit{200, 200};
         if (::setrlimit(RLIMIT_FSIZE, &oLimit) != 0)
-            std::_Exit(3);
+            TestSupport::ExitRemoving(oDir, 3);
         const bool bWritten = bWrite(strPath, aFacets());
         const QString strError = strYLastError(true);
         std::fprintf(stderr, "written %d: %s\n", bWritten, strError.toUtf8().constData());
         const bool bOk = !bWritten && strError.startsWith(strPath + ": Error writing file.") &&
                          abRead(strPath) == "earlier" && QDir(oDir.path()).entryList(QDir::Files).size() == 1;
-        std::_Exit(bOk ? 0 : 1);
+        TestSupport::ExitRemoving(oDir, bOk ? 0 : 1);
     };
     EXPECT_EXIT(Child(), ::testing::ExitedWithCode(0), "Error writing file. File too large");
 }
