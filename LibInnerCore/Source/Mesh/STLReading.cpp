@@ -113,6 +113,24 @@ template <class T, class F> void AppendMade(std::vector<T>& a, size_t n, const F
     a.insert(a.end(), CMadeElements<T, F>(0, fnMake), CMadeElements<T, F>(n, fnMake));
 }
 
+// Vertex v of a binary image (corner v % 3 of facet v / 3), numbered nFirstVertex + v;
+// bFinite turns false when one of its coordinates is not finite.
+CMeshIOData::CVertex oBinaryCorner(const char* pData, size_t nFirstVertex, size_t v, bool& bFinite)
+{
+    // A facet: normal (ignored), three corners, attribute word (ignored).
+    float af[3];
+    std::memcpy(af, pData + nSTLHeaderSize + nFacetSize * (v / 3) + 12 + 12 * (v % 3), sizeof(af));
+    bFinite = bAllFinite(af, 3) && bFinite;
+    return CMeshIOData::CVertex(TY3Vector<float>(af[0], af[1], af[2]), uint32_t(nFirstVertex + v));
+}
+
+// Triangle i of a binary image, over the vertices of its three corners.
+CMeshIOData::CTriangle oBinaryTriangle(size_t nFirstVertex, size_t nFirstTriangle, size_t i)
+{
+    const uint32_t nVertex = uint32_t(nFirstVertex + 3 * i);
+    return CMeshIOData::CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
+}
+
 } // namespace
 
 char* ScanSTLVector(char* pText, float* pfOut)
@@ -153,26 +171,15 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
         // Every chunk would run here, in order: one pass that writes each element once
         // instead of a resize and a pass that writes it again.
         bool bAllCornersFinite = true;
-        const auto oVertex = [&](size_t v)
-        {
-            float af[3];
-            std::memcpy(af, pData + nSTLHeaderSize + nFacetSize * (v / 3) + 12 + 12 * (v % 3), sizeof(af));
-            bAllCornersFinite = bAllCornersFinite && bAllFinite(af, 3);
-            return CVertex(TY3Vector<float>(af[0], af[1], af[2]), uint32_t(nFirstVertex + v));
-        };
-        AppendMade(aVertices, 3 * size_t(n), oVertex);
+        AppendMade(aVertices, 3 * size_t(n),
+                   [&](size_t v) { return oBinaryCorner(pData, nFirstVertex, v, bAllCornersFinite); });
         if (!bAllCornersFinite)
         {
             // Not a number breaks every order the welds sort by.
             aVertices.resize(nFirstVertex);
             return false;
         }
-        const auto oTriangle = [&](size_t i)
-        {
-            const uint32_t nVertex = uint32_t(nFirstVertex + 3 * i);
-            return CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
-        };
-        AppendMade(aTriangles, n, oTriangle);
+        AppendMade(aTriangles, n, [&](size_t i) { return oBinaryTriangle(nFirstVertex, nFirstTriangle, i); });
         return true;
     }
     // Growing a vector writes every new element on one thread: the two grow at once, on
@@ -191,24 +198,19 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
         n, MeshSteps::nChunkCount(n),
         [&](size_t, size_t nBegin, size_t nEnd)
         {
-            CVertex* pVertex = aVertices.data() + nFirstVertex + 3 * nBegin;
-            CTriangle* pTriangle = aTriangles.data() + nFirstTriangle + nBegin;
-            const char* pFacet = pData + nSTLHeaderSize + nFacetSize * nBegin;
-            for (size_t i = nBegin; i < nEnd; ++i, pFacet += nFacetSize, pVertex += 3, ++pTriangle)
+            CVertex* const pVertices = aVertices.data() + nFirstVertex;
+            CTriangle* const pTriangles = aTriangles.data() + nFirstTriangle;
+            for (size_t i = nBegin; i < nEnd; ++i)
             {
-                // Normal (ignored), three corners, attribute word (ignored).
-                float af[9];
-                std::memcpy(af, pFacet + 12, sizeof(af));
-                if (!bAllFinite(af, 9))
+                bool bFacetFinite = true;
+                for (size_t v = 3 * i; v < 3 * i + 3; ++v)
+                    pVertices[v] = oBinaryCorner(pData, nFirstVertex, v, bFacetFinite);
+                if (!bFacetFinite)
                 {
                     bFinite.store(false, std::memory_order_relaxed);
                     return;
                 }
-                const uint32_t nVertex = uint32_t(nFirstVertex + 3 * i);
-                for (int k = 0; k < 3; ++k)
-                    pVertex[k] = CVertex(TY3Vector<float>(af[3 * k], af[3 * k + 1], af[3 * k + 2]),
-                                         nVertex + uint32_t(k));
-                *pTriangle = CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
+                pTriangles[i] = oBinaryTriangle(nFirstVertex, nFirstTriangle, i);
             }
         });
     if (!bFinite.load(std::memory_order_relaxed))
