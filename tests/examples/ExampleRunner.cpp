@@ -64,7 +64,19 @@ bool bProgramCanStart()
     return !CSharpExecutor::strFindHostLibrary().isEmpty();
 }
 
-SExampleRun oRunExample(const QString& strFolder, const QString& strScript, int iTimeoutSeconds)
+namespace
+{
+
+// LeakSanitizer's tracer stops every thread at exit to scan them; it has crashed there (on a
+// thread of the hosted .NET runtime, after the script had finished and its log was closed),
+// which fails the run with no finding about the program itself.
+bool bLeakCheckerCrashed(const QString& strOutput)
+{
+    return strOutput.contains("Tracer caught signal") &&
+           strOutput.contains("LeakSanitizer has encountered a fatal error");
+}
+
+SExampleRun oRunOnce(const QString& strFolder, const QString& strScript, int iTimeoutSeconds)
 {
     SExampleRun o;
     o.poDir = std::make_shared<QTemporaryDir>();
@@ -102,5 +114,16 @@ SExampleRun oRunExample(const QString& strFolder, const QString& strScript, int 
         o.strOutput += "--- the log's last lines ---\n" +
                        astrLines.mid(std::max(0, int(astrLines.size()) - nFailureLogLines)).join('\n');
     }
+    return o;
+}
+
+} // namespace
+
+SExampleRun oRunExample(const QString& strFolder, const QString& strScript, int iTimeoutSeconds)
+{
+    SExampleRun o = oRunOnce(strFolder, strScript, iTimeoutSeconds);
+    // Once more, in a fresh copy, when only the leak checker's own tracer failed.
+    if (o.iExit != 0 && bLeakCheckerCrashed(o.strOutput))
+        o = oRunOnce(strFolder, strScript, iTimeoutSeconds);
     return o;
 }
