@@ -1,8 +1,10 @@
 // Edge-collapse decimation beside two peers, interleaved in one process: meshoptimizer's
 // meshopt_simplify and OpenMesh's quadric decimater, on the closed bunny (about 70,000
 // triangles) and a torus knot tube built here (100,000 triangles), to 50 % and 10 % of the
-// triangles. All three run on one thread and get the same absolute error bound, 1 % of the
-// mesh's longest side, so that the targets are reached.
+// triangles. The peers run on one thread (they have no threads); ours runs with the engine's
+// pool at its full size (threads 8) or entirely on one pool worker (threads 1), so that both
+// rows of a case compare it with the same peer times. All three get the same absolute error
+// bound, 1 % of the mesh's longest side, so that the targets are reached.
 //
 // Each iteration times the three once, in a rotating order. The counters give the median
 // time of each in milliseconds with its spread ((max - min) / median), the medians of the
@@ -335,7 +337,11 @@ void BM_DecimationVersusPeers(benchmark::State& oState)
             const auto t0 = Clock::now();
             if (nWhich == 0)
             {
-                if (!oEngine.bSimplify(nullptr, oVoxel, fBoundVoxels, false, float(dKeep)))
+                bool bDone = false;
+                BenchBunny::RunOnPool(oState.range(2) == 1,
+                                      [&]
+                                      { bDone = oEngine.bSimplify(nullptr, oVoxel, fBoundVoxels, false, float(dKeep)); });
+                if (!bDone)
                 {
                     oState.SkipWithError("our decimation refused the mesh");
                     return;
@@ -396,11 +402,8 @@ void BM_DecimationVersusPeers(benchmark::State& oState)
 } // namespace
 
 BENCHMARK(BM_DecimationVersusPeers)
-    ->ArgNames({"mesh", "keep_percent"})
-    ->Args({0, 50})
-    ->Args({0, 10})
-    ->Args({1, 50})
-    ->Args({1, 10})
+    ->ArgNames({"mesh", "keep_percent", "threads"})
+    ->ArgsProduct({{0, 1}, {50, 10}, {8, 1}})
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 

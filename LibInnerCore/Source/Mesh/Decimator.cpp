@@ -2,6 +2,7 @@
 
 #include "DensityField/TriangleGeometry.h"
 #include "HalfEdgeOrder.h"
+#include "Math/VectorGeometry.h"
 #include "MeshSteps.h"
 #include "Platform/HeapReuse.h"
 #include "Runtime/ActionProgress.h"
@@ -92,7 +93,6 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     m_aaPoints = Platform::aFreshVector<std::vector<TY3Vector<float>>>(m_aFaces.size());
     nStamp = 0;
     aTriangleStamps = Platform::aFreshVector<uint32_t>(m_aFaces.size(), 0);
-    m_anNewIndex = Platform::aFreshVector<uint32_t>(m_aFaces.size(), nUnset);
     InitQuadrics();
     if (bKeepFeatures)
     {
@@ -109,11 +109,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     else
         fMaxNormalLoss = fHuge;
     m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
-    // Each edge once, for both its halves.
-    for (uint32_t f = 0; f < m_aFaces.size(); ++f)
-        for (uint32_t j = 0; j < 3; ++j)
-            if (const uint32_t h = 4 * f + j; h < nTwin(h))
-                EvaluateEdgeAndTwin(h);
+    EvaluateAllEdges();
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -121,6 +117,23 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         return false;
     StepDone();
     return true;
+}
+
+void CMeshIOData::CDecimator::EvaluateAllEdges()
+{
+    // Each edge once, for both its halves. An evaluation writes only its own edge's two
+    // states, so the order of the edges does not change what is stored.
+    const size_t nFaces = m_aFaces.size();
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(64 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                std::vector<SNewTriangle> aNew;
+                                aNew.reserve(32);
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        if (const uint32_t h = 4 * f + j; h < nTwin(h))
+                                            EvaluateEdgeAndTwin(h, aNew);
+                            });
 }
 
 bool CMeshIOData::CDecimator::bHasValidCorners() const
@@ -192,8 +205,27 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
         oFace.nMeshTriangle = t;
         oFace.nFlags = 0;
         m_aFaces.push_back(oFace);
-        oTriangle.CalculateNormal(pMesh->aVertices);
-        m_avecNormals[f] = oTriangle.vecNormal;
+    }
+    // The normals, each triangle's own: on the pool.
+    MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(4 * nLive),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t f = nBegin; f < nEnd; ++f)
+                                {
+                                    CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
+                                    oTriangle.CalculateNormal(pMesh->aVertices);
+                                    m_avecNormals[f] = oTriangle.vecNormal;
+                                }
+                            });
+    // A corner on a merged-away vertex takes its representative's position in the mesh's
+    // normal: then the normals of the collapses are worked out by the mesh, else from our
+    // positions, which are then the same.
+    m_bOwnNormals = true;
+    for (const uint32_t nMeshVertex : m_anMeshVertex)
+    {
+        const CVertex& o = pMesh->aVertices[nMeshVertex];
+        if (o.nTag == nDeletedTag && o.nRep != nMeshVertex && o.nRep < pMesh->aVertices.size())
+            m_bOwnNormals = false;
     }
 
     const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, m_avecPositions.size());
@@ -315,6 +347,27 @@ bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h)
     return nShared == 2;
 }
 
+bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const
+{
+    // As the marks above, with the neighbours of one end in a short list.
+    anRing.clear();
+    VisitAround(h,
+                [&](uint32_t g)
+                {
+                    anRing.push_back(nVertex(nNext(g)));
+                    return true;
+                });
+    uint32_t nShared = 0;
+    VisitAround(nTwin(h),
+                [&](uint32_t g)
+                {
+                    const uint32_t v = nVertex(nNext(g));
+                    nShared += std::find(anRing.begin(), anRing.end(), v) != anRing.end();
+                    return true;
+                });
+    return nShared == 2;
+}
+
 void CMeshIOData::CDecimator::Push(float fCost, uint32_t h)
 {
     uint32_t& nQueued = m_aEdgeStates[nPlain(h)].nQueuedCost;
@@ -353,17 +406,35 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     m_nRingMark = 0;
     m_bCostsCurrent = true;
     m_oQueue.Reset(3 * m_aFaces.size());
-    for (uint32_t h = 0; h < nHalfEdgeBound(); ++h)
-    {
-        if ((h & 3) == 3 || bDeleted(h))
-            continue;
-        SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-        if (oState.fErrorSq < fMaxErrorSq && bLinkCondition(h))
-        {
-            m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
-            oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
-        }
-    }
+    // Which half-edges go in, decided on the pool (the tests only read); then appended in
+    // index order.
+    const size_t nFaces = m_aFaces.size();
+    std::vector<uint8_t> abQueued = Platform::aFreshVector<uint8_t>(nFaces, 0);
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                std::vector<uint32_t> anRing;
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                {
+                                    if (m_aFaces[f].nFlags & nFaceDeleted)
+                                        continue;
+                                    uint8_t nBits = 0;
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        if (const uint32_t h = 4 * f + j;
+                                            m_aEdgeStates[nPlain(h)].fErrorSq < fMaxErrorSq && bLinkCondition(h, anRing))
+                                            nBits |= uint8_t(1u << j);
+                                    abQueued[f] = nBits;
+                                }
+                            });
+    for (uint32_t f = 0; f < nFaces; ++f)
+        for (uint32_t j = 0; j < 3; ++j)
+            if (abQueued[f] >> j & 1)
+            {
+                const uint32_t h = 4 * f + j;
+                SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+                m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
+                oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+            }
     m_oQueue.Heapify();
 
     // The latest change to the triangles around both ends and across their far edges.
@@ -412,7 +483,10 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         {
             poProgress->ActionProgress(float(double(nCollapses) / double(nAllowed)));
             if (poProgress->bAbortAction())
+            {
+                WriteBackFaces();
                 return false;
+            }
         }
         RedistributePoints(m_anAffected);
         nStamp = nCollapses;
@@ -424,6 +498,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
             m_bCostsCurrent = false;
     }
 
+    WriteBackFaces();
     const float fPercent = 200.0f * float(nCollapses) / float(aTriangles.size());
     YLogFile::poGlobal()->Log("Info", "Reduced the number of triangles by %f%%.", double(fPercent));
     return true;
@@ -465,9 +540,6 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                         if (nFirst == nUnset)
                             nFirst = g;
                         nVertex(g) = S;
-                        for (uint32_t& nCorner : aTriangles[m_aFaces[nFace(g)].nMeshTriangle].anVertices)
-                            if (nCorner == nMeshP)
-                                nCorner = nMeshS;
                         return true;
                     });
 
@@ -514,12 +586,41 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                     [&](uint32_t g)
                     {
                         const uint32_t f = nFace(g);
-                        CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
-                        oTriangle.CalculateNormal(aVertices);
-                        m_avecNormals[f] = oTriangle.vecNormal;
+                        const uint32_t* pn = m_aFaces[f].anVertex;
+                        if (m_bOwnNormals)
+                            m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]),
+                                                                 vecPosition(pn[2]));
+                        else
+                        {
+                            CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
+                            for (uint32_t j = 0; j < 3; ++j)
+                                oTriangle.anVertices[j] = m_anMeshVertex[pn[j]];
+                            oTriangle.CalculateNormal(aVertices);
+                            m_avecNormals[f] = oTriangle.vecNormal;
+                        }
                         return true;
                     });
     return nFirst;
+}
+
+void CMeshIOData::CDecimator::WriteBackFaces()
+{
+    // Every triangle's corners and normal from ours; a removed one keeps those it had when
+    // it was removed, as ours do.
+    std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
+    const size_t nFaces = m_aFaces.size();
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(4 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t f = nBegin; f < nEnd; ++f)
+                                {
+                                    const SFace& oFace = m_aFaces[f];
+                                    CTriangle& oTriangle = aTriangles[oFace.nMeshTriangle];
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        oTriangle.anVertices[j] = m_anMeshVertex[oFace.anVertex[j]];
+                                    oTriangle.vecNormal = m_avecNormals[f];
+                                }
+                            });
 }
 
 void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& anTriangles)
@@ -539,6 +640,14 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
         for (uint32_t f : anTriangles)
         {
             const uint32_t* pn = m_aFaces[f].anVertex;
+            // A corner within the bound puts the triangle within it: no closest-point search.
+            if (MeshSteps::fDistanceSquared(vec, vecPosition(pn[0])) < fMaxErrorSq ||
+                MeshSteps::fDistanceSquared(vec, vecPosition(pn[1])) < fMaxErrorSq ||
+                MeshSteps::fDistanceSquared(vec, vecPosition(pn[2])) < fMaxErrorSq)
+            {
+                nChosen = f;
+                break;
+            }
             const float fDistanceSq =
                 fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
             if (fDistanceSq < fMaxErrorSq)

@@ -142,15 +142,29 @@ private:
     // True when the target does not depend on which end goes: a cheap evaluation of the twin
     // would then find the same target, cost, new triangles and verdict (the walks meet the
     // same triangles in another order, and the verdict and the cost do not depend on it).
-    bool bEvaluateEdge(uint32_t h, bool bFull);
+    // aNew is the scratch list of the new triangles: one per thread. A full evaluation (which
+    // only the collapse loop runs) uses m_aNewTriangles.
+    bool bEvaluateEdge(uint32_t h, bool bFull, std::vector<SNewTriangle>& aNew);
+    bool bEvaluateEdge(uint32_t h, bool bFull) { return bEvaluateEdge(h, bFull, m_aNewTriangles); }
     // The cheap evaluation of a half-edge and its twin, the twin's taken over where it would
-    // be the same.
-    void EvaluateEdgeAndTwin(uint32_t h);
+    // be the same. Writes the states of these two half-edges alone, and reads nothing a
+    // cheap evaluation writes: the evaluations of different edges may run side by side.
+    void EvaluateEdgeAndTwin(uint32_t h, std::vector<SNewTriangle>& aNew);
+    void EvaluateEdgeAndTwin(uint32_t h) { EvaluateEdgeAndTwin(h, m_aNewTriangles); }
+    // The cheap evaluation of every edge, on the pool.
+    void EvaluateAllEdges();
     bool bLinkCondition(uint32_t h);
+    // The same test with a scratch list of its own instead of the marks, for the pool.
+    bool bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const;
     bool bCollapseEdges(IYActionProgress* poProgress);
     // The triangles around both ends but the two a collapse removes, into m_anAffected.
     void CollectAffectedTriangles(uint32_t h);
+    // Changes our tables, the removed triangles' keys and the survivor's position; the
+    // corners and normals of the mesh's triangles wait for WriteBackFaces.
     uint32_t nCollapse(uint32_t nEdge);
+    // The corners and normals of the mesh's triangles from ours, at the end of the run or
+    // when it is stopped.
+    void WriteBackFaces();
     void RedistributePoints(const std::vector<uint32_t>& anTriangles);
     // Evaluates the half-edges of the triangles around a vertex and of their far sides and
     // offers each to the heap.
@@ -188,6 +202,8 @@ private:
     struct SCollapse
     {
         uint32_t h, t, f0, f1, P, S;
+        // Where the new triangles go.
+        std::vector<SNewTriangle>* paNew = nullptr;
         TY3Vector<float> vecP, vecS, vecTarget;
         bool bFeature = false;
         bool bFlip = false;
@@ -200,7 +216,7 @@ private:
     // The target of collapsing half-edge h, from the ends as they are now; oQ gets the sum of
     // their quadrics.
     TY3Vector<float> vecTargetOf(uint32_t h, SQuadric& oQ, bool* pbSymmetric) const;
-    // The triangles around both ends as the collapse would leave them (m_aNewTriangles), with
+    // The triangles around both ends as the collapse would leave them (*paNew), with
     // the remembered points of the triangles around them (bFull, m_apPointLists); sets
     // bFeature, bFlip and the lowest quality. Stops as soon as the collapse is forbidden.
     void CollectNewTriangles(SCollapse& o, bool bFull);
@@ -248,8 +264,6 @@ private:
     CCostQueue m_oQueue;
     std::vector<uint32_t> m_anAffected;
     std::vector<TY3Vector<float>> m_aMovedPoints;
-    // Per triangle (ours): its place in m_aNewTriangles while the normal loss is worked out, else none.
-    std::vector<uint32_t> m_anNewIndex;
     // The positions of the used vertices (by our numbers) and the triangle normals, kept
     // equal to the mesh's: packed, the walks around a vertex touch a fraction of the memory
     // they touch in the mesh's records.
@@ -259,6 +273,9 @@ private:
     std::vector<uint32_t> m_anMeshVertex;
     // Per triangle (ours).
     std::vector<TY3Vector<float>> m_avecNormals;
+    // Whether the normals of the collapses may be worked out from our positions (no corner
+    // names a merged-away vertex, whose representative's position the mesh would take).
+    bool m_bOwnNormals = true;
     // Vertices where a collapse would break the surface (several fans meet there).
     std::vector<uint8_t> m_abPinned;
 };

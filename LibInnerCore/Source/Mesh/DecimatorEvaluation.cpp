@@ -48,6 +48,13 @@ void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& v
 
 bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget)
 {
+    // A triangle is no farther from a point than its nearest corner: a corner within the
+    // bound settles it without a closest-point search. The target is a corner of them all.
+    if (MeshSteps::fDistanceSquared(vecPoint, vecTarget) < fMaxErrorSq)
+        return true;
+    for (const SNewTriangle& o : m_aNewTriangles)
+        if (MeshSteps::fDistanceSquared(vecPoint, vecPosition(o.nB)) < fMaxErrorSq)
+            return true;
     const auto bNear = [&](uint32_t i)
     {
         const SNewTriangle& o = m_aNewTriangles[i];
@@ -133,8 +140,10 @@ int nTurnedSign(const TY3Vector<float>& n, const TY3Vector<float>& vecOld)
 
 void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
 {
-    m_aNewTriangles.clear();
-    m_apPointLists.clear();
+    std::vector<SNewTriangle>& aNew = *o.paNew;
+    aNew.clear();
+    if (bFull)
+        m_apPointLists.clear();
     // A pinned end counts as a feature: the collapse is never taken.
     o.bFeature = m_abPinned[o.P] || m_abPinned[o.S];
     // A target that is not a finite position would spread into the mesh.
@@ -197,7 +206,7 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                             else if (nTurn > 0)
                                 o.bFlip = true;
                         }
-                        m_aNewTriangles.push_back({f, nB, nC, vecNormal});
+                        aNew.push_back({f, nB, nC, vecNormal});
                         return !bForbidden();
                     });
     }
@@ -205,13 +214,18 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
 
 float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
 {
-    // Which triangles are new, by triangle index: set here, cleared again below.
-    for (uint32_t i = 0; i < m_aNewTriangles.size(); ++i)
-        m_anNewIndex[m_aNewTriangles[i].nTriangle] = i;
+    // Whether a triangle is new, by a search of the short list: the last entry of a triangle
+    // listed twice holds. No table per triangle, so that evaluations may run side by side.
+    const std::vector<SNewTriangle>& aNew = *o.paNew;
     const auto pvecNewNormal = [&](uint32_t f) -> const TY3Vector<float>*
-    { return m_anNewIndex[f] == nUnset ? nullptr : &m_aNewTriangles[m_anNewIndex[f]].vecNormal; };
+    {
+        for (size_t i = aNew.size(); i-- > 0;)
+            if (aNew[i].nTriangle == f)
+                return &aNew[i].vecNormal;
+        return nullptr;
+    };
     float fMinDot = 1.0f;
-    for (const SNewTriangle& oNew : m_aNewTriangles)
+    for (const SNewTriangle& oNew : aNew)
         for (uint32_t j = 0; j < 3; ++j)
         {
             const uint32_t nNeighbour = nFace(nTwin(4 * oNew.nTriangle + j));
@@ -230,8 +244,6 @@ float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
         if (pvecA && pvecB)
             fMinDot = std::min(fMinDot, pvecA->rDot(*pvecB));
     }
-    for (const SNewTriangle& oNew : m_aNewTriangles)
-        m_anNewIndex[oNew.nTriangle] = nUnset;
     return 1.0f - fMinDot;
 }
 
@@ -239,9 +251,14 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o)
 {
     // The target's distance to the old surface around P, then around S, each walk ending at
     // the first triangle within the bound.
-    float fError = fHuge;
+    // The old ends are corners of the old triangles around them: one within the bound of the
+    // target settles it (only whether the value is below the bound is read).
+    float fError = std::min(MeshSteps::fDistanceSquared(o.vecTarget, o.vecP),
+                            MeshSteps::fDistanceSquared(o.vecTarget, o.vecS));
     for (const uint32_t nFirst : {o.h, o.t})
     {
+        if (fError < fMaxErrorSq)
+            break;
         VisitAround(nFirst,
                     [&](uint32_t g)
                     {
@@ -270,9 +287,10 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o)
     return fError;
 }
 
-bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
+bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull, std::vector<SNewTriangle>& aNew)
 {
     SCollapse o;
+    o.paNew = &aNew;
     o.h = h;
     o.t = nTwin(h);
     o.f0 = nFace(h);
@@ -291,7 +309,7 @@ bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
     CollectNewTriangles(o, bFull);
     const bool bShaped = 1.0f - o.fMinQuality < fMaxShapeLoss;
     const float fNormal = bKeepFeatures && !o.bFeature && !o.bFlip && bShaped ? fNormalLoss(o) : 0.0f;
-    const bool bValid = !o.bFeature && !o.bFlip && !m_aNewTriangles.empty() && fNormal < fMaxNormalLoss && bShaped;
+    const bool bValid = !o.bFeature && !o.bFlip && !aNew.empty() && fNormal < fMaxNormalLoss && bShaped;
     float fErrorSq = fHuge;
     if (bValid)
         fErrorSq = bFull ? fCollapseErrorSq(o) : 0.0f;
@@ -305,10 +323,10 @@ bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull)
     return bSymmetric;
 }
 
-void CMeshIOData::CDecimator::EvaluateEdgeAndTwin(uint32_t h)
+void CMeshIOData::CDecimator::EvaluateEdgeAndTwin(uint32_t h, std::vector<SNewTriangle>& aNew)
 {
     const uint32_t t = nTwin(h);
-    if (bEvaluateEdge(h, false))
+    if (bEvaluateEdge(h, false, aNew))
     {
         const SEdgeState& oH = m_aEdgeStates[nPlain(h)];
         SEdgeState& oT = m_aEdgeStates[nPlain(t)];
@@ -317,7 +335,7 @@ void CMeshIOData::CDecimator::EvaluateEdgeAndTwin(uint32_t h)
         oT.fErrorSq = oH.fErrorSq;
     }
     else
-        bEvaluateEdge(t, false);
+        bEvaluateEdge(t, false, aNew);
 }
 
 } // namespace Kv

@@ -399,6 +399,40 @@ TEST(Decimation, ProgressRunsToFourFifthsAndAnAbortKeepsTheCollapsesDone)
     }
 }
 
+// The triangles' corners and normals after a run, stopped or not: each live triangle's normal
+// is the one worked out afresh from its corners, which are live vertices, and the surface is
+// closed; a removed triangle keeps the normal it had, which its corners need not give.
+TEST(Decimation, TrianglesEndWithTheirOwnNormalsAfterAStopAndAfterAFullRun)
+{
+    const CMeshIOData oSphere = oRippledSphere(24);
+    const struct
+    {
+        const char* szCase;
+        int nAbortAfter;
+    } aCases[] = {{"stopped after a few collapse reports", 6}, {"stopped halfway", 53}, {"full run", 0}};
+    for (const auto& oCase : aCases)
+    {
+        SCOPED_TRACE(oCase.szCase);
+        CMeshIOData o = oSphere;
+        CRecordingProgress oProgress;
+        oProgress.nAbortAfter = oCase.nAbortAfter;
+        EXPECT_EQ(o.bSimplify(&oProgress, Kv::CVoxelSize(1.0f), 1.0f, false, 0.1f), oCase.nAbortAfter == 0);
+        EXPECT_GT(nDeletedTriangles(o), 0u);
+        EXPECT_TRUE(bClosedManifold(o));
+        size_t nChecked = 0;
+        for (const CMeshIOData::CTriangle& t : o.aTriangles)
+        {
+            if (t.nKey == nDeletedTag)
+                continue;
+            CMeshIOData::CTriangle oFresh = t;
+            oFresh.CalculateNormal(o.aVertices);
+            ASSERT_EQ(t.vecNormal, oFresh.vecNormal) << "triangle " << t.nKey;
+            ++nChecked;
+        }
+        EXPECT_EQ(nChecked, o.aTriangles.size() - nDeletedTriangles(o));
+    }
+}
+
 TEST(Decimation, ClosedBunnyStaysClosedAndManifold)
 {
     const auto po = poWeldedClosedBunny();
