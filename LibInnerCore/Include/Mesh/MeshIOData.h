@@ -21,8 +21,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -177,6 +179,49 @@ public:
     // Writes the key into triangle t and into its entry of every non-empty per-triangle
     // array (deleting it with nDeletedTag, labelling it with a solid number).
     void SetTriangleKey(uint32_t nTriangle, uint32_t nKey);
+
+    // Working memory the position weld leaves to the split that follows it in an import:
+    // its pages are mapped already, so the split has none of its own cleared by the system.
+    // The split and bSimplify release it; a copy of the buffer starts without it.
+    class CSpareMemory
+    {
+    public:
+        CSpareMemory() = default;
+        CSpareMemory(const CSpareMemory&) {}
+        CSpareMemory& operator=(const CSpareMemory&)
+        {
+            Release();
+            return *this;
+        }
+        CSpareMemory(CSpareMemory&&) noexcept = default;
+        CSpareMemory& operator=(CSpareMemory&&) noexcept = default;
+
+        // The block when it holds at least nWanted bytes, otherwise null; the buffer keeps
+        // none either way.
+        std::unique_ptr<std::byte[]> abTake(size_t nWanted)
+        {
+            const size_t nHeld = std::exchange(nBytes, 0);
+            std::unique_ptr<std::byte[]> abHeld = std::move(ab);
+            if (nHeld < nWanted)
+                abHeld.reset();
+            return abHeld;
+        }
+        void Release()
+        {
+            ab.reset();
+            nBytes = 0;
+        }
+        void Keep(std::unique_ptr<std::byte[]> abBlock, size_t nBlockBytes)
+        {
+            ab = std::move(abBlock);
+            nBytes = ab ? nBlockBytes : 0;
+        }
+
+    private:
+        std::unique_ptr<std::byte[]> ab;
+        size_t nBytes = 0;
+    };
+    CSpareMemory oSpareMemory;
 };
 
 } // namespace Kv

@@ -22,6 +22,8 @@ namespace Kv
 bool CMeshIOData::bSimplify(IYActionProgress* poProgress, const CVoxelSize& oVoxelSize, float fMaxError,
                             bool bKeepFeatures, float fKeepRatio)
 {
+    // The weld's working memory would only sit idle while the decimator works.
+    oSpareMemory.Release();
     CDecimator oDecimator(&oVoxelSize, bKeepFeatures, fKeepRatio);
     return oDecimator.bDecimate(*this, fMaxError, poProgress);
 }

@@ -61,8 +61,12 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
         return {0, 0};
     static_assert(sizeof(CVertex) >= sizeof(SRunHead) && std::is_trivially_copyable_v<SRunHead>,
                   "the sort's memory holds the head array");
+    size_t nWorkingBytes = sizeof(CVertex) * size_t(n);
     if (!abWorking)
-        abWorking = aFreshArray<std::byte>(sizeof(SRunHead) * size_t(n));
+    {
+        nWorkingBytes = sizeof(SRunHead) * size_t(n);
+        abWorking = aFreshArray<std::byte>(nWorkingBytes);
+    }
 
     const size_t nChunks = nChunkCount(n);
     oProgress.BeginStep(1);
@@ -180,6 +184,8 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;
+    // The split that follows in an import needs less than this, and finds it mapped.
+    oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
     return {nMerged, nDeleted};
 }
 

@@ -78,8 +78,11 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     constexpr uint32_t nUnused = UINT32_MAX;
     const size_t nTriangleBytes = std::max(
         {sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
-    auto abWorking = aFreshArray<std::byte>(
-        std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t))));
+    // The weld's working memory serves when it is large enough; it goes in any case.
+    const size_t nWorkingBytes = std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)));
+    std::unique_ptr<std::byte[]> abWorking = oSpareMemory.abTake(nWorkingBytes);
+    if (!abWorking)
+        abWorking = aFreshArray<std::byte>(nWorkingBytes);
     uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking.get());
     ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)

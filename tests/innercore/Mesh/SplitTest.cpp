@@ -1,5 +1,6 @@
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Error.h"
+#include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
 
@@ -238,6 +239,63 @@ TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
                           o.aPrimalEdges[t].nKey != b.nKey ||
                           o.aPrimalEdges[t].nPolygon != oExpected.aPrimalEdges[t].nPolygon ||
                           o.aPrimalEdges[t].nEdgeMask != oExpected.aPrimalEdges[t].nEdgeMask;
+        }
+        EXPECT_EQ(nDifferent, 0u);
+    }
+}
+
+// The position weld leaves its working memory to the split that follows; the split's
+// result must not depend on what that memory held. Rows of touching cubes (each row one
+// solid) welded from a soup with every attribute array filled, split as welded and as a
+// copy of the welded data (which starts without the weld's memory), against the plain
+// reference.
+TEST(SplitIntoSolids, AfterThePositionWeldAsThePlainReference)
+{
+    std::vector<Facet> aFacets;
+    for (int z = 0; z < 12; ++z)
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 13; ++x)
+            {
+                const std::vector<Facet> aOne = aCube(float(x), 2.0f * float(y), 2.0f * float(z));
+                aFacets.insert(aFacets.end(), aOne.begin(), aOne.end());
+            }
+    CMeshIOData o = oSoup(aFacets);
+    const uint32_t nTriangles = uint32_t(o.aTriangles.size());
+    for (uint32_t t = 0; t < nTriangles; ++t)
+    {
+        o.aTriangleMaterials.push_back({t, t % 5});
+        o.aTriangleUVs.push_back({{{float(t), 1}, {2, float(t)}, {3, 4}}, t});
+        o.aPrimalEdges.push_back({t, t / 2, t % 8});
+    }
+    o.oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+    CMeshIOData oCopy = o;
+    CMeshIOData oExpected = o;
+    SplitByReference(oExpected);
+    o.SplitIntoSolids(nullptr);
+    oCopy.SplitIntoSolids(nullptr);
+    EXPECT_EQ(oExpected.mapSolidTriangleCount.size(), 12u * 13u);
+
+    for (const CMeshIOData* p : {&o, &oCopy})
+    {
+        SCOPED_TRACE(p == &o ? "as welded" : "copy");
+        EXPECT_EQ(p->mapSolidTriangleCount, oExpected.mapSolidTriangleCount);
+        EXPECT_EQ(p->mapSolidVertexCount, oExpected.mapSolidVertexCount);
+        ASSERT_EQ(p->aVertices.size(), oExpected.aVertices.size());
+        ASSERT_EQ(p->aTriangles.size(), oExpected.aTriangles.size());
+        size_t nDifferent = 0;
+        for (size_t v = 0; v < p->aVertices.size(); ++v)
+            nDifferent += p->aVertices[v].nTag != oExpected.aVertices[v].nTag;
+        for (size_t t = 0; t < p->aTriangles.size(); ++t)
+        {
+            const auto& a = p->aTriangles[t];
+            const auto& b = oExpected.aTriangles[t];
+            nDifferent += a.nKey != b.nKey || !std::equal(a.anVertices, a.anVertices + 3, b.anVertices) ||
+                          p->aTriangleMaterials[t].nKey != b.nKey ||
+                          p->aTriangleMaterials[t].nMaterial != oExpected.aTriangleMaterials[t].nMaterial ||
+                          p->aTriangleUVs[t].nKey != b.nKey ||
+                          p->aTriangleUVs[t].avecUV[0].x != oExpected.aTriangleUVs[t].avecUV[0].x ||
+                          p->aPrimalEdges[t].nKey != b.nKey ||
+                          p->aPrimalEdges[t].nPolygon != oExpected.aPrimalEdges[t].nPolygon;
         }
         EXPECT_EQ(nDifferent, 0u);
     }
