@@ -67,9 +67,9 @@ bool bProgramCanStart()
 namespace
 {
 
-// LeakSanitizer's tracer stops every thread at exit to scan them; it has crashed there (on a
-// thread of the hosted .NET runtime, after the script had finished and its log was closed),
-// which fails the run with no finding about the program itself.
+// LeakSanitizer's tracer stops every thread at exit to scan them, the hosted .NET runtime's
+// too; it has crashed there, after the script had finished and its log was closed, which
+// fails the run with no finding about the program itself.
 bool bLeakCheckerCrashed(const QString& strOutput)
 {
     return strOutput.contains("Tracer caught signal") &&
