@@ -624,27 +624,29 @@ TEST(ContourGrid, HalvesTakenFromAHeldUpRunGiveExactlyTheWholeGridWalk)
     const auto [aRefVertices, aRefTriangles] = oReferenceContour(anCells, fnSmooth, 0.5f, nCollapsed);
     ASSERT_FALSE(aRefTriangles.empty());
 
-    // Runs of 30 layers: [0, 30), [30, 60), [60, 90). The first run's walker has read layers
-    // below 8 only when it waits at layer 5; layers 12 to 26 are not read by the walks of the
-    // other two runs (the second one starts reading at layer 28).
-    // Another thread may also take its half before the walker reaches layer 5 (the walker
-    // held up by the machine rather than by the test): the walker then need not wait.
+    // Runs of 30 layers: [0, 30), [30, 60), [60, 90). Layers 0 to 26 are read only by threads
+    // that walk a part of the first run (the second run starts reading at layer 28). The
+    // first thread to read layer 5 waits there until another thread has read one of them:
+    // then the first run was split between threads.
+    // The machine may hold up the first run's walker before layer 5, and another thread
+    // take halves of the run meanwhile, so far down that it reaches layer 5 first: it then
+    // waits for the walker, which reads the lowest layers when it goes on.
     std::mutex oLock;
     std::condition_variable oRead;
     bool bWaited = false;
     std::optional<std::thread::id> oWalker;
-    std::set<std::thread::id> oMiddleReaders;
-    auto fnReadByOther = [&] { return oWalker && oMiddleReaders.size() > oMiddleReaders.count(*oWalker); };
+    std::set<std::thread::id> oFirstRunReaders;
+    auto fnReadByOther = [&] { return oWalker && oFirstRunReaders.size() > oFirstRunReaders.count(*oWalker); };
     auto fnValue = [&](const std::array<float, 3>& p)
     {
         const int64_t k = std::llround((double(p[2]) - 2.0 + 0.125) / 0.25);
-        if (k >= 12 && k <= 26)
+        if (k >= 0 && k <= 26)
         {
             const std::lock_guard oGuard(oLock);
-            if (oMiddleReaders.insert(std::this_thread::get_id()).second)
+            if (oFirstRunReaders.insert(std::this_thread::get_id()).second)
                 oRead.notify_all();
         }
-        else if (k == 5)
+        if (k == 5)
         {
             std::unique_lock oGuard(oLock);
             if (!bWaited)
@@ -662,7 +664,7 @@ TEST(ContourGrid, HalvesTakenFromAHeldUpRunGiveExactlyTheWholeGridWalk)
     const auto ooResult = Kv::Contouring::detail::oContourGridInSlabs(oGrid, fnValue, 0.5f, {}, 30);
     poPool->SetThreadCount(nWorkers);
     ASSERT_TRUE(ooResult);
-    EXPECT_TRUE(fnReadByOther()) << "no other thread took a half of the first run";
+    EXPECT_TRUE(fnReadByOther()) << "the first run was walked by one thread alone";
     EXPECT_EQ(std::get<0>(*ooResult), aRefVertices);
     EXPECT_EQ(std::get<1>(*ooResult), aRefTriangles);
 }
