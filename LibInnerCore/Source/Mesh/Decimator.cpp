@@ -324,34 +324,10 @@ void CMeshIOData::CDecimator::InitQuadrics()
     }
 }
 
-bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h)
-{
-    // The distinct neighbours of one end, marked; then the neighbours of the other end that
-    // carry the mark, counted.
-    if (++m_nRingMark == 0)
-    {
-        std::fill(m_anRingMark.begin(), m_anRingMark.end(), 0);
-        m_nRingMark = 1;
-    }
-    VisitAround(h,
-                [&](uint32_t g)
-                {
-                    m_anRingMark[nVertex(nNext(g))] = m_nRingMark;
-                    return true;
-                });
-    uint32_t nShared = 0;
-    VisitAround(nTwin(h),
-                [&](uint32_t g)
-                {
-                    nShared += m_anRingMark[nVertex(nNext(g))] == m_nRingMark;
-                    return true;
-                });
-    return nShared == 2;
-}
-
 bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const
 {
-    // As the marks above, with the neighbours of one end in a short list.
+    // The neighbours of one end in a short list (a fan holds a handful); then the neighbours
+    // of the other end found in it, counted. Only reads, so that tests may run side by side.
     anRing.clear();
     VisitAround(h,
                 [&](uint32_t g)
@@ -404,8 +380,6 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     if (nAllowed == 0)
         return true;
 
-    m_anRingMark = Platform::aFreshVector<uint32_t>(m_avecPositions.size(), 0);
-    m_nRingMark = 0;
     m_bCostsCurrent = true;
     m_oQueue.Reset(3 * m_aFaces.size());
     // Which half-edges go in, decided on the pool (the tests only read); then appended in

@@ -153,9 +153,9 @@ private:
     void EvaluateEdgeAndTwin(uint32_t h) { EvaluateEdgeAndTwin(h, m_aNewTriangles); }
     // The cheap evaluation of every edge, on the pool.
     void EvaluateAllEdges();
-    bool bLinkCondition(uint32_t h);
-    // The same test with a scratch list of its own instead of the marks, for the pool.
+    // anRing is the scratch list of the test: one per thread.
     bool bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const;
+    bool bLinkCondition(uint32_t h) { return bLinkCondition(h, m_anRing); }
     bool bCollapseEdges(IYActionProgress* poProgress);
     // The triangles around both ends but the two a collapse removes, into m_anAffected.
     void CollectAffectedTriangles(uint32_t h);
@@ -244,9 +244,8 @@ private:
     uint32_t nStamp = 0;
     // Per triangle (ours).
     std::vector<uint32_t> aTriangleStamps;
-    // The link test marks the neighbours of one end with a fresh number.
-    std::vector<uint32_t> m_anRingMark;
-    uint32_t m_nRingMark = 0;
+    // The link test's list of the neighbours of one end.
+    std::vector<uint32_t> m_anRing;
 
     // Scratch of the evaluation and the heap, kept to avoid an allocation per edge.
     std::vector<SNewTriangle> m_aNewTriangles;
