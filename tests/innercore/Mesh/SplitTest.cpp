@@ -179,6 +179,41 @@ void SplitByReference(CMeshIOData& o)
             ++o.mapSolidTriangleCount[t.nKey];
 }
 
+// Every per-triangle attribute array filled, each entry telling its triangle apart.
+void FillEveryAttribute(CMeshIOData& o)
+{
+    const uint32_t nTriangles = uint32_t(o.aTriangles.size());
+    for (uint32_t t = 0; t < nTriangles; ++t)
+    {
+        o.aTriangleMaterials.push_back({t, t % 5});
+        o.aTriangleUVs.push_back({{{float(t), 1}, {2, float(t)}, {3, 4}}, t});
+        o.aPrimalEdges.push_back({t, t / 2, t % 8});
+    }
+}
+
+// Vertex tags, triangles and attribute entries of a split that differ from the reference's.
+size_t nDifferencesFrom(const CMeshIOData& o, const CMeshIOData& oExpected)
+{
+    size_t nDifferent = 0;
+    for (size_t v = 0; v < o.aVertices.size(); ++v)
+        nDifferent += o.aVertices[v].nTag != oExpected.aVertices[v].nTag;
+    for (size_t t = 0; t < o.aTriangles.size(); ++t)
+    {
+        const auto& a = o.aTriangles[t];
+        const auto& b = oExpected.aTriangles[t];
+        nDifferent += a.nKey != b.nKey || !std::equal(a.anVertices, a.anVertices + 3, b.anVertices) ||
+                      o.aTriangleMaterials[t].nKey != b.nKey ||
+                      o.aTriangleMaterials[t].nMaterial != oExpected.aTriangleMaterials[t].nMaterial ||
+                      o.aTriangleUVs[t].nKey != b.nKey ||
+                      o.aTriangleUVs[t].avecUV[0].x != oExpected.aTriangleUVs[t].avecUV[0].x ||
+                      o.aTriangleUVs[t].avecUV[1].y != oExpected.aTriangleUVs[t].avecUV[1].y ||
+                      o.aPrimalEdges[t].nKey != b.nKey ||
+                      o.aPrimalEdges[t].nPolygon != oExpected.aPrimalEdges[t].nPolygon ||
+                      o.aPrimalEdges[t].nEdgeMask != oExpected.aPrimalEdges[t].nEdgeMask;
+    }
+    return nDifferent;
+}
+
 } // namespace
 
 // Inputs large enough for several chunks, every attribute array filled, a share of the
@@ -207,14 +242,9 @@ TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
             aCorners.push_back(a);
         }
         CMeshIOData o = oSplitInput(oCase.nVertices, aCorners);
-        for (uint32_t t = 0; t < oCase.nTriangles; ++t)
-        {
-            o.aTriangleMaterials.push_back({t, t % 5});
-            o.aTriangleUVs.push_back({{{float(t), 1}, {2, float(t)}, {3, 4}}, t});
-            o.aPrimalEdges.push_back({t, t / 2, t % 8});
-            if (t % 11 == 3)
-                o.SetTriangleKey(t, nSplitDeletedTag);
-        }
+        FillEveryAttribute(o);
+        for (uint32_t t = 3; t < oCase.nTriangles; t += 11)
+            o.SetTriangleKey(t, nSplitDeletedTag);
         CMeshIOData oExpected = o;
         SplitByReference(oExpected);
         o.SplitIntoSolids(nullptr);
@@ -223,24 +253,8 @@ TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
         EXPECT_EQ(o.mapSolidVertexCount, oExpected.mapSolidVertexCount);
         EXPECT_GT(o.mapSolidTriangleCount.size(), oCase.nGroups > 10 ? 1000u : 6u);
         ASSERT_EQ(o.aTriangles.size(), oExpected.aTriangles.size());
-        size_t nDifferent = 0;
-        for (uint32_t v = 0; v < oCase.nVertices; ++v)
-            nDifferent += o.aVertices[v].nTag != oExpected.aVertices[v].nTag;
-        for (size_t t = 0; t < o.aTriangles.size(); ++t)
-        {
-            const auto& a = o.aTriangles[t];
-            const auto& b = oExpected.aTriangles[t];
-            nDifferent += a.nKey != b.nKey || !std::equal(a.anVertices, a.anVertices + 3, b.anVertices) ||
-                          o.aTriangleMaterials[t].nKey != b.nKey ||
-                          o.aTriangleMaterials[t].nMaterial != oExpected.aTriangleMaterials[t].nMaterial ||
-                          o.aTriangleUVs[t].nKey != b.nKey ||
-                          o.aTriangleUVs[t].avecUV[0].x != oExpected.aTriangleUVs[t].avecUV[0].x ||
-                          o.aTriangleUVs[t].avecUV[1].y != oExpected.aTriangleUVs[t].avecUV[1].y ||
-                          o.aPrimalEdges[t].nKey != b.nKey ||
-                          o.aPrimalEdges[t].nPolygon != oExpected.aPrimalEdges[t].nPolygon ||
-                          o.aPrimalEdges[t].nEdgeMask != oExpected.aPrimalEdges[t].nEdgeMask;
-        }
-        EXPECT_EQ(nDifferent, 0u);
+        ASSERT_EQ(o.aVertices.size(), oExpected.aVertices.size());
+        EXPECT_EQ(nDifferencesFrom(o, oExpected), 0u);
     }
 }
 
@@ -260,13 +274,7 @@ TEST(SplitIntoSolids, AfterThePositionWeldAsThePlainReference)
                 aFacets.insert(aFacets.end(), aOne.begin(), aOne.end());
             }
     CMeshIOData o = oSoup(aFacets);
-    const uint32_t nTriangles = uint32_t(o.aTriangles.size());
-    for (uint32_t t = 0; t < nTriangles; ++t)
-    {
-        o.aTriangleMaterials.push_back({t, t % 5});
-        o.aTriangleUVs.push_back({{{float(t), 1}, {2, float(t)}, {3, 4}}, t});
-        o.aPrimalEdges.push_back({t, t / 2, t % 8});
-    }
+    FillEveryAttribute(o);
     o.oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
     CMeshIOData oCopy = o;
     CMeshIOData oExpected = o;
@@ -282,21 +290,6 @@ TEST(SplitIntoSolids, AfterThePositionWeldAsThePlainReference)
         EXPECT_EQ(p->mapSolidVertexCount, oExpected.mapSolidVertexCount);
         ASSERT_EQ(p->aVertices.size(), oExpected.aVertices.size());
         ASSERT_EQ(p->aTriangles.size(), oExpected.aTriangles.size());
-        size_t nDifferent = 0;
-        for (size_t v = 0; v < p->aVertices.size(); ++v)
-            nDifferent += p->aVertices[v].nTag != oExpected.aVertices[v].nTag;
-        for (size_t t = 0; t < p->aTriangles.size(); ++t)
-        {
-            const auto& a = p->aTriangles[t];
-            const auto& b = oExpected.aTriangles[t];
-            nDifferent += a.nKey != b.nKey || !std::equal(a.anVertices, a.anVertices + 3, b.anVertices) ||
-                          p->aTriangleMaterials[t].nKey != b.nKey ||
-                          p->aTriangleMaterials[t].nMaterial != oExpected.aTriangleMaterials[t].nMaterial ||
-                          p->aTriangleUVs[t].nKey != b.nKey ||
-                          p->aTriangleUVs[t].avecUV[0].x != oExpected.aTriangleUVs[t].avecUV[0].x ||
-                          p->aPrimalEdges[t].nKey != b.nKey ||
-                          p->aPrimalEdges[t].nPolygon != oExpected.aPrimalEdges[t].nPolygon;
-        }
-        EXPECT_EQ(nDifferent, 0u);
+        EXPECT_EQ(nDifferencesFrom(*p, oExpected), 0u);
     }
 }
