@@ -141,16 +141,27 @@ function(plexa_test_area area)
   if(files LESS shards)
     set(shards ${files})
   endif()
+  # Programs are started through these: the virtual X server, then under AddressSanitizer
+  # the wrapper that runs a program once more when its only failure was the leak checker's
+  # own crash (see the script).
+  set(launcher "")
   if(T_DISPLAY AND XVFB_RUN)
-    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a")
+    list(APPEND launcher ${XVFB_RUN} -a)
     # xvfb-run -a picks a free display number without reserving it, so two servers started
     # at once can pick the same one: display programs start one at a time.
     set(lock RESOURCE_LOCK xvfb)
     set(shards 1)
   endif()
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
+    list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/rerun-after-leak-tracer-crash)
+  endif()
+  if(launcher)
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
   # Tests keep their settings, documents and logs under the build folder, never in the
-  # user's home.
-  set(environment "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user")
+  # user's home. Programs print only their failures, so that a failure opens the output a
+  # run's log keeps of a failed test instead of lying somewhere among hundreds of passes.
+  set(environment "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user;GTEST_BRIEF=1")
   if(PLEXA_TEST_PER_CASE)
     gtest_discover_tests(${exe}
       PROPERTIES LABELS ${area} ENVIRONMENT "${environment}" ${lock}
