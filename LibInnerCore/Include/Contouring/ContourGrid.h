@@ -886,6 +886,11 @@ void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask);
 // The pool's worker count, 1 on a pool worker (where nested work runs inline).
 uint64_t nPoolWorkers();
 
+// Returns once nStep has reached nTarget or is negative (the step's maker failed): spins
+// first (the steps waited for take about a millisecond), then sleeps until a notify_all
+// announces the step.
+void WaitForStep(const std::atomic<int>& nStep, int nTarget);
+
 // oContourGrid with runs of nSlabLayers cell layers (0: chosen from the pool's size);
 // nothing when the abort callback stopped it.
 template <typename F>
@@ -1063,23 +1068,63 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
         aVertices = std::move(o.aVertices);
         return oResult;
     }
-    // Fresh pages for the result would be faulted in one by one on this thread as resize
-    // clears them; asked for as large pages they take a fault per 2 MiB.
-    aVertices = Platform::aFreshVector<std::array<float, 3>>(anVertexBase[nSlabs]);
-    aTriangles = Platform::aFreshVector<std::array<uint32_t, 3>>(anTriangleBase[nSlabs]);
-    nNextSlab = 0;
+    // The placing round starts before the result is sized, so that the workers wake while
+    // the calling thread clears the lists rather than after (on a busy machine a wake-up
+    // takes milliseconds). The vertex list is sized first and copied into while the
+    // triangle list is cleared.
+    constexpr int nVerticesSized = 1, nTrianglesSized = 2, nFailed = -1;
+    std::atomic<int> nSized{0};
+    auto fnAnnounce = [&nSized](int n)
+    {
+        nSized.store(n);
+        nSized.notify_all();
+    };
+    std::atomic<uint64_t> nNextVertexSlab{0}, nNextTriangleSlab{0};
     RunOnPool(std::min(nWorkers, nSlabs) - 1,
-              [&](bool)
+              [&](bool bCaller)
               {
-                  for (uint64_t s = nNextSlab++; s < nSlabs; s = nNextSlab++)
+                  if (bCaller)
+                  {
+                      // Fresh pages for the result would be faulted in one by one on this
+                      // thread as resize clears them; asked for as large pages they take a
+                      // fault per 2 MiB.
+                      try
+                      {
+                          aVertices = Platform::aFreshVector<std::array<float, 3>>(anVertexBase[nSlabs]);
+                          fnAnnounce(nVerticesSized);
+                          aTriangles =
+                              Platform::aFreshVector<std::array<uint32_t, 3>>(anTriangleBase[nSlabs]);
+                          fnAnnounce(nTrianglesSized);
+                      }
+                      catch (...)
+                      {
+                          fnAnnounce(nFailed);
+                          throw;
+                      }
+                  }
+                  WaitForStep(nSized, nVerticesSized);
+                  if (nSized.load(std::memory_order_acquire) == nFailed)
+                      return;
+                  for (uint64_t s = nNextVertexSlab++; s < nSlabs; s = nNextVertexSlab++)
                   {
                       SSlabOutput& o = aSlabs[s];
                       std::copy(o.aVertices.begin() + int64_t(o.nShared), o.aVertices.end(),
                                 aVertices.begin() + int64_t(anVertexBase[s]));
+                      TContourVertices().swap(o.aVertices);
+                  }
+                  WaitForStep(nSized, nTrianglesSized);
+                  if (nSized.load(std::memory_order_acquire) == nFailed)
+                      return;
+                  // A run's triangles may be placed while another thread still copies its
+                  // vertices: each loop lets go of its own lists only.
+                  for (uint64_t s = nNextTriangleSlab++; s < nSlabs; s = nNextTriangleSlab++)
+                  {
+                      SSlabOutput& o = aSlabs[s];
                       std::array<uint32_t, 3>* pOut = aTriangles.data() + anTriangleBase[s];
                       fnPlaceTriangles(o, uint32_t(anVertexBase[s] - o.nShared),
                                        [&](const std::array<uint32_t, 3>& q) { *pOut++ = q; });
-                      o = SSlabOutput();
+                      o.aTriangles = CTriangleBlocks();
+                      std::vector<uint32_t>().swap(o.anCollapsed);
                   }
               });
     return oResult;

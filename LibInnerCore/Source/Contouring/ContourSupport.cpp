@@ -1,6 +1,9 @@
+#include "Concurrency/Spin.h"
 #include "Concurrency/ThreadPool.h"
 #include "Contouring/ContourGrid.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -40,6 +43,20 @@ uint64_t nPoolWorkers()
     return YThreadPool::bOnWorker() ? 1 : std::max(1u, YThreadPool::poGlobal()->nThreadCount());
 }
 
+void WaitForStep(const std::atomic<int>& nStep, int nTarget)
+{
+    auto fnBefore = [&nStep, nTarget]
+    {
+        const int n = nStep.load(std::memory_order_acquire);
+        return n >= 0 && n < nTarget;
+    };
+    if (YSpin::bWhile(fnBefore, std::chrono::milliseconds(5)))
+        return;
+    for (int n = nStep.load(std::memory_order_acquire); n >= 0 && n < nTarget;
+         n = nStep.load(std::memory_order_acquire))
+        nStep.wait(n, std::memory_order_acquire);
+}
+
 void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask)
 {
     std::mutex oLock;
@@ -60,13 +77,24 @@ void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask)
     if (YThreadPool::bOnWorker())
         nExtra = 0;
     YThreadPool* poPool = nExtra > 0 ? YThreadPool::poGlobal() : nullptr;
+    std::atomic<uint64_t> nEnded{0};
     for (uint64_t k = 0; k < nExtra; ++k)
-        poPool->Push(
-            YThreadPool::STask{std::make_unique<std::function<void()>>([&fnGuarded] { fnGuarded(false); }),
-                               YThreadPool::iCurrentGroup()});
+        poPool->Push(YThreadPool::STask{std::make_unique<std::function<void()>>(
+                                            [&fnGuarded, &nEnded]
+                                            {
+                                                fnGuarded(false);
+                                                nEnded.fetch_add(1, std::memory_order_release);
+                                            }),
+                                        YThreadPool::iCurrentGroup()});
     fnGuarded(true);
     if (poPool)
+    {
+        // The tasks end close together: spinning for the last spares the calling thread a
+        // wake-up, which on a busy machine takes milliseconds.
+        YSpin::bWhile([&] { return nEnded.load(std::memory_order_acquire) < nExtra; },
+                      std::chrono::milliseconds(2));
         poPool->WaitForWork(false);
+    }
     if (poError)
         std::rethrow_exception(poError);
 }
