@@ -1,11 +1,19 @@
 #pragma once
 
-// The decimator's priority queue: an eight-way min-heap of (cost, half-edge) pairs packed
-// into one 64-bit key, the cost's bits above the half-edge. Costs are never negative nor NaN,
-// and the bits of such floats order as the floats do, so one integer comparison orders by
-// cost and equal costs by the smaller half-edge. Equal keys are the same entry: any heap pops
-// the entries in the same order. The eight children of a node fill one 64-byte line: the
-// storage is shifted so that the first child of every node starts a line.
+// The decimator's priority queue of (cost, half-edge) pairs packed into one 64-bit key, the
+// cost's bits above the half-edge. Costs are never negative nor NaN, and the bits of such
+// floats order as the floats do, so one integer comparison orders by cost and equal costs by
+// the smaller half-edge. Equal keys are the same entry: any priority queue pops the entries
+// in the same order.
+//
+// Most entries the decimator pushes are stale by the time they come to the top and are only
+// popped to be dropped, and a pop from one heap of all of them reads a cache line per level
+// of a tree far larger than the caches. So the keys are kept in buckets by their top bits
+// (a 128th of an octave of cost each), and only the keys of the lowest buckets wait in an
+// eight-way heap: a key above them is appended to its bucket, unordered, and a bucket's keys
+// go into the heap when the heap runs empty and it is the lowest one left. The heap stays
+// small enough to stay in the caches. The eight children of a heap node fill one 64-byte
+// line: the storage is shifted so that the first child of every node starts a line.
 
 #include "Platform/HeapReuse.h"
 
@@ -32,32 +40,49 @@ public:
     void Reset(size_t nCapacity)
     {
         m_an.clear();
-        Reserve(nCapacity);
+        m_nPad = 0;
+        Reserve(nCapacity < 4096 ? nCapacity : 4096);
+        m_nCurrent = -1;
+        m_nInBuckets = 0;
+        m_anHead.assign(nBuckets, nNoChunk);
+        std::memset(m_anUsed, 0, sizeof(m_anUsed));
+        m_nUsedWords = 0;
+        m_aChunks.clear();
+        m_aChunks.reserve(nCapacity / nChunkEntries + 16);
+        m_anFreeChunks.clear();
     }
-    bool bEmpty() const { return m_an.size() == m_nPad; }
-    size_t nSize() const { return m_an.size() - m_nPad; }
+    bool bEmpty() const { return nHeapSize() == 0; }
+    size_t nSize() const { return nHeapSize() + m_nInBuckets; }
     uint64_t nTop() const { return m_an[m_nPad]; }
 
     // Appends an entry without ordering: Heapify orders what was appended.
     void Append(uint64_t n)
     {
-        if (m_an.size() == m_an.capacity())
-            Reserve(2 * nSize() + 64);
-        m_an.push_back(n);
+        if (int64_t(nBucket(n)) <= m_nCurrent)
+            AppendToHeap(n);
+        else
+            AddToBucket(n);
     }
     void Heapify()
     {
-        const size_t n = nSize();
-        if (n < 2)
-            return;
-        for (size_t i = (n - 2) / 8 + 1; i-- > 0;)
-            SiftDown(i, at(i));
+        HeapifyHeap();
+        if (nHeapSize() == 0)
+            Refill();
     }
 
     void Push(uint64_t n)
     {
-        Append(n);
-        size_t i = nSize() - 1;
+        const uint32_t b = nBucket(n);
+        // An empty heap means empty buckets: the key starts a new lowest bucket.
+        if (nHeapSize() == 0)
+            m_nCurrent = b;
+        else if (int64_t(b) > m_nCurrent)
+        {
+            AddToBucket(n);
+            return;
+        }
+        AppendToHeap(n);
+        size_t i = nHeapSize() - 1;
         while (i > 0)
         {
             const size_t nParent = (i - 1) / 8;
@@ -74,19 +99,131 @@ public:
         const uint64_t nTopKey = at(0);
         const uint64_t nLast = m_an.back();
         m_an.pop_back();
-        if (!bEmpty())
+        if (nHeapSize() > 0)
             SiftDown(0, nLast);
+        else
+            Refill();
         return nTopKey;
     }
 
 private:
+    // Buckets by the top 16 bits of a key: the sign bit (always clear), the exponent and 7
+    // bits of mantissa of the cost.
+    static constexpr uint32_t nBuckets = 1u << 15;
+    static uint32_t nBucket(uint64_t n)
+    {
+        const uint64_t b = n >> 48;
+        return b < nBuckets ? uint32_t(b) : nBuckets - 1;
+    }
+
+    // A bucket is a list of chunks, the newest first.
+    static constexpr uint32_t nNoChunk = 0xFFFFFFFFu;
+    static constexpr uint32_t nChunkEntries = 15;
+    struct alignas(64) SChunk
+    {
+        uint32_t nNext;
+        uint32_t nCount;
+        uint64_t an[nChunkEntries];
+    };
+
+    size_t nHeapSize() const { return m_an.size() - m_nPad; }
     uint64_t& at(size_t i) { return m_an[m_nPad + i]; }
     const uint64_t& at(size_t i) const { return m_an[m_nPad + i]; }
+
+    void AppendToHeap(uint64_t n)
+    {
+        if (m_an.size() == m_an.capacity())
+            Reserve(2 * nHeapSize() + 64);
+        m_an.push_back(n);
+    }
+
+    void HeapifyHeap()
+    {
+        const size_t n = nHeapSize();
+        if (n < 2)
+            return;
+        for (size_t i = (n - 2) / 8 + 1; i-- > 0;)
+            SiftDown(i, at(i));
+    }
+
+    void AddToBucket(uint64_t n)
+    {
+        const uint32_t b = nBucket(n);
+        uint32_t nChunk = m_anHead[b];
+        if (nChunk == nNoChunk || m_aChunks[nChunk].nCount == nChunkEntries)
+        {
+            uint32_t nNew;
+            if (!m_anFreeChunks.empty())
+            {
+                nNew = m_anFreeChunks.back();
+                m_anFreeChunks.pop_back();
+            }
+            else
+            {
+                nNew = uint32_t(m_aChunks.size());
+                m_aChunks.emplace_back();
+            }
+            m_aChunks[nNew].nNext = nChunk;
+            m_aChunks[nNew].nCount = 0;
+            if (nChunk == nNoChunk)
+            {
+                m_anUsed[b / 64] |= uint64_t(1) << (b % 64);
+                m_nUsedWords |= uint64_t(1) << (b / 64 / 8);
+            }
+            m_anHead[b] = nChunk = nNew;
+        }
+        SChunk& o = m_aChunks[nChunk];
+        o.an[o.nCount++] = n;
+        ++m_nInBuckets;
+    }
+
+    // The lowest bucket with keys, or -1.
+    int64_t nLowestBucket() const
+    {
+        uint64_t nGroups = m_nUsedWords;
+        while (nGroups != 0)
+        {
+            const uint32_t g = uint32_t(std::countr_zero(nGroups));
+            for (uint32_t w = 8 * g; w < 8 * g + 8; ++w)
+                if (m_anUsed[w] != 0)
+                    return int64_t(64 * w + std::countr_zero(m_anUsed[w]));
+            nGroups &= nGroups - 1;
+        }
+        return -1;
+    }
+
+    // The heap being empty, the keys of the lowest bucket go into it.
+    void Refill()
+    {
+        if (m_nInBuckets == 0)
+            return;
+        const int64_t nLowest = nLowestBucket();
+        const uint32_t b = uint32_t(nLowest);
+        m_nCurrent = nLowest;
+        for (uint32_t nChunk = m_anHead[b]; nChunk != nNoChunk;)
+        {
+            const SChunk& o = m_aChunks[nChunk];
+            for (uint32_t i = 0; i < o.nCount; ++i)
+                AppendToHeap(o.an[i]);
+            m_nInBuckets -= o.nCount;
+            m_anFreeChunks.push_back(nChunk);
+            nChunk = o.nNext;
+        }
+        m_anHead[b] = nNoChunk;
+        m_anUsed[b / 64] &= ~(uint64_t(1) << (b % 64));
+        const uint32_t g = b / 64 / 8;
+        bool bGroupUsed = false;
+        for (uint32_t w = 8 * g; w < 8 * g + 8; ++w)
+            bGroupUsed |= m_anUsed[w] != 0;
+        if (!bGroupUsed)
+            m_nUsedWords &= ~(uint64_t(1) << g);
+        HeapifyHeap();
+    }
 
     // Places nMoving at node i or below it.
     void SiftDown(size_t i, uint64_t nMoving)
     {
-        const size_t n = nSize();
+        const size_t n = nHeapSize();
         const uint64_t* p = m_an.data() + m_nPad;
         for (;;)
         {
@@ -105,7 +242,7 @@ private:
         at(i) = nMoving;
     }
 
-    // Room for nCapacity entries, the padding chosen for the new storage.
+    // Room for nCapacity heap entries, the padding chosen for the new storage.
     void Reserve(size_t nCapacity)
     {
         std::vector<uint64_t> an;
@@ -113,15 +250,25 @@ private:
         Platform::AdviseLargePagesForGrowth(an);
         const size_t nSlot = reinterpret_cast<uintptr_t>(an.data()) / sizeof(uint64_t) % 8;
         const size_t nPad = (15 - nSlot) % 8;
-        an.resize(nPad + nSize());
-        if (nSize() > 0)
-            std::memcpy(an.data() + nPad, m_an.data() + m_nPad, nSize() * sizeof(uint64_t));
+        an.resize(nPad + nHeapSize());
+        if (nHeapSize() > 0)
+            std::memcpy(an.data() + nPad, m_an.data() + m_nPad, nHeapSize() * sizeof(uint64_t));
         m_an = std::move(an);
         m_nPad = nPad;
     }
 
+    // The heap: every key of the buckets up to m_nCurrent (-1 before the first).
     std::vector<uint64_t> m_an;
     size_t m_nPad = 0;
+    int64_t m_nCurrent = -1;
+    // The buckets above m_nCurrent: the first chunk of each, a bit per bucket with keys and a
+    // bit per eight words of those bits with any set.
+    std::vector<uint32_t> m_anHead = std::vector<uint32_t>(nBuckets, nNoChunk);
+    uint64_t m_anUsed[nBuckets / 64] = {};
+    uint64_t m_nUsedWords = 0;
+    size_t m_nInBuckets = 0;
+    std::vector<SChunk> m_aChunks;
+    std::vector<uint32_t> m_anFreeChunks;
 };
 
 } // namespace Kv

@@ -1,11 +1,13 @@
 // The decimator's cost queue against an ordered multiset: every pop is the smallest key
 // waiting, through appended and heapified entries, interleaved pushes and pops, repeated
-// keys and growth past the room it was given.
+// keys, growth past the room it was given, and costs of every magnitude (keys spread over
+// many of its buckets, pushed below, into and above the lowest one).
 
 #include "Mesh/CostQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -21,12 +23,16 @@ TEST(CostQueue, PopsTheSmallestKeyLikeAnOrderedSet)
         size_t nAppended;
         size_t nSteps;
         uint32_t nCostRange;
+        // Costs from every bit pattern of a non-negative float up to infinity.
+        bool bEveryMagnitude = false;
     };
     const SCase aCases[] = {
         {"empty start, small room", 1, 0, 20000, 1000},
         {"heapified start", 5000, 5000, 20000, 1000},
         {"many repeated keys", 64, 300, 20000, 4},
         {"one entry", 8, 1, 1, 10},
+        {"costs of every magnitude", 64, 3000, 40000, 1, true},
+        {"costs of every magnitude, empty start", 1, 0, 40000, 1, true},
     };
     for (const SCase& o : aCases)
     {
@@ -37,7 +43,8 @@ TEST(CostQueue, PopsTheSmallestKeyLikeAnOrderedSet)
         oQueue.Reset(o.nRoom);
         const auto nRandomKey = [&]
         {
-            const float fCost = float(oRandom() % o.nCostRange) * 0.25f;
+            const float fCost = o.bEveryMagnitude ? std::bit_cast<float>(uint32_t(oRandom() % 0x7F800001u))
+                                                  : float(oRandom() % o.nCostRange) * 0.25f;
             return CCostQueue::nKey(fCost, oRandom() % 50);
         };
         for (size_t i = 0; i < o.nAppended; ++i)
