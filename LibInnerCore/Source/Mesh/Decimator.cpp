@@ -110,6 +110,8 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     }
     else
         fMaxNormalLoss = fHuge;
+    if (const float fWorst = 1.0f - fMaxShapeLoss; fWorst > 0.0f && fWorst < 1.0f)
+        m_fGoodShapeSq = fWorst * fWorst * 1.001f;
     m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
     EvaluateAllEdges();
     StepDone();
@@ -642,8 +644,47 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
     }
 }
 
+void CMeshIOData::CDecimator::FetchNeighbourFans(uint32_t nEdge)
+{
+    // The outgoing half-edges of each neighbour, from the spoke into the vertex around: the
+    // steps of all walks are issued together, their records touched in the cache's order.
+    constexpr uint32_t nMaxWalks = 16;
+    uint32_t anAt[nMaxWalks], anFirst[nMaxWalks];
+    uint32_t nWalks = 0;
+    VisitAround(nEdge,
+                [&](uint32_t g)
+                {
+                    anFirst[nWalks] = anAt[nWalks] = nTwin(g);
+                    return ++nWalks < nMaxWalks;
+                });
+    const SQuadric* pQuadrics = aQuadrics.data();
+    for (uint32_t nStep = 0, nLive = nWalks; nLive > 0 && nStep < 64; ++nStep)
+    {
+        nLive = 0;
+        for (uint32_t i = 0; i < nWalks; ++i)
+        {
+            const uint32_t g = anAt[i];
+            if (g == nUnset)
+                continue;
+            const uint32_t nFar = nVertex(nNext(g));
+            __builtin_prefetch(&m_avecPositions[nFar]);
+            __builtin_prefetch(&m_avecNormals[nFace(g)]);
+            __builtin_prefetch(&m_aEdgeStates[nPlain(g)]);
+            if (nStep == 0)
+            {
+                __builtin_prefetch(&pQuadrics[nVertex(g)]);
+                __builtin_prefetch(reinterpret_cast<const char*>(&pQuadrics[nVertex(g)]) + 64);
+            }
+            const uint32_t gNext = nRotate(g);
+            anAt[i] = gNext == anFirst[i] ? nUnset : gNext;
+            nLive += gNext != anFirst[i];
+        }
+    }
+}
+
 void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
 {
+    FetchNeighbourFans(nEdge);
     // Each triangle around the survivor S brings its spoke from S, its far side and their
     // twins; the spokes into S are the twins of the spokes from S. The far sides' ends did
     // not change, so neither did their costs: where both halves wait in the heap with that

@@ -169,6 +169,9 @@ private:
     // Evaluates the half-edges of the triangles around a vertex and of their far sides and
     // offers each to the heap.
     void EvaluateEdgesAroundVertex(uint32_t nEdge);
+    // Fetches what the evaluations around a vertex read of its neighbours' fans, the fans
+    // walked side by side: one walk after the other waits for each step's record in turn.
+    void FetchNeighbourFans(uint32_t nEdge);
 
     // What the map and the walks rely on beyond the edge pairing: corners that name
     // vertices, and every vertex's outgoing half-edges forming one fan.
@@ -240,6 +243,10 @@ private:
     std::vector<uint32_t> aOpenEdges;
     float fMaxErrorSq = 0;
     float fMaxShapeLoss = 0.7f;
+    // A triangle whose squared quality is above this (its square widened by a part in 1e3,
+    // far beyond the rounding) is surely better than the shape bound; 0 where that bound
+    // leaves no such test.
+    float m_fGoodShapeSq = 0.0f;
     float fMaxNormalLoss = 0.25f;
     uint32_t nStamp = 0;
     // Per triangle (ours).

@@ -181,25 +181,36 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                         const TY3Vector<float>& vecC = vecPosition(nC);
                         const TY3Vector<float>& vecOldNormal = m_avecNormals[f];
                         const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
-                        const float fLength = n.rLength();
+                        // The square root of a float's square is above the smallest normal
+                        // float exactly when the square is above 0.
+                        const float fLengthSq = n.rLengthSqr();
                         TY3Vector<float> vecNormal = vecOldNormal;
-                        if (!(fLength > fTinyLength))
+                        if (!(fLengthSq > 0.0f))
                         {
                             o.fMinQuality = 0.0f;
                             o.bFlip = true;
                         }
                         else
                         {
-                            const float fQuality =
-                                (fLength / 2.0f * fQualityScale) /
-                                ((vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() +
-                                 (vecTarget - vecC).rLengthSqr());
-                            o.fMinQuality = std::min(o.fMinQuality, fQuality);
+                            const float fEdgesSq = (vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() +
+                                                   (vecTarget - vecC).rLengthSqr();
+                            // Only whether the lowest quality reaches the bound is read: a
+                            // triangle clearly better than the bound leaves it as it is, told
+                            // from the squares without a root or a division.
+                            const float fLeft = fLengthSq * fQualityScale * fQualityScale;
+                            const float fRight = 4.0f * fEdgesSq * fEdgesSq;
+                            if (!(m_fGoodShapeSq > 0.0f && fLeft < 1e30f && fRight < 1e30f &&
+                                  fRight > 1e-30f && fLeft > m_fGoodShapeSq * fRight))
+                            {
+                                const float fLength = std::sqrt(fLengthSq);
+                                const float fQuality = (fLength / 2.0f * fQualityScale) / fEdgesSq;
+                                o.fMinQuality = std::min(o.fMinQuality, fQuality);
+                            }
                             // The unit normal is kept only where the normal loss reads it.
                             const int nTurn = bKeepFeatures ? 0 : nTurnedSign(n, vecOldNormal);
                             if (nTurn == 0)
                             {
-                                vecNormal = n / fLength;
+                                vecNormal = n / std::sqrt(fLengthSq);
                                 if (vecNormal.rDot(vecOldNormal) <= 0.0f)
                                     o.bFlip = true;
                             }
