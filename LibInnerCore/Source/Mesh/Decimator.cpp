@@ -126,17 +126,32 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
 void CMeshIOData::CDecimator::EvaluateAllEdges()
 {
     // Each edge once, for both its halves. An evaluation writes only its own edge's two
-    // states, so the order of the edges does not change what is stored.
+    // states (and their marks for the queue), so the order of the edges does not change what
+    // is stored.
     const size_t nFaces = m_aFaces.size();
+    m_abFirstQueued = Platform::aFreshVector<uint8_t>(3 * nFaces, 0);
     MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(64 * nFaces),
                             [&](size_t, size_t nBegin, size_t nEnd)
                             {
                                 std::vector<SNewTriangle> aNew;
                                 aNew.reserve(32);
+                                std::vector<uint32_t> anRing;
                                 for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
                                     for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j; h < nTwin(h))
+                                        if (const uint32_t h = 4 * f + j, t = nTwin(h); h < t)
+                                        {
                                             EvaluateEdgeAndTwin(h, aNew);
+                                            // The link test while the fans are at hand. It asks
+                                            // for the neighbours the two ends share, the same
+                                            // for both halves.
+                                            const bool bH = m_aEdgeStates[nPlain(h)].fErrorSq < fMaxErrorSq;
+                                            const bool bT = m_aEdgeStates[nPlain(t)].fErrorSq < fMaxErrorSq;
+                                            if ((bH || bT) && bLinkCondition(h, anRing))
+                                            {
+                                                m_abFirstQueued[nPlain(h)] = bH;
+                                                m_abFirstQueued[nPlain(t)] = bT;
+                                            }
+                                        }
                             });
 }
 
@@ -384,31 +399,13 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     m_bCostsCurrent = true;
     m_oQueue.Reset(3 * m_aFaces.size());
-    // Which half-edges go in, decided on the pool (the tests only read); then appended in
-    // index order.
+    // The half-edges that passed the first tests, in index order.
     const size_t nFaces = m_aFaces.size();
-    std::vector<uint8_t> abQueued = Platform::aFreshVector<uint8_t>(nFaces, 0);
-    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                std::vector<uint32_t> anRing;
-                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
-                                {
-                                    if (m_aFaces[f].nFlags & nFaceDeleted)
-                                        continue;
-                                    uint8_t nBits = 0;
-                                    for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j;
-                                            m_aEdgeStates[nPlain(h)].fErrorSq < fMaxErrorSq && bLinkCondition(h, anRing))
-                                            nBits |= uint8_t(1u << j);
-                                    abQueued[f] = nBits;
-                                }
-                            });
+    const std::vector<uint8_t>& abQueued = m_abFirstQueued;
     for (uint32_t f = 0; f < nFaces; ++f)
         for (uint32_t j = 0; j < 3; ++j)
-            if (abQueued[f] >> j & 1)
+            if (const uint32_t h = 4 * f + j; abQueued[nPlain(h)])
             {
-                const uint32_t h = 4 * f + j;
                 SEdgeState& oState = m_aEdgeStates[nPlain(h)];
                 m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
                 oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);

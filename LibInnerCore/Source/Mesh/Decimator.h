@@ -151,8 +151,11 @@ private:
     // cheap evaluation writes: the evaluations of different edges may run side by side.
     void EvaluateEdgeAndTwin(uint32_t h, std::vector<SNewTriangle>& aNew);
     void EvaluateEdgeAndTwin(uint32_t h) { EvaluateEdgeAndTwin(h, m_aNewTriangles); }
-    // The cheap evaluation of every edge, on the pool.
+    // The cheap evaluation of every edge, on the pool, with the first filling's tests.
     void EvaluateAllEdges();
+    // Per half-edge (plain count): whether the queue's first filling takes it (the cheap
+    // evaluation allows its collapse and the link test holds).
+    std::vector<uint8_t> m_abFirstQueued;
     // anRing is the scratch list of the test: one per thread.
     bool bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const;
     bool bLinkCondition(uint32_t h) { return bLinkCondition(h, m_anRing); }
