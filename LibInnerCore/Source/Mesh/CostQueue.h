@@ -54,6 +54,14 @@ public:
     bool bEmpty() const { return nHeapSize() == 0; }
     size_t nSize() const { return nHeapSize() + m_nInBuckets; }
     uint64_t nTop() const { return m_an[m_nPad]; }
+    // The keys that may come to the top after the next pop: the top's children, in one line.
+    // Their number goes to *pnCount.
+    const uint64_t* pnNextTops(size_t* pnCount) const
+    {
+        const size_t n = nHeapSize();
+        *pnCount = n > 9 ? 8 : n > 1 ? n - 1 : 0;
+        return m_an.data() + m_nPad + 1;
+    }
 
     // Appends an entry without ordering: Heapify orders what was appended.
     void Append(uint64_t n)

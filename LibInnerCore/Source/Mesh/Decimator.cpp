@@ -433,8 +433,16 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     {
         const uint64_t nTop = m_oQueue.nPop();
         const uint32_t h = CCostQueue::nEdgeOf(nTop);
+        // The records of the next top and of those that may follow it, fetched ahead: most
+        // entries are stale, and a stale one reads nothing but its record.
         if (!m_oQueue.bEmpty())
+        {
             __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
+            size_t nNext = 0;
+            const uint64_t* pnNext = m_oQueue.pnNextTops(&nNext);
+            for (size_t i = 0; i < nNext; ++i)
+                __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(pnNext[i]))]);
+        }
         SEdgeState& oState = m_aEdgeStates[nPlain(h)];
         if (oState.nQueuedCost == uint32_t(nTop >> 32))
             oState.nQueuedCost = nNotQueued;
