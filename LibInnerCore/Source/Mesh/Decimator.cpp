@@ -542,6 +542,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     if (nFirst != nUnset)
     {
         paPoints = &m_aaPoints[nFace(nFirst)];
+        m_aFaces[nFace(nFirst)].nFlags |= nFacePoints;
         paPoints->push_back(vecOldP);
         paPoints->push_back(vecOldS);
     }
@@ -553,10 +554,13 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
         nTwin(a) = b;
         nTwin(b) = a;
         const uint32_t f = nFace(e);
-        m_aFaces[f].nFlags |= nFaceDeleted;
+        const bool bHadPoints = m_aFaces[f].nFlags & nFacePoints;
+        m_aFaces[f].nFlags = (m_aFaces[f].nFlags | nFaceDeleted) & ~nFacePoints;
         for (uint32_t j = 0; j < 3; ++j)
             m_aEdgeStates[nPlain(4 * f + j)].fCost = std::numeric_limits<float>::quiet_NaN();
         pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
+        if (!bHadPoints)
+            continue;
         std::vector<TY3Vector<float>>& aRemoved = m_aaPoints[f];
         if (paPoints)
             paPoints->insert(paPoints->end(), aRemoved.begin(), aRemoved.end());
@@ -612,6 +616,9 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
     aPoints.clear();
     for (uint32_t f : anTriangles)
     {
+        if (!(m_aFaces[f].nFlags & nFacePoints))
+            continue;
+        m_aFaces[f].nFlags &= ~nFacePoints;
         std::vector<TY3Vector<float>>& a = m_aaPoints[f];
         aPoints.insert(aPoints.end(), a.begin(), a.end());
         a.clear();
@@ -645,7 +652,10 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
             }
         }
         if (nChosen != nUnset)
+        {
             m_aaPoints[nChosen].push_back(vec);
+            m_aFaces[nChosen].nFlags |= nFacePoints;
+        }
     }
 }
 

@@ -58,10 +58,13 @@ private:
         uint32_t nMeshTriangle;
         // The partner half-edges; nUnset until paired.
         uint32_t anTwin[3];
-        // Bits 0 to 2: the half-edge is a feature edge; bit 3: the triangle was collapsed away.
+        // Bits 0 to 2: the half-edge is a feature edge; bit 3: the triangle was collapsed away;
+        // bit 4: the triangle answers for remembered points (its list in m_aaPoints is not
+        // empty), read with the record the walks load anyway instead of the list.
         uint32_t nFlags;
     };
     static constexpr uint32_t nFaceDeleted = 8;
+    static constexpr uint32_t nFacePoints = 16;
 
     uint32_t nVertex(uint32_t h) const { return m_aFaces[h >> 2].anVertex[h & 3]; }
     uint32_t& nVertex(uint32_t h) { return m_aFaces[h >> 2].anVertex[h & 3]; }

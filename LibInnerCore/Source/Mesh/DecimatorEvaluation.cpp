@@ -162,12 +162,8 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                     {
                         const uint32_t f = nFace(g);
                         const bool bRemoved = f == o.f0 || f == o.f1;
-                        if (bFull && (nFirst == o.h || !bRemoved))
-                        {
-                            const std::vector<TY3Vector<float>>& a = m_aaPoints[f];
-                            if (!a.empty())
-                                m_apPointLists.push_back(&a);
-                        }
+                        if (bFull && (nFirst == o.h || !bRemoved) && (m_aFaces[f].nFlags & nFacePoints))
+                            m_apPointLists.push_back(&m_aaPoints[f]);
                         if (g != nFirst && bFeature(g))
                         {
                             o.bFeature = true;
