@@ -91,8 +91,7 @@ void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask)
     {
         // The tasks end close together: spinning for the last spares the calling thread a
         // wake-up, which on a busy machine takes milliseconds.
-        YSpin::bWhile([&] { return nEnded.load(std::memory_order_acquire) < nExtra; },
-                      std::chrono::milliseconds(2));
+        poPool->bSpinWhile([&] { return nEnded.load(std::memory_order_acquire) < nExtra; });
         poPool->WaitForWork(false);
     }
     if (poError)

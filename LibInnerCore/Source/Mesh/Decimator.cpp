@@ -401,15 +401,15 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     m_oQueue.Reset(3 * m_aFaces.size());
     // The half-edges that passed the first tests, in index order.
     const size_t nFaces = m_aFaces.size();
-    const std::vector<uint8_t>& abQueued = m_abFirstQueued;
     for (uint32_t f = 0; f < nFaces; ++f)
         for (uint32_t j = 0; j < 3; ++j)
-            if (const uint32_t h = 4 * f + j; abQueued[nPlain(h)])
+            if (const uint32_t h = 4 * f + j; m_abFirstQueued[nPlain(h)])
             {
                 SEdgeState& oState = m_aEdgeStates[nPlain(h)];
                 m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
                 oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
             }
+    std::vector<uint8_t>().swap(m_abFirstQueued);
     m_oQueue.Heapify();
 
     // The latest change to the triangles around both ends and across their far edges.

@@ -157,7 +157,7 @@ private:
     // The cheap evaluation of every edge, on the pool, with the first filling's tests.
     void EvaluateAllEdges();
     // Per half-edge (plain count): whether the queue's first filling takes it (the cheap
-    // evaluation allows its collapse and the link test holds).
+    // evaluation allows its collapse and the link test holds); released once the queue holds them.
     std::vector<uint8_t> m_abFirstQueued;
     // anRing is the scratch list of the test: one per thread.
     bool bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const;
