@@ -887,8 +887,8 @@ void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask);
 uint64_t nPoolWorkers();
 
 // Returns once nStep has reached nTarget or is negative (the step's maker failed): spins
-// first (the steps waited for take about a millisecond), then sleeps until a notify_all
-// announces the step.
+// first under the pool's idle-spin rule (the steps waited for take about a millisecond),
+// then sleeps until a notify_all announces the step.
 void WaitForStep(const std::atomic<int>& nStep, int nTarget);
 
 // oContourGrid with runs of nSlabLayers cell layers (0: chosen from the pool's size);

@@ -1,9 +1,7 @@
-#include "Concurrency/Spin.h"
 #include "Concurrency/ThreadPool.h"
 #include "Contouring/ContourGrid.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -50,7 +48,7 @@ void WaitForStep(const std::atomic<int>& nStep, int nTarget)
         const int n = nStep.load(std::memory_order_acquire);
         return n >= 0 && n < nTarget;
     };
-    if (YSpin::bWhile(fnBefore, std::chrono::milliseconds(5)))
+    if (YThreadPool::poGlobal()->bSpinWhile(fnBefore))
         return;
     for (int n = nStep.load(std::memory_order_acquire); n >= 0 && n < nTarget;
          n = nStep.load(std::memory_order_acquire))
