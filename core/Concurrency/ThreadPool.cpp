@@ -61,7 +61,7 @@ YThreadPool::~YThreadPool()
     m_bStop = true;
     {
         std::lock_guard oIdle(m_oIdleLock);
-        m_oIdleCondition.notify_all();
+        WakeEverySleeper();
     }
     std::vector<std::thread> aWorkers;
     {
@@ -104,7 +104,7 @@ void YThreadPool::SetThreadCount(unsigned nCount)
         }
         {
             std::lock_guard oIdle(m_oIdleLock);
-            m_oIdleCondition.notify_all();
+            WakeEverySleeper();
         }
         m_aWorkers.resize(nCount);
         m_aStopFlags.resize(nCount);
@@ -191,16 +191,35 @@ void YThreadPool::PushEach(std::vector<STask>& aoTasks)
 
 void YThreadPool::WakeSleepers(unsigned nCount)
 {
-    unsigned nSleeping = 0;
+    // Callers wake one or two.
+    constexpr unsigned nMost = 2;
+    std::shared_ptr<SSleeper> apWoken[nMost];
+    unsigned nWoken = 0;
     {
         // Taking the lock orders this after any worker's look at the queue: a worker that
-        // found it empty is counted and waiting by now.
+        // found it empty is on the list and waiting by now.
         TYBriefLockGuard oIdle(m_oIdleLock);
-        nSleeping = m_nSleeping;
+        while (nWoken < std::min(nCount, nMost) && !m_apSleepers.empty())
+        {
+            apWoken[nWoken] = std::move(m_apSleepers.back());
+            m_apSleepers.pop_back();
+            apWoken[nWoken++]->bWoken = true;
+        }
     }
-    // Outside the lock, so that the woken worker does not block on it at once.
-    for (unsigned n = std::min(nCount, nSleeping); n > 0; --n)
-        m_oIdleCondition.notify_one();
+    // Outside the lock, so that the woken worker does not block on it at once; the shared
+    // pointer keeps its condition alive even if the worker has ended meanwhile.
+    for (unsigned n = 0; n < nWoken; ++n)
+        apWoken[n]->oWake.notify_one();
+}
+
+void YThreadPool::WakeEverySleeper()
+{
+    for (const std::shared_ptr<SSleeper>& poSleeper : m_apSleepers)
+    {
+        poSleeper->bWoken = true;
+        poSleeper->oWake.notify_one();
+    }
+    m_apSleepers.clear();
 }
 
 void YThreadPool::WaitForWork(bool bAll)
@@ -280,6 +299,7 @@ void YThreadPool::RunTask(STask& oTask)
 void YThreadPool::WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>> pbStop)
 {
     t_nThreadIndex = nIndex;
+    const auto poSelf = std::make_shared<SSleeper>();
     STask oTask;
     bool bHasTask = bTryPopTask(oTask);
     for (;;)
@@ -308,9 +328,9 @@ void YThreadPool::WorkerMain(unsigned nIndex, std::shared_ptr<std::atomic<bool>>
                     bHasTask = true;
                     break;
                 }
-                ++m_nSleeping;
-                m_oIdleCondition.wait(oIdle);
-                --m_nSleeping;
+                poSelf->bWoken = false;
+                m_apSleepers.push_back(poSelf);
+                poSelf->oWake.wait(oIdle, [&] { return poSelf->bWoken; });
             }
         }
         if (!bHasTask)

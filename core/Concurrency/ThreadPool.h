@@ -151,11 +151,24 @@ private:
     // for them (guarded by m_oQueueLock, signalled on m_oDoneCondition).
     unsigned m_nDetachedRunning = 0;
 
-    // Sleeping workers wait here. A push takes this mutex before it wakes them, so the test
-    // for a task and the sleep of a worker cannot miss it.
+    // A sleeping worker waits on a condition of its own, so that a push can wake the one
+    // that went to sleep last: that worker's heap still holds the memory its last task
+    // freed, and its caches the data. Waking the longest sleeper instead, as one shared
+    // condition does, sends work that follows a pause to the coldest worker every time,
+    // where it faults in fresh pages.
+    struct SSleeper
+    {
+        std::condition_variable oWake;
+        bool bWoken = false; // guarded by m_oIdleLock
+    };
+    // Wakes every sleeping worker, for a stop or a shrink; the caller holds m_oIdleLock.
+    void WakeEverySleeper();
+
+    // A push takes this mutex before it wakes a worker, so the test for a task and the
+    // sleep of a worker cannot miss it.
     std::mutex m_oIdleLock;
-    std::condition_variable m_oIdleCondition;
-    unsigned m_nSleeping = 0; // workers waiting on m_oIdleCondition, guarded by m_oIdleLock
+    // The sleeping workers, guarded by m_oIdleLock: the last one went to sleep last.
+    std::vector<std::shared_ptr<SSleeper>> m_apSleepers;
 
     // Guards the task list, the pending count and the group map. Innermost: nothing is
     // called out while it is held.

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -68,4 +71,34 @@ TEST(PoolHeapReuse, ABlockFreedOnAWorkerIsReusedWithoutFreshPages)
         EXPECT_GE(n, 0);
         EXPECT_LT(n, 64) << "a reused 4 MiB block faulted pages afresh";
     }
+}
+
+// The same across a pause in which the pool fell asleep: the next task goes to the worker
+// that ran the last one, and its block comes from that worker's heap, not fresh pages.
+TEST(PoolHeapReuse, ABlockFreedBeforeAPauseIsReusedByTheNextTask)
+{
+    if (bHeapReplaced)
+        GTEST_SKIP() << "the sanitizer's own heap holds freed blocks back on purpose";
+    constexpr size_t nBytes = size_t(4) << 20;
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    std::vector<long> anFaults;
+    for (int i = 0; i < 8; ++i)
+    {
+        // Longer than the workers' idle spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        poPool->AddWork(
+            [&]
+            {
+                const long nBefore = nThreadFaults();
+                TouchFreshBlock(nBytes);
+                anFaults.push_back(nThreadFaults() - nBefore);
+            });
+        poPool->WaitForWork(false);
+    }
+    // The first task may meet a worker whose heap never held such a block; a loaded
+    // machine may let another worker take a task now and then.
+    int nFresh = 0;
+    for (size_t i = 1; i < anFaults.size(); ++i)
+        nFresh += anFaults[i] >= 64;
+    EXPECT_LE(nFresh, 3) << "tasks after a pause faulted their blocks in afresh";
 }

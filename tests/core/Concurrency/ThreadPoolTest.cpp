@@ -265,6 +265,33 @@ TEST(ThreadPool, ABatchReachesEverySleepingWorker)
     EXPECT_EQ(oPool.nPending(), 0u);
 }
 
+// Work queued after a pause goes to the worker that went to sleep last, whose heap and
+// caches still hold what the previous task used, not to the longest sleeper: with one
+// shared condition every such task would land on another worker than the one before.
+TEST(ThreadPool, WorkAfterAPauseWakesTheWorkerThatSleptLast)
+{
+    YThreadPool oPool(4);
+    std::vector<unsigned> anWorker;
+    RunWithDeadline(
+        [&]
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                // Longer than the idle spin: every worker is asleep when the task comes.
+                std::this_thread::sleep_for(40ms);
+                oPool.AddWork([&anWorker] { anWorker.push_back(YThreadPool::iCurrentThreadIndex()); });
+                oPool.WaitForWork(false);
+            }
+        },
+        30s, "single tasks after pauses");
+    ASSERT_EQ(anWorker.size(), 10u);
+    // A loaded machine may let a woken worker lose a race for the task now and then.
+    int nSameAsBefore = 0;
+    for (size_t i = 1; i < anWorker.size(); ++i)
+        nSameAsBefore += anWorker[i] == anWorker[i - 1];
+    EXPECT_GE(nSameAsBefore, 6) << "tasks after a pause wandered between workers";
+}
+
 TEST(ThreadPool, MainThreadTasksGoFirst)
 {
     YThreadPool oPool(2);
