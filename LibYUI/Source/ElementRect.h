@@ -9,6 +9,8 @@
 #include "Math/IntegerRect.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 using TYElementRect = TYIntegerRect<int>;
 using TYElementPoint = TY2IntVector<int>;
@@ -23,14 +25,21 @@ inline bool bYRectValid(const TYElementRect& r)
     return r.vecMax.x >= r.vecMin.x && r.vecMax.y >= r.vecMin.y;
 }
 
+// The extent between two edges: 0 for an invalid rectangle (a never laid out one holds the
+// widest opposite limits, whose difference does not fit an int), at most INT_MAX.
+inline int iYRectExtent(int iMin, int iMax)
+{
+    return int(std::clamp<int64_t>(int64_t(iMax) - int64_t(iMin), 0, std::numeric_limits<int>::max()));
+}
+
 inline int iYRectWidth(const TYElementRect& r)
 {
-    return r.vecMax.x - r.vecMin.x;
+    return iYRectExtent(r.vecMin.x, r.vecMax.x);
 }
 
 inline int iYRectHeight(const TYElementRect& r)
 {
-    return r.vecMax.y - r.vecMin.y;
+    return iYRectExtent(r.vecMin.y, r.vecMax.y);
 }
 
 // Left and top edges inside, right and bottom edges outside.

@@ -283,6 +283,21 @@ TEST_F(DisplayCamera, RecenterFramesTheProject)
     EXPECT_EQ(oGoal().target, TY3Vector<float>(0, 0, 5));
 }
 
+// A display told the project changed before its first layout has no rectangle yet: the
+// camera gets the smallest viewport, not one sized from the unset edges.
+TEST_F(DisplayCamera, FittingBeforeTheFirstLayoutGivesTheSmallestViewport)
+{
+    const auto po = std::dynamic_pointer_cast<Kv::CProjectDisplay>(YElement::CFactory::poCreateFromXml(
+        QStringLiteral(R"(<ProjectDisplay name="Unlaid" width="100" height="100"/>)"), nullptr));
+    ASSERT_TRUE(po);
+    ASSERT_FALSE(bYRectValid(po->oRect()));
+    Aim({0, 0, 0}, -45, 0, 50);
+    po->FitProjection();
+    const Kv::CCamera& o = CProject::oGlobal().oCamera();
+    EXPECT_EQ(o.m_nWidth, 2u);
+    EXPECT_EQ(o.m_nHeight, 2u);
+}
+
 TEST_F(DisplayCamera, PickHitsTheNearestBox)
 {
     Kv::CProjectDisplay& o = oDisplay();

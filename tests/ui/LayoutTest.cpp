@@ -75,6 +75,25 @@ TEST(ElementPosition, ResolvesTheAnchorTable)
     }
 }
 
+// Extents of rectangles that were never laid out, or span more than an int, neither wrap
+// nor turn negative: callers size viewports and buffers from them.
+TEST(ElementRect, ExtentsOfInvalidAndHugeRectangles)
+{
+    constexpr int iMax = std::numeric_limits<int>::max(), iMin = std::numeric_limits<int>::min();
+    const std::vector<std::pair<TYElementRect, std::pair<int, int>>> aCases = {
+        {oYRect(10, 20, 50, 25), {40, 5}},
+        {oYRect(10, 20, 10, 20), {0, 0}},
+        {TYElementRect(), {0, 0}},
+        {oYRect(5, 5, -1, -1), {0, 0}},
+        {oYRect(iMin, iMin, iMax, 0), {iMax, iMax}},
+    };
+    for (const auto& [r, oExpected] : aCases)
+    {
+        EXPECT_EQ(iYRectWidth(r), oExpected.first) << r.vecMin.x << ".." << r.vecMax.x;
+        EXPECT_EQ(iYRectHeight(r), oExpected.second) << r.vecMin.y << ".." << r.vecMax.y;
+    }
+}
+
 TEST(ElementPosition, NeedsBothAxes)
 {
     EXPECT_FALSE(YElement::CPosition::poFromXml(oAttributes({{"left", "1"}, {"right", "2"}})));

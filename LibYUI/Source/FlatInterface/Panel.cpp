@@ -29,11 +29,11 @@ void Panel_SetDimensions(void* pPanel, int iWidth, int iHeight)
 int Panel_iGetWidth(void* pPanel)
 {
     return tUICallOn<YPanel>("Panel_iGetWidth", pPanel, 0,
-                             [](YPanel& o) { return o.oRect().vecMax.x - o.oRect().vecMin.x; });
+                             [](YPanel& o) { return iYRectWidth(o.oRect()); });
 }
 
 int Panel_iGetHeight(void* pPanel)
 {
     return tUICallOn<YPanel>("Panel_iGetHeight", pPanel, 0,
-                             [](YPanel& o) { return o.oRect().vecMax.y - o.oRect().vecMin.y; });
+                             [](YPanel& o) { return iYRectHeight(o.oRect()); });
 }

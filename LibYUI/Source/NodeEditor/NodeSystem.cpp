@@ -354,7 +354,7 @@ TYElementPoint CNodeSystem::oCanvasSize() const
     if (!m_poCanvas)
         return TYElementPoint(0, 0);
     const TYElementRect& r = m_poCanvas->oRect();
-    return TYElementPoint(r.vecMax.x - r.vecMin.x, r.vecMax.y - r.vecMin.y);
+    return TYElementPoint(iYRectWidth(r), iYRectHeight(r));
 }
 
 void CNodeSystem::ZoomIn()

@@ -106,13 +106,12 @@ void CCoordinateSystem::SetRotation(float fRotationX, float fRotationZ)
 
 int CCoordinateSystem::iAxisLength(const TYElementRect& rect)
 {
-    return std::min(rect.vecMax.y - rect.vecMin.y, rect.vecMax.x - rect.vecMin.x);
+    return std::min(iYRectHeight(rect), iYRectWidth(rect));
 }
 
 void CCoordinateSystem::SetProjectionFor(const TYElementRect& rect)
 {
-    m_oCamera.SetViewport(unsigned(std::max(0, rect.vecMax.x - rect.vecMin.x)),
-                          unsigned(std::max(0, rect.vecMax.y - rect.vecMin.y)), 45.0f, -500.0f, 500.0f);
+    m_oCamera.SetViewport(unsigned(iYRectWidth(rect)), unsigned(iYRectHeight(rect)), 45.0f, -500.0f, 500.0f);
 }
 
 std::array<TYElementPoint, 3> CCoordinateSystem::aLabelPositions(const TYElementRect& rect, float fFontSize)

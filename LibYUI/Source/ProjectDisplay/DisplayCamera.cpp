@@ -238,8 +238,8 @@ void CProjectDisplay::FitProjection()
         return;
     const float d = fFarValue();
     const TYElementRect& r = oRect();
-    const unsigned nWidth = unsigned(std::max(2, r.vecMax.x - r.vecMin.x));
-    const unsigned nHeight = unsigned(std::max(2, r.vecMax.y - r.vecMin.y));
+    const unsigned nWidth = unsigned(std::max(2, iYRectWidth(r)));
+    const unsigned nHeight = unsigned(std::max(2, iYRectHeight(r)));
     EditCamera([&](CCamera& o) { o.SetViewport(nWidth, nHeight, 45.0f, -d, d); });
 }
 
