@@ -172,7 +172,10 @@ bool YElement::bFixedHeight() const
 
 void YElement::ShiftRect(int iDx, int iDy)
 {
-    m_rect = oYRectMoved(m_rect, iDx, iDy);
+    // A rect never laid out stays so: its unset edges moved would overflow (and could pass
+    // for a rect one pixel wide).
+    if (bYRectValid(m_rect))
+        m_rect = oYRectMoved(m_rect, iDx, iDy);
     if (bYRectValid(m_rectActiveArea))
         m_rectActiveArea = oYRectMoved(m_rectActiveArea, iDx, iDy);
 }

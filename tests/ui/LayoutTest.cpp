@@ -203,6 +203,19 @@ TEST_F(ElementLayout, NamedPositionsMoveAndJump)
     EXPECT_EQ(poBox->oRect(), oYRect(0, 0, 100, 10));
 }
 
+// A scrolling parent shifts its children after their layout; a child that was never laid
+// out keeps its unset rect instead of wrapping into a valid one at the far edge.
+TEST_F(ElementLayout, ShiftingLeavesARectNeverLaidOutUnset)
+{
+    const std::shared_ptr<YElement> po =
+        YElement::CFactory::poCreateFromXml(QStringLiteral(R"(<Panel name="Loose"/>)"), nullptr);
+    ASSERT_TRUE(po);
+    ASSERT_FALSE(bYRectValid(po->oRect()));
+    po->ShiftRect(-10, -120);
+    EXPECT_FALSE(bYRectValid(po->oRect()));
+    EXPECT_EQ(po->oRect(), TYElementRect());
+}
+
 TEST(ElementAttributes, ParseAlignment)
 {
     struct SCase
