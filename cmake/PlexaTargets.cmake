@@ -111,7 +111,7 @@ endfunction()
 # (for engine tests) Qt's core headers. Its cases run in shards; each case or gtest pattern
 # given under OWN_PROCESS runs alone in a process of its own (cases that start a runtime which
 # lives until the process ends, say) and is left out of the shards. DISPLAY runs the program
-# under xvfb-run, in one shard: one virtual X server per program.
+# on a virtual X server of its own, in one shard.
 function(plexa_test_area area)
   cmake_parse_arguments(T "DISPLAY" "EXCLUDE" "LINKS;OWN_PROCESS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -135,7 +135,6 @@ function(plexa_test_area area)
     <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread> <utility> <vector>
     ${qt_headers})
 
-  set(lock "")
   set(shards ${plexa_test_shards})
   list(LENGTH sources files)
   if(files LESS shards)
@@ -145,11 +144,8 @@ function(plexa_test_area area)
   # the wrapper that runs a program once more when its only failure was the leak checker's
   # own crash (see the script).
   set(launcher "")
-  if(T_DISPLAY AND XVFB_RUN)
-    list(APPEND launcher ${XVFB_RUN} -a)
-    # xvfb-run -a picks a free display number without reserving it, so two servers started
-    # at once can pick the same one: display programs start one at a time.
-    set(lock RESOURCE_LOCK xvfb)
+  if(T_DISPLAY AND XVFB)
+    list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/run-on-virtual-display)
     set(shards 1)
   endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
@@ -164,7 +160,7 @@ function(plexa_test_area area)
   set(environment "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user;GTEST_BRIEF=1")
   if(PLEXA_TEST_PER_CASE)
     gtest_discover_tests(${exe}
-      PROPERTIES LABELS ${area} ENVIRONMENT "${environment}" ${lock}
+      PROPERTIES LABELS ${area} ENVIRONMENT "${environment}"
       DISCOVERY_TIMEOUT 120)
     return()
   endif()
@@ -175,14 +171,14 @@ function(plexa_test_area area)
     foreach(case ${T_OWN_PROCESS})
       add_test(NAME ${area}.${case} COMMAND ${exe} --gtest_filter=${case})
       set_tests_properties(${area}.${case} PROPERTIES LABELS ${area}
-        ENVIRONMENT "${environment}" ${lock})
+        ENVIRONMENT "${environment}")
     endforeach()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(name ${area}.shard${index}of${shards})
     add_test(NAME ${name} COMMAND ${exe} ${filter})
-    set_tests_properties(${name} PROPERTIES LABELS ${area} ${lock}
+    set_tests_properties(${name} PROPERTIES LABELS ${area}
       ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()

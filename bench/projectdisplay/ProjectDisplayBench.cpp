@@ -12,7 +12,7 @@
 // Ratio rows (BenchRatio.h): ratio = plain / display, so 0.25 means the display takes four
 // times as long.
 //
-//     xvfb-run -a build/bin/bench_projectdisplay
+//     scripts/run-on-virtual-display build/bin/bench_projectdisplay
 
 #include "BenchRatio.h"
 

@@ -3,7 +3,7 @@
 // context. The ratio is the tree's overhead per frame: position resolution, the layout pass,
 // one clip push and pop per element and the state changes of the fill primitive.
 //
-//     xvfb-run -a build/bin/bench_ui
+//     scripts/run-on-virtual-display build/bin/bench_ui
 
 #include "Element.h"
 #include "RootElement.h"

@@ -34,9 +34,9 @@
 namespace
 {
 
-// One run of the program under "xvfb-run" with a screen (1280x800 unless told) that any local
-// client may use; the tools of the test reach the same screen. Its user folder is the work
-// folder's "user".
+// One run of the program on a virtual X server of its own with a screen (1280x800 unless
+// told); the tools of the test reach the same screen with the run's authority file. Its user
+// folder is the work folder's "user".
 class CWindowRun
 {
 public:
@@ -55,22 +55,27 @@ public:
         m_oProcess.setProcessEnvironment(oEnvironment);
         m_oProcess.setWorkingDirectory(strWork);
         m_oProcess.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList astr{"-a", "-s", "-ac -screen 0 " + strScreen + "x24", "bash", "-c",
-                         "echo \"$DISPLAY\" > display; \"$0\" \"$@\"; echo $? > exit-code", strProgram};
-        // In a process group of its own: xvfb-run, its X server and the program go together
-        // when the run is ended early, and none of them outlives the test.
-        m_oProcess.start("setsid", QStringList{"xvfb-run"} + astr + astrArguments);
+        QStringList astr{"--screen", strScreen + "x24", "bash", "-c",
+                         "echo \"$XAUTHORITY\" > authority; echo \"$DISPLAY\" > display; \"$0\" \"$@\"; "
+                         "echo $? > exit-code",
+                         strProgram};
+        // In a process group of its own: the launcher, its X server and the program go
+        // together when the run is ended early, and none of them outlives the test.
+        m_oProcess.start("setsid", QStringList{PLEXA_VIRTUAL_DISPLAY} + astr + astrArguments);
         m_bStarted = m_oProcess.waitForStarted(10000) &&
                      QTest::qWaitFor([&] { return QFileInfo(strWork + "/display").size() > 0; }, 30000);
         if (m_bStarted)
+        {
+            m_strAuthority = QString::fromUtf8(TestSupport::abReadFile(strWork + "/authority")).trimmed();
             m_strDisplay = QString::fromUtf8(TestSupport::abReadFile(strWork + "/display")).trimmed();
+        }
     }
     ~CWindowRun()
     {
         if (m_oProcess.state() == QProcess::NotRunning)
             return;
-        // The X server removes its lock file when asked to end; it is killed only when it
-        // does not.
+        // The launcher ends its X server and removes its authority file when asked to end;
+        // the group is killed only when it does not.
         const pid_t iGroup = pid_t(m_oProcess.processId());
         ::kill(-iGroup, SIGTERM);
         if (!m_oProcess.waitForFinished(5000))
@@ -87,6 +92,7 @@ public:
         QProcess oTool;
         QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
         oEnvironment.insert("DISPLAY", m_strDisplay);
+        oEnvironment.insert("XAUTHORITY", m_strAuthority);
         oTool.setProcessEnvironment(oEnvironment);
         oTool.start(strProgram, astrArguments);
         if (!oTool.waitForFinished(iTimeoutMs) || oTool.exitCode() != 0)
@@ -149,6 +155,7 @@ private:
     QString m_strWork;
     QProcess m_oProcess;
     bool m_bStarted = false;
+    QString m_strAuthority;
     QString m_strDisplay;
 };
 
@@ -183,7 +190,7 @@ QJsonObject oSavedPlacement(const QString& strWork)
 // Why the hello-ui app cannot run here (a tool missing, or the app not built); empty when it can.
 std::string strWhyNoHelloRun()
 {
-    for (const char* sz : {"xvfb-run", "xdotool", "import"})
+    for (const char* sz : {"Xvfb", "xdotool", "import"})
         if (QStandardPaths::findExecutable(sz).isEmpty())
             return std::string(sz) + " is not installed";
     if (!QFileInfo::exists(PLEXA_HELLO_UI_APP "/bin/Main.dll"))

@@ -4,6 +4,7 @@
 #include "Executors/UIDelegation.h"
 #include "MainWindow/MainWindow.h"
 #include "Project/Project.h"
+#include "RootElement.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Environment.h"
 #include "Runtime/SettingsFile.h"

@@ -216,7 +216,7 @@ protected:
     }
 
     // Runs the family's checks in the program as a user starts it, with its window on a screen
-    // of its own (xvfb-run): the app's UI starts them; the lines of the result file.
+    // of its own (a virtual X server): the app's UI starts them; the lines of the result file.
     QStringList astrRunWithWindow(const std::string& strFamily)
     {
         QProcessEnvironment oEnv = oEnvironment();
@@ -228,7 +228,8 @@ protected:
         oProcess.setProcessEnvironment(oEnv);
         oProcess.setWorkingDirectory(m_oDir.path());
         oProcess.setProcessChannelMode(QProcess::MergedChannels);
-        oProcess.start("xvfb-run", {"-a", "-s", "-ac -screen 0 1280x800x24", PLEXA_PROGRAM, PLEXA_FLAT_APP});
+        oProcess.start(PLEXA_SOURCE_DIR "/scripts/run-on-virtual-display",
+                       {"--screen", "1280x800x24", PLEXA_PROGRAM, PLEXA_FLAT_APP});
         QFile oFile(strPath("results.txt"));
         // The checks end the program; a run that hangs is ended here.
         QElapsedTimer oClock;
@@ -324,7 +325,7 @@ TEST_F(FlatApp, Image)
 // clicks, drags and types as a user does.
 TEST_F(FlatApp, UserInterface)
 {
-    for (const char* sz : {"xvfb-run", "xdotool"})
+    for (const char* sz : {"Xvfb", "xdotool"})
         if (QStandardPaths::findExecutable(sz).isEmpty())
             GTEST_SKIP() << sz << " is not installed";
     ExpectAllCasesPass("UserInterface", true);
