@@ -4,6 +4,7 @@
 
 #include "support/ErrorRecorder.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST_F(MainExecutorTest, ApplicationAndWindowCommands)
     oExecutor.ExecuteCommand(YCommand("Viewer", "Show"), nullptr);
     oExecutor.ExecuteCommand(YCommand("Application", "OpenURL"), nullptr);
     EXPECT_EQ(oWindow.astr, (QStringList{"Application.Quit", "Viewer.Show"}));
-    EXPECT_TRUE(astrManaged(0).isEmpty());
+    EXPECT_EQ(astrManaged(0), QStringList{});
 }
 
 TEST(MainExecutor, ConcurrentFirstCallersShareOneInstance)
