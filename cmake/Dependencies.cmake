@@ -6,8 +6,9 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Core)
 if(PLEXA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # Programs that need a display run on a virtual X server (scripts/run-on-virtual-display).
+  # Programs that need a display run on a virtual X server of their own, through this.
   find_program(XVFB Xvfb)
+  set(PLEXA_VIRTUAL_DISPLAY ${PROJECT_SOURCE_DIR}/scripts/run-on-virtual-display)
 endif()
 if(PLEXA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

@@ -145,7 +145,7 @@ function(plexa_test_area area)
   # own crash (see the script).
   set(launcher "")
   if(T_DISPLAY AND XVFB)
-    list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/run-on-virtual-display)
+    list(APPEND launcher ${PLEXA_VIRTUAL_DISPLAY})
     set(shards 1)
   endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")

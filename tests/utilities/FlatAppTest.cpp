@@ -228,8 +228,7 @@ protected:
         oProcess.setProcessEnvironment(oEnv);
         oProcess.setWorkingDirectory(m_oDir.path());
         oProcess.setProcessChannelMode(QProcess::MergedChannels);
-        oProcess.start(PLEXA_SOURCE_DIR "/scripts/run-on-virtual-display",
-                       {"--screen", "1280x800x24", PLEXA_PROGRAM, PLEXA_FLAT_APP});
+        oProcess.start(PLEXA_VIRTUAL_DISPLAY, {"--screen", "1280x800x24", PLEXA_PROGRAM, PLEXA_FLAT_APP});
         QFile oFile(strPath("results.txt"));
         // The checks end the program; a run that hangs is ended here.
         QElapsedTimer oClock;
