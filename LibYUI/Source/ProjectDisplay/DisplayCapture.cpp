@@ -40,7 +40,7 @@ void CProjectDisplay::ServePendingCapture()
         return;
     QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
     const float s = fUIScale();
-    const float H = poRoot() ? float(poRoot()->oRect().vecMax.y - poRoot()->oRect().vecMin.y) : 0.0f;
+    const float H = poRoot() ? float(iYRectHeight(poRoot()->oRect())) : 0.0f;
     const TYElementRect& r = oRect();
     const int iLeft = int(std::floor(float(r.vecMin.x) * s + 0.5f));
     const int iRight = int(std::floor(float(r.vecMax.x) * s + 0.5f));

@@ -84,7 +84,7 @@ void CProjectDisplay::Paint(const TYElementRect& rect)
         return;
     EnsureGLResources();
     const float s = fUIScale();
-    const float fRootHeight = poRoot() ? float(poRoot()->oRect().vecMax.y - poRoot()->oRect().vecMin.y) : 0.0f;
+    const float fRootHeight = poRoot() ? float(iYRectHeight(poRoot()->oRect())) : 0.0f;
     const auto iPixel = [](float f) { return int(std::floor(f + 0.5f)); };
     const int x0 = iPixel(float(rect.vecMin.x) * s);
     const int y0 = iPixel((fRootHeight - float(rect.vecMax.y)) * s);
