@@ -1,5 +1,5 @@
 // The mesh import road on a binary STL of about 10 million triangles built in memory: read,
-// weld (the import weld) and split, in triangles per second, beside its plain reference (a
+// weld (the import weld, which drops the merged vertices) and split, in triangles per second, beside its plain reference (a
 // plain read, a hash weld and a union-find split of the same image; ratio rows time the two
 // in turn on 8 threads and on one), the memory floor of this machine (one plain pass
 // copying the same file image) and the three stages alone.
@@ -131,7 +131,7 @@ void BM_ReadWeldSplit(benchmark::State& oState)
     for (auto _ : oState)
     {
         auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
-        const auto oWeld = po->oWeldVerticesWithTheSamePosition(oImport, nullptr);
+        const auto oWeld = po->oWeldVerticesDroppingMerged(oImport, nullptr);
         po->ReportReduction();
         po->SplitIntoSolids(nullptr);
         if (po->mapSolidTriangleCount.size() != size_t(nGrid * nGrid) || oWeld.second != 0)
@@ -349,7 +349,7 @@ void BM_RatioImport(benchmark::State& oState)
         const auto fnImport = [&]
         {
             auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
-            po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr);
+            po->oWeldVerticesDroppingMerged(Kv::CVoxelSize(10.0f), nullptr);
             po->ReportReduction();
             po->SplitIntoSolids(nullptr);
             bSplitOk = bSplitOk && po->mapSolidTriangleCount.size() == size_t(nGrid * nGrid);
@@ -402,7 +402,7 @@ void BM_ImportSteps(benchmark::State& oState)
         std::shared_ptr<Kv::CMeshIOData> po;
         const std::array<std::function<void()>, 4> afnSteps = {
             [&] { po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage()); },
-            [&] { po->oWeldVerticesWithTheSamePosition(Kv::CVoxelSize(10.0f), nullptr); },
+            [&] { po->oWeldVerticesDroppingMerged(Kv::CVoxelSize(10.0f), nullptr); },
             [&] { po->ReportReduction(); }, [&] { po->SplitIntoSolids(nullptr); }};
         for (size_t i = 0; i < 4; ++i)
         {
@@ -466,7 +466,7 @@ void BM_WeldOnly(benchmark::State& oState)
         oState.PauseTiming();
         auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
         oState.ResumeTiming();
-        benchmark::DoNotOptimize(po->oWeldVerticesWithTheSamePosition(oImport, nullptr));
+        benchmark::DoNotOptimize(po->oWeldVerticesDroppingMerged(oImport, nullptr));
     }
     SetTriangleRate(oState);
 }
@@ -478,7 +478,7 @@ void BM_SplitOnly(benchmark::State& oState)
     {
         oState.PauseTiming();
         auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
-        po->oWeldVerticesWithTheSamePosition(oImport, nullptr);
+        po->oWeldVerticesDroppingMerged(oImport, nullptr);
         po->ReportReduction();
         oState.ResumeTiming();
         po->SplitIntoSolids(nullptr);

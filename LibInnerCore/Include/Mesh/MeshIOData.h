@@ -130,6 +130,13 @@ public:
     // triangles deleted). Nothing on indexed data.
     std::pair<uint32_t, uint32_t> oWeldVerticesWithTheSamePosition(const CVoxelSize& oVoxelSize,
                                                                    IYActionProgress* poProgress);
+    // The same weld for a buffer as the readers leave it (tag i at index i, no vertex
+    // colours): the same heads, corners, normals, deletions and counts, but the merged
+    // vertices leave the buffer, the heads keeping their order. Exact repeats of a position
+    // are found by hashing, so that only distinct positions are sorted. Any other buffer
+    // goes through the weld above.
+    std::pair<uint32_t, uint32_t> oWeldVerticesDroppingMerged(const CVoxelSize& oVoxelSize,
+                                                              IYActionProgress* poProgress);
     // Soup only: matches edges pairwise and merges the corners of matched pairs; warns
     // about edges left without a partner.
     void WeldVertices(const CVoxelSize& oVoxelSize, bool* pbNakedEdges, IYActionProgress* poProgress);

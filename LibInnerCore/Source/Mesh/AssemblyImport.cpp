@@ -124,7 +124,10 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
 
     BeginPhase(0.7f);
     const CVoxelSize oWeldSize(10.0f);
-    const auto [nMerged, nDegenerate] = poMesh->oWeldVerticesWithTheSamePosition(oWeldSize, &oProgress);
+    // The decimator takes the buffer with its merged vertices; the split alone needs none.
+    const auto [nMerged, nDegenerate] = bSimplify
+                                            ? poMesh->oWeldVerticesWithTheSamePosition(oWeldSize, &oProgress)
+                                            : poMesh->oWeldVerticesDroppingMerged(oWeldSize, &oProgress);
     if (nMerged > 0)
         ReportLevel("Info", strPath + YTr(": Mesh data processing removed ") + strNumber(nMerged) +
                                 YTr(" duplicate vertices."));

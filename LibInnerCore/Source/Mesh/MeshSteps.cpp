@@ -97,6 +97,11 @@ inline uint32_t nKeyWord(const SVertexBytes& o, int w)
     return nOrderedBitsOf(n);
 }
 
+inline uint32_t nKeyWord(const SPositionRecord& o, int w)
+{
+    return o.anKey[w];
+}
+
 template <class R> uint32_t nRadixDigit(const R& o, int d)
 {
     return (nKeyWord(o, d / 2) >> (16 * (d % 2))) & 0xFFFF;
@@ -468,6 +473,11 @@ std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh, bool bIn
     RadixSort(aRecords, n);
     ApplyOrder(oMesh, aRecords.get());
     return nullptr;
+}
+
+void SortPositionRecords(SPositionRecord* aRecords, SPositionRecord* aScratch, size_t n)
+{
+    RadixSortInto(aRecords, aScratch, n, true);
 }
 
 void SortVerticesByKey(CMeshIOData& oMesh)

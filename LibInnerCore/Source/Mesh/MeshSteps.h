@@ -186,6 +186,17 @@ inline uint32_t nOrderedBits(float f)
 // Null when the sort used none of that size. bInCreationOrder says that tag i is at index i
 // (as bHasCreationTags reports it): the vertices then sort as they are, with no gather.
 std::unique_ptr<std::byte[]> SortVerticesByPosition(CMeshIOData& oMesh, bool bInCreationOrder);
+// A position's sort key, the ordered bits of x, y and z (the least significant first), and a
+// number its owner keeps with it.
+struct SPositionRecord
+{
+    static constexpr int nKeyWords = 3;
+    uint32_t anKey[3];
+    uint32_t nIndex;
+};
+// Sorts n records in place by key, (z, y, x), equal keys keeping their order, through n
+// records of scratch.
+void SortPositionRecords(SPositionRecord* aRecords, SPositionRecord* aScratch, size_t n);
 // Reorders the vertices by (sort key, z, y, x), equal ones keeping their order, and the
 // vertex colours with them.
 void SortVerticesByKey(CMeshIOData& oMesh);
@@ -211,6 +222,72 @@ inline float fDistanceSquared(const TY3Vector<float>& a, const TY3Vector<float>&
     const float dy = a.y - b.y;
     const float dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
+}
+
+// The import weld's runs over n positions in (z, y, x) order: each position joins its run's
+// head when no further than tol from it (squared, as fDistanceSquared compares), otherwise it
+// heads a run of its own. Each compares with its run's head, never with its predecessor, so
+// a run cannot creep further than tol from where it started. A position whose z lies more
+// than tol above its predecessor's is further than tol from every earlier one (the order is
+// by z first), so it heads a run whatever came before: the runs are walked in stretches that
+// start at such positions, each stretch on one thread, and the heads do not depend on the
+// chunks. fnPosition(k) gives position k; fnVisit(k, nHead) receives each position with its
+// head (k itself for a head), in order within a stretch. nMerged receives the number of
+// positions that joined a head. Returns false when the step was aborted.
+template <class FPosition, class FVisit>
+bool bWalkWeldRuns(CStepProgress& oProgress, size_t n, float fTolSquared, const FPosition& fnPosition,
+                   const FVisit& fnVisit, size_t& nMerged)
+{
+    nMerged = 0;
+    if (n == 0)
+        return true;
+    const size_t nChunks = nChunkCount(n);
+    // The squares compare as the distance test's do: the float sum of squares is never below
+    // its z term.
+    const auto bStartsStretch = [&](size_t k)
+    {
+        const float dz = fnPosition(k).z - fnPosition(k - 1).z;
+        return dz * dz > fTolSquared;
+    };
+    // Stretch c starts at the first such position at or behind the start of chunk c (0 for
+    // chunk 0); a chunk without one leaves its items to the stretch before it.
+    std::vector<size_t> anStretchBegin(nChunks + 1, n);
+    ForEachChunk(n, nChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     size_t k = std::max<size_t>(nBegin, 1);
+                     while (k < nEnd && !bStartsStretch(k))
+                         ++k;
+                     anStretchBegin[c] = c == 0 ? 0 : k < nEnd ? k : n;
+                 });
+    std::vector<size_t> anMergedIn(nChunks, 0);
+    const bool bDone = bForEachChunk(oProgress, n, nChunks,
+                                     [&](size_t c, size_t, size_t, const auto& fnStop)
+                                     {
+                                         const size_t nBegin = anStretchBegin[c];
+                                         if (nBegin >= n)
+                                             return;
+                                         // The stretch ends where the next one that starts begins.
+                                         size_t nEnd = n;
+                                         for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
+                                             nEnd = anStretchBegin[d];
+                                         size_t nHead = nBegin, nMergedHere = 0;
+                                         fnVisit(nBegin, nBegin);
+                                         for (size_t k = nBegin + 1; k < nEnd; ++k)
+                                         {
+                                             if (fnStop(k))
+                                                 break;
+                                             if (fDistanceSquared(fnPosition(k), fnPosition(nHead)) > fTolSquared)
+                                                 nHead = k;
+                                             else
+                                                 ++nMergedHere;
+                                             fnVisit(k, nHead);
+                                         }
+                                         anMergedIn[c] = nMergedHere;
+                                     });
+    for (size_t nHere : anMergedIn)
+        nMerged += nHere;
+    return bDone;
 }
 
 // Creation index held in a weld's tag.

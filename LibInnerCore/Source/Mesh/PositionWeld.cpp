@@ -68,75 +68,26 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
         abWorking = aFreshArray<std::byte>(nWorkingBytes);
     }
 
-    const size_t nChunks = nChunkCount(n);
     oProgress.BeginStep(1);
     // The triangles name vertices by creation index: the merge writes each vertex's head
     // (a sorted position) and the head's position at its creation index, so that a corner
     // finds both in one lookup, without a read of the head vertex anywhere in the order.
     SRunHead* const aHeadOfCreated = reinterpret_cast<SRunHead*>(abWorking.get());
 
-    // Each vertex compares with its run's head, never with its predecessor, so a run cannot
-    // creep further than tol from where it started. A vertex whose z lies more than tol above
-    // its predecessor's is further than tol from every earlier vertex (the order is by z
-    // first), so it heads a run whatever came before: the runs are merged in stretches that
-    // start at such vertices, each stretch on one thread. The squares compare as the
-    // distance test's do: the float sum of squares is never below its z term.
+    // Each vertex writes its run's head and the head's position at its creation index.
     oProgress.BeginStep(2);
-    const auto bStartsStretch = [&](size_t k)
-    {
-        const float dz = aVertices[k].vecPosition.z - aVertices[k - 1].vecPosition.z;
-        return dz * dz > fTolSquared;
-    };
-    // Stretch c starts at the first such vertex at or behind the start of chunk c (vertex 0
-    // for chunk 0); a chunk without one leaves its items to the stretch before it.
-    std::vector<size_t> anStretchBegin(nChunks + 1, n);
-    ForEachChunk(n, nChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     size_t k = std::max<size_t>(nBegin, 1);
-                     while (k < nEnd && !bStartsStretch(k))
-                         ++k;
-                     anStretchBegin[c] = c == 0 ? 0 : k < nEnd ? k : n;
-                 });
-    std::vector<uint32_t> anMergedIn(nChunks, 0);
-    const bool bMerged =
-        bForEachChunk(oProgress, n, nChunks,
-                      [&](size_t c, size_t, size_t, const auto& fnStop)
-                      {
-                          const size_t nBegin = anStretchBegin[c];
-                          if (nBegin >= n)
-                              return;
-                          // The stretch ends where the next one that starts begins.
-                          size_t nEnd = n;
-                          for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
-                              nEnd = anStretchBegin[d];
-                          aHeadOfCreated[nCreationIndex(aVertices[nBegin].nTag)] = {
-                              uint32_t(nBegin), aVertices[nBegin].vecPosition};
-                          uint32_t nHead = uint32_t(nBegin), nMergedHere = 0;
-                          for (size_t k = nBegin + 1; k < nEnd; ++k)
-                          {
-                              if (fnStop(k))
-                                  break;
-                              CVertex& o = aVertices[k];
-                              const CVertex& oHead = aVertices[nHead];
-                              if (o.nTag == nDeletedTag || oHead.nTag == nDeletedTag ||
-                                  fDistanceSquared(o.vecPosition, oHead.vecPosition) > fTolSquared)
-                              {
-                                  nHead = uint32_t(k);
-                                  aHeadOfCreated[nCreationIndex(o.nTag)] = {uint32_t(k), o.vecPosition};
-                              }
-                              else
-                              {
-                                  aHeadOfCreated[nCreationIndex(o.nTag)] = {nHead, oHead.vecPosition};
-                                  o.nTag = nDeletedTag;
-                                  ++nMergedHere;
-                              }
-                          }
-                          anMergedIn[c] = nMergedHere;
-                      });
-    uint32_t nMerged = 0;
-    for (uint32_t nHere : anMergedIn)
-        nMerged += nHere;
+    size_t nMergedVertices = 0;
+    const bool bMerged = bWalkWeldRuns(
+        oProgress, n, fTolSquared, [&](size_t k) -> const TY3Vector<float>& { return aVertices[k].vecPosition; },
+        [&](size_t k, size_t nHead)
+        {
+            CVertex& o = aVertices[k];
+            aHeadOfCreated[nCreationIndex(o.nTag)] = {uint32_t(nHead), aVertices[nHead].vecPosition};
+            if (nHead != k)
+                o.nTag = nDeletedTag;
+        },
+        nMergedVertices);
+    const uint32_t nMerged = uint32_t(nMergedVertices);
     if (!bMerged)
         return {nMerged, 0};
 

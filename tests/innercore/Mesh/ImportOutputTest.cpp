@@ -4,9 +4,12 @@
 // slots, normal bits and key) and both solid maps. The inputs are large enough to be cut
 // into many chunks. The expected digests were taken from the one-thread implementation; each
 // case also runs inside a pool task, where every chunk runs inline and in order, and must
-// give the same digest there.
+// give the same digest there. The weld that drops the merged vertices is held against the
+// full one.
 
 #include "Concurrency/ThreadPool.h"
+#include "Mesh/Assembly.h"
+#include "Mesh/Solid.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include "MeshTestSupport.h"
@@ -249,5 +252,109 @@ TEST(ImportOutput, SameBuffersAsOnOneThread)
         YThreadPool::poGlobal()->AddWork([&] { nOnWorker = ImportOutputTest::nBufferDigest(*c.fnRun()); });
         YThreadPool::poGlobal()->WaitForWork(false);
         EXPECT_EQ(nOnWorker, nDigest);
+    }
+}
+
+// The weld that drops the merged vertices leaves the full weld's heads: the same vertices in
+// the same order, every corner on the same head, the same normals, keys and counts; after
+// the reduction and the split the same solids, and the same assembly built from them. On a
+// pool worker it gives the same buffer.
+TEST(ImportOutput, DroppingMergedVerticesLeavesTheHeads)
+{
+    using ImportOutputTest::abSeparateFacetsImage;
+    using ImportOutputTest::abSignedZeroImage;
+    using ImportOutputTest::abTetrahedraImage;
+    CReportListener oReports;
+    const Kv::CVoxelSize oImport(10.0f);
+    const auto fnSTL = [](const QByteArray& ab)
+    { return [ab] { return Kv::poReadSTL(QStringLiteral("tetrahedra.stl"), ab); }; };
+    const struct
+    {
+        const char* szCase;
+        std::function<std::shared_ptr<CMeshIOData>()> fnRead;
+        bool bAssembly;
+    } aCases[] = {
+        {"bunny", [] { return poReadInMillimetres("bunny-closed.stl"); }, true},
+        {"tetrahedra, 12 layers", fnSTL(abTetrahedraImage(120, 12)), false},
+        {"tetrahedra, one layer", fnSTL(abTetrahedraImage(300, 1)), false},
+        {"tetrahedra, few", fnSTL(abTetrahedraImage(12, 2)), true},
+        {"signed zeros", fnSTL(abSignedZeroImage(130)), false},
+        {"facets sharing no corner", fnSTL(abSeparateFacetsImage(70000)), false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szCase);
+        const auto poFull = c.fnRead(), poDropping = c.fnRead();
+        ASSERT_NE(poFull, nullptr);
+        ASSERT_NE(poDropping, nullptr);
+        EXPECT_EQ(poDropping->oWeldVerticesDroppingMerged(oImport, nullptr),
+                  poFull->oWeldVerticesWithTheSamePosition(oImport, nullptr));
+
+        // Each head's place among the heads.
+        std::vector<uint32_t> anPlace(poFull->aVertices.size(), UINT32_MAX);
+        uint32_t nHeads = 0;
+        for (size_t v = 0; v < poFull->aVertices.size(); ++v)
+            if (poFull->aVertices[v].nTag != CMeshIOData::nDeletedTag)
+                anPlace[v] = nHeads++;
+        const auto ExpectSameBuffers = [&]
+        {
+            ASSERT_EQ(poDropping->aVertices.size(), nHeads);
+            for (size_t v = 0; v < poFull->aVertices.size(); ++v)
+                if (anPlace[v] != UINT32_MAX)
+                {
+                    const CMeshIOData::CVertex &a = poFull->aVertices[v], &b = poDropping->aVertices[anPlace[v]];
+                    ASSERT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << "vertex " << v;
+                }
+            ASSERT_EQ(poDropping->aTriangles.size(), poFull->aTriangles.size());
+            for (size_t t = 0; t < poFull->aTriangles.size(); ++t)
+            {
+                const CMeshIOData::CTriangle &a = poFull->aTriangles[t], &b = poDropping->aTriangles[t];
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(b.anVertices[k], anPlace[a.anVertices[k]]) << "triangle " << t;
+                ASSERT_EQ(std::memcmp(a.anSlots, b.anSlots, sizeof(a.anSlots)), 0) << "triangle " << t;
+                if (a.nKey != CMeshIOData::nDeletedTag)
+                    ASSERT_EQ(std::memcmp(&a.vecNormal, &b.vecNormal, sizeof(a.vecNormal)), 0) << "triangle " << t;
+                ASSERT_EQ(a.nKey, b.nKey) << "triangle " << t;
+            }
+        };
+        ExpectSameBuffers();
+        for (const auto& po : {poFull, poDropping})
+        {
+            po->ReportReduction();
+            po->SplitIntoSolids(nullptr);
+        }
+        ExpectSameBuffers();
+        EXPECT_EQ(poDropping->mapSolidTriangleCount, poFull->mapSolidTriangleCount);
+        EXPECT_EQ(poDropping->mapSolidVertexCount, poFull->mapSolidVertexCount);
+
+        if (c.bAssembly)
+        {
+            const auto poAssembly = [](const std::shared_ptr<CMeshIOData>& po)
+            {
+                return Kv::CAssembly::poFromMeshData(po, QStringLiteral("part.stl"), nullptr,
+                                                     Kv::CAssembly::eOpenMeshClose,
+                                                     Kv::CAssembly::eNonManifoldFuzzy, Kv::CAssembly::eCavityFill);
+            };
+            const auto poA = poAssembly(poFull), poB = poAssembly(poDropping);
+            ASSERT_TRUE(poA && poB);
+            ASSERT_EQ(poB->nSolidCount(), poA->nSolidCount());
+            for (size_t s = 0; s < poA->nSolidCount(); ++s)
+            {
+                EXPECT_EQ(poB->apoSolids()[s]->aVertices, poA->apoSolids()[s]->aVertices) << "solid " << s;
+                EXPECT_EQ(poB->apoSolids()[s]->aTriangles, poA->apoSolids()[s]->aTriangles) << "solid " << s;
+            }
+        }
+
+        const auto fnDropping = [&]
+        {
+            auto po = c.fnRead();
+            po->oWeldVerticesDroppingMerged(oImport, nullptr);
+            return ImportOutputTest::nBufferDigest(*po);
+        };
+        const uint64_t nHere = fnDropping();
+        uint64_t nOnWorker = 0;
+        YThreadPool::poGlobal()->AddWork([&] { nOnWorker = fnDropping(); });
+        YThreadPool::poGlobal()->WaitForWork(false);
+        EXPECT_EQ(nOnWorker, nHere);
     }
 }

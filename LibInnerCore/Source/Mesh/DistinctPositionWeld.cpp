@@ -1,0 +1,340 @@
+// The import weld on a buffer read just now, keeping only the heads: exact repeats of a
+// position are found through a hash table, so that only the distinct positions are sorted and
+// walked, and the merged vertices leave the buffer.
+
+#include "Math/VectorGeometry.h"
+#include "Mesh/MeshIOData.h"
+#include "MeshSteps.h"
+#include "Platform/HeapReuse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace Kv
+{
+
+using namespace MeshSteps;
+
+namespace
+{
+
+// A position as the sort orders it: the ordered bits of x, y and z, one key for -0 and +0.
+struct SPositionKey
+{
+    uint32_t x, y, z;
+    bool operator==(const SPositionKey&) const = default;
+};
+
+inline SPositionKey oKeyOf(const TY3Vector<float>& v)
+{
+    return {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)};
+}
+
+// Mixed so that the top bits, which pick the slot, depend on every bit of the key.
+uint64_t nHashOf(const SPositionKey& o)
+{
+    uint64_t h = (o.x * 0x9E3779B97F4A7C15ull) ^ (o.y * 0xC2B2AE3D27D4EB4Full) ^ (o.z * 0x165667B19E3779F9ull);
+    h ^= h >> 31;
+    return h * 0xD6E8FEB86659FD93ull;
+}
+
+// The slots of recently seen positions, per chunk: the corners of neighbouring triangles,
+// which share positions, lie close together in a file, so that most vertices find their slot
+// here rather than in the table.
+struct SRecentSlot
+{
+    SPositionKey oKey;
+    uint32_t nSlot;
+};
+constexpr int nRecentBits = 12;
+// How far ahead the passes over the distinct positions fetch what lies anywhere in memory.
+constexpr size_t nFetchAhead = 16;
+
+// The position a key stands for (+0 for either zero, which the distance tests do not tell
+// apart).
+float fFromOrderedBits(uint32_t n)
+{
+    return std::bit_cast<float>(n & 0x80000000u ? n & 0x7FFFFFFFu : ~n);
+}
+
+TY3Vector<float> vecPositionOf(const SPositionRecord& o)
+{
+    return {fFromOrderedBits(o.anKey[0]), fFromOrderedBits(o.anKey[1]), fFromOrderedBits(o.anKey[2])};
+}
+
+} // namespace
+
+std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVoxelSize& oVoxelSize,
+                                                                       IYActionProgress* poProgress)
+{
+    static const char* const szWeldName = "CMeshIOData::oWeldVerticesDroppingMerged";
+    if (aVertices.size() < 3 || aTriangles.empty() || bIndexed || !aVertexColors.empty())
+        return oWeldVerticesWithTheSamePosition(oVoxelSize, poProgress);
+    bool bInCreationOrder = false;
+    if (!bHasCreationTags(*this, szWeldName, &bInCreationOrder))
+        return {0, 0};
+    if (!bInCreationOrder)
+        return oWeldVerticesWithTheSamePosition(oVoxelSize, poProgress);
+    static_assert(std::is_trivially_copyable_v<CVertex>, "vertices move as bytes");
+
+    const float fTol = fWeldTolerance(oVoxelSize);
+    const float fTolSquared = fTol * fTol;
+    const uint32_t n = uint32_t(aVertices.size());
+    const size_t nChunks = nChunkCount(n);
+    CStepProgress oProgress(poProgress, {0.4f, 0.05f, 0.15f, 0.1f, 0.05f, 0.25f});
+
+    // One working block the size of the vertices, handed to the split afterwards, holds the
+    // slot table (at most two thirds full when every position is distinct) and each
+    // vertex's slot. A slot holds the first vertex of its position plus one (0: empty) until
+    // the vertices' new places are known, then the new place of that position's head.
+    int nSlotBits = 1;
+    while ((size_t(1) << nSlotBits) < size_t(n) + n / 2)
+        ++nSlotBits;
+    const size_t nSlots = size_t(1) << nSlotBits;
+    const size_t nWorkingBytes = sizeof(CVertex) * size_t(n);
+    static_assert(sizeof(CVertex) >= 4 * sizeof(uint32_t), "three slots and a vertex's slot per vertex fit");
+    auto abWorking = aFreshArray<std::byte>(nWorkingBytes);
+    uint32_t* const anSlot = reinterpret_cast<uint32_t*>(abWorking.get());
+    uint32_t* const anSlotOf = anSlot + nSlots;
+    ForEachChunk(nSlots, nChunkCount(nSlots), [&](size_t, size_t nBegin, size_t nEnd)
+                 { std::fill(anSlot + nBegin, anSlot + nEnd, 0u); });
+    // The working arrays below take the rest of the block while it lasts, so that the
+    // split finds their pages mapped; fresh memory beyond that.
+    std::byte* pFree = reinterpret_cast<std::byte*>(anSlotOf + n);
+    std::vector<std::unique_ptr<std::byte[]>> aabFresh;
+    const auto pTake = [&](size_t nBytes) -> std::byte*
+    {
+        // Whole cache lines, so that no two arrays share one.
+        constexpr size_t nLine = 64;
+        nBytes = (nBytes + nLine - 1) / nLine * nLine;
+        const size_t nAt = std::min((size_t(pFree - abWorking.get()) + nLine - 1) / nLine * nLine, nWorkingBytes);
+        if (nWorkingBytes - nAt >= nBytes)
+        {
+            pFree = abWorking.get() + nAt + nBytes;
+            return abWorking.get() + nAt;
+        }
+        aabFresh.push_back(aFreshArray<std::byte>(nBytes));
+        return aabFresh.back().get();
+    };
+
+    // Every vertex finds or claims the slot of its position; the lowest vertex of a position
+    // ends in the slot whatever the threads' order, and each chunk lists the positions whose
+    // slots it claimed.
+    oProgress.BeginStep(0);
+    std::vector<std::vector<SPositionRecord>> aaoClaimed(nChunks);
+    const bool bHashed = bForEachChunk(
+        oProgress, n, nChunks,
+        [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+        {
+            std::vector<SPositionRecord>& aoClaimed = aaoClaimed[c];
+            aoClaimed.reserve((nEnd - nBegin) / 4);
+            Platform::AdviseLargePagesForGrowth(aoClaimed);
+            // A recent slot found here was claimed by a lower vertex of this chunk: the slot
+            // holds that vertex or a lower one already.
+            auto aRecent = std::make_unique_for_overwrite<SRecentSlot[]>(size_t(1) << nRecentBits);
+            std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecentSlot{{}, UINT32_MAX});
+            const auto oRecentOf = [&](uint64_t nHash) -> SRecentSlot&
+            { return aRecent[nHash & ((1u << nRecentBits) - 1)]; };
+            // Keys and hashes are taken some way ahead, where the table's slot is fetched
+            // unless a recent slot will serve.
+            constexpr size_t nAhead = 32;
+            struct SAhead
+            {
+                SPositionKey oKey;
+                uint64_t nHash;
+            } aoAhead[nAhead];
+            const auto LookAhead = [&](size_t j)
+            {
+                SAhead& o = aoAhead[j % nAhead];
+                o.oKey = oKeyOf(aVertices[j].vecPosition);
+                o.nHash = nHashOf(o.oKey);
+                const SRecentSlot& oRecent = oRecentOf(o.nHash);
+                if (oRecent.nSlot == UINT32_MAX || !(oRecent.oKey == o.oKey))
+                    __builtin_prefetch(&anSlot[o.nHash >> (64 - nSlotBits)], 1);
+            };
+            for (size_t j = nBegin; j < std::min(nEnd, nBegin + nAhead); ++j)
+                LookAhead(j);
+            for (size_t i = nBegin; i < nEnd; ++i)
+            {
+                if (fnStop(i))
+                    return;
+                const SAhead oHere = aoAhead[i % nAhead];
+                if (i + nAhead < nEnd)
+                    LookAhead(i + nAhead);
+                const SPositionKey& oKey = oHere.oKey;
+                SRecentSlot& oRecent = oRecentOf(oHere.nHash);
+                if (oRecent.nSlot != UINT32_MAX && oRecent.oKey == oKey)
+                {
+                    anSlotOf[i] = oRecent.nSlot;
+                    continue;
+                }
+                const uint32_t nMine = uint32_t(i) + 1;
+                size_t s = size_t(oHere.nHash >> (64 - nSlotBits));
+                // The vertices do not change in this pass, so the slots need no ordering
+                // beyond their own.
+                for (;; s = (s + 1) & (nSlots - 1))
+                {
+                    std::atomic_ref<uint32_t> oSlot(anSlot[s]);
+                    uint32_t nHeld = oSlot.load(std::memory_order_relaxed);
+                    if (nHeld == 0 && oSlot.compare_exchange_strong(nHeld, nMine, std::memory_order_relaxed))
+                    {
+                        aoClaimed.push_back({{oKey.x, oKey.y, oKey.z}, uint32_t(s)});
+                        break;
+                    }
+                    if (!(oKeyOf(aVertices[nHeld - 1].vecPosition) == oKey))
+                        continue;
+                    while (nMine < nHeld && !oSlot.compare_exchange_weak(nHeld, nMine, std::memory_order_relaxed))
+                    {
+                    }
+                    break;
+                }
+                oRecent = {oKey, uint32_t(s)};
+                anSlotOf[i] = uint32_t(s);
+            }
+        });
+    if (!bHashed)
+        return {0, 0};
+
+    // The distinct positions' keys with their slots, sorted by (z, y, x): the keys differ,
+    // so the order does not depend on which vertex claimed a slot.
+    oProgress.BeginStep(1);
+    std::vector<size_t> anClaimedBefore(nChunks + 1, 0);
+    for (size_t c = 0; c < nChunks; ++c)
+        anClaimedBefore[c + 1] = anClaimedBefore[c] + aaoClaimed[c].size();
+    const size_t nDistinct = anClaimedBefore[nChunks];
+    SPositionRecord* const aRecords = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
+    SPositionRecord* const aScratch = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
+    ForEachChunk(nChunks, nChunks,
+                 [&](size_t c, size_t, size_t)
+                 {
+                     std::copy(aaoClaimed[c].begin(), aaoClaimed[c].end(), aRecords + anClaimedBefore[c]);
+                     std::vector<SPositionRecord>().swap(aaoClaimed[c]);
+                 });
+    oProgress.BeginStep(2);
+    SortPositionRecords(aRecords, aScratch, nDistinct);
+    if (oProgress.bAbort())
+        return {0, 0};
+
+    // The runs over the distinct positions, as their keys give them back.
+    oProgress.BeginStep(3);
+    const size_t nDistinctChunks = nChunkCount(nDistinct);
+    uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
+    size_t nRunMerged = 0;
+    if (!bWalkWeldRuns(
+            oProgress, nDistinct, fTolSquared,
+            [&](size_t k) { return vecPositionOf(aRecords[k]); },
+            [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
+        return {0, 0};
+
+    // The heads keep their order: each takes the number of heads before it as its new place
+    // (in its own entry, marked) and a copy of the first vertex of its position, and then every
+    // slot takes the new place of its position's head.
+    oProgress.BeginStep(4);
+    std::vector<uint32_t> anHeadsBefore(nDistinctChunks + 1, 0);
+    ForEachChunk(nDistinct, nDistinctChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     uint32_t nHere = 0;
+                     for (size_t k = nBegin; k < nEnd; ++k)
+                         nHere += anHead[k] == k;
+                     anHeadsBefore[c + 1] = nHere;
+                 });
+    for (size_t c = 0; c < nDistinctChunks; ++c)
+        anHeadsBefore[c + 1] += anHeadsBefore[c];
+    const uint32_t nHeads = anHeadsBefore[nDistinctChunks];
+    constexpr uint32_t nPlaced = 0x80000000u;
+    std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
+    ForEachChunk(nDistinct, nDistinctChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     // Slots and vertices lie anywhere: the slots some way ahead are fetched,
+                     // and the vertices of the slots that have arrived.
+                     uint32_t nPlace = anHeadsBefore[c];
+                     for (size_t k = nBegin; k < nEnd; ++k)
+                     {
+                         if (k + nFetchAhead < nEnd)
+                             __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex]);
+                         if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
+                             __builtin_prefetch(&aVertices[anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1]);
+                         if (anHead[k] != k)
+                             continue;
+                         std::memcpy(abHeads + sizeof(CVertex) * nPlace,
+                                     &aVertices[anSlot[aRecords[k].nIndex] - 1], sizeof(CVertex));
+                         anHead[k] = nPlace++ | nPlaced;
+                     }
+                 });
+    ForEachChunk(nDistinct, nDistinctChunks,
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     for (size_t k = nBegin; k < nEnd; ++k)
+                     {
+                         if (k + nFetchAhead < nEnd)
+                             __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
+                         const uint32_t nEntry = anHead[k];
+                         anSlot[aRecords[k].nIndex] = (nEntry & nPlaced ? nEntry : anHead[nEntry]) & ~nPlaced;
+                     }
+                 });
+    if (oProgress.bAbort())
+        return {0, 0};
+
+    // From here on the buffer changes, and the step runs to its end.
+    ForEachChunk(nHeads, nChunkCount(nHeads),
+                 [&](size_t, size_t nBegin, size_t nEnd)
+                 {
+                     std::memcpy(static_cast<void*>(aVertices.data() + nBegin), abHeads + sizeof(CVertex) * nBegin,
+                                 sizeof(CVertex) * (nEnd - nBegin));
+                 });
+    aVertices.resize(nHeads);
+
+    // Every corner takes its position's head; triangles whose corners meet are deleted, the
+    // others take the normal of the heads' positions.
+    oProgress.BeginStep(5);
+    const uint32_t nTriangles = uint32_t(aTriangles.size());
+    const size_t nTriangleChunks = nChunkCount(nTriangles);
+    std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
+    ForEachChunk(nTriangles, nTriangleChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     // The slots of triangles some way ahead are fetched while this one is
+                     // relinked, and the head vertices of triangles half as far ahead, whose
+                     // slots have arrived.
+                     constexpr size_t nAhead = 16;
+                     uint32_t nDeletedHere = 0;
+                     for (size_t t = nBegin; t < nEnd; ++t)
+                     {
+                         if (t + nAhead < nEnd)
+                             for (uint32_t v : aTriangles[t + nAhead].anVertices)
+                                 __builtin_prefetch(&anSlot[anSlotOf[v]]);
+                         if (t + nAhead / 2 < nEnd)
+                             for (uint32_t v : aTriangles[t + nAhead / 2].anVertices)
+                                 __builtin_prefetch(&aVertices.data()[anSlot[anSlotOf[v]]]);
+                         CTriangle& o = aTriangles[t];
+                         for (uint32_t& v : o.anVertices)
+                             v = anSlot[anSlotOf[v]];
+                         const uint32_t a = o.anVertices[0], b = o.anVertices[1], d = o.anVertices[2];
+                         if (a == b || b == d || a == d)
+                         {
+                             SetTriangleKey(uint32_t(t), nDeletedTag);
+                             ++nDeletedHere;
+                         }
+                         else
+                             o.vecNormal = vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition,
+                                                             aVertices[d].vecPosition);
+                     }
+                     anDeletedIn[c] = nDeletedHere;
+                 });
+    uint32_t nDeleted = 0;
+    for (uint32_t nHere : anDeletedIn)
+        nDeleted += nHere;
+    // The split that follows in an import needs less than this, and finds it mapped.
+    oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
+    return {n - nHeads, nDeleted};
+}
+
+} // namespace Kv
