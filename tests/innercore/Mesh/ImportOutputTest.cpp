@@ -313,7 +313,9 @@ TEST(ImportOutput, DroppingMergedVerticesLeavesTheHeads)
                     ASSERT_EQ(b.anVertices[k], anPlace[a.anVertices[k]]) << "triangle " << t;
                 ASSERT_EQ(std::memcmp(a.anSlots, b.anSlots, sizeof(a.anSlots)), 0) << "triangle " << t;
                 if (a.nKey != CMeshIOData::nDeletedTag)
+                {
                     ASSERT_EQ(std::memcmp(&a.vecNormal, &b.vecNormal, sizeof(a.vecNormal)), 0) << "triangle " << t;
+                }
                 ASSERT_EQ(a.nKey, b.nKey) << "triangle " << t;
             }
         };
