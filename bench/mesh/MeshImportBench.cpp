@@ -1,8 +1,8 @@
 // The mesh import road on a binary STL of about 10 million triangles built in memory: read,
-// weld (the import weld, which drops the merged vertices) and split, in triangles per second, beside its plain reference (a
-// plain read, a hash weld and a union-find split of the same image; ratio rows time the two
-// in turn on 8 threads and on one), the memory floor of this machine (one plain pass
-// copying the same file image) and the three stages alone.
+// weld (the import's weld, which drops the merged vertices) and split, in triangles per
+// second, beside its plain reference (a plain read, a hash weld and a union-find split of the
+// same image; ratio rows time the two in turn on 8 threads and on one), the memory floor of
+// this machine (one plain pass copying the same file image) and the three stages alone.
 //
 // The image holds a 10 x 10 grid of closed tori of 100,000 triangles each, in millimetres
 // (the import tolerance is 0.001 units), so the weld merges five of every six corners and
