@@ -360,3 +360,31 @@ TEST(ImportOutput, DroppingMergedVerticesLeavesTheHeads)
         EXPECT_EQ(nOnWorker, nHere);
     }
 }
+
+// A buffer the readers did not leave as it is (vertex colours, vertices out of creation
+// order) goes through the full weld.
+TEST(ImportOutput, DroppingMergedVerticesElsewhereWeldsInFull)
+{
+    CReportListener oReports;
+    const Kv::CVoxelSize oImport(10.0f);
+    const QByteArray ab = ImportOutputTest::abTetrahedraImage(40, 2);
+    const std::function<void(CMeshIOData&)> afnChange[] = {
+        [](CMeshIOData& o)
+        {
+            for (size_t v = 0; v < o.aVertices.size(); ++v)
+                o.aVertexColors.emplace_back(float(v % 11), float(v % 13), float(v % 17), 1.0f);
+        },
+        [](CMeshIOData& o) { std::swap(o.aVertices[0], o.aVertices[1]); },
+    };
+    for (const auto& fnChange : afnChange)
+    {
+        const auto poFull = Kv::poReadSTL(QStringLiteral("tetrahedra.stl"), ab);
+        const auto poDropping = Kv::poReadSTL(QStringLiteral("tetrahedra.stl"), ab);
+        ASSERT_TRUE(poFull && poDropping);
+        fnChange(*poFull);
+        fnChange(*poDropping);
+        EXPECT_EQ(poDropping->oWeldVerticesDroppingMerged(oImport, nullptr),
+                  poFull->oWeldVerticesWithTheSamePosition(oImport, nullptr));
+        EXPECT_EQ(ImportOutputTest::nBufferDigest(*poDropping), ImportOutputTest::nBufferDigest(*poFull));
+    }
+}
