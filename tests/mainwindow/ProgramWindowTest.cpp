@@ -104,11 +104,22 @@ public:
         const QString str = QString::fromUtf8(oTool.readAllStandardOutput()).trimmed();
         return str.isEmpty() ? QStringLiteral("ok") : str;
     }
-    // The window of that exact title, waited for; empty when none came.
+    // The window of that exact title, waited for; empty when none came. One search ends
+    // with an error when a window it reads goes away meanwhile, as windows do while a program
+    // starts, so the search is repeated until the window is found or the time is up.
     QString strWaitForWindow(const QString& strTitle)
     {
-        return strTool("timeout", {"60", "xdotool", "search", "--sync", "--name", "^" + strTitle + "$"}, 70000)
-            .section('\n', 0, 0);
+        QString strWindow;
+        if (!QTest::qWaitFor(
+                [&]
+                {
+                    strWindow =
+                        strTool("xdotool", {"search", "--name", "^" + strTitle + "$"}, 10000).section('\n', 0, 0);
+                    return !strWindow.isEmpty();
+                },
+                60000))
+            return {};
+        return strWindow;
     }
     QImage oScreen(const QString& strName)
     {
