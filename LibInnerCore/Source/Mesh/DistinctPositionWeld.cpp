@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -58,11 +57,6 @@ constexpr size_t nFetchAhead = 16;
 
 // The position a key stands for (+0 for either zero, which the distance tests do not tell
 // apart).
-float fFromOrderedBits(uint32_t n)
-{
-    return std::bit_cast<float>(n & 0x80000000u ? n & 0x7FFFFFFFu : ~n);
-}
-
 TY3Vector<float> vecPositionOf(const SPositionRecord& o)
 {
     return {fFromOrderedBits(o.anKey[0]), fFromOrderedBits(o.anKey[1]), fFromOrderedBits(o.anKey[2])};
@@ -225,6 +219,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
     oProgress.BeginStep(3);
     const size_t nDistinctChunks = nChunkCount(nDistinct);
     uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
+    // The vertices merged are counted from the heads below, exact repeats included.
     size_t nRunMerged = 0;
     if (!bWalkWeldRuns(
             oProgress, nDistinct, fTolSquared,

@@ -178,6 +178,11 @@ inline uint32_t nOrderedBits(float f)
 {
     return nOrderedBitsOf(std::bit_cast<uint32_t>(f));
 }
+// The float whose ordered bits n are (+0 for either zero).
+inline float fFromOrderedBits(uint32_t n)
+{
+    return std::bit_cast<float>(n & 0x80000000u ? n & 0x7FFFFFFFu : ~n);
+}
 
 // Reorders the vertices by (z, y, x), equal positions by creation index (the low 31 bits
 // of the tag, which must be a permutation of the indices), and the vertex colours with
