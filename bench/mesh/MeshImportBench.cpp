@@ -1,8 +1,9 @@
-// The mesh import road on a binary STL of about 10 million triangles built in memory: read,
-// weld (the import's weld, which drops the merged vertices) and split, in triangles per
-// second, beside its plain reference (a plain read, a hash weld and a union-find split of the
-// same image; ratio rows time the two in turn on 8 threads and on one), the memory floor of
-// this machine (one plain pass copying the same file image) and the three stages alone.
+// The mesh import road on a binary STL of about 10 million triangles built in memory: read
+// and weld in one (the import's, which drops the merged vertices and never makes them) and
+// split, in triangles per second, beside its plain reference (a plain read, a hash weld and
+// a union-find split of the same image; ratio rows time the two in turn on 8 threads and on
+// one), the memory floor of this machine (one plain pass copying the same file image), the
+// steps alone, and the read and the weld that text and OBJ images go through.
 //
 // The image holds a 10 x 10 grid of closed tori of 100,000 triangles each, in millimetres
 // (the import tolerance is 0.001 units), so the weld merges five of every six corners and
@@ -99,6 +100,12 @@ uint32_t nTriangles()
     return n;
 }
 
+// The image read and welded as the import does it, the weld's counts in oWeld.
+std::shared_ptr<Kv::CMeshIOData> poReadWelded(std::pair<uint32_t, uint32_t>& oWeld)
+{
+    return Kv::poReadWeldedSTL(QStringLiteral("tori.stl"), abImage(), Kv::CVoxelSize(10.0f), nullptr, oWeld);
+}
+
 // Page faults the whole process has taken so far.
 double dProcessPageFaults()
 {
@@ -127,11 +134,10 @@ void SetTriangleRate(benchmark::State& oState)
 
 void BM_ReadWeldSplit(benchmark::State& oState)
 {
-    const Kv::CVoxelSize oImport(10.0f);
     for (auto _ : oState)
     {
-        auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
-        const auto oWeld = po->oWeldVerticesDroppingMerged(oImport, nullptr);
+        std::pair<uint32_t, uint32_t> oWeld;
+        auto po = poReadWelded(oWeld);
         po->ReportReduction();
         po->SplitIntoSolids(nullptr);
         if (po->mapSolidTriangleCount.size() != size_t(nGrid * nGrid) || oWeld.second != 0)
@@ -348,8 +354,8 @@ void BM_RatioImport(benchmark::State& oState)
         const double dFaults0 = dProcessPageFaults();
         const auto fnImport = [&]
         {
-            auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
-            po->oWeldVerticesDroppingMerged(Kv::CVoxelSize(10.0f), nullptr);
+            std::pair<uint32_t, uint32_t> oWeld;
+            auto po = poReadWelded(oWeld);
             po->ReportReduction();
             po->SplitIntoSolids(nullptr);
             bSplitOk = bSplitOk && po->mapSolidTriangleCount.size() == size_t(nGrid * nGrid);
@@ -385,8 +391,8 @@ void BM_RatioImport(benchmark::State& oState)
     oState.counters["peer_faults"] = dPeerFaults / std::max(1, nPeer);
 }
 
-// The import road step by step, 5 rounds: for each step (read, weld with its sort, the
-// reduction report, split) its median time in ms, and per call its page faults on every
+// The import road step by step, 5 rounds: for each step (read and weld, the reduction
+// report, split) its median time in ms, and per call its page faults on every
 // thread (faults) and the large pages the machine handed out meanwhile (large; others'
 // programs count too). Argument 8: the pool and the caller; 1: inside one pool task.
 void BM_ImportSteps(benchmark::State& oState)
@@ -394,17 +400,17 @@ void BM_ImportSteps(benchmark::State& oState)
     const bool bOneThread = oState.range(0) == 1;
     YThreadPool* poPool = YThreadPool::poGlobal();
     constexpr int nRounds = 5;
-    static const char* const aszSteps[] = {"read", "weld", "reduce", "split"};
-    std::array<std::vector<double>, 4> aadMs;
-    std::array<double, 4> adFaults{}, adLarge{};
+    static const char* const aszSteps[] = {"read_weld", "reduce", "split"};
+    std::array<std::vector<double>, 3> aadMs;
+    std::array<double, 3> adFaults{}, adLarge{};
     const auto fnImport = [&]
     {
         std::shared_ptr<Kv::CMeshIOData> po;
-        const std::array<std::function<void()>, 4> afnSteps = {
-            [&] { po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage()); },
-            [&] { po->oWeldVerticesDroppingMerged(Kv::CVoxelSize(10.0f), nullptr); },
-            [&] { po->ReportReduction(); }, [&] { po->SplitIntoSolids(nullptr); }};
-        for (size_t i = 0; i < 4; ++i)
+        std::pair<uint32_t, uint32_t> oWeld;
+        const std::array<std::function<void()>, 3> afnSteps = {
+            [&] { po = poReadWelded(oWeld); }, [&] { po->ReportReduction(); },
+            [&] { po->SplitIntoSolids(nullptr); }};
+        for (size_t i = 0; i < afnSteps.size(); ++i)
         {
             const double dFaults0 = dProcessPageFaults(), dLarge0 = dLargePageFaults();
             const auto t0 = std::chrono::steady_clock::now();
@@ -415,7 +421,7 @@ void BM_ImportSteps(benchmark::State& oState)
             adLarge[i] += dLargePageFaults() - dLarge0;
         }
     };
-    // Made before the first round: the read step's time and faults are the read's alone.
+    // Made before the first round: the first step's time and faults are its own alone.
     abImage();
     for (auto _ : oState)
         for (int r = 0; r < nRounds; ++r)
@@ -426,7 +432,7 @@ void BM_ImportSteps(benchmark::State& oState)
             }
             else
                 fnImport();
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < aadMs.size(); ++i)
     {
         std::sort(aadMs[i].begin(), aadMs[i].end());
         const std::string str = aszSteps[i];
@@ -473,12 +479,11 @@ void BM_WeldOnly(benchmark::State& oState)
 
 void BM_SplitOnly(benchmark::State& oState)
 {
-    const Kv::CVoxelSize oImport(10.0f);
     for (auto _ : oState)
     {
         oState.PauseTiming();
-        auto po = Kv::poReadSTL(QStringLiteral("tori.stl"), abImage());
-        po->oWeldVerticesDroppingMerged(oImport, nullptr);
+        std::pair<uint32_t, uint32_t> oWeld;
+        auto po = poReadWelded(oWeld);
         po->ReportReduction();
         oState.ResumeTiming();
         po->SplitIntoSolids(nullptr);

@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace Kv
 {
@@ -18,6 +20,12 @@ namespace Kv
 // Binary when the image has a whole facet, a non-zero count and room for all facets
 // (extra bytes are ignored), else ASCII up to 1 GiB.
 std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteArray& abBytes);
+// What poReadSTL and then the mesh data's oWeldVerticesDroppingMerged with oWeldSize give
+// (the weld's counts in oWeld), on a binary image without making the vertices the weld would
+// drop. Null with the reason as poReadSTL; on an abort, mesh data that is not to be used.
+std::shared_ptr<CMeshIOData> poReadWeldedSTL(const QString& strFileName, const QByteArray& abBytes,
+                                             const CVoxelSize& oWeldSize, IYActionProgress* poProgress,
+                                             std::pair<uint32_t, uint32_t>& oWeld);
 // Triangles and quads; an image whose first face is an N-gon gives empty mesh data.
 std::shared_ptr<CMeshIOData> poReadOBJ(const QString& strFileName, const QByteArray& abBytes);
 

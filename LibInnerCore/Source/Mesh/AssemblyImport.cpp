@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <utility>
+
 namespace Kv
 {
 
@@ -95,7 +98,10 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
     };
 
     BeginPhase(0.03f);
+    const CVoxelSize oWeldSize(10.0f);
     std::shared_ptr<CMeshIOData> poMesh;
+    // (vertices merged, triangles deleted) once the mesh data is welded.
+    std::optional<std::pair<uint32_t, uint32_t>> oWelded;
     {
         const QByteArray abBytes = oYLoadAsset(strPath);
         // Nothing found: say so, rather than let the readers call an absent file's format
@@ -116,18 +122,27 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
         }
         if (QFileInfo(strPath).suffix().compare(QLatin1String("obj"), Qt::CaseInsensitive) == 0)
             poMesh = poReadOBJ(strPath, abBytes);
-        else
+        else if (bSimplify)
             poMesh = poReadSTL(strPath, abBytes);
+        else
+        {
+            // Read and welded in one: the weld's vertices are never made.
+            BeginPhase(0.7f);
+            oWelded.emplace();
+            poMesh = poReadWeldedSTL(strPath, abBytes, oWeldSize, &oProgress, *oWelded);
+        }
     }
     if (!poMesh || bAborted(poProgress))
         return nullptr;
 
-    BeginPhase(0.7f);
-    const CVoxelSize oWeldSize(10.0f);
-    // The decimator takes the buffer with its merged vertices; the split alone needs none.
-    const auto [nMerged, nDegenerate] = bSimplify
-                                            ? poMesh->oWeldVerticesWithTheSamePosition(oWeldSize, &oProgress)
-                                            : poMesh->oWeldVerticesDroppingMerged(oWeldSize, &oProgress);
+    if (!oWelded)
+    {
+        BeginPhase(0.7f);
+        // The decimator takes the buffer with its merged vertices; the split alone needs none.
+        oWelded = bSimplify ? poMesh->oWeldVerticesWithTheSamePosition(oWeldSize, &oProgress)
+                            : poMesh->oWeldVerticesDroppingMerged(oWeldSize, &oProgress);
+    }
+    const auto [nMerged, nDegenerate] = *oWelded;
     if (nMerged > 0)
         ReportLevel("Info", strPath + YTr(": Mesh data processing removed ") + strNumber(nMerged) +
                                 YTr(" duplicate vertices."));

@@ -1,6 +1,7 @@
 // The import weld on a buffer read just now, keeping only the heads: exact repeats of a
 // position are found through a hash table, so that only the distinct positions are sorted and
-// walked, and the merged vertices leave the buffer.
+// walked, and the merged vertices leave the buffer. A binary STL image is welded the same way
+// straight from its facets, the vertices a read would make never made: only the heads are.
 
 #include "Math/VectorGeometry.h"
 #include "Mesh/MeshIOData.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -62,6 +64,45 @@ TY3Vector<float> vecPositionOf(const SPositionRecord& o)
     return {fFromOrderedBits(o.anKey[0]), fFromOrderedBits(o.anKey[1]), fFromOrderedBits(o.anKey[2])};
 }
 
+// The vertices of a buffer as the readers leave it: vertex i at index i.
+struct SBufferVertices
+{
+    static constexpr bool bFromImage = false;
+    const CMeshIOData::CVertex* pVertices;
+
+    TY3Vector<float> vecPosition(size_t i) const { return pVertices[i].vecPosition; }
+    const void* pAddress(size_t i) const { return pVertices + i; }
+    CMeshIOData::CVertex oVertex(size_t i) const { return pVertices[i]; }
+};
+
+// The vertices a binary STL read would make: vertex i is corner i % 3 of facet i / 3 (a
+// facet: a normal, which readers ignore, three corners and an attribute word), tagged i.
+struct SImageVertices
+{
+    static constexpr bool bFromImage = true;
+    static constexpr size_t nFacetSize = 50;
+    const char* pFacets;
+
+    const char* pAddress(size_t i) const { return pFacets + nFacetSize * (i / 3) + 12 + 12 * (i % 3); }
+    TY3Vector<float> vecPosition(size_t i) const
+    {
+        float af[3];
+        std::memcpy(af, pAddress(i), sizeof(af));
+        return {af[0], af[1], af[2]};
+    }
+    CMeshIOData::CVertex oVertex(size_t i) const { return CMeshIOData::CVertex(vecPosition(i), uint32_t(i)); }
+};
+
+bool bAllFinite(const TY3Vector<float>& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+template <class TVertices>
+bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint32_t n,
+                            const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
+                            std::pair<uint32_t, uint32_t>& oResult);
+
 } // namespace
 
 std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVoxelSize& oVoxelSize,
@@ -75,13 +116,45 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
         return {0, 0};
     if (!bInCreationOrder)
         return oWeldVerticesWithTheSamePosition(oVoxelSize, poProgress);
-    static_assert(std::is_trivially_copyable_v<CVertex>, "vertices move as bytes");
+    std::pair<uint32_t, uint32_t> oResult{0, 0};
+    bWeldDistinctPositions(*this, SBufferVertices{aVertices.data()}, uint32_t(aVertices.size()), oVoxelSize,
+                           poProgress, oResult);
+    return oResult;
+}
 
+bool MeshSteps::bReadWeldedBinarySTL(CMeshIOData& oMesh, const char* pFacets, uint32_t nFacets,
+                                     const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
+                                     std::pair<uint32_t, uint32_t>& oResult)
+{
+    oResult = {0, 0};
+    return bWeldDistinctPositions(oMesh, SImageVertices{pFacets}, 3 * nFacets, oVoxelSize, poProgress, oResult);
+}
+
+namespace
+{
+
+// The weld over n vertices in creation order: those of the buffer, or those of an image, of
+// which only the heads are made, the triangles over them made in the first chunk of the hash
+// pass while the other chunks hash. False only when an image holds a coordinate that is not
+// a number or infinite (the mesh data is then part-built); an abort gives true and leaves
+// oResult as it was.
+template <class TVertices>
+bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint32_t n,
+                            const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
+                            std::pair<uint32_t, uint32_t>& oResult)
+{
     const float fTol = fWeldTolerance(oVoxelSize);
     const float fTolSquared = fTol * fTol;
-    const uint32_t n = uint32_t(aVertices.size());
-    const size_t nChunks = nChunkCount(n);
     CStepProgress oProgress(poProgress, {0.4f, 0.05f, 0.15f, 0.1f, 0.05f, 0.25f});
+    using CVertex = CMeshIOData::CVertex;
+    using CTriangle = CMeshIOData::CTriangle;
+    static_assert(std::is_trivially_copyable_v<CVertex>, "vertices move as bytes");
+    std::vector<CVertex>& aVertices = oMesh.aVertices;
+    std::vector<CTriangle>& aTriangles = oMesh.aTriangles;
+    const size_t nChunks = nChunkCount(n);
+    if constexpr (TVertices::bFromImage)
+        ReserveFresh(aTriangles, n / 3);
+    std::atomic<bool> bNotFinite{false};
 
     // One working block the size of the vertices, handed to the split afterwards, holds the
     // slot table (at most two thirds full when every position is distinct) and each
@@ -126,6 +199,14 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
         oProgress, n, nChunks,
         [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
         {
+            if constexpr (TVertices::bFromImage)
+                if (c == 0)
+                    AppendMade(aTriangles, n / 3,
+                               [](size_t t)
+                               {
+                                   const uint32_t v = uint32_t(3 * t);
+                                   return CTriangle(v, v + 1, v + 2, uint32_t(t));
+                               });
             std::vector<SPositionRecord>& aoClaimed = aaoClaimed[c];
             aoClaimed.reserve((nEnd - nBegin) / 4);
             Platform::AdviseLargePagesForGrowth(aoClaimed);
@@ -143,10 +224,14 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
                 SPositionKey oKey;
                 uint64_t nHash;
             } aoAhead[nAhead];
+            bool bFinite = true;
             const auto LookAhead = [&](size_t j)
             {
                 SAhead& o = aoAhead[j % nAhead];
-                o.oKey = oKeyOf(aVertices[j].vecPosition);
+                const TY3Vector<float> vecPosition = oVertices.vecPosition(j);
+                if constexpr (TVertices::bFromImage)
+                    bFinite = bFinite && bAllFinite(vecPosition);
+                o.oKey = oKeyOf(vecPosition);
                 o.nHash = nHashOf(o.oKey);
                 const SRecentSlot& oRecent = oRecentOf(o.nHash);
                 if (oRecent.nSlot == UINT32_MAX || !(oRecent.oKey == o.oKey))
@@ -181,7 +266,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
                         aoClaimed.push_back({{oKey.x, oKey.y, oKey.z}, uint32_t(s)});
                         break;
                     }
-                    if (!(oKeyOf(aVertices[nHeld - 1].vecPosition) == oKey))
+                    if (!(oKeyOf(oVertices.vecPosition(nHeld - 1)) == oKey))
                         continue;
                     while (nMine < nHeld && !oSlot.compare_exchange_weak(nHeld, nMine, std::memory_order_relaxed))
                     {
@@ -191,9 +276,13 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
                 oRecent = {oKey, uint32_t(s)};
                 anSlotOf[i] = uint32_t(s);
             }
+            if (!bFinite)
+                bNotFinite.store(true, std::memory_order_relaxed);
         });
+    if (bNotFinite.load(std::memory_order_relaxed))
+        return false;
     if (!bHashed)
-        return {0, 0};
+        return true;
 
     // The distinct positions' keys with their slots, sorted by (z, y, x): the keys differ,
     // so the order does not depend on which vertex claimed a slot.
@@ -213,7 +302,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
     oProgress.BeginStep(2);
     SortPositionRecords(aRecords, aScratch, nDistinct);
     if (oProgress.bAbort())
-        return {0, 0};
+        return true;
 
     // The runs over the distinct positions, as their keys give them back.
     oProgress.BeginStep(3);
@@ -225,7 +314,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
             oProgress, nDistinct, fTolSquared,
             [&](size_t k) { return vecPositionOf(aRecords[k]); },
             [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
-        return {0, 0};
+        return true;
 
     // The heads keep their order: each takes the number of heads before it as its new place
     // (in its own entry, marked) and a copy of the first vertex of its position, and then every
@@ -256,11 +345,11 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
                          if (k + nFetchAhead < nEnd)
                              __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex]);
                          if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
-                             __builtin_prefetch(&aVertices[anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1]);
+                             __builtin_prefetch(oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
                          if (anHead[k] != k)
                              continue;
-                         std::memcpy(abHeads + sizeof(CVertex) * nPlace,
-                                     &aVertices[anSlot[aRecords[k].nIndex] - 1], sizeof(CVertex));
+                         const CVertex oHead = oVertices.oVertex(anSlot[aRecords[k].nIndex] - 1);
+                         std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
                          anHead[k] = nPlace++ | nPlaced;
                      }
                  });
@@ -276,16 +365,25 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
                      }
                  });
     if (oProgress.bAbort())
-        return {0, 0};
+        return true;
 
     // From here on the buffer changes, and the step runs to its end.
-    ForEachChunk(nHeads, nChunkCount(nHeads),
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 {
-                     std::memcpy(static_cast<void*>(aVertices.data() + nBegin), abHeads + sizeof(CVertex) * nBegin,
-                                 sizeof(CVertex) * (nEnd - nBegin));
-                 });
-    aVertices.resize(nHeads);
+    const CVertex* const pHeads = reinterpret_cast<const CVertex*>(abHeads);
+    if constexpr (TVertices::bFromImage)
+    {
+        ReserveFresh(aVertices, nHeads);
+        aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
+    }
+    else
+    {
+        ForEachChunk(nHeads, nChunkCount(nHeads),
+                     [&](size_t, size_t nBegin, size_t nEnd)
+                     {
+                         std::memcpy(static_cast<void*>(aVertices.data() + nBegin), pHeads + nBegin,
+                                     sizeof(CVertex) * (nEnd - nBegin));
+                     });
+        aVertices.resize(nHeads);
+    }
 
     // Every corner takes its position's head; triangles whose corners meet are deleted, the
     // others take the normal of the heads' positions.
@@ -315,7 +413,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
                          const uint32_t a = o.anVertices[0], b = o.anVertices[1], d = o.anVertices[2];
                          if (a == b || b == d || a == d)
                          {
-                             SetTriangleKey(uint32_t(t), nDeletedTag);
+                             oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
                              ++nDeletedHere;
                          }
                          else
@@ -328,8 +426,11 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesDroppingMerged(const CVo
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;
     // The split that follows in an import needs less than this, and finds it mapped.
-    oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
-    return {n - nHeads, nDeleted};
+    oMesh.oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
+    oResult = {n - nHeads, nDeleted};
+    return true;
 }
+
+} // namespace
 
 } // namespace Kv

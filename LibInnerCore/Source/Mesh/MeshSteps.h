@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -136,6 +138,43 @@ template <class T> void ReserveFresh(std::vector<T>& a, size_t nCount)
                  });
 }
 
+// The elements fnMake(i) for i = 0, 1, ... as a forward range, for a vector's insert: each
+// is written once, in place, where a resize would first write a default value.
+template <class T, class F> class CMadeElements
+{
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    CMadeElements(size_t i, const F& fnMake) : m_i(i), m_pfnMake(&fnMake) {}
+    T operator*() const { return (*m_pfnMake)(m_i); }
+    CMadeElements& operator++()
+    {
+        ++m_i;
+        return *this;
+    }
+    CMadeElements operator++(int)
+    {
+        CMadeElements o = *this;
+        ++m_i;
+        return o;
+    }
+    bool operator==(const CMadeElements& o) const { return m_i == o.m_i; }
+    bool operator!=(const CMadeElements& o) const { return m_i != o.m_i; }
+
+private:
+    size_t m_i;
+    const F* m_pfnMake;
+};
+
+template <class T, class F> void AppendMade(std::vector<T>& a, size_t n, const F& fnMake)
+{
+    a.insert(a.end(), CMadeElements<T, F>(0, fnMake), CMadeElements<T, F>(n, fnMake));
+}
+
 // Reorders a in place: a[k] becomes the old a[fnFrom(k)] (fnFrom a permutation). The old
 // values go to a working copy first, both passes in chunks on every thread; no new vector is
 // made, so no fresh memory is cleared on one thread.
@@ -158,6 +197,15 @@ template <class T, class F> void GatherInPlace(std::vector<T>& a, const F& fnFro
                          std::memcpy(&a[k], abOld.get() + size_t(fnFrom(k)) * sizeof(T), sizeof(T));
                  });
 }
+
+// The import's weld (CMeshIOData::oWeldVerticesDroppingMerged) of the nFacets facets of a
+// binary STL image (pFacets: the first facet, behind the header and the count) into empty
+// mesh data, which then holds what a read of the image and that weld leave, and oResult its
+// counts; the vertices of the merged corners are never made. False when a coordinate is not
+// a number or infinite, which the read refuses; an abort gives true and the counts (0, 0),
+// the mesh data part-built.
+bool bReadWeldedBinarySTL(CMeshIOData& oMesh, const char* pFacets, uint32_t nFacets, const CVoxelSize& oVoxelSize,
+                          IYActionProgress* poProgress, std::pair<uint32_t, uint32_t>& oResult);
 
 // Sets value 0 of the global variable "Info" or "Warning" (made when missing) to the
 // translated text followed by the number, notifying its receivers.

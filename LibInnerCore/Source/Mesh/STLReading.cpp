@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <locale.h>
 #include <string_view>
 
@@ -20,6 +19,8 @@ namespace Kv
 
 namespace
 {
+
+using MeshSteps::AppendMade;
 
 constexpr uint64_t nSTLHeaderSize = 84;
 constexpr uint64_t nFacetSize = 50;
@@ -74,43 +75,6 @@ void AppendFacet(CMeshIOData& oMesh, const float* pfCorners)
             TY3Vector<float>(pfCorners[3 * k], pfCorners[3 * k + 1], pfCorners[3 * k + 2]),
             nFirst + uint32_t(k));
     oMesh.aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2, uint32_t(oMesh.aTriangles.size()));
-}
-
-// The elements fnMake(i) for i = 0, 1, ... as a forward range, for a vector's insert: each
-// is written once, in place, where a resize would first write a default value.
-template <class T, class F> class CMadeElements
-{
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = T;
-
-    CMadeElements(size_t i, const F& fnMake) : m_i(i), m_pfnMake(&fnMake) {}
-    T operator*() const { return (*m_pfnMake)(m_i); }
-    CMadeElements& operator++()
-    {
-        ++m_i;
-        return *this;
-    }
-    CMadeElements operator++(int)
-    {
-        CMadeElements o = *this;
-        ++m_i;
-        return o;
-    }
-    bool operator==(const CMadeElements& o) const { return m_i == o.m_i; }
-    bool operator!=(const CMadeElements& o) const { return m_i != o.m_i; }
-
-private:
-    size_t m_i;
-    const F* m_pfnMake;
-};
-
-template <class T, class F> void AppendMade(std::vector<T>& a, size_t n, const F& fnMake)
-{
-    a.insert(a.end(), CMadeElements<T, F>(0, fnMake), CMadeElements<T, F>(n, fnMake));
 }
 
 // Vertex v of a binary image (corner v % 3 of facet v / 3), numbered nFirstVertex + v;
@@ -304,6 +268,27 @@ bool CMeshIOData::bReadAsciiSTL(char* pText, uint64_t nSize)
         if (p == pEnd)
             return true;
     }
+}
+
+std::shared_ptr<CMeshIOData> poReadWeldedSTL(const QString& strFileName, const QByteArray& abBytes,
+                                             const CVoxelSize& oWeldSize, IYActionProgress* poProgress,
+                                             std::pair<uint32_t, uint32_t>& oWeld)
+{
+    const char* pData = abBytes.constData();
+    const uint64_t nSize = uint64_t(abBytes.size());
+    if (!bIsBinarySTLImage(pData, nSize))
+    {
+        std::shared_ptr<CMeshIOData> poMesh = poReadSTL(strFileName, abBytes);
+        oWeld = poMesh ? poMesh->oWeldVerticesDroppingMerged(oWeldSize, poProgress) : std::pair<uint32_t, uint32_t>{};
+        return poMesh;
+    }
+    const uint32_t n = nBinaryFacetCount(pData);
+    auto poMesh = std::make_shared<CMeshIOData>();
+    if (3 * uint64_t(n) < CMeshIOData::nDeletedTag &&
+        MeshSteps::bReadWeldedBinarySTL(*poMesh, pData + nSTLHeaderSize, n, oWeldSize, poProgress, oWeld))
+        return poMesh;
+    YSetError(strFileName + QStringLiteral(": ") + YTr("The format could not be recognized."));
+    return nullptr;
 }
 
 std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteArray& abBytes)

@@ -388,3 +388,101 @@ TEST(ImportOutput, DroppingMergedVerticesElsewhereWeldsInFull)
         EXPECT_EQ(ImportOutputTest::nBufferDigest(*poDropping), ImportOutputTest::nBufferDigest(*poFull));
     }
 }
+
+// Reading a binary image and welding it in one leaves what the read and the weld that drops
+// the merged vertices leave, byte for byte, with the same counts, after the reduction and the
+// split too, and on a pool worker. Images the read refuses are refused alike, and text
+// images go through the read and the weld.
+TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
+{
+    using ImportOutputTest::abSeparateFacetsImage;
+    using ImportOutputTest::abSignedZeroImage;
+    using ImportOutputTest::abTetrahedraImage;
+    using ImportOutputTest::nBufferDigest;
+    CReportListener oReports;
+    const Kv::CVoxelSize oImport(10.0f);
+    const QString strName = QStringLiteral("part.stl");
+    const QByteArray abBunny = []
+    {
+        const auto po = poReadInMillimetres("bunny-closed.stl");
+        std::vector<Facet> aFacets;
+        if (po)
+            for (const CMeshIOData::CTriangle& t : po->aTriangles)
+            {
+                Facet o;
+                for (int k = 0; k < 3; ++k)
+                    for (int i = 0; i < 3; ++i)
+                        o[size_t(3 * k + i)] = po->aVertices[t.anVertices[k]].vecPosition[i];
+                aFacets.push_back(o);
+            }
+        return abBinarySTL(aFacets);
+    }();
+    const struct
+    {
+        const char* szCase;
+        QByteArray ab;
+    } aCases[] = {
+        {"bunny", abBunny},
+        {"tetrahedra, 12 layers", abTetrahedraImage(120, 12)},
+        {"tetrahedra, one layer", abTetrahedraImage(300, 1)},
+        {"tetrahedra, few", abTetrahedraImage(12, 2)},
+        {"one facet", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, 0}})},
+        {"signed zeros", abSignedZeroImage(130)},
+        {"facets sharing no corner", abSeparateFacetsImage(70000)},
+        {"bytes behind the facets", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0, 1, 0, 0}}, -1,
+                                                QByteArray(), 7)},
+        {"text", QByteArray("solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                            "vertex 0 1 0\nendloop\nendfacet\nendsolid t\n")},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szCase);
+        const auto poTwoSteps = Kv::poReadSTL(strName, c.ab);
+        ASSERT_NE(poTwoSteps, nullptr);
+        const auto oWeld = poTwoSteps->oWeldVerticesDroppingMerged(oImport, nullptr);
+        std::pair<uint32_t, uint32_t> oInOne{UINT32_MAX, UINT32_MAX};
+        const auto poInOne = Kv::poReadWeldedSTL(strName, c.ab, oImport, nullptr, oInOne);
+        ASSERT_NE(poInOne, nullptr);
+        EXPECT_EQ(oInOne, oWeld);
+        EXPECT_EQ(nBufferDigest(*poInOne), nBufferDigest(*poTwoSteps));
+        for (const auto& po : {poTwoSteps, poInOne})
+        {
+            po->ReportReduction();
+            po->SplitIntoSolids(nullptr);
+        }
+        const uint64_t nDigest = nBufferDigest(*poTwoSteps);
+        EXPECT_EQ(nBufferDigest(*poInOne), nDigest);
+
+        uint64_t nOnWorker = 0;
+        YThreadPool::poGlobal()->AddWork(
+            [&]
+            {
+                std::pair<uint32_t, uint32_t> o;
+                const auto po = Kv::poReadWeldedSTL(strName, c.ab, oImport, nullptr, o);
+                po->ReportReduction();
+                po->SplitIntoSolids(nullptr);
+                nOnWorker = nBufferDigest(*po);
+            });
+        YThreadPool::poGlobal()->WaitForWork(false);
+        EXPECT_EQ(nOnWorker, nDigest);
+    }
+
+    // A coordinate that is not a number, or infinite, in the last facet of a large image: the
+    // read refuses it, and so does the read that welds, with the same message.
+    for (const float f : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        std::vector<Facet> aFacets(70000, Facet{0, 0, 0, 1, 0, 0, 0, 1, 0});
+        for (size_t t = 0; t < aFacets.size(); ++t)
+            aFacets[t][0] = float(t);
+        aFacets.back()[7] = f;
+        const QByteArray ab = abBinarySTL(aFacets);
+        oReports.astrMessages.clear();
+        EXPECT_EQ(Kv::poReadSTL(strName, ab), nullptr);
+        const QStringList lstRead = oReports.astrMessages;
+        oReports.astrMessages.clear();
+        std::pair<uint32_t, uint32_t> o;
+        EXPECT_EQ(Kv::poReadWeldedSTL(strName, ab, oImport, nullptr, o), nullptr);
+        EXPECT_EQ(oReports.astrMessages, lstRead);
+        EXPECT_FALSE(lstRead.isEmpty());
+    }
+}
