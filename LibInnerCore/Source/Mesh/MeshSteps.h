@@ -17,10 +17,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <utility>
 #include <memory>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Kv::MeshSteps
