@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -75,28 +74,17 @@ struct SBufferVertices
     CMeshIOData::CVertex oVertex(size_t i) const { return pVertices[i]; }
 };
 
-// The vertices a binary STL read would make: vertex i is corner i % 3 of facet i / 3 (a
-// facet: a normal, which readers ignore, three corners and an attribute word), tagged i.
+// The vertices a binary STL read would make: vertex i is corner i % 3 of facet i / 3,
+// tagged i.
 struct SImageVertices
 {
     static constexpr bool bFromImage = true;
-    static constexpr size_t nFacetSize = 50;
     const char* pFacets;
 
-    const char* pAddress(size_t i) const { return pFacets + nFacetSize * (i / 3) + 12 + 12 * (i % 3); }
-    TY3Vector<float> vecPosition(size_t i) const
-    {
-        float af[3];
-        std::memcpy(af, pAddress(i), sizeof(af));
-        return {af[0], af[1], af[2]};
-    }
+    const char* pAddress(size_t i) const { return pBinarySTLCorner(pFacets, i); }
+    TY3Vector<float> vecPosition(size_t i) const { return vecBinarySTLCorner(pFacets, i); }
     CMeshIOData::CVertex oVertex(size_t i) const { return CMeshIOData::CVertex(vecPosition(i), uint32_t(i)); }
 };
-
-bool bAllFinite(const TY3Vector<float>& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 template <class TVertices>
 bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint32_t n,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -196,6 +197,36 @@ template <class T, class F> void GatherInPlace(std::vector<T>& a, const F& fnFro
                      for (size_t k = nBegin; k < nEnd; ++k)
                          std::memcpy(&a[k], abOld.get() + size_t(fnFrom(k)) * sizeof(T), sizeof(T));
                  });
+}
+
+// Binary STL facets ---------------------------------------------------------------------
+// A facet: a normal, which readers ignore, three corners and an attribute word.
+constexpr uint64_t nBinarySTLFacetSize = 50;
+
+// Where corner v % 3 of facet v / 3 lies, pFacets being the first facet.
+inline const char* pBinarySTLCorner(const char* pFacets, size_t v)
+{
+    return pFacets + nBinarySTLFacetSize * (v / 3) + 12 + 12 * (v % 3);
+}
+inline TY3Vector<float> vecBinarySTLCorner(const char* pFacets, size_t v)
+{
+    float af[3];
+    std::memcpy(af, pBinarySTLCorner(pFacets, v), sizeof(af));
+    return {af[0], af[1], af[2]};
+}
+
+// Positions with a coordinate that is not a number or infinite break every order the welds
+// sort by: the readers refuse them.
+inline bool bAllFinite(const float* pf, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(pf[i]))
+            return false;
+    return true;
+}
+inline bool bAllFinite(const TY3Vector<float>& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // The import's weld (CMeshIOData::oWeldVerticesDroppingMerged) of the nFacets facets of a

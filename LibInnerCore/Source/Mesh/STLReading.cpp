@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -21,9 +20,10 @@ namespace
 {
 
 using MeshSteps::AppendMade;
+using MeshSteps::bAllFinite;
 
 constexpr uint64_t nSTLHeaderSize = 84;
-constexpr uint64_t nFacetSize = 50;
+constexpr uint64_t nFacetSize = MeshSteps::nBinarySTLFacetSize;
 constexpr uint64_t nMaxAsciiSize = 1073741824; // 1 GiB
 
 uint32_t nBinaryFacetCount(const char* pData)
@@ -52,14 +52,6 @@ bool bIsNumberChar(char c)
     return (c >= '0' && c <= '9') || c == 'e' || c == 'E' || c == '-' || c == '+' || c == '.';
 }
 
-bool bAllFinite(const float* pf, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(pf[i]))
-            return false;
-    return true;
-}
-
 // The C locale for number conversion, made once.
 locale_t oCLocale()
 {
@@ -81,11 +73,16 @@ void AppendFacet(CMeshIOData& oMesh, const float* pfCorners)
 // bFinite turns false when one of its coordinates is not finite.
 CMeshIOData::CVertex oBinaryCorner(const char* pData, size_t nFirstVertex, size_t v, bool& bFinite)
 {
-    // A facet: normal (ignored), three corners, attribute word (ignored).
-    float af[3];
-    std::memcpy(af, pData + nSTLHeaderSize + nFacetSize * (v / 3) + 12 + 12 * (v % 3), sizeof(af));
-    bFinite = bAllFinite(af, 3) && bFinite;
-    return CMeshIOData::CVertex(TY3Vector<float>(af[0], af[1], af[2]), uint32_t(nFirstVertex + v));
+    const TY3Vector<float> vecCorner = MeshSteps::vecBinarySTLCorner(pData + nSTLHeaderSize, v);
+    bFinite = bAllFinite(vecCorner) && bFinite;
+    return CMeshIOData::CVertex(vecCorner, uint32_t(nFirstVertex + v));
+}
+
+// An image neither reader takes: no mesh, and the reason in the error report.
+std::shared_ptr<CMeshIOData> poRefuseFormat(const QString& strFileName)
+{
+    YSetError(strFileName + QStringLiteral(": ") + YTr("The format could not be recognized."));
+    return nullptr;
 }
 
 // Triangle i of a binary image, over the vertices of its three corners.
@@ -287,8 +284,7 @@ std::shared_ptr<CMeshIOData> poReadWeldedSTL(const QString& strFileName, const Q
     if (3 * uint64_t(n) < CMeshIOData::nDeletedTag &&
         MeshSteps::bReadWeldedBinarySTL(*poMesh, pData + nSTLHeaderSize, n, oWeldSize, poProgress, oWeld))
         return poMesh;
-    YSetError(strFileName + QStringLiteral(": ") + YTr("The format could not be recognized."));
-    return nullptr;
+    return poRefuseFormat(strFileName);
 }
 
 std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteArray& abBytes)
@@ -315,8 +311,7 @@ std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteAr
         if (poMesh->bReadAsciiSTL(acText.data(), nSize))
             return poMesh;
     }
-    YSetError(strFileName + QStringLiteral(": ") + YTr("The format could not be recognized."));
-    return nullptr;
+    return poRefuseFormat(strFileName);
 }
 
 } // namespace Kv
