@@ -459,15 +459,16 @@ CDensitySurface::oFilterTriangles(const TVertices& avecVertices, const TTriangle
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nChunks = int(poPool->nThreadCount());
     const int nPerChunk = n / nChunks;
-    // Each chunk keeps its own list; they are joined in chunk order, so the result is the
-    // same on every run.
+    // Each chunk keeps its own list, a local one until its end (the lists' headers lie side
+    // by side, and a push would take their cache line from the other chunks' threads); they
+    // are joined in chunk order, so the result is the same on every run.
     std::vector<TTriangles> aaChunks(static_cast<size_t>(nChunks));
     const float vpu = oBase.oVoxelSize().m_fVoxelsPerUnit;
     auto vecVoxel = [&](const TY3Vector<float>& p)
     { return TY3Vector<float>(p.x * vpu - 0.5f, p.y * vpu - 0.5f, p.z * vpu - 0.5f); };
     auto fnChunk = [&](int iChunk, int iFirst, int iEnd)
     {
-        TTriangles& aOut = aaChunks[size_t(iChunk)];
+        TTriangles aOut;
         for (int i = iFirst; i < iEnd; ++i)
         {
             const std::array<uint32_t, 3>& t = aTriangles[size_t(i)];
@@ -504,6 +505,7 @@ CDensitySurface::oFilterTriangles(const TVertices& avecVertices, const TTriangle
                 break;
             }
         }
+        aaChunks[size_t(iChunk)] = std::move(aOut);
     };
     for (int c = 0; c < nChunks; ++c)
     {

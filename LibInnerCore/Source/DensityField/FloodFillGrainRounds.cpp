@@ -126,7 +126,10 @@ private:
         YForEachItem(*m_oRun.m_poPool, uint32_t(nJobs),
                      [&](uint32_t j)
                      {
-                         std::vector<SGrainEntry>& a = aaFirst[j];
+                         // The brick's own list until its end: a push into one of the lists,
+                         // whose headers lie side by side, would take their cache line from
+                         // the threads of the neighbouring bricks.
+                         std::vector<SGrainEntry> a;
                          try
                          {
                              a.reserve(nBrickGrains);
@@ -144,6 +147,7 @@ private:
                              if (const unsigned int nPriority = m_oRun.m_poLogic->nPriority(oView))
                                  a.push_back({j, g, nPriority});
                          }
+                         aaFirst[j] = std::move(a);
                      });
         if (bFailed())
             return false;

@@ -251,7 +251,9 @@ std::shared_ptr<CLattice> CLattice::poFillFieldRegular(std::shared_ptr<CDensityF
                  [&](uint32_t nLayer)
                  {
                      const float fZ = float(an0[2] + int64_t(nLayer)) * p.z;
-                     std::vector<V3>& avec = aavecOffsets[nLayer];
+                     // The layer's own list until its end: the lists' headers lie side by
+                     // side, and a push would take their cache line from other layers' threads.
+                     std::vector<V3> avec;
                      for (int64_t j = an0[1]; j < an0[1] + anCount[1]; ++j)
                          for (int64_t i = an0[0]; i < an0[0] + anCount[0]; ++i)
                          {
@@ -260,6 +262,7 @@ std::shared_ptr<CLattice> CLattice::poFillFieldRegular(std::shared_ptr<CDensityF
                              if (poField->bHasSolidInBox(oBox))
                                  avec.push_back(o);
                          }
+                     aavecOffsets[nLayer] = std::move(avec);
                  });
 
     std::vector<size_t> anFirst(aavecOffsets.size() + 1, 0);

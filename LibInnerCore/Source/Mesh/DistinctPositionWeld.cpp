@@ -195,7 +195,10 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                                    const uint32_t v = uint32_t(3 * t);
                                    return CTriangle(v, v + 1, v + 2, uint32_t(t));
                                });
-            std::vector<SPositionRecord>& aoClaimed = aaoClaimed[c];
+            // A list of the chunk's own until its end: the lists' headers lie side by side,
+            // and a push into one would take their cache line from the threads of the
+            // neighbouring chunks, once per claim.
+            std::vector<SPositionRecord> aoClaimed;
             aoClaimed.reserve((nEnd - nBegin) / 4);
             Platform::AdviseLargePagesForGrowth(aoClaimed);
             // A recent slot found here was claimed by a lower vertex of this chunk: the slot
@@ -266,6 +269,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
             }
             if (!bFinite)
                 bNotFinite.store(true, std::memory_order_relaxed);
+            aaoClaimed[c] = std::move(aoClaimed);
         });
     if (bNotFinite.load(std::memory_order_relaxed))
         return false;

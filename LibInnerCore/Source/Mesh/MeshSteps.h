@@ -61,6 +61,15 @@ private:
 // Chunk count of a pass over n items: one per 32,768 items, at most four per thread.
 size_t nChunkCount(size_t n);
 
+// Entries per chunk for per-chunk arrays of counters that each chunk writes at every item:
+// the arrays of chunks that run side by side on different threads lie a cache line apart
+// at least, so that no write takes a line from another thread.
+inline size_t nSeparateCounters(size_t nEntries)
+{
+    constexpr size_t nLineEntries = 64 / sizeof(uint32_t);
+    return (nEntries + nLineEntries - 1) / nLineEntries * nLineEntries + nLineEntries;
+}
+
 // First item of chunk c of nChunks over [0, n).
 inline size_t nChunkBegin(size_t n, size_t nChunks, size_t c)
 {

@@ -203,11 +203,12 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                              aVertices[v].nTag = nSolid++;
                  });
     const bool bCountPerChunk = size_t(nSolids) * nChunks <= n;
-    std::vector<uint32_t> anCounts(size_t(nSolids) * (bCountPerChunk ? nChunks : 1), 0);
+    const size_t nCountStride = bCountPerChunk ? nSeparateCounters(nSolids) : nSolids;
+    std::vector<uint32_t> anCounts(nCountStride * (bCountPerChunk ? nChunks : 1), 0);
     ForEachChunk(n, nChunks,
                  [&](size_t c, size_t nBegin, size_t nEnd)
                  {
-                     uint32_t* pnCount = bCountPerChunk ? anCounts.data() + c * nSolids : nullptr;
+                     uint32_t* pnCount = bCountPerChunk ? anCounts.data() + c * nCountStride : nullptr;
                      for (size_t v = nBegin; v < nEnd; ++v)
                      {
                          const uint32_t p = anParent[v];
@@ -237,16 +238,17 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const size_t nKeys = size_t(nSolids) + 1;
     const bool bOrderPerChunk = nKeys * nTriangleChunks <= nTriangles;
     const size_t nOrderChunks = bOrderPerChunk ? nTriangleChunks : 1;
+    const size_t nPlaceStride = bOrderPerChunk ? nSeparateCounters(nKeys) : nKeys;
     const auto nKeyIndex = [&](uint32_t nKey)
     { return nKey == nDeletedTag ? size_t(nSolids) : size_t(nKey); };
-    std::vector<uint32_t> anPlaces(nKeys * nOrderChunks, 0);
+    std::vector<uint32_t> anPlaces(nPlaceStride * nOrderChunks, 0);
     std::atomic<bool> bSorted{true};
     if (!bForEachChunk(
             oProgress, nTriangles, nTriangleChunks,
             [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
             {
                 constexpr size_t nAhead = 16;
-                uint32_t* const pnCount = bOrderPerChunk ? anPlaces.data() + c * nKeys : nullptr;
+                uint32_t* const pnCount = bOrderPerChunk ? anPlaces.data() + c * nPlaceStride : nullptr;
                 bool bAscending = true;
                 uint32_t nPrevious = 0;
                 for (size_t t = nBegin; t < nEnd; ++t)
@@ -291,7 +293,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         uint32_t nPlace = 0;
         for (size_t k = 0; k < nKeys; ++k)
             for (size_t c = 0; c < nOrderChunks; ++c)
-                nPlace += std::exchange(anPlaces[c * nKeys + k], nPlace);
+                nPlace += std::exchange(anPlaces[c * nPlaceStride + k], nPlace);
         if (aTriangleUVs.empty() && aTriangleMaterials.empty() && aPrimalEdges.empty())
         {
             // The triangles alone: each goes from a copy straight to the place its key gives.
@@ -304,7 +306,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             ForEachChunk(nTriangles, nOrderChunks,
                          [&](size_t c, size_t nBegin, size_t nEnd)
                          {
-                             uint32_t* pnPlace = anPlaces.data() + c * nKeys;
+                             uint32_t* pnPlace = anPlaces.data() + c * nPlaceStride;
                              for (size_t t = nBegin; t < nEnd; ++t)
                                  aTriangles[pnPlace[nKeyIndex(aCopy[t].nKey)]++] = aCopy[t];
                          });
@@ -317,7 +319,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             ForEachChunk(nTriangles, nOrderChunks,
                          [&](size_t c, size_t nBegin, size_t nEnd)
                          {
-                             uint32_t* pnPlace = anPlaces.data() + c * nKeys;
+                             uint32_t* pnPlace = anPlaces.data() + c * nPlaceStride;
                              for (size_t t = nBegin; t < nEnd; ++t)
                                  anPlace[t] = pnPlace[nKeyIndex(aTriangles[t].nKey)]++;
                          });
@@ -345,7 +347,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     {
         uint32_t nCount = 0;
         for (size_t c = 0; c < nCountChunks; ++c)
-            nCount += anCounts[c * nSolids + s];
+            nCount += anCounts[c * nCountStride + s];
         if (nCount > 0)
             mapSolidVertexCount.emplace_hint(mapSolidVertexCount.end(), s, 0)->second += nCount;
     }
