@@ -38,9 +38,16 @@ template <class T, class F> std::vector<T> aRunChunks(uint32_t nItems, const T& 
         return a;
     }
     std::vector<T> a(nWorkers, tEmpty);
+    // Each chunk works on a result of its own, stored once at its end: the results lie side
+    // by side, and a chunk writing into its place at every item would take the cache line
+    // from the threads of its neighbours.
     poPool->AddWorkBatch(0, int(nItems),
-                         [&a, &fnChunk](int iStart, int iLength, int iChunk)
-                         { fnChunk(iStart, iLength, a[size_t(iChunk)]); });
+                         [&a, &fnChunk, &tEmpty](int iStart, int iLength, int iChunk)
+                         {
+                             T t = tEmpty;
+                             fnChunk(iStart, iLength, t);
+                             a[size_t(iChunk)] = std::move(t);
+                         });
     poPool->WaitForWork(false);
     return a;
 }
