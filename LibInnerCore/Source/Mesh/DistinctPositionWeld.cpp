@@ -189,12 +189,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         {
             if constexpr (TVertices::bFromImage)
                 if (c == 0)
-                    AppendMade(aTriangles, n / 3,
-                               [](size_t t)
-                               {
-                                   const uint32_t v = uint32_t(3 * t);
-                                   return CTriangle(v, v + 1, v + 2, uint32_t(t));
-                               });
+                    AppendMade(aTriangles, n / 3, [](size_t t) { return oBinarySTLTriangle(0, 0, t); });
             // A list of the chunk's own until its end: the lists' headers lie side by side,
             // and a push into one would take their cache line from the threads of the
             // neighbouring chunks, once per claim.

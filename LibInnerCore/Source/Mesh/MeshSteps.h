@@ -223,6 +223,13 @@ inline TY3Vector<float> vecBinarySTLCorner(const char* pFacets, size_t v)
     std::memcpy(af, pBinarySTLCorner(pFacets, v), sizeof(af));
     return {af[0], af[1], af[2]};
 }
+// Facet t as a triangle over the vertices of its three corners, where the image's vertices
+// start at nFirstVertex and its triangles at nFirstTriangle.
+inline CMeshIOData::CTriangle oBinarySTLTriangle(size_t nFirstVertex, size_t nFirstTriangle, size_t t)
+{
+    const uint32_t nVertex = uint32_t(nFirstVertex + 3 * t);
+    return CMeshIOData::CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + t));
+}
 
 // Positions with a coordinate that is not a number or infinite break every order the welds
 // sort by: the readers refuse them.

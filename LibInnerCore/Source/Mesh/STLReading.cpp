@@ -85,11 +85,12 @@ std::shared_ptr<CMeshIOData> poRefuseFormat(const QString& strFileName)
     return nullptr;
 }
 
-// Triangle i of a binary image, over the vertices of its three corners.
-CMeshIOData::CTriangle oBinaryTriangle(size_t nFirstVertex, size_t nFirstTriangle, size_t i)
+// Whether n facets fit behind nFirstVertex vertices and nFirstTriangle triangles: every
+// index stays below the tag that marks deleted ones.
+bool bBinaryFacetsFit(size_t nFirstVertex, size_t nFirstTriangle, uint32_t n)
 {
-    const uint32_t nVertex = uint32_t(nFirstVertex + 3 * i);
-    return CMeshIOData::CTriangle(nVertex, nVertex + 1, nVertex + 2, uint32_t(nFirstTriangle + i));
+    return nFirstVertex + 3 * uint64_t(n) < CMeshIOData::nDeletedTag &&
+           nFirstTriangle + uint64_t(n) < CMeshIOData::nDeletedTag;
 }
 
 } // namespace
@@ -121,7 +122,7 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
     const uint32_t n = nBinaryFacetCount(pData);
     const size_t nFirstVertex = aVertices.size();
     const size_t nFirstTriangle = aTriangles.size();
-    if (nFirstVertex + 3 * uint64_t(n) >= nDeletedTag || nFirstTriangle + uint64_t(n) >= nDeletedTag)
+    if (!bBinaryFacetsFit(nFirstVertex, nFirstTriangle, n))
         return false;
     // A large file's vectors are fresh memory: large pages spare one fault per 4 KiB, and
     // every thread maps a share of them.
@@ -140,7 +141,8 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
             aVertices.resize(nFirstVertex);
             return false;
         }
-        AppendMade(aTriangles, n, [&](size_t i) { return oBinaryTriangle(nFirstVertex, nFirstTriangle, i); });
+        AppendMade(aTriangles, n,
+                   [&](size_t i) { return MeshSteps::oBinarySTLTriangle(nFirstVertex, nFirstTriangle, i); });
         return true;
     }
     // Growing a vector writes every new element on one thread: the two grow at once, on
@@ -171,7 +173,7 @@ bool CMeshIOData::bReadBinarySTL(const char* pData, uint64_t nSize)
                     bFinite.store(false, std::memory_order_relaxed);
                     return;
                 }
-                pTriangles[i] = oBinaryTriangle(nFirstVertex, nFirstTriangle, i);
+                pTriangles[i] = MeshSteps::oBinarySTLTriangle(nFirstVertex, nFirstTriangle, i);
             }
         });
     if (!bFinite.load(std::memory_order_relaxed))
@@ -281,7 +283,7 @@ std::shared_ptr<CMeshIOData> poReadWeldedSTL(const QString& strFileName, const Q
     }
     const uint32_t n = nBinaryFacetCount(pData);
     auto poMesh = std::make_shared<CMeshIOData>();
-    if (3 * uint64_t(n) < CMeshIOData::nDeletedTag &&
+    if (bBinaryFacetsFit(0, 0, n) &&
         MeshSteps::bReadWeldedBinarySTL(*poMesh, pData + nSTLHeaderSize, n, oWeldSize, poProgress, oWeld))
         return poMesh;
     return poRefuseFormat(strFileName);
