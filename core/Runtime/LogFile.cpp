@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -48,6 +50,42 @@ bool bLockedByOther(const QString& strPath)
     const bool bLocked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return bLocked;
+}
+
+struct SFolderFile
+{
+    int64_t nModifiedMs;
+    QString strName;
+};
+
+// The plain files of a folder (hidden ones too, no symbolic links), newest first to the
+// millisecond, equal times by name: the order of a folder listing sorted by time. Listed and
+// timed with the system's own calls, each file's time read once: every log line runs the
+// retention sweep, and a listing sorted by time reads each file's time as local time at
+// every comparison, a look at the time zone file each, which made a line cost most of a
+// millisecond.
+std::vector<SFolderFile> aoPlainFilesNewestFirst(const QString& strFolder)
+{
+    std::vector<SFolderFile> ao;
+    DIR* pDir = ::opendir(QFile::encodeName(strFolder.isEmpty() ? QStringLiteral(".") : strFolder).constData());
+    if (!pDir)
+        return ao;
+    const int fd = ::dirfd(pDir);
+    while (const dirent* p = ::readdir(pDir))
+    {
+        struct stat o;
+        if (::fstatat(fd, p->d_name, &o, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(o.st_mode))
+            continue;
+        ao.push_back({int64_t(o.st_mtim.tv_sec) * 1000 + o.st_mtim.tv_nsec / 1000000, QFile::decodeName(p->d_name)});
+    }
+    ::closedir(pDir);
+    std::sort(ao.begin(), ao.end(),
+              [](const SFolderFile& a, const SFolderFile& b)
+              {
+                  return a.nModifiedMs != b.nModifiedMs ? a.nModifiedMs > b.nModifiedMs
+                                                        : a.strName.compare(b.strName) < 0;
+              });
+    return ao;
 }
 
 } // namespace
@@ -353,20 +391,19 @@ void YLogFile::DeleteOldLogs()
 
 void YLogFile::DeleteOldLogsIn(const QString& strFolder, int iLimit, const QString& strKeepPath)
 {
-    const QFileInfoList aoFiles =
-        QDir(strFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
-    const QString strKeep = QFileInfo(strKeepPath).absoluteFilePath();
+    const QDir oFolder(strFolder);
     int iCounter = iLimit;
-    for (const QFileInfo& oFile : aoFiles)
+    for (const SFolderFile& oFile : aoPlainFilesNewestFirst(strFolder))
     {
-        const QString strSuffix = oFile.suffix();
+        // Worked out from the name alone: no look at the disk.
+        const QString strSuffix = QFileInfo(oFile.strName).suffix();
         const bool bLog = strSuffix == QLatin1String("log");
         if (bLog)
             --iCounter;
         if (iCounter >= 0 || !(bLog || strSuffix == QLatin1String("csv")))
             continue;
-        const QString strFile = oFile.absoluteFilePath();
-        if (strFile == strKeep || (bLog && bLockedByOther(strFile)))
+        const QString strFile = QFileInfo(oFolder, oFile.strName).absoluteFilePath();
+        if (strFile == QFileInfo(strKeepPath).absoluteFilePath() || (bLog && bLockedByOther(strFile)))
             continue;
         QFile::remove(strFile);
     }

@@ -159,6 +159,27 @@ TEST(LogFile, RetentionSweep)
     EXPECT_EQ(astrLeft, (QStringList{"a.log", "b.csv", "c.log", "d.csv", "f.txt", "h.LOG"}));
 }
 
+// The sweep counts the folder's plain files, hidden ones too, newest first, and files of one
+// millisecond in the order of their names; a folder or a symbolic link named like a log is
+// neither counted nor deleted.
+TEST(LogFile, RetentionSweepCountsPlainFilesOnlyAndTiesByName)
+{
+    QTemporaryDir oDir;
+    const QDateTime oNow = QDateTime::currentDateTime();
+    for (const auto& [szName, iAge] : {std::pair{".hidden.log", 100}, {"b.log", 200}, {"a.log", 200}, {"z.log", 300}})
+    {
+        QFile o(oDir.filePath(szName));
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(o.setFileTime(oNow.addSecs(-iAge), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QDir(oDir.path()).mkdir("dir.log"));
+    ASSERT_TRUE(QFile::link(oDir.filePath("z.log"), oDir.filePath("link.log")));
+    YLogFile::DeleteOldLogsIn(oDir.path(), 2, QString());
+    EXPECT_EQ(QDir(oDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name),
+              (QStringList{".hidden.log", "a.log", "dir.log", "link.log"}));
+}
+
 TEST(LogFile, NewLogsStartedTogetherGetTheirOwnFiles)
 {
     QTemporaryDir oDir;
