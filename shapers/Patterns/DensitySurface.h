@@ -5,6 +5,7 @@
 // boundaries select the base where they overlap it; UV maps select the part of the base's
 // surface seen from the map's plane through the map's white pixels.
 
+#include "Contouring/ContourGrid.h"
 #include "DensityField/DensityField.h"
 #include "Math/IntegerBox.h"
 #include "Math/Vector3.h"
@@ -29,8 +30,9 @@ template <typename T> class TZSlice;
 class CDensitySurface
 {
 public:
-    using TVertices = std::vector<std::array<float, 3>>;
-    using TTriangles = std::vector<std::array<uint32_t, 3>>;
+    // The lists of the contouring the mesh is cut from.
+    using TVertices = TContourVertices;
+    using TTriangles = TContourTriangles;
 
     // What a triangle of the mesh must meet: the boundary's field around its centroid, and
     // (unless any orientation goes) a normal facing the direction.

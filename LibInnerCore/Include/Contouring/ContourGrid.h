@@ -19,6 +19,7 @@
 // output is the same on every run and for every cut: vertices in cell order, triangles in
 // grid vertex order.
 
+#include "Memory/DefaultInitAllocator.h"
 #include "Platform/HeapReuse.h"
 
 #include <algorithm>
@@ -46,8 +47,10 @@
 namespace Kv
 {
 
-using TContourVertices = std::vector<std::array<float, 3>>;
-using TContourTriangles = std::vector<std::array<uint32_t, 3>>;
+// A contouring's lists are sized once and then filled on several threads: resizing them
+// leaves the new elements unwritten.
+using TContourVertices = std::vector<std::array<float, 3>, CDefaultInitAllocator<std::array<float, 3>>>;
+using TContourTriangles = std::vector<std::array<uint32_t, 3>, CDefaultInitAllocator<std::array<uint32_t, 3>>>;
 using TContourResult = std::tuple<TContourVertices, TContourTriangles>;
 
 namespace Contouring
@@ -886,11 +889,6 @@ void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask);
 // The pool's worker count, 1 on a pool worker (where nested work runs inline).
 uint64_t nPoolWorkers();
 
-// Returns once nStep has reached nTarget or is negative (the step's maker failed): spins
-// first under the pool's idle-spin rule (the steps waited for take about a millisecond),
-// then sleeps until a notify_all announces the step.
-void WaitForStep(const std::atomic<int>& nStep, int nTarget);
-
 // oContourGrid with runs of nSlabLayers cell layers (0: chosen from the pool's size);
 // nothing when the abort callback stopped it.
 template <typename F>
@@ -1068,43 +1066,22 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
         aVertices = std::move(o.aVertices);
         return oResult;
     }
-    // The placing round starts before the result is sized, so that the workers wake while
-    // the calling thread clears the lists rather than after (on a busy machine a wake-up
-    // takes milliseconds). The vertex list is sized first and copied into while the
-    // triangle list is cleared.
-    constexpr int nVerticesSized = 1, nTrianglesSized = 2, nFailed = -1;
-    std::atomic<int> nSized{0};
-    auto fnAnnounce = [&nSized](int n)
+    // Sized without writing a byte (the lists leave new elements unwritten): the placing
+    // threads fault in the fresh pages of their own parts side by side as they copy, where
+    // a clearing resize would fault in and write all of them on this thread first. Asked
+    // for as large pages, they take a fault per 2 MiB.
+    auto fnSize = [](auto& a, uint64_t n)
     {
-        nSized.store(n);
-        nSized.notify_all();
+        a.reserve(n);
+        Platform::AdviseLargePagesForGrowth(a);
+        a.resize(n);
     };
+    fnSize(aVertices, anVertexBase[nSlabs]);
+    fnSize(aTriangles, anTriangleBase[nSlabs]);
     std::atomic<uint64_t> nNextVertexSlab{0}, nNextTriangleSlab{0};
     RunOnPool(std::min(nWorkers, nSlabs) - 1,
-              [&](bool bCaller)
+              [&](bool)
               {
-                  if (bCaller)
-                  {
-                      // Fresh pages for the result would be faulted in one by one on this
-                      // thread as resize clears them; asked for as large pages they take a
-                      // fault per 2 MiB.
-                      try
-                      {
-                          aVertices = Platform::aFreshVector<std::array<float, 3>>(anVertexBase[nSlabs]);
-                          fnAnnounce(nVerticesSized);
-                          aTriangles =
-                              Platform::aFreshVector<std::array<uint32_t, 3>>(anTriangleBase[nSlabs]);
-                          fnAnnounce(nTrianglesSized);
-                      }
-                      catch (...)
-                      {
-                          fnAnnounce(nFailed);
-                          throw;
-                      }
-                  }
-                  WaitForStep(nSized, nVerticesSized);
-                  if (nSized.load(std::memory_order_acquire) == nFailed)
-                      return;
                   for (uint64_t s = nNextVertexSlab++; s < nSlabs; s = nNextVertexSlab++)
                   {
                       SSlabOutput& o = aSlabs[s];
@@ -1112,9 +1089,6 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
                                 aVertices.begin() + int64_t(anVertexBase[s]));
                       TContourVertices().swap(o.aVertices);
                   }
-                  WaitForStep(nSized, nTrianglesSized);
-                  if (nSized.load(std::memory_order_acquire) == nFailed)
-                      return;
                   // A run's triangles may be placed while another thread still copies its
                   // vertices: each loop lets go of its own lists only.
                   for (uint64_t s = nNextTriangleSlab++; s < nSlabs; s = nNextTriangleSlab++)

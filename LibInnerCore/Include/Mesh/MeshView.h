@@ -34,9 +34,11 @@ public:
           m_nTriangleStride(nTriangleStride), m_nVertices(nVertices), m_nTriangles(nTriangles)
     {
     }
-    // Plain lists: three floats per vertex, three indices per triangle.
-    CMeshView(const std::vector<std::array<float, 3>>& aVertices,
-              const std::vector<std::array<uint32_t, 3>>& aTriangles)
+    // Plain lists (whichever their allocators): three floats per vertex, three indices per
+    // triangle.
+    template <class TVertexAllocator, class TTriangleAllocator>
+    CMeshView(const std::vector<std::array<float, 3>, TVertexAllocator>& aVertices,
+              const std::vector<std::array<uint32_t, 3>, TTriangleAllocator>& aTriangles)
         : CMeshView(aVertices.empty() ? nullptr : aVertices.front().data(), sizeof(std::array<float, 3>),
                     uint32_t(aVertices.size()), aTriangles.empty() ? nullptr : aTriangles.front().data(),
                     sizeof(std::array<uint32_t, 3>), uint32_t(aTriangles.size()))

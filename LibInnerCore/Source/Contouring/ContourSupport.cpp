@@ -41,20 +41,6 @@ uint64_t nPoolWorkers()
     return YThreadPool::bOnWorker() ? 1 : std::max(1u, YThreadPool::poGlobal()->nThreadCount());
 }
 
-void WaitForStep(const std::atomic<int>& nStep, int nTarget)
-{
-    auto fnBefore = [&nStep, nTarget]
-    {
-        const int n = nStep.load(std::memory_order_acquire);
-        return n >= 0 && n < nTarget;
-    };
-    if (YThreadPool::poGlobal()->bSpinWhile(fnBefore))
-        return;
-    for (int n = nStep.load(std::memory_order_acquire); n >= 0 && n < nTarget;
-         n = nStep.load(std::memory_order_acquire))
-        nStep.wait(n, std::memory_order_acquire);
-}
-
 void RunOnPool(uint64_t nExtra, const std::function<void(bool)>& fnTask)
 {
     std::mutex oLock;

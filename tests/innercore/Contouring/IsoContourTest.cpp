@@ -708,39 +708,3 @@ TEST(ContourGrid, TriangleBlocksKeepEveryTriangleAtItsIndex)
     }
 }
 
-// The workers of the placing round wait for the steps the calling thread announces (the
-// vertex list sized, then the triangle list) or for its failure (a negative step): a waiter
-// returns on its own step, not on an earlier one, whether the step comes while it spins or
-// once it sleeps, and on a failure at any point.
-TEST(ContourGrid, StepWaitersReturnOnTheirStepOrOnAFailure)
-{
-    using namespace std::chrono_literals;
-    struct SCase
-    {
-        int nTarget;
-        std::vector<int> anAnnounced;     // in turn, the last one ends the wait
-        std::chrono::milliseconds oPause; // before each: longer than the spin, the waiter sleeps
-    };
-    const SCase aCases[] = {{1, {1}, 0ms},   {2, {1, 2}, 0ms},   {2, {1, 2}, 30ms},
-                            {2, {-1}, 30ms}, {2, {1, -1}, 30ms}, {1, {2}, 30ms}};
-    for (const auto& o : aCases)
-    {
-        SCOPED_TRACE(testing::Message() << "target " << o.nTarget << ", last step " << o.anAnnounced.back()
-                                        << ", pause " << o.oPause.count() << " ms");
-        std::atomic<int> nStep{0}, nSeen{0};
-        std::thread oWaiter(
-            [&]
-            {
-                Kv::Contouring::detail::WaitForStep(nStep, o.nTarget);
-                nSeen = nStep.load();
-            });
-        for (int n : o.anAnnounced)
-        {
-            std::this_thread::sleep_for(o.oPause);
-            nStep.store(n);
-            nStep.notify_all();
-        }
-        oWaiter.join();
-        EXPECT_EQ(nSeen.load(), o.anAnnounced.back());
-    }
-}
