@@ -67,7 +67,8 @@ struct SFolderFile
 std::vector<SFolderFile> aoPlainFilesNewestFirst(const QString& strFolder)
 {
     std::vector<SFolderFile> ao;
-    DIR* pDir = ::opendir(QFile::encodeName(strFolder.isEmpty() ? QStringLiteral(".") : strFolder).constData());
+    DIR* pDir =
+        ::opendir(QFile::encodeName(strFolder.isEmpty() ? QStringLiteral(".") : strFolder).constData());
     if (!pDir)
         return ao;
     const int fd = ::dirfd(pDir);
@@ -76,7 +77,8 @@ std::vector<SFolderFile> aoPlainFilesNewestFirst(const QString& strFolder)
         struct stat o;
         if (::fstatat(fd, p->d_name, &o, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(o.st_mode))
             continue;
-        ao.push_back({int64_t(o.st_mtim.tv_sec) * 1000 + o.st_mtim.tv_nsec / 1000000, QFile::decodeName(p->d_name)});
+        ao.push_back(
+            {int64_t(o.st_mtim.tv_sec) * 1000 + o.st_mtim.tv_nsec / 1000000, QFile::decodeName(p->d_name)});
     }
     ::closedir(pDir);
     std::sort(ao.begin(), ao.end(),

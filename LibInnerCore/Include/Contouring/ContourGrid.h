@@ -50,7 +50,8 @@ namespace Kv
 // A contouring's lists are sized once and then filled on several threads: resizing them
 // leaves the new elements unwritten.
 using TContourVertices = std::vector<std::array<float, 3>, CDefaultInitAllocator<std::array<float, 3>>>;
-using TContourTriangles = std::vector<std::array<uint32_t, 3>, CDefaultInitAllocator<std::array<uint32_t, 3>>>;
+using TContourTriangles =
+    std::vector<std::array<uint32_t, 3>, CDefaultInitAllocator<std::array<uint32_t, 3>>>;
 using TContourResult = std::tuple<TContourVertices, TContourTriangles>;
 
 namespace Contouring

@@ -166,7 +166,8 @@ TEST(LogFile, RetentionSweepCountsPlainFilesOnlyAndTiesByName)
 {
     QTemporaryDir oDir;
     const QDateTime oNow = QDateTime::currentDateTime();
-    for (const auto& [szName, iAge] : {std::pair{".hidden.log", 100}, {"b.log", 200}, {"a.log", 200}, {"z.log", 300}})
+    for (const auto& [szName, iAge] :
+         {std::pair{".hidden.log", 100}, {"b.log", 200}, {"a.log", 200}, {"z.log", 300}})
     {
         QFile o(oDir.filePath(szName));
         ASSERT_TRUE(o.open(QIODevice::WriteOnly));
@@ -175,9 +176,10 @@ TEST(LogFile, RetentionSweepCountsPlainFilesOnlyAndTiesByName)
     ASSERT_TRUE(QDir(oDir.path()).mkdir("dir.log"));
     ASSERT_TRUE(QFile::link(oDir.filePath("z.log"), oDir.filePath("link.log")));
     YLogFile::DeleteOldLogsIn(oDir.path(), 2, QString());
-    EXPECT_EQ(QDir(oDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                          QDir::Name),
-              (QStringList{".hidden.log", "a.log", "dir.log", "link.log"}));
+    EXPECT_EQ(
+        QDir(oDir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{".hidden.log", "a.log", "dir.log", "link.log"}));
 }
 
 TEST(LogFile, NewLogsStartedTogetherGetTheirOwnFiles)
