@@ -394,6 +394,7 @@ void YLogFile::DeleteOldLogs()
 void YLogFile::DeleteOldLogsIn(const QString& strFolder, int iLimit, const QString& strKeepPath)
 {
     const QDir oFolder(strFolder);
+    const QString strKeep = QFileInfo(strKeepPath).absoluteFilePath();
     int iCounter = iLimit;
     for (const SFolderFile& oFile : aoPlainFilesNewestFirst(strFolder))
     {
@@ -405,7 +406,7 @@ void YLogFile::DeleteOldLogsIn(const QString& strFolder, int iLimit, const QStri
         if (iCounter >= 0 || !(bLog || strSuffix == QLatin1String("csv")))
             continue;
         const QString strFile = QFileInfo(oFolder, oFile.strName).absoluteFilePath();
-        if (strFile == QFileInfo(strKeepPath).absoluteFilePath() || (bLog && bLockedByOther(strFile)))
+        if (strFile == strKeep || (bLog && bLockedByOther(strFile)))
             continue;
         QFile::remove(strFile);
     }
