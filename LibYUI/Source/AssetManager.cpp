@@ -1,6 +1,7 @@
 #include "AssetManager.h"
 
 #include "AssetSigning.h"
+#include "Platform/WholeFileRead.h"
 #include "Runtime/AppConfiguration.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
@@ -72,7 +73,7 @@ bool bReadFile(const QString& strPath, QByteArray& abOut)
     QFile oFile(strPath);
     if (!oFile.open(QIODevice::ReadOnly))
         return false;
-    abOut = oFile.readAll();
+    abOut = Kv::Platform::abReadWholeFile(oFile);
     return true;
 }
 

@@ -13,9 +13,12 @@
 #include "Concurrency/ThreadPool.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Platform/HeapReuse.h"
+#include "Runtime/AssetProvider.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -391,8 +394,24 @@ void BM_RatioImport(benchmark::State& oState)
     oState.counters["peer_faults"] = dPeerFaults / std::max(1, nPeer);
 }
 
-// The import road step by step, 5 rounds: for each step (read and weld, the reduction
-// report, split) its median time in ms, and per call its page faults on every
+// The image written once to a file, as the import finds it on disk.
+const QString& strImageFile()
+{
+    static QTemporaryDir s_oDir;
+    static const QString s_str = [&]
+    {
+        const QString str = s_oDir.filePath(QStringLiteral("tori.stl"));
+        QFile oFile(str);
+        if (!oFile.open(QIODevice::WriteOnly) || oFile.write(abImage()) != abImage().size())
+            std::abort();
+        return str;
+    }();
+    return s_str;
+}
+
+// The import road step by step, 5 rounds: for each step (the file read through the asset
+// loader, from the system's cache after the first round; read and weld of those bytes; the
+// reduction report; split) its median time in ms, and per call its page faults on every
 // thread (faults) and the large pages the machine handed out meanwhile (large; others'
 // programs count too). Argument 8: the pool and the caller; 1: inside one pool task.
 void BM_ImportSteps(benchmark::State& oState)
@@ -400,16 +419,23 @@ void BM_ImportSteps(benchmark::State& oState)
     const bool bOneThread = oState.range(0) == 1;
     YThreadPool* poPool = YThreadPool::poGlobal();
     constexpr int nRounds = 5;
-    static const char* const aszSteps[] = {"read_weld", "reduce", "split"};
-    std::array<std::vector<double>, 3> aadMs;
-    std::array<double, 3> adFaults{}, adLarge{};
+    static const char* const aszSteps[] = {"file", "read_weld", "reduce", "split"};
+    constexpr size_t nSteps = std::size(aszSteps);
+    std::array<std::vector<double>, nSteps> aadMs;
+    std::array<double, nSteps> adFaults{}, adLarge{};
+    bool bSameBytes = true;
     const auto fnImport = [&]
     {
+        QByteArray abFile;
         std::shared_ptr<Kv::CMeshIOData> po;
         std::pair<uint32_t, uint32_t> oWeld;
-        const std::array<std::function<void()>, 3> afnSteps = {
-            [&] { po = poReadWelded(oWeld); }, [&] { po->ReportReduction(); },
-            [&] { po->SplitIntoSolids(nullptr); }};
+        const std::array<std::function<void()>, nSteps> afnSteps = {
+            [&] { abFile = oYLoadAsset(strImageFile()); },
+            [&] {
+                po = Kv::poReadWeldedSTL(QStringLiteral("tori.stl"), abFile, Kv::CVoxelSize(10.0f), nullptr,
+                                         oWeld);
+            },
+            [&] { po->ReportReduction(); }, [&] { po->SplitIntoSolids(nullptr); }};
         for (size_t i = 0; i < afnSteps.size(); ++i)
         {
             const double dFaults0 = dProcessPageFaults(), dLarge0 = dLargePageFaults();
@@ -419,10 +445,12 @@ void BM_ImportSteps(benchmark::State& oState)
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             adFaults[i] += dProcessPageFaults() - dFaults0;
             adLarge[i] += dLargePageFaults() - dLarge0;
+            if (i == 0)
+                bSameBytes = bSameBytes && abFile == abImage();
         }
     };
-    // Made before the first round: the first step's time and faults are its own alone.
-    abImage();
+    // Made and written before the first round: the first step's time and faults are its own.
+    strImageFile();
     for (auto _ : oState)
         for (int r = 0; r < nRounds; ++r)
             if (bOneThread)
@@ -432,6 +460,8 @@ void BM_ImportSteps(benchmark::State& oState)
             }
             else
                 fnImport();
+    if (!bSameBytes)
+        oState.SkipWithError("the file read back differs");
     for (size_t i = 0; i < aadMs.size(); ++i)
     {
         std::sort(aadMs[i].begin(), aadMs[i].end());

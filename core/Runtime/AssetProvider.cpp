@@ -1,5 +1,7 @@
 #include "Runtime/AssetProvider.h"
 
+#include "Platform/WholeFileRead.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -75,7 +77,7 @@ QByteArray oYLoadAsset(const QString& strPath, QString* pstrFoundPath)
         return {};
     if (pstrFoundPath)
         *pstrFoundPath = strPath;
-    return oFile.readAll();
+    return Kv::Platform::abReadWholeFile(oFile);
 }
 
 void YSetAssetFolderSearch(TYAssetFolderSetter fnSetFolder, TYAssetFinder fnFindFirst)
