@@ -307,8 +307,12 @@ std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteAr
     }
     else
     {
-        // The scanner writes into the text: a private, zero-terminated copy.
-        std::vector<char> acText(abBytes.begin(), abBytes.end());
+        // The scanner writes into the text: a private, zero-terminated copy, on large pages
+        // when it is large.
+        std::vector<char> acText;
+        acText.reserve(size_t(nSize) + 1);
+        Platform::AdviseLargePagesForGrowth(acText);
+        acText.assign(abBytes.begin(), abBytes.end());
         acText.push_back('\0');
         if (poMesh->bReadAsciiSTL(acText.data(), nSize))
             return poMesh;
