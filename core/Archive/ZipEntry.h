@@ -1,12 +1,11 @@
 #pragma once
 
+#include "Memory/DefaultInitAllocator.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 // One entry of a YZipWriter's archive while it is being filled. Its data is deflated as
@@ -49,24 +48,7 @@ private:
     QByteArray m_baPassword; // enciphered with the traditional PKWARE cipher when not empty
     std::unique_ptr<SDeflate> m_poDeflate;
     // Grows without clearing the new room: deflate writes every byte before it is used.
-    template <class T> struct TUninitialised : std::allocator<T>
-    {
-        template <class U> struct rebind
-        {
-            using other = TUninitialised<U>;
-        };
-        TUninitialised() = default;
-        template <class U> TUninitialised(const TUninitialised<U>&) noexcept {}
-        template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... A> void construct(U* p, A&&... aArgs)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<A>(aArgs)...);
-        }
-    };
-    std::vector<unsigned char, TUninitialised<unsigned char>> m_vecCompressed; // m_nCompressed bytes in use until finished
+    std::vector<unsigned char, Kv::CDefaultInitAllocator<unsigned char>> m_vecCompressed; // m_nCompressed bytes in use until finished
     std::size_t m_nCompressed = 0;
     std::uint32_t m_nCrc = 0;
     std::uint64_t m_nSize = 0;
