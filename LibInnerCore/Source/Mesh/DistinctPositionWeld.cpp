@@ -72,6 +72,7 @@ struct SBufferVertices
     TY3Vector<float> vecPosition(size_t i) const { return pVertices[i].vecPosition; }
     const void* pAddress(size_t i) const { return pVertices + i; }
     CMeshIOData::CVertex oVertex(size_t i) const { return pVertices[i]; }
+    CMeshIOData::CVertex oHeadVertex(size_t i, const SPositionRecord&) const { return pVertices[i]; }
 };
 
 // The vertices a binary STL read would make: vertex i is corner i % 3 of facet i / 3,
@@ -84,6 +85,15 @@ struct SImageVertices
     const char* pAddress(size_t i) const { return pBinarySTLCorner(pFacets, i); }
     TY3Vector<float> vecPosition(size_t i) const { return vecBinarySTLCorner(pFacets, i); }
     CMeshIOData::CVertex oVertex(size_t i) const { return CMeshIOData::CVertex(vecPosition(i), uint32_t(i)); }
+    // Vertex i, whose position the record's key holds: read from the facets only where the
+    // key cannot tell which zero it stands for.
+    CMeshIOData::CVertex oHeadVertex(size_t i, const SPositionRecord& o) const
+    {
+        constexpr uint32_t nZero = 0x80000000u;
+        if (o.anKey[0] == nZero || o.anKey[1] == nZero || o.anKey[2] == nZero)
+            return oVertex(i);
+        return CMeshIOData::CVertex(vecPositionOf(o), uint32_t(i));
+    }
 };
 
 template <class TVertices>
@@ -304,8 +314,10 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         return true;
 
     // The heads keep their order: each takes the number of heads before it as its new place
-    // (in its own entry, marked) and a copy of the first vertex of its position, and then every
-    // slot takes the new place of its position's head.
+    // and a copy of the first vertex of its position, and every slot takes the new place of
+    // its position's head. A run is one stretch from its head on, so a position's head is the
+    // last head up to it: a chunk's positions before its first head belong to the last head
+    // of the chunks before. Slot and vertex are fetched once, some way ahead.
     oProgress.BeginStep(4);
     std::vector<uint32_t> anHeadsBefore(nDistinctChunks + 1, 0);
     ForEachChunk(nDistinct, nDistinctChunks,
@@ -319,36 +331,27 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     for (size_t c = 0; c < nDistinctChunks; ++c)
         anHeadsBefore[c + 1] += anHeadsBefore[c];
     const uint32_t nHeads = anHeadsBefore[nDistinctChunks];
-    constexpr uint32_t nPlaced = 0x80000000u;
     std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
     ForEachChunk(nDistinct, nDistinctChunks,
                  [&](size_t c, size_t nBegin, size_t nEnd)
                  {
-                     // Slots and vertices lie anywhere: the slots some way ahead are fetched,
-                     // and the vertices of the slots that have arrived.
+                     // Position 0 is a head, so every chunk after the first has one before it.
                      uint32_t nPlace = anHeadsBefore[c];
                      for (size_t k = nBegin; k < nEnd; ++k)
                      {
                          if (k + nFetchAhead < nEnd)
-                             __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex]);
-                         if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
-                             __builtin_prefetch(oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
-                         if (anHead[k] != k)
-                             continue;
-                         const CVertex oHead = oVertices.oVertex(anSlot[aRecords[k].nIndex] - 1);
-                         std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
-                         anHead[k] = nPlace++ | nPlaced;
-                     }
-                 });
-    ForEachChunk(nDistinct, nDistinctChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 {
-                     for (size_t k = nBegin; k < nEnd; ++k)
-                     {
-                         if (k + nFetchAhead < nEnd)
                              __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
-                         const uint32_t nEntry = anHead[k];
-                         anSlot[aRecords[k].nIndex] = (nEntry & nPlaced ? nEntry : anHead[nEntry]) & ~nPlaced;
+                         if constexpr (!TVertices::bFromImage)
+                             if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
+                                 __builtin_prefetch(oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
+                         uint32_t& nSlot = anSlot[aRecords[k].nIndex];
+                         if (anHead[k] == k)
+                         {
+                             const CVertex oHead = oVertices.oHeadVertex(nSlot - 1, aRecords[k]);
+                             std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
+                             ++nPlace;
+                         }
+                         nSlot = nPlace - 1;
                      }
                  });
     if (oProgress.bAbort())
