@@ -307,11 +307,10 @@ std::shared_ptr<CMeshIOData> poReadSTL(const QString& strFileName, const QByteAr
     }
     else
     {
-        // The scanner writes into the text: a private, zero-terminated copy, on large pages
-        // when it is large.
+        // The scanner writes into the text: a private, zero-terminated copy, in fresh memory
+        // as the binary read's arrays are.
         std::vector<char> acText;
-        acText.reserve(size_t(nSize) + 1);
-        Platform::AdviseLargePagesForGrowth(acText);
+        MeshSteps::ReserveFresh(acText, size_t(nSize) + 1);
         acText.assign(abBytes.begin(), abBytes.end());
         acText.push_back('\0');
         if (poMesh->bReadAsciiSTL(acText.data(), nSize))
