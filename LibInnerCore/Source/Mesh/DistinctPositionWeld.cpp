@@ -89,7 +89,7 @@ struct SImageVertices
     // key cannot tell which zero it stands for.
     CMeshIOData::CVertex oHeadVertex(size_t i, const SPositionRecord& o) const
     {
-        constexpr uint32_t nZero = 0x80000000u;
+        constexpr uint32_t nZero = nOrderedBitsOf(0);
         if (o.anKey[0] == nZero || o.anKey[1] == nZero || o.anKey[2] == nZero)
             return oVertex(i);
         return CMeshIOData::CVertex(vecPositionOf(o), uint32_t(i));

@@ -263,7 +263,7 @@ void ReportLevel(const char* szLevel, const QString& strText);
 // Float bits as an unsigned number in the floats' order; -0 counts as +0 and NaNs sort
 // at the ends, so a sort over them is a total order whatever the data holds.
 // The same from the float's bits, in integer steps only.
-inline uint32_t nOrderedBitsOf(uint32_t n)
+constexpr uint32_t nOrderedBitsOf(uint32_t n)
 {
     if ((n << 1) == 0)
         n = 0;
