@@ -1,6 +1,5 @@
 #include "Mesh/MeshFileReaders.h"
 #include "MeshSteps.h"
-#include "Platform/HeapReuse.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
