@@ -260,15 +260,16 @@ void ReportInfo(const char* szText, int64_t nNumber);
 void ReportWarning(const char* szText, int64_t nNumber);
 void ReportLevel(const char* szLevel, const QString& strText);
 
-// Float bits as an unsigned number in the floats' order; -0 counts as +0 and NaNs sort
-// at the ends, so a sort over them is a total order whatever the data holds.
-// The same from the float's bits, in integer steps only.
+// A float's bits as an unsigned number in the floats' order, in integer steps only; -0
+// counts as +0 and NaNs sort at the ends, so a sort over them is a total order whatever the
+// data holds.
 constexpr uint32_t nOrderedBitsOf(uint32_t n)
 {
     if ((n << 1) == 0)
         n = 0;
     return (n & 0x80000000u) ? ~n : (n | 0x80000000u);
 }
+// The same from the float itself.
 inline uint32_t nOrderedBits(float f)
 {
     return nOrderedBitsOf(std::bit_cast<uint32_t>(f));
