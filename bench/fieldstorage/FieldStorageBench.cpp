@@ -6,12 +6,13 @@
 // inflate of each stream, one task per brick on the pool's workers, as saving and loading
 // run them. LoadFresh loads in a new process
 // each time, on a heap that has never held a field. The Ratio rows run ours and the peer in
-// turn, several rounds, with the whole pool (8 threads on this machine: the caller and its
-// workers) or on one pool worker, where every loop of the engine runs inline; they report
+// turn, several rounds, on 8 threads (the caller and 7 pool workers, whatever the
+// machine's size) or on one pool worker, where every loop of the engine runs inline; they report
 // the medians, the spread and the machine's load. Simplify's peer is one thread reading the
 // same stored voxels.
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ProjectFileWriter.h"
+#include "BenchPool.h"
 #include "BenchRatio.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
@@ -315,12 +316,13 @@ template <class F> void OnOneWorker(const F& fn)
 
 using BenchRatio::RunRatio;
 
-// Save against raw deflate of the same records: range(0) the field, range(1) 0 for the whole
-// pool, 1 for one worker.
+// Save against raw deflate of the same records: range(0) the field, range(1) 0 for 8
+// threads, 1 for one worker.
 void RatioSave(benchmark::State& state)
 {
     CDensityField& f = oField(int(state.range(0)));
     const bool bOne = state.range(1) != 0;
+    const auto oPoolSize = BenchPool::oEightThreadRow(!bOne);
     const QString strPath = oDir().filePath(QStringLiteral("ratio%1.zip").arg(state.range(0)));
     const std::vector<std::vector<uint8_t>> aRecords = aBrickRecords(f);
     std::vector<std::vector<uint8_t>> aStreams(aRecords.size());
@@ -348,6 +350,7 @@ void RatioLoad(benchmark::State& state)
 {
     CDensityField& f = oField(int(state.range(0)));
     const bool bOne = state.range(1) != 0;
+    const auto oPoolSize = BenchPool::oEightThreadRow(!bOne);
     const QString strPath = oDir().filePath(QStringLiteral("ratioload%1.zip").arg(state.range(0)));
     bSave(f, strPath);
     const std::vector<std::vector<uint8_t>> aRecords = aBrickRecords(f);
@@ -438,11 +441,12 @@ uint64_t nReadStored(const CDensityField& f)
     return nSum;
 }
 
-// Simplify (range(0): 0 on the whole pool, 1 on one worker) against one thread reading the
+// Simplify (range(0): 0 on 8 threads, 1 on one worker) against one thread reading the
 // same stored voxels.
 void RatioSimplify(benchmark::State& state)
 {
     const bool bOne = state.range(0) != 0;
+    const auto oPoolSize = BenchPool::oEightThreadRow(!bOne);
     std::unique_ptr<CDensityField> po;
     auto fnPrepare = [&]
     {

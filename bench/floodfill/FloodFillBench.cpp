@@ -5,6 +5,7 @@
 // mask bytes. Also the cavity filter on the same field, and reading a mask back voxel by
 // voxel or by rows. Rates count the field's 512^3 voxels.
 
+#include "BenchPool.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/FloodFill.h"
 #include "DensityField/ZSlice.h"
@@ -65,19 +66,7 @@ std::shared_ptr<Kv::CDensityField> poShellField()
 
 using COutsideLogic = support::COutsideFillLogic;
 
-// The pool's thread count for one benchmark, set back afterwards.
-class CPoolThreads
-{
-public:
-    explicit CPoolThreads(unsigned nThreads) : m_nFormer(YThreadPool::poGlobal()->nThreadCount())
-    {
-        YThreadPool::poGlobal()->SetThreadCount(nThreads);
-    }
-    ~CPoolThreads() { YThreadPool::poGlobal()->SetThreadCount(m_nFormer); }
-
-private:
-    unsigned m_nFormer;
-};
+using BenchPool::CPoolThreads;
 
 // Arguments: the neighbourhood, whether the logic lets the fill decide grains in any order
 // (parallel rounds over all bricks) or only brick by brick, whether it hands the fill its

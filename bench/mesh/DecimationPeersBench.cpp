@@ -1,8 +1,8 @@
 // Edge-collapse decimation beside two peers, interleaved in one process: meshoptimizer's
 // meshopt_simplify and OpenMesh's quadric decimater, on the closed bunny (about 70,000
 // triangles) and a torus knot tube built here (100,000 triangles), to 50 % and 10 % of the
-// triangles. The peers run on one thread (they have no threads); ours runs with the engine's
-// pool at its full size (threads 8) or entirely on one pool worker (threads 1), so that both
+// triangles. The peers run on one thread (they have no threads); ours runs with the caller
+// and 7 pool workers (threads 8) or entirely on one pool worker (threads 1), so that both
 // rows of a case compare it with the same peer times. All three get the same absolute error
 // bound, 1 % of the mesh's longest side, so that the targets are reached.
 //
@@ -19,6 +19,7 @@
 #ifdef PLEXA_HAVE_DECIMATION_PEERS
 
 #include "BenchBunny.h"
+#include "BenchPool.h"
 #include "Mesh/MeshIOData.h"
 #include "SparseGrid/VoxelSize.h"
 
@@ -320,6 +321,7 @@ void BM_DecimationVersusPeers(benchmark::State& oState)
         fBound / meshopt_simplifyScale(oSource.aVertices.data(), nVertices, 3 * sizeof(float));
 
     const Kv::CMeshIOData oEngineSource = oEngineMesh(oSource);
+    const auto oPoolSize = BenchPool::oEightThreadRow(oState.range(2) != 1);
     std::vector<double> adOurs, adMeshopt, adOpenMesh, adRatioMeshopt, adRatioOpenMesh;
     STriangles oOurs, oMeshopt, oOpenMesh;
     TOpenMesh oOpen;
@@ -338,9 +340,9 @@ void BM_DecimationVersusPeers(benchmark::State& oState)
             if (nWhich == 0)
             {
                 bool bDone = false;
-                BenchBunny::RunOnPool(oState.range(2) == 1,
-                                      [&]
-                                      { bDone = oEngine.bSimplify(nullptr, oVoxel, fBoundVoxels, false, float(dKeep)); });
+                BenchBunny::RunOnPool(
+                    oState.range(2) == 1,
+                    [&] { bDone = oEngine.bSimplify(nullptr, oVoxel, fBoundVoxels, false, float(dKeep)); });
                 if (!bDone)
                 {
                     oState.SkipWithError("our decimation refused the mesh");

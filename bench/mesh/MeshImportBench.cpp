@@ -9,6 +9,7 @@
 // (the import tolerance is 0.001 units), so the weld merges five of every six corners and
 // the split finds 100 solids.
 
+#include "BenchPool.h"
 #include "BenchRatio.h"
 #include "Concurrency/ThreadPool.h"
 #include "Mesh/MeshFileReaders.h"
@@ -343,11 +344,12 @@ void BM_PlainReadWeldSplit(benchmark::State& oState)
 }
 
 // The import road against its plain reference, interleaved in one process: argument 8 is
-// the pool's threads against the reference on 8 threads, argument 1 the import inside one
-// pool task (every step inline on that thread) against the one-thread reference.
+// the caller and 7 pool workers against the reference on 8 threads, argument 1 the import
+// inside one pool task (every step inline on that thread) against the one-thread reference.
 void BM_RatioImport(benchmark::State& oState)
 {
     const bool bOneThread = oState.range(0) == 1;
+    const auto oPoolSize = BenchPool::oEightThreadRow(!bOneThread);
     YThreadPool* poPool = YThreadPool::poGlobal();
     bool bSplitOk = true;
     double dOursFaults = 0, dPeerFaults = 0;
@@ -413,10 +415,11 @@ const QString& strImageFile()
 // loader, from the system's cache after the first round; read and weld of those bytes; the
 // reduction report; split) its median time in ms, and per call its page faults on every
 // thread (faults) and the large pages the machine handed out meanwhile (large; others'
-// programs count too). Argument 8: the pool and the caller; 1: inside one pool task.
+// programs count too). Argument 8: the caller and 7 pool workers; 1: inside one pool task.
 void BM_ImportSteps(benchmark::State& oState)
 {
     const bool bOneThread = oState.range(0) == 1;
+    const auto oPoolSize = BenchPool::oEightThreadRow(!bOneThread);
     YThreadPool* poPool = YThreadPool::poGlobal();
     constexpr int nRounds = 5;
     static const char* const aszSteps[] = {"file", "read_weld", "reduce", "split"};
