@@ -1,10 +1,10 @@
 #pragma once
 
-// The engine pool's size for one benchmark row, set back when the row ends. Rows name the
-// threads they run on, so that a row means the same on every machine: the pool's own size
+// The engine pool's size for one benchmark row, set back when the row ends (the tests' guard).
+// Rows name the threads they run on, so that a row means the same on every machine: the pool's own size
 // follows the machine (one worker fewer than its cores).
 
-#include "Concurrency/ThreadPool.h"
+#include "support/ScopedPoolWorkers.h"
 
 #include <optional>
 
@@ -15,20 +15,7 @@ namespace BenchPool
 // import reads on it): with the caller, the 8 threads a peer of "8 threads" runs on.
 constexpr unsigned nWorkersBesideCaller = 7;
 
-class CPoolThreads
-{
-public:
-    explicit CPoolThreads(unsigned nWorkers) : m_nFormer(YThreadPool::poGlobal()->nThreadCount())
-    {
-        YThreadPool::poGlobal()->SetThreadCount(nWorkers);
-    }
-    ~CPoolThreads() { YThreadPool::poGlobal()->SetThreadCount(m_nFormer); }
-    CPoolThreads(const CPoolThreads&) = delete;
-    CPoolThreads& operator=(const CPoolThreads&) = delete;
-
-private:
-    unsigned m_nFormer;
-};
+using CPoolThreads = support::CScopedPoolWorkers;
 
 // The pool at the caller and 7 workers while an 8-thread row runs; a row that runs inside one
 // pool task (bEightThreads false) leaves it as it is.

@@ -13,6 +13,7 @@
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
+#include "support/ScopedPoolWorkers.h"
 
 #include <memory>
 
@@ -47,20 +48,6 @@ struct SFilterCall
     YEnvironment oCall;
 };
 
-// Sets the global pool's worker count for the object's life.
-class CScopedWorkers
-{
-public:
-    explicit CScopedWorkers(unsigned n) : m_nOld(YThreadPool::poGlobal()->nThreadCount())
-    {
-        YThreadPool::poGlobal()->SetThreadCount(n);
-    }
-    ~CScopedWorkers() { YThreadPool::poGlobal()->SetThreadCount(m_nOld); }
-    CScopedWorkers(const CScopedWorkers&) = delete;
-    CScopedWorkers& operator=(const CScopedWorkers&) = delete;
-
-private:
-    unsigned m_nOld;
-};
+using CScopedWorkers = support::CScopedPoolWorkers;
 
 } // namespace FilterTest
