@@ -4,6 +4,7 @@
 #include "Platform/Process.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/Command.h"
+#include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 
 #include <QDir>
@@ -109,7 +110,8 @@ bool CSharpExecutor::bLoadCSharpAssembly(const QString& strAppPath, bool bRequir
         QString strWhy;
         if (QFileInfo(strAppPath).isDir() || !bYOpenAssetArchive(strAppPath, &strWhy))
         {
-            const QString strText = strWhy.isEmpty() ? strAppPath : strAppPath + QStringLiteral(": ") + strWhy;
+            const QString strText =
+                strWhy.isEmpty() ? strAppPath : strAppPath + QStringLiteral(": ") + strWhy;
             poLog->Log("PlexaCore", "Error opening application: %s", qUtf8Printable(strText));
             return false;
         }
@@ -119,6 +121,10 @@ bool CSharpExecutor::bLoadCSharpAssembly(const QString& strAppPath, bool bRequir
     if (strAssembly.isEmpty())
     {
         poLog->Log("PlexaCore", "No C# assembly found.");
+        // And where it was looked for, as an error: a run without a window shows it.
+        YSetError(QStringLiteral("No C# assembly found: looked for bin/*.dll in ") +
+                  (bPackage ? QStringLiteral("the package ") : QString()) +
+                  QFileInfo(strAppPath).absoluteFilePath());
         return false;
     }
     if (bPackage)

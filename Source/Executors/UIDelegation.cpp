@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <cstdio>
 #include <mutex>
 
 namespace UIDelegation
@@ -130,6 +131,18 @@ int delegateRunUI(int argc, char* argv[], std::shared_ptr<Kv::CArgumentManager> 
             if (!strLogFolder.isEmpty())
                 MoveLogToFolder(strLogFolder);
             iResult = poExecutor->iRunNonInteractiveApp(poArguments->strApp());
+        }
+        else if (!poArguments->bInputGiven())
+        {
+            // Nothing to run: say so, and how the program is started.
+            QString strError = YTr("No input given: name a command script (.kvscript), an app folder or an "
+                                   "app package (.kvapp).");
+            if (!poArguments->astrPassedOver().isEmpty())
+                strError += YTr(" Not an input: ") + poArguments->astrPassedOver().join(QStringLiteral(", "));
+            YSetError(strError);
+            std::fputs(Kv::CArgumentManager::strUsage().toUtf8().constData(), stderr);
+            std::fflush(stderr);
+            iResult = 1;
         }
         else
         {

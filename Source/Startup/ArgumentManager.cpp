@@ -77,6 +77,8 @@ void CArgumentManager::ProcessInputArguments()
             !m_astrArguments[i + 1].startsWith('-'))
             iLogPathValue = i + 1;
 
+    m_bInputGiven = true;
+    m_astrPassedOver.clear();
     for (int i = 1; i < m_astrArguments.size(); ++i)
     {
         const QString& strArgument = m_astrArguments[i];
@@ -108,10 +110,37 @@ void CArgumentManager::ProcessInputArguments()
             m_strFile = strArgument;
             return;
         }
+        // A flag's value (other than the log folder's) is no input either.
+        if (!m_astrArguments[i - 1].startsWith('-'))
+            m_astrPassedOver << strArgument;
     }
+    m_bInputGiven = false;
     m_eInputType = eInputAppPackage;
     m_strApp = CAppWorkflowUtilities::strGetAppFromResources("Marrow");
     m_strFile.clear();
+}
+
+QString CArgumentManager::strUsage()
+{
+    return QStringLiteral(
+        "Usage: PlexaCore <script.kvscript> [-logpath <folder>]\n"
+        "       PlexaCore [-withoutui] <app folder or .kvapp package> [-logpath <folder>]\n"
+        "       PlexaCore -makedoc <shapers.md> | -makeshaperapi <Shapers.cs> | -makeshaperdatabase "
+        "<shapers.json>\n"
+        "\n"
+        "  <script.kvscript>      runs a command script without a window\n"
+        "  <app folder>, .kvapp   runs an app in the main window, or once without one with "
+        "-withoutui\n"
+        "  -withoutui             no window\n"
+        "  -logpath <folder>      writes the run's log into that folder\n"
+        "  -makedoc <file>        writes the shaper reference (Markdown)\n"
+        "  -makeshaperapi <file>  writes the C# wrapper classes of every shaper\n"
+        "  -makeshaperdatabase <file>  writes the shaper database (JSON)\n"
+        "\n"
+        "From the repository, scripts/run.sh builds the program and passes its arguments on:\n"
+        "  scripts/run.sh -withoutui my.kvscript -logpath logs\n"
+        "  scripts/run.sh -withoutui examples/apps/hello-ui\n"
+        "  scripts/run.sh examples/apps/hello-ui\n");
 }
 
 bool CArgumentManager::bFlagExists(const QString& strName) const

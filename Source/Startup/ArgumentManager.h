@@ -50,6 +50,13 @@ public:
     // A generator flag is given: "makedoc", "makeshaperapi" or "makeshaperdatabase".
     bool bIsInternalMode() const;
 
+    // Whether an argument named the input (without one the run falls back to the shipped app).
+    bool bInputGiven() const { return m_bInputGiven; }
+    // The arguments other than flags, flag values and the input: what the run passed over.
+    const QStringList& astrPassedOver() const { return m_astrPassedOver; }
+    // How the program is started, for a run that was given nothing to do.
+    static QString strUsage();
+
     int eInputType() const { return m_eInputType; }
     const QString& strApp() const { return m_strApp; }
     const QString& strFile() const { return m_strFile; }
@@ -63,6 +70,8 @@ private:
     void ReadFlags();
 
     int m_eInputType = eInputAppPackage;
+    bool m_bInputGiven = false;
+    QStringList m_astrPassedOver;
     QString m_strApp;
     QString m_strFile;
     QStringList m_astrArguments;

@@ -3,6 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Executors/CSharpExecutor.h"
 #include "Executors/NonInteractiveExecutor.h"
+#include "Executors/TerminalEcho.h"
 #include "Executors/UIDelegation.h"
 #include "Runtime/BuildNumber.h"
 #include "Runtime/Error.h"
@@ -92,6 +93,9 @@ int iExecute(int argc, char* argv[], const SStartup& oStartup)
                            : std::make_shared<CArgumentManager>(argc, argv);
     auto poExecutor = std::make_shared<CNonInteractiveExecutor>();
     poArguments->ProcessInputArguments();
+    // Without a window the terminal is where the user looks.
+    if (poArguments->bIsInternalMode() || !UIDelegation::bIsInteractiveRun(*poArguments))
+        TerminalEcho::Install();
 
     if (poArguments->bIsInternalMode())
     {

@@ -154,7 +154,7 @@ void API_Log(const char* szCategory, const char* szText)
              // so a stray conversion cannot read arguments that are not there.
              QString strText = strFromApi(szText);
              strText.replace(QLatin1String("%%"), QLatin1String("%"));
-             YLogFile::poGlobal()->LogText(szCategory, strText);
+             YLogFile::poGlobal()->LogText(szCategory, strText, YLogFile::ESource::App);
          });
 }
 

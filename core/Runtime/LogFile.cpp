@@ -198,9 +198,11 @@ void YLogFile::Log(const char* szCategory, const char* szFormat, ...)
     LogText(szCategory, strMessage);
 }
 
-void YLogFile::LogText(const char* szCategory, const QString& strText)
+void YLogFile::LogText(const char* szCategory, const QString& strText, ESource eSource)
 {
     const QString strLine = strLineText(szCategory, strText);
+    if (FLineObserver pfn = m_pfnLineObserver.load())
+        pfn(strClock() + QLatin1Char(' ') + strLine, eSource);
     if (FLoggerCallback pfn = m_pfnCallback.load())
     {
         pfn(strLine.toUtf8().constData());
@@ -225,6 +227,11 @@ void YLogFile::WriteLine(const QString& strText)
 void YLogFile::SetCallback(FLoggerCallback pfnCallback)
 {
     m_pfnCallback = pfnCallback;
+}
+
+void YLogFile::SetLineObserver(FLineObserver pfnObserver)
+{
+    m_pfnLineObserver = pfnObserver;
 }
 
 void YLogFile::AddShaperTime(const QString& strShaper, int iMilliseconds)

@@ -20,6 +20,16 @@ class YLogFile : public QFile
 {
 public:
     using FLoggerCallback = void (*)(const char* szLine);
+    // Who logged a line: the engine itself, or an app through the flat interface.
+    enum class ESource
+    {
+        Engine,
+        App
+    };
+    // Sees every line as the log writes it (time, blank, text), whether it goes to the file
+    // or to the logger callback: a run without a window echoes lines on the terminal with
+    // it. Called on the logging thread without any lock; it must not log.
+    using FLineObserver = void (*)(const QString& strLine, ESource eSource);
 
     // Opens (creating when needed) a log at strPath, appends to what it holds, writes the
     // opening line. A file that cannot be opened makes a log that drops every line.
@@ -43,7 +53,7 @@ public:
     // formats; outside text goes through "%s" or LogText.
     void Log(const char* szCategory, const char* szFormat, ...) __attribute__((format(printf, 3, 4)));
     // Logs a prepared text as it is ('%' has no meaning in it).
-    void LogText(const char* szCategory, const QString& strText);
+    void LogText(const char* szCategory, const QString& strText, ESource eSource = ESource::Engine);
     // "[" + category cut or padded to 12 + "] " + message.
     static QString strLineText(const char* szCategory, const QString& strMessage);
 
@@ -51,6 +61,8 @@ public:
     void WriteLine(const QString& strText);
     // Sets or clears (null) the logger callback; with one set, lines go only to it.
     void SetCallback(FLoggerCallback pfnCallback);
+    // Sets or clears (null) the line observer.
+    void SetLineObserver(FLineObserver pfnObserver);
 
     // The shaper timing table.
     void AddShaperTime(const QString& strShaper, int iMilliseconds);
@@ -91,6 +103,7 @@ private:
     // Serialises all file work; innermost.
     mutable std::mutex m_oMutex;
     std::atomic<FLoggerCallback> m_pfnCallback{nullptr};
+    std::atomic<FLineObserver> m_pfnLineObserver{nullptr};
     // Guards m_mapShaperTimes; innermost.
     mutable std::mutex m_oTableMutex;
     std::map<QString, int> m_mapShaperTimes;
