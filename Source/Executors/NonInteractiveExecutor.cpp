@@ -131,6 +131,7 @@ void CNonInteractiveExecutor::timerEvent(QTimerEvent* poEvent)
     {
         const YCommand oCommand = m_aPendingCommands.front();
         m_aPendingCommands.pop_front();
+        const YErrorSuffixScope oLine(YErrorSuffixScope::strLineSuffix(oCommand.iLine()));
         oProject.ExecuteCommand(oCommand, &m_oEnvironment);
         return;
     }

@@ -26,7 +26,10 @@ void CProject::CSetRecipeAction::Perform(IYActionProgress*)
         m_oSavedCustomData = m_poRecipe->m_oCustomData;
         m_poRecipe->m_oCustomData = m_oCustomData;
         m_poRecipe->m_oSteps.clear();
-        for (const std::shared_ptr<YCommand>& poCommand : YCommand::oParseScript(m_strRecipe, "Project"))
+        // A script run (it takes the project commands) reads its file as a script file:
+        // statements know their lines, for the messages of their steps.
+        for (const std::shared_ptr<YCommand>& poCommand :
+             YCommand::oParseScript(m_strRecipe, "Project", m_poCommands != nullptr))
         {
             auto poStep = std::make_shared<CRecipeStep>(*poCommand);
             if (poStep->eShaperType() == EShaperType(0))

@@ -4,6 +4,8 @@
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -33,6 +35,51 @@ QString strResolved(const QString& strArgument, const YEnvironment* poEnvironmen
     return po ? po->strValue(0) : QString();
 }
 
+// Line and column (from 1) of position n of the text.
+std::pair<int, int> oLineAndColumn(const QString& strText, int n)
+{
+    const int iLineStart = n > 0 ? int(strText.lastIndexOf(QLatin1Char('\n'), n - 1)) + 1 : 0;
+    return {int(QStringView(strText).left(n).count(QLatin1Char('\n'))) + 1, n - iLineStart + 1};
+}
+
+// Where the call that starts with the statement's first "(" ends: the index of its closing
+// ")" (parentheses inside double quotes do not count), or -1 when it never closes.
+int iCallEnd(const QString& strStatement)
+{
+    int iDepth = 0;
+    bool bInQuotes = false;
+    for (int n = int(strStatement.indexOf(QLatin1Char('('))); n >= 0 && n < strStatement.size(); ++n)
+    {
+        const QChar c = strStatement[n];
+        if (c == QLatin1Char('"'))
+            bInQuotes = !bInQuotes;
+        else if (!bInQuotes && c == QLatin1Char('('))
+            ++iDepth;
+        else if (!bInQuotes && c == QLatin1Char(')') && --iDepth == 0)
+            return n;
+    }
+    return -1;
+}
+
+// What stands after the call of a script file's statement, when it is more than an index
+// range: the position where that text starts, else -1.
+int iTextAfterCall(const QString& strStatement)
+{
+    const int iEnd = iCallEnd(strStatement);
+    if (iEnd < 0)
+        return -1;
+    int n = iEnd + 1;
+    while (n < strStatement.size() && strStatement[n].isSpace())
+        ++n;
+    if (n == strStatement.size())
+        return -1;
+    const QString strRest = strStatement.mid(n).trimmed();
+    if (strRest.startsWith(QLatin1Char('[')) && strRest.endsWith(QLatin1Char(']')) &&
+        strRest.count(QLatin1Char('[')) == 1 && strRest.count(QLatin1Char(']')) == 1)
+        return -1;
+    return n;
+}
+
 } // namespace
 
 YCommand::YCommand(const QString& strReceiver, const QString& strCommand, const QStringList& astrArguments,
@@ -47,6 +94,12 @@ void YCommand::SetRange(int i, int j)
     m_bHasRange = true;
     m_iRangeFirst = i;
     m_iRangeLast = j;
+}
+
+void YCommand::SetPosition(int iLine, int iColumn)
+{
+    m_iLine = iLine;
+    m_iColumn = iColumn;
 }
 
 std::shared_ptr<YCommand> YCommand::poParse(const QString& strStatement, const QString& strDefaultReceiver)
@@ -122,19 +175,54 @@ std::shared_ptr<YCommand> YCommand::poParse(const QString& strStatement, const Q
     return po;
 }
 
-std::vector<std::shared_ptr<YCommand>> YCommand::oParseScript(const QString& strScript,
-                                                              const QString& strDefaultReceiver)
+std::vector<std::shared_ptr<YCommand>>
+YCommand::oParseScript(const QString& strScript, const QString& strDefaultReceiver, bool bScriptFile)
 {
     std::vector<std::shared_ptr<YCommand>> vec;
-    for (const QString& strPiece : strYStripScriptComments(strScript).split(QLatin1Char(';')))
+    // Comments leave the lines where they were, so positions in the stripped text are
+    // positions in the script.
+    const QString strText = strYStripScriptComments(strScript);
+    for (int iStart = 0; iStart <= strText.size();)
     {
+        int iEnd = int(strText.indexOf(QLatin1Char(';'), iStart));
+        if (iEnd < 0)
+            iEnd = int(strText.size());
+        const QString strPiece = strText.mid(iStart, iEnd - iStart);
+        int nLeading = 0;
+        while (nLeading < strPiece.size() && strPiece[nLeading].isSpace())
+            ++nLeading;
+        const int iFirst = iStart + nLeading;
+        iStart = iEnd + 1;
         const QString strStatement = strPiece.trimmed();
         if (strStatement.isEmpty() || strStatement.startsWith(QLatin1String("//")))
             continue;
-        if (auto po = poParse(strStatement, strDefaultReceiver))
-            vec.push_back(po);
+        auto po = poParse(strStatement, strDefaultReceiver);
+        if (!bScriptFile)
+        {
+            if (po)
+                vec.push_back(po);
+            else
+                YSetError(YTr("Script syntax error: ") + strStatement);
+            continue;
+        }
+        const auto [iLine, iColumn] = oLineAndColumn(strText, iFirst);
+        const QString strWhere = QStringLiteral(" (line %1, column %2)").arg(iLine).arg(iColumn);
+        const int iAfter = po ? iTextAfterCall(strStatement) : -1;
+        if (!po)
+            YSetError(YTr("Script syntax error: ") + strStatement.simplified() + strWhere);
+        else if (iAfter >= 0)
+        {
+            const auto [iAfterLine, iAfterColumn] = oLineAndColumn(strText, iFirst + iAfter);
+            YSetError(YTr("Script syntax error: ") + strStatement.simplified() + strWhere +
+                      YTr(": text follows the call at line %1, column %2; is a \";\" missing before it?")
+                          .arg(iAfterLine)
+                          .arg(iAfterColumn));
+        }
         else
-            YSetError(YTr("Script syntax error: ") + strStatement);
+        {
+            po->SetPosition(iLine, iColumn);
+            vec.push_back(po);
+        }
     }
     return vec;
 }
@@ -170,6 +258,7 @@ QString strYStripScriptComments(const QString& strScript)
 std::shared_ptr<YCommand> YCommand::poResolve(const YEnvironment* poEnvironment) const
 {
     auto po = std::make_shared<YCommand>(m_strReceiver, m_strCommand, QStringList(), m_astrResultNames);
+    po->SetPosition(m_iLine, m_iColumn);
     for (const QString& str : m_astrArguments)
         po->m_astrArguments << strResolved(str, poEnvironment);
     for (const QString& str : m_astrRawArguments)

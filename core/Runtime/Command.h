@@ -27,9 +27,12 @@ public:
     // without a receiver gets strDefaultReceiver.
     static std::shared_ptr<YCommand> poParse(const QString& strStatement, const QString& strDefaultReceiver);
     // The commands of a script in order; a statement that does not parse is reported with
-    // YSetError and skipped.
-    static std::vector<std::shared_ptr<YCommand>> oParseScript(const QString& strScript,
-                                                               const QString& strDefaultReceiver);
+    // YSetError and skipped. A script file (bScriptFile) is read more strictly, for the
+    // person who wrote it: each command knows the line and column its statement starts at,
+    // a syntax error names them, and a statement with text after its call's closing
+    // parenthesis (a missing ";") is an error too.
+    static std::vector<std::shared_ptr<YCommand>>
+    oParseScript(const QString& strScript, const QString& strDefaultReceiver, bool bScriptFile = false);
 
     // A new command whose "$name" arguments hold the text of value 0 of that variable, looked
     // up in poEnvironment (when given) and then in the global environment; unknown
@@ -46,6 +49,11 @@ public:
     int iRangeFirst() const { return m_iRangeFirst; }
     int iRangeLast() const { return m_iRangeLast; }
     void SetRange(int i, int j);
+    // Where the statement starts in its script file, counted from 1; 0 when the command
+    // does not come from one. Copies and resolved commands keep it.
+    int iLine() const { return m_iLine; }
+    int iColumn() const { return m_iColumn; }
+    void SetPosition(int iLine, int iColumn);
     const QString& strReceiver() const { return m_strReceiver; }
     const QString& strCommand() const { return m_strCommand; }
     const QStringList& astrResultNames() const { return m_astrResultNames; }
@@ -56,6 +64,8 @@ private:
     bool m_bHasRange = false;
     int m_iRangeFirst = 0;
     int m_iRangeLast = 0;
+    int m_iLine = 0;
+    int m_iColumn = 0;
     QString m_strReceiver;
     QString m_strCommand;
     QStringList m_astrResultNames;

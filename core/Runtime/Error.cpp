@@ -28,11 +28,13 @@ QString& strProcessError()
 }
 
 thread_local QString t_strThreadError;
+thread_local QString t_strErrorSuffix;
 
 } // namespace
 
-void YSetError(const QString& strError)
+void YSetError(const QString& strReported)
 {
+    const QString strError = t_strErrorSuffix.isEmpty() ? strReported : strReported + t_strErrorSuffix;
     // A receiver of "Error" that reports an error itself would wait on the error mutex its
     // own thread holds: such a nested report only sets the last-error texts.
     thread_local bool t_bReporting = false;
@@ -70,4 +72,24 @@ QString strYLastError(bool bThread)
         return t_strThreadError;
     std::lock_guard oLock(oProcessErrorMutex());
     return strProcessError();
+}
+
+YErrorSuffixScope::YErrorSuffixScope(const QString& strSuffix) : m_strOuter(t_strErrorSuffix)
+{
+    t_strErrorSuffix = strSuffix;
+}
+
+YErrorSuffixScope::~YErrorSuffixScope()
+{
+    t_strErrorSuffix = m_strOuter;
+}
+
+QString YErrorSuffixScope::strLineSuffix(int iLine)
+{
+    return iLine > 0 ? QStringLiteral(" (line %1)").arg(iLine) : QString();
+}
+
+QString YErrorSuffixScope::strCurrent()
+{
+    return t_strErrorSuffix;
 }

@@ -13,3 +13,23 @@ void YSetError(const QString& strError);
 void YClearThreadError();
 // The calling thread's last error when bThread, else the process's last error.
 QString strYLastError(bool bThread);
+
+// While it lives, every error reported on its thread ends with the text: a script run
+// names the line of the statement whose work reported it (" (line 12)"). Scopes nest; the
+// innermost counts.
+class YErrorSuffixScope
+{
+public:
+    explicit YErrorSuffixScope(const QString& strSuffix);
+    ~YErrorSuffixScope();
+    YErrorSuffixScope(const YErrorSuffixScope&) = delete;
+    YErrorSuffixScope& operator=(const YErrorSuffixScope&) = delete;
+
+    // The suffix of a script statement's line, or nothing for line 0 (no script).
+    static QString strLineSuffix(int iLine);
+    // The calling thread's suffix now (empty outside any scope), for its warnings.
+    static QString strCurrent();
+
+private:
+    QString m_strOuter;
+};

@@ -1,5 +1,6 @@
 #include "Framework/RecipeStep.h"
 
+#include "Framework/EmptyResult.h"
 #include "Framework/Recipe.h"
 #include "Framework/Shaper.h"
 #include "Runtime/Environment.h"
@@ -8,14 +9,39 @@
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace Kv
 {
 
+namespace
+{
+
+// A recipe writes where its exports say: the folder of an export's file is made when it
+// does not exist yet ("out/part/part.stl" from a fresh working folder). The export shaper
+// itself writes only into folders that exist.
+void MakeExportFolder(IShaper& oShaper, const YEnvironment& oArguments)
+{
+    if (oShaper.eTag() != ATTRIBUTE_TAG_EXPORT)
+        return;
+    const std::shared_ptr<YVariable> po = oArguments.poFindVariable(QStringLiteral("strFileName"));
+    const QString strFile = po ? po->strValue(0) : QString();
+    if (strFile.isEmpty())
+        return;
+    const QString strFolder = QFileInfo(strFile).absolutePath();
+    if (!QFileInfo(strFolder).isDir())
+        QDir().mkpath(strFolder);
+}
+
+} // namespace
+
 void CRecipeStep::Execute(CRecipe* poRecipe, std::map<QString, std::shared_ptr<IOperand>>&,
                           IYActionProgress* poProgress) const
 {
+    // The step's messages name its statement's line, when it comes from a script file.
+    const YErrorSuffixScope oLine(YErrorSuffixScope::strLineSuffix(m_oCommand.iLine()));
     const std::shared_ptr<YCommand> poCommand = m_oCommand.poResolve(nullptr);
     const QString& strShaper = poCommand->strCommand();
     const std::shared_ptr<IShaper> poShaper = IShaper::CFactory::poCreateByName(strShaper);
@@ -34,14 +60,28 @@ void CRecipeStep::Execute(CRecipe* poRecipe, std::map<QString, std::shared_ptr<I
     if (!IShaper::bBindCallArguments(oEnvironment, *poCommand, poShaper->strReturnTypes(),
                                      poShaper->strSignature()))
         return;
+    MakeExportFolder(*poShaper, oEnvironment);
     // One iteration: item 0 of a list of one.
     oEnvironment.AddVariable(std::make_shared<YVariable>("__items", 1.0));
     oEnvironment.AddVariable(std::make_shared<YVariable>("__index", 0.0));
+
+    // Whether the shaper turns solid input into an empty field (it may say why itself).
+    bool bSolidInput = false;
+    for (const QString& strArgument : poCommand->astrArguments())
+        bSolidInput = bSolidInput || EmptyResult::bHoldsSolidDensity(poRecipe->poFindOperand(strArgument));
+    EmptyResult::ResetWarned();
 
     QElapsedTimer oTimer;
     oTimer.start();
     poFilter->bProduceResult(oEnvironment, poRecipe, poProgress);
     const int iMilliseconds = int(oTimer.elapsed());
+    if (bSolidInput && !EmptyResult::bWarned())
+        for (const QString& strResult : poCommand->astrResultNames())
+            if (EmptyResult::bHoldsEmptyDensity(poRecipe->poFindOperand(strResult)))
+            {
+                EmptyResult::Warn(strShaper);
+                break;
+            }
     YLogFile::poGlobal()->Log("RecipeStep", "%s completed in %d ms", qUtf8Printable(strShaper),
                               iMilliseconds);
     YLogFile::poGlobal()->AddShaperTime(strShaper, iMilliseconds);
