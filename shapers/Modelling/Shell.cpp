@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/ChoiceParameters.h"
+#include "Framework/EmptyResult.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
@@ -22,6 +23,8 @@ namespace
 // The stored operand through which the input goes to the offset filter and its result comes
 // back; names starting with "__" are the system's.
 const QString s_strPrivateOperand = QStringLiteral("__density");
+// The thinnest wall, in voxels, of which the exclusion of the two surfaces keeps a voxel.
+constexpr float fMinimumWallVoxels = 1.7f;
 } // namespace
 
 TShaperParameterList CShell::aGetParameters()
@@ -99,6 +102,18 @@ bool CShell::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
     // The band between the two surfaces.
     if (!poOffsetField->bBooleanOperation(poInputField, BOOLEAN_EXCLUSION, true))
         return false;
+    // The exclusion keeps no voxel at or above half density for walls below about 1.7
+    // voxels: say so instead of handing back an empty wall in silence.
+    if (poOffsetField->bIsEmpty())
+    {
+        const float fVoxelsPerUnit = poInputField->oVoxelSize().m_fVoxelsPerUnit;
+        EmptyResult::Warn(QStringLiteral("Shell"),
+                          YTr("the wall of %1 mm is thinner than this voxel size can hold (about %2 mm at %3 "
+                              "voxels per mm)")
+                              .arg(double(fThickness), 0, 'g', 4)
+                              .arg(double(fMinimumWallVoxels / fVoxelsPerUnit), 0, 'g', 3)
+                              .arg(double(fVoxelsPerUnit), 0, 'g', 4));
+    }
     poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poOffsetField, nullptr), true);
     return true;
 }
