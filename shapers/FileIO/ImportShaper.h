@@ -34,6 +34,11 @@ void CallAppWhenInteractive(const QString& strCommand, const QStringList& astrAr
 // The text after the last "/" or "\" of a path.
 QString strFileNamePart(const QString& strPath);
 
+// The file a script names, wherever the script runs from: the path itself when it exists,
+// else the same relative path in the script's (or app's) folder, else the file of that name
+// there; the path as given when none exists.
+QString strResolveInputPath(const QString& strPath);
+
 } // namespace ImportShaper
 
 // Registers shaper class T as a filter under its name.

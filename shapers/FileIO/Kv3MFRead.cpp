@@ -237,13 +237,15 @@ std::shared_ptr<CAssembly> poRead(const std::filesystem::path& oPath)
         catch (const std::exception&)
         {
         }
-        YSetError(YTr("Encountered error while trying to read 3MF file: \"%1\"")
-                      .arg(QString::fromStdString(o.what())));
+        // The file is named: lib3mf's own text names none.
+        YSetError(YTr("Encountered error while trying to read 3MF file %1: \"%2\"")
+                      .arg(QString::fromStdString(oPath.string()), QString::fromStdString(o.what())));
         return {};
     }
     catch (...)
     {
-        YSetError(YTr("Encountered error while trying to read 3MF file"));
+        YSetError(YTr("Encountered error while trying to read 3MF file %1")
+                      .arg(QString::fromStdString(oPath.string())));
         return {};
     }
 

@@ -7,10 +7,13 @@
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceFileWriters.h"
+#include "Mesh/MeshView.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <exception>
 
 namespace Kv
@@ -38,6 +41,28 @@ bool bExportUniform(const CDensityInstance& oInstance, const QString& strFileNam
     const bool bWritten = pfnWrite(poGrid, strFileName);
     oSteps.Finish();
     return bWritten;
+}
+
+// What a written mesh holds, in the log: its triangles, the volume it encloses and its box
+// (units: millimetres, the volume in cubic centimetres), for the person who reads the run.
+void LogMeshFigures(const QString& strFileName, const CMeshView& oMesh)
+{
+    TY3Vector<float> vecMin(FLT_MAX, FLT_MAX, FLT_MAX), vecMax(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (uint32_t n = 0; n < oMesh.nVertexCount(); ++n)
+    {
+        const TY3Vector<float> v = oMesh.vecPosition(n);
+        vecMin = TY3Vector<float>(std::min(vecMin.x, v.x), std::min(vecMin.y, v.y), std::min(vecMin.z, v.z));
+        vecMax = TY3Vector<float>(std::max(vecMax.x, v.x), std::max(vecMax.y, v.y), std::max(vecMax.z, v.z));
+    }
+    if (oMesh.nVertexCount() == 0)
+        vecMin = vecMax = TY3Vector<float>(0, 0, 0);
+    YLogFile::poGlobal()->LogText(
+        szChannel, QString::asprintf(
+                       "Wrote %s: %u triangles, volume %.3f cm3, bounding box (%.3f, %.3f, %.3f) to (%.3f, "
+                       "%.3f, %.3f) mm",
+                       qUtf8Printable(strFileName), oMesh.nLiveTriangleCount(),
+                       oMesh.dSignedVolume() / 1000.0, double(vecMin.x), double(vecMin.y), double(vecMin.z),
+                       double(vecMax.x), double(vecMax.y), double(vecMax.z)));
 }
 
 // The 3MF exports report what lib3mf or the mesher threw instead of letting it leave.
@@ -188,6 +213,8 @@ bool CExportVoxelsTo3MFFile::bWrite(CDensityInstance& oInstance, const QString& 
                 Kv3MF::WriteTo3MF(std::get<0>(oMesh), std::get<1>(oMesh),
                                   std::filesystem::path(strFileName.toStdString()), oSteps.poStep());
             oSteps.Finish();
+            if (bWritten)
+                LogMeshFigures(strFileName, CMeshView(std::get<0>(oMesh), std::get<1>(oMesh)));
             return bWritten;
         });
 }

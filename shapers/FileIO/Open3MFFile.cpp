@@ -38,6 +38,7 @@ bool COpen3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
     if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, QStringLiteral("Open3MFFile"),
                                                    QStringLiteral("strFileName"), strPath))
         return false;
+    strPath = ImportShaper::strResolveInputPath(strPath);
     const QString strFailed = YTr("Open3MFFile shaper failed");
     std::shared_ptr<CAssembly> poAssembly;
     // What lib3mf reports after the read arrives as an exception: no exception leaves a

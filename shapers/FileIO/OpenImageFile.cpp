@@ -53,7 +53,8 @@ bool COpenImageFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
         !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBackgroundValue"), fBackground,
                                      0.0f, 1.0f))
         return false;
-    std::shared_ptr<CUVMap> poMap = CUVMap::poFromFile(strPath, strChannel, bInvert, fBackground);
+    std::shared_ptr<CUVMap> poMap =
+        CUVMap::poFromFile(ImportShaper::strResolveInputPath(strPath), strChannel, bInvert, fBackground);
     if (!poMap)
         return false;
     ImportShaper::Finish(oArguments, poRecipe, std::move(poMap));

@@ -196,13 +196,7 @@ QString COpenModelFile::strDescription()
 
 QString COpenModelFile::strResolvePath(const QString& strPath)
 {
-    if (QFileInfo::exists(strPath))
-        return strPath;
-    const QString strFolder = YAppEnvironment::oGlobal().strAppPath();
-    if (strFolder.isEmpty())
-        return strPath;
-    const QString strCandidate = strFolder + QLatin1Char('/') + ImportShaper::strFileNamePart(strPath);
-    return QFileInfo::exists(strCandidate) ? strCandidate : strPath;
+    return ImportShaper::strResolveInputPath(strPath);
 }
 
 bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,

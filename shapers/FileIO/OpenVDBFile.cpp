@@ -225,6 +225,7 @@ bool COpenVDBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
     if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, QStringLiteral("OpenVDBFile"),
                                                    QStringLiteral("strFileName"), strPath))
         return false;
+    strPath = ImportShaper::strResolveInputPath(strPath);
     std::shared_ptr<CDensityField> poField;
     try
     {

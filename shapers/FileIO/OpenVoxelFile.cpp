@@ -249,6 +249,7 @@ bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
     if (!poRecipe ||
         !poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strFileName"), strPath))
         return false;
+    strPath = ImportShaper::strResolveInputPath(strPath);
     const int iLastDot = strPath.lastIndexOf(QLatin1Char('.'));
     QString strSuffix = iLastDot < 0 ? QString() : strPath.mid(iLastDot);
     if (strSuffix.compare(QLatin1String(".gz"), Qt::CaseInsensitive) == 0 && iLastDot > 0)

@@ -1,6 +1,7 @@
 #include "FileIO/PrinterExports.h"
 
 #include "DensityField/DensityField.h"
+#include "FileIO/BuildAreaCrop.h"
 #include "FileIO/PhotonData.h"
 #include "Framework/RecipeProject.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -15,8 +16,8 @@ namespace
 
 // What every printer export reads: the project (for its printing set-up) and the instance's
 // field. False after an error text when either is missing.
-bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance, const IRecipeProject*& poProject,
-                  std::shared_ptr<CDensityField>& poField)
+bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance,
+                  const IRecipeProject*& poProject, std::shared_ptr<CDensityField>& poField)
 {
     poProject = IRecipeProject::poGlobal();
     if (!poProject)
@@ -29,8 +30,8 @@ bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance, c
 
 } // namespace
 
-const TShaperFactory<CExportVoxelsToCLIFile> CExportVoxelsToCLIFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                                QStringLiteral("ExportVoxelsToCLIFile"));
+const TShaperFactory<CExportVoxelsToCLIFile>
+    CExportVoxelsToCLIFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToCLIFile"));
 const TShaperFactory<CExportVoxelsToEOSSLIFile>
     CExportVoxelsToEOSSLIFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToEOSSLIFile"));
 const TShaperFactory<CExportVoxelsToPhotonFile>
@@ -49,7 +50,8 @@ bool CExportVoxelsToCLIFile::bWrite(CDensityInstance& oInstance, const QString& 
     if (!bPrintInputs(strName(), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
-    return poField->bSaveToCLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress, false);
+    return poField->bSaveToCLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress,
+                                   false);
 }
 
 bool CExportVoxelsToEOSSLIFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
@@ -77,9 +79,11 @@ bool CExportVoxelsToPhotonFile::bWrite(CDensityInstance& oInstance, const QStrin
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     const std::shared_ptr<IPrintProfiles> poProfiles = poProject->poPrintProfiles();
+    if (poProfiles)
+        BuildArea::WarnIfCropped(strName(), *poField, poProfiles->vecPrintVolume());
     CPhotonData oFile(strFileName);
-    return oFile.bSaveDensityField(poField, poProfiles.get(), oSetup.strPrintingProfile, oSetup.dLayerThickness,
-                                   poProgress);
+    return oFile.bSaveDensityField(poField, poProfiles.get(), oSetup.strPrintingProfile,
+                                   oSetup.dLayerThickness, poProgress);
 }
 
 } // namespace Kv

@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
+#include "FileIO/BuildAreaCrop.h"
 #include "FileIO/PixelFormats.h"
 #include "FileIO/Volumetric3MF.h"
 #include "Framework/Recipe.h"
@@ -43,6 +44,7 @@ bool bExportStack(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionPro
         return false;
     }
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
+    BuildArea::WarnIfCropped(strShaper, *poInstance->poField(), oSetup.vecPrintVolume);
     return poInstance->poField()->bSaveToImageStack(strFileName, oSetup.vecPrintVolume,
                                                     oSetup.vecOpticalResolution, oSetup.dLayerThickness, bPNG,
                                                     bZip, iCode, poProgress);
