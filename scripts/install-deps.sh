@@ -50,10 +50,14 @@ ensure_test_locale() {
   locale-gen >/dev/null
 }
 
+# One query for all of them: the installed ones answer "name install ok installed".
+declare -A installed=()
+while read -r name want ok state; do
+  [[ "$want $ok $state" == "install ok installed" ]] && installed[${name%%:*}]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$p")
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 
 if ((${#missing[@]} == 0)); then
@@ -67,6 +71,15 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another package manager may hold its lock for a while (an unattended upgrade): wait for it
+# rather than fail, and say what failed when apt-get does (its own exit code, 100, is also the
+# program's code for an app that does not load).
+apt_get() {
+  apt-get -o DPkg::Lock::Timeout=300 "$@" || {
+    echo "install-deps: apt-get $1 failed (exit code $?)" >&2
+    exit 1
+  }
+}
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"
 ensure_test_locale
