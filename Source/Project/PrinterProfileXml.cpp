@@ -67,7 +67,9 @@ void LoadPrinterProfiles()
 {
     // Built aside and published at once: readers never see a half-loaded list.
     TPrinterFamilyList apx;
-    const QStringList astrNames = astrYFindAssets(QStringLiteral("Printers/*.xml"));
+    // A name the app and the program's resources both hold loads the app's file: once.
+    QStringList astrNames = astrYFindAssets(QStringLiteral("Printers/*.xml"));
+    astrNames.removeDuplicates();
     for (const QString& strName : astrNames)
     {
         if (astrNames.size() > 1 &&
