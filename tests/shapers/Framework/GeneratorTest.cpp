@@ -377,8 +377,8 @@ TEST(ShaperAPI, GeneratedClassesCompile)
     for (const QString& strReference : QDir(oCompiler.strReferences).entryList({"*.dll"}, QDir::Files))
         astrArguments << "-reference:" + oCompiler.strReferences + '/' + strReference;
     for (const QString& strBinding :
-         QDir(PLEXA_TEST_DATA_DIR "/../utilities/binding").entryList({"*.cs"}, QDir::Files))
-        astrArguments << QString(PLEXA_TEST_DATA_DIR "/../utilities/binding/") + strBinding;
+         QDir(PLEXA_TEST_DATA_DIR "/../../bindings/csharp").entryList({"*.cs"}, QDir::Files))
+        astrArguments << QString(PLEXA_TEST_DATA_DIR "/../../bindings/csharp/") + strBinding;
     astrArguments << strSource;
     oProcess.start(oCompiler.strDotnet, astrArguments);
     ASSERT_TRUE(oProcess.waitForFinished(60000));

@@ -1,10 +1,14 @@
-# Builds a C# test app with the installed SDK and copies its assembly alone to DLL_DIR. A
-# failure is a warning: the tests that need the app skip without it. PROPERTIES (optional,
-# "|"-separated "name=value" items) go to the build as MSBuild properties.
+# Builds a C# test app with the installed SDK and copies its assemblies (Main.dll, and the
+# engine's binding when the app references it) to DLL_DIR. A failure is a warning: the tests
+# that need the app skip without it. PROPERTIES (optional, "|"-separated "name=value" items)
+# go to the build as MSBuild properties.
 set(ENV{DOTNET_CLI_TELEMETRY_OPTOUT} 1)
 set(ENV{DOTNET_NOLOGO} 1)
 set(ENV{DOTNET_SKIP_FIRST_TIME_EXPERIENCE} 1)
-file(REMOVE ${DLL_DIR}/Main.dll)
+file(GLOB stale ${DLL_DIR}/*.dll)
+if(stale)
+  file(REMOVE ${stale})
+endif()
 set(property_args "")
 if(PROPERTIES)
   string(REPLACE "|" ";" properties "${PROPERTIES}")
@@ -18,7 +22,8 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)
 if(result EQUAL 0 AND EXISTS ${OUT}/Main.dll)
-  file(COPY ${OUT}/Main.dll DESTINATION ${DLL_DIR})
+  file(GLOB assemblies ${OUT}/*.dll)
+  file(COPY ${assemblies} DESTINATION ${DLL_DIR})
 else()
   message(WARNING "The C# test app was not built (its tests will skip):\n${output}")
 endif()
