@@ -9,6 +9,9 @@
 #include "Runtime/Translation.h"
 #include "Undo/ComplexAction.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace Kv
@@ -74,7 +77,11 @@ void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEn
             return;
         }
         if (!astrResolved.isEmpty())
+        {
             SetProjectFile(astrResolved.first());
+            // A script saves where it says, as its exports write: into a folder made for it.
+            QDir().mkpath(QFileInfo(astrResolved.first()).absolutePath());
+        }
         UpdatePropertiesFromVariables();
         auto poSave = std::make_shared<CSaveProjectFileAction>(strProjectFile());
         if (astrResolved.size() >= 2 && astrResolved[1].compare("sync", Qt::CaseInsensitive) == 0)

@@ -110,8 +110,11 @@ void CArgumentManager::ProcessInputArguments()
             m_strFile = strArgument;
             return;
         }
-        // A flag's value (other than the log folder's) is no input either.
-        if (!m_astrArguments[i - 1].startsWith('-'))
+        // The value of a flag that takes one (the generators' files) was no input either.
+        const QString strBefore = m_astrArguments[i - 1].mid(1).toLower();
+        if (!m_astrArguments[i - 1].startsWith('-') ||
+            (strBefore != QLatin1String("makedoc") && strBefore != QLatin1String("makeshaperapi") &&
+             strBefore != QLatin1String("makeshaperdatabase")))
             m_astrPassedOver << strArgument;
     }
     m_bInputGiven = false;

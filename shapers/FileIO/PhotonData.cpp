@@ -3,6 +3,7 @@
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/ZSlice.h"
+#include "FileIO/BuildAreaCrop.h"
 #include "Framework/RecipeProject.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
@@ -50,8 +51,9 @@ QByteArray abPreview(int iHeadOffset, uint32_t nSide)
 
 CPhotonData::CPhotonData(const QString& strFileName)
     : YSafeSaveFile(strFileName), m_abHeader(nHeaderSize, '\0'),
-      m_abLargePreview(abPreview(nLargePreviewOffset, 120)), m_abSmallPreview(abPreview(nSmallPreviewOffset, 60)),
-      m_abParameters(60, '\0'), m_abRecord(nRecordSize, '\0')
+      m_abLargePreview(abPreview(nLargePreviewOffset, 120)),
+      m_abSmallPreview(abPreview(nSmallPreviewOffset, 60)), m_abParameters(60, '\0'),
+      m_abRecord(nRecordSize, '\0')
 {
     QByteArray& h = m_abHeader;
     PutValue<uint32_t>(h, 0, 0x12FD0019u);
@@ -153,7 +155,8 @@ void CPhotonData::GenerateThumbnails()
         // A block never takes more than its fixed size; what the picture lacks stays 0.
         const int nBytes = nSide * nSide * 2;
         std::memset(pab->data() + 32, 0, size_t(nBytes));
-        std::memcpy(pab->data() + 32, abPixels.constData(), size_t(std::min<qsizetype>(abPixels.size(), nBytes)));
+        std::memcpy(pab->data() + 32, abPixels.constData(),
+                    size_t(std::min<qsizetype>(abPixels.size(), nBytes)));
     }
 }
 
@@ -183,7 +186,8 @@ void CPhotonData::ProcessSlice(const QByteArray& abImage, unsigned int nLayer, u
     }
     PutValue<float>(m_abRecord, 0, float(nLayer) * fLayerHeight);
     PutValue<float>(m_abRecord, 4, tGetValue<float>(m_abHeader, bBottom ? 40 : 36));
-    PutValue<float>(m_abRecord, 8, bBottom ? tGetValue<float>(m_abParameters, 32) : tGetValue<float>(m_abHeader, 44));
+    PutValue<float>(m_abRecord, 8,
+                    bBottom ? tGetValue<float>(m_abParameters, 32) : tGetValue<float>(m_abHeader, 44));
     PutValue<uint32_t>(m_abRecord, 12, uint32_t(nEnd));
     PutValue<uint32_t>(m_abRecord, 16, uint32_t(abImage.size()));
     seek(m_nLayerTable + (qint64(nLevel - 1) * nLayers + nLayer) * nRecordSize);
@@ -229,9 +233,9 @@ QByteArray CPhotonData::abRunLengths(const QByteArray& abBMP)
     return abRuns;
 }
 
-bool CPhotonData::bSaveDensityField(const std::shared_ptr<CDensityField>& poField, const IPrintProfiles* poProfiles,
-                                    const QString& strPrintingProfile, double dLayerThickness,
-                                    IYActionProgress* poProgress)
+bool CPhotonData::bSaveDensityField(const std::shared_ptr<CDensityField>& poField,
+                                    const IPrintProfiles* poProfiles, const QString& strPrintingProfile,
+                                    double dLayerThickness, IYActionProgress* poProgress)
 {
     if (!isOpen())
     {
@@ -259,18 +263,21 @@ bool CPhotonData::bSaveDensityField(const std::shared_ptr<CDensityField>& poFiel
         return fnFail(QStringLiteral("too many layers for the layer thickness"));
     const unsigned int nLayers = unsigned(fLayers);
 
-    const TY3Vector<float> vecVolume = poProfiles ? poProfiles->vecPrintVolume()
-                                                  : TY3Vector<float>(68.04f, 120.96f, 140.0f);
+    const TY3Vector<float> vecVolume =
+        poProfiles ? poProfiles->vecPrintVolume() : TY3Vector<float>(68.04f, 120.96f, 140.0f);
+    BuildArea::WarnIfCropped(QStringLiteral("ExportVoxelsToPhotonFile"), *poField, vecVolume);
     const int W = int(std::floor(v * vecVolume.x + 0.5f)), H = int(std::floor(v * vecVolume.y + 0.5f));
     const TYIntegerRect<int> rcPrint({-(W / 2), -(H / 2)}, {W - W / 2, H - H / 2});
     const TY2IntVector<int> vecCanvas(W, H);
-    const double dLevels = poProfiles ? poProfiles->dPrinterProperty(QStringLiteral("antiAliasingLevel"), 0) : 0;
+    const double dLevels =
+        poProfiles ? poProfiles->dPrinterProperty(QStringLiteral("antiAliasingLevel"), 0) : 0;
     if (!std::isfinite(dLevels) || dLevels > nMaxLevels)
         return fnFail(QStringLiteral("antiAliasingLevel is out of range"));
     const unsigned int nLevels = unsigned(std::max(1, int(dLevels)));
 
     SaveHeaderToFile(nLayers, poProfiles, strPrintingProfile, dLayerThickness);
-    const TY2IntVector<int> vecTarget(int(tGetValue<uint32_t>(m_abHeader, 52)), int(tGetValue<uint32_t>(m_abHeader, 56)));
+    const TY2IntVector<int> vecTarget(int(tGetValue<uint32_t>(m_abHeader, 52)),
+                                      int(tGetValue<uint32_t>(m_abHeader, 56)));
     SaveLayersDef(nLevels, nLayers);
 
     // Layers are sliced and encoded on the pool in batches, and written in order.
@@ -284,28 +291,29 @@ bool CPhotonData::bSaveDensityField(const std::shared_ptr<CDensityField>& poFiel
             const unsigned int n = std::min(nBatch, nLayers - iBegin);
             aabImages.assign(size_t(n) * nLevels, QByteArray());
             std::atomic<bool> bEncodeFailed{false};
-            YForEachItem(oPool, uint32_t(n * nLevels),
-                         [&](uint32_t k)
-                         {
-                             const unsigned int i = iBegin + k / nLevels, j = k % nLevels + 1;
-                             // From the part's floor, as the other layer files cut.
-                             const float h = (d / float(nLevels)) * float(j - 1) + float(i) * d;
-                             auto poSlice = poField->poGetSliceAtHeight(float(oIso.vecMin.z) + h, nullptr, false);
-                             const TYIntegerRect<int> rc =
-                                 poSlice && (rcPrint.vecMax.x < rcPrint.vecMin.x || rcPrint.vecMax.y < rcPrint.vecMin.y)
-                                     ? poSlice->m_rc
-                                     : rcPrint;
-                             QByteArray abBMP;
-                             if (!poSlice || !poSlice->bSaveToImageData(abBMP, QStringLiteral("BMP"), &rc, &vecCanvas,
-                                                                        &vecTarget, CDensityField::CZSlice::PF_1BIT))
-                             {
-                                 bEncodeFailed = true;
-                                 return;
-                             }
-                             aabImages[k] = abRunLengths(abBMP);
-                             if (aabImages[k].isEmpty())
-                                 bEncodeFailed = true;
-                         });
+            YForEachItem(
+                oPool, uint32_t(n * nLevels),
+                [&](uint32_t k)
+                {
+                    const unsigned int i = iBegin + k / nLevels, j = k % nLevels + 1;
+                    // From the part's floor, as the other layer files cut.
+                    const float h = (d / float(nLevels)) * float(j - 1) + float(i) * d;
+                    auto poSlice = poField->poGetSliceAtHeight(float(oIso.vecMin.z) + h, nullptr, false);
+                    const TYIntegerRect<int> rc = poSlice && (rcPrint.vecMax.x < rcPrint.vecMin.x ||
+                                                              rcPrint.vecMax.y < rcPrint.vecMin.y)
+                                                      ? poSlice->m_rc
+                                                      : rcPrint;
+                    QByteArray abBMP;
+                    if (!poSlice || !poSlice->bSaveToImageData(abBMP, QStringLiteral("BMP"), &rc, &vecCanvas,
+                                                               &vecTarget, CDensityField::CZSlice::PF_1BIT))
+                    {
+                        bEncodeFailed = true;
+                        return;
+                    }
+                    aabImages[k] = abRunLengths(abBMP);
+                    if (aabImages[k].isEmpty())
+                        bEncodeFailed = true;
+                });
             if (bEncodeFailed)
                 return fnFail(QString());
             for (unsigned int k = 0; k < n; ++k)

@@ -1,7 +1,6 @@
 #include "FileIO/PrinterExports.h"
 
 #include "DensityField/DensityField.h"
-#include "FileIO/BuildAreaCrop.h"
 #include "FileIO/PhotonData.h"
 #include "Framework/RecipeProject.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -79,8 +78,6 @@ bool CExportVoxelsToPhotonFile::bWrite(CDensityInstance& oInstance, const QStrin
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     const std::shared_ptr<IPrintProfiles> poProfiles = poProject->poPrintProfiles();
-    if (poProfiles)
-        BuildArea::WarnIfCropped(strName(), *poField, poProfiles->vecPrintVolume());
     CPhotonData oFile(strFileName);
     return oFile.bSaveDensityField(poField, poProfiles.get(), oSetup.strPrintingProfile,
                                    oSetup.dLayerThickness, poProgress);

@@ -19,12 +19,12 @@ namespace Kv
 namespace
 {
 
-// A recipe writes where its exports say: the folder of an export's file is made when it
-// does not exist yet ("out/part/part.stl" from a fresh working folder). The export shaper
-// itself writes only into folders that exist.
-void MakeExportFolder(IShaper& oShaper, const YEnvironment& oArguments)
+// A recipe writes where its output steps say: the folder of an output's file is made when it
+// does not exist yet ("out/part/part.stl" from a fresh working folder). The output shapers
+// themselves write only into folders that exist.
+void MakeOutputFolder(EShaperType eType, const YEnvironment& oArguments)
 {
-    if (oShaper.eTag() != ATTRIBUTE_TAG_EXPORT)
+    if (eType != SHAPER_TYPE_OUTPUT)
         return;
     const std::shared_ptr<YVariable> po = oArguments.poFindVariable(QStringLiteral("strFileName"));
     const QString strFile = po ? po->strValue(0) : QString();
@@ -60,7 +60,7 @@ void CRecipeStep::Execute(CRecipe* poRecipe, std::map<QString, std::shared_ptr<I
     if (!IShaper::bBindCallArguments(oEnvironment, *poCommand, poShaper->strReturnTypes(),
                                      poShaper->strSignature()))
         return;
-    MakeExportFolder(*poShaper, oEnvironment);
+    MakeOutputFolder(m_eShaperType, oEnvironment);
     // One iteration: item 0 of a list of one.
     oEnvironment.AddVariable(std::make_shared<YVariable>("__items", 1.0));
     oEnvironment.AddVariable(std::make_shared<YVariable>("__index", 0.0));

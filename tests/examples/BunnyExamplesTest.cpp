@@ -71,17 +71,17 @@ TEST(BunnyExamples, ExportsWriteFilesOtherProgramsRead)
 
     // admesh: one closed part with the bunny's volume (755,199 mm3) within the error of
     // 2.5 mm voxels.
-    const SAdmeshReport oMesh = oAdmesh(o.strPath("bunny.stl"));
+    const SAdmeshReport oMesh = oAdmesh(o.strOut("bunny.stl"));
     EXPECT_EQ(oMesh.nParts, 1);
     EXPECT_EQ(oMesh.nBackwardEdges, 0);
     EXPECT_NEAR(oMesh.dVolume, 755199.0, 0.1 * 755199.0);
 
-    const QString strRead = TestSupport::strPythonOutput(szExportsReader, {o.strPath("")});
+    const QString strRead = TestSupport::strPythonOutput(szExportsReader, {o.strOut("")});
     const QStringList astr = strRead.split(' ');
     ASSERT_EQ(astr.size(), 7) << strRead.toStdString();
     EXPECT_GT(astr[0].toInt(), 1000);
     EXPECT_EQ(astr.mid(1).join(' '), "1 True True True L True");
-    EXPECT_EQ(TestSupport::strPythonOutput(szLayerFilesReader, {o.strPath("")}),
+    EXPECT_EQ(TestSupport::strPythonOutput(szLayerFilesReader, {o.strOut("")}),
               "True True EOS 1993 SLI FILE True True 0x12fd0019 True");
 }
 
@@ -94,8 +94,8 @@ TEST(BunnyExamples, SmoothedShellFilledKeepsThePart)
     const SExampleRun o = oRunExample("Bunny", "smooth-and-fill.kvscript");
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
-    const SAdmeshReport oPlain = oAdmesh(o.strPath("shell-filled.stl"));
-    const SAdmeshReport oSmooth = oAdmesh(o.strPath("smooth-filled.stl"));
+    const SAdmeshReport oPlain = oAdmesh(o.strOut("shell-filled.stl"));
+    const SAdmeshReport oSmooth = oAdmesh(o.strOut("smooth-filled.stl"));
     EXPECT_EQ(oSmooth.nParts, 1);
     EXPECT_EQ(oSmooth.nBackwardEdges, 0);
     ASSERT_GT(oPlain.dVolume, 0);
@@ -130,14 +130,14 @@ TEST(BunnyExamples, OrientedAndPlacedOnThePlate)
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
     for (const char* szName : {"placed.stl", "turned.stl"})
     {
-        const SAdmeshReport oMesh = oAdmesh(o.strPath(szName));
+        const SAdmeshReport oMesh = oAdmesh(o.strOut(szName));
         EXPECT_EQ(oMesh.nParts, 1) << szName;
         EXPECT_NEAR(oMesh.dMinZ, 0.0, 1e-4) << szName;
         EXPECT_NEAR(oMesh.dVolume, 755199.0, 0.001 * 755199.0) << szName;
     }
     // The turn: the placed bunny's vertices turned by +30 degrees about z in the test span the
     // same box, up to a shift, as the turned file's.
-    const QString strBoxes = TestSupport::strPythonOutput(szTurnedBoxes, {o.strPath("")});
+    const QString strBoxes = TestSupport::strPythonOutput(szTurnedBoxes, {o.strOut("")});
     EXPECT_EQ(strBoxes.trimmed(), "True True True") << strBoxes.toStdString();
 }
 
@@ -154,7 +154,7 @@ std::vector<double> adLevelSetVolumes(const SExampleRun& o, const QStringList& a
 {
     QStringList astrPaths;
     for (const QString& str : astrNames)
-        astrPaths.append(o.strPath(str));
+        astrPaths.append(o.strOut(str));
     std::vector<double> ad;
     for (const QString& str : TestSupport::strPythonOutput(szLevelSetVolumes, astrPaths).split('\n'))
         if (!str.trimmed().isEmpty())
@@ -183,7 +183,7 @@ TEST(BunnyExamples, ShellAndSmoothMerge)
     EXPECT_LT(dMerged, 1.02 * dUnited);
 
     // The merged part's mesh is closed and holds the same volume.
-    const SAdmeshReport oMesh = oAdmesh(o.strPath("merged.stl"));
+    const SAdmeshReport oMesh = oAdmesh(o.strOut("merged.stl"));
     EXPECT_EQ(oMesh.nBackwardEdges, 0);
     EXPECT_NEAR(oMesh.dVolume, dMerged, 0.01 * dMerged);
 }
@@ -218,7 +218,7 @@ TEST(BunnyExamples, GyroidInfillBehindASkin)
     EXPECT_NEAR(dInfill / dCore, double(nWall) / nAll, 0.02);
     EXPECT_NEAR(dPart, dSolid - dCore + dInfill, 0.02 * dPart);
 
-    const SAdmeshReport oMesh = oAdmesh(o.strPath("bunny-gyroid.stl"));
+    const SAdmeshReport oMesh = oAdmesh(o.strOut("bunny-gyroid.stl"));
     EXPECT_EQ(oMesh.nBackwardEdges, 0);
     EXPECT_NEAR(oMesh.dVolume, dPart, 0.01 * dPart);
 }

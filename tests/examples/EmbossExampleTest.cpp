@@ -44,15 +44,15 @@ TEST(EmbossExample, LogoAddsItsAreaTimesTheDepth)
             nWhite += qGray(oLogo.pixel(x, y)) >= 128;
     const double dArea = 0.03 * 0.03 * nWhite / double(oLogo.width() * oLogo.height());
 
-    const TestSupport::SAdmeshReport oBunny = TestSupport::oAdmesh(o.strPath("bunny.stl"));
-    const TestSupport::SAdmeshReport oLogoPart = TestSupport::oAdmesh(o.strPath("bunny-logo.stl"));
+    const TestSupport::SAdmeshReport oBunny = TestSupport::oAdmesh(o.strOut("bunny.stl"));
+    const TestSupport::SAdmeshReport oLogoPart = TestSupport::oAdmesh(o.strOut("bunny-logo.stl"));
     ASSERT_EQ(oLogoPart.iExit, 0) << oLogoPart.strOutput.toStdString();
     EXPECT_EQ(oLogoPart.nParts, 1);
     EXPECT_EQ(oLogoPart.nBackwardEdges, 0);
     EXPECT_EQ(oBunny.nParts, 1);
     const QStringList astrVolumes =
         TestSupport::strPythonOutput(szEmbossVolumeReader,
-                                     {o.strPath("bunny.stl"), o.strPath("bunny-logo.stl")})
+                                     {o.strOut("bunny.stl"), o.strOut("bunny-logo.stl")})
             .split(' ');
     ASSERT_EQ(astrVolumes.size(), 2) << astrVolumes.join(' ').toStdString();
     // admesh's volume agrees with the sums in its printed digits.

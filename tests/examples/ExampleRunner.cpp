@@ -51,7 +51,12 @@ QString strNewestLog(const QString& strFolder)
 
 QString SExampleRun::strPath(const QString& strName) const
 {
-    return poDir->filePath(strName);
+    return QDir(strScriptFolder).filePath(strName);
+}
+
+QString SExampleRun::strOut(const QString& strName) const
+{
+    return QDir(strOutputFolder).filePath(strName);
 }
 
 bool SExampleRun::bLoggedError() const
@@ -80,7 +85,11 @@ SExampleRun oRunOnce(const QString& strFolder, const QString& strScript, int iTi
 {
     SExampleRun o;
     o.poDir = std::make_shared<QTemporaryDir>();
-    if (!o.poDir->isValid() || !bCopyFolder(QString(PLEXA_EXAMPLES_DIR "/") + strFolder, o.poDir->path()))
+    o.strScriptFolder = o.poDir->filePath("example");
+    const QString strWork = o.poDir->filePath("work");
+    o.strOutputFolder = strWork + "/out/" + QFileInfo(strScript).completeBaseName();
+    if (!o.poDir->isValid() || !QDir().mkpath(strWork) ||
+        !bCopyFolder(QString(PLEXA_EXAMPLES_DIR "/") + strFolder, o.strScriptFolder))
         return o;
 
     QProcess oProcess;
@@ -93,9 +102,10 @@ SExampleRun oRunOnce(const QString& strFolder, const QString& strScript, int iTi
                                             ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
                                             "/lsan-dotnet.supp");
     oProcess.setProcessEnvironment(oEnvironment);
-    oProcess.setWorkingDirectory(o.poDir->path());
+    oProcess.setWorkingDirectory(strWork);
     oProcess.setProcessChannelMode(QProcess::MergedChannels);
-    oProcess.start(PLEXA_PROGRAM, {"-withoutui", strScript});
+    oProcess.start(PLEXA_PROGRAM, {"-withoutui", QDir(o.strScriptFolder).filePath(strScript), "-logpath",
+                                   o.poDir->filePath("logs")});
     if (!oProcess.waitForFinished(iTimeoutSeconds * 1000))
     {
         oProcess.kill();

@@ -36,7 +36,7 @@ TEST(FileIOExample, ImportsFourFormatsAndReportsThem)
     const SExampleRun o = oRunExample("FileIO", "import-formats.kvscript");
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
-    const QStringList astr = TestSupport::strPythonOutput(szImportReportReader, {o.strPath("")}).split('\n');
+    const QStringList astr = TestSupport::strPythonOutput(szImportReportReader, {o.strOut("")}).split('\n');
     ASSERT_EQ(astr.size(), 5) << astr.join('\n').toStdString();
     EXPECT_EQ(astr[0].toStdString(), "['Build', 'MeshProperties'] True 40");
     EXPECT_EQ(astr[1].toStdString(), "['Build', 'MeshProperties'] 40");

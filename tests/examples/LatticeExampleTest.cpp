@@ -35,15 +35,15 @@ TEST(LatticeExample, ConformalFillOfTheBunny)
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
 
-    const TestSupport::SAdmeshReport oBunny = TestSupport::oAdmesh(o.strPath("bunny.stl"));
-    const TestSupport::SAdmeshReport oLattice = TestSupport::oAdmesh(o.strPath("lattice.stl"));
+    const TestSupport::SAdmeshReport oBunny = TestSupport::oAdmesh(o.strOut("bunny.stl"));
+    const TestSupport::SAdmeshReport oLattice = TestSupport::oAdmesh(o.strOut("lattice.stl"));
     // Closed: no edge needed fixing and every facet faces the same way as its neighbours.
     EXPECT_EQ(oLattice.nBackwardEdges, 0);
     EXPECT_EQ(oLattice.nEdgesFixed, 0);
     ASSERT_GT(oBunny.dVolume, 0);
 
     const QStringList astr =
-        TestSupport::strPythonOutput(szStlMeasure, {o.strPath("bunny.stl"), o.strPath("lattice.stl")})
+        TestSupport::strPythonOutput(szStlMeasure, {o.strOut("bunny.stl"), o.strOut("lattice.stl")})
             .split(' ');
     ASSERT_EQ(astr.size(), 14) << astr.join(' ').toStdString();
     const double dBunnyArea = astr[0].toDouble();

@@ -22,6 +22,6 @@ TEST(MapsExample, ShapesAndExportsTheMap)
                                      "im = Image.open(sys.argv[1])\n"
                                      "print(im.size, im.mode, [im.getpixel((x, 10)) for x in range(8)],\n"
                                      "      len(set(im.getpixel((1, y)) for y in range(20))))",
-                                     {o.strPath("stripes-narrow.png")});
+                                     {o.strOut("stripes-narrow.png")});
     EXPECT_EQ(strResult, "(8, 20) L [255, 255, 0, 0, 255, 255, 0, 0] 1") << strResult.toStdString();
 }

@@ -62,7 +62,8 @@ double dAreaStretch(const SObjMesh& o)
         const auto& a = o.aPositions[size_t(t[0])];
         const auto& b = o.aPositions[size_t(t[1])];
         const auto& c = o.aPositions[size_t(t[2])];
-        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                     v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         d3D += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const auto& p = o.aUVs[size_t(t[3])];
@@ -83,8 +84,8 @@ TEST(ModellingExample, WarpsAGyroidBlockOntoAnArchedPlate)
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
 
-    const TestSupport::SAdmeshReport oBlock = TestSupport::oAdmesh(o.strPath("block.stl"));
-    const TestSupport::SAdmeshReport oWarped = TestSupport::oAdmesh(o.strPath("warped.stl"));
+    const TestSupport::SAdmeshReport oBlock = TestSupport::oAdmesh(o.strOut("block.stl"));
+    const TestSupport::SAdmeshReport oWarped = TestSupport::oAdmesh(o.strOut("warped.stl"));
     ASSERT_EQ(oBlock.iExit, 0) << oBlock.strOutput.toStdString();
     ASSERT_EQ(oWarped.iExit, 0) << oWarped.strOutput.toStdString();
     EXPECT_EQ(oWarped.nParts, 1) << oWarped.strOutput.toStdString();

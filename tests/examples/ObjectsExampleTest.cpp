@@ -29,7 +29,7 @@ TEST(ObjectsExample, StoresSplitsJoinsAndReports)
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
     const QStringList astr =
-        TestSupport::strPythonOutput(szStoreReportReader, {o.strPath("bunny-report.json")}).split(' ');
+        TestSupport::strPythonOutput(szStoreReportReader, {o.strOut("bunny-report.json")}).split(' ');
     ASSERT_EQ(astr.size(), 6) << astr.join(' ').toStdString();
     // The bunny's volume, 755,199 mm3 (755.2 in the report's thousandths), within the error of
     // 2.5 mm voxels; not the sphere's 113.

@@ -35,13 +35,13 @@ TEST(PointGrowthExample, SupportsGrowUnderTheBunnyWithinTheBox)
     ASSERT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
 
-    const TestSupport::SAdmeshReport oSupports = TestSupport::oAdmesh(o.strPath("supports.stl"));
+    const TestSupport::SAdmeshReport oSupports = TestSupport::oAdmesh(o.strOut("supports.stl"));
     EXPECT_EQ(oSupports.nBackwardEdges, 0);
     EXPECT_EQ(oSupports.nEdgesFixed, 0);
     EXPECT_GT(oSupports.dVolume, 100);
 
     const QStringList astr =
-        TestSupport::strPythonOutput(szSupportBox, {o.strPath("supports.stl")}).split(' ');
+        TestSupport::strPythonOutput(szSupportBox, {o.strOut("supports.stl")}).split(' ');
     ASSERT_EQ(astr.size(), 6) << astr.join(' ').toStdString();
     // The box of support-volume.stl. A branch's last step may leave it by one step (three
     // voxel diagonals, 2.6 mm) plus its radius and a voxel of surface.

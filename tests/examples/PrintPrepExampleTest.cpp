@@ -40,18 +40,18 @@ TEST(PrintPrepExample, StraySpeckGoneBaseFlatMirrored)
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
 
     // The speck was there, and is gone: one closed part remains.
-    EXPECT_GE(TestSupport::oAdmesh(o.strPath("with-stray.stl")).nParts, 2);
-    const TestSupport::SAdmeshReport oReady = TestSupport::oAdmesh(o.strPath("print-ready.stl"));
+    EXPECT_GE(TestSupport::oAdmesh(o.strOut("with-stray.stl")).nParts, 2);
+    const TestSupport::SAdmeshReport oReady = TestSupport::oAdmesh(o.strOut("print-ready.stl"));
     EXPECT_EQ(oReady.nParts, 1);
     EXPECT_EQ(oReady.nBackwardEdges, 0);
     // Mirrored on X: the extent along x turns over.
-    const TestSupport::SAdmeshReport oBased = TestSupport::oAdmesh(o.strPath("based.stl"));
+    const TestSupport::SAdmeshReport oBased = TestSupport::oAdmesh(o.strOut("based.stl"));
     EXPECT_NEAR(oReady.dValue("Min X"), -oBased.dValue("Max X"), 1e-3);
     EXPECT_NEAR(oReady.dValue("Max X"), -oBased.dValue("Min X"), 1e-3);
     // The underside ends in a flat face, far larger than the bunny's own bottom.
     const QStringList astrAreas =
         TestSupport::strPythonOutput(szFlatBaseReader,
-                                     {o.strPath("with-stray.stl"), o.strPath("print-ready.stl")})
+                                     {o.strOut("with-stray.stl"), o.strOut("print-ready.stl")})
             .trimmed()
             .split(' ');
     ASSERT_EQ(astrAreas.size(), 2) << astrAreas.join(' ').toStdString();

@@ -13,7 +13,7 @@ TEST(ProjectExample, SavesAndOpensTheProjectFile)
     const SExampleRun o = oRunExample("Project", "save-and-open.kvscript");
     EXPECT_EQ(o.iExit, 0) << o.strOutput.toStdString();
     EXPECT_FALSE(o.bLoggedError()) << o.strLog.toStdString();
-    const QString strFile = o.strPath("example.kvproject");
+    const QString strFile = o.strOut("example.kvproject");
     const TestSupport::SRun oUnzip = TestSupport::RunProgram("unzip", {"-t", strFile});
     EXPECT_EQ(oUnzip.iExit, 0) << oUnzip.strOutput.toStdString();
     // The manifest holds the property and the printer, read by an independent reader.

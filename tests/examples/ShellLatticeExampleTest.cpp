@@ -37,16 +37,16 @@ TEST(ShellLatticeExample, WrapsTheBunnysWall)
     // Both closed: no edge needed fixing and every facet faces the way of its neighbours.
     for (const char* sz : {"shell-lattice.stl", "shell-band.stl"})
     {
-        const TestSupport::SAdmeshReport oReport = TestSupport::oAdmesh(o.strPath(QLatin1String(sz)));
+        const TestSupport::SAdmeshReport oReport = TestSupport::oAdmesh(o.strOut(QLatin1String(sz)));
         EXPECT_EQ(oReport.nBackwardEdges, 0) << sz;
         EXPECT_EQ(oReport.nEdgesFixed, 0) << sz;
         EXPECT_GT(oReport.dVolume, 0) << sz;
     }
 
-    const QStringList astr =
-        TestSupport::strPythonOutput(szShellBoxes, {o.strPath("bunny-closed.stl"), o.strPath("shell-lattice.stl"),
-                                                    o.strPath("shell-band.stl")})
-            .split(' ');
+    const QStringList astr = TestSupport::strPythonOutput(szShellBoxes, {o.strPath("bunny-closed.stl"),
+                                                                         o.strOut("shell-lattice.stl"),
+                                                                         o.strOut("shell-band.stl")})
+                                 .split(' ');
     ASSERT_EQ(astr.size(), 18) << astr.join(' ').toStdString();
     // The lattice reaches inward from the surface: its box lies within the bunny's grown by
     // the beam radius (1 mm) and the voxel (0.5 mm); the band lies within the bunny's.
@@ -60,6 +60,7 @@ TEST(ShellLatticeExample, WrapsTheBunnysWall)
     }
     // Around the wall: the lattice spans most of the bunny's width on both horizontal axes.
     for (int k : {0, 2})
-        EXPECT_GT(astr[9 + k].toDouble() - astr[6 + k].toDouble(), 0.8 * (astr[3 + k].toDouble() - astr[k].toDouble()))
+        EXPECT_GT(astr[9 + k].toDouble() - astr[6 + k].toDouble(),
+                  0.8 * (astr[3 + k].toDouble() - astr[k].toDouble()))
             << k;
 }

@@ -20,6 +20,7 @@ struct SRun
 {
     int iExit = -1;
     QString strOutput; // standard output
+    QString strErrors; // standard error
     QString strLog;    // the log file, wherever it ended
     QString strLogPath;
 };
@@ -66,6 +67,7 @@ protected:
             return o;
         o.iExit = oProcess.exitStatus() == QProcess::NormalExit ? oProcess.exitCode() : -2;
         o.strOutput = QString::fromUtf8(oProcess.readAllStandardOutput());
+        o.strErrors = QString::fromUtf8(oProcess.readAllStandardError());
         // The newest log anywhere below the folder.
         QDateTime oNewest;
         QDirIterator it(m_oDir.path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
@@ -164,6 +166,87 @@ TEST_F(ProgramTest, ScriptFailures)
         EXPECT_EQ(o.iExit, oCase.iExit);
         EXPECT_TRUE(o.strLog.contains(oCase.strLogged)) << o.strLog.toStdString();
     }
+}
+
+// What a person at the terminal sees of a script run: every error and warning line, as the
+// log has it, on standard error; a syntax error names the statement's line and column (a
+// missing ";" where it is missing), a shaper's error the line of its statement.
+TEST_F(ProgramTest, TerminalShowsErrorsWithTheirLines)
+{
+    Write("lines.kvscript", "SetVoxelsPerUnit(2);\n"
+                            "part = OpenModelFile(\"nothere.stl\");\n"
+                            "Shell(part, \"inside\", 1)\n"
+                            "SetProperty(a, b);\n"
+                            "field = Voxelize(part);\n"
+                            "ExportVoxelsToSTLFile(field, \"out/part.stl\");\n");
+    const SRun o = oRun({"-withoutui", "lines.kvscript"});
+    EXPECT_EQ(o.iExit, 1);
+    const QStringList astrShown = o.strErrors.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(astrShown.isEmpty()) << o.strLog.toStdString();
+    const QStringList astrLog = o.strLog.split('\n');
+    for (const QString& str : astrShown)
+        EXPECT_TRUE(astrLog.contains(str)) << str.toStdString();
+    const QStringList astrTexts = astrLogTexts(astrShown.join('\n'));
+    EXPECT_TRUE(
+        astrTexts.contains("[Error       ] Script syntax error: Shell(part, \"inside\", 1) SetProperty(a, b) "
+                           "(line 3, column 1): text follows the call at line 4, column 1; is a \";\" "
+                           "missing before it?"))
+        << o.strErrors.toStdString();
+    EXPECT_TRUE(
+        astrTexts.contains("[Error       ] OpenModelFile: Error reading mesh file nothere.stl (line 2)"))
+        << o.strErrors.toStdString();
+    // Only errors and warnings: the run's other lines stay in the log.
+    for (const QString& str : astrTexts)
+        EXPECT_TRUE(str.startsWith("[Error") || str.startsWith("[Warning")) << str.toStdString();
+}
+
+// A shaper that turns a solid into nothing keeps its result and warns, naming the statement's
+// line: here an inward offset deeper than the part is thick.
+TEST_F(ProgramTest, EmptyResultsAreWarned)
+{
+    // A tetrahedron of 10 mm, counter-clockwise seen from outside.
+    Write("tetra.stl",
+          "solid t\n"
+          "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 10 0\nvertex 10 0 0\nendloop\nendfacet\n"
+          "facet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 0 0 10\nendloop\nendfacet\n"
+          "facet normal -1 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 10\nvertex 0 10 0\nendloop\nendfacet\n"
+          "facet normal 1 1 1\nouter loop\nvertex 10 0 0\nvertex 0 10 0\nvertex 0 0 10\nendloop\nendfacet\n"
+          "endsolid t\n");
+    Write("empty.kvscript", "SetVoxelsPerUnit(2);\n"
+                            "part = OpenModelFile(\"tetra.stl\");\n"
+                            "solid = Voxelize(part);\n"
+                            "gone = Offset(solid, -20);\n"
+                            "ExportVoxelsToKZDFile(gone, \"out/gone.kzd\");\n");
+    const SRun o = oRun({"-withoutui", "empty.kvscript"});
+    EXPECT_TRUE(o.strErrors.contains(
+        "[Warning     ] Offset: the result is empty, although the input is not (line 4)\n"))
+        << o.strErrors.toStdString() << o.strLog.toStdString();
+}
+
+// Started with nothing to run, the program says so and how it is started; an app folder
+// without an assembly says where the assembly was looked for.
+TEST_F(ProgramTest, UsageAndWhereTheAssemblyWasLookedFor)
+{
+    for (const QStringList& astrArguments : {QStringList{}, QStringList{"-withoutui", "no-such-app"}})
+    {
+        SCOPED_TRACE(astrArguments.join(' ').toStdString());
+        const SRun o = oRun(astrArguments);
+        EXPECT_EQ(o.iExit, 1);
+        EXPECT_TRUE(o.strErrors.contains("Usage: PlexaCore <script.kvscript> [-logpath <folder>]\n"))
+            << o.strErrors.toStdString();
+        EXPECT_TRUE(o.strErrors.contains("scripts/run.sh -withoutui my.kvscript -logpath logs\n"));
+        EXPECT_TRUE(
+            o.strErrors.contains("[Error       ] No input given: name a command script (.kvscript), an "
+                                 "app folder or an app package (.kvapp)."))
+            << o.strErrors.toStdString();
+        EXPECT_EQ(o.strErrors.contains("Not an input: no-such-app"), !astrArguments.isEmpty());
+    }
+    ASSERT_TRUE(QDir().mkpath(strPath("bare")));
+    const SRun o = oRun({"-withoutui", "bare"});
+    EXPECT_EQ(o.iExit, 100);
+    EXPECT_TRUE(o.strErrors.contains("[Error       ] No C# assembly found: looked for bin/*.dll in " +
+                                     QFileInfo(strPath("bare")).absoluteFilePath() + "\n"))
+        << o.strErrors.toStdString();
 }
 
 TEST_F(ProgramTest, LogGoesToTheLogFolder)
@@ -282,6 +365,24 @@ TEST_F(AppProgramTest, AppCallsReachTheLoadedEngine)
     EXPECT_FALSE(o.strLog.contains("[C#Executor")) << o.strLog.toStdString();
 }
 
+// What an app logs reaches the terminal too: its lines on standard output, as the log has them.
+TEST_F(AppProgramTest, AppLinesGoToStandardOutput)
+{
+    const SRun o = oRun({"-withoutui", PLEXA_TEST_APP});
+    EXPECT_EQ(o.iExit, 0) << o.strLog.toStdString();
+    const QStringList astrLog = o.strLog.split('\n');
+    QStringList astrAppLines;
+    for (const QString& str : o.strOutput.split('\n', Qt::SkipEmptyParts))
+        if (str.contains("[TestApp     ] "))
+            astrAppLines << str;
+    ASSERT_FALSE(astrAppLines.isEmpty()) << o.strOutput.toStdString();
+    for (const QString& str : astrAppLines)
+        EXPECT_TRUE(astrLog.contains(str)) << str.toStdString();
+    EXPECT_TRUE(astrAppLines.first().contains("[TestApp     ] Web service ")) << o.strOutput.toStdString();
+    // The engine's own lines stay in the log.
+    EXPECT_FALSE(o.strOutput.contains("Executing non-interactive app")) << o.strOutput.toStdString();
+}
+
 TEST_F(AppProgramTest, ProgramAnsweringACodeIsLogged)
 {
     qputenv("PLEXA_TEST_APP_PROGRAM_RESULT", "7");
@@ -301,9 +402,9 @@ TEST_F(AppProgramTest, WithoutTheFlagAScriptRunsHeadlessAndAnAppIsRefused)
     Write("s.kvscript", "SetVoxelsPerUnit(10);\n");
     const SRun oScript = oRun({"s.kvscript"});
     EXPECT_EQ(oScript.iExit, 0) << oScript.strLog.toStdString();
-    EXPECT_TRUE(bInOrder(astrLogTexts(oScript.strLog),
-                         {"Non-interactive mode", "Executing script: s.kvscript",
-                          "[Recipe      ] Recipe thread finished after "}))
+    EXPECT_TRUE(
+        bInOrder(astrLogTexts(oScript.strLog), {"Non-interactive mode", "Executing script: s.kvscript",
+                                                "[Recipe      ] Recipe thread finished after "}))
         << oScript.strLog.toStdString();
     EXPECT_FALSE(oScript.strLog.contains("[Error"));
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 
@@ -200,4 +202,48 @@ TEST(Command, IntPair)
             EXPECT_EQ(j, o.j) << o.sz;
         }
     }
+}
+
+// A script file: each command knows where its statement starts, syntax errors name the
+// statement's line and column, and text after a call (a missing ";") is refused with the
+// place where the ";" is missing. Without the flag the same script parses as before.
+TEST(Command, ScriptFilePositionsAndMissingSemicolons)
+{
+    const QString strScript = "// a comment line\n"
+                              "A.b(1);\n"
+                              "  x = C.d(\"(\") // a call spanning\n"
+                              "  ;  E.f(2)\n"
+                              "G.h(3)\n"
+                              "I.j(4);\n"
+                              "broken;\n"
+                              "K.l(5)[1,2];";
+    CErrorRecorder oErrors;
+    const auto vec = YCommand::oParseScript(strScript, "", true);
+    ASSERT_EQ(vec.size(), 3u);
+    const std::tuple<const char*, int, int> aExpected[] = {{"b", 2, 1}, {"d", 3, 3}, {"l", 8, 1}};
+    for (size_t n = 0; n < vec.size(); ++n)
+    {
+        const auto& [szCommand, iLine, iColumn] = aExpected[n];
+        EXPECT_EQ(vec[n]->strCommand(), szCommand);
+        EXPECT_EQ(vec[n]->iLine(), iLine) << szCommand;
+        EXPECT_EQ(vec[n]->iColumn(), iColumn) << szCommand;
+        // Copies and resolved commands keep the position; the range still parses.
+        EXPECT_EQ(YCommand(*vec[n]).iLine(), iLine);
+        EXPECT_EQ(vec[n]->poResolve(nullptr)->iLine(), iLine);
+    }
+    EXPECT_TRUE(vec[2]->bHasRange());
+    EXPECT_EQ(
+        oErrors.astrErrors,
+        (QStringList{"Script syntax error: E.f(2) G.h(3) I.j(4) (line 4, column 6): text follows the call at "
+                     "line 5, column 1; is a \";\" missing before it?",
+                     "Script syntax error: broken (line 7, column 1)"}));
+
+    // Without the flag: no positions, and the statement with text after its call is one
+    // command, as the grammar cuts it.
+    CErrorRecorder oPlain;
+    const auto vecPlain = YCommand::oParseScript(strScript, "", false);
+    ASSERT_EQ(vecPlain.size(), 4u);
+    EXPECT_EQ(vecPlain[0]->iLine(), 0);
+    EXPECT_EQ(vecPlain[2]->strCommand(), "f");
+    EXPECT_EQ(oPlain.astrErrors, QStringList{"Script syntax error: broken"});
 }

@@ -87,3 +87,32 @@ TEST(Error, ReceiverReportingAnErrorDoesNotHang)
     YSetError(QStringLiteral("later"));
     EXPECT_EQ(strYLastError(false), "later");
 }
+
+// A scope's text ends every error its thread reports while it lives (the innermost scope's
+// counts, line 0 gives none); other threads and the time after it see none.
+TEST(Error, SuffixScopesNameTheScriptLine)
+{
+    EXPECT_EQ(YErrorSuffixScope::strLineSuffix(12), " (line 12)");
+    EXPECT_EQ(YErrorSuffixScope::strLineSuffix(0), "");
+    {
+        const YErrorSuffixScope oOuter(YErrorSuffixScope::strLineSuffix(3));
+        YSetError(QStringLiteral("outer"));
+        EXPECT_EQ(strYLastError(true), "outer (line 3)");
+        {
+            const YErrorSuffixScope oInner(YErrorSuffixScope::strLineSuffix(0));
+            YSetError(QStringLiteral("no line"));
+            EXPECT_EQ(strYLastError(true), "no line");
+        }
+        EXPECT_EQ(YErrorSuffixScope::strCurrent(), " (line 3)");
+        std::thread(
+            []
+            {
+                YSetError(QStringLiteral("elsewhere"));
+                EXPECT_EQ(strYLastError(true), "elsewhere");
+            })
+            .join();
+    }
+    YSetError(QStringLiteral("after"));
+    EXPECT_EQ(strYLastError(true), "after");
+    EXPECT_EQ(YEnvironment::oGlobal().poVariable("Error", true)->strValue(0), "after");
+}

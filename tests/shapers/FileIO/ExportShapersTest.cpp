@@ -13,6 +13,7 @@
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/AdmeshReport.h"
 #include "support/FileBytes.h"
+#include "support/LogCapture.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
@@ -541,3 +542,85 @@ print(len(names), names[0], names[-1], ims[0].size[0], ims[0].size[1], ims[0].mo
 }
 
 } // namespace
+
+namespace
+{
+
+// The voxels at or above half density outside the build area the slice exports draw (the
+// print volume's X and Y at the field's resolution, centred on voxel (0, 0)), counted one by
+// one, and all of them.
+std::pair<uint64_t, uint64_t> aCountOutsideAndAll(const CDensityField& oField,
+                                                  const TY3Vector<float>& vecVolume)
+{
+    const float v = oField.oVoxelSize().m_fVoxelsPerUnit;
+    const int W = int(std::floor(v * vecVolume.x + 0.5f)), H = int(std::floor(v * vecVolume.y + 0.5f));
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    uint64_t nOutside = 0, nAll = 0;
+    for (int z = oWindow.vecMin.z; z < oWindow.vecMax.z; ++z)
+        for (int y = oWindow.vecMin.y; y < oWindow.vecMax.y; ++y)
+            for (int x = oWindow.vecMin.x; x < oWindow.vecMax.x; ++x)
+                if (oField.tGetValue({x, y, z}) >= 0x8000)
+                {
+                    ++nAll;
+                    nOutside += x < -(W / 2) || x >= W - W / 2 || y < -(H / 2) || y >= H - H / 2;
+                }
+    return {nOutside, nAll};
+}
+
+} // namespace
+
+// The exports that draw onto the build area cut away what lies beyond it, and say how much:
+// a warning with the share of the part's voxels cut away, none for a part on the plate.
+TEST_F(ExportShapers, CroppingToTheBuildAreaIsWarned)
+{
+    const Kv::IRecipeProject* poProject = Kv::IRecipeProject::poGlobal();
+    const TY3Vector<float> vecVolume = poProject->oPrintSetup().vecPrintVolume;
+    const int iEdge = int(std::floor(vecVolume.x + 0.5f)) - int(std::floor(vecVolume.x + 0.5f)) / 2;
+    // The Photon file covers its printer's plate, or without printer profiles the plate of
+    // the format's own printer.
+    const std::shared_ptr<Kv::IPrintProfiles> poProfiles = poProject->poPrintProfiles();
+    const TY3Vector<float> vecPhoton =
+        poProfiles ? poProfiles->vecPrintVolume() : TY3Vector<float>(68.04f, 120.96f, 140);
+    const int iPhotonEdge = int(std::floor(vecPhoton.x + 0.5f)) - int(std::floor(vecPhoton.x + 0.5f)) / 2;
+    struct SCase
+    {
+        const char* szShaper;
+        TYIntegerBox<int> oBox; // voxels of 1 mm
+    };
+    const SCase aCases[] = {
+        {"ExportVoxelsToPNGSTack", {{iEdge - 30, -5, 0}, {iEdge + 10, 5, 6}}},
+        {"ExportVoxelsToBMPSTack", {{-iEdge - 7, -40, 0}, {-iEdge + 13, 40, 4}}},
+        {"ExportVoxelsToPhotonFile", {{iPhotonEdge - 30, -5, 0}, {iPhotonEdge + 10, 5, 6}}},
+        {"ExportVoxelsToPNGSTack", {{-20, -20, 0}, {20, 20, 6}}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szShaper);
+        auto poField =
+            std::make_shared<CDensityField>(TYIntegerBox<int>(c.oBox.vecMin - TY3IntVector<int>(4, 4, 4),
+                                                              c.oBox.vecMax + TY3IntVector<int>(4, 4, 4)),
+                                            Kv::CVoxelSize(1.0f));
+        poField->Clear(0);
+        ShapeFields::AddBox(*poField, c.oBox, 65535);
+        poField->Simplify(nullptr, false);
+        const bool bPhoton = QByteArray(c.szShaper) == "ExportVoxelsToPhotonFile";
+        const TY3Vector<float>& vecPlate = bPhoton ? vecPhoton : vecVolume;
+        const auto [nOutside, nAll] = aCountOutsideAndAll(*poField, vecPlate);
+        ASSERT_GT(nAll, 0u);
+        TestSupport::CLogCapture oLog;
+        EXPECT_TRUE(oExport(c.szShaper, poField, strPath("cropped")).bOk);
+        const std::vector<std::string> aWarnings = oLog.aTexts("Warning");
+        if (nOutside == 0)
+        {
+            EXPECT_TRUE(aWarnings.empty());
+            continue;
+        }
+        const QString strExpected =
+            QString("%1: %2 % of the part's voxels lie outside the build area (%3 x %4 mm) and are cut away")
+                .arg(c.szShaper)
+                .arg(100.0 * double(nOutside) / double(nAll), 0, 'f', 1)
+                .arg(double(vecPlate.x))
+                .arg(double(vecPlate.y));
+        EXPECT_EQ(aWarnings, std::vector<std::string>{strExpected.toStdString()});
+    }
+}

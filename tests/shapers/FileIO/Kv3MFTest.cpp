@@ -5,6 +5,7 @@
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "support/FileBytes.h"
+#include "support/Lib3MFMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,59 +28,9 @@ const Kv::TContourTriangles aCubeTriangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {
                                               {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
                                               {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
 
-// What lib3mf reads from a file: the unit, the build items' transforms and the meshes.
-struct SReadBack
-{
-    DWORD nUnit = 99;
-    std::vector<MODELTRANSFORM> aTransforms;
-    Kv::TContourVertices aVertices;
-    Kv::TContourTriangles aTriangles;
-};
-
-bool bReadBack(const QString& strPath, SReadBack& o)
-{
-    PLib3MFBase* pModel = nullptr;
-    PLib3MFBase* pReader = nullptr;
-    PLib3MFBase* pItems = nullptr;
-    bool bOk = lib3mf_createmodel(&pModel) == LIB3MF_OK &&
-               lib3mf_model_queryreader(pModel, "3mf", &pReader) == LIB3MF_OK &&
-               lib3mf_reader_readfromfileutf8(pReader, strPath.toUtf8().constData()) == LIB3MF_OK &&
-               lib3mf_model_getunit(pModel, &o.nUnit) == LIB3MF_OK &&
-               lib3mf_model_getbuilditems(pModel, &pItems) == LIB3MF_OK;
-    BOOL bNext = false;
-    while (bOk && lib3mf_builditemiterator_movenext(pItems, &bNext) == LIB3MF_OK && bNext)
-    {
-        PLib3MFBase* pItem = nullptr;
-        PLib3MFBase* pObject = nullptr;
-        MODELTRANSFORM oTransform{};
-        BOOL bMesh = false;
-        DWORD nVertices = 0, nTriangles = 0;
-        bOk = lib3mf_builditemiterator_getcurrent(pItems, &pItem) == LIB3MF_OK &&
-              lib3mf_builditem_getobjecttransform(pItem, &oTransform) == LIB3MF_OK &&
-              lib3mf_builditem_getobjectresource(pItem, &pObject) == LIB3MF_OK &&
-              lib3mf_object_ismeshobject(pObject, &bMesh) == LIB3MF_OK && bMesh &&
-              lib3mf_meshobject_getvertexcount(pObject, &nVertices) == LIB3MF_OK &&
-              lib3mf_meshobject_gettrianglecount(pObject, &nTriangles) == LIB3MF_OK;
-        o.aTransforms.push_back(oTransform);
-        std::vector<MODELMESHVERTEX> aVertices(nVertices);
-        std::vector<MODELMESHTRIANGLE> aTriangles(nTriangles);
-        bOk = bOk &&
-              lib3mf_meshobject_getvertices(pObject, aVertices.data(), nVertices, nullptr) == LIB3MF_OK &&
-              lib3mf_meshobject_gettriangleindices(pObject, aTriangles.data(), nTriangles, nullptr) ==
-                  LIB3MF_OK;
-        for (const auto& v : aVertices)
-            o.aVertices.push_back({v.m_fPosition[0], v.m_fPosition[1], v.m_fPosition[2]});
-        for (const auto& t : aTriangles)
-            o.aTriangles.push_back({t.m_nIndices[0], t.m_nIndices[1], t.m_nIndices[2]});
-        for (PLib3MFBase* p : {pObject, pItem})
-            if (p)
-                lib3mf_release(p);
-    }
-    for (PLib3MFBase* p : {pItems, pReader, pModel})
-        if (p)
-            lib3mf_release(p);
-    return bOk;
-}
+// What lib3mf reads from a file (tests/support).
+using SReadBack = TestSupport::SLib3MFMeshes;
+using TestSupport::bReadWithLib3MF;
 
 QString strTakeError()
 {
@@ -95,14 +46,14 @@ TEST(Kv3MF, WritesOneMeshWithOneIdentityBuildItemInMillimetres)
     ASSERT_TRUE(TestSupport::bWriteFile(strPath, "earlier file"));
     ASSERT_TRUE(Kv::Kv3MF::WriteTo3MF(aCubeCorners, aCubeTriangles, strPath.toStdString(), nullptr));
     SReadBack o;
-    ASSERT_TRUE(bReadBack(strPath, o));
-    EXPECT_EQ(o.nUnit, DWORD(MODELUNIT_MILLIMETER));
+    ASSERT_TRUE(bReadWithLib3MF(strPath, o));
+    EXPECT_EQ(DWORD(o.nUnit), DWORD(MODELUNIT_MILLIMETER));
     ASSERT_EQ(o.aTransforms.size(), 1u);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(o.aTransforms[0].m_fFields[r][c], r == c ? 1.0f : 0.0f);
-    EXPECT_EQ(o.aVertices, aCubeCorners);
-    EXPECT_EQ(o.aTriangles, aCubeTriangles);
+            EXPECT_EQ(o.aTransforms[0][size_t(r)][size_t(c)], r == c ? 1.0f : 0.0f);
+    EXPECT_EQ(Kv::TContourVertices(o.aVertices.begin(), o.aVertices.end()), aCubeCorners);
+    EXPECT_EQ(Kv::TContourTriangles(o.aTriangles.begin(), o.aTriangles.end()), aCubeTriangles);
     // Nothing is left beside the file.
     EXPECT_EQ(QDir(oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cube.3mf"});
 }
@@ -120,7 +71,7 @@ TEST(Kv3MF, DecimatedExportOfAField)
     ASSERT_TRUE(Kv::KvVDB::bWriteVDBToQEMDecimated3MF(Kv::KvVDB::oDensityToVDB(po), strPath, po->oVoxelSize(),
                                                       0.0f, 0.5f, nullptr));
     SReadBack o;
-    ASSERT_TRUE(bReadBack(strPath, o));
+    ASSERT_TRUE(bReadWithLib3MF(strPath, o));
     ASSERT_EQ(o.aTransforms.size(), 1u);
     ASSERT_GT(o.aTriangles.size(), 100u);
     // Closed: every edge used once in each direction.

@@ -5,6 +5,7 @@
 #include "GeometryInstance/DensityInstance.h"
 
 #include "support/ErrorRecorder.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +103,35 @@ TEST(Shell, ZeroThicknessAndEmptyInput)
                             {{"denInput", "in"}, {"strDirection", "inside"}, {"fThickness", "-1"}}, &poResult,
                             2.0f));
     EXPECT_FALSE(oErrors.astrErrors.isEmpty());
+}
+
+// A wall thinner than the voxel size holds comes back empty, as the exclusion of the two
+// surfaces gives it, with a warning that says why; a wall it holds comes back without one.
+TEST(Shell, EmptyWallIsExplained)
+{
+    // A sphere of 24 mm radius at 0.5 voxels per millimetre: a voxel is 2 mm.
+    const auto poSphere = std::make_shared<CDensityInstance>(
+        poFieldOf(48, 0.5f,
+                  [](int x, int y, int z)
+                  { return tDensityOfDistance(dSphere(x, y, z, dShellRadius, iShellCentre)); }),
+        nullptr);
+    const std::pair<const char*, bool> aCases[] = {{"2", true}, {"8", false}};
+    for (const auto& [szThickness, bEmpty] : aCases)
+    {
+        SCOPED_TRACE(szThickness);
+        TestSupport::CLogCapture oLog;
+        std::shared_ptr<CDensityInstance> poResult;
+        ASSERT_TRUE(bRunShaper("Shell", {{"in", poSphere}},
+                               {{"denInput", "in"}, {"strDirection", "inside"}, {"fThickness", szThickness}},
+                               &poResult, 0.5f));
+        EXPECT_EQ(nInside(*poResult->poField()) == 0, bEmpty);
+        const std::vector<std::string> aWarnings = oLog.aTexts("Warning");
+        if (bEmpty)
+            EXPECT_EQ(aWarnings,
+                      std::vector<std::string>{"Shell: the wall of 2 mm is thinner than this voxel size can "
+                                               "hold (about 3.4 mm at 0.5 voxels per mm); the result is "
+                                               "empty"});
+        else
+            EXPECT_TRUE(aWarnings.empty());
+    }
 }
