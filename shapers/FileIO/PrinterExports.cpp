@@ -15,8 +15,8 @@ namespace
 
 // What every printer export reads: the project (for its printing set-up) and the instance's
 // field. False after an error text when either is missing.
-bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance,
-                  const IRecipeProject*& poProject, std::shared_ptr<CDensityField>& poField)
+bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance, const IRecipeProject*& poProject,
+                  std::shared_ptr<CDensityField>& poField)
 {
     poProject = IRecipeProject::poGlobal();
     if (!poProject)
@@ -29,8 +29,8 @@ bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance,
 
 } // namespace
 
-const TShaperFactory<CExportVoxelsToCLIFile>
-    CExportVoxelsToCLIFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToCLIFile"));
+const TShaperFactory<CExportVoxelsToCLIFile> CExportVoxelsToCLIFile::m_oFactory(SHAPER_TYPE_OUTPUT,
+                                                                                QStringLiteral("ExportVoxelsToCLIFile"));
 const TShaperFactory<CExportVoxelsToEOSSLIFile>
     CExportVoxelsToEOSSLIFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToEOSSLIFile"));
 const TShaperFactory<CExportVoxelsToPhotonFile>
@@ -49,8 +49,7 @@ bool CExportVoxelsToCLIFile::bWrite(CDensityInstance& oInstance, const QString& 
     if (!bPrintInputs(strName(), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
-    return poField->bSaveToCLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress,
-                                   false);
+    return poField->bSaveToCLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress, false);
 }
 
 bool CExportVoxelsToEOSSLIFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
@@ -79,8 +78,8 @@ bool CExportVoxelsToPhotonFile::bWrite(CDensityInstance& oInstance, const QStrin
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     const std::shared_ptr<IPrintProfiles> poProfiles = poProject->poPrintProfiles();
     CPhotonData oFile(strFileName);
-    return oFile.bSaveDensityField(poField, poProfiles.get(), oSetup.strPrintingProfile,
-                                   oSetup.dLayerThickness, poProgress);
+    return oFile.bSaveDensityField(poField, poProfiles.get(), oSetup.strPrintingProfile, oSetup.dLayerThickness,
+                                   poProgress);
 }
 
 } // namespace Kv
