@@ -201,19 +201,25 @@ void YLogFile::Log(const char* szCategory, const char* szFormat, ...)
 void YLogFile::LogText(const char* szCategory, const QString& strText, ESource eSource)
 {
     const QString strLine = strLineText(szCategory, strText);
+    // One time stamp for the observer and the file, so both show the same line.
+    const QString strStamped = strClock() + QLatin1Char(' ') + strLine;
     if (FLineObserver pfn = m_pfnLineObserver.load())
-        pfn(strClock() + QLatin1Char(' ') + strLine, eSource);
+        pfn(strStamped, eSource);
     if (FLoggerCallback pfn = m_pfnCallback.load())
     {
         pfn(strLine.toUtf8().constData());
         return;
     }
-    WriteLine(strLine);
+    WriteStamped(strStamped);
 }
 
 void YLogFile::WriteLine(const QString& strText)
 {
-    QString strLine = strClock() + QLatin1Char(' ') + strText;
+    WriteStamped(strClock() + QLatin1Char(' ') + strText);
+}
+
+void YLogFile::WriteStamped(QString strLine)
+{
     if (!strLine.endsWith(QLatin1Char('\n')))
         strLine += QLatin1Char('\n');
     const QByteArray ab = strLine.toUtf8();

@@ -97,6 +97,8 @@ public:
     void Close();
 
 private:
+    // Writes a line that carries its time already (a line feed added unless it ends with one).
+    void WriteStamped(QString strLine);
     void MoveLocked(const QString& strNewPath);
     void OpenLocked();
 
