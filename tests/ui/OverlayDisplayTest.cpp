@@ -441,6 +441,74 @@ TEST_F(DisplayOverlays, CoordinateSystemAxesAndCamera)
     }
 }
 
+// As in an app's window: elements painted before the display and the overlay leave the GL
+// scissor cutting at themselves (a panel's text, a button's image); the plate's grid and the
+// axes are drawn all the same.
+TEST_F(DisplayOverlays, OverlaysAfterAClippedSibling)
+{
+    // Draws an image that may reach anywhere, so the scissor is left cutting at this box.
+    class CClippedSibling : public CBox
+    {
+    public:
+        using CBox::CBox;
+        void Paint(const TYElementRect& rect) override
+        {
+            CBox::Paint(rect);
+            PrepareClipForAnyExtent();
+        }
+    };
+    CProject& oProject = CProject::oGlobal();
+    oProject.SetCamera(Kv::CCamera());
+    oProject.ResetCameraDistance();
+    YRootElement& oRoot = oMakeRoot(360, nOverlaySize);
+    poAdd<CClippedSibling>(oRoot, oBoxAt("0", "0", "40", "40"), QColor(0x30, 0x30, 0x30));
+    m_pxDisplay = std::dynamic_pointer_cast<CProjectDisplay>(YElement::CFactory::poCreateFromXml(
+        QStringLiteral(
+            R"(<ProjectDisplay name="View" left="40" top="0" width="%1" height="%1" background="#000000" )"
+            R"(grid="#ffffffff">%2</ProjectDisplay>)")
+            .arg(nOverlaySize)
+            .arg(QString::fromLatin1(szNeutralEnvironment)),
+        &oRoot));
+    ASSERT_TRUE(m_pxDisplay);
+    oRoot.AddChild(m_pxDisplay);
+    auto poAxes = std::dynamic_pointer_cast<Kv::CCoordinateSystem>(YElement::CFactory::poCreateFromXml(
+        QStringLiteral(
+            R"(<CoordinateSystem name="CoordinateSystem" left="220" top="20" width="140" height="90" )"
+            R"(colorX="#ff0000" colorY="#00ff00" colorZ="#0000ff"/>)"),
+        &oRoot));
+    ASSERT_TRUE(poAxes);
+    oRoot.AddChild(poAxes);
+    poAxes->m_oCamera.SetDistance(260, true);
+    oRoot.RequestLayout();
+    const QImage oImage = oFrame(QStringLiteral("overlay-after-clipped-sibling"));
+
+    // The plate's edges where the camera projects them, in the grid colour.
+    const Kv::CCamera oCamera = oProject.oCamera();
+    const std::vector<TY3Vector<float>> avec =
+        Kv::BuildVolume::avecGridLines({200, 100, 150}, true, false, 10);
+    int nEdge = 0, nLit = 0;
+    for (size_t i = 16; i < 24; i += 2)
+        for (const float t : {0.25f, 0.5f, 0.75f})
+        {
+            const TY3Vector<float> s = oCamera.vecWorldToScreen(avec[i] + (avec[i + 1] - avec[i]) * t);
+            const QRgb c = clrAround(oImage, {s.x + 40, s.y, 0});
+            ++nEdge;
+            nLit += qRed(c) > 150 && qGreen(c) > 150 && qBlue(c) > 150;
+        }
+    EXPECT_EQ(nLit, nEdge);
+    // Each axis in its colour near its end.
+    const TYElementRect r = poAxes->oRect();
+    for (int k = 0; k < 3; ++k)
+    {
+        TY3Vector<float> p{0, 0, 0};
+        p[k] = 0.85f * 90;
+        const TY3Vector<float> s = poAxes->m_oCamera.vecWorldToScreen(p);
+        const QRgb c = clrAround(oImage, {s.x + float(r.vecMin.x), s.y + float(r.vecMin.y), 0});
+        const int aiChannel[3] = {qRed(c), qGreen(c), qBlue(c)};
+        EXPECT_GT(aiChannel[k], 90) << "axis " << k;
+    }
+}
+
 TEST_F(DisplayOverlays, ImagePlaneTexture)
 {
     QTemporaryDir oDir;

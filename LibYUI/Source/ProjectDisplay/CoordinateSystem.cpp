@@ -152,6 +152,8 @@ void CCoordinateSystem::Paint(const TYElementRect& rect)
     SetProjectionFor(rect);
     m_oCamera.UpdateMatrices();
 
+    // The scissor may still cut at an element painted before this one.
+    PrepareClip(rect);
     GLint aiViewport[4];
     poGL->glGetIntegerv(GL_VIEWPORT, aiViewport);
     poGL->glViewport(iLeft, iBottom, iRight - iLeft, iTop - iBottom);

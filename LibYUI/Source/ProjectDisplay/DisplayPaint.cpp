@@ -91,6 +91,9 @@ void CProjectDisplay::Paint(const TYElementRect& rect)
     const int x1 = iPixel(float(rect.vecMax.x) * s);
     const int y1 = iPixel((fRootHeight - float(rect.vecMin.y)) * s);
     RenderFrame(x0, y0, x1, y1);
+    // The frame is back in the tree's GL state, whose scissor may still cut at an element
+    // painted before this one: the overlays are cut at this element's clip instead.
+    PrepareClip(rect);
     QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
     GLint aiViewport[4];
     poGL->glGetIntegerv(GL_VIEWPORT, aiViewport);
