@@ -240,6 +240,16 @@ bool bColorOfText(YColorSet::TPalette& oPalette, const QString& strText, const T
         clrOut = clrOfEntry(oPalette, it->second, clrBase);
         return true;
     }
+    if (&oPalette == &YColorSet::oGlobalPalette())
+    {
+        YColorSet::TPalette& oDefaults = YColorSet::oDefaultPalette();
+        const auto itDefault = oDefaults.find(strName);
+        if (itDefault != oDefaults.end())
+        {
+            clrOut = clrOfEntry(oDefaults, itDefault->second, clrBase);
+            return true;
+        }
+    }
     clrOut = clrBase;
     float* apfChannels[4] = {&clrOut.r, &clrOut.g, &clrOut.b, &clrOut.a};
     if (bHash)
@@ -268,6 +278,12 @@ bool bColorOfText(YColorSet::TPalette& oPalette, const QString& strText, const T
 } // namespace
 
 YColorSet::TPalette& YColorSet::oGlobalPalette()
+{
+    static TPalette s_oPalette;
+    return s_oPalette;
+}
+
+YColorSet::TPalette& YColorSet::oDefaultPalette()
 {
     static TPalette s_oPalette;
     return s_oPalette;

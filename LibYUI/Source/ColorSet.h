@@ -36,6 +36,10 @@ public:
     using TPalette = std::map<QString, SPaletteEntry>;
 
     static TPalette& oGlobalPalette();
+    // The engine's own colours beneath the global palette (the root fills it from the
+    // engine's UI defaults): a name the global palette lacks is looked up here, so an app's
+    // palette entry of the same name wins.
+    static TPalette& oDefaultPalette();
 
     // Gives the entry a new expression (created when missing); entries that mention it
     // evaluate again at their next use.

@@ -65,6 +65,8 @@ YRootElement::~YRootElement()
         makeCurrent();
         for (auto& oEntry : m_mapImageSets)
             oEntry.second->ReleaseGL();
+        for (auto& oEntry : m_oDefaults.mapImageSets)
+            oEntry.second->ReleaseGL();
         YFont::ReleaseGL();
         doneCurrent();
     }
@@ -176,6 +178,9 @@ std::shared_ptr<YColorSet> YRootElement::poColorSet(const QString& strName)
     const auto it = m_mapColorSets.find(strName);
     if (it != m_mapColorSets.end())
         return it->second;
+    const auto itDefault = m_oDefaults.mapColorSets.find(strName);
+    if (itDefault != m_oDefaults.mapColorSets.end())
+        return itDefault->second;
     // A name that is no set may be a colour expression: it becomes a set of its own.
     TYColor<float> clr;
     if (YColorSet::bParse(YColorSet::oGlobalPalette(), strName, TYColor<float>(0, 0, 0, 1), clr))
@@ -195,6 +200,9 @@ std::shared_ptr<YImageSet> YRootElement::poImageSet(const QString& strName, bool
     const auto it = m_mapImageSets.find(strName);
     if (it != m_mapImageSets.end())
         return it->second;
+    const auto itDefault = m_oDefaults.mapImageSets.find(strName);
+    if (itDefault != m_oDefaults.mapImageSets.end())
+        return itDefault->second;
     if (bWarn)
         YSetUIWarning(QStringLiteral("UI: Undefined image set: ") + strName);
     return nullptr;
@@ -203,7 +211,10 @@ std::shared_ptr<YImageSet> YRootElement::poImageSet(const QString& strName, bool
 std::shared_ptr<YFontSet> YRootElement::poFontSet(const QString& strName)
 {
     const auto it = m_mapFontSets.find(strName);
-    return it == m_mapFontSets.end() ? nullptr : it->second;
+    if (it != m_mapFontSets.end())
+        return it->second;
+    const auto itDefault = m_oDefaults.mapFontSets.find(strName);
+    return itDefault == m_oDefaults.mapFontSets.end() ? nullptr : itDefault->second;
 }
 
 QString YRootElement::strText(const QString& strKey)

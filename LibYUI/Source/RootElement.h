@@ -59,6 +59,11 @@ public:
     // the developer shell ("DevShell.xml") with "DevShell.MainFile" set to the path. The
     // texts and the menu bar stay.
     void LoadUIFile(const QString& strPath, int iMode);
+    // The engine's UI defaults ("UI/Defaults.xml" of the resources): the palette colours,
+    // styles and colour, image and font sets that the engine's own display and generated
+    // panels name. Read by the first LoadUIFile and kept beneath the app's registries across
+    // loads: a name the app defines is the app's, any other falls back to the defaults.
+    void LoadEngineDefaults();
     // Reads one UI file into poParent. strReplace ("key=value,..."): every "{key}" in the
     // file's text becomes the value before the text is parsed.
     void LoadUIXml(YElement* poParent, const QString& strPath, bool bSearch, const QString& strReplace);
@@ -77,7 +82,7 @@ public:
     // second "=", nothing trimmed; items without "=" are ignored.
     static std::map<QString, QString> mapReplacements(const QString& strReplace);
     const QString& strUIFolder() const { return m_strUIFolder; }
-    // Null when no style of that name is stored.
+    // The app's style of that name, else the engine's default; null when neither exists.
     const QXmlStreamAttributes* poStyle(const QString& strName) const;
     YHotkeyList& oHotkeys() { return m_oHotkeys; }
     size_t nTimers() const { return m_mapTimers.size(); }
@@ -180,6 +185,14 @@ private:
     std::map<QString, QString> m_mapTexts;
     std::map<QString, std::shared_ptr<YUITimer>> m_mapTimers;
     std::map<QString, QXmlStreamAttributes> m_mapStyles;
+    struct SEngineDefaults
+    {
+        bool bLoaded = false;
+        std::map<QString, std::shared_ptr<YColorSet>> mapColorSets;
+        std::map<QString, std::shared_ptr<YImageSet>> mapImageSets;
+        std::map<QString, std::shared_ptr<YFontSet>> mapFontSets;
+        std::map<QString, QXmlStreamAttributes> mapStyles;
+    } m_oDefaults;
     YHotkeyList m_oHotkeys;
     // The window that installs the bar deletes it when it installs the next one: the
     // registries hold guarded pointers, never dangling ones.

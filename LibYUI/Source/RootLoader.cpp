@@ -59,6 +59,7 @@ void YRootElement::LoadUIFile(const QString& strPath, int iMode)
     m_oHotkeys.Clear();
     m_mapTimers.clear();
     YColorSet::oGlobalPalette().clear();
+    LoadEngineDefaults();
 
     const int iSlash = strPath.lastIndexOf(QLatin1Char('/'));
     m_strUIFolder = iSlash < 0 ? QString() : strPath.left(iSlash);
@@ -281,5 +282,8 @@ void YRootElement::ApplyStyles(QXmlStreamAttributes& oAttributes)
 const QXmlStreamAttributes* YRootElement::poStyle(const QString& strName) const
 {
     const auto it = m_mapStyles.find(strName);
-    return it == m_mapStyles.end() ? nullptr : &it->second;
+    if (it != m_mapStyles.end())
+        return &it->second;
+    const auto itDefault = m_oDefaults.mapStyles.find(strName);
+    return itDefault == m_oDefaults.mapStyles.end() ? nullptr : &itDefault->second;
 }

@@ -294,3 +294,48 @@ TEST_F(UILoader, DeveloperShellIncludesTheMainFile)
     EXPECT_EQ(strWarning(), QString());
     YAssetManager::oGetInstance().SetAssetFolder(QStringLiteral(PLEXA_TEST_DATA_DIR));
 }
+
+// The engine's defaults stand beneath every UI: what an app names itself is the app's, the
+// rest is the engine's, and a later UI without the app's names falls back to the defaults.
+TEST_F(UILoader, AppNamesWinOverTheEngineDefaults)
+{
+    YRootElement& oRoot = oMakeRoot(200, 100);
+    const auto fnColour = [](const char* szName)
+    {
+        return YColorSet::clrParse(YColorSet::oGlobalPalette(), QString::fromLatin1(szName),
+                                   TYColor<float>(0, 0, 0, 1));
+    };
+    Load("Overrides.xml");
+    EXPECT_EQ(strWarning(), QString());
+    EXPECT_EQ(fnColour("Albedo.Selected"), TYColor<float>(1, 0, 0, 1));
+    ASSERT_TRUE(oRoot.poStyle(QStringLiteral("RightPanelText")));
+    EXPECT_EQ(strAttribute(*oRoot.poStyle(QStringLiteral("RightPanelText")), "fromApp"),
+              QStringLiteral("yes"));
+    EXPECT_EQ(strAttribute(*oRoot.poStyle(QStringLiteral("RightPanelText")), "font"),
+              QStringLiteral("<none>"));
+    ASSERT_TRUE(oRoot.poColorSet(QStringLiteral("MapNameColor")));
+    EXPECT_EQ(oRoot.poColorSet(QStringLiteral("MapNameColor"))->clrGet(eStateNormal),
+              TYColor<float>(0, 1, 0, 1));
+    ASSERT_TRUE(oRoot.poFontSet(QStringLiteral("DefaultText")));
+    EXPECT_EQ(oRoot.poFontSet(QStringLiteral("DefaultText"))->m_fSize, 20.0f);
+    // Names the app leaves alone come from the defaults.
+    const TYColor<float> clrDeselected = fnColour("Albedo.Deselected");
+    EXPECT_GT(clrDeselected.r, 0.5f);
+    EXPECT_EQ(clrDeselected.a, 1.0f);
+    for (const char* sz : {"LabelEditBox", "SmallComboButton", "SmallPrimaryButton", "Toggle", "Slider",
+                           "IconButton", "InfoTooltip", "RightPanelTitle"})
+        EXPECT_TRUE(oRoot.poStyle(QString::fromLatin1(sz))) << sz;
+    EXPECT_TRUE(oRoot.poImageSet(QStringLiteral("IconDelete"), false));
+
+    // The next UI names none of them: every name is the engine's again.
+    Load("Second.xml");
+    EXPECT_NE(fnColour("Albedo.Selected"), TYColor<float>(1, 0, 0, 1));
+    EXPECT_GT(fnColour("Albedo.Selected").a, 0.0f);
+    EXPECT_EQ(strAttribute(*oRoot.poStyle(QStringLiteral("RightPanelText")), "fromApp"),
+              QStringLiteral("<none>"));
+    EXPECT_NE(oRoot.poColorSet(QStringLiteral("MapNameColor"))->clrGet(eStateNormal),
+              TYColor<float>(0, 1, 0, 1));
+    EXPECT_EQ(oRoot.poFontSet(QStringLiteral("DefaultText"))->m_fSize, 12.0f);
+    EXPECT_TRUE(oRoot.mapColorSets().empty());
+    EXPECT_TRUE(YColorSet::oGlobalPalette().empty());
+}

@@ -7,6 +7,7 @@
 #include "UIHarness.h"
 
 #include "../innercore/DensityField/ShapeFields.h"
+#include "AssetManager.h"
 #include "ColorSet.h"
 #include "ElementFactory.h"
 #include "Executors/CSharpExecutor.h"
@@ -22,6 +23,7 @@
 #include "ProjectDisplay/ImageWidget.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>
@@ -507,6 +509,54 @@ TEST_F(DisplayOverlays, OverlaysAfterAClippedSibling)
         const int aiChannel[3] = {qRed(c), qGreen(c), qBlue(c)};
         EXPECT_GT(aiChannel[k], 90) << "axis " << k;
     }
+}
+
+// An app whose UI names no palette colours: the engine's defaults show a mesh in a light
+// neutral grey, well above the dark background, and the app's own palette entry wins.
+TEST_F(DisplayOverlays, MeshesInTheDefaultColourUnlessTheAppNamesOne)
+{
+    QTemporaryDir oApp;
+    const auto fnMeanLuminance = [&](const char* szPalette, const char* szShot)
+    {
+        EXPECT_TRUE(TestSupport::bWriteFile(
+            oApp.filePath(QStringLiteral("UI.xml")),
+            QStringLiteral(R"(<UI>%1<ProjectDisplay name="View" width="%2" height="%2" background="#203040" )"
+                           R"(drawGrid="false">%3</ProjectDisplay></UI>)")
+                .arg(QString::fromLatin1(szPalette))
+                .arg(nOverlaySize)
+                .arg(QString::fromLatin1(szNeutralEnvironment))
+                .toUtf8()));
+        YAssetManager::oGetInstance().SetAssetFolder(oApp.path());
+        YRootElement& oRoot = oMakeRoot(nOverlaySize, nOverlaySize);
+        oRoot.LoadUIFile(QStringLiteral("UI.xml"), 0);
+        oRoot.OnCreated();
+        m_pxDisplay =
+            std::dynamic_pointer_cast<CProjectDisplay>(oRoot.poFindByPath(QStringLiteral("View"))->poSelf());
+        const QImage oImage = oFrame(QString::fromLatin1(szShot));
+        YAssetManager::oGetInstance().SetAssetFolder(QString());
+        // The box's top face, seen from above, fills the middle of the view.
+        double dSum = 0;
+        int n = 0;
+        for (int y = 60; y < 100; ++y)
+            for (int x = 60; x < 100; ++x, ++n)
+                dSum += qGray(oImage.pixel(x, y));
+        EXPECT_LT(qGray(oImage.pixel(4, 4)), 60);
+        return dSum / n;
+    };
+    LookDown({0, 0, 0}, 160);
+    ShowOnly(poBox({-30, -30, 0}, {30, 30, 10}));
+    const double dDefault = fnMeanLuminance("", "display-default-mesh-colour");
+    // Light grey: far above the background (about 46) and below white.
+    EXPECT_GT(dDefault, 120);
+    EXPECT_LT(dDefault, 250);
+    const TYColor<float> clr = YColorSet::clrParse(
+        YColorSet::oGlobalPalette(), QStringLiteral("Albedo.Deselected"), TYColor<float>(0, 0, 0, 0));
+    EXPECT_GT(clr.r, 0.5f);
+    EXPECT_EQ(clr.r, clr.b);
+    // The app's palette names its own: a dark red is darker and red.
+    const double dApp =
+        fnMeanLuminance(R"(<Palette Albedo.Deselected="#600000"/>)", "display-app-mesh-colour");
+    EXPECT_LT(dApp, dDefault / 2);
 }
 
 TEST_F(DisplayOverlays, ImagePlaneTexture)
