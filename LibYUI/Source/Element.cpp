@@ -155,6 +155,14 @@ void YElement::RequestRepaint()
         m_poRoot->RequestRepaint();
 }
 
+void YElement::SetEnabled(bool bEnabled)
+{
+    if (bEnabled == m_bEnabled)
+        return;
+    m_bEnabled = bEnabled;
+    RequestRepaint();
+}
+
 void YElement::RequestPopupPaint()
 {
     if (m_poRoot)

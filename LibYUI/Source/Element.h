@@ -256,7 +256,8 @@ public:
     int iZOrder() const { return m_iZOrder; }
     int iFeedback() const { return m_iFeedback; }
     bool bEnabled() const { return m_bEnabled; }
-    void SetEnabled(bool bEnabled) { m_bEnabled = bEnabled; }
+    // A change is drawn at the next frame (from any caller: the app's thread included).
+    void SetEnabled(bool bEnabled);
     const std::shared_ptr<CPosition>& poCurrentPosition() const { return m_poCurrentPosition; }
     const std::shared_ptr<YScript>& poOnCreate() const { return m_poOnCreate; }
     const std::shared_ptr<YScript>& poOnShow() const { return m_poOnShow; }

@@ -87,12 +87,7 @@ void YElement::ExecuteCommonCommand(const YCommand& oCommand, const YEnvironment
         bShowOrHide(astrArguments, m_fOpacity < 1.0f);
     else if (bNamed(strCommand, "Enable") || bNamed(strCommand, "Disable") || bNamed(strCommand, "ToggleEnabled"))
     {
-        const bool bEnabled = bNamed(strCommand, "Enable") || (bNamed(strCommand, "ToggleEnabled") && !m_bEnabled);
-        if (bEnabled != m_bEnabled)
-        {
-            m_bEnabled = bEnabled;
-            RequestRepaint();
-        }
+        SetEnabled(bNamed(strCommand, "Enable") || (bNamed(strCommand, "ToggleEnabled") && !m_bEnabled));
     }
     else if (bNamed(strCommand, "EnableChildren") || bNamed(strCommand, "DisableChildren") ||
              bNamed(strCommand, "ToggleEnabledChildren"))

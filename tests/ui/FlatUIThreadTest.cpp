@@ -18,6 +18,8 @@
 #include "Widgets/Button.h"
 #include "Widgets/Slider.h"
 
+#include <QScreen>
+
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -182,4 +184,48 @@ TEST_F(FlatUIThreads, ExportsFromAnotherThreadWhileTheUserClicksAndDrags)
     EXPECT_EQ(s_nToggles.load(), nUserClicks);
     EXPECT_GT(s_nSliderChanges.load(), 0);
     EXPECT_EQ(s_nOffThread.load(), 0);
+}
+
+// An app's thread enables a button that was drawn disabled: the window shows it enabled at the
+// next frame, without anything else asking for one.
+TEST_F(FlatUIThreads, EnabledFromTheAppsThreadIsDrawnAtTheNextFrame)
+{
+    YRootElement& oRoot = oMakeRoot(200, 100);
+    auto poColors =
+        std::make_shared<YColorSet>(QStringLiteral("EnableColors"), TYColor<float>(0, 0.75f, 0, 1));
+    poColors->SetColor(eStateDisabled, TYColor<float>(0.4f, 0.4f, 0.4f, 1));
+    oRoot.RegisterColorSet(poColors, QStringLiteral("EnableColors"));
+    pKeep(ImageSet_RegisterImageSet("<ImageSet name='EnableFace'><default file='ui/widgets/Face.png' "
+                                    "fillMode='stretch'/><fill color='EnableColors'/></ImageSet>"));
+    void* pRoot = pKeep(UIElement_GetRootElement());
+    pKeep(UIElement_AddChildren(pRoot, "<Button name='Go' left='20' top='20' width='100' height='40' "
+                                       "background='EnableFace' enabled='false'/>"));
+    void* pButton = pKeep(Button_Button("Go"));
+    ASSERT_TRUE(UIElement__bIsObject(pButton));
+    // What the window shows, read back from the display.
+    const auto fnShown = [&](const char* szName)
+    {
+        const QImage oImage = oRoot.screen()->grabWindow(oRoot.winId()).toImage();
+        TestSupport::strSaveArtifact(oImage, QStringLiteral("ui"), QString::fromLatin1(szName));
+        return QColor(oImage.pixel(70, 40));
+    };
+    oRoot.RequestLayout();
+    QTest::qWait(100);
+    EXPECT_EQ(fnShown("enable-before").green(), 102);
+
+    std::atomic<bool> bDone{false};
+    std::thread oApp(
+        [&]
+        {
+            UIElement_Enable(pButton, true);
+            bDone = true;
+        });
+    while (!bDone)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    oApp.join();
+    // One frame of the program's animation timer (20 ms), and a margin.
+    QTest::qWait(60);
+    const QColor clr = fnShown("enable-after");
+    EXPECT_EQ(clr.red(), 0);
+    EXPECT_EQ(clr.green(), 191);
 }
