@@ -191,3 +191,54 @@ TEST_F(NodePanelDefaults, SettingsOfRealShapersShowEveryEditor)
     for (const QString& str : oWarnings.m_astr)
         EXPECT_TRUE(str.isEmpty()) << str.toStdString();
 }
+
+TEST_F(NodePanelDefaults, AutoLayoutBringsTheRecipeIntoView)
+{
+    Kv::CNodeSystem& oEditor = oMakeBareEditor();
+    Frame();
+    const QRect oCanvas = oScreenRect(*oEditor.poCanvas());
+    const auto nInView = [&]
+    {
+        int n = 0;
+        for (Kv::YNodeRecipeStep* po : oEditor.lstNodes())
+            n += oCanvas.contains(oScreenRect(*po->m_poNodeGrid));
+        return n;
+    };
+    // Two nodes stored below and right of the canvas: laid out where they fit, at the zoom
+    // they fit at.
+    oEditor.LoadRecipe(
+        QStringLiteral("solid = Voxelize()[300, 400];\nskin = Shell(solid, inside, 2)[600, 400];\n"));
+    Frame();
+    EXPECT_EQ(nInView(), 0);
+    Click(*oEditor.poAutoLayoutButton());
+    EXPECT_EQ(nInView(), 2);
+    EXPECT_EQ(oEditor.iZoomPercent(), 100);
+
+    // A chain of five, mostly off the canvas and too wide for it at full size: zoomed out
+    // until it fits.
+    oEditor.LoadRecipe(QStringLiteral("solid = Voxelize()[300, 200];\n"
+                                      "skin = Shell(solid, inside, 2)[600, 200];\n"
+                                      "smooth = Smoothen(skin, 0.5)[900, 200];\n"
+                                      "grown = Offset(smooth, 1)[1200, 200];\n"
+                                      "again = Smoothen(grown, 0.5)[1500, 200];\n"));
+    ASSERT_EQ(oEditor.lstNodes().size(), 5u);
+    Frame();
+    EXPECT_LT(nInView(), 2);
+    Click(*oEditor.poAutoLayoutButton());
+    oFrame(QStringLiteral("node-editor-auto-layout"));
+    EXPECT_EQ(nInView(), 5);
+    const int iZoom = oEditor.iZoomPercent();
+    EXPECT_LT(iZoom, 100);
+    // Columns left to right by dependency.
+    int iLastRight = oCanvas.left();
+    for (Kv::YNodeRecipeStep* po : oEditor.lstNodes())
+    {
+        const QRect r = oScreenRect(*po->m_poNodeGrid);
+        EXPECT_GE(r.left(), iLastRight) << po->strTitle().toStdString();
+        iLastRight = r.right();
+    }
+    // Once more: the zoom it chose fits already.
+    Click(*oEditor.poAutoLayoutButton());
+    EXPECT_EQ(oEditor.iZoomPercent(), iZoom);
+    EXPECT_EQ(nInView(), 5);
+}

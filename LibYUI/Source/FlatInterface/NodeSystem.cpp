@@ -50,7 +50,7 @@ void NodeSystem_LoadRecipe(void* pNodeSystem, const char* szRecipe)
 
 void NodeSystem_AutoLayout(void* pNodeSystem)
 {
-    UICallOn<CNodeSystem>("NodeSystem_AutoLayout", pNodeSystem, [](CNodeSystem& o) { o.AutoLayout(); });
+    UICallOn<CNodeSystem>("NodeSystem_AutoLayout", pNodeSystem, [](CNodeSystem& o) { o.AutoLayoutInView(); });
 }
 
 void NodeSystem_FilterShapers(void* pNodeSystem, const char* szSearch)

@@ -84,4 +84,29 @@ void CNodeSystem::AutoLayout()
     }
 }
 
+void CNodeSystem::AutoLayoutInView()
+{
+    AutoLayout();
+    const TYElementPoint oSize = oCanvasSize();
+    if (m_lstNodes.empty() || oSize.x <= 0 || oSize.y <= 0)
+        return;
+    // The layout's margin on every side of the canvas.
+    const auto bFits = [&]
+    {
+        const int nMargin = iZoomedPixels(24 * fZoomScale());
+        for (const YNodeRecipeStep* po : m_lstNodes)
+            if (po->m_ptPixel.x + po->nScaledWidth() + nMargin > oSize.x ||
+                po->m_ptPixel.y + po->nHeight() + nMargin > oSize.y)
+                return false;
+        return true;
+    };
+    while (!bFits() && m_iZoomPercent > 40)
+    {
+        m_iZoomPercent = std::max(40, m_iZoomPercent - m_iZoomStep);
+        ApplyZoom();
+        AutoLayout();
+    }
+    UpdateZoomButtons();
+}
+
 } // namespace Kv

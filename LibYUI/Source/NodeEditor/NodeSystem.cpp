@@ -173,7 +173,7 @@ void CNodeSystem::OnActivated(YElement* poElement)
     else if (poElement == m_poZoomOutButton.get())
         ZoomOut();
     else if (poElement == m_poAutoLayoutButton.get())
-        AutoLayout();
+        AutoLayoutInView();
     else if (poElement != m_poCanvas.get())
         AddNode(poElement);
 }

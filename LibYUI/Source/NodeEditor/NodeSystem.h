@@ -71,6 +71,10 @@ public:
 
     // ---- Layout ----
     void AutoLayout();
+    // The layout of the "Auto Layout" button and of the app's call: AutoLayout, then zoomed
+    // out step by step while the nodes do not fit the canvas (at most to the smallest zoom,
+    // where a recipe still too large starts at the canvas's top left, in view).
+    void AutoLayoutInView();
 
     // ---- Recipe text ----
     void LoadRecipe(const QString& strRecipe);
