@@ -8,6 +8,7 @@
 #include "Runtime/LogFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -15,23 +16,106 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 CSharpExecutor::FLoadAssembly CSharpExecutor::m_fnLoadAssembly = nullptr;
-CSharpExecutor::FEntryPoint CSharpExecutor::m_fnHelper = nullptr;
+std::atomic<CSharpExecutor::FEntryPoint> CSharpExecutor::m_fnHelper{nullptr};
+std::atomic<bool> CSharpExecutor::m_bLoadFromCopies{false};
 
 CSharpExecutor::CSharpExecutor() = default;
 
 CSharpExecutor::~CSharpExecutor() = default;
+
+namespace
+{
+
+// The process's own folder for the assemblies the runtime loads: made on first use with a
+// random name under the temporary folder, readable by this user only, and removed with its
+// contents when the program ends.
+class CPrivateFolder
+{
+public:
+    ~CPrivateFolder()
+    {
+        if (!m_strPath.isEmpty())
+            QDir(m_strPath).removeRecursively();
+    }
+    static CPrivateFolder& oInstance()
+    {
+        static CPrivateFolder s_oFolder;
+        return s_oFolder;
+    }
+    const QString& strPath()
+    {
+        std::lock_guard oGuard(m_oMutex);
+        if (m_strPath.isEmpty())
+        {
+            QByteArray abTemplate = QFile::encodeName(QDir::tempPath() + QStringLiteral("/PlexaCore-XXXXXX"));
+            if (mkdtemp(abTemplate.data()))
+                m_strPath = QFile::decodeName(abTemplate);
+        }
+        return m_strPath;
+    }
+    // A new, empty subfolder ("load-1", "load-2", ...); empty when it cannot be made.
+    QString strNewSubfolder()
+    {
+        const QString strRoot = strPath();
+        std::lock_guard oGuard(m_oMutex);
+        if (strRoot.isEmpty())
+            return {};
+        const QString strFolder = strRoot + QStringLiteral("/load-") + QString::number(++m_nLoads);
+        return QDir().mkdir(strFolder) ? strFolder : QString();
+    }
+
+private:
+    std::mutex m_oMutex;
+    QString m_strPath;
+    int m_nLoads = 0;
+};
+
+// A copy of the assembly's folder (its dependencies and their subfolders lie there too) in a
+// new subfolder of the private folder; the copy's path of the assembly, empty on failure.
+QString strPrivateCopy(const QString& strAssembly)
+{
+    const QFileInfo oAssembly(strAssembly);
+    const QString strTarget = CPrivateFolder::oInstance().strNewSubfolder();
+    if (strTarget.isEmpty() || !oAssembly.isFile())
+        return {};
+    const QDir oSource = oAssembly.absoluteDir();
+    for (QDirIterator it(oSource.absolutePath(), QDir::Files | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+    {
+        const QString strFile = it.next();
+        const QString strCopy = strTarget + QLatin1Char('/') + oSource.relativeFilePath(strFile);
+        if (!QDir().mkpath(QFileInfo(strCopy).absolutePath()) || !QFile::copy(strFile, strCopy))
+            return {};
+    }
+    return strTarget + QLatin1Char('/') + oAssembly.fileName();
+}
+
+} // namespace
 
 bool CSharpExecutor::SetDllPath(const QString& strAssemblyPath)
 {
     if (!m_fnLoadAssembly)
         return false;
     const QByteArray oPath = strAssemblyPath.toUtf8();
+    QString strLoaded = strAssemblyPath;
+    if (m_bLoadFromCopies)
+    {
+        strLoaded = strPrivateCopy(strAssemblyPath);
+        if (strLoaded.isEmpty())
+        {
+            YLogFile::poGlobal()->Log("C#Executor", "Loading module %s failed: it could not be copied",
+                                      oPath.constData());
+            return false;
+        }
+    }
     void* pEntry = nullptr;
-    const int iResult = m_fnLoadAssembly(oPath.constData(), "Korvane.EntryPoint, Main", "CallMethod", nullptr,
-                                         nullptr, &pEntry);
+    const int iResult = m_fnLoadAssembly(strLoaded.toUtf8().constData(), "Korvane.EntryPoint, Main",
+                                         "CallMethod", nullptr, nullptr, &pEntry);
     if (pEntry)
     {
         m_fnHelper = reinterpret_cast<FEntryPoint>(pEntry);
@@ -45,38 +129,11 @@ bool CSharpExecutor::SetDllPath(const QString& strAssemblyPath)
 namespace
 {
 
-// The folder an app package's assemblies are written to for the runtime to load: made on
-// first use with a random name under the temporary folder, readable by this user only,
-// and removed with its contents when the program ends.
-class CExtractionFolder
-{
-public:
-    ~CExtractionFolder()
-    {
-        if (!m_strPath.isEmpty())
-            QDir(m_strPath).removeRecursively();
-    }
-    const QString& strPath()
-    {
-        if (m_strPath.isEmpty())
-        {
-            QByteArray abTemplate = QFile::encodeName(QDir::tempPath() + QStringLiteral("/PlexaCore-XXXXXX"));
-            if (mkdtemp(abTemplate.data()))
-                m_strPath = QFile::decodeName(abTemplate);
-        }
-        return m_strPath;
-    }
-
-private:
-    QString m_strPath;
-};
-
-// Writes the package's files of bin/ into the extraction folder; the path of the assembly
+// Writes the package's files of bin/ into the private folder; the path of the assembly
 // there, empty when that fails.
 QString strExtractAssemblies(const QString& strAssembly)
 {
-    static CExtractionFolder s_oFolder;
-    const QString strFolder = s_oFolder.strPath();
+    const QString strFolder = CPrivateFolder::oInstance().strPath();
     if (strFolder.isEmpty())
         return {};
     const QString strTarget = strFolder + QLatin1Char('/') + QFileInfo(strAssembly).fileName();

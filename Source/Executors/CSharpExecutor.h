@@ -7,12 +7,14 @@
 // commands for the app and drains it on a worker thread of its own, at most one at a time.
 //
 // Locks: m_oQueueMutex guards the queue; it is never held while managed code runs, so
-// managed code may queue further commands on the same object. The host functions are
-// written once at start-up, before any worker thread exists, and only read afterwards.
+// managed code may queue further commands on the same object. The host's loader is written
+// once at start-up, before any worker thread exists, and only read afterwards; the entry
+// function is atomic, because an app's reload binds a new one while workers call the old.
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -65,8 +67,15 @@ public:
     static bool bHostLoaded() { return m_fnLoadAssembly != nullptr; }
 
     // Binds the managed entry function "Korvane.EntryPoint.CallMethod" of the assembly "Main"
-    // at the path; logs when that fails, and later calls do nothing. True when bound.
+    // at the path; logs when that fails, and the entry function bound before (if any) stays.
+    // True when bound. With copies on, the runtime loads a private copy of the assembly's
+    // folder, made for this load, never the files themselves.
     static bool SetDllPath(const QString& strAssemblyPath);
+    // Whether assemblies load from private copies (off unless switched on). The interactive
+    // program switches it on: an app's author may rebuild the app's bin/ while the app runs
+    // (the runtime reads an assembly through a mapping of its file, which a rebuild would
+    // change under it), then have the app reload and bind the new build beside the old one.
+    static void SetLoadFromCopies(bool bCopies) { m_bLoadFromCopies = bCopies; }
     // Makes the app folder the asset root (with bRequireUI it must hold a UI.xml) and binds
     // the entry function from its first "bin/*.dll" by name. False, after a log line, when
     // the host is not loaded, the app is not such a folder (packages are not opened yet), no
@@ -118,5 +127,7 @@ private:
     std::recursive_mutex m_oQueueMutex;
 
     static FLoadAssembly m_fnLoadAssembly;
-    static FEntryPoint m_fnHelper;
+    // Replaced by a reload on the GUI thread while worker threads call through it.
+    static std::atomic<FEntryPoint> m_fnHelper;
+    static std::atomic<bool> m_bLoadFromCopies;
 };

@@ -600,3 +600,73 @@ TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
     // No placement was saved before: a window of at least 0.75 of the desktop opens maximised.
     EXPECT_EQ(oSavedPlacement(oWork.path()).value("State").toString(), QStringLiteral("maximized"));
 }
+
+// An app's author rebuilds it while it runs: the new bin/Main.dll is written over the running
+// app's (in place, as a build or a copy does), the app still answers with its first build
+// until "Reload", then with its second; "Quit" still ends the program.
+TEST(ProgramWindow, AReloadedAppAnswersWithItsNewBuild)
+{
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
+        GTEST_SKIP() << strWhy;
+    if (!QFileInfo::exists(PLEXA_RELOAD_APP "/bin/Main.dll") ||
+        !QFileInfo::exists(PLEXA_RELOAD_APP_SECOND "/Main.dll"))
+        GTEST_SKIP() << "the reload app was not built (no .NET SDK?)";
+    QTemporaryDir oWork;
+    const QString strApp = oWork.filePath("app");
+    ASSERT_TRUE(bCopyFolder(PLEXA_RELOAD_APP, strApp));
+    CWindowRun oRun(oWork.path(), {strApp, "-logpath", oWork.filePath("logs")});
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Reload Test \\(Developer Mode\\)").isEmpty())
+        << oRun.strOutput().toStdString();
+    QImage oScreen;
+    const QRect oPanel = oRun.oWaitForPanel("reload-app", QColor(0x30, 0x40, 0x50), 120, oScreen);
+    ASSERT_FALSE(oPanel.isNull());
+    // Clicks at one place closer than the double-click time would make a double click.
+    const auto Click = [&](int iTop)
+    {
+        QTest::qWait(600);
+        EXPECT_TRUE(oRun.bClick(QPoint(oPanel.left() + 60, oPanel.top() + iTop + 20)));
+    };
+    const QString strLogs = oWork.filePath("logs");
+    const auto nAnswers = [&](const char* szBuild)
+    {
+        return int(
+            strLogIn(strLogs).count(QStringLiteral("Answered by the %1 build").arg(QLatin1String(szBuild))));
+    };
+
+    Click(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nAnswers("first") == 1; }, 20000))
+        << strLogIn(strLogs).toStdString();
+    // The new build over the old one's file: the same file, rewritten.
+    {
+        QFile oAssembly(strApp + "/bin/Main.dll");
+        ASSERT_TRUE(oAssembly.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_GT(oAssembly.write(TestSupport::abReadFile(PLEXA_RELOAD_APP_SECOND "/Main.dll")), 0);
+    }
+    Click(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nAnswers("first") == 2; }, 20000))
+        << strLogIn(strLogs).toStdString();
+    // "Reload": the UI comes again and the new build answers.
+    Click(70);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            if (nAnswers("second") > 0)
+                return true;
+            oRun.oWaitForPanel("reload-app-reloaded", QColor(0x30, 0x40, 0x50), 120, oScreen);
+            Click(10);
+            QTest::qWait(500);
+            return nAnswers("second") > 0;
+        },
+        30000))
+        << strLogIn(strLogs).toStdString();
+    // (The tool may lose its screen as the program ends: the exit code tells.)
+    QTest::qWait(600);
+    oRun.bClick(QPoint(oPanel.left() + 60, oPanel.top() + 150));
+    EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+    const QString strLog = strLogIn(strLogs);
+    EXPECT_FALSE(strLog.contains("Failed:")) << strLog.toStdString();
+    EXPECT_FALSE(strLog.contains("failed with code")) << strLog.toStdString();
+    // The author's files are the app's own: the engine left its folder as it was.
+    EXPECT_EQ(QDir(strApp + "/bin").entryList(QDir::Files), QStringList{"Main.dll"});
+}

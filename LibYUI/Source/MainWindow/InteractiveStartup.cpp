@@ -97,6 +97,12 @@ int iRunInteractive(const std::shared_ptr<CArgumentManager>& poArguments,
     YAppEnvironment::oGlobal().SetInteractive(true);
     // Scripts and apps without a window are this executor's work; the window has its own.
     poExecutor.reset();
+    // The app's author may rebuild it while it runs ("ReloadApp" binds the new build).
+    struct SLoadFromCopies
+    {
+        SLoadFromCopies() { CSharpExecutor::SetLoadFromCopies(true); }
+        ~SLoadFromCopies() { CSharpExecutor::SetLoadFromCopies(false); }
+    } const oLoadFromCopies;
 
     if (!CSharpExecutor::bLoadCSharpAssembly(poArguments->strApp(), true))
         return 100;

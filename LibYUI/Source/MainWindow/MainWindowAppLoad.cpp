@@ -5,6 +5,7 @@
 
 #include "AssetManager.h"
 #include "Concurrency/MainThreadExecutor.h"
+#include "Executors/CSharpExecutor.h"
 #include "Project/Project.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "RootElement.h"
@@ -79,6 +80,10 @@ void CMainWindow::LoadApp()
     if (!bSwitchToPendingApp())
         return;
     YAssetManager& oAssets = YAssetManager::oGetInstance();
+    // The start-up bound the first load's assembly; a reload binds the app's assembly as it
+    // is now (rebuilt, or another app's), and the one bound before stays when that fails.
+    if (m_bAppLoaded)
+        CSharpExecutor::bLoadCSharpAssembly(oAssets.strAssetFolder(), true);
     const bool bDeveloperMode = !oAssets.bArchiveOpen();
 
     LoadUI(bDeveloperMode ? 2 : 1);
