@@ -5,6 +5,7 @@
 #include "Archive/ZipWriter.h"
 #include "AssetSigning.h"
 #include "MainWindow/InteractiveStartup.h"
+#include "ProjectDisplay/BuildVolume.h"
 #include "Viewport/Camera.h"
 
 #include "support/FileBytes.h"
@@ -486,6 +487,22 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
         },
         30000))
         << strLogIn(strLogs).toStdString();
+    // The app names no palette colours: the mesh is drawn in the engine's light neutral grey,
+    // far brighter than the background (luminance 46), not near black.
+    {
+        const std::vector<bool> ab = abObject(oMesh, oView, clrBackground);
+        double dSum = 0;
+        int n = 0;
+        for (int v = 0; v < oView.height(); ++v)
+            for (int u = 0; u < oView.width(); ++u)
+                if (ab[size_t(v) * size_t(oView.width()) + size_t(u)])
+                {
+                    dSum += qGray(oMesh.pixel(oView.left() + u, oView.top() + v));
+                    ++n;
+                }
+        ASSERT_GT(n, 100);
+        EXPECT_GT(dSum / n, 120.0);
+    }
     // "Voxels" switches to the voxel view: the variable tells, the silhouette agrees.
     Click(70);
     QImage oVoxel;
@@ -669,4 +686,204 @@ TEST(ProgramWindow, AReloadedAppAnswersWithItsNewBuild)
     EXPECT_FALSE(strLog.contains("failed with code")) << strLog.toStdString();
     // The author's files are the app's own: the engine left its folder as it was.
     EXPECT_EQ(QDir(strApp + "/bin").entryList(QDir::Files), QStringList{"Main.dll"});
+}
+
+// The part designer example as a designer uses it, in a window of 1600 x 900: the build
+// plate's grid where the saved camera projects its edges, the axes and their cube in the
+// corner; "Run" makes the default part and shows it on the plate in the voxel view with the
+// Run button enabled again; a node's settings show their combo box, sliders and labels. The
+// two screenshots of the README come from here.
+TEST(ProgramWindow, PartDesignerShowsTheDefaultPartOnThePlate)
+{
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
+        GTEST_SKIP() << strWhy;
+    if (!QFileInfo::exists(PLEXA_PART_DESIGNER_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the part designer app was not built (no .NET SDK?)";
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    QTemporaryDir oWork;
+    ASSERT_TRUE(QDir().mkpath(oWork.filePath("user/AppData/PlexaCore")));
+    ASSERT_TRUE(
+        TestSupport::bWriteFile(oWork.filePath("user/AppData/PlexaCore/Settings.json"),
+                                R"({"MainWindow": {"State": "normal", "Position": "0,0,1600,900"}})"));
+    CWindowRun oRun(oWork.path(), {PLEXA_PART_DESIGNER_APP, "-logpath", oWork.filePath("logs")},
+                    PLEXA_PROGRAM, "1600x900");
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Part Designer \\(Developer Mode\\)").isEmpty())
+        << oRun.strOutput().toStdString();
+    const QString strLogs = oWork.filePath("logs");
+    const QColor clrBackground(0x20, 0x30, 0x40), clrGrid(0x87, 0x96, 0xa8);
+    QImage oScreen;
+    QRect oView;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oScreen = oRun.oScreen("part-designer-empty");
+            oView = TestSupport::oBoundingBox(oScreen, clrBackground, 2);
+            return oView.size() == QSize(1120, 405);
+        },
+        30000))
+        << oView.width() << "x" << oView.height();
+    // The window's top left is the screen's: the buttons where UI.xml puts them.
+    const auto Click = [&](const QPoint& o)
+    {
+        // Clicks at one place closer than the double-click time would make a double click.
+        QTest::qWait(600);
+        EXPECT_TRUE(oRun.bClick(o));
+    };
+
+    // "Save": the camera that drew the empty plate, and the printer's build volume.
+    Click({53, 64});
+    QString strSaved;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            const QRegularExpressionMatch o =
+                QRegularExpression("Saved (.+); the build volume is (\\S+) x (\\S+) x (\\S+)")
+                    .match(strLogIn(strLogs));
+            strSaved = o.captured(0);
+            return o.hasMatch() && QFileInfo::exists(o.captured(1));
+        },
+        30000))
+        << strLogIn(strLogs).toStdString();
+    const QRegularExpressionMatch oSaved =
+        QRegularExpression("Saved (.+); the build volume is (\\S+) x (\\S+) x (\\S+)").match(strSaved);
+    const TY3Vector<float> vecVolume{oSaved.captured(2).toFloat(), oSaved.captured(3).toFloat(),
+                                     oSaved.captured(4).toFloat()};
+    ASSERT_GT(vecVolume.x, 10.0f);
+    QTest::qWait(500);
+    Kv::CCamera oCamera;
+    ASSERT_TRUE(bSavedCamera(oSaved.captured(1), oCamera));
+    oCamera.SetViewport(unsigned(oView.width()), unsigned(oView.height()), 45, oCamera.m_fNearOffset,
+                        oCamera.m_fFarOffset);
+    oScreen = oRun.oScreen("part-designer-empty");
+
+    // The plate's four edges in the grid colour where the camera projects them (the largest
+    // channels around each point, as lines are antialiased), the view's background between
+    // grid lines.
+    const std::vector<TY3Vector<float>> avecLines =
+        Kv::BuildVolume::avecGridLines(vecVolume, true, false, 10);
+    int nEdgePoints = 0, nOnEdge = 0;
+    for (size_t i = 16; i < 24; i += 2)
+        for (const float t : {0.15f, 0.3f, 0.5f, 0.7f, 0.85f})
+        {
+            const TY3Vector<float> s =
+                oCamera.vecWorldToScreen(avecLines[i] + (avecLines[i + 1] - avecLines[i]) * t);
+            int r = 0, g = 0, b = 0;
+            for (int y = int(std::lround(s.y)) - 1; y <= int(std::lround(s.y)) + 1; ++y)
+                for (int x = int(std::lround(s.x)) - 1; x <= int(std::lround(s.x)) + 1; ++x)
+                {
+                    const QColor c = oScreen.pixelColor(oView.left() + x, oView.top() + y);
+                    r = std::max(r, c.red());
+                    g = std::max(g, c.green());
+                    b = std::max(b, c.blue());
+                }
+            ++nEdgePoints;
+            // (The background lies 265 away.)
+            const bool bOnEdge =
+                std::abs(r - clrGrid.red()) + std::abs(g - clrGrid.green()) + std::abs(b - clrGrid.blue()) <
+                100;
+            nOnEdge += bOnEdge;
+            EXPECT_TRUE(bOnEdge) << "edge " << i << " at " << t << ": " << r << " " << g << " " << b;
+        }
+    EXPECT_EQ(nOnEdge, nEdgePoints);
+    // Walls, grid and plate together: a few thousand grid-coloured pixels in the view.
+    EXPECT_GT(TestSupport::nCountPixels(oScreen, oView, clrGrid, 20), 3000);
+    // The axes overlay (90 x 90 at 210, 10): its cube about the middle, where the origin lies,
+    // and the three axis lines around it, short of the letters at their ends.
+    const QPoint oOrigin(210 + 45, 10 + 45);
+    int nCube = 0, nLines = 0;
+    for (int y = oOrigin.y() - 16; y <= oOrigin.y() + 16; ++y)
+        for (int x = oOrigin.x() - 16; x <= oOrigin.x() + 16; ++x)
+        {
+            const QColor c = oScreen.pixelColor(x, y);
+            const bool bDrawn = std::abs(c.red() - clrBackground.red()) +
+                                    std::abs(c.green() - clrBackground.green()) +
+                                    std::abs(c.blue() - clrBackground.blue()) >
+                                40;
+            const int r2 = (x - oOrigin.x()) * (x - oOrigin.x()) + (y - oOrigin.y()) * (y - oOrigin.y());
+            (r2 <= 36 ? nCube : nLines) += bDrawn && r2 <= 16 * 16;
+        }
+    EXPECT_GT(nCube, 60);
+    EXPECT_GT(nLines, 20) << nCube;
+
+    // "Run": the part, on the plate in the voxel view, once two frames in a row agree.
+    Click({53, 24});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strLogIn(strLogs).contains("The part is made"); }, 180000))
+        << strLogIn(strLogs).toStdString();
+    QImage oPart;
+    std::vector<bool> abLast;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oPart = oRun.oScreen("part-designer-part");
+            std::vector<bool> ab = abObject(oPart, oView, clrBackground);
+            const bool bSettled = ab == abLast;
+            abLast = std::move(ab);
+            return bSettled;
+        },
+        60000));
+    TestSupport::strSaveArtifact(oPart.copy(oView), QStringLiteral("ui"),
+                                 QStringLiteral("part-designer-plate"));
+    // The part: light pixels neither background nor grid, where the plate lies, far brighter
+    // than the background.
+    const TY3Vector<float> sPlate = oCamera.vecWorldToScreen({0, 0, 0});
+    int nPart = 0;
+    double dLuminance = 0;
+    for (int y = 0; y < oView.height(); ++y)
+        for (int x = 0; x < oView.width(); ++x)
+        {
+            const QColor c = oPart.pixelColor(oView.left() + x, oView.top() + y);
+            if (qGray(c.rgb()) > 150 && std::abs(x - sPlate.x) < 300 && std::abs(y - sPlate.y) < 300)
+            {
+                ++nPart;
+                dLuminance += qGray(c.rgb());
+            }
+        }
+    EXPECT_GT(nPart, 3000);
+    EXPECT_GT(dLuminance / std::max(1, nPart), 150.0);
+    EXPECT_TRUE(strLogIn(strLogs).contains("Processing recipe with a voxel size of 1.00 voxels per unit"));
+    // The Run button back in its enabled colours (the pointer still over it: hovered).
+    const QColor clrRun = oPart.pixelColor(12, 12);
+    EXPECT_TRUE(clrRun == QColor(0x3a, 0x66, 0xb0) || clrRun == QColor(0x4a, 0x76, 0xc0))
+        << clrRun.name().toStdString();
+
+    // A node selected by its title: its settings on the right, as the layout puts them: the
+    // pattern's combo box under its label, then two sliders, each a label over a track with a
+    // knob. PeriodicPattern stands at (-365, -30) from the canvas's centre.
+    const QRect oCanvas(200, 405, 1120, 495);
+    Click({oCanvas.center().x() - 365 + 60, oCanvas.center().y() - 30 + 16});
+    const QRect oSettings(1320, 0, 280, 900);
+    QImage oEditor;
+    QRect oField;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            oEditor = oRun.oScreen("part-designer-node-editor");
+            oField = TestSupport::oBoundingBox(oEditor.copy(oSettings), QColor(0x15, 0x17, 0x1a), 3);
+            return oField.width() > 200;
+        },
+        20000));
+    EXPECT_NEAR(oField.height(), 28, 2);
+    // The knobs: two discs of the knob colour, one below the other, under the combo box.
+    const QRect oKnobs = TestSupport::oBoundingBox(oEditor.copy(oSettings), QColor(0xf5, 0xf5, 0xf5), 3);
+    EXPECT_GT(oKnobs.top(), oField.bottom());
+    EXPECT_GT(oKnobs.height(), 40);
+    // Labels: text in the label colour above the combo box and in the sliders' rows.
+    EXPECT_GT(TestSupport::nCountPixels(oEditor,
+                                        QRect(oSettings.left(), oField.top() - 30, oSettings.width(), 28),
+                                        QColor(0xa8, 0xac, 0xb2), 40),
+              20);
+    EXPECT_GT(TestSupport::nCountPixels(oEditor,
+                                        QRect(oSettings.left(), oKnobs.top() - 30, oSettings.width(), 30),
+                                        QColor(0xa8, 0xac, 0xb2), 40),
+              20);
+    const QString strLog = strLogIn(strLogs);
+    EXPECT_FALSE(strLog.contains("ShaderError")) << strLog.toStdString();
+    EXPECT_FALSE(strLog.contains("Failed:")) << strLog.toStdString();
+
+    // "Quit". (The tool may lose its screen as the program ends: the exit code tells.)
+    QTest::qWait(600);
+    oRun.bClick({147, 64});
+    EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
 }
