@@ -887,3 +887,34 @@ TEST(ProgramWindow, PartDesignerShowsTheDefaultPartOnThePlate)
     oRun.bClick({147, 64});
     EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
 }
+
+// A button the app disables (and the window draws disabled) and enables again from its own
+// thread: drawn enabled at the next frame, with nothing else asking for one.
+TEST(ProgramWindow, AButtonTheAppEnablesIsDrawnEnabled)
+{
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
+        GTEST_SKIP() << strWhy;
+    if (!QFileInfo::exists(PLEXA_RELOAD_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the reload app was not built (no .NET SDK?)";
+    QTemporaryDir oWork;
+    CWindowRun oRun(oWork.path(), {PLEXA_RELOAD_APP, "-logpath", oWork.filePath("logs")});
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Reload Test \\(Developer Mode\\)").isEmpty())
+        << oRun.strOutput().toStdString();
+    QImage oScreen;
+    const QRect oPanel = oRun.oWaitForPanel("enable-app", QColor(0x30, 0x40, 0x50), 120, oScreen);
+    ASSERT_FALSE(oPanel.isNull());
+    const QPoint oPause(oPanel.left() + 60, oPanel.top() + 210);
+    ASSERT_TRUE(oRun.bClick(oPause));
+    const QString strLogs = oWork.filePath("logs");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strLogIn(strLogs).contains("Pause enabled again"); }, 20000))
+        << strLogIn(strLogs).toStdString();
+    // A few frames of the window's 20 ms timer.
+    QTest::qWait(200);
+    oScreen = oRun.oScreen("enable-app-enabled");
+    // The button's face left of its middle, in its enabled colour (no image: the fill).
+    EXPECT_EQ(oScreen.pixelColor(oPause.x() - 40, oPause.y()), QColor(0xd0, 0x80, 0x20));
+    QTest::qWait(600);
+    oRun.bClick(QPoint(oPanel.left() + 60, oPanel.top() + 150));
+    EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+}
