@@ -714,16 +714,8 @@ TEST(ProgramWindow, PartDesignerShowsTheDefaultPartOnThePlate)
     const QString strLogs = oWork.filePath("logs");
     const QColor clrBackground(0x20, 0x30, 0x40), clrGrid(0x87, 0x96, 0xa8);
     QImage oScreen;
-    QRect oView;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            oScreen = oRun.oScreen("part-designer-empty");
-            oView = TestSupport::oBoundingBox(oScreen, clrBackground, 2);
-            return oView.size() == QSize(1120, 405);
-        },
-        30000))
-        << oView.width() << "x" << oView.height();
+    const QRect oView = oRun.oWaitForPanel("part-designer-empty", clrBackground, 1120, oScreen);
+    ASSERT_EQ(oView.size(), QSize(1120, 405));
     // The window's top left is the screen's: the buttons where UI.xml puts them.
     const auto Click = [&](const QPoint& o)
     {

@@ -155,6 +155,41 @@ protected:
         CProject::oGlobal().SetCamera(oCamera);
     }
 
+    // The axes overlay in pure red, green and blue, 140 x 90 at (iLeft, 20), its camera at
+    // 260 from the origin.
+    static Kv::CCoordinateSystem& oAddAxes(YRootElement& oRoot, int iLeft)
+    {
+        auto po = std::dynamic_pointer_cast<Kv::CCoordinateSystem>(YElement::CFactory::poCreateFromXml(
+            QStringLiteral(
+                R"(<CoordinateSystem name="CoordinateSystem" left="%1" top="20" width="140" height="90" )"
+                R"(colorX="#ff0000" colorY="#00ff00" colorZ="#0000ff"/>)")
+                .arg(iLeft),
+            &oRoot));
+        EXPECT_TRUE(po);
+        oRoot.AddChild(po);
+        oRoot.RequestLayout();
+        po->m_oCamera.SetDistance(260, true);
+        return *po;
+    }
+    // Each axis in its colour where the overlay's camera puts a point near its end.
+    static void ExpectAxesInTheirColours(const QImage& oImage, const Kv::CCoordinateSystem& o,
+                                         const char* szWhen)
+    {
+        const TYElementRect r = o.oRect();
+        const float m = float(Kv::CCoordinateSystem::iAxisLength(r));
+        for (int k = 0; k < 3; ++k)
+        {
+            TY3Vector<float> p{0, 0, 0};
+            p[k] = 0.85f * m;
+            const TY3Vector<float> s = o.m_oCamera.vecWorldToScreen(p);
+            const QRgb c = clrAround(oImage, {s.x + float(r.vecMin.x), s.y + float(r.vecMin.y), 0});
+            const int aiChannel[3] = {qRed(c), qGreen(c), qBlue(c)};
+            EXPECT_GT(aiChannel[k], 90) << "axis " << k << " " << szWhen << " at " << s.x << "," << s.y
+                                        << ": " << aiChannel[0] << " " << aiChannel[1] << " " << aiChannel[2];
+            EXPECT_LT(aiChannel[(k + 1) % 3] + aiChannel[(k + 2) % 3], aiChannel[k]) << k << " " << szWhen;
+        }
+    }
+
     CProject::SPrintingSetup m_oFormer;
     Kv::CCamera m_oFormerCamera;
     std::shared_ptr<Kv::CPrinterFamily> m_poFamily;
@@ -407,16 +442,7 @@ TEST_F(DisplayOverlays, CoordinateSystemAxesAndCamera)
     // Painted: each axis in its colour where this paint's camera puts its end, also after
     // the view turned; the letters go where the same camera puts them.
     YRootElement& oRoot = oMakeRoot(nOverlaySize, nOverlaySize);
-    auto poOverlay = std::dynamic_pointer_cast<Kv::CCoordinateSystem>(YElement::CFactory::poCreateFromXml(
-        QStringLiteral(
-            R"(<CoordinateSystem name="CoordinateSystem" left="10" top="20" width="140" height="90" )"
-            R"(colorX="#ff0000" colorY="#00ff00" colorZ="#0000ff"/>)"),
-        &oRoot));
-    ASSERT_TRUE(poOverlay);
-    oRoot.AddChild(poOverlay);
-    oRoot.RequestLayout();
-    Kv::CCoordinateSystem& o = *poOverlay;
-    o.m_oCamera.SetDistance(260, true);
+    Kv::CCoordinateSystem& o = oAddAxes(oRoot, 10);
     for (const int iTurn : {0, 40})
     {
         o.Orbit(iTurn, 0);
@@ -425,17 +451,7 @@ TEST_F(DisplayOverlays, CoordinateSystemAxesAndCamera)
         const TYElementRect r = o.oRect();
         ASSERT_EQ(r, oYRect(10, 20, 150, 110));
         const float m = 90;
-        for (int k = 0; k < 3; ++k)
-        {
-            TY3Vector<float> p{0, 0, 0};
-            p[k] = 0.85f * m;
-            const TY3Vector<float> s = o.m_oCamera.vecWorldToScreen(p);
-            const QRgb c = clrAround(oImage, {s.x + float(r.vecMin.x), s.y + float(r.vecMin.y), 0});
-            const int aiChannel[3] = {qRed(c), qGreen(c), qBlue(c)};
-            EXPECT_GT(aiChannel[k], 90) << "axis " << k << " turn " << iTurn << " at " << s.x << "," << s.y
-                                        << ": " << aiChannel[0] << " " << aiChannel[1] << " " << aiChannel[2];
-            EXPECT_LT(aiChannel[(k + 1) % 3] + aiChannel[(k + 2) % 3], aiChannel[k]) << k << " " << iTurn;
-        }
+        ExpectAxesInTheirColours(oImage, o, iTurn == 0 ? "before the turn" : "after the turn");
         const std::array<TYElementPoint, 3> aLabels = o.aLabelPositions(r, 12);
         const TY3Vector<float> sX = o.m_oCamera.vecWorldToScreen({36 + m, 0, 0});
         EXPECT_EQ(aLabels[0],
@@ -473,15 +489,7 @@ TEST_F(DisplayOverlays, OverlaysAfterAClippedSibling)
         &oRoot));
     ASSERT_TRUE(m_pxDisplay);
     oRoot.AddChild(m_pxDisplay);
-    auto poAxes = std::dynamic_pointer_cast<Kv::CCoordinateSystem>(YElement::CFactory::poCreateFromXml(
-        QStringLiteral(
-            R"(<CoordinateSystem name="CoordinateSystem" left="220" top="20" width="140" height="90" )"
-            R"(colorX="#ff0000" colorY="#00ff00" colorZ="#0000ff"/>)"),
-        &oRoot));
-    ASSERT_TRUE(poAxes);
-    oRoot.AddChild(poAxes);
-    poAxes->m_oCamera.SetDistance(260, true);
-    oRoot.RequestLayout();
+    const Kv::CCoordinateSystem& oAxes = oAddAxes(oRoot, 220);
     const QImage oImage = oFrame(QStringLiteral("overlay-after-clipped-sibling"));
 
     // The plate's edges where the camera projects them, in the grid colour.
@@ -498,17 +506,7 @@ TEST_F(DisplayOverlays, OverlaysAfterAClippedSibling)
             nLit += qRed(c) > 150 && qGreen(c) > 150 && qBlue(c) > 150;
         }
     EXPECT_EQ(nLit, nEdge);
-    // Each axis in its colour near its end.
-    const TYElementRect r = poAxes->oRect();
-    for (int k = 0; k < 3; ++k)
-    {
-        TY3Vector<float> p{0, 0, 0};
-        p[k] = 0.85f * 90;
-        const TY3Vector<float> s = poAxes->m_oCamera.vecWorldToScreen(p);
-        const QRgb c = clrAround(oImage, {s.x + float(r.vecMin.x), s.y + float(r.vecMin.y), 0});
-        const int aiChannel[3] = {qRed(c), qGreen(c), qBlue(c)};
-        EXPECT_GT(aiChannel[k], 90) << "axis " << k;
-    }
+    ExpectAxesInTheirColours(oImage, oAxes, "after a clipped sibling");
 }
 
 // An app whose UI names no palette colours: the engine's defaults show a mesh in a light
