@@ -631,6 +631,8 @@ TEST(ProgramWindow, AReloadedAppAnswersWithItsNewBuild)
     QTemporaryDir oWork;
     const QString strApp = oWork.filePath("app");
     ASSERT_TRUE(bCopyFolder(PLEXA_RELOAD_APP, strApp));
+    const QStringList astrAssemblies = QDir(strApp + "/bin").entryList(QDir::Files);
+    ASSERT_TRUE(astrAssemblies.contains("Main.dll"));
     CWindowRun oRun(oWork.path(), {strApp, "-logpath", oWork.filePath("logs")});
     ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
     ASSERT_FALSE(oRun.strWaitForWindow("Reload Test \\(Developer Mode\\)").isEmpty())
@@ -685,7 +687,7 @@ TEST(ProgramWindow, AReloadedAppAnswersWithItsNewBuild)
     EXPECT_FALSE(strLog.contains("Failed:")) << strLog.toStdString();
     EXPECT_FALSE(strLog.contains("failed with code")) << strLog.toStdString();
     // The author's files are the app's own: the engine left its folder as it was.
-    EXPECT_EQ(QDir(strApp + "/bin").entryList(QDir::Files), QStringList{"Main.dll"});
+    EXPECT_EQ(QDir(strApp + "/bin").entryList(QDir::Files), astrAssemblies);
 }
 
 // The part designer example as a designer uses it, in a window of 1600 x 900: the build
