@@ -69,7 +69,7 @@ std::shared_ptr<CDensityField> poNoise()
             // Smooth-ish values compress like real densities, not like white noise.
             const unsigned short tBase = (unsigned short)oRandom();
             for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-                o.pData()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
+                o.ptBlock()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
             o.InvalidateStatistics();
         }
         b.InvalidateStatistics();
@@ -401,7 +401,7 @@ void FillStaleBall(CDensityField& f)
                              std::abort();
                          const int x0 = 256 * bx + 16 * int(g & 15), y0 = 256 * by + 16 * int((g >> 4) & 15),
                                    z0 = 256 * bz + 16 * int(g >> 8);
-                         unsigned short* pt = o.pData();
+                         unsigned short* pt = o.ptBlock();
                          for (int z = 0; z < 16; ++z)
                              for (int y = 0; y < 16; ++y)
                                  for (int x = 0; x < 16; ++x)

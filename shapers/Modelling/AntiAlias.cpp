@@ -19,8 +19,8 @@ namespace Kv
 
 // Face neighbours weigh 4, edge neighbours 2, corners 1: 56 over all 26.
 const CAntiAlias::SPair CAntiAlias::aoPairs[13] = {
-    {1, 0, 0, 2},  {0, 1, 0, 2},  {0, 0, 1, 2},  {1, 1, 0, 1},   {-1, 1, 0, 1},  {1, 0, 1, 1},  {-1, 0, 1, 1},
-    {0, 1, 1, 1},  {0, -1, 1, 1}, {1, 1, 1, 0},  {-1, 1, 1, 0},  {1, -1, 1, 0},  {-1, -1, 1, 0}};
+    {1, 0, 0, 2}, {0, 1, 0, 2},  {0, 0, 1, 2}, {1, 1, 0, 1},  {-1, 1, 0, 1}, {1, 0, 1, 1},  {-1, 0, 1, 1},
+    {0, 1, 1, 1}, {0, -1, 1, 1}, {1, 1, 1, 0}, {-1, 1, 1, 0}, {1, -1, 1, 0}, {-1, -1, 1, 0}};
 
 TDensity CAntiAlias::tFiltered(TDensity tCentre, const TDensity* atPairs)
 {
@@ -58,9 +58,10 @@ bool bFilterGrain(const CDensityField::CGrain& oIn, CDensityField::CGrain& oOut,
         return false;
     int aiOffsets[13];
     for (int i = 0; i < 13; ++i)
-        aiOffsets[i] = CAntiAlias::aoPairs[i].dx + 16 * CAntiAlias::aoPairs[i].dy + 256 * CAntiAlias::aoPairs[i].dz;
+        aiOffsets[i] =
+            CAntiAlias::aoPairs[i].dx + 16 * CAntiAlias::aoPairs[i].dy + 256 * CAntiAlias::aoPairs[i].dz;
     const TDensity* ptIn = oIn.pData();
-    TDensity* ptOut = oOut.pData();
+    TDensity* ptOut = oOut.ptBlock();
     TDensity atPairs[26];
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)
@@ -80,7 +81,8 @@ bool bFilterGrain(const CDensityField::CGrain& oIn, CDensityField::CGrain& oOut,
                         const CAntiAlias::SPair& o = CAntiAlias::aoPairs[i];
                         const TY3IntVector<int> vecPos(vecOrigin.x + x, vecOrigin.y + y, vecOrigin.z + z);
                         atPairs[2 * i] = oRead.tGetValue({vecPos.x + o.dx, vecPos.y + o.dy, vecPos.z + o.dz});
-                        atPairs[2 * i + 1] = oRead.tGetValue({vecPos.x - o.dx, vecPos.y - o.dy, vecPos.z - o.dz});
+                        atPairs[2 * i + 1] =
+                            oRead.tGetValue({vecPos.x - o.dx, vecPos.y - o.dy, vecPos.z - o.dz});
                     }
                 ptOut[v] = CAntiAlias::tFiltered(ptIn[v], atPairs);
             }
@@ -141,12 +143,14 @@ TShaperParameterList CAntiAlias::aGetReturns()
 
 QString CAntiAlias::strDescription()
 {
-    return YTr("Attempts to reduce aliasing originating from the voxelization of features which are below the "
-               "Nyquist limit. Visually, the aliasing looks like little isolated specks, usually near concave "
-               "edges, or step-like artifacts on thin convex edges.");
+    return YTr(
+        "Attempts to reduce aliasing originating from the voxelization of features which are below the "
+        "Nyquist limit. Visually, the aliasing looks like little isolated specks, usually near concave "
+        "edges, or step-like artifacts on thin convex edges.");
 }
 
-std::shared_ptr<CDensityField> CAntiAlias::poFilteredField(const CDensityField& oInput, IYActionProgress* poProgress)
+std::shared_ptr<CDensityField> CAntiAlias::poFilteredField(const CDensityField& oInput,
+                                                           IYActionProgress* poProgress)
 {
     std::shared_ptr<CDensityField> poOutput = poNewFieldLike(oInput);
     if (!poOutput)
@@ -191,7 +195,8 @@ std::shared_ptr<CDensityField> CAntiAlias::poFilteredField(const CDensityField& 
     return poOutput;
 }
 
-bool CAntiAlias::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CAntiAlias::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                IYActionProgress* poProgress)
 {
     std::shared_ptr<CDensityInstance> poInput;
     if (!poRecipe ||

@@ -198,7 +198,7 @@ bool CFillCavities::bFillBricks(const CDensityField& oInput,
                 if (!oOut.bAllocate(false))
                     return false;
                 const unsigned char* atMarks = oMaskGrain.pData();
-                TDensity* pOut = oOut.pData();
+                TDensity* pOut = oOut.ptBlock();
                 if (oIn.bHasData())
                     for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
                         pOut[v] = atMarks[v] != 0 ? oIn.pData()[v] : 0xFFFF;

@@ -133,10 +133,10 @@ bool CSmoothen::bPostProcessBrick(const CDensityField::CBrick*, const TAccumulat
             return false;
         }
         if (bVector)
-            YSimd::ScaleU32ToU16Row(oOut.pData(), oIn.pData(), uint32_t(nFactor), iOffset);
+            YSimd::ScaleU32ToU16Row(oOut.ptBlock(), oIn.ptBlock(), uint32_t(nFactor), iOffset);
         else
             for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
-                oOut.pData()[i] = tScaled(oIn.pData()[i], nFactor, iOffset);
+                oOut.ptBlock()[i] = tScaled(oIn.ptBlock()[i], nFactor, iOffset);
     }
     oLock.unlock();
     return true;

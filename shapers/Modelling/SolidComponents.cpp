@@ -79,7 +79,8 @@ uint32_t nSolidRoot(const TSolidTable& aoTable, uint32_t nLabel)
     return nLabel;
 }
 
-bool bLabelSolids(const std::shared_ptr<CDensityField>& poField, TSolidTable& aoTable, IYActionProgress* poProgress)
+bool bLabelSolids(const std::shared_ptr<CDensityField>& poField, TSolidTable& aoTable,
+                  IYActionProgress* poProgress)
 {
     const TYIntegerBox<int> oBox = poField->oIsoBoundingBox();
     SLabelRows o(*poField);
@@ -163,7 +164,8 @@ bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSo
     auto poMarks = std::make_shared<TZSlice<unsigned char>>(rc, oField.oVoxelSize());
     auto poMarksOther = std::make_shared<TZSlice<unsigned char>>(rc, oField.oVoxelSize());
     const size_t nSliceValues = size_t(poMarks->m_nStride) * size_t(poMarks->m_iHeight);
-    auto bInside = [&](int x, int y) { return x >= rc.vecMin.x && x < rc.vecMax.x && y >= rc.vecMin.y && y < rc.vecMax.y; };
+    auto bInside = [&](int x, int y)
+    { return x >= rc.vecMin.x && x < rc.vecMax.x && y >= rc.vecMin.y && y < rc.vecMax.y; };
     auto tDensity = [&](const CDensityField::CZSlice& oSlice, int x, int y)
     { return bInside(x, y) ? oSlice.ptRow(y)[x - rc.vecMin.x] : tBorder; };
     auto tMark = [&](const TZSlice<unsigned char>& oSlice, int x, int y)
@@ -205,7 +207,8 @@ bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSo
                             // that was labelled.
                             if (nNext >= aoTable.size())
                             {
-                                YSetError(strShaper + YTr(": the solids changed while they were being labelled"));
+                                YSetError(strShaper +
+                                          YTr(": the solids changed while they were being labelled"));
                                 return false;
                             }
                             nRun = nSolidRoot(aoTable, nNext++);
@@ -216,10 +219,9 @@ bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSo
                 }
                 else
                 {
-                    if (d > 0 &&
-                        ((tMark(*poMarks, x - 1, y) && tDensity(*poDensity, x - 1, y) > d) ||
-                         (tMark(*poMarks, x, y - 1) && tDensity(*poDensity, x, y - 1) > d) ||
-                         (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d)))
+                    if (d > 0 && ((tMark(*poMarks, x - 1, y) && tDensity(*poDensity, x - 1, y) > d) ||
+                                  (tMark(*poMarks, x, y - 1) && tDensity(*poDensity, x, y - 1) > d) ||
+                                  (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d)))
                         ptMarks[x] = 1;
                     nRun = nNoLabel;
                 }
@@ -304,7 +306,7 @@ bool bCopyBrick(const CDensityField& oInput, CDensityField& oOutput, const TRemo
         if (!oGrainOut.bAllocate(true))
             return false;
         const unsigned char* ptMarks = oMaskGrain.pData();
-        TDensity* ptOut = oGrainOut.pData();
+        TDensity* ptOut = oGrainOut.ptBlock();
         if (oGrainIn.bHasData())
         {
             const TDensity* ptIn = oGrainIn.pData();
@@ -321,7 +323,8 @@ bool bCopyBrick(const CDensityField& oInput, CDensityField& oOutput, const TRemo
 
 } // namespace
 
-bool bCopyKeptVoxels(const std::shared_ptr<CDensityField>& poInput, const std::shared_ptr<CDensityField>& poOutput,
+bool bCopyKeptVoxels(const std::shared_ptr<CDensityField>& poInput,
+                     const std::shared_ptr<CDensityField>& poOutput,
                      const std::shared_ptr<TRemovalMask>& poMask, const QString& strShaper,
                      IYActionProgress* poProgress)
 {
@@ -386,7 +389,8 @@ std::shared_ptr<CDensityField> poRemoveSolids(const std::shared_ptr<CDensityFiel
         TSolidTable aoTable;
         if (!bLabelSolids(poField, aoTable, poProgress))
             return nullptr;
-        const std::vector<bool> abRemoved = aoTable.empty() ? std::vector<bool>() : pfnChoose(aoTable, nParameter);
+        const std::vector<bool> abRemoved =
+            aoTable.empty() ? std::vector<bool>() : pfnChoose(aoTable, nParameter);
         if (std::find(abRemoved.begin(), abRemoved.end(), true) == abRemoved.end())
             return poInput;
         std::shared_ptr<CDensityField> poOutput = poNewFieldLike(*poField);

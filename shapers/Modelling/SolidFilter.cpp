@@ -34,7 +34,7 @@ bool CSolidFilter::bStoreGrain(CDensityField::CGrain& oGrain, const TDensity* at
     case EWrite::eOutOfMemory:
         return false;
     case EWrite::eWrite:
-        std::memcpy(oGrain.pData(), atValues, CDensityField::nGrainVoxels * sizeof(TDensity));
+        std::memcpy(oGrain.ptBlock(), atValues, CDensityField::nGrainVoxels * sizeof(TDensity));
         [[fallthrough]];
     case EWrite::eSkip:
         oGrain.InvalidateStatistics();

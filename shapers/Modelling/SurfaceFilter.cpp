@@ -19,7 +19,7 @@ bool CSurfaceFilter::bStraddles(const TY3IntVector<int>& vecPos, CDensityField::
     if ((vecRel.x & 15) != 15 && (vecRel.y & 15) != 15 && (vecRel.z & 15) != 15 && oWindow.bContains(vecPos))
     {
         // The whole cube in one grain: its statistics can answer for it.
-        CDensityField::CGrain* poGrain = nullptr;
+        const CDensityField::CGrain* poGrain = nullptr;
         m_poSource->LocateVoxel(vecPos, nullptr, nullptr, &poGrain, nullptr, nullptr, nullptr);
         if (poGrain && poGrain->bStatisticsValid() &&
             (!poGrain->bHasData() || poGrain->iInsideCount() == 0 || poGrain->iInsideCount() == 4096))

@@ -20,12 +20,7 @@
 #include "Math/IntegerBox.h"
 #include "Math/IntegerRect.h"
 #include "Math/Vector3.h"
-#include "SparseGrid/BrickCore.h"
-#include "SparseGrid/GrainAllocator.h"
-#include "SparseGrid/GrainCore.h"
-#include "SparseGrid/GridLayout.h"
-#include "SparseGrid/SparseGridCore.h"
-#include "SparseGrid/VoxelSize.h"
+#include "SparseGrid/SparseGrid.h"
 
 #include <QString>
 
@@ -57,163 +52,56 @@ struct SBeamExtraData;
 }
 
 class CDensityField;
-class CDensityBrick;
 
 // The statistics a density grain adds to the grid's: the count and box of its voxels at or
-// above half density.
+// above half density, current while the statistics are valid; and the hooks the grid calls
+// to keep them (SparseGrid/SparseGrid.h).
 struct SDensityGrainStatistics
 {
-protected:
-    int32_t m_iInsideCount = 0;
-    TYIntegerBox<unsigned char> m_oInsideBox;
-};
+    using TOwner = CDensityField;
+    using TSum = uint64_t;
 
-// 16^3 voxels: a constant, or 4096 values in a block of the field's allocator.
-class CDensityGrain : public TGrainCore<TDensity, SDensityGrainStatistics>
-{
-public:
-    using CBrick = CDensityBrick;
-    using CGrain = CDensityGrain;
-
-    CDensityGrain() = default;
-    // A grain that takes its blocks from the allocator.
-    explicit CDensityGrain(CGrainAllocator* poAllocator) : TGrainCore(poAllocator) {}
-    ~CDensityGrain();
-
-    // Makes all voxels v and returns the block, if any. The caller holds the brick's
-    // write lock or owns the brick alone.
-    void SetToConstantValue(TDensity tValue);
-    // Gives the grain a block (filled with the constant when bFill); false when the
-    // allocator cannot supply one, the grain unchanged.
-    bool bAllocate(bool bFill);
-    bool bCopyContentsFrom(const CGrain& oSource);
-    // Copies a grain whose statistics are current into this grain's block, which it
-    // already holds, and takes over those statistics. The values go around the cache:
-    // for operations that do not read them again.
-    void CopyCurrentGrainStreaming(const CGrain& oSource);
-    bool bSwapContents(CGrain& oOther);
-    // Collapses a uniform grain and recomputes its statistics; poNext is read ahead.
-    void Simplify(CBrick& oBrick, const CGrain* poNext);
-    // Quarter turns of the values about an axis (0 x, 1 y, 2 z).
-    void RotateQuarterTurns(int iAxis, int nTurns);
-    // Mirrors the values in place on the chosen axes.
-    void Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
-    // Combines the grain with the same grain of another field; false only when this
-    // grain's block cannot be had.
-    bool bBooleanOperation(const CGrain* poOther, EBooleanOp eOp);
-
-    // Besides the grid's state (GrainCore.h): the count and box of the voxels at or above
-    // half density, current while the statistics are valid.
     int32_t iInsideCount() const { return m_iInsideCount; }
     const TYIntegerBox<unsigned char>& oInsideBox() const { return m_oInsideBox; }
 
-private:
-    friend class CDensityField;
-    friend class CDensityBrick;
-    void CopyStatisticsFrom(const CGrain& oSource);
-    // Simplify's look at the grain: recomputes its statistics; true when all its values
-    // are equal, so that the caller makes it constant. A grain without a block only
-    // loses its freshness.
-    bool bAnalyze(const CGrain* poNext);
+    void SetConstantStatistics(TDensity tValue);
+    bool bAnalyzeBlock(const TDensity* pt, const void* pNext, TDensity* ptMean,
+                       TYIntegerBox<unsigned char>* poOccupied);
+    static void AddToSum(TSum& nSum, TDensity t) { nSum += t; }
+    static TDensity tMeanOf4096(TSum nSum) { return static_cast<TDensity>(nSum >> 12); }
+
+    int32_t m_iInsideCount = 0;
+    TYIntegerBox<unsigned char> m_oInsideBox;
 };
 
 // The statistics a density brick adds to the grid's.
 struct SDensityBrickStatistics
 {
-protected:
+    int32_t iInsideCount() const { return m_iInsideCount; }
+    const TYIntegerBox<unsigned short int>& oInsideBox() const { return m_oInsideBox; }
+
+    void SetConstantStatistics(TDensity tValue);
+    void ClearStatistics()
+    {
+        m_iInsideCount = 0;
+        m_oInsideBox.SetEmpty();
+    }
+    void IncludeGrain(const SDensityGrainStatistics& oGrain, const TY3IntVector<int>& vecOffset);
+
     TYIntegerBox<unsigned short int> m_oInsideBox;
     int32_t m_iInsideCount = 0;
 };
 
-// 256^3 voxels: a constant, or 4096 grains. Its lock guards grains and fields against
-// concurrent per-brick work; a reader may upgrade to the write lock.
-class CDensityBrick : public TBrickCore<CDensityGrain, SDensityBrickStatistics>
-{
-public:
-    using CBrick = CDensityBrick;
-    static constexpr uint64_t nGrainArrayBytes = uint64_t(nBrickGrains) * sizeof(CGrain);
+// The grid's grains, bricks and grid for densities.
+using CDensityGrain = TGridGrain<TDensity, SDensityGrainStatistics>;
+using CDensityBrick = TGridBrick<TDensity, SDensityGrainStatistics, SDensityBrickStatistics>;
+using TDensityGrid = TSparseGrid<TDensity, SDensityGrainStatistics, SDensityBrickStatistics>;
+extern template class TSparseGrid<TDensity, SDensityGrainStatistics, SDensityBrickStatistics>;
 
-    // A change of the brick's contents, open for the object's lifetime: what writers
-    // that work without the brick's write lock wrap around their writes, so that
-    // readers without the lock (tGetValue) notice them; the write lock opens one by
-    // itself.
-    class CChange
-    {
-    public:
-        explicit CChange(const CBrick& oBrick) : m_oLock(oBrick.m_oLock) { m_oLock.BeginChange(); }
-        ~CChange() { m_oLock.EndChange(); }
-        CChange(const CChange&) = delete;
-        CChange& operator=(const CChange&) = delete;
-
-    private:
-        YReadWriteMutex& m_oLock;
-    };
-
-    CDensityBrick();
-    ~CDensityBrick();
-
-    // Takes the write lock; drops the grains; all voxels v.
-    void SetToConstantValue(TDensity tValue);
-    // The same for a caller that holds the write lock or owns the field alone.
-    void SetConstantUnlocked(TDensity tValue);
-    // Gives a constant brick its 4096 grains, all constant with the brick's value. No
-    // lock (the caller holds the write lock). Raises std::bad_alloc.
-    bool bAllocate();
-    // bAllocate for callers that answer running out of memory with false.
-    bool bTryAllocate();
-    // For a writer that fills the brick's grains itself: a fresh brick takes 0 first, a
-    // constant brick gets its grains, and the brick is marked changed with its statistics
-    // stale. The caller holds the write lock or owns the brick alone. False when memory
-    // ran out (the brick unchanged).
-    bool bOpenGrainsUnlocked();
-    bool bCopyContentsFrom(const CBrick& oSource);
-    // Exchanges the contents with a brick of the same allocator.
-    bool bSwapContents(CBrick& oOther);
-    // The brick task of the field's Simplify.
-    void Simplify();
-    // Simplify in two steps, so that one brick's grains can be analysed by several
-    // tasks: AnalyzeGrains statistics for grains [nFirst, nEnd) under the read lock,
-    // marking the uniform ones in anUniform (one bit per grain; tasks own whole
-    // words); then FinishSimplify collapses the marked grains and sums the brick.
-    void AnalyzeGrains(uint32_t nFirst, uint32_t nEnd, uint64_t* anUniform);
-    void FinishSimplify(const uint64_t* anUniform);
-    bool bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ);
-    // The brick's stored record (constant value, or grain bits and grains), appended.
-    bool bSaveToZipEntry(YZipEntry& oEntry) const;
-    // Brick jobs of the field's in-place mirror and quarter turns.
-    // False when memory ran out while the grains were reordered.
-    bool Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
-    bool Rotate90Degrees(const TY3IntVector<int>& vecTurns);
-    // The brick task of a field boolean: no lock, only this brick is written. Sets
-    // *pbFailed when memory runs out and never clears it.
-    void BooleanOperation(const CBrick* poOther, EBooleanOp eOp, std::atomic<bool>* pbFailed);
-    // Grains [nFirst, nEnd) of a brick with grains combined with the other brick's
-    // grains (or its constant); false when a grain's block cannot be had.
-    bool bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst, uint32_t nEnd);
-    // The job of bIntersects for one brick pair at the same place: sets *pbIntersect when
-    // some voxel is inside in both, and clears *pbContained (when given) when some inside
-    // voxel of this brick is not inside in the other. Leaves the grain walk once the
-    // intersection is found and containment is no longer open. Grains whose statistics
-    // are stale are tested by their voxels.
-    void IntersectBrick(const CBrick& oOther, std::atomic<bool>* pbIntersect,
-                        std::atomic<bool>* pbContained) const;
-    // One voxel combined with a value, under the brick's write lock.
-    bool bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, TDensity tValue, EBooleanOp eOp);
-
-    // Besides the grid's state (BrickCore.h): the count and box of the voxels at or above
-    // half density, current while the statistics are valid.
-    int32_t iInsideCount() const { return m_iInsideCount; }
-    const TYIntegerBox<unsigned short int>& oInsideBox() const { return m_oInsideBox; }
-
-private:
-    friend class CDensityField;
-    void DeleteGrains();
-};
-
-// The grid core (SparseGrid/SparseGridCore.h) for densities, plus the field's statistics
-// and operations. Its shape constants and index arithmetic (nBrickGrains, nGrainNumber, ...)
-// come with the core.
-class CDensityField : public TSparseGridCore<CDensityBrick>
+// The sparse grid (SparseGrid/SparseGrid.h) of densities, plus the field's own statistics
+// and operations. Its shape constants and index arithmetic (nBrickGrains, nGrainNumber, ...),
+// single-voxel reads and writes, neighbourhoods and window come with the grid.
+class CDensityField : public TDensityGrid
 {
 public:
     static constexpr TDensity tHalfDensity = Kv::tHalfDensity;
@@ -246,38 +134,12 @@ public:
     ~CDensityField();
     CDensityField& operator=(const CDensityField&) = delete;
 
-    // Every brick and the border become constant v.
+    // Every brick and the border become constant v; the gradients are valid again.
     void Clear(TDensity tValue);
-    void SetBorderValue(TDensity tValue);
-    void SetVoxelSize(const CVoxelSize& oVoxelSize) { m_oVoxelSize = oVoxelSize; }
-
-    TDensity tGetValue(const TY3IntVector<int>& vecPos) const;
-    // No locks: for phases in which nobody writes the field.
-    TDensity tGetValueUnsafe(const TY3IntVector<int>& vecPos) const;
-    // False outside the data window or when a grain block cannot be had.
-    bool bSetValue(const TY3IntVector<int>& vecPos, TDensity tValue);
 
     bool bIsEmpty() const;
     bool bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const;
 
-    // Each output optional. Outside the window: the border value, the border brick and its
-    // constant grain. Pointers stay valid until the brick's state next changes.
-    void LocateVoxel(const TY3IntVector<int>& vecPos, TDensity** pptValue,
-                     TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain,
-                     TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick, TY3IntVector<int>* pvecBrick);
-
-    // Neighbours in the first nCount directions of the direction table (Neighborhood.h),
-    // across grain and brick borders; outside the window the border brick, its constant
-    // grain and its value stand in. No locks: for phases in which nobody writes the field.
-    void GetBrickNeighbours(const TY3IntVector<unsigned int>& vecBrick, const CBrick** apoBricks,
-                            unsigned int nCount) const;
-    void GetGrainNeighbours(const TY3IntVector<unsigned int>& vecBrick,
-                            const TY3IntVector<unsigned int>& vecGrain, const CGrain** apoGrains,
-                            unsigned int nCount) const;
-    void GetVoxelNeighbourValues(const TY3IntVector<unsigned int>& vecBrick,
-                                 const TY3IntVector<unsigned int>& vecGrain,
-                                 const TY3IntVector<unsigned int>& vecVoxel, TDensity* atValues,
-                                 unsigned int nCount) const;
     // Outward unit normal from central differences; false at saturated voxels and where
     // no axis has a usable difference. No locks.
     bool bVoxelNormal(const TY3IntVector<int>& vecPos, TY3Vector<float>& vecNormal) const;
@@ -309,10 +171,6 @@ public:
     // optionally shrinks the window to the occupied bricks, and compacts the allocator.
     // Needs the field alone.
     void Simplify(IYActionProgress* poProgress, bool bShrink);
-    // Test seam: asked before Simplify allocates a shrunken brick array; false makes that
-    // allocation fail. Returns the previous gate.
-    using FAllocationGate = bool (*)();
-    static FAllocationGate pfnSetBrickArrayGate(FAllocationGate pfnGate);
 
     bool bReorderBricks(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ);
 
@@ -393,10 +251,10 @@ public:
     // height, placed on a plate of the print volume (units). CLI in its ASCII or binary form;
     // EOS SLI. The file replaces an earlier one only once it is whole; false with the reason
     // in the error report.
-    bool bSaveToCLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume, double dLayerThickness,
-                        IYActionProgress* poProgress, bool bASCII) const;
-    bool bSaveToSLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume, double dLayerThickness,
-                        IYActionProgress* poProgress) const;
+    bool bSaveToCLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
+                        double dLayerThickness, IYActionProgress* poProgress, bool bASCII) const;
+    bool bSaveToSLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
+                        double dLayerThickness, IYActionProgress* poProgress) const;
 
     // The whole line of the data window through vecPos along the axis (window extent
     // values), read through a read accessor; positions outside the window give the border
@@ -502,14 +360,10 @@ public:
                                TY3IntVector<unsigned int> vecSize, TY3IntVector<int> vecOffset);
 
     TYIntegerBox<int> oIsoBoundingBox() const { return m_oIsoBoundingBox; }
-    const CVoxelSize& oVoxelSize() const { return m_oVoxelSize; }
     uint64_t lnAboveHalfDensityVoxels() const { return m_nAboveHalfDensityVoxels; }
     bool bGradientsValid() const { return m_bGradientsValid; }
-    // The brick covering a position inside the window (nullptr outside).
-    CBrick* poBrickAt(const TY3IntVector<int>& vecPos);
 
     TYIntegerBox<int> m_oIsoBoundingBox;
-    CVoxelSize m_oVoxelSize;
     float m_fVoxelizationBias = 0;
     uint64_t m_nAboveHalfDensityVoxels = 0;
     bool m_bDetectSelfIntersections = false;
@@ -530,35 +384,6 @@ protected:
                         ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed);
 
 private:
-    TDensity tGetValueNoCheck(const TY3IntVector<int>& vecPos) const;
-    static TDensity tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
-    // The stored value read without the brick's lock; false when a change of the brick was
-    // open or began meanwhile (*pt is then meaningless).
-    static bool bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
-                               TDensity* pt);
-    static bool bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity* pt);
-    static TDensity tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
-    // A change of every brick, for work that writes bricks without their locks (field
-    // booleans, the allocator's compaction); End closes it early, before anything may
-    // replace the brick array.
-    class CChangeOfAllBricks
-    {
-    public:
-        explicit CChangeOfAllBricks(const CDensityField& oField);
-        ~CChangeOfAllBricks() { End(); }
-        CChangeOfAllBricks(const CChangeOfAllBricks&) = delete;
-        CChangeOfAllBricks& operator=(const CChangeOfAllBricks&) = delete;
-        void End();
-
-    private:
-        const CBrick* m_paBricks;
-        uint32_t m_nBricks;
-    };
-    // Moves the contents of the bricks the current and the new window share into the new
-    // array (brick counts anNewCounts); the old array keeps what the exchange gave it.
-    void ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& oNewWindow,
-                            const uint32_t anNewCounts[3]);
-    void InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks);
     void ReplaceAllocatorAfterFailedCopy();
 };
 

@@ -21,6 +21,7 @@
 
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
+#include "SparseGrid/LockFreeRead.h"
 
 #include <algorithm>
 #include <optional>
@@ -28,35 +29,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateIgnoreReadsBegin(const char* pszFile, int iLine);
-extern "C" void AnnotateIgnoreReadsEnd(const char* pszFile, int iLine);
-#endif
-
 namespace Kv
 {
-
-namespace FieldAccess
-{
-// Reads without the lock may meet a change in progress; the stamp check, not the order of
-// the accesses, decides whether what they read is kept. ThreadSanitizer is told so.
-#if defined(__SANITIZE_THREAD__)
-struct SIgnoreReads
-{
-    SIgnoreReads() { AnnotateIgnoreReadsBegin(__FILE__, __LINE__); }
-    ~SIgnoreReads() { AnnotateIgnoreReadsEnd(__FILE__, __LINE__); }
-};
-#else
-struct SIgnoreReads
-{
-};
-#endif
-
-template <typename T> inline T tPeek(const T& t)
-{
-    return __atomic_load_n(&t, __ATOMIC_RELAXED);
-}
-} // namespace FieldAccess
 
 class CDensityField::CReadAccessor
 {

@@ -185,7 +185,7 @@ bool TSparseField<T, TSum>::SetZSlice(int z, const TZSlice<T>& oSlice, const TYI
                         bStored &= eGrain == EWrite::eSkip;
                         continue;
                     }
-                    T* ptLayer = oGrain.pData() + 256 * nVoxelZ;
+                    T* ptLayer = oGrain.ptBlock() + 256 * nVoxelZ;
                     const int xa = std::max(gx0, rcClip.vecMin.x), xb = std::min(gx0 + 16, rcClip.vecMax.x);
                     const int ya = std::max(gy0, rcClip.vecMin.y), yb = std::min(gy0 + 16, rcClip.vecMax.y);
                     for (int y = ya; y < yb; ++y)
@@ -224,8 +224,9 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(float fHeight,
     return poA;
 }
 
-template std::shared_ptr<TZSlice<int>> TSparseField<int, long long>::poGetZSlice(int, std::shared_ptr<TZSlice<int>>,
-                                                                                 const TYIntegerRect<int>*) const;
+template std::shared_ptr<TZSlice<int>>
+TSparseField<int, long long>::poGetZSlice(int, std::shared_ptr<TZSlice<int>>,
+                                          const TYIntegerRect<int>*) const;
 template bool TSparseField<int, long long>::SetZSlice(int, const TZSlice<int>&, const TYIntegerRect<int>*);
 // Mark fields (removal masks) are read and written a layer at a time as well.
 template std::shared_ptr<TZSlice<unsigned char>>

@@ -2,11 +2,10 @@
 
 #include "Concurrency/BrickLock.h"
 #include "Concurrency/ForEachItem.h"
-#include "DensityField/FieldAccessors.h"
 #include "FieldKernels.h"
-#include "../SparseGrid/GrainPageReuse.h"
 #include "Runtime/Error.h"
-#include "SparseGrid/WriteRule.h"
+#include "SparseGrid/GrainPageReuse.h"
+#include "SparseGrid/SparseGridImpl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,42 +17,14 @@
 namespace Kv
 {
 
+// The grid's operations for densities are compiled here, with the statistics hooks below.
+template class TSparseGrid<TDensity, SDensityGrainStatistics, SDensityBrickStatistics>;
+
 namespace
 {
 bool bIsEmptyBox(const TYIntegerBox<int>& oBox)
 {
     return !(oBox.vecMax.x > oBox.vecMin.x && oBox.vecMax.y > oBox.vecMin.y && oBox.vecMax.z > oBox.vecMin.z);
-}
-
-// Bricks along one axis of a brick-aligned window; 0 for an axis that is empty.
-int64_t nBricksAlong(const TYIntegerBox<int>& oWindow, int iAxis)
-{
-    const int64_t nExtent = int64_t(oWindow.vecMax[iAxis]) - int64_t(oWindow.vecMin[iAxis]);
-    return nExtent > 0 ? (nExtent + 255) / 256 : 0;
-}
-
-// Brick counts of a window, computed wide so that no product can wrap. False when the
-// total cannot be represented (nothing could hold it anyway).
-bool bBrickCounts(const TYIntegerBox<int>& oWindow, uint32_t anCounts[3], uint32_t* pnTotal)
-{
-    unsigned __int128 nTotal = 1;
-    for (int i = 0; i < 3; ++i)
-    {
-        const int64_t n = nBricksAlong(oWindow, i);
-        nTotal *= uint64_t(n);
-        if (n > int64_t(std::numeric_limits<uint32_t>::max()))
-            return false;
-        anCounts[i] = uint32_t(n);
-    }
-    if (nTotal > std::numeric_limits<uint32_t>::max())
-        return false;
-    *pnTotal = uint32_t(nTotal);
-    return true;
-}
-
-TYIntegerRect<int> rcXY(const TYIntegerBox<int>& oWindow)
-{
-    return TYIntegerRect<int>({oWindow.vecMin.x, oWindow.vecMin.y}, {oWindow.vecMax.x, oWindow.vecMax.y});
 }
 
 TYIntegerBox<int> oUnion(const TYIntegerBox<int>& oA, const TYIntegerBox<int>& oB)
@@ -63,34 +34,12 @@ TYIntegerBox<int> oUnion(const TYIntegerBox<int>& oA, const TYIntegerBox<int>& o
 } // namespace
 
 CDensityField::CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize)
-    : m_oVoxelSize(oVoxelSize)
+    : TDensityGrid(oBox, oVoxelSize)
 {
-    m_oDataWindow = CVoxelSize::oExpandToBricks(oBox);
-    uint32_t anCounts[3] = {0, 0, 0};
-    uint32_t nTotal = 0;
-    if (!bBrickCounts(m_oDataWindow, anCounts, &nTotal))
-        throw std::bad_alloc();
-    m_poAllocator = new CGrainAllocator(2);
-    try
-    {
-        m_paBricks = new CBrick[nTotal];
-    }
-    catch (...)
-    {
-        delete m_poAllocator;
-        throw;
-    }
-    m_rcDataWindowXY = rcXY(m_oDataWindow);
-    m_nBricksX = anCounts[0];
-    m_nBricksY = anCounts[1];
-    m_nBricksZ = anCounts[2];
-    m_nBricks = nTotal;
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        m_paBricks[i].m_poAllocator = m_poAllocator;
 }
 
 CDensityField::CDensityField(const CDensityField& oSource)
-    : m_oIsoBoundingBox(oSource.m_oIsoBoundingBox), m_oVoxelSize(oSource.m_oVoxelSize),
+    : TDensityGrid(oSource.m_oVoxelSize), m_oIsoBoundingBox(oSource.m_oIsoBoundingBox),
       m_fVoxelizationBias(oSource.m_fVoxelizationBias), m_nAboveHalfDensityVoxels(0)
 {
     m_oDataWindow = oSource.m_oDataWindow;
@@ -111,6 +60,7 @@ CDensityField::CDensityField(const CDensityField& oSource)
     {
         m_poAllocator->ClearCloneMarks();
         delete m_poAllocator;
+        m_poAllocator = nullptr;
         throw;
     }
     for (uint32_t i = 0; i < m_nBricks; ++i)
@@ -168,191 +118,13 @@ CDensityField::~CDensityField()
 {
     // Nobody reads this field any more: its pages may serve the next fields as they are.
     const CGrainPageHandOver oHandOver(m_poAllocator);
-    delete[] m_paBricks;
-    m_paBricks = nullptr;
-    delete m_poAllocator;
-    m_poAllocator = nullptr;
+    ReleaseStorage();
 }
 
 void CDensityField::Clear(TDensity tValue)
 {
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        m_paBricks[i].SetToConstantValue(tValue);
-    m_oBorderBrick.SetToConstantValue(tValue);
+    TDensityGrid::Clear(tValue);
     m_bGradientsValid = true;
-}
-
-void CDensityField::SetBorderValue(TDensity tValue)
-{
-    m_oBorderBrick.SetToConstantValue(tValue);
-}
-
-CDensityField::CBrick* CDensityField::poBrickAt(const TY3IntVector<int>& vecPos)
-{
-    if (!bInWindow(vecPos))
-        return nullptr;
-    return &m_paBricks[nBrickOf(vecPos, nullptr)];
-}
-
-TDensity CDensityField::tStoredValue(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
-{
-    if (!oBrick.paGrains())
-        return oBrick.tConstant();
-    const CGrain& oGrain = oBrick.paGrains()[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    if (!oGrain.m_pData)
-        return oGrain.tConstant();
-    return oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-}
-
-namespace
-{
-using FieldAccess::SIgnoreReads;
-using FieldAccess::tPeek;
-
-} // namespace
-
-// The checked read, local to this file so that the fast path of tGetValue makes no call.
-[[gnu::always_inline]] inline bool
-CDensityField::bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity* pt)
-{
-    YReadWriteMutex::SStamp oStamp;
-    if (!oBrick.m_oLock.bTakeStamp(&oStamp))
-        return false;
-    {
-        // A change may free the grain records or the block read here; both stay mapped
-        // while the field lives (the allocator keeps them), so a stale address reads
-        // something the check below discards.
-        [[maybe_unused]] SIgnoreReads oIgnore;
-        const CDensityField::CGrain* paGrains = tPeek(oBrick.m_paGrains);
-        if (!paGrains)
-            *pt = tPeek(oBrick.m_oConstantGrain.m_tConstant);
-        else
-        {
-            const CDensityField::CGrain& oGrain =
-                paGrains[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-            const TDensity* ptData = static_cast<const TDensity*>(tPeek(oGrain.m_pData));
-            *pt = ptData ? tPeek(ptData[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)])
-                         : tPeek(oGrain.m_tConstant);
-        }
-    }
-    return oBrick.m_oLock.bUnchangedSince(oStamp);
-}
-
-bool CDensityField::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal,
-                                   TDensity* pt)
-{
-    return bStableRead(oBrick, vecLocal, pt);
-}
-
-TDensity CDensityField::tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal)
-{
-    for (;;)
-    {
-        {
-            CScopedReadLock oLock(oBrick.m_oLock);
-            // The lock keeps other locked writers out; a thread reading inside its own
-            // write reads what it wrote.
-            if (oBrick.m_oLock.bWrittenByThisThread())
-                return tStoredValue(oBrick, vecLocal);
-            TDensity t = 0;
-            if (bTryStableRead(oBrick, vecLocal, &t))
-                return t;
-        }
-        // A writer without the lock (a field boolean, the allocator's compaction) is at
-        // work on the brick: its values are not to be read until it is done.
-        std::this_thread::yield();
-    }
-}
-
-[[gnu::always_inline]] inline TDensity
-CDensityField::tGetValueNoCheck(const TY3IntVector<int>& vecPos) const
-{
-    TY3IntVector<unsigned int> vecLocal;
-    const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
-    // Most reads meet no change: they cost no locked instruction, so that the cache misses
-    // of successive reads overlap.
-    TDensity t = 0;
-    if (bStableRead(oBrick, vecLocal, &t))
-        return t;
-    return tLockedRead(oBrick, vecLocal);
-}
-
-TDensity CDensityField::tGetValue(const TY3IntVector<int>& vecPos) const
-{
-    if (!bInWindow(vecPos))
-        return tBorderValue();
-    return tGetValueNoCheck(vecPos);
-}
-
-CDensityField::CChangeOfAllBricks::CChangeOfAllBricks(const CDensityField& oField)
-    : m_paBricks(oField.m_paBricks), m_nBricks(oField.m_nBricks)
-{
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        m_paBricks[i].m_oLock.BeginChange();
-}
-
-void CDensityField::CChangeOfAllBricks::End()
-{
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        m_paBricks[i].m_oLock.EndChange();
-    m_nBricks = 0;
-}
-
-TDensity CDensityField::tGetValueUnsafe(const TY3IntVector<int>& vecPos) const
-{
-    if (!bInWindow(vecPos))
-        return tBorderValue();
-    TY3IntVector<unsigned int> vecLocal;
-    return tStoredValue(m_paBricks[nBrickOf(vecPos, &vecLocal)], vecLocal);
-}
-
-namespace
-{
-// One voxel under the brick's write lock; local to this file so that a write to a free
-// brick makes no call.
-[[gnu::always_inline]] inline bool
-bWriteVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity tValue)
-{
-    CScopedWriteLock oLock(oBrick.oLock());
-    if (const EWrite e = eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
-        return e == EWrite::eSkip;
-    CDensityField::CGrain& oGrain =
-        oBrick.paGrains()[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-    switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
-    {
-    case EWrite::eOutOfMemory:
-        return false;
-    case EWrite::eWrite:
-        oGrain.pData()[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)] = tValue;
-        oGrain.InvalidateStatistics();
-        break;
-    case EWrite::eSkip:
-        break;
-    }
-    oBrick.MarkChanged();
-    oBrick.InvalidateStatistics();
-    return true;
-}
-} // namespace
-
-bool CDensityField::bSetValue(const TY3IntVector<int>& vecPos, TDensity tValue)
-{
-    if (!bInWindow(vecPos))
-        return false;
-    TY3IntVector<unsigned int> vecLocal;
-    CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
-    {
-        // The voxel's line is fetched for writing while the lock is taken, so that the
-        // store does not hold the next write's lock instruction for a whole miss. The
-        // pointers are peeked without the lock; a stale one only fetches a useless line.
-        [[maybe_unused]] SIgnoreReads oIgnore;
-        if (const CGrain* paGrains = tPeek(oBrick.m_paGrains))
-            if (const void* pData = tPeek(paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)].m_pData))
-                __builtin_prefetch(static_cast<const TDensity*>(pData) +
-                                       nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z),
-                                   1);
-    }
-    return bWriteVoxel(oBrick, vecLocal, tValue);
 }
 
 bool CDensityField::bIsEmpty() const
@@ -495,80 +267,6 @@ bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const
     return false;
 }
 
-void CDensityField::LocateVoxel(const TY3IntVector<int>& vecPos, TDensity** pptValue,
-                                TY3IntVector<int>* pvecVoxelInGrain, CGrain** ppoGrain,
-                                TY3IntVector<int>* pvecGrainInBrick, CBrick** ppoBrick,
-                                TY3IntVector<int>* pvecBrick)
-{
-    const uint32_t r[3] = {uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x),
-                           uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y),
-                           uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z)};
-    if (pvecVoxelInGrain)
-        *pvecVoxelInGrain = TY3IntVector<int>(int(r[0] & 15), int(r[1] & 15), int(r[2] & 15));
-    if (pvecGrainInBrick)
-        *pvecGrainInBrick =
-            TY3IntVector<int>(int((r[0] >> 4) & 15), int((r[1] >> 4) & 15), int((r[2] >> 4) & 15));
-    if (pvecBrick)
-        *pvecBrick = TY3IntVector<int>(int(r[0]) >> 8, int(r[1]) >> 8, int(r[2]) >> 8);
-
-    CBrick* poBrick = &m_oBorderBrick;
-    CGrain* poGrain = &m_oBorderBrick.m_oConstantGrain;
-    TDensity* ptValue = &m_oBorderBrick.m_oConstantGrain.m_tConstant;
-    if (bInWindow(vecPos))
-    {
-        TY3IntVector<unsigned int> vecLocal;
-        poBrick = &m_paBricks[nBrickOf(vecPos, &vecLocal)];
-        poGrain = &poBrick->m_oConstantGrain;
-        ptValue = &poGrain->m_tConstant;
-        if (poBrick->paGrains())
-        {
-            poGrain = &poBrick->m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-            ptValue = poGrain->m_pData ? poGrain->pData() + nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)
-                                       : &poGrain->m_tConstant;
-        }
-    }
-    if (pptValue)
-        *pptValue = ptValue;
-    if (ppoGrain)
-        *ppoGrain = poGrain;
-    if (ppoBrick)
-        *ppoBrick = poBrick;
-}
-
-void CDensityField::ExchangeBricksInto(CBrick* paNew, const TYIntegerBox<int>& oNewWindow,
-                                       const uint32_t anNewCounts[3])
-{
-    // Grid offset of the old window in the new one; the exchange covers the bricks both
-    // windows hold. Bricks share the allocator, so only pointers and summaries move.
-    int64_t anOffset[3];
-    uint32_t anLo[3], anHi[3];
-    const uint32_t anOld[3] = {m_nBricksX, m_nBricksY, m_nBricksZ};
-    for (int i = 0; i < 3; ++i)
-    {
-        anOffset[i] = (int64_t(m_oDataWindow.vecMin[i]) - oNewWindow.vecMin[i]) >> 8;
-        anLo[i] = uint32_t(std::max<int64_t>(0, -anOffset[i]));
-        anHi[i] = uint32_t(std::min<int64_t>(anOld[i], int64_t(anNewCounts[i]) - anOffset[i]));
-    }
-    for (uint32_t bz = anLo[2]; bz < anHi[2]; ++bz)
-        for (uint32_t by = anLo[1]; by < anHi[1]; ++by)
-            for (uint32_t bx = anLo[0]; bx < anHi[0]; ++bx)
-            {
-                CBrick& oFrom = m_paBricks[nBrickNumber(bx, by, bz)];
-                CBrick& oTo = paNew[uint32_t(bx + anOffset[0]) +
-                                    anNewCounts[0] * (uint32_t(by + anOffset[1]) +
-                                                      anNewCounts[1] * uint32_t(bz + anOffset[2]))];
-                oTo.m_poAllocator = m_poAllocator;
-                oTo.bSwapContents(oFrom);
-                oTo.m_nMemoryBytes = oFrom.m_nMemoryBytes;
-            }
-}
-
-void CDensityField::InstallWindow(const TYIntegerBox<int>& oWindow, CBrick* paBricks)
-{
-    m_paBricks = paBricks;
-    SetWindow(oWindow);
-}
-
 bool CDensityField::bSetDataWindow(const TYIntegerBox<int>& oNewWindow)
 {
     const bool bNewEmpty = bIsEmptyBox(oNewWindow);
@@ -592,16 +290,9 @@ bool CDensityField::bSetDataWindow(const TYIntegerBox<int>& oNewWindow)
     if (!bBrickCounts(oNewWindow, anCounts, &nTotal))
         return false;
 
-    CBrick* paNew = new CBrick[nTotal];
-    const TDensity tBorder = tBorderValue();
-    for (uint32_t i = 0; i < nTotal; ++i)
-    {
-        paNew[i].m_poAllocator = m_poAllocator;
-        paNew[i].SetToConstantValue(tBorder);
-    }
-    ExchangeBricksInto(paNew, oNewWindow, anCounts);
-    delete[] m_paBricks;
-    InstallWindow(oNewWindow, paNew);
+    // A brick array that cannot be had is the out-of-memory exception of the window change.
+    if (!bReplaceWindow(oNewWindow))
+        throw std::bad_alloc();
     return true;
 }
 

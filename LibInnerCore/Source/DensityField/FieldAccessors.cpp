@@ -339,8 +339,7 @@ void CDensityField::CWriteAccessor::MarkBrickWritten()
     m_bBrickMarked = true;
 }
 
-bool CDensityField::CWriteAccessor::bSetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz,
-                                                  TDensity tValue)
+bool CDensityField::CWriteAccessor::bSetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz, TDensity tValue)
 {
     const CDensityField& oField = *m_poField;
     if ((rx >> 8) >= oField.m_nBricksX || (ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
@@ -355,10 +354,10 @@ bool CDensityField::CWriteAccessor::bSetValueSlow(uint32_t rx, uint32_t ry, uint
     case EWrite::eOutOfMemory:
         return false;
     case EWrite::eWrite:
-        oGrain.pData()[nVoxelNumber(rx, ry, rz)] = tValue;
+        oGrain.ptBlock()[nVoxelNumber(rx, ry, rz)] = tValue;
         oGrain.InvalidateStatistics();
         // Later writes into this grain store at once.
-        m_ptData = oGrain.pData();
+        m_ptData = oGrain.ptBlock();
         m_nCachedX = rx & ~15u;
         m_nCachedY = ry & ~15u;
         m_nCachedZ = rz & ~15u;
@@ -387,15 +386,14 @@ bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint3
         const uint32_t n = std::min(16 - (x & 15), nRun - i);
         const TDensity* at = atValues + i;
         CGrain& oGrain = oBrick.paGrains()[nGrainNumber(x, ry, rz)];
-        const EWrite eGrain =
-            eGrainWrite(oGrain, at[0], [&](TDensity c) { return bAnyDiffers(at, n, c); });
+        const EWrite eGrain = eGrainWrite(oGrain, at[0], [&](TDensity c) { return bAnyDiffers(at, n, c); });
         if (eGrain == EWrite::eOutOfMemory)
             return false;
         if (eGrain == EWrite::eWrite)
         {
-            std::copy_n(at, n, oGrain.pData() + nVoxelNumber(x, ry, rz));
+            std::copy_n(at, n, oGrain.ptBlock() + nVoxelNumber(x, ry, rz));
             oGrain.InvalidateStatistics();
-            m_ptData = oGrain.pData();
+            m_ptData = oGrain.ptBlock();
             m_nCachedX = x & ~15u;
             m_nCachedY = ry & ~15u;
             m_nCachedZ = rz & ~15u;
@@ -406,8 +404,7 @@ bool CDensityField::CWriteAccessor::bSetBrickRun(uint32_t rx, uint32_t ry, uint3
     return true;
 }
 
-bool CDensityField::CWriteAccessor::bSetRow(const TY3IntVector<int>& vecPos, int n,
-                                            const TDensity* atValues)
+bool CDensityField::CWriteAccessor::bSetRow(const TY3IntVector<int>& vecPos, int n, const TDensity* atValues)
 {
     const CDensityField& oField = *m_poField;
     const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;

@@ -76,12 +76,12 @@ void CombineIntoNewBlock(CDensityField::CGrain& oGrain, const CDensityField::CGr
         if (bOtherCurrent)
             oGrain.CopyCurrentGrainStreaming(oOther);
         else
-            YSimd::CopyGrainU16(oGrain.pData(), oOther.pData());
+            YSimd::CopyGrainU16(oGrain.ptBlock(), oOther.pData());
         return;
     }
-    YSimd::FillGrainU16(oGrain.pData(), oGrain.tConstant());
+    YSimd::FillGrainU16(oGrain.ptBlock(), oGrain.tConstant());
     if (poKernels)
-        poKernels->pfnGrain(oGrain.pData(), oOther.pData());
+        poKernels->pfnGrain(oGrain.ptBlock(), oOther.pData());
 }
 
 // Whether the grain step gives this grain a block: the other grain has values, this grain
@@ -111,25 +111,30 @@ constexpr uint32_t nBlockRun = 64;
 
 // ---- Grains and bricks ----
 
-bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp eOp)
+namespace
+{
+
+// One grain combined with the same grain of the other field; false only when this grain's
+// block cannot be had.
+bool bBooleanGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* poOther, EBooleanOp eOp)
 {
     const SBooleanKernels* poKernels = poBooleanKernels(eOp);
     if (poOther->bHasData())
     {
-        if (!bHasData())
+        if (!oGrain.bHasData())
         {
             // A constant the code cannot change needs no block: it would only be filled,
             // combined, found uniform and given back.
-            if (poKernels && poKernels->iAbsorbing == int(m_tConstant))
+            if (poKernels && poKernels->iAbsorbing == int(oGrain.tConstant()))
                 return true;
-            if (!bAllocate(false))
+            if (!oGrain.bAllocate(false))
                 return false;
-            CombineIntoNewBlock(*this, *poOther, false, poKernels);
+            CombineIntoNewBlock(oGrain, *poOther, false, poKernels);
             return true;
         }
-        m_bStatisticsValid = false;
+        oGrain.InvalidateStatistics();
         if (poKernels)
-            poKernels->pfnGrain(pData(), poOther->pData());
+            poKernels->pfnGrain(oGrain.ptBlock(), poOther->pData());
         return true;
     }
     const TDensity b = poOther->tConstant();
@@ -138,34 +143,27 @@ bool CDensityField::CGrain::bBooleanOperation(const CGrain* poOther, EBooleanOp 
     case eUnchanged:
         return true;
     case eBecomesFull:
-        SetToConstantValue(0xFFFF);
+        oGrain.SetToConstantValue(0xFFFF);
         return true;
     case eBecomesEmpty:
-        SetToConstantValue(0);
+        oGrain.SetToConstantValue(0);
         return true;
     case eComputed:
         break;
     }
-    if (!bHasData())
+    if (!oGrain.bHasData())
     {
         if (poKernels)
-            SetToConstantValue(tBoolean<TDensity>(m_tConstant, b, eOp));
+            oGrain.SetToConstantValue(tBoolean<TDensity>(oGrain.tConstant(), b, eOp));
         return true;
     }
-    m_bStatisticsValid = false;
+    oGrain.InvalidateStatistics();
     if (poKernels)
-        poKernels->ApplyValue(pData(), b);
+        poKernels->ApplyValue(oGrain.ptBlock(), b);
     return true;
 }
 
-bool CDensityField::CBrick::bBooleanGrains(const CBrick* poOther, EBooleanOp eOp, uint32_t nFirst,
-                                           uint32_t nEnd)
-{
-    for (uint32_t g = nFirst; g < nEnd; ++g)
-        if (!m_paGrains[g].bBooleanOperation(&poOther->oGrain(g), eOp))
-            return false;
-    return true;
-}
+} // namespace
 
 namespace
 {
@@ -187,8 +185,7 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
     if (oOther.bHasGrains())
     {
         oBrick.bAllocate();
-        oBrick.MarkChanged();
-        oBrick.InvalidateStatistics();
+        oBrick.MarkWritten();
         return EBrickStep::eGrains;
     }
     const TDensity b = oOther.tConstant();
@@ -207,8 +204,7 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
     }
     if (oBrick.bHasGrains())
     {
-        oBrick.MarkChanged();
-        oBrick.InvalidateStatistics();
+        oBrick.MarkWritten();
         return EBrickStep::eGrains;
     }
     if (bValidCode(eOp))
@@ -254,7 +250,7 @@ uint64_t nCombineWithConstants(CDensityField::CBrick& oBrick, const CDensityFiel
             return;
         oBrick.poAllocator()->FreeEach(apoRun, nRun);
         for (uint32_t i = 0; i < nRun; ++i)
-            oBrick.paGrains()[anRun[i]].bBooleanOperation(&oOther.oGrain(anRun[i]), eOp);
+            bBooleanGrain(oBrick.paGrains()[anRun[i]], &oOther.oGrain(anRun[i]), eOp);
         nRun = 0;
     };
     uint64_t nWithValues = 0;
@@ -272,7 +268,7 @@ uint64_t nCombineWithConstants(CDensityField::CBrick& oBrick, const CDensityFiel
                 FlushRun();
         }
         else
-            oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
+            bBooleanGrain(oGrain, &oOtherGrain, eOp); // takes no block
     }
     FlushRun();
     return nWithValues;
@@ -312,7 +308,7 @@ bool bCombineWithValues(CDensityField::CBrick& oBrick, const CDensityField::CBri
         const CDensityField::CGrain& oOtherGrain = oOther.oGrain(g);
         if (!bTakesBlock(oGrain, oOtherGrain, poKernels))
         {
-            oGrain.bBooleanOperation(&oOtherGrain, eOp); // takes no block
+            bBooleanGrain(oGrain, &oOtherGrain, eOp); // takes no block
             continue;
         }
         apoRun[nRun] = &oGrain;
@@ -325,38 +321,26 @@ bool bCombineWithValues(CDensityField::CBrick& oBrick, const CDensityField::CBri
 
 } // namespace
 
-void CDensityField::CBrick::BooleanOperation(const CBrick* poOther, EBooleanOp eOp,
-                                             std::atomic<bool>* pbFailed)
+namespace
 {
-    try
-    {
-        if (eBrickStep(*this, *poOther, eOp) == EBrickStep::eGrains &&
-            !bBooleanGrains(poOther, eOp, 0, nBrickGrains))
-            *pbFailed = true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        *pbFailed = true;
-    }
-}
-
-bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecLocal, TDensity tValue,
-                                          EBooleanOp eOp)
+// One voxel of a brick combined with a value, under the brick's write lock.
+bool bBooleanVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity tValue,
+                   EBooleanOp eOp)
 {
-    CScopedWriteLock oLock(m_oLock);
+    CScopedWriteLock oLock(oBrick.oLock());
     // A fresh brick or grain takes what the code makes of an empty start: v under union,
     // 0 under the others.
     const TDensity tFreshValue = eOp == BOOLEAN_UNION ? tValue : 0;
-    auto fnChanges = [tValue, eOp](TDensity c)
-    { return tBoolean<TDensity>(c, tValue, eOp) != c; };
-    if (!m_paGrains && m_bFresh)
+    auto fnChanges = [tValue, eOp](TDensity c) { return tBoolean<TDensity>(c, tValue, eOp) != c; };
+    if (!oBrick.bHasGrains() && oBrick.bFresh())
     {
-        SetConstantUnlocked(tFreshValue);
+        oBrick.SetConstantUnlocked(tFreshValue);
         return true;
     }
-    if (const EWrite e = eBrickWrite(*this, tFreshValue, fnChanges); e != EWrite::eWrite)
+    if (const EWrite e = eBrickWrite(oBrick, tFreshValue, fnChanges); e != EWrite::eWrite)
         return e == EWrite::eSkip;
-    CGrain& oGrain = m_paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+    CDensityField::CGrain& oGrain =
+        oBrick.paGrains()[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     EWrite eGrain = EWrite::eSkip;
     if (!oGrain.bHasData() && oGrain.bFresh())
         oGrain.SetToConstantValue(tFreshValue);
@@ -366,14 +350,14 @@ bool CDensityField::CBrick::bBooleanValue(const TY3IntVector<unsigned int>& vecL
         return false;
     if (eGrain == EWrite::eWrite)
     {
-        TDensity& tVoxel = oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+        TDensity& tVoxel = oGrain.ptBlock()[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
         tVoxel = tBoolean<TDensity>(tVoxel, tValue, eOp);
         oGrain.InvalidateStatistics();
     }
-    m_bChanged = true;
-    m_bStatisticsValid = false;
+    oBrick.MarkWritten();
     return true;
 }
+} // namespace
 
 // ---- Fields ----
 
@@ -382,7 +366,7 @@ bool CDensityField::bBooleanValue(const TY3IntVector<int>& vecPos, TDensity tVal
     if (!bInWindow(vecPos))
         return false;
     TY3IntVector<unsigned int> vecLocal;
-    return m_paBricks[nBrickOf(vecPos, &vecLocal)].bBooleanValue(vecLocal, tValue, eOp);
+    return bBooleanVoxel(m_paBricks[nBrickOf(vecPos, &vecLocal)], vecLocal, tValue, eOp);
 }
 
 bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EBooleanOp eOp, bool bShrink)

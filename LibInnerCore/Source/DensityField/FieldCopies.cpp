@@ -81,7 +81,7 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
                 poBrick->MarkChanged();
                 poBrick->InvalidateStatistics();
             }
-            oGrain.pData()[v] = (TDensity)iSample;
+            oGrain.ptBlock()[v] = (TDensity)iSample;
             oGrain.InvalidateStatistics();
         }
     }
@@ -118,8 +118,7 @@ void FillOctant(TDensity* ptOctant, TDensity t)
 }
 
 // The source grain holding voxel p: its data, or its value when uniform.
-const TDensity* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p,
-                                    TDensity* ptValue)
+const TDensity* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p, TDensity* ptValue)
 {
     const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oSource, p);
     *ptValue = poGrain ? poGrain->tConstant() : oSource.tBorderValue();
@@ -164,7 +163,7 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
         oGrain.InvalidateStatistics();
         for (int k = 0; k < 8; ++k)
         {
-            TDensity* ptOctant = oGrain.pData() + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);
+            TDensity* ptOctant = oGrain.ptBlock() + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);
             if (aptData[k])
                 DownsampleInto(ptOctant, aptData[k]);
             else

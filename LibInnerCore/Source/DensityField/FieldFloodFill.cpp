@@ -203,8 +203,8 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
         pbFailed->store(true);
         return;
     }
-    TDensity* ptDensity = oGrain.pData();
-    unsigned char* ptMark = oMaskGrain.pData();
+    TDensity* ptDensity = oGrain.ptBlock();
+    unsigned char* ptMark = oMaskGrain.ptBlock();
     // A logic with a creep rule decides the grain's voxels at once, without a call per voxel;
     // one whose rule decides nothing in this pass has nothing to do here.
     IFloodFillLogic::SCreepRule oRule;
@@ -238,7 +238,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     CopyTouching(-1, oMaskGrain, oPad.atMark);
     {
         const CGrain* apoDensity[26];
-        TMask::CGrain* apoMask[26];
+        const TMask::CGrain* apoMask[26];
         GetGrainNeighbours(vecBrick, vecGrain, apoDensity, nNeighbors);
         poMask->GetGrainNeighborhood(vecBrick, vecGrain, apoMask, nNeighbors);
         for (unsigned int d = 0; d < nNeighbors; ++d)

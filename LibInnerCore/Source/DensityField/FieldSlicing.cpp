@@ -29,8 +29,7 @@ struct alignas(64) SPlane
 };
 
 // ((65536 - w) a + w b) >> 16 per value of two lines (64-byte aligned, whole 256 bytes).
-void BlendLines(TDensity* pDst, const TDensity* pA, const TDensity* pB, uint32_t w,
-                uint64_t nBytes)
+void BlendLines(TDensity* pDst, const TDensity* pA, const TDensity* pB, uint32_t w, uint64_t nBytes)
 {
     YFastLine oA, oB, oDst;
     oA.bAttach(const_cast<TDensity*>(pA), nBytes);
@@ -55,8 +54,7 @@ void JoinRect(TYIntegerRect<int>& rc, int x0, int y0, int x1, int y1)
 
 // Whether a boolean can change a constant c over a window of the slice; bPlane selects the
 // 256 x 256 tests, else the 16 x 16 ones. Codes outside 0-4 never change anything.
-bool bBooleanCanChange(TDensity c, const TDensity* pSrc, uint64_t nStride, EBooleanOp eOp,
-                       bool bPlane)
+bool bBooleanCanChange(TDensity c, const TDensity* pSrc, uint64_t nStride, EBooleanOp eOp, bool bPlane)
 {
     if ((reinterpret_cast<uintptr_t>(pSrc) & 31) != 0 || (nStride & 15) != 0)
     {
@@ -116,8 +114,8 @@ void ApplyTileBoolean(TDensity* pTile, const TDensity* pSrc, uint64_t nStride, E
 }
 
 // One layer of a brick combined with a constant operand b. The caller holds the write lock.
-bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, uint32_t nPlane,
-                               TDensity b, EBooleanOp eOp)
+bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, uint32_t nPlane, TDensity b,
+                               EBooleanOp eOp)
 {
     if (unsigned(eOp) > 4)
         return true;
@@ -135,7 +133,7 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
             return false;
         if (eGrain == EWrite::eSkip)
             continue;
-        TDensity* p = oGrain.pData() + nPlane * 256;
+        TDensity* p = oGrain.ptBlock() + nPlane * 256;
         for (int i = 0; i < 256; ++i)
             p[i] = tBoolean<TDensity>(p[i], b, eOp);
         oGrain.InvalidateStatistics();
@@ -187,8 +185,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
         {
             const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
-            TDensity* pBrickOrigin =
-                poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
+            TDensity* pBrickOrigin = poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
             if (!oBrick.bHasGrains())
             {
                 const TDensity c = oBrick.tConstant();
@@ -404,12 +401,10 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                 continue;
             CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedWriteLock oLock(oBrick.m_oLock);
-            const TDensity* pSquare =
-                oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
-            const EWrite eBrick =
-                eBrickWrite(oBrick, pSquare[0],
-                            [&](TDensity c)
-                            { return YSimd::bAnyNotEqualU16Plane256(pSquare, uint64_t(nStride), c); });
+            const TDensity* pSquare = oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
+            const EWrite eBrick = eBrickWrite(
+                oBrick, pSquare[0],
+                [&](TDensity c) { return YSimd::bAnyNotEqualU16Plane256(pSquare, uint64_t(nStride), c); });
             if (eBrick == EWrite::eOutOfMemory)
                 return false;
             if (eBrick == EWrite::eSkip)
@@ -431,7 +426,7 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                         return false;
                     if (eGrain == EWrite::eSkip)
                         continue;
-                    YSimd::CopyTileInU16Strided(oGrain.pData() + nPlane * 256, pTile, nStride);
+                    YSimd::CopyTileInU16Strided(oGrain.ptBlock() + nPlane * 256, pTile, nStride);
                     oGrain.InvalidateStatistics();
                 }
         }
@@ -468,15 +463,15 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                 continue;
             }
             const TDensity* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
-                                            int64_t(nStride) * (y0 - rcSlice.vecMin.y);
+                                      int64_t(nStride) * (y0 - rcSlice.vecMin.y);
             std::optional<CScopedReadLock> oReadLock;
             if (!bSkipReadLock)
                 oReadLock.emplace(oBrick.m_oLock);
             // The read lock's holder may take the write lock as well.
             CScopedWriteLock oWriteLock(oBrick.m_oLock);
-            const EWrite eBrick = eBrickWrite(oBrick, tBorderValue(),
-                                              [&](TDensity c)
-                                              { return bBooleanCanChange(c, pSquare, nStride, eOp, true); });
+            const EWrite eBrick =
+                eBrickWrite(oBrick, tBorderValue(),
+                            [&](TDensity c) { return bBooleanCanChange(c, pSquare, nStride, eOp, true); });
             if (eBrick == EWrite::eOutOfMemory)
                 return false;
             if (eBrick == EWrite::eSkip)
@@ -487,8 +482,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     oBrick.MarkChanged();
                     oBrick.InvalidateStatistics();
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
-                    const TDensity* pTile =
-                        pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
+                    const TDensity* pTile = pSquare + int64_t(gy) * 16 * int64_t(nStride) + int64_t(gx) * 16;
                     const EWrite eGrain = eGrainWrite(
                         oGrain, tBorderValue(),
                         [&](TDensity c) { return bBooleanCanChange(c, pTile, nStride, eOp, false); });
@@ -497,7 +491,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     if (eGrain == EWrite::eSkip)
                         continue;
                     oGrain.InvalidateStatistics();
-                    ApplyTileBoolean(oGrain.pData() + nPlane * 256, pTile, nStride, eOp);
+                    ApplyTileBoolean(oGrain.ptBlock() + nPlane * 256, pTile, nStride, eOp);
                 }
         }
     return true;

@@ -93,7 +93,7 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
         {
             CDensityField::CGrain& oGrain = oBrick.oGrain(g);
             // The block is read over whole: no need to fill it with the constant first.
-            if (!oGrain.bAllocate(false) || !bReadExactly(oZip, oGrain.pData(), 8192))
+            if (!oGrain.bAllocate(false) || !bReadExactly(oZip, oGrain.ptBlock(), 8192))
                 return false;
             oGrain.InvalidateStatistics();
             // Analysed while its values are still in the cache, as Simplify would later.
@@ -190,18 +190,22 @@ bool bCornerInRange(int i)
 }
 } // namespace
 
-bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
+namespace
 {
-    if (!m_paGrains)
+// The brick's stored record (constant value, or grain bits and grains), appended.
+bool bSaveToZipEntry(const CDensityField::CBrick& oBrick, YZipEntry& oEntry)
+{
+    constexpr uint32_t nBrickGrains = CDensityField::nBrickGrains;
+    if (!oBrick.bHasGrains())
     {
-        const TDensity tValue = tConstant();
+        const TDensity tValue = oBrick.tConstant();
         return oEntry.bSetData(reinterpret_cast<const char*>(&tValue), 2);
     }
     uint8_t aBits[nBrickGrains / 8] = {};
     uint64_t nRecordBytes = sizeof(aBits);
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
-        const bool bData = m_paGrains[g].bHasData();
+        const bool bData = oBrick.oGrain(g).bHasData();
         if (bData)
             aBits[g >> 3] |= uint8_t(1u << (g & 7));
         nRecordBytes += bData ? 8192 : 2;
@@ -215,10 +219,10 @@ bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
     uint32_t nRun = 0;
     for (uint32_t g = 0; g < nBrickGrains; ++g)
     {
-        const CGrain& oGrain = m_paGrains[g];
+        const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
         if (!oGrain.bHasData())
         {
-            atRun[nRun++] = oGrain.m_tConstant;
+            atRun[nRun++] = oGrain.tConstant();
             continue;
         }
         if (nRun != 0 && !oEntry.bSetData(reinterpret_cast<const char*>(atRun), 2 * uint64_t(nRun)))
@@ -229,6 +233,7 @@ bool CDensityField::CBrick::bSaveToZipEntry(YZipEntry& oEntry) const
     }
     return nRun == 0 || oEntry.bSetData(reinterpret_cast<const char*>(atRun), 2 * uint64_t(nRun));
 }
+} // namespace
 
 bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid& oUuid) const
 {
@@ -272,7 +277,7 @@ bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid&
     auto fnCompress = [&]()
     {
         for (uint32_t n = nNext++; n < m_nBricks && !bFailed.load(std::memory_order_relaxed); n = nNext++)
-            if (!m_paBricks[n].bSaveToZipEntry(*aEntries[n]))
+            if (!bSaveToZipEntry(m_paBricks[n], *aEntries[n]))
                 bFailed.store(true);
     };
     YThreadPool* poPool = YThreadPool::poGlobal();

@@ -2,8 +2,8 @@
 // axes. Voxels are permuted inside their grains, grains and bricks are moved by exchanging
 // pointers; no grain data travels between bricks.
 
+#include "FieldTransforms.h"
 #include "Concurrency/BrickLock.h"
-#include "DensityField/DensityField.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
@@ -60,18 +60,18 @@ bool bWindowEmpty(const TYIntegerBox<int>& o)
 }
 } // namespace
 
-void CDensityField::CGrain::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+void FieldTransforms::Mirror(CDensityField::CGrain& oGrain, bool bMirrorX, bool bMirrorY, bool bMirrorZ)
 {
-    if (!m_pData || !(bMirrorX || bMirrorY || bMirrorZ))
+    if (!oGrain.bHasData() || !(bMirrorX || bMirrorY || bMirrorZ))
         return;
     const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
-    if (bNonEmpty(m_oOccupiedBox))
+    if (bNonEmpty(oGrain.m_oOccupiedBox))
     {
-        MirrorBox(m_oOccupiedBox, abMirror, 16);
-        if (bNonEmpty(m_oInsideBox))
-            MirrorBox(m_oInsideBox, abMirror, 16);
+        MirrorBox(oGrain.m_oOccupiedBox, abMirror, 16);
+        if (bNonEmpty(oGrain.m_oInsideBox))
+            MirrorBox(oGrain.m_oInsideBox, abMirror, 16);
     }
-    TDensity* pt = pData();
+    TDensity* pt = oGrain.ptBlock();
     if (bMirrorX || bMirrorY)
         for (int k = 0; k < 16; ++k)
         {
@@ -88,47 +88,47 @@ void CDensityField::CGrain::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
             YSimd::Swap512(pt + 256 * k, pt + 256 * (15 - k));
 }
 
-bool CDensityField::CBrick::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+bool FieldTransforms::Mirror(CDensityField::CBrick& oBrick, bool bMirrorX, bool bMirrorY, bool bMirrorZ)
 {
-    CScopedWriteLock oLock(m_oLock);
-    if (!m_paGrains)
+    CScopedWriteLock oLock(oBrick.oLock());
+    if (!oBrick.bHasGrains())
         return true;
-    for (uint32_t g = 0; g < nBrickGrains; ++g)
-        m_paGrains[g].Mirror(bMirrorX, bMirrorY, bMirrorZ);
-    if (!bReorderGrains(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        Mirror(oBrick.paGrains()[g], bMirrorX, bMirrorY, bMirrorZ);
+    if (!bReorderGrains(oBrick, bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
     {
         YSetError("Mirror: Out of memory");
         return false;
     }
     const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
-    if (bNonEmpty(m_oOccupiedBox))
+    if (bNonEmpty(oBrick.m_oOccupiedBox))
     {
-        MirrorBox(m_oOccupiedBox, abMirror, 256);
-        if (bNonEmpty(m_oInsideBox))
-            MirrorBox(m_oInsideBox, abMirror, 256);
+        MirrorBox(oBrick.m_oOccupiedBox, abMirror, 256);
+        if (bNonEmpty(oBrick.m_oInsideBox))
+            MirrorBox(oBrick.m_oInsideBox, abMirror, 256);
     }
-    m_bChanged = true;
+    oBrick.MarkChanged();
     return true;
 }
 
-bool CDensityField::CBrick::Rotate90Degrees(const TY3IntVector<int>& vecTurns)
+bool FieldTransforms::Rotate90Degrees(CDensityField::CBrick& oBrick, const TY3IntVector<int>& vecTurns)
 {
-    CScopedWriteLock oLock(m_oLock);
-    if (!m_paGrains)
+    CScopedWriteLock oLock(oBrick.oLock());
+    if (!oBrick.bHasGrains())
         return true;
-    for (uint32_t g = 0; g < nBrickGrains; ++g)
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         for (int a = 0; a < 3; ++a)
-            m_paGrains[g].RotateQuarterTurns(a, vecTurns[a]);
-    const bool bReordered = bReorderGrains(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z);
+            RotateQuarterTurns(oBrick.paGrains()[g], a, vecTurns[a]);
+    const bool bReordered = bReorderGrains(oBrick, false, false, false, vecTurns.x, vecTurns.y, vecTurns.z);
     if (!bReordered)
         YSetError("Rotate90Degrees: Out of memory");
-    if (bNonEmpty(m_oOccupiedBox))
+    if (bNonEmpty(oBrick.m_oOccupiedBox))
     {
-        TurnBox(m_oOccupiedBox, vecTurns, 256);
-        if (bNonEmpty(m_oInsideBox))
-            TurnBox(m_oInsideBox, vecTurns, 256);
+        TurnBox(oBrick.m_oOccupiedBox, vecTurns, 256);
+        if (bNonEmpty(oBrick.m_oInsideBox))
+            TurnBox(oBrick.m_oInsideBox, vecTurns, 256);
     }
-    m_bChanged = true;
+    oBrick.MarkChanged();
     return bReordered;
 }
 
@@ -143,7 +143,7 @@ bool CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
             poPool->AddWork(
                 [poBrick = &m_paBricks[n], bMirrorX, bMirrorY, bMirrorZ, pbFailed = &bFailed]()
                 {
-                    if (!poBrick->Mirror(bMirrorX, bMirrorY, bMirrorZ))
+                    if (!FieldTransforms::Mirror(*poBrick, bMirrorX, bMirrorY, bMirrorZ))
                         *pbFailed = true;
                 });
     poPool->WaitForWork(false);
@@ -178,7 +178,7 @@ bool CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
             poPool->AddWork(
                 [poBrick = &m_paBricks[n], vecTurns, pbFailed = &bFailed]()
                 {
-                    if (!poBrick->Rotate90Degrees(vecTurns))
+                    if (!FieldTransforms::Rotate90Degrees(*poBrick, vecTurns))
                         *pbFailed = true;
                 });
     poPool->WaitForWork(false);

@@ -109,7 +109,7 @@ public:
     const TDensityElement* m_poDensity = nullptr;
     const TMaskElement* m_poMask = nullptr;
     const TDensityElement* m_apoDensity[26] = {};
-    TMaskElement* m_apoMask[26] = {};
+    const TMaskElement* m_apoMask[26] = {};
 
 private:
     template <class E> static bool bAllocated(const E& o)

@@ -1,4 +1,4 @@
-#include "DensityField/DensityField.h"
+#include "FieldTransforms.h"
 
 #include <algorithm>
 #include <new>
@@ -123,19 +123,22 @@ bool CDensityField::bReorderBricks(bool bMirrorX, bool bMirrorY, bool bMirrorZ, 
     return bOk;
 }
 
-bool CDensityField::CBrick::bReorderGrains(bool bMirrorX, bool bMirrorY, bool bMirrorZ, int nTurnsX,
-                                           int nTurnsY, int nTurnsZ)
+bool FieldTransforms::bReorderGrains(CDensityField::CBrick& oBrick, bool bMirrorX, bool bMirrorY,
+                                     bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ)
 {
-    if (!m_paGrains)
+    CDensityField::CGrain* paGrains = oBrick.paGrains();
+    if (!paGrains)
         return true;
+    using CGrain = CDensityField::CGrain;
+    constexpr uint32_t nBrickGrains = CDensityField::nBrickGrains;
     CGrain* paScratch = new (std::nothrow) CGrain[nBrickGrains];
     if (!paScratch)
         return false;
     bool bOk = true;
     for (uint32_t g = 0; g < nBrickGrains && bOk; ++g)
     {
-        paScratch[g].m_poAllocator = m_poAllocator;
-        bOk = paScratch[g].bSwapContents(m_paGrains[g]);
+        paScratch[g].m_poAllocator = oBrick.poAllocator();
+        bOk = paScratch[g].bSwapContents(paGrains[g]);
     }
     if (bOk)
     {
@@ -143,19 +146,20 @@ bool CDensityField::CBrick::bReorderGrains(bool bMirrorX, bool bMirrorY, bool bM
         const uint32_t anCounts[3] = {16, 16, 16};
         ForEachReorderedCell(oReorder, anCounts,
                              [&](uint32_t nTarget, uint32_t nSource)
-                             { bOk = m_paGrains[nTarget].bSwapContents(paScratch[nSource]) && bOk; });
+                             { bOk = paGrains[nTarget].bSwapContents(paScratch[nSource]) && bOk; });
     }
     delete[] paScratch;
     return bOk;
 }
 
-void CDensityField::CGrain::RotateQuarterTurns(int iAxis, int nTurns)
+void FieldTransforms::RotateQuarterTurns(CDensityField::CGrain& oGrain, int iAxis, int nTurns)
 {
     nTurns &= 3;
-    if (!m_pData || nTurns == 0 || iAxis < 0 || iAxis > 2)
+    if (!oGrain.bHasData() || nTurns == 0 || iAxis < 0 || iAxis > 2)
         return;
+    constexpr uint32_t nGrainVoxels = CDensityField::nGrainVoxels;
     alignas(64) TDensity atScratch[nGrainVoxels];
-    TDensity* pt = pData();
+    TDensity* pt = oGrain.ptBlock();
     for (int t = 0; t < nTurns; ++t)
     {
         std::copy_n(pt, nGrainVoxels, atScratch);
@@ -181,8 +185,8 @@ void CDensityField::CGrain::RotateQuarterTurns(int iAxis, int nTurns)
                     }
                     pt[nx + 16 * ny + 256 * nz] = atScratch[x + 16 * y + 256 * z];
                 }
-        TurnBox(m_oOccupiedBox, iAxis);
-        TurnBox(m_oInsideBox, iAxis);
+        TurnBox(oGrain.m_oOccupiedBox, iAxis);
+        TurnBox(oGrain.m_oInsideBox, iAxis);
     }
 }
 

@@ -104,8 +104,7 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
                             oBrick.paGrains()[g].InvalidateStatistics();
                             bStarted = true;
                         }
-                        oBrick.paGrains()[g].pData()[x | (y << 4) | (z << 8)] =
-                            static_cast<TDensity>(v);
+                        oBrick.paGrains()[g].ptBlock()[x | (y << 4) | (z << 8)] = static_cast<TDensity>(v);
                     }
         }
     }

@@ -103,9 +103,8 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const T
         CBrick& oBrick = m_paBricks[oLine.anBrickStart + k * oLine.nBrickStep];
         const TDensity* ptBrick = ptLine + size_t(256) * k;
         CScopedWriteLock oLock(oBrick.m_oLock);
-        const EWrite eBrick =
-            eBrickWrite(oBrick, ptBrick[0],
-                        [ptBrick](TDensity c) { return FieldKernels::bAnyNotEqual256(ptBrick, c); });
+        const EWrite eBrick = eBrickWrite(
+            oBrick, ptBrick[0], [ptBrick](TDensity c) { return FieldKernels::bAnyNotEqual256(ptBrick, c); });
         if (eBrick == EWrite::eOutOfMemory)
             return false;
         if (eBrick == EWrite::eSkip)
@@ -116,15 +115,14 @@ bool CDensityField::bSetTile(const TY3IntVector<int>& vecPos, int iAxis, const T
         {
             CGrain& oGrain = oBrick.paGrains()[oLine.nGrainStart + j * nStride];
             const TDensity* ptSrc = ptBrick + 16 * j;
-            const EWrite eGrain =
-                eGrainWrite(oGrain, ptSrc[0],
-                            [ptSrc](TDensity c) { return FieldKernels::bAnyNotEqual16(ptSrc, c); });
+            const EWrite eGrain = eGrainWrite(
+                oGrain, ptSrc[0], [ptSrc](TDensity c) { return FieldKernels::bAnyNotEqual16(ptSrc, c); });
             if (eGrain == EWrite::eOutOfMemory)
                 return false;
             if (eGrain == EWrite::eSkip)
                 continue;
             oGrain.InvalidateStatistics();
-            TDensity* ptDest = oGrain.pData() + oLine.nVoxelStart;
+            TDensity* ptDest = oGrain.ptBlock() + oLine.nVoxelStart;
             for (uint32_t v = 0; v < 16; ++v)
                 ptDest[v * nStride] = ptSrc[v];
         }

@@ -45,7 +45,7 @@ bool bStoreGrain(CBrick& oBrick, uint32_t g, const uint8_t* pbValues)
     }
     if (!oGrain.bAllocate(false))
         return false;
-    YSimd::CopyGrainU8(oGrain.pData(), pbValues);
+    YSimd::CopyGrainU8(oGrain.ptBlock(), pbValues);
     oGrain.MarkWritten();
     oBrick.InvalidateStatistics();
     return true;
@@ -91,73 +91,76 @@ std::shared_ptr<C8BitColorField> C8BitColorField::poDilated() const
     poNew->Clear(m_oBorderBrick.tConstant());
     std::atomic<bool> bFailed{false};
     C8BitColorField& oNew = *poNew;
-    ForEachBrick(
-        oNew.nBricks(),
-        [&](uint32_t n)
-        {
-            if (bFailed.load(std::memory_order_relaxed))
-                return;
-            // The grain with its six face neighbours laid out for the dilation kernel.
-            alignas(64) uint8_t abX[16 * 768];
-            alignas(64) uint8_t abYZ[48 * 768];
-            alignas(64) uint8_t abOut[4096];
-            CBrick& oBrick = oNew.oBrick(n);
-            const TY3IntVector<int> vecOrigin = vecBrickOrigin(oNew, n);
-            for (uint32_t g = 0; g < Grid::nBrickGrains; ++g)
-            {
-                const TY3IntVector<int> vecGrain(vecOrigin.x + int(g & 15) * 16, vecOrigin.y + int((g >> 4) & 15) * 16,
-                                                 vecOrigin.z + int(g >> 8) * 16);
-                const CGrain* apo[7];
-                apo[0] = &oGrainAt(vecGrain);
-                for (int d = 0; d < 6; ++d)
-                {
-                    TY3IntVector<int> vec = vecGrain;
-                    vec[d / 2] += (d & 1) ? 16 : -16;
-                    apo[d + 1] = &oGrainAt(vec);
-                }
-                bool bConstant = true;
-                for (const CGrain* po : apo)
-                    bConstant = bConstant && !po->bHasData() && po->tConstant() == apo[0]->tConstant();
-                if (bConstant)
-                {
-                    std::memset(abOut, apo[0]->tConstant(), sizeof(abOut));
-                    if (!bStoreGrain(oBrick, g, abOut))
-                    {
-                        bFailed.store(true);
-                        return;
-                    }
-                    continue;
-                }
-                // x-slab: rows of 48 (the -x grain, the grain, the +x grain).
-                for (uint32_t z = 0; z < 16; ++z)
-                    for (uint32_t y = 0; y < 16; ++y)
-                        for (uint32_t x = 0; x < 48; ++x)
-                            abX[z * 768 + y * 48 + x] =
-                                nVoxel(x < 16 ? *apo[1] : x < 32 ? *apo[0] : *apo[2], x & 15, y, z);
-                // yz-slab: 48 slices of 48 rows of 16; the -y and +y grains beside the grain's
-                // rows, the -z and +z grains as the slices before and after.
-                std::memset(abYZ, 0, sizeof(abYZ));
-                for (uint32_t s = 0; s < 48; ++s)
-                    for (uint32_t r = 0; r < 48; ++r)
-                    {
-                        const CGrain* po = nullptr;
-                        if (s >= 16 && s < 32)
-                            po = r < 16 ? apo[3] : r < 32 ? apo[0] : apo[4];
-                        else if (r >= 16 && r < 32)
-                            po = s < 16 ? apo[5] : apo[6];
-                        if (!po)
-                            continue;
-                        for (uint32_t x = 0; x < 16; ++x)
-                            abYZ[s * 768 + r * 16 + x] = nVoxel(*po, x, r & 15, s & 15);
-                    }
-                YSimd::DilateMeanGrainU8(abOut, abX + 16, abYZ + 16 * 768 + 16 * 16);
-                if (!bStoreGrain(oBrick, g, abOut))
-                {
-                    bFailed.store(true);
-                    return;
-                }
-            }
-        });
+    ForEachBrick(oNew.nBricks(),
+                 [&](uint32_t n)
+                 {
+                     if (bFailed.load(std::memory_order_relaxed))
+                         return;
+                     // The grain with its six face neighbours laid out for the dilation kernel.
+                     alignas(64) uint8_t abX[16 * 768];
+                     alignas(64) uint8_t abYZ[48 * 768];
+                     alignas(64) uint8_t abOut[4096];
+                     CBrick& oBrick = oNew.oBrick(n);
+                     const TY3IntVector<int> vecOrigin = vecBrickOrigin(oNew, n);
+                     for (uint32_t g = 0; g < Grid::nBrickGrains; ++g)
+                     {
+                         const TY3IntVector<int> vecGrain(vecOrigin.x + int(g & 15) * 16,
+                                                          vecOrigin.y + int((g >> 4) & 15) * 16,
+                                                          vecOrigin.z + int(g >> 8) * 16);
+                         const CGrain* apo[7];
+                         apo[0] = &oGrainAt(vecGrain);
+                         for (int d = 0; d < 6; ++d)
+                         {
+                             TY3IntVector<int> vec = vecGrain;
+                             vec[d / 2] += (d & 1) ? 16 : -16;
+                             apo[d + 1] = &oGrainAt(vec);
+                         }
+                         bool bConstant = true;
+                         for (const CGrain* po : apo)
+                             bConstant =
+                                 bConstant && !po->bHasData() && po->tConstant() == apo[0]->tConstant();
+                         if (bConstant)
+                         {
+                             std::memset(abOut, apo[0]->tConstant(), sizeof(abOut));
+                             if (!bStoreGrain(oBrick, g, abOut))
+                             {
+                                 bFailed.store(true);
+                                 return;
+                             }
+                             continue;
+                         }
+                         // x-slab: rows of 48 (the -x grain, the grain, the +x grain).
+                         for (uint32_t z = 0; z < 16; ++z)
+                             for (uint32_t y = 0; y < 16; ++y)
+                                 for (uint32_t x = 0; x < 48; ++x)
+                                     abX[z * 768 + y * 48 + x] = nVoxel(x < 16   ? *apo[1]
+                                                                        : x < 32 ? *apo[0]
+                                                                                 : *apo[2],
+                                                                        x & 15, y, z);
+                         // yz-slab: 48 slices of 48 rows of 16; the -y and +y grains beside the grain's
+                         // rows, the -z and +z grains as the slices before and after.
+                         std::memset(abYZ, 0, sizeof(abYZ));
+                         for (uint32_t s = 0; s < 48; ++s)
+                             for (uint32_t r = 0; r < 48; ++r)
+                             {
+                                 const CGrain* po = nullptr;
+                                 if (s >= 16 && s < 32)
+                                     po = r < 16 ? apo[3] : r < 32 ? apo[0] : apo[4];
+                                 else if (r >= 16 && r < 32)
+                                     po = s < 16 ? apo[5] : apo[6];
+                                 if (!po)
+                                     continue;
+                                 for (uint32_t x = 0; x < 16; ++x)
+                                     abYZ[s * 768 + r * 16 + x] = nVoxel(*po, x, r & 15, s & 15);
+                             }
+                         YSimd::DilateMeanGrainU8(abOut, abX + 16, abYZ + 16 * 768 + 16 * 16);
+                         if (!bStoreGrain(oBrick, g, abOut))
+                         {
+                             bFailed.store(true);
+                             return;
+                         }
+                     }
+                 });
     if (bFailed.load())
         return nullptr;
     poNew->Simplify(nullptr, false);
@@ -200,9 +203,9 @@ std::shared_ptr<C8BitColorField> C8BitColorField::poHalved() const
                                                            2 * (vecOrigin.z + int(g >> 8) * 16));
                          for (uint32_t k = 0; k < 8; ++k)
                          {
-                             const CGrain& oSource =
-                                 oGrainAt({vecSource.x + int(k & 1) * 16, vecSource.y + int((k >> 1) & 1) * 16,
-                                           vecSource.z + int(k >> 2) * 16});
+                             const CGrain& oSource = oGrainAt({vecSource.x + int(k & 1) * 16,
+                                                               vecSource.y + int((k >> 1) & 1) * 16,
+                                                               vecSource.z + int(k >> 2) * 16});
                              if (oSource.bHasData())
                                  YSimd::DownsampleBlockU8(abOut + s_anOctant[k], oSource.pData());
                              else

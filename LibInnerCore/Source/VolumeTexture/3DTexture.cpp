@@ -16,7 +16,6 @@
 #include <cstring>
 #include <new>
 
-
 namespace Kv
 {
 
@@ -49,19 +48,19 @@ void FillRingTable(bool bMultiThreaded, std::vector<C3DTexture::TGrainRecord<T>>
 {
     const int nx = vecGrains.x + 2, ny = vecGrains.y + 2, nz = vecGrains.z + 2;
     aoTable.resize(size_t(nx) * ny * nz);
-    VolumeTextureTasks::RunTasks(bMultiThreaded, uint32_t(nz), false,
-                                 [&](uint32_t z)
-                                 {
-                                     for (int y = 0; y < ny; ++y)
-                                         for (int x = 0; x < nx; ++x)
-                                         {
-                                             const TY3IntVector<int> vecPos(vecOrigin.x + 16 * (x - 1),
-                                                                            vecOrigin.y + 16 * (y - 1),
-                                                                            vecOrigin.z + 16 * (int(z) - 1));
-                                             auto& oRecord = aoTable[size_t(x) + size_t(nx) * (y + size_t(ny) * z)];
-                                             fnGrainAt(vecPos, oRecord);
-                                         }
-                                 });
+    VolumeTextureTasks::RunTasks(
+        bMultiThreaded, uint32_t(nz), false,
+        [&](uint32_t z)
+        {
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                {
+                    const TY3IntVector<int> vecPos(vecOrigin.x + 16 * (x - 1), vecOrigin.y + 16 * (y - 1),
+                                                   vecOrigin.z + 16 * (int(z) - 1));
+                    auto& oRecord = aoTable[size_t(x) + size_t(nx) * (y + size_t(ny) * z)];
+                    fnGrainAt(vecPos, oRecord);
+                }
+        });
 }
 
 // The 16-aligned area of grains that covers [iLow, iHigh) along one axis.
@@ -402,7 +401,8 @@ bool C3DTexture::bPrepareColorLevel(uint32_t nLevel)
         bool bOdd = false;
         if (!oPre.bIsEmpty() && !oBox.bIsEmpty())
             for (int a = 0; a < 3; ++a)
-                bOdd = bOdd || ((oPre.vecMin[a] - oBox.vecMin[a]) & 1) || ((oBox.vecMax[a] - oPre.vecMax[a]) & 1);
+                bOdd = bOdd || ((oPre.vecMin[a] - oBox.vecMin[a]) & 1) ||
+                       ((oBox.vecMax[a] - oPre.vecMax[a]) & 1);
         if (bOdd)
         {
             // Dilate a copy: the caller's field stays as it was.
@@ -468,12 +468,12 @@ bool C3DTexture::bPrepareDensity()
         Log(1, "Error creating empty density texture");
         return false;
     }
-    Log(3, "Density active area: %ux%ux%u", unsigned(m_vecDensityActiveSize.x), unsigned(m_vecDensityActiveSize.y),
-        unsigned(m_vecDensityActiveSize.z));
+    Log(3, "Density active area: %ux%ux%u", unsigned(m_vecDensityActiveSize.x),
+        unsigned(m_vecDensityActiveSize.y), unsigned(m_vecDensityActiveSize.z));
     FillRingTable(m_bMultiThreaded, m_aoDensityGrains, m_vecDensityGrains, m_vecDensityActiveOrigin,
                   [this](const TY3IntVector<int>& vecPos, TGrainRecord<TDensity>& oRecord)
                   {
-                      CDensityField::CGrain* poGrain = nullptr;
+                      const CDensityField::CGrain* poGrain = nullptr;
                       m_poWorkDensityField->LocateVoxel(vecPos, nullptr, nullptr, &poGrain, nullptr, nullptr,
                                                         nullptr);
                       oRecord.pData = poGrain->pData();
@@ -578,14 +578,16 @@ void C3DTexture::FillMapEntries(uint32_t* pnMap, uint64_t nCount, uint32_t eConf
         else
             ComputeDensityMapEntries(uint32_t(n), pnMap + nFirst, eConfig, vecPos);
     };
-    const uint64_t nTasks = std::min<uint64_t>(nCount / 8, uint64_t(std::max(1, QThread::idealThreadCount())));
+    const uint64_t nTasks =
+        std::min<uint64_t>(nCount / 8, uint64_t(std::max(1, QThread::idealThreadCount())));
     if (!m_bMultiThreaded || nTasks < 2)
     {
         fnRun(0, nCount);
         return;
     }
     const uint64_t nEach = nCount / nTasks;
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(nTasks), false, [&](uint32_t t) { fnRun(t * nEach, nEach); });
+    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(nTasks), false,
+                                 [&](uint32_t t) { fnRun(t * nEach, nEach); });
     if (nTasks * nEach < nCount)
         fnRun(nTasks * nEach, nCount - nTasks * nEach);
 }
@@ -615,12 +617,16 @@ bool C3DTexture::bAnalyzeDensity()
         m_abDensityFaceMask.assign(size_t(m_nDensityGrainCount) * 8, 63);
     else
         std::vector<uint8_t>().swap(m_abDensityFaceMask);
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(m_vecDensityGrains.z), true,
-             [this](uint32_t z) { ClassifyDensityGrains(z * m_nDensityGrainsPerLayer, m_nDensityGrainsPerLayer); });
+    VolumeTextureTasks::RunTasks(
+        m_bMultiThreaded, uint32_t(m_vecDensityGrains.z), true,
+        [this](uint32_t z)
+        { ClassifyDensityGrains(z * m_nDensityGrainsPerLayer, m_nDensityGrainsPerLayer); });
     if (bDensityFaceMasksStored())
         MarkFullNextToOpen();
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, 8, false, [this](uint32_t k) { EvaluateDensityConfig(k + 1); });
-    const uint64_t lnDense = uint64_t(m_vecDensityActiveSize.x) * m_vecDensityActiveSize.y * m_vecDensityActiveSize.z;
+    VolumeTextureTasks::RunTasks(m_bMultiThreaded, 8, false,
+                                 [this](uint32_t k) { EvaluateDensityConfig(k + 1); });
+    const uint64_t lnDense =
+        uint64_t(m_vecDensityActiveSize.x) * m_vecDensityActiveSize.y * m_vecDensityActiveSize.z;
     m_eBestDensityConfig = nChosenConfig(m_alnDensityCost, lnDense, m_eForcedDensityConfig);
     Log(5, "Optimal density block configuration: %u", m_eBestDensityConfig);
     return m_eBestDensityConfig != nDenseConfig;
@@ -630,10 +636,13 @@ bool C3DTexture::bAnalyzeColor()
 {
     Log(5, "Analyzing color voxelfield for compression");
     m_awColorClass.assign(size_t(m_nColorGrainCount) * 8, 0);
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(m_vecColorGrains.z), true,
-             [this](uint32_t z) { ClassifyColorGrains(z * m_nColorGrainsPerLayer, m_nColorGrainsPerLayer); });
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, 8, false, [this](uint32_t k) { EvaluateColorConfig(k + 1); });
-    const uint64_t lnDense = uint64_t(m_vecColorActiveSize.x) * m_vecColorActiveSize.y * m_vecColorActiveSize.z;
+    VolumeTextureTasks::RunTasks(
+        m_bMultiThreaded, uint32_t(m_vecColorGrains.z), true,
+        [this](uint32_t z) { ClassifyColorGrains(z * m_nColorGrainsPerLayer, m_nColorGrainsPerLayer); });
+    VolumeTextureTasks::RunTasks(m_bMultiThreaded, 8, false,
+                                 [this](uint32_t k) { EvaluateColorConfig(k + 1); });
+    const uint64_t lnDense =
+        uint64_t(m_vecColorActiveSize.x) * m_vecColorActiveSize.y * m_vecColorActiveSize.z;
     m_eBestColorConfig = nChosenConfig(m_alnColorCost, lnDense, m_eForcedColorConfig);
     Log(5, "Optimal color block configuration: %u", m_eBestColorConfig);
     return m_eBestColorConfig != nDenseConfig;
@@ -643,12 +652,14 @@ bool C3DTexture::bAllocateDensity(uint32_t nBytesPerVoxel)
 {
     const uint64_t lnBytes =
         uint64_t(m_vecDensityTexSize.x) * m_vecDensityTexSize.y * m_vecDensityTexSize.z * nBytesPerVoxel;
-    const uint64_t lnMapCount = uint64_t(m_vecDensityMapSize.x) * m_vecDensityMapSize.y * m_vecDensityMapSize.z;
+    const uint64_t lnMapCount =
+        uint64_t(m_vecDensityMapSize.x) * m_vecDensityMapSize.y * m_vecDensityMapSize.z;
     m_pbDensityAlloc = static_cast<uint8_t*>(VolumeTextureTasks::pAllocate(lnBytes + 320));
     if (m_pbDensityAlloc && lnMapCount)
         m_pnDensityMap = static_cast<uint32_t*>(VolumeTextureTasks::pAllocate(lnMapCount * 4));
     if (!m_pbDensityAlloc || (lnMapCount && !m_pnDensityMap))
-        return bOutOfMemory("bAllocateDensity: Out of memory", "Error: Not enough memory for density texture");
+        return bOutOfMemory("bAllocateDensity: Out of memory",
+                            "Error: Not enough memory for density texture");
     m_pbDensityTexels = m_pbDensityAlloc;
     m_lnDensityBytes = lnBytes;
     m_nDensityTexSlice = uint64_t(m_vecDensityTexSize.x) * m_vecDensityTexSize.y;
@@ -680,11 +691,13 @@ bool C3DTexture::bConvertDensity()
             m_vecDensityTexArea[a] = iHigh - iLow;
         }
     for (int a = 0; a < 3; ++a)
-        m_vecDensityOffset[a] = m_vecDensityBoxMin[a] - (m_vecDensityActiveOrigin[a] + m_vecDensityTexOrigin[a]);
+        m_vecDensityOffset[a] =
+            m_vecDensityBoxMin[a] - (m_vecDensityActiveOrigin[a] + m_vecDensityTexOrigin[a]);
     m_vecDensityTexSize = m_vecDensityTexArea;
     if (!bAllocateDensity(1))
         return false;
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(m_vecDensityGrains.z), true, [this](uint32_t z) { ConvertDensityGrains(z, 1); });
+    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(m_vecDensityGrains.z), true,
+                                 [this](uint32_t z) { ConvertDensityGrains(z, 1); });
     Log(5, "Density conversion OK");
     return true;
 }
@@ -701,12 +714,14 @@ bool C3DTexture::bConvertColor()
     const uint64_t lnBytes = uint64_t(m_vecColorTexSize.x) * m_vecColorTexSize.y * m_vecColorTexSize.z;
     m_pbColorTexels = static_cast<uint8_t*>(VolumeTextureTasks::pAllocate(lnBytes));
     if (!m_pbColorTexels)
-        return bOutOfMemory("bConvertColor: Out of memory", "Error: Not enough memory for uncompressed color texture");
+        return bOutOfMemory("bConvertColor: Out of memory",
+                            "Error: Not enough memory for uncompressed color texture");
     m_lnColorBytes = lnBytes;
     m_nColorTexSlice = uint64_t(m_vecColorTexSize.x) * m_vecColorTexSize.y;
     for (int a = 0; a < 3; ++a)
         m_vecRcpColorTexSize[a] = 1.0f / float(m_vecColorTexSize[a]);
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(m_vecColorGrains.z), true, [this](uint32_t z) { ConvertColorGrains(z, 1); });
+    VolumeTextureTasks::RunTasks(m_bMultiThreaded, uint32_t(m_vecColorGrains.z), true,
+                                 [this](uint32_t z) { ConvertColorGrains(z, 1); });
     Log(5, "Color conversion OK");
     return true;
 }
@@ -754,7 +769,8 @@ bool C3DTexture::bCompressDensity()
             oCursor.Advance();
     }
     const uint32_t nDepth = uint32_t(m_vecDensityMapSize.z);
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, (nDepth + 1) / 2, true, [this](uint32_t t) { FillDensityBlocks(2 * t, 2); });
+    VolumeTextureTasks::RunTasks(m_bMultiThreaded, (nDepth + 1) / 2, true,
+                                 [this](uint32_t t) { FillDensityBlocks(2 * t, 2); });
     Log(5, "Compression OK");
     return true;
 }
@@ -775,7 +791,8 @@ bool C3DTexture::bCompressColor()
     if (m_pbColorTexels)
         m_pnColorMap = static_cast<uint32_t*>(VolumeTextureTasks::pAllocate(lnMapCount * 4));
     if (!m_pbColorTexels || !m_pnColorMap)
-        return bOutOfMemory("bCompressColor: Out of memory", "Error: Not enough memory for compressed color texture");
+        return bOutOfMemory("bCompressColor: Out of memory",
+                            "Error: Not enough memory for compressed color texture");
     m_lnColorBytes = lnBytes;
     m_nColorTexSlice = uint64_t(m_vecColorTexSize.x) * m_vecColorTexSize.y;
     m_nColorMapSlice = uint64_t(m_vecColorMapSize.x) * m_vecColorMapSize.y;
@@ -812,7 +829,8 @@ bool C3DTexture::bCompressColor()
             oCursor.Advance();
     }
     const uint32_t nDepth = uint32_t(m_vecColorMapSize.z);
-    VolumeTextureTasks::RunTasks(m_bMultiThreaded, (nDepth + 1) / 2, true, [this](uint32_t t) { FillColorBlocks(2 * t, 2); });
+    VolumeTextureTasks::RunTasks(m_bMultiThreaded, (nDepth + 1) / 2, true,
+                                 [this](uint32_t t) { FillColorBlocks(2 * t, 2); });
     Log(5, "Compression OK");
     return true;
 }

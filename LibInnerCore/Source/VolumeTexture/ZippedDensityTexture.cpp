@@ -28,9 +28,9 @@ std::shared_ptr<CDensityField> poWithCurrentBoxes(std::shared_ptr<CDensityField>
 }
 } // namespace
 
-bool GenerateZippedDensityTexture(std::shared_ptr<CDensityField> poField, std::shared_ptr<C8BitColorField> poColor,
-                                  unsigned int nMaxTextureSize, unsigned int nPrecision, unsigned int nLevel,
-                                  const QString& strPath)
+bool GenerateZippedDensityTexture(std::shared_ptr<CDensityField> poField,
+                                  std::shared_ptr<C8BitColorField> poColor, unsigned int nMaxTextureSize,
+                                  unsigned int nPrecision, unsigned int nLevel, const QString& strPath)
 {
     if (nPrecision != 4 && nPrecision != 5 && nPrecision != 8)
     {
@@ -82,7 +82,7 @@ std::shared_ptr<C8BitColorField> poRandomColorField(const CDensityField& oField)
     {
         if (!oGrain.bAllocate(true))
             return;
-        uint8_t* pb = oGrain.pData();
+        uint8_t* pb = oGrain.ptBlock();
         for (int i = 0; i < 512; ++i)
         {
             const uint64_t n = oRandom();
@@ -113,7 +113,7 @@ std::shared_ptr<C8BitColorField> poRandomColorField(const CDensityField& oField)
             }
             if (!oTarget.bAllocate(true))
                 continue;
-            uint8_t* pb = oTarget.pData();
+            uint8_t* pb = oTarget.ptBlock();
             const TDensity* pt = oGrain.pData();
             for (uint32_t v = 0; v < Grid::nGrainVoxels; ++v)
             {
@@ -132,8 +132,9 @@ std::shared_ptr<C8BitColorField> poRandomColorField(const CDensityField& oField)
     return poColor;
 }
 
-bool GenerateZippedDensityTextureWithRandomColor(std::shared_ptr<CDensityField> poField, unsigned int nMaxTextureSize,
-                                                 unsigned int nPrecision, unsigned int nLevel, const QString& strPath)
+bool GenerateZippedDensityTextureWithRandomColor(std::shared_ptr<CDensityField> poField,
+                                                 unsigned int nMaxTextureSize, unsigned int nPrecision,
+                                                 unsigned int nLevel, const QString& strPath)
 {
     if (nPrecision != 4 && nPrecision != 5 && nPrecision != 8)
     {
@@ -151,8 +152,8 @@ bool GenerateZippedDensityTextureWithRandomColor(std::shared_ptr<CDensityField> 
         YSetError(QStringLiteral("GenerateZippedDensityTextureWithRandomColor: Out of memory"));
         return false;
     }
-    return GenerateZippedDensityTexture(std::move(poField), std::move(poColor), nMaxTextureSize, nPrecision, nLevel,
-                                        strPath);
+    return GenerateZippedDensityTexture(std::move(poField), std::move(poColor), nMaxTextureSize, nPrecision,
+                                        nLevel, strPath);
 }
 
 } // namespace Kv

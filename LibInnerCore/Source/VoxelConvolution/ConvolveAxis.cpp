@@ -247,7 +247,7 @@ void CConvolutionBase::ConvolveBundle(EYAxis eAxis, const TY3IntVector<int>& vec
             return;
         }
         oGrain.InvalidateStatistics();
-        uint32_t* pData = oGrain.pData();
+        uint32_t* pData = oGrain.ptBlock();
         if (eAxis == eYAxisZ)
         {
             if (bUniform)

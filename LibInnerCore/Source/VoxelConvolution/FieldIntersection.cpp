@@ -73,27 +73,32 @@ void IntersectGrains(const CDensityField::CGrain& a, const CDensityField::CGrain
         o.NotContained();
 }
 
-} // namespace
-
-void CDensityField::CBrick::IntersectBrick(const CBrick& oOther, std::atomic<bool>* pbIntersect,
-                                           std::atomic<bool>* pbContained) const
+// The job of bIntersects for one brick pair at the same place: sets *pbIntersect when some
+// voxel is inside in both, and clears *pbContained (when given) when some inside voxel of
+// this brick is not inside in the other. Leaves the grain walk once the intersection is found
+// and containment is no longer open. Grains whose statistics are stale are tested by their
+// voxels.
+void IntersectBrick(const CDensityField::CBrick& oBrick, const CDensityField::CBrick& oOther,
+                    std::atomic<bool>* pbIntersect, std::atomic<bool>* pbContained)
 {
     SIntersection o;
     o.bTrack = pbContained != nullptr;
-    for (uint32_t g = 0; g < nBrickGrains; ++g)
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         if (pbIntersect->load(std::memory_order_relaxed) &&
             !(o.bTrack && pbContained->load(std::memory_order_relaxed)))
             break;
         o.bIntersect.store(false, std::memory_order_relaxed);
         o.bContained.store(true, std::memory_order_relaxed);
-        IntersectGrains(oGrain(g), oOther.oGrain(g), o);
+        IntersectGrains(oBrick.oGrain(g), oOther.oGrain(g), o);
         if (o.bIntersect.load(std::memory_order_relaxed))
             pbIntersect->store(true, std::memory_order_relaxed);
         if (o.bTrack && !o.bContained.load(std::memory_order_relaxed))
             pbContained->store(false, std::memory_order_relaxed);
     }
 }
+
+} // namespace
 
 bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const
 {
@@ -162,7 +167,7 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
                 const CBrick* poB = &b;
                 std::atomic<bool>* pbIntersect = &o.bIntersect;
                 poPool->AddWork([poA, poB, pbIntersect, pbContainedFlag]
-                                { poA->IntersectBrick(*poB, pbIntersect, pbContainedFlag); });
+                                { IntersectBrick(*poA, *poB, pbIntersect, pbContainedFlag); });
             }
     poPool->WaitForWork(false);
     if (o.bTrack)

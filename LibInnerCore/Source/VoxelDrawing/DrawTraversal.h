@@ -122,7 +122,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                                 aiVLo[a] = std::max(aiLo[a] - vecGrain[a], 0);
                                 aiVHi[a] = std::min(aiHi[a] - vecGrain[a], 16);
                             }
-                            TDensity* ptData = poGrain->bHasData() ? poGrain->pData() : nullptr;
+                            TDensity* ptData = poGrain->bHasData() ? poGrain->ptBlock() : nullptr;
                             const TDensity tConstant = poGrain->tConstant();
                             for (int z = aiVLo[2]; z < aiVHi[2]; ++z)
                                 for (int y = aiVLo[1]; y < aiVHi[1]; ++y)
@@ -144,7 +144,7 @@ bool bDrawRegion(CDensityField& oField, const TYIntegerBox<int>& oRegion, TShape
                                             poGrain = &oBrick.oGrain(nGrain);
                                             if (!poGrain->bAllocate(true))
                                                 return false;
-                                            ptData = poGrain->pData();
+                                            ptData = poGrain->ptBlock();
                                             oBrick.MarkChanged();
                                             oBrick.InvalidateStatistics();
                                         }

@@ -153,7 +153,7 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                     *pbSuccess = false;
                     return false;
                 }
-                poTarget->pData()[i] = v;
+                poTarget->ptBlock()[i] = v;
                 poTarget->InvalidateStatistics();
             }
     return true;

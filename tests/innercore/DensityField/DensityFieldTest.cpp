@@ -180,7 +180,7 @@ TEST(DensityField, VoxelAccessAcrossBrickAndGrainBordersMatchesADenseReference)
                 {
                     const TY3IntVector<int> p(x, y, z);
                     ASSERT_EQ(oRef.tGet(p), oField.tGetValue(p));
-                    unsigned short* pt = nullptr;
+                    const unsigned short* pt = nullptr;
                     oField.LocateVoxel(p, &pt, nullptr, nullptr, nullptr, nullptr, nullptr);
                     ASSERT_EQ(oRef.tGet(p), *pt);
                 }
@@ -370,10 +370,10 @@ TEST(DensityField, LocateVoxelHandsOutTheRecordsOfAPosition)
     CDensityField oField(oBox(0, 0, 0, 512, 256, 256), CVoxelSize(1.0f));
     oField.Clear(5);
     ASSERT_TRUE(oField.bSetValue({300, 20, 40}, 6));
-    unsigned short* pt = nullptr;
+    const unsigned short* pt = nullptr;
     TY3IntVector<int> vecVoxel, vecGrain, vecBrick;
-    CDensityField::CGrain* poGrain = nullptr;
-    CDensityField::CBrick* poBrick = nullptr;
+    const CDensityField::CGrain* poGrain = nullptr;
+    const CDensityField::CBrick* poBrick = nullptr;
     oField.LocateVoxel({300, 20, 40}, &pt, &vecVoxel, &poGrain, &vecGrain, &poBrick, &vecBrick);
     EXPECT_EQ(6, *pt);
     EXPECT_EQ(TY3IntVector<int>(300 & 15, 20 & 15, 40 & 15), vecVoxel);
@@ -457,9 +457,11 @@ TEST(DensityField, ReaderWaitsForAChangeWithoutTheLock)
     CDensityField oField(oBox(0, 0, 0, 256, 256, 256), CVoxelSize(1.0f));
     oField.Clear(tLow);
     const TY3IntVector<int> p(40, 50, 60);
-    unsigned short* ptValue = nullptr;
-    CDensityField::CBrick* poBrick = nullptr;
-    oField.LocateVoxel(p, &ptValue, nullptr, nullptr, nullptr, &poBrick, nullptr);
+    const unsigned short* ptStored = nullptr;
+    const CDensityField::CBrick* poBrick = nullptr;
+    oField.LocateVoxel(p, &ptStored, nullptr, nullptr, nullptr, &poBrick, nullptr);
+    // The test writes the stored value itself, as a writer without the lock would.
+    unsigned short* ptValue = const_cast<unsigned short*>(ptStored);
     std::atomic<bool> bReading{false};
     std::atomic<int> iRead{-1};
     std::thread oReader;

@@ -58,7 +58,7 @@ TEST(GrainPageHandOver, TheNextFieldWritesIntoAClosedFieldsPagesAndReadsOnlyItsO
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         {
             ASSERT_TRUE(oBrick.oGrain(g).bAllocate(false));
-            std::memset(oBrick.oGrain(g).pData(), 0x55, nBlockBytes);
+            std::memset(oBrick.oGrain(g).ptBlock(), 0x55, nBlockBytes);
             anClosedBlocks.push_back(uintptr_t(oBrick.oGrain(g).pData()));
         }
     }

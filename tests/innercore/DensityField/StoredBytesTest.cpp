@@ -39,7 +39,7 @@ std::unique_ptr<CDensityField> poStoredFixture()
         EXPECT_TRUE(oGrain.bAllocate(true));
         const unsigned short tBase = (unsigned short)oRandom();
         for (uint32_t v = 0; v < CDensityField::nGrainVoxels; v += 1 + oRandom() % 5)
-            oGrain.pData()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
+            oGrain.ptBlock()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
         oGrain.InvalidateStatistics();
     }
     // Grains written whole with one value: Simplify folds them.
@@ -48,7 +48,7 @@ std::unique_ptr<CDensityField> poStoredFixture()
         CDensityField::CGrain& oGrain = oBrick.oGrain(g);
         EXPECT_TRUE(oGrain.bAllocate(false));
         for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-            oGrain.pData()[v] = (unsigned short)(g * 13);
+            oGrain.ptBlock()[v] = (unsigned short)(g * 13);
         oGrain.InvalidateStatistics();
     }
     oBrick.InvalidateStatistics();
@@ -243,7 +243,7 @@ void FillEvery(CDensityField& oField, TDensity (*pfnValue)(uint32_t g, uint32_t 
         CDensityField::CGrain& oGrain = oBrick.oGrain(g);
         ASSERT_TRUE(oGrain.bAllocate(false));
         for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-            oGrain.pData()[v] = pfnValue(g, v);
+            oGrain.ptBlock()[v] = pfnValue(g, v);
         oGrain.InvalidateStatistics();
     }
     oBrick.InvalidateStatistics();
@@ -320,7 +320,7 @@ TEST_F(StoredBytes, BricksSharedOutOverThePoolAreStoredAsInOrder)
             CDensityField::CGrain& oGrain = oBrick.oGrain(g);
             ASSERT_TRUE(oGrain.bAllocate(true));
             for (uint32_t v = 0; v < CDensityField::nGrainVoxels; v += 1 + oRandom() % 3)
-                oGrain.pData()[v] = (unsigned short)oRandom();
+                oGrain.ptBlock()[v] = (unsigned short)oRandom();
             oGrain.InvalidateStatistics();
         }
         oBrick.InvalidateStatistics();

@@ -1,4 +1,5 @@
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldTransforms.h"
 
 #include "FieldTestSupport.h"
 
@@ -248,8 +249,8 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
         for (uint32_t b = 0; b < oField.nBricks(); ++b)
         {
             auto& oBrick = oField.oBrick(b);
-            ASSERT_TRUE(oBrick.bReorderGrains(o.abMirror[0], o.abMirror[1], o.abMirror[2], o.anTurns[0],
-                                              o.anTurns[1], o.anTurns[2]));
+            ASSERT_TRUE(FieldTransforms::bReorderGrains(oBrick, o.abMirror[0], o.abMirror[1], o.abMirror[2],
+                                                        o.anTurns[0], o.anTurns[1], o.anTurns[2]));
             if (!oBrick.bHasGrains())
                 continue;
             for (uint32_t g = 0; g < 4096; ++g)
@@ -267,12 +268,12 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                     {
                         uint32_t an[3] = {v & 15, (v >> 4) & 15, v >> 8};
                         an[a] = 15 - an[a];
-                        oGrain.pData()[an[0] + 16 * an[1] + 256 * an[2]] = at[v];
+                        oGrain.ptBlock()[an[0] + 16 * an[1] + 256 * an[2]] = at[v];
                     }
                     oGrain.InvalidateStatistics();
                 }
                 for (int a = 0; a < 3; ++a)
-                    oGrain.RotateQuarterTurns(a, o.anTurns[a]);
+                    FieldTransforms::RotateQuarterTurns(oGrain, a, o.anTurns[a]);
             }
         }
         // The window's counts follow the turns; the caller of the reorder sets them.

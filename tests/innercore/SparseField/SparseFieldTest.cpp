@@ -67,8 +67,8 @@ TEST(SparseField, GatherersAgreeWithDirectReads)
         const TY3IntVector<unsigned int> vecGrain((vec.x >> 4) & 15, (vec.y >> 4) & 15, (vec.z >> 4) & 15);
         const TY3IntVector<unsigned int> vecVoxel(vec.x & 15, vec.y & 15, vec.z & 15);
         unsigned char at[26];
-        TMask::CGrain* apoGrains[26];
-        TMask::CBrick* apoBricks[26];
+        const TMask::CGrain* apoGrains[26];
+        const TMask::CBrick* apoBricks[26];
         o.GetVoxelNeighborhood(vecBrick, vecGrain, vecVoxel, at, 26);
         o.GetGrainNeighborhood(vecBrick, vecGrain, apoGrains, 26);
         o.GetBrickNeighborhood(vecBrick, apoBricks, 26);

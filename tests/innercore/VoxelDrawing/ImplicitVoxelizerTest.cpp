@@ -30,7 +30,7 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtContextVoxelCentres)
     CDensityField::CGrain& oSource = b.oGrain(0);
     ASSERT_TRUE(oSource.bAllocate(true));
     for (int v = 0; v < 4096; ++v)
-        oSource.pData()[v] = (unsigned short)(v * 13);
+        oSource.ptBlock()[v] = (unsigned short)(v * 13);
     CBands oPattern;
     SImplicitPatternContext oContext;
     oContext.poPattern = &oPattern;

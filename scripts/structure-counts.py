@@ -1,0 +1,463 @@
+#!/usr/bin/env python3
+"""Counts that show how the engine's structure stands, for a tree of the repository.
+
+    scripts/structure-counts.py [tree] [--json]
+
+tree defaults to the repository this script lives in. The counts read the sources as text
+(comments and string literals removed); what each one counts is said where it is computed,
+so that anyone can check a figure by hand. Later structural work adds its counts here.
+
+Counts
+  density field members      members declared in the body of Kv::CDensityField and in the
+                             bodies of the classes nested in it (its grain and brick too while
+                             they are classes of its own), with the files and folders that
+                             hold the bodies of its member functions
+  written twice              operations both grids implement, each in its own folder: a body
+                             under DensityField/ and another under SparseField/ (a body that
+                             only calls on is a forward and does not count)
+  storage outside the grid   product files outside the grid folders (SparseGrid, DensityField,
+                             SparseField) that include a grain or brick core header or call a
+                             block or mark function of a grain or brick
+  brick loops                hand-written loops over the bricks of a grid (a for statement
+                             bounded by a brick count) outside SparseGrid/; a nest of such
+                             loops counts once
+  CPU checks                 call sites outside Simd/ that choose code by CPU flags
+                             (YCPUInfo::bActive, iSIMDWidth); the start-up's own check of what
+                             the processor must have (bDetected) is not a choice of code
+  kernels without base       vector operations whose dispatch chain has no base variant
+"""
+
+import json
+import os
+import re
+import sys
+
+PRODUCT = ("LibInnerCore", "shapers", "Source", "LibYUI", "core", "launcher")
+GRID_FOLDERS = tuple(
+    f"LibInnerCore/{part}/{area}/"
+    for part in ("Include", "Source")
+    for area in ("SparseGrid", "DensityField", "SparseField")
+)
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
+
+
+def strip_code(text):
+    """The text without comments, string and character literals (newlines kept)."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == "/" and i + 1 < n and text[i + 1] == "/":
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif c == "/" and i + 1 < n and text[i + 1] == "*":
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            if not m:
+                out.append(c)
+                i += 1
+                continue
+            end = ")" + m.group(1) + '"'
+            j = text.find(end, i + m.end())
+            j = n if j < 0 else j + len(end)
+            out.append('""' + "\n" * text.count("\n", i, j))
+            i = j
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c:
+                if text[j] == "\\":
+                    j += 1
+                if j < n and text[j] == "\n":
+                    break
+                j += 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def sources(root, tops):
+    for top in tops:
+        base = os.path.join(root, top)
+        for folder, dirs, files in os.walk(base):
+            dirs[:] = sorted(d for d in dirs if not d.startswith("build"))
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    path = os.path.join(folder, name)
+                    yield os.path.relpath(path, root).replace(os.sep, "/"), path
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def matching_brace(text, start):
+    """Index just after the brace that closes the one at start."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i + 1
+    return len(text)
+
+
+def class_bodies(text, qualified):
+    """Bodies of the class or struct definitions of the name (possibly qualified)."""
+    pattern = re.compile(r"\b(?:class|struct)\s+(?:\w+\s+)?" + re.escape(qualified) + r"\s*(?:final\s*)?(?::(?!:)[^;{]*)?\{")
+    for m in pattern.finditer(text):
+        start = m.end() - 1
+        yield text[start + 1 : matching_brace(text, start) - 1]
+
+
+def members(body):
+    """(member declarations, nested class names defined or declared in the body)."""
+    count = 0
+    nested = []
+    i, n = 0, len(body)
+    statement = ""
+    while i < n:
+        c = body[i]
+        if c == "{":
+            end = matching_brace(body, i)
+            head = statement.strip()
+            m = re.match(r"^(?:template\s*<[^>]*>\s*)?(class|struct|union|enum)\b\s*(?:class\s+)?(\w*)", head)
+            if m and "(" not in head:
+                if m.group(1) in ("class", "struct") and m.group(2):
+                    nested.append(m.group(2))
+                    count += members(body[i + 1 : end - 1])[0]
+                # skip to the ';' that ends the definition
+                j = body.find(";", end)
+                i = n if j < 0 else j + 1
+                statement = ""
+                continue
+            # a function body (or an initializer): the declaration ends here
+            if head and not re.match(r"^(public|protected|private)\s*:", head):
+                count += 1 if counts_as_member(head) else 0
+            i = end
+            if i < n and body[i : i + 1] == ";":
+                i += 1
+            statement = ""
+            continue
+        if c == ";":
+            head = statement.strip()
+            m = re.match(r"^(class|struct)\s+(\w+)\s*$", head)
+            alias = re.match(r"^(?:(?:public|protected|private)\s*:\s*)?using\s+\w+\s*=\s*(CDensity\w+)\s*$", head)
+            if m:
+                nested.append(m.group(2))
+            elif alias:
+                # a nested name for a class of the field's own (its grain and brick)
+                nested.append("::" + alias.group(1))
+            elif counts_as_member(head):
+                count += 1
+            statement = ""
+            i += 1
+            continue
+        if c == ":" and re.search(r"\b(public|protected|private)\s*$", statement) and body[i + 1 : i + 2] != ":":
+            statement = ""
+            i += 1
+            continue
+        statement += c
+        i += 1
+    return count, nested
+
+
+def counts_as_member(head):
+    head = re.sub(r"^(public|protected|private)\s*:\s*", "", head.strip())
+    if not head:
+        return False
+    if re.match(r"^(friend|using|typedef|static_assert)\b", head):
+        return False
+    if re.match(r"^(class|struct|enum)\s+\w+\s*$", head):
+        return False
+    return True
+
+
+def density_field_members(root):
+    texts = {}
+    for rel, path in sources(root, ("LibInnerCore",)):
+        texts[rel] = strip_code(read(path))
+    total = 0
+    seen = set()
+    queue = ["CDensityField"]
+    classes = []
+    while queue:
+        name = queue.pop(0)
+        if name in seen:
+            continue
+        seen.add(name)
+        for rel, text in texts.items():
+            for body in class_bodies(text, name):
+                count, nested = members(body)
+                total += count
+                classes.append(name)
+                for child in nested:
+                    queue.append(child[2:] if child.startswith("::") else f"{name}::{child}")
+    files = set()
+    definition = re.compile(r"(?:^|[\s*&])(?:(?:CDensityField|" + "|".join(re.escape(c.split("::")[-1]) for c in classes if c != "CDensityField") + r")::)+~?\w+\s*\(", re.M)
+    for rel, text in texts.items():
+        if not rel.endswith((".cpp", ".h", ".inl")):
+            continue
+        for m in definition.finditer(text):
+            after = text[m.end() :]
+            close = paren_end(after)
+            tail = after[close : close + 200]
+            if re.match(r"\s*(const\s*)?(noexcept\s*)?(override\s*)?(->[^{;]*)?(:[^;{]*)?\{", tail, re.S):
+                files.add(rel)
+                break
+    folders = {os.path.dirname(f).split("/")[-1] for f in files}
+    return {"members": total, "classes": len(classes), "files": len(files), "folders": len(folders)}
+
+
+def paren_end(text):
+    depth = 1
+    for i, c in enumerate(text):
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+            if depth == 0:
+                return i + 1
+    return len(text)
+
+
+# Operations both grids need, by the names each grid's code gave them.
+SHARED_OPERATIONS = [
+    ("value read", ["tGetValue"], ["tGetValue"]),
+    ("value write", ["bSetValue"], ["bSetValue"]),
+    ("row read", ["GetRowUnlocked", "GetTile"], ["GetRowUnlocked"]),
+    ("grain at a position", ["LocateVoxel", "oGrainAt"], ["oGrainAt"]),
+    ("brick neighbourhood", ["GetBrickNeighbours", "GetBrickNeighborhood"], ["GetBrickNeighborhood", "GetBrickNeighbours"]),
+    ("grain neighbourhood", ["GetGrainNeighbours", "GetGrainNeighborhood"], ["GetGrainNeighborhood", "GetGrainNeighbours"]),
+    ("voxel neighbourhood", ["GetVoxelNeighbourValues", "GetVoxelNeighborhood"], ["GetVoxelNeighborhood", "GetVoxelNeighbourValues"]),
+    ("simplify", ["Simplify"], ["Simplify"]),
+    ("window change", ["bSetDataWindow", "ExchangeBricksInto"], ["bSetBrickBox"]),
+    ("clear", ["Clear"], ["Clear"]),
+    ("constant grain", ["SetToConstantValue"], ["SetToConstantValue"]),
+    ("grain block", ["bAllocate"], ["bAllocate"]),
+    ("brick copy", ["bCopyContentsFrom"], ["bCopyContentsFrom"]),
+    ("grain exchange", ["bSwapContents"], ["bSwapContentsWith", "bSwapContents"]),
+    ("constant brick", ["SetConstantUnlocked"], ["SetConstantUnlocked"]),
+    ("grain destruction", ["~CDensityGrain", "~TGridGrain"], ["~TSparseGrain"]),
+    ("brick destruction", ["~CDensityBrick"], ["~TSparseBrick"]),
+]
+
+
+# The entry points of the grid template that a field's operation hands its work to.
+GRID_ENTRIES = re.compile(r"\b(SimplifyGrid|bReplaceWindow|TDensityGrid::|Base::|TSparseGrid<[^>]*>::)")
+
+
+def real_bodies(texts, names):
+    """Files that define one of the functions with a body that does more than call on."""
+    found = set()
+    for rel, text in texts.items():
+        for name in names:
+            tilde = name.startswith("~")
+            ident = re.escape(name[1:]) if tilde else re.escape(name)
+            pattern = re.compile(r"::\s*" + ("~" if tilde else "") + ident + r"\s*\(")
+            for m in pattern.finditer(text):
+                after = text[m.end() :]
+                close = paren_end(after)
+                tail = after[close:]
+                b = re.match(r"\s*(const\s*)?(noexcept\s*)?(:[^;{]*)?\{", tail, re.S)
+                if not b:
+                    continue
+                start = close + b.end() - 1
+                body = after[start + 1 : matching_brace(after, start) - 1]
+                statements = [s for s in re.split(r"[;{}]", body) if s.strip()]
+                if len(statements) <= 1 and re.match(r"^\s*(return\s+)?[\w:<>,\s.\->*&]+\([^;]*\)\s*$", body.strip().rstrip(";")):
+                    continue
+                # A body that hands the work to the grid's own operation adds only what is the
+                # field's alone.
+                if GRID_ENTRIES.search(body):
+                    continue
+                found.add(rel)
+    return found
+
+
+def written_twice(root):
+    density, sparse = {}, {}
+    for rel, path in sources(root, ("LibInnerCore",)):
+        if "/DensityField/" in rel:
+            density[rel] = strip_code(read(path))
+        elif "/SparseField/" in rel:
+            sparse[rel] = strip_code(read(path))
+    twice = []
+    for label, dnames, snames in SHARED_OPERATIONS:
+        if real_bodies(density, dnames) and real_bodies(sparse, snames):
+            twice.append(label)
+    return {"operations": len(twice), "which": twice}
+
+
+CORE_HEADERS = re.compile(r'#\s*include\s*"SparseGrid/(BrickCore|GrainCore|SparseGridCore|GridStorage)\.h"')
+GRAINISH = r"(?:\w*(?:[Gg]rain|[Bb]rick)\w*(?:\([^()]*\))?|po(?:Target|Source)|\w+\.paGrains\(\)\[[^\]]*\])"
+MARK_CALLS = re.compile(
+    r"\b(paGrains|MarkWritten|MarkChanged|bOpenGrainsUnlocked|SetConstantUnlocked|bTryAllocate|CopyCurrentGrainStreaming)\s*\("
+    r"|" + GRAINISH + r"\s*(?:\.|->)\s*(InvalidateStatistics|bAllocate|SetToConstantValue|bCopyContentsFrom)\s*\("
+)
+BLOCK_WRITES = [
+    # a store through a grain's block
+    re.compile(GRAINISH + r"\s*(?:\.|->)\s*pData\(\)\s*\[[^\]]*\]\s*=[^=]"),
+    # the block taken as a pointer to change
+    re.compile(r"(?<!const )\b(?:TDensity|unsigned short|uint16_t|unsigned char|uint8_t|T|\w+)\s*\*\s*\w+\s*=\s*[^;]*?" + GRAINISH + r"\s*(?:\.|->)\s*pData\(\)"),
+    # the block handed to a copy or kernel as its destination
+    re.compile(r"\b(?:std::memcpy|memcpy|std::copy_n|YFastCopy\w*|YSimd::\w+)\s*\(\s*" + GRAINISH + r"\s*(?:\.|->)\s*pData\(\)"),
+]
+
+
+def in_grid_folder(rel):
+    return rel.startswith(GRID_FOLDERS)
+
+
+def storage_outside(root):
+    files = []
+    for rel, path in sources(root, PRODUCT):
+        if in_grid_folder(rel):
+            continue
+        raw = read(path)
+        text = strip_code(raw)
+        if CORE_HEADERS.search(raw) or MARK_CALLS.search(text) or any(p.search(text) for p in BLOCK_WRITES):
+            files.append(rel)
+    return {"files": len(files), "which": files}
+
+
+BRICK_BOUND = re.compile(r"\b(nBricks\(\)|nBricks[XYZ]\(\)|m_nBricks[XYZ]?\b|nBrickCount\b)")
+
+
+def brick_loops(root):
+    loops = 0
+    files = {}
+    for rel, path in sources(root, PRODUCT):
+        if rel.startswith(("LibInnerCore/Include/SparseGrid/", "LibInnerCore/Source/SparseGrid/")):
+            continue
+        text = strip_code(read(path))
+        lines = text.split("\n")
+        previous_was_loop = False
+        for line in lines:
+            m = re.match(r"\s*for\s*\((.*)", line)
+            if m:
+                header = m.group(1)
+                is_brick = bool(BRICK_BOUND.search(header))
+                if is_brick and not previous_was_loop:
+                    loops += 1
+                    files[rel] = files.get(rel, 0) + 1
+                previous_was_loop = is_brick
+            elif line.strip():
+                previous_was_loop = False
+    return {"loops": loops, "files": len(files), "which": sorted(files)}
+
+
+CPU_CHECK = re.compile(r"\bbActive\s*\(\s*(?:YCPUInfo::|iFeature\b)|\biSIMDWidth\s*(?:[<>]=?|==)")
+
+
+def cpu_checks(root):
+    sites = []
+    for rel, path in sources(root, PRODUCT):
+        if rel.startswith(("LibInnerCore/Include/Simd/", "LibInnerCore/Source/Simd/")):
+            continue
+        text = strip_code(read(path))
+        for number, line in enumerate(text.split("\n"), 1):
+            if CPU_CHECK.search(line) and not re.search(r"\bbool\s+bActive\s*\(", line):
+                sites.append(f"{rel}:{number}")
+    return {"sites": len(sites), "which": sites}
+
+
+def kernel_chains(root):
+    without = []
+    total = 0
+    for rel, path in sources(root, ("LibInnerCore/Source/Simd/Kernels",)):
+        if not rel.endswith(".h"):
+            continue
+        text = strip_code(read(path))
+        macros = dict(re.findall(r"#define\s+(YSIMD_\w+)\s+((?:.*\\\n)*.*)", text))
+        for name, value in list(macros.items()):
+            macros[name] = value.replace("\\\n", " ")
+        for name, value in macros.items():
+            if not name.endswith("_OPERATIONS(X)") and not name.endswith("_OPERATIONS"):
+                pass
+        for m in re.finditer(r"#define\s+(YSIMD_\w+_OPERATIONS)\(X\)\s+((?:.*\\\n)*.*)", text):
+            listing = m.group(2).replace("\\\n", " ")
+            for entry in split_entries(listing):
+                kind_name = re.match(r"\s*(\w+)\s*,\s*(\w+)", entry)
+                if not kind_name:
+                    continue
+                total += 1
+                expanded = entry
+                for _ in range(3):
+                    expanded = re.sub(r"\b(YSIMD_\w+)\b", lambda k: macros.get(k.group(1), k.group(1)), expanded)
+                steps = re.findall(r"\(\s*(\w+)\s*,\s*(Flags\w*|None)\s*\)", expanded)
+                if not steps or steps[-1][0] != "base":
+                    without.append(kind_name.group(2))
+    return {"operations": total, "without base": len(without), "which": without}
+
+
+def split_entries(listing):
+    entries = []
+    i = 0
+    while True:
+        j = listing.find("X(", i)
+        if j < 0:
+            break
+        depth = 0
+        for k in range(j + 1, len(listing)):
+            if listing[k] == "(":
+                depth += 1
+            elif listing[k] == ")":
+                depth -= 1
+                if depth == 0:
+                    entries.append(listing[j + 2 : k])
+                    i = k + 1
+                    break
+        else:
+            break
+    return entries
+
+
+def main(argv):
+    args = [a for a in argv if not a.startswith("--")]
+    root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
+    counts = {
+        "density field members": density_field_members(root),
+        "written twice": written_twice(root),
+        "storage outside the grid": storage_outside(root),
+        "brick loops": brick_loops(root),
+        "CPU checks": cpu_checks(root),
+        "kernels without base": kernel_chains(root),
+    }
+    if "--json" in argv:
+        print(json.dumps(counts, indent=2))
+        return 0
+    d = counts["density field members"]
+    print(f"density field members: {d['members']} in {d['classes']} classes; bodies in {d['files']} files, {d['folders']} folders")
+    w = counts["written twice"]
+    print(f"operations written twice across the grids: {w['operations']}" + (f" ({', '.join(w['which'])})" if w["which"] else ""))
+    s = counts["storage outside the grid"]
+    print(f"files outside the grid folders reaching grain storage: {s['files']}")
+    for f in s["which"]:
+        print(f"    {f}")
+    b = counts["brick loops"]
+    print(f"hand-written brick loops outside SparseGrid/: {b['loops']} in {b['files']} files")
+    for f in b["which"]:
+        print(f"    {f}")
+    c = counts["CPU checks"]
+    print(f"call sites outside Simd/ that check CPU flags: {c['sites']}")
+    for f in c["which"]:
+        print(f"    {f}")
+    k = counts["kernels without base"]
+    print(f"vector operations without a base variant: {k['without base']} of {k['operations']}")
+    if k["which"]:
+        print(f"    {', '.join(k['which'])}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
