@@ -112,9 +112,9 @@ public:
     // The 16-bit density slice of one Z layer (ZSlice.h).
     class CZSlice;
 
-    // Read and write accessors for loops over voxels (FieldAccessors.h).
-    class CReadAccessor;
-    class CWriteAccessor;
+    // Read and write accessors for loops over voxels (DensityField/FieldAccessors.h).
+    using CReadAccessor = TReadAccessor<CDensityField>;
+    using CWriteAccessor = TWriteAccessor<CDensityField>;
 
     // Lattice voxelization (Voxelization/SliceTasks.h, where the layer tasks below live): one
     // record per beam in voxel space, built by the voxelizer and read by its layer tasks.

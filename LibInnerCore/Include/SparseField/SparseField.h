@@ -68,12 +68,18 @@ using TSparseFieldGrid = TSparseGrid<T, TSumStatistics<T, TSum>, SSparseBrickSta
 template <typename T, typename TSum> class TSparseField : public TSparseFieldGrid<T, TSum>
 {
     using Base = TSparseFieldGrid<T, TSum>;
+    template <typename> friend struct Grid::TStorage;
+    template <typename> friend class TReadAccessor;
+    template <typename> friend class TWriteAccessor;
 
 public:
     using CGrain = TSparseGrain<T, TSum>;
     using CBrick = TSparseBrick<T, TSum>;
     using Base::m_oVoxelSize;
     using Base::nBrickNumber;
+    // Read and write accessors for loops over voxels (SparseField/SparseFieldAccessors.h).
+    using CReadAccessor = TReadAccessor<TSparseField>;
+    using CWriteAccessor = TWriteAccessor<TSparseField>;
 
     // Over the box expanded to whole bricks; every brick fresh with constant 0. Raises
     // std::bad_alloc for a window too large to address.

@@ -3,6 +3,8 @@
 
 #include "SparseField/SparseField.h"
 
+#include "SparseField/SparseFieldAccessors.h"
+#include "SparseGrid/GridAccessorsImpl.h"
 #include "SparseGrid/SparseGridImpl.h"
 
 namespace Kv
@@ -115,7 +117,9 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::bSetBrickBox(co
 #define PLEXA_SPARSE_FIELD(T, TSum)                                                                          \
     template struct TSumStatistics<T, TSum>;                                                                 \
     template class TSparseGrid<T, TSumStatistics<T, TSum>, SSparseBrickStatistics>;                          \
-    template class TSparseField<T, TSum>;
+    template class TSparseField<T, TSum>;                                                                    \
+    template class TReadAccessor<TSparseField<T, TSum>>;                                                     \
+    template class TWriteAccessor<TSparseField<T, TSum>>;
 PLEXA_SPARSE_FIELD(unsigned char, unsigned int)
 PLEXA_SPARSE_FIELD(S32BitColor, TColorSum)
 PLEXA_SPARSE_FIELD(unsigned int, unsigned long long)

@@ -1,0 +1,469 @@
+#pragma once
+
+// The bodies of the grid's read and write accessors (SparseGrid/GridAccessors.h), compiled by
+// the source of each field that instantiates them for its grid.
+
+#include "Concurrency/BrickLock.h"
+#include "SparseGrid/GridAccessors.h"
+#include "SparseGrid/WriteRule.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <type_traits>
+
+namespace Kv
+{
+
+namespace GridAccess
+{
+// Whether some of the n values differs from t.
+template <typename T> bool bAnyDiffers(const T* at, uint32_t n, const T& tValue)
+{
+    if constexpr (std::is_integral_v<T>)
+    {
+        T nDiffer = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            nDiffer |= at[i] ^ tValue;
+        return nDiffer != 0;
+    }
+    else
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            if (at[i] != tValue)
+                return true;
+        return false;
+    }
+}
+} // namespace GridAccess
+
+template <class TGrid>
+TReadAccessor<TGrid>::TReadAccessor(const TGrid& oField)
+    : m_poField(&oField), m_nMinX(uint32_t(oField.m_oDataWindow.vecMin.x)),
+      m_nMinY(uint32_t(oField.m_oDataWindow.vecMin.y)), m_nMinZ(uint32_t(oField.m_oDataWindow.vecMin.z)),
+      m_ptData(&m_tConstant), m_poLock(&oField.m_oBorderBrick.m_oLock)
+{
+}
+
+template <class TGrid> void TReadAccessor<TGrid>::Forget()
+{
+    m_nKeyMask = ~0u;
+    m_nCachedX = m_nCachedY = m_nCachedZ = ~0u;
+    m_oStamp = {~uint64_t(0), ~uint64_t(0)};
+}
+
+template <class TGrid>
+typename TReadAccessor<TGrid>::T TReadAccessor<TGrid>::tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz)
+{
+    const TGrid& oField = *m_poField;
+    if ((rx >> 8) >= oField.m_nBricksX || (ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
+        return oField.tBorderValue();
+    const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+    YReadWriteMutex::SStamp oStamp;
+    if (oBrick.m_oLock.bTakeStamp(&oStamp))
+    {
+        T t;
+        {
+            [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
+            const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
+            uint32_t nKeyMask = ~15u;
+            if (!paGrains)
+            {
+                m_tConstant = FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant);
+                m_ptData = &m_tConstant;
+                m_nVoxelMask = 0;
+                nKeyMask = ~255u;
+            }
+            else
+            {
+                const CGrain& oGrain = paGrains[nGrainNumber(rx, ry, rz)];
+                if (const void* pData = FieldAccess::tPeek(oGrain.m_pData))
+                {
+                    m_ptData = static_cast<const T*>(pData);
+                    m_nVoxelMask = nGrainVoxels - 1;
+                }
+                else
+                {
+                    m_tConstant = FieldAccess::tPeek(oGrain.m_tConstant);
+                    m_ptData = &m_tConstant;
+                    m_nVoxelMask = 0;
+                }
+            }
+            t = FieldAccess::tPeek(m_ptData[nVoxelNumber(rx, ry, rz) & m_nVoxelMask]);
+            m_nKeyMask = nKeyMask;
+        }
+        if (oBrick.m_oLock.bUnchangedSince(oStamp))
+        {
+            m_nCachedX = rx & m_nKeyMask;
+            m_nCachedY = ry & m_nKeyMask;
+            m_nCachedZ = rz & m_nKeyMask;
+            m_poLock = &oBrick.m_oLock;
+            m_oStamp = oStamp;
+            return t;
+        }
+    }
+    // A change of the brick is open or came in between: read as tGetValue does, and
+    // remember nothing.
+    Forget();
+    return TGrid::tLockedRead(oBrick, TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255));
+}
+
+template <class TGrid>
+typename TReadAccessor<TGrid>::SLayerRun& TReadAccessor<TGrid>::oLayerRun(uint32_t rx, uint32_t rz,
+                                                                          uint32_t nRun)
+{
+    for (SLayerRun& o : m_aLayerRuns)
+        if (o.rx == rx && o.rz == rz && o.nRun == nRun)
+            return o;
+    // A loop keeps a few runs in use (those of one row); one that wanders starts afresh.
+    constexpr size_t nMaxRuns = 64;
+    if (m_aLayerRuns.size() == nMaxRuns)
+    {
+        m_aLayerRuns.clear();
+        m_atLayers.clear();
+    }
+    SLayerRun& o = m_aLayerRuns.emplace_back();
+    o.rx = rx;
+    o.rz = rz;
+    o.nRun = nRun;
+    return o;
+}
+
+template <class TGrid>
+bool TReadAccessor<TGrid>::bFillLayerRun(const CBrick& oBrick, SLayerRun& oRun, uint32_t ry)
+{
+    const uint32_t nRows = 16 - (ry & 15);
+    const size_t nValues = size_t(nRows) * oRun.nRun;
+    if (oRun.nOffset == ~size_t(0))
+    {
+        oRun.nOffset = m_atLayers.size();
+        m_atLayers.resize(m_atLayers.size() + size_t(16) * oRun.nRun);
+    }
+    oRun.ryFirst = oRun.ryEnd = 0;
+    T* atCopy = m_atLayers.data() + oRun.nOffset;
+    YReadWriteMutex::SStamp oStamp;
+    if (!oBrick.m_oLock.bTakeStamp(&oStamp))
+        return false;
+    {
+        [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
+        const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
+        if (!paGrains)
+            std::fill_n(atCopy, nValues, FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant));
+        else
+        {
+            const CGrain* poGrain = paGrains + nGrainNumber(oRun.rx, ry, oRun.rz);
+            uint32_t nDone = 0;
+            uint32_t nSkip = oRun.rx & 15;
+            while (nDone < oRun.nRun)
+            {
+                const uint32_t n = std::min(16 - nSkip, oRun.nRun - nDone);
+                const void* pData = FieldAccess::tPeek(poGrain->m_pData);
+                T* pt = atCopy + nDone;
+                if (pData)
+                {
+                    // The layer's rows lie one after the other in the block.
+                    const T* ptFrom = static_cast<const T*>(pData) + nVoxelNumber(nSkip, ry, oRun.rz);
+                    for (uint32_t r = 0; r < nRows; ++r, ptFrom += 16, pt += oRun.nRun)
+                        std::memcpy(pt, ptFrom, n * sizeof(T));
+                }
+                else
+                {
+                    const T t = FieldAccess::tPeek(poGrain->m_tConstant);
+                    for (uint32_t r = 0; r < nRows; ++r, pt += oRun.nRun)
+                        std::fill_n(pt, n, t);
+                }
+                nDone += n;
+                nSkip = 0;
+                ++poGrain;
+            }
+        }
+    }
+    if (!oBrick.m_oLock.bUnchangedSince(oStamp))
+        return false;
+    oRun.oStamp = oStamp;
+    oRun.ryFirst = ry;
+    oRun.ryEnd = ry + nRows;
+    return true;
+}
+
+template <class TGrid>
+void TReadAccessor<TGrid>::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, T* atValues)
+{
+    const TGrid& oField = *m_poField;
+    const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+    SLayerRun& oRun = oLayerRun(rx, rz, nRun);
+    const uint32_t ryLast = oRun.ryLast;
+    oRun.ryLast = ry;
+    if (ry >= oRun.ryFirst && ry < oRun.ryEnd)
+    {
+        if (oBrick.m_oLock.bUnchangedSince(oRun.oStamp))
+        {
+            std::memcpy(atValues, m_atLayers.data() + oRun.nOffset + size_t(ry - oRun.ryFirst) * nRun,
+                        nRun * sizeof(T));
+            return;
+        }
+        oRun.ryFirst = oRun.ryEnd = 0;
+    }
+    else if (ry == ryLast + 1 && (ry & 15) != 0 && bFillLayerRun(oBrick, oRun, ry))
+    {
+        std::memcpy(atValues, m_atLayers.data() + oRun.nOffset, nRun * sizeof(T));
+        return;
+    }
+    // Copies the run from the brick as it is; the caller checks whether it stayed so. Grains
+    // along x lie next to each other in the grain array; whole grain rows are copied as one
+    // fixed-size block.
+    auto Copy = [&]()
+    {
+        [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
+        const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
+        if (!paGrains)
+        {
+            std::fill_n(atValues, nRun, FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant));
+            return;
+        }
+        const uint32_t nRowStart = nVoxelNumber(0, ry, rz);
+        const CGrain* poGrain = paGrains + nGrainNumber(rx, ry, rz);
+        T* pt = atValues;
+        uint32_t nLeft = nRun;
+        uint32_t nSkip = rx & 15;
+        while (nLeft > 0)
+        {
+            const uint32_t n = std::min(16 - nSkip, nLeft);
+            const void* pData = FieldAccess::tPeek(poGrain->m_pData);
+            if (n == 16 && pData)
+            {
+                const T* ptRow = static_cast<const T*>(pData) + nRowStart;
+                std::memcpy(pt, ptRow, 16 * sizeof(T));
+                // A loop that reads row after row reads each grain's block in order, 32
+                // bytes at a time, a stream per grain: too many streams for the hardware to
+                // follow. The first row of a grain layer asks for the layer's other rows.
+                if ((ry & 15) == 0)
+                    for (uint32_t nLine = 1; nLine < nLayerLines; ++nLine)
+                        __builtin_prefetch(ptRow + nLineValues * nLine);
+            }
+            else if (pData)
+                std::memcpy(pt, static_cast<const T*>(pData) + nRowStart + nSkip, n * sizeof(T));
+            else
+                std::fill_n(pt, n, FieldAccess::tPeek(poGrain->m_tConstant));
+            pt += n;
+            nLeft -= n;
+            nSkip = 0;
+            ++poGrain;
+        }
+    };
+    YReadWriteMutex::SStamp oStamp;
+    if (oBrick.m_oLock.bTakeStamp(&oStamp))
+    {
+        Copy();
+        if (oBrick.m_oLock.bUnchangedSince(oStamp))
+            return;
+    }
+    for (;;)
+    {
+        {
+            CScopedReadLock oLock(oBrick.m_oLock);
+            if (oBrick.m_oLock.bWrittenByThisThread())
+            {
+                Copy();
+                return;
+            }
+            if (oBrick.m_oLock.bTakeStamp(&oStamp))
+            {
+                Copy();
+                if (oBrick.m_oLock.bUnchangedSince(oStamp))
+                    return;
+            }
+        }
+        // A writer without the lock is at work on the brick; its values are not to be
+        // read until it is done.
+        std::this_thread::yield();
+    }
+}
+
+template <class TGrid> void TReadAccessor<TGrid>::GetRow(const TY3IntVector<int>& vecPos, int n, T* atValues)
+{
+    const TGrid& oField = *m_poField;
+    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
+    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
+    // x relative to the window in 64 bits, so that rows far outside it cannot wrap in.
+    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
+    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
+    const bool bRowInside = (ry >> 8) < oField.m_nBricksY && (rz >> 8) < oField.m_nBricksZ;
+    for (int i = 0; i < n;)
+    {
+        if (!bRowInside || rx < 0 || rx >= nWindowX)
+        {
+            // Up to the window's start, or to the row's end.
+            const int64_t nRun = (bRowInside && rx < 0) ? std::min<int64_t>(-rx, n - i) : n - i;
+            std::fill_n(atValues + i, nRun, oField.tBorderValue());
+            i += int(nRun);
+            rx += nRun;
+            continue;
+        }
+        const uint32_t x = uint32_t(rx);
+        const uint32_t nRun = uint32_t(std::min<int64_t>(nBrickEdge - (x & 255), n - i));
+        GetBrickRun(x, ry, rz, nRun, atValues + i);
+        i += int(nRun);
+        rx += nRun;
+    }
+}
+
+template <class TGrid>
+void TReadAccessor<TGrid>::GetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, T* atValues)
+{
+    for (int y = 0; y < nY; ++y)
+        GetRow(TY3IntVector<int>(vecPos.x, vecPos.y + y, vecPos.z), nX, atValues + int64_t(y) * nX);
+}
+
+template <class TGrid>
+TWriteAccessor<TGrid>::TWriteAccessor(TGrid& oField)
+    : m_poField(&oField), m_nMinX(uint32_t(oField.m_oDataWindow.vecMin.x)),
+      m_nMinY(uint32_t(oField.m_oDataWindow.vecMin.y)), m_nMinZ(uint32_t(oField.m_oDataWindow.vecMin.z))
+{
+}
+
+template <class TGrid> void TWriteAccessor<TGrid>::Release()
+{
+    m_ptData = nullptr;
+    m_nCachedX = m_nCachedY = m_nCachedZ = ~0u;
+    if (!m_poBrick)
+        return;
+    m_oLock->unlock();
+    m_oLock.reset();
+    m_poBrick = nullptr;
+}
+
+template <class TGrid> void TWriteAccessor<TGrid>::Enter(uint32_t nBrick)
+{
+    if (m_poBrick && m_nBrick == nBrick)
+        return;
+    Release();
+    CBrick& oBrick = m_poField->m_paBricks[nBrick];
+    m_oLock.emplace(oBrick.m_oLock, __FILE__, __LINE__);
+    m_oLock->lock();
+    m_poBrick = &oBrick;
+    m_nBrick = nBrick;
+    m_bBrickMarked = false;
+}
+
+template <class TGrid> void TWriteAccessor<TGrid>::MarkBrickWritten()
+{
+    if (m_bBrickMarked)
+        return;
+    m_poBrick->MarkChanged();
+    m_poBrick->InvalidateStatistics();
+    m_bBrickMarked = true;
+}
+
+template <class TGrid>
+bool TWriteAccessor<TGrid>::bSetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz, T tValue)
+{
+    const TGrid& oField = *m_poField;
+    if ((rx >> 8) >= oField.m_nBricksX || (ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
+        return false;
+    Enter(oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8));
+    CBrick& oBrick = *m_poBrick;
+    if (const EWrite e = eBrickWrite(oBrick, tValue, fnDiffersFrom(tValue)); e != EWrite::eWrite)
+        return e == EWrite::eSkip;
+    CGrain& oGrain = oBrick.paGrains()[nGrainNumber(rx, ry, rz)];
+    switch (eGrainWrite(oGrain, tValue, fnDiffersFrom(tValue)))
+    {
+    case EWrite::eOutOfMemory:
+        return false;
+    case EWrite::eWrite:
+        oGrain.ptBlock()[nVoxelNumber(rx, ry, rz)] = tValue;
+        oGrain.InvalidateStatistics();
+        // Later writes into this grain store at once.
+        m_ptData = oGrain.ptBlock();
+        m_nCachedX = rx & ~15u;
+        m_nCachedY = ry & ~15u;
+        m_nCachedZ = rz & ~15u;
+        break;
+    case EWrite::eSkip:
+        break;
+    }
+    MarkBrickWritten();
+    return true;
+}
+
+template <class TGrid>
+bool TWriteAccessor<TGrid>::bSetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
+                                         const T* atValues)
+{
+    const TGrid& oField = *m_poField;
+    Enter(oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8));
+    CBrick& oBrick = *m_poBrick;
+    const EWrite eBrick =
+        eBrickWrite(oBrick, atValues[0], [&](T c) { return GridAccess::bAnyDiffers(atValues, nRun, c); });
+    if (eBrick != EWrite::eWrite)
+        return eBrick == EWrite::eSkip;
+    MarkBrickWritten();
+    uint32_t x = rx;
+    for (uint32_t i = 0; i < nRun;)
+    {
+        const uint32_t n = std::min(16 - (x & 15), nRun - i);
+        const T* at = atValues + i;
+        CGrain& oGrain = oBrick.paGrains()[nGrainNumber(x, ry, rz)];
+        const EWrite eGrain =
+            eGrainWrite(oGrain, at[0], [&](T c) { return GridAccess::bAnyDiffers(at, n, c); });
+        if (eGrain == EWrite::eOutOfMemory)
+            return false;
+        if (eGrain == EWrite::eWrite)
+        {
+            std::copy_n(at, n, oGrain.ptBlock() + nVoxelNumber(x, ry, rz));
+            oGrain.InvalidateStatistics();
+            m_ptData = oGrain.ptBlock();
+            m_nCachedX = x & ~15u;
+            m_nCachedY = ry & ~15u;
+            m_nCachedZ = rz & ~15u;
+        }
+        i += n;
+        x += n;
+    }
+    return true;
+}
+
+template <class TGrid>
+bool TWriteAccessor<TGrid>::bSetRow(const TY3IntVector<int>& vecPos, int n, const T* atValues)
+{
+    const TGrid& oField = *m_poField;
+    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
+    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
+    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
+    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
+    if (n <= 0)
+        return true;
+    if ((ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
+        return false;
+    bool bAllInside = true;
+    for (int i = 0; i < n;)
+    {
+        if (rx < 0 || rx >= nWindowX)
+        {
+            bAllInside = false;
+            const int64_t nSkip = rx < 0 ? std::min<int64_t>(-rx, n - i) : n - i;
+            i += int(nSkip);
+            rx += nSkip;
+            continue;
+        }
+        const uint32_t x = uint32_t(rx);
+        const uint32_t nRun = uint32_t(std::min<int64_t>(nBrickEdge - (x & 255), n - i));
+        if (!bSetBrickRun(x, ry, rz, nRun, atValues + i))
+            return false;
+        i += int(nRun);
+        rx += nRun;
+    }
+    return bAllInside;
+}
+
+template <class TGrid>
+bool TWriteAccessor<TGrid>::bSetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, const T* atValues)
+{
+    bool bOk = true;
+    for (int y = 0; y < nY; ++y)
+        bOk = bSetRow(TY3IntVector<int>(vecPos.x, vecPos.y + y, vecPos.z), nX, atValues + int64_t(y) * nX) &&
+              bOk;
+    return bOk;
+}
+
+} // namespace Kv
