@@ -307,8 +307,8 @@ MARK_CALLS = re.compile(
 BLOCK_WRITES = [
     # a store through a grain's block
     re.compile(GRAINISH + r"\s*(?:\.|->)\s*pData\(\)\s*\[[^\]]*\]\s*=[^=]"),
-    # the block taken as a pointer to change
-    re.compile(r"(?<!const )\b(?:TDensity|unsigned short|uint16_t|unsigned char|uint8_t|T|\w+)\s*\*\s*\w+\s*=\s*[^;]*?" + GRAINISH + r"\s*(?:\.|->)\s*pData\(\)"),
+    # the block taken as a pointer to change (a declaration whose type is not const)
+    re.compile(r"(?m)^\s*(?!const\b)(?:(?!const\b)[\w:<>]+\s+)*?[\w:<>]+\s*\*\s*\w+\s*=\s*[^;]*?" + GRAINISH + r"\s*(?:\.|->)\s*pData\(\)"),
     # the block handed to a copy or kernel as its destination
     re.compile(r"\b(?:std::memcpy|memcpy|std::copy_n|YFastCopy\w*|YSimd::\w+)\s*\(\s*" + GRAINISH + r"\s*(?:\.|->)\s*pData\(\)"),
 ]

@@ -7,6 +7,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Math/Ray.h"
 #include "Runtime/Error.h"
+#include "SparseGrid/GridWalk.h"
 #include "Undo/NullProgress.h"
 #include "Utilities/DensityValues.h"
 #include "Utilities/FlatStructures.h"
@@ -40,10 +41,12 @@ std::shared_ptr<CDensityField> poCopyOf(const CDensityField& oField)
         YSetError(QStringLiteral("CopyDensity: Out of memory"));
         return nullptr;
     }
-    for (uint32_t i = 0; i < oField.nBricks(); ++i)
-        if (oField.oBrick(i).bHasGrains() && !poCopy->oBrick(i).bHasGrains())
-            return nullptr;
-    return poCopy;
+    const bool bWhole = GridWalk::bForEachBrick(oField, GridWalk::ERun::eHere,
+                                                [&](const GridWalk::SBrick& o) {
+                                                    return !oField.oBrick(o.nBrick).bHasGrains() ||
+                                                           poCopy->oBrick(o.nBrick).bHasGrains();
+                                                });
+    return bWhole ? poCopy : nullptr;
 }
 
 // The instance's field after it was given a field of its own (other instances sharing the

@@ -8,8 +8,6 @@
 
 #include "FileIO/OpenVDBFile.h"
 
-#include "Concurrency/ThreadPool.h"
-#include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
 #include "FileIO/ImportShaper.h"
 #include "Framework/FileParameter.h"
@@ -18,6 +16,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <array>
 #include <atomic>
@@ -96,25 +95,20 @@ void ConvertBrick(const TGrid* poGrid, const TFind* poFind, CDensityField* poFie
 bool bConvertBricks(const TGrid& oGrid, CDensityField& oField, const SDensityMapping& oMapping)
 {
     const TFind oFind(oGrid.tree());
-    TGrid::ConstAccessor oAccessor = oGrid.getConstAccessor();
-    const TYIntegerBox<int> oWindow = oField.oDataWindow();
-    YThreadPool* poPool = YThreadPool::poGlobal();
     std::atomic<bool> bFailed{false};
-    for (int bz = oWindow.vecMin.z; bz < oWindow.vecMax.z; bz += nBrickEdge)
-        for (int by = oWindow.vecMin.y; by < oWindow.vecMax.y; by += nBrickEdge)
-            for (int bx = oWindow.vecMin.x; bx < oWindow.vecMax.x; bx += nBrickEdge)
+    GridWalk::bForEachBrick(
+        oField, GridWalk::ERun::ePool,
+        [&](const GridWalk::SBrick& o)
+        {
+            const openvdb::Coord oBrick(o.vecOrigin.x, o.vecOrigin.y, o.vecOrigin.z);
+            if (oFind.anyActiveValues(openvdb::CoordBBox(oBrick, oBrick.offsetBy(nBrickEdge - 1))))
             {
-                const openvdb::Coord oBrick(bx, by, bz);
-                if (!oFind.anyActiveValues(openvdb::CoordBBox(oBrick, oBrick.offsetBy(nBrickEdge - 1))))
-                {
-                    if (CDensityField::CBrick* poBrick = oField.poBrickAt({bx, by, bz}))
-                        poBrick->SetToConstantValue(oAccessor.getValue(oBrick) < 0 ? 65535 : 0);
-                    continue;
-                }
-                poPool->AddSynchronousWork(&ConvertBrick, &oGrid, &oFind, &oField, oBrick, oMapping,
-                                           &bFailed);
+                ConvertBrick(&oGrid, &oFind, &oField, oBrick, oMapping, &bFailed);
+                return;
             }
-    poPool->WaitForWork(false);
+            CDensityField::CWriteAccessor oWrite(oField);
+            oWrite.SetBrickConstant(o.nBrick, oGrid.tree().getValue(oBrick) < 0 ? 65535 : 0);
+        });
     return !bFailed.load();
 }
 

@@ -1,7 +1,5 @@
 #include "Modelling/AntiAlias.h"
 
-#include "Concurrency/BrickLock.h"
-#include "Concurrency/ForEachItem.h"
 #include "DensityField/FieldAccessors.h"
 #include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -9,10 +7,9 @@
 #include "Modelling/FilterInput.h"
 #include "Modelling/ShaperArguments.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 
 namespace Kv
 {
@@ -44,24 +41,19 @@ TDensity CAntiAlias::tFiltered(TDensity tCentre, const TDensity* atPairs)
 namespace
 {
 
-struct SBrickJob
-{
-    const CDensityField* poInput;
-    CDensityField* poOutput;
-    std::atomic<bool>* pbFailed;
-};
-
-bool bFilterGrain(const CDensityField::CGrain& oIn, CDensityField::CGrain& oOut,
+// Grain g of the output, filtered from the same grain of the input, which holds values.
+bool bFilterGrain(const CDensityField::CGrain& oIn, CDensityField::CWriteAccessor::COpenGrain& oOut,
                   const TY3IntVector<int>& vecOrigin, CDensityField::CReadAccessor& oRead)
 {
-    if (!oOut.bAllocate(false))
+    // Every value of the block is written below: it is not filled first.
+    TDensity* ptOut = oOut.ptBlockToOverwrite();
+    if (!ptOut)
         return false;
     int aiOffsets[13];
     for (int i = 0; i < 13; ++i)
         aiOffsets[i] =
             CAntiAlias::aoPairs[i].dx + 16 * CAntiAlias::aoPairs[i].dy + 256 * CAntiAlias::aoPairs[i].dz;
     const TDensity* ptIn = oIn.pData();
-    TDensity* ptOut = oOut.ptBlock();
     TDensity atPairs[26];
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)
@@ -86,41 +78,34 @@ bool bFilterGrain(const CDensityField::CGrain& oIn, CDensityField::CGrain& oOut,
                     }
                 ptOut[v] = CAntiAlias::tFiltered(ptIn[v], atPairs);
             }
-    oOut.MarkWritten();
     return true;
 }
 
 // Brick n of the output from the same brick of the input: constant bricks and grains are
 // copied, grains with data filtered voxel by voxel.
-bool bFilterBrick(const SBrickJob& o, uint32_t n, const TY3IntVector<int>& vecOrigin)
+bool bFilterBrick(const CDensityField& oInput, CDensityField& oOutput, const GridWalk::SBrick& oPlace)
 {
-    const CDensityField::CBrick& oIn = o.poInput->oBrick(n);
-    CDensityField::CBrick& oOut = o.poOutput->oBrick(n);
+    const CDensityField::CBrick& oIn = oInput.oBrick(oPlace.nBrick);
+    CDensityField::CWriteAccessor oWrite(oOutput);
     if (!oIn.bHasGrains())
-        return oOut.bCopyContentsFrom(oIn);
-    CScopedWriteLock oLock(oOut.oLock());
-    if (oOut.bFresh())
-        oOut.SetConstantUnlocked(0);
-    if (!oOut.bTryAllocate())
-        return false;
-    oOut.MarkChanged();
-    oOut.InvalidateStatistics();
-    CDensityField::CReadAccessor oRead(*o.poInput);
+        return oWrite.bCopyBrick(oPlace.nBrick, oIn);
+    CDensityField::CReadAccessor oRead(oInput);
     for (uint32_t gz = 0; gz < 16; ++gz)
         for (uint32_t gy = 0; gy < 16; ++gy)
             for (uint32_t gx = 0; gx < 16; ++gx)
             {
                 const uint32_t g = CDensityField::nGrainNumber(16 * gx, 16 * gy, 16 * gz);
                 const CDensityField::CGrain& oGrainIn = oIn.oGrain(g);
-                CDensityField::CGrain& oGrainOut = oOut.oGrain(g);
+                CDensityField::CWriteAccessor::COpenGrain oGrainOut = oWrite.oOpenGrain(oPlace.nBrick, g);
                 if (!oGrainIn.bHasData())
                 {
-                    if (!oGrainOut.bCopyContentsFrom(oGrainIn))
+                    if (!oGrainOut.bCopyFrom(oGrainIn))
                         return false;
                     continue;
                 }
-                const TY3IntVector<int> vecGrain(vecOrigin.x + 16 * int(gx), vecOrigin.y + 16 * int(gy),
-                                                 vecOrigin.z + 16 * int(gz));
+                const TY3IntVector<int> vecGrain(oPlace.vecOrigin.x + 16 * int(gx),
+                                                 oPlace.vecOrigin.y + 16 * int(gy),
+                                                 oPlace.vecOrigin.z + 16 * int(gz));
                 if (!bFilterGrain(oGrainIn, oGrainOut, vecGrain, oRead))
                     return false;
             }
@@ -157,39 +142,11 @@ std::shared_ptr<CDensityField> CAntiAlias::poFilteredField(const CDensityField& 
         return bOutOfMemory("AntiAlias"), nullptr;
     poOutput->Clear(0);
     poOutput->SetBorderValue(oInput.tBorderValue());
-    const TYIntegerBox<int> oWindow = oInput.oDataWindow();
-    const uint32_t nX = uint32_t(oWindow.vecMax.x - oWindow.vecMin.x) / 256,
-                   nY = uint32_t(oWindow.vecMax.y - oWindow.vecMin.y) / 256;
-    std::atomic<bool> bFailed{false};
-    const SBrickJob oJob{&oInput, poOutput.get(), &bFailed};
-    // Bricks are independent: each task reads the input and writes only its own brick.
-    try
-    {
-        YForEachItem(*YThreadPool::poGlobal(), oInput.nBricks(),
-                     [&](uint32_t n)
-                     {
-                         if (bFailed.load(std::memory_order_relaxed))
-                             return;
-                         const TY3IntVector<int> vecOrigin(oWindow.vecMin.x + 256 * int(n % nX),
-                                                           oWindow.vecMin.y + 256 * int(n / nX % nY),
-                                                           oWindow.vecMin.z + 256 * int(n / nX / nY));
-                         bool bDone = false;
-                         try
-                         {
-                             bDone = bFilterBrick(oJob, n, vecOrigin);
-                         }
-                         catch (const std::bad_alloc&)
-                         {
-                         }
-                         if (!bDone)
-                             bFailed = true;
-                     });
-    }
-    catch (const std::bad_alloc&)
-    {
-        bFailed = true;
-    }
-    if (bFailed)
+    // Bricks are independent: each job reads the input and writes only its own brick.
+    const bool bDone = GridWalk::bForEachBrick(oInput, GridWalk::ERun::ePool,
+                                               [&](const GridWalk::SBrick& o)
+                                               { return bFilterBrick(oInput, *poOutput, o); });
+    if (!bDone)
         return bOutOfMemory("AntiAlias"), nullptr;
     poOutput->Simplify(poProgress, false);
     return poOutput;

@@ -1,7 +1,7 @@
 #include "Modelling/FillCavities.h"
 
 #include "Concurrency/ThreadPool.h"
-#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -10,6 +10,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "SparseField/SparseField.h"
+#include "SparseGrid/GridWalk.h"
 #include "Voxelization/FillLogicSupport.h"
 
 #include <new>
@@ -139,21 +140,6 @@ std::shared_ptr<CDensityField> CFillCavities::poFillCavities(const std::shared_p
     return poResult;
 }
 
-namespace
-{
-bool bCopyBrick(CDensityField::CBrick& oBrick, const CDensityField::CBrick& oSource)
-{
-    try
-    {
-        return oBrick.bCopyContentsFrom(oSource);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-}
-} // namespace
-
 bool CFillCavities::bFillBricks(const CDensityField& oInput,
                                 const TSparseField<unsigned char, unsigned int>& oMask,
                                 CDensityField& oResult, IYActionProgress* poProgress)
@@ -161,58 +147,54 @@ bool CFillCavities::bFillBricks(const CDensityField& oInput,
     // Unreached voxels become full; reached ones keep the input's value. Whole bricks and
     // grains are decided by the mask's constants; only grains the mask splits are written
     // voxel by voxel.
-    const uint32_t nBricks = oInput.nBricks();
-    for (uint32_t i = 0; i < nBricks; ++i)
-    {
-        if (poProgress && poProgress->bAbortAction())
-            return false;
-        const auto& oMaskBrick = oMask.oBrick(i);
-        const CDensityField::CBrick& oSource = oInput.oBrick(i);
-        CDensityField::CBrick& oBrick = oResult.oBrick(i);
-        if (!oMaskBrick.bHasGrains())
+    const bool bSame = &oInput == &oResult;
+    CDensityField::CWriteAccessor oWrite(oResult);
+    return GridWalk::bForEachBrick(
+        oInput, GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& o)
         {
-            if (oMaskBrick.tConstant() == 0)
-                oBrick.SetToConstantValue(0xFFFF);
-            else if (&oSource != &oBrick && !bCopyBrick(oBrick, oSource))
+            if (poProgress && poProgress->bAbortAction())
                 return false;
-        }
-        else
-        {
-            YReadWriteMutex::CWriteLock oLock(oBrick.oLock(), __FILE__, __LINE__);
-            oLock.lock();
-            if (!oBrick.bOpenGrainsUnlocked())
-                return false;
+            const auto& oMaskBrick = oMask.oBrick(o.nBrick);
+            const CDensityField::CBrick& oSource = oInput.oBrick(o.nBrick);
+            if (!oMaskBrick.bHasGrains())
+            {
+                if (oMaskBrick.tConstant() == 0)
+                    oWrite.SetBrickConstant(o.nBrick, 0xFFFF);
+                else if (!bSame && !oWrite.bCopyBrick(o.nBrick, oSource))
+                    return false;
+                return true;
+            }
             for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
             {
                 const auto& oMaskGrain = oMaskBrick.oGrain(g);
                 const CDensityField::CGrain& oIn = oSource.oGrain(g);
-                CDensityField::CGrain& oOut = oBrick.paGrains()[g];
+                CDensityField::CWriteAccessor::COpenGrain oOut = oWrite.oOpenGrain(o.nBrick, g);
+                if (!oOut.bOpenBrick())
+                    return false;
                 if (!oMaskGrain.bHasData())
                 {
                     if (oMaskGrain.tConstant() == 0)
-                        oOut.SetToConstantValue(0xFFFF);
-                    else if (&oIn != &oOut && !oOut.bCopyContentsFrom(oIn))
+                        oOut.bSetConstant(0xFFFF);
+                    else if (!bSame && !oOut.bCopyFrom(oIn))
                         return false;
                     continue;
                 }
-                if (!oOut.bAllocate(false))
+                // Every value of the block is written below: it is not filled first.
+                TDensity* pOut = oOut.ptBlockToOverwrite();
+                if (!pOut)
                     return false;
                 const unsigned char* atMarks = oMaskGrain.pData();
-                TDensity* pOut = oOut.ptBlock();
                 if (oIn.bHasData())
                     for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
                         pOut[v] = atMarks[v] != 0 ? oIn.pData()[v] : 0xFFFF;
                 else
                     for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
                         pOut[v] = atMarks[v] != 0 ? oIn.tConstant() : 0xFFFF;
-                oOut.InvalidateStatistics();
             }
-            oLock.unlock();
-        }
-        if (poProgress)
-            poProgress->ActionProgress(float(i) / float(nBricks));
-    }
-    return true;
+            return true;
+        },
+        poProgress);
 }
 
 bool CFillCavities::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,

@@ -8,6 +8,7 @@
 #include "Modelling/FilterInput.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/GridWalk.h"
 #include "UVMap/UVMap.h"
 
 #include <algorithm>
@@ -234,27 +235,22 @@ float CMapSurfaceFilter::fSquaredDistanceToBox(const TY3Vector<float>& p) const
 
 bool CMapSurfaceFilter::bRunBricks()
 {
-    const TYIntegerBox<int> oWindow = m_poOutput->oDataWindow();
     const float s = m_fVoxel;
     const float fReach = 128.0f * m_fDiagonal + m_fDiagonal;
-    YThreadPool* poPool = YThreadPool::poGlobal();
     m_bFailed.store(false);
-    for (uint32_t bz = 0; bz < m_poOutput->nBricksZ() && !m_bFailed.load(); ++bz)
-        for (uint32_t by = 0; by < m_poOutput->nBricksY() && !m_bFailed.load(); ++by)
-            for (uint32_t bx = 0; bx < m_poOutput->nBricksX(); ++bx)
-            {
-                const TY3IntVector<int> vecFirst(oWindow.vecMin.x + int(256 * bx),
-                                                 oWindow.vecMin.y + int(256 * by),
-                                                 oWindow.vecMin.z + int(256 * bz));
-                const TY3Vector<float> vecOrigin((float(vecFirst.x) + 0.5f) * s - m_vecOrigin.x,
-                                                 (float(vecFirst.y) + 0.5f) * s - m_vecOrigin.y,
-                                                 (float(vecFirst.z) + 0.5f) * s - m_vecOrigin.z);
-                const TY3Vector<float> vecCentre = vecOrigin + TY3Vector<float>(128 * s, 128 * s, 128 * s);
-                if (fSquaredDistanceToBox(vecCentre) > fReach * fReach)
-                    continue;
-                poPool->AddSynchronousWork([this, vecFirst, vecOrigin] { ThreadFn(vecFirst, vecOrigin); });
-            }
-    poPool->WaitForWork(false);
+    // Each brick within reach of the band is a job of its own; it writes only its brick.
+    GridWalk::bForEachBrick(
+        *m_poOutput, GridWalk::ERun::ePool,
+        [&](const GridWalk::SBrick& o)
+        {
+            const TY3Vector<float> vecOrigin((float(o.vecOrigin.x) + 0.5f) * s - m_vecOrigin.x,
+                                             (float(o.vecOrigin.y) + 0.5f) * s - m_vecOrigin.y,
+                                             (float(o.vecOrigin.z) + 0.5f) * s - m_vecOrigin.z);
+            const TY3Vector<float> vecCentre = vecOrigin + TY3Vector<float>(128 * s, 128 * s, 128 * s);
+            if (fSquaredDistanceToBox(vecCentre) <= fReach * fReach)
+                ThreadFn(o.vecOrigin, vecOrigin);
+            return !m_bFailed.load(std::memory_order_relaxed);
+        });
     if (m_bFailed.load())
     {
         YSetError(m_strName + YTr(": Out of memory"));
@@ -310,10 +306,9 @@ void CMapSurfaceFilter::ThreadFn(const TY3IntVector<int>& vecFirstVoxel,
                         for (int vx = 0; vx < 16; ++vx)
                         {
                             const TDensity t = atValue[vx];
-                            atNew[vx] = t == 0 ? atOld[vx]
-                                        : bUnion()
-                                            ? std::max(atOld[vx], t)
-                                            : std::min(atOld[vx], static_cast<TDensity>(65535 - t));
+                            atNew[vx] = t == 0     ? atOld[vx]
+                                        : bUnion() ? std::max(atOld[vx], t)
+                                                   : std::min(atOld[vx], static_cast<TDensity>(65535 - t));
                             bChanged = bChanged || atNew[vx] != atOld[vx];
                         }
                         // The grid's write rule gives a constant grain memory only when the

@@ -96,49 +96,40 @@ bool CSmoothen::bInitialize(const YEnvironment& oArguments, CRecipe*)
 }
 
 bool CSmoothen::bPostProcessBrick(const CDensityField::CBrick*, const TAccumulator::CBrick* poAccumulated,
-                                  CDensityField::CBrick* poResult)
+                                  CDensityField::CWriteAccessor& oResult, uint32_t nBrick)
 {
     const double dB = dGain(m_fRadius);
     const uint64_t nFactor = uint64_t(dB * 65536.0);
     const int32_t iOffset = int32_t((dB - 1.0) * -32768.0);
     const bool bVector = YCPUInfo::oGlobal().bActive(YCPUInfo::sse41) && nFactor <= 0xFFFFFFFFu;
-    YReadWriteMutex::CWriteLock oLock(poResult->oLock(), __FILE__, __LINE__);
-    oLock.lock();
     if (!poAccumulated->bHasGrains())
     {
-        poResult->SetConstantUnlocked(tScaled(poAccumulated->tConstant(), nFactor, iOffset));
-        oLock.unlock();
+        oResult.SetBrickConstant(nBrick, tScaled(poAccumulated->tConstant(), nFactor, iOffset));
         return true;
-    }
-    if (!poResult->bOpenGrainsUnlocked())
-    {
-        oLock.unlock();
-        YSetError(strOutOfMemory());
-        return false;
     }
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         const TAccumulator::CGrain& oIn = poAccumulated->oGrain(g);
-        CDensityField::CGrain& oOut = poResult->paGrains()[g];
-        oOut.InvalidateStatistics();
+        CDensityField::CWriteAccessor::COpenGrain oOut = oResult.oOpenGrain(nBrick, g);
         if (!oIn.bHasData())
         {
-            oOut.SetToConstantValue(tScaled(oIn.tConstant(), nFactor, iOffset));
-            continue;
+            if (oOut.bSetConstant(tScaled(oIn.tConstant(), nFactor, iOffset)))
+                continue;
+            YSetError(strOutOfMemory());
+            return false;
         }
-        if (!oOut.bAllocate(false))
+        TDensity* ptOut = oOut.ptBlockToOverwrite();
+        if (!ptOut)
         {
-            oLock.unlock();
             YSetError(strOutOfMemory());
             return false;
         }
         if (bVector)
-            YSimd::ScaleU32ToU16Row(oOut.ptBlock(), oIn.ptBlock(), uint32_t(nFactor), iOffset);
+            YSimd::ScaleU32ToU16Row(ptOut, oIn.pData(), uint32_t(nFactor), iOffset);
         else
             for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
-                oOut.ptBlock()[i] = tScaled(oIn.ptBlock()[i], nFactor, iOffset);
+                ptOut[i] = tScaled(oIn.pData()[i], nFactor, iOffset);
     }
-    oLock.unlock();
     return true;
 }
 

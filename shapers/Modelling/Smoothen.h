@@ -23,7 +23,7 @@ public:
     bool bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe) override;
     QString strOutOfMemory() const override;
     bool bPostProcessBrick(const CDensityField::CBrick* poSource, const TAccumulator::CBrick* poAccumulated,
-                           CDensityField::CBrick* poResult) override;
+                           CDensityField::CWriteAccessor& oResult, uint32_t nBrick) override;
 
     // The gain around half density for a blur of rho voxels.
     static double dGain(float fRho);

@@ -1,8 +1,6 @@
 #include "Modelling/SolidComponents.h"
 
-#include "Concurrency/BrickLock.h"
-#include "Concurrency/ForEachItem.h"
-#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 #include "DensityField/ZSlice.h"
 #include "Modelling/FieldCopy.h"
 #include "Modelling/FilterInput.h"
@@ -10,10 +8,12 @@
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <thread>
 
 namespace Kv
 {
@@ -64,10 +64,9 @@ bool bBoxEmpty(const TYIntegerBox<int>& o)
 // are not current.
 bool bStatisticsStale(const CDensityField& oField)
 {
-    for (uint32_t n = 0; n < oField.nBricks(); ++n)
-        if (!oField.oBrick(n).bStatisticsValid())
-            return true;
-    return false;
+    return !GridWalk::bForEachBrick(oField, GridWalk::ERun::eHere,
+                                    [&](const GridWalk::SBrick& o)
+                                    { return oField.oBrick(o.nBrick).bStatisticsValid(); });
 }
 
 } // namespace
@@ -281,32 +280,25 @@ bool bCopyBrick(const CDensityField& oInput, CDensityField& oOutput, const TRemo
 {
     const TRemovalMask::CBrick& oMaskBrick = oMask.oBrick(n);
     const CDensityField::CBrick& oIn = oInput.oBrick(n);
-    CDensityField::CBrick& oOut = oOutput.oBrick(n);
+    CDensityField::CWriteAccessor oWrite(oOutput);
     if (!oMaskBrick.bHasGrains())
-        return oMaskBrick.tConstant() != 0 || oOut.bCopyContentsFrom(oIn);
-    CScopedWriteLock oLock(oOut.oLock());
-    if (oOut.bFresh())
-        oOut.SetConstantUnlocked(0);
-    if (!oOut.bTryAllocate())
-        return false;
-    oOut.MarkChanged();
-    oOut.InvalidateStatistics();
+        return oMaskBrick.tConstant() != 0 || oWrite.bCopyBrick(n, oIn);
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         const TRemovalMask::CGrain& oMaskGrain = oMaskBrick.oGrain(g);
         const CDensityField::CGrain& oGrainIn = oIn.oGrain(g);
-        CDensityField::CGrain& oGrainOut = oOut.oGrain(g);
+        CDensityField::CWriteAccessor::COpenGrain oGrainOut = oWrite.oOpenGrain(n, g);
         if (!oMaskGrain.bHasData())
         {
-            if (oMaskGrain.tConstant() == 0 && !oGrainOut.bCopyContentsFrom(oGrainIn))
+            if (oMaskGrain.tConstant() == 0 && !oGrainOut.bCopyFrom(oGrainIn))
                 return false;
             continue;
         }
         // A constant input grain keeps its unmarked voxels too: only a solid's own voxels go.
-        if (!oGrainOut.bAllocate(true))
+        TDensity* ptOut = oGrainOut.ptBlock();
+        if (!ptOut)
             return false;
         const unsigned char* ptMarks = oMaskGrain.pData();
-        TDensity* ptOut = oGrainOut.ptBlock();
         if (oGrainIn.bHasData())
         {
             const TDensity* ptIn = oGrainIn.pData();
@@ -316,7 +308,6 @@ bool bCopyBrick(const CDensityField& oInput, CDensityField& oOutput, const TRemo
         else
             for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
                 ptOut[v] = ptMarks[v] ? TDensity(0) : oGrainIn.tConstant();
-        oGrainOut.MarkWritten();
     }
     return true;
 }
@@ -328,40 +319,21 @@ bool bCopyKeptVoxels(const std::shared_ptr<CDensityField>& poInput,
                      const std::shared_ptr<TRemovalMask>& poMask, const QString& strShaper,
                      IYActionProgress* poProgress)
 {
-    const TYIntegerBox<int> oWindow = poInput->oDataWindow();
-    const uint32_t nLayerBricks = uint32_t(oWindow.vecMax.x - oWindow.vecMin.x) / 256 *
-                                  (uint32_t(oWindow.vecMax.y - oWindow.vecMin.y) / 256);
-    const uint32_t nLayers = nLayerBricks ? poInput->nBricks() / nLayerBricks : 0;
-    std::atomic<bool> bFailed{false};
-    for (uint32_t bz = 0; bz < nLayers && !bFailed; ++bz)
-    {
-        if (bAborted(poProgress))
-            return false;
-        // The bricks of a layer are independent: each task writes only its own brick.
-        try
+    // The bricks are independent: each job writes only its own brick. The calling thread
+    // looks for an abort between its bricks.
+    const std::thread::id oCaller = std::this_thread::get_id();
+    std::atomic<bool> bAbort{false};
+    const bool bDone = GridWalk::bForEachBrick(
+        *poInput, GridWalk::ERun::ePool,
+        [&](const GridWalk::SBrick& o)
         {
-            YForEachItem(*YThreadPool::poGlobal(), nLayerBricks,
-                         [&](uint32_t i)
-                         {
-                             bool bDone = false;
-                             try
-                             {
-                                 bDone = !bFailed.load(std::memory_order_relaxed) &&
-                                         bCopyBrick(*poInput, *poOutput, *poMask, bz * nLayerBricks + i);
-                             }
-                             catch (const std::bad_alloc&)
-                             {
-                             }
-                             if (!bDone)
-                                 bFailed = true;
-                         });
-        }
-        catch (const std::bad_alloc&)
-        {
-            bFailed = true;
-        }
-    }
-    if (bFailed)
+            if (std::this_thread::get_id() == oCaller && bAborted(poProgress))
+                bAbort = true;
+            return !bAbort.load() && bCopyBrick(*poInput, *poOutput, *poMask, o.nBrick);
+        });
+    if (bAbort.load())
+        return false;
+    if (!bDone)
     {
         YSetError(YTr("%1: Out of memory").arg(strShaper));
         return false;

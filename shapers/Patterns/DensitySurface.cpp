@@ -13,6 +13,7 @@
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/GridWalk.h"
 #include "UVMap/UVMap.h"
 #include "Undo/NullProgress.h"
 
@@ -362,30 +363,14 @@ CDensitySurface::poGenerateDensityFieldFromUVMap(const std::shared_ptr<CUVMap>& 
         return nullptr;
     }
     std::atomic<bool> bFailed{false};
+    // The bricks the depth map's box meets, a job each; each writes only its own brick.
     if (!oMap.oBox.bIsEmpty())
-    {
-        const TYIntegerBox<int> oWindow = poField->oDataWindow();
-        YThreadPool* poPool = YThreadPool::poGlobal();
-        for (uint32_t bz = 0; bz < poField->nBricksZ(); ++bz)
-            for (uint32_t by = 0; by < poField->nBricksY(); ++by)
-                for (uint32_t bx = 0; bx < poField->nBricksX(); ++bx)
-                {
-                    const TY3IntVector<int> vecFirst =
-                        oWindow.vecMin + TY3IntVector<int>(256 * bx, 256 * by, 256 * bz);
-                    bool bOverlaps = true;
-                    for (int k = 0; k < 3; ++k)
-                        bOverlaps = bOverlaps && vecFirst[k] < oMap.oBox.vecMax[k] &&
-                                    vecFirst[k] + 256 > oMap.oBox.vecMin[k];
-                    if (!bOverlaps)
-                        continue;
-                    CDensityField* po = poField.get();
-                    const SDepthMap* poMapData = &oMap;
-                    std::atomic<bool>* pb = &bFailed;
-                    poPool->AddSynchronousWork([this, po, poMapData, vecFirst, pb]
-                                               { GenerateFromUVMapThreadFn(po, poMapData, vecFirst, pb); });
-                }
-        poPool->WaitForWork(false);
-    }
+        GridWalk::bForEachBrick(*poField, oMap.oBox, GridWalk::ERun::ePool,
+                                [&](const GridWalk::SBrick& o)
+                                {
+                                    GenerateFromUVMapThreadFn(poField.get(), &oMap, o.vecOrigin, &bFailed);
+                                    return !bFailed.load(std::memory_order_relaxed);
+                                });
     // A brick that could not be written fails the generation: no partial skin.
     if (bFailed.load() || !poField->bBooleanOperation(m_poBase->poField(), BOOLEAN_INTERSECTION, false))
     {

@@ -1,13 +1,13 @@
 #include "Patterns/ImplicitPattern.h"
 
-#include "Concurrency/ThreadPool.h"
-#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 #include "Framework/RecipeProject.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Patterns/TPMSFunctions.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/GridWalk.h"
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
 #include <algorithm>
@@ -370,9 +370,6 @@ void CImplicitPattern::Prepare()
     m_dDiagonal = std::sqrt(3.0) * double(oVoxelSize.m_fVoxelSize);
     m_dDensityPerUnit = oVoxelSize.m_dDensityPerUnit;
     m_fVoxelEdge = oVoxelSize.m_fVoxelSize;
-
-    const unsigned nThreads = YThreadPool::poGlobal()->nThreadCount();
-    m_bGrainParallel = poInput->nBricks() <= (2 * nThreads) / 3;
 }
 
 float CImplicitPattern::fRelativePosition(const std::array<float, 3>& p, EDirection eDirection) const
@@ -446,83 +443,27 @@ bool CImplicitPattern::bRunBrickPass()
 {
     const CDensityField& oInput = *m_poInstance->poField();
     CDensityField& oOutput = *m_poOutput;
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    std::atomic<bool> bSuccess{true};
     SImplicitPatternContext oContext;
     oContext.poPattern = this;
     oContext.fVoxelEdge = m_fVoxelEdge;
-    const bool bGrainParallel = m_bGrainParallel;
-
-    auto fnGrain = [&bSuccess, &oContext](const CDensityField::CGrain* poIn, CDensityField::CGrain* poOut,
-                                          TY3IntVector<int> vecOrigin)
-    {
-        bool bOk = true;
-        if (!CImplicitVoxelizer::bEvaluateGrain(poIn, poOut, vecOrigin, &bOk, oContext))
+    // Each job writes only its own grain of the output, which nobody reads meanwhile.
+    const bool bDone = GridWalk::bForEachGrain(
+        oInput, GridWalk::ERun::ePool,
+        [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oInGrain)
         {
-            YSetError(YTr("Implicit Pattern: Out of memory"));
-            bSuccess.store(false);
-            return false;
-        }
-        return true;
-    };
-    auto fnBrick = [&, poPool](uint32_t nBrick, TY3IntVector<int> vecBrickOrigin)
-    {
-        const CDensityField::CBrick& oIn = oInput.oBrick(nBrick);
-        CDensityField::CBrick& oOut = oOutput.oBrick(nBrick);
-        if (!oOut.bTryAllocate())
-        {
-            YSetError(YTr("Implicit Pattern: Out of memory"));
-            bSuccess.store(false);
-            return;
-        }
-        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-        {
-            const CDensityField::CGrain& oInGrain = oIn.oGrain(g);
-            if (!oInGrain.bHasData() && oInGrain.tConstant() == 0)
-                continue;
-            oOut.MarkChanged();
-            const TY3IntVector<int> vecOrigin(vecBrickOrigin.x + 16 * int(g & 15),
-                                              vecBrickOrigin.y + 16 * int((g >> 4) & 15),
-                                              vecBrickOrigin.z + 16 * int(g >> 8));
-            CDensityField::CGrain* poOutGrain = &oOut.oGrain(g);
-            if (bGrainParallel)
+            CDensityField::CWriteAccessor oWrite(oOutput,
+                                                 CDensityField::CWriteAccessor::ELocks::eOpenBrickOnly);
+            CDensityField::CWriteAccessor::COpenGrain oOutGrain = oWrite.oOpenGrain(o.nBrick, o.nGrain);
+            bool bOk = true;
+            if (!CImplicitVoxelizer::bEvaluateGrain(oInGrain, oOutGrain, o.vecOrigin, &bOk, oContext))
             {
-                if (!bSuccess.load())
-                    return;
-                poPool->AddSynchronousWork([fnGrain, poIn = &oInGrain, poOutGrain, vecOrigin]()
-                                           { fnGrain(poIn, poOutGrain, vecOrigin); });
+                YSetError(YTr("Implicit Pattern: Out of memory"));
+                return false;
             }
-            else if (!fnGrain(&oInGrain, poOutGrain, vecOrigin))
-                return;
-        }
-    };
-
-    const TYIntegerBox<int> oWindow = oInput.oDataWindow();
-    // Queued tasks refer to this frame: whatever leaves the loop waits for them first.
-    struct SWaitOnExit
-    {
-        YThreadPool* poPool;
-        ~SWaitOnExit() { poPool->WaitForWork(false); }
-    } oWait{poPool};
-    for (uint32_t bz = 0; bz < oInput.nBricksZ() && bSuccess.load(); ++bz)
-        for (uint32_t by = 0; by < oInput.nBricksY() && bSuccess.load(); ++by)
-            for (uint32_t bx = 0; bx < oInput.nBricksX() && bSuccess.load(); ++bx)
-            {
-                const uint32_t nBrick = oInput.nBrickNumber(bx, by, bz);
-                const CDensityField::CBrick& oIn = oInput.oBrick(nBrick);
-                if (!oIn.bHasGrains() && oIn.tConstant() == 0)
-                    continue;
-                const TY3IntVector<int> vecOrigin(oWindow.vecMin.x + 256 * int(bx),
-                                                  oWindow.vecMin.y + 256 * int(by),
-                                                  oWindow.vecMin.z + 256 * int(bz));
-                if (bGrainParallel)
-                    fnBrick(nBrick, vecOrigin);
-                else
-                    poPool->AddSynchronousWork([fnBrick, nBrick, vecOrigin]() mutable
-                                               { fnBrick(nBrick, vecOrigin); });
-            }
-    poPool->WaitForWork(false);
-    if (!bSuccess.load())
+            return true;
+        },
+        GridWalk::SKeepNonZero{});
+    if (!bDone)
         return false;
     oOutput.Simplify(nullptr, false);
     return true;

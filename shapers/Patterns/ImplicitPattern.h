@@ -126,7 +126,6 @@ private:
     // Derived by Prepare.
     std::shared_ptr<CDensityField> m_poOutput;
     bool m_bFailed = false;
-    bool m_bGrainParallel = false;
     std::vector<CPatternEvaluator> m_aoEvaluators;
     std::vector<float> m_afWallFactors;
     std::array<float, 3> m_aK{};

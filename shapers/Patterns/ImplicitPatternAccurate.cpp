@@ -1,12 +1,12 @@
 #include "Patterns/ImplicitPatternAccurate.h"
 
-#include "Concurrency/ThreadPool.h"
-#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
+#include "SparseGrid/GridWalk.h"
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
 #include <algorithm>
@@ -593,62 +593,27 @@ bool CImplicitPatternAccurate::bPrepareForEvaluation()
 bool CImplicitPatternAccurate::bProcessDensity(CDensityField& oOutput)
 {
     const CDensityField& oInput = *m_poField;
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    std::atomic<bool> bSuccess{true};
     SImplicitPatternContext oContext;
     oContext.poPattern = this;
     // The generator samples at its own field's voxel size.
     oContext.fVoxelEdge = m_oVoxelSize.m_fVoxelSize;
-    struct SWaitOnExit
-    {
-        YThreadPool* poPool;
-        ~SWaitOnExit() { poPool->WaitForWork(false); }
-    } oWait{poPool};
-    const TYIntegerBox<int> oWindow = oInput.oDataWindow();
-    for (uint32_t bz = 0; bz < oInput.nBricksZ(); ++bz)
-        for (uint32_t by = 0; by < oInput.nBricksY(); ++by)
-            for (uint32_t bx = 0; bx < oInput.nBricksX(); ++bx)
+    // Each job writes only its own grain of the output, which nobody reads meanwhile.
+    return GridWalk::bForEachGrain(
+        oInput, GridWalk::ERun::ePool,
+        [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oInGrain)
+        {
+            CDensityField::CWriteAccessor oWrite(oOutput,
+                                                 CDensityField::CWriteAccessor::ELocks::eOpenBrickOnly);
+            CDensityField::CWriteAccessor::COpenGrain oOutGrain = oWrite.oOpenGrain(o.nBrick, o.nGrain);
+            bool bOk = true;
+            if (!CImplicitVoxelizer::bEvaluateGrain(oInGrain, oOutGrain, o.vecOrigin, &bOk, oContext))
             {
-                if (!bSuccess.load())
-                    return false;
-                const uint32_t nBrick = oInput.nBrickNumber(bx, by, bz);
-                const CDensityField::CBrick& oIn = oInput.oBrick(nBrick);
-                if (!oIn.bHasGrains() && oIn.tConstant() == 0)
-                    continue;
-                CDensityField::CBrick& oOut = oOutput.oBrick(nBrick);
-                if (!oOut.bTryAllocate())
-                {
-                    YSetError(YTr("Implicit Pattern: Out of memory"));
-                    return false;
-                }
-                const TY3IntVector<int> vecFirst(oWindow.vecMin.x + 256 * int(bx),
-                                                 oWindow.vecMin.y + 256 * int(by),
-                                                 oWindow.vecMin.z + 256 * int(bz));
-                for (uint32_t g = 0; g < CDensityField::nBrickGrains && bSuccess.load(); ++g)
-                {
-                    const CDensityField::CGrain* poIn = &oIn.oGrain(g);
-                    if (!poIn->bHasData() && poIn->tConstant() == 0)
-                        continue;
-                    oOut.MarkChanged();
-                    CDensityField::CGrain* poOut = &oOut.oGrain(g);
-                    const TY3IntVector<int> vecOrigin(vecFirst.x + 16 * int(g & 15),
-                                                      vecFirst.y + 16 * int((g >> 4) & 15),
-                                                      vecFirst.z + 16 * int(g >> 8));
-                    poPool->AddSynchronousWork(
-                        [&bSuccess, &oContext, poIn, poOut, vecOrigin]()
-                        {
-                            bool bOk = true;
-                            if (!CImplicitVoxelizer::bEvaluateGrain(poIn, poOut, vecOrigin, &bOk, oContext))
-                            {
-                                YSetError(YTr("Implicit Pattern: Out of memory"));
-                                bSuccess.store(false);
-                            }
-                        });
-                }
-                // Each brick's grains are done before the next brick starts.
-                poPool->WaitForWork(false);
+                YSetError(YTr("Implicit Pattern: Out of memory"));
+                return false;
             }
-    return bSuccess.load();
+            return true;
+        },
+        GridWalk::SKeepNonZero{});
 }
 
 std::shared_ptr<CDensityField> CImplicitPatternAccurate::oGenerateDensityField()

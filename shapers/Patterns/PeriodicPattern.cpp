@@ -53,7 +53,7 @@ TDensity CPeriodicPattern::tPatternDensity(float fValue)
     return d > 0 ? (TDensity)d : 0;
 }
 
-bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, CDensityField::CGrain* poOutput,
+bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, COpenGrain* poOutput,
                                      const TY3IntVector<int>& vecOrigin, const CVoxelSize& oVoxelSize)
 {
     const float u = oVoxelSize.m_fVoxelSize;

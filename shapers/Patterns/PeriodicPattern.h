@@ -23,7 +23,7 @@ public:
     bool bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe) override;
     // The pattern makes no promise about the result's gradients.
     void Finalize(CRecipe* poRecipe) override;
-    bool bProcessGrain(const CDensityField::CGrain* poInput, CDensityField::CGrain* poOutput,
+    bool bProcessGrain(const CDensityField::CGrain* poInput, COpenGrain* poOutput,
                        const TY3IntVector<int>& vecOrigin, const CVoxelSize& oVoxelSize) override;
 
     // A pattern value as a density: rounded half away from zero, negative values 0, NaN

@@ -110,7 +110,7 @@ bool CPeriodicPatternMap::bInitialize(const YEnvironment& oArguments, CRecipe* p
     return true;
 }
 
-bool CPeriodicPatternMap::bProcessGrain(const CDensityField::CGrain* poInput, CDensityField::CGrain* poOutput,
+bool CPeriodicPatternMap::bProcessGrain(const CDensityField::CGrain* poInput, COpenGrain* poOutput,
                                         const TY3IntVector<int>& vecOrigin, const CVoxelSize& oVoxelSize)
 {
     const float u = oVoxelSize.m_fVoxelSize;

@@ -23,7 +23,7 @@ public:
     // Creates the pattern of "pat", fits (when it never was) and prepares the map "mapMap"
     // for the input, and reads the thickness, scale and transition.
     bool bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe) override;
-    bool bProcessGrain(const CDensityField::CGrain* poInput, CDensityField::CGrain* poOutput,
+    bool bProcessGrain(const CDensityField::CGrain* poInput, COpenGrain* poOutput,
                        const TY3IntVector<int>& vecOrigin, const CVoxelSize& oVoxelSize) override;
 
     // The signed natural logarithm of the whole-number scale nearest to fValue (floor of

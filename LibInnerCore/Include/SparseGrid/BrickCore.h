@@ -45,11 +45,6 @@ template <typename T> bool bBoxNonEmpty(const TYIntegerBox<T>& oBox)
 {
     return oBox.vecMax.x > oBox.vecMin.x && oBox.vecMax.y > oBox.vecMin.y && oBox.vecMax.z > oBox.vecMin.z;
 }
-// Grain g's first voxel relative to its brick.
-inline TY3IntVector<int> vecGrainOffset(uint32_t g)
-{
-    return TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
-}
 } // namespace Grid
 
 template <typename T, typename SGrainStats, typename SBrickStats>

@@ -28,6 +28,7 @@
 #include "Math/IntegerBox.h"
 #include "SparseGrid/GridLayout.h"
 #include "SparseGrid/LockFreeRead.h"
+#include "SparseGrid/WriteRule.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -548,7 +549,18 @@ public:
     using CBrick = typename TGrid::CBrick;
     using CGrain = typename TGrid::CGrain;
 
-    explicit TWriteAccessor(TGrid& oField);
+    // How the accessor locks. eHoldBrick holds the write lock of the brick it writes until it
+    // moves to another brick. eOpenBrickOnly is for a grid that one operation builds alone,
+    // its tasks each writing grains of their own: an open grain takes its brick's lock only
+    // to open the brick and writes the grain without it (nobody reads such a grid meanwhile).
+    // Voxels, rows and bricks are written under the brick's lock either way.
+    enum class ELocks
+    {
+        eHoldBrick,
+        eOpenBrickOnly,
+    };
+
+    explicit TWriteAccessor(TGrid& oField, ELocks eLocks = ELocks::eHoldBrick);
     ~TWriteAccessor() { Release(); }
     TWriteAccessor(const TWriteAccessor&) = delete;
     TWriteAccessor& operator=(const TWriteAccessor&) = delete;
@@ -574,6 +586,124 @@ public:
     // nY rows of nX values at one z (x fastest), as GetSlab reads them.
     bool bSetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, const T* atValues);
 
+    // Brick nBrick becomes constant v; or takes the values, statistics and flags of a brick
+    // of another grid of the same value type (false when memory ran out).
+    void SetBrickConstant(uint32_t nBrick, const T& tValue);
+    bool bCopyBrick(uint32_t nBrick, const CBrick& oSource);
+    // Opens brick nBrick for grains to be written (as an open grain does at its first write);
+    // false when memory ran out.
+    bool bOpenBrick(uint32_t nBrick) { return poOpenGrain(nBrick, 0) != nullptr; }
+
+    // A grain opened for writing, a value on the stack of the thread that writes it. Its
+    // brick is opened at the first write: a fresh brick takes 0, a constant brick gets its
+    // grains (all holding its constant), and the brick counts as written. Values go in by the
+    // write rule: a constant grain keeps its constant while the values leave it unchanged.
+    // When it closes, a grain whose block was written counts as written (its statistics
+    // stale for the next Simplify). One open grain at a time per accessor, closed before the
+    // accessor writes anything else; each grain has one writer at a time.
+    class COpenGrain
+    {
+    public:
+        // No grain (to be assigned one).
+        COpenGrain() = default;
+        COpenGrain& operator=(COpenGrain&& o) noexcept
+        {
+            if (this != &o)
+            {
+                Close();
+                m_poWriter = o.m_poWriter;
+                m_poGrain = o.m_poGrain;
+                m_nBrick = o.m_nBrick;
+                m_nGrain = o.m_nGrain;
+                m_bWritten = o.m_bWritten;
+                o.m_poGrain = nullptr;
+                o.m_bWritten = false;
+            }
+            return *this;
+        }
+        COpenGrain(COpenGrain&& o) noexcept
+            : m_poWriter(o.m_poWriter), m_poGrain(o.m_poGrain), m_nBrick(o.m_nBrick), m_nGrain(o.m_nGrain),
+              m_bWritten(o.m_bWritten)
+        {
+            o.m_poGrain = nullptr;
+            o.m_bWritten = false;
+        }
+        COpenGrain(const COpenGrain&) = delete;
+        COpenGrain& operator=(const COpenGrain&) = delete;
+        ~COpenGrain() { Close(); }
+
+        // The grain as it stands (its brick's constant grain until the brick is opened).
+        const CGrain& oGrain() const
+        {
+            return m_poGrain ? *m_poGrain : m_poWriter->m_poField->m_paBricks[m_nBrick].oGrain(m_nGrain);
+        }
+        // Voxel nVoxel (its number in the grain) by the write rule; false when a block
+        // cannot be had.
+        bool bSetValue(uint32_t nVoxel, const T& tValue)
+        {
+            if (!m_poGrain && !bOpen())
+                return false;
+            CGrain& o = *m_poGrain;
+            if (!o.m_pData)
+                switch (eGrainWrite(o, tValue, fnDiffersFrom(tValue)))
+                {
+                case EWrite::eOutOfMemory:
+                    return false;
+                case EWrite::eSkip:
+                    return true;
+                case EWrite::eWrite:
+                    break;
+                }
+            o.ptBlock()[nVoxel] = tValue;
+            m_bWritten = true;
+            return true;
+        }
+        // All of the grain's values (voxel-number order) by the write rule.
+        bool bSetValues(const T* atValues);
+        // The block to write into, filled with the grain's constant where it had none;
+        // nullptr when memory ran out.
+        T* ptBlock() { return ptTakeBlock(true); }
+        // The same for a writer that sets every value of the block itself: a new block is not
+        // filled first.
+        T* ptBlockToOverwrite() { return ptTakeBlock(false); }
+        // All voxels v (a block goes back).
+        bool bSetConstant(const T& tValue);
+        // The values and statistics of a grain of another grid of the same value type; false
+        // when memory ran out.
+        bool bCopyFrom(const CGrain& oSource);
+        // Opens the grain's brick now (see above); false when memory ran out.
+        bool bOpenBrick() { return m_poGrain || bOpen(); }
+        // Closes the grain early.
+        void Close()
+        {
+            if (m_poGrain && m_bWritten)
+                m_poGrain->MarkWritten();
+            m_poGrain = nullptr;
+            m_bWritten = false;
+        }
+
+    private:
+        friend class TWriteAccessor;
+        COpenGrain(TWriteAccessor& oWriter, uint32_t nBrick, uint32_t nGrain)
+            : m_poWriter(&oWriter), m_nBrick(nBrick), m_nGrain(nGrain)
+        {
+        }
+        bool bOpen()
+        {
+            m_poGrain = m_poWriter->poOpenGrain(m_nBrick, m_nGrain);
+            return m_poGrain != nullptr;
+        }
+        T* ptTakeBlock(bool bFill);
+
+        TWriteAccessor* m_poWriter = nullptr;
+        CGrain* m_poGrain = nullptr;
+        uint32_t m_nBrick = 0;
+        uint32_t m_nGrain = 0;
+        bool m_bWritten = false;
+    };
+    // Grain nGrain of brick nBrick opened for writing.
+    COpenGrain oOpenGrain(uint32_t nBrick, uint32_t nGrain) { return COpenGrain(*this, nBrick, nGrain); }
+
     // Gives the held brick back (its write lock); the next write takes it again.
     void Release();
 
@@ -583,9 +713,20 @@ private:
     void Enter(uint32_t nBrick);
     bool bSetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, const T* atValues);
     void MarkBrickWritten();
+    // Opens grain g of brick n for an open grain (see COpenGrain); nullptr when memory ran out.
+    CGrain* poOpenGrain(uint32_t nBrick, uint32_t nGrain);
+    // The voxel path remembers no grain: a block it points at may go.
+    void Forget()
+    {
+        m_ptData = nullptr;
+        m_nCachedX = m_nCachedY = m_nCachedZ = ~0u;
+    }
 
     TGrid* m_poField;
+    ELocks m_eLocks;
     uint32_t m_nMinX, m_nMinY, m_nMinZ;
+    // The brick this accessor opened last without holding it (eOpenBrickOnly).
+    CBrick* m_poOpened = nullptr;
     // The held brick (nullptr: none) and its write lock.
     CBrick* m_poBrick = nullptr;
     uint32_t m_nBrick = 0;

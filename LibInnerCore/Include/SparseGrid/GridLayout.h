@@ -4,6 +4,8 @@
 // bricks numbered x fastest within a grid, grains within a brick and voxels within a grain
 // numbered x fastest as well. One definition for every grid, whatever its value type.
 
+#include "Math/IntVector3.h"
+
 #include <cstdint>
 
 namespace Kv::Grid
@@ -24,6 +26,12 @@ constexpr uint32_t nGrainNumber(uint32_t x, uint32_t y, uint32_t z)
 constexpr uint32_t nVoxelNumber(uint32_t x, uint32_t y, uint32_t z)
 {
     return (x & 15) | ((y & 15) << 4) | ((z & 15) << 8);
+}
+
+// Grain g's first voxel relative to its brick.
+inline TY3IntVector<int> vecGrainOffset(uint32_t g)
+{
+    return TY3IntVector<int>(int(g & 15) * 16, int((g >> 4) & 15) * 16, int(g >> 8) * 16);
 }
 
 // The shape and index arithmetic under their short names, for the grid's classes (fields,

@@ -76,6 +76,13 @@ public:
     // The brick that stands for every position outside the window.
     const CBrick& oBorderBrick() const { return m_oBorderBrick; }
     const T& tBorderValue() const { return m_oBorderBrick.tConstant(); }
+    // The first voxel of brick n.
+    TY3IntVector<int> vecBrickOrigin(uint32_t n) const
+    {
+        return TY3IntVector<int>(m_oDataWindow.vecMin.x + 256 * int(n % m_nBricksX),
+                                 m_oDataWindow.vecMin.y + 256 * int((n / m_nBricksX) % m_nBricksY),
+                                 m_oDataWindow.vecMin.z + 256 * int(n / (m_nBricksX * m_nBricksY)));
+    }
     // The number of the brick at brick coordinates inside the grid (x fastest).
     uint32_t nBrickNumber(uint32_t bx, uint32_t by, uint32_t bz) const
     {
@@ -129,7 +136,7 @@ public:
     using FBrickArrayGate = bool (*)();
     static FBrickArrayGate pfnSetBrickArrayGate(FBrickArrayGate pfnGate);
     // The brick covering a position inside the window (nullptr outside).
-    CBrick* poBrickAt(const TY3IntVector<int>& vecPos)
+    const CBrick* poBrickAt(const TY3IntVector<int>& vecPos) const
     {
         return bInWindow(vecPos) ? &m_paBricks[nBrickOf(vecPos, nullptr)] : nullptr;
     }
@@ -145,6 +152,12 @@ protected:
     // Over the box expanded to whole bricks; every brick fresh with constant 0. Raises
     // std::bad_alloc for a window too large to address or bricks that cannot be had.
     TSparseGrid(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize);
+    // Every brick of the array takes its blocks from the grid's allocator.
+    void GiveBricksTheAllocator()
+    {
+        for (uint32_t i = 0; i < m_nBricks; ++i)
+            m_paBricks[i].m_poAllocator = m_poAllocator;
+    }
     // The bricks go, then the allocator with its pages (ReleaseStorage).
     ~TSparseGrid();
     void ReleaseStorage();

@@ -6,9 +6,9 @@
 // turns each accumulated brick back into densities. Lines are padded with zeros beyond the
 // data window at both ends alike. Only grains within reach of non-zero data are filtered.
 
-#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 #include "Math/Axis.h"
-#include "SparseField/SparseField.h"
+#include "SparseField/SparseFieldAccessors.h"
 
 #include <atomic>
 #include <memory>
@@ -29,12 +29,12 @@ public:
     CConvolutionBase(const CConvolutionBase&) = delete;
     CConvolutionBase& operator=(const CConvolutionBase&) = delete;
 
-    // Turns the accumulated brick into the result brick (the source brick is the one at the same
-    // place). Runs on pool workers, one brick each. False stops the convolution (the subclass
-    // reports why).
+    // Turns the accumulated brick into brick nBrick of the result, written through oResult (the
+    // source brick is the one at the same place). Runs on the pool, one brick each, each with
+    // its own accessor. False stops the convolution (the subclass reports why).
     virtual bool bPostProcessBrick(const CDensityField::CBrick* poSource,
                                    const TAccumulator::CBrick* poAccumulated,
-                                   CDensityField::CBrick* poResult) = 0;
+                                   CDensityField::CWriteAccessor& oResult, uint32_t nBrick) = 0;
     // Share of the progress range that post-processing takes.
     virtual float fRelativePostProcessingComplexity() { return 0.25f; }
 
@@ -51,9 +51,6 @@ public:
     // One job of an axis pass: the lines along the axis of one brick column (the box spans
     // 256 x 256 voxels across the axis and the data window along it).
     void ConvolveAxis(EYAxis eAxis, const TYIntegerBox<int>& oColumn);
-    // One post-processing job; sets *pbFailed when bPostProcessBrick fails.
-    void PostProcessBrick(const CDensityField::CBrick* poSource, const TAccumulator::CBrick* poAccumulated,
-                          CDensityField::CBrick* poResult, std::atomic<bool>* pbFailed);
 
     bool bAccumulationFailed() const { return m_bAccumulationFailed.load(); }
     // Whether SetRadius chose a filter that changes anything.
@@ -64,7 +61,7 @@ public:
     struct SLineItem
     {
         const void* pData = nullptr;
-        TAccumulator::CGrain* poAccumulated = nullptr;
+        TAccumulator::CWriteAccessor::COpenGrain oAccumulated;
         uint32_t nConstant = 0;
         bool bEmpty = true;
     };

@@ -17,7 +17,7 @@
 // The work area is process-wide: voxelizations are serialised by one lock (a second caller
 // waits). Slot i belongs to pool worker i; the stages on the calling thread use slot 0.
 
-#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,12 +38,13 @@ public:
     // Called with the height in units of each layer about to be sampled.
     using FProgress = std::function<void(float)>;
 
-    // Fills the target grain with min(pattern, source voxel) at every voxel of the grain
-    // whose first voxel is at vecOrigin (global indices). The pattern is sampled at voxel
-    // centres of the global project's voxel size; empty source voxels stay 0 unevaluated.
-    // False, with *pbSuccess cleared, when no block can be had. Takes no lock: each call
-    // writes one target grain.
-    static bool bEvaluateGrain(const CDensityField::CGrain* poSource, CDensityField::CGrain* poTarget,
+    // Fills the target grain (opened for writing) with min(pattern, source voxel) at every
+    // voxel of the grain whose first voxel is at vecOrigin (global indices). The pattern is
+    // sampled at voxel centres of the global project's voxel size; empty source voxels stay 0
+    // unevaluated. False, with *pbSuccess cleared, when no block can be had. Each call writes
+    // one target grain.
+    static bool bEvaluateGrain(const CDensityField::CGrain& oSource,
+                               CDensityField::CWriteAccessor::COpenGrain& oTarget,
                                const TY3IntVector<int>& vecOrigin, bool* pbSuccess,
                                const SImplicitPatternContext& oContext);
 

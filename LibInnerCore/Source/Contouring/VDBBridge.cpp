@@ -3,12 +3,12 @@
 #include "Contouring/VDBGrid.h"
 
 #include "DensityField/DensityField.h"
-#include "DensityField/FieldWalk.h"
 #include "Mesh/MeshIOData.h"
 #include "Mesh/MeshSteps.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "Runtime/VariableProgressPublisher.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 
@@ -67,7 +67,7 @@ void ConvertBrick(const CDensityField::CBrick& oBrick, const TY3IntVector<int>& 
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-        const TY3IntVector<int> vecGrain = vecOrigin + FieldWalk::vecGrainOffset(g);
+        const TY3IntVector<int> vecGrain = vecOrigin + Grid::vecGrainOffset(g);
         if (oGrain.bHasData())
             ConvertGrain(oGrain, vecGrain, oAccessor, oEncode);
         else if (oGrain.tConstant() != 0)
@@ -79,10 +79,10 @@ void ConvertBrick(const CDensityField::CBrick& oBrick, const TY3IntVector<int>& 
 // mixed (a grain with data). Beyond the window the border value stands in.
 int iGrainSide(const CDensityField& oField, const TY3IntVector<int>& p)
 {
-    const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oField, p);
-    if (poGrain && poGrain->bHasData())
+    const CDensityField::CGrain& oGrain = oField.oGrainAt(p);
+    if (oGrain.bHasData())
         return 0;
-    const TDensity t = poGrain ? poGrain->tConstant() : oField.tBorderValue();
+    const TDensity t = oGrain.tConstant();
     return t >= CDensityField::tHalfDensity ? 1 : -1;
 }
 
@@ -116,24 +116,19 @@ void ActivateFillFaces(const CDensityField& oField, const TY3IntVector<int>& vec
 void ActivateSurfaceOfFills(const CDensityField& oField, openvdb::FloatGrid& oGrid)
 {
     openvdb::FloatGrid::Accessor oAccessor = oGrid.getAccessor();
-    for (uint32_t n = 0; n < oField.nBricks(); ++n)
-    {
-        const CDensityField::CBrick& oBrick = oField.oBrick(n);
-        const TY3IntVector<int> vecBrick = FieldWalk::vecBrickOrigin(oField, n);
-        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-        {
-            const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-            if (oGrain.bHasData() || oGrain.tConstant() == 0)
-                continue;
-            const TY3IntVector<int> vecOffset = FieldWalk::vecGrainOffset(g);
-            // Inside a constant brick only the grains on its faces meet other grains.
-            if (!oBrick.bHasGrains() && vecOffset.x % 240 != 0 && vecOffset.y % 240 != 0 &&
-                vecOffset.z % 240 != 0)
-                continue;
-            const int iSide = oGrain.tConstant() >= CDensityField::tHalfDensity ? 1 : -1;
-            ActivateFillFaces(oField, vecBrick + vecOffset, iSide, oAccessor);
-        }
-    }
+    GridWalk::bForEachGrain(oField, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
+                            {
+                                if (oGrain.bHasData() || oGrain.tConstant() == 0)
+                                    return;
+                                const TY3IntVector<int> vecOffset = o.vecOffset();
+                                // Inside a constant brick only the grains on its faces meet other grains.
+                                if (!oField.oBrick(o.nBrick).bHasGrains() && vecOffset.x % 240 != 0 &&
+                                    vecOffset.y % 240 != 0 && vecOffset.z % 240 != 0)
+                                    return;
+                                const int iSide = oGrain.tConstant() >= CDensityField::tHalfDensity ? 1 : -1;
+                                ActivateFillFaces(oField, o.vecOrigin, iSide, oAccessor);
+                            });
 }
 
 } // namespace
@@ -151,15 +146,15 @@ TVDBGridPtr oDensityToVDB(const std::shared_ptr<CDensityField>& poField)
     poGrid->setTransform(poTransform);
 
     openvdb::FloatGrid::Accessor oAccessor = poGrid->getAccessor();
-    for (uint32_t n = 0; n < poField->nBricks(); ++n)
-    {
-        const CDensityField::CBrick& oBrick = poField->oBrick(n);
-        const TY3IntVector<int> vecOrigin = FieldWalk::vecBrickOrigin(*poField, n);
-        if (oBrick.bHasGrains())
-            ConvertBrick(oBrick, vecOrigin, *poGrid, oAccessor, oEncode);
-        else if (oBrick.tConstant() != 0)
-            FillInactive(*poGrid, vecOrigin, 256, oEncode(oBrick.tConstant()));
-    }
+    GridWalk::bForEachBrick(*poField, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SBrick& o)
+                            {
+                                const CDensityField::CBrick& oBrick = poField->oBrick(o.nBrick);
+                                if (oBrick.bHasGrains())
+                                    ConvertBrick(oBrick, o.vecOrigin, *poGrid, oAccessor, oEncode);
+                                else if (oBrick.tConstant() != 0)
+                                    FillInactive(*poGrid, o.vecOrigin, 256, oEncode(oBrick.tConstant()));
+                            });
     poGrid->tree().clearAllAccessors();
     ActivateSurfaceOfFills(*poField, *poGrid);
     return std::make_shared<CVDBGrid>(std::move(poGrid));

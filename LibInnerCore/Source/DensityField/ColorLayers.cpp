@@ -5,6 +5,7 @@
 #include "DensityField/WriteRule.h"
 #include "DensityField/ZSlice.h"
 #include "SparseField/SparseField.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,20 +77,24 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(int z, std::share
                    m_oBorderBrick.tConstant());
         return poSlice;
     }
-    for (uint32_t by = 0; by < m_nBricksY; ++by)
-        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+    GridWalk::bForEachBrick(
+        *this,
+        TYIntegerBox<int>({rcClip.vecMin.x, rcClip.vecMin.y, z}, {rcClip.vecMax.x, rcClip.vecMax.y, z + 1}),
+        GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& oPlace)
         {
+            const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
                       y0 = m_oDataWindow.vecMin.y + int(by * 256);
             if (x0 + 256 <= rcClip.vecMin.x || x0 >= rcClip.vecMax.x || y0 + 256 <= rcClip.vecMin.y ||
                 y0 >= rcClip.vecMax.y)
-                continue;
+                return;
             const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             if (!oBrick.bHasGrains())
             {
                 FillSquare(*poSlice, rcClip, x0, y0, 256, oBrick.tConstant());
-                continue;
+                return;
             }
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
@@ -112,7 +117,7 @@ std::shared_ptr<TZSlice<T>> TSparseField<T, TSum>::poGetZSlice(int z, std::share
                                   ptLayer + 16 * (y - gy0) + (xb - gx0),
                                   poSlice->ptRow(y) + (xa - poSlice->m_rc.vecMin.x));
                 }
-        }
+        });
     return poSlice;
 }
 
@@ -154,21 +159,25 @@ bool TSparseField<T, TSum>::SetZSlice(int z, const TZSlice<T>& oSlice, const TYI
             std::max(y0, rcClip.vecMin.y))[std::max(x0, rcClip.vecMin.x) - oSlice.m_rc.vecMin.x];
     };
     bool bStored = true;
-    for (uint32_t by = 0; by < m_nBricksY; ++by)
-        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+    GridWalk::bForEachBrick(
+        *this,
+        TYIntegerBox<int>({rcClip.vecMin.x, rcClip.vecMin.y, z}, {rcClip.vecMax.x, rcClip.vecMax.y, z + 1}),
+        GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& oPlace)
         {
+            const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
                       y0 = m_oDataWindow.vecMin.y + int(by * 256);
             if (x0 + 256 <= rcClip.vecMin.x || x0 >= rcClip.vecMax.x || y0 + 256 <= rcClip.vecMin.y ||
                 y0 >= rcClip.vecMax.y)
-                continue;
+                return;
             CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedWriteLock oLock(oBrick.m_oLock);
             const EWrite eBrick = eBrickWrite(oBrick, tFirst(x0, y0), fnSquareDiffers(x0, y0, 256));
             if (eBrick != EWrite::eWrite)
             {
                 bStored &= eBrick == EWrite::eSkip;
-                continue;
+                return;
             }
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
@@ -196,7 +205,7 @@ bool TSparseField<T, TSum>::SetZSlice(int z, const TZSlice<T>& oSlice, const TYI
                 }
             oBrick.m_bChanged = true;
             oBrick.m_bStatisticsValid = false;
-        }
+        });
     return bStored;
 }
 

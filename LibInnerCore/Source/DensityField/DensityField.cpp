@@ -5,6 +5,7 @@
 #include "FieldKernels.h"
 #include "Runtime/Error.h"
 #include "SparseGrid/GrainPageReuse.h"
+#include "SparseGrid/GridWalk.h"
 #include "SparseGrid/SparseGridImpl.h"
 
 #include <algorithm>
@@ -63,30 +64,17 @@ CDensityField::CDensityField(const CDensityField& oSource)
         m_poAllocator = nullptr;
         throw;
     }
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        m_paBricks[i].m_poAllocator = m_poAllocator;
+    GiveBricksTheAllocator();
 
     if (bOk)
     {
         // The bricks are paired on the pool, each item writing only its own brick: a large
         // copy is faster, and the grain records do not all end up in the caller's cache,
         // from where the next parallel operation on the copy would have to fetch them.
-        std::atomic<bool> bFailed{false};
-        try
-        {
-            YForEachItem(*YThreadPool::poGlobal(), m_nBricks,
-                         [&](uint32_t i)
-                         {
-                             if (!bFailed.load(std::memory_order_relaxed) &&
-                                 !m_paBricks[i].bCopyContentsFrom(oSource.m_paBricks[i]))
-                                 bFailed = true;
-                         });
-        }
-        catch (const std::bad_alloc&)
-        {
-            bFailed = true;
-        }
-        bOk = !bFailed;
+        bOk = GridWalk::bForEachBrick(
+            *this, GridWalk::ERun::ePool,
+            [&](const GridWalk::SBrick& o)
+            { return m_paBricks[o.nBrick].bCopyContentsFrom(oSource.m_paBricks[o.nBrick]); });
     }
     if (bOk)
     {
@@ -109,8 +97,7 @@ void CDensityField::ReplaceAllocatorAfterFailedCopy()
     delete m_poAllocator;
     m_poAllocator = nullptr;
     m_poAllocator = new CGrainAllocator(2);
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        m_paBricks[i].m_poAllocator = m_poAllocator;
+    GiveBricksTheAllocator();
     m_oBorderBrick.m_poAllocator = m_poAllocator;
 }
 
@@ -129,45 +116,48 @@ void CDensityField::Clear(TDensity tValue)
 
 bool CDensityField::bIsEmpty() const
 {
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-    {
-        const CBrick& oBrick = m_paBricks[i];
-        if (oBrick.bFresh())
-            continue;
-        if (oBrick.m_bStatisticsValid)
-        {
-            if (oBrick.iInsideCount() != 0)
-                return false;
-            continue;
-        }
-        if (!oBrick.paGrains())
-        {
-            if (oBrick.tConstant() >= tHalfDensity)
-                return false;
-            continue;
-        }
-        for (uint32_t g = 0; g < nBrickGrains; ++g)
-        {
-            const CGrain& oGrain = oBrick.paGrains()[g];
-            if (oGrain.bFresh())
-                continue;
-            if (oGrain.m_bStatisticsValid)
-            {
-                if (oGrain.iInsideCount() != 0)
-                    return false;
-            }
-            else if (oGrain.m_pData)
-            {
-                if (FieldKernels::bAnyAboveHalf(oGrain.pData()))
-                    return false;
-            }
-            else if (oGrain.tConstant() >= tHalfDensity)
-            {
-                return false;
-            }
-        }
-    }
-    return true;
+    // A brick that holds an inside voxel ends the walk.
+    return GridWalk::bForEachBrick(*this, GridWalk::ERun::eHere,
+                                   [&](const GridWalk::SBrick& o)
+                                   {
+                                       const uint32_t i = o.nBrick;
+                                       const CBrick& oBrick = m_paBricks[i];
+                                       if (oBrick.bFresh())
+                                           return true;
+                                       if (oBrick.m_bStatisticsValid)
+                                       {
+                                           if (oBrick.iInsideCount() != 0)
+                                               return false;
+                                           return true;
+                                       }
+                                       if (!oBrick.paGrains())
+                                       {
+                                           if (oBrick.tConstant() >= tHalfDensity)
+                                               return false;
+                                           return true;
+                                       }
+                                       for (uint32_t g = 0; g < nBrickGrains; ++g)
+                                       {
+                                           const CGrain& oGrain = oBrick.paGrains()[g];
+                                           if (oGrain.bFresh())
+                                               continue;
+                                           if (oGrain.m_bStatisticsValid)
+                                           {
+                                               if (oGrain.iInsideCount() != 0)
+                                                   return false;
+                                           }
+                                           else if (oGrain.m_pData)
+                                           {
+                                               if (FieldKernels::bAnyAboveHalf(oGrain.pData()))
+                                                   return false;
+                                           }
+                                           else if (oGrain.tConstant() >= tHalfDensity)
+                                           {
+                                               return false;
+                                           }
+                                       }
+                                       return true;
+                                   });
 }
 
 bool CDensityField::bHasSolidInBox(const TYAxisAlignedBox<float>& oBox) const

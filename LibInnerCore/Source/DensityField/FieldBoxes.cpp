@@ -2,8 +2,8 @@
 
 #include "DensityField/DensityField.h"
 
-#include "FieldWalk.h"
 #include "Math/Matrix44.h"
+#include "SparseGrid/GridWalk.h"
 
 namespace Kv
 {
@@ -79,53 +79,55 @@ TYAxisAlignedBox<float> CDensityField::oTransformedBoundingBox(const TY44Matrix<
         for (int i = 0; i < 8; ++i)
             oBox.IncludePoint(avec[i]);
     };
-    for (uint32_t n = 0; n < m_nBricks; ++n)
-    {
-        const CBrick& oBrick = m_paBricks[n];
-        const TY3IntVector<int> o = FieldWalk::vecBrickOrigin(*this, n);
-        if (!oBrick.bHasGrains())
-        {
-            if (oBrick.tConstant() >= tHalfDensity)
-            {
-                Corners(mat, o, 256, s, avec);
-                IncludeCorners();
-            }
-            continue;
-        }
-        Corners(mat, o, 256, s, avec);
-        if (bAllInside(oBox, avec))
-            continue;
-        for (uint32_t g = 0; g < nBrickGrains; ++g)
-        {
-            const CGrain& oGrain = oBrick.oGrain(g);
-            const TY3IntVector<int> og = o + FieldWalk::vecGrainOffset(g);
-            if (!oGrain.bHasData())
-            {
-                if (oGrain.tConstant() >= tHalfDensity)
-                {
-                    Corners(mat, og, 16, s, avec);
-                    IncludeCorners();
-                }
-                continue;
-            }
-            Corners(mat, og, 16, s, avec);
-            if (bAllInside(oBox, avec))
-                continue;
-            const TDensity* pt = oGrain.pData();
-            const TY3Vector<float> vecHalf(s * 0.5f, s * 0.5f, s * 0.5f);
-            for (int v = 0; v < int(nGrainVoxels); ++v)
-            {
-                if (pt[v] < tHalfDensity)
-                    continue;
-                const TY3Vector<float> p((float(og.x + (v & 15)) + 0.5f) * s,
-                                         (float(og.y + ((v >> 4) & 15)) + 0.5f) * s,
-                                         (float(og.z + (v >> 8)) + 0.5f) * s);
-                const TY3Vector<float> q = mat * p;
-                oBox.IncludePoint(q - vecHalf);
-                oBox.IncludePoint(q + vecHalf);
-            }
-        }
-    }
+    GridWalk::bForEachBrick(*this, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SBrick& oPlace)
+                            {
+                                const uint32_t n = oPlace.nBrick;
+                                const CBrick& oBrick = m_paBricks[n];
+                                const TY3IntVector<int> o = oPlace.vecOrigin;
+                                if (!oBrick.bHasGrains())
+                                {
+                                    if (oBrick.tConstant() >= tHalfDensity)
+                                    {
+                                        Corners(mat, o, 256, s, avec);
+                                        IncludeCorners();
+                                    }
+                                    return;
+                                }
+                                Corners(mat, o, 256, s, avec);
+                                if (bAllInside(oBox, avec))
+                                    return;
+                                for (uint32_t g = 0; g < nBrickGrains; ++g)
+                                {
+                                    const CGrain& oGrain = oBrick.oGrain(g);
+                                    const TY3IntVector<int> og = o + Grid::vecGrainOffset(g);
+                                    if (!oGrain.bHasData())
+                                    {
+                                        if (oGrain.tConstant() >= tHalfDensity)
+                                        {
+                                            Corners(mat, og, 16, s, avec);
+                                            IncludeCorners();
+                                        }
+                                        continue;
+                                    }
+                                    Corners(mat, og, 16, s, avec);
+                                    if (bAllInside(oBox, avec))
+                                        continue;
+                                    const TDensity* pt = oGrain.pData();
+                                    const TY3Vector<float> vecHalf(s * 0.5f, s * 0.5f, s * 0.5f);
+                                    for (int v = 0; v < int(nGrainVoxels); ++v)
+                                    {
+                                        if (pt[v] < tHalfDensity)
+                                            continue;
+                                        const TY3Vector<float> p((float(og.x + (v & 15)) + 0.5f) * s,
+                                                                 (float(og.y + ((v >> 4) & 15)) + 0.5f) * s,
+                                                                 (float(og.z + (v >> 8)) + 0.5f) * s);
+                                        const TY3Vector<float> q = mat * p;
+                                        oBox.IncludePoint(q - vecHalf);
+                                        oBox.IncludePoint(q + vecHalf);
+                                    }
+                                }
+                            });
     return oBox;
 }
 

@@ -3,7 +3,7 @@
 
 #include "DensityField/DensityField.h"
 
-#include "FieldWalk.h"
+#include "SparseGrid/GridWalk.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
@@ -49,7 +49,7 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
     {
         if (pbFailed->load(std::memory_order_relaxed))
             return;
-        const TY3IntVector<int> o = vecOrigin + FieldWalk::vecGrainOffset(g);
+        const TY3IntVector<int> o = vecOrigin + Grid::vecGrainOffset(g);
         const TY3Vector<float> vecBack = poRigid->vecBack(
             TY3Vector<float>((float(o.x) + 8.5f) * s, (float(o.y) + 8.5f) * s, (float(o.z) + 8.5f) * s));
         if ((vecBack - vecClamped(vecBack, *poBox)).rLengthSqr() > fReach * fReach)
@@ -120,9 +120,9 @@ void FillOctant(TDensity* ptOctant, TDensity t)
 // The source grain holding voxel p: its data, or its value when uniform.
 const TDensity* ptSourceGrain(const CDensityField& oSource, const TY3IntVector<int>& p, TDensity* ptValue)
 {
-    const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oSource, p);
-    *ptValue = poGrain ? poGrain->tConstant() : oSource.tBorderValue();
-    return poGrain && poGrain->bHasData() ? poGrain->pData() : nullptr;
+    const CDensityField::CGrain& oGrain = oSource.oGrainAt(p);
+    *ptValue = oGrain.tConstant();
+    return oGrain.pData();
 }
 
 void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* poBrick,
@@ -130,7 +130,7 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
 {
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
-        const TY3IntVector<int> o = vecOrigin + FieldWalk::vecGrainOffset(g);
+        const TY3IntVector<int> o = vecOrigin + Grid::vecGrainOffset(g);
         const TDensity* aptData[8];
         TDensity atValue[8];
         bool bUniform = true;
@@ -221,18 +221,18 @@ std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<
     {
         const float s = m_oVoxelSize.m_fVoxelSize;
         const float fReach = m_oVoxelSize.m_fBrickDiagonal * 0.5f + m_oVoxelSize.m_fVoxelDiagonal;
-        YThreadPool* poPool = YThreadPool::poGlobal();
-        for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
-        {
-            const TY3IntVector<int> o = FieldWalk::vecBrickOrigin(*poCopy, n);
-            const TY3Vector<float> vecBack = oRigid.vecBack(TY3Vector<float>(
-                (float(o.x) + 128.5f) * s, (float(o.y) + 128.5f) * s, (float(o.z) + 128.5f) * s));
-            if ((vecBack - vecClamped(vecBack, oSourceBox)).rLengthSqr() > fReach * fReach)
-                continue;
-            poPool->AddWork(TransformedCopyBrick, this, &oRigid, &oSourceBox, &poCopy->m_paBricks[n], o,
-                            &bFailed);
-        }
-        poPool->WaitForWork(false);
+        // Each job writes only its own brick of the copy.
+        GridWalk::bForEachBrick(
+            *poCopy, GridWalk::ERun::ePool,
+            [&](const GridWalk::SBrick& oPlace)
+            {
+                const TY3IntVector<int> o = oPlace.vecOrigin;
+                const TY3Vector<float> vecBack = oRigid.vecBack(TY3Vector<float>(
+                    (float(o.x) + 128.5f) * s, (float(o.y) + 128.5f) * s, (float(o.z) + 128.5f) * s));
+                if ((vecBack - vecClamped(vecBack, oSourceBox)).rLengthSqr() <= fReach * fReach)
+                    TransformedCopyBrick(this, &oRigid, &oSourceBox, &poCopy->m_paBricks[oPlace.nBrick], o,
+                                         &bFailed);
+            });
     }
     if (bFailed.load())
     {
@@ -262,11 +262,11 @@ std::shared_ptr<CDensityField> CDensityField::poHalfResolutionCopy() const
     }
     poCopy->Clear(tBorderValue());
     std::atomic<bool> bFailed(false);
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    for (uint32_t n = 0; n < poCopy->m_nBricks; ++n)
-        poPool->AddWork(HalfResolutionBrick, this, &poCopy->m_paBricks[n],
-                        FieldWalk::vecBrickOrigin(*poCopy, n), &bFailed);
-    poPool->WaitForWork(false);
+    // Each job writes only its own brick of the copy.
+    GridWalk::bForEachBrick(
+        *poCopy, GridWalk::ERun::ePool,
+        [&](const GridWalk::SBrick& oPlace)
+        { HalfResolutionBrick(this, &poCopy->m_paBricks[oPlace.nBrick], oPlace.vecOrigin, &bFailed); });
     if (bFailed.load())
         return nullptr;
     poCopy->Simplify(nullptr, true);

@@ -96,7 +96,7 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
         pbFailed->store(true);
         return;
     }
-    if (!oMaskBrick.bAllocate() || !oRecords.bReserve(nBrickGrains))
+    if (!oMaskBrick.bTryAllocate() || !oRecords.bReserve(nBrickGrains))
     {
         pbFailed->store(true);
         return;

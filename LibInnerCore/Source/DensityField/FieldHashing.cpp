@@ -7,6 +7,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Hashing/SHA1.h"
 #include "Runtime/LogFile.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,51 +69,63 @@ void GrainDigestList(const CDensityField::CBrick& oBrick, uint8_t* pList, uint32
         Flush();
 }
 
-// The digests of bricks [nFirst, nFirst + nCount) into their slots.
-void HashBricksTask(const CDensityField* poField, uint32_t nFirst, uint32_t nCount, uint8_t* pSlots)
+// The digests of a run of bricks into their slots: allocated bricks are hashed up to the
+// hasher's lanes at once.
+class CHashRun
 {
-    const uint32_t nLanes = std::max(1u, YSHA1::nLanes());
-    // Grain digest lists of up to nLanes allocated bricks, hashed together.
-    std::unique_ptr<uint8_t[], void (*)(uint8_t*)> pLists(
-        static_cast<uint8_t*>(::operator new[](size_t(nLanes) * nGrainList, std::align_val_t(64))),
-        [](uint8_t* p) { ::operator delete[](p, std::align_val_t(64)); });
-    std::vector<const uint8_t*> apBuffers(nLanes);
-    std::vector<uint32_t> anGrains(nLanes);
-    std::vector<uint32_t> anBricks(nLanes);
-    alignas(64) uint8_t aDigests[16 * 32];
-    std::vector<uint8_t> aMulti(size_t(nLanes) * 32 + 64);
-    uint8_t* pMulti = reinterpret_cast<uint8_t*>((uintptr_t(aMulti.data()) + 63) & ~uintptr_t(63));
+public:
+    explicit CHashRun(uint8_t* pSlots)
+        : m_pSlots(pSlots), m_nLanes(std::max(1u, YSHA1::nLanes())),
+          m_pLists(
+              static_cast<uint8_t*>(::operator new[](size_t(m_nLanes) * nGrainList, std::align_val_t(64))),
+              [](uint8_t* p) { ::operator delete[](p, std::align_val_t(64)); }),
+          m_apBuffers(m_nLanes), m_anGrains(m_nLanes), m_anBricks(m_nLanes),
+          m_aMulti(size_t(m_nLanes) * 32 + 64),
+          m_pMulti(reinterpret_cast<uint8_t*>((uintptr_t(m_aMulti.data()) + 63) & ~uintptr_t(63)))
+    {
+    }
 
-    uint32_t nBatch = 0;
-    auto Flush = [&]()
+    void Brick(const CDensityField::CBrick& oBrick, uint32_t n)
     {
-        std::vector<const uint8_t*> apLists(nBatch);
-        for (uint32_t i = 0; i < nBatch; ++i)
-            apLists[i] = pLists.get() + size_t(i) * nGrainList;
-        YSHA1::DigestMulti(apLists.data(), nGrainList / 64, pMulti, nBatch);
-        for (uint32_t i = 0; i < nBatch; ++i)
-            std::memcpy(pSlots + size_t(anBricks[i]) * nSlot, pMulti + 32 * i, nDigest);
-        nBatch = 0;
-    };
-    for (uint32_t n = nFirst; n < nFirst + nCount; ++n)
-    {
-        const CDensityField::CBrick& oBrick = poField->oBrick(n);
         if (!oBrick.bHasGrains())
         {
             // The list buffer of the next batch slot serves as scratch.
-            ConstantBrickDigest(oBrick.bFresh() ? 0 : oBrick.tConstant(), pSlots + size_t(n) * nSlot,
-                                pLists.get() + size_t(nBatch) * nGrainList);
-            continue;
+            ConstantBrickDigest(oBrick.bFresh() ? 0 : oBrick.tConstant(), m_pSlots + size_t(n) * nSlot,
+                                m_pLists.get() + size_t(m_nBatch) * nGrainList);
+            return;
         }
-        GrainDigestList(oBrick, pLists.get() + size_t(nBatch) * nGrainList, std::min(nLanes, 16u),
-                        apBuffers.data(), anGrains.data(), aDigests);
-        anBricks[nBatch++] = n;
-        if (nBatch == nLanes)
+        GrainDigestList(oBrick, m_pLists.get() + size_t(m_nBatch) * nGrainList, std::min(m_nLanes, 16u),
+                        m_apBuffers.data(), m_anGrains.data(), m_aDigests);
+        m_anBricks[m_nBatch++] = n;
+        if (m_nBatch == m_nLanes)
             Flush();
     }
-    if (nBatch)
-        Flush();
-}
+    void Flush()
+    {
+        if (m_nBatch == 0)
+            return;
+        std::vector<const uint8_t*> apLists(m_nBatch);
+        for (uint32_t i = 0; i < m_nBatch; ++i)
+            apLists[i] = m_pLists.get() + size_t(i) * nGrainList;
+        YSHA1::DigestMulti(apLists.data(), nGrainList / 64, m_pMulti, m_nBatch);
+        for (uint32_t i = 0; i < m_nBatch; ++i)
+            std::memcpy(m_pSlots + size_t(m_anBricks[i]) * nSlot, m_pMulti + 32 * i, nDigest);
+        m_nBatch = 0;
+    }
+
+private:
+    uint8_t* m_pSlots;
+    uint32_t m_nLanes;
+    // Grain digest lists of up to m_nLanes allocated bricks, hashed together.
+    std::unique_ptr<uint8_t[], void (*)(uint8_t*)> m_pLists;
+    std::vector<const uint8_t*> m_apBuffers;
+    std::vector<uint32_t> m_anGrains;
+    std::vector<uint32_t> m_anBricks;
+    alignas(64) uint8_t m_aDigests[16 * 32];
+    std::vector<uint8_t> m_aMulti;
+    uint8_t* m_pMulti;
+    uint32_t m_nBatch = 0;
+};
 
 QString strHex(const uint8_t* pDigest)
 {
@@ -131,23 +144,33 @@ QString CDensityField::strContentHash()
 {
     Simplify(nullptr, true);
 
+    // A run of bricks per thread, each with its own batches.
     YThreadPool* poPool = YThreadPool::poGlobal();
-    const uint32_t nRanges = std::max(1u, std::min(poPool->nThreadCount(), m_nBricks));
+    const uint32_t nRuns = std::max(1u, std::min(poPool->nThreadCount(), m_nBricks));
     std::vector<uint8_t> aSlots(size_t(m_nBricks) * nSlot + 64);
     uint8_t* pSlots = reinterpret_cast<uint8_t*>((uintptr_t(aSlots.data()) + 63) & ~uintptr_t(63));
-    const uint32_t nPerRange = m_nBricks / nRanges;
-    uint32_t nFirst = 0;
-    for (uint32_t r = 0; r < nRanges && m_nBricks; ++r)
-    {
-        const uint32_t nCount = r + 1 == nRanges ? m_nBricks - nFirst : nPerRange;
-        poPool->AddWork(HashBricksTask, this, nFirst, nCount, pSlots);
-        nFirst += nCount;
-    }
-    poPool->WaitForWork(false);
+    std::vector<std::unique_ptr<CHashRun>> apRuns(nRuns);
+    GridWalk::bForEachBrickInRuns(
+        *this, nRuns, GridWalk::ERun::ePool,
+        [&](const GridWalk::SBrick& o, uint32_t r)
+        {
+            if (!apRuns[r])
+                apRuns[r] = std::make_unique<CHashRun>(pSlots);
+            apRuns[r]->Brick(m_paBricks[o.nBrick], o.nBrick);
+        },
+        [&](uint32_t r)
+        {
+            if (apRuns[r])
+                apRuns[r]->Flush();
+            apRuns[r].reset();
+        });
 
     std::vector<uint8_t> aPacked(size_t(m_nBricks) * nDigest);
-    for (uint32_t n = 0; n < m_nBricks; ++n)
-        std::memcpy(aPacked.data() + size_t(n) * nDigest, pSlots + size_t(n) * nSlot, nDigest);
+    GridWalk::bForEachBrick(*this, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SBrick& o) {
+                                std::memcpy(aPacked.data() + size_t(o.nBrick) * nDigest,
+                                            pSlots + size_t(o.nBrick) * nSlot, nDigest);
+                            });
     uint8_t aField[nDigest];
     std::memcpy(aField, YSHA1::s_aInitialState, nDigest);
     YSHA1::Digest(aPacked.data(), aPacked.size(), aField);

@@ -4,13 +4,15 @@
 
 #include "DensityField/FieldProperties.h"
 
-#include "FieldWalk.h"
+#include "SparseGrid/GridWalk.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/ActionProgress.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Kv
@@ -62,21 +64,21 @@ struct SLocal
 // that block is uniform (outside the window: the border value); false when it has data.
 bool bUniformBlock(const CDensityField& oField, const TY3IntVector<int>& p, int n, TDensity* ptValue)
 {
-    if (!FieldWalk::bInWindow(oField, p))
+    const CDensityField::CBrick* poBrick = oField.poBrickAt(p);
+    if (!poBrick)
     {
         *ptValue = oField.tBorderValue();
         return true;
     }
-    const CDensityField::CBrick& oBrick = FieldWalk::oBrickAt(oField, p);
-    if (!oBrick.bHasGrains())
+    if (!poBrick->bHasGrains())
     {
-        *ptValue = oBrick.tConstant();
+        *ptValue = poBrick->tConstant();
         return true;
     }
-    const CDensityField::CGrain* poGrain = FieldWalk::poGrainAt(oField, p);
-    if (n > 16 || poGrain->bHasData())
+    const CDensityField::CGrain& oGrain = oField.oGrainAt(p);
+    if (n > 16 || oGrain.bHasData())
         return false;
-    *ptValue = poGrain->tConstant();
+    *ptValue = oGrain.tConstant();
     return true;
 }
 
@@ -230,7 +232,7 @@ void PropertiesBrick(const CDensityField* poField, uint32_t nBrick, TY3IntVector
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         const CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-        const TY3IntVector<int> vecInBrick = FieldWalk::vecGrainOffset(g);
+        const TY3IntVector<int> vecInBrick = Grid::vecGrainOffset(g);
         const TY3IntVector<int> o = vecOrigin + vecInBrick;
         if (oGrain.bHasData())
         {
@@ -260,24 +262,23 @@ CDensityField::oCalculateProperties(IYActionProgress* poProgress) const
     const int64_t nHeight = std::max<int64_t>(0, int64_t(rc.vecMax.y) - rc.vecMin.y);
     oAcc.anColumns.assign(size_t((oAcc.nWidth * nHeight + 63) / 64), 0);
 
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    for (uint32_t n = 0; n < m_nBricks; ++n)
-    {
-        if (poProgress && poProgress->bAbortAction())
+    // The calling thread looks for an abort between the bricks it takes.
+    const std::thread::id oCaller = std::this_thread::get_id();
+    std::atomic<bool> bAborted{false};
+    GridWalk::bForEachBrick(
+        *this, GridWalk::ERun::ePool,
+        [&](const GridWalk::SBrick& o)
         {
-            // Queued passes still use the accumulator.
-            poPool->WaitForWork(false);
-            return nullptr;
-        }
-        if (poProgress)
-            poProgress->ActionProgress(float(n) / float(m_nBricks));
-        const TY3IntVector<int> vecOrigin = FieldWalk::vecBrickOrigin(*this, n);
-        if (m_paBricks[n].bHasGrains())
-            poPool->AddSynchronousWork(PropertiesBrick, this, n, vecOrigin, &oAcc);
-        else
-            PropertiesBrick(this, n, vecOrigin, &oAcc);
-    }
-    poPool->WaitForWork(false);
+            if (poProgress && std::this_thread::get_id() == oCaller && poProgress->bAbortAction())
+                bAborted = true;
+            if (bAborted.load())
+                return false;
+            PropertiesBrick(this, o.nBrick, o.vecOrigin, &oAcc);
+            return true;
+        },
+        poProgress);
+    if (bAborted.load())
+        return nullptr;
 
     const double s = m_oVoxelSize.m_fVoxelSize;
     const double s2 = double(m_oVoxelSize.m_fVoxelSize * m_oVoxelSize.m_fVoxelSize);

@@ -5,8 +5,6 @@
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
 
-#include "FieldWalk.h"
-
 #include <cmath>
 #include <optional>
 
@@ -128,15 +126,16 @@ uint32_t nTrilinear(const CDensityField& f, const TY3Vector<float>& vecPos, cons
                              return bLocked ? f.tGetValue(p) : f.tGetValueUnsafe(p);
                          });
     const TY3IntVector<int> p(c.ai0[0], c.ai0[1], c.ai0[2]);
-    if (!FieldWalk::bInWindow(f, p))
+    const CDensityField::CBrick* poBrick = f.poBrickAt(p);
+    if (!poBrick)
         return f.tBorderValue();
-    const CDensityField::CBrick& oBrick = FieldWalk::oBrickAt(f, p);
+    const CDensityField::CBrick& oBrick = *poBrick;
     std::optional<CScopedReadLock> oLock;
     if (bLocked)
         oLock.emplace(oBrick.oLock());
     if (!oBrick.bHasGrains())
         return oBrick.tConstant();
-    const CDensityField::CGrain& oGrain = *FieldWalk::poGrainAt(f, p);
+    const CDensityField::CGrain& oGrain = f.oGrainAt(p);
     if (!oGrain.bHasData())
         return oGrain.tConstant();
     return nGrainLerp(oGrain.pData(), c, f.oDataWindow().vecMin);
@@ -144,7 +143,7 @@ uint32_t nTrilinear(const CDensityField& f, const TY3Vector<float>& vecPos, cons
 } // namespace
 
 TDensity CDensityField::fGetValue(const TY3Vector<float>& vecPos, bool bWrapX, bool bWrapY, bool bWrapZ,
-                                        const TYIntegerBox<int>* poWrapBox) const
+                                  const TYIntegerBox<int>* poWrapBox) const
 {
     const bool abWrap[3] = {bWrapX, bWrapY, bWrapZ};
     return (TDensity)nTrilinear<true>(*this, vecPos, abWrap, poWrapBox);

@@ -10,6 +10,7 @@
 #include "Simd/TileBooleanKernels.h"
 #include "Simd/TileCopyKernels.h"
 #include "SliceGeometry.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,14 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
     return true;
 }
 
+// The voxels of layer z of the field's window: the box its layer walks take.
+TYIntegerBox<int> oLayerBox(const CDensityField& oField, int z)
+{
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    return TYIntegerBox<int>({oWindow.vecMin.x, oWindow.vecMin.y, z},
+                             {oWindow.vecMax.x, oWindow.vecMax.y, z + 1});
+}
+
 } // namespace
 
 // ---- Reading layers ----
@@ -180,9 +189,11 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
     TYIntegerRect<int> rcNonZero; // constant squares and scalar scans
     SPlane oBlended;
 
-    for (uint32_t by = 0; by < m_nBricksY; ++by)
-        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+    GridWalk::bForEachBrick(
+        *this, oLayerBox(*this, z), GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& oPlace)
         {
+            const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
             const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             TDensity* pBrickOrigin = poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
@@ -193,7 +204,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                 if (bWantNonZeroRect && c != 0)
                     JoinRect(rcNonZero, int(bx * 256), int(by * 256), int(bx * 256 + 256),
                              int(by * 256 + 256));
-                continue;
+                return;
             }
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
@@ -229,7 +240,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                                     JoinRect(rcNonZero, iPixelX + c, iPixelY + r, iPixelX + c + 1,
                                              iPixelY + r + 1);
                 }
-        }
+        });
 
     if (bWantNonZeroRect)
     {
@@ -334,9 +345,11 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
         return poSlice->ptRow(Y) + (X - rcSlice.vecMin.x);
     };
     alignas(64) uint8_t aScratch[64];
-    for (uint32_t by = 0; by < m_nBricksY; ++by)
-        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+    GridWalk::bForEachBrick(
+        *this, oLayerBox(*this, z), GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& oPlace)
         {
+            const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
             const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
@@ -344,7 +357,7 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
             if (!oBrick.bHasGrains())
             {
                 FillRows(fnMappedCorner(x0, y0, 256), nStride, 256, 256, oBrick.tConstant());
-                continue;
+                return;
             }
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
@@ -373,7 +386,7 @@ CDensityField::poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
                         break;
                     }
                 }
-        }
+        });
     return poSlice;
 }
 
@@ -392,13 +405,15 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
     auto fnMeets = [&](int x0, int y0, int n)
     { return x0 < rc.vecMax.x && x0 + n > rc.vecMin.x && y0 < rc.vecMax.y && y0 + n > rc.vecMin.y; };
 
-    for (uint32_t by = 0; by < m_nBricksY; ++by)
-        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+    const bool bDone = GridWalk::bForEachBrick(
+        *this, oLayerBox(*this, z), GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& oPlace)
         {
+            const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
                       y0 = m_oDataWindow.vecMin.y + int(by * 256);
             if (!fnMeets(x0, y0, 256))
-                continue;
+                return true;
             CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedWriteLock oLock(oBrick.m_oLock);
             const TDensity* pSquare = oSlice.m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
@@ -408,7 +423,7 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
             if (eBrick == EWrite::eOutOfMemory)
                 return false;
             if (eBrick == EWrite::eSkip)
-                continue;
+                return true;
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
                 {
@@ -429,8 +444,9 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                     YSimd::CopyTileInU16Strided(oGrain.ptBlock() + nPlane * 256, pTile, nStride);
                     oGrain.InvalidateStatistics();
                 }
-        }
-    return true;
+            return true;
+        });
+    return bDone;
 }
 
 bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool bSkipReadLock)
@@ -443,9 +459,11 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
     const uint64_t nStride = oSlice.m_nStride;
     const TYIntegerRect<int>& rcSlice = oSlice.m_rc;
 
-    for (uint32_t by = 0; by < m_nBricksY; ++by)
-        for (uint32_t bx = 0; bx < m_nBricksX; ++bx)
+    const bool bDone = GridWalk::bForEachBrick(
+        *this, oLayerBox(*this, z), GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& oPlace)
         {
+            const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
             const int x0 = m_oDataWindow.vecMin.x + int(bx * 256),
                       y0 = m_oDataWindow.vecMin.y + int(by * 256);
             CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
@@ -460,7 +478,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                 CScopedWriteLock oWriteLock(oBrick.m_oLock);
                 if (!bCombineLayerWithConstant(oBrick, nGrainZ, nPlane, oSlice.m_tBackground, eOp))
                     return false;
-                continue;
+                return true;
             }
             const TDensity* pSquare = oSlice.m_ptValues + int64_t(x0 - rcSlice.vecMin.x) +
                                       int64_t(nStride) * (y0 - rcSlice.vecMin.y);
@@ -475,7 +493,7 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
             if (eBrick == EWrite::eOutOfMemory)
                 return false;
             if (eBrick == EWrite::eSkip)
-                continue;
+                return true;
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
                 {
@@ -493,8 +511,9 @@ bool CDensityField::bBooleanSlice(int z, CZSlice& oSlice, EBooleanOp eOp, bool b
                     oGrain.InvalidateStatistics();
                     ApplyTileBoolean(oGrain.ptBlock() + nPlane * 256, pTile, nStride, eOp);
                 }
-        }
-    return true;
+            return true;
+        });
+    return bDone;
 }
 
 void CDensityField::BooleanSlicesThreadFn(CDensityField* poDest, const CDensityField* poSource, int zFirst,

@@ -11,6 +11,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Math/IntVectorText.h"
 #include "Runtime/Error.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace Kv
@@ -136,7 +138,6 @@ bool bReadBrickEntries(YZipReader& oZip, CDensityField& oField, const QString& s
     const uint32_t nBricks = oField.nBricks();
     // Lowest failure so far as 2 * brick + (1 when the entry was there but too short).
     const uint64_t nNone = uint64_t(2) * nBricks;
-    std::atomic<uint32_t> nNext{0};
     std::atomic<uint64_t> nFailure{nNone};
     auto fnNoteFailure = [&nFailure](uint64_t nCode)
     {
@@ -144,36 +145,42 @@ bool bReadBrickEntries(YZipReader& oZip, CDensityField& oField, const QString& s
         while (nCode < nOld && !nFailure.compare_exchange_weak(nOld, nCode))
             ;
     };
-    auto fnReadBricks = [&](YZipReader& oReader)
-    {
-        for (uint32_t n = nNext++; n < nBricks && nFailure.load() == nNone; n = nNext++)
-        {
-            if (!oReader.bOpenEntry(strBrickEntry(strUuid, n)))
-                fnNoteFailure(uint64_t(2) * n);
-            else if (!bReadBrickRecord(oReader, oField.oBrick(n), fnAllocated(n)))
-                fnNoteFailure(uint64_t(2) * n + 1);
-            oReader.CloseEntry();
-        }
-    };
+    // The calling thread reads from the archive it was given; every worker that takes a
+    // brick opens the archive once more for itself.
+    const std::thread::id oCaller = std::this_thread::get_id();
     YThreadPool* poPool = YThreadPool::poGlobal();
-    const uint32_t nWorkers =
-        YThreadPool::bOnWorker() ? 1 : std::min<uint32_t>(nBricks, poPool->nThreadCount());
-    if (nWorkers <= 1)
-        fnReadBricks(oZip);
-    else
-    {
-        for (uint32_t k = 0; k < nWorkers; ++k)
-            poPool->AddWork(
-                [&]()
+    std::vector<std::unique_ptr<YZipReader>> apReaders(poPool->nThreadCount());
+    const GridWalk::ERun eRun =
+        YThreadPool::bOnWorker() || nBricks <= 1 ? GridWalk::ERun::eHere : GridWalk::ERun::ePool;
+    GridWalk::bForEachBrick(
+        oField, eRun,
+        [&](const GridWalk::SBrick& o)
+        {
+            YZipReader* poReader = &oZip;
+            if (std::this_thread::get_id() != oCaller)
+            {
+                const unsigned nWorker = YThreadPool::iCurrentThreadIndex();
+                if (nWorker >= apReaders.size())
+                    return fnNoteFailure(uint64_t(2) * o.nBrick), false;
+                std::unique_ptr<YZipReader>& poOwn = apReaders[nWorker];
+                if (!poOwn)
                 {
-                    YZipReader oReader;
-                    if (oZip.bOpenAgain(oReader))
-                        fnReadBricks(oReader);
-                    else
-                        fnNoteFailure(uint64_t(2) * nNext.load());
-                });
-        poPool->WaitForWork(false);
-    }
+                    poOwn = std::make_unique<YZipReader>();
+                    if (!oZip.bOpenAgain(*poOwn))
+                    {
+                        poOwn.reset();
+                        return fnNoteFailure(uint64_t(2) * o.nBrick), false;
+                    }
+                }
+                poReader = poOwn.get();
+            }
+            if (!poReader->bOpenEntry(strBrickEntry(strUuid, o.nBrick)))
+                fnNoteFailure(uint64_t(2) * o.nBrick);
+            else if (!bReadBrickRecord(*poReader, oField.oBrick(o.nBrick), fnAllocated(o.nBrick)))
+                fnNoteFailure(uint64_t(2) * o.nBrick + 1);
+            poReader->CloseEntry();
+            return nFailure.load() == nNone;
+        });
     const uint64_t nCode = nFailure.load();
     if (nCode == nNone)
         return true;
@@ -257,45 +264,30 @@ bool CDensityField::bSaveToProjectFile(CProjectFileWriter& oWriter, const QUuid&
     if (!oZip.bOpenEntry(strAllocationEntry(strUuid)))
         return false;
     std::vector<char> acBits((m_nBricks + 7) / 8, 0);
-    for (uint32_t n = 0; n < m_nBricks; ++n)
-        if (m_paBricks[n].bHasGrains())
-            acBits[n >> 3] |= char(1u << (n & 7));
+    GridWalk::bForEachBrick(*this, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SBrick& o)
+                            {
+                                if (m_paBricks[o.nBrick].bHasGrains())
+                                    acBits[o.nBrick >> 3] |= char(1u << (o.nBrick & 7));
+                            });
     const bool bBits = acBits.empty() || oZip.bWriteEntryData(acBits.data(), acBits.size());
     if (!oZip.bCloseEntry() || !bBits)
         return false;
 
     // Entries are created here, in brick order, which is their order in the archive.
     std::vector<std::shared_ptr<YZipEntry>> aEntries(m_nBricks);
-    for (uint32_t n = 0; n < m_nBricks; ++n)
-        if (!(aEntries[n] = oZip.oAddEntry(strBrickEntry(strUuid, n))))
-            return false;
+    if (!GridWalk::bForEachBrick(*this, GridWalk::ERun::eHere,
+                                 [&](const GridWalk::SBrick& o) {
+                                     return bool(aEntries[o.nBrick] =
+                                                     oZip.oAddEntry(strBrickEntry(strUuid, o.nBrick)));
+                                 }))
+        return false;
     // The bricks are compressed by the pool's workers and by the caller, which would
     // otherwise only wait: each takes the next brick until none is left. A field of as
     // many bricks as there are threads is then compressed in one round, not in two.
-    std::atomic<uint32_t> nNext{0};
-    std::atomic<bool> bFailed{false};
-    auto fnCompress = [&]()
-    {
-        for (uint32_t n = nNext++; n < m_nBricks && !bFailed.load(std::memory_order_relaxed); n = nNext++)
-            if (!bSaveToZipEntry(m_paBricks[n], *aEntries[n]))
-                bFailed.store(true);
-    };
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    const uint32_t nWorkers = YThreadPool::bOnWorker() || m_nBricks == 0
-                                  ? 0
-                                  : std::min<uint32_t>(m_nBricks - 1, poPool->nThreadCount());
-    try
-    {
-        for (uint32_t k = 0; k < nWorkers; ++k)
-            poPool->AddWork(fnCompress);
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Workers that could not be queued leave their bricks to those that run.
-    }
-    fnCompress();
-    poPool->WaitForWork(false);
-    return !bFailed.load();
+    return GridWalk::bForEachBrick(*this, GridWalk::ERun::ePool,
+                                   [&](const GridWalk::SBrick& o)
+                                   { return bSaveToZipEntry(m_paBricks[o.nBrick], *aEntries[o.nBrick]); });
 }
 
 std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFileReader& oReader,
@@ -372,13 +364,13 @@ std::shared_ptr<CDensityField> CDensityField::poLoadFromProjectFile(CProjectFile
     }
     if (bSingleEntry)
     {
-        for (uint32_t n = 0; n < nBricks; ++n)
-            if (!bReadBrickRecord(oZip, poField->m_paBricks[n], bAllocated(n)))
-            {
-                oZip.CloseEntry();
-                return poRefuse(QStringLiteral("entry %1 too short, or out of memory").arg(strFirst));
-            }
+        const bool bRead = GridWalk::bForEachBrick(
+            *poField, GridWalk::ERun::eHere,
+            [&](const GridWalk::SBrick& o)
+            { return bReadBrickRecord(oZip, poField->m_paBricks[o.nBrick], bAllocated(o.nBrick)); });
         oZip.CloseEntry();
+        if (!bRead)
+            return poRefuse(QStringLiteral("entry %1 too short, or out of memory").arg(strFirst));
     }
     else
     {

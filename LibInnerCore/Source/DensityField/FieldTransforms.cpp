@@ -8,6 +8,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
 #include "Simd/BlockKernels.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <atomic>
 #include <utility>
@@ -136,17 +137,16 @@ bool CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
 {
     if (!(bMirrorX || bMirrorY || bMirrorZ) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
         return true;
-    YThreadPool* poPool = YThreadPool::poGlobal();
+    // Each job moves the grains of its own brick.
     std::atomic<bool> bFailed{false};
-    for (uint32_t n = 0; n < m_nBricks; ++n)
-        if (m_paBricks[n].bHasGrains())
-            poPool->AddWork(
-                [poBrick = &m_paBricks[n], bMirrorX, bMirrorY, bMirrorZ, pbFailed = &bFailed]()
-                {
-                    if (!FieldTransforms::Mirror(*poBrick, bMirrorX, bMirrorY, bMirrorZ))
-                        *pbFailed = true;
-                });
-    poPool->WaitForWork(false);
+    GridWalk::bForEachBrick(*this, GridWalk::ERun::ePool,
+                            [&](const GridWalk::SBrick& o)
+                            {
+                                CBrick& oBrick = m_paBricks[o.nBrick];
+                                if (oBrick.bHasGrains() &&
+                                    !FieldTransforms::Mirror(oBrick, bMirrorX, bMirrorY, bMirrorZ))
+                                    bFailed = true;
+                            });
     if (!bReorderBricks(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
     {
         YSetError("Mirror: Out of memory");
@@ -171,17 +171,16 @@ bool CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
         vecTurns[a] &= 3;
     if (vecTurns == TY3IntVector<int>(0, 0, 0) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
         return true;
-    YThreadPool* poPool = YThreadPool::poGlobal();
+    // Each job moves the grains of its own brick.
     std::atomic<bool> bFailed{false};
-    for (uint32_t n = 0; n < m_nBricks; ++n)
-        if (m_paBricks[n].bHasGrains())
-            poPool->AddWork(
-                [poBrick = &m_paBricks[n], vecTurns, pbFailed = &bFailed]()
-                {
-                    if (!FieldTransforms::Rotate90Degrees(*poBrick, vecTurns))
-                        *pbFailed = true;
-                });
-    poPool->WaitForWork(false);
+    GridWalk::bForEachBrick(*this, GridWalk::ERun::ePool,
+                            [&](const GridWalk::SBrick& o)
+                            {
+                                CBrick& oBrick = m_paBricks[o.nBrick];
+                                if (oBrick.bHasGrains() &&
+                                    !FieldTransforms::Rotate90Degrees(oBrick, vecTurns))
+                                    bFailed = true;
+                            });
     if (!bReorderBricks(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z))
     {
         YSetError("Rotate90Degrees: Out of memory");

@@ -75,7 +75,7 @@ private:
             const uint32_t nBrick = m_aJobs[j].nIndex;
             m_avecBrick[j] = m_oRun.vecBrickPosition(nBrick);
             TMask::CBrick& oMaskBrick = m_oRun.m_poMask->oBrick(nBrick);
-            if (!oMaskBrick.bAllocate())
+            if (!oMaskBrick.bTryAllocate())
             {
                 Fail();
                 return false;

@@ -1,5 +1,7 @@
 #include "FloodFillRun.h"
 
+#include "SparseGrid/GridWalk.h"
+
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
@@ -123,16 +125,17 @@ void CDensityField::CFloodFillRun::QueueNeighbour(uint32_t i, int d)
 
 void CDensityField::CFloodFillRun::SeedPass(unsigned int nPass)
 {
-    for (uint32_t i = 0; i < m_oField.m_nBricks; ++i)
-    {
-        TMask::CBrick& oMaskBrick = m_poMask->oBrick(i);
-        if (nPass == 0 && oMaskBrick.bFresh() && !oMaskBrick.bHasGrains())
-            oMaskBrick.SetToConstantValue(0);
-        CBrickView oView;
-        BrickView(i, oView, nPass);
-        if (const unsigned int nPriority = m_poLogic->nPriority(oView))
-            m_aWork.push_back({i, nPriority});
-    }
+    GridWalk::bForEachBrick(m_oField, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SBrick& o)
+                            {
+                                TMask::CBrick& oMaskBrick = m_poMask->oBrick(o.nBrick);
+                                if (nPass == 0 && oMaskBrick.bFresh() && !oMaskBrick.bHasGrains())
+                                    oMaskBrick.SetToConstantValue(0);
+                                CBrickView oView;
+                                BrickView(o.nBrick, oView, nPass);
+                                if (const unsigned int nPriority = m_poLogic->nPriority(oView))
+                                    m_aWork.push_back({o.nBrick, nPriority});
+                            });
 }
 
 bool CDensityField::CFloodFillRun::bSweep(unsigned int nPass)

@@ -1,5 +1,7 @@
 #include "FieldTransforms.h"
 
+#include "SparseGrid/GridWalk.h"
+
 #include <algorithm>
 #include <new>
 
@@ -108,11 +110,12 @@ bool CDensityField::bReorderBricks(bool bMirrorX, bool bMirrorY, bool bMirrorZ, 
     CBrick* paScratch = new (std::nothrow) CBrick[m_nBricks];
     if (!paScratch)
         return false;
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-    {
-        paScratch[i].m_poAllocator = m_poAllocator;
-        paScratch[i].bSwapContents(m_paBricks[i]);
-    }
+    GridWalk::bForEachBrick(*this, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SBrick& o)
+                            {
+                                paScratch[o.nBrick].m_poAllocator = m_poAllocator;
+                                paScratch[o.nBrick].bSwapContents(m_paBricks[o.nBrick]);
+                            });
     const SReorder oReorder{{bMirrorX, bMirrorY, bMirrorZ}, {nTurnsX, nTurnsY, nTurnsZ}};
     const uint32_t anCounts[3] = {m_nBricksX, m_nBricksY, m_nBricksZ};
     bool bOk = true;

@@ -4,11 +4,13 @@
 #include "Math/VectorGeometry.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <thread>
 
 namespace Kv
 {
@@ -243,30 +245,26 @@ CDensityField::oFromSlice(const CZSlice& oSlice, float fHeight, const CVoxelSize
         auto poField = std::make_shared<CDensityField>(oWindow, oVoxelSize);
         poField->Clear(oSlice.m_tBackground);
 
-        YThreadPool* poPool = YThreadPool::poGlobal();
         std::atomic<bool> bFailed{false};
         const float fRadius = oVoxelSize.m_fBrickDiagonal / 2 + d;
-        const TYIntegerBox<int>& w = poField->m_oDataWindow;
-        for (uint32_t bz = 0; bz < poField->m_nBricksZ; ++bz)
-            for (uint32_t by = 0; by < poField->m_nBricksY; ++by)
-                for (uint32_t bx = 0; bx < poField->m_nBricksX; ++bx)
-                {
-                    if (poProgress && poProgress->bAbortAction())
-                        bFailed = true;
-                    if (bFailed)
-                        break;
-                    const TY3IntVector<int> vecFirst(w.vecMin.x + int(bx) * 256, w.vecMin.y + int(by) * 256,
-                                                     w.vecMin.z + int(bz) * 256);
-                    const TY3Vector<float> vecCentre((float(vecFirst.x) + 128.5f) * s,
-                                                     (float(vecFirst.y) + 128.5f) * s,
-                                                     (float(vecFirst.z) + 128.5f) * s);
-                    if (oFrame.fDistanceSqr(oFrame.vecLocal(vecCentre)) > fRadius * fRadius)
-                        continue;
-                    const uint32_t nBrick = poField->nBrickNumber(uint32_t(bx), uint32_t(by), uint32_t(bz));
-                    poPool->AddWork(&DensityFromSliceBrick, poField.get(), nBrick, vecFirst, &oSlice, &oFrame,
-                                    &bFailed);
-                }
-        poPool->WaitForWork(false);
+        // Each job writes only its own brick; the calling thread looks for an abort between
+        // the bricks it takes.
+        const std::thread::id oCaller = std::this_thread::get_id();
+        GridWalk::bForEachBrick(
+            *poField, GridWalk::ERun::ePool,
+            [&](const GridWalk::SBrick& o)
+            {
+                if (poProgress && std::this_thread::get_id() == oCaller && poProgress->bAbortAction())
+                    bFailed = true;
+                if (bFailed)
+                    return false;
+                const TY3Vector<float> vecCentre((float(o.vecOrigin.x) + 128.5f) * s,
+                                                 (float(o.vecOrigin.y) + 128.5f) * s,
+                                                 (float(o.vecOrigin.z) + 128.5f) * s);
+                if (oFrame.fDistanceSqr(oFrame.vecLocal(vecCentre)) <= fRadius * fRadius)
+                    DensityFromSliceBrick(poField.get(), o.nBrick, o.vecOrigin, &oSlice, &oFrame, &bFailed);
+                return true;
+            });
         if (bFailed)
         {
             if (poProgress && poProgress->bAbortAction())

@@ -316,16 +316,15 @@ void TReadAccessor<TGrid>::GetSlab(const TY3IntVector<int>& vecPos, int nX, int 
 }
 
 template <class TGrid>
-TWriteAccessor<TGrid>::TWriteAccessor(TGrid& oField)
-    : m_poField(&oField), m_nMinX(uint32_t(oField.m_oDataWindow.vecMin.x)),
+TWriteAccessor<TGrid>::TWriteAccessor(TGrid& oField, ELocks eLocks)
+    : m_poField(&oField), m_eLocks(eLocks), m_nMinX(uint32_t(oField.m_oDataWindow.vecMin.x)),
       m_nMinY(uint32_t(oField.m_oDataWindow.vecMin.y)), m_nMinZ(uint32_t(oField.m_oDataWindow.vecMin.z))
 {
 }
 
 template <class TGrid> void TWriteAccessor<TGrid>::Release()
 {
-    m_ptData = nullptr;
-    m_nCachedX = m_nCachedY = m_nCachedZ = ~0u;
+    Forget();
     if (!m_poBrick)
         return;
     m_oLock->unlock();
@@ -464,6 +463,107 @@ bool TWriteAccessor<TGrid>::bSetSlab(const TY3IntVector<int>& vecPos, int nX, in
         bOk = bSetRow(TY3IntVector<int>(vecPos.x, vecPos.y + y, vecPos.z), nX, atValues + int64_t(y) * nX) &&
               bOk;
     return bOk;
+}
+
+template <class TGrid>
+typename TWriteAccessor<TGrid>::CGrain* TWriteAccessor<TGrid>::poOpenGrain(uint32_t nBrick, uint32_t nGrain)
+{
+    Forget();
+    CBrick& oBrick = m_poField->m_paBricks[nBrick];
+    if (m_eLocks == ELocks::eHoldBrick)
+    {
+        Enter(nBrick);
+        if (!m_bBrickMarked || !oBrick.m_paGrains)
+        {
+            if (!oBrick.bOpenGrainsUnlocked())
+                return nullptr;
+            m_bBrickMarked = true;
+        }
+        return &oBrick.m_paGrains[nGrain];
+    }
+    // The brick's state changes under its lock; the grain is then this writer's alone. A brick
+    // this accessor opened stays open: only its own writes could close it.
+    if (m_poOpened != &oBrick)
+    {
+        CScopedWriteLock oLock(oBrick.m_oLock);
+        if (!oBrick.m_paGrains || !oBrick.m_bChanged || oBrick.m_bStatisticsValid)
+            if (!oBrick.bOpenGrainsUnlocked())
+                return nullptr;
+        m_poOpened = &oBrick;
+    }
+    return &oBrick.m_paGrains[nGrain];
+}
+
+template <class TGrid> void TWriteAccessor<TGrid>::SetBrickConstant(uint32_t nBrick, const T& tValue)
+{
+    Forget();
+    if (m_eLocks == ELocks::eHoldBrick)
+    {
+        Enter(nBrick);
+        m_poBrick->SetConstantUnlocked(tValue);
+        m_bBrickMarked = false;
+        return;
+    }
+    m_poOpened = nullptr;
+    m_poField->m_paBricks[nBrick].SetToConstantValue(tValue);
+}
+
+template <class TGrid> bool TWriteAccessor<TGrid>::bCopyBrick(uint32_t nBrick, const CBrick& oSource)
+{
+    Forget();
+    if (m_eLocks == ELocks::eHoldBrick)
+    {
+        Enter(nBrick);
+        m_bBrickMarked = false;
+    }
+    m_poOpened = nullptr;
+    return m_poField->m_paBricks[nBrick].bCopyContentsFrom(oSource);
+}
+
+template <class TGrid> bool TWriteAccessor<TGrid>::COpenGrain::bSetValues(const T* atValues)
+{
+    if (!m_poGrain && !bOpen())
+        return false;
+    CGrain& o = *m_poGrain;
+    const EWrite e =
+        eGrainWrite(o, atValues[0],
+                    [atValues](const T& c) { return GridAccess::bAnyDiffers(atValues, nGrainVoxels, c); });
+    if (e == EWrite::eOutOfMemory)
+        return false;
+    if (e == EWrite::eWrite)
+    {
+        std::memcpy(static_cast<void*>(o.ptBlock()), atValues, nGrainVoxels * sizeof(T));
+        m_bWritten = true;
+    }
+    return true;
+}
+
+template <class TGrid>
+typename TWriteAccessor<TGrid>::T* TWriteAccessor<TGrid>::COpenGrain::ptTakeBlock(bool bFill)
+{
+    if (!m_poGrain && !bOpen())
+        return nullptr;
+    if (!m_poGrain->bAllocate(bFill))
+        return nullptr;
+    m_bWritten = true;
+    return m_poGrain->ptBlock();
+}
+
+template <class TGrid> bool TWriteAccessor<TGrid>::COpenGrain::bSetConstant(const T& tValue)
+{
+    if (!m_poGrain && !bOpen())
+        return false;
+    m_poGrain->SetToConstantValue(tValue);
+    m_bWritten = false;
+    return true;
+}
+
+template <class TGrid> bool TWriteAccessor<TGrid>::COpenGrain::bCopyFrom(const CGrain& oSource)
+{
+    if (!m_poGrain && !bOpen())
+        return false;
+    m_bWritten = false;
+    return m_poGrain->bCopyContentsFrom(oSource);
 }
 
 } // namespace Kv

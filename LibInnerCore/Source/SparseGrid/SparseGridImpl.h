@@ -68,8 +68,7 @@ PLEXA_GRID::TSparseGrid(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelS
     }
     SetWindow(oWindow);
     m_oBoundingBox.SetEmpty();
-    for (uint32_t i = 0; i < m_nBricks; ++i)
-        m_paBricks[i].m_poAllocator = m_poAllocator;
+    GiveBricksTheAllocator();
 }
 
 PLEXA_GRID_TEMPLATE PLEXA_GRID::~TSparseGrid()

@@ -1,7 +1,9 @@
 #include "VolumeTexture/ZippedDensityTexture.h"
 
 #include "Runtime/Error.h"
+#include "SparseField/SparseFieldAccessors.h"
 #include "SparseGrid/GridLayout.h"
+#include "SparseGrid/GridWalk.h"
 #include "VolumeTexture/3DTexture.h"
 
 #include <cstring>
@@ -17,10 +19,9 @@ namespace
 // out over the bounding box, and the caller's field stays as it is.
 std::shared_ptr<CDensityField> poWithCurrentBoxes(std::shared_ptr<CDensityField> po)
 {
-    bool bCurrent = true;
-    for (uint32_t n = 0; n < po->nBricks() && bCurrent; ++n)
-        bCurrent = po->oBrick(n).bStatisticsValid();
-    if (bCurrent)
+    if (GridWalk::bForEachBrick(*po, GridWalk::ERun::eHere,
+                                [&](const GridWalk::SBrick& o)
+                                { return po->oBrick(o.nBrick).bStatisticsValid(); }))
         return po;
     auto poCopy = std::make_shared<CDensityField>(*po);
     poCopy->Simplify(nullptr, false);
@@ -78,53 +79,53 @@ std::shared_ptr<C8BitColorField> poRandomColorField(const CDensityField& oField)
     }
     poColor->Clear(0);
     std::mt19937_64 oRandom(777);
-    auto fnRandomGrain = [&](C8BitColorField::CGrain& oGrain)
+    // Random bytes over a whole grain, a block left out when none can be had.
+    auto fnRandomGrain = [&](C8BitColorField::CWriteAccessor::COpenGrain& oGrain)
     {
-        if (!oGrain.bAllocate(true))
+        uint8_t* pb = oGrain.ptBlockToOverwrite();
+        if (!pb)
             return;
-        uint8_t* pb = oGrain.ptBlock();
         for (int i = 0; i < 512; ++i)
         {
             const uint64_t n = oRandom();
             for (int b = 0; b < 8; ++b)
                 pb[i * 8 + b] = uint8_t(n >> (8 * b));
         }
-        oGrain.MarkWritten();
     };
-    // The two fields share the brick grid; bricks, grains and voxels in number order.
-    for (uint32_t n = 0; n < oField.nBricks(); ++n)
-    {
-        const CDensityField::CBrick& oDensity = oField.oBrick(n);
-        C8BitColorField::CBrick& oColor = poColor->oBrick(n);
-        if (!oDensity.bHasGrains() && oDensity.tConstant() < CDensityField::tHalfDensity)
-            continue;
-        if (!oColor.bAllocate())
-            continue;
-        oColor.InvalidateStatistics();
-        for (uint32_t g = 0; g < Grid::nBrickGrains; ++g)
+    // The two fields share the brick grid; bricks, grains and voxels in number order, so that
+    // the random stream always lands in the same voxels.
+    C8BitColorField::CWriteAccessor oWrite(*poColor);
+    GridWalk::bForEachBrick(
+        oField, GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& o)
         {
-            const CDensityField::CGrain& oGrain = oDensity.oGrain(g);
-            C8BitColorField::CGrain& oTarget = oColor.oGrain(g);
-            if (!oGrain.bHasData())
+            const CDensityField::CBrick& oDensity = oField.oBrick(o.nBrick);
+            if (!oDensity.bHasGrains() && oDensity.tConstant() < CDensityField::tHalfDensity)
+                return;
+            for (uint32_t g = 0; g < Grid::nBrickGrains; ++g)
             {
-                if (oGrain.tConstant() >= CDensityField::tHalfDensity)
-                    fnRandomGrain(oTarget);
-                continue;
+                const CDensityField::CGrain& oGrain = oDensity.oGrain(g);
+                C8BitColorField::CWriteAccessor::COpenGrain oTarget = oWrite.oOpenGrain(o.nBrick, g);
+                if (!oGrain.bHasData())
+                {
+                    if (oGrain.tConstant() >= CDensityField::tHalfDensity)
+                        fnRandomGrain(oTarget);
+                    continue;
+                }
+                uint8_t* pb = oTarget.ptBlockToOverwrite();
+                if (!pb)
+                    continue;
+                const TDensity* pt = oGrain.pData();
+                for (uint32_t v = 0; v < Grid::nGrainVoxels; ++v)
+                {
+                    if (pt[v] >= CDensityField::tHalfDensity)
+                        pb[v] = uint8_t(oRandom());
+                    else
+                        pb[v] = 0;
+                }
             }
-            if (!oTarget.bAllocate(true))
-                continue;
-            uint8_t* pb = oTarget.ptBlock();
-            const TDensity* pt = oGrain.pData();
-            for (uint32_t v = 0; v < Grid::nGrainVoxels; ++v)
-            {
-                if (pt[v] >= CDensityField::tHalfDensity)
-                    pb[v] = uint8_t(oRandom());
-                else
-                    pb[v] = 0;
-            }
-            oTarget.MarkWritten();
-        }
-    }
+        });
+    oWrite.Release();
     poColor->m_oSecondBox.SetEmpty();
     poColor->Simplify(nullptr, true);
     if (!poColor->bShrinkToFit())

@@ -1,6 +1,8 @@
 // The convolution driver: filter choice, the three axis passes and post-processing.
 #include "VoxelConvolution/ConvolutionBase.h"
 
+#include "SparseGrid/GridWalk.h"
+
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/ZSlice.h"
 #include "Runtime/ActionProgress.h"
@@ -69,14 +71,6 @@ bool CConvolutionBase::bHasFilter() const
     if (m_nPasses == 0 || m_aKernel.size() == 1)
         return false;
     return !(m_aKernel.size() == 3 && m_aKernel[1] == 65536);
-}
-
-void CConvolutionBase::PostProcessBrick(const CDensityField::CBrick* poSource,
-                                        const TAccumulator::CBrick* poAccumulated,
-                                        CDensityField::CBrick* poResult, std::atomic<bool>* pbFailed)
-{
-    if (!bPostProcessBrick(poSource, poAccumulated, poResult))
-        pbFailed->store(true);
 }
 
 bool CConvolutionBase::bConvolve(std::shared_ptr<CDensityField> poSource,
@@ -170,24 +164,18 @@ bool CConvolutionBase::bConvolve(std::shared_ptr<CDensityField> poSource,
 
     oProgress.SetBase(3.0f * fPassShare);
     oProgress.SetWeight(c);
-    std::atomic<bool> bFailed{false};
-    const uint32_t nBricks = oSource.nBricks();
-    for (uint32_t i = 0; i < nBricks; ++i)
-    {
-        if (bFailed.load())
-            break;
-        const CDensityField::CBrick* poSourceBrick = &oSource.oBrick(i);
-        const TAccumulator::CBrick* poAccumulated = &m_poAccumulator->oBrick(i);
-        CDensityField::CBrick* poResultBrick = &m_poResult->oBrick(i);
-        poPool->AddSynchronousWork(
-            [this, poSourceBrick, poAccumulated, poResultBrick, &bFailed]
-            { PostProcessBrick(poSourceBrick, poAccumulated, poResultBrick, &bFailed); });
-        oProgress.ActionProgress(nBricks > 1 ? float(i) / float(nBricks - 1) : 1.0f);
-    }
-    // Queued jobs use the fields and the accumulation field: all end before anything returns.
-    poPool->WaitForWork(false);
+    // Each job writes only its own brick of the result.
+    const bool bDone = GridWalk::bForEachBrick(
+        oSource, GridWalk::ERun::ePool,
+        [&](const GridWalk::SBrick& o)
+        {
+            CDensityField::CWriteAccessor oWrite(*m_poResult);
+            return bPostProcessBrick(&oSource.oBrick(o.nBrick), &m_poAccumulator->oBrick(o.nBrick), oWrite,
+                                     o.nBrick);
+        },
+        &oProgress);
     YLogFile::poGlobal()->Log("Convolution", "Postprocess: %d ms", int(oTimer.elapsed()));
-    if (bFailed.load())
+    if (!bDone)
         return false;
     oProgress.SetBase(3.0f * fPassShare + c);
     oProgress.SetWeight(fPassShare);

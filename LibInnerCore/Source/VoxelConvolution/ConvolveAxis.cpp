@@ -78,10 +78,24 @@ void CConvolutionBase::ConvolveAxis(EYAxis eAxis, const TYIntegerBox<int>& oColu
     vecBrick[la] = unsigned((oColumn.vecMin[la] - oWindow.vecMin[la]) / 256);
     vecBrick[ra] = unsigned((oColumn.vecMin[ra] - oWindow.vecMin[ra]) / 256);
 
+    // The column's bricks are this job's alone: its grains are written without the bricks'
+    // locks, each brick opened once.
+    TAccumulator::CWriteAccessor oAccWrite(oAcc, TAccumulator::CWriteAccessor::ELocks::eOpenBrickOnly);
+    // The line items outlive the job (a worker's slot): their grains close with it.
+    struct SCloseItems
+    {
+        SLineItem* paItems;
+        uint32_t n;
+        ~SCloseItems()
+        {
+            for (uint32_t j = 0; j < n; ++j)
+                paItems[j].oAccumulated.Close();
+        }
+    } oClose{paItems, G};
     for (uint32_t gr = 0; gr < 16; ++gr)
         for (uint32_t gl = 0; gl < 16; ++gl)
         {
-            // Gather the grains of the patch along the axis; bricks get their grain tables.
+            // Gather the grains of the patch along the axis, opened for writing.
             for (uint32_t j = 0; j < G; ++j)
             {
                 TY3IntVector<unsigned int> vecB = vecBrick, vecG;
@@ -91,26 +105,16 @@ void CConvolutionBase::ConvolveAxis(EYAxis eAxis, const TYIntegerBox<int>& oColu
                 vecG[ra] = gr;
                 const uint32_t nBrick = oAcc.nBrickNumber(vecB.x, vecB.y, vecB.z);
                 const uint32_t nGrain = vecG.x | (vecG.y << 4) | (vecG.z << 8);
-                TAccumulator::CBrick& oAccBrick = oAcc.oBrick(nBrick);
-                if ((j & 15) == 0)
-                {
-                    YReadWriteMutex::CWriteLock oLock(oAccBrick.oLock(), __FILE__, __LINE__);
-                    oLock.lock();
-                    const bool bTable = oAccBrick.bAllocate();
-                    if (bTable)
-                        oAccBrick.InvalidateStatistics();
-                    oLock.unlock();
-                    if (!bTable)
-                    {
-                        m_bAccumulationFailed.store(true);
-                        return;
-                    }
-                }
                 SLineItem& o = paItems[j];
-                o.poAccumulated = &oAccBrick.paGrains()[nGrain];
+                o.oAccumulated = oAccWrite.oOpenGrain(nBrick, nGrain);
+                if (!o.oAccumulated.bOpenBrick())
+                {
+                    m_bAccumulationFailed.store(true);
+                    return;
+                }
                 // The X pass reads the densities; the others the accumulation itself.
                 o.pData = eAxis == eYAxisX ? static_cast<const void*>(&oSource.oBrick(nBrick).oGrain(nGrain))
-                                           : static_cast<const void*>(o.poAccumulated);
+                                           : static_cast<const void*>(&o.oAccumulated.oGrain());
             }
             for (uint32_t r = 0; r < 16; ++r)
             {
@@ -233,21 +237,20 @@ void CConvolutionBase::ConvolveBundle(EYAxis eAxis, const TY3IntVector<int>& vec
     // Write back grains 1..G; grains outside the range get 0.
     for (uint32_t j = 1; j <= G; ++j)
     {
-        TAccumulator::CGrain& oGrain = *paItems[j - 1].poAccumulated;
+        TAccumulator::CWriteAccessor::COpenGrain& oOpen = paItems[j - 1].oAccumulated;
         const uint32_t* pTile = pA + size_t(j) * nTileValues;
         const bool bInRange = j >= lo && j <= nLast;
         const bool bUniform = !bInRange || !YSimd::bAnyNotEqualFirstU32x256(pTile);
         const uint32_t nValue = bInRange ? pTile[0] : 0;
-        if (bUniform && !oGrain.bHasData() && oGrain.tConstant() == nValue)
+        if (bUniform && !oOpen.oGrain().bHasData() && oOpen.oGrain().tConstant() == nValue)
             continue;
         // A grain that gets its block keeps its former value on the planes of other rows.
-        if (!oGrain.bAllocate(true))
+        uint32_t* pData = oOpen.ptBlock();
+        if (!pData)
         {
             m_bAccumulationFailed.store(true);
             return;
         }
-        oGrain.InvalidateStatistics();
-        uint32_t* pData = oGrain.ptBlock();
         if (eAxis == eYAxisZ)
         {
             if (bUniform)

@@ -6,7 +6,7 @@
 #include "DensityField/ZSlice.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
-#include "SparseGrid/WriteRule.h"
+#include "SparseGrid/GridWalk.h"
 #include "VoxelDrawing/ImplicitPattern.h"
 
 #include <algorithm>
@@ -124,19 +124,20 @@ struct CImplicitVoxelizer::SRun
     }
 };
 
-bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
-                                        CDensityField::CGrain* poTarget, const TY3IntVector<int>& vecOrigin,
-                                        bool* pbSuccess, const SImplicitPatternContext& oContext)
+bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain& oSource,
+                                        CDensityField::CWriteAccessor::COpenGrain& oTarget,
+                                        const TY3IntVector<int>& vecOrigin, bool* pbSuccess,
+                                        const SImplicitPatternContext& oContext)
 {
     // Patterns are sampled at the project's voxel centres, not the target field's.
     const float s = oContext.fVoxelEdge;
-    const TDensity* ptSource = poSource->bHasData() ? poSource->pData() : nullptr;
+    const TDensity* ptSource = oSource.pData();
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
             {
                 const int i = x + 16 * y + 256 * z;
-                const TDensity tSource = ptSource ? ptSource[i] : poSource->tConstant();
+                const TDensity tSource = ptSource ? ptSource[i] : oSource.tConstant();
                 // An empty voxel stays empty whatever the pattern: it is not evaluated.
                 const TDensity v =
                     tSource == 0
@@ -145,16 +146,11 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain* poSource,
                                                                  (float(vecOrigin.y + y) + 0.5f) * s,
                                                                  (float(vecOrigin.z + z) + 0.5f) * s),
                                    tSource);
-                const EWrite eWrite = eGrainWrite(*poTarget, v, fnDiffersFrom(v));
-                if (eWrite == EWrite::eSkip)
-                    continue;
-                if (eWrite == EWrite::eOutOfMemory)
+                if (!oTarget.bSetValue(uint32_t(i), v))
                 {
                     *pbSuccess = false;
                     return false;
                 }
-                poTarget->ptBlock()[i] = v;
-                poTarget->InvalidateStatistics();
             }
     return true;
 }
@@ -246,12 +242,6 @@ TY3IntVector<int> vecGrainFirst(const TY3IntVector<int>& vecFirst, uint32_t g)
             vecFirst.z + 16 * int(g >> 8)};
 }
 
-TY3IntVector<int> vecBrickFirstVoxel(const CDensityField& oField, uint32_t bx, uint32_t by, uint32_t bz)
-{
-    const TYIntegerBox<int> oWindow = oField.oDataWindow();
-    return {oWindow.vecMin.x + 256 * int(bx), oWindow.vecMin.y + 256 * int(by),
-            oWindow.vecMin.z + 256 * int(bz)};
-}
 } // namespace
 
 std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& fnCallback,
@@ -275,15 +265,13 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& 
     m_oDistances.assign(nBricks, -FLT_MAX);
     m_oThreadWork.assign(1, nBricks);
     m_oThreadBase.clear();
-    for (uint32_t bz = 0; bz < poField->nBricksZ(); ++bz)
-        for (uint32_t by = 0; by < poField->nBricksY(); ++by)
-            for (uint32_t bx = 0; bx < poField->nBricksX(); ++bx)
-            {
-                const uint32_t n = poField->nBrickNumber(bx, by, bz);
-                avecFirst[n] = vecBrickFirstVoxel(*poField, bx, by, bz);
-                const TY3Vector<float> o = oRun.vecCentre(avecFirst[n]);
-                m_oWhere[n] = {o.x + 128 * u, o.y + 128 * u, o.z + 128 * u};
-            }
+    GridWalk::bForEachBrick(*poField, GridWalk::ERun::eHere,
+                            [&](const GridWalk::SBrick& oBrick)
+                            {
+                                avecFirst[oBrick.nBrick] = oBrick.vecOrigin;
+                                const TY3Vector<float> o = oRun.vecCentre(oBrick.vecOrigin);
+                                m_oWhere[oBrick.nBrick] = {o.x + 128 * u, o.y + 128 * u, o.z + 128 * u};
+                            });
     const uint32_t nUnanswered = nCallBack(oRun, 0, nBricks);
     if (nUnanswered != 0)
     {
@@ -294,24 +282,27 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& 
     }
     const float fTau = 0.5f * poField->oVoxelSize().m_fBrickDiagonal + oRun.fDiagonal;
     std::vector<uint32_t> anOpen;
-    for (uint32_t n = 0; n < nBricks; ++n)
     {
-        CDensityField::CBrick& oBrick = poField->oBrick(n);
-        const float d = m_oDistances[n];
-        if (d > fTau)
-            oBrick.SetToConstantValue(0);
-        else if (d < -fTau)
-            oBrick.SetToConstantValue(65535);
-        else
+        CDensityField::CWriteAccessor oWrite(*poField);
+        const bool bDecided = GridWalk::bForEachBrick(*poField, GridWalk::ERun::eHere,
+                                                      [&](const GridWalk::SBrick& oBrick)
+                                                      {
+                                                          const float d = m_oDistances[oBrick.nBrick];
+                                                          if (d > fTau)
+                                                              oWrite.SetBrickConstant(oBrick.nBrick, 0);
+                                                          else if (d < -fTau)
+                                                              oWrite.SetBrickConstant(oBrick.nBrick, 65535);
+                                                          else if (!oWrite.bOpenBrick(oBrick.nBrick))
+                                                              return false;
+                                                          else
+                                                              anOpen.push_back(oBrick.nBrick);
+                                                          return true;
+                                                      });
+        if (!bDecided)
         {
-            CScopedWriteLock oLock(oBrick.oLock());
-            if (!oBrick.bTryAllocate())
-            {
-                oRun.OutOfMemory();
-                Release();
-                return {};
-            }
-            anOpen.push_back(n);
+            oRun.OutOfMemory();
+            Release();
+            return {};
         }
     }
 
@@ -319,9 +310,12 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize3D(const FCallback& 
     m_oWhere.assign(size_t(nRegion) * nThreads, {});
     m_oDistances.assign(size_t(nRegion) * nThreads, 0.0f);
     m_oThreadWork.assign(nThreads, 0);
-    for (uint32_t n : anOpen)
-        poPool->AddSynchronousWork([&oRun, n, vecFirst = avecFirst[n]]() { ThreadFn3D(oRun, n, vecFirst); });
-    poPool->WaitForWork(false);
+    GridWalk::Detail::bRunItems(GridWalk::ERun::eWorkers, uint32_t(anOpen.size()),
+                                [&](uint32_t i)
+                                {
+                                    ThreadFn3D(oRun, anOpen[i], avecFirst[anOpen[i]]);
+                                    return true;
+                                });
     if (oRun.bOutOfMemory.load())
     {
         Release();
@@ -343,7 +337,7 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     const size_t nBase = size_t(iSlot) * nRegion;
     const float u = oRun.u;
     const TY3Vector<float> o = oRun.vecCentre(vecFirst);
-    CDensityField::CBrick& oBrick = oRun.oField.oBrick(nBrick);
+    CDensityField::CWriteAccessor oWrite(oRun.oField);
 
     // Coarse pass: the centres of the grains that meet the window, z outermost, x fastest.
     // Grains beside the window stay empty.
@@ -361,27 +355,22 @@ void CImplicitVoxelizer::ThreadFn3D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     nCallBack(oRun, iSlot, uint32_t(anAsked.size()));
     const float fTau = 9 * oRun.fDiagonal;
     std::vector<uint32_t> anOpen;
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        oWrite.oOpenGrain(nBrick, g).bSetConstant(0);
+    for (size_t k = 0; k < anAsked.size(); ++k)
     {
-        CScopedWriteLock oLock(oBrick.oLock());
-        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-            oBrick.oGrain(g).SetToConstantValue(0);
-        for (size_t k = 0; k < anAsked.size(); ++k)
-        {
-            const uint32_t g = anAsked[k];
-            const float d = m_oDistances[nBase + k];
-            if (d > fTau)
-                continue;
-            if (d < -fTau)
-                oBrick.oGrain(g).SetToConstantValue(65535);
-            else
-                anOpen.push_back(g);
-        }
-        oBrick.MarkChanged();
+        const uint32_t g = anAsked[k];
+        const float d = m_oDistances[nBase + k];
+        if (d > fTau)
+            continue;
+        if (d < -fTau)
+            oWrite.oOpenGrain(nBrick, g).bSetConstant(65535);
+        else
+            anOpen.push_back(g);
     }
 
     // Fine pass: the window's voxels of every undecided grain, written a layer at a time
     // (the grain's voxels beside the window empty).
-    CDensityField::CWriteAccessor oWrite(oRun.oField);
     std::array<TDensity, CDensityField::nGrainVoxels> atValues;
     for (uint32_t g : anOpen)
     {
@@ -433,13 +422,9 @@ std::shared_ptr<CDensityField> CImplicitVoxelizer::oVoxelize2D(const FCallback& 
     m_oDistances.assign(size_t(nRegion) * nThreads, -FLT_MAX);
     m_oThreadWork.assign(nThreads, 0);
     m_oThreadBase.assign(nThreads, 0);
-    for (uint32_t bz = 0; bz < poField->nBricksZ(); ++bz)
-        for (uint32_t by = 0; by < poField->nBricksY(); ++by)
-            for (uint32_t bx = 0; bx < poField->nBricksX(); ++bx)
-                poPool->AddSynchronousWork([&oRun, n = poField->nBrickNumber(bx, by, bz),
-                                            vecFirst = vecBrickFirstVoxel(*poField, bx, by, bz)]()
-                                           { ThreadFn2D(oRun, n, vecFirst); });
-    poPool->WaitForWork(false);
+    GridWalk::bForEachBrick(*poField, GridWalk::ERun::eWorkers,
+                            [&oRun](const GridWalk::SBrick& oBrick)
+                            { ThreadFn2D(oRun, oBrick.nBrick, oBrick.vecOrigin); });
     const uint64_t nUnanswered = oRun.nUnanswered.load();
     if (nUnanswered != 0)
         YSetError(YTr("ImplicitVoxelizer: The callback left ") + QString::number(nUnanswered) +
@@ -466,7 +451,7 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
     m_oThreadBase[size_t(iSlot)] = iBase;
     const float u = oRun.u;
     const TY3Vector<float> o = oRun.vecCentre(vecFirst);
-    CDensityField::CBrick& oBrick = oRun.oField.oBrick(nBrick);
+    CDensityField::CWriteAccessor oWrite(oRun.oField);
     auto fnCall = [&](uint32_t nCount)
     {
         const uint32_t n = nCallBack(oRun, iSlot, nCount);
@@ -490,16 +475,16 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
             bOutside = bOutside && d > fTau;
             bInside = bInside && d < -fTau;
         }
-        oBrick.SetToConstantValue(bInside ? 65535 : 0);
+        oWrite.SetBrickConstant(nBrick, bInside ? 65535 : 0);
         if (bInside || bOutside)
             return;
-        CScopedWriteLock oLock(oBrick.oLock());
-        if (!oBrick.bTryAllocate())
+        if (!oWrite.bOpenBrick(nBrick))
         {
             oRun.OutOfMemory();
             return;
         }
-        oBrick.MarkChanged();
+        // The app evaluates next: the brick goes back meanwhile.
+        oWrite.Release();
     }
 
     // Grain column passes: each layer of each grain that is still undecided, one sample at
@@ -550,17 +535,13 @@ void CImplicitVoxelizer::ThreadFn2D(SRun& oRun, uint32_t nBrick, TY3IntVector<in
                 abData[g] = 1;
         }
     }
-    {
-        CScopedWriteLock oLock(oBrick.oLock());
-        for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-            if (atConstant[g] != 0)
-                oBrick.oGrain(g).SetToConstantValue(atConstant[g]);
-    }
+    for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
+        if (atConstant[g] != 0)
+            oWrite.oOpenGrain(nBrick, g).bSetConstant(atConstant[g]);
 
     // Fine pass per grain over the window's part: layers below (P), current (C) and above (N)
     // in three regions of the slot; each layer is evaluated once. The grain's voxels beside
     // the window are empty.
-    CDensityField::CWriteAccessor oWrite(oRun.oField);
     std::array<TDensity, 256> atLayer;
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {

@@ -22,7 +22,7 @@ class CAccumulateOnly final : public CConvolutionBase
 {
 public:
     bool bPostProcessBrick(const CDensityField::CBrick*, const TAccumulator::CBrick*,
-                           CDensityField::CBrick*) override
+                           CDensityField::CWriteAccessor&, uint32_t) override
     {
         return true;
     }

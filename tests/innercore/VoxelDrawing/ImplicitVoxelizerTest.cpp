@@ -1,5 +1,5 @@
 #include "VoxelDrawing/ImplicitVoxelizer.h"
-#include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 #include "VoxelDrawing/ImplicitPattern.h"
 
 #include <gtest/gtest.h>
@@ -25,23 +25,31 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtContextVoxelCentres)
 {
     CDensityField f(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(1.0f));
     f.Clear(0);
-    CDensityField::CBrick& b = f.oBrick(0);
-    ASSERT_TRUE(b.bAllocate());
-    CDensityField::CGrain& oSource = b.oGrain(0);
-    ASSERT_TRUE(oSource.bAllocate(true));
-    for (int v = 0; v < 4096; ++v)
-        oSource.ptBlock()[v] = (unsigned short)(v * 13);
+    {
+        CDensityField::CWriteAccessor oWrite(f);
+        unsigned short* ptSource = oWrite.oOpenGrain(0, 0).ptBlock();
+        ASSERT_TRUE(ptSource);
+        for (int v = 0; v < 4096; ++v)
+            ptSource[v] = (unsigned short)(v * 13);
+    }
+    const CDensityField::CGrain& oSource = f.oBrick(0).oGrain(0);
     CBands oPattern;
     SImplicitPatternContext oContext;
     oContext.poPattern = &oPattern;
     // The context's voxel edge, not the field's.
     oContext.fVoxelEdge = 0.5f;
 
-    // A fresh target takes the first value as its constant, then gets its block.
-    CDensityField::CGrain oTarget(f.poAllocator());
+    // A target that starts constant gets its block.
+    CDensityField oTargets(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(1.0f));
+    oTargets.Clear(0);
+    CDensityField::CWriteAccessor oWrite(oTargets);
     bool bOk = true;
     const TY3IntVector<int> vecOrigin(32, 16, 48);
-    ASSERT_TRUE(CImplicitVoxelizer::bEvaluateGrain(&oSource, &oTarget, vecOrigin, &bOk, oContext));
+    {
+        auto oOpen = oWrite.oOpenGrain(0, 0);
+        ASSERT_TRUE(CImplicitVoxelizer::bEvaluateGrain(oSource, oOpen, vecOrigin, &bOk, oContext));
+    }
+    const CDensityField::CGrain& oTarget = oTargets.oBrick(0).oGrain(0);
     EXPECT_TRUE(bOk);
     ASSERT_TRUE(oTarget.bHasData());
     EXPECT_FALSE(oTarget.bStatisticsValid());
@@ -55,19 +63,23 @@ TEST(ImplicitVoxelizer, GrainOfMinimaAtContextVoxelCentres)
     }
 
     // A constant source of 0 keeps a constant target constant.
-    CDensityField::CGrain oZero, oConstant(f.poAllocator());
-    oZero.SetToConstantValue(0);
-    oConstant.SetToConstantValue(0);
-    ASSERT_TRUE(CImplicitVoxelizer::bEvaluateGrain(&oZero, &oConstant, vecOrigin, &bOk, oContext));
-    EXPECT_FALSE(oConstant.bHasData());
+    const CDensityField::CGrain& oZero = f.oBrick(0).oGrain(1);
+    ASSERT_FALSE(oZero.bHasData());
+    {
+        auto oOpen = oWrite.oOpenGrain(0, 1);
+        ASSERT_TRUE(CImplicitVoxelizer::bEvaluateGrain(oZero, oOpen, vecOrigin, &bOk, oContext));
+    }
+    EXPECT_FALSE(oTargets.oBrick(0).oGrain(1).bHasData());
 
     // No block to be had: false and the flag cleared.
     auto pfnOld = CGrainAllocator::pfnSetPageGate([]() { return false; });
-    CGrainAllocator* poStarvedAllocator = new CGrainAllocator(2);
-    CDensityField::CGrain oStarved(poStarvedAllocator);
-    oStarved.SetToConstantValue(1);
-    EXPECT_FALSE(CImplicitVoxelizer::bEvaluateGrain(&oSource, &oStarved, vecOrigin, &bOk, oContext));
+    CDensityField oStarved(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(1.0f));
+    oStarved.Clear(1);
+    {
+        CDensityField::CWriteAccessor oStarvedWrite(oStarved);
+        auto oOpen = oStarvedWrite.oOpenGrain(0, 0);
+        EXPECT_FALSE(CImplicitVoxelizer::bEvaluateGrain(oSource, oOpen, vecOrigin, &bOk, oContext));
+    }
     EXPECT_FALSE(bOk);
     CGrainAllocator::pfnSetPageGate(pfnOld);
-    delete poStarvedAllocator;
 }

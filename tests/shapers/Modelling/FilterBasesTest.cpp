@@ -77,7 +77,7 @@ class CInvertGrains final : public CSolidFilter
 {
 public:
     bool bInitialize(const YEnvironment&, CRecipe*) override { return true; }
-    bool bProcessGrain(const CDensityField::CGrain* poIn, CDensityField::CGrain* poOut,
+    bool bProcessGrain(const CDensityField::CGrain* poIn, COpenGrain* poOut,
                        const TY3IntVector<int>& vecOrigin, const CVoxelSize&) override
     {
         {
