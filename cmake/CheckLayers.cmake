@@ -1,7 +1,10 @@
 # Fails when a source or header includes one of a higher layer, or one of the other chain
-# (engine and simulation stand beside each other; only the bridge folders join them).
+# (engine and simulation stand beside each other; only the bridge folders join them), or when
+# a file outside the grid folders includes one of the grid's own headers (the brick and grain
+# cores, the storage seam, the template bodies: only the grid folders touch grain storage).
 # Usage: cmake -DROOT=<source tree> -DLAYERS=<engine table> -DSIMULATION_LAYERS=<table>
-#              -DBRIDGES=<folders> -P CheckLayers.cmake
+#              -DBRIDGES=<folders> [-DGRID_FOLDERS=<folders> -DGRID_HEADERS=<includes>]
+#              -P CheckLayers.cmake
 # A table lists its layers lowest first as "name:folder,folder" (folders relative to ROOT,
 # ';' between layers, '|' accepted in its place on a command line). A file belongs to the
 # layer whose folder is the longest prefix of its path; files outside every layer (tests,
@@ -13,7 +16,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-foreach(var LAYERS SIMULATION_LAYERS BRIDGES)
+foreach(var LAYERS SIMULATION_LAYERS BRIDGES GRID_FOLDERS GRID_HEADERS)
   string(REPLACE "|" ";" ${var} "${${var}}")
 endforeach()
 
@@ -55,6 +58,16 @@ function(layer_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+function(in_grid_folder path out)
+  set(result FALSE)
+  foreach(folder ${GRID_FOLDERS})
+    if(path MATCHES "^${folder}/")
+      set(result TRUE)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 function(is_bridge path out)
   set(result FALSE)
   foreach(bridge ${BRIDGES})
@@ -90,10 +103,14 @@ foreach(file ${files})
   set(own ${layer_of_${file}})
   is_bridge(${file} bridge)
   get_filename_component(dir ${file} DIRECTORY)
+  in_grid_folder(${file} grid_own)
   file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
     math(EXPR checked "${checked} + 1")
+    if(NOT grid_own AND included IN_LIST GRID_HEADERS)
+      list(APPEND violations "${file} (${layer_name_${own}}) includes the grid's own header \"${included}\"")
+    endif()
     set(candidates "")
     get_filename_component(beside ${ROOT}/${dir}/${included} ABSOLUTE)
     file(RELATIVE_PATH beside_relative ${ROOT} ${beside})

@@ -190,19 +190,25 @@ function(plexa_bench name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(bench_${name} ${sources})
   target_link_libraries(bench_${name} PRIVATE ${B_LINKS} benchmark::benchmark Threads::Threads)
+  # The tests' header-only helpers (support/...), the grids' storage seam among them.
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(bench_${name} PRIVATE
     PLEXA_BENCH_DATA_DIR="${PROJECT_SOURCE_DIR}/bench/data")
 endfunction()
 
 # plexa_layer_check_test(<name> <root>): a test that no file below <root> includes one of a
-# higher layer or of the other chain (the tables PLEXA_LAYERS, PLEXA_SIMULATION_LAYERS and
-# PLEXA_LAYER_BRIDGES of the top CMakeLists.txt; see CheckLayers.cmake).
+# higher layer or of the other chain, nor a grid header outside the grid folders (the tables
+# PLEXA_LAYERS, PLEXA_SIMULATION_LAYERS, PLEXA_LAYER_BRIDGES, PLEXA_GRID_FOLDERS and
+# PLEXA_GRID_HEADERS of the top CMakeLists.txt; see CheckLayers.cmake).
 function(plexa_layer_check_test name root)
   list(JOIN PLEXA_LAYERS "|" layers)
   list(JOIN PLEXA_SIMULATION_LAYERS "|" simulation)
   list(JOIN PLEXA_LAYER_BRIDGES "|" bridges)
+  list(JOIN PLEXA_GRID_FOLDERS "|" grid_folders)
+  list(JOIN PLEXA_GRID_HEADERS "|" grid_headers)
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DROOT=${root} "-DLAYERS=${layers}" "-DSIMULATION_LAYERS=${simulation}"
-            "-DBRIDGES=${bridges}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+            "-DBRIDGES=${bridges}" "-DGRID_FOLDERS=${grid_folders}" "-DGRID_HEADERS=${grid_headers}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
   set_tests_properties(${name} PROPERTIES LABELS layers)
 endfunction()

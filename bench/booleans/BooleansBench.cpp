@@ -4,6 +4,7 @@
 // the one-core figures.
 
 #include "BenchShapes.h"
+#include "support/GridSeams.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/ZSlice.h"
@@ -94,12 +95,12 @@ void BM_FieldSimplify(benchmark::State& oState)
         auto poA = std::make_shared<Kv::CDensityField>(*poOperand(0));
         for (uint32_t n = 0; n < poA->nBricks(); ++n)
         {
-            Kv::CDensityField::CBrick& oBrick = poA->oBrick(n);
+            Kv::CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(*poA, n);
             if (!oBrick.bHasGrains())
                 continue;
-            oBrick.InvalidateStatistics();
+            GridSeams::SDensity::InvalidateStatistics(oBrick);
             for (uint32_t g = 0; g < Kv::CDensityField::nBrickGrains; ++g)
-                oBrick.oGrain(g).InvalidateStatistics();
+                GridSeams::SDensity::InvalidateStatistics(GridSeams::SDensity::oGrain(oBrick, g));
         }
         oState.ResumeTiming();
         poA->Simplify(nullptr, false);

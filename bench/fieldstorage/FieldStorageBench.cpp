@@ -17,6 +17,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "Hashing/SHA1.h"
+#include "support/GridSeams.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -60,19 +61,20 @@ std::shared_ptr<CDensityField> poNoise()
     std::mt19937 oRandom(1);
     for (uint32_t n = 0; n < po->nBricks(); ++n)
     {
-        CDensityField::CBrick& b = po->oBrick(n);
-        b.bAllocate();
+        CDensityField::CBrick& b = GridSeams::SDensity::oBrick(*po, n);
+        GridSeams::SDensity::bAllocate(b);
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         {
-            CDensityField::CGrain& o = b.oGrain(g);
-            o.bAllocate(false);
+            CDensityField::CGrain& o = GridSeams::SDensity::oGrain(b, g);
+            GridSeams::SDensity::bAllocate(o, false);
             // Smooth-ish values compress like real densities, not like white noise.
             const unsigned short tBase = (unsigned short)oRandom();
             for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-                o.ptBlock()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
-            o.InvalidateStatistics();
+                GridSeams::SDensity::ptBlock(o)[v] =
+                    (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
+            GridSeams::SDensity::InvalidateStatistics(o);
         }
-        b.InvalidateStatistics();
+        GridSeams::SDensity::InvalidateStatistics(b);
     }
     po->Simplify(nullptr, false);
     return po;
@@ -390,18 +392,18 @@ void FillStaleBall(CDensityField& f)
     ForEachBrick(f.nBricks(),
                  [&f](size_t n)
                  {
-                     CDensityField::CBrick& b = f.oBrick(uint32_t(n));
-                     if (!b.bAllocate())
+                     CDensityField::CBrick& b = GridSeams::SDensity::oBrick(f, uint32_t(n));
+                     if (!GridSeams::SDensity::bAllocate(b))
                          std::abort();
                      const int bx = int(n & 1), by = int((n >> 1) & 1), bz = int(n >> 2);
                      for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
                      {
-                         CDensityField::CGrain& o = b.oGrain(g);
-                         if (!o.bAllocate(false))
+                         CDensityField::CGrain& o = GridSeams::SDensity::oGrain(b, g);
+                         if (!GridSeams::SDensity::bAllocate(o, false))
                              std::abort();
                          const int x0 = 256 * bx + 16 * int(g & 15), y0 = 256 * by + 16 * int((g >> 4) & 15),
                                    z0 = 256 * bz + 16 * int(g >> 8);
-                         unsigned short* pt = o.ptBlock();
+                         unsigned short* pt = GridSeams::SDensity::ptBlock(o);
                          for (int z = 0; z < 16; ++z)
                              for (int y = 0; y < 16; ++y)
                                  for (int x = 0; x < 16; ++x)
@@ -412,9 +414,9 @@ void FillStaleBall(CDensityField& f)
                                      const double v = std::clamp(0.5 - d / (2.0 * std::sqrt(3.0)), 0.0, 1.0);
                                      *pt++ = (unsigned short)std::lround(v * 65535.0);
                                  }
-                         o.InvalidateStatistics();
+                         GridSeams::SDensity::InvalidateStatistics(o);
                      }
-                     b.InvalidateStatistics();
+                     GridSeams::SDensity::InvalidateStatistics(b);
                  });
 }
 

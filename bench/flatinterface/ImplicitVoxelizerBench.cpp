@@ -12,6 +12,7 @@
 #include "Patterns/ImplicitPattern.h"
 #include "Utilities/ImplicitVoxelizer.h"
 #include "Utilities/VoxelSize.h"
+#include "support/GridSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,7 +117,7 @@ void BM_PatternGenerator(benchmark::State& oState)
     const TYIntegerBox<int> oBox({0, 0, 0}, {n256, n256, n256});
     auto poBlock = std::make_shared<Kv::CDensityField>(oBox, oSize);
     for (uint32_t i = 0; i < poBlock->nBricks(); ++i)
-        poBlock->oBrick(i).SetToConstantValue(65535);
+        GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*poBlock, i), 65535);
     auto poInstance = std::make_shared<Kv::CDensityInstance>(poBlock, nullptr);
     Kv::CImplicitPattern o(poInstance);
     o.AddTPMS(Kv::ImplicitPatternCommon::ETPMSPattern::Gyroid);

@@ -83,11 +83,12 @@ public:
         m_bStatisticsValid = bStatisticsValid;
     }
 
-public: // the grid's own calls (sealed later)
+private:
     template <typename, typename, typename> friend class TSparseGrid;
     template <typename> friend class TReadAccessor;
     template <typename> friend class TWriteAccessor;
     template <typename> friend struct Grid::TStorage;
+    template <typename, typename> friend class TGridGrain;
     friend typename SGrainStats::TOwner;
     template <class TBrick, class TValue, class FChanges>
     friend EWrite eBrickWrite(TBrick& oBrick, const TValue& tFirst, FChanges&& fnChanges);

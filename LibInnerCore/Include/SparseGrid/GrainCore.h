@@ -92,7 +92,7 @@ public:
     const TYIntegerBox<unsigned char>& oOccupiedBox() const { return m_oOccupiedBox; }
     CGrainAllocator* poAllocator() const { return m_poAllocator; }
 
-public: // the grid's own calls (sealed later)
+private:
     template <typename, typename, typename> friend class TSparseGrid;
     template <typename, typename, typename> friend class TGridBrick;
     template <typename> friend class TReadAccessor;

@@ -72,7 +72,6 @@ public:
     uint32_t nBricksY() const { return m_nBricksY; }
     uint32_t nBricksZ() const { return m_nBricksZ; }
     const CBrick& oBrick(uint32_t nBrick) const { return m_paBricks[nBrick]; }
-    CBrick& oBrick(uint32_t nBrick) { return m_paBricks[nBrick]; } // sealed later
     // The brick that stands for every position outside the window.
     const CBrick& oBorderBrick() const { return m_oBorderBrick; }
     const T& tBorderValue() const { return m_oBorderBrick.tConstant(); }

@@ -1,6 +1,7 @@
 #include "BooleanKernels.h"
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
+#include "GridStorageAliases.h"
 #include "SparseGrid/WriteRule.h"
 
 #include "Concurrency/ForEachItem.h"
@@ -70,18 +71,18 @@ bool bCurrent(const CDensityField::CBrick& oOtherBrick, const CDensityField::CGr
 void CombineIntoNewBlock(CDensityField::CGrain& oGrain, const CDensityField::CGrain& oOther,
                          bool bOtherCurrent, const SBooleanKernels* poKernels)
 {
-    oGrain.MarkWritten();
+    SDensity::MarkWritten(oGrain);
     if (poKernels && poKernels->iIdentity == int(oGrain.tConstant()))
     {
         if (bOtherCurrent)
-            oGrain.CopyCurrentGrainStreaming(oOther);
+            SDensity::CopyCurrentGrainStreaming(oGrain, oOther);
         else
-            YSimd::CopyGrainU16(oGrain.ptBlock(), oOther.pData());
+            YSimd::CopyGrainU16(SDensity::ptBlock(oGrain), oOther.pData());
         return;
     }
-    YSimd::FillGrainU16(oGrain.ptBlock(), oGrain.tConstant());
+    YSimd::FillGrainU16(SDensity::ptBlock(oGrain), oGrain.tConstant());
     if (poKernels)
-        poKernels->pfnGrain(oGrain.ptBlock(), oOther.pData());
+        poKernels->pfnGrain(SDensity::ptBlock(oGrain), oOther.pData());
 }
 
 // Whether the grain step gives this grain a block: the other grain has values, this grain
@@ -127,14 +128,14 @@ bool bBooleanGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* p
             // combined, found uniform and given back.
             if (poKernels && poKernels->iAbsorbing == int(oGrain.tConstant()))
                 return true;
-            if (!oGrain.bAllocate(false))
+            if (!SDensity::bAllocate(oGrain, false))
                 return false;
             CombineIntoNewBlock(oGrain, *poOther, false, poKernels);
             return true;
         }
-        oGrain.InvalidateStatistics();
+        SDensity::InvalidateStatistics(oGrain);
         if (poKernels)
-            poKernels->pfnGrain(oGrain.ptBlock(), poOther->pData());
+            poKernels->pfnGrain(SDensity::ptBlock(oGrain), poOther->pData());
         return true;
     }
     const TDensity b = poOther->tConstant();
@@ -143,10 +144,10 @@ bool bBooleanGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* p
     case eUnchanged:
         return true;
     case eBecomesFull:
-        oGrain.SetToConstantValue(0xFFFF);
+        SDensity::SetToConstantValue(oGrain, 0xFFFF);
         return true;
     case eBecomesEmpty:
-        oGrain.SetToConstantValue(0);
+        SDensity::SetToConstantValue(oGrain, 0);
         return true;
     case eComputed:
         break;
@@ -154,12 +155,12 @@ bool bBooleanGrain(CDensityField::CGrain& oGrain, const CDensityField::CGrain* p
     if (!oGrain.bHasData())
     {
         if (poKernels)
-            oGrain.SetToConstantValue(tBoolean<TDensity>(oGrain.tConstant(), b, eOp));
+            SDensity::SetToConstantValue(oGrain, tBoolean<TDensity>(oGrain.tConstant(), b, eOp));
         return true;
     }
-    oGrain.InvalidateStatistics();
+    SDensity::InvalidateStatistics(oGrain);
     if (poKernels)
-        poKernels->ApplyValue(oGrain.ptBlock(), b);
+        poKernels->ApplyValue(SDensity::ptBlock(oGrain), b);
     return true;
 }
 
@@ -184,8 +185,8 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
         return EBrickStep::eNothing;
     if (oOther.bHasGrains())
     {
-        oBrick.bAllocate();
-        oBrick.MarkWritten();
+        SDensity::bAllocate(oBrick);
+        SDensity::MarkWritten(oBrick);
         return EBrickStep::eGrains;
     }
     const TDensity b = oOther.tConstant();
@@ -194,21 +195,21 @@ EBrickStep eBrickStep(CDensityField::CBrick& oBrick, const CDensityField::CBrick
     case eUnchanged:
         return EBrickStep::eNothing;
     case eBecomesFull:
-        oBrick.SetToConstantValue(0xFFFF);
+        SDensity::SetToConstantValue(oBrick, 0xFFFF);
         return EBrickStep::eNothing;
     case eBecomesEmpty:
-        oBrick.SetToConstantValue(0);
+        SDensity::SetToConstantValue(oBrick, 0);
         return EBrickStep::eNothing;
     case eComputed:
         break;
     }
     if (oBrick.bHasGrains())
     {
-        oBrick.MarkWritten();
+        SDensity::MarkWritten(oBrick);
         return EBrickStep::eGrains;
     }
     if (bValidCode(eOp))
-        oBrick.SetToConstantValue(tBoolean<TDensity>(oBrick.tConstant(), b, eOp));
+        SDensity::SetToConstantValue(oBrick, tBoolean<TDensity>(oBrick.tConstant(), b, eOp));
     return EBrickStep::eNothing;
 }
 
@@ -250,13 +251,13 @@ uint64_t nCombineWithConstants(CDensityField::CBrick& oBrick, const CDensityFiel
             return;
         oBrick.poAllocator()->FreeEach(apoRun, nRun);
         for (uint32_t i = 0; i < nRun; ++i)
-            bBooleanGrain(oBrick.paGrains()[anRun[i]], &oOther.oGrain(anRun[i]), eOp);
+            bBooleanGrain(SDensity::paGrains(oBrick)[anRun[i]], &oOther.oGrain(anRun[i]), eOp);
         nRun = 0;
     };
     uint64_t nWithValues = 0;
     for (uint32_t g = g0; g < g0 + nGrainsPerSlab; ++g)
     {
-        CDensityField::CGrain& oGrain = oBrick.paGrains()[g];
+        CDensityField::CGrain& oGrain = SDensity::paGrains(oBrick)[g];
         const CDensityField::CGrain& oOtherGrain = oOther.oGrain(g);
         if (oOtherGrain.bHasData())
             nWithValues |= uint64_t(1) << (g - g0);
@@ -292,8 +293,8 @@ bool bCombineWithValues(CDensityField::CBrick& oBrick, const CDensityField::CBri
         for (uint32_t i = 0; i < nGot; ++i)
         {
             const CDensityField::CGrain& oOtherGrain = oOther.oGrain(anRun[i]);
-            CombineIntoNewBlock(oBrick.paGrains()[anRun[i]], oOtherGrain, bCurrent(oOther, oOtherGrain),
-                                poKernels);
+            CombineIntoNewBlock(SDensity::paGrains(oBrick)[anRun[i]], oOtherGrain,
+                                bCurrent(oOther, oOtherGrain), poKernels);
         }
         // Streamed copies are visible to other threads once fenced.
         _mm_sfence();
@@ -304,7 +305,7 @@ bool bCombineWithValues(CDensityField::CBrick& oBrick, const CDensityField::CBri
     for (uint64_t nBits = nWithValues; nBits != 0; nBits &= nBits - 1)
     {
         const uint32_t g = g0 + uint32_t(__builtin_ctzll(nBits));
-        CDensityField::CGrain& oGrain = oBrick.paGrains()[g];
+        CDensityField::CGrain& oGrain = SDensity::paGrains(oBrick)[g];
         const CDensityField::CGrain& oOtherGrain = oOther.oGrain(g);
         if (!bTakesBlock(oGrain, oOtherGrain, poKernels))
         {
@@ -327,34 +328,35 @@ namespace
 bool bBooleanVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, TDensity tValue,
                    EBooleanOp eOp)
 {
-    CScopedWriteLock oLock(oBrick.oLock());
+    CScopedWriteLock oLock(SDensity::oLock(oBrick));
     // A fresh brick or grain takes what the code makes of an empty start: v under union,
     // 0 under the others.
     const TDensity tFreshValue = eOp == BOOLEAN_UNION ? tValue : 0;
     auto fnChanges = [tValue, eOp](TDensity c) { return tBoolean<TDensity>(c, tValue, eOp) != c; };
     if (!oBrick.bHasGrains() && oBrick.bFresh())
     {
-        oBrick.SetConstantUnlocked(tFreshValue);
+        SDensity::SetConstantUnlocked(oBrick, tFreshValue);
         return true;
     }
     if (const EWrite e = eBrickWrite(oBrick, tFreshValue, fnChanges); e != EWrite::eWrite)
         return e == EWrite::eSkip;
     CDensityField::CGrain& oGrain =
-        oBrick.paGrains()[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+        SDensity::paGrains(oBrick)[CDensityField::nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
     EWrite eGrain = EWrite::eSkip;
     if (!oGrain.bHasData() && oGrain.bFresh())
-        oGrain.SetToConstantValue(tFreshValue);
+        SDensity::SetToConstantValue(oGrain, tFreshValue);
     else
         eGrain = eGrainWrite(oGrain, tFreshValue, fnChanges);
     if (eGrain == EWrite::eOutOfMemory)
         return false;
     if (eGrain == EWrite::eWrite)
     {
-        TDensity& tVoxel = oGrain.ptBlock()[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
+        TDensity& tVoxel =
+            SDensity::ptBlock(oGrain)[CDensityField::nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
         tVoxel = tBoolean<TDensity>(tVoxel, tValue, eOp);
-        oGrain.InvalidateStatistics();
+        SDensity::InvalidateStatistics(oGrain);
     }
-    oBrick.MarkWritten();
+    SDensity::MarkWritten(oBrick);
     return true;
 }
 } // namespace

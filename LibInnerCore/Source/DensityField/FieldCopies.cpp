@@ -2,6 +2,7 @@
 // at half resolution (2 x 2 x 2 voxels averaged).
 
 #include "DensityField/DensityField.h"
+#include "GridStorageAliases.h"
 
 #include "SparseGrid/GridWalk.h"
 
@@ -54,12 +55,12 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
             TY3Vector<float>((float(o.x) + 8.5f) * s, (float(o.y) + 8.5f) * s, (float(o.z) + 8.5f) * s));
         if ((vecBack - vecClamped(vecBack, *poBox)).rLengthSqr() > fReach * fReach)
             continue;
-        if (!poBrick->bTryAllocate())
+        if (!SDensity::bTryAllocate(*poBrick))
         {
             pbFailed->store(true);
             return;
         }
-        CDensityField::CGrain& oGrain = poBrick->oGrain(g);
+        CDensityField::CGrain& oGrain = SDensity::oGrain(*poBrick, g);
         for (int v = 0; v < int(CDensityField::nGrainVoxels); ++v)
         {
             const TY3Vector<float> p = poRigid->vecBack(TY3Vector<float>(
@@ -73,16 +74,16 @@ void TransformedCopyBrick(const CDensityField* poSource, const SRigid* poRigid,
                 continue;
             if (!oGrain.bHasData())
             {
-                if (!oGrain.bAllocate(true))
+                if (!SDensity::bAllocate(oGrain, true))
                 {
                     pbFailed->store(true);
                     return;
                 }
-                poBrick->MarkChanged();
-                poBrick->InvalidateStatistics();
+                SDensity::MarkChanged(*poBrick);
+                SDensity::InvalidateStatistics(*poBrick);
             }
-            oGrain.ptBlock()[v] = (TDensity)iSample;
-            oGrain.InvalidateStatistics();
+            SDensity::ptBlock(oGrain)[v] = (TDensity)iSample;
+            SDensity::InvalidateStatistics(oGrain);
         }
     }
 }
@@ -142,28 +143,28 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
         }
         if (bUniform && !poBrick->bHasGrains() && poBrick->tConstant() == atValue[0])
             continue;
-        if (!poBrick->bTryAllocate())
+        if (!SDensity::bTryAllocate(*poBrick))
         {
             pbFailed->store(true);
             return;
         }
-        CDensityField::CGrain& oGrain = poBrick->oGrain(g);
-        poBrick->MarkChanged();
-        poBrick->InvalidateStatistics();
+        CDensityField::CGrain& oGrain = SDensity::oGrain(*poBrick, g);
+        SDensity::MarkChanged(*poBrick);
+        SDensity::InvalidateStatistics(*poBrick);
         if (bUniform)
         {
-            oGrain.SetToConstantValue(atValue[0]);
+            SDensity::SetToConstantValue(oGrain, atValue[0]);
             continue;
         }
-        if (!oGrain.bAllocate(false))
+        if (!SDensity::bAllocate(oGrain, false))
         {
             pbFailed->store(true);
             return;
         }
-        oGrain.InvalidateStatistics();
+        SDensity::InvalidateStatistics(oGrain);
         for (int k = 0; k < 8; ++k)
         {
-            TDensity* ptOctant = oGrain.ptBlock() + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);
+            TDensity* ptOctant = SDensity::ptBlock(oGrain) + 8 * (k & 1) + 64 * (k & 2) + 512 * (k & 4);
             if (aptData[k])
                 DownsampleInto(ptOctant, aptData[k]);
             else

@@ -10,6 +10,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "FloodFillCreep.h"
 #include "FloodFillGrainPad.h"
+#include "GridStorageAliases.h"
 #include "Runtime/Error.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
     const unsigned int nNeighbors = std::min<unsigned int>(eNeighborhood, 26);
     const uint32_t nBrick = nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
     CBrick& oBrick = m_paBricks[nBrick];
-    TMask::CBrick& oMaskBrick = poMask->oBrick(nBrick);
+    TMask::CBrick& oMaskBrick = SMask::oBrick(*poMask, nBrick);
     SRecords oRecords;
     std::vector<SEntry> aWork;
     try
@@ -96,7 +97,7 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
         pbFailed->store(true);
         return;
     }
-    if (!oMaskBrick.bTryAllocate() || !oRecords.bReserve(nBrickGrains))
+    if (!SMask::bTryAllocate(oMaskBrick) || !oRecords.bReserve(nBrickGrains))
     {
         pbFailed->store(true);
         return;
@@ -105,12 +106,12 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
     {
         const TY3IntVector<unsigned int> vecGrain = vecCell(g);
         oView.m_poDensity = &oBrick.oGrain(g);
-        oView.m_poMask = &oMaskBrick.oGrain(g);
+        oView.m_poMask = &SMask::oGrain(oMaskBrick, g);
         InitView(oView, 1, 1, oView.m_poMask->tConstant(), oView.m_poDensity->tConstant(), nNeighbors, nPass);
         GetGrainNeighbours(vecBrick, vecGrain, oView.m_apoDensity, nNeighbors);
         poMask->GetGrainNeighborhood(vecBrick, vecGrain, oView.m_apoMask, nNeighbors);
-        oMaskBrick.MarkChanged();
-        oMaskBrick.InvalidateStatistics();
+        SMask::MarkChanged(oMaskBrick);
+        SMask::InvalidateStatistics(oMaskBrick);
     };
     const auto fnPropagate = [&](uint32_t g, int d)
     {
@@ -167,7 +168,7 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
             CGrainView oView;
             fnView(g, oView);
             DecideGrain(*poLogic, oView, nNeighbors, nPass);
-            const SConstantGrainChange oChange = oApplyDecision(oView, oMaskBrick.oGrain(g), oGrain);
+            const SConstantGrainChange oChange = oApplyDecision(oView, SMask::oGrain(oMaskBrick, g), oGrain);
             if (oChange.bDensity)
                 oBrick.InvalidateStatistics();
             if (oChange.bAny())
@@ -189,22 +190,22 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     const uint32_t nBrick = nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
     const uint32_t g = nCell(vecGrain.x, vecGrain.y, vecGrain.z);
     CBrick& oBrick = m_paBricks[nBrick];
-    TMask::CBrick& oMaskBrick = poMask->oBrick(nBrick);
+    TMask::CBrick& oMaskBrick = SMask::oBrick(*poMask, nBrick);
     CGrain& oGrain = oBrick.oGrain(g);
-    TMask::CGrain& oMaskGrain = oMaskBrick.oGrain(g);
+    TMask::CGrain& oMaskGrain = SMask::oGrain(oMaskBrick, g);
     // Grains of one brick may run at the same time (parallel rounds), with these flags
     // cleared beforehand: only a flag still set is written.
     if (oBrick.m_bStatisticsValid)
         oBrick.InvalidateStatistics();
     if (oMaskBrick.bStatisticsValid())
-        oMaskBrick.InvalidateStatistics();
-    if (!oMaskGrain.bAllocate(true))
+        SMask::InvalidateStatistics(oMaskBrick);
+    if (!SMask::bAllocate(oMaskGrain, true))
     {
         pbFailed->store(true);
         return;
     }
     TDensity* ptDensity = oGrain.ptBlock();
-    unsigned char* ptMark = oMaskGrain.ptBlock();
+    unsigned char* ptMark = SMask::ptBlock(oMaskGrain);
     // A logic with a creep rule decides the grain's voxels at once, without a call per voxel;
     // one whose rule decides nothing in this pass has nothing to do here.
     IFloodFillLogic::SCreepRule oRule;
@@ -250,7 +251,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     if (bCreep)
     {
         if (bCreepGrain(oRule, oPad, ptMark, nNeighbors, abChanged))
-            oMaskGrain.InvalidateStatistics();
+            SMask::InvalidateStatistics(oMaskGrain);
         return;
     }
     const auto nPad = nPadOf;
@@ -299,7 +300,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
             {
                 ptMark[v] = oView.m_tMark;
                 oPad.atMark[nPad(v)] = oView.m_tMark;
-                oMaskGrain.InvalidateStatistics();
+                SMask::InvalidateStatistics(oMaskGrain);
             }
             if (bDensityChanged)
             {

@@ -4,6 +4,7 @@
 
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
+#include "GridStorageAliases.h"
 
 #include <cmath>
 #include <optional>
@@ -132,7 +133,7 @@ uint32_t nTrilinear(const CDensityField& f, const TY3Vector<float>& vecPos, cons
     const CDensityField::CBrick& oBrick = *poBrick;
     std::optional<CScopedReadLock> oLock;
     if (bLocked)
-        oLock.emplace(oBrick.oLock());
+        oLock.emplace(SDensity::oLock(oBrick));
     if (!oBrick.bHasGrains())
         return oBrick.tConstant();
     const CDensityField::CGrain& oGrain = f.oGrainAt(p);

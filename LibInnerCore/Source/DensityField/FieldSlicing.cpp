@@ -1,6 +1,7 @@
 #include "BooleanKernels.h"
 #include "Concurrency/BrickLock.h"
 #include "DensityField/ZSlice.h"
+#include "GridStorageAliases.h"
 #include "SparseGrid/WriteRule.h"
 
 #include "Simd/BlockKernels.h"
@@ -128,18 +129,18 @@ bool bCombineLayerWithConstant(CDensityField::CBrick& oBrick, uint32_t nGrainZ, 
         return e == EWrite::eSkip;
     for (uint32_t g = 0; g < 256; ++g)
     {
-        CDensityField::CGrain& oGrain = oBrick.oGrain(g | (nGrainZ << 8));
+        CDensityField::CGrain& oGrain = SDensity::oGrain(oBrick, g | (nGrainZ << 8));
         const EWrite eGrain = eGrainWrite(oGrain, oGrain.tConstant(), fnChanges);
         if (eGrain == EWrite::eOutOfMemory)
             return false;
         if (eGrain == EWrite::eSkip)
             continue;
-        TDensity* p = oGrain.ptBlock() + nPlane * 256;
+        TDensity* p = SDensity::ptBlock(oGrain) + nPlane * 256;
         for (int i = 0; i < 256; ++i)
             p[i] = tBoolean<TDensity>(p[i], b, eOp);
-        oGrain.InvalidateStatistics();
-        oBrick.MarkChanged();
-        oBrick.InvalidateStatistics();
+        SDensity::InvalidateStatistics(oGrain);
+        SDensity::MarkChanged(oBrick);
+        SDensity::InvalidateStatistics(oBrick);
     }
     return true;
 }

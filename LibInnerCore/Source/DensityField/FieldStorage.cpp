@@ -2,6 +2,7 @@
 // entry with one bit per brick, and one entry per brick holding its record.
 
 #include "DensityField/DensityField.h"
+#include "GridStorageAliases.h"
 
 #include "Archive/ProjectFileReader.h"
 #include "Archive/ProjectFileWriter.h"
@@ -76,10 +77,10 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
     {
         if (!bReadExactly(oZip, &tValue, 2))
             return false;
-        oBrick.SetToConstantValue(tValue);
+        SDensity::SetToConstantValue(oBrick, tValue);
         return true;
     }
-    if (!oBrick.bTryAllocate())
+    if (!SDensity::bTryAllocate(oBrick))
         return false;
     uint8_t aBits[CDensityField::nBrickGrains / 8];
     if (!bReadExactly(oZip, aBits, sizeof(aBits)))
@@ -93,13 +94,13 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
     {
         if (aBits[g >> 3] & (1u << (g & 7)))
         {
-            CDensityField::CGrain& oGrain = oBrick.oGrain(g);
+            CDensityField::CGrain& oGrain = SDensity::oGrain(oBrick, g);
             // The block is read over whole: no need to fill it with the constant first.
-            if (!oGrain.bAllocate(false) || !bReadExactly(oZip, oGrain.ptBlock(), 8192))
+            if (!SDensity::bAllocate(oGrain, false) || !bReadExactly(oZip, SDensity::ptBlock(oGrain), 8192))
                 return false;
-            oGrain.InvalidateStatistics();
+            SDensity::InvalidateStatistics(oGrain);
             // Analysed while its values are still in the cache, as Simplify would later.
-            oBrick.AnalyzeGrains(g, g + 1, anUniform);
+            SDensity::AnalyzeGrains(oBrick, g, g + 1, anUniform);
             ++g;
             continue;
         }
@@ -109,16 +110,16 @@ bool bReadBrickRecord(YZipReader& oZip, CDensityField::CBrick& oBrick, bool bAll
         if (!bReadExactly(oZip, atRun, 2 * (nEnd - g)))
             return false;
         for (uint32_t i = 0; g < nEnd; ++g, ++i)
-            oBrick.oGrain(g).SetToConstantValue(atRun[i]);
+            SDensity::SetToConstantValue(SDensity::oGrain(oBrick, g), atRun[i]);
     }
     // The brick's figures are those of its former constant: they are summed again, also
     // when every grain turned out constant, and the uniform grains are folded, as the
     // field's Simplify does for a brick whose statistics are stale.
-    oBrick.MarkChanged();
-    oBrick.InvalidateStatistics();
+    SDensity::MarkChanged(oBrick);
+    SDensity::InvalidateStatistics(oBrick);
     try
     {
-        oBrick.FinishSimplify(anUniform);
+        SDensity::FinishSimplify(oBrick, anUniform);
     }
     catch (const std::bad_alloc&)
     {
@@ -176,7 +177,7 @@ bool bReadBrickEntries(YZipReader& oZip, CDensityField& oField, const QString& s
             }
             if (!poReader->bOpenEntry(strBrickEntry(strUuid, o.nBrick)))
                 fnNoteFailure(uint64_t(2) * o.nBrick);
-            else if (!bReadBrickRecord(*poReader, oField.oBrick(o.nBrick), fnAllocated(o.nBrick)))
+            else if (!bReadBrickRecord(*poReader, SDensity::oBrick(oField, o.nBrick), fnAllocated(o.nBrick)))
                 fnNoteFailure(uint64_t(2) * o.nBrick + 1);
             poReader->CloseEntry();
             return nFailure.load() == nNone;

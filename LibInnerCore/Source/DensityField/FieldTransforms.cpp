@@ -4,6 +4,7 @@
 
 #include "FieldTransforms.h"
 #include "Concurrency/BrickLock.h"
+#include "GridStorageAliases.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
@@ -66,13 +67,13 @@ void FieldTransforms::Mirror(CDensityField::CGrain& oGrain, bool bMirrorX, bool 
     if (!oGrain.bHasData() || !(bMirrorX || bMirrorY || bMirrorZ))
         return;
     const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
-    if (bNonEmpty(oGrain.m_oOccupiedBox))
+    if (bNonEmpty(SDensity::oOccupiedBox(oGrain)))
     {
-        MirrorBox(oGrain.m_oOccupiedBox, abMirror, 16);
+        MirrorBox(SDensity::oOccupiedBox(oGrain), abMirror, 16);
         if (bNonEmpty(oGrain.m_oInsideBox))
             MirrorBox(oGrain.m_oInsideBox, abMirror, 16);
     }
-    TDensity* pt = oGrain.ptBlock();
+    TDensity* pt = SDensity::ptBlock(oGrain);
     if (bMirrorX || bMirrorY)
         for (int k = 0; k < 16; ++k)
         {
@@ -91,45 +92,45 @@ void FieldTransforms::Mirror(CDensityField::CGrain& oGrain, bool bMirrorX, bool 
 
 bool FieldTransforms::Mirror(CDensityField::CBrick& oBrick, bool bMirrorX, bool bMirrorY, bool bMirrorZ)
 {
-    CScopedWriteLock oLock(oBrick.oLock());
+    CScopedWriteLock oLock(SDensity::oLock(oBrick));
     if (!oBrick.bHasGrains())
         return true;
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-        Mirror(oBrick.paGrains()[g], bMirrorX, bMirrorY, bMirrorZ);
+        Mirror(SDensity::paGrains(oBrick)[g], bMirrorX, bMirrorY, bMirrorZ);
     if (!bReorderGrains(oBrick, bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
     {
         YSetError("Mirror: Out of memory");
         return false;
     }
     const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
-    if (bNonEmpty(oBrick.m_oOccupiedBox))
+    if (bNonEmpty(SDensity::oOccupiedBox(oBrick)))
     {
-        MirrorBox(oBrick.m_oOccupiedBox, abMirror, 256);
+        MirrorBox(SDensity::oOccupiedBox(oBrick), abMirror, 256);
         if (bNonEmpty(oBrick.m_oInsideBox))
             MirrorBox(oBrick.m_oInsideBox, abMirror, 256);
     }
-    oBrick.MarkChanged();
+    SDensity::MarkChanged(oBrick);
     return true;
 }
 
 bool FieldTransforms::Rotate90Degrees(CDensityField::CBrick& oBrick, const TY3IntVector<int>& vecTurns)
 {
-    CScopedWriteLock oLock(oBrick.oLock());
+    CScopedWriteLock oLock(SDensity::oLock(oBrick));
     if (!oBrick.bHasGrains())
         return true;
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         for (int a = 0; a < 3; ++a)
-            RotateQuarterTurns(oBrick.paGrains()[g], a, vecTurns[a]);
+            RotateQuarterTurns(SDensity::paGrains(oBrick)[g], a, vecTurns[a]);
     const bool bReordered = bReorderGrains(oBrick, false, false, false, vecTurns.x, vecTurns.y, vecTurns.z);
     if (!bReordered)
         YSetError("Rotate90Degrees: Out of memory");
-    if (bNonEmpty(oBrick.m_oOccupiedBox))
+    if (bNonEmpty(SDensity::oOccupiedBox(oBrick)))
     {
-        TurnBox(oBrick.m_oOccupiedBox, vecTurns, 256);
+        TurnBox(SDensity::oOccupiedBox(oBrick), vecTurns, 256);
         if (bNonEmpty(oBrick.m_oInsideBox))
             TurnBox(oBrick.m_oInsideBox, vecTurns, 256);
     }
-    oBrick.MarkChanged();
+    SDensity::MarkChanged(oBrick);
     return bReordered;
 }
 

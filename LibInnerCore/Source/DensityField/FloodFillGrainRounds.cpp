@@ -8,6 +8,7 @@
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "FloodFillRun.h"
+#include "GridStorageAliases.h"
 
 #include <algorithm>
 #include <array>
@@ -74,14 +75,14 @@ private:
         {
             const uint32_t nBrick = m_aJobs[j].nIndex;
             m_avecBrick[j] = m_oRun.vecBrickPosition(nBrick);
-            TMask::CBrick& oMaskBrick = m_oRun.m_poMask->oBrick(nBrick);
-            if (!oMaskBrick.bTryAllocate())
+            TMask::CBrick& oMaskBrick = SMask::oBrick(*m_oRun.m_poMask, nBrick);
+            if (!SMask::bTryAllocate(oMaskBrick))
             {
                 Fail();
                 return false;
             }
-            oMaskBrick.MarkChanged();
-            oMaskBrick.InvalidateStatistics();
+            SMask::MarkChanged(oMaskBrick);
+            SMask::InvalidateStatistics(oMaskBrick);
             m_oField.m_paBricks[nBrick].InvalidateStatistics();
         }
         return true;
@@ -114,7 +115,8 @@ private:
         CGrainView oView;
         GrainView(e, oView);
         DecideGrain(*m_oRun.m_poLogic, oView, m_oRun.m_nNeighbors, m_nPass);
-        if (oApplyDecision(oView, m_oRun.m_poMask->oBrick(nBrick).oGrain(e.nGrain), oGrain).bAny())
+        if (oApplyDecision(oView, SMask::oGrain(SMask::oBrick(*m_oRun.m_poMask, nBrick), e.nGrain), oGrain)
+                .bAny())
             std::fill_n(abChanged, m_oRun.m_nNeighbors, true);
     }
 

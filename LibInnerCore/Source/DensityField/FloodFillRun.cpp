@@ -1,4 +1,5 @@
 #include "FloodFillRun.h"
+#include "GridStorageAliases.h"
 
 #include "SparseGrid/GridWalk.h"
 
@@ -128,9 +129,9 @@ void CDensityField::CFloodFillRun::SeedPass(unsigned int nPass)
     GridWalk::bForEachBrick(m_oField, GridWalk::ERun::eHere,
                             [&](const GridWalk::SBrick& o)
                             {
-                                TMask::CBrick& oMaskBrick = m_poMask->oBrick(o.nBrick);
+                                TMask::CBrick& oMaskBrick = SMask::oBrick(*m_poMask, o.nBrick);
                                 if (nPass == 0 && oMaskBrick.bFresh() && !oMaskBrick.bHasGrains())
-                                    oMaskBrick.SetToConstantValue(0);
+                                    SMask::SetToConstantValue(oMaskBrick, 0);
                                 CBrickView oView;
                                 BrickView(o.nBrick, oView, nPass);
                                 if (const unsigned int nPriority = m_poLogic->nPriority(oView))
@@ -194,11 +195,11 @@ CDensityField::CFloodFillRun::aDecideConstantBricks(std::vector<SEntry>& aSweep,
         CBrickView oView;
         BrickView(i, oView, nPass);
         DecideBrick(*m_poLogic, oView, m_nNeighbors, nPass);
-        TMask::CBrick& oMaskBrick = m_poMask->oBrick(i);
+        TMask::CBrick& oMaskBrick = SMask::oBrick(*m_poMask, i);
         const bool bMarkChanged = oView.m_tMark != oMaskBrick.tConstant();
         const bool bDensityChanged = oView.m_tDensity != oBrick.tConstant();
         if (bMarkChanged)
-            oMaskBrick.SetToConstantValue(oView.m_tMark);
+            SMask::SetToConstantValue(oMaskBrick, oView.m_tMark);
         if (bDensityChanged)
             oBrick.SetToConstantValue(oView.m_tDensity);
         if (bMarkChanged || bDensityChanged)

@@ -5,6 +5,7 @@
 // entries and the per-level work records.
 
 #include "DensityField/FloodFill.h"
+#include "GridStorageAliases.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -232,9 +233,9 @@ inline SConstantGrainChange oApplyDecision(const CGrainView& oView, TMask::CGrai
     o.bMark = oView.m_tMark != oMaskGrain.tConstant();
     o.bDensity = oView.m_tDensity != oGrain.tConstant();
     if (o.bMark)
-        oMaskGrain.SetToConstantValue(oView.m_tMark);
+        SMask::SetToConstantValue(oMaskGrain, oView.m_tMark);
     if (o.bDensity)
-        oGrain.SetToConstantValue(oView.m_tDensity);
+        SDensity::SetToConstantValue(oGrain, oView.m_tDensity);
     return o;
 }
 

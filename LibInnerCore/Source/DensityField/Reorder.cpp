@@ -1,4 +1,5 @@
 #include "FieldTransforms.h"
+#include "GridStorageAliases.h"
 
 #include "SparseGrid/GridWalk.h"
 
@@ -129,7 +130,7 @@ bool CDensityField::bReorderBricks(bool bMirrorX, bool bMirrorY, bool bMirrorZ, 
 bool FieldTransforms::bReorderGrains(CDensityField::CBrick& oBrick, bool bMirrorX, bool bMirrorY,
                                      bool bMirrorZ, int nTurnsX, int nTurnsY, int nTurnsZ)
 {
-    CDensityField::CGrain* paGrains = oBrick.paGrains();
+    CDensityField::CGrain* paGrains = SDensity::paGrains(oBrick);
     if (!paGrains)
         return true;
     using CGrain = CDensityField::CGrain;
@@ -140,16 +141,17 @@ bool FieldTransforms::bReorderGrains(CDensityField::CBrick& oBrick, bool bMirror
     bool bOk = true;
     for (uint32_t g = 0; g < nBrickGrains && bOk; ++g)
     {
-        paScratch[g].m_poAllocator = oBrick.poAllocator();
-        bOk = paScratch[g].bSwapContents(paGrains[g]);
+        SDensity::SetAllocator(paScratch[g], oBrick.poAllocator());
+        bOk = SDensity::bSwapContents(paScratch[g], paGrains[g]);
     }
     if (bOk)
     {
         const SReorder oReorder{{bMirrorX, bMirrorY, bMirrorZ}, {nTurnsX, nTurnsY, nTurnsZ}};
         const uint32_t anCounts[3] = {16, 16, 16};
         ForEachReorderedCell(oReorder, anCounts,
-                             [&](uint32_t nTarget, uint32_t nSource)
-                             { bOk = paGrains[nTarget].bSwapContents(paScratch[nSource]) && bOk; });
+                             [&](uint32_t nTarget, uint32_t nSource) {
+                                 bOk = SDensity::bSwapContents(paGrains[nTarget], paScratch[nSource]) && bOk;
+                             });
     }
     delete[] paScratch;
     return bOk;
@@ -162,7 +164,7 @@ void FieldTransforms::RotateQuarterTurns(CDensityField::CGrain& oGrain, int iAxi
         return;
     constexpr uint32_t nGrainVoxels = CDensityField::nGrainVoxels;
     alignas(64) TDensity atScratch[nGrainVoxels];
-    TDensity* pt = oGrain.ptBlock();
+    TDensity* pt = SDensity::ptBlock(oGrain);
     for (int t = 0; t < nTurns; ++t)
     {
         std::copy_n(pt, nGrainVoxels, atScratch);
@@ -188,7 +190,7 @@ void FieldTransforms::RotateQuarterTurns(CDensityField::CGrain& oGrain, int iAxi
                     }
                     pt[nx + 16 * ny + 256 * nz] = atScratch[x + 16 * y + 256 * z];
                 }
-        TurnBox(oGrain.m_oOccupiedBox, iAxis);
+        TurnBox(SDensity::oOccupiedBox(oGrain), iAxis);
         TurnBox(oGrain.m_oInsideBox, iAxis);
     }
 }

@@ -1,4 +1,5 @@
 #include "DensityField/ZSlice.h"
+#include "GridStorageAliases.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Math/VectorGeometry.h"
@@ -58,7 +59,7 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
 {
     if (pbFailed->load())
         return;
-    CDensityField::CBrick& oBrick = poField->oBrick(nBrick);
+    CDensityField::CBrick& oBrick = SDensity::oBrick(*poField, nBrick);
     const CVoxelSize& oSize = poField->oVoxelSize();
     const float s = oSize.m_fVoxelSize;
     const float fVoxelsPerUnit = oSize.m_fVoxelsPerUnit;
@@ -98,15 +99,16 @@ void DensityFromSliceBrick(CDensityField* poField, uint32_t nBrick, const TY3Int
                                 16;
                         if (!bStarted)
                         {
-                            oBrick.bAllocate(); // raises std::bad_alloc
-                            if (!oBrick.paGrains()[g].bAllocate(true))
+                            SDensity::bAllocate(oBrick); // raises std::bad_alloc
+                            if (!SDensity::bAllocate(SDensity::paGrains(oBrick)[g], true))
                                 throw std::bad_alloc();
-                            oBrick.MarkChanged();
-                            oBrick.InvalidateStatistics();
-                            oBrick.paGrains()[g].InvalidateStatistics();
+                            SDensity::MarkChanged(oBrick);
+                            SDensity::InvalidateStatistics(oBrick);
+                            SDensity::InvalidateStatistics(SDensity::paGrains(oBrick)[g]);
                             bStarted = true;
                         }
-                        oBrick.paGrains()[g].ptBlock()[x | (y << 4) | (z << 8)] = static_cast<TDensity>(v);
+                        SDensity::ptBlock(SDensity::paGrains(oBrick)[g])[x | (y << 4) | (z << 8)] =
+                            static_cast<TDensity>(v);
                     }
         }
     }

@@ -1,9 +1,13 @@
 #include "SparseField/8BitColorField.h"
 
+#include "SparseGrid/GridStorage.h"
+
 #include <cstring>
 
 namespace Kv
 {
+
+using SMask = Grid::TStorage<TSparseField<unsigned char, unsigned int>>;
 
 namespace
 {
@@ -21,7 +25,7 @@ C8BitColorField::C8BitColorField(const TYIntegerBox<int>& oBox, const CVoxelSize
         m_aucPalette[i][2] = s_aucLevels4[i & 3];
     }
     m_oSecondBox.SetEmpty();
-    m_oBorderBrick.SetToConstantValue(0);
+    SMask::SetToConstantValue(m_oBorderBrick, 0);
 }
 
 C8BitColorField::C8BitColorField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize,
@@ -47,8 +51,8 @@ void C8BitColorField::SwapContents(C8BitColorField& o)
     std::swap(m_nBricks, o.m_nBricks);
     std::swap(m_nMemoryBytes, o.m_nMemoryBytes);
     const unsigned char nBorder = m_oBorderBrick.tConstant();
-    m_oBorderBrick.SetConstantUnlocked(o.m_oBorderBrick.tConstant());
-    o.m_oBorderBrick.SetConstantUnlocked(nBorder);
+    SMask::SetConstantUnlocked(m_oBorderBrick, o.m_oBorderBrick.tConstant());
+    SMask::SetConstantUnlocked(o.m_oBorderBrick, nBorder);
 }
 
 bool C8BitColorField::bShrinkToFit()

@@ -1,4 +1,5 @@
 #include "Contouring/VDBBridge.h"
+#include "support/GridSeams.h"
 
 #include "Contouring/VDBGrid.h"
 
@@ -61,7 +62,8 @@ TEST(VDBBridge, LevelSetValuesAndInactiveFills)
     ASSERT_TRUE(po->bSetValue({2, 2, 3}, 32767));
     ASSERT_TRUE(po->bSetValue({3, 2, 3}, 32768));
     ASSERT_TRUE(po->bSetValue({4, 2, 3}, 1000));
-    po->oBrick(1).SetToConstantValue(65535); // voxels 256..511 along x
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 1),
+                                            65535); // voxels 256..511 along x
     const auto poHandle = oDensityToVDB(po);
     const openvdb::FloatGrid& oGrid = poHandle->oGrid();
 

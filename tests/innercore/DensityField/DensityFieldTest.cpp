@@ -1,4 +1,5 @@
 #include "DensityField/DensityField.h"
+#include "support/GridSeams.h"
 
 #include "FieldTestSupport.h"
 #include "Runtime/Error.h"
@@ -442,7 +443,8 @@ void ChangeTwoValuedField(CDensityField& oField)
         for (int i = 0; i < 300; ++i)
             poOperand->bSetValue(vecNear(oRng), tHigh);
         if (r % 2 == 0)
-            poOperand->oBrick(uint32_t(r / 2) % 2).SetToConstantValue(r % 4 == 0 ? tHigh : tLow);
+            GridSeams::SDensity::SetToConstantValue(
+                GridSeams::SDensity::oBrick(*poOperand, uint32_t(r / 2) % 2), r % 4 == 0 ? tHigh : tLow);
         ASSERT_TRUE(oField.bBooleanOperation(poOperand, aeOps[r % 3], false));
         if (r == 5)
             oField.Clear(tLow);
@@ -466,7 +468,7 @@ TEST(DensityField, ReaderWaitsForAChangeWithoutTheLock)
     std::atomic<int> iRead{-1};
     std::thread oReader;
     {
-        CDensityField::CBrick::CChange oChange(*poBrick);
+        GridSeams::SDensity::CChange oChange(*poBrick);
         *ptValue = 12345;
         oReader = std::thread(
             [&]
@@ -573,7 +575,7 @@ TEST(DensityField, ConcurrentWritersOfDifferentBricksKeepEveryValue)
                   for (uint32_t b = 0; b < oField.nBricks(); ++b)
                       for (uint32_t g = 0; b < oField.nBricks() && oField.oBrick(b).bHasGrains() && g < 4096;
                            ++g)
-                          n += oField.oBrick(b).paGrains()[g].bHasData() ? 1 : 0;
+                          n += GridSeams::SDensity::paGrains(oField.oBrick(b))[g].bHasData() ? 1 : 0;
                   return n;
               }());
 }

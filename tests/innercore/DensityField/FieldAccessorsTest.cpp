@@ -1,4 +1,5 @@
 #include "DensityField/FieldAccessors.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TYIntegerBox<int> oAccessorBox(int x0, int y0, int z0, int x1, int y1, int z1)
 std::unique_ptr<CDensityField> poMixedField()
 {
     auto poField = std::make_unique<CDensityField>(oAccessorBox(-256, 0, 0, 512, 256, 256), CVoxelSize(1.0f));
-    poField->oBrick(0).SetToConstantValue(0x9000);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*poField, 0), 0x9000);
     poField->SetBorderValue(77);
     std::mt19937 oRng(3);
     for (int i = 0; i < 20000; ++i)
@@ -416,7 +417,8 @@ TEST(FieldAccessors, RowAfterRowSeesChangesBetweenRows)
             oWrite.bSetRow({230, y + 1, 110}, 40, at.data());
         },
         [](CDensityField& o, CDensityField::CWriteAccessor&, int) { o.Simplify(nullptr, false); },
-        [](CDensityField& o, CDensityField::CWriteAccessor&, int) { o.oBrick(1).SetToConstantValue(5); },
+        [](CDensityField& o, CDensityField::CWriteAccessor&, int)
+        { GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(o, 1), 5); },
     };
     for (size_t iChange = 0; iChange < std::size(afnChanges); ++iChange)
     {
@@ -453,8 +455,8 @@ TEST(FieldAccessors, WritesMatchSetValue)
     CDensityField oExpected(oWindow, CVoxelSize(1.0f)), oField(oWindow, CVoxelSize(1.0f));
     for (CDensityField* po : {&oExpected, &oField})
     {
-        po->oBrick(0).SetToConstantValue(0x9000);
-        po->oBrick(1).SetToConstantValue(5);
+        GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 0), 0x9000);
+        GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 1), 5);
     }
     std::mt19937 oRng(5);
     {
@@ -618,8 +620,9 @@ void ChangeTwoValuedFieldThroughAccessors(CDensityField& oField)
         for (int i = 0; i < 300; ++i)
             poOperand->bSetValue(vecNear(oRng), tAccessorHigh);
         if (r % 2 == 0)
-            poOperand->oBrick(uint32_t(r / 2) % 2)
-                .SetToConstantValue(r % 4 == 0 ? tAccessorHigh : tAccessorLow);
+            GridSeams::SDensity::SetToConstantValue(
+                GridSeams::SDensity::oBrick(*poOperand, uint32_t(r / 2) % 2),
+                r % 4 == 0 ? tAccessorHigh : tAccessorLow);
         ASSERT_TRUE(oField.bBooleanOperation(poOperand, aeOps[r % 3], false));
         if (r == 5)
             oField.Clear(tAccessorLow);

@@ -1,5 +1,6 @@
 #include "DensityField/DensityField.h"
 #include "SparseGrid/GrainAllocator.h"
+#include "support/GridSeams.h"
 
 #include "ShapeFields.h"
 
@@ -32,7 +33,7 @@ std::shared_ptr<CDensityField> poFieldB()
 {
     auto po = poField({{0, 0, 0}, {512, 256, 256}});
     AddSphere(*po, 140, 105, 100, 22);
-    po->oBrick(1).SetToConstantValue(65535);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 1), 65535);
     po->Simplify(nullptr, false);
     return po;
 }
@@ -48,12 +49,12 @@ void ExpectStatisticsCurrent(const CDensityField& oField, int iCode)
     CDensityField oFresh(oField);
     for (uint32_t n = 0; n < oFresh.nBricks(); ++n)
     {
-        CDensityField::CBrick& oBrick = oFresh.oBrick(n);
+        CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(oFresh, n);
         if (!oBrick.bHasGrains())
             continue;
-        oBrick.InvalidateStatistics();
+        GridSeams::SDensity::InvalidateStatistics(oBrick);
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-            oBrick.oGrain(g).InvalidateStatistics();
+            GridSeams::SDensity::InvalidateStatistics(GridSeams::SDensity::oGrain(oBrick, g));
     }
     oFresh.Simplify(nullptr, false);
     int nBad = 0;

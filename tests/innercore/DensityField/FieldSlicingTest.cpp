@@ -1,6 +1,7 @@
 #include "DensityField/ZSlice.h"
 #include "Runtime/Error.h"
 #include "SparseGrid/GrainAllocator.h"
+#include "support/GridSeams.h"
 
 #include "ShapeFields.h"
 
@@ -31,7 +32,7 @@ std::shared_ptr<CDensityField> poVoxelField()
                 po->bSetValue({x, y, z}, static_cast<unsigned short>(
                                              std::lround(std::clamp(0.5 + (r - d) / 4, 0.0, 1.0) * 65535)));
             }
-    po->oBrick(3).SetToConstantValue(40000); // x >= 256, y >= 256
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 3), 40000); // x >= 256, y >= 256
     return po;
 }
 
@@ -209,7 +210,7 @@ TEST(FieldSlicing, ExtrudedSlices)
 TEST(FieldSlicing, DenseBufferRoundTrip)
 {
     auto po = poVoxelField();
-    po->oBrick(3).SetToConstantValue(0);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 3), 0);
     po->Simplify(nullptr, false);
     int dx = 0, dy = 0, dz = 0;
     TYIntegerBox<int> oBox;
@@ -224,7 +225,7 @@ TEST(FieldSlicing, DenseBufferRoundTrip)
                 ASSERT_EQ(po->tGetValue({oBox.vecMin.x + x, oBox.vecMin.y + y, oBox.vecMin.z + z}),
                           ps[x + dx * (y + dy * z)]);
     auto poBack = poVoxelField();
-    poBack->oBrick(3).SetToConstantValue(0);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*poBack, 3), 0);
     poBack->Simplify(nullptr, false);
     poBack->bSetValue({5, 5, oBounds.vecMin.z}, 1234); // a layer of the box, outside it
     ASSERT_TRUE(poBack->FromDenseBuffer(ps, 2, dx, dy, dz));
@@ -244,8 +245,8 @@ TEST(FieldSlicing, DenseBufferWriteThatRunsOutOfMemoryFails)
 {
     // Two bricks of grains: more blocks than an allocator holds in reserve.
     auto po = poField({{0, 0, 0}, {256, 256, 512}});
-    po->oBrick(0).SetToConstantValue(40000);
-    po->oBrick(1).SetToConstantValue(40000);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 0), 40000);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 1), 40000);
     po->Simplify(nullptr, false);
     int dx = 0, dy = 0, dz = 0;
     unsigned short* ps = po->psToDenseBuffer(0, &dx, &dy, &dz, nullptr);

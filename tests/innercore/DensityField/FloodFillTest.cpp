@@ -4,6 +4,7 @@
 #include "DensityField/FloodFill.h"
 #include "Runtime/Error.h"
 #include "ShapeFields.h"
+#include "support/GridSeams.h"
 #include "support/OutsideFillLogic.h"
 
 #include <gtest/gtest.h>
@@ -519,7 +520,8 @@ TEST(FloodFill, RimCreepGivesTheVoxelRoadsMarks)
             {
                 CRimLogic oLogic;
                 oLogic.m_bCreepRule = k == 0;
-                apoMasks[k] = po->poFloodFill(&oLogic, eNeighborhood, 2, tOutside, bGiven ? fnGivenMask() : nullptr);
+                apoMasks[k] =
+                    po->poFloodFill(&oLogic, eNeighborhood, 2, tOutside, bGiven ? fnGivenMask() : nullptr);
                 ASSERT_TRUE(apoMasks[k]);
             }
             size_t anCount[4] = {};
@@ -563,7 +565,7 @@ TEST(FloodFill, ConstantFieldZeroPassesAndAGivenMask)
     // A given mask keeps bricks set earlier; only never-set bricks start at 0.
     auto poGiven = std::make_shared<TMask>(po->oDataWindow(), po->oVoxelSize());
     poGiven->SetBorderValue(tOutside);
-    poGiven->oBrick(1).SetToConstantValue(7);
+    GridSeams::SMask::SetToConstantValue(GridSeams::SMask::oBrick(*poGiven, 1), 7);
     EXPECT_EQ(po->poFloodFill(&oLogic, Kv::eNeighborhood6, 0, tOutside, poGiven), poGiven);
     auto poOut = po->poFloodFill(&oLogic, Kv::eNeighborhood6, 1, tOutside, poGiven);
     ASSERT_EQ(poOut, poGiven);
@@ -592,7 +594,7 @@ TEST(FloodFill, AbortAndMemoryFailureGiveAnEmptyMask)
         size_t nHeld = 0;
         while (aHog.size() < nHog)
         {
-            if (!aHog.emplace_back(poMask->poAllocator()).bAllocate(false))
+            if (!GridSeams::SMask::bAllocate(aHog.emplace_back(poMask->poAllocator()), false))
                 break;
             ++nHeld;
         }

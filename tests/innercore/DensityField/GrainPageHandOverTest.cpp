@@ -5,6 +5,7 @@
 
 #include "DensityField/DensityField.h"
 #include "SparseGrid/GrainPageReuse.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,14 @@ TEST(GrainPageHandOver, TheNextFieldWritesIntoAClosedFieldsPagesAndReadsOnlyItsO
     {
         // 4096 blocks of 8 KiB: two pages full, written with a pattern.
         std::unique_ptr<CDensityField> po = poOneBrick(0);
-        CDensityField::CBrick& oBrick = po->oBrick(0);
-        ASSERT_TRUE(oBrick.bAllocate());
+        CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(*po, 0);
+        ASSERT_TRUE(GridSeams::SDensity::bAllocate(oBrick));
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
         {
-            ASSERT_TRUE(oBrick.oGrain(g).bAllocate(false));
-            std::memset(oBrick.oGrain(g).ptBlock(), 0x55, nBlockBytes);
-            anClosedBlocks.push_back(uintptr_t(oBrick.oGrain(g).pData()));
+            ASSERT_TRUE(GridSeams::SDensity::bAllocate(GridSeams::SDensity::oGrain(oBrick, g), false));
+            std::memset(GridSeams::SDensity::ptBlock(GridSeams::SDensity::oGrain(oBrick, g)), 0x55,
+                        nBlockBytes);
+            anClosedBlocks.push_back(uintptr_t(GridSeams::SDensity::oGrain(oBrick, g).pData()));
         }
     }
     EXPECT_GE(nKeptGrainPages(), 2u);
@@ -72,17 +74,17 @@ TEST(GrainPageHandOver, TheNextFieldWritesIntoAClosedFieldsPagesAndReadsOnlyItsO
     // The next field's grains take their blocks filled with its own value, and a fold of
     // some of them to constants and back gives blocks filled again.
     std::unique_ptr<CDensityField> po = poOneBrick(0x1234);
-    CDensityField::CBrick& oBrick = po->oBrick(0);
-    ASSERT_TRUE(oBrick.bAllocate());
+    CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(*po, 0);
+    ASSERT_TRUE(GridSeams::SDensity::bAllocate(oBrick));
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
-        ASSERT_TRUE(oBrick.oGrain(g).bAllocate(true));
+        ASSERT_TRUE(GridSeams::SDensity::bAllocate(GridSeams::SDensity::oGrain(oBrick, g), true));
     uint64_t nWrong = 0, nFresh = 0;
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
         for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-            nWrong += oBrick.oGrain(g).pData()[v] != 0x1234;
+            nWrong += GridSeams::SDensity::oGrain(oBrick, g).pData()[v] != 0x1234;
         nFresh += !std::binary_search(anClosedBlocks.begin(), anClosedBlocks.end(),
-                                      uintptr_t(oBrick.oGrain(g).pData()));
+                                      uintptr_t(GridSeams::SDensity::oGrain(oBrick, g).pData()));
     }
     EXPECT_EQ(0u, nWrong);
     EXPECT_EQ(0u, nFresh) << "the blocks went to fresh pages";

@@ -1,4 +1,5 @@
 #include "DensityField/DensityField.h"
+#include "support/GridSeams.h"
 
 #include "Simd/CPUInfo.h"
 
@@ -91,8 +92,8 @@ TEST(DensityFieldKernels, PlainLoopsMatchTheKernels)
             continue;
         for (uint32_t g = 0; g < 4096; ++g)
         {
-            const auto& oGA = oA.paGrains()[g];
-            const auto& oGB = oB.paGrains()[g];
+            const auto& oGA = GridSeams::SDensity::paGrains(oA)[g];
+            const auto& oGB = GridSeams::SDensity::paGrains(oB)[g];
             ASSERT_EQ(oGA.bHasData(), oGB.bHasData()) << b << " " << g;
             ASSERT_EQ(oGA.tConstant(), oGB.tConstant());
             ASSERT_EQ(oGA.iInsideCount(), oGB.iInsideCount());

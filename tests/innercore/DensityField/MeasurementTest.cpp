@@ -3,6 +3,7 @@
 #include "DensityField/FieldProperties.h"
 #include "Math/Matrix44.h"
 #include "VoxelDrawing/VoxelFactories.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -127,12 +128,14 @@ TEST(FieldMeasurements, MixedGrainsAgainstBruteForce)
 {
     CDensityField f(TYIntegerBox<int>({0, 0, 0}, {256, 256, 256}), CVoxelSize(4.0f));
     f.Clear(0);
-    CDensityField::CBrick& oBrick = f.oBrick(0);
-    ASSERT_TRUE(oBrick.bAllocate());
+    CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(f, 0);
+    ASSERT_TRUE(GridSeams::SDensity::bAllocate(oBrick));
     // Constant inside grains next to empty ones, to data grains and to the window's edge.
     for (uint32_t g : {0u, 1u, 17u, 256u + 2u, 512u + 34u})
-        oBrick.oGrain(g).SetToConstantValue(g == 17 ? 0x8000 : 65535);
-    oBrick.oGrain(3).SetToConstantValue(0x7FFF); // occupied but outside
+        GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oGrain(oBrick, g),
+                                                g == 17 ? 0x8000 : 65535);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oGrain(oBrick, 3),
+                                            0x7FFF); // occupied but outside
     std::mt19937 oRandom(11);
     for (int i = 0; i < 20000; ++i)
         ASSERT_TRUE(
@@ -244,10 +247,10 @@ TEST(FieldHash, MatchesTheDigestSchemeForAnyStorage)
     CDensityField oCopy(f);
     for (uint32_t n = 0; n < oCopy.nBricks(); ++n)
     {
-        CDensityField::CBrick& b = oCopy.oBrick(n);
-        ASSERT_TRUE(b.bAllocate());
+        CDensityField::CBrick& b = GridSeams::SDensity::oBrick(oCopy, n);
+        ASSERT_TRUE(GridSeams::SDensity::bAllocate(b));
         for (uint32_t g = 0; g < 4096; g += 7)
-            ASSERT_TRUE(b.oGrain(g).bAllocate(true));
+            ASSERT_TRUE(GridSeams::SDensity::bAllocate(GridSeams::SDensity::oGrain(b, g), true));
         b.SetFlagsForTest(b.bChanged(), true); // keep the blocks up to the hash's own Simplify
     }
     EXPECT_EQ(strHash, oCopy.strContentHash());

@@ -4,6 +4,7 @@
 #include "DensityField/DensityField.h"
 #include "ShapeFields.h"
 #include "SparseGrid/Neighborhood.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(Neighbourhood, GatherersAgreeWithDirectReadsAcrossBordersAndWindowCorners)
     // borders and at both window corners.
     auto po = ShapeFields::poField({{0, 0, 0}, {512, 256, 256}}, 777);
     CDensityField& o = *po;
-    o.oBrick(1).SetToConstantValue(4242);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(o, 1), 4242);
     const auto fnHash = [](int x, int y, int z, unsigned short) { return tHash(x, y, z); };
     ShapeFields::Paint(o, {{0, 0, 0}, {20, 20, 20}}, fnHash);
     ShapeFields::Paint(o, {{236, 236, 236}, {256, 256, 256}}, fnHash);

@@ -1,4 +1,5 @@
 #include "DensityField/DensityField.h"
+#include "support/GridSeams.h"
 
 #include "FieldTestSupport.h"
 #include "Runtime/ActionProgress.h"
@@ -54,7 +55,7 @@ TEST(DensityFieldSimplify, UniformGrainsAndBricksBecomeConstant)
     WriteGrain(oField, 1, 0, 0, [](int, int, int) { return static_cast<unsigned short>(0); });
     const auto& oBrick = oField.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
-    EXPECT_TRUE(oBrick.paGrains()[1].bHasData());
+    EXPECT_TRUE(GridSeams::SDensity::paGrains(oBrick)[1].bHasData());
     oField.Simplify(nullptr, false);
     EXPECT_FALSE(oBrick.bHasGrains());
     EXPECT_EQ(0, oBrick.tConstant());
@@ -74,7 +75,7 @@ TEST(DensityFieldSimplify, GrainStatisticsFollowTheirValues)
     ASSERT_TRUE(oField.bSetValue({32 + 1, 48 + 2, 64 + 3}, 1));
     oField.Simplify(nullptr, false);
     const auto& oBrick = oField.oBrick(0);
-    const auto& oGrain = oBrick.paGrains()[2 + 16 * 3 + 256 * 4];
+    const auto& oGrain = GridSeams::SDensity::paGrains(oBrick)[2 + 16 * 3 + 256 * 4];
     ASSERT_TRUE(oGrain.bHasData());
     EXPECT_TRUE(oGrain.bStatisticsValid());
     EXPECT_EQ(1, oGrain.iInsideCount());
@@ -98,8 +99,8 @@ TEST(DensityFieldSimplify, BrickWithOneMixedGrainAtTheMeanStaysAllocated)
     oField.Simplify(nullptr, false);
     const auto& oBrick = oField.oBrick(0);
     ASSERT_TRUE(oBrick.bHasGrains());
-    EXPECT_TRUE(oBrick.paGrains()[0].bHasData());
-    EXPECT_EQ(100, oBrick.paGrains()[0].tConstant());
+    EXPECT_TRUE(GridSeams::SDensity::paGrains(oBrick)[0].bHasData());
+    EXPECT_EQ(100, GridSeams::SDensity::paGrains(oBrick)[0].tConstant());
     EXPECT_EQ(100, oBrick.tConstant());
     EXPECT_EQ(150, oField.tGetValue({1, 0, 0}));
     EXPECT_EQ(100, oField.tGetValue({16, 0, 0}));

@@ -4,6 +4,7 @@
 #include "DensityField/DensityField.h"
 #include "Math/IntVectorText.h"
 #include "Runtime/Error.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -126,13 +127,13 @@ TEST_F(FieldStorage, RoundTripOfEveryKindOfBrickAndGrain)
 {
     CDensityField oField(TYIntegerBox<int>({-256, 0, 0}, {512, 512, 256}), CVoxelSize(0.1f / 3.0f));
     // Brick 0 stays fresh. Brick 1 constant full, brick 2 constant at another value.
-    oField.oBrick(1).SetToConstantValue(65535);
-    oField.oBrick(2).SetToConstantValue(1234);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(oField, 1), 65535);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(oField, 2), 1234);
     // Brick 3: allocated, all grains constant, one of them different.
-    CDensityField::CBrick& oAllConstant = oField.oBrick(3);
-    oAllConstant.SetToConstantValue(7);
-    ASSERT_TRUE(oAllConstant.bAllocate());
-    oAllConstant.oGrain(77).SetToConstantValue(40000);
+    CDensityField::CBrick& oAllConstant = GridSeams::SDensity::oBrick(oField, 3);
+    GridSeams::SDensity::SetToConstantValue(oAllConstant, 7);
+    ASSERT_TRUE(GridSeams::SDensity::bAllocate(oAllConstant));
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oGrain(oAllConstant, 77), 40000);
     // Brick 4: random voxels in a few grains, constant grains elsewhere.
     std::mt19937 oRandom(5);
     for (int i = 0; i < 3000; ++i)

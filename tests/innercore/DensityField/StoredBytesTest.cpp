@@ -5,6 +5,7 @@
 #include "Archive/ProjectFileWriter.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "support/GridSeams.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
@@ -31,27 +32,28 @@ std::unique_ptr<CDensityField> poStoredFixture()
     po->Sphere(TY3Vector<float>(-40, 128, 128), 150, true, false);
     po->Sphere(TY3Vector<float>(130, 100, 90), 60, true, false);
     std::mt19937 oRandom(47);
-    CDensityField::CBrick& oBrick = po->oBrick(0);
-    EXPECT_TRUE(oBrick.bAllocate());
+    CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(*po, 0);
+    EXPECT_TRUE(GridSeams::SDensity::bAllocate(oBrick));
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; g += 1 + oRandom() % 97)
     {
-        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-        EXPECT_TRUE(oGrain.bAllocate(true));
+        CDensityField::CGrain& oGrain = GridSeams::SDensity::oGrain(oBrick, g);
+        EXPECT_TRUE(GridSeams::SDensity::bAllocate(oGrain, true));
         const unsigned short tBase = (unsigned short)oRandom();
         for (uint32_t v = 0; v < CDensityField::nGrainVoxels; v += 1 + oRandom() % 5)
-            oGrain.ptBlock()[v] = (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
-        oGrain.InvalidateStatistics();
+            GridSeams::SDensity::ptBlock(oGrain)[v] =
+                (unsigned short)(tBase + (v & 15) * 97 + (oRandom() & 255));
+        GridSeams::SDensity::InvalidateStatistics(oGrain);
     }
     // Grains written whole with one value: Simplify folds them.
     for (uint32_t g = 1; g < CDensityField::nBrickGrains; g += 211)
     {
-        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-        EXPECT_TRUE(oGrain.bAllocate(false));
+        CDensityField::CGrain& oGrain = GridSeams::SDensity::oGrain(oBrick, g);
+        EXPECT_TRUE(GridSeams::SDensity::bAllocate(oGrain, false));
         for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-            oGrain.ptBlock()[v] = (unsigned short)(g * 13);
-        oGrain.InvalidateStatistics();
+            GridSeams::SDensity::ptBlock(oGrain)[v] = (unsigned short)(g * 13);
+        GridSeams::SDensity::InvalidateStatistics(oGrain);
     }
-    oBrick.InvalidateStatistics();
+    GridSeams::SDensity::InvalidateStatistics(oBrick);
     return po;
 }
 
@@ -236,17 +238,17 @@ struct SStoredCase
 
 void FillEvery(CDensityField& oField, TDensity (*pfnValue)(uint32_t g, uint32_t v))
 {
-    CDensityField::CBrick& oBrick = oField.oBrick(0);
-    ASSERT_TRUE(oBrick.bAllocate());
+    CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(oField, 0);
+    ASSERT_TRUE(GridSeams::SDensity::bAllocate(oBrick));
     for (uint32_t g = 0; g < CDensityField::nBrickGrains; ++g)
     {
-        CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-        ASSERT_TRUE(oGrain.bAllocate(false));
+        CDensityField::CGrain& oGrain = GridSeams::SDensity::oGrain(oBrick, g);
+        ASSERT_TRUE(GridSeams::SDensity::bAllocate(oGrain, false));
         for (uint32_t v = 0; v < CDensityField::nGrainVoxels; ++v)
-            oGrain.ptBlock()[v] = pfnValue(g, v);
-        oGrain.InvalidateStatistics();
+            GridSeams::SDensity::ptBlock(oGrain)[v] = pfnValue(g, v);
+        GridSeams::SDensity::InvalidateStatistics(oGrain);
     }
-    oBrick.InvalidateStatistics();
+    GridSeams::SDensity::InvalidateStatistics(oBrick);
 }
 
 const SStoredCase s_aStoredCases[] = {
@@ -313,17 +315,17 @@ TEST_F(StoredBytes, BricksSharedOutOverThePoolAreStoredAsInOrder)
     std::mt19937 oRandom(18);
     for (uint32_t n : {4u, 13u})
     {
-        CDensityField::CBrick& oBrick = po->oBrick(n);
-        ASSERT_TRUE(oBrick.bAllocate());
+        CDensityField::CBrick& oBrick = GridSeams::SDensity::oBrick(*po, n);
+        ASSERT_TRUE(GridSeams::SDensity::bAllocate(oBrick));
         for (uint32_t g = 0; g < CDensityField::nBrickGrains; g += 1 + oRandom() % 61)
         {
-            CDensityField::CGrain& oGrain = oBrick.oGrain(g);
-            ASSERT_TRUE(oGrain.bAllocate(true));
+            CDensityField::CGrain& oGrain = GridSeams::SDensity::oGrain(oBrick, g);
+            ASSERT_TRUE(GridSeams::SDensity::bAllocate(oGrain, true));
             for (uint32_t v = 0; v < CDensityField::nGrainVoxels; v += 1 + oRandom() % 3)
-                oGrain.ptBlock()[v] = (unsigned short)oRandom();
-            oGrain.InvalidateStatistics();
+                GridSeams::SDensity::ptBlock(oGrain)[v] = (unsigned short)oRandom();
+            GridSeams::SDensity::InvalidateStatistics(oGrain);
         }
-        oBrick.InvalidateStatistics();
+        GridSeams::SDensity::InvalidateStatistics(oBrick);
     }
     ASSERT_EQ(18u, po->nBricks());
     const std::string strOnCaller =

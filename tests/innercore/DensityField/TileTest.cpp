@@ -1,5 +1,6 @@
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldTransforms.h"
+#include "support/GridSeams.h"
 
 #include "FieldTestSupport.h"
 
@@ -139,7 +140,7 @@ TEST(DensityFieldTile, ProjectTileMaxIsTheMaximumAlongTheAxis)
 {
     CScattered o(11, 4000);
     // A constant brick raises a whole column of the projection.
-    o.oField.oBrick(7).SetToConstantValue(3000);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(o.oField, 7), 3000);
     for (int z = -256; z < 0; ++z)
         for (int y = 256; y < 512; ++y)
             for (int x = 0; x < 256; ++x)
@@ -248,14 +249,14 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
         // Inside each brick: grains, then voxels (mirrors as mirror-turns of the voxels).
         for (uint32_t b = 0; b < oField.nBricks(); ++b)
         {
-            auto& oBrick = oField.oBrick(b);
+            auto& oBrick = GridSeams::SDensity::oBrick(oField, b);
             ASSERT_TRUE(FieldTransforms::bReorderGrains(oBrick, o.abMirror[0], o.abMirror[1], o.abMirror[2],
                                                         o.anTurns[0], o.anTurns[1], o.anTurns[2]));
             if (!oBrick.bHasGrains())
                 continue;
             for (uint32_t g = 0; g < 4096; ++g)
             {
-                auto& oGrain = oBrick.paGrains()[g];
+                auto& oGrain = GridSeams::SDensity::paGrains(oBrick)[g];
                 if (!oGrain.bHasData())
                     continue;
                 // A mirror of a grain's voxels, done by hand: the grain API turns only.
@@ -268,9 +269,9 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                     {
                         uint32_t an[3] = {v & 15, (v >> 4) & 15, v >> 8};
                         an[a] = 15 - an[a];
-                        oGrain.ptBlock()[an[0] + 16 * an[1] + 256 * an[2]] = at[v];
+                        GridSeams::SDensity::ptBlock(oGrain)[an[0] + 16 * an[1] + 256 * an[2]] = at[v];
                     }
-                    oGrain.InvalidateStatistics();
+                    GridSeams::SDensity::InvalidateStatistics(oGrain);
                 }
                 for (int a = 0; a < 3; ++a)
                     FieldTransforms::RotateQuarterTurns(oGrain, a, o.anTurns[a]);
@@ -290,13 +291,13 @@ TEST(DensityFieldTile, ReorderingBricksGrainsAndVoxelsTurnsTheField)
                 continue;
             for (uint32_t g = 0; g < 4096; ++g)
             {
-                auto& oGrain = oBrick.paGrains()[g];
+                auto& oGrain = GridSeams::SDensity::paGrains(oBrick)[g];
                 if (!oGrain.bHasData() || !oGrain.bStatisticsValid())
                     continue;
                 const auto oOccupied = oGrain.oOccupiedBox();
                 const auto oInside = oGrain.oInsideBox();
-                oGrain.InvalidateStatistics();
-                oGrain.Simplify(oBrick, nullptr);
+                GridSeams::SDensity::InvalidateStatistics(oGrain);
+                GridSeams::SDensity::Simplify(oGrain, oBrick, nullptr);
                 if (oGrain.bHasData())
                 {
                     ASSERT_EQ(oOccupied, oGrain.oOccupiedBox());

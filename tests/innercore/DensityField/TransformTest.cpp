@@ -1,6 +1,7 @@
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldProperties.h"
 #include "VoxelDrawing/VoxelFactories.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ std::shared_ptr<CDensityField> poSample()
             TY3IntVector<int>(230 + int(oRandom() % 50), 3 + int(oRandom() % 30), 250 + int(oRandom() % 20)),
             (unsigned short)oRandom()));
     EXPECT_TRUE(po->AxisAlignedBox(TYIntegerBox<int>({300, 100, 20}, {340, 120, 36}), BOOLEAN_UNION, false));
-    po->oBrick(po->nBricks() - 1).SetToConstantValue(65535);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, po->nBricks() - 1), 65535);
     po->Simplify(nullptr, false);
     return po;
 }

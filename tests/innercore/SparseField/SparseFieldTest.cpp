@@ -4,6 +4,7 @@
 #include "SparseField/SparseField.h"
 #include "SparseField/8BitColorField.h"
 #include "SparseGrid/Neighborhood.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(SparseField, GatherersAgreeWithDirectReads)
     TMask o({{0, 0, 0}, {512, 256, 256}}, Kv::CVoxelSize(1.0f));
     o.Clear(0);
     o.SetBorderValue(2);
-    o.oBrick(1).SetToConstantValue(5);
+    GridSeams::SMask::SetToConstantValue(GridSeams::SMask::oBrick(o, 1), 5);
     for (int z = 0; z < 20; ++z)
         for (int y = 0; y < 20; ++y)
             for (int x : {0, 1, 15, 16, 17, 254, 255})
@@ -98,7 +99,7 @@ TEST(SparseField, RowsAgreeWithVoxelReads)
     TMask o({{-10, 0, 0}, {300, 20, 20}}, Kv::CVoxelSize(1.0f));
     o.Clear(0);
     o.SetBorderValue(2);
-    o.oBrick(0).SetToConstantValue(5);
+    GridSeams::SMask::SetToConstantValue(GridSeams::SMask::oBrick(o, 0), 5);
     for (int x = -3; x < 40; ++x)
         ASSERT_TRUE(o.bSetValue({x, 3, 4}, uint8_t(x * 5 + 100)));
     ASSERT_TRUE(o.bSetValue({300, 3, 4}, 9));
@@ -132,7 +133,7 @@ TEST(SparseField, WritingAConstantGrainsValueMarksTheBrickOnly)
     TMask o({{0, 0, 0}, {256, 256, 256}}, Kv::CVoxelSize(1.0f));
     o.Clear(3);
     ASSERT_TRUE(o.bSetValue({0, 0, 0}, 4)); // allocates the brick and grain 0
-    TMask::CBrick& oBrick = o.oBrick(0);
+    TMask::CBrick& oBrick = GridSeams::SMask::oBrick(o, 0);
     oBrick.SetFlagsForTest(false, true);
     ASSERT_TRUE(o.bSetValue({100, 100, 100}, 3));
     EXPECT_EQ(o.poAllocator()->nUsedBlocks(), 1u);

@@ -2,6 +2,7 @@
 // and exchanges of bricks and grains, against values written and read voxel by voxel.
 
 #include "SparseField/SparseField.h"
+#include "support/GridSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST(SparseSimplify, BrickCopiesAndGrainExchanges)
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(oA.bSetValue({i * 5, i * 3, i}, static_cast<unsigned char>(i + 10)));
     oA.Simplify(nullptr, false);
-    ASSERT_TRUE(oB.oBrick(0).bCopyContentsFrom(&oA.oBrick(0)));
+    ASSERT_TRUE(GridSeams::SMask::bCopyContentsFrom(GridSeams::SMask::oBrick(oB, 0), oA.oBrick(0)));
     ASSERT_TRUE(oA.bSetValue({0, 0, 0}, 99)); // the copy owns its values
     for (int i = 1; i < 40; ++i)
         EXPECT_EQ(oB.tGetValue({i * 5, i * 3, i}), i + 10);
@@ -177,7 +178,7 @@ TEST(SparseSimplify, BrickCopiesAndGrainExchanges)
     // A constant source makes the target constant.
     TMask oC({{0, 0, 0}, {256, 256, 256}}, oVoxelSize());
     oC.Clear(42);
-    ASSERT_TRUE(oB.oBrick(0).bCopyContentsFrom(&oC.oBrick(0)));
+    ASSERT_TRUE(GridSeams::SMask::bCopyContentsFrom(GridSeams::SMask::oBrick(oB, 0), oC.oBrick(0)));
     EXPECT_FALSE(oB.oBrick(0).bHasGrains());
     EXPECT_EQ(oB.tGetValue({5, 3, 1}), 42);
 
@@ -201,17 +202,17 @@ TEST(SparseSimplify, BrickCopiesAndGrainExchanges)
             ASSERT_EQ(o.tGetValue({x0 + (v & 15), (v >> 4) & 15, v >> 8}), iBase < 0 ? 0 : iBase + v % 7)
                 << x0 << " " << v;
     };
-    auto& oP0 = oP.oBrick(0).oGrain(0);
-    auto& oP1 = oP.oBrick(0).oGrain(1);
-    auto& oQ0 = oQ.oBrick(0).oGrain(0);
-    auto& oQ1 = oQ.oBrick(0).oGrain(1);
-    ASSERT_TRUE(oP0.bSwapContentsWith(&oP1));
+    auto& oP0 = GridSeams::SMask::oGrain(GridSeams::SMask::oBrick(oP, 0), 0);
+    auto& oP1 = GridSeams::SMask::oGrain(GridSeams::SMask::oBrick(oP, 0), 1);
+    auto& oQ0 = GridSeams::SMask::oGrain(GridSeams::SMask::oBrick(oQ, 0), 0);
+    auto& oQ1 = GridSeams::SMask::oGrain(GridSeams::SMask::oBrick(oQ, 0), 1);
+    ASSERT_TRUE(GridSeams::SMask::bSwapContents(oP0, oP1));
     fnCheck(oP, 0, 20);
     fnCheck(oP, 16, 1);
-    ASSERT_TRUE(oP0.bSwapContentsWith(&oQ0));
+    ASSERT_TRUE(GridSeams::SMask::bSwapContents(oP0, oQ0));
     fnCheck(oP, 0, 40);
     fnCheck(oQ, 0, 20);
-    ASSERT_TRUE(oP1.bSwapContentsWith(&oQ1));
+    ASSERT_TRUE(GridSeams::SMask::bSwapContents(oP1, oQ1));
     fnCheck(oP, 16, -1);
     fnCheck(oQ, 16, 1);
     EXPECT_FALSE(oP1.bHasData());

@@ -2,6 +2,7 @@
 // (isolated voxel, ramp, one extremal pair), constant bricks, and the gradient repair
 // filter against the field's own repaired copy.
 #include "Modelling/AntiAlias.h"
+#include "support/GridSeams.h"
 
 #include "FilterCall.h"
 #include "ModellingFixtures.h"
@@ -21,14 +22,15 @@ namespace
 // The filter as written for one voxel, reading every neighbour from the field.
 unsigned short tReferenceAntiAlias(const CDensityField& o, int x, int y, int z)
 {
-    static const int aiPairs[13][4] = {{1, 0, 0, 4},  {0, 1, 0, 4},  {0, 0, 1, 4},  {1, 1, 0, 2},  {-1, 1, 0, 2},
-                                       {1, 0, 1, 2},  {-1, 0, 1, 2}, {0, 1, 1, 2},  {0, -1, 1, 2}, {1, 1, 1, 1},
-                                       {-1, 1, 1, 1}, {1, -1, 1, 1}, {-1, -1, 1, 1}};
+    static const int aiPairs[13][4] = {
+        {1, 0, 0, 4}, {0, 1, 0, 4},  {0, 0, 1, 4}, {1, 1, 0, 2},  {-1, 1, 0, 2}, {1, 0, 1, 2},  {-1, 0, 1, 2},
+        {0, 1, 1, 2}, {0, -1, 1, 2}, {1, 1, 1, 1}, {-1, 1, 1, 1}, {1, -1, 1, 1}, {-1, -1, 1, 1}};
     const long P = o.tGetValue({x, y, z});
     long nSum = 0, n = 0;
     for (const auto& a : aiPairs)
     {
-        const long u = o.tGetValue({x + a[0], y + a[1], z + a[2]}), v = o.tGetValue({x - a[0], y - a[1], z - a[2]});
+        const long u = o.tGetValue({x + a[0], y + a[1], z + a[2]}),
+                   v = o.tGetValue({x - a[0], y - a[1], z - a[2]});
         nSum += a[3] * (u + v);
         n += (u < P && v < P) || (u > P && v > P);
     }
@@ -81,8 +83,9 @@ TEST(AntiAlias, RandomFieldAgainstPerVoxelReference)
 TEST(AntiAlias, ClosedFormCases)
 {
     // An isolated full voxel: extremal on all 13 pairs, full weight, mean 0.
-    const auto poSpeck = poAntiAliased(poFieldOf(32, 1.0f, [](int x, int y, int z)
-                                                 { return (unsigned short)(x == 5 && y == 7 && z == 9 ? 65535 : 0); }));
+    const auto poSpeck = poAntiAliased(poFieldOf(
+        32, 1.0f,
+        [](int x, int y, int z) { return (unsigned short)(x == 5 && y == 7 && z == 9 ? 65535 : 0); }));
     ASSERT_TRUE(poSpeck);
     EXPECT_EQ(nInside(*poSpeck), 0u);
     EXPECT_EQ(poSpeck->tGetValue({5, 7, 9}), 0);
@@ -113,13 +116,15 @@ TEST(AntiAlias, ClosedFormCases)
 
 TEST(AntiAlias, ConstantBricksAndEmptyFieldsPassUnchanged)
 {
-    auto poBlock = std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {512, 256, 256}), CVoxelSize(1.0f));
+    auto poBlock =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {512, 256, 256}), CVoxelSize(1.0f));
     poBlock->Clear(0);
-    poBlock->oBrick(0).SetToConstantValue(65535);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*poBlock, 0), 65535);
     poBlock->Simplify(nullptr, false);
     const auto poResult = poAntiAliased(poBlock);
     ASSERT_TRUE(poResult);
-    for (const TY3IntVector<int> v : {TY3IntVector<int>(255, 0, 0), {256, 0, 0}, {0, 255, 255}, {300, 100, 100}})
+    for (const TY3IntVector<int> v :
+         {TY3IntVector<int>(255, 0, 0), {256, 0, 0}, {0, 255, 255}, {300, 100, 100}})
         EXPECT_EQ(poResult->tGetValue(v), poBlock->tGetValue(v));
 
     const auto poEmpty = poAntiAliased(poFieldOf(16, 1.0f, [](int, int, int) { return (unsigned short)0; }));
@@ -131,12 +136,13 @@ TEST(AntiAlias, FixGradientsGivesTheRepairedCopy)
 {
     // A cube whose ramp is three times too steep, with random specks around it.
     std::mt19937 oRandom(5);
-    const auto poCube = poFieldOf(40, 2.0f,
-                                  [&](int x, int y, int z)
-                                  {
-                                      const unsigned short t = tDensityOfDistance(3 * dBox(x, y, z, 9, 7, 5, 20));
-                                      return t ? t : (unsigned short)(oRandom() % 50 == 0 ? oRandom() & 0xFFFF : 0);
-                                  });
+    const auto poCube =
+        poFieldOf(40, 2.0f,
+                  [&](int x, int y, int z)
+                  {
+                      const unsigned short t = tDensityOfDistance(3 * dBox(x, y, z, 9, 7, 5, 20));
+                      return t ? t : (unsigned short)(oRandom() % 50 == 0 ? oRandom() & 0xFFFF : 0);
+                  });
     poCube->m_bGradientsValid = false;
     FilterTest::SFilterCall oCall(poCube);
     auto poShaper = std::dynamic_pointer_cast<IFilter>(IShaper::CFactory::poCreateByName("FixGradients"));

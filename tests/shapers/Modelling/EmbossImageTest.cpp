@@ -2,6 +2,7 @@
 // heights found by linear interpolation of the half-density crossing of a column, compared
 // with the depth times the map's grey level.
 #include "ModellingFixtures.h"
+#include "support/GridSeams.h"
 
 #include "Framework/RecipeStep.h"
 #include "Framework/Shaper.h"
@@ -270,7 +271,7 @@ TEST(EmbossImage, TasksOutOfMemoryFailTheRunAndAssignNothing)
     auto poField =
         std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {256, 256, 512}), CVoxelSize(1.0f));
     poField->Clear(0);
-    poField->oBrick(0).SetToConstantValue(65535);
+    GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*poField, 0), 65535);
     poField->Simplify(nullptr, false);
     const auto poInput = std::make_shared<CDensityInstance>(poField, nullptr);
     for (const char* psz : {"EmbossImage", "ExtrudeSurface"})

@@ -4,6 +4,7 @@
 #include "Modelling/ShellIterator.h"
 #include "Modelling/SolidFilter.h"
 #include "Modelling/SurfaceFilter.h"
+#include "support/GridSeams.h"
 
 #include "DensityField/FieldAccessors.h"
 #include "DensityField/GrainAllocator.h"
@@ -51,7 +52,7 @@ std::shared_ptr<CDensityField> poBasesField(int nBricks)
                          static_cast<unsigned short>(oRandom()));
     oWrite.Release();
     if (nBricks > 1)
-        po->oBrick(1).SetToConstantValue(0xFFFF);
+        GridSeams::SDensity::SetToConstantValue(GridSeams::SDensity::oBrick(*po, 1), 0xFFFF);
     po->Simplify(nullptr, false);
     return po;
 }

@@ -1,0 +1,2 @@
+#pragma once
+// A grain core, which only the grid folders may include.
