@@ -40,16 +40,10 @@ namespace Kv
 {
 
 class CProjectFileReader;
-class CTransformedSolid;
 template <typename T> class TZSlice;
 class CProjectFileWriter;
 template <typename T, typename TSum> class TSparseField;
 enum ENeighborhood : unsigned int;
-class CLattice;
-namespace Voxelization
-{
-struct SBeamExtraData;
-}
 
 class CDensityField;
 
@@ -115,19 +109,6 @@ public:
     // Read and write accessors for loops over voxels (DensityField/FieldAccessors.h).
     using CReadAccessor = TReadAccessor<CDensityField>;
     using CWriteAccessor = TWriteAccessor<CDensityField>;
-
-    // Lattice voxelization (Voxelization/SliceTasks.h, where the layer tasks below live): one
-    // record per beam in voxel space, built by the voxelizer and read by its layer tasks.
-    using SBeamExtraData = Voxelization::SBeamExtraData;
-    // Writes layer z from the nodes (no records) or the records listed in panIndices of the
-    // lattice in voxel space; a failed write sets m_iVoxelizationStatus to 2.
-    void VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
-                                      std::shared_ptr<std::vector<uint32_t>> panIndices,
-                                      std::shared_ptr<std::vector<SBeamExtraData>> paRecords, int z,
-                                      IYActionProgress* poProgress);
-    // The x range of the row at (yc, zc) that the beam can reach, widened by fW; may be empty.
-    static std::pair<float, float> oBeamRowXRange(float yc, float zc, float fW,
-                                                  const SBeamExtraData& oRecord);
 
     CDensityField(const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize);
     CDensityField(const CDensityField& oSource);
@@ -325,27 +306,6 @@ public:
                const TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
                const TY3Vector<float>& vecReference, IYActionProgress* poProgress);
 
-    // Mesh voxelization (Voxelization/SliceTasks.h): the layer task of the slice loop, and the
-    // flood and vote steps of the dense fuzzy fill.
-    enum EVoxelizationMode : int32_t
-    {
-        eVoxelizeWatertight = 0,
-        eVoxelizeOpenSurface = 1,
-        eVoxelizeFuzzy = 2
-    };
-    struct SStackBlock
-    {
-        int32_t* piEntries = nullptr; // 1,048,576 entries
-        int32_t iTop = 0;
-    };
-    void VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
-                               std::shared_ptr<std::vector<uint32_t>> panTriangles, int z, float* pfOverlap,
-                               EVoxelizationMode eMode, IYActionProgress* poProgress);
-    void FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
-                                unsigned char* pnError);
-    void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput,
-                                 const TDensity* psInput);
-
     // The bounding box plus a border of b voxels as a dense array (x fastest), and back.
     // The caller deletes the buffer (delete[]).
     TDensity* psToDenseBuffer(int iBorder, int* piDX, int* piDY, int* piDZ, TYIntegerBox<int>* poBox) const;
@@ -364,17 +324,15 @@ public:
     bool bGradientsValid() const { return m_bGradientsValid; }
 
     TYIntegerBox<int> m_oIsoBoundingBox;
+    // The bias (voxels) the field was voxelized with: positive grows the solid.
     float m_fVoxelizationBias = 0;
     uint64_t m_nAboveHalfDensityVoxels = 0;
-    bool m_bDetectSelfIntersections = false;
     bool m_bGradientsValid = true;
-    // 0 none, 1 self-intersection found, 2 out of memory; set by any layer task.
-    std::atomic<int32_t> m_iVoxelizationStatus{0};
 
 protected:
-    // One allocated brick, and one allocated grain, of a fill; they set the changed flag of
-    // each direction in which a change touched their border, and *pbFailed when memory
-    // runs out.
+    // One allocated brick, and one allocated grain, of a fill: one-line forwards to the fill's
+    // steps. They set the changed flag of each direction in which a change touched their
+    // border, and *pbFailed when memory runs out.
     void FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned int>& vecBrick,
                         TSparseField<unsigned char, unsigned int>* poMask, IFloodFillLogic* poLogic,
                         ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed);

@@ -17,8 +17,8 @@
 #include "Simd/SystemInfo.h"
 #include "Simd/VoxelizationKernels.h"
 #include "SparseField/SparseField.h"
-#include "VoxelizationShared.h"
 #include "Voxelization/FillLogicSupport.h"
+#include "VoxelizationShared.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -211,8 +211,8 @@ private:
     // The layers [iFirst, iEnd) of one pass: each layer's new values come from the layer
     // below (kept from before it was written), its own and the one above (still unwritten
     // in this band, or the copy taken before the pass).
-    bool bBand(int iFirst, int iEnd, const std::vector<TDensity>& atBelow, const std::vector<TDensity>& atAbove,
-               IYActionProgress* poProgress)
+    bool bBand(int iFirst, int iEnd, const std::vector<TDensity>& atBelow,
+               const std::vector<TDensity>& atAbove, IYActionProgress* poProgress)
     {
         std::vector<TDensity> atIn, atOut;
         try
@@ -242,8 +242,10 @@ private:
             }
             else
                 std::copy(atAbove.begin(), atAbove.end(), atIn.begin() + std::ptrdiff_t(2 * m_nXY));
-            Voxelization::FuzzyLogicSliceThreadFn(1, unsigned(m_nX), unsigned(m_nY), atOut.data(), atIn.data());
-            if (z >= m_oWindow.vecMin.z && z < m_oWindow.vecMax.z && !bStore(z, atOut.data() + m_nXY, poSlice))
+            Voxelization::FuzzyLogicSliceThreadFn(1, unsigned(m_nX), unsigned(m_nY), atOut.data(),
+                                                  atIn.data());
+            if (z >= m_oWindow.vecMin.z && z < m_oWindow.vecMax.z &&
+                !bStore(z, atOut.data() + m_nXY, poSlice))
                 return false;
             std::copy(atIn.begin() + std::ptrdiff_t(m_nXY), atIn.end(), atIn.begin());
         }
@@ -358,10 +360,10 @@ bool bDecideSparse(CDensityField& oField, IYActionProgress* poProgress, QElapsed
 
 } // namespace
 
-void Voxelization::FloodFillDenseThreadFn(std::vector<CDensityField::SStackBlock>* paStack, unsigned nX,
-                                          unsigned nXY, unsigned char* pnError)
+void Voxelization::FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
+                                          unsigned char* pnError)
 {
-    std::vector<CDensityField::SStackBlock>& a = *paStack;
+    std::vector<SStackBlock>& a = *paStack;
     size_t b = 0;
     int32_t iTop = 0;
     while (true)
@@ -433,18 +435,6 @@ void Voxelization::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDen
     }
 }
 
-void CDensityField::FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
-                                           unsigned char* pnError)
-{
-    Voxelization::FloodFillDenseThreadFn(paStack, nX, nXY, pnError);
-}
-
-void CDensityField::FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput,
-                                            const TDensity* psInput)
-{
-    Voxelization::FuzzyLogicSliceThreadFn(z, nX, nY, psOutput, psInput);
-}
-
 bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QElapsedTimer& oTimer)
 {
     using Voxelization::szLog;
@@ -508,8 +498,8 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
 
     // The values before the fill, in the second buffer (the vote passes need it anyway).
     std::unique_ptr<TDensity[]> psB(Voxelization::bMayAllocate(EVoxelizationAllocation::SecondBuffer)
-                                              ? new (std::nothrow) TDensity[size_t(nAll)]
-                                              : nullptr);
+                                        ? new (std::nothrow) TDensity[size_t(nAll)]
+                                        : nullptr);
     if (!psB)
     {
         OutOfMemory();
@@ -517,7 +507,7 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     }
     std::memcpy(psB.get(), pA, size_t(nAll) * sizeof(TDensity));
 
-    std::vector<std::vector<CDensityField::SStackBlock>> aaStacks(static_cast<size_t>(nThreads));
+    std::vector<std::vector<Voxelization::SStackBlock>> aaStacks(static_cast<size_t>(nThreads));
     std::vector<unsigned char> anErrors(size_t(nThreads), 0);
     auto fnFreeStacks = [&]
     {
@@ -551,8 +541,8 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
     }
     YThreadPool* poPool = YThreadPool::poGlobal();
     for (int i = 0; i < nThreads; ++i)
-        poPool->AddSynchronousWork(&CDensityField::FloodFillDenseThreadFn, &oField, &aaStacks[size_t(i)],
-                                   unsigned(nx), unsigned(nXY), &anErrors[size_t(i)]);
+        poPool->AddSynchronousWork(&Voxelization::FloodFillDenseThreadFn, &aaStacks[size_t(i)], unsigned(nx),
+                                   unsigned(nXY), &anErrors[size_t(i)]);
     poPool->WaitForWork(false);
     fnFreeStacks();
     if (std::any_of(anErrors.begin(), anErrors.end(), [](unsigned char n) { return n != 0; }))
@@ -590,8 +580,8 @@ bool bDecideFuzzyInside(CDensityField& oField, IYActionProgress* poProgress, QEl
         for (int k = 1; k <= nz - 2; ++k)
         {
             const int z = bUp ? k : nz - 1 - k;
-            poPool->AddSynchronousWork(&CDensityField::FuzzyLogicSliceThreadFn, &oField, z, unsigned(nx),
-                                       unsigned(ny), pOut, static_cast<const TDensity*>(pIn));
+            poPool->AddSynchronousWork(&Voxelization::FuzzyLogicSliceThreadFn, z, unsigned(nx), unsigned(ny),
+                                       pOut, static_cast<const TDensity*>(pIn));
             if (poProgress && poProgress->bAbortAction())
             {
                 poPool->WaitForWork(false);

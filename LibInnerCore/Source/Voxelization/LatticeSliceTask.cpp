@@ -66,11 +66,14 @@ std::pair<float, float> Voxelization::oBeamRowXRange(float yc, float zc, float f
             std::min(o.oBox.vecMax.x, std::min(fHighXY, fHighXZ))};
 }
 
-void Voxelization::VoxelizeLatticeSliceThreadFn(CDensityField& oField, const CLattice* poLattice,
+void Voxelization::VoxelizeLatticeSliceThreadFn(CVoxelizationRun* poRun, CDensityField* poField,
+                                                const CLattice* poLattice,
                                                 std::shared_ptr<std::vector<uint32_t>> panIndices,
                                                 std::shared_ptr<std::vector<SBeamExtraData>> paRecords, int z,
                                                 IYActionProgress* poProgress)
 {
+    CVoxelizationRun& oRun = *poRun;
+    CDensityField& oField = *poField;
     if (poProgress && poProgress->bAbortAction())
         return;
     try
@@ -91,7 +94,7 @@ void Voxelization::VoxelizeLatticeSliceThreadFn(CDensityField& oField, const CLa
         {
             oSlice.Fill(0);
             if (!oField.bSetSlice(z, oSlice))
-                oField.m_iVoxelizationStatus = 2;
+                oRun.SetStatus(eVoxelizationOutOfMemory);
             return;
         }
 
@@ -219,27 +222,12 @@ void Voxelization::VoxelizeLatticeSliceThreadFn(CDensityField& oField, const CLa
         }
         oSlice.InvalidateStatistics();
         if (!oField.bSetSlice(z, oSlice))
-            oField.m_iVoxelizationStatus = 2;
+            oRun.SetStatus(eVoxelizationOutOfMemory);
     }
     catch (const std::bad_alloc&)
     {
-        oField.m_iVoxelizationStatus = 2;
+        oRun.SetStatus(eVoxelizationOutOfMemory);
     }
-}
-
-std::pair<float, float> CDensityField::oBeamRowXRange(float yc, float zc, float fW,
-                                                      const SBeamExtraData& oRecord)
-{
-    return Voxelization::oBeamRowXRange(yc, zc, fW, oRecord);
-}
-
-void CDensityField::VoxelizeLatticeSliceThreadFn(const CLattice* poLattice,
-                                                 std::shared_ptr<std::vector<uint32_t>> panIndices,
-                                                 std::shared_ptr<std::vector<SBeamExtraData>> paRecords,
-                                                 int z, IYActionProgress* poProgress)
-{
-    Voxelization::VoxelizeLatticeSliceThreadFn(*this, poLattice, std::move(panIndices), std::move(paRecords),
-                                               z, poProgress);
 }
 
 } // namespace Kv

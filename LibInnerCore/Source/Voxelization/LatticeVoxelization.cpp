@@ -28,7 +28,7 @@ namespace
 
 using namespace LatticeVoxelization;
 using TVec = TY3Vector<float>;
-using SRecord = CDensityField::SBeamExtraData;
+using SRecord = Voxelization::SBeamExtraData;
 
 using Voxelization::CVoxelizationRun;
 using Voxelization::szLog;
@@ -350,7 +350,7 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(const CLattice& oSource,
                 if (fTop(nCursor) >= fLow && !bFlagged(nCursor))
                     anActive.push_back(uint32_t(nCursor));
             auto panIndices = std::make_shared<std::vector<uint32_t>>(anActive);
-            poPool->AddSynchronousWork(&CDensityField::VoxelizeLatticeSliceThreadFn, poField.get(),
+            poPool->AddSynchronousWork(&Voxelization::VoxelizeLatticeSliceThreadFn, &oRun, poField.get(),
                                        static_cast<const CLattice*>(poLattice.get()), panIndices,
                                        bNodes ? std::shared_ptr<std::vector<SRecord>>() : paRecords, z,
                                        oRun.poProgress());
@@ -358,7 +358,7 @@ std::shared_ptr<CDensityField> oVoxelizeLattice(const CLattice& oSource,
                 poProgress->ActionProgress(0.05f + 0.9f * float(z - zMin) / float(zMax - zMin));
         }
         poPool->WaitForWork(false);
-        if (CVoxelizationRun::bOutOfMemory(*poField))
+        if (oRun.bOutOfMemory())
             return {};
         if (poProgress && poProgress->bAbortAction())
             return {};

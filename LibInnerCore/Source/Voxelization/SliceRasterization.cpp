@@ -137,13 +137,15 @@ int nChainLoops(std::vector<SSegment>& a)
 
 } // namespace
 
-void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSolid* poSolid,
+void Voxelization::VoxelizeSliceThreadFn(CVoxelizationRun* poRun, CDensityField* poField,
+                                         CTransformedSolid* poSolid,
                                          std::shared_ptr<std::vector<uint32_t>> panTriangles, int z,
-                                         float* pfOverlap, CDensityField::EVoxelizationMode eMode,
+                                         float* pfOverlap, EVoxelizationMode eMode,
                                          IYActionProgress* poProgress)
 {
-    if (oField.m_iVoxelizationStatus.load(std::memory_order_relaxed) != 0 ||
-        (poProgress && poProgress->bAbortAction()))
+    CVoxelizationRun& oRun = *poRun;
+    CDensityField& oField = *poField;
+    if (oRun.eStatus() != eVoxelizationGoing || (poProgress && poProgress->bAbortAction()))
         return;
     try
     {
@@ -159,7 +161,7 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
         if (panTriangles->empty())
         {
             if (!oField.bSetSlice(z, oSlice))
-                oField.m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
+                oRun.SetStatus(eVoxelizationOutOfMemory);
             return;
         }
         const float fS = oField.m_fVoxelizationBias;
@@ -172,7 +174,7 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
         // Outlines of the layer (watertight mode).
         std::vector<SSegment> aEdges;
         int nLoops = 0;
-        if (eMode == CDensityField::eVoxelizeWatertight)
+        if (eMode == eVoxelizeWatertight)
         {
             std::vector<SSegment> aSegments;
             for (uint32_t t : an)
@@ -275,7 +277,7 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
                 for (unsigned nCount : anLoopCounts)
                     if (nCount & 1)
                     {
-                        oField.m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
+                        oRun.SetStatus(eSelfIntersectionFound);
                         return;
                     }
                 std::sort(aCrossings.begin(), aCrossings.end(),
@@ -291,10 +293,9 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
                 const float xc = float(xMin + i) + 0.5f;
                 while (nConsumed < aCrossings.size() && aCrossings[nConsumed].x < xc)
                     iWinding += aCrossings[nConsumed++].iDirection;
-                if (iWinding < 0 && eMode == CDensityField::eVoxelizeWatertight &&
-                    oField.m_bDetectSelfIntersections)
+                if (iWinding < 0 && eMode == eVoxelizeWatertight && oRun.bDetectSelfIntersections())
                 {
-                    oField.m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
+                    oRun.SetStatus(eSelfIntersectionFound);
                     return;
                 }
                 pfScale[size_t(i)] = iWinding >= 1 ? fK : -fK;
@@ -333,13 +334,13 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
             std::memcpy(oSlice.ptRow(y), pDensity.get(), size_t(w) * 2);
             if (nLoops > 0 && iWindingEnd != 0)
             {
-                oField.m_iVoxelizationStatus.store(1, std::memory_order_relaxed);
+                oRun.SetStatus(eSelfIntersectionFound);
                 return;
             }
         }
         if (!oField.bSetSlice(z, oSlice))
         {
-            oField.m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
+            oRun.SetStatus(eVoxelizationOutOfMemory);
             return;
         }
         float fSum = 0;
@@ -349,17 +350,8 @@ void Voxelization::VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSoli
     }
     catch (const std::bad_alloc&)
     {
-        oField.m_iVoxelizationStatus.store(2, std::memory_order_relaxed);
+        oRun.SetStatus(eVoxelizationOutOfMemory);
     }
-}
-
-void CDensityField::VoxelizeSliceThreadFn(CTransformedSolid* poSolid,
-                                          std::shared_ptr<std::vector<uint32_t>> panTriangles, int z,
-                                          float* pfOverlap, EVoxelizationMode eMode,
-                                          IYActionProgress* poProgress)
-{
-    Voxelization::VoxelizeSliceThreadFn(*this, poSolid, std::move(panTriangles), z, pfOverlap, eMode,
-                                        poProgress);
 }
 
 } // namespace Kv

@@ -1,13 +1,15 @@
 #pragma once
 
-// The layer tasks of the voxelizers, as functions over the field they write: the mesh layer,
-// the lattice layer (with the per-beam records its voxelizer builds and the row range of a
-// beam), and the flood and vote steps of the dense fuzzy fill. Each runs on the pool, one
-// layer (or stack) per task; a failed layer write sets the field's voxelization status.
+// The layer tasks of the voxelizers, as free functions over the run and the field they
+// write: the mesh layer, the lattice layer (with the per-beam records its voxelizer builds
+// and the row range of a beam), and the flood and vote steps of the dense fuzzy fill. Each
+// runs on the pool, one layer (or stack) per task; a failed layer write sets the run's
+// status.
 
 #include "DensityField/DensityField.h"
 #include "Math/AxisAlignedBox.h"
 #include "Math/Vector3.h"
+#include "VoxelizationRun.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,24 +47,30 @@ struct SBeamExtraData
     float aOutlineYZ[12] = {};
 };
 
+// One stack block of the dense fuzzy fill's flood.
+struct SStackBlock
+{
+    int32_t* piEntries = nullptr; // 1,048,576 entries
+    int32_t iTop = 0;
+};
+
 // Writes mesh layer z of the field from the triangles listed (voxel space); pfOverlap gets
-// the layer's overlap sum.
-void VoxelizeSliceThreadFn(CDensityField& oField, CTransformedSolid* poSolid,
+// the layer's overlap sum. Does nothing once the run's status is set or on abort.
+void VoxelizeSliceThreadFn(CVoxelizationRun* poRun, CDensityField* poField, CTransformedSolid* poSolid,
                            std::shared_ptr<std::vector<uint32_t>> panTriangles, int z, float* pfOverlap,
-                           CDensityField::EVoxelizationMode eMode, IYActionProgress* poProgress);
+                           EVoxelizationMode eMode, IYActionProgress* poProgress);
 // Writes lattice layer z from the nodes (no records) or the records listed in panIndices.
-void VoxelizeLatticeSliceThreadFn(CDensityField& oField, const CLattice* poLattice,
+void VoxelizeLatticeSliceThreadFn(CVoxelizationRun* poRun, CDensityField* poField, const CLattice* poLattice,
                                   std::shared_ptr<std::vector<uint32_t>> panIndices,
                                   std::shared_ptr<std::vector<SBeamExtraData>> paRecords, int z,
                                   IYActionProgress* poProgress);
 // The x range of the row at (yc, zc) that the beam can reach, widened by fW; may be empty.
 std::pair<float, float> oBeamRowXRange(float yc, float zc, float fW, const SBeamExtraData& oRecord);
 // The flood of the dense fuzzy fill over one stack of blocks; *pnError 255 when memory ran out.
-void FloodFillDenseThreadFn(std::vector<CDensityField::SStackBlock>* paStack, unsigned nX, unsigned nXY,
+void FloodFillDenseThreadFn(std::vector<SStackBlock>* paStack, unsigned nX, unsigned nXY,
                             unsigned char* pnError);
 // The vote of layer z of the dense fuzzy fill.
-void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput,
-                             const TDensity* psInput);
+void FuzzyLogicSliceThreadFn(int z, unsigned nX, unsigned nY, TDensity* psOutput, const TDensity* psInput);
 
 } // namespace Voxelization
 

@@ -11,6 +11,7 @@
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "SliceTasks.h"
 #include "Voxelization/FuzzyVoxelization.h"
 #include "Voxelization/TransformedSolid.h"
 #include "VoxelizationRun.h"
@@ -52,7 +53,7 @@ struct SMeshRun
     CVoxelizationRun oRun;
     std::unique_ptr<CTransformedSolid> poTransformed = std::make_unique<CTransformedSolid>();
     std::shared_ptr<CDensityField> poField;
-    CDensityField::EVoxelizationMode eMode = CDensityField::eVoxelizeWatertight;
+    Voxelization::EVoxelizationMode eMode = Voxelization::eVoxelizeWatertight;
     // Reach of a triangle, in voxels.
     float fW = 0;
     // Overlap volume per layer, filled by the layer tasks.
@@ -89,12 +90,12 @@ bool bPrepare(SMeshRun& o, const CMeshView& oMesh, TYIntegerBox<int>* poWindowBo
         fS = -fS;
     o.poField->m_fVoxelizationBias = fS;
     if (!oSolidity.bWatertight)
-        o.eMode = oSolidity.bNeedsFuzzyVoxelization ? CDensityField::eVoxelizeFuzzy
-                                                    : CDensityField::eVoxelizeOpenSurface;
+        o.eMode = oSolidity.bNeedsFuzzyVoxelization ? Voxelization::eVoxelizeFuzzy
+                                                    : Voxelization::eVoxelizeOpenSurface;
     else
-        o.eMode = oSolidity.bNeedsFuzzyVoxelization ? CDensityField::eVoxelizeFuzzy
-                                                    : CDensityField::eVoxelizeWatertight;
-    o.poField->m_bDetectSelfIntersections = oSolidity.bFuzzyNonManifold;
+        o.eMode = oSolidity.bNeedsFuzzyVoxelization ? Voxelization::eVoxelizeFuzzy
+                                                    : Voxelization::eVoxelizeWatertight;
+    o.oRun.SetDetectSelfIntersections(oSolidity.bFuzzyNonManifold);
     Voxelization::pCaseTable();
     return true;
 }
@@ -128,12 +129,12 @@ bool bLayerPass(SMeshRun& o)
         panTriangles->reserve(anActive.size());
         for (uint32_t i : anActive)
             panTriangles->push_back(aRanges[i].nTriangle);
-        poPool->AddSynchronousWork(&CDensityField::VoxelizeSliceThreadFn, o.poField.get(),
+        poPool->AddSynchronousWork(&Voxelization::VoxelizeSliceThreadFn, &o.oRun, o.poField.get(),
                                    o.poTransformed.get(), panTriangles, z, &o.afOverlap[size_t(z - zMin)],
                                    o.eMode, static_cast<IYActionProgress*>(&oProgress));
         if ((z & 15) == 0)
             oProgress.ActionProgress(float(z - zMin) / float(zMax - zMin));
-        if (o.poField->m_iVoxelizationStatus.load(std::memory_order_relaxed) != 0)
+        if (o.oRun.eStatus() != Voxelization::eVoxelizationGoing)
             break;
     }
     poPool->WaitForWork(false);
@@ -146,17 +147,18 @@ bool bLayerLoop(SMeshRun& o)
 {
     while (true)
     {
-        if (!bLayerPass(o) || CVoxelizationRun::bOutOfMemory(*o.poField))
+        if (!bLayerPass(o) || o.oRun.bOutOfMemory())
             return false;
-        if (o.poField->m_iVoxelizationStatus.load() != 1 || o.eMode != CDensityField::eVoxelizeWatertight)
+        if (o.oRun.eStatus() != Voxelization::eSelfIntersectionFound ||
+            o.eMode != Voxelization::eVoxelizeWatertight)
             return true;
         YEnvironment::oGlobal()
             .poVariable(QStringLiteral("Warning"), true)
             ->SetValue(QStringLiteral("Found self-intersections in supposedly watertight mesh--switching to "
                                       "fuzzy voxelization."));
-        o.eMode = CDensityField::eVoxelizeFuzzy;
+        o.eMode = Voxelization::eVoxelizeFuzzy;
         o.poField->Clear(0);
-        o.poField->m_iVoxelizationStatus.store(0);
+        o.oRun.SetStatus(Voxelization::eVoxelizationGoing);
     }
 }
 
@@ -221,7 +223,7 @@ std::shared_ptr<CDensityField> oVoxelizeMeshPlaced(const CMeshView& oMesh, const
     o.oRun.NextStep(0.9f);
     if (!bLayerLoop(o))
         return {};
-    if (o.eMode == CDensityField::eVoxelizeFuzzy && !bResolveFuzzy(o))
+    if (o.eMode == Voxelization::eVoxelizeFuzzy && !bResolveFuzzy(o))
         return {};
 
     if (o.oRun.bAborted())

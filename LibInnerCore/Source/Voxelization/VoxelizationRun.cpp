@@ -80,9 +80,9 @@ bool CVoxelizationRun::bWindow(const TYAxisAlignedBox<float>& o, float fMargin,
     return CVoxelSize::bIsSaneDataWindow(oWindow);
 }
 
-bool CVoxelizationRun::bOutOfMemory(const CDensityField& oField)
+bool CVoxelizationRun::bOutOfMemory() const
 {
-    if (oField.m_iVoxelizationStatus.load() != 2)
+    if (eStatus() != eVoxelizationOutOfMemory)
         return false;
     YSetError(QStringLiteral("Voxelization: Out of memory"));
     return true;

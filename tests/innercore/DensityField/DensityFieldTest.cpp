@@ -195,12 +195,8 @@ TEST(DensityField, VoxelAccessAcrossBrickAndGrainBordersMatchesADenseReference)
 
     // The copy holds the same values, its own blocks, and the copy-time flags.
     oField.m_bGradientsValid = false;
-    oField.m_iVoxelizationStatus = 2;
-    oField.m_bDetectSelfIntersections = true;
     CDensityField oCopy(oField);
     EXPECT_TRUE(oCopy.bGradientsValid());
-    EXPECT_EQ(0, oCopy.m_iVoxelizationStatus);
-    EXPECT_FALSE(oCopy.m_bDetectSelfIntersections);
     EXPECT_EQ(0u, oCopy.lnAboveHalfDensityVoxels());
     EXPECT_EQ(oField.oBoundingBox(), oCopy.oBoundingBox());
     EXPECT_EQ(oField.nMemoryBytes(), oCopy.nMemoryBytes());
