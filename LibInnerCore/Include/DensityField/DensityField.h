@@ -192,9 +192,9 @@ public:
                         const TYIntegerBox<int>* poWrapBox = nullptr) const;
     QString strContentHash();
 
-    // Transforms: exact moves in place, and rebuilt copies. The moves answer false (after
-    // "Mirror: Out of memory" or "Rotate90Degrees: Out of memory") when memory ran out; the
-    // field is then not usable.
+    // Transforms: one-line forwards to the free functions of DensityField/FieldTransforms.h
+    // (bMirror, bRotate90Degrees, poTransformedCopy, poFixedGradientsCopy,
+    // poHalfResolutionCopy), which say what each gives.
     bool Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ);
     bool Rotate90Degrees(TY3IntVector<int> vecTurns);
     std::shared_ptr<CDensityField> poTransformedCopy(const TY3Vector<float>& vecA1,
@@ -203,17 +203,13 @@ public:
                                                      const TY3Vector<float>& vecT) const;
     std::shared_ptr<CDensityField> poFixedGradientsCopy() const;
     std::shared_ptr<CDensityField> poHalfResolutionCopy() const;
-    // Field booleans: this field changes, the other is only read. False when memory ran
-    // out or the window could not grow.
+    // Field booleans: one-line forwards to the free functions of DensityField/FieldBooleans.h
+    // (bOperation, bOperationOffset, bValue) and VoxelConvolution/FieldIntersection.h
+    // (bIntersects), which say what each does. This field changes, the other is only read.
     bool bBooleanOperation(std::shared_ptr<CDensityField> poOther, EBooleanOp eOp, bool bShrink);
     bool bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther, const TY3IntVector<int>& vecOffset,
                                  int nQuarterTurns, EBooleanOp eOp);
     bool bBooleanValue(const TY3IntVector<int>& vecPos, TDensity tValue, EBooleanOp eOp);
-    // Whether some voxel is at or above half density in both fields. When pbContained is
-    // given it is set true only when this field's bounding box lies within the other's and
-    // every inside voxel of this field is inside the other. Both windows lie on the 256-voxel
-    // brick lattice. Bricks and grains whose statistics are stale are tested by their voxels;
-    // brick pairs are compared on the pool.
     bool bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const;
 
     // Slice stacks, one image per layer cut every layer thickness (units) from the iso
@@ -253,45 +249,26 @@ public:
                                                 bool bWantNonZeroRect) const;
     std::shared_ptr<CZSlice> poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,
                                                std::shared_ptr<CZSlice> poReuse) const;
-    // Flood fill of a mark field (FloodFill.h): the mask's border value, the outside mark,
-    // is the seed that the logic lets creep inward over nPasses passes. Returns the mask
-    // (the one given or a new one); empty when the logic aborts or memory runs out
-    // (YSetError), never a partial mask as success.
+    // Flood fill of a mark field: the view and the logic it decides with, and a one-line
+    // forward to FloodFill::poFill (DensityField/FloodFill.h), which says what it gives.
     class IFloodFillNeighborhood;
     class IFloodFillLogic;
     std::shared_ptr<TSparseField<unsigned char, unsigned int>>
     poFloodFill(IFloodFillLogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPasses,
                 unsigned char tOutsideMark,
                 std::shared_ptr<TSparseField<unsigned char, unsigned int>> poMask);
-    // One run of the fill, step by step (Source/DensityField/FloodFillRun.h).
-    class CFloodFillRun;
 
-    // Projections along an axis over the data window's extent in the two other axes (U =
-    // axis + 1, V = axis + 2, mod 3). Heights: code mod 3 is the axis; codes 0-2 give the
-    // highest half-density crossing of each column (never below the default), 3-5 the
-    // lowest (never above it); columns without solid keep the default. Empty with
-    // YSetError for other codes.
+    // Projections and silhouettes: one-line forwards to the free functions of
+    // DensityField/FieldProjections.h (poHeightSlice, poSilhouette, poSurfaceDepthSlice,
+    // poSilhouetteInBox), which say what each gives.
     std::shared_ptr<TZSlice<float>> poHeightSlice(float fDefaultHeight, int iCode) const;
-    // The highest density of each column along the axis, one pool job per brick column.
     std::shared_ptr<CZSlice> oCreateSilhouette(EYAxis eAxis) const;
-    // Distances along the direction from a plane in front of the field to the surface: pixel
-    // (x, y) of the rectangle casts its ray from origin + ((x + 0.5) U + (y + 0.5) V) * voxel
-    // size. The origin first moves back along the direction until every corner of the
-    // bounding box lies a voxel diagonal in front of it (written back). Each ray looks for
-    // half its highest density, which a given hit mask supplies once it holds any value at
-    // or above half density (else it is filled here). Pixels without a hit and the
-    // background are FLT_MAX; pafMinMax receives the smallest and largest distance, (FLT_MAX,
-    // 0) without any hit, and then the result is empty. Rows run on the pool.
     std::shared_ptr<TZSlice<float>> poSurfaceDepthSlice(TY3Vector<float>& vecOrigin,
                                                         const TY3Vector<float>& vecU,
                                                         const TY3Vector<float>& vecV,
                                                         const TY3Vector<float>& vecDirection,
                                                         const TYIntegerRect<int>& rcPixels, float* pafMinMax,
                                                         std::shared_ptr<CZSlice> poHitMask) const;
-    // The highest density along the rays of a plane across the (normalised) direction, its
-    // axes from the direction and the up vector; the origin moves back in front of the
-    // field only when some bounding-box corner lies behind it (written back). Rows run on
-    // the pool.
     std::shared_ptr<CZSlice> oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin,
                                                     const TY3Vector<float>& vecDirection,
                                                     const TY3Vector<float>& vecUp,

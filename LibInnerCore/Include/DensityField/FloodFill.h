@@ -84,4 +84,20 @@ protected:
     ~IFloodFillLogic() = default;
 };
 
+namespace FloodFill
+{
+
+// The fill of a mark field over the density field: the mask's border value, the outside
+// mark, is the seed that the logic lets creep inward over nPasses passes, brick by brick, then
+// grain by grain, then voxel by voxel, each level swept by priority. Returns the mask (the one
+// given, which must cover the field's data window, or a new one); empty when the logic aborts
+// or memory runs out (YSetError), never a partial mask as success. Densities the logic sets
+// are written into the field.
+std::shared_ptr<TSparseField<unsigned char, unsigned int>>
+poFill(CDensityField& oField, CDensityField::IFloodFillLogic* poLogic, ENeighborhood eNeighborhood,
+       unsigned int nPasses, unsigned char tOutsideMark,
+       std::shared_ptr<TSparseField<unsigned char, unsigned int>> poMask);
+
+} // namespace FloodFill
+
 } // namespace Kv

@@ -18,8 +18,21 @@ template <class TGrid> struct TStorage
     using T = typename TGrid::TValue;
     // A change of a brick's contents by a writer without its lock (BrickCore.h).
     using CChange = typename CBrick::CChange;
+    // A change of every brick by writers without their locks (SparseGrid.h).
+    using CChangeOfAllBricks = typename TGrid::CChangeOfAllBricks;
 
     static CBrick& oBrick(TGrid& o, uint32_t n) { return o.m_paBricks[n]; }
+    // The brick that holds a position of the window, and the position inside it.
+    static bool bInWindow(const TGrid& o, const TY3IntVector<int>& vecPos) { return o.bInWindow(vecPos); }
+    static uint32_t nBrickOf(const TGrid& o, const TY3IntVector<int>& vecPos,
+                             TY3IntVector<unsigned int>* pvecLocal)
+    {
+        return o.nBrickOf(vecPos, pvecLocal);
+    }
+    // The window and the box of the occupied voxels, for moves that turn or mirror the whole
+    // grid: the window set again brings its brick counts along.
+    static void SetWindow(TGrid& o, const TYIntegerBox<int>& oWindow) { o.SetWindow(oWindow); }
+    static TYIntegerBox<int>& oBoundingBox(TGrid& o) { return o.m_oBoundingBox; }
     static CBrick& oBorderBrick(TGrid& o) { return o.m_oBorderBrick; }
     static CGrain* paGrains(const CBrick& o) { return o.m_paGrains; }
     static CGrain& oGrain(CBrick& o, uint32_t g) { return o.oGrain(g); }

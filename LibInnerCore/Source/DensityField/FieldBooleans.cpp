@@ -1,3 +1,4 @@
+#include "DensityField/FieldBooleans.h"
 #include "BooleanKernels.h"
 #include "Concurrency/BrickLock.h"
 #include "DensityField/DensityField.h"
@@ -363,47 +364,53 @@ bool bBooleanVoxel(CDensityField::CBrick& oBrick, const TY3IntVector<unsigned in
 
 // ---- Fields ----
 
-bool CDensityField::bBooleanValue(const TY3IntVector<int>& vecPos, TDensity tValue, EBooleanOp eOp)
+using CBrick = CDensityField::CBrick;
+using Grid::nBrickGrains;
+
+bool FieldBooleans::bValue(CDensityField& oField, const TY3IntVector<int>& vecPos, TDensity tValue,
+                           EBooleanOp eOp)
 {
-    if (!bInWindow(vecPos))
+    if (!SDensity::bInWindow(oField, vecPos))
         return false;
     TY3IntVector<unsigned int> vecLocal;
-    return bBooleanVoxel(m_paBricks[nBrickOf(vecPos, &vecLocal)], vecLocal, tValue, eOp);
+    return bBooleanVoxel(SDensity::oBrick(oField, SDensity::nBrickOf(oField, vecPos, &vecLocal)), vecLocal,
+                         tValue, eOp);
 }
 
-bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EBooleanOp eOp, bool bShrink)
+bool FieldBooleans::bOperation(CDensityField& oField, const CDensityField& oOther, EBooleanOp eOp,
+                               bool bShrink)
 {
-    if (poOther.get() == this)
+    if (&oOther == &oField)
     {
         if (eOp == BOOLEAN_DIFFERENCE || eOp == BOOLEAN_EXCLUSION || eOp == BOOLEAN_DIFFERENCE_SMOOTH)
-            Clear(0);
+            oField.Clear(0);
         return true;
     }
-    if ((eOp == BOOLEAN_UNION || eOp == BOOLEAN_EXCLUSION) && !ExpandToContain(poOther->m_oDataWindow))
+    if ((eOp == BOOLEAN_UNION || eOp == BOOLEAN_EXCLUSION) && !oField.ExpandToContain(oOther.oDataWindow()))
         return false;
 
     // The brick jobs write without the bricks' locks; readers wait until they are done.
-    CChangeOfAllBricks oChange(*this);
-    const TYIntegerBox<int>& oOtherWindow = poOther->m_oDataWindow;
-    const int aiOffset[3] = {(oOtherWindow.vecMin.x - m_oDataWindow.vecMin.x) / 256,
-                             (oOtherWindow.vecMin.y - m_oDataWindow.vecMin.y) / 256,
-                             (oOtherWindow.vecMin.z - m_oDataWindow.vecMin.z) / 256};
-    const int aiOtherCount[3] = {int(poOther->m_nBricksX), int(poOther->m_nBricksY),
-                                 int(poOther->m_nBricksZ)};
+    SDensity::CChangeOfAllBricks oChange(oField);
+    const TYIntegerBox<int> oWindow = oField.oDataWindow(), oOtherWindow = oOther.oDataWindow();
+    const int aiOffset[3] = {(oOtherWindow.vecMin.x - oWindow.vecMin.x) / 256,
+                             (oOtherWindow.vecMin.y - oWindow.vecMin.y) / 256,
+                             (oOtherWindow.vecMin.z - oWindow.vecMin.z) / 256};
+    const int aiOtherCount[3] = {int(oOther.nBricksX()), int(oOther.nBricksY()), int(oOther.nBricksZ())};
+    const uint32_t nBricksX = oField.nBricksX(), nBricksY = oField.nBricksY(), nBricks = oField.nBricks();
     auto poOtherBrick = [&](uint32_t nBrick) -> const CBrick*
     {
-        const int bx = int(nBrick % m_nBricksX), by = int((nBrick / m_nBricksX) % m_nBricksY),
-                  bz = int(nBrick / (m_nBricksX * m_nBricksY));
+        const int bx = int(nBrick % nBricksX), by = int((nBrick / nBricksX) % nBricksY),
+                  bz = int(nBrick / (nBricksX * nBricksY));
         const int ox = bx - aiOffset[0], oy = by - aiOffset[1], oz = bz - aiOffset[2];
         const bool bInside = ox >= 0 && oy >= 0 && oz >= 0 && ox < aiOtherCount[0] && oy < aiOtherCount[1] &&
                              oz < aiOtherCount[2];
-        return bInside ? &poOther->m_paBricks[ox + aiOtherCount[0] * (oy + aiOtherCount[1] * oz)]
-                       : &poOther->m_oBorderBrick;
+        return bInside ? &oOther.oBrick(uint32_t(ox + aiOtherCount[0] * (oy + aiOtherCount[1] * oz)))
+                       : &oOther.oBorderBrick();
     };
     std::unique_ptr<SBrickJob[]> paJobs;
     try
     {
-        paJobs.reset(new SBrickJob[m_nBricks]);
+        paJobs.reset(new SBrickJob[nBricks]);
     }
     catch (const std::bad_alloc&)
     {
@@ -412,7 +419,7 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
     std::atomic<bool> bFailed{false};
     YThreadPool& oPool = *YThreadPool::poGlobal();
     // Items in brick-number order (z outermost); each item writes only its own brick.
-    YForEachItem(oPool, m_nBricks,
+    YForEachItem(oPool, nBricks,
                  [&](uint32_t nBrick)
                  {
                      if (bFailed.load(std::memory_order_relaxed))
@@ -420,8 +427,8 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                      SBrickJob& oJob = paJobs[nBrick];
                      try
                      {
-                         oJob.bCombine = eBrickStep(m_paBricks[nBrick], *poOtherBrick(nBrick), eOp) ==
-                                         EBrickStep::eGrains;
+                         oJob.bCombine = eBrickStep(SDensity::oBrick(oField, nBrick), *poOtherBrick(nBrick),
+                                                    eOp) == EBrickStep::eGrains;
                      }
                      catch (const std::bad_alloc&)
                      {
@@ -438,14 +445,14 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
     // The grains, a slab per item; each item owns its slab's grains and bit word. A slab's
     // grains that give their blocks back do so before its grains that need blocks take
     // theirs, which may then fill the freed slots.
-    YForEachItem(oPool, m_nBricks * nBrickSlabs,
+    YForEachItem(oPool, nBricks * nBrickSlabs,
                  [&](uint32_t nItem)
                  {
                      const uint32_t nBrick = nItem / nBrickSlabs, g0 = (nItem % nBrickSlabs) * nGrainsPerSlab;
                      SBrickJob& oJob = paJobs[nBrick];
                      if (!oJob.bCombine || bFailed.load(std::memory_order_relaxed))
                          return;
-                     CBrick& oBrick = m_paBricks[nBrick];
+                     CBrick& oBrick = SDensity::oBrick(oField, nBrick);
                      const CBrick& oOtherB = *poOtherBrick(nBrick);
                      try
                      {
@@ -455,10 +462,10 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                              bFailed = true;
                              return;
                          }
-                         oBrick.AnalyzeGrains(g0, g0 + nGrainsPerSlab, oJob.anUniform);
+                         SDensity::AnalyzeGrains(oBrick, g0, g0 + nGrainsPerSlab, oJob.anUniform);
                          if (oJob.nSlabsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
                              !bFailed.load(std::memory_order_relaxed))
-                             oBrick.FinishSimplify(oJob.anUniform);
+                             SDensity::FinishSimplify(oBrick, oJob.anUniform);
                      }
                      catch (const std::bad_alloc&)
                      {
@@ -467,34 +474,36 @@ bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EB
                  });
     if (bFailed)
         return false;
-    if (!poOther->m_bGradientsValid)
-        m_bGradientsValid = false;
+    if (!oOther.m_bGradientsValid)
+        oField.m_bGradientsValid = false;
     // Simplify may replace the brick array.
     oChange.End();
-    Simplify(nullptr, bShrink);
+    oField.Simplify(nullptr, bShrink);
     return true;
 }
 
-bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther,
-                                            const TY3IntVector<int>& vecOffset, int nQuarterTurns,
-                                            EBooleanOp eOp)
+bool FieldBooleans::bOperationOffset(CDensityField& oField, const CDensityField& oOtherGiven,
+                                     const TY3IntVector<int>& vecOffset, int nQuarterTurns, EBooleanOp eOp)
 {
     const int q = nQuarterTurns & 3;
     if (q == 0 && vecOffset.x == 0 && vecOffset.y == 0 && vecOffset.z == 0)
-        return bBooleanOperation(std::move(poOther), eOp, true);
-    if (poOther.get() == this)
+        return bOperation(oField, oOtherGiven, eOp, true);
+    // The field with itself: the other is a copy taken before the field changes.
+    std::unique_ptr<CDensityField> poCopy;
+    if (&oOtherGiven == &oField)
     {
         try
         {
-            poOther = std::make_shared<CDensityField>(*this);
+            poCopy = std::make_unique<CDensityField>(oField);
         }
         catch (const std::bad_alloc&)
         {
             return false;
         }
     }
+    const CDensityField& oOther = poCopy ? *poCopy : oOtherGiven;
 
-    const TYIntegerBox<int>& w = poOther->m_oDataWindow;
+    const TYIntegerBox<int> w = oOther.oDataWindow();
     TYIntegerBox<int> oPlaced = w;
     const int x0 = w.vecMin.x, y0 = w.vecMin.y, x1 = w.vecMax.x, y1 = w.vecMax.y;
     switch (q)
@@ -516,27 +525,27 @@ bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOth
     oPlaced.vecMax = oPlaced.vecMax + vecOffset;
     oPlaced = CVoxelSize::oExpandToBricks(oPlaced);
 
-    int z0 = m_oDataWindow.vecMin.z, z1 = m_oDataWindow.vecMax.z;
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
+    int z0 = oWindow.vecMin.z, z1 = oWindow.vecMax.z;
     if (eOp == BOOLEAN_UNION || eOp == BOOLEAN_EXCLUSION)
     {
         TYIntegerBox<int> oGrown = oPlaced;
-        if (m_oDataWindow.vecMax.x > m_oDataWindow.vecMin.x &&
-            m_oDataWindow.vecMax.y > m_oDataWindow.vecMin.y &&
-            m_oDataWindow.vecMax.z > m_oDataWindow.vecMin.z)
+        if (oWindow.vecMax.x > oWindow.vecMin.x && oWindow.vecMax.y > oWindow.vecMin.y &&
+            oWindow.vecMax.z > oWindow.vecMin.z)
             for (int a = 0; a < 3; ++a)
             {
-                oGrown.vecMin[a] = std::min(oGrown.vecMin[a], m_oDataWindow.vecMin[a]);
-                oGrown.vecMax[a] = std::max(oGrown.vecMax[a], m_oDataWindow.vecMax[a]);
+                oGrown.vecMin[a] = std::min(oGrown.vecMin[a], oWindow.vecMin[a]);
+                oGrown.vecMax[a] = std::max(oGrown.vecMax[a], oWindow.vecMax[a]);
             }
-        if (!bSetDataWindow(oGrown))
+        if (!oField.bSetDataWindow(oGrown))
             return false;
-        z0 = eOp == BOOLEAN_UNION ? oPlaced.vecMin.z : m_oDataWindow.vecMin.z;
-        z1 = eOp == BOOLEAN_UNION ? oPlaced.vecMax.z : m_oDataWindow.vecMax.z;
+        z0 = eOp == BOOLEAN_UNION ? oPlaced.vecMin.z : oField.oDataWindow().vecMin.z;
+        z1 = eOp == BOOLEAN_UNION ? oPlaced.vecMax.z : oField.oDataWindow().vecMax.z;
     }
     else if (eOp != BOOLEAN_INTERSECTION)
     {
-        z0 = std::max(oPlaced.vecMin.z, m_oDataWindow.vecMin.z);
-        z1 = std::min(oPlaced.vecMax.z, m_oDataWindow.vecMax.z);
+        z0 = std::max(oPlaced.vecMin.z, oWindow.vecMin.z);
+        z1 = std::min(oPlaced.vecMax.z, oWindow.vecMax.z);
         if (z1 <= z0)
             return true;
     }
@@ -548,16 +557,35 @@ bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOth
     for (int z = z0; z < z1 && !bFailed; z += nChunk)
     {
         const int nLayers = std::min(nChunk, z1 - z);
-        poPool->AddWork(&CDensityField::BooleanSlicesThreadFn, this, poOther.get(), z, nLayers, vecOffset,
+        poPool->AddWork(&CDensityField::BooleanSlicesThreadFn, &oField, &oOther, z, nLayers, vecOffset,
                         nQuarterTurns, eOp, &bFailed);
     }
     poPool->WaitForWork(false);
     if (bFailed)
         return false;
-    if (!poOther->m_bGradientsValid)
-        m_bGradientsValid = false;
-    Simplify(nullptr, true);
+    if (!oOther.m_bGradientsValid)
+        oField.m_bGradientsValid = false;
+    oField.Simplify(nullptr, true);
     return true;
+}
+
+// The members of the older names.
+
+bool CDensityField::bBooleanValue(const TY3IntVector<int>& vecPos, TDensity tValue, EBooleanOp eOp)
+{
+    return FieldBooleans::bValue(*this, vecPos, tValue, eOp);
+}
+
+bool CDensityField::bBooleanOperation(std::shared_ptr<CDensityField> poOther, EBooleanOp eOp, bool bShrink)
+{
+    return FieldBooleans::bOperation(*this, *poOther, eOp, bShrink);
+}
+
+bool CDensityField::bBooleanOperationOffset(std::shared_ptr<CDensityField> poOther,
+                                            const TY3IntVector<int>& vecOffset, int nQuarterTurns,
+                                            EBooleanOp eOp)
+{
+    return FieldBooleans::bOperationOffset(*this, *poOther, vecOffset, nQuarterTurns, eOp);
 }
 
 } // namespace Kv

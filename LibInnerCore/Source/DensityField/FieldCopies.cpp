@@ -2,6 +2,7 @@
 // at half resolution (2 x 2 x 2 voxels averaged).
 
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldTransforms.h"
 #include "GridStorageAliases.h"
 
 #include "SparseGrid/GridWalk.h"
@@ -174,18 +175,21 @@ void HalfResolutionBrick(const CDensityField* poSource, CDensityField::CBrick* p
 }
 } // namespace
 
-std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<float>& vecA1,
-                                                                const TY3Vector<float>& vecA2,
-                                                                const TY3Vector<float>& vecA3,
-                                                                const TY3Vector<float>& vecT) const
+std::shared_ptr<CDensityField> FieldTransforms::poTransformedCopy(const CDensityField& oField,
+                                                                  const TY3Vector<float>& vecA1,
+                                                                  const TY3Vector<float>& vecA2,
+                                                                  const TY3Vector<float>& vecA3,
+                                                                  const TY3Vector<float>& vecT)
 {
+    const CVoxelSize& oVoxelSize = oField.oVoxelSize();
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    const TYIntegerBox<int> oDataWindow = oField.oDataWindow();
     const SRigid oRigid{{vecA1, vecA2, vecA3}, vecT};
-    const float vpu = m_oVoxelSize.m_fVoxelsPerUnit;
-    const bool bEmpty = !(m_oBoundingBox.vecMax.x > m_oBoundingBox.vecMin.x &&
-                          m_oBoundingBox.vecMax.y > m_oBoundingBox.vecMin.y &&
-                          m_oBoundingBox.vecMax.z > m_oBoundingBox.vecMin.z);
-    const TYAxisAlignedBox<float> oSourceBox = m_oVoxelSize.oVoxelBoxToUnits(m_oBoundingBox);
-    TYIntegerBox<int> oWindow(m_oDataWindow.vecMin, m_oDataWindow.vecMin + TY3IntVector<int>(256, 256, 256));
+    const float vpu = oVoxelSize.m_fVoxelsPerUnit;
+    const bool bEmpty =
+        !(oBox.vecMax.x > oBox.vecMin.x && oBox.vecMax.y > oBox.vecMin.y && oBox.vecMax.z > oBox.vecMin.z);
+    const TYAxisAlignedBox<float> oSourceBox = oVoxelSize.oVoxelBoxToUnits(oBox);
+    TYIntegerBox<int> oWindow(oDataWindow.vecMin, oDataWindow.vecMin + TY3IntVector<int>(256, 256, 256));
     if (!bEmpty)
     {
         TYAxisAlignedBox<float> oTarget;
@@ -209,19 +213,19 @@ std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<
     std::shared_ptr<CDensityField> poCopy;
     try
     {
-        poCopy = std::make_shared<CDensityField>(oWindow, m_oVoxelSize);
+        poCopy = std::make_shared<CDensityField>(oWindow, oVoxelSize);
     }
     catch (const std::bad_alloc&)
     {
         YSetError("poTransformedCopy: Out of memory");
         return nullptr;
     }
-    poCopy->Clear(tBorderValue());
+    poCopy->Clear(oField.tBorderValue());
     std::atomic<bool> bFailed(false);
     if (!bEmpty)
     {
-        const float s = m_oVoxelSize.m_fVoxelSize;
-        const float fReach = m_oVoxelSize.m_fBrickDiagonal * 0.5f + m_oVoxelSize.m_fVoxelDiagonal;
+        const float s = oVoxelSize.m_fVoxelSize;
+        const float fReach = oVoxelSize.m_fBrickDiagonal * 0.5f + oVoxelSize.m_fVoxelDiagonal;
         // Each job writes only its own brick of the copy.
         GridWalk::bForEachBrick(
             *poCopy, GridWalk::ERun::ePool,
@@ -231,8 +235,8 @@ std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<
                 const TY3Vector<float> vecBack = oRigid.vecBack(TY3Vector<float>(
                     (float(o.x) + 128.5f) * s, (float(o.y) + 128.5f) * s, (float(o.z) + 128.5f) * s));
                 if ((vecBack - vecClamped(vecBack, oSourceBox)).rLengthSqr() <= fReach * fReach)
-                    TransformedCopyBrick(this, &oRigid, &oSourceBox, &poCopy->m_paBricks[oPlace.nBrick], o,
-                                         &bFailed);
+                    TransformedCopyBrick(&oField, &oRigid, &oSourceBox,
+                                         &SDensity::oBrick(*poCopy, oPlace.nBrick), o, &bFailed);
             });
     }
     if (bFailed.load())
@@ -244,9 +248,9 @@ std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<
     return poCopy;
 }
 
-std::shared_ptr<CDensityField> CDensityField::poHalfResolutionCopy() const
+std::shared_ptr<CDensityField> FieldTransforms::poHalfResolutionCopy(const CDensityField& oField)
 {
-    TYIntegerBox<int> oWindow = m_oDataWindow;
+    TYIntegerBox<int> oWindow = oField.oDataWindow();
     for (int a = 0; a < 3; ++a)
     {
         oWindow.vecMin[a] >>= 1;
@@ -255,23 +259,37 @@ std::shared_ptr<CDensityField> CDensityField::poHalfResolutionCopy() const
     std::shared_ptr<CDensityField> poCopy;
     try
     {
-        poCopy = std::make_shared<CDensityField>(oWindow, m_oVoxelSize);
+        poCopy = std::make_shared<CDensityField>(oWindow, oField.oVoxelSize());
     }
     catch (const std::bad_alloc&)
     {
         return nullptr;
     }
-    poCopy->Clear(tBorderValue());
+    poCopy->Clear(oField.tBorderValue());
     std::atomic<bool> bFailed(false);
     // Each job writes only its own brick of the copy.
-    GridWalk::bForEachBrick(
-        *poCopy, GridWalk::ERun::ePool,
-        [&](const GridWalk::SBrick& oPlace)
-        { HalfResolutionBrick(this, &poCopy->m_paBricks[oPlace.nBrick], oPlace.vecOrigin, &bFailed); });
+    GridWalk::bForEachBrick(*poCopy, GridWalk::ERun::ePool,
+                            [&](const GridWalk::SBrick& oPlace) {
+                                HalfResolutionBrick(&oField, &SDensity::oBrick(*poCopy, oPlace.nBrick),
+                                                    oPlace.vecOrigin, &bFailed);
+                            });
     if (bFailed.load())
         return nullptr;
     poCopy->Simplify(nullptr, true);
     return poCopy;
+}
+
+std::shared_ptr<CDensityField> CDensityField::poTransformedCopy(const TY3Vector<float>& vecA1,
+                                                                const TY3Vector<float>& vecA2,
+                                                                const TY3Vector<float>& vecA3,
+                                                                const TY3Vector<float>& vecT) const
+{
+    return FieldTransforms::poTransformedCopy(*this, vecA1, vecA2, vecA3, vecT);
+}
+
+std::shared_ptr<CDensityField> CDensityField::poHalfResolutionCopy() const
+{
+    return FieldTransforms::poHalfResolutionCopy(*this);
 }
 
 } // namespace Kv

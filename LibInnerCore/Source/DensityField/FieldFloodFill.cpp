@@ -10,6 +10,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "FloodFillCreep.h"
 #include "FloodFillGrainPad.h"
+#include "FloodFillRun.h"
 #include "GridStorageAliases.h"
 #include "Runtime/Error.h"
 
@@ -18,12 +19,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace Kv
 {
 
 using namespace FloodFillSteps;
+using Grid::nBrickGrains;
+using Grid::nGrainVoxels;
 
 namespace
 {
@@ -76,15 +80,15 @@ public:
 
 } // namespace
 
-void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned int>& vecBrick, TMask* poMask,
-                                   IFloodFillLogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPass,
-                                   std::atomic<bool>* pbFailed)
+void FloodFillSteps::FillBrick(CDensityField& oField, bool* abChanged,
+                               const TY3IntVector<unsigned int>& vecBrick, TMask* poMask, ILogic* poLogic,
+                               ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed)
 {
     if (poLogic->bAbort())
         return;
     const unsigned int nNeighbors = std::min<unsigned int>(eNeighborhood, 26);
-    const uint32_t nBrick = nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
-    CBrick& oBrick = m_paBricks[nBrick];
+    const uint32_t nBrick = oField.nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
+    CDensityField::CBrick& oBrick = SDensity::oBrick(oField, nBrick);
     TMask::CBrick& oMaskBrick = SMask::oBrick(*poMask, nBrick);
     SRecords oRecords;
     std::vector<SEntry> aWork;
@@ -105,10 +109,10 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
     const auto fnView = [&](uint32_t g, CGrainView& oView)
     {
         const TY3IntVector<unsigned int> vecGrain = vecCell(g);
-        oView.m_poDensity = &oBrick.oGrain(g);
+        oView.m_poDensity = &std::as_const(oBrick).oGrain(g);
         oView.m_poMask = &SMask::oGrain(oMaskBrick, g);
         InitView(oView, 1, 1, oView.m_poMask->tConstant(), oView.m_poDensity->tConstant(), nNeighbors, nPass);
-        GetGrainNeighbours(vecBrick, vecGrain, oView.m_apoDensity, nNeighbors);
+        oField.GetGrainNeighbours(vecBrick, vecGrain, oView.m_apoDensity, nNeighbors);
         poMask->GetGrainNeighborhood(vecBrick, vecGrain, oView.m_apoMask, nNeighbors);
         SMask::MarkChanged(oMaskBrick);
         SMask::InvalidateStatistics(oMaskBrick);
@@ -152,12 +156,12 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
         {
             const uint32_t g = aSweep.back().nIndex;
             aSweep.pop_back();
-            CGrain& oGrain = oBrick.oGrain(g);
+            CDensityField::CGrain& oGrain = SDensity::oGrain(oBrick, g);
             if (oGrain.bHasData())
             {
                 bool abGrainChanged[26] = {};
-                FloodFillGrain(abGrainChanged, vecBrick, vecCell(g), poMask, poLogic, eNeighborhood, nPass,
-                               pbFailed);
+                FillGrain(oField, abGrainChanged, vecBrick, vecCell(g), poMask, poLogic, eNeighborhood, nPass,
+                          pbFailed);
                 if (pbFailed->load())
                     return;
                 for (unsigned int d = 0; d < nNeighbors; ++d)
@@ -170,7 +174,7 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
             DecideGrain(*poLogic, oView, nNeighbors, nPass);
             const SConstantGrainChange oChange = oApplyDecision(oView, SMask::oGrain(oMaskBrick, g), oGrain);
             if (oChange.bDensity)
-                oBrick.InvalidateStatistics();
+                SDensity::InvalidateStatistics(oBrick);
             if (oChange.bAny())
                 for (unsigned int d = 0; d < nNeighbors; ++d)
                     fnPropagate(g, int(d));
@@ -179,24 +183,24 @@ void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned 
     }
 }
 
-void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned int>& vecBrick,
-                                   const TY3IntVector<unsigned int>& vecGrain, TMask* poMask,
-                                   IFloodFillLogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPass,
-                                   std::atomic<bool>* pbFailed)
+void FloodFillSteps::FillGrain(CDensityField& oField, bool* abChanged,
+                               const TY3IntVector<unsigned int>& vecBrick,
+                               const TY3IntVector<unsigned int>& vecGrain, TMask* poMask, ILogic* poLogic,
+                               ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed)
 {
     if (poLogic->bAbort())
         return;
     const unsigned int nNeighbors = std::min<unsigned int>(eNeighborhood, 26);
-    const uint32_t nBrick = nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
+    const uint32_t nBrick = oField.nBrickNumber(vecBrick.x, vecBrick.y, vecBrick.z);
     const uint32_t g = nCell(vecGrain.x, vecGrain.y, vecGrain.z);
-    CBrick& oBrick = m_paBricks[nBrick];
+    CDensityField::CBrick& oBrick = SDensity::oBrick(oField, nBrick);
     TMask::CBrick& oMaskBrick = SMask::oBrick(*poMask, nBrick);
-    CGrain& oGrain = oBrick.oGrain(g);
+    CDensityField::CGrain& oGrain = SDensity::oGrain(oBrick, g);
     TMask::CGrain& oMaskGrain = SMask::oGrain(oMaskBrick, g);
     // Grains of one brick may run at the same time (parallel rounds), with these flags
     // cleared beforehand: only a flag still set is written.
-    if (oBrick.m_bStatisticsValid)
-        oBrick.InvalidateStatistics();
+    if (oBrick.bStatisticsValid())
+        SDensity::InvalidateStatistics(oBrick);
     if (oMaskBrick.bStatisticsValid())
         SMask::InvalidateStatistics(oMaskBrick);
     if (!SMask::bAllocate(oMaskGrain, true))
@@ -204,11 +208,11 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
         pbFailed->store(true);
         return;
     }
-    TDensity* ptDensity = oGrain.ptBlock();
+    TDensity* ptDensity = SDensity::ptBlock(oGrain);
     unsigned char* ptMark = SMask::ptBlock(oMaskGrain);
     // A logic with a creep rule decides the grain's voxels at once, without a call per voxel;
     // one whose rule decides nothing in this pass has nothing to do here.
-    IFloodFillLogic::SCreepRule oRule;
+    ILogic::SCreepRule oRule;
     oRule.nPass = nPass;
     const bool bCreep = poLogic->bCreepRule(oRule) && bCreepHandles(oRule, nNeighbors);
     if (bCreep && oRule.tMark == 0)
@@ -238,9 +242,9 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
     CopyTouching(-1, oGrain, oPad.atDensity);
     CopyTouching(-1, oMaskGrain, oPad.atMark);
     {
-        const CGrain* apoDensity[26];
+        const CDensityField::CGrain* apoDensity[26];
         const TMask::CGrain* apoMask[26];
-        GetGrainNeighbours(vecBrick, vecGrain, apoDensity, nNeighbors);
+        oField.GetGrainNeighbours(vecBrick, vecGrain, apoDensity, nNeighbors);
         poMask->GetGrainNeighborhood(vecBrick, vecGrain, apoMask, nNeighbors);
         for (unsigned int d = 0; d < nNeighbors; ++d)
         {
@@ -306,7 +310,7 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
             {
                 ptDensity[v] = oView.m_tDensity;
                 oPad.atDensity[nPad(v)] = oView.m_tDensity;
-                oGrain.InvalidateStatistics();
+                SDensity::InvalidateStatistics(oGrain);
             }
             const uint32_t nFaces = nBlockFaces(v);
             for (unsigned int d = 0; d < nNeighbors; ++d)
@@ -326,6 +330,21 @@ void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned 
         }
         aSweep.clear();
     }
+}
+
+void CDensityField::FloodFillBrick(bool* abChanged, const TY3IntVector<unsigned int>& vecBrick, TMask* poMask,
+                                   IFloodFillLogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPass,
+                                   std::atomic<bool>* pbFailed)
+{
+    FillBrick(*this, abChanged, vecBrick, poMask, poLogic, eNeighborhood, nPass, pbFailed);
+}
+
+void CDensityField::FloodFillGrain(bool* abChanged, const TY3IntVector<unsigned int>& vecBrick,
+                                   const TY3IntVector<unsigned int>& vecGrain, TMask* poMask,
+                                   IFloodFillLogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPass,
+                                   std::atomic<bool>* pbFailed)
+{
+    FillGrain(*this, abChanged, vecBrick, vecGrain, poMask, poLogic, eNeighborhood, nPass, pbFailed);
 }
 
 } // namespace Kv

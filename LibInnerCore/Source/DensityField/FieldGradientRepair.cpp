@@ -11,6 +11,7 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
+#include "DensityField/FieldTransforms.h"
 
 #include "Concurrency/ForEachItem.h"
 
@@ -98,8 +99,8 @@ private:
         SRows& r = s_oRows;
         const size_t n = size_t(m_nRow);
         r.aiWritten.reserve(n);
-        for (auto* pa : {&r.atSource, &r.atSourceYBack, &r.atSourceYAhead, &r.atSourceZBack, &r.atSourceZAhead,
-                         &r.atCopy, &r.atCopyYBack, &r.atCopyZBack})
+        for (auto* pa : {&r.atSource, &r.atSourceYBack, &r.atSourceYAhead, &r.atSourceZBack,
+                         &r.atSourceZAhead, &r.atCopy, &r.atCopyYBack, &r.atCopyZBack})
             pa->resize(n);
         {
             CDensityField::CReadAccessor oSource(m_oSource);
@@ -139,9 +140,9 @@ private:
             }
             if (!bSteepest)
                 continue;
-            const double g = std::sqrt(double(h - aiBack[0]) * (h - aiBack[0]) +
-                                       double(h - aiBack[1]) * (h - aiBack[1]) +
-                                       double(h - aiBack[2]) * (h - aiBack[2]));
+            const double g =
+                std::sqrt(double(h - aiBack[0]) * (h - aiBack[0]) + double(h - aiBack[1]) * (h - aiBack[1]) +
+                          double(h - aiBack[2]) * (h - aiBack[2]));
             double dNew;
             if (bSameSide(h, m))
             {
@@ -172,16 +173,16 @@ private:
 };
 } // namespace
 
-std::shared_ptr<CDensityField> CDensityField::poFixedGradientsCopy() const
+std::shared_ptr<CDensityField> FieldTransforms::poFixedGradientsCopy(const CDensityField& oField)
 {
     std::shared_ptr<CDensityField> poCopy;
     try
     {
-        poCopy = std::make_shared<CDensityField>(*this);
-        const TYIntegerBox<int>& B = m_oBoundingBox;
+        poCopy = std::make_shared<CDensityField>(oField);
+        const TYIntegerBox<int> B = oField.oBoundingBox();
         if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
             return poCopy;
-        if (!CSweep(*this, *poCopy, 1).bRun() || !CSweep(*this, *poCopy, -1).bRun())
+        if (!CSweep(oField, *poCopy, 1).bRun() || !CSweep(oField, *poCopy, -1).bRun())
             return nullptr;
     }
     catch (const std::bad_alloc&)
@@ -189,6 +190,11 @@ std::shared_ptr<CDensityField> CDensityField::poFixedGradientsCopy() const
         return nullptr;
     }
     return poCopy;
+}
+
+std::shared_ptr<CDensityField> CDensityField::poFixedGradientsCopy() const
+{
+    return FieldTransforms::poFixedGradientsCopy(*this);
 }
 
 } // namespace Kv

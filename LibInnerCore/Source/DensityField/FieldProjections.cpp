@@ -1,6 +1,8 @@
-// Projections of the field along an axis: first and last half-density crossings of each
-// column, and the highest density of each column.
+// Projections of a density field along an axis and along rays (FieldProjections.h): first
+// and last half-density crossings of each column, the highest density of each column or ray,
+// and the distance to the surface along rays. Free functions over the field's reads.
 
+#include "DensityField/FieldProjections.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/SurfacePoint.h"
@@ -18,6 +20,9 @@ namespace Kv
 
 namespace
 {
+
+using CZSlice = CDensityField::CZSlice;
+using Grid::nBrickEdge;
 
 // The slice rectangle of a projection along axis a: the window's extent in U and V.
 TYIntegerRect<int> rcProjection(const TYIntegerBox<int>& oWindow, int a)
@@ -79,28 +84,27 @@ float fNearestCornerAlong(const TYIntegerBox<int>& oBox, float fVoxel, const TY3
 
 } // namespace
 
-std::shared_ptr<TZSlice<float>>
-CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecU,
-                                   const TY3Vector<float>& vecV, const TY3Vector<float>& vecDirection,
-                                   const TYIntegerRect<int>& rcPixels, float* pafMinMax,
-                                   std::shared_ptr<CZSlice> poHitMask) const
+std::shared_ptr<TZSlice<float>> FieldProjections::poSurfaceDepthSlice(
+    const CDensityField& oField, TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecU,
+    const TY3Vector<float>& vecV, const TY3Vector<float>& vecDirection, const TYIntegerRect<int>& rcPixels,
+    float* pafMinMax, std::shared_ptr<CZSlice> poHitMask)
 {
     if (pafMinMax)
     {
         pafMinMax[0] = FLT_MAX;
         pafMinMax[1] = 0;
     }
-    const float s = m_oVoxelSize.m_fVoxelSize;
-    if (!m_oBoundingBox.bIsEmpty())
-        vecOrigin += vecDirection * (fNearestCornerAlong(m_oBoundingBox, s, vecOrigin, vecDirection) -
-                                     m_oVoxelSize.m_fVoxelDiagonal);
+    const float s = oField.oVoxelSize().m_fVoxelSize;
+    if (!oField.oBoundingBox().bIsEmpty())
+        vecOrigin += vecDirection * (fNearestCornerAlong(oField.oBoundingBox(), s, vecOrigin, vecDirection) -
+                                     oField.oVoxelSize().m_fVoxelDiagonal);
     bool bMaskIsSource = false;
     if (poHitMask)
     {
         poHitMask->UpdateStatistics();
         bMaskIsSource = poHitMask->m_nAboveHalf > 0;
     }
-    auto poSlice = std::make_shared<TZSlice<float>>(rcPixels, m_oVoxelSize);
+    auto poSlice = std::make_shared<TZSlice<float>>(rcPixels, oField.oVoxelSize());
     poSlice->m_tBackground = FLT_MAX;
     const int iWidth = iRectWidth(rcPixels), iHeight = iRectHeight(rcPixels);
     for (int iRow = 0; iRow < iHeight; ++iRow)
@@ -129,13 +133,13 @@ CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<
                     tHighest = poMask->tGetValue({x, y});
                 else
                 {
-                    tHighest = tMaxValueAlongRay(oRay);
+                    tHighest = oField.tMaxValueAlongRay(oRay);
                     if (bInMask)
                         poMask->ptRow(y)[x - poMask->m_rc.vecMin.x] = tHighest;
                 }
                 if (tHighest <= 1)
                     continue;
-                CSurfacePoint oPoint(this, oRay, static_cast<TDensity>(tHighest / 2));
+                CDensityField::CSurfacePoint oPoint(&oField, oRay, static_cast<TDensity>(tHighest / 2));
                 if (const TY3Vector<float>* pvecHit = oPoint.vecPreciseLocation())
                 {
                     const float fDistance = (*pvecHit - oRay.vecOrigin).rLength();
@@ -160,19 +164,21 @@ CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<
     return poSlice;
 }
 
-std::shared_ptr<CDensityField::CZSlice>
-CDensityField::oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
-                                      const TY3Vector<float>& vecUp, const TYIntegerRect<int>& rcPixels) const
+std::shared_ptr<CZSlice> FieldProjections::poSilhouetteInBox(const CDensityField& oField,
+                                                             TY3Vector<float>& vecOrigin,
+                                                             const TY3Vector<float>& vecDirection,
+                                                             const TY3Vector<float>& vecUp,
+                                                             const TYIntegerRect<int>& rcPixels)
 {
-    const float s = m_oVoxelSize.m_fVoxelSize;
+    const float s = oField.oVoxelSize().m_fVoxelSize;
     const TY3Vector<float> vecUnit = vecDirection.vecNormalized();
-    if (!m_oBoundingBox.bIsEmpty())
+    if (!oField.oBoundingBox().bIsEmpty())
     {
-        const float fNearest = fNearestCornerAlong(m_oBoundingBox, s, vecOrigin, vecUnit);
+        const float fNearest = fNearestCornerAlong(oField.oBoundingBox(), s, vecOrigin, vecUnit);
         if (fNearest < 0)
             vecOrigin += vecUnit * (fNearest - s);
     }
-    auto poSlice = std::make_shared<CZSlice>(rcPixels, m_oVoxelSize);
+    auto poSlice = std::make_shared<CZSlice>(rcPixels, oField.oVoxelSize());
     poSlice->Fill(0);
     poSlice->InvalidateStatistics();
     TY3Vector<float> vecAxisU, vecAxisV, vecAxisW;
@@ -190,13 +196,14 @@ CDensityField::oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin, const TY3Vect
                           const TYRay<float> oRay(
                               vecPlane + (vecAxisU * (float(x) + 0.5f) + vecAxisV * (float(y) + 0.5f)) * s,
                               vecAxisW);
-                          ptRow[iCol] = tMaxValueAlongRay(oRay);
+                          ptRow[iCol] = oField.tMaxValueAlongRay(oRay);
                       }
                   });
     return poSlice;
 }
 
-std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeight, int iCode) const
+std::shared_ptr<TZSlice<float>> FieldProjections::poHeightSlice(const CDensityField& oField,
+                                                                float fDefaultHeight, int iCode)
 {
     if (iCode < 0 || iCode > 5)
     {
@@ -205,13 +212,13 @@ std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeigh
     }
     const int a = iCode % 3, u = (a + 1) % 3, v = (a + 2) % 3;
     const bool bFromHigh = iCode < 3;
-    const TYIntegerRect<int> rc = rcProjection(m_oDataWindow, a);
-    auto poSlice = std::make_shared<TZSlice<float>>(rc, m_oVoxelSize);
+    const TYIntegerRect<int> rc = rcProjection(oField.oDataWindow(), a);
+    auto poSlice = std::make_shared<TZSlice<float>>(rc, oField.oVoxelSize());
     poSlice->m_tBackground = fDefaultHeight;
     const int iHeight = iRectHeight(rc), iWidth = iRectWidth(rc);
-    const uint32_t anCounts[3] = {m_nBricksX, m_nBricksY, m_nBricksZ};
+    const uint32_t anCounts[3] = {oField.nBricksX(), oField.nBricksY(), oField.nBricksZ()};
     const size_t nExtent = size_t(nBrickEdge) * anCounts[a];
-    const int iMin = m_oDataWindow.vecMin[a];
+    const int iMin = oField.oDataWindow().vecMin[a];
 
     // One job per row of the slice; each job owns its column buffer (the last value stays
     // 0, the empty voxel beyond the window's top).
@@ -227,11 +234,11 @@ std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeigh
                       for (int iCol = 0; iCol < iWidth; ++iCol)
                       {
                           vecPos[u] = rc.vecMin.x + iCol;
-                          GetTile(vecPos, a, atColumn.data());
+                          oField.GetTile(vecPos, a, atColumn.data());
                           if (bFromHigh)
                           {
                               size_t k = nExtent;
-                              while (k > 0 && atColumn[k - 1] < tHalfDensity)
+                              while (k > 0 && atColumn[k - 1] < CDensityField::tHalfDensity)
                                   --k;
                               if (k == 0)
                                   continue;
@@ -244,7 +251,7 @@ std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeigh
                           else
                           {
                               size_t l = 0;
-                              while (l < nExtent && atColumn[l] < tHalfDensity)
+                              while (l < nExtent && atColumn[l] < CDensityField::tHalfDensity)
                                   ++l;
                               if (l == nExtent)
                                   continue;
@@ -258,7 +265,7 @@ std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeigh
     return poSlice;
 }
 
-std::shared_ptr<CDensityField::CZSlice> CDensityField::oCreateSilhouette(EYAxis eAxis) const
+std::shared_ptr<CZSlice> FieldProjections::poSilhouette(const CDensityField& oField, EYAxis eAxis)
 {
     const int a = int(eAxis);
     if (a < 0 || a > 2)
@@ -266,8 +273,8 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oCreateSilhouette(EYAxis 
         YSetError(QStringLiteral("CreateSilhouette: Unknown axis"));
         return {};
     }
-    const TYIntegerRect<int> rc = rcProjection(m_oDataWindow, a);
-    auto poSlice = std::make_shared<CZSlice>(rc, m_oVoxelSize);
+    const TYIntegerRect<int> rc = rcProjection(oField.oDataWindow(), a);
+    auto poSlice = std::make_shared<CZSlice>(rc, oField.oVoxelSize());
     poSlice->InvalidateStatistics();
     const uint32_t nTilesU = uint32_t(iRectWidth(rc)) / nBrickEdge;
     const uint32_t nTilesV = uint32_t(iRectHeight(rc)) / nBrickEdge;
@@ -275,13 +282,39 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oCreateSilhouette(EYAxis 
     for (uint32_t nV = 0; nV < nTilesV; ++nV)
         for (uint32_t nU = 0; nU < nTilesU; ++nU)
         {
-            TDensity* ptTile =
-                poSlice->ptRow(rc.vecMin.y + int(nV * nBrickEdge)) + size_t(nU) * nBrickEdge;
-            poPool->AddSynchronousWork([this, ptTile, nStride = int64_t(poSlice->m_nStride), a, nU, nV]()
-                                       { ProjectTileMax(ptTile, nStride, a, nU, nV); });
+            TDensity* ptTile = poSlice->ptRow(rc.vecMin.y + int(nV * nBrickEdge)) + size_t(nU) * nBrickEdge;
+            poPool->AddSynchronousWork([&oField, ptTile, nStride = int64_t(poSlice->m_nStride), a, nU, nV]()
+                                       { oField.ProjectTileMax(ptTile, nStride, a, nU, nV); });
         }
     poPool->WaitForWork(false);
     return poSlice;
+}
+
+std::shared_ptr<TZSlice<float>> CDensityField::poHeightSlice(float fDefaultHeight, int iCode) const
+{
+    return FieldProjections::poHeightSlice(*this, fDefaultHeight, iCode);
+}
+
+std::shared_ptr<CDensityField::CZSlice> CDensityField::oCreateSilhouette(EYAxis eAxis) const
+{
+    return FieldProjections::poSilhouette(*this, eAxis);
+}
+
+std::shared_ptr<TZSlice<float>>
+CDensityField::poSurfaceDepthSlice(TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecU,
+                                   const TY3Vector<float>& vecV, const TY3Vector<float>& vecDirection,
+                                   const TYIntegerRect<int>& rcPixels, float* pafMinMax,
+                                   std::shared_ptr<CZSlice> poHitMask) const
+{
+    return FieldProjections::poSurfaceDepthSlice(*this, vecOrigin, vecU, vecV, vecDirection, rcPixels,
+                                                 pafMinMax, std::move(poHitMask));
+}
+
+std::shared_ptr<CDensityField::CZSlice>
+CDensityField::oCreateSilhouetteInBox(TY3Vector<float>& vecOrigin, const TY3Vector<float>& vecDirection,
+                                      const TY3Vector<float>& vecUp, const TYIntegerRect<int>& rcPixels) const
+{
+    return FieldProjections::poSilhouetteInBox(*this, vecOrigin, vecDirection, vecUp, rcPixels);
 }
 
 } // namespace Kv

@@ -2,8 +2,9 @@
 // axes. Voxels are permuted inside their grains, grains and bricks are moved by exchanging
 // pointers; no grain data travels between bricks.
 
-#include "FieldTransforms.h"
+#include "DensityField/FieldTransforms.h"
 #include "Concurrency/BrickLock.h"
+#include "FieldTransformSteps.h"
 #include "GridStorageAliases.h"
 
 #include "Concurrency/ThreadPool.h"
@@ -134,69 +135,79 @@ bool FieldTransforms::Rotate90Degrees(CDensityField::CBrick& oBrick, const TY3In
     return bReordered;
 }
 
-bool CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+bool FieldTransforms::bMirror(CDensityField& oField, bool bMirrorX, bool bMirrorY, bool bMirrorZ)
 {
-    if (!(bMirrorX || bMirrorY || bMirrorZ) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
+    if (!(bMirrorX || bMirrorY || bMirrorZ) || bWindowEmpty(oField.oDataWindow()) || oField.bIsEmpty())
         return true;
     // Each job moves the grains of its own brick.
     std::atomic<bool> bFailed{false};
-    GridWalk::bForEachBrick(*this, GridWalk::ERun::ePool,
+    GridWalk::bForEachBrick(oField, GridWalk::ERun::ePool,
                             [&](const GridWalk::SBrick& o)
                             {
-                                CBrick& oBrick = m_paBricks[o.nBrick];
-                                if (oBrick.bHasGrains() &&
-                                    !FieldTransforms::Mirror(oBrick, bMirrorX, bMirrorY, bMirrorZ))
+                                CDensityField::CBrick& oBrick = SDensity::oBrick(oField, o.nBrick);
+                                if (oBrick.bHasGrains() && !Mirror(oBrick, bMirrorX, bMirrorY, bMirrorZ))
                                     bFailed = true;
                             });
-    if (!bReorderBricks(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
+    if (!oField.bReorderBricks(bMirrorX, bMirrorY, bMirrorZ, 0, 0, 0))
     {
         YSetError("Mirror: Out of memory");
         bFailed = true;
     }
     const bool abMirror[3] = {bMirrorX, bMirrorY, bMirrorZ};
-    MirrorBox(m_oDataWindow, abMirror, 0);
-    if (bNonEmpty(m_oBoundingBox))
+    TYIntegerBox<int> oWindow = oField.oDataWindow();
+    MirrorBox(oWindow, abMirror, 0);
+    SDensity::SetWindow(oField, oWindow);
+    TYIntegerBox<int>& oBox = SDensity::oBoundingBox(oField);
+    if (bNonEmpty(oBox))
     {
-        MirrorBox(m_oBoundingBox, abMirror, 0);
-        if (bNonEmpty(m_oIsoBoundingBox))
-            MirrorBox(m_oIsoBoundingBox, abMirror, 0);
+        MirrorBox(oBox, abMirror, 0);
+        if (bNonEmpty(oField.m_oIsoBoundingBox))
+            MirrorBox(oField.m_oIsoBoundingBox, abMirror, 0);
     }
-    m_rcDataWindowXY = TYIntegerRect<int>({m_oDataWindow.vecMin.x, m_oDataWindow.vecMin.y},
-                                          {m_oDataWindow.vecMax.x, m_oDataWindow.vecMax.y});
     return !bFailed;
 }
 
-bool CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
+bool FieldTransforms::bRotate90Degrees(CDensityField& oField, TY3IntVector<int> vecTurns)
 {
     for (int a = 0; a < 3; ++a)
         vecTurns[a] &= 3;
-    if (vecTurns == TY3IntVector<int>(0, 0, 0) || bWindowEmpty(m_oDataWindow) || bIsEmpty())
+    if (vecTurns == TY3IntVector<int>(0, 0, 0) || bWindowEmpty(oField.oDataWindow()) || oField.bIsEmpty())
         return true;
     // Each job moves the grains of its own brick.
     std::atomic<bool> bFailed{false};
-    GridWalk::bForEachBrick(*this, GridWalk::ERun::ePool,
+    GridWalk::bForEachBrick(oField, GridWalk::ERun::ePool,
                             [&](const GridWalk::SBrick& o)
                             {
-                                CBrick& oBrick = m_paBricks[o.nBrick];
-                                if (oBrick.bHasGrains() &&
-                                    !FieldTransforms::Rotate90Degrees(oBrick, vecTurns))
+                                CDensityField::CBrick& oBrick = SDensity::oBrick(oField, o.nBrick);
+                                if (oBrick.bHasGrains() && !Rotate90Degrees(oBrick, vecTurns))
                                     bFailed = true;
                             });
-    if (!bReorderBricks(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z))
+    if (!oField.bReorderBricks(false, false, false, vecTurns.x, vecTurns.y, vecTurns.z))
     {
         YSetError("Rotate90Degrees: Out of memory");
         return false;
     }
-    TYIntegerBox<int> oWindow = m_oDataWindow;
+    TYIntegerBox<int> oWindow = oField.oDataWindow();
     TurnBox(oWindow, vecTurns, 0);
-    SetWindow(oWindow);
-    if (bNonEmpty(m_oBoundingBox))
+    SDensity::SetWindow(oField, oWindow);
+    TYIntegerBox<int>& oBox = SDensity::oBoundingBox(oField);
+    if (bNonEmpty(oBox))
     {
-        TurnBox(m_oBoundingBox, vecTurns, 0);
-        if (bNonEmpty(m_oIsoBoundingBox))
-            TurnBox(m_oIsoBoundingBox, vecTurns, 0);
+        TurnBox(oBox, vecTurns, 0);
+        if (bNonEmpty(oField.m_oIsoBoundingBox))
+            TurnBox(oField.m_oIsoBoundingBox, vecTurns, 0);
     }
     return !bFailed;
+}
+
+bool CDensityField::Mirror(bool bMirrorX, bool bMirrorY, bool bMirrorZ)
+{
+    return FieldTransforms::bMirror(*this, bMirrorX, bMirrorY, bMirrorZ);
+}
+
+bool CDensityField::Rotate90Degrees(TY3IntVector<int> vecTurns)
+{
+    return FieldTransforms::bRotate90Degrees(*this, vecTurns);
 }
 
 } // namespace Kv

@@ -17,11 +17,12 @@ namespace Kv
 {
 
 using namespace FloodFillSteps;
+using Grid::nBrickGrains;
 
-class CDensityField::CFloodFillRun::CGrainRounds
+class CFillRun::CGrainRounds
 {
 public:
-    CGrainRounds(CFloodFillRun& oRun, std::vector<SBrickJob>& aJobs, unsigned int nPass)
+    CGrainRounds(CFillRun& oRun, std::vector<SBrickJob>& aJobs, unsigned int nPass)
         : m_oRun(oRun), m_oField(oRun.m_oField), m_aJobs(aJobs), m_nPass(nPass)
     {
     }
@@ -83,7 +84,7 @@ private:
             }
             SMask::MarkChanged(oMaskBrick);
             SMask::InvalidateStatistics(oMaskBrick);
-            m_oField.m_paBricks[nBrick].InvalidateStatistics();
+            SDensity::InvalidateStatistics(SDensity::oBrick(m_oField, nBrick));
         }
         return true;
     }
@@ -92,7 +93,7 @@ private:
     {
         const TY3IntVector<unsigned int> vecGrain = vecCell(e.nGrain);
         const uint32_t nBrick = m_aJobs[e.nJob].nIndex;
-        oView.m_poDensity = &m_oField.m_paBricks[nBrick].oGrain(e.nGrain);
+        oView.m_poDensity = &m_oField.oBrick(nBrick).oGrain(e.nGrain);
         oView.m_poMask = &m_oRun.m_poMask->oBrick(nBrick).oGrain(e.nGrain);
         InitView(oView, 1, 1, oView.m_poMask->tConstant(), oView.m_poDensity->tConstant(),
                  m_oRun.m_nNeighbors, m_nPass);
@@ -105,11 +106,11 @@ private:
     void Process(const SGrainEntry& e, bool* abChanged)
     {
         const uint32_t nBrick = m_aJobs[e.nJob].nIndex;
-        CGrain& oGrain = m_oField.m_paBricks[nBrick].oGrain(e.nGrain);
+        CDensityField::CGrain& oGrain = SDensity::oGrain(SDensity::oBrick(m_oField, nBrick), e.nGrain);
         if (oGrain.bHasData())
         {
-            m_oField.FloodFillGrain(abChanged, m_avecBrick[e.nJob], vecCell(e.nGrain), m_oRun.m_poMask.get(),
-                                    m_oRun.m_poLogic, m_oRun.m_eNeighborhood, m_nPass, &m_oRun.m_bFailed);
+            FillGrain(m_oField, abChanged, m_avecBrick[e.nJob], vecCell(e.nGrain), m_oRun.m_poMask.get(),
+                      m_oRun.m_poLogic, m_oRun.m_eNeighborhood, m_nPass, &m_oRun.m_bFailed);
             return;
         }
         CGrainView oView;
@@ -246,7 +247,7 @@ private:
         }
     }
 
-    CFloodFillRun& m_oRun;
+    CFillRun& m_oRun;
     CDensityField& m_oField;
     std::vector<SBrickJob>& m_aJobs;
     const unsigned int m_nPass;
@@ -257,7 +258,7 @@ private:
     std::vector<uint32_t> m_anRound;
 };
 
-void CDensityField::CFloodFillRun::FillGrainRounds(std::vector<SBrickJob>& aJobs, unsigned int nPass)
+void CFillRun::FillGrainRounds(std::vector<SBrickJob>& aJobs, unsigned int nPass)
 {
     CGrainRounds(*this, aJobs, nPass).Run();
 }

@@ -24,25 +24,24 @@ void ReportOutOfMemory()
 
 } // namespace
 
-std::shared_ptr<TMask> CDensityField::poFloodFill(IFloodFillLogic* poLogic, ENeighborhood eNeighborhood,
-                                                  unsigned int nPasses, unsigned char tOutsideMark,
-                                                  std::shared_ptr<TMask> poMask)
+std::shared_ptr<TMask> FloodFill::poFill(CDensityField& oField, ILogic* poLogic, ENeighborhood eNeighborhood,
+                                         unsigned int nPasses, unsigned char tOutsideMark,
+                                         std::shared_ptr<TMask> poMask)
 {
-    CFloodFillRun oRun(*this, poLogic, eNeighborhood);
+    CFillRun oRun(oField, poLogic, eNeighborhood);
     if (!oRun.bPrepare(tOutsideMark, std::move(poMask)))
         return {};
     return oRun.poRun(nPasses);
 }
 
-CDensityField::CFloodFillRun::CFloodFillRun(CDensityField& oField, IFloodFillLogic* poLogic,
-                                            ENeighborhood eNeighborhood)
+CFillRun::CFillRun(CDensityField& oField, ILogic* poLogic, ENeighborhood eNeighborhood)
     : m_oField(oField), m_poLogic(poLogic), m_eNeighborhood(eNeighborhood),
       m_nNeighbors(std::min<unsigned int>(eNeighborhood, 26)),
-      m_vecGrid(oField.m_nBricksX, oField.m_nBricksY, oField.m_nBricksZ), m_poPool(YThreadPool::poGlobal())
+      m_vecGrid(oField.nBricksX(), oField.nBricksY(), oField.nBricksZ()), m_poPool(YThreadPool::poGlobal())
 {
 }
 
-bool CDensityField::CFloodFillRun::bPrepare(unsigned char tOutsideMark, std::shared_ptr<TMask> poMask)
+bool CFillRun::bPrepare(unsigned char tOutsideMark, std::shared_ptr<TMask> poMask)
 {
     if (!m_poLogic)
     {
@@ -53,7 +52,7 @@ bool CDensityField::CFloodFillRun::bPrepare(unsigned char tOutsideMark, std::sha
     {
         if (!poMask)
         {
-            poMask = std::make_shared<TMask>(m_oField.m_oDataWindow, m_oField.m_oVoxelSize);
+            poMask = std::make_shared<TMask>(m_oField.oDataWindow(), m_oField.oVoxelSize());
             poMask->SetBorderValue(tOutsideMark);
         }
     }
@@ -63,8 +62,8 @@ bool CDensityField::CFloodFillRun::bPrepare(unsigned char tOutsideMark, std::sha
         return false;
     }
     // The fill addresses mask and field by one brick grid.
-    if (poMask->oDataWindow().vecMin != m_oField.m_oDataWindow.vecMin ||
-        poMask->oDataWindow().vecMax != m_oField.m_oDataWindow.vecMax)
+    if (poMask->oDataWindow().vecMin != m_oField.oDataWindow().vecMin ||
+        poMask->oDataWindow().vecMax != m_oField.oDataWindow().vecMax)
     {
         YSetError(QStringLiteral("FloodFill: The mask does not cover the field's data window"));
         return false;
@@ -72,14 +71,14 @@ bool CDensityField::CFloodFillRun::bPrepare(unsigned char tOutsideMark, std::sha
     m_poMask = std::move(poMask);
     try
     {
-        m_aWork.reserve(m_oField.m_nBricks);
+        m_aWork.reserve(m_oField.nBricks());
     }
     catch (const std::bad_alloc&)
     {
         ReportOutOfMemory();
         return false;
     }
-    if (!m_oRecords.bReserve(m_oField.m_nBricks))
+    if (!m_oRecords.bReserve(m_oField.nBricks()))
     {
         ReportOutOfMemory();
         return false;
@@ -87,7 +86,7 @@ bool CDensityField::CFloodFillRun::bPrepare(unsigned char tOutsideMark, std::sha
     return true;
 }
 
-std::shared_ptr<TMask> CDensityField::CFloodFillRun::poRun(unsigned int nPasses)
+std::shared_ptr<TMask> CFillRun::poRun(unsigned int nPasses)
 {
     for (unsigned int nPass = 0; nPass < nPasses; ++nPass)
     {
@@ -99,23 +98,23 @@ std::shared_ptr<TMask> CDensityField::CFloodFillRun::poRun(unsigned int nPasses)
     return m_poMask;
 }
 
-TY3IntVector<unsigned int> CDensityField::CFloodFillRun::vecBrickPosition(uint32_t i) const
+TY3IntVector<unsigned int> CFillRun::vecBrickPosition(uint32_t i) const
 {
-    const uint32_t nX = m_oField.m_nBricksX, nY = m_oField.m_nBricksY;
+    const uint32_t nX = m_oField.nBricksX(), nY = m_oField.nBricksY();
     return TY3IntVector<unsigned int>(i % nX, (i / nX) % nY, i / (nX * nY));
 }
 
-void CDensityField::CFloodFillRun::BrickView(uint32_t i, CBrickView& oView, unsigned int nPass)
+void CFillRun::BrickView(uint32_t i, CBrickView& oView, unsigned int nPass)
 {
     const TY3IntVector<unsigned int> vecPos = vecBrickPosition(i);
-    oView.m_poDensity = &m_oField.m_paBricks[i];
+    oView.m_poDensity = &m_oField.oBrick(i);
     oView.m_poMask = &m_poMask->oBrick(i);
     InitView(oView, 2, 2, oView.m_poMask->tConstant(), oView.m_poDensity->tConstant(), m_nNeighbors, nPass);
     m_oField.GetBrickNeighbours(vecPos, oView.m_apoDensity, m_nNeighbors);
     m_poMask->GetBrickNeighborhood(vecPos, oView.m_apoMask, m_nNeighbors);
 }
 
-void CDensityField::CFloodFillRun::QueueNeighbour(uint32_t i, int d)
+void CFillRun::QueueNeighbour(uint32_t i, int d)
 {
     const int32_t j = m_oRecords.piNeighbors(i, vecBrickPosition(i), m_vecGrid)[d];
     if (j < 0 || m_oRecords.abQueued[uint32_t(j)])
@@ -124,7 +123,7 @@ void CDensityField::CFloodFillRun::QueueNeighbour(uint32_t i, int d)
     m_oRecords.abQueued[uint32_t(j)] = 1;
 }
 
-void CDensityField::CFloodFillRun::SeedPass(unsigned int nPass)
+void CFillRun::SeedPass(unsigned int nPass)
 {
     GridWalk::bForEachBrick(m_oField, GridWalk::ERun::eHere,
                             [&](const GridWalk::SBrick& o)
@@ -139,7 +138,7 @@ void CDensityField::CFloodFillRun::SeedPass(unsigned int nPass)
                             });
 }
 
-bool CDensityField::CFloodFillRun::bSweep(unsigned int nPass)
+bool CFillRun::bSweep(unsigned int nPass)
 {
     if (m_poLogic->bAbort())
         return false;
@@ -166,7 +165,7 @@ bool CDensityField::CFloodFillRun::bSweep(unsigned int nPass)
     return true;
 }
 
-void CDensityField::CFloodFillRun::RefreshPriorities(unsigned int nPass)
+void CFillRun::RefreshPriorities(unsigned int nPass)
 {
     for (SEntry& oEntry : m_aWork)
         if (m_oRecords.abQueued[oEntry.nIndex])
@@ -178,15 +177,15 @@ void CDensityField::CFloodFillRun::RefreshPriorities(unsigned int nPass)
         }
 }
 
-std::vector<CDensityField::CFloodFillRun::SBrickJob>
-CDensityField::CFloodFillRun::aDecideConstantBricks(std::vector<SEntry>& aSweep, unsigned int nPass)
+std::vector<CFillRun::SBrickJob> CFillRun::aDecideConstantBricks(std::vector<SEntry>& aSweep,
+                                                                 unsigned int nPass)
 {
     std::vector<SBrickJob> aJobs;
     while (!aSweep.empty() && aSweep.back().nPriority != 0)
     {
         const uint32_t i = aSweep.back().nIndex;
         aSweep.pop_back();
-        CBrick& oBrick = m_oField.m_paBricks[i];
+        CDensityField::CBrick& oBrick = SDensity::oBrick(m_oField, i);
         if (oBrick.bHasGrains())
         {
             aJobs.push_back(SBrickJob{i, {}});
@@ -201,7 +200,7 @@ CDensityField::CFloodFillRun::aDecideConstantBricks(std::vector<SEntry>& aSweep,
         if (bMarkChanged)
             SMask::SetToConstantValue(oMaskBrick, oView.m_tMark);
         if (bDensityChanged)
-            oBrick.SetToConstantValue(oView.m_tDensity);
+            SDensity::SetToConstantValue(oBrick, oView.m_tDensity);
         if (bMarkChanged || bDensityChanged)
             for (unsigned int d = 0; d < m_nNeighbors; ++d)
                 QueueNeighbour(i, int(d));
@@ -209,7 +208,7 @@ CDensityField::CFloodFillRun::aDecideConstantBricks(std::vector<SEntry>& aSweep,
     return aJobs;
 }
 
-void CDensityField::CFloodFillRun::FillBrickRounds(std::vector<SBrickJob>& aJobs, unsigned int nPass)
+void CFillRun::FillBrickRounds(std::vector<SBrickJob>& aJobs, unsigned int nPass)
 {
     std::vector<SBrickJob*> apoRound;
     apoRound.reserve(aJobs.size());
@@ -227,11 +226,17 @@ void CDensityField::CFloodFillRun::FillBrickRounds(std::vector<SBrickJob>& aJobs
                      [&](uint32_t k)
                      {
                          SBrickJob& oJob = *apoRound[k];
-                         m_oField.FloodFillBrick(oJob.abChanged, vecBrickPosition(oJob.nIndex),
-                                                 m_poMask.get(), m_poLogic, m_eNeighborhood, nPass,
-                                                 &m_bFailed);
+                         FillBrick(m_oField, oJob.abChanged, vecBrickPosition(oJob.nIndex), m_poMask.get(),
+                                   m_poLogic, m_eNeighborhood, nPass, &m_bFailed);
                      });
     }
+}
+
+std::shared_ptr<TMask> CDensityField::poFloodFill(IFloodFillLogic* poLogic, ENeighborhood eNeighborhood,
+                                                  unsigned int nPasses, unsigned char tOutsideMark,
+                                                  std::shared_ptr<TMask> poMask)
+{
+    return FloodFill::poFill(*this, poLogic, eNeighborhood, nPasses, tOutsideMark, std::move(poMask));
 }
 
 } // namespace Kv

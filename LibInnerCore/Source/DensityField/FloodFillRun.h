@@ -17,12 +17,23 @@ class YThreadPool;
 namespace Kv
 {
 
-class CDensityField::CFloodFillRun
+namespace FloodFillSteps
+{
+
+// Fills one allocated density brick, or one allocated grain, of a fill: they set the changed
+// flag of each direction in which a change touched their border, and *pbFailed when memory
+// runs out (FieldFloodFill.cpp).
+void FillBrick(CDensityField& oField, bool* abChanged, const TY3IntVector<unsigned int>& vecBrick,
+               TMask* poMask, ILogic* poLogic, ENeighborhood eNeighborhood, unsigned int nPass,
+               std::atomic<bool>* pbFailed);
+void FillGrain(CDensityField& oField, bool* abChanged, const TY3IntVector<unsigned int>& vecBrick,
+               const TY3IntVector<unsigned int>& vecGrain, TMask* poMask, ILogic* poLogic,
+               ENeighborhood eNeighborhood, unsigned int nPass, std::atomic<bool>* pbFailed);
+
+class CFillRun
 {
 public:
-    using TMask = FloodFillSteps::TMask;
-
-    CFloodFillRun(CDensityField& oField, IFloodFillLogic* poLogic, ENeighborhood eNeighborhood);
+    CFillRun(CDensityField& oField, ILogic* poLogic, ENeighborhood eNeighborhood);
 
     // The mask given, or a new one whose border is the outside mark, and the work records.
     // False with YSetError when the logic is missing, memory runs out or the mask does not
@@ -41,7 +52,7 @@ private:
     class CGrainRounds;
 
     TY3IntVector<unsigned int> vecBrickPosition(uint32_t i) const;
-    void BrickView(uint32_t i, FloodFillSteps::CBrickView& oView, unsigned int nPass);
+    void BrickView(uint32_t i, CBrickView& oView, unsigned int nPass);
     // Queues the neighbour of brick i in direction d unless it is queued already.
     void QueueNeighbour(uint32_t i, int d);
 
@@ -54,23 +65,24 @@ private:
     void RefreshPriorities(unsigned int nPass);
     // Constant bricks decided here, their changes queuing their neighbours; allocated
     // bricks become jobs.
-    std::vector<SBrickJob> aDecideConstantBricks(std::vector<FloodFillSteps::SEntry>& aSweep,
-                                                 unsigned int nPass);
+    std::vector<SBrickJob> aDecideConstantBricks(std::vector<SEntry>& aSweep, unsigned int nPass);
     // Allocated bricks on the pool, in eight rounds by the parity of their coordinates.
     void FillBrickRounds(std::vector<SBrickJob>& aJobs, unsigned int nPass);
     // The grains of all the jobs' bricks on the pool, for an order-free logic.
     void FillGrainRounds(std::vector<SBrickJob>& aJobs, unsigned int nPass);
 
     CDensityField& m_oField;
-    IFloodFillLogic* m_poLogic;
+    ILogic* m_poLogic;
     const ENeighborhood m_eNeighborhood;
     const unsigned int m_nNeighbors;
     const TY3IntVector<unsigned int> m_vecGrid;
     std::shared_ptr<TMask> m_poMask;
-    FloodFillSteps::SRecords m_oRecords;
-    std::vector<FloodFillSteps::SEntry> m_aWork;
+    SRecords m_oRecords;
+    std::vector<SEntry> m_aWork;
     std::atomic<bool> m_bFailed{false};
     YThreadPool* m_poPool;
 };
+
+} // namespace FloodFillSteps
 
 } // namespace Kv

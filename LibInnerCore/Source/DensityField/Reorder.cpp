@@ -1,4 +1,4 @@
-#include "FieldTransforms.h"
+#include "FieldTransformSteps.h"
 #include "GridStorageAliases.h"
 
 #include "SparseGrid/GridWalk.h"

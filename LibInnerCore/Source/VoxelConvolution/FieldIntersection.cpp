@@ -1,6 +1,7 @@
 // Whether two fields share inside voxels, and whether one's inside lies within the other's:
 // the test by which the voxelization of assemblies tells cavities from separate solids. Both
 // fields' windows lie on the 256-voxel brick lattice, so bricks and grains pair up one to one.
+#include "VoxelConvolution/FieldIntersection.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "Simd/GrainTests.h"
@@ -100,19 +101,17 @@ void IntersectBrick(const CDensityField::CBrick& oBrick, const CDensityField::CB
 
 } // namespace
 
-bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const
+bool FieldIntersection::bIntersects(const CDensityField& oField, const CDensityField& oOther,
+                                    bool* pbContained)
 {
     if (pbContained)
         *pbContained = false;
-    if (!poOther)
-        return false;
-    const CDensityField& oOther = *poOther;
-    const TYIntegerBox<int> oBox = m_oBoundingBox, oOtherBox = oOther.oBoundingBox();
+    const TYIntegerBox<int> oBox = oField.oBoundingBox(), oOtherBox = oOther.oBoundingBox();
     SIntersection o;
     o.bTrack = pbContained && !oBox.bIsEmpty() && !oOtherBox.bIsEmpty() && oOtherBox.bContains(oBox);
     TYIntegerBox<int> oOverlap;
-    oOverlap.vecMin = m_oDataWindow.vecMin.vecComponentMax(oOther.oDataWindow().vecMin);
-    oOverlap.vecMax = m_oDataWindow.vecMax.vecComponentMin(oOther.oDataWindow().vecMax);
+    oOverlap.vecMin = oField.oDataWindow().vecMin.vecComponentMax(oOther.oDataWindow().vecMin);
+    oOverlap.vecMax = oField.oDataWindow().vecMax.vecComponentMin(oOther.oDataWindow().vecMax);
     if (oOverlap.bIsEmpty())
         return false;
     YThreadPool* poPool = YThreadPool::poGlobal();
@@ -121,15 +120,15 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
         for (int y = oOverlap.vecMin.y; y < oOverlap.vecMax.y && !o.bDone(); y += 256)
             for (int x = oOverlap.vecMin.x; x < oOverlap.vecMax.x && !o.bDone(); x += 256)
             {
-                const CBrick& a = m_paBricks[nBrickOf({x, y, z}, nullptr)];
-                const CBrick& b = oOther.m_paBricks[oOther.nBrickOf({x, y, z}, nullptr)];
+                const CDensityField::CBrick& a = *oField.poBrickAt({x, y, z});
+                const CDensityField::CBrick& b = *oOther.poBrickAt({x, y, z});
                 if (!a.bHasGrains())
                 {
-                    if (a.tConstant() < tHalfDensity)
+                    if (a.tConstant() < CDensityField::tHalfDensity)
                         continue;
                     if (!b.bHasGrains())
                     {
-                        if (b.tConstant() >= tHalfDensity)
+                        if (b.tConstant() >= CDensityField::tHalfDensity)
                             o.bIntersect.store(true);
                         else
                             o.NotContained();
@@ -139,7 +138,7 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
                     {
                         if (b.iInsideCount() > 0)
                             o.bIntersect.store(true);
-                        if (b.iInsideCount() < int64_t(nBrickVoxels))
+                        if (b.iInsideCount() < int64_t(Grid::nBrickVoxels))
                             o.NotContained();
                         continue;
                     }
@@ -150,7 +149,7 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
                         continue;
                     if (!b.bHasGrains())
                     {
-                        if (b.tConstant() >= tHalfDensity)
+                        if (b.tConstant() >= CDensityField::tHalfDensity)
                             o.bIntersect.store(true);
                         else
                             o.NotContained();
@@ -163,8 +162,8 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
                     }
                 }
                 // Grain by grain (or voxel by voxel where statistics are stale).
-                const CBrick* poA = &a;
-                const CBrick* poB = &b;
+                const CDensityField::CBrick* poA = &a;
+                const CDensityField::CBrick* poB = &b;
                 std::atomic<bool>* pbIntersect = &o.bIntersect;
                 poPool->AddWork([poA, poB, pbIntersect, pbContainedFlag]
                                 { IntersectBrick(*poA, *poB, pbIntersect, pbContainedFlag); });
@@ -173,6 +172,17 @@ bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pb
     if (o.bTrack)
         *pbContained = o.bContained.load();
     return o.bIntersect.load();
+}
+
+bool CDensityField::bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const
+{
+    if (!poOther)
+    {
+        if (pbContained)
+            *pbContained = false;
+        return false;
+    }
+    return FieldIntersection::bIntersects(*this, *poOther, pbContained);
 }
 
 } // namespace Kv

@@ -1,5 +1,5 @@
 #include "DensityField/DensityField.h"
-#include "DensityField/FieldTransforms.h"
+#include "DensityField/FieldTransformSteps.h"
 #include "support/GridSeams.h"
 
 #include "FieldTestSupport.h"

@@ -2,7 +2,7 @@
 
 // The moves of the density field's bricks and grains that its mirrors and quarter turns make
 // (FieldTransforms.cpp, Reorder.cpp): voxels are permuted inside their grains, grains inside
-// their bricks by exchanging records.
+// their bricks by exchanging records. The whole-field moves are DensityField/FieldTransforms.h.
 
 #include "DensityField/DensityField.h"
 
