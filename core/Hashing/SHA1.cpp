@@ -1,6 +1,5 @@
 #include "Hashing/SHA1.h"
 
-#include "Simd/CPUInfo.h"
 #include "Simd/Sha1Kernels.h"
 
 #include <algorithm>
@@ -8,13 +7,7 @@
 
 namespace
 {
-constexpr uint64_t nLibraryPiece = 1u << 20;
 constexpr size_t nWorkPerLane = 320;
-
-bool bActive(int iFeature)
-{
-    return YCPUInfo::oGlobal().bActive(iFeature);
-}
 
 // The one or two padding blocks after the whole blocks of a message: its last bytes, 0x80,
 // zeros, and the length in bits (big-endian) at the end of the first block that has room.
@@ -35,7 +28,7 @@ uint64_t nPadding(uint8_t (&aPad)[128], const uint8_t* pTail, uint32_t nTail, ui
 const uint8_t YSHA1::s_aInitialState[20] = {0x67, 0x45, 0x23, 0x01, 0xEF, 0xCD, 0xAB, 0x89, 0x98, 0xBA,
                                             0xDC, 0xFE, 0x10, 0x32, 0x54, 0x76, 0xC3, 0xD2, 0xE1, 0xF0};
 
-YSHA1::YSHA1() : m_bUseLibrary(!bActive(YCPUInfo::ssse3)), m_oLibrary(QCryptographicHash::Sha1)
+YSHA1::YSHA1()
 {
     std::memcpy(m_aState, s_aInitialState, sizeof m_aState);
 }
@@ -46,11 +39,6 @@ void YSHA1::AddData(const char* pBytes, int nLength)
 {
     if (nLength <= 0)
         return;
-    if (m_bUseLibrary)
-    {
-        m_oLibrary.addData(pBytes, nLength);
-        return;
-    }
     alignas(64) uint8_t aWork[nWorkPerLane];
     const auto* p = reinterpret_cast<const uint8_t*>(pBytes);
     uint32_t nLeft = static_cast<uint32_t>(nLength);
@@ -80,8 +68,6 @@ void YSHA1::AddData(const char* pBytes, int nLength)
 
 QByteArray YSHA1::oResult() const
 {
-    if (m_bUseLibrary)
-        return m_oLibrary.result();
     alignas(64) uint8_t aWork[nWorkPerLane];
     alignas(64) uint8_t aPad[128];
     uint8_t aState[20];
@@ -94,25 +80,11 @@ QByteArray YSHA1::oResult() const
 void YSHA1::Digest(const void* pData, uint64_t nLength, uint8_t* pState, bool bRepeat)
 {
     const auto* p = static_cast<const uint8_t*>(pData);
-    if (!bActive(YCPUInfo::ssse3))
-    {
-        QCryptographicHash oHash(QCryptographicHash::Sha1);
-        const uint64_t nPiece = bRepeat ? 64 : nLibraryPiece;
-        for (uint64_t nDone = 0; nDone < nLength;)
-        {
-            const uint64_t n = std::min(nPiece, nLength - nDone);
-            oHash.addData(reinterpret_cast<const char*>(bRepeat ? p : p + nDone), static_cast<int>(n));
-            nDone += n;
-        }
-        std::memcpy(pState, oHash.result().constData(), 20);
-        return;
-    }
     alignas(64) uint8_t aWork[nWorkPerLane];
     alignas(64) uint8_t aPad[128];
     const uint64_t nBlocks = nLength / 64;
     YSimd::Sha1Blocks(pState, p, nBlocks, aWork, bRepeat ? 0 : 64);
-    // With repeat a length that is no multiple of 64 ends in the block's first bytes, as
-    // the library path gives it.
+    // With repeat a length that is no multiple of 64 ends in the block's first bytes.
     const uint8_t* pTail = bRepeat ? p : p + 64 * nBlocks;
     const uint64_t nPad = nPadding(aPad, pTail, static_cast<uint32_t>(nLength % 64), nLength);
     YSimd::Sha1Blocks(pState, aPad, nPad, aWork, 64);
@@ -120,23 +92,16 @@ void YSHA1::Digest(const void* pData, uint64_t nLength, uint8_t* pState, bool bR
 
 uint32_t YSHA1::nLanes()
 {
-    const YCPUInfo& oCPU = YCPUInfo::oGlobal();
-    if (oCPU.bActive(YCPUInfo::avx512bw) && oCPU.iSIMDWidth >= 512)
-        return 16;
-    if (oCPU.bActive(YCPUInfo::avx2) && oCPU.iSIMDWidth >= 256)
-        return 8;
-    if (oCPU.bActive(YCPUInfo::ssse3) && !oCPU.bActive(YCPUInfo::sha))
-        return 4;
-    return 1;
+    return YSimd::oSha1LanePlan().nLanes;
 }
 
 void YSHA1::DigestMulti(const uint8_t* const* ppBuffers, uint32_t nBlocks, uint8_t* pDigests,
                         uint32_t nBuffers)
 {
-    const uint32_t nMaxLanes = nLanes();
-    const bool bSha = bActive(YCPUInfo::sha);
+    const YSimd::SSha1LanePlan oPlan = YSimd::oSha1LanePlan();
+    const uint32_t nMaxLanes = oPlan.nLanes;
     const uint64_t nLength = uint64_t(nBlocks) * 64;
-    if (!bActive(YCPUInfo::ssse3) || (bSha && nMaxLanes < 8))
+    if (nMaxLanes == 1)
     {
         for (uint32_t i = 0; i < nBuffers; ++i)
         {
@@ -166,7 +131,7 @@ void YSHA1::DigestMulti(const uint8_t* const* ppBuffers, uint32_t nBlocks, uint8
             nGroup = 16, pfnKernel = YSimd::Sha1MultiBufferA;
         else if (nLeft >= 4 && nMaxLanes >= 8)
             nGroup = 8, pfnKernel = YSimd::Sha1MultiBufferB;
-        else if (bSha ? nLeft <= 3 : nLeft == 1)
+        else if (nLeft <= oPlan.nAloneUpTo)
         {
             // A partly empty multi-lane call would cost more than one message alone.
             uint8_t* pDigest = pDigests + 32 * size_t(i);

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
 
 #include <atomic>
 #include <cstdint>
 
 // SHA-1 content hashes: an incremental hasher, one-shot digests (of a buffer, or of one
 // 64-byte block repeated), and digests of many equally long buffers in parallel lanes.
-// Runs on the engine's SHA-1 block kernels when the processor has SSSE3, else on
-// QCryptographicHash; both give the same bytes. Digests are 20 bytes in the standard order.
+// Runs on the engine's SHA-1 block kernels, whose lane plan decides how many buffers go
+// together. Digests are 20 bytes in the standard order.
 class YSHA1
 {
 public:
@@ -64,7 +63,5 @@ private:
     alignas(64) uint8_t m_aBlock[64];
     uint32_t m_nBuffered = 0;
     uint64_t m_nHashed = 0;
-    bool m_bUseLibrary;
     uint8_t m_aState[20];
-    QCryptographicHash m_oLibrary;
 };

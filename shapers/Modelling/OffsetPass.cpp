@@ -173,7 +173,6 @@ void COffset::ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::
 
     // 2. The passes and the store, on this thread.
     TZSlice<int>& oCurrent = *m_apoSlices[0];
-    const YCPUInfo& oCPU = YCPUInfo::oGlobal();
     SSlicePass o;
     o.pValues = oCurrent.m_ptValues;
     o.W = int(oCurrent.m_nStride);
@@ -189,9 +188,8 @@ void COffset::ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::
     o.iOffset = m_iSliceDistance;
     o.bReplace = m_bReplaceStore;
     // The store kernels take whole 32-voxel runs of equally laid out rows.
-    o.bVector = oCPU.bActive(YCPUInfo::sse41) && o.W == o.Wd && o.W % 32 == 0 &&
-                oOutput.m_nStride == oInput.m_nStride;
-    o.bStream = o.bVector && int64_t(o.W) * o.nHeight * 4 > int64_t(oCPU.iCacheSize);
+    o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
+    o.bStream = o.bVector && int64_t(o.W) * o.nHeight * 4 > int64_t(YCPUInfo::oGlobal().iCacheSize);
     if (m_iFar < 0)
         o.Run<true>();
     else

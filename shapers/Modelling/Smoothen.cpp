@@ -6,7 +6,6 @@
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
-#include "Simd/CPUInfo.h"
 #include "Simd/ConvolutionKernels.h"
 #include "VoxelConvolution/LineFilters.h"
 
@@ -101,7 +100,8 @@ bool CSmoothen::bPostProcessBrick(const CDensityField::CBrick*, const TAccumulat
     const double dB = dGain(m_fRadius);
     const uint64_t nFactor = uint64_t(dB * 65536.0);
     const int32_t iOffset = int32_t((dB - 1.0) * -32768.0);
-    const bool bVector = YCPUInfo::oGlobal().bActive(YCPUInfo::sse41) && nFactor <= 0xFFFFFFFFu;
+    // The kernel takes a 32-bit factor; a larger gain takes the rule voxel by voxel.
+    const bool bVector = nFactor <= 0xFFFFFFFFu;
     if (!poAccumulated->bHasGrains())
     {
         oResult.SetBrickConstant(nBrick, tScaled(poAccumulated->tConstant(), nFactor, iOffset));

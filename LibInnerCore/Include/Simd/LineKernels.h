@@ -17,8 +17,7 @@ void LineNot(void* pDst, const void* pSrc, uint64_t nWords);
 // Unsigned 16-bit minimum and maximum per element.
 void LineMinU16(void* pDst, const void* pA, const void* pB, uint64_t nWords);
 void LineMaxU16(void* pDst, const void* pA, const void* pB, uint64_t nWords);
-// The smallest uint16 in the low half, the largest in the high half. Its lowest variant
-// counts on SSE4.1: callers without sse41 use a scalar loop.
+// The smallest uint16 in the low half, the largest in the high half.
 uint32_t LineMinMaxU16(const void* pSrc, uint64_t nWords);
 // y = trunc(clamp(x * factor - offset, 0, 65535)); the AVX-512, FMA and FMA4 variants fuse
 // the multiply-subtract, so results at an integer boundary may differ by one from the others.

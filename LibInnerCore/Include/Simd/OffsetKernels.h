@@ -69,7 +69,7 @@ void ErodeRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, co
 // the result when it is valid. Pass A runs backwards from the voxel before pValues (the
 // pointers point just past the run) and reads the in-row neighbour after each voxel; pass B
 // runs forwards from pValues and reads the one before (the caller passes the negative row
-// length, and the mask's terms negated follow). Processors with SSE4.1 only.
+// length, and the mask's terms negated follow).
 uint32_t OffsetMaxPassA(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount);
 uint32_t OffsetMaxPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount);
 uint32_t OffsetMinPassA(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount);
@@ -81,7 +81,7 @@ uint32_t OffsetMinPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iR
 //   MaxA / MaxB: dst = max(dst, v) where valid (> -2^30); MinA / MinB: dst = min(dst, v)
 //   where valid (< 2^30); other voxels keep dst.
 // ClampC, ClampD, MaxB and MinB write around the cache (streaming stores): the caller issues
-// a store fence (StoreFence) before anyone reads dst. Processors with SSE4.1 only.
+// a store fence (StoreFence) before anyone reads dst.
 void OffsetStoreClampA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
                        const uint16_t* pSrc);
 void OffsetStoreClampB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,

@@ -9,9 +9,7 @@
 // first 20 bytes; the kernels may overwrite the other 12), the slot array on a 64-byte
 // boundary; lane i reads block b at ppData[i] + 64 b.
 //
-// The lowest variants need more than SSE2: call Sha1Blocks and Sha1MultiBufferC only with
-// ssse3, Sha1MultiBufferB only with avx2 and a vector width of at least 256 bits,
-// Sha1MultiBufferA only with avx512bw and a width of 512 bits.
+// Every operation runs on every processor; which of them pays is the lane plan's answer.
 
 #include <cstdint>
 
@@ -25,5 +23,18 @@ void Sha1Blocks(uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, void* p
 void Sha1MultiBufferA(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void* pWork);
 void Sha1MultiBufferB(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void* pWork);
 void Sha1MultiBufferC(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void* pWork);
+
+// How to hash many equally long messages on this processor (its active flags, read at each
+// call): in groups of nLanes (16 with AVX-512BW at a vector width of 512 bits through
+// Sha1MultiBufferA, 8 with AVX2 at 256 bits through B, 4 with SSSE3 through C, else 1: one
+// message at a time through Sha1Blocks), and a group of at most nAloneUpTo messages one by
+// one, which is faster than a partly empty multi-lane call (3 with the SHA extensions, else
+// 1).
+struct SSha1LanePlan
+{
+    uint32_t nLanes;
+    uint32_t nAloneUpTo;
+};
+SSha1LanePlan oSha1LanePlan();
 
 } // namespace YSimd

@@ -34,7 +34,7 @@ void CopyTileOutU16Reversed(unsigned short* pDst, const unsigned short* pTile, i
 void CopyTileOutU16PermutedB(unsigned short* pDst, const unsigned short* pTile, int64_t iStride,
                              void* pScratch);
 // dst[r][c] = tile[16r + c], and each non-zero value at (origin x + c, origin y + r), in
-// 16-bit arithmetic, widens the bounds. Its lowest variant needs SSE4.1: callers test sse41.
+// 16-bit arithmetic, widens the bounds.
 void CopyTileOutU16WithBounds(unsigned short* pDst, const unsigned short* pTile, int64_t iStride,
                               STileBounds* pBounds);
 // dst[r][c] = usValue

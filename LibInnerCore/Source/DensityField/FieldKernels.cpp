@@ -1,85 +1,15 @@
 #include "FieldKernels.h"
 
 #include "Simd/BlockKernels.h"
-#include "Simd/CPUInfo.h"
 #include "Simd/GrainAnalysis.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace Kv::FieldKernels
 {
 
-namespace
-{
-// The lowest variants of the uniformity tests need SSE4.1, that of the grain analysis
-// SSE4.2 (with POPCNT); without them the field does the same work in plain loops. The
-// flags are read on every call, so a limit set later (tests) takes effect at once.
-bool bUniformityKernels()
-{
-    return YCPUInfo::oGlobal().bActive(YCPUInfo::sse41);
-}
-
-bool bAnalysisKernel()
-{
-    return YCPUInfo::oGlobal().bActive(YCPUInfo::sse42);
-}
-
-void AnalyzeGrainScalar(const TDensity* pt, SGrainSummary* poSummary)
-{
-    uint32_t anOccMin[3] = {15, 15, 15}, anOccMax[3] = {0, 0, 0};
-    uint32_t anInMin[3] = {15, 15, 15}, anInMax[3] = {0, 0, 0};
-    uint32_t nSum = 0;
-    uint32_t nInside = 0;
-    const TDensity tFirst = pt[0];
-    bool bNonUniform = false;
-    for (uint32_t z = 0; z < 16; ++z)
-        for (uint32_t y = 0; y < 16; ++y)
-        {
-            const TDensity* ptRow = pt + 256 * z + 16 * y;
-            for (uint32_t x = 0; x < 16; ++x)
-            {
-                const TDensity t = ptRow[x];
-                nSum += t;
-                bNonUniform |= (t != tFirst);
-                if (t == 0)
-                    continue;
-                const uint32_t an[3] = {x, y, z};
-                for (int i = 0; i < 3; ++i)
-                {
-                    anOccMin[i] = std::min(anOccMin[i], an[i]);
-                    anOccMax[i] = std::max(anOccMax[i], an[i]);
-                }
-                if (t < 0x8000)
-                    continue;
-                ++nInside;
-                for (int i = 0; i < 3; ++i)
-                {
-                    anInMin[i] = std::min(anInMin[i], an[i]);
-                    anInMax[i] = std::max(anInMax[i], an[i]);
-                }
-            }
-        }
-    for (int i = 0; i < 3; ++i)
-    {
-        poSummary->anOccupiedMin[i] = anOccMin[i];
-        poSummary->anOccupiedMax[i] = anOccMax[i];
-        poSummary->anInsideMin[i] = anInMin[i];
-        poSummary->anInsideMax[i] = anInMax[i];
-    }
-    poSummary->nSum = nSum;
-    poSummary->nInside = nInside;
-    poSummary->bNonUniform = bNonUniform;
-}
-} // namespace
-
 void AnalyzeGrain(const TDensity* pt, const void* pNext, SGrainSummary* poSummary)
 {
-    if (!bAnalysisKernel())
-    {
-        AnalyzeGrainScalar(pt, poSummary);
-        return;
-    }
     SGrainStats oStats;
     YSimd::AnalyzeGrainU16(&oStats, pt, pNext);
     // Coordinates sit in the low 16 bits of their slots.
@@ -97,22 +27,12 @@ void AnalyzeGrain(const TDensity* pt, const void* pNext, SGrainSummary* poSummar
 
 bool bAnyNotEqual256(const TDensity* pt, TDensity tValue)
 {
-    if (bUniformityKernels())
-        return YSimd::bAnyNotEqualU16x256(pt, &tValue) != 0;
-    TDensity tDiff = 0;
-    for (int i = 0; i < 256; ++i)
-        tDiff |= static_cast<TDensity>(pt[i] ^ tValue);
-    return tDiff != 0;
+    return YSimd::bAnyNotEqualU16x256(pt, &tValue) != 0;
 }
 
 bool bAnyNotEqual16(const TDensity* pt, TDensity tValue)
 {
-    if (bUniformityKernels())
-        return YSimd::bAnyNotEqualU16x16(pt, &tValue) != 0;
-    TDensity tDiff = 0;
-    for (int i = 0; i < 16; ++i)
-        tDiff |= static_cast<TDensity>(pt[i] ^ tValue);
-    return tDiff != 0;
+    return YSimd::bAnyNotEqualU16x16(pt, &tValue) != 0;
 }
 
 bool bAnyAboveHalf(const TDensity* pt)

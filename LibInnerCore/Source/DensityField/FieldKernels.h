@@ -1,7 +1,7 @@
 #pragma once
 
 // The vector kernels the density field calls, and the few whole-grain and tile steps it
-// does itself where no kernel applies (or the processor lacks the kernel's lowest level).
+// does itself where no kernel applies.
 
 #include "DensityField/Density.h"
 #include "Simd/GrainKernels.h"

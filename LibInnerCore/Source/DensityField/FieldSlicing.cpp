@@ -5,7 +5,6 @@
 #include "SparseGrid/WriteRule.h"
 
 #include "Simd/BlockKernels.h"
-#include "Simd/CPUInfo.h"
 #include "Simd/FastCopy.h"
 #include "Simd/FastLine.h"
 #include "Simd/TileBooleanKernels.h"
@@ -185,9 +184,8 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
     const uint32_t nPlane = uint32_t(zRel) & 15;
     const int64_t nStride = poSlice->m_nStride;
     const int64_t nStrideBytes = nStride * 2;
-    const bool bBoundsKernel = bWantNonZeroRect && YCPUInfo::oGlobal().bActive(YCPUInfo::sse41);
     YSimd::STileBounds oBounds{{0xFFFF, 0xFFFF}, {0, 0}, 0, 0};
-    TYIntegerRect<int> rcNonZero; // constant squares and scalar scans
+    TYIntegerRect<int> rcNonZero; // constant squares; the tiles widen oBounds
     SPlane oBlended;
 
     GridWalk::bForEachBrick(
@@ -226,7 +224,7 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                         BlendLines(oBlended.a, pPlane, pPlane + 256, uint32_t(iBlendWeight), 512);
                         pPlane = oBlended.a;
                     }
-                    if (bBoundsKernel)
+                    if (bWantNonZeroRect)
                     {
                         oBounds.usOriginX = uint16_t(iPixelX);
                         oBounds.usOriginY = uint16_t(iPixelY);
@@ -234,12 +232,6 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                         continue;
                     }
                     YSimd::CopyTileOutU16(pDst, pPlane, nStrideBytes);
-                    if (bWantNonZeroRect)
-                        for (int r = 0; r < 16; ++r)
-                            for (int c = 0; c < 16; ++c)
-                                if (pPlane[16 * r + c])
-                                    JoinRect(rcNonZero, iPixelX + c, iPixelY + r, iPixelX + c + 1,
-                                             iPixelY + r + 1);
                 }
         });
 

@@ -1,6 +1,5 @@
 #include "VoxelConvolution/LineFilters.h"
 
-#include "Simd/CPUInfo.h"
 #include "Simd/ConvolutionKernels.h"
 
 #include <algorithm>
@@ -64,7 +63,7 @@ void BoxBlurLine(uint32_t* pDst, const uint32_t* pSrc, uint32_t nPositions, uint
         return;
     const uint32_t r = nWidth / 2;
     // The vector kernel needs the radius within the line; shorter lines take the rule as it is.
-    if (r > nPositions || !YCPUInfo::oGlobal().bActive(YCPUInfo::sse42))
+    if (r > nPositions)
     {
         BoxBlurLineScalar(pDst, pSrc, nPositions, nWidth);
         return;

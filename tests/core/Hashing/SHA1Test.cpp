@@ -42,8 +42,8 @@ QByteArray DigestOf(const QByteArray& ba)
 }
 
 // Runs the check with the processor limited so that every SHA-1 path is taken where the
-// processor has it: SHA extensions, the vector kernels with 16, 8 and 4 lanes, and
-// QCryptographicHash without SSSE3. Operations resolve afresh at every limit. A processor
+// processor has it: SHA extensions, the vector kernels with 16, 8 and 4 lanes, and the base
+// kernels without SSSE3. Operations resolve afresh at every limit. A processor
 // whose preferred width stays below 512 bits despite AVX-512 (some AMD ones) never selects
 // 16 lanes by itself; a last pass forces the width so that the grouping is checked too.
 void AtEveryLevel(const std::function<void()>& fnCheck)

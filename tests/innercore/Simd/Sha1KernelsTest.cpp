@@ -1,7 +1,6 @@
 #include "LevelRunner.h"
 #include "TestData.h"
 
-#include "Simd/CPUInfo.h"
 #include "Simd/Sha1Kernels.h"
 
 #include <gtest/gtest.h>
@@ -147,17 +146,10 @@ void CheckLanes(void (*pfnKernel)(uint8_t*, const uint8_t* const*, uint64_t, voi
     }
 }
 
-bool bDetected(int iFeature)
-{
-    return YCPUInfo::oGlobal().bDetected(iFeature);
-}
-
 } // namespace
 
 TEST(Sha1Kernels, SingleMessageAtEveryLevel)
 {
-    if (!bDetected(YCPUInfo::ssse3))
-        GTEST_SKIP() << "the processor lacks ssse3, which every variant needs";
     const auto paData = paRandomBlocks(9, 5);
     auto paWork = paAligned<uint8_t>(320);
     RunAtEveryLevel("Sha1Blocks",
@@ -197,21 +189,15 @@ TEST(Sha1Kernels, SingleMessageAtEveryLevel)
 // Each multi-lane kernel directly: the lane count a processor gets may never select some.
 TEST(Sha1Kernels, SixteenLanesAtEveryLevel)
 {
-    if (!bDetected(YCPUInfo::avx512bw))
-        GTEST_SKIP() << "the processor lacks avx512bw, which every variant needs";
     RunAtEveryLevel("Sha1MultiBufferA", [] { CheckLanes(YSimd::Sha1MultiBufferA, 16); });
 }
 
 TEST(Sha1Kernels, EightLanesAtEveryLevel)
 {
-    if (!bDetected(YCPUInfo::avx2))
-        GTEST_SKIP() << "the processor lacks avx2, which every variant needs";
     RunAtEveryLevel("Sha1MultiBufferB", [] { CheckLanes(YSimd::Sha1MultiBufferB, 8); });
 }
 
 TEST(Sha1Kernels, FourLanesAtEveryLevel)
 {
-    if (!bDetected(YCPUInfo::ssse3))
-        GTEST_SKIP() << "the processor lacks ssse3, which every variant needs";
     RunAtEveryLevel("Sha1MultiBufferC", [] { CheckLanes(YSimd::Sha1MultiBufferC, 4); });
 }

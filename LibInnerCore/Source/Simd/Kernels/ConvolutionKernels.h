@@ -11,7 +11,7 @@
     X(Entry, ConvolveRowA, void, \
         (uint32_t* pDst, const uint32_t* pSrc, uint32_t nRadius, uint32_t nCount, uint32_t nScale), \
         (pDst, pSrc, nRadius, nCount, nScale), (avx512ifma, Flags), (avx512dq, Flags), (avx2, Flags), \
-        (avx, Flags), (sse42, None)) \
+        (avx, Flags), (sse42, Flags), (base, None)) \
     X(Entry, ConvolveRowB, void, \
         (uint32_t* pDst, const uint32_t* pSrc, uint32_t nCount, const uint32_t* pnWeights, uint32_t nWeights, \
          uint32_t nStride), \
@@ -19,7 +19,7 @@
         (avx2, Flags), (sse41, Flags), (base, None)) \
     X(Entry, ScaleU32ToU16Row, void, \
         (unsigned short* pDst, const uint32_t* pSrc, uint32_t nFactor, int32_t iOffset), \
-        (pDst, pSrc, nFactor, iOffset), (avx512vl, Flags), (avx2, Flags), (sse41, None)) \
+        (pDst, pSrc, nFactor, iOffset), (avx512vl, Flags), (avx2, Flags), (sse41, Flags), (base, None)) \
     X(Entry, ZeroOutsideRangeGrainU16, void, \
         (unsigned short* pDst, const unsigned short* pSrc, unsigned short usLo, unsigned short usHi), \
         (pDst, pSrc, usLo, usHi), (avx512vl, Flags), (avx2, Flags), (base, None))

@@ -1,8 +1,8 @@
 #pragma once
 
 // The uniformity tests and the grain analysis, one list entry per operation (Simd/Levels.h);
-// Kernels/GrainAnalysisKernels.cpp is compiled once per level. Their lowest variants use SSE4.1
-// (the analysis also POPCNT): callers test sse41 or sse42 first and otherwise use scalar code.
+// Kernels/GrainAnalysisKernels.cpp is compiled once per level; every chain ends in the base
+// variant, so callers never look at the processor.
 
 #include "Simd/GrainAnalysis.h"
 #include "Simd/Levels.h"
@@ -16,19 +16,19 @@
 // clang-format off
 #define YSIMD_GRAIN_ANALYSIS_OPERATIONS(X) \
     X(Entry, bAnyNotEqualU16x256, uint64_t, YSIMD_UNIFORMITY, (avx512bw, Flags), (avx2, Flags), \
-        (avx, Flags), (sse41, None)) \
+        (avx, Flags), (sse41, Flags), (base, None)) \
     X(Entry, bAnyNotEqualU16x16, uint64_t, YSIMD_UNIFORMITY, (avx512vl, Flags), (avx2, FlagsIfFast256), \
-        (sse41, None)) \
+        (sse41, Flags), (base, None)) \
     X(Entry, bAnyNotEqualU8x256, uint64_t, YSIMD_UNIFORMITY_OF(uint8_t), (avx512bw, Flags), (avx2, Flags), \
-        (avx, Flags), (sse41, None)) \
+        (avx, Flags), (sse41, Flags), (base, None)) \
     X(Entry, bAnyNotEqualU8x16, uint64_t, YSIMD_UNIFORMITY_OF(uint8_t), (avx512vl, Flags), \
-        (avx2, FlagsIfFast256), (sse41, None)) \
+        (avx2, FlagsIfFast256), (sse41, Flags), (base, None)) \
     X(Entry, bAnyNotEqualU32x256, uint64_t, YSIMD_UNIFORMITY_OF(uint32_t), (avx512bw, Flags), (avx2, Flags), \
-        (avx, Flags), (sse41, None)) \
+        (avx, Flags), (sse41, Flags), (base, None)) \
     X(Entry, bAnyNotEqualU32x16, uint64_t, YSIMD_UNIFORMITY_OF(uint32_t), (avx512vl, Flags), \
-        (avx2, FlagsIfFast256), (sse41, None)) \
+        (avx2, FlagsIfFast256), (sse41, Flags), (base, None)) \
     X(Entry, AnalyzeGrainU16, void, YSIMD_ANALYSIS, (avx512vl, Flags), (avx2, Flags), (avx, Flags), \
-        (sse42, None))
+        (sse42, Flags), (base, None))
 // clang-format on
 
 YSIMD_DECLARE_KERNELS(YSIMD_GRAIN_ANALYSIS_OPERATIONS)

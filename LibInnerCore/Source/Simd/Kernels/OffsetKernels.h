@@ -2,8 +2,8 @@
 
 // The chamfer offset kernels, one list entry per operation (Simd/Levels.h);
 // Kernels/OffsetKernels.cpp is compiled once per level. The row initialisations run on every
-// processor (their lowest variant is SSE2); the passes and stores have SSE4.1 as their lowest
-// variant: callers test sse41 first and otherwise run the scalar rule.
+// processor. Every chain ends in the base variant, the same source compiled for the plain
+// instruction set, so that no caller looks at the processor.
 
 #include "Simd/Levels.h"
 
@@ -25,8 +25,8 @@
 
 #define YSIMD_OFFSET_ROW_CHAIN                                                                               \
     (avx512vl_bmi2, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
-#define YSIMD_OFFSET_PASS_CHAIN (avx2, FlagsIfFast256), (avx, Flags), (sse41, None)
-#define YSIMD_OFFSET_STORE_CHAIN (avx512vl, Flags), (avx2, Flags), (avx, Flags), (sse41, None)
+#define YSIMD_OFFSET_PASS_CHAIN (avx2, FlagsIfFast256), (avx, Flags), (sse41, Flags), (base, None)
+#define YSIMD_OFFSET_STORE_CHAIN (avx512vl, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
 
 // clang-format off
 #define YSIMD_OFFSET_OPERATIONS(X) \

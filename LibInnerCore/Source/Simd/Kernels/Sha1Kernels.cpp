@@ -88,7 +88,9 @@ void Compress(uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, uint64_t 
     __builtin_memcpy(pState + 16, &iE, 4);
 }
 
-#elif defined(__SSSE3__)
+#else
+
+#if defined(__SSSE3__)
 
 // The message schedule in vector registers, four words a step, with the round constants
 // added, into the work area; the rounds take their W+K from there in general registers.
@@ -123,6 +125,22 @@ void Schedule(uint32_t* pWK, const uint8_t* pBlock)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pWK + 4 * k),
                          _mm_add_epi32(w[k], _mm_set1_epi32(int(anK[k / 5]))));
 }
+
+#else
+
+// The same schedule a word at a time, for processors without SSSE3's byte shuffle.
+void Schedule(uint32_t* pWK, const uint8_t* pBlock)
+{
+    uint32_t w[80];
+    for (int t = 0; t < 16; ++t)
+        w[t] = uLoadBE(pBlock + 4 * t);
+    for (int t = 16; t < 80; ++t)
+        w[t] = uRol(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    for (int t = 0; t < 80; ++t)
+        pWK[t] = w[t] + anK[t / 20];
+}
+
+#endif
 
 inline uint32_t uChoose(uint32_t b, uint32_t c, uint32_t d)
 {
@@ -187,8 +205,6 @@ void Compress(uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, uint32_t*
 
 #endif
 
-#if defined(__SSSE3__)
-
 // Multi-lane compression: one vector holds one word of every lane, all 80 rounds run on
 // whole vectors. L lanes of 32-bit words in vectors of 4 x L bytes.
 template <size_t L> struct SLanes
@@ -201,6 +217,7 @@ template <size_t L> struct SLanes
     // and four words at a time.
     static void Load(V (&w)[16], const uint8_t* const* ppData, uint64_t nOffset)
     {
+#if defined(__SSSE3__)
         const __m128i swap = _mm_set_epi64x(0x0C0D0E0F08090A0Bll, 0x0405060700010203ll);
         alignas(64) uint32_t aWords[16][L];
         for (size_t g = 0; g < L; g += 4)
@@ -224,6 +241,12 @@ template <size_t L> struct SLanes
                 _mm_store_si128(reinterpret_cast<__m128i*>(&aWords[4 * q + 3][g]),
                                 _mm_unpackhi_epi64(t2, t3));
             }
+#else
+        alignas(64) uint32_t aWords[16][L];
+        for (size_t i = 0; i < L; ++i)
+            for (int j = 0; j < 16; ++j)
+                aWords[j][i] = uLoadBE(ppData[i] + nOffset + 4 * j);
+#endif
         for (int j = 0; j < 16; ++j)
             w[j] = vLoad<V>(aWords[j]);
     }
@@ -279,8 +302,6 @@ template <size_t L> struct SLanes
     }
 };
 
-#endif
-
 } // namespace
 
 #if defined(__SHA__)
@@ -288,28 +309,28 @@ void Sha1Blocks(uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, void*, 
 {
     Compress(pState, pData, nBlocks, nStride);
 }
-#elif defined(__SSSE3__)
+#else
 void Sha1Blocks(uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, void* pWork, uint64_t nStride)
 {
     Compress(pState, pData, nBlocks, static_cast<uint32_t*>(pWork), nStride);
 }
 #endif
 
-#if defined(__SSSE3__) && !defined(__SHA__)
+#if !defined(__SHA__)
 void Sha1MultiBufferC(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void*)
 {
     SLanes<4>::Compress(pStates, ppData, nBlocks);
 }
 #endif
 
-#if defined(__AVX2__)
+#if defined(__AVX2__) || !defined(__SSSE3__)
 void Sha1MultiBufferB(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void*)
 {
     SLanes<8>::Compress(pStates, ppData, nBlocks);
 }
 #endif
 
-#if defined(__AVX512BW__)
+#if defined(__AVX512BW__) || !defined(__SSSE3__)
 void Sha1MultiBufferA(uint8_t* pStates, const uint8_t* const* ppData, uint64_t nBlocks, void*)
 {
     SLanes<16>::Compress(pStates, ppData, nBlocks);

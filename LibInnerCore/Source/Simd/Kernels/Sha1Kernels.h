@@ -1,8 +1,9 @@
 #pragma once
 
 // The SHA-1 block kernels, one list entry per operation (Simd/Levels.h); Kernels/Sha1Kernels.cpp
-// is compiled once per level. The SHA extensions beat any vector width for one message. Every
-// base variant needs more than SSE2 (see Simd/Sha1Kernels.h).
+// is compiled once per level. The SHA extensions beat any vector width for one message. The
+// base variants serve processors without SSSE3: the schedule a word at a time, and the lanes
+// in as many plain registers as it takes.
 
 #include "Simd/Levels.h"
 
@@ -15,12 +16,12 @@
     X(Entry, Sha1Blocks, void, \
         (uint8_t* pState, const uint8_t* pData, uint64_t nBlocks, void* pWork, uint64_t nStride), \
         (pState, pData, nBlocks, pWork, nStride), (sha, Flags), (avx512vl, Flags), (avx2_bmi2, Flags), \
-        (avx, Flags), (sse41, Flags), (ssse3, None)) \
-    X(Entry, Sha1MultiBufferA, void, YSIMD_SHA1_LANES, (avx512vbmi, Flags), (avx512bw, None)) \
+        (avx, Flags), (sse41, Flags), (ssse3, Flags), (base, None)) \
+    X(Entry, Sha1MultiBufferA, void, YSIMD_SHA1_LANES, (avx512vbmi, Flags), (avx512bw, Flags), (base, None)) \
     X(Entry, Sha1MultiBufferB, void, YSIMD_SHA1_LANES, (avx512vbmi, Flags), (avx512vl, Flags), \
-        (avx2, None)) \
+        (avx2, Flags), (base, None)) \
     X(Entry, Sha1MultiBufferC, void, YSIMD_SHA1_LANES, (avx512vbmi, Flags), (avx512vl, Flags), \
-        (avx2, Flags), (avx, Flags), (sse41, Flags), (ssse3, None))
+        (avx2, Flags), (avx, Flags), (sse41, Flags), (ssse3, Flags), (base, None))
 // clang-format on
 
 YSIMD_DECLARE_KERNELS(YSIMD_SHA1_OPERATIONS)

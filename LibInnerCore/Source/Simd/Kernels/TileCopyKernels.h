@@ -1,8 +1,8 @@
 #pragma once
 
 // The tile copy-out kernels, one list entry per operation (Simd/Levels.h);
-// Kernels/TileCopyKernels.cpp is compiled once per level. The lowest variant of
-// CopyTileOutU16WithBounds needs SSE4.1 (see Simd/TileCopyKernels.h).
+// Kernels/TileCopyKernels.cpp is compiled once per level; every chain ends in the base
+// variant.
 
 #include "Simd/Levels.h"
 #include "Simd/TileCopyKernels.h"
@@ -28,7 +28,7 @@
     X(Entry, CopyTileOutU16Reversed, void, YSIMD_TILE_OUT, (avx512vl, Flags), (avx2, Flags), \
         (ssse3, Flags), (base, None)) \
     X(Entry, CopyTileOutU16WithBounds, void, YSIMD_TILE_BOUNDS, (avx512vl, Flags), (avx2, Flags), \
-        (sse41, None)) \
+        (sse41, Flags), (base, None)) \
     X(Entry, FillTileU16Strided, void, YSIMD_TILE_FILL, (avx2, Flags), (base, None))
 // clang-format on
 
