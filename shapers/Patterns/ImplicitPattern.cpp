@@ -1,13 +1,11 @@
 #include "Patterns/ImplicitPattern.h"
 
-#include "DensityField/FieldAccessors.h"
 #include "Framework/RecipeProject.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Patterns/TPMSFunctions.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
-#include "SparseGrid/GridWalk.h"
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
 #include <algorithm>
@@ -446,24 +444,7 @@ bool CImplicitPattern::bRunBrickPass()
     SImplicitPatternContext oContext;
     oContext.poPattern = this;
     oContext.fVoxelEdge = m_fVoxelEdge;
-    // Each job writes only its own grain of the output, which nobody reads meanwhile.
-    const bool bDone = GridWalk::bForEachGrain(
-        oInput, GridWalk::ERun::ePool,
-        [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oInGrain)
-        {
-            CDensityField::CWriteAccessor oWrite(oOutput,
-                                                 CDensityField::CWriteAccessor::ELocks::eOpenBrickOnly);
-            CDensityField::CWriteAccessor::COpenGrain oOutGrain = oWrite.oOpenGrain(o.nBrick, o.nGrain);
-            bool bOk = true;
-            if (!CImplicitVoxelizer::bEvaluateGrain(oInGrain, oOutGrain, o.vecOrigin, &bOk, oContext))
-            {
-                YSetError(YTr("Implicit Pattern: Out of memory"));
-                return false;
-            }
-            return true;
-        },
-        GridWalk::SKeepNonZero{});
-    if (!bDone)
+    if (!CImplicitVoxelizer::bEvaluateField(oInput, oOutput, oContext))
         return false;
     oOutput.Simplify(nullptr, false);
     return true;

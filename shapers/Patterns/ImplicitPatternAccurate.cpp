@@ -1,12 +1,10 @@
 #include "Patterns/ImplicitPatternAccurate.h"
 
-#include "DensityField/FieldAccessors.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
-#include "SparseGrid/GridWalk.h"
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
 #include <algorithm>
@@ -597,23 +595,7 @@ bool CImplicitPatternAccurate::bProcessDensity(CDensityField& oOutput)
     oContext.poPattern = this;
     // The generator samples at its own field's voxel size.
     oContext.fVoxelEdge = m_oVoxelSize.m_fVoxelSize;
-    // Each job writes only its own grain of the output, which nobody reads meanwhile.
-    return GridWalk::bForEachGrain(
-        oInput, GridWalk::ERun::ePool,
-        [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oInGrain)
-        {
-            CDensityField::CWriteAccessor oWrite(oOutput,
-                                                 CDensityField::CWriteAccessor::ELocks::eOpenBrickOnly);
-            CDensityField::CWriteAccessor::COpenGrain oOutGrain = oWrite.oOpenGrain(o.nBrick, o.nGrain);
-            bool bOk = true;
-            if (!CImplicitVoxelizer::bEvaluateGrain(oInGrain, oOutGrain, o.vecOrigin, &bOk, oContext))
-            {
-                YSetError(YTr("Implicit Pattern: Out of memory"));
-                return false;
-            }
-            return true;
-        },
-        GridWalk::SKeepNonZero{});
+    return CImplicitVoxelizer::bEvaluateField(oInput, oOutput, oContext);
 }
 
 std::shared_ptr<CDensityField> CImplicitPatternAccurate::oGenerateDensityField()

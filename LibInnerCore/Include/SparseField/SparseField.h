@@ -149,15 +149,19 @@ protected:
 
 using TColorSum = TComponentSum<S32BitColor, unsigned char, unsigned int, 4>;
 
-// The flood fill's marks, colours summed per channel, the convolution's accumulation field
-// (32-bit fixed-point values summed in 64 bits) and chamfer distances.
+// The sparse fields the engine compiles, X(value type, sum type): the flood fill's marks,
+// colours summed per channel, the convolution's accumulation field (32-bit fixed-point values
+// summed in 64 bits) and chamfer distances.
+#define PLEXA_SPARSE_FIELD_TYPES(X)                                                                          \
+    X(unsigned char, unsigned int)                                                                           \
+    X(S32BitColor, TColorSum)                                                                                \
+    X(unsigned int, unsigned long long)                                                                      \
+    X(int, long long)
+
 #define PLEXA_SPARSE_FIELD_EXTERN(T, TSum)                                                                   \
     extern template class TSparseGrid<T, TSumStatistics<T, TSum>, SSparseBrickStatistics>;                   \
     extern template class TSparseField<T, TSum>;
-PLEXA_SPARSE_FIELD_EXTERN(unsigned char, unsigned int)
-PLEXA_SPARSE_FIELD_EXTERN(S32BitColor, TColorSum)
-PLEXA_SPARSE_FIELD_EXTERN(unsigned int, unsigned long long)
-PLEXA_SPARSE_FIELD_EXTERN(int, long long)
+PLEXA_SPARSE_FIELD_TYPES(PLEXA_SPARSE_FIELD_EXTERN)
 #undef PLEXA_SPARSE_FIELD_EXTERN
 
 } // namespace Kv

@@ -12,10 +12,7 @@ namespace Kv
 #define PLEXA_SPARSE_ACCESSORS_EXTERN(T, TSum)                                                               \
     extern template class TReadAccessor<TSparseField<T, TSum>>;                                              \
     extern template class TWriteAccessor<TSparseField<T, TSum>>;
-PLEXA_SPARSE_ACCESSORS_EXTERN(unsigned char, unsigned int)
-PLEXA_SPARSE_ACCESSORS_EXTERN(S32BitColor, TColorSum)
-PLEXA_SPARSE_ACCESSORS_EXTERN(unsigned int, unsigned long long)
-PLEXA_SPARSE_ACCESSORS_EXTERN(int, long long)
+PLEXA_SPARSE_FIELD_TYPES(PLEXA_SPARSE_ACCESSORS_EXTERN)
 #undef PLEXA_SPARSE_ACCESSORS_EXTERN
 
 } // namespace Kv

@@ -47,6 +47,12 @@ public:
                                CDensityField::CWriteAccessor::COpenGrain& oTarget,
                                const TY3IntVector<int>& vecOrigin, bool* pbSuccess,
                                const SImplicitPatternContext& oContext);
+    // bEvaluateGrain for every grain of the input that holds anything but 0, into the same
+    // grain of the output (same window), on the pool; each task writes only its own grain,
+    // which nobody reads meanwhile. False, after "Implicit Pattern: Out of memory", when a
+    // block cannot be had.
+    static bool bEvaluateField(const CDensityField& oInput, CDensityField& oOutput,
+                               const SImplicitPatternContext& oContext);
 
     // A new field over the box from 3D distances, from in-plane distances (the shape is
     // rebuilt from three neighbouring layers and closed at top and bottom), or layer by

@@ -120,10 +120,7 @@ template <typename T, typename TSum> bool TSparseField<T, TSum>::bSetBrickBox(co
     template class TSparseField<T, TSum>;                                                                    \
     template class TReadAccessor<TSparseField<T, TSum>>;                                                     \
     template class TWriteAccessor<TSparseField<T, TSum>>;
-PLEXA_SPARSE_FIELD(unsigned char, unsigned int)
-PLEXA_SPARSE_FIELD(S32BitColor, TColorSum)
-PLEXA_SPARSE_FIELD(unsigned int, unsigned long long)
-PLEXA_SPARSE_FIELD(int, long long)
+PLEXA_SPARSE_FIELD_TYPES(PLEXA_SPARSE_FIELD)
 #undef PLEXA_SPARSE_FIELD
 
 } // namespace Kv

@@ -124,6 +124,28 @@ struct CImplicitVoxelizer::SRun
     }
 };
 
+bool CImplicitVoxelizer::bEvaluateField(const CDensityField& oInput, CDensityField& oOutput,
+                                        const SImplicitPatternContext& oContext)
+{
+    // Each job writes only its own grain of the output, which nobody reads meanwhile.
+    return GridWalk::bForEachGrain(
+        oInput, GridWalk::ERun::ePool,
+        [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oInGrain)
+        {
+            CDensityField::CWriteAccessor oWrite(oOutput,
+                                                 CDensityField::CWriteAccessor::ELocks::eOpenBrickOnly);
+            CDensityField::CWriteAccessor::COpenGrain oOutGrain = oWrite.oOpenGrain(o.nBrick, o.nGrain);
+            bool bOk = true;
+            if (!CImplicitVoxelizer::bEvaluateGrain(oInGrain, oOutGrain, o.vecOrigin, &bOk, oContext))
+            {
+                YSetError(YTr("Implicit Pattern: Out of memory"));
+                return false;
+            }
+            return true;
+        },
+        GridWalk::SKeepNonZero{});
+}
+
 bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain& oSource,
                                         CDensityField::CWriteAccessor::COpenGrain& oTarget,
                                         const TY3IntVector<int>& vecOrigin, bool* pbSuccess,
