@@ -43,13 +43,15 @@ fi
 # An example app of this repository is built when its assembly is missing or older than its
 # sources: its assembly and the engine's binding into bin/, and the font its UI names into Fonts/.
 build_app() {
-  local app=${1%/} out log
+  local app=${1%/} out log exports=$build/generated/csharp/FlatExports.g.cs
   if [ ! -f "$app/bin/Main.dll" ] || [ -n "$(find "$app" -maxdepth 1 \( -name '*.cs' -o -name '*.csproj' \) -newer "$app/bin/Main.dll")" ] ||
-    [ -n "$(find "$root/bindings/csharp" \( -name '*.cs' -o -name '*.csproj' \) -newer "$app/bin/Main.dll")" ]; then
+    [ -n "$(find "$root/bindings/csharp" \( -name '*.cs' -o -name '*.csproj' \) -newer "$app/bin/Main.dll")" ] ||
+    [ "$exports" -nt "$app/bin/Main.dll" ]; then
     command -v dotnet >/dev/null || fail "building the app $app needs the .NET SDK (dotnet), which is not installed"
     out=$(mktemp -d)
     log=$(mktemp)
-    if ! DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet build "$app/Main.csproj" -c Release -o "$out" --nologo -v quiet >"$log" 2>&1; then
+    if ! DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet build "$app/Main.csproj" -c Release -o "$out" --nologo -v quiet \
+      -p:PlexaFlatExports="$exports" >"$log" 2>&1; then
       cat "$log" >&2
       rm -rf "$out" "$log"
       fail "building the app $app failed (see above)"

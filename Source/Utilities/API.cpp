@@ -58,47 +58,45 @@ const YAppEnvironment& oApp()
     return YAppEnvironment::oGlobal();
 }
 
-} // namespace
-
-void API_SetError(const char* szError)
+void SetError(const char* szExport, const char* szError)
 {
-    Call("API_SetError", [&] { YSetError(strFromApi(szError)); });
+    Call(szExport, [&] { YSetError(strFromApi(szError)); });
 }
 
-char* API_strLastError(bool bThread)
+char* strLastError(const char* szExport, bool bThread)
 {
-    return szCallText("API_strLastError", [&] { return strYLastError(bThread); });
+    return szCallText(szExport, [&] { return strYLastError(bThread); });
 }
 
-void API_ClearThreadError()
+void ClearThreadError(const char* szExport)
 {
-    Call("API_ClearThreadError", [] { YClearThreadError(); });
+    Call(szExport, [] { YClearThreadError(); });
 }
 
-void API_SetExceptionsEnabled(bool bEnabled)
+void SetExceptionsEnabled(const char*, bool bEnabled)
 {
     bExceptionsSwitch().store(bEnabled);
 }
 
-bool API_bExceptionsEnabled()
+bool bExceptionsEnabled(const char*)
 {
     return bExceptionsSwitch().load();
 }
 
-void API_SetVariable(const char* szName, const char* szValue)
+void SetVariable(const char* szExport, const char* szName, const char* szValue)
 {
-    Call("API_SetVariable", [&] { SetFirstValue(strFromApi(szName), strFromApi(szValue)); });
+    Call(szExport, [&] { SetFirstValue(strFromApi(szName), strFromApi(szValue)); });
 }
 
-void API_SetVariable2(const char* szName, double dValue)
+void SetVariable2(const char* szExport, const char* szName, double dValue)
 {
     // A change below 1e-12 keeps the value; the receivers hear of it all the same.
-    Call("API_SetVariable2", [&] { SetFirstValue(strFromApi(szName), dValue); });
+    Call(szExport, [&] { SetFirstValue(strFromApi(szName), dValue); });
 }
 
-char* API_strGetVariable(const char* szName)
+char* strGetVariable(const char* szExport, const char* szName)
 {
-    return szCallText("API_strGetVariable",
+    return szCallText(szExport,
                       [&]
                       {
                           const std::shared_ptr<YVariable> po = poFindVariable(szName);
@@ -106,26 +104,26 @@ char* API_strGetVariable(const char* szName)
                       });
 }
 
-double API_dGetVariable(const char* szName)
+double dGetVariable(const char* szExport, const char* szName)
 {
-    return tCall("API_dGetVariable", 0.0,
+    return tCall(szExport, 0.0,
                  [&] { return YEnvironment::oGlobal().dGetVariable(strFromApi(szName), 0.0); });
 }
 
-bool API_bGetVariable(const char* szName)
+bool bGetVariable(const char* szExport, const char* szName)
 {
-    return tCall("API_bGetVariable", false,
+    return tCall(szExport, false,
                  [&] { return YEnvironment::oGlobal().bGetVariable(strFromApi(szName), false); });
 }
 
-char* API_strGetVariableTempValue(const char* szName)
+char* strGetVariableTempValue(const char* szExport, const char* szName)
 {
-    return szCallText("API_strGetVariableTempValue", [&] { return oTempValue(szName).strText; });
+    return szCallText(szExport, [&] { return oTempValue(szName).strText; });
 }
 
-double API_dGetVariableTempValue(const char* szName)
+double dGetVariableTempValue(const char* szExport, const char* szName)
 {
-    return tCall("API_dGetVariableTempValue", 0.0,
+    return tCall(szExport, 0.0,
                  [&]
                  {
                      const YVariable::SValue o = oTempValue(szName);
@@ -133,21 +131,20 @@ double API_dGetVariableTempValue(const char* szName)
                  });
 }
 
-bool API_bGetVariableTempValue(const char* szName)
+bool bGetVariableTempValue(const char* szExport, const char* szName)
 {
-    return tCall("API_bGetVariableTempValue", false,
-                 [&] { return bYBoolFromString(oTempValue(szName).strText, false); });
+    return tCall(szExport, false, [&] { return bYBoolFromString(oTempValue(szName).strText, false); });
 }
 
-void API_ToggleShowErrorsOnPreview(bool bShow)
+void ToggleShowErrorsOnPreview(const char* szExport, bool bShow)
 {
-    Call("API_ToggleShowErrorsOnPreview",
+    Call(szExport,
          [&] { SetFirstValue(QStringLiteral("ProjectDisplay.ShowErrors"), QString(bShow ? "1" : "0")); });
 }
 
-void API_Log(const char* szCategory, const char* szText)
+void Log(const char* szExport, const char* szCategory, const char* szText)
 {
-    Call("API_Log",
+    Call(szExport,
          [&]
          {
              // Apps write "%%" for a percent sign; the text itself is never used as a format,
@@ -158,40 +155,39 @@ void API_Log(const char* szCategory, const char* szText)
          });
 }
 
-void API_OpenLogFile()
+void OpenLogFile(const char* szExport)
 {
-    Call("API_OpenLogFile", [] { YLogFile::poGlobal()->OpenInViewer(); });
+    Call(szExport, [] { YLogFile::poGlobal()->OpenInViewer(); });
 }
 
-char* API_strLogFileName()
+char* strLogFileName(const char* szExport)
 {
-    return szCallText("API_strLogFileName", [] { return YLogFile::poGlobal()->strPath(); });
+    return szCallText(szExport, [] { return YLogFile::poGlobal()->strPath(); });
 }
 
-void API_WriteShaperPerformanceToLog()
+void WriteShaperPerformanceToLog(const char* szExport)
 {
-    Call("API_WriteShaperPerformanceToLog", [] { YLogFile::poGlobal()->WritePerformanceTable(); });
+    Call(szExport, [] { YLogFile::poGlobal()->WritePerformanceTable(); });
 }
 
-void API_ExportShaperPerformanceToCSV()
+void ExportShaperPerformanceToCSV(const char* szExport)
 {
-    Call("API_ExportShaperPerformanceToCSV", [] { YLogFile::poGlobal()->ExportPerformanceCSVNextToLog(); });
+    Call(szExport, [] { YLogFile::poGlobal()->ExportPerformanceCSVNextToLog(); });
 }
 
-void API_ExportShaperPerformanceToCSV2(const char* szPath)
+void ExportShaperPerformanceToCSV2(const char* szExport, const char* szPath)
 {
-    Call("API_ExportShaperPerformanceToCSV2",
-         [&] { YLogFile::poGlobal()->ExportPerformanceCSV(strFromApi(szPath)); });
+    Call(szExport, [&] { YLogFile::poGlobal()->ExportPerformanceCSV(strFromApi(szPath)); });
 }
 
-void API_ResetShaperPerformance()
+void ResetShaperPerformance(const char* szExport)
 {
-    Call("API_ResetShaperPerformance", [] { YLogFile::poGlobal()->ResetShaperTimes(); });
+    Call(szExport, [] { YLogFile::poGlobal()->ResetShaperTimes(); });
 }
 
-int API_nArguments()
+int nArguments(const char* szExport)
 {
-    return tCall("API_nArguments", 0,
+    return tCall(szExport, 0,
                  []
                  {
                      const Kv::CArgumentManager* po = Kv::CArgumentManager::m_poGlobal;
@@ -199,9 +195,9 @@ int API_nArguments()
                  });
 }
 
-char* API_strGetArgument(int iIndex)
+char* strGetArgument(const char* szExport, int iIndex)
 {
-    return szCallText("API_strGetArgument",
+    return szCallText(szExport,
                       [&]
                       {
                           const Kv::CArgumentManager* po = Kv::CArgumentManager::m_poGlobal;
@@ -211,9 +207,9 @@ char* API_strGetArgument(int iIndex)
                       });
 }
 
-char* API_strGetArgument2(const char* szFlag)
+char* strGetArgument2(const char* szExport, const char* szFlag)
 {
-    return szCallText("API_strGetArgument2",
+    return szCallText(szExport,
                       [&]
                       {
                           const Kv::CArgumentManager* po = Kv::CArgumentManager::m_poGlobal;
@@ -221,88 +217,94 @@ char* API_strGetArgument2(const char* szFlag)
                       });
 }
 
-char* API_strExecutableFileName()
+char* strExecutableFileName(const char* szExport)
 {
-    return szCallText("API_strExecutableFileName", [] { return oApp().strExecutablePath(); });
+    return szCallText(szExport, [] { return oApp().strExecutablePath(); });
 }
 
-char* API_strExecutablePath()
+char* strExecutablePath(const char* szExport)
 {
-    return szCallText("API_strExecutablePath", [] { return oApp().strProgramFolder(); });
+    return szCallText(szExport, [] { return oApp().strProgramFolder(); });
 }
 
-char* API_strConfigPath()
+char* strConfigPath(const char* szExport)
 {
-    return szCallText("API_strConfigPath", [] { return oApp().strConfigFolder(); });
+    return szCallText(szExport, [] { return oApp().strConfigFolder(); });
 }
 
-char* API_strResourcePath()
+char* strResourcePath(const char* szExport)
 {
-    return szCallText("API_strResourcePath", [] { return oApp().strResourcesFolder(); });
+    return szCallText(szExport, [] { return oApp().strResourcesFolder(); });
 }
 
-char* API_strShaderPath()
+char* strShaderPath(const char* szExport)
 {
-    return szCallText("API_strShaderPath", [] { return oApp().strShadersFolder(); });
+    return szCallText(szExport, [] { return oApp().strShadersFolder(); });
 }
 
-char* API_strFilesPath()
+char* strFilesPath(const char* szExport)
 {
-    return szCallText("API_strFilesPath", [] { return oApp().strFilesFolder(); });
+    return szCallText(szExport, [] { return oApp().strFilesFolder(); });
 }
 
-char* API_strTranslationsPath()
+char* strTranslationsPath(const char* szExport)
 {
-    return szCallText("API_strTranslationsPath", [] { return oApp().strTranslationsFolder(); });
+    return szCallText(szExport, [] { return oApp().strTranslationsFolder(); });
 }
 
-char* API_strSettingsPath()
+char* strSettingsPath(const char* szExport)
 {
-    return szCallText("API_strSettingsPath", [] { return oApp().strAppSettingsFolder(); });
+    return szCallText(szExport, [] { return oApp().strAppSettingsFolder(); });
 }
 
-char* API_strDocumentsPath()
+char* strDocumentsPath(const char* szExport)
 {
-    return szCallText("API_strDocumentsPath", [] { return oApp().strAppDocumentsFolder(); });
+    return szCallText(szExport, [] { return oApp().strAppDocumentsFolder(); });
 }
 
-char* API_strLogPath()
+char* strLogPath(const char* szExport)
 {
-    return szCallText("API_strLogPath", [] { return oApp().strLogsFolder(); });
+    return szCallText(szExport, [] { return oApp().strLogsFolder(); });
 }
 
-char* API_strCoreVersion()
+char* strCoreVersion(const char* szExport)
 {
-    return szCallText("API_strCoreVersion", [] { return QString::fromUtf8(BUILD_NUMBER); });
+    return szCallText(szExport, [] { return QString::fromUtf8(BUILD_NUMBER); });
 }
 
-void API_SetScriptPath(const char* szPath)
+void SetScriptPath(const char* szExport, const char* szPath)
 {
-    Call("API_SetScriptPath", [&] { YAppEnvironment::oGlobal().SetAppPath(strFromApi(szPath)); });
+    Call(szExport, [&] { YAppEnvironment::oGlobal().SetAppPath(strFromApi(szPath)); });
 }
 
-char* API_strGetOSVersion()
+char* strGetOSVersion(const char* szExport)
 {
-    return szCallText("API_strGetOSVersion", [] { return Kv::Platform::strOSVersion(); });
+    return szCallText(szExport, [] { return Kv::Platform::strOSVersion(); });
 }
 
-char* API_strApiBaseUrl()
+char* strApiBaseUrl(const char* szExport)
 {
-    return szCallText("API_strApiBaseUrl", [] { return Kv::strWebServiceBaseUrl(); });
+    return szCallText(szExport, [] { return Kv::strWebServiceBaseUrl(); });
 }
 
-void API_Sleep(unsigned nMilliseconds)
+void Sleep(const char* szExport, unsigned nMilliseconds)
 {
-    Call("API_Sleep", [&] { std::this_thread::sleep_for(std::chrono::milliseconds(nMilliseconds)); });
+    Call(szExport, [&] { std::this_thread::sleep_for(std::chrono::milliseconds(nMilliseconds)); });
 }
 
-void API_ExecuteCommand(const char* szStatement)
+void ExecuteCommand(const char* szExport, const char* szStatement)
 {
-    Call("API_ExecuteCommand", [&] { UIDelegation::DelegateRootExecuteCommand(szStatement); });
+    Call(szExport, [&] { UIDelegation::DelegateRootExecuteCommand(szStatement); });
 }
 
-bool API_SendNetworkRequest(const char* szAddress, const char* szBody, FAPINetworkReply fnReply)
+bool SendNetworkRequest(const char* szExport, const char* szAddress, const char* szBody,
+                        FAPINetworkReply fnReply)
 {
-    return tCall("API_SendNetworkRequest", false,
+    return tCall(szExport, false,
                  [&] { return UIDelegation::bDelegateSendNetworkRequest(szAddress, szBody, fnReply); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/APIExports.inc"
+#include "Utilities/FlatDefine.inc"

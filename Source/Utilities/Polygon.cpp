@@ -36,34 +36,32 @@ TResult tWithPoint(const char* szExport, void* hPolygon, const TY2Vector<float>*
                              });
 }
 
-} // namespace
-
-void* Polygon_Polygon()
+void* New(const char* szExport)
 {
-    return pCallHandle("Polygon_Polygon", [] { return std::make_shared<CPolygon>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CPolygon>(); });
 }
 
-void Polygon_Reserve(void* hPolygon, uint32_t nCount)
+void Reserve(const char* szExport, void* hPolygon, uint32_t nCount)
 {
-    CallOn<CPolygon>("Polygon_Reserve", hPolygon, [&](CPolygon& o) { o.m_avecPoints.reserve(nCount); });
+    CallOn<CPolygon>(szExport, hPolygon, [&](CPolygon& o) { o.m_avecPoints.reserve(nCount); });
 }
 
-void Polygon_AddPoint(void* hPolygon, const TY2Vector<float>* pvecPoint)
+void AddPoint(const char* szExport, void* hPolygon, const TY2Vector<float>* pvecPoint)
 {
-    CallOn<CPolygon>("Polygon_AddPoint", hPolygon,
+    CallOn<CPolygon>(szExport, hPolygon,
                      [&](CPolygon& o)
                      {
-                         if (bHasPoint("Polygon_AddPoint", pvecPoint))
+                         if (bHasPoint(szExport, pvecPoint))
                              o.AddPoint(*pvecPoint);
                      });
 }
 
-void Polygon_InsertPoint(void* hPolygon, int iIndex, const TY2Vector<float>* pvecPoint)
+void InsertPoint(const char* szExport, void* hPolygon, int iIndex, const TY2Vector<float>* pvecPoint)
 {
-    CallOn<CPolygon>("Polygon_InsertPoint", hPolygon,
+    CallOn<CPolygon>(szExport, hPolygon,
                      [&](CPolygon& o)
                      {
-                         if (!bHasPoint("Polygon_InsertPoint", pvecPoint))
+                         if (!bHasPoint(szExport, pvecPoint))
                              return;
                          if (iIndex < 0 || size_t(iIndex) > o.m_avecPoints.size())
                          {
@@ -75,12 +73,12 @@ void Polygon_InsertPoint(void* hPolygon, int iIndex, const TY2Vector<float>* pve
                      });
 }
 
-void Polygon_Translate(void* hPolygon, const TY2Vector<float>* pvecOffset)
+void Translate(const char* szExport, void* hPolygon, const TY2Vector<float>* pvecOffset)
 {
-    CallOn<CPolygon>("Polygon_Translate", hPolygon,
+    CallOn<CPolygon>(szExport, hPolygon,
                      [&](CPolygon& o)
                      {
-                         if (!bHasPoint("Polygon_Translate", pvecOffset))
+                         if (!bHasPoint(szExport, pvecOffset))
                              return;
                          const TY2Vector<float> d = *pvecOffset;
                          if (std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f)
@@ -97,52 +95,52 @@ void Polygon_Translate(void* hPolygon, const TY2Vector<float>* pvecOffset)
                      });
 }
 
-void Polygon_Rotate(void* hPolygon, float fDegrees, const TY2Vector<float>* pvecCentre)
+void Rotate(const char* szExport, void* hPolygon, float fDegrees, const TY2Vector<float>* pvecCentre)
 {
-    CallOn<CPolygon>("Polygon_Rotate", hPolygon, [&](CPolygon& o) { o.Rotate(fDegrees, pvecCentre); });
+    CallOn<CPolygon>(szExport, hPolygon, [&](CPolygon& o) { o.Rotate(fDegrees, pvecCentre); });
 }
 
-float Polygon_fArea(void* hPolygon)
+float fArea(const char* szExport, void* hPolygon)
 {
-    return tCallOn<CPolygon>("Polygon_fArea", hPolygon, 0.0f, [](CPolygon& o) { return o.fArea(); });
+    return tCallOn<CPolygon>(szExport, hPolygon, 0.0f, [](CPolygon& o) { return o.fArea(); });
 }
 
-bool Polygon_bIsPointInside(void* hPolygon, const TY2Vector<float>* pvecPoint)
+bool bIsPointInside(const char* szExport, void* hPolygon, const TY2Vector<float>* pvecPoint)
 {
-    return tWithPoint("Polygon_bIsPointInside", hPolygon, pvecPoint, false,
+    return tWithPoint(szExport, hPolygon, pvecPoint, false,
                       [](CPolygon& o, const TY2Vector<float>& p) { return o.bIsPointInside(p); });
 }
 
-float Polygon_fSignedDistance(void* hPolygon, const TY2Vector<float>* pvecPoint)
+float fSignedDistance(const char* szExport, void* hPolygon, const TY2Vector<float>* pvecPoint)
 {
-    return tWithPoint("Polygon_fSignedDistance", hPolygon, pvecPoint, std::sqrt(FLT_MAX),
+    return tWithPoint(szExport, hPolygon, pvecPoint, std::sqrt(FLT_MAX),
                       [](CPolygon& o, const TY2Vector<float>& p) { return o.fSignedDistance(p); });
 }
 
-uint32_t Polygon_nNearestPoint(void* hPolygon, const TY2Vector<float>* pvecPoint)
+uint32_t nNearestPoint(const char* szExport, void* hPolygon, const TY2Vector<float>* pvecPoint)
 {
-    return tWithPoint("Polygon_nNearestPoint", hPolygon, pvecPoint, 0xFFFFFFFFu,
+    return tWithPoint(szExport, hPolygon, pvecPoint, 0xFFFFFFFFu,
                       [](CPolygon& o, const TY2Vector<float>& p)
                       { return uint32_t(o.nNearestPoint(p, nullptr)); });
 }
 
-int64_t Polygon_nPoints(void* hPolygon)
+int64_t nPoints(const char* szExport, void* hPolygon)
 {
-    return tCallOn<CPolygon>("Polygon_nPoints", hPolygon, int64_t(0),
+    return tCallOn<CPolygon>(szExport, hPolygon, int64_t(0),
                              [](CPolygon& o) { return int64_t(o.m_avecPoints.size()); });
 }
 
-TYAxisAlignedRect<float> Polygon_oBRect(void* hPolygon)
+TYAxisAlignedRect<float> oBRect(const char* szExport, void* hPolygon)
 {
-    return tCallOn<CPolygon>("Polygon_oBRect", hPolygon, TYAxisAlignedRect<float>(),
+    return tCallOn<CPolygon>(szExport, hPolygon, TYAxisAlignedRect<float>(),
                              [](CPolygon& o) { return o.m_rcBounds; });
 }
 
-TY2Vector<float> Polygon_vecGetPoint(void* hPolygon, uint32_t nIndex)
+TY2Vector<float> vecGetPoint(const char* szExport, void* hPolygon, uint32_t nIndex)
 {
     const TY2Vector<float> vecZero(0, 0);
     return tCallOn<CPolygon>(
-        "Polygon_vecGetPoint", hPolygon, vecZero,
+        szExport, hPolygon, vecZero,
         [&](CPolygon& o)
         {
             if (!bIndexInRange(nIndex, o.m_avecPoints.size(), "vetGetPoint: point index ("))
@@ -150,3 +148,8 @@ TY2Vector<float> Polygon_vecGetPoint(void* hPolygon, uint32_t nIndex)
             return o.m_avecPoints[nIndex];
         });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/PolygonExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -1,10 +1,19 @@
-// The flat interface's names: every export of the families built so far, as their
-// description lists them, is found under its plain name in the loaded engine library.
+// The flat interface's names: every export of the families built so far is found under its
+// plain name in the loaded engine library, and the library's exported functions, the
+// families' export lists and the C# binding's DllImports agree one to one.
+
+#include "FlatExportTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,54 +26,14 @@ struct SFamily
     std::vector<const char*> aszExports;
 };
 
-// Taken from the interface's description, family by family.
+// The families without an export list yet, taken from the interface's description, family by
+// family (with their "__Dispose" and "__bIsObject" names).
 const std::vector<SFamily>& aFamilies()
 {
     static const std::vector<SFamily> a = {
         {"API",
-         {"API_SetError",
-          "API_strLastError",
-          "API_ClearThreadError",
-          "API_SetExceptionsEnabled",
-          "API_bExceptionsEnabled",
-          "API_SetVariable",
-          "API_SetVariable2",
-          "API_strGetVariable",
-          "API_dGetVariable",
-          "API_bGetVariable",
-          "API_strGetVariableTempValue",
-          "API_dGetVariableTempValue",
-          "API_bGetVariableTempValue",
-          "API_ToggleShowErrorsOnPreview",
-          "API_Log",
-          "API_OpenLogFile",
-          "API_strLogFileName",
-          "API_WriteShaperPerformanceToLog",
-          "API_ExportShaperPerformanceToCSV",
-          "API_ExportShaperPerformanceToCSV2",
-          "API_ResetShaperPerformance",
-          "API_nArguments",
-          "API_strGetArgument",
-          "API_strGetArgument2",
-          "API_strExecutableFileName",
-          "API_strExecutablePath",
-          "API_strConfigPath",
-          "API_strResourcePath",
-          "API_strShaderPath",
-          "API_strFilesPath",
-          "API_strTranslationsPath",
-          "API_strSettingsPath",
-          "API_strDocumentsPath",
-          "API_strLogPath",
-          "API_strCoreVersion",
-          "API_SetScriptPath",
-          "API_strGetOSVersion",
-          "API_bIsDeveloperMode",
+         {"API_bIsDeveloperMode",
           "API_strGetTextResource",
-          "API_strApiBaseUrl",
-          "API_Sleep",
-          "API_ExecuteCommand",
-          "API_SendNetworkRequest",
           "API_strOpenFileDialog",
           "API_strSaveFileDialog",
           "API_strOpenFolderDialog"}},
@@ -325,11 +294,6 @@ const std::vector<SFamily>& aFamilies()
         {"MeshData",
          {"MeshData_MeshData", "MeshData_nAddVertex", "MeshData_nAddTriangle", "MeshData_nAddTriangle2",
           "MeshData__Dispose", "MeshData__bIsObject"}},
-        {"Polygon",
-         {"Polygon_Polygon", "Polygon_Reserve", "Polygon_AddPoint", "Polygon_InsertPoint",
-          "Polygon_Translate", "Polygon_Rotate", "Polygon_fArea", "Polygon_bIsPointInside",
-          "Polygon_fSignedDistance", "Polygon_nNearestPoint", "Polygon_nPoints", "Polygon_oBRect",
-          "Polygon_vecGetPoint", "Polygon__Dispose", "Polygon__bIsObject"}},
         {"Lattice",
          {"Lattice_Lattice",
           "Lattice_Lattice2",
@@ -740,8 +704,7 @@ const std::vector<SFamily>& aFamilies()
         {"ZippedFormat",
          {"ZippedFormat_ZippedFormat", "ZippedFormat_bIsOpen", "ZippedFormat_bAddSlice",
           "ZippedFormat_bAddScreenshot", "ZippedFormat_bAddTextFile", "ZippedFormat_bClose",
-          "ZippedFormat__Dispose", "ZippedFormat__bIsObject"}},
-    };
+          "ZippedFormat__Dispose", "ZippedFormat__bIsObject"}}};
     return a;
 }
 
@@ -874,6 +837,108 @@ const std::vector<const char*> aszIsObjectFamilies = {"ActionProgress",
                                                       "VoxelSize",
                                                       "ZippedFormat"};
 
+// The library's exported functions, as its dynamic symbol table lists them.
+std::set<std::string> setExportedFunctions()
+{
+    std::set<std::string> set;
+    const std::string strCommand = std::string("nm -D --defined-only '") + PLEXA_ENGINE_LIBRARY + "'";
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (!pPipe)
+        return set;
+    char szLine[4096];
+    while (fgets(szLine, sizeof szLine, pPipe))
+    {
+        std::istringstream is(szLine);
+        std::string strAddress, strType, strName;
+        if (is >> strAddress >> strType >> strName && (strType == "T" || strType == "W") &&
+            strName.rfind("_Z", 0) != 0)
+            set.insert(strName);
+    }
+    pclose(pPipe);
+    return set;
+}
+
+// What a flat name begins with: its family's name ("Kv" for "Kv_Optimizer_Optimize").
+std::string strFlatPrefix(const std::string& strName)
+{
+    return strName.substr(0, strName.find('_'));
+}
+
+// One DllImport of the C# binding.
+struct SImport
+{
+    std::string strFile, strMethod, strEntry; // the entry: EntryPoint, else the method's name
+    std::string strReturnMarshal;
+    std::vector<std::string> astrParameterMarshal; // per parameter: its UnmanagedType, "" none
+};
+
+std::vector<std::string> astrSplitParameters(const std::string& strList)
+{
+    std::vector<std::string> astr;
+    std::string strCurrent;
+    int nDepth = 0;
+    for (char c : strList)
+    {
+        if (c == '(' || c == '[' || c == '<')
+            nDepth++;
+        if (c == ')' || c == ']' || c == '>')
+            nDepth--;
+        if (c == ',' && nDepth == 0)
+        {
+            astr.push_back(strCurrent);
+            strCurrent.clear();
+        }
+        else
+            strCurrent += c;
+    }
+    if (strCurrent.find_first_not_of(" \t\n") != std::string::npos)
+        astr.push_back(strCurrent);
+    return astr;
+}
+
+std::string strMarshalOf(const std::string& strAttributes)
+{
+    static const std::regex re(R"re(MarshalAs\((?:UnmanagedType\.)?(\w+)\))re");
+    std::smatch m;
+    return std::regex_search(strAttributes, m, re) ? m[1].str() : "";
+}
+
+std::vector<SImport> aImportsOf(const std::filesystem::path& pathFile)
+{
+    std::ifstream oFile(pathFile);
+    std::stringstream ss;
+    ss << oFile.rdbuf();
+    const std::string strText = ss.str();
+    static const std::regex re(
+        R"re(\[DllImport\("PlexaEngine"(?:\s*,\s*EntryPoint\s*=\s*"(\w+)")?\)\]\s*((?:\[[^\]]*\]\s*)*))re"
+        R"re(internal\s+static\s+extern\s+[\w\[\]]+\s+(\w+)\s*\(((?:[^()]|\([^()]*\))*)\)\s*;)re");
+    std::vector<SImport> a;
+    for (std::sregex_iterator it(strText.begin(), strText.end(), re), end; it != end; ++it)
+    {
+        const std::smatch& m = *it;
+        SImport o;
+        o.strFile = pathFile.filename().string();
+        o.strMethod = m[3].str();
+        o.strEntry = m[1].matched ? m[1].str() : o.strMethod;
+        o.strReturnMarshal = strMarshalOf(m[2].str());
+        for (const std::string& strParameter : astrSplitParameters(m[4].str()))
+            o.astrParameterMarshal.push_back(strMarshalOf(strParameter));
+        a.push_back(o);
+    }
+    return a;
+}
+
+std::vector<SImport> aBindingImports()
+{
+    std::vector<SImport> a = aImportsOf(PLEXA_FLAT_BINDING_FILE);
+    for (const auto& oEntry :
+         std::filesystem::directory_iterator(std::filesystem::path(PLEXA_SOURCE_DIR) / "bindings/csharp"))
+        if (oEntry.path().extension() == ".cs")
+            for (const SImport& o : aImportsOf(oEntry.path()))
+                a.push_back(o);
+    return a;
+}
+
 class FlatExports : public ::testing::Test
 {
 protected:
@@ -896,6 +961,10 @@ TEST_F(FlatExports, EveryExportOfTheBuiltFamiliesHasItsPlainName)
     for (const SFamily& oFamily : aFamilies())
         for (const char* szExport : oFamily.aszExports)
             EXPECT_NE(dlsym(m_pLibrary, szExport), nullptr) << oFamily.szFamily << ": " << szExport;
+    for (const Kv::FlatExports::SFamily& oFamily : Kv::FlatExports::aFamilies())
+        for (const Kv::FlatExports::SExport& oExport : oFamily.aExports)
+            EXPECT_NE(dlsym(m_pLibrary, oExport.strName.c_str()), nullptr)
+                << oFamily.strName << ": " << oExport.strName;
 }
 
 TEST_F(FlatExports, DisposeAndIsObjectUnderEveryFamilyNameWithOneBody)
@@ -920,4 +989,89 @@ TEST_F(FlatExports, DisposeAndIsObjectUnderEveryFamilyNameWithOneBody)
     EXPECT_EQ(setIsObject.size(), 1u);
     // The switch apps' wrappers read, exported as a variable.
     EXPECT_NE(dlsym(m_pLibrary, "_ZN2Kv23g_bAPIExceptionsEnabledE"), nullptr);
+}
+
+TEST(FlatExportLists, LibraryListsAndBindingAgreeOneToOne)
+{
+    const std::set<std::string> setLibrary = setExportedFunctions();
+    ASSERT_FALSE(setLibrary.empty()) << "nm -D found no functions in " << PLEXA_ENGINE_LIBRARY;
+
+    // The library exports exactly the listed functions, those of the families without a list
+    // and the handle names; a listed name is listed once.
+    std::map<std::string, const Kv::FlatExports::SExport*> mapListed;
+    std::set<std::string> setExpected;
+    for (const Kv::FlatExports::SFamily& oFamily : Kv::FlatExports::aFamilies())
+        for (const Kv::FlatExports::SExport& oExport : oFamily.aExports)
+        {
+            EXPECT_TRUE(mapListed.emplace(oExport.strName, &oExport).second)
+                << "listed twice: " << oExport.strName;
+            setExpected.insert(oExport.strName);
+        }
+    for (const SFamily& oFamily : aFamilies())
+        for (const char* szExport : oFamily.aszExports)
+            EXPECT_TRUE(setExpected.insert(szExport).second || !mapListed.count(szExport))
+                << "both listed and in the table: " << szExport;
+    // (Families whose names no table here holds are left to their own tests.)
+    std::set<std::string> setPrefixes;
+    for (const std::string& strName : setExpected)
+        setPrefixes.insert(strFlatPrefix(strName));
+    for (const char* szFamily : aszDisposeFamilies)
+        setExpected.insert(std::string(szFamily) + "__Dispose");
+    for (const char* szFamily : aszIsObjectFamilies)
+        setExpected.insert(std::string(szFamily) + "__bIsObject");
+    for (const std::string& strName : setLibrary)
+        EXPECT_TRUE(setExpected.count(strName) || !setPrefixes.count(strFlatPrefix(strName)))
+            << "exported, but neither listed nor in the table: " << strName;
+    for (const std::string& strName : setExpected)
+        EXPECT_TRUE(setLibrary.count(strName)) << "not exported: " << strName;
+
+    // Every listed export has one DllImport under its own name, with its arguments and their
+    // marshalling; every other DllImport names an exported function, with the listed count of
+    // arguments when it is listed.
+    std::map<std::string, int> mapOwnImports;
+    for (const SImport& oImport : aBindingImports())
+    {
+        EXPECT_TRUE(setLibrary.count(oImport.strEntry))
+            << oImport.strFile << ": " << oImport.strMethod << " binds " << oImport.strEntry
+            << ", which is not exported";
+        const auto it = mapListed.find(oImport.strEntry);
+        if (it == mapListed.end())
+            continue;
+        const Kv::FlatExports::SExport& oExport = *it->second;
+        EXPECT_EQ(oImport.astrParameterMarshal.size(), oExport.aArguments.size())
+            << oImport.strFile << ": " << oImport.strMethod;
+        if (oImport.strMethod != oImport.strEntry)
+            continue;
+        mapOwnImports[oExport.strName]++;
+        EXPECT_EQ(oImport.strReturnMarshal, oExport.oResult.strMarshal) << oExport.strName << ": the result";
+        for (size_t i = 0; i < oImport.astrParameterMarshal.size() && i < oExport.aArguments.size(); i++)
+            EXPECT_EQ(oImport.astrParameterMarshal[i], oExport.aArguments[i].oKind.strMarshal)
+                << oExport.strName << ": " << oExport.aArguments[i].strName;
+    }
+    for (const auto& [strName, poExport] : mapListed)
+        EXPECT_EQ(mapOwnImports[strName], 1) << "DllImports of " << strName << " under its own name";
+}
+
+TEST(FlatExportLists, KindsCrossAsTheBindingDeclaresThem)
+{
+    // The marshalling follows the C type: one-byte booleans, UTF-8 texts, nothing else.
+    for (const Kv::FlatExports::SFamily& oFamily : Kv::FlatExports::aFamilies())
+        for (const Kv::FlatExports::SExport& oExport : oFamily.aExports)
+        {
+            std::vector<Kv::FlatExports::SKind> aoKinds = {oExport.oResult};
+            for (const Kv::FlatExports::SArgument& oArgument : oExport.aArguments)
+                aoKinds.push_back(oArgument.oKind);
+            for (const Kv::FlatExports::SKind& oKind : aoKinds)
+            {
+                const bool bBool = oKind.strCType == "bool" || oKind.strCType == "bool*";
+                const bool bText = oKind.strCType == "const char*" || oKind.strCType == "char*";
+                EXPECT_EQ(oKind.strMarshal, bBool   ? "U1"
+                                            : bText ? "LPUTF8Str"
+                                                    : "")
+                    << oExport.strName << ": kind " << oKind.strName;
+                EXPECT_EQ(oKind.strCsType == "bool", bBool) << oExport.strName << ": kind " << oKind.strName;
+                EXPECT_EQ(oKind.strCsType == "string", bText)
+                    << oExport.strName << ": kind " << oKind.strName;
+            }
+        }
 }

@@ -1,0 +1,121 @@
+#pragma once
+
+// The flat interface declared once. Each family lists its exports in one file beside its
+// sources, "<Family>Exports.inc", a line per export:
+//
+//   KV_FLAT_FAMILY(Polygon, Instance)
+//   // Never shrinks.
+//   KV_FLAT_EXPORT(Polygon_Reserve, Void, Reserve, Reserve, (Self, hPolygon), (U32, nCount))
+//
+// that is: the export's name, its result kind, the body's function, the member of the C#
+// wrapper class ("_": none, the wrapper is written by hand; the class's own name: a
+// constructor) and the arguments as (kind, name) or (kind, name, ...). Everything else comes
+// from the list:
+//   - the C declarations: the family's header includes the list under KV_FLAT_DECLARE;
+//   - the exports themselves: the family's source defines the bodies, then includes the list
+//     under KV_FLAT_DEFINE. A body takes the export's name first (for its messages), then the
+//     export's arguments: void Reserve(const char* szExport, void* hPolygon, uint32_t nCount);
+//   - the C# binding (bindings/generator): the DllImports and the wrapper's plain members;
+//   - the exports test's table and its check that library, list and binding agree.
+//
+// KV_FLAT_FAMILY(Family, Style) names the family (its C# class) and how its members call:
+//   Instance  members of a handle class: the Self argument is the wrapper's own handle, the
+//             call goes through API.Call (exports without a Self argument become static)
+//   Static    static members through API.Call
+//   Direct    static members calling the export directly (the error functions themselves)
+//
+// A kind is (C type, C# type, marshalling, C# passing, wrapper type): the marshalling is the
+// UnmanagedType of MarshalAs ("" none); the passing "ref" or "out" for arguments by address;
+// the wrapper type is what the wrapper member takes or gives when it differs from the C#
+// type: a handle class (passed as its handle, given back as a new wrapper), "@self" for the
+// wrapper's own handle, "-" where no plain member can be made.
+
+#include <cstdint>
+
+// clang-format off
+#define KV_FLAT_KIND_Void      (void, "void", "", "", "")
+#define KV_FLAT_KIND_Self      (void*, "IntPtr", "", "", "@self")
+#define KV_FLAT_KIND_Handle    (void*, "IntPtr", "", "", "")
+#define KV_FLAT_KIND_Pointer   (void*, "IntPtr", "", "", "")
+#define KV_FLAT_KIND_Bool      (bool, "bool", "U1", "", "")
+#define KV_FLAT_KIND_BoolOut   (bool*, "bool", "U1", "out", "-")
+#define KV_FLAT_KIND_Text      (const char*, "string", "LPUTF8Str", "", "")
+#define KV_FLAT_KIND_NewText   (char*, "string", "LPUTF8Str", "", "")
+#define KV_FLAT_KIND_Int       (int, "int", "", "", "")
+#define KV_FLAT_KIND_I32       (std::int32_t, "int", "", "", "")
+#define KV_FLAT_KIND_U8        (std::uint8_t, "byte", "", "", "")
+#define KV_FLAT_KIND_U16       (std::uint16_t, "ushort", "", "", "")
+#define KV_FLAT_KIND_U32       (std::uint32_t, "uint", "", "", "")
+#define KV_FLAT_KIND_Unsigned  (unsigned int, "uint", "", "", "")
+#define KV_FLAT_KIND_I64       (std::int64_t, "long", "", "", "")
+#define KV_FLAT_KIND_Float     (float, "float", "", "", "")
+#define KV_FLAT_KIND_Double    (double, "double", "", "", "")
+#define KV_FLAT_KIND_Vec2f     (TY2Vector<float>, "Vector2", "", "", "")
+#define KV_FLAT_KIND_Vec2fRef  (const TY2Vector<float>*, "Vector2", "", "ref", "")
+#define KV_FLAT_KIND_Vec2i     (TY2IntVector<int>, "IntVector2", "", "", "")
+#define KV_FLAT_KIND_Vec2iRef  (const TY2IntVector<int>*, "IntVector2", "", "ref", "")
+#define KV_FLAT_KIND_Vec3f     (TY3Vector<float>, "Vector3", "", "", "")
+#define KV_FLAT_KIND_Vec3d     (TY3Vector<double>, "Vector3d", "", "", "")
+#define KV_FLAT_KIND_Vec3i     (TY3IntVector<int>, "IntVector3", "", "", "")
+#define KV_FLAT_KIND_Box3i     (TYIntegerBox<int>, "IntegerBox", "", "", "")
+#define KV_FLAT_KIND_Box3f     (TYAxisAlignedBox<float>, "BoundingBox", "", "", "")
+#define KV_FLAT_KIND_Rect2i    (TYIntegerRect<int>, "IntegerRect", "", "", "")
+#define KV_FLAT_KIND_Rect2f    (TYAxisAlignedRect<float>, "BoundingRect", "", "", "")
+#define KV_FLAT_KIND_Mat44f    (TY44Matrix<float>, "Matrix44", "", "", "")
+
+// Handles of the wrapper classes: taken as the wrapper's handle, given back as a new wrapper.
+#define KV_FLAT_OBJECT(Class)  (void*, "IntPtr", "", "", #Class)
+#define KV_FLAT_KIND_Assembly           KV_FLAT_OBJECT(Assembly)
+#define KV_FLAT_KIND_DensityField       KV_FLAT_OBJECT(DensityField)
+#define KV_FLAT_KIND_DensityProperties  KV_FLAT_OBJECT(DensityProperties)
+#define KV_FLAT_KIND_DensitySlice       KV_FLAT_OBJECT(DensitySlice)
+#define KV_FLAT_KIND_DensitySurface     KV_FLAT_OBJECT(DensitySurface)
+#define KV_FLAT_KIND_Geometry           KV_FLAT_OBJECT(Geometry)
+#define KV_FLAT_KIND_Image              KV_FLAT_OBJECT(Image)
+#define KV_FLAT_KIND_Lattice            KV_FLAT_OBJECT(Lattice)
+#define KV_FLAT_KIND_OrientedPointCloud KV_FLAT_OBJECT(OrientedPointCloud)
+#define KV_FLAT_KIND_UVMap              KV_FLAT_OBJECT(UVMap)
+#define KV_FLAT_KIND_VoxelSize          KV_FLAT_OBJECT(VoxelSize)
+
+// Callbacks: C# delegates of the wrapper classes (which keep them alive while the engine may
+// call them).
+#define KV_FLAT_KIND_NetworkReply       (FAPINetworkReply, "NetworkReplyCallback", "", "", "-")
+// clang-format on
+
+// The parts of a kind.
+#define KV_FLAT_KIND(kind) KV_FLAT_KIND_##kind
+#define KV_FLAT_CTYPE(kind) KV_FLAT_CTYPE_(KV_FLAT_KIND(kind))
+#define KV_FLAT_CTYPE_(tuple) KV_FLAT_CTYPE__ tuple
+#define KV_FLAT_CTYPE__(ctype, ...) ctype
+
+// Applies macro(argument) to each argument tuple, the results separated by commas
+// (KV_FLAT_FOR_EACH_LIST) or not (KV_FLAT_FOR_EACH).
+#define KV_FLAT_PARENS ()
+#define KV_FLAT_EXPAND(...) KV_FLAT_EXPAND3(KV_FLAT_EXPAND3(KV_FLAT_EXPAND3(__VA_ARGS__)))
+#define KV_FLAT_EXPAND3(...) KV_FLAT_EXPAND2(KV_FLAT_EXPAND2(KV_FLAT_EXPAND2(__VA_ARGS__)))
+#define KV_FLAT_EXPAND2(...) KV_FLAT_EXPAND1(KV_FLAT_EXPAND1(KV_FLAT_EXPAND1(__VA_ARGS__)))
+#define KV_FLAT_EXPAND1(...) __VA_ARGS__
+#define KV_FLAT_FOR_EACH(macro, ...) __VA_OPT__(KV_FLAT_EXPAND(KV_FLAT_FOR_EACH_(macro, __VA_ARGS__)))
+#define KV_FLAT_FOR_EACH_(macro, a, ...)                                                                     \
+    macro(a) __VA_OPT__(KV_FLAT_FOR_EACH_AGAIN KV_FLAT_PARENS(macro, __VA_ARGS__))
+#define KV_FLAT_FOR_EACH_AGAIN() KV_FLAT_FOR_EACH_
+#define KV_FLAT_FOR_EACH_LIST(macro, ...)                                                                    \
+    __VA_OPT__(KV_FLAT_EXPAND(KV_FLAT_FOR_EACH_LIST_(macro, __VA_ARGS__)))
+#define KV_FLAT_FOR_EACH_LIST_(macro, a, ...)                                                                \
+    macro(a) __VA_OPT__(, KV_FLAT_FOR_EACH_LIST_AGAIN KV_FLAT_PARENS(macro, __VA_ARGS__))
+#define KV_FLAT_FOR_EACH_LIST_AGAIN() KV_FLAT_FOR_EACH_LIST_
+
+// An argument tuple as a parameter ("uint32_t nCount") and as the name passed on (", nCount").
+#define KV_FLAT_PARAMETER(argument) KV_FLAT_PARAMETER_ argument
+#define KV_FLAT_PARAMETER_(kind, name, ...) KV_FLAT_CTYPE(kind) name
+#define KV_FLAT_PASS(argument) KV_FLAT_PASS_ argument
+#define KV_FLAT_PASS_(kind, name, ...) , name
+
+// The declaration and the definition of one export.
+#define KV_FLAT_DECLARATION(name, result, body, member, ...)                                                 \
+    KV_API KV_FLAT_CTYPE(result) name(KV_FLAT_FOR_EACH_LIST(KV_FLAT_PARAMETER, __VA_ARGS__));
+#define KV_FLAT_DEFINITION(name, result, body, member, ...)                                                  \
+    KV_API KV_FLAT_CTYPE(result) name(KV_FLAT_FOR_EACH_LIST(KV_FLAT_PARAMETER, __VA_ARGS__))                 \
+    {                                                                                                        \
+        return body(#name KV_FLAT_FOR_EACH(KV_FLAT_PASS, __VA_ARGS__));                                      \
+    }
