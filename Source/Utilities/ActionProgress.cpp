@@ -4,8 +4,16 @@
 
 using namespace Kv::FlatInterface;
 
-bool ActionProgress_bAbortAction(void* pProgress)
+namespace
 {
-    return tCallOn<IYActionProgress>("ActionProgress_bAbortAction", pProgress, false,
+
+bool bAbortAction(const char* szExport, void* pProgress)
+{
+    return tCallOn<IYActionProgress>(szExport, pProgress, false,
                                      [](IYActionProgress& oProgress) { return oProgress.bAbortAction(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ActionProgressExports.inc"
+#include "Utilities/FlatDefine.inc"

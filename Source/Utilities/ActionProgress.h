@@ -5,6 +5,7 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API bool ActionProgress_bAbortAction(void* pProgress);
+#define KV_FLAT_LIST "Utilities/ActionProgressExports.inc"
+#include "Utilities/FlatDeclare.inc"
 KV_API void ActionProgress__Dispose(void* pProgress);
 KV_API bool ActionProgress__bIsObject(void* pProgress);

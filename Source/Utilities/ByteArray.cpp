@@ -9,14 +9,17 @@
 
 using namespace Kv::FlatInterface;
 
-void* ByteArray_ByteArray()
+namespace
 {
-    return pCallHandle("ByteArray_ByteArray", [] { return std::make_shared<QByteArray>(); });
+
+void* New(const char* szExport)
+{
+    return pCallHandle(szExport, [] { return std::make_shared<QByteArray>(); });
 }
 
-void ByteArray_Resize(void* pBuffer, int nSize)
+void Resize(const char* szExport, void* pBuffer, int nSize)
 {
-    CallOn<QByteArray>("ByteArray_Resize", pBuffer,
+    CallOn<QByteArray>(szExport, pBuffer,
                        [&](QByteArray& oBuffer)
                        {
                            if (nSize < 0)
@@ -38,14 +41,18 @@ void ByteArray_Resize(void* pBuffer, int nSize)
                        });
 }
 
-int ByteArray_nSize(void* pBuffer)
+int nSize(const char* szExport, void* pBuffer)
 {
-    return tCallOn<QByteArray>("ByteArray_nSize", pBuffer, 0,
-                               [](QByteArray& oBuffer) { return int(oBuffer.size()); });
+    return tCallOn<QByteArray>(szExport, pBuffer, 0, [](QByteArray& oBuffer) { return int(oBuffer.size()); });
 }
 
-char* ByteArray_pData(void* pBuffer)
+char* pData(const char* szExport, void* pBuffer)
 {
-    return tCallOn<QByteArray>("ByteArray_pData", pBuffer, static_cast<char*>(nullptr),
+    return tCallOn<QByteArray>(szExport, pBuffer, static_cast<char*>(nullptr),
                                [](QByteArray& oBuffer) { return oBuffer.data(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ByteArrayExports.inc"
+#include "Utilities/FlatDefine.inc"

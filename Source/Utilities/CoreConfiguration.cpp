@@ -6,18 +6,25 @@
 
 using namespace Kv::FlatInterface;
 
-void CoreConfiguration_SetLoggerCallback(FCoreLoggerCallback fnCallback)
+namespace
 {
-    Call("CoreConfiguration_SetLoggerCallback", [&] { YLogFile::poGlobal()->SetCallback(fnCallback); });
+
+void SetLoggerCallback(const char* szExport, FCoreLoggerCallback fnCallback)
+{
+    Call(szExport, [&] { YLogFile::poGlobal()->SetCallback(fnCallback); });
 }
 
-void CoreConfiguration_SetUpQtLibraryPath(const char* szPath)
+void SetUpQtLibraryPath(const char* szExport, const char* szPath)
 {
-    Call("CoreConfiguration_SetUpQtLibraryPath",
-         [&] { QCoreApplication::addLibraryPath(strFromApi(szPath)); });
+    Call(szExport, [&] { QCoreApplication::addLibraryPath(strFromApi(szPath)); });
 }
 
-int CoreConfiguration_GetWebGLVoxelTextureVersion()
+int GetWebGLVoxelTextureVersion(const char*)
 {
     return 1;
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/CoreConfigurationExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -10,6 +10,5 @@
 // callback is called from whichever thread logs, engine threads included, one line at a
 // time per thread; the app keeps it alive for the rest of the process.
 using FCoreLoggerCallback = void (*)(const char* szLine);
-KV_API void CoreConfiguration_SetLoggerCallback(FCoreLoggerCallback fnCallback);
-KV_API void CoreConfiguration_SetUpQtLibraryPath(const char* szPath);
-KV_API int CoreConfiguration_GetWebGLVoxelTextureVersion();
+#define KV_FLAT_LIST "Utilities/CoreConfigurationExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -24,52 +24,49 @@ void AddBoundary(const char* szExport, void* hSurface, void* hObject, FAdd fnAdd
                             });
 }
 
-} // namespace
-
-void* DensitySurface_DensitySurface(void* hField)
+void* New(const char* szExport, void* hField)
 {
-    return tCall("DensitySurface_DensitySurface", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
-                     std::shared_ptr<CDensityInstance> po =
-                         poObjectOf<CDensityInstance>("DensitySurface_DensitySurface", hField);
+                     std::shared_ptr<CDensityInstance> po = poObjectOf<CDensityInstance>(szExport, hField);
                      if (!po)
                          return nullptr;
                      return pNewHandle(std::make_shared<CDensitySurface>(std::move(po)));
                  });
 }
 
-void DensitySurface_AddSurfaceBoundaryFromDensity(void* hSurface, void* hField)
+void AddSurfaceBoundaryFromDensity(const char* szExport, void* hSurface, void* hField)
 {
-    AddBoundary<CDensityInstance>("DensitySurface_AddSurfaceBoundaryFromDensity", hSurface, hField,
+    AddBoundary<CDensityInstance>(szExport, hSurface, hField,
                                   [](CDensitySurface& o, const std::shared_ptr<CDensityInstance>& po)
                                   { o.AddSurfaceBoundaryFromDensity(po); });
 }
 
-void DensitySurface_AddSurfaceBoundaryFromGeometry(void* hSurface, void* hGeometry)
+void AddSurfaceBoundaryFromGeometry(const char* szExport, void* hSurface, void* hGeometry)
 {
-    AddBoundary<CGeometryInstance>("DensitySurface_AddSurfaceBoundaryFromGeometry", hSurface, hGeometry,
+    AddBoundary<CGeometryInstance>(szExport, hSurface, hGeometry,
                                    [](CDensitySurface& o, const std::shared_ptr<CGeometryInstance>& po)
                                    { o.AddSurfaceBoundaryFromGeometry(po); });
 }
 
-void DensitySurface_AddSurfaceBoundaryFromUVMap(void* hSurface, void* hMap)
+void AddSurfaceBoundaryFromUVMap(const char* szExport, void* hSurface, void* hMap)
 {
-    AddBoundary<CUVMap>("DensitySurface_AddSurfaceBoundaryFromUVMap", hSurface, hMap,
+    AddBoundary<CUVMap>(szExport, hSurface, hMap,
                         [](CDensitySurface& o, const std::shared_ptr<CUVMap>& po)
                         { o.AddSurfaceBoundaryFromUVMap(po); });
 }
 
-void DensitySurface_ExportToSTL(void* hSurface, const char* szPath)
+void ExportToSTL(const char* szExport, void* hSurface, const char* szPath)
 {
-    CallOn<CDensitySurface>("DensitySurface_ExportToSTL", hSurface,
+    CallOn<CDensitySurface>(szExport, hSurface,
                             [&](CDensitySurface& o) { o.ExportToSTL(strFromApi(szPath)); });
 }
 
-void* DensitySurface_oGenerateDensityField(void* hSurface)
+void* oGenerateDensityField(const char* szExport, void* hSurface)
 {
     return pCallHandleOn<CDensitySurface>(
-        "DensitySurface_oGenerateDensityField", hSurface,
+        szExport, hSurface,
         [](CDensitySurface& o) -> std::shared_ptr<CDensityInstance>
         {
             std::shared_ptr<CDensityField> poField = o.poGenerateDensityField();
@@ -78,3 +75,8 @@ void* DensitySurface_oGenerateDensityField(void* hSurface)
             return std::make_shared<CDensityInstance>(std::move(poField), nullptr);
         });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/DensitySurfaceExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -7,10 +7,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* DensitySurface_DensitySurface(void* hField);
-KV_API void DensitySurface_AddSurfaceBoundaryFromDensity(void* hSurface, void* hField);
-KV_API void DensitySurface_AddSurfaceBoundaryFromGeometry(void* hSurface, void* hGeometry);
-KV_API void DensitySurface_AddSurfaceBoundaryFromUVMap(void* hSurface, void* hMap);
-// Written beside the file and renamed over it; a failure is reported and keeps the old file.
-KV_API void DensitySurface_ExportToSTL(void* hSurface, const char* szPath);
-KV_API void* DensitySurface_oGenerateDensityField(void* hSurface);
+#define KV_FLAT_LIST "Utilities/DensitySurfaceExports.inc"
+#include "Utilities/FlatDeclare.inc"

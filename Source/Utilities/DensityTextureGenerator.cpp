@@ -7,25 +7,34 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
-bool DensityTextureGenerator_Generate(void* hField, uint32_t nMaxTextureSize, uint32_t nPrecision, uint32_t nLevel,
-                                      const char* szPath)
+namespace
 {
-    return tCallOn<CDensityInstance>("DensityTextureGenerator_Generate", hField, false,
+
+bool Generate(const char* szExport, void* hField, uint32_t nMaxTextureSize, uint32_t nPrecision,
+              uint32_t nLevel, const char* szPath)
+{
+    return tCallOn<CDensityInstance>(szExport, hField, false,
                                      [&](CDensityInstance& o)
                                      {
                                          return GenerateZippedDensityTexture(o.poField(), o.m_poColorField,
-                                                                             nMaxTextureSize, nPrecision, nLevel,
-                                                                             strFromApi(szPath));
+                                                                             nMaxTextureSize, nPrecision,
+                                                                             nLevel, strFromApi(szPath));
                                      });
 }
 
-bool DensityTextureGenerator_GenerateWithRandomColor(void* hField, uint32_t nMaxTextureSize, uint32_t nPrecision,
-                                                     uint32_t nLevel, const char* szPath)
+bool GenerateWithRandomColor(const char* szExport, void* hField, uint32_t nMaxTextureSize,
+                             uint32_t nPrecision, uint32_t nLevel, const char* szPath)
 {
-    return tCallOn<CDensityInstance>("DensityTextureGenerator_GenerateWithRandomColor", hField, false,
+    return tCallOn<CDensityInstance>(szExport, hField, false,
                                      [&](CDensityInstance& o)
                                      {
                                          return GenerateZippedDensityTextureWithRandomColor(
-                                             o.poField(), nMaxTextureSize, nPrecision, nLevel, strFromApi(szPath));
+                                             o.poField(), nMaxTextureSize, nPrecision, nLevel,
+                                             strFromApi(szPath));
                                      });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/DensityTextureGeneratorExports.inc"
+#include "Utilities/FlatDefine.inc"

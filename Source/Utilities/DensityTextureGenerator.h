@@ -11,7 +11,5 @@
 
 #include <cstdint>
 
-KV_API bool DensityTextureGenerator_Generate(void* hField, uint32_t nMaxTextureSize, uint32_t nPrecision,
-                                             uint32_t nLevel, const char* szPath);
-KV_API bool DensityTextureGenerator_GenerateWithRandomColor(void* hField, uint32_t nMaxTextureSize,
-                                                            uint32_t nPrecision, uint32_t nLevel, const char* szPath);
+#define KV_FLAT_LIST "Utilities/DensityTextureGeneratorExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -26,63 +26,60 @@ TResult tRead(const char* szExport, void* hGeometry, TResult tFallback, FRead fn
     return tCallOn<CGeometryInstance>(szExport, hGeometry, tFallback, fn);
 }
 
-} // namespace
-
-TY3Vector<float> Geometry_vecPosition(void* hGeometry)
+TY3Vector<float> vecPosition(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_vecPosition", hGeometry, vecZero,
-                 [](CGeometryInstance& o) { return o.vecPosition(); });
+    return tRead(szExport, hGeometry, vecZero, [](CGeometryInstance& o) { return o.vecPosition(); });
 }
 
-TY3Vector<float> Geometry_vecRotation(void* hGeometry)
+TY3Vector<float> vecRotation(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_vecRotation", hGeometry, vecZero,
-                 [](CGeometryInstance& o) { return o.vecRotation(); });
+    return tRead(szExport, hGeometry, vecZero, [](CGeometryInstance& o) { return o.vecRotation(); });
 }
 
-TY3Vector<float> Geometry_vecScale(void* hGeometry)
+TY3Vector<float> vecScale(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_vecScale", hGeometry, vecZero, [](CGeometryInstance& o) { return o.vecScale(); });
+    return tRead(szExport, hGeometry, vecZero, [](CGeometryInstance& o) { return o.vecScale(); });
 }
 
-TY3Vector<float> Geometry_vecShrinkageComp(void* hGeometry)
+TY3Vector<float> vecShrinkageComp(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_vecShrinkageComp", hGeometry, vecZero,
-                 [](CGeometryInstance& o) { return o.vecShrinkageComp(); });
+    return tRead(szExport, hGeometry, vecZero, [](CGeometryInstance& o) { return o.vecShrinkageComp(); });
 }
 
-TY44Matrix<float> Geometry_matCustomMatrix(void* hGeometry)
+TY44Matrix<float> matCustomMatrix(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_matCustomMatrix", hGeometry, TY44Matrix<float>(),
+    return tRead(szExport, hGeometry, TY44Matrix<float>(),
                  [](CGeometryInstance& o) { return o.matCustomMatrix(); });
 }
 
-TY44Matrix<float> Geometry_matObjectToWorld(void* hGeometry)
+TY44Matrix<float> matObjectToWorld(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_matObjectToWorld", hGeometry, TY44Matrix<float>(),
+    return tRead(szExport, hGeometry, TY44Matrix<float>(),
                  [](CGeometryInstance& o) { return o.matObjectToWorld(); });
 }
 
-TY44Matrix<float> Geometry_matWorldToObject(void* hGeometry)
+TY44Matrix<float> matWorldToObject(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_matWorldToObject", hGeometry, TY44Matrix<float>(),
+    return tRead(szExport, hGeometry, TY44Matrix<float>(),
                  [](CGeometryInstance& o) { return o.matWorldToObject(); });
 }
 
-TYAxisAlignedBox<float> Geometry_oUnbiasedBBox(void* hGeometry)
+TYAxisAlignedBox<float> oUnbiasedBBox(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_oUnbiasedBBox", hGeometry, oEmptyBox(),
-                 [](CGeometryInstance& o) { return o.oUnbiasedBBox(); });
+    return tRead(szExport, hGeometry, oEmptyBox(), [](CGeometryInstance& o) { return o.oUnbiasedBBox(); });
 }
 
-TYAxisAlignedBox<float> Geometry_oBiasedBBox(void* hGeometry)
+TYAxisAlignedBox<float> oBiasedBBox(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_oBiasedBBox", hGeometry, oEmptyBox(),
-                 [](CGeometryInstance& o) { return o.oBiasedBBox(); });
+    return tRead(szExport, hGeometry, oEmptyBox(), [](CGeometryInstance& o) { return o.oBiasedBBox(); });
 }
 
-TYAxisAlignedBox<float> Geometry_oFinalBBox(void* hGeometry)
+TYAxisAlignedBox<float> oFinalBBox(const char* szExport, void* hGeometry)
 {
-    return tRead("Geometry_oFinalBBox", hGeometry, oEmptyBox(),
-                 [](CGeometryInstance& o) { return o.oFinalBBox(); });
+    return tRead(szExport, hGeometry, oEmptyBox(), [](CGeometryInstance& o) { return o.oFinalBBox(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/GeometryExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -9,14 +9,5 @@
 #include "Math/Vector3.h"
 #include "Utilities/FlatInterface.h"
 
-KV_API TY3Vector<float> Geometry_vecPosition(void* hGeometry);
-KV_API TY3Vector<float> Geometry_vecRotation(void* hGeometry);
-KV_API TY3Vector<float> Geometry_vecScale(void* hGeometry);
-KV_API TY3Vector<float> Geometry_vecShrinkageComp(void* hGeometry);
-KV_API TY44Matrix<float> Geometry_matCustomMatrix(void* hGeometry);
-// Brought up to date under the instance's read lock, so another thread may move it meanwhile.
-KV_API TY44Matrix<float> Geometry_matObjectToWorld(void* hGeometry);
-KV_API TY44Matrix<float> Geometry_matWorldToObject(void* hGeometry);
-KV_API TYAxisAlignedBox<float> Geometry_oUnbiasedBBox(void* hGeometry);
-KV_API TYAxisAlignedBox<float> Geometry_oBiasedBBox(void* hGeometry);
-KV_API TYAxisAlignedBox<float> Geometry_oFinalBBox(void* hGeometry);
+#define KV_FLAT_LIST "Utilities/GeometryExports.inc"
+#include "Utilities/FlatDeclare.inc"

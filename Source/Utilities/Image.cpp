@@ -113,11 +113,9 @@ void DrawAt(QImage& oTarget, const QImage& oSource, int iLeft, int iTop)
             oTarget.setPixel(iLeft + x, iTop + y, uint(oSource.pixelIndex(x, y)));
 }
 
-} // namespace
-
-void* Image_Image(const char* szAssetPath)
+void* New(const char* szExport, const char* szAssetPath)
 {
-    return pCallHandle("Image_Image",
+    return pCallHandle(szExport,
                        [&]
                        {
                            auto poImage = std::make_shared<QImage>();
@@ -128,20 +126,20 @@ void* Image_Image(const char* szAssetPath)
                        });
 }
 
-void* Image_Image2(int iWidth, int iHeight, int iFormat, const char* szColor)
+void* New2(const char* szExport, int iWidth, int iHeight, int iFormat, const char* szColor)
 {
-    return pCallHandle("Image_Image2",
+    return pCallHandle(szExport,
                        [&]
                        {
-                           const QColor clr = clrFromApi("Image_Image2", szColor);
-                           return poNewImage("Image_Image2", iWidth, iHeight, iFormat, clr);
+                           const QColor clr = clrFromApi(szExport, szColor);
+                           return poNewImage(szExport, iWidth, iHeight, iFormat, clr);
                        });
 }
 
-void* Image_oCopy(void* pImage, int iX, int iY, int iWidth, int iHeight)
+void* oCopy(const char* szExport, void* pImage, int iX, int iY, int iWidth, int iHeight)
 {
     return pCallHandleOn<QImage>(
-        "Image_oCopy", pImage,
+        szExport, pImage,
         [&](QImage& oImage)
         {
             auto poCopy = std::make_shared<QImage>(oImage.copy(QRect(iX, iY, iWidth, iHeight)));
@@ -151,20 +149,20 @@ void* Image_oCopy(void* pImage, int iX, int iY, int iWidth, int iHeight)
         });
 }
 
-void* Image_oMirror(void* pImage, bool bHorizontal, bool bVertical)
+void* oMirror(const char* szExport, void* pImage, bool bHorizontal, bool bVertical)
 {
     return pCallHandleOn<QImage>(
-        "Image_oMirror", pImage,
+        szExport, pImage,
         [&](QImage& oImage) { return std::make_shared<QImage>(oImage.mirrored(bHorizontal, bVertical)); });
 }
 
-void* Image_oAddPadding(void* pImage, int iLeft, int iTop, int iRight, int iBottom, const char* szColor)
+void* oAddPadding(const char* szExport, void* pImage, int iLeft, int iTop, int iRight, int iBottom,
+                  const char* szColor)
 {
     return pCallHandleOn<QImage>(
-        "Image_oAddPadding", pImage,
+        szExport, pImage,
         [&](QImage& oImage)
         {
-            const char* szExport = "Image_oAddPadding";
             if (iLeft < 0 || iTop < 0 || iRight < 0 || iBottom < 0)
             {
                 YSetError(QStringLiteral("%1: negative padding").arg(szExport));
@@ -190,9 +188,9 @@ void* Image_oAddPadding(void* pImage, int iLeft, int iTop, int iRight, int iBott
         });
 }
 
-void Image_ConvertTo(void* pImage, int iFormat)
+void ConvertTo(const char* szExport, void* pImage, int iFormat)
 {
-    CallOn<QImage>("Image_ConvertTo", pImage,
+    CallOn<QImage>(szExport, pImage,
                    [&](QImage& oImage)
                    {
                        if (!bIsImageFormat(iFormat))
@@ -204,10 +202,10 @@ void Image_ConvertTo(void* pImage, int iFormat)
                    });
 }
 
-bool Image_bSave(void* pImage, const char* szPath)
+bool bSave(const char* szExport, void* pImage, const char* szPath)
 {
     return tCallOn<QImage>(
-        "Image_bSave", pImage, false,
+        szExport, pImage, false,
         [&](QImage& oImage)
         {
             // Qt's own save truncates the file first, so a failed save would
@@ -232,79 +230,77 @@ bool Image_bSave(void* pImage, const char* szPath)
         });
 }
 
-int Image_iWidth(void* pImage)
+int iWidth(const char* szExport, void* pImage)
 {
-    return tCallOn<QImage>("Image_iWidth", pImage, 0, [](QImage& oImage) { return oImage.width(); });
+    return tCallOn<QImage>(szExport, pImage, 0, [](QImage& oImage) { return oImage.width(); });
 }
 
-int Image_iHeight(void* pImage)
+int iHeight(const char* szExport, void* pImage)
 {
-    return tCallOn<QImage>("Image_iHeight", pImage, 0, [](QImage& oImage) { return oImage.height(); });
+    return tCallOn<QImage>(szExport, pImage, 0, [](QImage& oImage) { return oImage.height(); });
 }
 
-int Image_iDotsPerMeterX(void* pImage)
+int iDotsPerMeterX(const char* szExport, void* pImage)
 {
-    return tCallOn<QImage>("Image_iDotsPerMeterX", pImage, 0,
-                           [](QImage& oImage) { return oImage.dotsPerMeterX(); });
+    return tCallOn<QImage>(szExport, pImage, 0, [](QImage& oImage) { return oImage.dotsPerMeterX(); });
 }
 
-int Image_iDotsPerMeterY(void* pImage)
+int iDotsPerMeterY(const char* szExport, void* pImage)
 {
-    return tCallOn<QImage>("Image_iDotsPerMeterY", pImage, 0,
-                           [](QImage& oImage) { return oImage.dotsPerMeterY(); });
+    return tCallOn<QImage>(szExport, pImage, 0, [](QImage& oImage) { return oImage.dotsPerMeterY(); });
 }
 
-void Image_SetDotsPerMeterX(void* pImage, int iDots)
+void SetDotsPerMeterX(const char* szExport, void* pImage, int iDots)
 {
-    CallOn<QImage>("Image_SetDotsPerMeterX", pImage, [&](QImage& oImage) { oImage.setDotsPerMeterX(iDots); });
+    CallOn<QImage>(szExport, pImage, [&](QImage& oImage) { oImage.setDotsPerMeterX(iDots); });
 }
 
-void Image_SetDotsPerMeterY(void* pImage, int iDots)
+void SetDotsPerMeterY(const char* szExport, void* pImage, int iDots)
 {
-    CallOn<QImage>("Image_SetDotsPerMeterY", pImage, [&](QImage& oImage) { oImage.setDotsPerMeterY(iDots); });
+    CallOn<QImage>(szExport, pImage, [&](QImage& oImage) { oImage.setDotsPerMeterY(iDots); });
 }
 
-int Image_byRed(void* pImage, const int* piPosition)
+int byRed(const char* szExport, void* pImage, const int* piPosition)
 {
-    return iPixelChannel("Image_byRed", pImage, piPosition, [](const QColor& clr) { return clr.red(); });
+    return iPixelChannel(szExport, pImage, piPosition, [](const QColor& clr) { return clr.red(); });
 }
 
-int Image_byGreen(void* pImage, const int* piPosition)
+int byGreen(const char* szExport, void* pImage, const int* piPosition)
 {
-    return iPixelChannel("Image_byGreen", pImage, piPosition, [](const QColor& clr) { return clr.green(); });
+    return iPixelChannel(szExport, pImage, piPosition, [](const QColor& clr) { return clr.green(); });
 }
 
-int Image_byBlue(void* pImage, const int* piPosition)
+int byBlue(const char* szExport, void* pImage, const int* piPosition)
 {
-    return iPixelChannel("Image_byBlue", pImage, piPosition, [](const QColor& clr) { return clr.blue(); });
+    return iPixelChannel(szExport, pImage, piPosition, [](const QColor& clr) { return clr.blue(); });
 }
 
-int Image_byGray(void* pImage, const int* piPosition)
+int byGray(const char* szExport, void* pImage, const int* piPosition)
 {
-    return iPixelChannel("Image_byGray", pImage, piPosition,
+    return iPixelChannel(szExport, pImage, piPosition,
                          [](const QColor& clr)
                          { return (clr.red() * 11 + clr.green() * 16 + clr.blue() * 5) / 32; });
 }
 
-char* Image_strColor(void* pImage, const int* piPosition)
+char* strColor(const char* szExport, void* pImage, const int* piPosition)
 {
-    return szCallTextOn<QImage>("Image_strColor", pImage,
+    return szCallTextOn<QImage>(szExport, pImage,
                                 [&](QImage& oImage)
                                 {
                                     QPoint pt;
-                                    return bPixelAt("Image_strColor", oImage, piPosition, pt)
+                                    return bPixelAt(szExport, oImage, piPosition, pt)
                                                ? oImage.pixelColor(pt).name()
                                                : QStringLiteral("#000000");
                                 });
 }
 
-void Image_SetColor(void* pImage, const int* piPosition, const int* piRGB, int iAlpha)
+void SetColor(const char* szExport, void* pImage, const int* piPosition, const int* piRGB, int iAlpha)
 {
-    CallOn<QImage>("Image_SetColor", pImage,
+    CallOn<QImage>(szExport, pImage,
                    [&](QImage& oImage)
                    {
                        QPoint pt;
-                       if (!bPixelAt("Image_SetColor", oImage, piPosition, pt))
+                       if (!bPixelAt(szExport, oImage, piPosition, pt))
                            return;
                        const auto bChannel = [](int i) { return i >= 0 && i <= 255; };
                        if (!piRGB || !bChannel(piRGB[0]) || !bChannel(piRGB[1]) || !bChannel(piRGB[2]) ||
@@ -317,16 +313,21 @@ void Image_SetColor(void* pImage, const int* piPosition, const int* piRGB, int i
                    });
 }
 
-void Image_SetColor2(void* pImage, const int* piPosition, const char* szColor)
+void SetColor2(const char* szExport, void* pImage, const int* piPosition, const char* szColor)
 {
-    CallOn<QImage>("Image_SetColor2", pImage,
+    CallOn<QImage>(szExport, pImage,
                    [&](QImage& oImage)
                    {
                        QPoint pt;
-                       if (!bPixelAt("Image_SetColor2", oImage, piPosition, pt))
+                       if (!bPixelAt(szExport, oImage, piPosition, pt))
                            return;
-                       const QColor clr = clrFromApi("Image_SetColor2", szColor);
+                       const QColor clr = clrFromApi(szExport, szColor);
                        if (clr.isValid())
                            oImage.setPixelColor(pt, clr);
                    });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ImageExports.inc"
+#include "Utilities/FlatDefine.inc"

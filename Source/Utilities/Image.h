@@ -12,31 +12,7 @@
 
 #include "Utilities/FlatInterface.h"
 
-// The asset's bytes decoded; a null image when the asset is missing or undecodable.
-KV_API void* Image_Image(const char* szAssetPath);
-KV_API void* Image_Image2(int iWidth, int iHeight, int iFormat, const char* szColor);
-KV_API void* Image_oCopy(void* pImage, int iX, int iY, int iWidth, int iHeight);
-KV_API void* Image_oMirror(void* pImage, bool bHorizontal, bool bVertical);
-KV_API void* Image_oAddPadding(void* pImage, int iLeft, int iTop, int iRight, int iBottom,
-                               const char* szColor);
-KV_API void Image_ConvertTo(void* pImage, int iFormat);
-// Written beside the file and renamed over it: a failed save leaves an existing file as it
-// was. The format follows the path's suffix.
-KV_API bool Image_bSave(void* pImage, const char* szPath);
-KV_API int Image_iWidth(void* pImage);
-KV_API int Image_iHeight(void* pImage);
-KV_API int Image_iDotsPerMeterX(void* pImage);
-KV_API int Image_iDotsPerMeterY(void* pImage);
-KV_API void Image_SetDotsPerMeterX(void* pImage, int iDots);
-KV_API void Image_SetDotsPerMeterY(void* pImage, int iDots);
-KV_API int Image_byRed(void* pImage, const int* piPosition);
-KV_API int Image_byGreen(void* pImage, const int* piPosition);
-KV_API int Image_byBlue(void* pImage, const int* piPosition);
-// (11 red + 16 green + 5 blue) / 32, truncated.
-KV_API int Image_byGray(void* pImage, const int* piPosition);
-// "#" and six hexadecimal digits.
-KV_API char* Image_strColor(void* pImage, const int* piPosition);
-KV_API void Image_SetColor(void* pImage, const int* piPosition, const int* piRGB, int iAlpha);
-KV_API void Image_SetColor2(void* pImage, const int* piPosition, const char* szColor);
+#define KV_FLAT_LIST "Utilities/ImageExports.inc"
+#include "Utilities/FlatDeclare.inc"
 KV_API void Image__Dispose(void* pImage);
 KV_API bool Image__bIsObject(void* pImage);

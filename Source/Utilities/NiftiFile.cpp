@@ -16,33 +16,37 @@ std::vector<long long> Kv::FlatInterface::anLabelsFromApi(const char* szLabels)
     return an;
 }
 
-void* NiftiFile_NiftiFile(const char* szPath, const char* szLabels)
+namespace
 {
-    return pCallHandle("NiftiFile_NiftiFile",
-                       [&] { return std::make_shared<CNiftiFile>(strFromApi(szPath), anLabelsFromApi(szLabels)); });
+
+void* New(const char* szExport, const char* szPath, const char* szLabels)
+{
+    return pCallHandle(
+        szExport,
+        [&] { return std::make_shared<CNiftiFile>(strFromApi(szPath), anLabelsFromApi(szLabels)); });
 }
 
-void NiftiFile_LogNiftiProperties(void* hFile)
+void LogNiftiProperties(const char* szExport, void* hFile)
 {
-    CallOn<CNiftiFile>("NiftiFile_LogNiftiProperties", hFile, [](CNiftiFile& o) { o.LogNiftiProperties(); });
+    CallOn<CNiftiFile>(szExport, hFile, [](CNiftiFile& o) { o.LogNiftiProperties(); });
 }
 
-TY3Vector<float> NiftiFile_vecGetOriginalOrigin(void* hFile)
+TY3Vector<float> vecGetOriginalOrigin(const char* szExport, void* hFile)
 {
-    return tCallOn<CNiftiFile>("NiftiFile_vecGetOriginalOrigin", hFile, TY3Vector<float>(0, 0, 0),
+    return tCallOn<CNiftiFile>(szExport, hFile, TY3Vector<float>(0, 0, 0),
                                [](CNiftiFile& o) { return o.m_vecOriginalOrigin; });
 }
 
-TY3Vector<float> NiftiFile_vecGetOriginalVoxelSize(void* hFile)
+TY3Vector<float> vecGetOriginalVoxelSize(const char* szExport, void* hFile)
 {
-    return tCallOn<CNiftiFile>("NiftiFile_vecGetOriginalVoxelSize", hFile, TY3Vector<float>(0, 0, 0),
+    return tCallOn<CNiftiFile>(szExport, hFile, TY3Vector<float>(0, 0, 0),
                                [](CNiftiFile& o) { return o.m_vecOriginalVoxelSize; });
 }
 
-void* NiftiFile_oLoadIntoDensityField(void* hFile)
+void* oLoadIntoDensityField(const char* szExport, void* hFile)
 {
     return pCallHandleOn<CNiftiFile>(
-        "NiftiFile_oLoadIntoDensityField", hFile,
+        szExport, hFile,
         [](CNiftiFile& o) -> std::shared_ptr<CDensityInstance>
         {
             std::shared_ptr<CDensityField> poField = o.poLoadIntoDensityField();
@@ -50,11 +54,17 @@ void* NiftiFile_oLoadIntoDensityField(void* hFile)
             {
                 // The reader reports what it found wrong when the file is opened; the app
                 // asking now learns that there is no field.
-                YSetError(o.bValid() ? QStringLiteral("NiftiFile_oLoadIntoDensityField: the volume gives no field")
-                                     : QStringLiteral("NiftiFile_oLoadIntoDensityField: the file is no readable "
-                                                      "NIfTI label volume"));
+                YSetError(o.bValid()
+                              ? QStringLiteral("NiftiFile_oLoadIntoDensityField: the volume gives no field")
+                              : QStringLiteral("NiftiFile_oLoadIntoDensityField: the file is no readable "
+                                               "NIfTI label volume"));
                 return {};
             }
             return std::make_shared<CDensityInstance>(std::move(poField), nullptr);
         });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/NiftiFileExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -8,13 +8,8 @@
 
 #include <vector>
 
-// A handle even when the file cannot be read; its fields are then empty.
-KV_API void* NiftiFile_NiftiFile(const char* szPath, const char* szLabels);
-KV_API void NiftiFile_LogNiftiProperties(void* hFile);
-KV_API TY3Vector<float> NiftiFile_vecGetOriginalOrigin(void* hFile);
-KV_API TY3Vector<float> NiftiFile_vecGetOriginalVoxelSize(void* hFile);
-// A new density field each call; an empty handle, with an error, when the file gave none.
-KV_API void* NiftiFile_oLoadIntoDensityField(void* hFile);
+#define KV_FLAT_LIST "Utilities/NiftiFileExports.inc"
+#include "Utilities/FlatDeclare.inc"
 
 namespace Kv::FlatInterface
 {

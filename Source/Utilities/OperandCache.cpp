@@ -32,56 +32,52 @@ template <class FGet> void* pGet(const char* szExport, bool* pbFound, FGet fnGet
     return pCallHandle(szExport, fnGet);
 }
 
+bool bContains(const char* szExport, const char* szKey)
+{
+    return tCall(szExport, false, [&] { return CCSharpOperandCache::bContains(szKey); });
+}
+
+bool bStoreAssembly(const char* szExport, const char* szKey, void* hAssembly)
+{
+    return bStore<CAssemblyInstance>(szExport, szKey, hAssembly, CCSharpOperandCache::bStoreAssembly);
+}
+
+bool bStoreDensity(const char* szExport, const char* szKey, void* hDensity)
+{
+    return bStore<CDensityInstance>(szExport, szKey, hDensity, CCSharpOperandCache::bStoreDensity);
+}
+
+bool bStoreLattice(const char* szExport, const char* szKey, void* hLattice)
+{
+    return bStore<CLatticeInstance>(szExport, szKey, hLattice, CCSharpOperandCache::bStoreLattice);
+}
+
+bool bStoreMap(const char* szExport, const char* szKey, void* hMap)
+{
+    return bStore<CUVMap>(szExport, szKey, hMap, CCSharpOperandCache::bStoreMap);
+}
+
+void* oGetAssembly(const char* szExport, const char* szKey, bool* pbFound)
+{
+    return pGet(szExport, pbFound, [&] { return CCSharpOperandCache::oGetAssembly(szKey, pbFound); });
+}
+
+void* oGetDensity(const char* szExport, const char* szKey, bool* pbFound)
+{
+    return pGet(szExport, pbFound, [&] { return CCSharpOperandCache::oGetDensity(szKey, pbFound); });
+}
+
+void* oGetLattice(const char* szExport, const char* szKey, bool* pbFound)
+{
+    return pGet(szExport, pbFound, [&] { return CCSharpOperandCache::oGetLattice(szKey, pbFound); });
+}
+
+void* oGetMap(const char* szExport, const char* szKey, bool* pbFound)
+{
+    return pGet(szExport, pbFound, [&] { return CCSharpOperandCache::oGetMap(szKey, pbFound); });
+}
+
 } // namespace
 
-bool OperandCache_bContains(const char* szKey)
-{
-    return tCall("OperandCache_bContains", false, [&] { return CCSharpOperandCache::bContains(szKey); });
-}
-
-bool OperandCache_bStoreAssembly(const char* szKey, void* hAssembly)
-{
-    return bStore<CAssemblyInstance>("OperandCache_bStoreAssembly", szKey, hAssembly,
-                                     CCSharpOperandCache::bStoreAssembly);
-}
-
-bool OperandCache_bStoreDensity(const char* szKey, void* hDensity)
-{
-    return bStore<CDensityInstance>("OperandCache_bStoreDensity", szKey, hDensity,
-                                    CCSharpOperandCache::bStoreDensity);
-}
-
-bool OperandCache_bStoreLattice(const char* szKey, void* hLattice)
-{
-    return bStore<CLatticeInstance>("OperandCache_bStoreLattice", szKey, hLattice,
-                                    CCSharpOperandCache::bStoreLattice);
-}
-
-bool OperandCache_bStoreMap(const char* szKey, void* hMap)
-{
-    return bStore<CUVMap>("OperandCache_bStoreMap", szKey, hMap, CCSharpOperandCache::bStoreMap);
-}
-
-void* OperandCache_oGetAssembly(const char* szKey, bool* pbFound)
-{
-    return pGet("OperandCache_oGetAssembly", pbFound,
-                [&] { return CCSharpOperandCache::oGetAssembly(szKey, pbFound); });
-}
-
-void* OperandCache_oGetDensity(const char* szKey, bool* pbFound)
-{
-    return pGet("OperandCache_oGetDensity", pbFound,
-                [&] { return CCSharpOperandCache::oGetDensity(szKey, pbFound); });
-}
-
-void* OperandCache_oGetLattice(const char* szKey, bool* pbFound)
-{
-    return pGet("OperandCache_oGetLattice", pbFound,
-                [&] { return CCSharpOperandCache::oGetLattice(szKey, pbFound); });
-}
-
-void* OperandCache_oGetMap(const char* szKey, bool* pbFound)
-{
-    return pGet("OperandCache_oGetMap", pbFound,
-                [&] { return CCSharpOperandCache::oGetMap(szKey, pbFound); });
-}
+#define KV_FLAT_LIST "Utilities/OperandCacheExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -5,20 +5,15 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public sealed class ActionProgress : Handle
+    public sealed partial class ActionProgress : Handle
     {
         // Takes over a handle the engine gave.
         public ActionProgress(IntPtr pHandle) : base(pHandle)
         {
         }
 
-        public bool bAbortAction() => API.Call(() => Flat.ActionProgress_bAbortAction(pHandle));
-
-        internal static class Flat
+        internal static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ActionProgress_bAbortAction(IntPtr pProgress);
             [DllImport("PlexaEngine")]
             internal static extern void ActionProgress__Dispose(IntPtr pProgress);
             [DllImport("PlexaEngine")]

@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public static class CoreConfiguration
+    public static partial class CoreConfiguration
     {
         // Receives every log line (category in brackets, a blank, the message) instead of the
         // log file, from whichever engine thread logs.
@@ -31,17 +31,10 @@ namespace Kv
         public static void SetUpQtLibraryPath(string strPath) => Flat.CoreConfiguration_SetUpQtLibraryPath(strPath);
         public static int GetWebGLVoxelTextureVersion() => Flat.CoreConfiguration_GetWebGLVoxelTextureVersion();
 
-        internal static class Flat
+        internal static partial class Flat
         {
             [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
             internal delegate void LoggerCallback(IntPtr szLine);
-
-            [DllImport("PlexaEngine")]
-            internal static extern void CoreConfiguration_SetLoggerCallback(LoggerCallback fnCallback);
-            [DllImport("PlexaEngine")]
-            internal static extern void CoreConfiguration_SetUpQtLibraryPath([MarshalAs(UnmanagedType.LPUTF8Str)] string strPath);
-            [DllImport("PlexaEngine")]
-            internal static extern int CoreConfiguration_GetWebGLVoxelTextureVersion();
         }
     }
 }

@@ -6,13 +6,8 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public static class OperandCache
+    public static partial class OperandCache
     {
-        public static bool bContains(string strKey) => API.Call(() => Flat.OperandCache_bContains(strKey));
-        public static bool bStore(string strKey, Assembly oValue) => API.Call(() => Flat.OperandCache_bStoreAssembly(strKey, oValue?.pHandle ?? IntPtr.Zero));
-        public static bool bStore(string strKey, DensityField oValue) => API.Call(() => Flat.OperandCache_bStoreDensity(strKey, oValue?.pHandle ?? IntPtr.Zero));
-        public static bool bStore(string strKey, Lattice oValue) => API.Call(() => Flat.OperandCache_bStoreLattice(strKey, oValue?.pHandle ?? IntPtr.Zero));
-        public static bool bStore(string strKey, UVMap oValue) => API.Call(() => Flat.OperandCache_bStoreMap(strKey, oValue?.pHandle ?? IntPtr.Zero));
         // Null when the key holds no object of the kind.
         public static Assembly oGetAssembly(string strKey) => Found(Flat.OperandCache_oGetAssembly(strKey, out bool b), b, p => new Assembly(p));
         public static DensityField oGetDensity(string strKey) => Found(Flat.OperandCache_oGetDensity(strKey, out bool b), b, p => new DensityField(p));
@@ -27,36 +22,8 @@ namespace Kv
             return null;
         }
 
-        internal static class Flat
+        internal static partial class Flat
         {
-            // The key crosses as the app's bytes.
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool OperandCache_bContains([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool OperandCache_bStoreAssembly([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool OperandCache_bStoreDensity([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool OperandCache_bStoreLattice([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool OperandCache_bStoreMap([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr OperandCache_oGetAssembly([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr OperandCache_oGetDensity([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr OperandCache_oGetLattice([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr OperandCache_oGetMap([MarshalAs(UnmanagedType.LPUTF8Str)] string strKey,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
         }
     }
 }

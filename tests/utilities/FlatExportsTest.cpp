@@ -37,37 +37,6 @@ const std::vector<SFamily>& aFamilies()
           "API_strOpenFileDialog",
           "API_strSaveFileDialog",
           "API_strOpenFolderDialog"}},
-        {"ActionProgress",
-         {"ActionProgress_bAbortAction", "ActionProgress__Dispose", "ActionProgress__bIsObject"}},
-        {"CoreConfiguration",
-         {"CoreConfiguration_SetLoggerCallback", "CoreConfiguration_SetUpQtLibraryPath",
-          "CoreConfiguration_GetWebGLVoxelTextureVersion"}},
-        {"Image",
-         {"Image_Image",
-          "Image_Image2",
-          "Image_oCopy",
-          "Image_oMirror",
-          "Image_oAddPadding",
-          "Image_ConvertTo",
-          "Image_bSave",
-          "Image_iWidth",
-          "Image_iHeight",
-          "Image_iDotsPerMeterX",
-          "Image_iDotsPerMeterY",
-          "Image_SetDotsPerMeterX",
-          "Image_SetDotsPerMeterY",
-          "Image_byRed",
-          "Image_byGreen",
-          "Image_byBlue",
-          "Image_byGray",
-          "Image_strColor",
-          "Image_SetColor",
-          "Image_SetColor2",
-          "Image__Dispose",
-          "Image__bIsObject"}},
-        {"ByteArray",
-         {"ByteArray_ByteArray", "ByteArray_Resize", "ByteArray_nSize", "ByteArray_pData",
-          "ByteArray__Dispose", "ByteArray__bIsObject"}},
         {"ShaperInterface",
          {"ShaperInterface_oGetShaperInstance",
           "ShaperInterface_RegisterShaper",
@@ -274,10 +243,6 @@ const std::vector<SFamily>& aFamilies()
           "DensitySlice_poRotatedCopy2",
           "DensitySlice__Dispose",
           "DensitySlice__bIsObject"}},
-        {"Geometry",
-         {"Geometry_vecPosition", "Geometry_vecRotation", "Geometry_vecScale", "Geometry_vecShrinkageComp",
-          "Geometry_matCustomMatrix", "Geometry_matObjectToWorld", "Geometry_matWorldToObject",
-          "Geometry_oUnbiasedBBox", "Geometry_oBiasedBBox", "Geometry_oFinalBBox", "Geometry__Dispose"}},
         {"Assembly",
          {"Assembly_Assembly", "Assembly_Assembly2", "Assembly_Assembly3", "Assembly_nNumberOfSolids",
           "Assembly_oBBox", "Assembly_oGetSolid", "Assembly_oAsGeometry", "Assembly__Dispose"}},
@@ -429,11 +394,6 @@ const std::vector<SFamily>& aFamilies()
         {"ImplicitVoxelizer",
          {"ImplicitVoxelizer_oVoxelize3D", "ImplicitVoxelizer_oVoxelize2D",
           "ImplicitVoxelizer_oVoxelizeSlices", "ImplicitVoxelizer_nGetWork", "ImplicitVoxelizer_Return"}},
-        {"DensitySurface",
-         {"DensitySurface_DensitySurface", "DensitySurface_AddSurfaceBoundaryFromDensity",
-          "DensitySurface_AddSurfaceBoundaryFromGeometry", "DensitySurface_AddSurfaceBoundaryFromUVMap",
-          "DensitySurface_ExportToSTL", "DensitySurface_oGenerateDensityField", "DensitySurface__Dispose",
-          "DensitySurface__bIsObject"}},
         {"Project",
          {"Project_SetRecipe",
           "Project_SetRecipe2",
@@ -692,19 +652,8 @@ const std::vector<SFamily>& aFamilies()
          {"Material_strGetProperty", "Material_dGetProperty", "Material_SetProperty",
           "Material_strPrintingProfiles", "Material_strLayerThicknesses", "Material__Dispose",
           "Material__bIsObject"}},
-        {"OperandCache",
-         {"OperandCache_bContains", "OperandCache_bStoreAssembly", "OperandCache_bStoreDensity",
-          "OperandCache_bStoreLattice", "OperandCache_bStoreMap", "OperandCache_oGetAssembly",
-          "OperandCache_oGetDensity", "OperandCache_oGetLattice", "OperandCache_oGetMap"}},
         {"Optimizer", {"Kv_Optimizer_Optimize", "Kv_Optimizer_Optimize_Bounded"}},
-        {"NiftiFile",
-         {"NiftiFile_NiftiFile", "NiftiFile_LogNiftiProperties", "NiftiFile_vecGetOriginalOrigin",
-          "NiftiFile_vecGetOriginalVoxelSize", "NiftiFile_oLoadIntoDensityField", "NiftiFile__Dispose",
-          "NiftiFile__bIsObject"}},
-        {"ZippedFormat",
-         {"ZippedFormat_ZippedFormat", "ZippedFormat_bIsOpen", "ZippedFormat_bAddSlice",
-          "ZippedFormat_bAddScreenshot", "ZippedFormat_bAddTextFile", "ZippedFormat_bClose",
-          "ZippedFormat__Dispose", "ZippedFormat__bIsObject"}}};
+        };
     return a;
 }
 
@@ -1054,7 +1003,8 @@ TEST(FlatExportLists, LibraryListsAndBindingAgreeOneToOne)
 
 TEST(FlatExportLists, KindsCrossAsTheBindingDeclaresThem)
 {
-    // The marshalling follows the C type: one-byte booleans, UTF-8 texts, nothing else.
+    // Booleans cross as one byte, texts as UTF-8 (a char pointer may also be raw bytes, an
+    // IntPtr), nothing else with a marshalling of its own.
     for (const Kv::FlatExports::SFamily& oFamily : Kv::FlatExports::aFamilies())
         for (const Kv::FlatExports::SExport& oExport : oFamily.aExports)
         {
@@ -1064,13 +1014,13 @@ TEST(FlatExportLists, KindsCrossAsTheBindingDeclaresThem)
             for (const Kv::FlatExports::SKind& oKind : aoKinds)
             {
                 const bool bBool = oKind.strCType == "bool" || oKind.strCType == "bool*";
-                const bool bText = oKind.strCType == "const char*" || oKind.strCType == "char*";
-                EXPECT_EQ(oKind.strMarshal, bBool   ? "U1"
-                                            : bText ? "LPUTF8Str"
-                                                    : "")
+                const bool bChars = oKind.strCType == "const char*" || oKind.strCType == "char*";
+                const bool bText = oKind.strCsType == "string";
+                EXPECT_EQ(bBool, oKind.strCsType == "bool") << oExport.strName << ": kind " << oKind.strName;
+                EXPECT_TRUE(!bText || bChars) << oExport.strName << ": kind " << oKind.strName;
+                EXPECT_TRUE(!bChars || bText || oKind.strCsType == "IntPtr")
                     << oExport.strName << ": kind " << oKind.strName;
-                EXPECT_EQ(oKind.strCsType == "bool", bBool) << oExport.strName << ": kind " << oKind.strName;
-                EXPECT_EQ(oKind.strCsType == "string", bText)
+                EXPECT_EQ(oKind.strMarshal, bBool ? "U1" : bText ? "LPUTF8Str" : "")
                     << oExport.strName << ": kind " << oKind.strName;
             }
         }
