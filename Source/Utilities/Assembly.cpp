@@ -136,12 +136,16 @@ STriangleInfo oCompleteRecord(const CSolid& oSolid, uint32_t nTriangle)
 
 // ---- Assembly ----
 
-void* Assembly_Assembly(const char* szPath, int iOpenMeshPolicy, int iNonManifoldPolicy, int iCavityPolicy)
+namespace
 {
-    return tCall("Assembly_Assembly", static_cast<void*>(nullptr),
+
+void* New(const char* szExport, const char* szPath, int iOpenMeshPolicy, int iNonManifoldPolicy,
+          int iCavityPolicy)
+{
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
-                     if (!bPolicies("Assembly_Assembly", iOpenMeshPolicy, iNonManifoldPolicy, iCavityPolicy))
+                     if (!bPolicies(szExport, iOpenMeshPolicy, iNonManifoldPolicy, iCavityPolicy))
                          return nullptr;
                      std::shared_ptr<CAssembly> poAssembly = CAssembly::poLoadFromFile(
                          strFromApi(szPath), poYNullProgress(), CAssembly::EOpenMeshPolicy(iOpenMeshPolicy),
@@ -153,67 +157,65 @@ void* Assembly_Assembly(const char* szPath, int iOpenMeshPolicy, int iNonManifol
                  });
 }
 
-void* Assembly_Assembly2(void* hAssembly)
+void* New2(const char* szExport, void* hAssembly)
 {
     return pCallHandleOn<CAssemblyInstance>(
-        "Assembly_Assembly2", hAssembly,
+        szExport, hAssembly,
         [](CAssemblyInstance& o) { return poNewInstance(std::make_shared<CAssembly>(*o.poAssembly())); });
 }
 
-void* Assembly_Assembly3(void* hMeshData, int iOpenMeshPolicy, int iNonManifoldPolicy)
+void* New3(const char* szExport, void* hMeshData, int iOpenMeshPolicy, int iNonManifoldPolicy)
 {
-    return tCallOn<CMeshIOData>("Assembly_Assembly3", hMeshData, static_cast<void*>(nullptr),
-                                [&](CMeshIOData& oMesh) -> void*
-                                {
-                                    if (!bPolicies("Assembly_Assembly3", iOpenMeshPolicy, iNonManifoldPolicy,
-                                                   CAssembly::eCavityHeuristic))
-                                        return nullptr;
-                                    if (!bMeshDataReadable(oMesh))
-                                        return nullptr;
-                                    if (!oMesh.bIndexed)
-                                    {
-                                        oMesh.WeldVertices(CVoxelSize(10.0f), nullptr, poYNullProgress());
-                                        oMesh.ReportReduction();
-                                        oMesh.bIndexed = true;
-                                    }
-                                    else if (oMesh.bHasDegenerateTriangles())
-                                        return nullptr;
-                                    if (oMesh.mapSolidVertexCount.empty())
-                                        oMesh.SplitIntoSolids(poYNullProgress());
-                                    // The builder shares the mesh data: take the handle's own share.
-                                    const std::shared_ptr<CMeshIOData> poMesh =
-                                        poObjectOf<CMeshIOData>("Assembly_Assembly3", hMeshData);
-                                    std::shared_ptr<CAssembly> poAssembly = CAssembly::poFromMeshData(
-                                        poMesh, QStringLiteral("MeshData"), poYNullProgress(),
-                                        CAssembly::EOpenMeshPolicy(iOpenMeshPolicy),
-                                        CAssembly::ENonManifoldMeshPolicy(iNonManifoldPolicy),
-                                        CAssembly::eCavityHeuristic);
-                                    if (!poAssembly)
-                                        return nullptr;
-                                    return pNewHandle(poNewInstance(std::move(poAssembly)));
-                                });
+    return tCallOn<CMeshIOData>(
+        szExport, hMeshData, static_cast<void*>(nullptr),
+        [&](CMeshIOData& oMesh) -> void*
+        {
+            if (!bPolicies(szExport, iOpenMeshPolicy, iNonManifoldPolicy, CAssembly::eCavityHeuristic))
+                return nullptr;
+            if (!bMeshDataReadable(oMesh))
+                return nullptr;
+            if (!oMesh.bIndexed)
+            {
+                oMesh.WeldVertices(CVoxelSize(10.0f), nullptr, poYNullProgress());
+                oMesh.ReportReduction();
+                oMesh.bIndexed = true;
+            }
+            else if (oMesh.bHasDegenerateTriangles())
+                return nullptr;
+            if (oMesh.mapSolidVertexCount.empty())
+                oMesh.SplitIntoSolids(poYNullProgress());
+            // The builder shares the mesh data: take the handle's own share.
+            const std::shared_ptr<CMeshIOData> poMesh = poObjectOf<CMeshIOData>(szExport, hMeshData);
+            std::shared_ptr<CAssembly> poAssembly = CAssembly::poFromMeshData(
+                poMesh, QStringLiteral("MeshData"), poYNullProgress(),
+                CAssembly::EOpenMeshPolicy(iOpenMeshPolicy),
+                CAssembly::ENonManifoldMeshPolicy(iNonManifoldPolicy), CAssembly::eCavityHeuristic);
+            if (!poAssembly)
+                return nullptr;
+            return pNewHandle(poNewInstance(std::move(poAssembly)));
+        });
 }
 
-uint32_t Assembly_nNumberOfSolids(void* hAssembly)
+uint32_t nNumberOfSolids(const char* szExport, void* hAssembly)
 {
-    return tCallOn<CAssemblyInstance>("Assembly_nNumberOfSolids", hAssembly, 0u,
+    return tCallOn<CAssemblyInstance>(szExport, hAssembly, 0u,
                                       [](CAssemblyInstance& o)
                                       { return uint32_t(o.poAssembly()->nSolidCount()); });
 }
 
-TYAxisAlignedBox<float> Assembly_oBBox(void* hAssembly)
+TYAxisAlignedBox<float> oBBox(const char* szExport, void* hAssembly)
 {
-    return tCallOn<CAssemblyInstance>("Assembly_oBBox", hAssembly, oEmptyBox(),
+    return tCallOn<CAssemblyInstance>(szExport, hAssembly, oEmptyBox(),
                                       [](CAssemblyInstance& o) { return o.poAssembly()->oBBox(); });
 }
 
-void* Assembly_oGetSolid(void* hAssembly, uint32_t nSolid)
+void* oGetSolid(const char* szExport, void* hAssembly, uint32_t nSolid)
 {
-    return tCall("Assembly_oGetSolid", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      std::shared_ptr<CAssemblyInstance> poInstance =
-                         poObjectOf<CAssemblyInstance>("Assembly_oGetSolid", hAssembly);
+                         poObjectOf<CAssemblyInstance>(szExport, hAssembly);
                      if (!poInstance || !bIndexInRange(nSolid, poInstance->poAssembly()->nSolidCount(),
                                                        "oGetSolid: Solid index ("))
                          return nullptr;
@@ -221,13 +223,13 @@ void* Assembly_oGetSolid(void* hAssembly, uint32_t nSolid)
                  });
 }
 
-void* Assembly_oAsGeometry(void* hAssembly)
+void* oAsGeometry(const char* szExport, void* hAssembly)
 {
-    return tCall("Assembly_oAsGeometry", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      std::shared_ptr<CGeometryInstance> poInstance =
-                         poObjectOf<CGeometryInstance>("Assembly_oAsGeometry", hAssembly);
+                         poObjectOf<CGeometryInstance>(szExport, hAssembly);
                      if (!poInstance)
                          return nullptr;
                      return pNewHandle(std::move(poInstance));
@@ -236,19 +238,19 @@ void* Assembly_oAsGeometry(void* hAssembly)
 
 // ---- Solid ----
 
-uint32_t Solid_nNumberOfVertices(void* hSolid)
+uint32_t nNumberOfVertices(const char* szExport, void* hSolid)
 {
-    return tReadSolid("Solid_nNumberOfVertices", hSolid, 0u, [](CSolid& o) { return o.nVertexCount(); });
+    return tReadSolid(szExport, hSolid, 0u, [](CSolid& o) { return o.nVertexCount(); });
 }
 
-uint32_t Solid_nNumberOfTriangles(void* hSolid)
+uint32_t nNumberOfTriangles(const char* szExport, void* hSolid)
 {
-    return tReadSolid("Solid_nNumberOfTriangles", hSolid, 0u, [](CSolid& o) { return o.nTriangleCount(); });
+    return tReadSolid(szExport, hSolid, 0u, [](CSolid& o) { return o.nTriangleCount(); });
 }
 
-TY3Vector<float> Solid_vecGetVertex(void* hSolid, uint32_t nVertex)
+TY3Vector<float> vecGetVertex(const char* szExport, void* hSolid, uint32_t nVertex)
 {
-    return tReadSolid("Solid_vecGetVertex", hSolid, vecZero,
+    return tReadSolid(szExport, hSolid, vecZero,
                       [&](CSolid& o)
                       {
                           if (!bIndexInRange(nVertex, o.nVertexCount(), "vecGetVertex: Vertex index ("))
@@ -257,11 +259,11 @@ TY3Vector<float> Solid_vecGetVertex(void* hSolid, uint32_t nVertex)
                       });
 }
 
-TY3IntVector<int> Solid_vecGetTriangle(void* hSolid, uint32_t nTriangle)
+TY3IntVector<int> vecGetTriangle(const char* szExport, void* hSolid, uint32_t nTriangle)
 {
     const TY3IntVector<int> vecNone(0, 0, 0);
     return tReadSolid(
-        "Solid_vecGetTriangle", hSolid, vecNone,
+        szExport, hSolid, vecNone,
         [&](CSolid& o)
         {
             if (!bIndexInRange(nTriangle, o.nTriangleCount(), "vecGetTriangle: Triangle index ("))
@@ -271,9 +273,9 @@ TY3IntVector<int> Solid_vecGetTriangle(void* hSolid, uint32_t nTriangle)
         });
 }
 
-void* Solid_oGetTriangle(void* hSolid, uint32_t nTriangle)
+void* oGetTriangle(const char* szExport, void* hSolid, uint32_t nTriangle)
 {
-    return tReadSolid("Solid_oGetTriangle", hSolid, static_cast<void*>(nullptr),
+    return tReadSolid(szExport, hSolid, static_cast<void*>(nullptr),
                       [&](CSolid& o) -> void*
                       {
                           if (!bIndexInRange(nTriangle, o.nTriangleCount(), "oGetTriangle: Triangle index ("))
@@ -282,9 +284,9 @@ void* Solid_oGetTriangle(void* hSolid, uint32_t nTriangle)
                       });
 }
 
-TY3Vector<float> Solid_vecGetVertexNormal(void* hSolid, uint32_t nVertex)
+TY3Vector<float> vecGetVertexNormal(const char* szExport, void* hSolid, uint32_t nVertex)
 {
-    return tReadSolid("Solid_vecGetVertexNormal", hSolid, vecZero,
+    return tReadSolid(szExport, hSolid, vecZero,
                       [&](CSolid& o)
                       {
                           // A vertex whose normal was never calculated answers like one
@@ -297,15 +299,14 @@ TY3Vector<float> Solid_vecGetVertexNormal(void* hSolid, uint32_t nVertex)
                       });
 }
 
-bool Solid_bHasVertexColors(void* hSolid)
+bool bHasVertexColors(const char* szExport, void* hSolid)
 {
-    return tReadSolid("Solid_bHasVertexColors", hSolid, false,
-                      [](CSolid& o) { return !o.aVertexColors.empty(); });
+    return tReadSolid(szExport, hSolid, false, [](CSolid& o) { return !o.aVertexColors.empty(); });
 }
 
-TY3Vector<float> Solid_vecGetVertexColor(void* hSolid, uint32_t nVertex)
+TY3Vector<float> vecGetVertexColor(const char* szExport, void* hSolid, uint32_t nVertex)
 {
-    return tReadSolid("Solid_vecGetVertexColor", hSolid, vecNoColor,
+    return tReadSolid(szExport, hSolid, vecNoColor,
                       [&](CSolid& o)
                       {
                           if (o.aVertexColors.empty() || !bIndexInRange(nVertex, o.aVertexColors.size() / 4,
@@ -316,9 +317,9 @@ TY3Vector<float> Solid_vecGetVertexColor(void* hSolid, uint32_t nVertex)
                       });
 }
 
-float Solid_fGetVertexAlpha(void* hSolid, uint32_t nVertex)
+float fGetVertexAlpha(const char* szExport, void* hSolid, uint32_t nVertex)
 {
-    return tReadSolid("Solid_fGetVertexAlpha", hSolid, -1.0f,
+    return tReadSolid(szExport, hSolid, -1.0f,
                       [&](CSolid& o)
                       {
                           if (o.aVertexColors.empty() || !bIndexInRange(nVertex, o.aVertexColors.size() / 4,
@@ -328,19 +329,18 @@ float Solid_fGetVertexAlpha(void* hSolid, uint32_t nVertex)
                       });
 }
 
-bool Solid_bHasTriangleColors(void* hSolid)
+bool bHasTriangleColors(const char* szExport, void* hSolid)
 {
-    return tReadSolid("Solid_bHasTriangleColors", hSolid, false,
-                      [](CSolid& o) { return !o.aTriangleColors.empty(); });
+    return tReadSolid(szExport, hSolid, false, [](CSolid& o) { return !o.aTriangleColors.empty(); });
 }
 
-char* Solid_strGetTriangleColor(void* hSolid, uint32_t nTriangle)
+char* strGetTriangleColor(const char* szExport, void* hSolid, uint32_t nTriangle)
 {
-    return szCallText("Solid_strGetTriangleColor",
+    return szCallText(szExport,
                       [&]
                       {
                           return tReadSolid(
-                              "Solid_strGetTriangleColor", hSolid, QString(),
+                              szExport, hSolid, QString(),
                               [&](CSolid& o)
                               {
                                   if (!bIndexInRange(nTriangle, o.aTriangleColorIndices.size(),
@@ -361,12 +361,12 @@ char* Solid_strGetTriangleColor(void* hSolid, uint32_t nTriangle)
                       });
 }
 
-char* Solid_strGetUsedTriangleColors(void* hSolid)
+char* strGetUsedTriangleColors(const char* szExport, void* hSolid)
 {
-    return szCallText("Solid_strGetUsedTriangleColors",
+    return szCallText(szExport,
                       [&]
                       {
-                          return tReadSolid("Solid_strGetUsedTriangleColors", hSolid, QString(),
+                          return tReadSolid(szExport, hSolid, QString(),
                                             [](CSolid& o)
                                             {
                                                 QStringList astr;
@@ -377,16 +377,15 @@ char* Solid_strGetUsedTriangleColors(void* hSolid)
                       });
 }
 
-bool Solid_bGetVoxelizationError(void* hSolid)
+bool bGetVoxelizationError(const char* szExport, void* hSolid)
 {
-    return tReadSolid("Solid_bGetVoxelizationError", hSolid, false,
-                      [](CSolid& o) { return o.bVoxelizationError; });
+    return tReadSolid(szExport, hSolid, false, [](CSolid& o) { return o.bVoxelizationError; });
 }
 
-void Solid_SetVertex(void* hSolid, uint32_t nVertex, TY3Vector<float> vecPosition)
+void SetVertex(const char* szExport, void* hSolid, uint32_t nVertex, TY3Vector<float> vecPosition)
 {
     CallOn<CSolidInstance>(
-        "Solid_SetVertex", hSolid,
+        szExport, hSolid,
         [&](CSolidInstance& oHandle)
         {
             const std::shared_ptr<CSolid> poSolid = oHandle.poWritableSolid();
@@ -412,9 +411,10 @@ void Solid_SetVertex(void* hSolid, uint32_t nVertex, TY3Vector<float> vecPositio
         });
 }
 
-void Solid_SetVertexColor(void* hSolid, uint32_t nVertex, TY3Vector<float> vecColor, float fAlpha)
+void SetVertexColor(const char* szExport, void* hSolid, uint32_t nVertex, TY3Vector<float> vecColor,
+                    float fAlpha)
 {
-    WriteSolid("Solid_SetVertexColor", hSolid,
+    WriteSolid(szExport, hSolid,
                [&](CSolid& o)
                {
                    if (o.aVertexColors.empty())
@@ -429,26 +429,29 @@ void Solid_SetVertexColor(void* hSolid, uint32_t nVertex, TY3Vector<float> vecCo
                });
 }
 
-void Solid_CalculateNormals(void* hSolid)
+void CalculateNormals(const char* szExport, void* hSolid)
 {
-    WriteSolid("Solid_CalculateNormals", hSolid, [](CSolid& o) { o.CalculateNormals(); });
+    WriteSolid(szExport, hSolid, [](CSolid& o) { o.CalculateNormals(); });
 }
 
-void Solid_CalculateVertexNormals(void* hSolid)
+void CalculateVertexNormals(const char* szExport, void* hSolid)
 {
-    WriteSolid("Solid_CalculateVertexNormals", hSolid, [](CSolid& o) { o.CalculateVertexNormals(); });
+    WriteSolid(szExport, hSolid, [](CSolid& o) { o.CalculateVertexNormals(); });
 }
 
 // ---- TriangleInfo ----
 
-TY3Vector<float> TriangleInfo_vecNormal(void* hTriangle)
+TY3Vector<float> vecNormal(const char* szExport, void* hTriangle)
 {
-    return tCallOn<STriangleInfo>("TriangleInfo_vecNormal", hTriangle, vecZero,
-                                  [](STriangleInfo& o) { return o.vecNormal; });
+    return tCallOn<STriangleInfo>(szExport, hTriangle, vecZero, [](STriangleInfo& o) { return o.vecNormal; });
 }
 
-float TriangleInfo_fArea(void* hTriangle)
+float fArea(const char* szExport, void* hTriangle)
 {
-    return tCallOn<STriangleInfo>("TriangleInfo_fArea", hTriangle, 0.0f,
-                                  [](STriangleInfo& o) { return o.fArea; });
+    return tCallOn<STriangleInfo>(szExport, hTriangle, 0.0f, [](STriangleInfo& o) { return o.fArea; });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/AssemblyExports.inc"
+#include "Utilities/FlatDefine.inc"

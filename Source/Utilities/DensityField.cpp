@@ -167,50 +167,52 @@ template <class FMake> void* pMakeFromField(const char* szExport, void* hField, 
 
 // ---- Constructors and copies ----
 
-void* DensityField_DensityField(TYIntegerBox<int> oDataWindow, void* hVoxelSize)
+namespace
 {
-    return pCallHandle("DensityField_DensityField",
-                       [&]() -> std::shared_ptr<IOperand::IItem>
-                       {
-                           const std::shared_ptr<CVoxelSize> poSize =
-                               poObjectOf<CVoxelSize>("DensityField_DensityField", hVoxelSize);
-                           if (!poSize)
-                               return nullptr;
-                           if (bInverted(oDataWindow))
-                           {
-                               YSetError(
-                                   QStringLiteral("DensityField_DensityField: the data window's maximum "
-                                                  "lies below its minimum"));
-                               return nullptr;
-                           }
-                           if (!CVoxelSize::bIsSaneDataWindow(oDataWindow))
-                               return nullptr;
-                           std::shared_ptr<CDensityField> poField;
-                           try
-                           {
-                               poField = std::make_shared<CDensityField>(oDataWindow, *poSize);
-                           }
-                           catch (const std::bad_alloc&)
-                           {
-                               ReportOutOfMemory("DensityField");
-                               return nullptr;
-                           }
-                           poField->Clear(0);
-                           return poNewInstance(std::move(poField));
-                       });
+
+void* New(const char* szExport, TYIntegerBox<int> oDataWindow, void* hVoxelSize)
+{
+    return pCallHandle(
+        szExport,
+        [&]() -> std::shared_ptr<IOperand::IItem>
+        {
+            const std::shared_ptr<CVoxelSize> poSize = poObjectOf<CVoxelSize>(szExport, hVoxelSize);
+            if (!poSize)
+                return nullptr;
+            if (bInverted(oDataWindow))
+            {
+                YSetError(QStringLiteral("DensityField_DensityField: the data window's maximum "
+                                         "lies below its minimum"));
+                return nullptr;
+            }
+            if (!CVoxelSize::bIsSaneDataWindow(oDataWindow))
+                return nullptr;
+            std::shared_ptr<CDensityField> poField;
+            try
+            {
+                poField = std::make_shared<CDensityField>(oDataWindow, *poSize);
+            }
+            catch (const std::bad_alloc&)
+            {
+                ReportOutOfMemory("DensityField");
+                return nullptr;
+            }
+            poField->Clear(0);
+            return poNewInstance(std::move(poField));
+        });
 }
 
-void* DensityField_DensityField2(void* hField)
+void* New2(const char* szExport, void* hField)
 {
-    return pMakeFromField("DensityField_DensityField2", hField,
+    return pMakeFromField(szExport, hField,
                           [](CDensityField& oField, CDensityInstance&)
                           { return poNewInstance(poCopyOf(oField)); });
 }
 
-void* DensityField_oTransformedCopy(void* hField, TY3Vector<float> vecX, TY3Vector<float> vecY,
-                                    TY3Vector<float> vecZ, TY3Vector<float> vecOrigin)
+void* oTransformedCopy(const char* szExport, void* hField, TY3Vector<float> vecX, TY3Vector<float> vecY,
+                       TY3Vector<float> vecZ, TY3Vector<float> vecOrigin)
 {
-    return pMakeFromField("DensityField_oTransformedCopy", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField& oField, CDensityInstance&)
                           {
                               const TY3Vector<float> vecT(-vecX.rDot(vecOrigin), -vecY.rDot(vecOrigin),
@@ -243,34 +245,33 @@ void* pFromSlice(const char* szExport, void* hField, void* hSlice, FHeight fnHei
 }
 } // namespace
 
-void* DensityField_oFromSlice(void* hField, void* hSlice, uint32_t nVoxels, void* hVoxelSize)
+void* oFromSlice(const char* szExport, void* hField, void* hSlice, uint32_t nVoxels, void* hVoxelSize)
 {
     return pFromSlice(
-        "DensityField_oFromSlice", hField, hSlice,
+        szExport, hField, hSlice,
         [&](const CVoxelSize& oSize) { return float(double(nVoxels) * double(oSize.m_fVoxelSize)); },
         hVoxelSize, TY3Vector<float>(0, 0, 0), TY3Vector<float>(0, 0, 1), TY3Vector<float>(0, 0, 0));
 }
 
-void* DensityField_oFromSlice2(void* hField, void* hSlice, float fHeight, void* hVoxelSize,
-                               TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection,
-                               TY3Vector<float> vecUp)
+void* oFromSlice2(const char* szExport, void* hField, void* hSlice, float fHeight, void* hVoxelSize,
+                  TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection, TY3Vector<float> vecUp)
 {
     return pFromSlice(
-        "DensityField_oFromSlice2", hField, hSlice, [&](const CVoxelSize&) { return fHeight; }, hVoxelSize,
-        vecOrigin, vecDirection, vecUp);
+        szExport, hField, hSlice, [&](const CVoxelSize&) { return fHeight; }, hVoxelSize, vecOrigin,
+        vecDirection, vecUp);
 }
 
 // ---- Drawing and combining ----
 
-void DensityField_AxisAlignedBox(void* hField, TYIntegerBox<int> oBox, int iOp, bool bExpand)
+void AxisAlignedBox(const char* szExport, void* hField, TYIntegerBox<int> oBox, int iOp, bool bExpand)
 {
-    ChangeField("DensityField_AxisAlignedBox", hField, "AxisAlignedBox",
+    ChangeField(szExport, hField, "AxisAlignedBox",
                 [&](CDensityField& o) { return o.AxisAlignedBox(oBox, EBooleanOp(iOp), bExpand); });
 }
 
-bool DensityField_TrimToSize(void* hField, TYIntegerBox<int> oBox)
+bool TrimToSize(const char* szExport, void* hField, TYIntegerBox<int> oBox)
 {
-    return tCallOn<CDensityInstance>("DensityField_TrimToSize", hField, false,
+    return tCallOn<CDensityInstance>(szExport, hField, false,
                                      [&](CDensityInstance& o)
                                      {
                                          const std::shared_ptr<CDensityField> poField = poWritableField(o);
@@ -279,16 +280,17 @@ bool DensityField_TrimToSize(void* hField, TYIntegerBox<int> oBox)
                                      });
 }
 
-void DensityField_Sphere(void* hField, TY3Vector<float> vecCentre, float fRadius, bool bAdd, bool bExpand)
+void Sphere(const char* szExport, void* hField, TY3Vector<float> vecCentre, float fRadius, bool bAdd,
+            bool bExpand)
 {
-    ChangeField("DensityField_Sphere", hField, "Sphere",
+    ChangeField(szExport, hField, "Sphere",
                 [&](CDensityField& o) { return o.Sphere(vecCentre, fRadius, bAdd, bExpand); });
 }
 
-void DensityField_ConeSegment(void* hField, TY3Vector<float> vecStart, float fStartRadius, bool bStart,
-                              TY3Vector<float> vecEnd, float fEndRadius, bool bEnd, int iOp, bool bExpand)
+void ConeSegment(const char* szExport, void* hField, TY3Vector<float> vecStart, float fStartRadius,
+                 bool bStart, TY3Vector<float> vecEnd, float fEndRadius, bool bEnd, int iOp, bool bExpand)
 {
-    ChangeField("DensityField_ConeSegment", hField, "ConeSegment",
+    ChangeField(szExport, hField, "ConeSegment",
                 [&](CDensityField& o)
                 {
                     return o.ConeSegment(vecStart, fStartRadius, bStart, vecEnd, fEndRadius, bEnd,
@@ -306,16 +308,15 @@ std::shared_ptr<CDensityField> poOperandField(const char* szExport, void* hOpera
 }
 } // namespace
 
-void DensityField_BooleanOperation(void* hField, void* hOperand, int iOp)
+void BooleanOperation(const char* szExport, void* hField, void* hOperand, int iOp)
 {
-    CallOn<CDensityInstance>("DensityField_BooleanOperation", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [&](CDensityInstance& o)
                              {
                                  // Taken first: when the operand is this very instance, the
                                  // share makes the change go to a copy, and the operand is read
                                  // unchanged.
-                                 std::shared_ptr<CDensityField> poOther =
-                                     poOperandField("DensityField_BooleanOperation", hOperand);
+                                 std::shared_ptr<CDensityField> poOther = poOperandField(szExport, hOperand);
                                  if (!poOther)
                                      return;
                                  const std::shared_ptr<CDensityField> poField = poWritableField(o);
@@ -326,15 +327,14 @@ void DensityField_BooleanOperation(void* hField, void* hOperand, int iOp)
                              });
 }
 
-void DensityField_BooleanOperation2(void* hField, void* hOperand, TY3IntVector<int> vecOffset,
-                                    int nQuarterTurns, int iOp)
+void BooleanOperation2(const char* szExport, void* hField, void* hOperand, TY3IntVector<int> vecOffset,
+                       int nQuarterTurns, int iOp)
 {
     CallOn<CDensityInstance>(
-        "DensityField_BooleanOperation2", hField,
+        szExport, hField,
         [&](CDensityInstance& o)
         {
-            std::shared_ptr<CDensityField> poOther =
-                poOperandField("DensityField_BooleanOperation2", hOperand);
+            std::shared_ptr<CDensityField> poOther = poOperandField(szExport, hOperand);
             if (!poOther)
                 return;
             const std::shared_ptr<CDensityField> poField = poWritableField(o);
@@ -346,9 +346,9 @@ void DensityField_BooleanOperation2(void* hField, void* hOperand, TY3IntVector<i
         });
 }
 
-void DensityField_Clear(void* hField)
+void Clear(const char* szExport, void* hField)
 {
-    CallOn<CDensityInstance>("DensityField_Clear", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [](CDensityInstance& o)
                              {
                                  if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
@@ -356,9 +356,9 @@ void DensityField_Clear(void* hField)
                              });
 }
 
-void DensityField_SetBorderValue(void* hField, uint16_t ushValue)
+void SetBorderValue(const char* szExport, void* hField, uint16_t ushValue)
 {
-    CallOn<CDensityInstance>("DensityField_SetBorderValue", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [&](CDensityInstance& o)
                              {
                                  if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
@@ -366,21 +366,21 @@ void DensityField_SetBorderValue(void* hField, uint16_t ushValue)
                              });
 }
 
-void DensityField_EnsureGutter(void* hField, TY3IntVector<int> vecMargin)
+void EnsureGutter(const char* szExport, void* hField, TY3IntVector<int> vecMargin)
 {
-    ChangeField("DensityField_EnsureGutter", hField, "EnsureGutter",
+    ChangeField(szExport, hField, "EnsureGutter",
                 [&](CDensityField& o) { return o.EnsureGutter(vecMargin); });
 }
 
-void DensityField_ExpandToContain(void* hField, TYIntegerBox<int> oBox)
+void ExpandToContain(const char* szExport, void* hField, TYIntegerBox<int> oBox)
 {
-    ChangeField("DensityField_ExpandToContain", hField, "ExpandToContain",
+    ChangeField(szExport, hField, "ExpandToContain",
                 [&](CDensityField& o) { return o.ExpandToContain(oBox); });
 }
 
-void DensityField_Mirror(void* hField, bool bX, bool bY, bool bZ)
+void Mirror(const char* szExport, void* hField, bool bX, bool bY, bool bZ)
 {
-    CallOn<CDensityInstance>("DensityField_Mirror", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [&](CDensityInstance& o)
                              {
                                  if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
@@ -388,9 +388,9 @@ void DensityField_Mirror(void* hField, bool bX, bool bY, bool bZ)
                              });
 }
 
-void DensityField_Rotate90Degrees(void* hField, TY3IntVector<int> vecTurns)
+void Rotate90Degrees(const char* szExport, void* hField, TY3IntVector<int> vecTurns)
 {
-    CallOn<CDensityInstance>("DensityField_Rotate90Degrees", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [&](CDensityInstance& o)
                              {
                                  TY3IntVector<int> vecTurnsMod4;
@@ -401,13 +401,13 @@ void DensityField_Rotate90Degrees(void* hField, TY3IntVector<int> vecTurns)
                              });
 }
 
-void DensityField_SetVoxelSize(void* hField, void* hVoxelSize)
+void SetVoxelSize(const char* szExport, void* hField, void* hVoxelSize)
 {
-    CallOn<CDensityInstance>("DensityField_SetVoxelSize", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [&](CDensityInstance& o)
                              {
                                  const std::shared_ptr<CVoxelSize> poSize =
-                                     poObjectOf<CVoxelSize>("DensityField_SetVoxelSize", hVoxelSize);
+                                     poObjectOf<CVoxelSize>(szExport, hVoxelSize);
                                  if (!poSize)
                                      return;
                                  if (const std::shared_ptr<CDensityField> poField = poWritableField(o))
@@ -415,9 +415,9 @@ void DensityField_SetVoxelSize(void* hField, void* hVoxelSize)
                              });
 }
 
-void DensityField_FixGradients(void* hField)
+void FixGradients(const char* szExport, void* hField)
 {
-    CallOn<CDensityInstance>("DensityField_FixGradients", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [&](CDensityInstance& o)
                              {
                                  if (o.poField()->bGradientsValid())
@@ -440,13 +440,12 @@ void DensityField_FixGradients(void* hField)
                              });
 }
 
-void DensityField_SetSlice(void* hField, uint32_t z, void* hSlice)
+void SetSlice(const char* szExport, void* hField, uint32_t z, void* hSlice)
 {
-    CallOn<CDensityInstance>("DensityField_SetSlice", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [&](CDensityInstance& o)
                              {
-                                 const std::shared_ptr<CSlice> poSlice =
-                                     poObjectOf<CSlice>("DensityField_SetSlice", hSlice);
+                                 const std::shared_ptr<CSlice> poSlice = poObjectOf<CSlice>(szExport, hSlice);
                                  if (!poSlice)
                                      return;
                                  const std::shared_ptr<CDensityField> poField = poWritableField(o);
@@ -460,48 +459,49 @@ void DensityField_SetSlice(void* hField, uint32_t z, void* hSlice)
 
 // ---- Single voxels ----
 
-void DensityField_SetRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue)
+void SetRawValue(const char* szExport, void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue)
 {
-    WriteVoxel("DensityField_SetRawValue", hField, "SetRawValue",
+    WriteVoxel(szExport, hField, "SetRawValue",
                [&](CDensityField& o) { return o.bSetValue(vecVoxel, ushValue); });
 }
 
-void DensityField_SetValue(void* hField, TY3IntVector<int> vecVoxel, float fValue)
+void SetValue(const char* szExport, void* hField, TY3IntVector<int> vecVoxel, float fValue)
 {
-    WriteVoxel("DensityField_SetValue", hField, "SetValue",
+    WriteVoxel(szExport, hField, "SetValue",
                [&](CDensityField& o)
                { return o.bSetValue(vecVoxel, ushRawFromValue(fValue, o.oVoxelSize())); });
 }
 
-void DensityField_BooleanRawValue(void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue, int iOp)
+void BooleanRawValue(const char* szExport, void* hField, TY3IntVector<int> vecVoxel, uint16_t ushValue,
+                     int iOp)
 {
-    WriteVoxel("DensityField_BooleanRawValue", hField, "BooleanRawValue",
+    WriteVoxel(szExport, hField, "BooleanRawValue",
                [&](CDensityField& o) { return o.bBooleanValue(vecVoxel, ushValue, EBooleanOp(iOp)); });
 }
 
-void DensityField_BooleanValue(void* hField, TY3IntVector<int> vecVoxel, float fValue, int iOp)
+void BooleanValue(const char* szExport, void* hField, TY3IntVector<int> vecVoxel, float fValue, int iOp)
 {
-    WriteVoxel("DensityField_BooleanValue", hField, "BooleanValue",
+    WriteVoxel(szExport, hField, "BooleanValue",
                [&](CDensityField& o) {
                    return o.bBooleanValue(vecVoxel, ushRawFromValue(fValue, o.oVoxelSize()), EBooleanOp(iOp));
                });
 }
 
-uint16_t DensityField_ushGetRawValue(void* hField, TY3IntVector<int> vecVoxel)
+uint16_t ushGetRawValue(const char* szExport, void* hField, TY3IntVector<int> vecVoxel)
 {
-    return tReadField("DensityField_ushGetRawValue", hField, uint16_t(0),
+    return tReadField(szExport, hField, uint16_t(0),
                       [&](CDensityField& o) { return uint16_t(o.tGetValue(vecVoxel)); });
 }
 
-float DensityField_fGetValue(void* hField, TY3IntVector<int> vecVoxel)
+float fGetValue(const char* szExport, void* hField, TY3IntVector<int> vecVoxel)
 {
-    return tReadField("DensityField_fGetValue", hField, 0.0f,
+    return tReadField(szExport, hField, 0.0f,
                       [&](CDensityField& o) { return fValueFromRaw(o.tGetValue(vecVoxel), o.oVoxelSize()); });
 }
 
-float DensityField_fGetValue2(void* hField, TY3Vector<float> vecPosition)
+float fGetValue2(const char* szExport, void* hField, TY3Vector<float> vecPosition)
 {
-    return tReadField("DensityField_fGetValue2", hField, 0.0f,
+    return tReadField(szExport, hField, 0.0f,
                       [&](CDensityField& o)
                       {
                           const float vpu = o.oVoxelSize().m_fVoxelsPerUnit;
@@ -514,78 +514,77 @@ float DensityField_fGetValue2(void* hField, TY3Vector<float> vecPosition)
 
 // ---- Queries ----
 
-bool DensityField_bIsEmpty(void* hField)
+bool bIsEmpty(const char* szExport, void* hField)
 {
-    return tReadField("DensityField_bIsEmpty", hField, false, [](CDensityField& o) { return o.bIsEmpty(); });
+    return tReadField(szExport, hField, false, [](CDensityField& o) { return o.bIsEmpty(); });
 }
 
-bool DensityField_bGradientsValid(void* hField)
+bool bGradientsValid(const char* szExport, void* hField)
 {
-    return tReadField("DensityField_bGradientsValid", hField, false,
-                      [](CDensityField& o) { return o.bGradientsValid(); });
+    return tReadField(szExport, hField, false, [](CDensityField& o) { return o.bGradientsValid(); });
 }
 
-int64_t DensityField_lnAboveHalfDensityVoxels(void* hField)
+int64_t lnAboveHalfDensityVoxels(const char* szExport, void* hField)
 {
-    return tReadField("DensityField_lnAboveHalfDensityVoxels", hField, int64_t(0),
+    return tReadField(szExport, hField, int64_t(0),
                       [](CDensityField& o) { return int64_t(o.lnAboveHalfDensityVoxels()); });
 }
 
-int64_t DensityField_lnNumberOfSolids(void* hField, float fThreshold)
+int64_t lnNumberOfSolids(const char* szExport, void* hField, float fThreshold)
 {
-    return tReadField("DensityField_lnNumberOfSolids", hField, int64_t(0),
+    return tReadField(szExport, hField, int64_t(0),
                       [&](CDensityField& o) { return int64_t(o.lnNumberOfSolids(fThreshold)); });
 }
 
-TYIntegerBox<int> DensityField_oDataWindow(void* hField)
+TYIntegerBox<int> oDataWindow(const char* szExport, void* hField)
 {
-    return tReadField("DensityField_oDataWindow", hField, TYIntegerBox<int>(),
+    return tReadField(szExport, hField, TYIntegerBox<int>(),
                       [](CDensityField& o) { return o.oDataWindow(); });
 }
 
-TYIntegerBox<int> DensityField_oBoundingBox(void* hField)
+TYIntegerBox<int> oBoundingBox(const char* szExport, void* hField)
 {
-    return tReadField("DensityField_oBoundingBox", hField, TYIntegerBox<int>(),
+    return tReadField(szExport, hField, TYIntegerBox<int>(),
                       [](CDensityField& o) { return o.oBoundingBox(); });
 }
 
-TYIntegerBox<int> DensityField_oIsoBoundingBox(void* hField)
+TYIntegerBox<int> oIsoBoundingBox(const char* szExport, void* hField)
 {
-    return tReadField("DensityField_oIsoBoundingBox", hField, TYIntegerBox<int>(),
+    return tReadField(szExport, hField, TYIntegerBox<int>(),
                       [](CDensityField& o) { return o.oIsoBoundingBox(); });
 }
 
-TYAxisAlignedBox<float> DensityField_oUnitBoundingBox(void* hField)
+TYAxisAlignedBox<float> oUnitBoundingBox(const char* szExport, void* hField)
 {
-    return tReadField("DensityField_oUnitBoundingBox", hField, TYAxisAlignedBox<float>(),
+    return tReadField(szExport, hField, TYAxisAlignedBox<float>(),
                       [](CDensityField& o) { return o.oUnitBoundingBox(); });
 }
 
-void* DensityField_oVoxelSize(void* hField)
+void* oVoxelSize(const char* szExport, void* hField)
 {
-    return pMakeFromField("DensityField_oVoxelSize", hField,
+    return pMakeFromField(szExport, hField,
                           [](CDensityField& o, CDensityInstance&)
                           { return std::make_shared<CVoxelSize>(o.oVoxelSize()); });
 }
 
-void* DensityField_oCalculateProperties(void* hField)
+void* oCalculateProperties(const char* szExport, void* hField)
 {
-    return pMakeFromField("DensityField_oCalculateProperties", hField,
+    return pMakeFromField(szExport, hField,
                           [](CDensityField& o, CDensityInstance&)
                           { return o.oCalculateProperties(poYNullProgress()); });
 }
 
-void* DensityField_oGetSlice(void* hField, uint32_t z)
+void* oGetSlice(const char* szExport, void* hField, uint32_t z)
 {
-    return pMakeFromField("DensityField_oGetSlice", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField& o, CDensityInstance&)
                           { return o.oGetSlice(int(z), nullptr, false); });
 }
 
-void* DensityField_oGetSlice2(void* hField, float fHeight)
+void* oGetSlice2(const char* szExport, void* hField, float fHeight)
 {
     return pMakeFromField(
-        "DensityField_oGetSlice2", hField,
+        szExport, hField,
         [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
         {
             // The layer number must be an int.
@@ -599,9 +598,9 @@ void* DensityField_oGetSlice2(void* hField, float fHeight)
         });
 }
 
-void* DensityField_oCreateSilhouette(void* hField, int iAxis)
+void* oCreateSilhouette(const char* szExport, void* hField, int iAxis)
 {
-    return pMakeFromField("DensityField_oCreateSilhouette", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
                           {
                               if (iAxis < 0 || iAxis > 2)
@@ -613,41 +612,41 @@ void* DensityField_oCreateSilhouette(void* hField, int iAxis)
                           });
 }
 
-void* DensityField_oCreateSilhouette2(void* hField, TY3Vector<float> vecOrigin, TY3Vector<float> vecDirection,
-                                      TY3Vector<float> vecUp, TYIntegerRect<int> rcPixels)
+void* oCreateSilhouette2(const char* szExport, void* hField, TY3Vector<float> vecOrigin,
+                         TY3Vector<float> vecDirection, TY3Vector<float> vecUp, TYIntegerRect<int> rcPixels)
 {
-    return pMakeFromField("DensityField_oCreateSilhouette2", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField& o, CDensityInstance&)
                           { return o.oCreateSilhouetteInBox(vecOrigin, vecDirection, vecUp, rcPixels); });
 }
 
 // ---- Surface searches ----
 
-void* DensityField_oNearestPointOnSurface(void* hField, TY3Vector<float> vecPosition)
+void* oNearestPointOnSurface(const char* szExport, void* hField, TY3Vector<float> vecPosition)
 {
-    return pMakeFromField("DensityField_oNearestPointOnSurface", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField&, CDensityInstance& o)
                           { return poSurfacePoint(o, vecPosition); });
 }
 
-void* DensityField_oNearestPointOnSurface2(void* hField, TY3IntVector<int> vecVoxel)
+void* oNearestPointOnSurface2(const char* szExport, void* hField, TY3IntVector<int> vecVoxel)
 {
-    return pMakeFromField("DensityField_oNearestPointOnSurface2", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField&, CDensityInstance& o) { return poSurfacePoint(o, vecVoxel); });
 }
 
-void* DensityField_oLineSegmentSurfaceIntersection(void* hField, TY3Vector<float> vecStart,
-                                                   TY3Vector<float> vecEnd)
+void* oLineSegmentSurfaceIntersection(const char* szExport, void* hField, TY3Vector<float> vecStart,
+                                      TY3Vector<float> vecEnd)
 {
-    return pMakeFromField("DensityField_oLineSegmentSurfaceIntersection", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField&, CDensityInstance& o)
                           { return poSurfacePoint(o, vecStart, vecEnd); });
 }
 
-void* DensityField_oRaySurfaceIntersection(void* hField, TY3Vector<float> vecOrigin,
-                                           TY3Vector<float> vecDirection)
+void* oRaySurfaceIntersection(const char* szExport, void* hField, TY3Vector<float> vecOrigin,
+                              TY3Vector<float> vecDirection)
 {
-    return pMakeFromField("DensityField_oRaySurfaceIntersection", hField,
+    return pMakeFromField(szExport, hField,
                           [&](CDensityField&, CDensityInstance& o)
                           {
                               const TYRay<float> oRay(vecOrigin, vecDirection);
@@ -655,8 +654,13 @@ void* DensityField_oRaySurfaceIntersection(void* hField, TY3Vector<float> vecOri
                           });
 }
 
-void DensityField_Simplify(void* hField)
+void Simplify(const char* szExport, void* hField)
 {
-    CallOn<CDensityInstance>("DensityField_Simplify", hField,
+    CallOn<CDensityInstance>(szExport, hField,
                              [](CDensityInstance& o) { o.poField()->Simplify(nullptr, true); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/DensityFieldExports.inc"
+#include "Utilities/FlatDefine.inc"

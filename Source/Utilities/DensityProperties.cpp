@@ -12,32 +12,39 @@ namespace
 using CProperties = CDensityField::CProperties;
 }
 
-double DensityProperties_dVolume(void* hProperties)
+namespace
 {
-    return tCallOn<CProperties>("DensityProperties_dVolume", hProperties, 0.0,
-                                [](CProperties& o) { return o.dVolume(); });
+
+double dVolume(const char* szExport, void* hProperties)
+{
+    return tCallOn<CProperties>(szExport, hProperties, 0.0, [](CProperties& o) { return o.dVolume(); });
 }
 
-double DensityProperties_dIsosurfaceArea(void* hProperties)
+double dIsosurfaceArea(const char* szExport, void* hProperties)
 {
-    return tCallOn<CProperties>("DensityProperties_dIsosurfaceArea", hProperties, 0.0,
+    return tCallOn<CProperties>(szExport, hProperties, 0.0,
                                 [](CProperties& o) { return o.dIsosurfaceArea(); });
 }
 
-double DensityProperties_dFootprintArea(void* hProperties)
+double dFootprintArea(const char* szExport, void* hProperties)
 {
-    return tCallOn<CProperties>("DensityProperties_dFootprintArea", hProperties, 0.0,
+    return tCallOn<CProperties>(szExport, hProperties, 0.0,
                                 [](CProperties& o) { return o.dFootprintArea(); });
 }
 
-int64_t DensityProperties_lnUniformMeshTriangles(void* hProperties)
+int64_t lnUniformMeshTriangles(const char* szExport, void* hProperties)
 {
-    return tCallOn<CProperties>("DensityProperties_lnUniformMeshTriangles", hProperties, int64_t(0),
+    return tCallOn<CProperties>(szExport, hProperties, int64_t(0),
                                 [](CProperties& o) { return int64_t(o.lnUniformMeshTriangles()); });
 }
 
-TY3Vector<double> DensityProperties_vecCenterOfMass(void* hProperties)
+TY3Vector<double> vecCenterOfMass(const char* szExport, void* hProperties)
 {
-    return tCallOn<CProperties>("DensityProperties_vecCenterOfMass", hProperties, TY3Vector<double>(0, 0, 0),
+    return tCallOn<CProperties>(szExport, hProperties, TY3Vector<double>(0, 0, 0),
                                 [](CProperties& o) { return o.vecCenterOfMass(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/DensityPropertiesExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -9,9 +9,5 @@
 
 #include <cstdint>
 
-KV_API double DensityProperties_dVolume(void* hProperties);
-KV_API double DensityProperties_dIsosurfaceArea(void* hProperties);
-KV_API double DensityProperties_dFootprintArea(void* hProperties);
-// Two triangles per boundary face.
-KV_API int64_t DensityProperties_lnUniformMeshTriangles(void* hProperties);
-KV_API TY3Vector<double> DensityProperties_vecCenterOfMass(void* hProperties);
+#define KV_FLAT_LIST "Utilities/DensityPropertiesExports.inc"
+#include "Utilities/FlatDeclare.inc"

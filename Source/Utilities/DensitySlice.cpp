@@ -81,16 +81,14 @@ std::shared_ptr<QImage> poImageOf(const CSlice& o, const TYIntegerRect<int>* prc
     o.oAsImage(*poImage, prcClip, nullptr, nullptr, CSlice::EPixelFormat(iPixelFormat));
     return poImage;
 }
-} // namespace
-
-void* DensitySlice_DensitySlice(TYIntegerRect<int> rc, void* hVoxelSize)
+void* New(const char* szExport, TYIntegerRect<int> rc, void* hVoxelSize)
 {
-    return pCallHandle("DensitySlice_DensitySlice",
+    return pCallHandle(szExport,
                        [&]() -> std::shared_ptr<CSlice>
                        {
                            const std::shared_ptr<CVoxelSize> poSize =
-                               poObjectOf<CVoxelSize>("DensitySlice_DensitySlice", hVoxelSize);
-                           if (!poSize || !bUsableRect("DensitySlice_DensitySlice", rc))
+                               poObjectOf<CVoxelSize>(szExport, hVoxelSize);
+                           if (!poSize || !bUsableRect(szExport, rc))
                                return nullptr;
                            std::shared_ptr<CSlice> poSlice;
                            try
@@ -109,10 +107,9 @@ void* DensitySlice_DensitySlice(TYIntegerRect<int> rc, void* hVoxelSize)
                        });
 }
 
-void* DensitySlice_DensitySlice2(void* hImage, void* hVoxelSize, const char* szChannel, bool bInvert,
-                                 const TY2IntVector<int>* pvecOrigin, float fBackground)
+void* New2(const char* szExport, void* hImage, void* hVoxelSize, const char* szChannel, bool bInvert,
+           const TY2IntVector<int>* pvecOrigin, float fBackground)
 {
-    static const char* const szExport = "DensitySlice_DensitySlice2";
     return pCallHandle(szExport,
                        [&]() -> std::shared_ptr<CSlice>
                        {
@@ -143,9 +140,9 @@ void* DensitySlice_DensitySlice2(void* hImage, void* hVoxelSize, const char* szC
                        });
 }
 
-void DensitySlice_Fill(void* hSlice, uint16_t ushValue)
+void Fill(const char* szExport, void* hSlice, uint16_t ushValue)
 {
-    CallOn<CSlice>("DensitySlice_Fill", hSlice,
+    CallOn<CSlice>(szExport, hSlice,
                    [&](CSlice& o)
                    {
                        o.Fill(ushValue);
@@ -153,12 +150,12 @@ void DensitySlice_Fill(void* hSlice, uint16_t ushValue)
                    });
 }
 
-void DensitySlice_SetValue(void* hSlice, const TY2IntVector<int>* pvecPosition, uint16_t ushValue)
+void SetValue(const char* szExport, void* hSlice, const TY2IntVector<int>* pvecPosition, uint16_t ushValue)
 {
-    CallOn<CSlice>("DensitySlice_SetValue", hSlice,
+    CallOn<CSlice>(szExport, hSlice,
                    [&](CSlice& o)
                    {
-                       if (!bGiven("DensitySlice_SetValue", pvecPosition, "position"))
+                       if (!bGiven(szExport, pvecPosition, "position"))
                            return;
                        const TY2IntVector<int> p = *pvecPosition;
                        if (p.x < o.m_rc.vecMin.x || p.x >= o.m_rc.vecMax.x || p.y < o.m_rc.vecMin.y ||
@@ -169,31 +166,31 @@ void DensitySlice_SetValue(void* hSlice, const TY2IntVector<int>* pvecPosition, 
                    });
 }
 
-uint16_t DensitySlice_usGetValue(void* hSlice, const TY2IntVector<int>* pvecPosition)
+uint16_t usGetValue(const char* szExport, void* hSlice, const TY2IntVector<int>* pvecPosition)
 {
-    return tCallOn<CSlice>("DensitySlice_usGetValue", hSlice, uint16_t(0),
+    return tCallOn<CSlice>(szExport, hSlice, uint16_t(0),
                            [&](CSlice& o) -> uint16_t
                            {
-                               if (!bGiven("DensitySlice_usGetValue", pvecPosition, "position"))
+                               if (!bGiven(szExport, pvecPosition, "position"))
                                    return 0;
                                return o.tGetValue(*pvecPosition);
                            });
 }
 
-uint16_t DensitySlice_usGetValue2(void* hSlice, const TY2Vector<float>* pvecPosition)
+uint16_t usGetValue2(const char* szExport, void* hSlice, const TY2Vector<float>* pvecPosition)
 {
-    return tCallOn<CSlice>("DensitySlice_usGetValue2", hSlice, uint16_t(0),
+    return tCallOn<CSlice>(szExport, hSlice, uint16_t(0),
                            [&](CSlice& o) -> uint16_t
                            {
-                               if (!bGiven("DensitySlice_usGetValue2", pvecPosition, "position"))
+                               if (!bGiven(szExport, pvecPosition, "position"))
                                    return 0;
                                return o.fBilinearValue(pvecPosition->x, pvecPosition->y, false, false);
                            });
 }
 
-void DensitySlice_GaussianBlur(void* hSlice, int iRadius)
+void GaussianBlur(const char* szExport, void* hSlice, int iRadius)
 {
-    CallOn<CSlice>("DensitySlice_GaussianBlur", hSlice,
+    CallOn<CSlice>(szExport, hSlice,
                    [&](CSlice& o)
                    {
                        o.GaussianBlur(float(iRadius));
@@ -201,93 +198,86 @@ void DensitySlice_GaussianBlur(void* hSlice, int iRadius)
                    });
 }
 
-void DensitySlice_NormalizeLevels(void* hSlice)
+void NormalizeLevels(const char* szExport, void* hSlice)
 {
-    CallOn<CSlice>("DensitySlice_NormalizeLevels", hSlice, [](CSlice& o) { o.NormalizeLevels(0, 0); });
+    CallOn<CSlice>(szExport, hSlice, [](CSlice& o) { o.NormalizeLevels(0, 0); });
 }
 
-bool DensitySlice_bIsEmpty(void* hSlice)
+bool bIsEmpty(const char* szExport, void* hSlice)
 {
-    return tStatistic<bool>("DensitySlice_bIsEmpty", hSlice, [](CSlice& o) { return o.m_nAboveHalf == 0; });
+    return tStatistic<bool>(szExport, hSlice, [](CSlice& o) { return o.m_nAboveHalf == 0; });
 }
 
-uint32_t DensitySlice_nAboveHalfDensityVoxels(void* hSlice)
+uint32_t nAboveHalfDensityVoxels(const char* szExport, void* hSlice)
 {
-    return tStatistic<uint32_t>("DensitySlice_nAboveHalfDensityVoxels", hSlice,
-                                [](CSlice& o) { return o.m_nAboveHalf; });
+    return tStatistic<uint32_t>(szExport, hSlice, [](CSlice& o) { return o.m_nAboveHalf; });
 }
 
-uint32_t DensitySlice_nLargestIslandAreaVoxels(void* hSlice)
+uint32_t nLargestIslandAreaVoxels(const char* szExport, void* hSlice)
 {
-    return tStatistic<uint32_t>("DensitySlice_nLargestIslandAreaVoxels", hSlice,
-                                [](CSlice& o) { return o.m_nLargestIsland; });
+    return tStatistic<uint32_t>(szExport, hSlice, [](CSlice& o) { return o.m_nLargestIsland; });
 }
 
-uint32_t DensitySlice_nSmallestIslandAreaVoxels(void* hSlice)
+uint32_t nSmallestIslandAreaVoxels(const char* szExport, void* hSlice)
 {
-    return tStatistic<uint32_t>("DensitySlice_nSmallestIslandAreaVoxels", hSlice,
-                                [](CSlice& o) { return o.m_nSmallestIsland; });
+    return tStatistic<uint32_t>(szExport, hSlice, [](CSlice& o) { return o.m_nSmallestIsland; });
 }
 
-int DensitySlice_iWidthVoxels(void* hSlice)
+int iWidthVoxels(const char* szExport, void* hSlice)
 {
-    return tStatistic<int>("DensitySlice_iWidthVoxels", hSlice,
-                           [](CSlice& o) { return int(nContentWidth(o)); });
+    return tStatistic<int>(szExport, hSlice, [](CSlice& o) { return int(nContentWidth(o)); });
 }
 
-float DensitySlice_fHeightVoxels(void* hSlice)
+float fHeightVoxels(const char* szExport, void* hSlice)
 {
-    return tStatistic<float>("DensitySlice_fHeightVoxels", hSlice,
-                             [](CSlice& o) { return float(nContentHeight(o)); });
+    return tStatistic<float>(szExport, hSlice, [](CSlice& o) { return float(nContentHeight(o)); });
 }
 
-float DensitySlice_fWidthUnits(void* hSlice)
+float fWidthUnits(const char* szExport, void* hSlice)
 {
-    return tStatistic<float>("DensitySlice_fWidthUnits", hSlice,
+    return tStatistic<float>(szExport, hSlice,
                              [](CSlice& o) { return float(nContentWidth(o)) * o.m_oVoxelSize.m_fVoxelSize; });
 }
 
-float DensitySlice_fHeightUnits(void* hSlice)
+float fHeightUnits(const char* szExport, void* hSlice)
 {
-    return tStatistic<float>("DensitySlice_fHeightUnits", hSlice,
-                             [](CSlice& o)
-                             { return float(nContentHeight(o)) * o.m_oVoxelSize.m_fVoxelSize; });
+    return tStatistic<float>(
+        szExport, hSlice, [](CSlice& o) { return float(nContentHeight(o)) * o.m_oVoxelSize.m_fVoxelSize; });
 }
 
-TY2Vector<float> DensitySlice_vecMinDistancesToCenter(void* hSlice)
+TY2Vector<float> vecMinDistancesToCenter(const char* szExport, void* hSlice)
 {
-    return tStatistic<TY2Vector<float>>("DensitySlice_vecMinDistancesToCenter", hSlice,
+    return tStatistic<TY2Vector<float>>(szExport, hSlice,
                                         [](CSlice& o) { return o.m_vecMinDistancesToCenter; });
 }
 
-int64_t DensitySlice_liMaxSqrDistanceToCenter(void* hSlice)
+int64_t liMaxSqrDistanceToCenter(const char* szExport, void* hSlice)
 {
-    return tCallOn<CSlice>("DensitySlice_liMaxSqrDistanceToCenter", hSlice, int64_t(0),
+    return tCallOn<CSlice>(szExport, hSlice, int64_t(0),
                            [](CSlice& o) { return int64_t(o.liMaxSqrDistanceToCenter()); });
 }
 
-TYIntegerRect<int> DensitySlice_oDataWindow(void* hSlice)
+TYIntegerRect<int> oDataWindow(const char* szExport, void* hSlice)
 {
-    return tCallOn<CSlice>("DensitySlice_oDataWindow", hSlice, TYIntegerRect<int>(),
-                           [](CSlice& o) { return o.m_rc; });
+    return tCallOn<CSlice>(szExport, hSlice, TYIntegerRect<int>(), [](CSlice& o) { return o.m_rc; });
 }
 
-void* DensitySlice_oVoxelSize(void* hSlice)
+void* oVoxelSize(const char* szExport, void* hSlice)
 {
-    return pCallHandleOn<CSlice>("DensitySlice_oVoxelSize", hSlice,
+    return pCallHandleOn<CSlice>(szExport, hSlice,
                                  [](CSlice& o) { return std::make_shared<CVoxelSize>(o.m_oVoxelSize); });
 }
 
-void* DensitySlice_oAsImage(void* hSlice, int iPixelFormat)
+void* oAsImage(const char* szExport, void* hSlice, int iPixelFormat)
 {
-    return pCallHandleOn<CSlice>("DensitySlice_oAsImage", hSlice,
+    return pCallHandleOn<CSlice>(szExport, hSlice,
                                  [&](CSlice& o) { return poImageOf(o, nullptr, iPixelFormat); });
 }
 
-void* DensitySlice_oAsImage2(void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax,
-                             int iPixelFormat)
+void* oAsImage2(const char* szExport, void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax,
+                int iPixelFormat)
 {
-    return pCallHandleOn<CSlice>("DensitySlice_oAsImage2", hSlice,
+    return pCallHandleOn<CSlice>(szExport, hSlice,
                                  [&](CSlice& o)
                                  {
                                      const TYIntegerRect<int> rcClip(vecMin, vecMax);
@@ -295,9 +285,9 @@ void* DensitySlice_oAsImage2(void* hSlice, TY2IntVector<int> vecMin, TY2IntVecto
                                  });
 }
 
-bool DensitySlice_bWriteToImageFile(void* hSlice, const char* szPath)
+bool bWriteToImageFile(const char* szExport, void* hSlice, const char* szPath)
 {
-    return tCallOn<CSlice>("DensitySlice_bWriteToImageFile", hSlice, false,
+    return tCallOn<CSlice>(szExport, hSlice, false,
                            [&](CSlice& o)
                            {
                                return o.bWriteToImageFile(strFromApi(szPath), QStringLiteral("PNG"), nullptr,
@@ -305,10 +295,9 @@ bool DensitySlice_bWriteToImageFile(void* hSlice, const char* szPath)
                            });
 }
 
-bool DensitySlice_bWriteToImageFile2(void* hSlice, const char* szPath, const TY2IntVector<int>* pvecMin,
-                                     const TY2IntVector<int>* pvecMax)
+bool bWriteToImageFile2(const char* szExport, void* hSlice, const char* szPath,
+                        const TY2IntVector<int>* pvecMin, const TY2IntVector<int>* pvecMax)
 {
-    static const char* const szExport = "DensitySlice_bWriteToImageFile2";
     return tCallOn<CSlice>(szExport, hSlice, false,
                            [&](CSlice& o)
                            {
@@ -321,12 +310,11 @@ bool DensitySlice_bWriteToImageFile2(void* hSlice, const char* szPath, const TY2
                            });
 }
 
-bool DensitySlice_bWriteToImageFile3(void* hSlice, const char* szPath, const char* szFormat,
-                                     const int* piCanvas, const TYIntegerRect<int>* prcTarget,
-                                     int iPixelFormat)
+bool bWriteToImageFile3(const char* szExport, void* hSlice, const char* szPath, const char* szFormat,
+                        const int* piCanvas, const TYIntegerRect<int>* prcTarget, int iPixelFormat)
 {
     return tCallOn<CSlice>(
-        "DensitySlice_bWriteToImageFile3", hSlice, false,
+        szExport, hSlice, false,
         [&](CSlice& o)
         {
             TY2IntVector<int> vecCanvas, vecTarget;
@@ -341,10 +329,9 @@ bool DensitySlice_bWriteToImageFile3(void* hSlice, const char* szPath, const cha
         });
 }
 
-void* DensitySlice_poExpandedCopy(void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax,
-                                  bool bExtend)
+void* poExpandedCopy(const char* szExport, void* hSlice, TY2IntVector<int> vecMin, TY2IntVector<int> vecMax,
+                     bool bExtend)
 {
-    static const char* const szExport = "DensitySlice_poExpandedCopy";
     return pCallHandleOn<CSlice>(
         szExport, hSlice,
         [&](CSlice& o) -> std::shared_ptr<CSlice>
@@ -378,24 +365,29 @@ void* pResampledCopy(const char* szExport, void* hSlice, TY2IntVector<int> vecSi
 }
 } // namespace
 
-void* DensitySlice_poResampledCopy(void* hSlice, TY2IntVector<int> vecSize)
+void* poResampledCopy(const char* szExport, void* hSlice, TY2IntVector<int> vecSize)
 {
-    return pResampledCopy("DensitySlice_poResampledCopy", hSlice, vecSize, nullptr);
+    return pResampledCopy(szExport, hSlice, vecSize, nullptr);
 }
 
-void* DensitySlice_poResampledCopy2(void* hSlice, TY2IntVector<int> vecSize, TY2IntVector<int> vecOrigin)
+void* poResampledCopy2(const char* szExport, void* hSlice, TY2IntVector<int> vecSize,
+                       TY2IntVector<int> vecOrigin)
 {
-    return pResampledCopy("DensitySlice_poResampledCopy2", hSlice, vecSize, &vecOrigin);
+    return pResampledCopy(szExport, hSlice, vecSize, &vecOrigin);
 }
 
-void* DensitySlice_poRotatedCopy(void* hSlice, float fAngle)
+void* poRotatedCopy(const char* szExport, void* hSlice, float fAngle)
 {
-    return pCallHandleOn<CSlice>("DensitySlice_poRotatedCopy", hSlice,
-                                 [&](CSlice& o) { return o.poRotatedCopy(fAngle); });
+    return pCallHandleOn<CSlice>(szExport, hSlice, [&](CSlice& o) { return o.poRotatedCopy(fAngle); });
 }
 
-void* DensitySlice_poRotatedCopy2(void* hSlice, float fAngle, TY2Vector<float> vecCentre)
+void* poRotatedCopy2(const char* szExport, void* hSlice, float fAngle, TY2Vector<float> vecCentre)
 {
-    return pCallHandleOn<CSlice>("DensitySlice_poRotatedCopy2", hSlice,
+    return pCallHandleOn<CSlice>(szExport, hSlice,
                                  [&](CSlice& o) { return o.poRotatedCopy(fAngle, &vecCentre); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/DensitySliceExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -71,85 +71,86 @@ const char* const szConformalError =
 
 // ---- ImplicitPattern ----
 
-void* ImplicitPattern_ImplicitPattern(void* hField)
+namespace
 {
-    return pNewPattern<CImplicitPattern>("ImplicitPattern_ImplicitPattern", hField);
+
+void* ImplicitPatternNew(const char* szExport, void* hField)
+{
+    return pNewPattern<CImplicitPattern>(szExport, hField);
 }
 
-void ImplicitPattern_AddTPMS(void* hPattern, int iPattern)
+void ImplicitPatternAddTPMS(const char* szExport, void* hPattern, int iPattern)
 {
-    EditFast("ImplicitPattern_AddTPMS", hPattern,
-             [&](CImplicitPattern& o) { o.AddTPMS(ETPMSPattern(iPattern)); });
+    EditFast(szExport, hPattern, [&](CImplicitPattern& o) { o.AddTPMS(ETPMSPattern(iPattern)); });
 }
 
-void ImplicitPattern_AddTPMS2(void* hPattern, int iPattern, float fStart, float fEnd)
+void ImplicitPatternAddTPMS2(const char* szExport, void* hPattern, int iPattern, float fStart, float fEnd)
 {
-    EditFast("ImplicitPattern_AddTPMS2", hPattern,
+    EditFast(szExport, hPattern,
              [&](CImplicitPattern& o) { o.AddTPMS(ETPMSPattern(iPattern), fStart, fEnd); });
 }
 
-void ImplicitPattern_SetCellSize(void* hPattern, TY3Vector<float> vecCellSize)
+void ImplicitPatternSetCellSize(const char* szExport, void* hPattern, TY3Vector<float> vecCellSize)
 {
-    EditFast("ImplicitPattern_SetCellSize", hPattern,
-             [&](CImplicitPattern& o) { o.SetCellSize(vecCellSize); });
+    EditFast(szExport, hPattern, [&](CImplicitPattern& o) { o.SetCellSize(vecCellSize); });
 }
 
-void ImplicitPattern_SetSize(void* hPattern, TY3Vector<float> vecMin, TY3Vector<float> vecMax)
+void SetSize(const char* szExport, void* hPattern, TY3Vector<float> vecMin, TY3Vector<float> vecMax)
 {
-    EditFast("ImplicitPattern_SetSize", hPattern, [&](CImplicitPattern& o) { o.SetSize(vecMin, vecMax); });
+    EditFast(szExport, hPattern, [&](CImplicitPattern& o) { o.SetSize(vecMin, vecMax); });
 }
 
-void ImplicitPattern_SetCoordinateSystem(void* hPattern, int iSystem, int iDirection)
+void ImplicitPatternSetCoordinateSystem(const char* szExport, void* hPattern, int iSystem, int iDirection)
 {
-    EditFast("ImplicitPattern_SetCoordinateSystem", hPattern,
+    EditFast(szExport, hPattern,
              [&](CImplicitPattern& o)
              { o.SetCoordinateSystem(ECoordinateSystem(iSystem), EDirection(iDirection)); });
 }
 
-void ImplicitPattern_SetTransitionDirection(void* hPattern, int iDirection)
+void ImplicitPatternSetTransitionDirection(const char* szExport, void* hPattern, int iDirection)
 {
-    EditFast("ImplicitPattern_SetTransitionDirection", hPattern,
+    EditFast(szExport, hPattern,
              [&](CImplicitPattern& o) { o.SetTransitionDirection(EDirection(iDirection)); });
 }
 
-void ImplicitPattern_SetIsovalue(void* hPattern, float fIsovalue)
+void ImplicitPatternSetIsovalue(const char* szExport, void* hPattern, float fIsovalue)
 {
-    EditFast("ImplicitPattern_SetIsovalue", hPattern, [&](CImplicitPattern& o) { o.SetIsovalue(fIsovalue); });
+    EditFast(szExport, hPattern, [&](CImplicitPattern& o) { o.SetIsovalue(fIsovalue); });
 }
 
-void ImplicitPattern_SetWallThickness(void* hPattern, float fThickness)
+void ImplicitPatternSetWallThickness(const char* szExport, void* hPattern, float fThickness)
 {
-    EditFast("ImplicitPattern_SetWallThickness", hPattern,
-             [&](CImplicitPattern& o) { o.SetWallThickness(fThickness); });
+    EditFast(szExport, hPattern, [&](CImplicitPattern& o) { o.SetWallThickness(fThickness); });
 }
 
-void ImplicitPattern_SetGrading(void* hPattern, int iDirection, float fValue)
+void SetGrading(const char* szExport, void* hPattern, int iDirection, float fValue)
 {
-    EditFast("ImplicitPattern_SetGrading", hPattern,
+    EditFast(szExport, hPattern,
              [&](CImplicitPattern& o) { o.SetModulation(oGrading(iDirection, fValue, 0, 1)); });
 }
 
-void ImplicitPattern_SetModulation(void* hPattern, int iDirection, float fValue, float fStart, float fEnd)
+void SetModulation(const char* szExport, void* hPattern, int iDirection, float fValue, float fStart,
+                   float fEnd)
 {
-    EditFast("ImplicitPattern_SetModulation", hPattern,
+    EditFast(szExport, hPattern,
              [&](CImplicitPattern& o) { o.SetModulation(oGrading(iDirection, fValue, fStart, fEnd)); });
 }
 
-void ImplicitPattern_SetWallThicknessModulation(void* hPattern, int iDirection, float fValue, float fStart,
-                                                float fEnd)
+void SetWallThicknessModulation(const char* szExport, void* hPattern, int iDirection, float fValue,
+                                float fStart, float fEnd)
 {
-    EditFast("ImplicitPattern_SetWallThicknessModulation", hPattern,
+    EditFast(szExport, hPattern,
              [&](CImplicitPattern& o)
              { o.SetWallThicknessModulation(oGrading(iDirection, fValue, fStart, fEnd)); });
 }
 
-void ImplicitPattern_SetConformal(void* hPattern, const TY3Vector<float>* pvecPoints, uint32_t nCount)
+void SetConformal(const char* szExport, void* hPattern, const TY3Vector<float>* pvecPoints, uint32_t nCount)
 {
-    Call("ImplicitPattern_SetConformal",
+    Call(szExport,
          [&]
          {
              const std::shared_ptr<CImplicitPattern> po =
-                 hPattern ? poObjectOf<CImplicitPattern>("ImplicitPattern_SetConformal", hPattern) : nullptr;
+                 hPattern ? poObjectOf<CImplicitPattern>(szExport, hPattern) : nullptr;
              if (po && pvecPoints)
              {
                  try
@@ -170,84 +171,83 @@ void ImplicitPattern_SetConformal(void* hPattern, const TY3Vector<float>* pvecPo
          });
 }
 
-int ImplicitPattern_eGetPatternType(void* hPattern, uint32_t nIndex)
+int eGetPatternType(const char* szExport, void* hPattern, uint32_t nIndex)
 {
-    return tCallOn<CImplicitPattern>("ImplicitPattern_eGetPatternType", hPattern, 0,
+    return tCallOn<CImplicitPattern>(szExport, hPattern, 0,
                                      [&](CImplicitPattern& o) { return int(o.eGetPatternType(nIndex)); });
 }
 
-float ImplicitPattern_fGetIsovalue(void* hPattern)
+float fGetIsovalue(const char* szExport, void* hPattern)
 {
-    return tCallOn<CImplicitPattern>("ImplicitPattern_fGetIsovalue", hPattern, 0.0f,
+    return tCallOn<CImplicitPattern>(szExport, hPattern, 0.0f,
                                      [](CImplicitPattern& o) { return o.fGetIsovalue(); });
 }
 
-float ImplicitPattern_fGetWallThickness(void* hPattern)
+float fGetWallThickness(const char* szExport, void* hPattern)
 {
-    return tCallOn<CImplicitPattern>("ImplicitPattern_fGetWallThickness", hPattern, 0.0f,
+    return tCallOn<CImplicitPattern>(szExport, hPattern, 0.0f,
                                      [](CImplicitPattern& o) { return o.fGetWallThickness(); });
 }
 
-void* ImplicitPattern_oGenerateDensityField(void* hPattern)
+void* ImplicitPatternoGenerateDensityField(const char* szExport, void* hPattern)
 {
-    return pGenerate<CImplicitPattern>("ImplicitPattern_oGenerateDensityField", hPattern);
+    return pGenerate<CImplicitPattern>(szExport, hPattern);
 }
 
 // ---- ImplicitPatternAccurate ----
 
-void* ImplicitPatternAccurate_ImplicitPatternAccurate(void* hField)
+void* ImplicitPatternAccurateNew(const char* szExport, void* hField)
 {
-    return pNewPattern<CImplicitPatternAccurate>("ImplicitPatternAccurate_ImplicitPatternAccurate", hField);
+    return pNewPattern<CImplicitPatternAccurate>(szExport, hField);
 }
 
-void ImplicitPatternAccurate_AddTPMS(void* hPattern, int iPattern)
+void ImplicitPatternAccurateAddTPMS(const char* szExport, void* hPattern, int iPattern)
 {
-    EditAccurate("ImplicitPatternAccurate_AddTPMS", hPattern,
-                 [&](CImplicitPatternAccurate& o) { o.AddTPMS(ETPMSPattern(iPattern)); });
+    EditAccurate(szExport, hPattern, [&](CImplicitPatternAccurate& o) { o.AddTPMS(ETPMSPattern(iPattern)); });
 }
 
-void ImplicitPatternAccurate_AddTPMS2(void* hPattern, int iPattern, float fStart, float fEnd)
+void ImplicitPatternAccurateAddTPMS2(const char* szExport, void* hPattern, int iPattern, float fStart,
+                                     float fEnd)
 {
-    EditAccurate("ImplicitPatternAccurate_AddTPMS2", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o) { o.AddTPMS(ETPMSPattern(iPattern), fStart, fEnd); });
 }
 
-void ImplicitPatternAccurate_SetCellSize(void* hPattern, TY3Vector<float> vecCellSize)
+void ImplicitPatternAccurateSetCellSize(const char* szExport, void* hPattern, TY3Vector<float> vecCellSize)
 {
-    EditAccurate("ImplicitPatternAccurate_SetCellSize", hPattern,
-                 [&](CImplicitPatternAccurate& o) { o.SetCellSize(vecCellSize); });
+    EditAccurate(szExport, hPattern, [&](CImplicitPatternAccurate& o) { o.SetCellSize(vecCellSize); });
 }
 
-void ImplicitPatternAccurate_SetCoordinateSystem(void* hPattern, int iSystem, int iDirection)
+void ImplicitPatternAccurateSetCoordinateSystem(const char* szExport, void* hPattern, int iSystem,
+                                                int iDirection)
 {
-    EditAccurate("ImplicitPatternAccurate_SetCoordinateSystem", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  { o.SetCoordinateSystem(ECoordinateSystem(iSystem), EDirection(iDirection)); });
 }
 
-void ImplicitPatternAccurate_SetTransitionDirection(void* hPattern, int iDirection)
+void ImplicitPatternAccurateSetTransitionDirection(const char* szExport, void* hPattern, int iDirection)
 {
-    EditAccurate("ImplicitPatternAccurate_SetTransitionDirection", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o) { o.SetTransitionDirection(EDirection(iDirection)); });
 }
 
-void ImplicitPatternAccurate_SetLocalOrientation(void* hPattern, TY3Vector<float> vecAngles,
-                                                 TY3Vector<float> vecOrigin, int iMoveToDefaultOrigin)
+void SetLocalOrientation(const char* szExport, void* hPattern, TY3Vector<float> vecAngles,
+                         TY3Vector<float> vecOrigin, int iMoveToDefaultOrigin)
 {
-    EditAccurate("ImplicitPatternAccurate_SetLocalOrientation", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  { o.SetLocalOrientation(vecAngles, vecOrigin, iMoveToDefaultOrigin != 0); });
 }
 
-void ImplicitPatternAccurate_SetIsovalue(void* hPattern, float fIsovalue)
+void ImplicitPatternAccurateSetIsovalue(const char* szExport, void* hPattern, float fIsovalue)
 {
-    EditAccurate("ImplicitPatternAccurate_SetIsovalue", hPattern,
-                 [&](CImplicitPatternAccurate& o) { o.SetIsovalue(fIsovalue); });
+    EditAccurate(szExport, hPattern, [&](CImplicitPatternAccurate& o) { o.SetIsovalue(fIsovalue); });
 }
 
-void ImplicitPatternAccurate_SetIsovalue2(void* hPattern, FPatternFunction fnIsovalue)
+void SetIsovalue2(const char* szExport, void* hPattern, FPatternFunction fnIsovalue)
 {
-    EditAccurate("ImplicitPatternAccurate_SetIsovalue2", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  {
                      // A null function would be called on the engine's workers.
@@ -260,15 +260,14 @@ void ImplicitPatternAccurate_SetIsovalue2(void* hPattern, FPatternFunction fnIso
                  });
 }
 
-void ImplicitPatternAccurate_SetWallThickness(void* hPattern, float fThickness)
+void ImplicitPatternAccurateSetWallThickness(const char* szExport, void* hPattern, float fThickness)
 {
-    EditAccurate("ImplicitPatternAccurate_SetWallThickness", hPattern,
-                 [&](CImplicitPatternAccurate& o) { o.SetWallThickness(fThickness); });
+    EditAccurate(szExport, hPattern, [&](CImplicitPatternAccurate& o) { o.SetWallThickness(fThickness); });
 }
 
-void ImplicitPatternAccurate_SetWallThickness2(void* hPattern, FPatternFunction fnThickness)
+void SetWallThickness2(const char* szExport, void* hPattern, FPatternFunction fnThickness)
 {
-    EditAccurate("ImplicitPatternAccurate_SetWallThickness2", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  {
                      if (!fnThickness)
@@ -281,42 +280,42 @@ void ImplicitPatternAccurate_SetWallThickness2(void* hPattern, FPatternFunction 
                  });
 }
 
-void ImplicitPatternAccurate_AddIsovalueTransition(void* hPattern, int iDirection, float fValue, float fStart,
-                                                   float fEnd)
+void AddIsovalueTransition(const char* szExport, void* hPattern, int iDirection, float fValue, float fStart,
+                           float fEnd)
 {
-    EditAccurate("ImplicitPatternAccurate_AddIsovalueTransition", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  { o.AddIsovalueTransition(EDirection(iDirection), fValue, fStart, fEnd); });
 }
 
-void ImplicitPatternAccurate_AddCellSizeXModulation(void* hPattern, int iDirection, float fValue,
-                                                    float fStart, float fEnd)
+void AddCellSizeXModulation(const char* szExport, void* hPattern, int iDirection, float fValue, float fStart,
+                            float fEnd)
 {
-    EditAccurate("ImplicitPatternAccurate_AddCellSizeXModulation", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  { o.AddCellSizeXModulation(EDirection(iDirection), fValue, fStart, fEnd); });
 }
 
-void ImplicitPatternAccurate_AddCellSizeYModulation(void* hPattern, int iDirection, float fValue,
-                                                    float fStart, float fEnd)
+void AddCellSizeYModulation(const char* szExport, void* hPattern, int iDirection, float fValue, float fStart,
+                            float fEnd)
 {
-    EditAccurate("ImplicitPatternAccurate_AddCellSizeYModulation", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  { o.AddCellSizeYModulation(EDirection(iDirection), fValue, fStart, fEnd); });
 }
 
-void ImplicitPatternAccurate_AddCellSizeZModulation(void* hPattern, int iDirection, float fValue,
-                                                    float fStart, float fEnd)
+void AddCellSizeZModulation(const char* szExport, void* hPattern, int iDirection, float fValue, float fStart,
+                            float fEnd)
 {
-    EditAccurate("ImplicitPatternAccurate_AddCellSizeZModulation", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  { o.AddCellSizeZModulation(EDirection(iDirection), fValue, fStart, fEnd); });
 }
 
-void ImplicitPatternAccurate_AddWallThicknessModulation(void* hPattern, int iDirection, float fValue,
-                                                        float fStart, float fEnd)
+void AddWallThicknessModulation(const char* szExport, void* hPattern, int iDirection, float fValue,
+                                float fStart, float fEnd)
 {
-    EditAccurate("ImplicitPatternAccurate_AddWallThicknessModulation", hPattern,
+    EditAccurate(szExport, hPattern,
                  [&](CImplicitPatternAccurate& o)
                  {
                      const float fLength = fEnd - fStart;
@@ -331,7 +330,12 @@ void ImplicitPatternAccurate_AddWallThicknessModulation(void* hPattern, int iDir
                  });
 }
 
-void* ImplicitPatternAccurate_oGenerateDensityField(void* hPattern)
+void* ImplicitPatternAccurateoGenerateDensityField(const char* szExport, void* hPattern)
 {
-    return pGenerate<CImplicitPatternAccurate>("ImplicitPatternAccurate_oGenerateDensityField", hPattern);
+    return pGenerate<CImplicitPatternAccurate>(szExport, hPattern);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ImplicitPatternExports.inc"
+#include "Utilities/FlatDefine.inc"

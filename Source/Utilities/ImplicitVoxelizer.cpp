@@ -40,26 +40,24 @@ void* pVoxelize(const char* szExport, FVoxelizerWork fnWork, void* hVoxelSize,
         });
 }
 
-} // namespace
-
-void* ImplicitVoxelizer_oVoxelize3D(FVoxelizerWork fnWork, TYIntegerBox<int> oBox, void* hVoxelSize)
+void* oVoxelize3D(const char* szExport, FVoxelizerWork fnWork, TYIntegerBox<int> oBox, void* hVoxelSize)
 {
-    return pVoxelize("ImplicitVoxelizer_oVoxelize3D", fnWork, hVoxelSize,
+    return pVoxelize(szExport, fnWork, hVoxelSize,
                      [&](const CImplicitVoxelizer::FCallback& fn, const std::shared_ptr<CVoxelSize>& poSize)
                      { return CImplicitVoxelizer::oVoxelize3D(fn, oBox, poSize); });
 }
 
-void* ImplicitVoxelizer_oVoxelize2D(FVoxelizerWork fnWork, TYIntegerBox<int> oBox, void* hVoxelSize)
+void* oVoxelize2D(const char* szExport, FVoxelizerWork fnWork, TYIntegerBox<int> oBox, void* hVoxelSize)
 {
-    return pVoxelize("ImplicitVoxelizer_oVoxelize2D", fnWork, hVoxelSize,
+    return pVoxelize(szExport, fnWork, hVoxelSize,
                      [&](const CImplicitVoxelizer::FCallback& fn, const std::shared_ptr<CVoxelSize>& poSize)
                      { return CImplicitVoxelizer::oVoxelize2D(fn, oBox, poSize); });
 }
 
-void* ImplicitVoxelizer_oVoxelizeSlices(FVoxelizerWork fnWork, FVoxelizerProgress fnProgress,
-                                        TYIntegerBox<int> oBox, void* hVoxelSize)
+void* oVoxelizeSlices(const char* szExport, FVoxelizerWork fnWork, FVoxelizerProgress fnProgress,
+                      TYIntegerBox<int> oBox, void* hVoxelSize)
 {
-    return pVoxelize("ImplicitVoxelizer_oVoxelizeSlices", fnWork, hVoxelSize,
+    return pVoxelize(szExport, fnWork, hVoxelSize,
                      [&](const CImplicitVoxelizer::FCallback& fn, const std::shared_ptr<CVoxelSize>& poSize)
                      {
                          // Without a progress function the progress goes nowhere.
@@ -70,9 +68,9 @@ void* ImplicitVoxelizer_oVoxelizeSlices(FVoxelizerWork fnWork, FVoxelizerProgres
                      });
 }
 
-uint32_t ImplicitVoxelizer_nGetWork(int iSlot, TY3Vector<float>* pvecBuffer, uint32_t nCapacity)
+uint32_t nGetWork(const char* szExport, int iSlot, TY3Vector<float>* pvecBuffer, uint32_t nCapacity)
 {
-    return tCall("ImplicitVoxelizer_nGetWork", 0u,
+    return tCall(szExport, 0u,
                  [&]() -> uint32_t
                  {
                      if (nCapacity == 0)
@@ -86,9 +84,9 @@ uint32_t ImplicitVoxelizer_nGetWork(int iSlot, TY3Vector<float>* pvecBuffer, uin
                  });
 }
 
-void ImplicitVoxelizer_Return(int iSlot, const float* pfDistances, uint32_t nCount)
+void Return(const char* szExport, int iSlot, const float* pfDistances, uint32_t nCount)
 {
-    Call("ImplicitVoxelizer_Return",
+    Call(szExport,
          [&]
          {
              if (nCount == 0)
@@ -101,3 +99,8 @@ void ImplicitVoxelizer_Return(int iSlot, const float* pfDistances, uint32_t nCou
              CImplicitVoxelizer::Return(iSlot, pfDistances, nCount);
          });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ImplicitVoxelizerExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -85,14 +85,17 @@ TResult tReadBeam(const char* szExport, void* hLattice, uint32_t nBeam, const ch
 
 // ---- Making ----
 
-void* Lattice_Lattice()
+namespace
 {
-    return pCallHandle("Lattice_Lattice", [] { return poNewInstance(std::make_shared<CLattice>()); });
+
+void* New(const char* szExport)
+{
+    return pCallHandle(szExport, [] { return poNewInstance(std::make_shared<CLattice>()); });
 }
 
-void* Lattice_Lattice2(const char* szPath)
+void* New2(const char* szExport, const char* szPath)
 {
-    return pCallHandle("Lattice_Lattice2",
+    return pCallHandle(szExport,
                        [&]
                        {
                            std::shared_ptr<CLattice> poLattice = CLattice::poLoadFromFile(strFromApi(szPath));
@@ -101,36 +104,36 @@ void* Lattice_Lattice2(const char* szPath)
                        });
 }
 
-void* Lattice_Lattice3(void* hLattice)
+void* New3(const char* szExport, void* hLattice)
 {
     return pCallHandleOn<CLatticeInstance>(
-        "Lattice_Lattice3", hLattice,
+        szExport, hLattice,
         [](CLatticeInstance& o) { return poNewInstance(std::make_shared<CLattice>(*o.poLattice())); });
 }
 
-void* Lattice_oAsGeometry(void* hLattice)
+void* oAsGeometry(const char*, void* hLattice)
 {
     return Assembly_oAsGeometry(hLattice);
 }
 
 // ---- Editing ----
 
-void Lattice_AddNode(void* hLattice, TY3Vector<float> vecPosition, float fRadius)
+void AddNode(const char* szExport, void* hLattice, TY3Vector<float> vecPosition, float fRadius)
 {
-    Edit("Lattice_AddNode", hLattice, [&](CLattice& o) { o.AddNode(vecPosition, fRadius); });
+    Edit(szExport, hLattice, [&](CLattice& o) { o.AddNode(vecPosition, fRadius); });
 }
 
-void Lattice_AddBeam(void* hLattice, TY3Vector<float> vecStart, float fStartRadius, TY3Vector<float> vecEnd,
-                     float fEndRadius, bool bStartRounded, bool bEndRounded)
+void AddBeam(const char* szExport, void* hLattice, TY3Vector<float> vecStart, float fStartRadius,
+             TY3Vector<float> vecEnd, float fEndRadius, bool bStartRounded, bool bEndRounded)
 {
-    Edit("Lattice_AddBeam", hLattice,
+    Edit(szExport, hLattice,
          [&](CLattice& o)
          { o.AddBeam(vecStart, fStartRadius, vecEnd, fEndRadius, bStartRounded, bEndRounded); });
 }
 
-void Lattice_Reserve(void* hLattice, uint32_t nCount)
+void Reserve(const char* szExport, void* hLattice, uint32_t nCount)
 {
-    Edit("Lattice_Reserve", hLattice,
+    Edit(szExport, hLattice,
          [&](CLattice& o)
          {
              o.m_aNodes.reserve(2 * size_t(nCount));
@@ -138,214 +141,219 @@ void Lattice_Reserve(void* hLattice, uint32_t nCount)
          });
 }
 
-void Lattice_ReserveNodes(void* hLattice, uint32_t nCount)
+void ReserveNodes(const char* szExport, void* hLattice, uint32_t nCount)
 {
-    Edit("Lattice_ReserveNodes", hLattice, [&](CLattice& o) { o.m_aNodes.reserve(nCount); });
+    Edit(szExport, hLattice, [&](CLattice& o) { o.m_aNodes.reserve(nCount); });
 }
 
-void Lattice_SetPenDirection(void* hLattice, TY3Vector<float> vecDirection)
+void SetPenDirection(const char* szExport, void* hLattice, TY3Vector<float> vecDirection)
 {
-    Edit("Lattice_SetPenDirection", hLattice,
-         [&](CLattice& o) { o.m_vecPenDirection = vecDirection.vecNormalized(); });
+    Edit(szExport, hLattice, [&](CLattice& o) { o.m_vecPenDirection = vecDirection.vecNormalized(); });
 }
 
-void Lattice_RotatePen(void* hLattice, TY3Vector<float> vecAxis, float fDegrees)
+void RotatePen(const char* szExport, void* hLattice, TY3Vector<float> vecAxis, float fDegrees)
 {
-    Edit("Lattice_RotatePen", hLattice, [&](CLattice& o) { o.RotatePen(vecAxis, fDegrees); });
+    Edit(szExport, hLattice, [&](CLattice& o) { o.RotatePen(vecAxis, fDegrees); });
 }
 
-void Lattice_MovePen(void* hLattice, float fDistance)
+void MovePen(const char* szExport, void* hLattice, float fDistance)
 {
-    Edit("Lattice_MovePen", hLattice,
+    Edit(szExport, hLattice,
          [&](CLattice& o) { o.m_vecPenPosition = o.m_vecPenPosition + o.m_vecPenDirection * fDistance; });
 }
 
-void Lattice_Draw(void* hLattice, float fDistance, float fRadius)
+void Draw(const char* szExport, void* hLattice, float fDistance, float fRadius)
 {
-    Edit("Lattice_Draw", hLattice,
+    Edit(szExport, hLattice,
          [&](CLattice& o) { o.DrawTo(o.m_vecPenPosition + o.m_vecPenDirection * fDistance, fRadius); });
 }
 
-void Lattice_SetRadius(void* hLattice, float fRadius)
+void SetRadius(const char* szExport, void* hLattice, float fRadius)
 {
-    Edit("Lattice_SetRadius", hLattice, [&](CLattice& o) { o.SetRadius(fRadius); });
+    Edit(szExport, hLattice, [&](CLattice& o) { o.SetRadius(fRadius); });
 }
 
-void Lattice_Weld(void* hLattice, float fDistance)
+void Weld(const char* szExport, void* hLattice, float fDistance)
 {
-    Edit("Lattice_Weld", hLattice, [&](CLattice& o) { o.Weld(fDistance); });
+    Edit(szExport, hLattice, [&](CLattice& o) { o.Weld(fDistance); });
 }
 
-void Lattice_Prune(void* hLattice)
+void Prune(const char* szExport, void* hLattice)
 {
-    Edit("Lattice_Prune", hLattice, [](CLattice& o) { o.Prune(); });
+    Edit(szExport, hLattice, [](CLattice& o) { o.Prune(); });
 }
 
-void Lattice_SetNodePosition(void* hLattice, uint32_t nNode, TY3Vector<float> vecPosition)
+void SetNodePosition(const char* szExport, void* hLattice, uint32_t nNode, TY3Vector<float> vecPosition)
 {
-    CallOn<CLatticeInstance>("Lattice_SetNodePosition", hLattice,
+    CallOn<CLatticeInstance>(szExport, hLattice,
                              [&](CLatticeInstance& o) { o.SetNodePosition(nNode, vecPosition); });
 }
 
-void Lattice_SetNodeRadius(void* hLattice, uint32_t nNode, float fRadius)
+void SetNodeRadius(const char* szExport, void* hLattice, uint32_t nNode, float fRadius)
 {
-    CallOn<CLatticeInstance>("Lattice_SetNodeRadius", hLattice,
+    CallOn<CLatticeInstance>(szExport, hLattice,
                              [&](CLatticeInstance& o) { o.SetNodeRadius(nNode, fRadius); });
 }
 
-void Lattice_SetBeamStartRadius(void* hLattice, uint32_t nBeam, float fRadius)
+void SetBeamStartRadius(const char* szExport, void* hLattice, uint32_t nBeam, float fRadius)
 {
-    CallOn<CLatticeInstance>("Lattice_SetBeamStartRadius", hLattice,
+    CallOn<CLatticeInstance>(szExport, hLattice,
                              [&](CLatticeInstance& o) { o.SetBeamStartRadius(nBeam, fRadius); });
 }
 
-void Lattice_SetBeamEndRadius(void* hLattice, uint32_t nBeam, float fRadius)
+void SetBeamEndRadius(const char* szExport, void* hLattice, uint32_t nBeam, float fRadius)
 {
-    CallOn<CLatticeInstance>("Lattice_SetBeamEndRadius", hLattice,
+    CallOn<CLatticeInstance>(szExport, hLattice,
                              [&](CLatticeInstance& o) { o.SetBeamEndRadius(nBeam, fRadius); });
 }
 
-void Lattice_SetNodeNormal(void* hLattice, uint32_t nNode, TY3Vector<float> vecNormal)
+void SetNodeNormal(const char* szExport, void* hLattice, uint32_t nNode, TY3Vector<float> vecNormal)
 {
-    EditNode("Lattice_SetNodeNormal", hLattice, nNode, "SetNodeNormal: node index (",
+    EditNode(szExport, hLattice, nNode, "SetNodeNormal: node index (",
              [&](SNode& o) { o.vecNormal = vecNormal; });
 }
 
-void Lattice_SetNodeExtra(void* hLattice, uint32_t nNode, TY3Vector<float> vecExtra)
+void SetNodeExtra(const char* szExport, void* hLattice, uint32_t nNode, TY3Vector<float> vecExtra)
 {
-    EditNode("Lattice_SetNodeExtra", hLattice, nNode, "SetNodeExtra: node index (",
+    EditNode(szExport, hLattice, nNode, "SetNodeExtra: node index (",
              [&](SNode& o) { o.vecExtra = vecExtra; });
 }
 
-void Lattice_SetNodeFlags(void* hLattice, uint32_t nNode, uint32_t nFlags)
+void SetNodeFlags(const char* szExport, void* hLattice, uint32_t nNode, uint32_t nFlags)
 {
-    EditNode("Lattice_SetNodeFlags", hLattice, nNode, "SetNodeFlags: node index (",
-             [&](SNode& o) { o.nFlags = nFlags; });
+    EditNode(szExport, hLattice, nNode, "SetNodeFlags: node index (", [&](SNode& o) { o.nFlags = nFlags; });
 }
 
-void Lattice_SetNodeID(void* hLattice, uint32_t nNode, uint32_t nID)
+void SetNodeID(const char* szExport, void* hLattice, uint32_t nNode, uint32_t nID)
 {
-    EditNode("Lattice_SetNodeID", hLattice, nNode, "SetNodeID: node index (",
-             [&](SNode& o) { o.nID = int32_t(nID); });
+    EditNode(szExport, hLattice, nNode, "SetNodeID: node index (", [&](SNode& o) { o.nID = int32_t(nID); });
 }
 
 // ---- Reading ----
 
-uint32_t Lattice_nNodes(void* hLattice)
+uint32_t nNodes(const char* szExport, void* hLattice)
 {
-    return tRead("Lattice_nNodes", hLattice, 0u, [](CLattice& o) { return uint32_t(o.m_aNodes.size()); });
+    return tRead(szExport, hLattice, 0u, [](CLattice& o) { return uint32_t(o.m_aNodes.size()); });
 }
 
-uint32_t Lattice_nBeams(void* hLattice)
+uint32_t nBeams(const char* szExport, void* hLattice)
 {
-    return tRead("Lattice_nBeams", hLattice, 0u, [](CLattice& o) { return uint32_t(o.m_aBeams.size()); });
+    return tRead(szExport, hLattice, 0u, [](CLattice& o) { return uint32_t(o.m_aBeams.size()); });
 }
 
-TY3Vector<float> Lattice_vecNodePosition(void* hLattice, uint32_t nNode)
+TY3Vector<float> vecNodePosition(const char* szExport, void* hLattice, uint32_t nNode)
 {
-    return tReadNode("Lattice_vecNodePosition", hLattice, nNode, "vecNodePosition: node index (", vecZero,
+    return tReadNode(szExport, hLattice, nNode, "vecNodePosition: node index (", vecZero,
                      [](SNode& o) { return o.vecPosition; });
 }
 
-TY3Vector<float> Lattice_vecNodeNormal(void* hLattice, uint32_t nNode)
+TY3Vector<float> vecNodeNormal(const char* szExport, void* hLattice, uint32_t nNode)
 {
-    return tReadNode("Lattice_vecNodeNormal", hLattice, nNode, "vecNodeNormal: node index (", vecZero,
+    return tReadNode(szExport, hLattice, nNode, "vecNodeNormal: node index (", vecZero,
                      [](SNode& o) { return o.vecNormal; });
 }
 
-TY3Vector<float> Lattice_vecNodeExtra(void* hLattice, uint32_t nNode)
+TY3Vector<float> vecNodeExtra(const char* szExport, void* hLattice, uint32_t nNode)
 {
-    return tReadNode("Lattice_vecNodeExtra", hLattice, nNode, "vecNodeExtra: node index (", vecZero,
+    return tReadNode(szExport, hLattice, nNode, "vecNodeExtra: node index (", vecZero,
                      [](SNode& o) { return o.vecExtra; });
 }
 
-float Lattice_fNodeRadius(void* hLattice, uint32_t nNode)
+float fNodeRadius(const char* szExport, void* hLattice, uint32_t nNode)
 {
-    return tReadNode("Lattice_fNodeRadius", hLattice, nNode, "fNodeRadius: node index (", 0.0f,
+    return tReadNode(szExport, hLattice, nNode, "fNodeRadius: node index (", 0.0f,
                      [](SNode& o) { return o.fRadius; });
 }
 
-uint32_t Lattice_nNodeFlags(void* hLattice, uint32_t nNode)
+uint32_t nNodeFlags(const char* szExport, void* hLattice, uint32_t nNode)
 {
-    return tReadNode("Lattice_nNodeFlags", hLattice, nNode, "nNodeFlags: node index (", 0u,
+    return tReadNode(szExport, hLattice, nNode, "nNodeFlags: node index (", 0u,
                      [](SNode& o) { return o.nFlags; });
 }
 
-uint32_t Lattice_nNodeID(void* hLattice, uint32_t nNode)
+uint32_t nNodeID(const char* szExport, void* hLattice, uint32_t nNode)
 {
-    return tReadNode("Lattice_nNodeID", hLattice, nNode, "nNodeID: node index (", nNone,
+    return tReadNode(szExport, hLattice, nNode, "nNodeID: node index (", nNone,
                      [](SNode& o) { return uint32_t(o.nID); });
 }
 
-uint32_t Lattice_nBeamStartNodeIndex(void* hLattice, uint32_t nBeam)
+uint32_t nBeamStartNodeIndex(const char* szExport, void* hLattice, uint32_t nBeam)
 {
-    return tReadBeam("Lattice_nBeamStartNodeIndex", hLattice, nBeam, "nBeamStartNodeIndex: beam index (",
-                     nNone, [](SBeam& o) { return o.nStartNode; });
+    return tReadBeam(szExport, hLattice, nBeam, "nBeamStartNodeIndex: beam index (", nNone,
+                     [](SBeam& o) { return o.nStartNode; });
 }
 
-uint32_t Lattice_nBeamEndNodeIndex(void* hLattice, uint32_t nBeam)
+uint32_t nBeamEndNodeIndex(const char* szExport, void* hLattice, uint32_t nBeam)
 {
-    return tReadBeam("Lattice_nBeamEndNodeIndex", hLattice, nBeam, "nBeamEndNodeIndex: beam index (", nNone,
+    return tReadBeam(szExport, hLattice, nBeam, "nBeamEndNodeIndex: beam index (", nNone,
                      [](SBeam& o) { return o.nEndNode; });
 }
 
-float Lattice_fBeamStartRadius(void* hLattice, uint32_t nBeam)
+float fBeamStartRadius(const char* szExport, void* hLattice, uint32_t nBeam)
 {
-    return tReadBeam("Lattice_fBeamStartRadius", hLattice, nBeam, "fBeamStartRadius: beam index (", 0.0f,
+    return tReadBeam(szExport, hLattice, nBeam, "fBeamStartRadius: beam index (", 0.0f,
                      [](SBeam& o) { return o.fStartRadius; });
 }
 
-float Lattice_fBeamEndRadius(void* hLattice, uint32_t nBeam)
+float fBeamEndRadius(const char* szExport, void* hLattice, uint32_t nBeam)
 {
-    return tReadBeam("Lattice_fBeamEndRadius", hLattice, nBeam, "fBeamEndRadius: beam index (", 0.0f,
+    return tReadBeam(szExport, hLattice, nBeam, "fBeamEndRadius: beam index (", 0.0f,
                      [](SBeam& o) { return o.fEndRadius; });
 }
 
-bool Lattice_bBeamStartRounded(void* hLattice, uint32_t nBeam)
+bool bBeamStartRounded(const char* szExport, void* hLattice, uint32_t nBeam)
 {
-    return tReadBeam("Lattice_bBeamStartRounded", hLattice, nBeam, "bBeamStartRounded: beam index (", true,
+    return tReadBeam(szExport, hLattice, nBeam, "bBeamStartRounded: beam index (", true,
                      [](SBeam& o) { return o.bStartRounded != 0; });
 }
 
-bool Lattice_bBeamEndRounded(void* hLattice, uint32_t nBeam)
+bool bBeamEndRounded(const char* szExport, void* hLattice, uint32_t nBeam)
 {
-    return tReadBeam("Lattice_bBeamEndRounded", hLattice, nBeam, "bBeamEndRounded: beam index (", true,
+    return tReadBeam(szExport, hLattice, nBeam, "bBeamEndRounded: beam index (", true,
                      [](SBeam& o) { return o.bEndRounded != 0; });
 }
 
 // ---- Queries ----
 
-uint32_t Lattice_nNearestNode(void* hLattice, TY3Vector<float> vecPosition)
+uint32_t nNearestNode(const char* szExport, void* hLattice, TY3Vector<float> vecPosition)
 {
-    return tRead("Lattice_nNearestNode", hLattice, nNone,
+    return tRead(szExport, hLattice, nNone,
                  [&](CLattice& o)
                  { return o.m_aNodes.empty() ? nNone : uint32_t(o.nNearestNode(vecPosition)); });
 }
 
-float Lattice_fInterpolatedRadius(void* hLattice, TY3Vector<float> vecPosition, float fInfluence)
+float fInterpolatedRadius(const char* szExport, void* hLattice, TY3Vector<float> vecPosition,
+                          float fInfluence)
 {
-    return tRead("Lattice_fInterpolatedRadius", hLattice, 0.0f,
+    return tRead(szExport, hLattice, 0.0f,
                  [&](CLattice& o)
                  { return o.m_aNodes.empty() ? 0.0f : o.fInterpolatedRadius(vecPosition, fInfluence); });
 }
 
-TY3Vector<float> Lattice_vecInterpolatedNormal(void* hLattice, TY3Vector<float> vecPosition, float fInfluence)
+TY3Vector<float> vecInterpolatedNormal(const char* szExport, void* hLattice, TY3Vector<float> vecPosition,
+                                       float fInfluence)
 {
-    return tRead("Lattice_vecInterpolatedNormal", hLattice, vecZero,
+    return tRead(szExport, hLattice, vecZero,
                  [&](CLattice& o)
                  { return o.m_aNodes.empty() ? vecZero : o.vecInterpolatedNormal(vecPosition, fInfluence); });
 }
 
-TY3Vector<float> Lattice_vecInterpolatedExtra(void* hLattice, TY3Vector<float> vecPosition, float fInfluence)
+TY3Vector<float> vecInterpolatedExtra(const char* szExport, void* hLattice, TY3Vector<float> vecPosition,
+                                      float fInfluence)
 {
-    return tRead("Lattice_vecInterpolatedExtra", hLattice, vecZero,
+    return tRead(szExport, hLattice, vecZero,
                  [&](CLattice& o)
                  { return o.m_aNodes.empty() ? vecZero : o.vecInterpolatedExtra(vecPosition, fInfluence); });
 }
 
-float Lattice_fVoronoiDistance(void* hLattice, TY3Vector<float> vecPosition, float fRadius)
+float fVoronoiDistance(const char* szExport, void* hLattice, TY3Vector<float> vecPosition, float fRadius)
 {
-    return tRead("Lattice_fVoronoiDistance", hLattice, FLT_MAX,
+    return tRead(szExport, hLattice, FLT_MAX,
                  [&](CLattice& o)
                  { return o.m_aNodes.empty() ? FLT_MAX : o.fVoronoiDistance(vecPosition, fRadius); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/LatticeExports.inc"
+#include "Utilities/FlatDefine.inc"

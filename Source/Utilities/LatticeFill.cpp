@@ -14,10 +14,12 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
-void* DensityField_LatticeFillAdaptive(void* hField, void* hLattice, float fRadius, float fScale,
-                                       float fFraction)
+namespace
 {
-    constexpr const char* szExport = "DensityField_LatticeFillAdaptive";
+
+void* LatticeFillAdaptive(const char* szExport, void* hField, void* hLattice, float fRadius, float fScale,
+                          float fFraction)
+{
     return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
@@ -52,3 +54,8 @@ void* DensityField_LatticeFillAdaptive(void* hField, void* hLattice, float fRadi
                      return pNewHandle(std::make_shared<CDensityInstance>(std::move(poResult), nullptr));
                  });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/LatticeFillExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -10,17 +10,15 @@ using namespace Kv::FlatInterface;
 namespace
 {
 constexpr uint32_t nRefused = 0xFFFFFFFFu;
-} // namespace
-
-void* MeshData_MeshData(uint32_t nVertexCapacity, uint32_t nTriangleCapacity)
+void* New(const char* szExport, uint32_t nVertexCapacity, uint32_t nTriangleCapacity)
 {
-    return pCallHandle("MeshData_MeshData",
+    return pCallHandle(szExport,
                        [&] { return std::make_shared<CMeshIOData>(nVertexCapacity, nTriangleCapacity); });
 }
 
-uint32_t MeshData_nAddVertex(void* hMeshData, TY3Vector<float> vecPosition)
+uint32_t nAddVertex(const char* szExport, void* hMeshData, TY3Vector<float> vecPosition)
 {
-    return tCallOn<CMeshIOData>("MeshData_nAddVertex", hMeshData, nRefused,
+    return tCallOn<CMeshIOData>(szExport, hMeshData, nRefused,
                                 [&](CMeshIOData& o)
                                 {
                                     if (!o.aVertices.empty() && !o.bIndexed)
@@ -32,9 +30,9 @@ uint32_t MeshData_nAddVertex(void* hMeshData, TY3Vector<float> vecPosition)
                                 });
 }
 
-uint32_t MeshData_nAddTriangle(void* hMeshData, int i0, int i1, int i2)
+uint32_t nAddTriangle(const char* szExport, void* hMeshData, int i0, int i1, int i2)
 {
-    return tCallOn<CMeshIOData>("MeshData_nAddTriangle", hMeshData, nRefused,
+    return tCallOn<CMeshIOData>(szExport, hMeshData, nRefused,
                                 [&](CMeshIOData& o)
                                 {
                                     if (!o.aTriangles.empty() && !o.bIndexed)
@@ -46,10 +44,10 @@ uint32_t MeshData_nAddTriangle(void* hMeshData, int i0, int i1, int i2)
                                 });
 }
 
-uint32_t MeshData_nAddTriangle2(void* hMeshData, TY3Vector<float> p0, TY3Vector<float> p1,
-                                TY3Vector<float> p2)
+uint32_t nAddTriangle2(const char* szExport, void* hMeshData, TY3Vector<float> p0, TY3Vector<float> p1,
+                       TY3Vector<float> p2)
 {
-    return tCallOn<CMeshIOData>("MeshData_nAddTriangle2", hMeshData, nRefused,
+    return tCallOn<CMeshIOData>(szExport, hMeshData, nRefused,
                                 [&](CMeshIOData& o)
                                 {
                                     if (o.bIndexed)
@@ -63,3 +61,8 @@ uint32_t MeshData_nAddTriangle2(void* hMeshData, TY3Vector<float> p0, TY3Vector<
                                     return n;
                                 });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/MeshDataExports.inc"
+#include "Utilities/FlatDefine.inc"

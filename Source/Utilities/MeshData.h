@@ -11,8 +11,5 @@
 
 #include <cstdint>
 
-KV_API void* MeshData_MeshData(uint32_t nVertexCapacity, uint32_t nTriangleCapacity);
-KV_API uint32_t MeshData_nAddVertex(void* hMeshData, TY3Vector<float> vecPosition);
-KV_API uint32_t MeshData_nAddTriangle(void* hMeshData, int i0, int i1, int i2);
-KV_API uint32_t MeshData_nAddTriangle2(void* hMeshData, TY3Vector<float> p0, TY3Vector<float> p1,
-                                       TY3Vector<float> p2);
+#define KV_FLAT_LIST "Utilities/MeshDataExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -51,17 +51,14 @@ TResult tReadPoint(const char* szExport, void* hCloud, uint32_t nPoint, const ch
         });
 }
 
-} // namespace
-
-void* OrientedPointCloud_OrientedPointCloud()
+void* OrientedPointCloudNew(const char* szExport)
 {
-    return pCallHandle("OrientedPointCloud_OrientedPointCloud",
-                       [] { return poNewInstance(std::make_shared<COrientedPointCloud>()); });
+    return pCallHandle(szExport, [] { return poNewInstance(std::make_shared<COrientedPointCloud>()); });
 }
 
-void* OrientedPointCloud_OrientedPointCloud2(const char* szPath)
+void* New2(const char* szExport, const char* szPath)
 {
-    return pCallHandle("OrientedPointCloud_OrientedPointCloud2",
+    return pCallHandle(szExport,
                        [&]
                        {
                            std::shared_ptr<COrientedPointCloud> poCloud =
@@ -71,71 +68,71 @@ void* OrientedPointCloud_OrientedPointCloud2(const char* szPath)
                        });
 }
 
-void* OrientedPointCloud_OrientedPointCloud3(void* hCloud)
+void* New3(const char* szExport, void* hCloud)
 {
     return pCallHandleOn<COrientedPointCloudInstance>(
-        "OrientedPointCloud_OrientedPointCloud3", hCloud,
+        szExport, hCloud,
         [](COrientedPointCloudInstance& o)
         { return poNewInstance(std::make_shared<COrientedPointCloud>(*o.poPointCloud())); });
 }
 
-void* OrientedPointCloud_oAsGeometry(void* hCloud)
+void* oAsGeometry(const char*, void* hCloud)
 {
     return Assembly_oAsGeometry(hCloud);
 }
 
-void OrientedPointCloud_Reserve(void* hCloud, uint32_t nCount)
+void Reserve(const char* szExport, void* hCloud, uint32_t nCount)
 {
-    Edit("OrientedPointCloud_Reserve", hCloud, [&](COrientedPointCloud& o) { o.m_aPoints.reserve(nCount); });
+    Edit(szExport, hCloud, [&](COrientedPointCloud& o) { o.m_aPoints.reserve(nCount); });
 }
 
-void OrientedPointCloud_AddPoint(void* hCloud, TY3Vector<float> vecPosition, TY3Vector<float> vecNormal,
-                                 uint32_t nSurfaceID)
+void AddPoint(const char* szExport, void* hCloud, TY3Vector<float> vecPosition, TY3Vector<float> vecNormal,
+              uint32_t nSurfaceID)
 {
-    Edit("OrientedPointCloud_AddPoint", hCloud,
+    Edit(szExport, hCloud,
          [&](COrientedPointCloud& o) {
              o.m_aPoints.push_back(SPoint{vecPosition, vecNormal, nSurfaceID});
          });
 }
 
-uint32_t OrientedPointCloud_nPoints(void* hCloud)
+uint32_t nPoints(const char* szExport, void* hCloud)
 {
-    return tCallOn<COrientedPointCloudInstance>("OrientedPointCloud_nPoints", hCloud, 0u,
+    return tCallOn<COrientedPointCloudInstance>(szExport, hCloud, 0u,
                                                 [](COrientedPointCloudInstance& o)
                                                 { return uint32_t(o.poPointCloud()->m_aPoints.size()); });
 }
 
-TY3Vector<float> OrientedPointCloud_vecPointPosition(void* hCloud, uint32_t nPoint)
+TY3Vector<float> vecPointPosition(const char* szExport, void* hCloud, uint32_t nPoint)
 {
-    return tReadPoint("OrientedPointCloud_vecPointPosition", hCloud, nPoint,
-                      "vecPointPosition: point index (", vecZero,
+    return tReadPoint(szExport, hCloud, nPoint, "vecPointPosition: point index (", vecZero,
                       [](const SPoint& o) { return o.vecPosition; });
 }
 
-TY3Vector<float> OrientedPointCloud_vecPointNormal(void* hCloud, uint32_t nPoint)
+TY3Vector<float> vecPointNormal(const char* szExport, void* hCloud, uint32_t nPoint)
 {
-    return tReadPoint("OrientedPointCloud_vecPointNormal", hCloud, nPoint, "vecPointNormal: point index (",
-                      vecZero, [](const SPoint& o) { return o.vecNormal; });
+    return tReadPoint(szExport, hCloud, nPoint, "vecPointNormal: point index (", vecZero,
+                      [](const SPoint& o) { return o.vecNormal; });
 }
 
-uint32_t OrientedPointCloud_nPointSurfaceID(void* hCloud, uint32_t nPoint)
+uint32_t nPointSurfaceID(const char* szExport, void* hCloud, uint32_t nPoint)
 {
-    return tReadPoint("OrientedPointCloud_nPointSurfaceID", hCloud, nPoint, "nPointSurfaceID: point index (",
-                      0xFFFFFFFFu, [](const SPoint& o) { return o.nSurfaceID; });
+    return tReadPoint(szExport, hCloud, nPoint, "nPointSurfaceID: point index (", 0xFFFFFFFFu,
+                      [](const SPoint& o) { return o.nSurfaceID; });
 }
 
 // ---- ParametricSampler ----
 
-void* ParametricSampler_ParametricSampler(void* hVoxelSize)
+void* ParametricSamplerNew(const char* szExport, void* hVoxelSize)
 {
-    return pCallHandleOn<CVoxelSize>("ParametricSampler_ParametricSampler", hVoxelSize,
+    return pCallHandleOn<CVoxelSize>(szExport, hVoxelSize,
                                      [](CVoxelSize& o) { return std::make_shared<CParametricSampler>(o); });
 }
 
-void ParametricSampler_AddSurface(void* hSampler, FParametricSurface fnSurface, int nU, int nV, int iDepth)
+void AddSurface(const char* szExport, void* hSampler, FParametricSurface fnSurface, int nU, int nV,
+                int iDepth)
 {
     CallOn<CParametricSampler>(
-        "ParametricSampler_AddSurface", hSampler,
+        szExport, hSampler,
         [&](CParametricSampler& o)
         {
             if (!fnSurface)
@@ -149,13 +146,18 @@ void ParametricSampler_AddSurface(void* hSampler, FParametricSurface fnSurface, 
         });
 }
 
-void* ParametricSampler_oProduceResult(void* hSampler)
+void* oProduceResult(const char* szExport, void* hSampler)
 {
     return pCallHandleOn<CParametricSampler>(
-        "ParametricSampler_oProduceResult", hSampler,
+        szExport, hSampler,
         [](CParametricSampler& o)
         {
             std::shared_ptr<IOperand::IItem> po = o.oProduceResult();
             return po ? po : poNewInstance(std::make_shared<COrientedPointCloud>());
         });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/OrientedPointCloudExports.inc"
+#include "Utilities/FlatDefine.inc"

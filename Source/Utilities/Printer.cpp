@@ -22,71 +22,67 @@ template <class FText> char* szFamilyText(const char* szExport, void* hPrinter, 
                                   });
 }
 
-} // namespace
-
-char* Printer_strModel(void* hPrinter)
+char* strModel(const char* szExport, void* hPrinter)
 {
-    return szCallTextOn<CPrinter>("Printer_strModel", hPrinter, [](CPrinter& o) { return o.m_strModel; });
+    return szCallTextOn<CPrinter>(szExport, hPrinter, [](CPrinter& o) { return o.m_strModel; });
 }
 
-char* Printer_strFamily(void* hPrinter)
+char* strFamily(const char* szExport, void* hPrinter)
 {
-    return szFamilyText("Printer_strFamily", hPrinter, [](CPrinterFamily& o) { return o.m_strFamily; });
+    return szFamilyText(szExport, hPrinter, [](CPrinterFamily& o) { return o.m_strFamily; });
 }
 
-char* Printer_strManufacturer(void* hPrinter)
+char* strManufacturer(const char* szExport, void* hPrinter)
 {
-    return szFamilyText("Printer_strManufacturer", hPrinter,
-                        [](CPrinterFamily& o) { return o.m_strManufacturer; });
+    return szFamilyText(szExport, hPrinter, [](CPrinterFamily& o) { return o.m_strManufacturer; });
 }
 
-char* Printer_strPrinterList(void* hPrinter)
+char* strPrinterList(const char* szExport, void* hPrinter)
 {
-    return szFamilyText("Printer_strPrinterList", hPrinter,
-                        [](CPrinterFamily& o) { return o.m_strPrinterList; });
+    return szFamilyText(szExport, hPrinter, [](CPrinterFamily& o) { return o.m_strPrinterList; });
 }
 
-TY3Vector<float> Printer_vecPrintVolumeSize(void* hPrinter)
+TY3Vector<float> vecPrintVolumeSize(const char* szExport, void* hPrinter)
 {
-    return tCallOn<CPrinter>("Printer_vecPrintVolumeSize", hPrinter, TY3Vector<float>(0, 0, 0),
+    return tCallOn<CPrinter>(szExport, hPrinter, TY3Vector<float>(0, 0, 0),
                              [](CPrinter& o) { return o.m_vecPrintVolume; });
 }
 
-void* Printer_oDefaultVoxelSize(void* hPrinter)
+void* oDefaultVoxelSize(const char* szExport, void* hPrinter)
 {
-    return pCallHandleOn<CPrinter>("Printer_oDefaultVoxelSize", hPrinter,
+    return pCallHandleOn<CPrinter>(szExport, hPrinter,
                                    [](CPrinter& o) { return std::make_shared<CVoxelSize>(o.m_oVoxelSize); });
 }
 
-char* Printer_strGetProperty(void* hPrinter, const char* szKey, const char* szDefault)
+char* PrinterstrGetProperty(const char* szExport, void* hPrinter, const char* szKey, const char* szDefault)
 {
-    return szCallTextOn<CPrinter>("Printer_strGetProperty", hPrinter,
+    return szCallTextOn<CPrinter>(szExport, hPrinter,
                                   [&](CPrinter& o)
                                   { return o.strGetProperty(strFromApi(szKey), strFromApi(szDefault)); });
 }
 
-double Printer_dGetProperty(void* hPrinter, const char* szKey, double dDefault)
+double PrinterdGetProperty(const char* szExport, void* hPrinter, const char* szKey, double dDefault)
 {
-    return tCallOn<CPrinter>("Printer_dGetProperty", hPrinter, dDefault,
+    return tCallOn<CPrinter>(szExport, hPrinter, dDefault,
                              [&](CPrinter& o) { return o.dGetProperty(strFromApi(szKey), dDefault); });
 }
 
-bool Printer_bGetProperty(void* hPrinter, const char* szKey, bool bDefault)
+bool bGetProperty(const char* szExport, void* hPrinter, const char* szKey, bool bDefault)
 {
-    return tCallOn<CPrinter>("Printer_bGetProperty", hPrinter, bDefault,
+    return tCallOn<CPrinter>(szExport, hPrinter, bDefault,
                              [&](CPrinter& o) { return o.bGetProperty(strFromApi(szKey), bDefault); });
 }
 
-void Printer_SetProperty(void* hPrinter, const char* szKey, const char* szValue)
+void PrinterSetProperty(const char* szExport, void* hPrinter, const char* szKey, const char* szValue)
 {
-    CallOn<CPrinter>("Printer_SetProperty", hPrinter,
+    CallOn<CPrinter>(szExport, hPrinter,
                      [&](CPrinter& o) { o.SetProperty(strFromApi(szKey), strFromApi(szValue)); });
 }
 
-char* Material_strGetProperty(void* hMaterial, const char* szKey, const char* szDefault,
-                              const char* szProfile, double dLayerThickness)
+char* MaterialstrGetProperty(const char* szExport, void* hMaterial, const char* szKey, const char* szDefault,
+                             const char* szProfile, double dLayerThickness)
 {
-    return szCallTextOn<CMaterial>("Material_strGetProperty", hMaterial,
+    return szCallTextOn<CMaterial>(szExport, hMaterial,
                                    [&](CMaterial& o)
                                    {
                                        return o.strGetProperty(strFromApi(szKey), strFromApi(szDefault),
@@ -94,30 +90,33 @@ char* Material_strGetProperty(void* hMaterial, const char* szKey, const char* sz
                                    });
 }
 
-double Material_dGetProperty(void* hMaterial, const char* szKey, double dDefault)
+double MaterialdGetProperty(const char* szExport, void* hMaterial, const char* szKey, double dDefault)
 {
-    return tCallOn<CMaterial>("Material_dGetProperty", hMaterial, dDefault,
+    return tCallOn<CMaterial>(szExport, hMaterial, dDefault,
                               [&](CMaterial& o)
                               { return o.dGetProperty(strFromApi(szKey), dDefault, QString(), 0.0); });
 }
 
-void Material_SetProperty(void* hMaterial, const char* szKey, const char* szValue, const char* szProfile,
-                          double dLayerThickness)
+void MaterialSetProperty(const char* szExport, void* hMaterial, const char* szKey, const char* szValue,
+                         const char* szProfile, double dLayerThickness)
 {
     CallOn<CMaterial>(
-        "Material_SetProperty", hMaterial,
+        szExport, hMaterial,
         [&](CMaterial& o)
         { o.SetProperty(strFromApi(szKey), strFromApi(szValue), strFromApi(szProfile), dLayerThickness); });
 }
 
-char* Material_strPrintingProfiles(void* hMaterial)
+char* strPrintingProfiles(const char* szExport, void* hMaterial)
 {
-    return szCallTextOn<CMaterial>("Material_strPrintingProfiles", hMaterial,
-                                   [](CMaterial& o) { return o.strPrintingProfiles(); });
+    return szCallTextOn<CMaterial>(szExport, hMaterial, [](CMaterial& o) { return o.strPrintingProfiles(); });
 }
 
-char* Material_strLayerThicknesses(void* hMaterial)
+char* strLayerThicknesses(const char* szExport, void* hMaterial)
 {
-    return szCallTextOn<CMaterial>("Material_strLayerThicknesses", hMaterial,
-                                   [](CMaterial& o) { return o.strLayerThicknesses(); });
+    return szCallTextOn<CMaterial>(szExport, hMaterial, [](CMaterial& o) { return o.strLayerThicknesses(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/PrinterExports.inc"
+#include "Utilities/FlatDefine.inc"

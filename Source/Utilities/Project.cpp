@@ -27,6 +27,9 @@ CProject& oProject()
     return CProject::oGlobal();
 }
 
+namespace
+{
+
 void SetRecipe(const char* szExport, const char* szRecipe, void* hCustomData, bool bWithData, bool bTemporary)
 {
     Call(szExport,
@@ -99,40 +102,40 @@ int nChangeRefCount(const char* szExport, const char* szAsset, int iDelta)
 
 // ---- Recipe ----
 
-void Project_SetRecipe(const char* szRecipe)
+void SetRecipe(const char* szExport, const char* szRecipe)
 {
-    SetRecipe("Project_SetRecipe", szRecipe, nullptr, false, false);
+    SetRecipe(szExport, szRecipe, nullptr, false, false);
 }
 
-void Project_SetRecipe2(const char* szRecipe, void* hCustomData)
+void SetRecipe2(const char* szExport, const char* szRecipe, void* hCustomData)
 {
-    SetRecipe("Project_SetRecipe2", szRecipe, hCustomData, true, false);
+    SetRecipe(szExport, szRecipe, hCustomData, true, false);
 }
 
-void Project_SetTemporaryRecipe(const char* szRecipe)
+void SetTemporaryRecipe(const char* szExport, const char* szRecipe)
 {
-    SetRecipe("Project_SetTemporaryRecipe", szRecipe, nullptr, false, true);
+    SetRecipe(szExport, szRecipe, nullptr, false, true);
 }
 
-void Project_SetTemporaryRecipe2(const char* szRecipe, void* hCustomData)
+void SetTemporaryRecipe2(const char* szExport, const char* szRecipe, void* hCustomData)
 {
-    SetRecipe("Project_SetTemporaryRecipe2", szRecipe, hCustomData, true, true);
+    SetRecipe(szExport, szRecipe, hCustomData, true, true);
 }
 
-int32_t Project_PurgeTemporaryRecipe()
+int32_t PurgeTemporaryRecipe(const char* szExport)
 {
-    Call("Project_PurgeTemporaryRecipe", [] { oProject().PurgeRedoSteps(); });
+    Call(szExport, [] { oProject().PurgeRedoSteps(); });
     return 0;
 }
 
-void Project_AbortCurrentRecipe()
+void AbortCurrentRecipe(const char* szExport)
 {
-    Call("Project_AbortCurrentRecipe", [] { *oProject().oRecipe().m_pbAbort = true; });
+    Call(szExport, [] { *oProject().oRecipe().m_pbAbort = true; });
 }
 
-void Project_WaitForRecipeThread()
+void WaitForRecipeThread(const char* szExport)
 {
-    Call("Project_WaitForRecipeThread",
+    Call(szExport,
          []
          {
              if (oProject().bOnRecipeThread())
@@ -146,51 +149,48 @@ void Project_WaitForRecipeThread()
          });
 }
 
-bool Project_bRecipeThreadRunning()
+bool bRecipeThreadRunning(const char* szExport)
 {
-    return tCall("Project_bRecipeThreadRunning", false, [] { return oProject().bRecipeThreadRunning(); });
+    return tCall(szExport, false, [] { return oProject().bRecipeThreadRunning(); });
 }
 
 // ---- Properties ----
 
-void Project_SetProperty(const char* szKey, const char* szValue)
+void SetProperty(const char* szExport, const char* szKey, const char* szValue)
 {
-    Call("Project_SetProperty", [&] { oProject().SetProperty(strFromApi(szKey), strFromApi(szValue)); });
+    Call(szExport, [&] { oProject().SetProperty(strFromApi(szKey), strFromApi(szValue)); });
 }
 
-char* Project_strGetProperty(const char* szKey, const char* szDefault)
+char* strGetProperty(const char* szExport, const char* szKey, const char* szDefault)
 {
-    return szCallText("Project_strGetProperty",
+    return szCallText(szExport,
                       [&] { return oProject().strGetProperty(strFromApi(szKey), strFromApi(szDefault)); });
 }
 
-double Project_dGetProperty(const char* szKey, double dDefault)
+double dGetProperty(const char* szExport, const char* szKey, double dDefault)
 {
-    return tCall("Project_dGetProperty", dDefault,
-                 [&] { return oProject().dGetProperty(strFromApi(szKey), dDefault); });
+    return tCall(szExport, dDefault, [&] { return oProject().dGetProperty(strFromApi(szKey), dDefault); });
 }
 
-bool Project_bGetProperty(const char* szKey, bool bDefault)
+bool bGetProperty(const char* szExport, const char* szKey, bool bDefault)
 {
-    return tCall("Project_bGetProperty", bDefault,
-                 [&] { return oProject().bGetProperty(strFromApi(szKey), bDefault); });
+    return tCall(szExport, bDefault, [&] { return oProject().bGetProperty(strFromApi(szKey), bDefault); });
 }
 
-void Project_OverrideMaterialProperty(const char* szKey, const char* szValue)
+void OverrideMaterialProperty(const char* szExport, const char* szKey, const char* szValue)
 {
-    Call("Project_OverrideMaterialProperty",
+    Call(szExport,
          [&] { oProject().oRecipe().OverrideMaterialProperty(strFromApi(szKey), strFromApi(szValue)); });
 }
 
-void Project_ClearOverriddenProperty(const char* szKey)
+void ClearOverriddenProperty(const char* szExport, const char* szKey)
 {
-    Call("Project_ClearOverriddenProperty",
-         [&] { oProject().oRecipe().ClearOverriddenProperty(strFromApi(szKey)); });
+    Call(szExport, [&] { oProject().oRecipe().ClearOverriddenProperty(strFromApi(szKey)); });
 }
 
-void* Project_oGetCustomData()
+void* oGetCustomData(const char* szExport)
 {
-    return pCallHandle("Project_oGetCustomData",
+    return pCallHandle(szExport,
                        []
                        {
                            CRecipe& oRecipe = oProject().oRecipe();
@@ -202,9 +202,9 @@ void* Project_oGetCustomData()
 
 // ---- Resolution and set-up ----
 
-void Project_SetVoxelsPerUnit(float fVoxelsPerUnit)
+void SetVoxelsPerUnit(const char* szExport, float fVoxelsPerUnit)
 {
-    Call("Project_SetVoxelsPerUnit",
+    Call(szExport,
          [&]
          {
              oProject().SetVoxelsPerUnit(fVoxelsPerUnit);
@@ -212,9 +212,9 @@ void Project_SetVoxelsPerUnit(float fVoxelsPerUnit)
          });
 }
 
-void Project_SetVoxelSize(float fVoxelSize)
+void SetVoxelSize(const char* szExport, float fVoxelSize)
 {
-    Call("Project_SetVoxelSize",
+    Call(szExport,
          [&]
          {
              oProject().SetVoxelSize(fVoxelSize);
@@ -222,55 +222,56 @@ void Project_SetVoxelSize(float fVoxelSize)
          });
 }
 
-float Project_fVoxelsPerUnit()
+float fVoxelsPerUnit(const char* szExport)
 {
-    return tCall("Project_fVoxelsPerUnit", 0.0f, [] { return oProject().fVoxelsPerUnit(); });
+    return tCall(szExport, 0.0f, [] { return oProject().fVoxelsPerUnit(); });
 }
 
-double Project_dLayerThickness()
+double dLayerThickness(const char* szExport)
 {
-    return tCall("Project_dLayerThickness", 0.0, [] { return oProject().dLayerThickness(); });
+    return tCall(szExport, 0.0, [] { return oProject().dLayerThickness(); });
 }
 
-char* Project_strPrintingProfile()
+char* strPrintingProfile(const char* szExport)
 {
-    return szCallText("Project_strPrintingProfile", [] { return oProject().strPrintingProfile(); });
+    return szCallText(szExport, [] { return oProject().strPrintingProfile(); });
 }
 
-char* Project_strFileName()
+char* strFileName(const char* szExport)
 {
-    return szCallText("Project_strFileName", [] { return oProject().strProjectFile(); });
+    return szCallText(szExport, [] { return oProject().strProjectFile(); });
 }
 
-void* Project_oPrinter()
+void* oPrinter(const char* szExport)
 {
-    return pCallHandle("Project_oPrinter", [] { return oProject().poPrinter(); });
+    return pCallHandle(szExport, [] { return oProject().poPrinter(); });
 }
 
-void* Project_oMaterial()
+void* oMaterial(const char* szExport)
 {
-    return pCallHandle("Project_oMaterial", [] { return oProject().poMaterial(); });
+    return pCallHandle(szExport, [] { return oProject().poMaterial(); });
 }
 
-bool Project_bWasModified()
+bool bWasModified(const char* szExport)
 {
-    return tCall("Project_bWasModified", false, [] { return oProject().bWasModified(); });
+    return tCall(szExport, false, [] { return oProject().bWasModified(); });
 }
 
-void Project_MarkAsUnmodified()
+void MarkAsUnmodified(const char* szExport)
 {
-    Call("Project_MarkAsUnmodified", [] { oProject().MarkAsUnmodified(); });
+    Call(szExport, [] { oProject().MarkAsUnmodified(); });
 }
 
 // ---- Previews ----
 
-void Project_AddPreviewGeometry(void* hGeometry, const char* szColor, bool bSelectable, bool bSelected)
+void AddPreviewGeometry(const char* szExport, void* hGeometry, const char* szColor, bool bSelectable,
+                        bool bSelected)
 {
-    Call("Project_AddPreviewGeometry",
+    Call(szExport,
          [&]
          {
              const std::shared_ptr<CGeometryInstance> poInstance =
-                 poObjectOf<CGeometryInstance>("Project_AddPreviewGeometry", hGeometry);
+                 poObjectOf<CGeometryInstance>(szExport, hGeometry);
              if (!poInstance)
                  return;
              poInstance->SetSelectable(bSelectable);
@@ -280,9 +281,9 @@ void Project_AddPreviewGeometry(void* hGeometry, const char* szColor, bool bSele
          });
 }
 
-void Project_ClearPreviewGeometry(bool bUpdateNow)
+void ClearPreviewGeometry(const char* szExport, bool bUpdateNow)
 {
-    Call("Project_ClearPreviewGeometry",
+    Call(szExport,
          [&]
          {
              oProject().ClearPreviewGeometry();
@@ -291,13 +292,13 @@ void Project_ClearPreviewGeometry(bool bUpdateNow)
          });
 }
 
-void Project_ClearSpecificPreviewGeometry(void* hGeometry, bool bUpdateNow)
+void ClearSpecificPreviewGeometry(const char* szExport, void* hGeometry, bool bUpdateNow)
 {
-    Call("Project_ClearSpecificPreviewGeometry",
+    Call(szExport,
          [&]
          {
              const std::shared_ptr<CGeometryInstance> poInstance =
-                 poObjectOf<CGeometryInstance>("Project_ClearSpecificPreviewGeometry", hGeometry);
+                 poObjectOf<CGeometryInstance>(szExport, hGeometry);
              if (!poInstance)
                  return;
              oProject().ClearSpecificPreviewGeometry(poInstance);
@@ -306,55 +307,54 @@ void Project_ClearSpecificPreviewGeometry(void* hGeometry, bool bUpdateNow)
          });
 }
 
-void Project_RestorePreviewGeometry()
+void RestorePreviewGeometry(const char* szExport)
 {
-    Call("Project_RestorePreviewGeometry", [] { oProject().RestorePreviewGeometry(); });
+    Call(szExport, [] { oProject().RestorePreviewGeometry(); });
 }
 
-bool Project_bHasPreviewedDensity()
+bool bHasPreviewedDensity(const char* szExport)
 {
-    return tCall("Project_bHasPreviewedDensity", false, [] { return oProject().bHasPreviewedDensity(); });
+    return tCall(szExport, false, [] { return oProject().bHasPreviewedDensity(); });
 }
 
-void* Project_oGetPreviewedDensity()
+void* oGetPreviewedDensity(const char* szExport)
 {
-    return pCallHandle("Project_oGetPreviewedDensity",
-                       []() -> std::shared_ptr<IOperand::IItem>
-                       { return oProject().oGetPreviewedDensity(); });
+    return pCallHandle(
+        szExport, []() -> std::shared_ptr<IOperand::IItem> { return oProject().oGetPreviewedDensity(); });
 }
 
 // ---- Returns ----
 
-void Project_Return(int nIndex, void* hGeometry)
+void Return(const char* szExport, int nIndex, void* hGeometry)
 {
-    Return<CGeometryInstance>("Project_Return", nIndex, hGeometry);
+    Return<CGeometryInstance>(szExport, nIndex, hGeometry);
 }
 
-void Project_Return2(int nIndex, void* hAssembly)
+void Return2(const char* szExport, int nIndex, void* hAssembly)
 {
-    Return<CAssemblyInstance>("Project_Return2", nIndex, hAssembly);
+    Return<CAssemblyInstance>(szExport, nIndex, hAssembly);
 }
 
-void Project_Return3(int nIndex, void* hLattice)
+void Return3(const char* szExport, int nIndex, void* hLattice)
 {
-    Return<CLatticeInstance>("Project_Return3", nIndex, hLattice);
+    Return<CLatticeInstance>(szExport, nIndex, hLattice);
 }
 
-void Project_Return4(int nIndex, void* hDensityField)
+void Return4(const char* szExport, int nIndex, void* hDensityField)
 {
-    Return<CDensityInstance>("Project_Return4", nIndex, hDensityField);
+    Return<CDensityInstance>(szExport, nIndex, hDensityField);
 }
 
-void Project_Return5(int nIndex, void* hCloud)
+void Return5(const char* szExport, int nIndex, void* hCloud)
 {
-    Return<COrientedPointCloudInstance>("Project_Return5", nIndex, hCloud);
+    Return<COrientedPointCloudInstance>(szExport, nIndex, hCloud);
 }
 
 // ---- Assets and variables ----
 
-void Project_SetRefCount(const char* szAsset, int iCount)
+void SetRefCount(const char* szExport, const char* szAsset, int iCount)
 {
-    Call("Project_SetRefCount",
+    Call(szExport,
          [&]
          {
              std::lock_guard oLock(oRefCountMutex());
@@ -362,24 +362,24 @@ void Project_SetRefCount(const char* szAsset, int iCount)
          });
 }
 
-int Project_nIncreaseRefCount(const char* szAsset)
+int nIncreaseRefCount(const char* szExport, const char* szAsset)
 {
-    return nChangeRefCount("Project_nIncreaseRefCount", szAsset, 1);
+    return nChangeRefCount(szExport, szAsset, 1);
 }
 
-int Project_nDecreaseRefCount(const char* szAsset)
+int nDecreaseRefCount(const char* szExport, const char* szAsset)
 {
-    return nChangeRefCount("Project_nDecreaseRefCount", szAsset, -1);
+    return nChangeRefCount(szExport, szAsset, -1);
 }
 
-int Project_nGetRefCount(const char* szAsset)
+int nGetRefCount(const char* szExport, const char* szAsset)
 {
-    return tCall("Project_nGetRefCount", 0, [&] { return nRefCount(strFromApi(szAsset)); });
+    return tCall(szExport, 0, [&] { return nRefCount(strFromApi(szAsset)); });
 }
 
-char* Project_strGetVariables()
+char* strGetVariables(const char* szExport)
 {
-    return szCallText("Project_strGetVariables",
+    return szCallText(szExport,
                       []
                       {
                           // A copy of the list taken under the store's lock: variables made
@@ -390,3 +390,8 @@ char* Project_strGetVariables()
                           return astrNames.join(QLatin1Char(','));
                       });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ProjectExports.inc"
+#include "Utilities/FlatDefine.inc"

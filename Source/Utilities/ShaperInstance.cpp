@@ -68,104 +68,90 @@ void* pReturnHandle(const char* szExport, void* hInstance, int nIndex,
                                     });
 }
 
-} // namespace
-
-bool ShaperInstance_bIsValid(void* hInstance)
+bool bIsValid(const char* szExport, void* hInstance)
 {
-    return tCallOn<CShaperInstance>("ShaperInstance_bIsValid", hInstance, false,
+    return tCallOn<CShaperInstance>(szExport, hInstance, false,
                                     [](CShaperInstance& o) { return o.bIsValid(); });
 }
 
-char* ShaperInstance_strName(void* hInstance)
+char* strName(const char* szExport, void* hInstance)
 {
-    return szCallTextOn<CShaperInstance>("ShaperInstance_strName", hInstance,
-                                         [](CShaperInstance& o) { return o.strName(); });
+    return szCallTextOn<CShaperInstance>(szExport, hInstance, [](CShaperInstance& o) { return o.strName(); });
 }
 
-int ShaperInstance_nParameters(void* hInstance)
+int nParameters(const char* szExport, void* hInstance)
 {
-    return tCallOn<CShaperInstance>("ShaperInstance_nParameters", hInstance, 0,
+    return tCallOn<CShaperInstance>(szExport, hInstance, 0,
                                     [](CShaperInstance& o) { return int(o.nParameters()); });
 }
 
-char* ShaperInstance_strParameterName(void* hInstance, int nIndex)
+char* strParameterName(const char* szExport, void* hInstance, int nIndex)
 {
-    return szCallTextOn<CShaperInstance>("ShaperInstance_strParameterName", hInstance,
-                                         [&](CShaperInstance& o)
-                                         {
-                                             return bIndexIn("ShaperInstance_strParameterName", nIndex,
-                                                             o.nParameters())
+    return szCallTextOn<CShaperInstance>(szExport, hInstance,
+                                         [&](CShaperInstance& o) {
+                                             return bIndexIn(szExport, nIndex, o.nParameters())
                                                         ? o.strParameterName(unsigned(nIndex))
                                                         : QString();
                                          });
 }
 
-char* ShaperInstance_strParameterType(void* hInstance, int nIndex)
+char* strParameterType(const char* szExport, void* hInstance, int nIndex)
 {
-    return szCallTextOn<CShaperInstance>("ShaperInstance_strParameterType", hInstance,
-                                         [&](CShaperInstance& o)
-                                         {
-                                             return bIndexIn("ShaperInstance_strParameterType", nIndex,
-                                                             o.nParameters())
+    return szCallTextOn<CShaperInstance>(szExport, hInstance,
+                                         [&](CShaperInstance& o) {
+                                             return bIndexIn(szExport, nIndex, o.nParameters())
                                                         ? o.strParameterType(unsigned(nIndex))
                                                         : QString();
                                          });
 }
 
-int ShaperInstance_nParameterIndex(void* hInstance, const char* szName)
+int nParameterIndex(const char* szExport, void* hInstance, const char* szName)
 {
-    return tCallOn<CShaperInstance>("ShaperInstance_nParameterIndex", hInstance, -1,
-                                    [&](CShaperInstance& o)
-                                    { return o.nParameterIndex(strFromApi(szName)); });
+    return tCallOn<CShaperInstance>(
+        szExport, hInstance, -1, [&](CShaperInstance& o) { return o.nParameterIndex(strFromApi(szName)); });
 }
 
-int ShaperInstance_nReturns(void* hInstance)
+int nReturns(const char* szExport, void* hInstance)
 {
-    return tCallOn<CShaperInstance>("ShaperInstance_nReturns", hInstance, 0,
+    return tCallOn<CShaperInstance>(szExport, hInstance, 0,
                                     [](CShaperInstance& o) { return int(o.nReturns()); });
 }
 
-char* ShaperInstance_strReturnType(void* hInstance, int nIndex)
+char* strReturnType(const char* szExport, void* hInstance, int nIndex)
 {
-    return szCallTextOn<CShaperInstance>("ShaperInstance_strReturnType", hInstance,
-                                         [&](CShaperInstance& o)
-                                         {
-                                             return bIndexIn("ShaperInstance_strReturnType", nIndex,
-                                                             o.nReturns())
-                                                        ? o.strReturnType(unsigned(nIndex))
-                                                        : QString();
-                                         });
+    return szCallTextOn<CShaperInstance>(
+        szExport, hInstance,
+        [&](CShaperInstance& o)
+        { return bIndexIn(szExport, nIndex, o.nReturns()) ? o.strReturnType(unsigned(nIndex)) : QString(); });
 }
 
-void* ShaperInstance_oGetParameter(void* hInstance, int nIndex)
+void* oGetParameter(const char* szExport, void* hInstance, int nIndex)
 {
-    return pCallHandleOn<CShaperInstance>(
-        "ShaperInstance_oGetParameter", hInstance,
-        [&](CShaperInstance& o) -> std::shared_ptr<CShaperParameter>
-        {
-            if (!bIndexIn("ShaperInstance_oGetParameter", nIndex, o.nParameters()))
-                return nullptr;
-            return o.oGetParameter(unsigned(nIndex));
-        });
+    return pCallHandleOn<CShaperInstance>(szExport, hInstance,
+                                          [&](CShaperInstance& o) -> std::shared_ptr<CShaperParameter>
+                                          {
+                                              if (!bIndexIn(szExport, nIndex, o.nParameters()))
+                                                  return nullptr;
+                                              return o.oGetParameter(unsigned(nIndex));
+                                          });
 }
 
-void* ShaperInstance_oGetParameter2(void* hInstance, const char* szName)
+void* oGetParameter2(const char* szExport, void* hInstance, const char* szName)
 {
     return pCallHandleOn<CShaperInstance>(
-        "ShaperInstance_oGetParameter2", hInstance,
+        szExport, hInstance,
         [&](CShaperInstance& o) { return o.oGetParameter(strFromApi(szName).toUtf8().constData()); });
 }
 
-void* ShaperInstance_oGetReturn(void* hInstance, int nIndex)
+void* oGetReturn(const char* szExport, void* hInstance, int nIndex)
 {
-    return pCallHandleOn<CShaperInstance>(
-        "ShaperInstance_oGetReturn", hInstance,
-        [&](CShaperInstance& o) -> std::shared_ptr<CShaperParameter>
-        {
-            if (!bIndexIn("ShaperInstance_oGetReturn", nIndex, o.nReturns()))
-                return nullptr;
-            return o.oGetReturn(unsigned(nIndex));
-        });
+    return pCallHandleOn<CShaperInstance>(szExport, hInstance,
+                                          [&](CShaperInstance& o) -> std::shared_ptr<CShaperParameter>
+                                          {
+                                              if (!bIndexIn(szExport, nIndex, o.nReturns()))
+                                                  return nullptr;
+                                              return o.oGetReturn(unsigned(nIndex));
+                                          });
 }
 
 namespace
@@ -192,101 +178,104 @@ template <class T> bool bSetObject(const char* szExport, void* hInstance, int nI
 
 } // namespace
 
-bool ShaperInstance_bSetParameterValue(void* hInstance, int nIndex, bool bValue)
+bool bSetParameterValue(const char* szExport, void* hInstance, int nIndex, bool bValue)
 {
-    return bSet("ShaperInstance_bSetParameterValue", hInstance, nIndex,
+    return bSet(szExport, hInstance, nIndex,
                 [&](CShaperInstance& o, unsigned n) { return o.bSetParameterValue(n, bValue); });
 }
 
-bool ShaperInstance_bSetParameterValue2(void* hInstance, int nIndex, const char* szValue)
+bool bSetParameterValue2(const char* szExport, void* hInstance, int nIndex, const char* szValue)
 {
-    return bSet("ShaperInstance_bSetParameterValue2", hInstance, nIndex,
+    return bSet(szExport, hInstance, nIndex,
                 [&](CShaperInstance& o, unsigned n) { return o.bSetParameterValue(n, strFromApi(szValue)); });
 }
 
-bool ShaperInstance_bSetParameterValue3(void* hInstance, int nIndex, double dValue)
+bool bSetParameterValue3(const char* szExport, void* hInstance, int nIndex, double dValue)
 {
-    return bSet("ShaperInstance_bSetParameterValue3", hInstance, nIndex,
+    return bSet(szExport, hInstance, nIndex,
                 [&](CShaperInstance& o, unsigned n) { return o.bSetParameterValue(n, dValue); });
 }
 
-bool ShaperInstance_bSetParameterValue4(void* hInstance, int nIndex, TY3Vector<float> vecValue)
+bool bSetParameterValue4(const char* szExport, void* hInstance, int nIndex, TY3Vector<float> vecValue)
 {
-    return bSet("ShaperInstance_bSetParameterValue4", hInstance, nIndex,
+    return bSet(szExport, hInstance, nIndex,
                 [&](CShaperInstance& o, unsigned n) { return o.bSetParameterValue(n, vecValue); });
 }
 
-bool ShaperInstance_bSetParameterValue5(void* hInstance, int nIndex, void* hDensity)
+bool bSetParameterValue5(const char* szExport, void* hInstance, int nIndex, void* hDensity)
 {
-    return bSetObject<CDensityInstance>("ShaperInstance_bSetParameterValue5", hInstance, nIndex, hDensity);
+    return bSetObject<CDensityInstance>(szExport, hInstance, nIndex, hDensity);
 }
 
-bool ShaperInstance_bSetParameterValue6(void* hInstance, int nIndex, void* hGeometry)
+bool bSetParameterValue6(const char* szExport, void* hInstance, int nIndex, void* hGeometry)
 {
-    return bSetObject<CGeometryInstance>("ShaperInstance_bSetParameterValue6", hInstance, nIndex, hGeometry);
+    return bSetObject<CGeometryInstance>(szExport, hInstance, nIndex, hGeometry);
 }
 
-bool ShaperInstance_bSetParameterValue7(void* hInstance, int nIndex, void* hMap)
+bool bSetParameterValue7(const char* szExport, void* hInstance, int nIndex, void* hMap)
 {
-    return bSetObject<CUVMap>("ShaperInstance_bSetParameterValue7", hInstance, nIndex, hMap);
+    return bSetObject<CUVMap>(szExport, hInstance, nIndex, hMap);
 }
 
-bool ShaperInstance_bSetParameterValue8(void* hInstance, int nIndex, void* hOperand)
+bool bSetParameterValue8(const char* szExport, void* hInstance, int nIndex, void* hOperand)
 {
     // By the item's kind; value items are refused.
-    return bSetObject<IOperand::IItem>("ShaperInstance_bSetParameterValue8", hInstance, nIndex, hOperand);
+    return bSetObject<IOperand::IItem>(szExport, hInstance, nIndex, hOperand);
 }
 
-bool ShaperInstance_bProduceResult(void* hInstance)
+bool bProduceResult(const char* szExport, void* hInstance)
 {
-    return tCallOn<CShaperInstance>("ShaperInstance_bProduceResult", hInstance, false,
+    return tCallOn<CShaperInstance>(szExport, hInstance, false,
                                     [](CShaperInstance& o) { return o.bProduceResult(); });
 }
 
-void* ShaperInstance_oGetDensityReturn(void* hInstance, int nIndex)
+void* oGetDensityReturn(const char* szExport, void* hInstance, int nIndex)
 {
-    return pReturnHandle<CDensityInstance>("ShaperInstance_oGetDensityReturn", hInstance, nIndex,
-                                           {IOperand::OPERAND_TYPE_DENSITY}, ", not a Density");
+    return pReturnHandle<CDensityInstance>(szExport, hInstance, nIndex, {IOperand::OPERAND_TYPE_DENSITY},
+                                           ", not a Density");
 }
 
-void* ShaperInstance_oGetGeometryReturn(void* hInstance, int nIndex)
+void* oGetGeometryReturn(const char* szExport, void* hInstance, int nIndex)
 {
     return pReturnHandle<CGeometryInstance>(
-        "ShaperInstance_oGetGeometryReturn", hInstance, nIndex,
+        szExport, hInstance, nIndex,
         {IOperand::OPERAND_TYPE_ASSEMBLY, IOperand::OPERAND_TYPE_LATTICE, IOperand::OPERAND_TYPE_POINTCLOUD},
         ", which can't be converted to Geometry");
 }
 
-void* ShaperInstance_oGetAssemblyReturn(void* hInstance, int nIndex)
+void* oGetAssemblyReturn(const char* szExport, void* hInstance, int nIndex)
 {
-    return pReturnHandle<CAssemblyInstance>("ShaperInstance_oGetAssemblyReturn", hInstance, nIndex,
-                                            {IOperand::OPERAND_TYPE_ASSEMBLY}, ", not an Assembly");
+    return pReturnHandle<CAssemblyInstance>(szExport, hInstance, nIndex, {IOperand::OPERAND_TYPE_ASSEMBLY},
+                                            ", not an Assembly");
 }
 
-void* ShaperInstance_oGetLatticeReturn(void* hInstance, int nIndex)
+void* oGetLatticeReturn(const char* szExport, void* hInstance, int nIndex)
 {
-    return pReturnHandle<CLatticeInstance>("ShaperInstance_oGetLatticeReturn", hInstance, nIndex,
-                                           {IOperand::OPERAND_TYPE_LATTICE}, ", not a Lattice");
+    return pReturnHandle<CLatticeInstance>(szExport, hInstance, nIndex, {IOperand::OPERAND_TYPE_LATTICE},
+                                           ", not a Lattice");
 }
 
-void* ShaperInstance_oGetOrientedPointCloudReturn(void* hInstance, int nIndex)
+void* oGetOrientedPointCloudReturn(const char* szExport, void* hInstance, int nIndex)
 {
-    return pReturnHandle<COrientedPointCloudInstance>("ShaperInstance_oGetOrientedPointCloudReturn",
-                                                      hInstance, nIndex, {IOperand::OPERAND_TYPE_POINTCLOUD},
-                                                      ", not an OrientedPointCloud");
+    return pReturnHandle<COrientedPointCloudInstance>(
+        szExport, hInstance, nIndex, {IOperand::OPERAND_TYPE_POINTCLOUD}, ", not an OrientedPointCloud");
 }
 
-void* ShaperInstance_oGetMapReturn(void* hInstance, int nIndex)
+void* oGetMapReturn(const char* szExport, void* hInstance, int nIndex)
 {
-    return pReturnHandle<CUVMap>("ShaperInstance_oGetMapReturn", hInstance, nIndex,
-                                 {IOperand::OPERAND_TYPE_MAP}, ", not a Map");
+    return pReturnHandle<CUVMap>(szExport, hInstance, nIndex, {IOperand::OPERAND_TYPE_MAP}, ", not a Map");
 }
 
-void* ShaperInstance_oGetOperandReturn(void* hInstance, int nIndex)
+void* oGetOperandReturn(const char* szExport, void* hInstance, int nIndex)
 {
-    return pReturnHandle<IOperand::IItem>("ShaperInstance_oGetOperandReturn", hInstance, nIndex,
+    return pReturnHandle<IOperand::IItem>(szExport, hInstance, nIndex,
                                           {IOperand::OPERAND_TYPE_ASSEMBLY, IOperand::OPERAND_TYPE_LATTICE,
                                            IOperand::OPERAND_TYPE_POINTCLOUD, IOperand::OPERAND_TYPE_DENSITY,
                                            IOperand::OPERAND_TYPE_MAP},
                                           "");
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ShaperInstanceExports.inc"
+#include "Utilities/FlatDefine.inc"

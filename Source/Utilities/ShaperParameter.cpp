@@ -4,56 +4,64 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
-char* ShaperParameter_strName(void* hParameter)
+namespace
 {
-    return szCallTextOn<CShaperParameter>("ShaperParameter_strName", hParameter,
+
+char* strName(const char* szExport, void* hParameter)
+{
+    return szCallTextOn<CShaperParameter>(szExport, hParameter,
                                           [](CShaperParameter& o) { return o.strName; });
 }
 
-char* ShaperParameter_strText(void* hParameter)
+char* strText(const char* szExport, void* hParameter)
 {
-    return szCallTextOn<CShaperParameter>("ShaperParameter_strText", hParameter,
+    return szCallTextOn<CShaperParameter>(szExport, hParameter,
                                           [](CShaperParameter& o) { return o.strText; });
 }
 
-char* ShaperParameter_strType(void* hParameter)
+char* strType(const char* szExport, void* hParameter)
 {
-    return szCallTextOn<CShaperParameter>("ShaperParameter_strType", hParameter,
+    return szCallTextOn<CShaperParameter>(szExport, hParameter,
                                           [](CShaperParameter& o) { return o.strType; });
 }
 
-char* ShaperParameter_strValue(void* hParameter)
+char* strValue(const char* szExport, void* hParameter)
 {
-    return szCallTextOn<CShaperParameter>("ShaperParameter_strValue", hParameter,
+    return szCallTextOn<CShaperParameter>(szExport, hParameter,
                                           [](CShaperParameter& o) { return o.strValue(); });
 }
 
-void ShaperParameter_SetValue(void* hParameter, const char* szValue)
+void SetValue(const char* szExport, void* hParameter, const char* szValue)
 {
-    CallOn<CShaperParameter>("ShaperParameter_SetValue", hParameter,
+    CallOn<CShaperParameter>(szExport, hParameter,
                              [&](CShaperParameter& o) { o.SetValue(strFromApi(szValue)); });
 }
 
-char* ShaperParameter_strDefault(void* hParameter)
+char* strDefault(const char* szExport, void* hParameter)
 {
-    return szCallTextOn<CShaperParameter>("ShaperParameter_strDefault", hParameter,
+    return szCallTextOn<CShaperParameter>(szExport, hParameter,
                                           [](CShaperParameter& o) { return o.strDefault(); });
 }
 
-bool ShaperParameter_bIsOptional(void* hParameter)
+bool bIsOptional(const char* szExport, void* hParameter)
 {
-    return tCallOn<CShaperParameter>("ShaperParameter_bIsOptional", hParameter, false,
+    return tCallOn<CShaperParameter>(szExport, hParameter, false,
                                      [](CShaperParameter& o) { return o.bIsOptional(); });
 }
 
-bool ShaperParameter_bIsOperand(void* hParameter)
+bool bIsOperand(const char* szExport, void* hParameter)
 {
-    return tCallOn<CShaperParameter>("ShaperParameter_bIsOperand", hParameter, false,
+    return tCallOn<CShaperParameter>(szExport, hParameter, false,
                                      [](CShaperParameter& o) { return o.bIsOperand(); });
 }
 
-char* ShaperParameter_strAttribute(void* hParameter)
+char* strAttribute(const char* szExport, void* hParameter)
 {
-    return szCallTextOn<CShaperParameter>("ShaperParameter_strAttribute", hParameter,
+    return szCallTextOn<CShaperParameter>(szExport, hParameter,
                                           [](CShaperParameter& o) { return o.strAttribute(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ShaperParameterExports.inc"
+#include "Utilities/FlatDefine.inc"

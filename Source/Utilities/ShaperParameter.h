@@ -7,12 +7,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API char* ShaperParameter_strName(void* hParameter);
-KV_API char* ShaperParameter_strText(void* hParameter);
-KV_API char* ShaperParameter_strType(void* hParameter);
-KV_API char* ShaperParameter_strValue(void* hParameter);
-KV_API void ShaperParameter_SetValue(void* hParameter, const char* szValue);
-KV_API char* ShaperParameter_strDefault(void* hParameter);
-KV_API bool ShaperParameter_bIsOptional(void* hParameter);
-KV_API bool ShaperParameter_bIsOperand(void* hParameter);
-KV_API char* ShaperParameter_strAttribute(void* hParameter);
+#define KV_FLAT_LIST "Utilities/ShaperParameterExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -24,28 +24,31 @@ template <class FMake> void* pMakeSolid(const char* szExport, FMake fnMake)
                            return std::make_shared<CDensityInstance>(std::move(poField), nullptr);
                        });
 }
-} // namespace
-
-void* CreateCube_Run(TY3Vector<float> vecSize)
+void* CreateCubeRun(const char* szExport, TY3Vector<float> vecSize)
 {
-    return pMakeSolid("CreateCube_Run", [&](const CVoxelSize& oSize)
+    return pMakeSolid(szExport, [&](const CVoxelSize& oSize)
                       { return oCreateCube(vecSize.x, vecSize.y, vecSize.z, oSize); });
 }
 
-void* CreateCylinder_Run(float fRadius, float fHeight)
+void* CreateCylinderRun(const char* szExport, float fRadius, float fHeight)
 {
-    return pMakeSolid("CreateCylinder_Run",
+    return pMakeSolid(szExport,
                       [&](const CVoxelSize& oSize) { return oCreateCylinder(fRadius, fHeight, oSize); });
 }
 
-void* CreateDrillHole_Run(float fTipAngle, float fRadius, float fDepth)
+void* CreateDrillHoleRun(const char* szExport, float fTipAngle, float fRadius, float fDepth)
 {
-    return pMakeSolid("CreateDrillHole_Run", [&](const CVoxelSize& oSize)
+    return pMakeSolid(szExport, [&](const CVoxelSize& oSize)
                       { return oCreateDrillHole(fRadius, fDepth, fTipAngle, oSize); });
 }
 
-void* CreateTorus_Run(float fRingRadius, float fTubeRadius)
+void* CreateTorusRun(const char* szExport, float fRingRadius, float fTubeRadius)
 {
-    return pMakeSolid("CreateTorus_Run",
+    return pMakeSolid(szExport,
                       [&](const CVoxelSize& oSize) { return oCreateTorus(fRingRadius, fTubeRadius, oSize); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/SolidMakersExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -25,20 +25,18 @@ template <class FAnswer> TY3Vector<float> vecAnswer(const char* szExport, void* 
                                       return pvec ? *pvec : vecZero;
                                   });
 }
-} // namespace
-
-bool SurfacePoint_bHasApproximateLocation(void* hPoint)
+bool bHasApproximateLocation(const char* szExport, void* hPoint)
 {
-    return tCallOn<CSurfacePoint>("SurfacePoint_bHasApproximateLocation", hPoint, false,
+    return tCallOn<CSurfacePoint>(szExport, hPoint, false,
                                   [](CSurfacePoint& o) { return o.oApproximateLocation() != nullptr; });
 }
 
-TYAxisAlignedBox<float> SurfacePoint_oApproximateLocation(void* hPoint)
+TYAxisAlignedBox<float> oApproximateLocation(const char* szExport, void* hPoint)
 {
     const float fMax = std::numeric_limits<float>::max();
     const TYAxisAlignedBox<float> oEmpty(TY3Vector<float>(fMax, fMax, fMax),
                                          TY3Vector<float>(-fMax, -fMax, -fMax));
-    return tCallOn<CSurfacePoint>("SurfacePoint_oApproximateLocation", hPoint, oEmpty,
+    return tCallOn<CSurfacePoint>(szExport, hPoint, oEmpty,
                                   [&](CSurfacePoint& o)
                                   {
                                       const TYAxisAlignedBox<float>* po = o.oApproximateLocation();
@@ -46,56 +44,56 @@ TYAxisAlignedBox<float> SurfacePoint_oApproximateLocation(void* hPoint)
                                   });
 }
 
-bool SurfacePoint_bHasPreciseLocation(void* hPoint)
+bool bHasPreciseLocation(const char* szExport, void* hPoint)
 {
-    return tCallOn<CSurfacePoint>("SurfacePoint_bHasPreciseLocation", hPoint, false,
+    return tCallOn<CSurfacePoint>(szExport, hPoint, false,
                                   [](CSurfacePoint& o) { return o.vecPreciseLocation() != nullptr; });
 }
 
-TY3Vector<float> SurfacePoint_vecPreciseLocation(void* hPoint)
+TY3Vector<float> vecPreciseLocation(const char* szExport, void* hPoint)
 {
-    return vecAnswer("SurfacePoint_vecPreciseLocation", hPoint,
-                     [](CSurfacePoint& o) { return o.vecPreciseLocation(); });
+    return vecAnswer(szExport, hPoint, [](CSurfacePoint& o) { return o.vecPreciseLocation(); });
 }
 
-TY3Vector<float> SurfacePoint_vecGradientNormal(void* hPoint)
+TY3Vector<float> vecGradientNormal(const char* szExport, void* hPoint)
 {
-    return vecAnswer("SurfacePoint_vecGradientNormal", hPoint,
-                     [](CSurfacePoint& o) { return o.vecGradientNormal(); });
+    return vecAnswer(szExport, hPoint, [](CSurfacePoint& o) { return o.vecGradientNormal(); });
 }
 
-TY3Vector<float> SurfacePoint_vecLocalNormal(void* hPoint)
+TY3Vector<float> vecLocalNormal(const char* szExport, void* hPoint)
 {
-    return vecAnswer("SurfacePoint_vecLocalNormal", hPoint,
-                     [](CSurfacePoint& o) { return o.vecLocalNormal(); });
+    return vecAnswer(szExport, hPoint, [](CSurfacePoint& o) { return o.vecLocalNormal(); });
 }
 
-TY3Vector<float> SurfacePoint_vecSmoothNormal(void* hPoint)
+TY3Vector<float> vecSmoothNormal(const char* szExport, void* hPoint)
 {
-    return vecAnswer("SurfacePoint_vecSmoothNormal", hPoint,
-                     [](CSurfacePoint& o) { return o.vecSmoothNormal(); });
+    return vecAnswer(szExport, hPoint, [](CSurfacePoint& o) { return o.vecSmoothNormal(); });
 }
 
-TY3Vector<float> SurfacePoint_vecSearchOrigin(void* hPoint)
+TY3Vector<float> vecSearchOrigin(const char* szExport, void* hPoint)
 {
-    return tCallOn<CSurfacePoint>("SurfacePoint_vecSearchOrigin", hPoint, vecZero,
+    return tCallOn<CSurfacePoint>(szExport, hPoint, vecZero,
                                   [](CSurfacePoint& o) { return o.vecSearchOrigin(); });
 }
 
-TY3Vector<float> SurfacePoint_vecRayOrigin(void* hPoint)
+TY3Vector<float> vecRayOrigin(const char* szExport, void* hPoint)
 {
-    return tCallOn<CSurfacePoint>("SurfacePoint_vecRayOrigin", hPoint, vecZero,
+    return tCallOn<CSurfacePoint>(szExport, hPoint, vecZero,
                                   [](CSurfacePoint& o) { return o.vecRayOrigin(); });
 }
 
-TY3Vector<float> SurfacePoint_vecRayDirection(void* hPoint)
+TY3Vector<float> vecRayDirection(const char* szExport, void* hPoint)
 {
-    return tCallOn<CSurfacePoint>("SurfacePoint_vecRayDirection", hPoint, vecZero,
+    return tCallOn<CSurfacePoint>(szExport, hPoint, vecZero,
                                   [](CSurfacePoint& o) { return o.vecRayDirection(); });
 }
 
-bool SurfacePoint_bOnRay(void* hPoint)
+bool bOnRay(const char* szExport, void* hPoint)
 {
-    return tCallOn<CSurfacePoint>("SurfacePoint_bOnRay", hPoint, false,
-                                  [](CSurfacePoint& o) { return o.bOnRay(); });
+    return tCallOn<CSurfacePoint>(szExport, hPoint, false, [](CSurfacePoint& o) { return o.bOnRay(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/SurfacePointExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -11,14 +11,5 @@
 #include "Math/Vector3.h"
 #include "Utilities/FlatInterface.h"
 
-KV_API bool SurfacePoint_bHasApproximateLocation(void* hPoint);
-KV_API TYAxisAlignedBox<float> SurfacePoint_oApproximateLocation(void* hPoint);
-KV_API bool SurfacePoint_bHasPreciseLocation(void* hPoint);
-KV_API TY3Vector<float> SurfacePoint_vecPreciseLocation(void* hPoint);
-KV_API TY3Vector<float> SurfacePoint_vecGradientNormal(void* hPoint);
-KV_API TY3Vector<float> SurfacePoint_vecLocalNormal(void* hPoint);
-KV_API TY3Vector<float> SurfacePoint_vecSmoothNormal(void* hPoint);
-KV_API TY3Vector<float> SurfacePoint_vecSearchOrigin(void* hPoint);
-KV_API TY3Vector<float> SurfacePoint_vecRayOrigin(void* hPoint);
-KV_API TY3Vector<float> SurfacePoint_vecRayDirection(void* hPoint);
-KV_API bool SurfacePoint_bOnRay(void* hPoint);
+#define KV_FLAT_LIST "Utilities/SurfacePointExports.inc"
+#include "Utilities/FlatDeclare.inc"

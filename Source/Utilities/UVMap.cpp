@@ -50,59 +50,55 @@ void FitToObject(const char* szExport, void* hMap, void* hGeometry)
                    });
 }
 
-} // namespace
-
 // ---- Construction, fitting, preparation ----
 
-void* UVMap_UVMap(void* hImage, const char* szChannel, bool bInvert, float fBackground)
+void* New(const char* szExport, void* hImage, const char* szChannel, bool bInvert, float fBackground)
 {
-    return pMapHandle("UVMap_UVMap",
+    return pMapHandle(szExport,
                       [&]
                       {
                           // An image handle without an image reads as an invalid image, which
                           // the map reports in its own words.
-                          const std::shared_ptr<QImage> poImage = poObjectOf<QImage>("UVMap_UVMap", hImage);
+                          const std::shared_ptr<QImage> poImage = poObjectOf<QImage>(szExport, hImage);
                           return CUVMap::poFromImage(poImage ? *poImage : QImage(), strFromApi(szChannel),
                                                      bInvert, fBackground);
                       });
 }
 
-void* UVMap_UVMap2(const char* szPath, const char* szChannel, bool bInvert, float fBackground)
+void* New2(const char* szExport, const char* szPath, const char* szChannel, bool bInvert, float fBackground)
 {
     return pMapHandle(
-        "UVMap_UVMap2",
+        szExport,
         [&] { return CUVMap::poFromFile(strFromApi(szPath), strFromApi(szChannel), bInvert, fBackground); });
 }
 
-void* UVMap_UVMap3(void* hSlice)
+void* New3(const char* szExport, void* hSlice)
 {
-    return pMapHandle("UVMap_UVMap3",
+    return pMapHandle(szExport,
                       [&]() -> std::shared_ptr<CUVMap>
                       {
                           std::shared_ptr<CDensityField::CZSlice> poSlice =
-                              poObjectOf<CDensityField::CZSlice>("UVMap_UVMap3", hSlice);
+                              poObjectOf<CDensityField::CZSlice>(szExport, hSlice);
                           return poSlice ? CUVMap::poFromSlice(std::move(poSlice)) : nullptr;
                       });
 }
 
-void UVMap_Prepare(void* hMap, void* hVoxelSize)
+void Prepare(const char* szExport, void* hMap, void* hVoxelSize)
 {
-    Edit("UVMap_Prepare", hMap,
+    Edit(szExport, hMap,
          [&](CUVMap& o)
          {
-             if (const std::shared_ptr<CVoxelSize> poSize =
-                     poObjectOf<CVoxelSize>("UVMap_Prepare", hVoxelSize))
+             if (const std::shared_ptr<CVoxelSize> poSize = poObjectOf<CVoxelSize>(szExport, hVoxelSize))
                  o.Prepare(*poSize, nullptr);
          });
 }
 
-void UVMap_Prepare2(void* hMap, void* hField)
+void Prepare2(const char* szExport, void* hMap, void* hField)
 {
-    Edit("UVMap_Prepare2", hMap,
+    Edit(szExport, hMap,
          [&](CUVMap& o)
          {
-             if (const std::shared_ptr<CDensityInstance> po =
-                     poObjectOf<CDensityInstance>("UVMap_Prepare2", hField))
+             if (const std::shared_ptr<CDensityInstance> po = poObjectOf<CDensityInstance>(szExport, hField))
              {
                  std::shared_ptr<CDensityField> poField = po->poField();
                  o.Prepare(poField->oVoxelSize(), poField);
@@ -110,13 +106,13 @@ void UVMap_Prepare2(void* hMap, void* hField)
          });
 }
 
-bool UVMap_FitToNativeSize(void* hMap, void* hVoxelSize)
+bool FitToNativeSize(const char* szExport, void* hMap, void* hVoxelSize)
 {
-    return tCallOn<CUVMap>("UVMap_FitToNativeSize", hMap, false,
+    return tCallOn<CUVMap>(szExport, hMap, false,
                            [&](CUVMap& o)
                            {
                                const std::shared_ptr<CVoxelSize> poSize =
-                                   poObjectOf<CVoxelSize>("UVMap_FitToNativeSize", hVoxelSize);
+                                   poObjectOf<CVoxelSize>(szExport, hVoxelSize);
                                if (!poSize)
                                    return false;
                                o.FitToNativeSize(*poSize);
@@ -124,11 +120,11 @@ bool UVMap_FitToNativeSize(void* hMap, void* hVoxelSize)
                            });
 }
 
-bool UVMap_FitToPrintSize(void* hMap)
+bool FitToPrintSize(const char* szExport, void* hMap)
 {
     // The map counts as fitted afterwards in every case (a source without a resolution keeps
     // its size).
-    return tCallOn<CUVMap>("UVMap_FitToPrintSize", hMap, false,
+    return tCallOn<CUVMap>(szExport, hMap, false,
                            [](CUVMap& o)
                            {
                                o.FitToPrintSize();
@@ -136,71 +132,62 @@ bool UVMap_FitToPrintSize(void* hMap)
                            });
 }
 
-void UVMap_FitToObject(void* hMap, void* hGeometry)
+void FitToSize(const char* szExport, void* hMap, TY2Vector<float> vecSize)
 {
-    FitToObject("UVMap_FitToObject", hMap, hGeometry);
+    Edit(szExport, hMap, [&](CUVMap& o) { o.FitToSize(vecSize); });
 }
 
-void UVMap_FitToObject2(void* hMap, void* hGeometry)
+void SetSize(const char* szExport, void* hMap, TY2Vector<float> vecSize, bool bWidthPercent,
+             bool bHeightPercent)
 {
-    FitToObject("UVMap_FitToObject2", hMap, hGeometry);
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetSize(vecSize, bWidthPercent, bHeightPercent); });
 }
 
-void UVMap_FitToSize(void* hMap, TY2Vector<float> vecSize)
+void NormalizeLevels(const char* szExport, void* hMap, float fAmount)
 {
-    Edit("UVMap_FitToSize", hMap, [&](CUVMap& o) { o.FitToSize(vecSize); });
-}
-
-void UVMap_SetSize(void* hMap, TY2Vector<float> vecSize, bool bWidthPercent, bool bHeightPercent)
-{
-    Edit("UVMap_SetSize", hMap, [&](CUVMap& o) { o.SetSize(vecSize, bWidthPercent, bHeightPercent); });
-}
-
-void UVMap_NormalizeLevels(void* hMap, float fAmount)
-{
-    Edit("UVMap_NormalizeLevels", hMap, [&](CUVMap& o) { o.NormalizeLevels(fAmount); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.NormalizeLevels(fAmount); });
 }
 
 // ---- Setters ----
 
-void UVMap_SetOrigin(void* hMap, TY3Vector<float> vecOrigin, bool bAbsolute)
+void SetOrigin(const char* szExport, void* hMap, TY3Vector<float> vecOrigin, bool bAbsolute)
 {
-    Edit("UVMap_SetOrigin", hMap, [&](CUVMap& o) { o.SetOrigin(vecOrigin, bAbsolute); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetOrigin(vecOrigin, bAbsolute); });
 }
 
-void UVMap_SetDirection(void* hMap, TY3Vector<float> vecDirection)
+void SetDirection(const char* szExport, void* hMap, TY3Vector<float> vecDirection)
 {
-    Edit("UVMap_SetDirection", hMap, [&](CUVMap& o) { o.SetDirection(vecDirection); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetDirection(vecDirection); });
 }
 
-void UVMap_SetUpVector(void* hMap, TY3Vector<float> vecUp)
+void SetUpVector(const char* szExport, void* hMap, TY3Vector<float> vecUp)
 {
-    Edit("UVMap_SetUpVector", hMap, [&](CUVMap& o) { o.SetUpVector(vecUp); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetUpVector(vecUp); });
 }
 
-void UVMap_SetRotation(void* hMap, float fDegrees)
+void SetRotation(const char* szExport, void* hMap, float fDegrees)
 {
-    Edit("UVMap_SetRotation", hMap, [&](CUVMap& o) { o.SetRotation(fDegrees); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetRotation(fDegrees); });
 }
 
-void UVMap_SetRepeat(void* hMap, bool bU, bool bV)
+void SetRepeat(const char* szExport, void* hMap, bool bU, bool bV)
 {
-    Edit("UVMap_SetRepeat", hMap, [&](CUVMap& o) { o.SetRepeat(bU, bV); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetRepeat(bU, bV); });
 }
 
-void UVMap_SetMirror(void* hMap, bool bHorizontally, bool bVertically)
+void SetMirror(const char* szExport, void* hMap, bool bHorizontally, bool bVertically)
 {
-    Edit("UVMap_SetMirror", hMap, [&](CUVMap& o) { o.SetMirror(bHorizontally, bVertically); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetMirror(bHorizontally, bVertically); });
 }
 
-void UVMap_SetInvert(void* hMap, bool bInvert)
+void SetInvert(const char* szExport, void* hMap, bool bInvert)
 {
-    Edit("UVMap_SetInvert", hMap, [&](CUVMap& o) { o.SetInvert(bInvert); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetInvert(bInvert); });
 }
 
-void UVMap_SetSourceChannel(void* hMap, int iChannel)
+void SetSourceChannel(const char* szExport, void* hMap, int iChannel)
 {
-    Edit("UVMap_SetSourceChannel", hMap,
+    Edit(szExport, hMap,
          [&](CUVMap& o)
          {
              // The renderer indexes by the channel: a value outside auto .. luma is refused.
@@ -214,192 +201,194 @@ void UVMap_SetSourceChannel(void* hMap, int iChannel)
          });
 }
 
-void UVMap_SetBlurRadius(void* hMap, float fRadius)
+void SetBlurRadius(const char* szExport, void* hMap, float fRadius)
 {
-    Edit("UVMap_SetBlurRadius", hMap, [&](CUVMap& o) { o.SetBlurRadius(fRadius); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetBlurRadius(fRadius); });
 }
 
-void UVMap_SetObjectFeather(void* hMap, float fWidth)
+void SetObjectFeather(const char* szExport, void* hMap, float fWidth)
 {
-    Edit("UVMap_SetObjectFeather", hMap, [&](CUVMap& o) { o.SetObjectFeather(fWidth); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetObjectFeather(fWidth); });
 }
 
-void UVMap_SetEdgeFeather(void* hMap, float fWidth)
+void SetEdgeFeather(const char* szExport, void* hMap, float fWidth)
 {
-    Edit("UVMap_SetEdgeFeather", hMap, [&](CUVMap& o) { o.SetEdgeFeather(fWidth); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetEdgeFeather(fWidth); });
 }
 
-void UVMap_SetEdgeFeatherPerSide(void* hMap, float fSide1, float fSide2, float fSide3, float fSide4)
+void SetEdgeFeatherPerSide(const char* szExport, void* hMap, float fSide1, float fSide2, float fSide3,
+                           float fSide4)
 {
-    Edit("UVMap_SetEdgeFeatherPerSide", hMap,
-         [&](CUVMap& o) { o.SetEdgeFeatherPerSide(fSide1, fSide2, fSide3, fSide4); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetEdgeFeatherPerSide(fSide1, fSide2, fSide3, fSide4); });
 }
 
-void UVMap_SetEdgeFeatherSides(void* hMap, int iSides)
+void SetEdgeFeatherSides(const char* szExport, void* hMap, int iSides)
 {
-    Edit("UVMap_SetEdgeFeatherSides", hMap, [&](CUVMap& o) { o.SetEdgeFeatherSides(iSides); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetEdgeFeatherSides(iSides); });
 }
 
-void UVMap_SetBackgroundValue(void* hMap, float fLevel)
+void SetBackgroundValue(const char* szExport, void* hMap, float fLevel)
 {
-    Edit("UVMap_SetBackgroundValue", hMap, [&](CUVMap& o) { o.SetBackgroundValue(fLevel); });
+    Edit(szExport, hMap, [&](CUVMap& o) { o.SetBackgroundValue(fLevel); });
 }
 
 // ---- Getters and lookups ----
 
-TY3Vector<float> UVMap_vecOrigin(void* hMap)
+TY3Vector<float> vecOrigin(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecOrigin", hMap, vecZero, [](CUVMap& o) { return o.vecOrigin(); });
+    return tRead(szExport, hMap, vecZero, [](CUVMap& o) { return o.vecOrigin(); });
 }
 
-TY3Vector<float> UVMap_vecDirection(void* hMap)
+TY3Vector<float> vecDirection(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecDirection", hMap, vecZero, [](CUVMap& o) { return o.vecDirection(); });
+    return tRead(szExport, hMap, vecZero, [](CUVMap& o) { return o.vecDirection(); });
 }
 
-TY3Vector<float> UVMap_vecUp(void* hMap)
+TY3Vector<float> vecUp(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecUp", hMap, vecZero, [](CUVMap& o) { return o.vecUp(); });
+    return tRead(szExport, hMap, vecZero, [](CUVMap& o) { return o.vecUp(); });
 }
 
-TY3Vector<float> UVMap_vecAbsoluteOrigin(void* hMap)
+TY3Vector<float> vecAbsoluteOrigin(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecAbsoluteOrigin", hMap, vecZero, [](CUVMap& o) { return o.vecAbsoluteOrigin(); });
+    return tRead(szExport, hMap, vecZero, [](CUVMap& o) { return o.vecAbsoluteOrigin(); });
 }
 
-TY3Vector<float> UVMap_vecEffectiveOrigin(void* hMap)
+TY3Vector<float> vecEffectiveOrigin(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecEffectiveOrigin", hMap, vecZero, [](CUVMap& o) { return o.vecEffectiveOrigin(); });
+    return tRead(szExport, hMap, vecZero, [](CUVMap& o) { return o.vecEffectiveOrigin(); });
 }
 
-TY3Vector<float> UVMap_vecEffectiveDirection(void* hMap)
+TY3Vector<float> vecEffectiveDirection(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecEffectiveDirection", hMap, vecZero,
-                 [](CUVMap& o) { return o.vecEffectiveDirection(); });
+    return tRead(szExport, hMap, vecZero, [](CUVMap& o) { return o.vecEffectiveDirection(); });
 }
 
-TY3Vector<float> UVMap_vecEffectiveUp(void* hMap)
+TY3Vector<float> vecEffectiveUp(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecEffectiveUp", hMap, vecZero, [](CUVMap& o) { return o.vecEffectiveUp(); });
+    return tRead(szExport, hMap, vecZero, [](CUVMap& o) { return o.vecEffectiveUp(); });
 }
 
-const TY2Vector<float>* UVMap_vecSize(void* hMap)
+const TY2Vector<float>* vecSize(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_vecSize", hMap, static_cast<const TY2Vector<float>*>(nullptr),
+    return tRead(szExport, hMap, static_cast<const TY2Vector<float>*>(nullptr),
                  [](CUVMap& o) { return &o.vecSize(); });
 }
 
-TYIntegerRect<int> UVMap_rcEffectiveROI(void* hMap)
+TYIntegerRect<int> rcEffectiveROI(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_rcEffectiveROI", hMap, TYIntegerRect<int>(),
-                 [](CUVMap& o) { return o.rcEffectiveROI(); });
+    return tRead(szExport, hMap, TYIntegerRect<int>(), [](CUVMap& o) { return o.rcEffectiveROI(); });
 }
 
-bool UVMap_bAbsoluteOrigin(void* hMap)
+bool bAbsoluteOrigin(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bAbsoluteOrigin", hMap, false, [](CUVMap& o) { return o.bAbsoluteOrigin(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bAbsoluteOrigin(); });
 }
 
-bool UVMap_bWidthPercent(void* hMap)
+bool bWidthPercent(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bWidthPercent", hMap, false, [](CUVMap& o) { return o.bWidthPercent(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bWidthPercent(); });
 }
 
-bool UVMap_bHeightPercent(void* hMap)
+bool bHeightPercent(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bHeightPercent", hMap, false, [](CUVMap& o) { return o.bHeightPercent(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bHeightPercent(); });
 }
 
-bool UVMap_bRepeatU(void* hMap)
+bool bRepeatU(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bRepeatU", hMap, false, [](CUVMap& o) { return o.bRepeatU(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bRepeatU(); });
 }
 
-bool UVMap_bRepeatV(void* hMap)
+bool bRepeatV(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bRepeatV", hMap, false, [](CUVMap& o) { return o.bRepeatV(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bRepeatV(); });
 }
 
-bool UVMap_bInvert(void* hMap)
+bool bInvert(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bInvert", hMap, false, [](CUVMap& o) { return o.bInvert(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bInvert(); });
 }
 
-bool UVMap_bMirroredHorizontally(void* hMap)
+bool bMirroredHorizontally(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bMirroredHorizontally", hMap, false,
-                 [](CUVMap& o) { return o.bMirroredHorizontally(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bMirroredHorizontally(); });
 }
 
-bool UVMap_bMirroredVertically(void* hMap)
+bool bMirroredVertically(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_bMirroredVertically", hMap, false, [](CUVMap& o) { return o.bMirroredVertically(); });
+    return tRead(szExport, hMap, false, [](CUVMap& o) { return o.bMirroredVertically(); });
 }
 
-int UVMap_eSourceChannel(void* hMap)
+int eSourceChannel(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_eSourceChannel", hMap, 0, [](CUVMap& o) { return int(o.eSourceChannel()); });
+    return tRead(szExport, hMap, 0, [](CUVMap& o) { return int(o.eSourceChannel()); });
 }
 
-float UVMap_fBlurRadius(void* hMap)
+float fBlurRadius(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_fBlurRadius", hMap, 0.0f, [](CUVMap& o) { return o.fBlurRadius(); });
+    return tRead(szExport, hMap, 0.0f, [](CUVMap& o) { return o.fBlurRadius(); });
 }
 
-float UVMap_fObjectFeather(void* hMap)
+float fObjectFeather(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_fObjectFeather", hMap, 0.0f, [](CUVMap& o) { return o.fObjectFeather(); });
+    return tRead(szExport, hMap, 0.0f, [](CUVMap& o) { return o.fObjectFeather(); });
 }
 
-float UVMap_fRotation(void* hMap)
+float fRotation(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_fRotation", hMap, 0.0f, [](CUVMap& o) { return o.fRotation(); });
+    return tRead(szExport, hMap, 0.0f, [](CUVMap& o) { return o.fRotation(); });
 }
 
-float UVMap_fBackgroundValue(void* hMap)
+float fBackgroundValue(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_fBackgroundValue", hMap, 0.0f, [](CUVMap& o) { return o.fBackgroundValue(); });
+    return tRead(szExport, hMap, 0.0f, [](CUVMap& o) { return o.fBackgroundValue(); });
 }
 
-float UVMap_fEdgeFeather(void* hMap)
+float fEdgeFeather(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_fEdgeFeather", hMap, 0.0f, [](CUVMap& o) { return o.fEdgeFeather(); });
+    return tRead(szExport, hMap, 0.0f, [](CUVMap& o) { return o.fEdgeFeather(); });
 }
 
-int UVMap_iEdgeFeatherSides(void* hMap)
+int iEdgeFeatherSides(const char* szExport, void* hMap)
 {
-    return tRead("UVMap_iEdgeFeatherSides", hMap, 0, [](CUVMap& o) { return o.iEdgeFeatherSides(); });
+    return tRead(szExport, hMap, 0, [](CUVMap& o) { return o.iEdgeFeatherSides(); });
 }
 
-void* UVMap_oGetImage(void* hMap)
+void* oGetImage(const char* szExport, void* hMap)
 {
-    return pCallHandleOn<CUVMap>("UVMap_oGetImage", hMap,
+    return pCallHandleOn<CUVMap>(szExport, hMap,
                                  [](CUVMap& o) { return std::make_shared<QImage>(o.oGetImage()); });
 }
 
-void* UVMap_oSlice(void* hMap)
+void* oSlice(const char* szExport, void* hMap)
 {
-    return pCallHandleOn<CUVMap>("UVMap_oSlice", hMap, [](CUVMap& o) { return o.oSlice(); });
+    return pCallHandleOn<CUVMap>(szExport, hMap, [](CUVMap& o) { return o.oSlice(); });
 }
 
-uint16_t UVMap_usLookUp(void* hMap, TY3Vector<float> vecPosition)
+uint16_t usLookUp(const char* szExport, void* hMap, TY3Vector<float> vecPosition)
 {
-    return tRead("UVMap_usLookUp", hMap, uint16_t(0), [&](CUVMap& o) { return o.tWorldLookUp(vecPosition); });
+    return tRead(szExport, hMap, uint16_t(0), [&](CUVMap& o) { return o.tWorldLookUp(vecPosition); });
 }
 
-float UVMap_fLookUp(void* hMap, TY3Vector<float> vecPosition)
+float fLookUp(const char* szExport, void* hMap, TY3Vector<float> vecPosition)
 {
-    return tRead("UVMap_fLookUp", hMap, 0.0f,
+    return tRead(szExport, hMap, 0.0f,
                  [&](CUVMap& o) { return float(double(o.tWorldLookUp(vecPosition)) / 65535.0); });
 }
 
-uint16_t UVMap_usUVLookUp(void* hMap, TY2Vector<float> vecUV)
+uint16_t usUVLookUp(const char* szExport, void* hMap, TY2Vector<float> vecUV)
 {
-    return tRead("UVMap_usUVLookUp", hMap, uint16_t(0), [&](CUVMap& o) { return o.tUVLookUp(vecUV); });
+    return tRead(szExport, hMap, uint16_t(0), [&](CUVMap& o) { return o.tUVLookUp(vecUV); });
 }
 
-float UVMap_fUVLookUp(void* hMap, TY2Vector<float> vecUV)
+float fUVLookUp(const char* szExport, void* hMap, TY2Vector<float> vecUV)
 {
-    return tRead("UVMap_fUVLookUp", hMap, 0.0f,
+    return tRead(szExport, hMap, 0.0f,
                  [&](CUVMap& o) { return float(double(o.tUVLookUp(vecUV)) / 65535.0); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/UVMapExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -22,47 +22,45 @@ template <class FAxis> TY3Vector<float> vecPerAxis(const TY3Vector<float>& vec, 
 {
     return TY3Vector<float>(fn(vec.x), fn(vec.y), fn(vec.z));
 }
-} // namespace
-
-void* VoxelSize_VoxelSize(float fVoxelsPerUnit)
+void* New(const char* szExport, float fVoxelsPerUnit)
 {
-    return pCallHandle("VoxelSize_VoxelSize", [&] { return std::make_shared<CVoxelSize>(fVoxelsPerUnit); });
+    return pCallHandle(szExport, [&] { return std::make_shared<CVoxelSize>(fVoxelsPerUnit); });
 }
 
-float VoxelSize_fVoxelsPerUnit(void* hSize)
+float fVoxelsPerUnit(const char* szExport, void* hSize)
 {
-    return tRead("VoxelSize_fVoxelsPerUnit", hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelsPerUnit; });
+    return tRead(szExport, hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelsPerUnit; });
 }
 
-float VoxelSize_fSize(void* hSize)
+float fSize(const char* szExport, void* hSize)
 {
-    return tRead("VoxelSize_fSize", hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelSize; });
+    return tRead(szExport, hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelSize; });
 }
 
-float VoxelSize_fDiagonal(void* hSize)
+float fDiagonal(const char* szExport, void* hSize)
 {
-    return tRead("VoxelSize_fDiagonal", hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelDiagonal; });
+    return tRead(szExport, hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelDiagonal; });
 }
 
-float VoxelSize_fSqrDiagonal(void* hSize)
+float fSqrDiagonal(const char* szExport, void* hSize)
 {
-    return tRead("VoxelSize_fSqrDiagonal", hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelDiagonalSqr; });
+    return tRead(szExport, hSize, 0.0f, [](CVoxelSize& o) { return o.m_fVoxelDiagonalSqr; });
 }
 
-float VoxelSize_fInvDiagonal(void* hSize)
+float fInvDiagonal(const char* szExport, void* hSize)
 {
-    return tRead("VoxelSize_fInvDiagonal", hSize, 0.0f, [](CVoxelSize& o) { return o.m_fInvVoxelDiagonal; });
+    return tRead(szExport, hSize, 0.0f, [](CVoxelSize& o) { return o.m_fInvVoxelDiagonal; });
 }
 
-float VoxelSize_fVoxelVolume(void* hSize)
+float fVoxelVolume(const char* szExport, void* hSize)
 {
-    return tRead("VoxelSize_fVoxelVolume", hSize, 0.0f,
+    return tRead(szExport, hSize, 0.0f,
                  [](CVoxelSize& o) { return o.m_fVoxelSize * o.m_fVoxelSize * o.m_fVoxelSize; });
 }
 
-float VoxelSize_fVoxelsToMM3(void* hSize, int64_t nVoxels)
+float fVoxelsToMM3(const char* szExport, void* hSize, int64_t nVoxels)
 {
-    return tRead("VoxelSize_fVoxelsToMM3", hSize, 0.0f,
+    return tRead(szExport, hSize, 0.0f,
                  [&](CVoxelSize& o)
                  {
                      const float fVolume = o.m_fVoxelSize * o.m_fVoxelSize * o.m_fVoxelSize;
@@ -70,15 +68,14 @@ float VoxelSize_fVoxelsToMM3(void* hSize, int64_t nVoxels)
                  });
 }
 
-float VoxelSize_fUnitsToVoxels(void* hSize, float fUnits)
+float fUnitsToVoxels(const char* szExport, void* hSize, float fUnits)
 {
-    return tRead("VoxelSize_fUnitsToVoxels", hSize, 0.0f,
-                 [&](CVoxelSize& o) { return fUnits * o.m_fVoxelsPerUnit - 0.5f; });
+    return tRead(szExport, hSize, 0.0f, [&](CVoxelSize& o) { return fUnits * o.m_fVoxelsPerUnit - 0.5f; });
 }
 
-int VoxelSize_iUnitsToVoxels(void* hSize, float fUnits)
+int iUnitsToVoxels(const char* szExport, void* hSize, float fUnits)
 {
-    return tRead("VoxelSize_iUnitsToVoxels", hSize, 0,
+    return tRead(szExport, hSize, 0,
                  [&](CVoxelSize& o)
                  {
                      const double d = std::round(double(fUnits * o.m_fVoxelsPerUnit - 0.5f));
@@ -89,78 +86,78 @@ int VoxelSize_iUnitsToVoxels(void* hSize, float fUnits)
                  });
 }
 
-float VoxelSize_fVoxelsToUnits(void* hSize, int iVoxel)
+float fVoxelsToUnits(const char* szExport, void* hSize, int iVoxel)
 {
-    return tRead("VoxelSize_fVoxelsToUnits", hSize, 0.0f,
+    return tRead(szExport, hSize, 0.0f,
                  [&](CVoxelSize& o) { return (float(iVoxel) + 0.5f) * o.m_fVoxelSize; });
 }
 
-float VoxelSize_fVoxelsToUnits2(void* hSize, float fVoxel)
+float fVoxelsToUnits2(const char* szExport, void* hSize, float fVoxel)
 {
-    return tRead("VoxelSize_fVoxelsToUnits2", hSize, 0.0f,
-                 [&](CVoxelSize& o) { return (fVoxel + 0.5f) * o.m_fVoxelSize; });
+    return tRead(szExport, hSize, 0.0f, [&](CVoxelSize& o) { return (fVoxel + 0.5f) * o.m_fVoxelSize; });
 }
 
-TY3Vector<float> VoxelSize_vecSize(void* hSize)
+TY3Vector<float> vecSize(const char* szExport, void* hSize)
 {
-    return tRead("VoxelSize_vecSize", hSize, TY3Vector<float>(0, 0, 0),
+    return tRead(szExport, hSize, TY3Vector<float>(0, 0, 0),
                  [](CVoxelSize& o)
                  { return TY3Vector<float>(o.m_fVoxelSize, o.m_fVoxelSize, o.m_fVoxelSize); });
 }
 
-TY3Vector<float> VoxelSize_vecUnitsToVoxels(void* hSize, TY3Vector<float> vecPosition)
+TY3Vector<float> vecUnitsToVoxels(const char* szExport, void* hSize, TY3Vector<float> vecPosition)
 {
-    return tRead("VoxelSize_vecUnitsToVoxels", hSize, TY3Vector<float>(0, 0, 0),
+    return tRead(szExport, hSize, TY3Vector<float>(0, 0, 0),
                  [&](CVoxelSize& o)
                  { return vecPerAxis(vecPosition, [&](float f) { return f * o.m_fVoxelsPerUnit - 0.5f; }); });
 }
 
-TY3Vector<float> VoxelSize_vecUnitsToVoxelsRel(void* hSize, TY3Vector<float> vecVector)
+TY3Vector<float> vecUnitsToVoxelsRel(const char* szExport, void* hSize, TY3Vector<float> vecVector)
 {
-    return tRead("VoxelSize_vecUnitsToVoxelsRel", hSize, TY3Vector<float>(0, 0, 0),
+    return tRead(szExport, hSize, TY3Vector<float>(0, 0, 0),
                  [&](CVoxelSize& o)
                  { return vecPerAxis(vecVector, [&](float f) { return f * o.m_fVoxelsPerUnit; }); });
 }
 
-TY3Vector<float> VoxelSize_vecVoxelsToUnits(void* hSize, TY3Vector<float> vecPosition)
+TY3Vector<float> vecVoxelsToUnits(const char* szExport, void* hSize, TY3Vector<float> vecPosition)
 {
-    return tRead("VoxelSize_vecVoxelsToUnits", hSize, TY3Vector<float>(0, 0, 0),
+    return tRead(szExport, hSize, TY3Vector<float>(0, 0, 0),
                  [&](CVoxelSize& o)
                  { return vecPerAxis(vecPosition, [&](float f) { return (f + 0.5f) * o.m_fVoxelSize; }); });
 }
 
-TY3Vector<float> VoxelSize_vecVoxelsToUnitsRel(void* hSize, TY3Vector<float> vecVector)
+TY3Vector<float> vecVoxelsToUnitsRel(const char* szExport, void* hSize, TY3Vector<float> vecVector)
 {
-    return tRead("VoxelSize_vecVoxelsToUnitsRel", hSize, TY3Vector<float>(0, 0, 0),
+    return tRead(szExport, hSize, TY3Vector<float>(0, 0, 0),
                  [&](CVoxelSize& o)
                  { return vecPerAxis(vecVector, [&](float f) { return f * o.m_fVoxelSize; }); });
 }
 
-TYIntegerBox<int> VoxelSize_oExpandToBricks(TYIntegerBox<int> oBox)
+TYIntegerBox<int> oExpandToBricks(const char* szExport, TYIntegerBox<int> oBox)
 {
-    return tCall("VoxelSize_oExpandToBricks", TYIntegerBox<int>(),
-                 [&] { return CVoxelSize::oExpandToBricks(oBox); });
+    return tCall(szExport, TYIntegerBox<int>(), [&] { return CVoxelSize::oExpandToBricks(oBox); });
 }
 
-TYIntegerBox<int> VoxelSize_oExpandToGrains(TYIntegerBox<int> oBox)
+TYIntegerBox<int> oExpandToGrains(const char* szExport, TYIntegerBox<int> oBox)
 {
-    return tCall("VoxelSize_oExpandToGrains", TYIntegerBox<int>(),
-                 [&] { return CVoxelSize::oExpandToGrains(oBox); });
+    return tCall(szExport, TYIntegerBox<int>(), [&] { return CVoxelSize::oExpandToGrains(oBox); });
 }
 
-TYIntegerRect<int> VoxelSize_rcExpandToBricks(TYIntegerRect<int> rc)
+TYIntegerRect<int> rcExpandToBricks(const char* szExport, TYIntegerRect<int> rc)
 {
-    return tCall("VoxelSize_rcExpandToBricks", TYIntegerRect<int>(),
-                 [&] { return CVoxelSize::rcExpandToBricks(rc); });
+    return tCall(szExport, TYIntegerRect<int>(), [&] { return CVoxelSize::rcExpandToBricks(rc); });
 }
 
-TYIntegerRect<int> VoxelSize_rcExpandToGrains(TYIntegerRect<int> rc)
+TYIntegerRect<int> rcExpandToGrains(const char* szExport, TYIntegerRect<int> rc)
 {
-    return tCall("VoxelSize_rcExpandToGrains", TYIntegerRect<int>(),
-                 [&] { return CVoxelSize::rcExpandToGrains(rc); });
+    return tCall(szExport, TYIntegerRect<int>(), [&] { return CVoxelSize::rcExpandToGrains(rc); });
 }
 
-bool VoxelSize_bIsSaneDataWindow(TYIntegerBox<int> oBox)
+bool bIsSaneDataWindow(const char* szExport, TYIntegerBox<int> oBox)
 {
-    return tCall("VoxelSize_bIsSaneDataWindow", false, [&] { return CVoxelSize::bIsSaneDataWindow(oBox); });
+    return tCall(szExport, false, [&] { return CVoxelSize::bIsSaneDataWindow(oBox); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/VoxelSizeExports.inc"
+#include "Utilities/FlatDefine.inc"

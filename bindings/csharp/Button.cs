@@ -29,7 +29,7 @@ namespace Kv
             API.Call(() => Flat.Button_SetOnClickCallback(pHandle, fnNative));
         }
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr Button_Button([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

@@ -30,7 +30,7 @@ namespace Kv
             API.Call(() => Flat.ComboBox_SetOnChangeCallback(pHandle, fnNative));
         }
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr ComboBox_ComboBox([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

@@ -9,9 +9,5 @@ namespace Kv
     public sealed partial class DensitySurface : Handle
     {
         public DensitySurface(IntPtr pHandle) : base(pHandle) { }
-
-        internal static partial class Flat
-        {
-        }
     }
 }

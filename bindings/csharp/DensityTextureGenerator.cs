@@ -8,8 +8,5 @@ namespace Kv
 {
     public static partial class DensityTextureGenerator
     {
-        internal static partial class Flat
-        {
-        }
     }
 }

@@ -41,7 +41,7 @@ namespace Kv
             API.Call(() => Flat.EditBox_SetOnEndChangingEnterCallback(pHandle, fnNative));
         }
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr EditBox_EditBox([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

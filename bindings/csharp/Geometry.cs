@@ -17,9 +17,5 @@ namespace Kv
     public partial class Geometry : Operand
     {
         public Geometry(IntPtr pHandle) : base(pHandle) { }
-
-        internal static partial class Flat
-        {
-        }
     }
 }

@@ -10,7 +10,7 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public static class ImplicitVoxelizer
+    public static partial class ImplicitVoxelizer
     {
         [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
         public delegate void FWork(int iSlot);
@@ -48,22 +48,12 @@ namespace Kv
         public static void Return(int iSlot, float[] afDistances, uint nCount) =>
             Flat.ImplicitVoxelizer_Return(iSlot, afDistances, Math.Min(nCount, (uint)(afDistances?.Length ?? 0)));
 
-        internal static class Flat
+        internal static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ImplicitVoxelizer_oVoxelize3D(FWork fnWork, IntegerBox oBox, IntPtr pVoxelSize);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ImplicitVoxelizer_oVoxelize2D(FWork fnWork, IntegerBox oBox, IntPtr pVoxelSize);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ImplicitVoxelizer_oVoxelizeSlices(FWork fnWork, FProgress fnProgress, IntegerBox oBox, IntPtr pVoxelSize);
             [DllImport("PlexaEngine")]
             internal static extern uint ImplicitVoxelizer_nGetWork(int iSlot, [Out] Vector3[] avecBuffer, uint nCapacity);
             [DllImport("PlexaEngine")]
-            internal static extern uint ImplicitVoxelizer_nGetWork(int iSlot, IntPtr pBuffer, uint nCapacity);
-            [DllImport("PlexaEngine")]
             internal static extern void ImplicitVoxelizer_Return(int iSlot, float[] afDistances, uint nCount);
-            [DllImport("PlexaEngine")]
-            internal static extern void ImplicitVoxelizer_Return(int iSlot, IntPtr pDistances, uint nCount);
         }
     }
 }

@@ -22,7 +22,7 @@ namespace Kv
         public void SetText(string strText) => API.Call(() => Flat.InfoTooltip_SetText(pHandle, strText));
         public string strText() => API.Call(() => Flat.InfoTooltip_strText(pHandle));
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern void InfoTooltip_SetText(IntPtr pTooltip, [MarshalAs(UnmanagedType.LPUTF8Str)] string szText);

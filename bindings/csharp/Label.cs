@@ -20,7 +20,7 @@ namespace Kv
         public void SetText(string strText) => API.Call(() => Flat.Label_SetText(pHandle, strText));
         public string strText() => API.Call(() => Flat.Label_strText(pHandle));
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr Label_Label([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

@@ -21,9 +21,5 @@ namespace Kv
             Handle.Shared.ShaperInstance__Dispose(p);
             return null;
         }
-
-        internal static partial class Flat
-        {
-        }
     }
 }

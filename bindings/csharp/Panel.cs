@@ -21,7 +21,7 @@ namespace Kv
         public int iGetWidth() => API.Call(() => Flat.Panel_iGetWidth(pHandle));
         public int iGetHeight() => API.Call(() => Flat.Panel_iGetHeight(pHandle));
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr Panel_Panel([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

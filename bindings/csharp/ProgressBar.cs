@@ -20,7 +20,7 @@ namespace Kv
         public void SetProgress(double dProgress) => API.Call(() => Flat.ProgressBar_SetProgress(pHandle, dProgress));
         public double dProgress() => API.Call(() => Flat.ProgressBar_dProgress(pHandle));
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr ProgressBar_ProgressBar([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

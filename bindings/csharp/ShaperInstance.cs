@@ -7,26 +7,11 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public sealed class ShaperInstance : Handle
+    public sealed partial class ShaperInstance : Handle
     {
         public ShaperInstance(IntPtr pHandle) : base(pHandle)
         {
         }
-
-        public bool bIsValid() => API.Call(() => Flat.ShaperInstance_bIsValid(pHandle));
-        public string strName() => API.Call(() => Flat.ShaperInstance_strName(pHandle));
-        public int nParameters() => API.Call(() => Flat.ShaperInstance_nParameters(pHandle));
-        public string strParameterName(int nIndex) => API.Call(() => Flat.ShaperInstance_strParameterName(pHandle, nIndex));
-        public string strParameterType(int nIndex) => API.Call(() => Flat.ShaperInstance_strParameterType(pHandle, nIndex));
-        public int nParameterIndex(string strName) => API.Call(() => Flat.ShaperInstance_nParameterIndex(pHandle, strName));
-        public int nReturns() => API.Call(() => Flat.ShaperInstance_nReturns(pHandle));
-        public string strReturnType(int nIndex) => API.Call(() => Flat.ShaperInstance_strReturnType(pHandle, nIndex));
-        public ShaperParameter oGetParameter(int nIndex) =>
-            new ShaperParameter(API.CallHandle(() => Flat.ShaperInstance_oGetParameter(pHandle, nIndex)));
-        public ShaperParameter oGetParameter(string strName) =>
-            new ShaperParameter(API.CallHandle(() => Flat.ShaperInstance_oGetParameter2(pHandle, strName)));
-        public ShaperParameter oGetReturn(int nIndex) =>
-            new ShaperParameter(API.CallHandle(() => Flat.ShaperInstance_oGetReturn(pHandle, nIndex)));
 
         // The setters answer false for a value the parameter does not take; they report nothing.
         public bool bSetParameterValue(int nIndex, bool bValue) => Flat.ShaperInstance_bSetParameterValue(pHandle, nIndex, bValue);
@@ -58,76 +43,8 @@ namespace Kv
 
         private static T Wrap<T>(IntPtr p, Func<IntPtr, T> fnNew) where T : class => p == IntPtr.Zero ? null : fnNew(p);
 
-        internal static class Flat
+        internal static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bIsValid(IntPtr pInstance);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperInstance_strName(IntPtr pInstance);
-            [DllImport("PlexaEngine")]
-            internal static extern int ShaperInstance_nParameters(IntPtr pInstance);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperInstance_strParameterName(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperInstance_strParameterType(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern int ShaperInstance_nParameterIndex(IntPtr pInstance, [MarshalAs(UnmanagedType.LPUTF8Str)] string strName);
-            [DllImport("PlexaEngine")]
-            internal static extern int ShaperInstance_nReturns(IntPtr pInstance);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperInstance_strReturnType(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetParameter(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetParameter2(IntPtr pInstance, [MarshalAs(UnmanagedType.LPUTF8Str)] string strName);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetReturn(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue(IntPtr pInstance, int nIndex, [MarshalAs(UnmanagedType.U1)] bool bValue);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue2(IntPtr pInstance, int nIndex, [MarshalAs(UnmanagedType.LPUTF8Str)] string strValue);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue3(IntPtr pInstance, int nIndex, double dValue);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue4(IntPtr pInstance, int nIndex, Vector3 vecValue);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue5(IntPtr pInstance, int nIndex, IntPtr pDensity);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue6(IntPtr pInstance, int nIndex, IntPtr pGeometry);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue7(IntPtr pInstance, int nIndex, IntPtr pMap);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bSetParameterValue8(IntPtr pInstance, int nIndex, IntPtr pOperand);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInstance_bProduceResult(IntPtr pInstance);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetDensityReturn(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetGeometryReturn(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetAssemblyReturn(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetLatticeReturn(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetOrientedPointCloudReturn(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetMapReturn(IntPtr pInstance, int nIndex);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInstance_oGetOperandReturn(IntPtr pInstance, int nIndex);
             [DllImport("PlexaEngine")]
             internal static extern void ShaperInstance__Dispose(IntPtr pInstance);
             [DllImport("PlexaEngine")]

@@ -8,50 +8,14 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public class ShaperParameter : Handle
+    public partial class ShaperParameter : Handle
     {
         public ShaperParameter(IntPtr pHandle) : base(pHandle)
         {
         }
 
-        public string strName() => API.Call(() => Flat.ShaperParameter_strName(pHandle));
-        public string strText() => API.Call(() => Flat.ShaperParameter_strText(pHandle));
-        public string strType() => API.Call(() => Flat.ShaperParameter_strType(pHandle));
-        public string strValue() => API.Call(() => Flat.ShaperParameter_strValue(pHandle));
-        public void SetValue(string strValue) => API.Call(() => Flat.ShaperParameter_SetValue(pHandle, strValue));
-        public string strDefault() => API.Call(() => Flat.ShaperParameter_strDefault(pHandle));
-        public bool bIsOptional() => API.Call(() => Flat.ShaperParameter_bIsOptional(pHandle));
-        public bool bIsOperand() => API.Call(() => Flat.ShaperParameter_bIsOperand(pHandle));
-        public string strAttribute() => API.Call(() => Flat.ShaperParameter_strAttribute(pHandle));
-
-        internal static class Flat
+        internal static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperParameter_strName(IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperParameter_strText(IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperParameter_strType(IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperParameter_strValue(IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperParameter_SetValue(IntPtr pParameter, [MarshalAs(UnmanagedType.LPUTF8Str)] string strValue);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperParameter_strDefault(IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperParameter_bIsOptional(IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperParameter_bIsOperand(IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperParameter_strAttribute(IntPtr pParameter);
             [DllImport("PlexaEngine")]
             [return: MarshalAs(UnmanagedType.U1)]
             internal static extern bool ShaperParameter__bIsObject(IntPtr pParameter);

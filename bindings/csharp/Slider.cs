@@ -41,7 +41,7 @@ namespace Kv
             API.Call(() => Flat.Slider_SetOnEndChangingCallback(pHandle, fnNative));
         }
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr Slider_Slider([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

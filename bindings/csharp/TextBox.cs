@@ -19,7 +19,7 @@ namespace Kv
         }
         public void SetText(string strText) => API.Call(() => Flat.TextBox_SetText(pHandle, strText));
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr TextBox_TextBox([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

@@ -38,7 +38,7 @@ namespace Kv
             API.Call(() => Flat.Toggle_SetOnToggleCallback(pHandle, fnNative));
         }
 
-        internal new static class Flat
+        internal new static partial class Flat
         {
             [DllImport("PlexaEngine")]
             internal static extern IntPtr Toggle_Toggle([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);

@@ -16,9 +16,5 @@ namespace Kv
         // The entry name ends in ".png" or ".bmp"; iPixelFormat as DensitySlice's images take it.
         public bool bAddSlice(string strEntry, DensitySlice oSlice, int iPixelFormat) =>
             API.Call(() => Flat.ZippedFormat_bAddSlice(pHandle, strEntry, oSlice.pHandle, iPixelFormat));
-
-        internal static partial class Flat
-        {
-        }
     }
 }

@@ -43,34 +43,71 @@ struct SFamily
     std::vector<SExport> aExports;
 };
 
+// The lists as constant rows (a row per family, then a row per export), made into the
+// structures above once.
+struct SKindRow
+{
+    const char *szName, *szCType, *szCsType, *szMarshal, *szPassing, *szWrapper;
+};
+struct SArgumentRow
+{
+    const char* szName;
+    SKindRow oKind;
+};
+struct SRow
+{
+    const char* szFamily; // a family's row: its name and style, nothing else
+    const char* szStyle;
+    const char* szName;
+    SKindRow oResult;
+    const char* szMember;
+    SArgumentRow aArguments[16];
+};
+
 #define KV_FLAT_INFO(kind) KV_FLAT_INFO_(#kind, KV_FLAT_KIND(kind))
 #define KV_FLAT_INFO_(name, tuple) KV_FLAT_INFO__(name, KV_FLAT_UNPACK tuple)
 #define KV_FLAT_INFO__(name, ...) KV_FLAT_INFO___(name, __VA_ARGS__)
 #define KV_FLAT_INFO___(name, ctype, cs, marshal, passing, wrapper)                                          \
-    SKind                                                                                                    \
     {                                                                                                        \
         name, #ctype, cs, marshal, passing, wrapper                                                          \
     }
 #define KV_FLAT_UNPACK(...) __VA_ARGS__
 #define KV_FLAT_ARGUMENT(argument) KV_FLAT_ARGUMENT_ argument
 #define KV_FLAT_ARGUMENT_(kind, name, ...)                                                                   \
-    SArgument                                                                                                \
     {                                                                                                        \
 #name, KV_FLAT_INFO(kind)                                                                            \
     }
 
 inline const std::vector<SFamily>& aFamilies()
 {
-    static const std::vector<SFamily> a = []
-    {
-        std::vector<SFamily> aList;
-#define KV_FLAT_FAMILY(family, style) aList.push_back({#family, #style, {}});
+    static const SRow aRows[] = {
+#define KV_FLAT_FAMILY(family, style) {#family, #style, nullptr, {}, nullptr, {}},
 #define KV_FLAT_EXPORT(name, result, body, member, ...)                                                      \
-    aList.back().aExports.push_back(                                                                         \
-        {#name, KV_FLAT_INFO(result), #member, {KV_FLAT_FOR_EACH_LIST(KV_FLAT_ARGUMENT, __VA_ARGS__)}});
+    {nullptr, nullptr,                                                                                       \
+     #name,   KV_FLAT_INFO(result),                                                                          \
+     #member, {KV_FLAT_FOR_EACH_LIST(KV_FLAT_ARGUMENT, __VA_ARGS__)}},
 #include "FlatFamilies.inc"
 #undef KV_FLAT_EXPORT
 #undef KV_FLAT_FAMILY
+    };
+    static const std::vector<SFamily> a = []
+    {
+        const auto oKind = [](const SKindRow& o)
+        { return SKind{o.szName, o.szCType, o.szCsType, o.szMarshal, o.szPassing, o.szWrapper}; };
+        std::vector<SFamily> aList;
+        for (const SRow& oRow : aRows)
+        {
+            if (oRow.szFamily)
+            {
+                aList.push_back({oRow.szFamily, oRow.szStyle, {}});
+                continue;
+            }
+            SExport oExport{oRow.szName, oKind(oRow.oResult), oRow.szMember, {}};
+            for (const SArgumentRow& oArgument : oRow.aArguments)
+                if (oArgument.szName)
+                    oExport.aArguments.push_back({oArgument.szName, oKind(oArgument.oKind)});
+            aList.back().aExports.push_back(oExport);
+        }
         return aList;
     }();
     return a;
