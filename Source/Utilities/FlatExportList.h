@@ -32,6 +32,9 @@
 
 #include <cstdint>
 
+// A callback without arguments (the UI's events).
+using FFlatCallback = void (*)();
+
 // clang-format off
 #define KV_FLAT_KIND_Void      (void, "void", "", "", "")
 #define KV_FLAT_KIND_Self      (void*, "IntPtr", "", "", "@self")
@@ -146,6 +149,8 @@
 
 // Callbacks: C# delegates of the wrapper classes (which keep them alive while the engine may
 // call them).
+#define KV_FLAT_KIND_Callback           (FFlatCallback, "Callback", "", "", "-")
+#define KV_FLAT_KIND_ShaperBody         (FShaperBody, "ShaperBody", "", "", "-")
 #define KV_FLAT_KIND_NetworkReply       (FAPINetworkReply, "NetworkReplyCallback", "", "", "-")
 #define KV_FLAT_KIND_LoggerCallback     (FCoreLoggerCallback, "LoggerCallback", "", "", "-")
 #define KV_FLAT_KIND_SurfaceCallback    (FParametricSurface, "FSurface", "", "", "-")

@@ -52,18 +52,16 @@ void ReturnObject(const char* szExport, int nIndex, void* hObject, bool bAddToCa
          });
 }
 
-} // namespace
-
-void* ShaperInterface_oGetShaperInstance(const char* szName)
+void* oGetShaperInstance(const char* szExport, const char* szName)
 {
-    return pCallHandle("ShaperInterface_oGetShaperInstance", [&]
+    return pCallHandle(szExport, [&]
                        { return CInterface::oGetShaperInstance(strFromApi(szName).toUtf8().constData()); });
 }
 
-void ShaperInterface_RegisterShaper(const char* szName, const char* szKind, const char* szDescription,
-                                    bool (*fnBody)())
+void RegisterShaper(const char* szExport, const char* szName, const char* szKind, const char* szDescription,
+                    bool (*fnBody)())
 {
-    Call("ShaperInterface_RegisterShaper",
+    Call(szExport,
          [&]
          {
              CInterface::RegisterShaper(strFromApi(szName).toUtf8().constData(),
@@ -72,142 +70,142 @@ void ShaperInterface_RegisterShaper(const char* szName, const char* szKind, cons
          });
 }
 
-void ShaperInterface_RegisterParameter(const char* szShaperName, void* hParameter)
+void RegisterParameter(const char* szExport, const char* szShaperName, void* hParameter)
 {
-    Call("ShaperInterface_RegisterParameter",
+    Call(szExport,
          [&]
          {
-             if (auto po = poObjectOf<CShaperParameter>("ShaperInterface_RegisterParameter", hParameter))
+             if (auto po = poObjectOf<CShaperParameter>(szExport, hParameter))
                  CInterface::RegisterParameter(strFromApi(szShaperName).toUtf8().constData(), std::move(po));
          });
 }
 
-void ShaperInterface_RegisterReturn(const char* szShaperName, void* hParameter)
+void RegisterReturn(const char* szExport, const char* szShaperName, void* hParameter)
 {
-    Call("ShaperInterface_RegisterReturn",
+    Call(szExport,
          [&]
          {
-             if (auto po = poObjectOf<CShaperParameter>("ShaperInterface_RegisterReturn", hParameter))
+             if (auto po = poObjectOf<CShaperParameter>(szExport, hParameter))
                  CInterface::RegisterReturn(strFromApi(szShaperName).toUtf8().constData(), std::move(po));
          });
 }
 
-void ShaperInterface_SetError(const char* szText)
+void SetError(const char* szExport, const char* szText)
 {
-    Call("ShaperInterface_SetError", [&] { CInterface::SetError(strFromApi(szText).toUtf8().constData()); });
+    Call(szExport, [&] { CInterface::SetError(strFromApi(szText).toUtf8().constData()); });
 }
 
-void ShaperInterface_SetResult(bool bResult)
+void SetResult(const char* szExport, bool bResult)
 {
-    Call("ShaperInterface_SetResult", [&] { CInterface::SetResult(bResult); });
+    Call(szExport, [&] { CInterface::SetResult(bResult); });
 }
 
-bool ShaperInterface_bGetBoolArgument(const char* szName, bool* pbFound)
+bool bGetBoolArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     if (pbFound)
         *pbFound = false;
-    return tCall("ShaperInterface_bGetBoolArgument", false,
+    return tCall(szExport, false,
                  [&]
                  { return CInterface::bGetBoolArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-int ShaperInterface_iGetIntArgument(const char* szName, bool* pbFound, int iMin, int iMax)
+int iGetIntArgument(const char* szExport, const char* szName, bool* pbFound, int iMin, int iMax)
 {
     if (pbFound)
         *pbFound = false;
-    return tCall("ShaperInterface_iGetIntArgument", 0,
+    return tCall(szExport, 0,
                  [&] {
                      return CInterface::iGetIntArgument(strFromApi(szName).toUtf8().constData(), pbFound,
                                                         iMin, iMax);
                  });
 }
 
-float ShaperInterface_fGetFloatArgument(const char* szName, bool* pbFound, float fMin, float fMax)
+float fGetFloatArgument(const char* szExport, const char* szName, bool* pbFound, float fMin, float fMax)
 {
     if (pbFound)
         *pbFound = false;
-    return tCall("ShaperInterface_fGetFloatArgument", 0.0f,
+    return tCall(szExport, 0.0f,
                  [&] {
                      return CInterface::fGetFloatArgument(strFromApi(szName).toUtf8().constData(), pbFound,
                                                           fMin, fMax);
                  });
 }
 
-char* ShaperInterface_strGetStringArgument(const char* szName, bool* pbFound)
+char* strGetStringArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     if (pbFound)
         *pbFound = false;
     return szCallText(
-        "ShaperInterface_strGetStringArgument",
+        szExport,
         [&] { return CInterface::strGetStringArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-TY3Vector<float> ShaperInterface_vecGetVectorArgument(const char* szName, bool* pbFound)
+TY3Vector<float> vecGetVectorArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     if (pbFound)
         *pbFound = false;
     return tCall(
-        "ShaperInterface_vecGetVectorArgument", TY3Vector<float>(0, 0, 0),
+        szExport, TY3Vector<float>(0, 0, 0),
         [&] { return CInterface::vecGetVectorArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-void* ShaperInterface_oGetAssemblyArgument(const char* szName, bool* pbFound)
+void* oGetAssemblyArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     return pArgument(
-        "ShaperInterface_oGetAssemblyArgument", pbFound,
+        szExport, pbFound,
         [&] { return CInterface::oGetAssemblyArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-void* ShaperInterface_oGetDensityArgument(const char* szName, bool* pbFound)
+void* oGetDensityArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     return pArgument(
-        "ShaperInterface_oGetDensityArgument", pbFound,
+        szExport, pbFound,
         [&] { return CInterface::oGetDensityArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-void* ShaperInterface_oGetGeometryArgument(const char* szName, bool* pbFound)
+void* oGetGeometryArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     return pArgument(
-        "ShaperInterface_oGetGeometryArgument", pbFound,
+        szExport, pbFound,
         [&] { return CInterface::oGetGeometryArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-void* ShaperInterface_oGetLatticeArgument(const char* szName, bool* pbFound)
+void* oGetLatticeArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     return pArgument(
-        "ShaperInterface_oGetLatticeArgument", pbFound,
+        szExport, pbFound,
         [&] { return CInterface::oGetLatticeArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-void* ShaperInterface_oGetOrientedPointCloudArgument(const char* szName, bool* pbFound)
+void* oGetOrientedPointCloudArgument(const char* szExport, const char* szName, bool* pbFound)
 {
-    return pArgument("ShaperInterface_oGetOrientedPointCloudArgument", pbFound,
+    return pArgument(szExport, pbFound,
                      [&] {
                          return CInterface::oGetOrientedPointCloudArgument(
                              strFromApi(szName).toUtf8().constData(), pbFound);
                      });
 }
 
-void* ShaperInterface_oGetUVMapArgument(const char* szName, bool* pbFound)
+void* oGetUVMapArgument(const char* szExport, const char* szName, bool* pbFound)
 {
     return pArgument(
-        "ShaperInterface_oGetUVMapArgument", pbFound,
+        szExport, pbFound,
         [&] { return CInterface::oGetUVMapArgument(strFromApi(szName).toUtf8().constData(), pbFound); });
 }
 
-void* ShaperInterface_oVoxelSize()
+void* oVoxelSize(const char* szExport)
 {
-    return pCallHandle("ShaperInterface_oVoxelSize",
+    return pCallHandle(szExport,
                        [] { return std::make_shared<CVoxelSize>(CInterface::poRecipe()->m_oVoxelSize); });
 }
 
-void* ShaperInterface_oVoxelizeGeometry(void* hGeometry)
+void* oVoxelizeGeometry(const char* szExport, void* hGeometry)
 {
-    return pCallHandle("ShaperInterface_oVoxelizeGeometry",
+    return pCallHandle(szExport,
                        [&]() -> std::shared_ptr<IOperand::IItem>
                        {
                            std::shared_ptr<CGeometryInstance> po =
-                               poObjectOf<CGeometryInstance>("ShaperInterface_oVoxelizeGeometry", hGeometry);
+                               poObjectOf<CGeometryInstance>(szExport, hGeometry);
                            if (!po)
                                return nullptr;
                            std::shared_ptr<CDensityField> poField =
@@ -219,26 +217,24 @@ void* ShaperInterface_oVoxelizeGeometry(void* hGeometry)
                        });
 }
 
-void ShaperInterface_Return(int nIndex, int iValue)
+void Return(const char* szExport, int nIndex, int iValue)
 {
-    ReturnItem("ShaperInterface_Return", nIndex, std::make_shared<CValueOperand::CValueItem>(iValue), true);
+    ReturnItem(szExport, nIndex, std::make_shared<CValueOperand::CValueItem>(iValue), true);
 }
 
-void ShaperInterface_Return2(int nIndex, float fValue)
+void Return2(const char* szExport, int nIndex, float fValue)
 {
-    ReturnItem("ShaperInterface_Return2", nIndex, std::make_shared<CValueOperand::CValueItem>(double(fValue)),
-               true);
+    ReturnItem(szExport, nIndex, std::make_shared<CValueOperand::CValueItem>(double(fValue)), true);
 }
 
-void ShaperInterface_Return3(int nIndex, const char* szValue)
+void Return3(const char* szExport, int nIndex, const char* szValue)
 {
-    ReturnItem("ShaperInterface_Return3", nIndex,
-               std::make_shared<CValueOperand::CValueItem>(strFromApi(szValue)), true);
+    ReturnItem(szExport, nIndex, std::make_shared<CValueOperand::CValueItem>(strFromApi(szValue)), true);
 }
 
-void ShaperInterface_Return4(int nIndex, TY3Vector<float> vecValue)
+void Return4(const char* szExport, int nIndex, TY3Vector<float> vecValue)
 {
-    Call("ShaperInterface_Return4",
+    Call(szExport,
          [&]
          {
              auto poItem = std::make_shared<CValueOperand::CValueItem>(QString());
@@ -248,32 +244,37 @@ void ShaperInterface_Return4(int nIndex, TY3Vector<float> vecValue)
          });
 }
 
-void ShaperInterface_Return5(int nIndex, void* hObject)
+void Return5(const char* szExport, int nIndex, void* hObject)
 {
-    ReturnObject("ShaperInterface_Return5", nIndex, hObject, CInterface::bAddToCache());
+    ReturnObject(szExport, nIndex, hObject, CInterface::bAddToCache());
 }
 
-void ShaperInterface_Return6(int nIndex, void* hObject)
+void Return6(const char* szExport, int nIndex, void* hObject)
 {
-    ReturnObject("ShaperInterface_Return6", nIndex, hObject, CInterface::bAddToCache());
+    ReturnObject(szExport, nIndex, hObject, CInterface::bAddToCache());
 }
 
-void ShaperInterface_Return7(int nIndex, void* hObject)
+void Return7(const char* szExport, int nIndex, void* hObject)
 {
-    ReturnObject("ShaperInterface_Return7", nIndex, hObject, CInterface::bAddToCache());
+    ReturnObject(szExport, nIndex, hObject, CInterface::bAddToCache());
 }
 
-void ShaperInterface_Return8(int nIndex, void* hObject)
+void Return8(const char* szExport, int nIndex, void* hObject)
 {
-    ReturnObject("ShaperInterface_Return8", nIndex, hObject, CInterface::bAddToCache());
+    ReturnObject(szExport, nIndex, hObject, CInterface::bAddToCache());
 }
 
-void ShaperInterface_Return9(int nIndex, void* hObject)
+void Return9(const char* szExport, int nIndex, void* hObject)
 {
-    ReturnObject("ShaperInterface_Return9", nIndex, hObject, CInterface::bAddToCache());
+    ReturnObject(szExport, nIndex, hObject, CInterface::bAddToCache());
 }
 
-void ShaperInterface_Return10(int nIndex, void* hObject)
+void Return10(const char* szExport, int nIndex, void* hObject)
 {
-    ReturnObject("ShaperInterface_Return10", nIndex, hObject, true);
+    ReturnObject(szExport, nIndex, hObject, true);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/ShaperInterfaceExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -62,15 +62,9 @@ namespace Kv
             ThrowOnError();
         }
 
-        public static bool bIsDeveloperMode() => Flat.API_bIsDeveloperMode();
-        public static string strGetTextResource(string strAssetPath) => Flat.API_strGetTextResource(strAssetPath);
-
         // Dialogs of the main window; empty when cancelled (and always without a window).
         public static string strOpenFileDialog(string strCaption, string strFilter, bool bMultiple = false) =>
             Flat.API_strOpenFileDialog(strCaption, strFilter, bMultiple);
-        public static string strSaveFileDialog(string strCaption, string strFilter) =>
-            Flat.API_strSaveFileDialog(strCaption, strFilter);
-        public static string strOpenFolderDialog(string strCaption) => Flat.API_strOpenFolderDialog(strCaption);
 
         // The engine's answer to a network request, on a thread of its choosing.
         public delegate void NetworkReply(bool bSuccess, string strReply);
@@ -116,26 +110,6 @@ namespace Kv
 
         internal static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool API_bIsDeveloperMode();
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string API_strGetTextResource([MarshalAs(UnmanagedType.LPUTF8Str)] string strAssetPath);
-
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string API_strOpenFileDialog([MarshalAs(UnmanagedType.LPUTF8Str)] string strCaption,
-                                                                [MarshalAs(UnmanagedType.LPUTF8Str)] string strFilter,
-                                                                [MarshalAs(UnmanagedType.U1)] bool bMultiple);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string API_strSaveFileDialog([MarshalAs(UnmanagedType.LPUTF8Str)] string strCaption,
-                                                                [MarshalAs(UnmanagedType.LPUTF8Str)] string strFilter);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string API_strOpenFolderDialog([MarshalAs(UnmanagedType.LPUTF8Str)] string strCaption);
-
             [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
             internal delegate void NetworkReplyCallback([MarshalAs(UnmanagedType.U1)] bool bSuccess, IntPtr szReply);
         }

@@ -7,7 +7,7 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public sealed class InfoTooltip : UIElement
+    public sealed partial class InfoTooltip : UIElement
     {
         // Takes over a handle the engine gave.
         public InfoTooltip(IntPtr pHandle) : base(pHandle)
@@ -19,16 +19,8 @@ namespace Kv
         {
         }
 
-        public void SetText(string strText) => API.Call(() => Flat.InfoTooltip_SetText(pHandle, strText));
-        public string strText() => API.Call(() => Flat.InfoTooltip_strText(pHandle));
-
         internal new static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            internal static extern void InfoTooltip_SetText(IntPtr pTooltip, [MarshalAs(UnmanagedType.LPUTF8Str)] string szText);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string InfoTooltip_strText(IntPtr pTooltip);
         }
     }
 }

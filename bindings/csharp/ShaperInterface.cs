@@ -9,11 +9,8 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public static class ShaperInterface
+    public static partial class ShaperInterface
     {
-        public static ShaperInstance oGetShaperInstance(string strName) =>
-            new ShaperInstance(API.CallHandle(() => Flat.ShaperInterface_oGetShaperInstance(strName)));
-
         // The body runs on the engine's recipe thread (or the thread of the app that runs the
         // shaper through an instance). An exception leaving it would end the engine's process:
         // it is caught, reported as the shaper's error, and the body answers false. The engine
@@ -39,10 +36,6 @@ namespace Kv
 
         private static readonly List<Flat.ShaperBody> s_afnBodies = new List<Flat.ShaperBody>();
 
-        public static void RegisterParameter(string strShaperName, ShaperParameter oParameter) =>
-            API.Call(() => Flat.ShaperInterface_RegisterParameter(strShaperName, oParameter?.pHandle ?? IntPtr.Zero));
-        public static void RegisterReturn(string strShaperName, ShaperParameter oReturn) =>
-            API.Call(() => Flat.ShaperInterface_RegisterReturn(strShaperName, oReturn?.pHandle ?? IntPtr.Zero));
         public static void SetError(string strText) => Flat.ShaperInterface_SetError(strText);
         public static void SetResult(bool bResult) => Flat.ShaperInterface_SetResult(bResult);
 
@@ -89,10 +82,6 @@ namespace Kv
             return new UVMap(p);
         }
 
-        public static VoxelSize oVoxelSize() => new VoxelSize(API.CallHandle(() => Flat.ShaperInterface_oVoxelSize()));
-        public static DensityField oVoxelizeGeometry(Geometry oGeometry) =>
-            new DensityField(API.CallHandle(() => Flat.ShaperInterface_oVoxelizeGeometry(oGeometry?.pHandle ?? IntPtr.Zero)));
-
         // Results of the running body.
         public static void Return(int nIndex, int iValue) => Flat.ShaperInterface_Return(nIndex, iValue);
         public static void Return(int nIndex, float fValue) => Flat.ShaperInterface_Return2(nIndex, fValue);
@@ -106,85 +95,11 @@ namespace Kv
         // Offered to the operand cache whatever the shaper's kind.
         public static void ReturnCached(int nIndex, Handle oValue) => Flat.ShaperInterface_Return10(nIndex, oValue?.pHandle ?? IntPtr.Zero);
 
-        internal static class Flat
+        internal static partial class Flat
         {
             [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
             [return: MarshalAs(UnmanagedType.U1)]
             internal delegate bool ShaperBody();
-
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oGetShaperInstance([MarshalAs(UnmanagedType.LPUTF8Str)] string strName);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_RegisterShaper([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.LPUTF8Str)] string strKind, [MarshalAs(UnmanagedType.LPUTF8Str)] string strDescription,
-                ShaperBody fnBody);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_RegisterParameter([MarshalAs(UnmanagedType.LPUTF8Str)] string strShaperName, IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_RegisterReturn([MarshalAs(UnmanagedType.LPUTF8Str)] string strShaperName, IntPtr pParameter);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_SetError([MarshalAs(UnmanagedType.LPUTF8Str)] string strText);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_SetResult([MarshalAs(UnmanagedType.U1)] bool bResult);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool ShaperInterface_bGetBoolArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern int ShaperInterface_iGetIntArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound, int iMin, int iMax);
-            [DllImport("PlexaEngine")]
-            internal static extern float ShaperInterface_fGetFloatArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound, float fMin, float fMax);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string ShaperInterface_strGetStringArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern Vector3 ShaperInterface_vecGetVectorArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oGetAssemblyArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oGetDensityArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oGetGeometryArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oGetLatticeArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oGetOrientedPointCloudArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oGetUVMapArgument([MarshalAs(UnmanagedType.LPUTF8Str)] string strName,
-                [MarshalAs(UnmanagedType.U1)] out bool bFound);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oVoxelSize();
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr ShaperInterface_oVoxelizeGeometry(IntPtr pGeometry);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return(int nIndex, int iValue);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return2(int nIndex, float fValue);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return3(int nIndex, [MarshalAs(UnmanagedType.LPUTF8Str)] string strValue);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return4(int nIndex, Vector3 vecValue);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return5(int nIndex, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return6(int nIndex, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return7(int nIndex, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return8(int nIndex, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return9(int nIndex, IntPtr pObject);
-            [DllImport("PlexaEngine")]
-            internal static extern void ShaperInterface_Return10(int nIndex, IntPtr pObject);
         }
     }
 }

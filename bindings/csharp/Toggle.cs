@@ -7,21 +7,13 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public sealed class Toggle : Button
+    public sealed partial class Toggle : Button
     {
         // Takes over a handle the engine gave.
         public Toggle(IntPtr pHandle) : base(pHandle)
         {
         }
 
-        public Toggle(string strPath) : base(API.CallHandle(() => Flat.Toggle_Toggle(strPath)))
-        {
-        }
-        public void SetOn(bool bOn) => API.Call(() => Flat.Toggle_SetOn(pHandle, bOn));
-        public void Flip() => API.Call(() => Flat.Toggle_Flip(pHandle));
-        public bool bIsOn() => API.Call(() => Flat.Toggle_bIsOn(pHandle));
-        public void SetOffIcon(string strImageSet) => API.Call(() => Flat.Toggle_SetOffIcon(pHandle, strImageSet));
-        public string strOffIcon() => API.Call(() => Flat.Toggle_strOffIcon(pHandle));
         public void SetOnTurnOnCallback(Action fn)
         {
             Callback fnNative = Callbacks.fnKeep(fn);
@@ -40,26 +32,6 @@ namespace Kv
 
         internal new static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr Toggle_Toggle([MarshalAs(UnmanagedType.LPUTF8Str)] string szPath);
-            [DllImport("PlexaEngine")]
-            internal static extern void Toggle_SetOn(IntPtr pToggle, [MarshalAs(UnmanagedType.U1)] bool bOn);
-            [DllImport("PlexaEngine")]
-            internal static extern void Toggle_Flip(IntPtr pToggle);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool Toggle_bIsOn(IntPtr pToggle);
-            [DllImport("PlexaEngine")]
-            internal static extern void Toggle_SetOffIcon(IntPtr pToggle, [MarshalAs(UnmanagedType.LPUTF8Str)] string szImageSet);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.LPUTF8Str)]
-            internal static extern string Toggle_strOffIcon(IntPtr pToggle);
-            [DllImport("PlexaEngine")]
-            internal static extern void Toggle_SetOnTurnOnCallback(IntPtr pToggle, Callback pfnCallback);
-            [DllImport("PlexaEngine")]
-            internal static extern void Toggle_SetOnTurnOffCallback(IntPtr pToggle, Callback pfnCallback);
-            [DllImport("PlexaEngine")]
-            internal static extern void Toggle_SetOnToggleCallback(IntPtr pToggle, Callback pfnCallback);
         }
     }
 }

@@ -6,9 +6,12 @@
 
 using namespace Kv::FlatInterface;
 
-char* API_strOpenFileDialog(const char* szCaption, const char* szFilter, bool bMultiple)
+namespace
 {
-    return szCallText("API_strOpenFileDialog",
+
+char* strOpenFileDialog(const char* szExport, const char* szCaption, const char* szFilter, bool bMultiple)
+{
+    return szCallText(szExport,
                       [&]
                       {
                           IYUserInteractable* poHandler = IYUserInteractable::poGetInstance();
@@ -18,9 +21,9 @@ char* API_strOpenFileDialog(const char* szCaption, const char* szFilter, bool bM
                       });
 }
 
-char* API_strSaveFileDialog(const char* szCaption, const char* szFilter)
+char* strSaveFileDialog(const char* szExport, const char* szCaption, const char* szFilter)
 {
-    return szCallText("API_strSaveFileDialog",
+    return szCallText(szExport,
                       [&]
                       {
                           IYUserInteractable* poHandler = IYUserInteractable::poGetInstance();
@@ -30,9 +33,9 @@ char* API_strSaveFileDialog(const char* szCaption, const char* szFilter)
                       });
 }
 
-char* API_strOpenFolderDialog(const char* szCaption)
+char* strOpenFolderDialog(const char* szExport, const char* szCaption)
 {
-    return szCallText("API_strOpenFolderDialog",
+    return szCallText(szExport,
                       [&]
                       {
                           IYUserInteractable* poHandler = IYUserInteractable::poGetInstance();
@@ -43,14 +46,19 @@ char* API_strOpenFolderDialog(const char* szCaption)
                       });
 }
 
-bool API_bIsDeveloperMode()
+bool bIsDeveloperMode(const char* szExport)
 {
-    return tCall("API_bIsDeveloperMode", true, [] { return !YAssetManager::oGetInstance().bArchiveOpen(); });
+    return tCall(szExport, true, [] { return !YAssetManager::oGetInstance().bArchiveOpen(); });
 }
 
-char* API_strGetTextResource(const char* szAssetPath)
+char* strGetTextResource(const char* szExport, const char* szAssetPath)
 {
     return szCallText(
-        "API_strGetTextResource",
+        szExport,
         [&] { return QString::fromUtf8(YAssetManager::oGetInstance().oLoadAsset(strFromApi(szAssetPath))); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/APIUserInterfaceExports.inc"
+#include "Utilities/FlatDefine.inc"

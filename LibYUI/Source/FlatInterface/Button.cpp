@@ -5,53 +5,60 @@
 
 using namespace Kv::FlatInterface;
 
-void* Button_Button(const char* szPath)
+namespace
 {
-    return pLookup<YButton>("Button_Button", szPath);
+
+void* New(const char* szExport, const char* szPath)
+{
+    return pLookup<YButton>(szExport, szPath);
 }
 
-void Button_SetText(void* pButton, const char* szText)
+void SetText(const char* szExport, void* pButton, const char* szText)
 {
-    Call("Button_SetText",
+    Call(szExport,
          [&]
          {
              const QString strText = strFromApi(szText);
-             UICallOn<YButton>("Button_SetText", pButton, [&](YButton& o) { o.SetText(strText); });
+             UICallOn<YButton>(szExport, pButton, [&](YButton& o) { o.SetText(strText); });
          });
 }
 
-char* Button_strText(void* pButton)
+char* strText(const char* szExport, void* pButton)
 {
-    return szUICallTextOn<YButton>("Button_strText", pButton, [](YButton& o) { return o.strButtonText(); });
+    return szUICallTextOn<YButton>(szExport, pButton, [](YButton& o) { return o.strButtonText(); });
 }
 
-void Button_SetIcon(void* pButton, const char* szImageSet)
+void SetIcon(const char* szExport, void* pButton, const char* szImageSet)
 {
-    Call("Button_SetIcon",
+    Call(szExport,
          [&]
          {
              const QString strName = strFromApi(szImageSet);
-             UICallOn<YButton>("Button_SetIcon", pButton, [&](YButton& o) { o.SetIcon(strName); });
+             UICallOn<YButton>(szExport, pButton, [&](YButton& o) { o.SetIcon(strName); });
          });
 }
 
-char* Button_strIcon(void* pButton)
+char* strIcon(const char* szExport, void* pButton)
 {
-    return szUICallTextOn<YButton>("Button_strIcon", pButton, [](YButton& o) { return o.strIconName(); });
+    return szUICallTextOn<YButton>(szExport, pButton, [](YButton& o) { return o.strIconName(); });
 }
 
-void Button_SetIconPosition(void* pButton, int iPosition)
+void SetIconPosition(const char* szExport, void* pButton, int iPosition)
 {
-    UICallOn<YButton>("Button_SetIconPosition", pButton, [&](YButton& o) { o.SetIconPosition(iPosition); });
+    UICallOn<YButton>(szExport, pButton, [&](YButton& o) { o.SetIconPosition(iPosition); });
 }
 
-int Button_iIconPosition(void* pButton)
+int iIconPosition(const char* szExport, void* pButton)
 {
-    return tUICallOn<YButton>("Button_iIconPosition", pButton, 0,
-                              [](YButton& o) { return o.iIconPosition(); });
+    return tUICallOn<YButton>(szExport, pButton, 0, [](YButton& o) { return o.iIconPosition(); });
 }
 
-void Button_SetOnClickCallback(void* pButton, void (*pfnCallback)())
+void SetOnClickCallback(const char* szExport, void* pButton, void (*pfnCallback)())
 {
-    SetCallbackOn<YButton>("Button_SetOnClickCallback", pButton, pfnCallback, &YButton::SetOnClickCallback);
+    SetCallbackOn<YButton>(szExport, pButton, pfnCallback, &YButton::SetOnClickCallback);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/ButtonExports.inc"
+#include "Utilities/FlatDefine.inc"

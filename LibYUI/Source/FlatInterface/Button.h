@@ -8,11 +8,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* Button_Button(const char* szPath);
-KV_API void Button_SetText(void* pButton, const char* szText);
-KV_API char* Button_strText(void* pButton);
-KV_API void Button_SetIcon(void* pButton, const char* szImageSet);
-KV_API char* Button_strIcon(void* pButton);
-KV_API void Button_SetIconPosition(void* pButton, int iPosition);
-KV_API int Button_iIconPosition(void* pButton);
-KV_API void Button_SetOnClickCallback(void* pButton, void (*pfnCallback)());
+#define KV_FLAT_LIST "FlatInterface/ButtonExports.inc"
+#include "Utilities/FlatDeclare.inc"

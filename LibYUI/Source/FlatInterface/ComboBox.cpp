@@ -13,76 +13,75 @@ QString strAt(const QStringList& astr, int iIndex)
     return iIndex >= 0 && iIndex < int(astr.size()) ? astr[iIndex] : QString();
 }
 
-} // namespace
-
-void* ComboBox_ComboBox(const char* szPath)
+void* New(const char* szExport, const char* szPath)
 {
-    return pLookup<YComboBox>("ComboBox_ComboBox", szPath);
+    return pLookup<YComboBox>(szExport, szPath);
 }
 
-void ComboBox_AddItem(void* pComboBox, const char* szItem, const char* szValue)
+void AddItem(const char* szExport, void* pComboBox, const char* szItem, const char* szValue)
 {
-    Call("ComboBox_AddItem",
+    Call(szExport,
          [&]
          {
              const QString strItem = strFromApi(szItem);
              const QString strValue = strFromApi(szValue);
-             UICallOn<YComboBox>("ComboBox_AddItem", pComboBox,
-                                 [&](YComboBox& o) { o.AddItem(strItem, strValue); });
+             UICallOn<YComboBox>(szExport, pComboBox, [&](YComboBox& o) { o.AddItem(strItem, strValue); });
          });
 }
 
-void ComboBox_SetItems(void* pComboBox, const char* szItems)
+void SetItems(const char* szExport, void* pComboBox, const char* szItems)
 {
-    Call("ComboBox_SetItems",
+    Call(szExport,
          [&]
          {
              const QStringList astrItems = astrListFromApi(szItems);
-             UICallOn<YComboBox>("ComboBox_SetItems", pComboBox,
-                                 [&](YComboBox& o) { o.SetItems(astrItems); });
+             UICallOn<YComboBox>(szExport, pComboBox, [&](YComboBox& o) { o.SetItems(astrItems); });
          });
 }
 
-void ComboBox_SetValues(void* pComboBox, const char* szValues)
+void SetValues(const char* szExport, void* pComboBox, const char* szValues)
 {
-    Call("ComboBox_SetValues",
+    Call(szExport,
          [&]
          {
              const QStringList astrValues = astrListFromApi(szValues);
-             UICallOn<YComboBox>("ComboBox_SetValues", pComboBox,
-                                 [&](YComboBox& o) { o.SetValues(astrValues); });
+             UICallOn<YComboBox>(szExport, pComboBox, [&](YComboBox& o) { o.SetValues(astrValues); });
          });
 }
 
-char* ComboBox_strItemAt(void* pComboBox, int iIndex)
+char* strItemAt(const char* szExport, void* pComboBox, int iIndex)
 {
-    return szUICallTextOn<YComboBox>("ComboBox_strItemAt", pComboBox,
+    return szUICallTextOn<YComboBox>(szExport, pComboBox,
                                      [&](YComboBox& o) { return strAt(o.astrItems(), iIndex); });
 }
 
-char* ComboBox_strValueAt(void* pComboBox, int iIndex)
+char* strValueAt(const char* szExport, void* pComboBox, int iIndex)
 {
-    return szUICallTextOn<YComboBox>("ComboBox_strValueAt", pComboBox,
+    return szUICallTextOn<YComboBox>(szExport, pComboBox,
                                      [&](YComboBox& o) { return strAt(o.astrValues(), iIndex); });
 }
 
-void ComboBox_SetText(void* pComboBox, const char* szText)
+void SetText(const char* szExport, void* pComboBox, const char* szText)
 {
-    Call("ComboBox_SetText",
+    Call(szExport,
          [&]
          {
              const QString strText = strFromApi(szText);
-             UICallOn<YComboBox>("ComboBox_SetText", pComboBox, [&](YComboBox& o) { o.SetText(strText); });
+             UICallOn<YComboBox>(szExport, pComboBox, [&](YComboBox& o) { o.SetText(strText); });
          });
 }
 
-char* ComboBox_strText(void* pComboBox)
+char* strText(const char* szExport, void* pComboBox)
 {
-    return szUICallTextOn<YComboBox>("ComboBox_strText", pComboBox, [](YComboBox& o) { return o.strText(); });
+    return szUICallTextOn<YComboBox>(szExport, pComboBox, [](YComboBox& o) { return o.strText(); });
 }
 
-void ComboBox_SetOnChangeCallback(void* pComboBox, void (*pfnCallback)())
+void SetOnChangeCallback(const char* szExport, void* pComboBox, void (*pfnCallback)())
 {
-    SetCallbackOn<YComboBox>("ComboBox_SetOnChangeCallback", pComboBox, pfnCallback,
-                             &YComboBox::SetOnChangeCallback);
+    SetCallbackOn<YComboBox>(szExport, pComboBox, pfnCallback, &YComboBox::SetOnChangeCallback);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/ComboBoxExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -8,12 +8,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* ComboBox_ComboBox(const char* szPath);
-KV_API void ComboBox_AddItem(void* pComboBox, const char* szItem, const char* szValue);
-KV_API void ComboBox_SetItems(void* pComboBox, const char* szItems);
-KV_API void ComboBox_SetValues(void* pComboBox, const char* szValues);
-KV_API char* ComboBox_strItemAt(void* pComboBox, int iIndex);
-KV_API char* ComboBox_strValueAt(void* pComboBox, int iIndex);
-KV_API void ComboBox_SetText(void* pComboBox, const char* szText);
-KV_API char* ComboBox_strText(void* pComboBox);
-KV_API void ComboBox_SetOnChangeCallback(void* pComboBox, void (*pfnCallback)());
+#define KV_FLAT_LIST "FlatInterface/ComboBoxExports.inc"
+#include "Utilities/FlatDeclare.inc"

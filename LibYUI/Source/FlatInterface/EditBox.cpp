@@ -5,56 +5,58 @@
 
 using namespace Kv::FlatInterface;
 
-void* EditBox_EditBox(const char* szPath)
+namespace
 {
-    return pLookup<YEditBox>("EditBox_EditBox", szPath);
+
+void* New(const char* szExport, const char* szPath)
+{
+    return pLookup<YEditBox>(szExport, szPath);
 }
 
-void EditBox_SetText(void* pEditBox, const char* szText, int iKind)
+void SetText(const char* szExport, void* pEditBox, const char* szText, int iKind)
 {
-    Call("EditBox_SetText",
+    Call(szExport,
          [&]
          {
              const QString strText = strFromApi(szText);
              const int iMode = iKind & 0xff;
              if (iMode < 1 || iMode > 3)
                  return;
-             UICallOn<YEditBox>("EditBox_SetText", pEditBox,
-                                [&](YEditBox& o) { o.bSetText(strText, iMode); });
+             UICallOn<YEditBox>(szExport, pEditBox, [&](YEditBox& o) { o.bSetText(strText, iMode); });
          });
 }
 
-char* EditBox_strText(void* pEditBox)
+char* strText(const char* szExport, void* pEditBox)
 {
-    return szUICallTextOn<YEditBox>("EditBox_strText", pEditBox, [](YEditBox& o) { return o.strText(); });
+    return szUICallTextOn<YEditBox>(szExport, pEditBox, [](YEditBox& o) { return o.strText(); });
 }
 
-void EditBox_SelectAll(void* pEditBox)
+void SelectAll(const char* szExport, void* pEditBox)
 {
-    UICallOn<YEditBox>("EditBox_SelectAll", pEditBox,
-                       [](YEditBox& o) { o.SetSelection(0, int(o.strText().size())); });
+    UICallOn<YEditBox>(szExport, pEditBox, [](YEditBox& o) { o.SetSelection(0, int(o.strText().size())); });
 }
 
-void EditBox_SetOnStartChangingCallback(void* pEditBox, void (*pfnCallback)())
+void SetOnStartChangingCallback(const char* szExport, void* pEditBox, void (*pfnCallback)())
 {
-    SetCallbackOn<YEditBox>("EditBox_SetOnStartChangingCallback", pEditBox, pfnCallback,
-                            &YEditBox::SetOnStartChangingCallback);
+    SetCallbackOn<YEditBox>(szExport, pEditBox, pfnCallback, &YEditBox::SetOnStartChangingCallback);
 }
 
-void EditBox_SetOnChangeCallback(void* pEditBox, void (*pfnCallback)())
+void SetOnChangeCallback(const char* szExport, void* pEditBox, void (*pfnCallback)())
 {
-    SetCallbackOn<YEditBox>("EditBox_SetOnChangeCallback", pEditBox, pfnCallback,
-                            &YEditBox::SetOnChangeCallback);
+    SetCallbackOn<YEditBox>(szExport, pEditBox, pfnCallback, &YEditBox::SetOnChangeCallback);
 }
 
-void EditBox_SetOnEndChangingCallback(void* pEditBox, void (*pfnCallback)())
+void SetOnEndChangingCallback(const char* szExport, void* pEditBox, void (*pfnCallback)())
 {
-    SetCallbackOn<YEditBox>("EditBox_SetOnEndChangingCallback", pEditBox, pfnCallback,
-                            &YEditBox::SetOnEndChangingCallback);
+    SetCallbackOn<YEditBox>(szExport, pEditBox, pfnCallback, &YEditBox::SetOnEndChangingCallback);
 }
 
-void EditBox_SetOnEndChangingEnterCallback(void* pEditBox, void (*pfnCallback)())
+void SetOnEndChangingEnterCallback(const char* szExport, void* pEditBox, void (*pfnCallback)())
 {
-    SetCallbackOn<YEditBox>("EditBox_SetOnEndChangingEnterCallback", pEditBox, pfnCallback,
-                            &YEditBox::SetOnEndChangingEnterCallback);
+    SetCallbackOn<YEditBox>(szExport, pEditBox, pfnCallback, &YEditBox::SetOnEndChangingEnterCallback);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/EditBoxExports.inc"
+#include "Utilities/FlatDefine.inc"

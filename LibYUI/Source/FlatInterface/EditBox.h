@@ -8,11 +8,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* EditBox_EditBox(const char* szPath);
-KV_API void EditBox_SetText(void* pEditBox, const char* szText, int iKind);
-KV_API char* EditBox_strText(void* pEditBox);
-KV_API void EditBox_SelectAll(void* pEditBox);
-KV_API void EditBox_SetOnStartChangingCallback(void* pEditBox, void (*pfnCallback)());
-KV_API void EditBox_SetOnChangeCallback(void* pEditBox, void (*pfnCallback)());
-KV_API void EditBox_SetOnEndChangingCallback(void* pEditBox, void (*pfnCallback)());
-KV_API void EditBox_SetOnEndChangingEnterCallback(void* pEditBox, void (*pfnCallback)());
+#define KV_FLAT_LIST "FlatInterface/EditBoxExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -8,9 +8,12 @@
 
 using namespace Kv::FlatInterface;
 
-void* Font_Font(const char* szName, float fSize)
+namespace
 {
-    return tCall("Font_Font", static_cast<void*>(nullptr),
+
+void* New(const char* szExport, const char* szName, float fSize)
+{
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      const QString strName = strFromApi(szName);
@@ -30,12 +33,12 @@ void* Font_Font(const char* szName, float fSize)
                  });
 }
 
-void* Font_oDrawTextToImage(void* pFont, const char* szText, int iLineHeight, bool bCentred)
+void* oDrawTextToImage(const char* szExport, void* pFont, const char* szText, int iLineHeight, bool bCentred)
 {
-    return tCall("Font_oDrawTextToImage", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
-                     const std::shared_ptr<YFont> poFont = poObjectOf<YFont>("Font_oDrawTextToImage", pFont);
+                     const std::shared_ptr<YFont> poFont = poObjectOf<YFont>(szExport, pFont);
                      if (!poFont)
                          return nullptr;
                      if (iLineHeight < 0 || iLineHeight > 4096)
@@ -56,3 +59,8 @@ void* Font_oDrawTextToImage(void* pFont, const char* szText, int iLineHeight, bo
                      return pNewHandle(std::move(poImage));
                  });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/FontExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -8,6 +8,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-// Empty, with "Font '<name>' not found." in the log, when the file "Fonts/<name>" is missing.
-KV_API void* Font_Font(const char* szName, float fSize);
-KV_API void* Font_oDrawTextToImage(void* pFont, const char* szText, int iLineHeight, bool bCentred);
+#define KV_FLAT_LIST "FlatInterface/FontExports.inc"
+#include "Utilities/FlatDeclare.inc"

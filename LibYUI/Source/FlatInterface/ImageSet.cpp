@@ -42,12 +42,10 @@ template <class FBody> void WithContext(FBody&& fnBody)
     }
 }
 
-} // namespace
-
-void* ImageSet_RegisterImageSet(const char* szXml)
+void* RegisterImageSet(const char* szExport, const char* szXml)
 {
     return tCall(
-        "ImageSet_RegisterImageSet", static_cast<void*>(nullptr),
+        szExport, static_cast<void*>(nullptr),
         [&]() -> void*
         {
             const QString strXml = strFromApi(szXml);
@@ -82,9 +80,9 @@ void* ImageSet_RegisterImageSet(const char* szXml)
         });
 }
 
-void* ImageSet_oGet(const char* szName)
+void* oGet(const char* szExport, const char* szName)
 {
-    return tCall("ImageSet_oGet", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      const QString strName = strFromApi(szName);
@@ -98,13 +96,13 @@ void* ImageSet_oGet(const char* szName)
                  });
 }
 
-void ImageSet_SetImage(void* pImageSet, const char* szPath, int iState)
+void SetImage(const char* szExport, void* pImageSet, const char* szPath, int iState)
 {
-    Call("ImageSet_SetImage",
+    Call(szExport,
          [&]
          {
              const QString strPath = strFromApi(szPath);
-             UICallOn<YImageSet>("ImageSet_SetImage", pImageSet,
+             UICallOn<YImageSet>(szExport, pImageSet,
                                  [&](YImageSet& o)
                                  {
                                      YMultiDPITexture* poTexture = poStateTexture(o, iState);
@@ -128,14 +126,14 @@ void ImageSet_SetImage(void* pImageSet, const char* szPath, int iState)
          });
 }
 
-void ImageSet_SetFillColor(void* pImageSet, const char* szColor, int iState)
+void SetFillColor(const char* szExport, void* pImageSet, const char* szColor, int iState)
 {
-    Call("ImageSet_SetFillColor",
+    Call(szExport,
          [&]
          {
              const QString strColor = strFromApi(szColor);
              UICallOn<YImageSet>(
-                 "ImageSet_SetFillColor", pImageSet,
+                 szExport, pImageSet,
                  [&](YImageSet& o)
                  {
                      YMultiDPITexture* poTexture = poStateTexture(o, iState);
@@ -152,3 +150,8 @@ void ImageSet_SetFillColor(void* pImageSet, const char* szColor, int iState)
                  });
          });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/ImageSetExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -11,7 +11,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* ImageSet_RegisterImageSet(const char* szXml);
-KV_API void* ImageSet_oGet(const char* szName);
-KV_API void ImageSet_SetImage(void* pImageSet, const char* szPath, int iState);
-KV_API void ImageSet_SetFillColor(void* pImageSet, const char* szColor, int iState);
+#define KV_FLAT_LIST "FlatInterface/ImageSetExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -21,63 +21,56 @@ TValue tRead(const char* szExport, void* pWidget, TValue tFallback, FRead&& fnRe
                                    });
 }
 
-} // namespace
-
-void ImageWidget_SetImage(void* pWidget, const char* szPath, bool bKeepAspect)
+void SetImage(const char* szExport, void* pWidget, const char* szPath, bool bKeepAspect)
 {
-    CallOn<CImageWidget>("ImageWidget_SetImage", pWidget,
+    CallOn<CImageWidget>(szExport, pWidget,
                          [&](CImageWidget& o) { o.SetImage(strFromApi(szPath), bKeepAspect); });
 }
 
-void ImageWidget_DefaultImage(void* pWidget, bool bResetTransform)
+void DefaultImage(const char* szExport, void* pWidget, bool bResetTransform)
 {
-    UICallOn<CImageWidget>("ImageWidget_DefaultImage", pWidget,
-                           [&](CImageWidget& o) { o.DefaultImage(bResetTransform); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.DefaultImage(bResetTransform); });
 }
 
-void ImageWidget_ResetTransforms(void* pWidget)
+void ResetTransforms(const char* szExport, void* pWidget)
 {
-    UICallOn<CImageWidget>("ImageWidget_ResetTransforms", pWidget,
-                           [](CImageWidget& o) { o.ResetTransforms(); });
+    UICallOn<CImageWidget>(szExport, pWidget, [](CImageWidget& o) { o.ResetTransforms(); });
 }
 
-void ImageWidget_ResetAspectRatio(void* pWidget)
+void ResetAspectRatio(const char* szExport, void* pWidget)
 {
-    UICallOn<CImageWidget>("ImageWidget_ResetAspectRatio", pWidget,
-                           [](CImageWidget& o) { o.ResetAspectRatio(); });
+    UICallOn<CImageWidget>(szExport, pWidget, [](CImageWidget& o) { o.ResetAspectRatio(); });
 }
 
-void ImageWidget_RotateToFaceWidget(void* pWidget)
+void RotateToFaceWidget(const char* szExport, void* pWidget)
 {
-    UICallOn<CImageWidget>("ImageWidget_RotateToFaceWidget", pWidget,
-                           [](CImageWidget& o) { o.RotateToFaceWidget(); });
+    UICallOn<CImageWidget>(szExport, pWidget, [](CImageWidget& o) { o.RotateToFaceWidget(); });
 }
 
-void ImageWidget_SetActive(void* pWidget, bool bActive)
+void SetActive(const char* szExport, void* pWidget, bool bActive)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetActive", pWidget, [&](CImageWidget& o) { o.SetActive(bActive); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetActive(bActive); });
 }
 
-bool ImageWidget_bActive(void* pWidget)
+bool bActive(const char* szExport, void* pWidget)
 {
-    return tUICallOn<CImageWidget>("ImageWidget_bActive", pWidget, false,
-                                   [](CImageWidget& o) { return o.bActive(); });
+    return tUICallOn<CImageWidget>(szExport, pWidget, false, [](CImageWidget& o) { return o.bActive(); });
 }
 
-void ImageWidget_SetAllowedTransforms(void* pWidget, const char* szTransforms)
+void SetAllowedTransforms(const char* szExport, void* pWidget, const char* szTransforms)
 {
-    Call("ImageWidget_SetAllowedTransforms",
+    Call(szExport,
          [&]
          {
              const QString strTransforms = strFromApi(szTransforms);
-             UICallOn<CImageWidget>("ImageWidget_SetAllowedTransforms", pWidget,
+             UICallOn<CImageWidget>(szExport, pWidget,
                                     [&](CImageWidget& o) { o.SetAllowedTransforms(strTransforms); });
          });
 }
 
-void ImageWidget_SetClickToPlace(void* pWidget, bool bClickToPlace)
+void SetClickToPlace(const char* szExport, void* pWidget, bool bClickToPlace)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetClickToPlace", pWidget,
+    UICallOn<CImageWidget>(szExport, pWidget,
                            [&](CImageWidget& o)
                            {
                                std::lock_guard oLock(o.m_oMutex);
@@ -85,9 +78,9 @@ void ImageWidget_SetClickToPlace(void* pWidget, bool bClickToPlace)
                            });
 }
 
-void ImageWidget_SetClickToPlaceMode(void* pWidget, bool bMode)
+void SetClickToPlaceMode(const char* szExport, void* pWidget, bool bMode)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetClickToPlaceMode", pWidget,
+    UICallOn<CImageWidget>(szExport, pWidget,
                            [&](CImageWidget& o)
                            {
                                std::lock_guard oLock(o.m_oMutex);
@@ -95,100 +88,94 @@ void ImageWidget_SetClickToPlaceMode(void* pWidget, bool bMode)
                            });
 }
 
-void ImageWidget_SetWidth(void* pWidget, float fWidth, bool bAlsoDefault)
+void SetWidth(const char* szExport, void* pWidget, float fWidth, bool bAlsoDefault)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetWidth", pWidget,
-                           [&](CImageWidget& o) { o.SetWidth(fWidth, bAlsoDefault); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetWidth(fWidth, bAlsoDefault); });
 }
 
-void ImageWidget_SetHeight(void* pWidget, float fHeight, bool bAlsoDefault)
+void SetHeight(const char* szExport, void* pWidget, float fHeight, bool bAlsoDefault)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetHeight", pWidget,
-                           [&](CImageWidget& o) { o.SetHeight(fHeight, bAlsoDefault); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetHeight(fHeight, bAlsoDefault); });
 }
 
-void ImageWidget_SetMinWidth(void* pWidget, float fMinimum)
+void SetMinWidth(const char* szExport, void* pWidget, float fMinimum)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetMinWidth", pWidget,
-                           [&](CImageWidget& o) { o.SetMinWidth(fMinimum); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetMinWidth(fMinimum); });
 }
 
-void ImageWidget_SetMinHeight(void* pWidget, float fMinimum)
+void SetMinHeight(const char* szExport, void* pWidget, float fMinimum)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetMinHeight", pWidget,
-                           [&](CImageWidget& o) { o.SetMinHeight(fMinimum); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetMinHeight(fMinimum); });
 }
 
-float ImageWidget_fWidth(void* pWidget)
+float fWidth(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_fWidth", pWidget, 0.0f, [](CImageWidget& o) { return o.m_fWidth; });
+    return tRead(szExport, pWidget, 0.0f, [](CImageWidget& o) { return o.m_fWidth; });
 }
 
-float ImageWidget_fHeight(void* pWidget)
+float fHeight(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_fHeight", pWidget, 0.0f, [](CImageWidget& o) { return o.m_fHeight; });
+    return tRead(szExport, pWidget, 0.0f, [](CImageWidget& o) { return o.m_fHeight; });
 }
 
-float ImageWidget_fRotation(void* pWidget)
+float fRotation(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_fRotation", pWidget, 0.0f, [](CImageWidget& o) { return o.m_fRotationAngle; });
+    return tRead(szExport, pWidget, 0.0f, [](CImageWidget& o) { return o.m_fRotationAngle; });
 }
 
-void ImageWidget_SetMirror(void* pWidget, bool bHorizontal, bool bVertical)
+void SetMirror(const char* szExport, void* pWidget, bool bHorizontal, bool bVertical)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetMirror", pWidget,
-                           [&](CImageWidget& o) { o.SetMirror(bHorizontal, bVertical); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetMirror(bHorizontal, bVertical); });
 }
 
-bool ImageWidget_bMirroredHorizontally(void* pWidget)
+bool bMirroredHorizontally(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_bMirroredHorizontally", pWidget, false,
-                 [](CImageWidget& o) { return o.m_bMirrorHorizontally; });
+    return tRead(szExport, pWidget, false, [](CImageWidget& o) { return o.m_bMirrorHorizontally; });
 }
 
-bool ImageWidget_bMirroredVertically(void* pWidget)
+bool bMirroredVertically(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_bMirroredVertically", pWidget, false,
-                 [](CImageWidget& o) { return o.m_bMirrorVertically; });
+    return tRead(szExport, pWidget, false, [](CImageWidget& o) { return o.m_bMirrorVertically; });
 }
 
-void ImageWidget_SetWidgetColor(void* pWidget, const char* szColor)
+void SetWidgetColor(const char* szExport, void* pWidget, const char* szColor)
 {
-    Call("ImageWidget_SetWidgetColor",
+    Call(szExport,
          [&]
          {
              const QString strColor = strFromApi(szColor);
-             UICallOn<CImageWidget>("ImageWidget_SetWidgetColor", pWidget,
-                                    [&](CImageWidget& o) { o.SetWidgetColor(strColor); });
+             UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetWidgetColor(strColor); });
          });
 }
 
-void ImageWidget_SetWidgetOrientation(void* pWidget, TY3Vector<float> vecNormal, TY3Vector<float> vecUp)
+void SetWidgetOrientation(const char* szExport, void* pWidget, TY3Vector<float> vecNormal,
+                          TY3Vector<float> vecUp)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetWidgetOrientation", pWidget,
+    UICallOn<CImageWidget>(szExport, pWidget,
                            [&](CImageWidget& o) { o.SetWidgetOrientation(vecNormal, vecUp); });
 }
 
-void ImageWidget_SetWidgetOrigin(void* pWidget, TY3Vector<float> vecOrigin)
+void SetWidgetOrigin(const char* szExport, void* pWidget, TY3Vector<float> vecOrigin)
 {
-    UICallOn<CImageWidget>("ImageWidget_SetWidgetOrigin", pWidget,
-                           [&](CImageWidget& o) { o.SetWidgetOrigin(vecOrigin); });
+    UICallOn<CImageWidget>(szExport, pWidget, [&](CImageWidget& o) { o.SetWidgetOrigin(vecOrigin); });
 }
 
-TY3Vector<float> ImageWidget_vecNormal(void* pWidget)
+TY3Vector<float> vecNormal(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_vecNormal", pWidget, TY3Vector<float>(0, 0, 0),
-                 [](CImageWidget& o) { return o.m_vecNormal; });
+    return tRead(szExport, pWidget, TY3Vector<float>(0, 0, 0), [](CImageWidget& o) { return o.m_vecNormal; });
 }
 
-TY3Vector<float> ImageWidget_vecOrigin(void* pWidget)
+TY3Vector<float> vecOrigin(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_vecOrigin", pWidget, TY3Vector<float>(0, 0, 0),
-                 [](CImageWidget& o) { return o.m_vecOrigin; });
+    return tRead(szExport, pWidget, TY3Vector<float>(0, 0, 0), [](CImageWidget& o) { return o.m_vecOrigin; });
 }
 
-TY3Vector<float> ImageWidget_vecUp(void* pWidget)
+TY3Vector<float> vecUp(const char* szExport, void* pWidget)
 {
-    return tRead("ImageWidget_vecUp", pWidget, TY3Vector<float>(0, 0, 0),
-                 [](CImageWidget& o) { return o.m_vecUp; });
+    return tRead(szExport, pWidget, TY3Vector<float>(0, 0, 0), [](CImageWidget& o) { return o.m_vecUp; });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/ImageWidgetExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -5,19 +5,26 @@
 
 using namespace Kv::FlatInterface;
 
-void InfoTooltip_SetText(void* pTooltip, const char* szText)
+namespace
 {
-    Call("InfoTooltip_SetText",
+
+void SetText(const char* szExport, void* pTooltip, const char* szText)
+{
+    Call(szExport,
          [&]
          {
              const QString strText = strFromApi(szText);
-             UICallOn<YInfoTooltip>("InfoTooltip_SetText", pTooltip,
-                                    [&](YInfoTooltip& o) { o.SetText(strText); });
+             UICallOn<YInfoTooltip>(szExport, pTooltip, [&](YInfoTooltip& o) { o.SetText(strText); });
          });
 }
 
-char* InfoTooltip_strText(void* pTooltip)
+char* strText(const char* szExport, void* pTooltip)
 {
-    return szUICallTextOn<YInfoTooltip>("InfoTooltip_strText", pTooltip,
+    return szUICallTextOn<YInfoTooltip>(szExport, pTooltip,
                                         [](YInfoTooltip& o) { return o.m_oPopup.m_strText; });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/InfoTooltipExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -7,5 +7,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void InfoTooltip_SetText(void* pTooltip, const char* szText);
-KV_API char* InfoTooltip_strText(void* pTooltip);
+#define KV_FLAT_LIST "FlatInterface/InfoTooltipExports.inc"
+#include "Utilities/FlatDeclare.inc"

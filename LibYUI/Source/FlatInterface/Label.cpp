@@ -5,22 +5,30 @@
 
 using namespace Kv::FlatInterface;
 
-void* Label_Label(const char* szPath)
+namespace
 {
-    return pLookup<YLabel>("Label_Label", szPath);
+
+void* New(const char* szExport, const char* szPath)
+{
+    return pLookup<YLabel>(szExport, szPath);
 }
 
-void Label_SetText(void* pLabel, const char* szText)
+void SetText(const char* szExport, void* pLabel, const char* szText)
 {
-    Call("Label_SetText",
+    Call(szExport,
          [&]
          {
              const QString strText = strFromApi(szText);
-             UICallOn<YLabel>("Label_SetText", pLabel, [&](YLabel& o) { o.SetText(strText); });
+             UICallOn<YLabel>(szExport, pLabel, [&](YLabel& o) { o.SetText(strText); });
          });
 }
 
-char* Label_strText(void* pLabel)
+char* strText(const char* szExport, void* pLabel)
 {
-    return szUICallTextOn<YLabel>("Label_strText", pLabel, [](YLabel& o) { return o.strLabelText(); });
+    return szUICallTextOn<YLabel>(szExport, pLabel, [](YLabel& o) { return o.strLabelText(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/LabelExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -6,6 +6,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* Label_Label(const char* szPath);
-KV_API void Label_SetText(void* pLabel, const char* szText);
-KV_API char* Label_strText(void* pLabel);
+#define KV_FLAT_LIST "FlatInterface/LabelExports.inc"
+#include "Utilities/FlatDeclare.inc"

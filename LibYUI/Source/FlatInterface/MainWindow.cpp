@@ -6,9 +6,12 @@
 
 using namespace Kv::FlatInterface;
 
-void MainWindow_SetWindowTitle(const char* szTitle)
+namespace
 {
-    Call("MainWindow_SetWindowTitle",
+
+void SetWindowTitle(const char* szExport, const char* szTitle)
+{
+    Call(szExport,
          [&]
          {
              const QString strTitle = strFromApi(szTitle);
@@ -25,9 +28,9 @@ void MainWindow_SetWindowTitle(const char* szTitle)
          });
 }
 
-void MainWindow_SetAllowDragAndDrop(bool bAllow)
+void SetAllowDragAndDrop(const char* szExport, bool bAllow)
 {
-    Call("MainWindow_SetAllowDragAndDrop",
+    Call(szExport,
          [&]
          {
              OnMainThread(
@@ -39,9 +42,9 @@ void MainWindow_SetAllowDragAndDrop(bool bAllow)
          });
 }
 
-bool MainWindow_bAllowDragAndDrop()
+bool bAllowDragAndDrop(const char* szExport)
 {
-    return tCall("MainWindow_bAllowDragAndDrop", false,
+    return tCall(szExport, false,
                  []
                  {
                      return tOnMainThread(false,
@@ -52,3 +55,8 @@ bool MainWindow_bAllowDragAndDrop()
                                           });
                  });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/MainWindowExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -6,7 +6,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-// A folder app (no asset archive open) gets " (Developer Mode)" appended.
-KV_API void MainWindow_SetWindowTitle(const char* szTitle);
-KV_API void MainWindow_SetAllowDragAndDrop(bool bAllow);
-KV_API bool MainWindow_bAllowDragAndDrop();
+#define KV_FLAT_LIST "FlatInterface/MainWindowExports.inc"
+#include "Utilities/FlatDeclare.inc"

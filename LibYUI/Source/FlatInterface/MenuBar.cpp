@@ -38,52 +38,52 @@ template <class FBody> void OnMenuBar(const char* szExport, FBody&& fnBody)
          });
 }
 
-} // namespace
-
-void MenuBar_RenameAction(const char* szAction, const char* szText)
+void RenameAction(const char* szExport, const char* szAction, const char* szText)
 {
-    Call("MenuBar_RenameAction",
+    Call(szExport,
          [&]
          {
              const QString strAction = strFromApi(szAction), strText = strFromApi(szText);
-             OnMenuBar("MenuBar_RenameAction",
-                       [&](YRootElement& o) { o.RenameMenuAction(strAction, strText); });
+             OnMenuBar(szExport, [&](YRootElement& o) { o.RenameMenuAction(strAction, strText); });
          });
 }
 
-void MenuBar_RenameItem(const char* szMenu, const char* szText)
+void RenameItem(const char* szExport, const char* szMenu, const char* szText)
 {
-    Call("MenuBar_RenameItem",
+    Call(szExport,
          [&]
          {
              const QString strMenu = strFromApi(szMenu), strText = strFromApi(szText);
-             OnMenuBar("MenuBar_RenameItem", [&](YRootElement& o) { o.RenameMenuItem(strMenu, strText); });
+             OnMenuBar(szExport, [&](YRootElement& o) { o.RenameMenuItem(strMenu, strText); });
          });
 }
 
-void MenuBar_SetActionVisible(const char* szAction, bool bVisible)
+void SetActionVisible(const char* szExport, const char* szAction, bool bVisible)
 {
-    Call("MenuBar_SetActionVisible",
+    Call(szExport,
          [&]
          {
              const QString strAction = strFromApi(szAction);
-             OnMenuBar("MenuBar_SetActionVisible",
-                       [&](YRootElement& o) { o.SetMenuActionVisible(strAction, bVisible); });
+             OnMenuBar(szExport, [&](YRootElement& o) { o.SetMenuActionVisible(strAction, bVisible); });
          });
 }
 
-void MenuBar_SetItemVisible(const char* szMenu, bool bVisible)
+void SetItemVisible(const char* szExport, const char* szMenu, bool bVisible)
 {
-    Call("MenuBar_SetItemVisible",
+    Call(szExport,
          [&]
          {
              const QString strMenu = strFromApi(szMenu);
-             OnMenuBar("MenuBar_SetItemVisible",
-                       [&](YRootElement& o) { o.SetMenuItemVisible(strMenu, bVisible); });
+             OnMenuBar(szExport, [&](YRootElement& o) { o.SetMenuItemVisible(strMenu, bVisible); });
          });
 }
 
-void MenuBar_Toggle(bool bEnabled)
+void Toggle(const char* szExport, bool bEnabled)
 {
-    OnMenuBar("MenuBar_Toggle", [&](YRootElement& o) { o.EnableMenuBar(bEnabled); });
+    OnMenuBar(szExport, [&](YRootElement& o) { o.EnableMenuBar(bEnabled); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/MenuBarExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -9,8 +9,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void MenuBar_RenameAction(const char* szAction, const char* szText);
-KV_API void MenuBar_RenameItem(const char* szMenu, const char* szText);
-KV_API void MenuBar_SetActionVisible(const char* szAction, bool bVisible);
-KV_API void MenuBar_SetItemVisible(const char* szMenu, bool bVisible);
-KV_API void MenuBar_Toggle(bool bEnabled);
+#define KV_FLAT_LIST "FlatInterface/MenuBarExports.inc"
+#include "Utilities/FlatDeclare.inc"

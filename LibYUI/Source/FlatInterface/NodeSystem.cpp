@@ -11,25 +11,24 @@ namespace
 
 // The element of a borrowed handle: empty for a null or empty one; false after reporting a
 // handle of another kind.
-bool bElementOf(void* pHandle, std::shared_ptr<YElement>& poElement)
+bool bElementOf(const char* szExport, void* pHandle, std::shared_ptr<YElement>& poElement)
 {
     if (!pHandle || !static_cast<const CHandleBox*>(pHandle)->bHasObject())
         return true;
-    poElement = poObjectOf<YElement>("NodeSystem_NodeSystem", pHandle);
+    poElement = poObjectOf<YElement>(szExport, pHandle);
     poElement = poElement ? poOwnShare(poElement) : nullptr;
     return poElement != nullptr;
 }
 
-} // namespace
-
-void* NodeSystem_NodeSystem(void* pShaperPanel, void* pCanvas, void* pSettingsParent)
+void* New(const char* szExport, void* pShaperPanel, void* pCanvas, void* pSettingsParent)
 {
-    return tCall("NodeSystem_NodeSystem", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      std::shared_ptr<YElement> poPanel, poCanvas, poSettings;
-                     if (!bElementOf(pShaperPanel, poPanel) || !bElementOf(pCanvas, poCanvas) ||
-                         !bElementOf(pSettingsParent, poSettings))
+                     if (!bElementOf(szExport, pShaperPanel, poPanel) ||
+                         !bElementOf(szExport, pCanvas, poCanvas) ||
+                         !bElementOf(szExport, pSettingsParent, poSettings))
                          return nullptr;
                      return pNewUIHandle(tOnMainThread(
                          std::shared_ptr<CNodeSystem>(),
@@ -37,47 +36,51 @@ void* NodeSystem_NodeSystem(void* pShaperPanel, void* pCanvas, void* pSettingsPa
                  });
 }
 
-void NodeSystem_LoadRecipe(void* pNodeSystem, const char* szRecipe)
+void LoadRecipe(const char* szExport, void* pNodeSystem, const char* szRecipe)
 {
-    Call("NodeSystem_LoadRecipe",
+    Call(szExport,
          [&]
          {
              const QString strRecipe = strFromApi(szRecipe);
-             UICallOn<CNodeSystem>("NodeSystem_LoadRecipe", pNodeSystem,
-                                   [&](CNodeSystem& o) { o.LoadRecipe(strRecipe); });
+             UICallOn<CNodeSystem>(szExport, pNodeSystem, [&](CNodeSystem& o) { o.LoadRecipe(strRecipe); });
          });
 }
 
-void NodeSystem_AutoLayout(void* pNodeSystem)
+void AutoLayout(const char* szExport, void* pNodeSystem)
 {
-    UICallOn<CNodeSystem>("NodeSystem_AutoLayout", pNodeSystem, [](CNodeSystem& o) { o.AutoLayoutInView(); });
+    UICallOn<CNodeSystem>(szExport, pNodeSystem, [](CNodeSystem& o) { o.AutoLayoutInView(); });
 }
 
-void NodeSystem_FilterShapers(void* pNodeSystem, const char* szSearch)
+void FilterShapers(const char* szExport, void* pNodeSystem, const char* szSearch)
 {
-    Call("NodeSystem_FilterShapers",
+    Call(szExport,
          [&]
          {
              const QString strSearch = strFromApi(szSearch);
-             UICallOn<CNodeSystem>("NodeSystem_FilterShapers", pNodeSystem,
+             UICallOn<CNodeSystem>(szExport, pNodeSystem,
                                    [&](CNodeSystem& o) { o.FilterShapers(strSearch); });
          });
 }
 
-char* NodeSystem_strRecipeFromNodes(void* pNodeSystem)
+char* strRecipeFromNodes(const char* szExport, void* pNodeSystem)
 {
-    return szUICallTextOn<CNodeSystem>("NodeSystem_strRecipeFromNodes", pNodeSystem,
+    return szUICallTextOn<CNodeSystem>(szExport, pNodeSystem,
                                        [](CNodeSystem& o) { return o.strRecipeFromNodes(); });
 }
 
-char* NodeSystem_strRecipeForExecution(void* pNodeSystem)
+char* strRecipeForExecution(const char* szExport, void* pNodeSystem)
 {
-    return szUICallTextOn<CNodeSystem>("NodeSystem_strRecipeForExecution", pNodeSystem,
+    return szUICallTextOn<CNodeSystem>(szExport, pNodeSystem,
                                        [](CNodeSystem& o) { return o.strRecipeForExecution(); });
 }
 
-char* NodeSystem_strConsumeError(void* pNodeSystem)
+char* strConsumeError(const char* szExport, void* pNodeSystem)
 {
-    return szUICallTextOn<CNodeSystem>("NodeSystem_strConsumeError", pNodeSystem,
+    return szUICallTextOn<CNodeSystem>(szExport, pNodeSystem,
                                        [](CNodeSystem& o) { return o.strConsumeError(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/NodeSystemExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -8,11 +8,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* NodeSystem_NodeSystem(void* pShaperPanel, void* pCanvas, void* pSettingsParent);
-KV_API void NodeSystem_LoadRecipe(void* pNodeSystem, const char* szRecipe);
-KV_API void NodeSystem_AutoLayout(void* pNodeSystem);
-KV_API void NodeSystem_FilterShapers(void* pNodeSystem, const char* szSearch);
-KV_API char* NodeSystem_strRecipeFromNodes(void* pNodeSystem);
-KV_API char* NodeSystem_strRecipeForExecution(void* pNodeSystem);
-// The editor's last error, which is then cleared.
-KV_API char* NodeSystem_strConsumeError(void* pNodeSystem);
+#define KV_FLAT_LIST "FlatInterface/NodeSystemExports.inc"
+#include "Utilities/FlatDeclare.inc"

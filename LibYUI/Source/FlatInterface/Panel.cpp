@@ -6,14 +6,17 @@
 
 using namespace Kv::FlatInterface;
 
-void* Panel_Panel(const char* szPath)
+namespace
 {
-    return pLookup<YPanel>("Panel_Panel", szPath);
+
+void* New(const char* szExport, const char* szPath)
+{
+    return pLookup<YPanel>(szExport, szPath);
 }
 
-void Panel_SetDimensions(void* pPanel, int iWidth, int iHeight)
+void SetDimensions(const char* szExport, void* pPanel, int iWidth, int iHeight)
 {
-    UICallOn<YPanel>("Panel_SetDimensions", pPanel,
+    UICallOn<YPanel>(szExport, pPanel,
                      [&](YPanel& o)
                      {
                          if (iWidth < 0)
@@ -26,14 +29,17 @@ void Panel_SetDimensions(void* pPanel, int iWidth, int iHeight)
                      });
 }
 
-int Panel_iGetWidth(void* pPanel)
+int iGetWidth(const char* szExport, void* pPanel)
 {
-    return tUICallOn<YPanel>("Panel_iGetWidth", pPanel, 0,
-                             [](YPanel& o) { return iYRectWidth(o.oRect()); });
+    return tUICallOn<YPanel>(szExport, pPanel, 0, [](YPanel& o) { return iYRectWidth(o.oRect()); });
 }
 
-int Panel_iGetHeight(void* pPanel)
+int iGetHeight(const char* szExport, void* pPanel)
 {
-    return tUICallOn<YPanel>("Panel_iGetHeight", pPanel, 0,
-                             [](YPanel& o) { return iYRectHeight(o.oRect()); });
+    return tUICallOn<YPanel>(szExport, pPanel, 0, [](YPanel& o) { return iYRectHeight(o.oRect()); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/PanelExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -7,7 +7,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* Panel_Panel(const char* szPath);
-KV_API void Panel_SetDimensions(void* pPanel, int iWidth, int iHeight);
-KV_API int Panel_iGetWidth(void* pPanel);
-KV_API int Panel_iGetHeight(void* pPanel);
+#define KV_FLAT_LIST "FlatInterface/PanelExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -5,19 +5,26 @@
 
 using namespace Kv::FlatInterface;
 
-void* ProgressBar_ProgressBar(const char* szPath)
+namespace
 {
-    return pLookup<YProgressBar>("ProgressBar_ProgressBar", szPath);
+
+void* New(const char* szExport, const char* szPath)
+{
+    return pLookup<YProgressBar>(szExport, szPath);
 }
 
-void ProgressBar_SetProgress(void* pProgressBar, double dProgress)
+void SetProgress(const char* szExport, void* pProgressBar, double dProgress)
 {
-    UICallOn<YProgressBar>("ProgressBar_SetProgress", pProgressBar,
-                           [&](YProgressBar& o) { o.SetProgress(dProgress); });
+    UICallOn<YProgressBar>(szExport, pProgressBar, [&](YProgressBar& o) { o.SetProgress(dProgress); });
 }
 
-double ProgressBar_dProgress(void* pProgressBar)
+double dProgress(const char* szExport, void* pProgressBar)
 {
-    return tUICallOn<YProgressBar>("ProgressBar_dProgress", pProgressBar, 0.0,
+    return tUICallOn<YProgressBar>(szExport, pProgressBar, 0.0,
                                    [](YProgressBar& o) { return o.dProgress(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/ProgressBarExports.inc"
+#include "Utilities/FlatDefine.inc"

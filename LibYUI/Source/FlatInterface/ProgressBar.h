@@ -7,6 +7,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* ProgressBar_ProgressBar(const char* szPath);
-KV_API void ProgressBar_SetProgress(void* pProgressBar, double dProgress);
-KV_API double ProgressBar_dProgress(void* pProgressBar);
+#define KV_FLAT_LIST "FlatInterface/ProgressBarExports.inc"
+#include "Utilities/FlatDeclare.inc"

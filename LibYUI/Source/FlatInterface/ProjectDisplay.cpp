@@ -30,26 +30,24 @@ template <class FCall> void DisplayCall(const char* szExport, void* pDisplay, FC
     UICallOn<CProjectDisplay>(szExport, pDisplay, std::forward<FCall>(fnCall));
 }
 
-} // namespace
-
-void* ProjectDisplay_ProjectDisplay(const char* szPath)
+void* New(const char* szExport, const char* szPath)
 {
-    return pLookup<CProjectDisplay>("ProjectDisplay_ProjectDisplay", szPath);
+    return pLookup<CProjectDisplay>(szExport, szPath);
 }
 
-void* ProjectDisplay_oImageWidget(void* pDisplay)
+void* oImageWidget(const char* szExport, void* pDisplay)
 {
-    return pUICallHandleOn<CProjectDisplay>("ProjectDisplay_oImageWidget", pDisplay,
+    return pUICallHandleOn<CProjectDisplay>(szExport, pDisplay,
                                             [](CProjectDisplay& o) { return o.m_pxImageWidget; });
 }
 
-void ProjectDisplay_SetAttribute(void* pDisplay, const char* szName, const char* szValue)
+void SetAttribute(const char* szExport, void* pDisplay, const char* szName, const char* szValue)
 {
-    Call("ProjectDisplay_SetAttribute",
+    Call(szExport,
          [&]
          {
              const QXmlStreamAttribute oAttribute(strFromApi(szName), strFromApi(szValue));
-             UICallOn<CProjectDisplay>("ProjectDisplay_SetAttribute", pDisplay,
+             UICallOn<CProjectDisplay>(szExport, pDisplay,
                                        [&](CProjectDisplay& o)
                                        {
                                            o.SetDisplayAttribute(oAttribute);
@@ -58,195 +56,186 @@ void ProjectDisplay_SetAttribute(void* pDisplay, const char* szName, const char*
          });
 }
 
-void ProjectDisplay_SetAllowDragObjects(void* pDisplay, bool bAllow)
+void SetAllowDragObjects(const char* szExport, void* pDisplay, bool bAllow)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetAllowDragObjects", pDisplay,
+    UICallOn<CProjectDisplay>(szExport, pDisplay,
                               [&](CProjectDisplay& o) { o.m_bAllowDragObjects = bAllow; });
 }
 
-bool ProjectDisplay_bAllowDragObjects(void* pDisplay)
+bool bAllowDragObjects(const char* szExport, void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_bAllowDragObjects", pDisplay, false,
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, false,
                                       [](CProjectDisplay& o) { return o.m_bAllowDragObjects; });
 }
 
-void ProjectDisplay_SetAllowObjectSelection(void* pDisplay, bool bAllow)
+void SetAllowObjectSelection(const char* szExport, void* pDisplay, bool bAllow)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetAllowObjectSelection", pDisplay,
+    UICallOn<CProjectDisplay>(szExport, pDisplay,
                               [&](CProjectDisplay& o) { o.m_bAllowObjectSelection = bAllow; });
 }
 
-bool ProjectDisplay_bAllowObjectSelection(void* pDisplay)
+bool bAllowObjectSelection(const char* szExport, void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_bAllowObjectSelection", pDisplay, false,
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, false,
                                       [](CProjectDisplay& o) { return o.m_bAllowObjectSelection; });
 }
 
-void ProjectDisplay_SetAutoRecenterCamera(void* pDisplay, bool bAuto)
+void SetAutoRecenterCamera(const char* szExport, void* pDisplay, bool bAuto)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetAutoRecenterCamera", pDisplay,
+    UICallOn<CProjectDisplay>(szExport, pDisplay,
                               [&](CProjectDisplay& o) { o.m_bAutoRecenterCamera = bAuto; });
 }
 
-bool ProjectDisplay_bIsObjectSelected(void* pDisplay, int iIndex)
+bool bIsObjectSelected(const char* szExport, void* pDisplay, int iIndex)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_bIsObjectSelected", pDisplay, false,
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, false,
                                       [&](CProjectDisplay& o)
                                       { return iIndex >= 0 && o.bIsObjectSelected((unsigned int)iIndex); });
 }
 
-void ProjectDisplay_SetMeshMode(void* pDisplay)
+void SetMeshMode(const char* szExport, void* pDisplay)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetMeshMode", pDisplay,
-                              [](CProjectDisplay& o) { o.SetDisplayMode(0); });
+    UICallOn<CProjectDisplay>(szExport, pDisplay, [](CProjectDisplay& o) { o.SetDisplayMode(0); });
 }
 
-void ProjectDisplay_SetVoxelMode(void* pDisplay)
+void SetVoxelMode(const char* szExport, void* pDisplay)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetVoxelMode", pDisplay,
-                              [](CProjectDisplay& o) { o.SetDisplayMode(2); });
+    UICallOn<CProjectDisplay>(szExport, pDisplay, [](CProjectDisplay& o) { o.SetDisplayMode(2); });
 }
 
-void ProjectDisplay_SetPerspective(void* pDisplay, bool bPerspective)
+void SetPerspective(const char* szExport, void* pDisplay, bool bPerspective)
 {
-    DisplayCall("ProjectDisplay_SetPerspective", pDisplay,
-                [&](CProjectDisplay& o) { o.SetPerspective(bPerspective); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.SetPerspective(bPerspective); });
 }
 
-bool ProjectDisplay_bIsPerspective(void* pDisplay)
+bool bIsPerspective(const char* szExport, void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_bIsPerspective", pDisplay, false,
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, false,
                                       [](CProjectDisplay& o) { return o.m_bPerspective; });
 }
 
-void ProjectDisplay_Orbit(void* pDisplay, int iDx, int iDy)
+void Orbit(const char* szExport, void* pDisplay, int iDx, int iDy)
 {
-    DisplayCall("ProjectDisplay_Orbit", pDisplay, [&](CProjectDisplay& o) { o.Orbit(iDx, iDy); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.Orbit(iDx, iDy); });
 }
 
-void ProjectDisplay_Pan(void* pDisplay, int iDx, int iDy)
+void Pan(const char* szExport, void* pDisplay, int iDx, int iDy)
 {
-    DisplayCall("ProjectDisplay_Pan", pDisplay, [&](CProjectDisplay& o) { o.Pan(iDx, iDy); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.Pan(iDx, iDy); });
 }
 
-void ProjectDisplay_Zoom(void* pDisplay, double dPower)
+void Zoom(const char* szExport, void* pDisplay, double dPower)
 {
     // The distance becomes distance x 0.9^power: negative powers zoom out, 0 changes nothing.
     if (!std::isfinite(dPower))
     {
-        Call("ProjectDisplay_Zoom",
-             [&] { YSetError(QStringLiteral("ProjectDisplay_Zoom: the factor %1 is no finite number").arg(dPower)); });
+        Call(szExport,
+             [&] {
+                 YSetError(
+                     QStringLiteral("ProjectDisplay_Zoom: the factor %1 is no finite number").arg(dPower));
+             });
         return;
     }
-    DisplayCall("ProjectDisplay_Zoom", pDisplay, [&](CProjectDisplay& o) { o.Zoom(float(dPower)); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.Zoom(float(dPower)); });
 }
 
-void ProjectDisplay_SetCameraDistance(void* pDisplay, float fDistance)
+void SetCameraDistance(const char* szExport, void* pDisplay, float fDistance)
 {
-    DisplayCall("ProjectDisplay_SetCameraDistance", pDisplay,
-                [&](CProjectDisplay& o) { o.SetCameraDistance(fDistance); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.SetCameraDistance(fDistance); });
 }
 
-void ProjectDisplay_ResetCameraDistance(void* pDisplay)
+void ResetCameraDistance(const char* szExport, void* pDisplay)
 {
-    DisplayCall("ProjectDisplay_ResetCameraDistance", pDisplay,
-                [](CProjectDisplay& o) { o.ResetCameraDistance(); });
+    DisplayCall(szExport, pDisplay, [](CProjectDisplay& o) { o.ResetCameraDistance(); });
 }
 
-void ProjectDisplay_SetCameraRotation(void* pDisplay, float fRotationX, float fRotationZ)
+void SetCameraRotation(const char* szExport, void* pDisplay, float fRotationX, float fRotationZ)
 {
-    DisplayCall("ProjectDisplay_SetCameraRotation", pDisplay,
-                [&](CProjectDisplay& o) { o.SetCameraRotation(fRotationX, fRotationZ); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.SetCameraRotation(fRotationX, fRotationZ); });
 }
 
-void ProjectDisplay_ResetCameraRotation(void* pDisplay)
+void ResetCameraRotation(const char* szExport, void* pDisplay)
 {
-    DisplayCall("ProjectDisplay_ResetCameraRotation", pDisplay,
-                [](CProjectDisplay& o) { o.ResetCameraRotation(); });
+    DisplayCall(szExport, pDisplay, [](CProjectDisplay& o) { o.ResetCameraRotation(); });
 }
 
-void ProjectDisplay_LockCameraRotation(void* pDisplay)
+void LockCameraRotation(const char* szExport, void* pDisplay)
 {
-    DisplayCall("ProjectDisplay_LockCameraRotation", pDisplay,
-                [](CProjectDisplay& o) { o.LockCameraRotation(); });
+    DisplayCall(szExport, pDisplay, [](CProjectDisplay& o) { o.LockCameraRotation(); });
 }
 
-void ProjectDisplay_UnlockCameraRotation(void* pDisplay)
+void UnlockCameraRotation(const char* szExport, void* pDisplay)
 {
-    DisplayCall("ProjectDisplay_UnlockCameraRotation", pDisplay,
-                [](CProjectDisplay& o) { o.UnlockCameraRotation(); });
+    DisplayCall(szExport, pDisplay, [](CProjectDisplay& o) { o.UnlockCameraRotation(); });
 }
 
-bool ProjectDisplay_bIsCameraRotationLocked(void* pDisplay)
+bool bIsCameraRotationLocked(const char* szExport, void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_bIsCameraRotationLocked", pDisplay, false,
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, false,
                                       [](CProjectDisplay& o) { return o.m_bCameraRotationLocked; });
 }
 
-void ProjectDisplay_SetCameraTarget(void* pDisplay, TY3Vector<float> vecTarget)
+void SetCameraTarget(const char* szExport, void* pDisplay, TY3Vector<float> vecTarget)
 {
-    DisplayCall("ProjectDisplay_SetCameraTarget", pDisplay,
-                [&](CProjectDisplay& o) { o.SetCameraTarget(vecTarget); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.SetCameraTarget(vecTarget); });
 }
 
-TY3Vector<float> ProjectDisplay_vecCameraTarget(void* pDisplay)
+TY3Vector<float> vecCameraTarget(const char* szExport, void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_vecCameraTarget", pDisplay, TY3Vector<float>(0, 0, 0),
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, TY3Vector<float>(0, 0, 0),
                                       [](CProjectDisplay& o) { return o.vecCameraTarget(); });
 }
 
-void ProjectDisplay_RecenterCamera(void* pDisplay)
+void RecenterCamera(const char* szExport, void* pDisplay)
 {
-    DisplayCall("ProjectDisplay_RecenterCamera", pDisplay, [](CProjectDisplay& o) { o.RecenterCamera(); });
+    DisplayCall(szExport, pDisplay, [](CProjectDisplay& o) { o.RecenterCamera(); });
 }
 
-void ProjectDisplay_SetViewingPlane(void* pDisplay, TY3Vector<float> vecDirection)
+void SetViewingPlane(const char* szExport, void* pDisplay, TY3Vector<float> vecDirection)
 {
     // A zero direction looks straight down; a direction with no finite components is refused.
     if (!(std::isfinite(vecDirection.x) && std::isfinite(vecDirection.y) && std::isfinite(vecDirection.z)))
     {
-        Call("ProjectDisplay_SetViewingPlane",
-             [] { YSetError(QStringLiteral("ProjectDisplay_SetViewingPlane: the direction is no finite vector")); });
+        Call(szExport,
+             [] {
+                 YSetError(
+                     QStringLiteral("ProjectDisplay_SetViewingPlane: the direction is no finite vector"));
+             });
         return;
     }
-    DisplayCall("ProjectDisplay_SetViewingPlane", pDisplay,
-                [&](CProjectDisplay& o) { o.SetViewingPlane(vecDirection); });
+    DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.SetViewingPlane(vecDirection); });
 }
 
-float ProjectDisplay_fCameraRotationX()
+float fCameraRotationX(const char* szExport)
 {
-    return tCall("ProjectDisplay_fCameraRotationX", 0.0f,
-                 [] { return CProject::oGlobal().oCamera().m_oGoal.rotationX; });
+    return tCall(szExport, 0.0f, [] { return CProject::oGlobal().oCamera().m_oGoal.rotationX; });
 }
 
-float ProjectDisplay_fCameraRotationZ()
+float fCameraRotationZ(const char* szExport)
 {
-    return tCall("ProjectDisplay_fCameraRotationZ", 0.0f,
-                 [] { return CProject::oGlobal().oCamera().m_oGoal.rotationZ; });
+    return tCall(szExport, 0.0f, [] { return CProject::oGlobal().oCamera().m_oGoal.rotationZ; });
 }
 
-float ProjectDisplay_fGetCameraDistance()
+float fGetCameraDistance(const char* szExport)
 {
-    return tCall("ProjectDisplay_fGetCameraDistance", 0.0f,
-                 [] { return CProject::oGlobal().oCamera().m_oGoal.distance; });
+    return tCall(szExport, 0.0f, [] { return CProject::oGlobal().oCamera().m_oGoal.distance; });
 }
 
-TY3Vector<float> ProjectDisplay_vecCursorOrigin(void* pDisplay)
+TY3Vector<float> vecCursorOrigin(const char* szExport, void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_vecCursorOrigin", pDisplay, TY3Vector<float>(0, 0, 0),
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, TY3Vector<float>(0, 0, 0),
                                       [](CProjectDisplay& o) { return o.vecCursorOrigin(); });
 }
 
-TY3Vector<float> ProjectDisplay_vecCursorDirection(void* pDisplay)
+TY3Vector<float> vecCursorDirection(const char* szExport, void* pDisplay)
 {
-    return tUICallOn<CProjectDisplay>(
-        "ProjectDisplay_vecCursorDirection", pDisplay, TY3Vector<float>(0, 0, 0),
-        [](CProjectDisplay& o) { return o.vecCursorDirection(); });
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, TY3Vector<float>(0, 0, 0),
+                                      [](CProjectDisplay& o) { return o.vecCursorDirection(); });
 }
 
-void ProjectDisplay_SetSplittingPlaneDirection(void* pDisplay, int iDirection)
+void SetSplittingPlaneDirection(const char* szExport, void* pDisplay, int iDirection)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetSplittingPlaneDirection", pDisplay,
+    UICallOn<CProjectDisplay>(szExport, pDisplay,
                               [&](CProjectDisplay& o)
                               {
                                   o.m_eSplittingPlaneDirection = iDirection;
@@ -254,9 +243,9 @@ void ProjectDisplay_SetSplittingPlaneDirection(void* pDisplay, int iDirection)
                               });
 }
 
-void ProjectDisplay_SetSplittingPlanePosition(void* pDisplay, float fPosition)
+void SetSplittingPlanePosition(const char* szExport, void* pDisplay, float fPosition)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_SetSplittingPlanePosition", pDisplay,
+    UICallOn<CProjectDisplay>(szExport, pDisplay,
                               [&](CProjectDisplay& o)
                               {
                                   o.m_fSplittingPlanePosition = fPosition;
@@ -264,13 +253,12 @@ void ProjectDisplay_SetSplittingPlanePosition(void* pDisplay, float fPosition)
                               });
 }
 
-void ProjectDisplay_ToggleSplittingPlaneMode(void* pDisplay, bool bOn)
+void ToggleSplittingPlaneMode(const char* szExport, void* pDisplay, bool bOn)
 {
-    Call("ProjectDisplay_ToggleSplittingPlaneMode",
+    Call(szExport,
          [&]
          {
-             const auto poDisplay =
-                 poObjectOf<CProjectDisplay>("ProjectDisplay_ToggleSplittingPlaneMode", pDisplay);
+             const auto poDisplay = poObjectOf<CProjectDisplay>(szExport, pDisplay);
              if (!poDisplay)
                  return;
              OnMainThread([&] { poDisplay->m_bSplittingPlaneEnabled = bOn; });
@@ -280,15 +268,15 @@ void ProjectDisplay_ToggleSplittingPlaneMode(void* pDisplay, bool bOn)
          });
 }
 
-void ProjectDisplay_ToggleSplittingPlaneRectangle(void* pDisplay, bool bShow)
+void ToggleSplittingPlaneRectangle(const char* szExport, void* pDisplay, bool bShow)
 {
-    UICallOn<CProjectDisplay>("ProjectDisplay_ToggleSplittingPlaneRectangle", pDisplay,
+    UICallOn<CProjectDisplay>(szExport, pDisplay,
                               [&](CProjectDisplay& o) { o.m_bShowSplittingPlane = bShow; });
 }
 
-bool ProjectDisplay_bSetRenderingProperties(void* pDisplay, float fNormal, float fFast, float fThird)
+bool bSetRenderingProperties(const char* szExport, void* pDisplay, float fNormal, float fFast, float fThird)
 {
-    return tUICallOn<CProjectDisplay>("ProjectDisplay_bSetRenderingProperties", pDisplay, false,
+    return tUICallOn<CProjectDisplay>(szExport, pDisplay, false,
                                       [&](CProjectDisplay& o)
                                       {
                                           bool bAll = true;
@@ -300,13 +288,17 @@ bool ProjectDisplay_bSetRenderingProperties(void* pDisplay, float fNormal, float
                                       });
 }
 
-bool ProjectDisplay_SaveScreenshot(void* pDisplay, const char* szPath, int iWidth, int iHeight)
+bool SaveScreenshot(const char* szExport, void* pDisplay, const char* szPath, int iWidth, int iHeight)
 {
-    return tCall("ProjectDisplay_SaveScreenshot", false,
+    return tCall(szExport, false,
                  [&]
                  {
-                     const auto poDisplay =
-                         poObjectOf<CProjectDisplay>("ProjectDisplay_SaveScreenshot", pDisplay);
+                     const auto poDisplay = poObjectOf<CProjectDisplay>(szExport, pDisplay);
                      return poDisplay && poDisplay->bSaveScreenshot(szPath, iWidth, iHeight);
                  });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/ProjectDisplayExports.inc"
+#include "Utilities/FlatDefine.inc"

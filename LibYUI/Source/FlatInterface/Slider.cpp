@@ -15,87 +15,75 @@ void Command(const char* szExport, void* pSlider, const char* szCommand, const Q
     UICallOn<YSlider>(szExport, pSlider, [&](YSlider& o) { o.ExecuteCommand(oCommand, nullptr); });
 }
 
-} // namespace
-
-void* Slider_Slider(const char* szPath)
+void* New(const char* szExport, const char* szPath)
 {
-    return pLookup<YSlider>("Slider_Slider", szPath);
+    return pLookup<YSlider>(szExport, szPath);
 }
 
-void Slider_SetDefault(void* pSlider, const char* szValue)
+void SetDefault(const char* szExport, void* pSlider, const char* szValue)
 {
-    Call("Slider_SetDefault",
-         [&]
-         {
-             Call("Slider_SetDefault",
-                  [&] { Command("Slider_SetDefault", pSlider, "SetDefault", {strFromApi(szValue)}); });
-         });
+    Call(szExport,
+         [&] { Call(szExport, [&] { Command(szExport, pSlider, "SetDefault", {strFromApi(szValue)}); }); });
 }
 
-void Slider_SetRange(void* pSlider, double dMin, double dMax)
+void SetRange(const char* szExport, void* pSlider, double dMin, double dMax)
 {
-    Call("Slider_SetRange",
-         [&]
-         {
-             Command("Slider_SetRange", pSlider, "SetRange",
+    Call(szExport,
+         [&] {
+             Command(szExport, pSlider, "SetRange",
                      {QString::asprintf("%g", dMin), QString::asprintf("%g", dMax)});
          });
 }
 
-void Slider_SetText(void* pSlider, const char* szText)
+void SetText(const char* szExport, void* pSlider, const char* szText)
 {
-    Call("Slider_SetText",
-         [&] {
-             Call("Slider_SetText",
-                  [&] { Command("Slider_SetText", pSlider, "SetText", {strFromApi(szText)}); });
-         });
+    Call(szExport,
+         [&] { Call(szExport, [&] { Command(szExport, pSlider, "SetText", {strFromApi(szText)}); }); });
 }
 
-void Slider_SetValue(void* pSlider, const char* szValue)
+void SetValue(const char* szExport, void* pSlider, const char* szValue)
 {
-    Call("Slider_SetValue",
-         [&]
-         {
-             Call("Slider_SetValue",
-                  [&] { Command("Slider_SetValue", pSlider, "SetValue", {strFromApi(szValue)}); });
-         });
+    Call(szExport,
+         [&] { Call(szExport, [&] { Command(szExport, pSlider, "SetValue", {strFromApi(szValue)}); }); });
 }
 
-void Slider_SetValues(void* pSlider, const char* szValues)
+void SetValues(const char* szExport, void* pSlider, const char* szValues)
 {
     // The slider splits the list itself.
-    Call("Slider_SetValues",
-         [&] { Command("Slider_SetValues", pSlider, "SetValues", {strFromApi(szValues)}); });
+    Call(szExport, [&] { Command(szExport, pSlider, "SetValues", {strFromApi(szValues)}); });
 }
 
-double Slider_dValue(void* pSlider)
+double dValue(const char* szExport, void* pSlider)
 {
-    return tUICallOn<YSlider>("Slider_dValue", pSlider, 0.0, [](YSlider& o) { return o.dValue(); });
+    return tUICallOn<YSlider>(szExport, pSlider, 0.0, [](YSlider& o) { return o.dValue(); });
 }
 
-double Slider_dMin(void* pSlider)
+double dMin(const char* szExport, void* pSlider)
 {
-    return tUICallOn<YSlider>("Slider_dMin", pSlider, 0.0, [](YSlider& o) { return o.dMin(); });
+    return tUICallOn<YSlider>(szExport, pSlider, 0.0, [](YSlider& o) { return o.dMin(); });
 }
 
-double Slider_dMax(void* pSlider)
+double dMax(const char* szExport, void* pSlider)
 {
-    return tUICallOn<YSlider>("Slider_dMax", pSlider, 0.0, [](YSlider& o) { return o.dMax(); });
+    return tUICallOn<YSlider>(szExport, pSlider, 0.0, [](YSlider& o) { return o.dMax(); });
 }
 
-void Slider_SetOnStartChangingCallback(void* pSlider, void (*pfnCallback)())
+void SetOnStartChangingCallback(const char* szExport, void* pSlider, void (*pfnCallback)())
 {
-    SetCallbackOn<YSlider>("Slider_SetOnStartChangingCallback", pSlider, pfnCallback,
-                           &YSlider::SetOnStartChangingCallback);
+    SetCallbackOn<YSlider>(szExport, pSlider, pfnCallback, &YSlider::SetOnStartChangingCallback);
 }
 
-void Slider_SetOnChangeCallback(void* pSlider, void (*pfnCallback)())
+void SetOnChangeCallback(const char* szExport, void* pSlider, void (*pfnCallback)())
 {
-    SetCallbackOn<YSlider>("Slider_SetOnChangeCallback", pSlider, pfnCallback, &YSlider::SetOnChangeCallback);
+    SetCallbackOn<YSlider>(szExport, pSlider, pfnCallback, &YSlider::SetOnChangeCallback);
 }
 
-void Slider_SetOnEndChangingCallback(void* pSlider, void (*pfnCallback)())
+void SetOnEndChangingCallback(const char* szExport, void* pSlider, void (*pfnCallback)())
 {
-    SetCallbackOn<YSlider>("Slider_SetOnEndChangingCallback", pSlider, pfnCallback,
-                           &YSlider::SetOnEndChangingCallback);
+    SetCallbackOn<YSlider>(szExport, pSlider, pfnCallback, &YSlider::SetOnEndChangingCallback);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/SliderExports.inc"
+#include "Utilities/FlatDefine.inc"

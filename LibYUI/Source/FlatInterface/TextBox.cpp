@@ -5,17 +5,25 @@
 
 using namespace Kv::FlatInterface;
 
-void* TextBox_TextBox(const char* szPath)
+namespace
 {
-    return pLookup<YTextBox>("TextBox_TextBox", szPath);
+
+void* New(const char* szExport, const char* szPath)
+{
+    return pLookup<YTextBox>(szExport, szPath);
 }
 
-void TextBox_SetText(void* pTextBox, const char* szText)
+void SetText(const char* szExport, void* pTextBox, const char* szText)
 {
-    Call("TextBox_SetText",
+    Call(szExport,
          [&]
          {
              const QString strText = strFromApi(szText);
-             UICallOn<YTextBox>("TextBox_SetText", pTextBox, [&](YTextBox& o) { o.SetText(strText); });
+             UICallOn<YTextBox>(szExport, pTextBox, [&](YTextBox& o) { o.SetText(strText); });
          });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/TextBoxExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -6,5 +6,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* TextBox_TextBox(const char* szPath);
-KV_API void TextBox_SetText(void* pTextBox, const char* szText);
+#define KV_FLAT_LIST "FlatInterface/TextBoxExports.inc"
+#include "Utilities/FlatDeclare.inc"

@@ -5,14 +5,17 @@
 
 using namespace Kv::FlatInterface;
 
-void* Toggle_Toggle(const char* szPath)
+namespace
 {
-    return pLookup<YToggle>("Toggle_Toggle", szPath);
+
+void* New(const char* szExport, const char* szPath)
+{
+    return pLookup<YToggle>(szExport, szPath);
 }
 
-void Toggle_SetOn(void* pToggle, bool bOn)
+void SetOn(const char* szExport, void* pToggle, bool bOn)
 {
-    UICallOn<YToggle>("Toggle_SetOn", pToggle,
+    UICallOn<YToggle>(szExport, pToggle,
                       [&](YToggle& o)
                       {
                           if (o.bOn() != bOn)
@@ -20,44 +23,47 @@ void Toggle_SetOn(void* pToggle, bool bOn)
                       });
 }
 
-void Toggle_Flip(void* pToggle)
+void Flip(const char* szExport, void* pToggle)
 {
-    UICallOn<YToggle>("Toggle_Flip", pToggle, [](YToggle& o) { o.SetOn(!o.bOn()); });
+    UICallOn<YToggle>(szExport, pToggle, [](YToggle& o) { o.SetOn(!o.bOn()); });
 }
 
-bool Toggle_bIsOn(void* pToggle)
+bool bIsOn(const char* szExport, void* pToggle)
 {
-    return tUICallOn<YToggle>("Toggle_bIsOn", pToggle, false, [](YToggle& o) { return o.bOn(); });
+    return tUICallOn<YToggle>(szExport, pToggle, false, [](YToggle& o) { return o.bOn(); });
 }
 
-void Toggle_SetOffIcon(void* pToggle, const char* szImageSet)
+void SetOffIcon(const char* szExport, void* pToggle, const char* szImageSet)
 {
-    Call("Toggle_SetOffIcon",
+    Call(szExport,
          [&]
          {
              const QString strName = strFromApi(szImageSet);
-             UICallOn<YToggle>("Toggle_SetOffIcon", pToggle, [&](YToggle& o) { o.SetOffIcon(strName); });
+             UICallOn<YToggle>(szExport, pToggle, [&](YToggle& o) { o.SetOffIcon(strName); });
          });
 }
 
-char* Toggle_strOffIcon(void* pToggle)
+char* strOffIcon(const char* szExport, void* pToggle)
 {
-    return szUICallTextOn<YToggle>("Toggle_strOffIcon", pToggle,
-                                   [](YToggle& o) { return o.strOffIconName(); });
+    return szUICallTextOn<YToggle>(szExport, pToggle, [](YToggle& o) { return o.strOffIconName(); });
 }
 
-void Toggle_SetOnTurnOnCallback(void* pToggle, void (*pfnCallback)())
+void SetOnTurnOnCallback(const char* szExport, void* pToggle, void (*pfnCallback)())
 {
-    SetCallbackOn<YToggle>("Toggle_SetOnTurnOnCallback", pToggle, pfnCallback, &YToggle::SetOnTurnOnCallback);
+    SetCallbackOn<YToggle>(szExport, pToggle, pfnCallback, &YToggle::SetOnTurnOnCallback);
 }
 
-void Toggle_SetOnTurnOffCallback(void* pToggle, void (*pfnCallback)())
+void SetOnTurnOffCallback(const char* szExport, void* pToggle, void (*pfnCallback)())
 {
-    SetCallbackOn<YToggle>("Toggle_SetOnTurnOffCallback", pToggle, pfnCallback,
-                           &YToggle::SetOnTurnOffCallback);
+    SetCallbackOn<YToggle>(szExport, pToggle, pfnCallback, &YToggle::SetOnTurnOffCallback);
 }
 
-void Toggle_SetOnToggleCallback(void* pToggle, void (*pfnCallback)())
+void SetOnToggleCallback(const char* szExport, void* pToggle, void (*pfnCallback)())
 {
-    SetCallbackOn<YToggle>("Toggle_SetOnToggleCallback", pToggle, pfnCallback, &YToggle::SetOnToggleCallback);
+    SetCallbackOn<YToggle>(szExport, pToggle, pfnCallback, &YToggle::SetOnToggleCallback);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/ToggleExports.inc"
+#include "Utilities/FlatDefine.inc"

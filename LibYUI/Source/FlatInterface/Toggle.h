@@ -7,12 +7,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* Toggle_Toggle(const char* szPath);
-KV_API void Toggle_SetOn(void* pToggle, bool bOn);
-KV_API void Toggle_Flip(void* pToggle);
-KV_API bool Toggle_bIsOn(void* pToggle);
-KV_API void Toggle_SetOffIcon(void* pToggle, const char* szImageSet);
-KV_API char* Toggle_strOffIcon(void* pToggle);
-KV_API void Toggle_SetOnTurnOnCallback(void* pToggle, void (*pfnCallback)());
-KV_API void Toggle_SetOnTurnOffCallback(void* pToggle, void (*pfnCallback)());
-KV_API void Toggle_SetOnToggleCallback(void* pToggle, void (*pfnCallback)());
+#define KV_FLAT_LIST "FlatInterface/ToggleExports.inc"
+#include "Utilities/FlatDeclare.inc"

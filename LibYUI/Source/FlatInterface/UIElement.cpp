@@ -40,25 +40,23 @@ void Fade(const char* szExport, void* pElement, float fSeconds, bool bOut)
                        });
 }
 
-} // namespace
-
-void* UIElement_UIElement(const char* szPath)
+void* New(const char* szExport, const char* szPath)
 {
-    return tCall("UIElement_UIElement", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      const QString strPath = strFromApi(szPath);
-                     return pUICallHandle("UIElement_UIElement", [&] { return poFindFromRoot(strPath); });
+                     return pUICallHandle(szExport, [&] { return poFindFromRoot(strPath); });
                  });
 }
 
-bool UIElement_bExists(const char* szPath)
+bool bExists(const char* szExport, const char* szPath)
 {
-    return tCall("UIElement_bExists", false,
+    return tCall(szExport, false,
                  [&]() -> bool
                  {
                      const QString strPath = strFromApi(szPath);
-                     return tCall("UIElement_bExists", false,
+                     return tCall(szExport, false,
                                   [&] {
                                       return tOnMainThread(false, [&]
                                                            { return poFindFromRoot(strPath) != nullptr; });
@@ -66,76 +64,72 @@ bool UIElement_bExists(const char* szPath)
                  });
 }
 
-void* UIElement_GetRootElement()
+void* GetRootElement(const char* szExport)
 {
-    return pUICallHandle("UIElement_GetRootElement", [] { return poRootShare(); });
+    return pUICallHandle(szExport, [] { return poRootShare(); });
 }
 
-void* UIElement_oFindChildByName(void* pElement, const char* szPath)
+void* oFindChildByName(const char* szExport, void* pElement, const char* szPath)
 {
-    return tCall("UIElement_oFindChildByName", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      const QString strPath = strFromApi(szPath);
-                     return pUICallHandleOn<YElement>("UIElement_oFindChildByName", pElement,
+                     return pUICallHandleOn<YElement>(szExport, pElement,
                                                       [&](YElement& o)
                                                       { return poElementShare(o.poFindByPath(strPath)); });
                  });
 }
 
-void* UIElement_oParent(void* pElement)
+void* oParent(const char* szExport, void* pElement)
 {
-    return pUICallHandleOn<YElement>("UIElement_oParent", pElement,
+    return pUICallHandleOn<YElement>(szExport, pElement,
                                      [](YElement& o) { return poElementShare(o.poParent()); });
 }
 
-char* UIElement_strName(void* pElement)
+char* strName(const char* szExport, void* pElement)
 {
-    return szUICallTextOn<YElement>("UIElement_strName", pElement, [](YElement& o) { return o.strName(); });
+    return szUICallTextOn<YElement>(szExport, pElement, [](YElement& o) { return o.strName(); });
 }
 
-char* UIElement_strType(void* pElement)
+char* strType(const char* szExport, void* pElement)
 {
-    return szUICallTextOn<YElement>("UIElement_strType", pElement,
-                                    [](YElement& o) { return o.strClassName(); });
+    return szUICallTextOn<YElement>(szExport, pElement, [](YElement& o) { return o.strClassName(); });
 }
 
-char* UIElement_strVariable(void* pElement)
+char* strVariable(const char* szExport, void* pElement)
 {
-    return szUICallTextOn<YElement>("UIElement_strVariable", pElement,
-                                    [](YElement& o) { return o.strVariableName(); });
+    return szUICallTextOn<YElement>(szExport, pElement, [](YElement& o) { return o.strVariableName(); });
 }
 
-char* UIElement_strPath(void* pElement)
+char* strPath(const char* szExport, void* pElement)
 {
-    return szUICallTextOn<YElement>("UIElement_strPath", pElement, [](YElement& o) { return o.strPath(); });
+    return szUICallTextOn<YElement>(szExport, pElement, [](YElement& o) { return o.strPath(); });
 }
 
-char* UIElement_strTooltip(void* pElement)
+char* strTooltip(const char* szExport, void* pElement)
 {
-    return szUICallTextOn<YElement>("UIElement_strTooltip", pElement,
-                                    [](YElement& o) { return o.strTooltip(); });
+    return szUICallTextOn<YElement>(szExport, pElement, [](YElement& o) { return o.strTooltip(); });
 }
 
-void UIElement_SetTooltip(void* pElement, const char* szTooltip)
+void SetTooltip(const char* szExport, void* pElement, const char* szTooltip)
 {
-    Call("UIElement_SetTooltip",
+    Call(szExport,
          [&]
          {
              const QString strTooltip = strFromApi(szTooltip);
-             UICallOn<YElement>("UIElement_SetTooltip", pElement,
-                                [&](YElement& o) { o.SetTooltip(strTooltip); });
+             UICallOn<YElement>(szExport, pElement, [&](YElement& o) { o.SetTooltip(strTooltip); });
          });
 }
 
-void* UIElement_AddChildren(void* pElement, const char* szXml)
+void* AddChildren(const char* szExport, void* pElement, const char* szXml)
 {
-    return tCall("UIElement_AddChildren", static_cast<void*>(nullptr),
+    return tCall(szExport, static_cast<void*>(nullptr),
                  [&]() -> void*
                  {
                      const QString strXml = strFromApi(szXml);
                      return pUICallHandleOn<YElement>(
-                         "UIElement_AddChildren", pElement,
+                         szExport, pElement,
                          [&](YElement& o) -> std::shared_ptr<YElement>
                          {
                              QXmlStreamReader oReader(strXml);
@@ -160,15 +154,14 @@ void* UIElement_AddChildren(void* pElement, const char* szXml)
                  });
 }
 
-void UIElement_AddChildren2(void* pElement, void* pChild)
+void AddChildren2(const char* szExport, void* pElement, void* pChild)
 {
-    Call("UIElement_AddChildren2",
+    Call(szExport,
          [&]
          {
-             const std::shared_ptr<YElement> poParent =
-                 poObjectOf<YElement>("UIElement_AddChildren2", pElement);
+             const std::shared_ptr<YElement> poParent = poObjectOf<YElement>(szExport, pElement);
              const std::shared_ptr<YElement> poChild =
-                 poParent ? poObjectOf<YElement>("UIElement_AddChildren2", pChild) : nullptr;
+                 poParent ? poObjectOf<YElement>(szExport, pChild) : nullptr;
              if (!poParent || !poChild)
                  return;
              const bool bAdded =
@@ -193,15 +186,14 @@ void UIElement_AddChildren2(void* pElement, void* pChild)
          });
 }
 
-void UIElement_RemoveChildren(void* pElement, void* pChild)
+void RemoveChildren(const char* szExport, void* pElement, void* pChild)
 {
-    Call("UIElement_RemoveChildren",
+    Call(szExport,
          [&]
          {
-             const std::shared_ptr<YElement> poParent =
-                 poObjectOf<YElement>("UIElement_RemoveChildren", pElement);
+             const std::shared_ptr<YElement> poParent = poObjectOf<YElement>(szExport, pElement);
              const std::shared_ptr<YElement> poChild =
-                 poParent ? poObjectOf<YElement>("UIElement_RemoveChildren", pChild) : nullptr;
+                 poParent ? poObjectOf<YElement>(szExport, pChild) : nullptr;
              if (!poParent || !poChild)
                  return;
              OnMainThread(
@@ -213,13 +205,13 @@ void UIElement_RemoveChildren(void* pElement, void* pChild)
          });
 }
 
-void UIElement_RemoveChildren2(void* pElement, const char* szPath)
+void RemoveChildren2(const char* szExport, void* pElement, const char* szPath)
 {
-    Call("UIElement_RemoveChildren2",
+    Call(szExport,
          [&]
          {
              const QString strPath = strFromApi(szPath);
-             UICallOn<YElement>("UIElement_RemoveChildren2", pElement,
+             UICallOn<YElement>(szExport, pElement,
                                 [&](YElement& o)
                                 {
                                     o.RemoveChildByPath(strPath);
@@ -228,51 +220,49 @@ void UIElement_RemoveChildren2(void* pElement, const char* szPath)
          });
 }
 
-void UIElement_AddOnHoverEnter(void* pElement, const char* szScript)
+void AddOnHoverEnter(const char* szExport, void* pElement, const char* szScript)
 {
-    Call("UIElement_AddOnHoverEnter",
+    Call(szExport,
          [&]
          {
              const QString strScript = strFromApi(szScript);
-             UICallOn<YElement>("UIElement_AddOnHoverEnter", pElement,
-                                [&](YElement& o) { o.AddOnHoverEnter(strScript); });
+             UICallOn<YElement>(szExport, pElement, [&](YElement& o) { o.AddOnHoverEnter(strScript); });
          });
 }
 
-void UIElement_AddOnHoverExit(void* pElement, const char* szScript)
+void AddOnHoverExit(const char* szExport, void* pElement, const char* szScript)
 {
-    Call("UIElement_AddOnHoverExit",
+    Call(szExport,
          [&]
          {
              const QString strScript = strFromApi(szScript);
-             UICallOn<YElement>("UIElement_AddOnHoverExit", pElement,
-                                [&](YElement& o) { o.AddOnHoverExit(strScript); });
+             UICallOn<YElement>(szExport, pElement, [&](YElement& o) { o.AddOnHoverExit(strScript); });
          });
 }
 
-void UIElement_Show(void* pElement, bool bShow)
+void Show(const char* szExport, void* pElement, bool bShow)
 {
-    UICallOn<YElement>("UIElement_Show", pElement, [&](YElement& o) { o.SetOpacity(bShow ? 1.0f : 0.0f); });
+    UICallOn<YElement>(szExport, pElement, [&](YElement& o) { o.SetOpacity(bShow ? 1.0f : 0.0f); });
 }
 
-void UIElement_Hide(void* pElement)
+void Hide(const char* szExport, void* pElement)
 {
-    UICallOn<YElement>("UIElement_Hide", pElement, [](YElement& o) { o.SetOpacity(0.0f); });
+    UICallOn<YElement>(szExport, pElement, [](YElement& o) { o.SetOpacity(0.0f); });
 }
 
-void UIElement_FadeIn(void* pElement, float fSeconds)
+void FadeIn(const char* szExport, void* pElement, float fSeconds)
 {
-    Fade("UIElement_FadeIn", pElement, fSeconds, false);
+    Fade(szExport, pElement, fSeconds, false);
 }
 
-void UIElement_FadeOut(void* pElement, float fSeconds)
+void FadeOut(const char* szExport, void* pElement, float fSeconds)
 {
-    Fade("UIElement_FadeOut", pElement, fSeconds, true);
+    Fade(szExport, pElement, fSeconds, true);
 }
 
-bool UIElement_bVisible(void* pElement)
+bool bVisible(const char* szExport, void* pElement)
 {
-    return tUICallOn<YElement>("UIElement_bVisible", pElement, false,
+    return tUICallOn<YElement>(szExport, pElement, false,
                                [](YElement& o)
                                {
                                    const TYElementRect& r = o.oRect();
@@ -281,31 +271,29 @@ bool UIElement_bVisible(void* pElement)
                                });
 }
 
-bool UIElement_bAbsVisible(void* pElement)
+bool bAbsVisible(const char* szExport, void* pElement)
 {
-    return tUICallOn<YElement>("UIElement_bAbsVisible", pElement, false,
-                               [](YElement& o) { return o.bAbsVisible(); });
+    return tUICallOn<YElement>(szExport, pElement, false, [](YElement& o) { return o.bAbsVisible(); });
 }
 
-void UIElement_Enable(void* pElement, bool bEnable)
+void Enable(const char* szExport, void* pElement, bool bEnable)
 {
-    UICallOn<YElement>("UIElement_Enable", pElement, [&](YElement& o) { o.SetEnabled(bEnable); });
+    UICallOn<YElement>(szExport, pElement, [&](YElement& o) { o.SetEnabled(bEnable); });
 }
 
-void UIElement_Disable(void* pElement)
+void Disable(const char* szExport, void* pElement)
 {
-    UICallOn<YElement>("UIElement_Disable", pElement, [](YElement& o) { o.SetEnabled(false); });
+    UICallOn<YElement>(szExport, pElement, [](YElement& o) { o.SetEnabled(false); });
 }
 
-bool UIElement_bEnabled(void* pElement)
+bool bEnabled(const char* szExport, void* pElement)
 {
-    return tUICallOn<YElement>("UIElement_bEnabled", pElement, false,
-                               [](YElement& o) { return o.bInputEnabled(); });
+    return tUICallOn<YElement>(szExport, pElement, false, [](YElement& o) { return o.bInputEnabled(); });
 }
 
-void UIElement_Focus(void* pElement, bool bFocus)
+void Focus(const char* szExport, void* pElement, bool bFocus)
 {
-    UICallOn<YElement>("UIElement_Focus", pElement,
+    UICallOn<YElement>(szExport, pElement,
                        [&](YElement& o)
                        {
                            YElement* poFocused = YElement::m_poFocused;
@@ -327,31 +315,31 @@ void UIElement_Focus(void* pElement, bool bFocus)
                        });
 }
 
-bool UIElement_bFocused(void* pElement)
+bool bFocused(const char* szExport, void* pElement)
 {
-    return tUICallOn<YElement>("UIElement_bFocused", pElement, false,
+    return tUICallOn<YElement>(szExport, pElement, false,
                                [](YElement& o) { return YElement::m_poFocused == &o; });
 }
 
-void UIElement_MoveToPosition(void* pElement, const char* szPosition, float fSeconds, int iEasing)
+void MoveToPosition(const char* szExport, void* pElement, const char* szPosition, float fSeconds, int iEasing)
 {
-    Call("UIElement_MoveToPosition",
+    Call(szExport,
          [&]
          {
              const QString strPosition = strFromApi(szPosition);
-             UICallOn<YElement>("UIElement_MoveToPosition", pElement,
+             UICallOn<YElement>(szExport, pElement,
                                 [&](YElement& o) { o.MoveToPosition(strPosition, fSeconds, iEasing); });
          });
 }
 
-void UIElement_SetAttribute(void* pElement, const char* szName, const char* szValue)
+void SetAttribute(const char* szExport, void* pElement, const char* szName, const char* szValue)
 {
-    Call("UIElement_SetAttribute",
+    Call(szExport,
          [&]
          {
              const QString strName = strFromApi(szName);
              const QString strValue = strFromApi(szValue);
-             UICallOn<YElement>("UIElement_SetAttribute", pElement,
+             UICallOn<YElement>(szExport, pElement,
                                 [&](YElement& o)
                                 {
                                     QXmlStreamAttributes oAttributes;
@@ -362,24 +350,29 @@ void UIElement_SetAttribute(void* pElement, const char* szName, const char* szVa
          });
 }
 
-void UIElement_SetLayoutAttribute(void* pElement, const char* szName, const char* szValue)
+void SetLayoutAttribute(const char* szExport, void* pElement, const char* szName, const char* szValue)
 {
-    Call("UIElement_SetLayoutAttribute",
+    Call(szExport,
          [&]
          {
              const QString strName = strFromApi(szName);
              const QString strValue = strFromApi(szValue);
-             UICallOn<YElement>("UIElement_SetLayoutAttribute", pElement,
+             UICallOn<YElement>(szExport, pElement,
                                 [&](YElement& o) { o.SetLayoutAttribute(strName, strValue); });
          });
 }
 
-void UIElement_SetStyle(void* pElement, const char* szStyle)
+void SetStyle(const char* szExport, void* pElement, const char* szStyle)
 {
-    Call("UIElement_SetStyle",
+    Call(szExport,
          [&]
          {
              const QString strStyle = strFromApi(szStyle);
-             UICallOn<YElement>("UIElement_SetStyle", pElement, [&](YElement& o) { o.SetStyle(strStyle); });
+             UICallOn<YElement>(szExport, pElement, [&](YElement& o) { o.SetStyle(strStyle); });
          });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "FlatInterface/UIElementExports.inc"
+#include "Utilities/FlatDefine.inc"

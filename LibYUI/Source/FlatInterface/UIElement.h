@@ -15,36 +15,5 @@
 
 #include "Utilities/FlatInterface.h"
 
-KV_API void* UIElement_UIElement(const char* szPath);
-KV_API bool UIElement_bExists(const char* szPath);
-KV_API void* UIElement_GetRootElement();
-KV_API void* UIElement_oFindChildByName(void* pElement, const char* szPath);
-KV_API void* UIElement_oParent(void* pElement);
-KV_API char* UIElement_strName(void* pElement);
-KV_API char* UIElement_strType(void* pElement);
-KV_API char* UIElement_strVariable(void* pElement);
-KV_API char* UIElement_strPath(void* pElement);
-KV_API char* UIElement_strTooltip(void* pElement);
-KV_API void UIElement_SetTooltip(void* pElement, const char* szTooltip);
-KV_API void* UIElement_AddChildren(void* pElement, const char* szXml);
-KV_API void UIElement_AddChildren2(void* pElement, void* pChild);
-KV_API void UIElement_RemoveChildren(void* pElement, void* pChild);
-KV_API void UIElement_RemoveChildren2(void* pElement, const char* szPath);
-KV_API void UIElement_AddOnHoverEnter(void* pElement, const char* szScript);
-KV_API void UIElement_AddOnHoverExit(void* pElement, const char* szScript);
-KV_API void UIElement_Show(void* pElement, bool bShow);
-KV_API void UIElement_Hide(void* pElement);
-// A duration that is not positive (or not a number) sets the opacity at once.
-KV_API void UIElement_FadeIn(void* pElement, float fSeconds);
-KV_API void UIElement_FadeOut(void* pElement, float fSeconds);
-KV_API bool UIElement_bVisible(void* pElement);
-KV_API bool UIElement_bAbsVisible(void* pElement);
-KV_API void UIElement_Enable(void* pElement, bool bEnable);
-KV_API void UIElement_Disable(void* pElement);
-KV_API bool UIElement_bEnabled(void* pElement);
-KV_API void UIElement_Focus(void* pElement, bool bFocus);
-KV_API bool UIElement_bFocused(void* pElement);
-KV_API void UIElement_MoveToPosition(void* pElement, const char* szPosition, float fSeconds, int iEasing);
-KV_API void UIElement_SetAttribute(void* pElement, const char* szName, const char* szValue);
-KV_API void UIElement_SetLayoutAttribute(void* pElement, const char* szName, const char* szValue);
-KV_API void UIElement_SetStyle(void* pElement, const char* szStyle);
+#define KV_FLAT_LIST "FlatInterface/UIElementExports.inc"
+#include "Utilities/FlatDeclare.inc"
