@@ -23,6 +23,8 @@
 //             call goes through API.Call (exports without a Self argument become static)
 //   Static    static members through API.Call
 //   Direct    static members calling the export directly (the error functions themselves)
+//   Derived   as Instance, for a class whose base class has exports of its own (the
+//             declarations of the derived class hide the base's)
 //
 // A kind is (C type, C# type, marshalling, C# passing, wrapper type): the marshalling is the
 // UnmanagedType of MarshalAs ("" none); the passing "ref" or "out" for arguments by address;
@@ -77,9 +79,14 @@ using FFlatCallback = void (*)();
 #define KV_FLAT_KIND_FloatArrayAt (const float*, "IntPtr", "", "", "")
 #define KV_FLAT_KIND_FloatArray (const float*, "float[]", "", "", "")
 #define KV_FLAT_KIND_FloatBuffer (float*, "[Out] float[]", "", "", "")
+#define KV_FLAT_KIND_FloatInOut (float*, "[In, Out] float[]", "", "", "")
 #define KV_FLAT_KIND_I32Array  (const std::int32_t*, "int[]", "", "", "")
 #define KV_FLAT_KIND_I32Buffer (std::int32_t*, "[Out] int[]", "", "", "")
 #define KV_FLAT_KIND_HandleBuffer (void**, "[Out] IntPtr[]", "", "", "")
+#define KV_FLAT_KIND_ConstPointer (const void*, "IntPtr", "", "", "")
+// The optimizer's algorithm and bounds.
+#define KV_FLAT_KIND_Algorithm (KV_OPTIMIZATION_ALGORITHM, "int", "", "", "")
+#define KV_FLAT_KIND_Bounds    (const KvOptimizerBound*, "Bound[]", "", "", "")
 // Two or three ints by address (a pixel position, a colour).
 #define KV_FLAT_KIND_Int2Ref   (const int*, "IntVector2", "", "ref", "")
 #define KV_FLAT_KIND_Int3Ref   (const int*, "IntVector3", "", "ref", "")
@@ -150,6 +157,7 @@ using FFlatCallback = void (*)();
 // Callbacks: C# delegates of the wrapper classes (which keep them alive while the engine may
 // call them).
 #define KV_FLAT_KIND_Callback           (FFlatCallback, "Callback", "", "", "-")
+#define KV_FLAT_KIND_Objective          (KvOptimizerObjective, "ObjectiveCallback", "", "", "-")
 #define KV_FLAT_KIND_ShaperBody         (FShaperBody, "ShaperBody", "", "", "-")
 #define KV_FLAT_KIND_NetworkReply       (FAPINetworkReply, "NetworkReplyCallback", "", "", "-")
 #define KV_FLAT_KIND_LoggerCallback     (FCoreLoggerCallback, "LoggerCallback", "", "", "-")

@@ -15,8 +15,8 @@ namespace
 
 // The settings an app's record asks for; nullopt (after a report) when it names a record
 // but gives none.
-std::optional<Kv::COptimizer::TSettings> oSettingsFrom(const char* szExport, KV_OPTIMIZATION_ALGORITHM eAlgorithm,
-                                                       const void* pRecord)
+std::optional<Kv::COptimizer::TSettings>
+oSettingsFrom(const char* szExport, KV_OPTIMIZATION_ALGORITHM eAlgorithm, const void* pRecord)
 {
     if ((eAlgorithm == 0 || eAlgorithm == 1) && !pRecord)
     {
@@ -46,9 +46,9 @@ std::optional<Kv::COptimizer::TSettings> oSettingsFrom(const char* szExport, KV_
         KvSPSARecord o;
         std::memcpy(&o, pRecord, sizeof o);
         // A negative iteration count asks for no iteration, not for 2^64 of them.
-        return Kv::COptimizer::TSettings(Kv::SPSAParameters{o.dAlpha, o.dGamma, o.dStepSize, o.dEvaluationStepSize,
-                                                            uint64_t(std::max<int64_t>(o.nMaxIterations, 0)),
-                                                            o.dTolerance});
+        return Kv::COptimizer::TSettings(
+            Kv::SPSAParameters{o.dAlpha, o.dGamma, o.dStepSize, o.dEvaluationStepSize,
+                               uint64_t(std::max<int64_t>(o.nMaxIterations, 0)), o.dTolerance});
     }
     // The defaults apps are promised for any other algorithm.
     Kv::SimulatedAnnealingParameters oDefaults;
@@ -68,45 +68,45 @@ int32_t nOptimize(const char* szExport, KV_OPTIMIZATION_ALGORITHM eAlgorithm, co
                   KvOptimizerObjective fnObjective, float* pafValues, int32_t nCount,
                   const Kv::COptimizer::TBounds* paBounds)
 {
+    return tCall(
+        szExport, int32_t(1),
+        [&]() -> int32_t
+        {
+            if (nCount < 0 || (nCount > 0 && !pafValues) || !fnObjective)
+            {
+                YSetError(QStringLiteral("%1: no objective or values given, or a negative count (%2)")
+                              .arg(QString::fromUtf8(szExport))
+                              .arg(nCount));
+                return 1;
+            }
+            const std::optional<Kv::COptimizer::TSettings> oSettings =
+                oSettingsFrom(szExport, eAlgorithm, pRecord);
+            if (!oSettings)
+                return 1;
+            const std::vector<float> aInitial(pafValues, pafValues + nCount);
+            const Kv::COptimizer oOptimizer(*oSettings);
+            const auto fnEvaluate = [fnObjective](const std::vector<float>& a)
+            { return fnObjective(a.data(), int32_t(a.size())); };
+            const std::vector<float> aResult = paBounds
+                                                   ? oOptimizer.oOptimize(fnEvaluate, aInitial, *paBounds)
+                                                   : oOptimizer.oOptimize(fnEvaluate, aInitial);
+            std::copy_n(aResult.begin(), std::min<std::size_t>(aResult.size(), std::size_t(nCount)),
+                        pafValues);
+            return 0;
+        });
+}
+
+int32_t Optimizer_Optimize(const char* szExport, KV_OPTIMIZATION_ALGORITHM eAlgorithm, const void* pRecord,
+                           KvOptimizerObjective fnObjective, float* pafValues, int32_t nCount)
+{
+    return nOptimize(szExport, eAlgorithm, pRecord, fnObjective, pafValues, nCount, nullptr);
+}
+
+int32_t Optimizer_Optimize_Bounded(const char* szExport, KV_OPTIMIZATION_ALGORITHM eAlgorithm,
+                                   const void* pRecord, KvOptimizerObjective fnObjective, float* pafValues,
+                                   int32_t nCount, const KvOptimizerBound* paBounds, int32_t nBoundCount)
+{
     return tCall(szExport, int32_t(1),
-                 [&]() -> int32_t
-                 {
-                     if (nCount < 0 || (nCount > 0 && !pafValues) || !fnObjective)
-                     {
-                         YSetError(QStringLiteral("%1: no objective or values given, or a negative count (%2)")
-                                       .arg(QString::fromUtf8(szExport))
-                                       .arg(nCount));
-                         return 1;
-                     }
-                     const std::optional<Kv::COptimizer::TSettings> oSettings =
-                         oSettingsFrom(szExport, eAlgorithm, pRecord);
-                     if (!oSettings)
-                         return 1;
-                     const std::vector<float> aInitial(pafValues, pafValues + nCount);
-                     const Kv::COptimizer oOptimizer(*oSettings);
-                     const auto fnEvaluate = [fnObjective](const std::vector<float>& a)
-                     { return fnObjective(a.data(), int32_t(a.size())); };
-                     const std::vector<float> aResult = paBounds ? oOptimizer.oOptimize(fnEvaluate, aInitial, *paBounds)
-                                                                 : oOptimizer.oOptimize(fnEvaluate, aInitial);
-                     std::copy_n(aResult.begin(), std::min<std::size_t>(aResult.size(), std::size_t(nCount)),
-                                 pafValues);
-                     return 0;
-                 });
-}
-
-} // namespace
-
-int32_t Kv_Optimizer_Optimize(KV_OPTIMIZATION_ALGORITHM eAlgorithm, const void* pRecord,
-                              KvOptimizerObjective fnObjective, float* pafValues, int32_t nCount)
-{
-    return nOptimize("Kv_Optimizer_Optimize", eAlgorithm, pRecord, fnObjective, pafValues, nCount, nullptr);
-}
-
-int32_t Kv_Optimizer_Optimize_Bounded(KV_OPTIMIZATION_ALGORITHM eAlgorithm, const void* pRecord,
-                                      KvOptimizerObjective fnObjective, float* pafValues, int32_t nCount,
-                                      const KvOptimizerBound* paBounds, int32_t nBoundCount)
-{
-    return tCall("Kv_Optimizer_Optimize_Bounded", int32_t(1),
                  [&]() -> int32_t
                  {
                      if (nCount < 0 || nBoundCount != 2 * int64_t(nCount) || (nBoundCount > 0 && !paBounds))
@@ -121,7 +121,12 @@ int32_t Kv_Optimizer_Optimize_Bounded(KV_OPTIMIZATION_ALGORITHM eAlgorithm, cons
                          if (oUpper.nIsSet)
                              aBounds[i].second = oUpper.fValue;
                      }
-                     return nOptimize("Kv_Optimizer_Optimize_Bounded", eAlgorithm, pRecord, fnObjective, pafValues,
-                                      nCount, &aBounds);
+                     return nOptimize(szExport, eAlgorithm, pRecord, fnObjective, pafValues, nCount,
+                                      &aBounds);
                  });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/OptimizerExports.inc"
+#include "Utilities/FlatDefine.inc"

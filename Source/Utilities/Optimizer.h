@@ -8,54 +8,49 @@
 
 #include <cstdint>
 
-extern "C" {
-
-// 0: simulated annealing with a KvSimulatedAnnealingRecord; 1: SPSA with a KvSPSARecord;
-// any other value: simulated annealing with its defaults, the record not read.
-typedef int32_t KV_OPTIMIZATION_ALGORITHM;
-
-struct KvSimulatedAnnealingRecord
+extern "C"
 {
-    uint64_t nMaxIterations;
-    double dInitialTemperature;
-    uint64_t nInitialMoves;
-    uint64_t nMoveControlSweep;
-    double dTolerance;
-    int32_t nMaxToleranceSweep;
-    double dMaxMoveCoefficient;
-    double dInitialMoveCoefficient;
-    double dGain;
-};
 
-struct KvSPSARecord
-{
-    double dAlpha;
-    double dGamma;
-    double dStepSize;
-    double dEvaluationStepSize;
-    int64_t nMaxIterations;
-    double dTolerance;
-};
+    // 0: simulated annealing with a KvSimulatedAnnealingRecord; 1: SPSA with a KvSPSARecord;
+    // any other value: simulated annealing with its defaults, the record not read.
+    typedef int32_t KV_OPTIMIZATION_ALGORITHM;
 
-// One bound: set when nIsSet is nonzero.
-struct KvOptimizerBound
-{
-    int32_t nIsSet;
-    float fValue;
-};
+    struct KvSimulatedAnnealingRecord
+    {
+        uint64_t nMaxIterations;
+        double dInitialTemperature;
+        uint64_t nInitialMoves;
+        uint64_t nMoveControlSweep;
+        double dTolerance;
+        int32_t nMaxToleranceSweep;
+        double dMaxMoveCoefficient;
+        double dInitialMoveCoefficient;
+        double dGain;
+    };
 
-typedef float (*KvOptimizerObjective)(const float* pafValues, int32_t nCount);
+    struct KvSPSARecord
+    {
+        double dAlpha;
+        double dGamma;
+        double dStepSize;
+        double dEvaluationStepSize;
+        int64_t nMaxIterations;
+        double dTolerance;
+    };
+
+    // One bound: set when nIsSet is nonzero.
+    struct KvOptimizerBound
+    {
+        int32_t nIsSet;
+        float fValue;
+    };
+
+    typedef float (*KvOptimizerObjective)(const float* pafValues, int32_t nCount);
 }
 
 static_assert(sizeof(KvSimulatedAnnealingRecord) == 72 && alignof(KvSimulatedAnnealingRecord) == 8);
 static_assert(sizeof(KvSPSARecord) == 48);
 static_assert(sizeof(KvOptimizerBound) == 8);
 
-// 0 when the run completed and pafValues holds its result; 1 otherwise, pafValues unchanged.
-KV_API int32_t Kv_Optimizer_Optimize(KV_OPTIMIZATION_ALGORITHM eAlgorithm, const void* pRecord,
-                                     KvOptimizerObjective fnObjective, float* pafValues, int32_t nCount);
-// Bounds 2i and 2i+1 are the lower and upper bound of value i; nBoundCount must be 2 nCount.
-KV_API int32_t Kv_Optimizer_Optimize_Bounded(KV_OPTIMIZATION_ALGORITHM eAlgorithm, const void* pRecord,
-                                             KvOptimizerObjective fnObjective, float* pafValues,
-                                             int32_t nCount, const KvOptimizerBound* paBounds,
-                                             int32_t nBoundCount);
+#define KV_FLAT_LIST "Utilities/OptimizerExports.inc"
+#include "Utilities/FlatDeclare.inc"

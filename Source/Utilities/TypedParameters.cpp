@@ -21,138 +21,136 @@ template <class T, class... TArgs> void* pNew(const char* szExport, TArgs&&... a
                        [&] { return std::shared_ptr<CShaperParameter>(std::make_shared<T>(aArgs...)); });
 }
 
-} // namespace
-
-void* AssemblyParameter_AssemblyParameter(const char* szName)
+void* AssemblyParameterNew(const char* szExport, const char* szName)
 {
-    return pNew<CAssemblyParameter>("AssemblyParameter_AssemblyParameter", strFromApi(szName), false);
+    return pNew<CAssemblyParameter>(szExport, strFromApi(szName), false);
 }
 
-void* AxisParameter_AxisParameter(const char* szName, const char* szText, const char* szDefault)
+void* AxisParameterNew(const char* szExport, const char* szName, const char* szText, const char* szDefault)
 {
-    return pNew<CAxisParameter>("AxisParameter_AxisParameter", strFromApi(szName), strFromApi(szText),
-                                strFromApi(szDefault));
+    return pNew<CAxisParameter>(szExport, strFromApi(szName), strFromApi(szText), strFromApi(szDefault));
 }
 
-void* BooleanToggleParameter_BooleanToggleParameter(const char* szName, const char* szText, bool bDefault)
+void* BooleanToggleParameterNew(const char* szExport, const char* szName, const char* szText, bool bDefault)
 {
-    return pNew<CBooleanToggleParameter>("BooleanToggleParameter_BooleanToggleParameter", strFromApi(szName),
-                                         strFromApi(szText), bDefault);
+    return pNew<CBooleanToggleParameter>(szExport, strFromApi(szName), strFromApi(szText), bDefault);
 }
 
-void* DensityParameter_DensityParameter(const char* szName)
+void* DensityParameterNew(const char* szExport, const char* szName)
 {
-    return pNew<CDensityParameter>("DensityParameter_DensityParameter", strFromApi(szName), false);
+    return pNew<CDensityParameter>(szExport, strFromApi(szName), false);
 }
 
-void* FileParameter_FileParameter(const char* szName, const char* szText, const char* szDefault,
-                                  const char* szDialogCaption, const char* szDialogFilter)
+void* FileParameterNew(const char* szExport, const char* szName, const char* szText, const char* szDefault,
+                       const char* szDialogCaption, const char* szDialogFilter)
 {
     // Optional exactly when it has a default.
-    return pNew<CFileParameter>("FileParameter_FileParameter", strFromApi(szName), strFromApi(szText),
-                                strFromApi(szDefault), strFromApi(szDialogCaption),
-                                strFromApi(szDialogFilter), false);
+    return pNew<CFileParameter>(szExport, strFromApi(szName), strFromApi(szText), strFromApi(szDefault),
+                                strFromApi(szDialogCaption), strFromApi(szDialogFilter), false);
 }
 
-void* FloatEditBoxParameter_FloatEditBoxParameter(const char* szName, const char* szText, float fDefault,
-                                                  int nPrecision, const char* szUnit)
+void* FloatEditBoxParameterNew(const char* szExport, const char* szName, const char* szText, float fDefault,
+                               int nPrecision, const char* szUnit)
 {
-    return pNew<CFloatEditBoxParameter>("FloatEditBoxParameter_FloatEditBoxParameter", strFromApi(szName),
-                                        strFromApi(szText), fDefault, nPrecision, strFromApi(szUnit));
+    return pNew<CFloatEditBoxParameter>(szExport, strFromApi(szName), strFromApi(szText), fDefault,
+                                        nPrecision, strFromApi(szUnit));
 }
 
-void* FloatReturnParameter_FloatReturnParameter()
+void* FloatReturnParameterNew(const char* szExport)
 {
-    return pNew<CFloatReturnParameter>("FloatReturnParameter_FloatReturnParameter");
+    return pNew<CFloatReturnParameter>(szExport);
 }
 
-void* FloatSliderParameter_FloatSliderParameter(const char* szName, const char* szText, float fDefault,
-                                                float fMin, float fMax, int nPrecision, const char* szUnit)
+void* FloatSliderParameterNew(const char* szExport, const char* szName, const char* szText, float fDefault,
+                              float fMin, float fMax, int nPrecision, const char* szUnit)
 {
-    return pNew<CFloatSliderParameter>("FloatSliderParameter_FloatSliderParameter", strFromApi(szName),
-                                       strFromApi(szText), fDefault, fMin, fMax, nPrecision,
-                                       strFromApi(szUnit));
+    return pNew<CFloatSliderParameter>(szExport, strFromApi(szName), strFromApi(szText), fDefault, fMin, fMax,
+                                       nPrecision, strFromApi(szUnit));
 }
 
-void* FloatVector3Parameter_FloatVector3Parameter(const char* szName, const char* szText, const char* szUnit,
-                                                  TY3Vector<float> vecDefault)
+void* FloatVector3ParameterNew(const char* szExport, const char* szName, const char* szText,
+                               const char* szUnit, TY3Vector<float> vecDefault)
 {
-    return pNew<CFloatVector3Parameter>("FloatVector3Parameter_FloatVector3Parameter", strFromApi(szName),
-                                        strFromApi(szText), strFromApi(szUnit), vecDefault);
+    return pNew<CFloatVector3Parameter>(szExport, strFromApi(szName), strFromApi(szText), strFromApi(szUnit),
+                                        vecDefault);
 }
 
-void* GeometryParameter_GeometryParameter(const char* szName)
+void* GeometryParameterNew(const char* szExport, const char* szName)
 {
-    return pNew<CGeometryParameter>("GeometryParameter_GeometryParameter", strFromApi(szName));
+    return pNew<CGeometryParameter>(szExport, strFromApi(szName));
 }
 
-void* IntEditBoxParameter_IntEditBoxParameter(const char* szName, const char* szText, int nDefault,
-                                              const char* szUnit)
+void* IntEditBoxParameterNew(const char* szExport, const char* szName, const char* szText, int nDefault,
+                             const char* szUnit)
 {
-    return pNew<CIntEditBoxParameter>("IntEditBoxParameter_IntEditBoxParameter", strFromApi(szName),
-                                      strFromApi(szText), nDefault, strFromApi(szUnit));
+    return pNew<CIntEditBoxParameter>(szExport, strFromApi(szName), strFromApi(szText), nDefault,
+                                      strFromApi(szUnit));
 }
 
-void* IntReturnParameter_IntReturnParameter()
+void* IntReturnParameterNew(const char* szExport)
 {
-    return pNew<CIntReturnParameter>("IntReturnParameter_IntReturnParameter");
+    return pNew<CIntReturnParameter>(szExport);
 }
 
-void* IntSliderParameter_IntSliderParameter(const char* szName, const char* szText, int nDefault, int nMin,
-                                            int nMax, const char* szUnit)
+void* IntSliderParameterNew(const char* szExport, const char* szName, const char* szText, int nDefault,
+                            int nMin, int nMax, const char* szUnit)
 {
-    return pNew<CIntSliderParameter>("IntSliderParameter_IntSliderParameter", strFromApi(szName),
-                                     strFromApi(szText), nDefault, nMin, nMax, strFromApi(szUnit));
+    return pNew<CIntSliderParameter>(szExport, strFromApi(szName), strFromApi(szText), nDefault, nMin, nMax,
+                                     strFromApi(szUnit));
 }
 
-void* IntVector3Parameter_IntVector3Parameter(const char* szName, const char* szText, const char* szUnit,
-                                              TY3IntVector<int> vecDefault)
+void* IntVector3ParameterNew(const char* szExport, const char* szName, const char* szText, const char* szUnit,
+                             TY3IntVector<int> vecDefault)
 {
-    return pNew<CIntVector3Parameter>("IntVector3Parameter_IntVector3Parameter", strFromApi(szName),
-                                      strFromApi(szText), strFromApi(szUnit), vecDefault);
+    return pNew<CIntVector3Parameter>(szExport, strFromApi(szName), strFromApi(szText), strFromApi(szUnit),
+                                      vecDefault);
 }
 
-void* LatticeParameter_LatticeParameter(const char* szName)
+void* LatticeParameterNew(const char* szExport, const char* szName)
 {
-    return pNew<CLatticeParameter>("LatticeParameter_LatticeParameter", strFromApi(szName));
+    return pNew<CLatticeParameter>(szExport, strFromApi(szName));
 }
 
-void* MapParameter_MapParameter(const char* szName)
+void* MapParameterNew(const char* szExport, const char* szName)
 {
-    return pNew<CMapParameter>("MapParameter_MapParameter", strFromApi(szName));
+    return pNew<CMapParameter>(szExport, strFromApi(szName));
 }
 
-void* OperandParameter_OperandParameter(const char* szName)
+void* OperandParameterNew(const char* szExport, const char* szName)
 {
-    return pNew<COperandParameter>("OperandParameter_OperandParameter", strFromApi(szName), false);
+    return pNew<COperandParameter>(szExport, strFromApi(szName), false);
 }
 
-void* OrientedPointCloudParameter_OrientedPointCloudParameter(const char* szName)
+void* OrientedPointCloudParameterNew(const char* szExport, const char* szName)
 {
-    return pNew<COrientedPointCloudParameter>("OrientedPointCloudParameter_OrientedPointCloudParameter",
-                                              strFromApi(szName));
+    return pNew<COrientedPointCloudParameter>(szExport, strFromApi(szName));
 }
 
-void* SignedAxisParameter_SignedAxisParameter(const char* szName, const char* szText, const char* szDefault)
+void* SignedAxisParameterNew(const char* szExport, const char* szName, const char* szText,
+                             const char* szDefault)
 {
-    return pNew<CSignedAxisParameter>("SignedAxisParameter_SignedAxisParameter", strFromApi(szName),
-                                      strFromApi(szText), strFromApi(szDefault));
+    return pNew<CSignedAxisParameter>(szExport, strFromApi(szName), strFromApi(szText),
+                                      strFromApi(szDefault));
 }
 
-void* StringEditBoxParameter_StringEditBoxParameter(const char* szName, const char* szText,
-                                                    const char* szDefault, const char* szUnit, bool bOptional)
+void* StringEditBoxParameterNew(const char* szExport, const char* szName, const char* szText,
+                                const char* szDefault, const char* szUnit, bool bOptional)
 {
-    return pNew<CStringEditBoxParameter>("StringEditBoxParameter_StringEditBoxParameter", strFromApi(szName),
-                                         strFromApi(szText), strFromApi(szDefault), strFromApi(szUnit),
-                                         bOptional);
+    return pNew<CStringEditBoxParameter>(szExport, strFromApi(szName), strFromApi(szText),
+                                         strFromApi(szDefault), strFromApi(szUnit), bOptional);
 }
 
-void* StringReturnParameter_StringReturnParameter()
+void* StringReturnParameterNew(const char* szExport)
 {
-    return pNew<CStringReturnParameter>("StringReturnParameter_StringReturnParameter");
+    return pNew<CStringReturnParameter>(szExport);
 }
 
-void* VectorReturnParameter_VectorReturnParameter()
+void* VectorReturnParameterNew(const char* szExport)
 {
-    return pNew<CVectorReturnParameter>("VectorReturnParameter_VectorReturnParameter");
+    return pNew<CVectorReturnParameter>(szExport);
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Utilities/TypedParametersExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -19,9 +19,5 @@ namespace Kv
             Callback fnNative = Callbacks.fnKeep(fn);
             API.Call(() => Flat.Button_SetOnClickCallback(pHandle, fnNative));
         }
-
-        internal new static partial class Flat
-        {
-        }
     }
 }

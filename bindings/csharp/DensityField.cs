@@ -36,11 +36,6 @@ namespace Kv
             oNew(() => Flat.DensityField_LatticeFillAdaptive(pHandle, oUnitCell?.pHandle ?? IntPtr.Zero, fRadius, fScale, fFraction));
 
         private static DensityField oNew(Func<IntPtr> fn) => new DensityField(API.CallHandle(fn));
-
-        // Hides the placement exports' declarations of Geometry.
-        internal new static partial class Flat
-        {
-        }
     }
 
     // The ready-made solids, drawn at the voxel size of the project's recipe; sizes in units.

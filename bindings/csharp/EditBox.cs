@@ -34,9 +34,5 @@ namespace Kv
             Callback fnNative = Callbacks.fnKeep(fn);
             API.Call(() => Flat.EditBox_SetOnEndChangingEnterCallback(pHandle, fnNative));
         }
-
-        internal new static partial class Flat
-        {
-        }
     }
 }

@@ -18,9 +18,5 @@ namespace Kv
         public InfoTooltip(string strPath) : base(API.CallHandle(() => UIElement.Flat.UIElement_UIElement(strPath)))
         {
         }
-
-        internal new static partial class Flat
-        {
-        }
     }
 }

@@ -19,10 +19,5 @@ namespace Kv
         public void AddBeam(Vector3 vecStart, float fStartRadius, Vector3 vecEnd, float fEndRadius, bool bStartRounded = true,
                             bool bEndRounded = true) =>
             API.Call(() => Flat.Lattice_AddBeam(pHandle, vecStart, fStartRadius, vecEnd, fEndRadius, bStartRounded, bEndRounded));
-
-        // Hides the placement exports' declarations of Geometry.
-        internal new static partial class Flat
-        {
-        }
     }
 }

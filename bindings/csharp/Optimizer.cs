@@ -7,7 +7,7 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public static class Optimizer
+    public static partial class Optimizer
     {
         public const int nAlgorithmAnnealing = 0;
         public const int nAlgorithmSPSA = 1;
@@ -104,19 +104,10 @@ namespace Kv
             return fnObjective(af);
         };
 
-        internal static class Flat
+        internal static partial class Flat
         {
             [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
             internal delegate float ObjectiveCallback(IntPtr pValues, int nCount);
-
-            [DllImport("PlexaEngine")]
-            internal static extern int Kv_Optimizer_Optimize(int nAlgorithm, IntPtr pRecord, ObjectiveCallback fnObjective,
-                                                             [In, Out] float[] afValues, int nCount);
-            [DllImport("PlexaEngine")]
-            internal static extern int Kv_Optimizer_Optimize_Bounded(int nAlgorithm, IntPtr pRecord,
-                                                                     ObjectiveCallback fnObjective,
-                                                                     [In, Out] float[] afValues, int nCount,
-                                                                     Bound[] aBounds, int nBoundCount);
         }
     }
 }

@@ -13,11 +13,6 @@ namespace Kv
 
         // Takes over a handle the engine gave.
         public OrientedPointCloud(IntPtr pHandle) : base(pHandle) { }
-
-        // Hides the placement exports' declarations of Geometry.
-        internal new static partial class Flat
-        {
-        }
     }
 
     public sealed partial class ParametricSampler : Handle

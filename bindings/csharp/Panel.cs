@@ -13,9 +13,5 @@ namespace Kv
         public Panel(IntPtr pHandle) : base(pHandle)
         {
         }
-
-        internal new static partial class Flat
-        {
-        }
     }
 }

@@ -8,16 +8,10 @@ using System.Runtime.InteropServices;
 
 namespace Kv
 {
-    public sealed class SimulationSolution : Handle
+    public sealed partial class SimulationSolution : Handle
     {
         public SimulationSolution(IntPtr pHandle) : base(pHandle) { }
 
-        // Reads a solution file; throws (or gives no object) when it is missing or unreadable.
-        public SimulationSolution(string strPath)
-            : base(API.CallHandle(() => Flat.SimulationSolution_SimulationSolution(strPath))) { }
-
-        public bool bIsValid() => API.Call(() => Flat.SimulationSolution_bIsValid(pHandle));
-        public void ToFile(string strPath) => API.Call(() => Flat.SimulationSolution_ToFile(pHandle, strPath));
         public float fEvaluate(SimulationField eField, int iComponent, Vector3 vecPoint) =>
             API.Call(() => Flat.SimulationSolution_fEvaluate(pHandle, (int)eField, iComponent, vecPoint));
 
@@ -62,58 +56,18 @@ namespace Kv
         public bool bDisplayResult(SimulationField eField, Geometry oGeometry) =>
             API.Call(() => Flat.SimulationSolution_bDisplayResult2(pHandle, (int)eField, oGeometry.pHandle));
 
-        public KinematicPointSolution oKinematicPoint(string strId) =>
-            new KinematicPointSolution(API.CallHandle(() => Flat.SimulationSolution_oKinematicPoint(pHandle, strId)));
-
         private static int[] aiFields(SimulationField[] aeFields) => Array.ConvertAll(aeFields, e => (int)e);
 
-        internal static class Flat
+        internal static partial class Flat
         {
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr SimulationSolution_SimulationSolution([MarshalAs(UnmanagedType.LPUTF8Str)] string strPath);
-            [DllImport("PlexaEngine")] [return: MarshalAs(UnmanagedType.U1)] internal static extern bool SimulationSolution_bIsValid(IntPtr p);
-            [DllImport("PlexaEngine")] internal static extern void SimulationSolution_ToFile(IntPtr p, [MarshalAs(UnmanagedType.LPUTF8Str)] string strPath);
-            [DllImport("PlexaEngine")] internal static extern float SimulationSolution_fEvaluate(IntPtr p, int eField, int iComponent, Vector3 vecPoint);
-            [DllImport("PlexaEngine")]
-            internal static extern void SimulationSolution_aEvaluate(IntPtr p, int eField, int iComponent, float[] afPoints, uint nCount,
-                                                                     [Out] float[] afValues);
-            [DllImport("PlexaEngine")] internal static extern float SimulationSolution_fMinValue(IntPtr p, int eField, int iComponent);
-            [DllImport("PlexaEngine")] internal static extern float SimulationSolution_fMaxValue(IntPtr p, int eField, int iComponent);
-            [DllImport("PlexaEngine")] internal static extern float SimulationSolution_fComputeDomainIntegral(IntPtr p, int eField, int iComponent);
-            [DllImport("PlexaEngine")]
-            internal static extern void SimulationSolution_WriteToVTK(IntPtr p, [MarshalAs(UnmanagedType.LPUTF8Str)] string strGeometryPath,
-                                                                      [MarshalAs(UnmanagedType.LPUTF8Str)] string strOutput, int[] aeFields, uint nCount);
-            [DllImport("PlexaEngine")]
-            internal static extern void SimulationSolution_WriteToVTK2(IntPtr p, [MarshalAs(UnmanagedType.LPUTF8Str)] string strOutput,
-                                                                       int[] aeFields, uint nCount);
-            [DllImport("PlexaEngine")]
-            internal static extern Vector2 SimulationSolution_AttachColorField(IntPtr p, int eField, int iComponent, IntPtr pField);
-            [DllImport("PlexaEngine")] internal static extern void SimulationSolution_DisplayResult(IntPtr p, int eField, int iComponent, IntPtr pField);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool SimulationSolution_bDisplayResult(IntPtr p, int eField, int iComponent, IntPtr pGeometry);
-            [DllImport("PlexaEngine")]
-            [return: MarshalAs(UnmanagedType.U1)]
-            internal static extern bool SimulationSolution_bDisplayResult2(IntPtr p, int eField, IntPtr pGeometry);
-            [DllImport("PlexaEngine")]
-            internal static extern IntPtr SimulationSolution_oKinematicPoint(IntPtr p, [MarshalAs(UnmanagedType.LPUTF8Str)] string strId);
             [DllImport("PlexaEngine")] internal static extern void SimulationSolution__Dispose(IntPtr p);
             [DllImport("PlexaEngine")] [return: MarshalAs(UnmanagedType.U1)] internal static extern bool SimulationSolution__bIsObject(IntPtr p);
         }
     }
 
     // The result of one kinematic point.
-    public sealed class KinematicPointSolution : Handle
+    public sealed partial class KinematicPointSolution : Handle
     {
         public KinematicPointSolution(IntPtr pHandle) : base(pHandle) { }
-
-        public Vector3d vecDisplacement() => API.Call(() => Flat.KinematicPointSolution_vecDisplacement(pHandle));
-        public Vector3d vecRotation() => API.Call(() => Flat.KinematicPointSolution_vecRotation(pHandle));
-
-        internal static class Flat
-        {
-            [DllImport("PlexaEngine")] internal static extern Vector3d KinematicPointSolution_vecDisplacement(IntPtr p);
-            [DllImport("PlexaEngine")] internal static extern Vector3d KinematicPointSolution_vecRotation(IntPtr p);
-        }
     }
 }

@@ -29,9 +29,5 @@ namespace Kv
             Callback fnNative = Callbacks.fnKeep(fn);
             API.Call(() => Flat.Toggle_SetOnToggleCallback(pHandle, fnNative));
         }
-
-        internal new static partial class Flat
-        {
-        }
     }
 }

@@ -56,6 +56,12 @@ std::string strImport(const SExport& oExport)
     return os.str();
 }
 
+// Instance and Derived families wrap handles.
+bool bOfHandles(const SFamily& oFamily)
+{
+    return oFamily.strStyle == "Instance" || oFamily.strStyle == "Derived";
+}
+
 bool bIsClass(const std::string& strWrapper)
 {
     return !strWrapper.empty() && strWrapper[0] != '@' && strWrapper != "-";
@@ -81,7 +87,7 @@ std::string strMember(const SFamily& oFamily, const SExport& oExport)
             fail("argument " + oArgument.strName + " has no plain member form");
         if (oKind.strWrapper == "@self")
         {
-            if (i != 0 || oFamily.strStyle != "Instance")
+            if (i != 0 || !bOfHandles(oFamily))
                 fail("the own handle must come first, in a family of handles");
             bInstance = true;
             osCall << "pHandle";
@@ -132,12 +138,14 @@ std::string strMember(const SFamily& oFamily, const SExport& oExport)
 std::string strFamily(const SFamily& oFamily)
 {
     std::ostringstream os;
-    const bool bStatic = oFamily.strStyle != "Instance";
+    const bool bStatic = !bOfHandles(oFamily);
     os << "    public " << (bStatic ? "static " : "") << "partial class " << oFamily.strName << "\n    {\n";
     for (const SExport& oExport : oFamily.aExports)
         if (oExport.strMember != "_")
             os << strMember(oFamily, oExport);
-    os << "\n        internal static partial class Flat\n        {\n";
+    // A derived class's declarations hide those of its base class.
+    os << "\n        internal " << (oFamily.strStyle == "Derived" ? "new " : "")
+       << "static partial class Flat\n        {\n";
     for (const SExport& oExport : oFamily.aExports)
         os << strImport(oExport);
     os << "        }\n    }\n";

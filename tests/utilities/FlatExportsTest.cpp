@@ -20,44 +20,6 @@
 namespace
 {
 
-struct SFamily
-{
-    const char* szFamily;
-    std::vector<const char*> aszExports;
-};
-
-// The families without an export list yet, taken from the interface's description, family by
-// family (with their "__Dispose" and "__bIsObject" names).
-const std::vector<SFamily>& aFamilies()
-{
-    static const std::vector<SFamily> a = {
-        {"TypedParameters",
-         {"AssemblyParameter_AssemblyParameter",
-          "AxisParameter_AxisParameter",
-          "BooleanToggleParameter_BooleanToggleParameter",
-          "DensityParameter_DensityParameter",
-          "FileParameter_FileParameter",
-          "FloatEditBoxParameter_FloatEditBoxParameter",
-          "FloatReturnParameter_FloatReturnParameter",
-          "FloatSliderParameter_FloatSliderParameter",
-          "FloatVector3Parameter_FloatVector3Parameter",
-          "GeometryParameter_GeometryParameter",
-          "IntEditBoxParameter_IntEditBoxParameter",
-          "IntReturnParameter_IntReturnParameter",
-          "IntSliderParameter_IntSliderParameter",
-          "IntVector3Parameter_IntVector3Parameter",
-          "LatticeParameter_LatticeParameter",
-          "MapParameter_MapParameter",
-          "OperandParameter_OperandParameter",
-          "OrientedPointCloudParameter_OrientedPointCloudParameter",
-          "SignedAxisParameter_SignedAxisParameter",
-          "StringEditBoxParameter_StringEditBoxParameter",
-          "StringReturnParameter_StringReturnParameter",
-          "VectorReturnParameter_VectorReturnParameter"}},
-        {"Optimizer", {"Kv_Optimizer_Optimize", "Kv_Optimizer_Optimize_Bounded"}}};
-    return a;
-}
-
 // The families whose handles "__Dispose" and "__bIsObject" serve, as listed for each.
 const std::vector<const char*> aszDisposeFamilies = {"ActionProgress",
                                                      "Assembly",
@@ -208,12 +170,6 @@ std::set<std::string> setExportedFunctions()
     return set;
 }
 
-// What a flat name begins with: its family's name ("Kv" for "Kv_Optimizer_Optimize").
-std::string strFlatPrefix(const std::string& strName)
-{
-    return strName.substr(0, strName.find('_'));
-}
-
 // One DllImport of the C# binding.
 struct SImport
 {
@@ -310,9 +266,6 @@ protected:
 TEST_F(FlatExports, EveryExportOfTheBuiltFamiliesHasItsPlainName)
 {
     ASSERT_NE(m_pLibrary, nullptr) << dlerror();
-    for (const SFamily& oFamily : aFamilies())
-        for (const char* szExport : oFamily.aszExports)
-            EXPECT_NE(dlsym(m_pLibrary, szExport), nullptr) << oFamily.szFamily << ": " << szExport;
     for (const Kv::FlatExports::SFamily& oFamily : Kv::FlatExports::aFamilies())
         for (const Kv::FlatExports::SExport& oExport : oFamily.aExports)
             EXPECT_NE(dlsym(m_pLibrary, oExport.strName.c_str()), nullptr)
@@ -348,8 +301,8 @@ TEST(FlatExportLists, LibraryListsAndBindingAgreeOneToOne)
     const std::set<std::string> setLibrary = setExportedFunctions();
     ASSERT_FALSE(setLibrary.empty()) << "nm -D found no functions in " << PLEXA_ENGINE_LIBRARY;
 
-    // The library exports exactly the listed functions, those of the families without a list
-    // and the handle names; a listed name is listed once.
+    // The library exports exactly the listed functions and the handle names, no other plain C
+    // function; a name is listed once.
     std::map<std::string, const Kv::FlatExports::SExport*> mapListed;
     std::set<std::string> setExpected;
     for (const Kv::FlatExports::SFamily& oFamily : Kv::FlatExports::aFamilies())
@@ -359,21 +312,12 @@ TEST(FlatExportLists, LibraryListsAndBindingAgreeOneToOne)
                 << "listed twice: " << oExport.strName;
             setExpected.insert(oExport.strName);
         }
-    for (const SFamily& oFamily : aFamilies())
-        for (const char* szExport : oFamily.aszExports)
-            EXPECT_TRUE(setExpected.insert(szExport).second || !mapListed.count(szExport))
-                << "both listed and in the table: " << szExport;
-    // (Families whose names no table here holds are left to their own tests.)
-    std::set<std::string> setPrefixes;
-    for (const std::string& strName : setExpected)
-        setPrefixes.insert(strFlatPrefix(strName));
     for (const char* szFamily : aszDisposeFamilies)
         setExpected.insert(std::string(szFamily) + "__Dispose");
     for (const char* szFamily : aszIsObjectFamilies)
         setExpected.insert(std::string(szFamily) + "__bIsObject");
     for (const std::string& strName : setLibrary)
-        EXPECT_TRUE(setExpected.count(strName) || !setPrefixes.count(strFlatPrefix(strName)))
-            << "exported, but neither listed nor in the table: " << strName;
+        EXPECT_TRUE(setExpected.count(strName)) << "exported, but not listed: " << strName;
     for (const std::string& strName : setExpected)
         EXPECT_TRUE(setLibrary.count(strName)) << "not exported: " << strName;
 

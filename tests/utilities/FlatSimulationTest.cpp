@@ -3,6 +3,7 @@
 // readers and compared with the value the app evaluated at a probe.
 
 #include "Executors/CSharpExecutor.h"
+#include "FlatExportTable.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,81 +43,12 @@ const std::map<std::string, std::vector<std::string>>& mapSimulationCases()
     return map;
 }
 
-// The exports of the simulation model, solving and solution families, as their description lists
-// them.
-const std::vector<const char*> aszSimulationExports = {
-        "ElasticSupport_ElasticSupport", "KinematicPointSolution_vecDisplacement",
-        "KinematicPointSolution_vecRotation", "KinematicPoint_KinematicPoint", "KinematicPoint_SetCoordinateSystem",
-        "KinematicPoint_SetDisplacement", "KinematicPoint_SetDisplacement2", "KinematicPoint_SetForce",
-        "KinematicPoint_SetForce2", "KinematicPoint_SetMethod", "KinematicPoint_SetMethod2",
-        "KinematicPoint_SetMoment", "KinematicPoint_SetMoment2", "KinematicPoint_SetRotation",
-        "KinematicPoint_SetRotation2", "KinematicPoint_UnsetDisplacement", "KinematicPoint_UnsetRotation",
-        "NitscheMethod_NitscheMethod", "PenaltyMethod_PenaltyMethod", "SimulationBoundaryCondition_SetComponent",
-        "SimulationBoundaryCondition_SetElasticSupport", "SimulationBoundaryCondition_SetElasticSupport2",
-        "SimulationBoundaryCondition_SetFixedDisplacement", "SimulationBoundaryCondition_SetFixedDisplacement2",
-        "SimulationBoundaryCondition_SetFixedElectricPotential",
-        "SimulationBoundaryCondition_SetFixedElectricPotential2",
-        "SimulationBoundaryCondition_SetFixedMagneticPotential",
-        "SimulationBoundaryCondition_SetFixedMagneticPotential2", "SimulationBoundaryCondition_SetFixedTemperature",
-        "SimulationBoundaryCondition_SetFixedTemperature2", "SimulationBoundaryCondition_SetForcePerUnitVolume",
-        "SimulationBoundaryCondition_SetForcePerUnitVolume2", "SimulationBoundaryCondition_SetNormalCurrentDensity",
-        "SimulationBoundaryCondition_SetNormalCurrentDensity2",
-        "SimulationBoundaryCondition_SetNormalFluxPerUnitArea",
-        "SimulationBoundaryCondition_SetNormalFluxPerUnitArea2", "SimulationBoundaryCondition_SetOnDensityField",
-        "SimulationBoundaryCondition_SetOnExternalRegionSurface",
-        "SimulationBoundaryCondition_SetOnExternalRegionSurface2", "SimulationBoundaryCondition_SetOnFace",
-        "SimulationBoundaryCondition_SetOnGeometry", "SimulationBoundaryCondition_SetPressureDensity",
-        "SimulationBoundaryCondition_SetTotalForce", "SimulationBoundaryCondition_SetTotalForce2",
-        "SimulationBoundaryCondition_SetTotalNormalCurrent", "SimulationBoundaryCondition_SetTotalNormalCurrent2",
-        "SimulationBoundaryCondition_SetTotalNormalFlux", "SimulationBoundaryCondition_SetTotalNormalFlux2",
-        "SimulationBoundaryCondition_SimulationBoundaryCondition",
-        "SimulationBoundaryCondition_SimulationBoundaryCondition2", "SimulationBoundaryCondition_eGetType",
-        "SimulationBoundaryCondition_iGetComponent", "SimulationCoordinateSystem_SimulationCoordinateSystem",
-        "SimulationCoupling_ResetDefaultCoupling", "SimulationCoupling_SetCouplingFields",
-        "SimulationCoupling_SetCouplingSurface", "SimulationCoupling_SetDomains",
-        "SimulationCoupling_SetFirstDomain", "SimulationCoupling_SetSecondDomain",
-        "SimulationCoupling_SimulationCoupling", "SimulationCoupling_iAddCouplingField",
-        "SimulationCoupling_iGetCouplingField", "SimulationCoupling_iGetNumberOfCouplingFields",
-        "SimulationCoupling_strGetCouplingSurface", "SimulationCoupling_strGetFirstDomain",
-        "SimulationCoupling_strGetSecondDomain", "SimulationDiscretization_SetNumberOfElements",
-        "SimulationDiscretization_SetNumberOfVoxelsPerElement", "SimulationDiscretization_SimulationDiscretization",
-        "SimulationDiscretization_SimulationDiscretization2", "SimulationDiscretization_vecGetNumberOfElements",
-        "SimulationDiscretization_vecGetNumberOfVoxelsPerElement", "SimulationDomain_SetDensityField",
-        "SimulationDomain_SetDomainMaterial", "SimulationDomain_SetGeometryPath",
-        "SimulationDomain_SetSegmentationGeometry", "SimulationDomain_SetSegmentationGeometry2",
-        "SimulationDomain_SimulationDomain", "SimulationDomain_SimulationDomain2",
-        "SimulationDomain_oGetDomainMaterial", "SimulationDomain_strGetDomainId",
-        "SimulationDomain_strGetGeometryPath", "SimulationMaterial_SetHeatConduction",
-        "SimulationMaterial_SetHeatConduction2", "SimulationMaterial_SetLinearElastic",
-        "SimulationMaterial_SetMagnetoStatic", "SimulationMaterial_SetSteadyCurrent",
-        "SimulationMaterial_SimulationMaterial", "SimulationMaterial_SimulationMaterial2",
-        "SimulationMaterial_eGetType", "SimulationModel_AddPostProcessingField",
-        "SimulationModel_ClearBoundaryConditions", "SimulationModel_ClearCouplings", "SimulationModel_ClearDomains",
-        "SimulationModel_ClearPostProcessingFields", "SimulationModel_ClearSourceTerms",
-        "SimulationModel_DumpToJson", "SimulationModel_SetDiscretization", "SimulationModel_SetGravity",
-        "SimulationModel_SetInertiaRelief", "SimulationModel_SetPostprocessingGeometry",
-        "SimulationModel_SetSimulationDomain", "SimulationModel_SetSolver", "SimulationModel_SimulationModel",
-        "SimulationModel_bExecuteSimulation", "SimulationModel_bLoadModelFromFile",
-        "SimulationModel_eGetAnalysisType", "SimulationModel_iAddBoundaryCondition", "SimulationModel_iAddCoupling",
-        "SimulationModel_iAddKinematicPoint", "SimulationModel_iAddSimulationDomain",
-        "SimulationModel_iAddSourceTerm", "SimulationModel_iGetNumberOfCouplings",
-        "SimulationModel_iGetNumberOfSourceTerms", "SimulationModel_nGetNumberOfBoundaryConditions",
-        "SimulationModel_nGetNumberOfDomains", "SimulationModel_oGetBoundaryCondition",
-        "SimulationModel_oGetCoupling", "SimulationModel_oGetDiscretization", "SimulationModel_oGetSimulationDomain",
-        "SimulationModel_oGetSimulationDomain2", "SimulationModel_oSolve", "SimulationModel_setAnalysisType",
-        "SimulationModel_vecGetGravity", "SimulationMultiphysicsModel_DumpToJson",
-        "SimulationMultiphysicsModel_SetMagnetostatics", "SimulationMultiphysicsModel_SimulationMultiphysicsModel",
-        "SimulationMultiphysicsModel_oSolve", "SimulationSolution_AttachColorField",
-        "SimulationSolution_DisplayResult", "SimulationSolution_SimulationSolution", "SimulationSolution_ToFile",
-        "SimulationSolution_WriteToVTK", "SimulationSolution_WriteToVTK2", "SimulationSolution_aEvaluate",
-        "SimulationSolution_bDisplayResult", "SimulationSolution_bDisplayResult2", "SimulationSolution_bIsValid",
-        "SimulationSolution_fComputeDomainIntegral", "SimulationSolution_fEvaluate", "SimulationSolution_fMaxValue",
-        "SimulationSolution_fMinValue", "SimulationSolution_oKinematicPoint",
-        "SimulationSolver_SetConjugateGradient", "SimulationSolver_SetPardiso", "SimulationSolver_SimulationSolver",
-        "SimulationSolver_SimulationSolver2", "SimulationSourceTerm_SetComponent",
-        "SimulationSourceTerm_SetCurrentDensity", "SimulationSourceTerm_SetCurrentDensity2",
-        "SimulationSourceTerm_SetOnDensityField", "SimulationSourceTerm_SimulationSourceTerm",
-        "SimulationSourceTerm_eGetType"};
+// The simulation model, solving and solution families; their exports are the families' lists.
+const std::set<std::string> setSimulationFamilies = {
+    "ElasticSupport", "KinematicPoint", "KinematicPointSolution", "NitscheMethod", "PenaltyMethod",
+    "SimulationBoundaryCondition", "SimulationCoordinateSystem", "SimulationCoupling",
+    "SimulationDiscretization", "SimulationDomain", "SimulationMaterial", "SimulationModel",
+    "SimulationMultiphysicsModel", "SimulationSolution", "SimulationSolver", "SimulationSourceTerm"};
 
 class FlatSimulation : public ::testing::Test
 {
@@ -221,7 +154,15 @@ TEST(FlatSimulationExports, EveryExportHasItsPlainName)
 {
     void* pLibrary = dlopen("libPlexaEngine.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(pLibrary, nullptr) << dlerror();
-    for (const char* szExport : aszSimulationExports)
-        EXPECT_NE(dlsym(pLibrary, szExport), nullptr) << szExport;
+    size_t nExports = 0;
+    for (const Kv::FlatExports::SFamily& oFamily : Kv::FlatExports::aFamilies())
+        if (setSimulationFamilies.count(oFamily.strName))
+            for (const Kv::FlatExports::SExport& oExport : oFamily.aExports)
+            {
+                EXPECT_NE(dlsym(pLibrary, oExport.strName.c_str()), nullptr) << oExport.strName;
+                nExports++;
+            }
+    // As many as the families' description has.
+    EXPECT_GE(nExports, 153u);
     dlclose(pLibrary);
 }

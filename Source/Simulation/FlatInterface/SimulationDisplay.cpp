@@ -14,7 +14,8 @@ namespace
 // A display call on the solution with another handle's object; the fallback after
 // "<export>: invalid handle" for either.
 template <class TArgument, class TResult, class FBody>
-TResult tDisplay(const char* szExport, void* hSolution, void* hArgument, TResult tFallback, FBody&& fnBody) noexcept
+TResult tDisplay(const char* szExport, void* hSolution, void* hArgument, TResult tFallback,
+                 FBody&& fnBody) noexcept
 {
     return tCallOn<CSimulationSolution>(szExport, hSolution, tFallback,
                                         [&](CSimulationSolution& o) -> TResult
@@ -26,23 +27,22 @@ TResult tDisplay(const char* szExport, void* hSolution, void* hArgument, TResult
                                             return fnBody(o, poArgument);
                                         });
 }
-} // namespace
-
-TY2Vector<float> SimulationSolution_AttachColorField(void* hSolution, std::int32_t eField, int iComponent,
-                                                     void* hField)
+TY2Vector<float> AttachColorField(const char* szExport, void* hSolution, std::int32_t eField, int iComponent,
+                                  void* hField)
 {
     return tDisplay<CDensityInstance>(
-        "SimulationSolution_AttachColorField", hSolution, hField, TY2Vector<float>(0, 0),
+        szExport, hSolution, hField, TY2Vector<float>(0, 0),
         [&](CSimulationSolution& o, const std::shared_ptr<CDensityInstance>& poField)
         {
             const auto oRange = o.AttachColorField(eFromApi<Field>(eField), iComponent, poField);
-            return oRange ? TY2Vector<float>(float(oRange->first), float(oRange->second)) : TY2Vector<float>(0, 0);
+            return oRange ? TY2Vector<float>(float(oRange->first), float(oRange->second))
+                          : TY2Vector<float>(0, 0);
         });
 }
 
-void SimulationSolution_DisplayResult(void* hSolution, std::int32_t eField, int iComponent, void* hField)
+void DisplayResult(const char* szExport, void* hSolution, std::int32_t eField, int iComponent, void* hField)
 {
-    tDisplay<CDensityInstance>("SimulationSolution_DisplayResult", hSolution, hField, 0,
+    tDisplay<CDensityInstance>(szExport, hSolution, hField, 0,
                                [&](CSimulationSolution& o, const std::shared_ptr<CDensityInstance>& poField)
                                {
                                    o.DisplayResult(eFromApi<Field>(eField), iComponent, poField);
@@ -50,16 +50,24 @@ void SimulationSolution_DisplayResult(void* hSolution, std::int32_t eField, int 
                                });
 }
 
-bool SimulationSolution_bDisplayResult(void* hSolution, std::int32_t eField, int iComponent, void* hGeometry)
+bool bDisplayResult(const char* szExport, void* hSolution, std::int32_t eField, int iComponent,
+                    void* hGeometry)
 {
-    return tDisplay<CGeometryInstance>("SimulationSolution_bDisplayResult", hSolution, hGeometry, false,
-                                       [&](CSimulationSolution& o, const std::shared_ptr<CGeometryInstance>& poGeometry)
-                                       { return o.bDisplayResult(eFromApi<Field>(eField), iComponent, poGeometry); });
+    return tDisplay<CGeometryInstance>(
+        szExport, hSolution, hGeometry, false,
+        [&](CSimulationSolution& o, const std::shared_ptr<CGeometryInstance>& poGeometry)
+        { return o.bDisplayResult(eFromApi<Field>(eField), iComponent, poGeometry); });
 }
 
-bool SimulationSolution_bDisplayResult2(void* hSolution, std::int32_t eField, void* hGeometry)
+bool bDisplayResult2(const char* szExport, void* hSolution, std::int32_t eField, void* hGeometry)
 {
-    return tDisplay<CGeometryInstance>("SimulationSolution_bDisplayResult2", hSolution, hGeometry, false,
-                                       [&](CSimulationSolution& o, const std::shared_ptr<CGeometryInstance>& poGeometry)
-                                       { return o.bDisplayResult(eFromApi<Field>(eField), poGeometry); });
+    return tDisplay<CGeometryInstance>(
+        szExport, hSolution, hGeometry, false,
+        [&](CSimulationSolution& o, const std::shared_ptr<CGeometryInstance>& poGeometry)
+        { return o.bDisplayResult(eFromApi<Field>(eField), poGeometry); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Simulation/FlatInterface/SimulationDisplayExports.inc"
+#include "Utilities/FlatDefine.inc"

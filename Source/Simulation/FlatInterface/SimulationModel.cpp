@@ -20,41 +20,39 @@ TResult tWithArgument(const char* szExport, void* hArgument, TResult tFallback, 
         return tFallback;
     return fnBody(*poArgument);
 }
-} // namespace
-
-void* SimulationModel_SimulationModel()
+void* SimulationModelNew(const char* szExport)
 {
-    return pCallHandle("SimulationModel_SimulationModel", [] { return std::make_shared<CSimulationModel>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationModel>(); });
 }
 
-bool SimulationModel_bLoadModelFromFile(void* hModel, const char* szPath)
+bool bLoadModelFromFile(const char* szExport, void* hModel, const char* szPath)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_bLoadModelFromFile", hModel, false,
-                                     [&](CSimulationModel& o) { return o.bLoadModelFromFile(strBytesFromApi(szPath)); });
+    return tCallOn<CSimulationModel>(szExport, hModel, false,
+                                     [&](CSimulationModel& o)
+                                     { return o.bLoadModelFromFile(strBytesFromApi(szPath)); });
 }
 
-void SimulationModel_DumpToJson(void* hModel, const char* szPath)
+void SimulationModelDumpToJson(const char* szExport, void* hModel, const char* szPath)
 {
-    CallOn<CSimulationModel>("SimulationModel_DumpToJson", hModel,
+    CallOn<CSimulationModel>(szExport, hModel,
                              [&](CSimulationModel& o) { o.DumpToJson(strBytesFromApi(szPath)); });
 }
 
-void SimulationModel_setAnalysisType(void* hModel, std::int32_t eType)
+void setAnalysisType(const char* szExport, void* hModel, std::int32_t eType)
 {
-    CallOn<CSimulationModel>("SimulationModel_setAnalysisType", hModel, [&](CSimulationModel& o)
+    CallOn<CSimulationModel>(szExport, hModel,
+                             [&](CSimulationModel& o)
                              { o.setAnalysisType(eFromApi<quenta::io::AnalysisType>(eType)); });
 }
 
-std::int32_t SimulationModel_eGetAnalysisType(void* hModel)
+std::int32_t eGetAnalysisType(const char* szExport, void* hModel)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_eGetAnalysisType", hModel,
-                                     std::int32_t(quenta::io::AnalysisType::INVALID),
+    return tCallOn<CSimulationModel>(szExport, hModel, std::int32_t(quenta::io::AnalysisType::INVALID),
                                      [](CSimulationModel& o) { return std::int32_t(o.eGetAnalysisType()); });
 }
 
-void SimulationModel_SetSimulationDomain(void* hModel, void* hDomain)
+void SetSimulationDomain(const char* szExport, void* hModel, void* hDomain)
 {
-    static constexpr const char* szExport = "SimulationModel_SetSimulationDomain";
     CallOn<CSimulationModel>(szExport, hModel,
                              [&](CSimulationModel& o)
                              {
@@ -67,172 +65,173 @@ void SimulationModel_SetSimulationDomain(void* hModel, void* hDomain)
                              });
 }
 
-int SimulationModel_iAddSimulationDomain(void* hModel, void* hDomain)
+int iAddSimulationDomain(const char* szExport, void* hModel, void* hDomain)
 {
-    static constexpr const char* szExport = "SimulationModel_iAddSimulationDomain";
-    return tCallOn<CSimulationModel>(
-        szExport, hModel, -1,
-        [&](CSimulationModel& o)
-        {
-            return tWithArgument<CSimulationDomain>(szExport, hDomain, -1, [&](const CSimulationDomain& oDomain)
-                                                    { return o.iAddSimulationDomain(oDomain); });
-        });
+    return tCallOn<CSimulationModel>(szExport, hModel, -1,
+                                     [&](CSimulationModel& o)
+                                     {
+                                         return tWithArgument<CSimulationDomain>(
+                                             szExport, hDomain, -1,
+                                             [&](const CSimulationDomain& oDomain)
+                                             { return o.iAddSimulationDomain(oDomain); });
+                                     });
 }
 
-int SimulationModel_nGetNumberOfDomains(void* hModel)
+int nGetNumberOfDomains(const char* szExport, void* hModel)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_nGetNumberOfDomains", hModel, 0,
+    return tCallOn<CSimulationModel>(szExport, hModel, 0,
                                      [](CSimulationModel& o) { return o.nGetNumberOfDomains(); });
 }
 
-void* SimulationModel_oGetSimulationDomain(void* hModel)
-{
-    return pCallHandleOn<CSimulationModel>("SimulationModel_oGetSimulationDomain", hModel,
-                                           [](CSimulationModel& o)
-                                           { return std::make_shared<CSimulationDomain>(o.oGetSimulationDomain()); });
-}
-
-void* SimulationModel_oGetSimulationDomain2(void* hModel, int iIndex)
+void* oGetSimulationDomain(const char* szExport, void* hModel)
 {
     return pCallHandleOn<CSimulationModel>(
-        "SimulationModel_oGetSimulationDomain2", hModel,
-        [&](CSimulationModel& o) { return std::make_shared<CSimulationDomain>(o.oGetSimulationDomain(iIndex)); });
+        szExport, hModel,
+        [](CSimulationModel& o) { return std::make_shared<CSimulationDomain>(o.oGetSimulationDomain()); });
 }
 
-void SimulationModel_ClearDomains(void* hModel)
+void* oGetSimulationDomain2(const char* szExport, void* hModel, int iIndex)
 {
-    CallOn<CSimulationModel>("SimulationModel_ClearDomains", hModel, [](CSimulationModel& o) { o.ClearDomains(); });
+    return pCallHandleOn<CSimulationModel>(
+        szExport, hModel,
+        [&](CSimulationModel& o)
+        { return std::make_shared<CSimulationDomain>(o.oGetSimulationDomain(iIndex)); });
 }
 
-int SimulationModel_iAddBoundaryCondition(void* hModel, void* hCondition)
+void ClearDomains(const char* szExport, void* hModel)
 {
-    static constexpr const char* szExport = "SimulationModel_iAddBoundaryCondition";
+    CallOn<CSimulationModel>(szExport, hModel, [](CSimulationModel& o) { o.ClearDomains(); });
+}
+
+int iAddBoundaryCondition(const char* szExport, void* hModel, void* hCondition)
+{
     return tCallOn<CSimulationModel>(szExport, hModel, -1,
                                      [&](CSimulationModel& o)
                                      {
                                          return tWithArgument<CSimulationBoundaryCondition>(
-                                             szExport, hCondition, -1, [&](const CSimulationBoundaryCondition& oCondition)
+                                             szExport, hCondition, -1,
+                                             [&](const CSimulationBoundaryCondition& oCondition)
                                              { return o.iAddBoundaryCondition(oCondition); });
                                      });
 }
 
-int SimulationModel_nGetNumberOfBoundaryConditions(void* hModel)
+int nGetNumberOfBoundaryConditions(const char* szExport, void* hModel)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_nGetNumberOfBoundaryConditions", hModel, 0,
+    return tCallOn<CSimulationModel>(szExport, hModel, 0,
                                      [](CSimulationModel& o) { return o.nGetNumberOfBoundaryConditions(); });
 }
 
-void* SimulationModel_oGetBoundaryCondition(void* hModel, int iIndex)
+void* oGetBoundaryCondition(const char* szExport, void* hModel, int iIndex)
 {
-    return pCallHandleOn<CSimulationModel>("SimulationModel_oGetBoundaryCondition", hModel,
-                                           [&](CSimulationModel& o) {
-                                               return std::make_shared<CSimulationBoundaryCondition>(
-                                                   o.oGetBoundaryCondition(iIndex));
-                                           });
+    return pCallHandleOn<CSimulationModel>(
+        szExport, hModel,
+        [&](CSimulationModel& o)
+        { return std::make_shared<CSimulationBoundaryCondition>(o.oGetBoundaryCondition(iIndex)); });
 }
 
-void SimulationModel_ClearBoundaryConditions(void* hModel)
+void ClearBoundaryConditions(const char* szExport, void* hModel)
 {
-    CallOn<CSimulationModel>("SimulationModel_ClearBoundaryConditions", hModel,
-                             [](CSimulationModel& o) { o.ClearBoundaryConditions(); });
+    CallOn<CSimulationModel>(szExport, hModel, [](CSimulationModel& o) { o.ClearBoundaryConditions(); });
 }
 
-int SimulationModel_iAddSourceTerm(void* hModel, void* hTerm)
+int iAddSourceTerm(const char* szExport, void* hModel, void* hTerm)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_iAddSourceTerm", hModel, -1,
+    return tCallOn<CSimulationModel>(szExport, hModel, -1,
                                      [&](CSimulationModel& o)
                                      {
                                          const auto poTerm = poPeekObject<CSimulationSourceTerm>(hTerm);
                                          if (!poTerm)
                                          {
-                                             YSetError(QStringLiteral("An internal error occurred while setting "
-                                                                      "source term. Term is null."));
+                                             YSetError(
+                                                 QStringLiteral("An internal error occurred while setting "
+                                                                "source term. Term is null."));
                                              return -1;
                                          }
                                          return o.iAddSourceTerm(*poTerm);
                                      });
 }
 
-int SimulationModel_iGetNumberOfSourceTerms(void* hModel)
+int iGetNumberOfSourceTerms(const char* szExport, void* hModel)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_iGetNumberOfSourceTerms", hModel, 0,
+    return tCallOn<CSimulationModel>(szExport, hModel, 0,
                                      [](CSimulationModel& o) { return o.iGetNumberOfSourceTerms(); });
 }
 
-void SimulationModel_ClearSourceTerms(void* hModel)
+void ClearSourceTerms(const char* szExport, void* hModel)
 {
-    CallOn<CSimulationModel>("SimulationModel_ClearSourceTerms", hModel,
-                             [](CSimulationModel& o) { o.ClearSourceTerms(); });
+    CallOn<CSimulationModel>(szExport, hModel, [](CSimulationModel& o) { o.ClearSourceTerms(); });
 }
 
-int SimulationModel_iAddCoupling(void* hModel, void* hCoupling)
+int iAddCoupling(const char* szExport, void* hModel, void* hCoupling)
 {
-    static constexpr const char* szExport = "SimulationModel_iAddCoupling";
-    return tCallOn<CSimulationModel>(
-        szExport, hModel, -1,
-        [&](CSimulationModel& o)
-        {
-            return tWithArgument<CSimulationCoupling>(szExport, hCoupling, -1, [&](const CSimulationCoupling& oCoupling)
-                                                      { return o.iAddCoupling(oCoupling); });
-        });
+    return tCallOn<CSimulationModel>(szExport, hModel, -1,
+                                     [&](CSimulationModel& o)
+                                     {
+                                         return tWithArgument<CSimulationCoupling>(
+                                             szExport, hCoupling, -1,
+                                             [&](const CSimulationCoupling& oCoupling)
+                                             { return o.iAddCoupling(oCoupling); });
+                                     });
 }
 
-int SimulationModel_iGetNumberOfCouplings(void* hModel)
+int iGetNumberOfCouplings(const char* szExport, void* hModel)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_iGetNumberOfCouplings", hModel, 0,
+    return tCallOn<CSimulationModel>(szExport, hModel, 0,
                                      [](CSimulationModel& o) { return o.iGetNumberOfCouplings(); });
 }
 
-void* SimulationModel_oGetCoupling(void* hModel, int iIndex)
+void* oGetCoupling(const char* szExport, void* hModel, int iIndex)
 {
-    return pCallHandleOn<CSimulationModel>("SimulationModel_oGetCoupling", hModel, [&](CSimulationModel& o)
-                                           { return std::make_shared<CSimulationCoupling>(o.oGetCoupling(iIndex)); });
+    return pCallHandleOn<CSimulationModel>(
+        szExport, hModel,
+        [&](CSimulationModel& o) { return std::make_shared<CSimulationCoupling>(o.oGetCoupling(iIndex)); });
 }
 
-void SimulationModel_ClearCouplings(void* hModel)
+void ClearCouplings(const char* szExport, void* hModel)
 {
-    CallOn<CSimulationModel>("SimulationModel_ClearCouplings", hModel, [](CSimulationModel& o) { o.ClearCouplings(); });
+    CallOn<CSimulationModel>(szExport, hModel, [](CSimulationModel& o) { o.ClearCouplings(); });
 }
 
-int SimulationModel_iAddKinematicPoint(void* hModel, void* hPoint)
+int iAddKinematicPoint(const char* szExport, void* hModel, void* hPoint)
 {
-    static constexpr const char* szExport = "SimulationModel_iAddKinematicPoint";
-    return tCallOn<CSimulationModel>(
-        szExport, hModel, -1,
-        [&](CSimulationModel& o)
-        {
-            // The point is copied whole (record and direction settings): the model's copy is
-            // written out from it, the app's point stays as it was.
-            return tWithArgument<CKinematicPoint>(szExport, hPoint, -1, [&](const CKinematicPoint& oPoint)
-                                                  { return o.iAddKinematicPoint(CKinematicPoint(oPoint)); });
-        });
+    return tCallOn<CSimulationModel>(szExport, hModel, -1,
+                                     [&](CSimulationModel& o)
+                                     {
+                                         // The point is copied whole (record and direction settings): the
+                                         // model's copy is written out from it, the app's point stays as it
+                                         // was.
+                                         return tWithArgument<CKinematicPoint>(
+                                             szExport, hPoint, -1,
+                                             [&](const CKinematicPoint& oPoint)
+                                             { return o.iAddKinematicPoint(CKinematicPoint(oPoint)); });
+                                     });
 }
 
-void SimulationModel_SetDiscretization(void* hModel, void* hDiscretization)
+void SetDiscretization(const char* szExport, void* hModel, void* hDiscretization)
 {
-    static constexpr const char* szExport = "SimulationModel_SetDiscretization";
     CallOn<CSimulationModel>(szExport, hModel,
                              [&](CSimulationModel& o)
                              {
-                                 tWithArgument<CSimulationDiscretization>(szExport, hDiscretization, 0,
-                                                                          [&](const CSimulationDiscretization& oDisc)
-                                                                          {
-                                                                              o.SetDiscretization(oDisc);
-                                                                              return 0;
-                                                                          });
+                                 tWithArgument<CSimulationDiscretization>(
+                                     szExport, hDiscretization, 0,
+                                     [&](const CSimulationDiscretization& oDisc)
+                                     {
+                                         o.SetDiscretization(oDisc);
+                                         return 0;
+                                     });
                              });
 }
 
-void* SimulationModel_oGetDiscretization(void* hModel)
+void* oGetDiscretization(const char* szExport, void* hModel)
 {
-    return pCallHandleOn<CSimulationModel>("SimulationModel_oGetDiscretization", hModel,
-                                           [](CSimulationModel& o)
-                                           { return std::make_shared<CSimulationDiscretization>(o.oGetDiscretization()); });
+    return pCallHandleOn<CSimulationModel>(
+        szExport, hModel,
+        [](CSimulationModel& o)
+        { return std::make_shared<CSimulationDiscretization>(o.oGetDiscretization()); });
 }
 
-void SimulationModel_SetSolver(void* hModel, void* hSolver)
+void SetSolver(const char* szExport, void* hModel, void* hSolver)
 {
-    static constexpr const char* szExport = "SimulationModel_SetSolver";
     CallOn<CSimulationModel>(szExport, hModel,
                              [&](CSimulationModel& o)
                              {
@@ -245,52 +244,49 @@ void SimulationModel_SetSolver(void* hModel, void* hSolver)
                              });
 }
 
-void SimulationModel_SetGravity(void* hModel, TY3Vector<double> vecGravity)
+void SetGravity(const char* szExport, void* hModel, TY3Vector<double> vecGravity)
 {
-    CallOn<CSimulationModel>("SimulationModel_SetGravity", hModel,
-                             [&](CSimulationModel& o) { o.SetGravity(vecGravity); });
+    CallOn<CSimulationModel>(szExport, hModel, [&](CSimulationModel& o) { o.SetGravity(vecGravity); });
 }
 
-TY3Vector<double> SimulationModel_vecGetGravity(void* hModel)
+TY3Vector<double> vecGetGravity(const char* szExport, void* hModel)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_vecGetGravity", hModel, TY3Vector<double>(0, 0, 0),
+    return tCallOn<CSimulationModel>(szExport, hModel, TY3Vector<double>(0, 0, 0),
                                      [](CSimulationModel& o) { return o.vecGetGravity(); });
 }
 
-void SimulationModel_SetInertiaRelief(void* hModel, bool bOn)
+void SetInertiaRelief(const char* szExport, void* hModel, bool bOn)
 {
-    CallOn<CSimulationModel>("SimulationModel_SetInertiaRelief", hModel,
-                             [&](CSimulationModel& o) { o.SetInertiaRelief(bOn); });
+    CallOn<CSimulationModel>(szExport, hModel, [&](CSimulationModel& o) { o.SetInertiaRelief(bOn); });
 }
 
-void SimulationModel_AddPostProcessingField(void* hModel, std::int32_t eField)
+void AddPostProcessingField(const char* szExport, void* hModel, std::int32_t eField)
 {
-    CallOn<CSimulationModel>("SimulationModel_AddPostProcessingField", hModel, [&](CSimulationModel& o)
+    CallOn<CSimulationModel>(szExport, hModel,
+                             [&](CSimulationModel& o)
                              { o.AddPostProcessingField(eFromApi<quenta::io::Field>(eField)); });
 }
 
-void SimulationModel_ClearPostProcessingFields(void* hModel)
+void ClearPostProcessingFields(const char* szExport, void* hModel)
 {
-    CallOn<CSimulationModel>("SimulationModel_ClearPostProcessingFields", hModel,
-                             [](CSimulationModel& o) { o.ClearPostProcessingFields(); });
+    CallOn<CSimulationModel>(szExport, hModel, [](CSimulationModel& o) { o.ClearPostProcessingFields(); });
 }
 
-void SimulationModel_SetPostprocessingGeometry(void* hModel, const char* szPath)
+void SetPostprocessingGeometry(const char* szExport, void* hModel, const char* szPath)
 {
-    CallOn<CSimulationModel>("SimulationModel_SetPostprocessingGeometry", hModel,
-                             [&](CSimulationModel& o) { o.SetPostprocessingGeometry(strBytesFromApi(szPath)); });
+    CallOn<CSimulationModel>(
+        szExport, hModel, [&](CSimulationModel& o) { o.SetPostprocessingGeometry(strBytesFromApi(szPath)); });
 }
 
-void* SimulationMultiphysicsModel_SimulationMultiphysicsModel()
+void* SimulationMultiphysicsModelNew(const char* szExport)
 {
-    return pCallHandle("SimulationMultiphysicsModel_SimulationMultiphysicsModel",
-                       [] { return std::make_shared<CSimulationMultiphysicsModel>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationMultiphysicsModel>(); });
 }
 
-void SimulationMultiphysicsModel_SetMagnetostatics(void* hModel, void* hElectric, void* hMagnetic)
+void SetMagnetostatics(const char* szExport, void* hModel, void* hElectric, void* hMagnetic)
 {
     CallOn<CSimulationMultiphysicsModel>(
-        "SimulationMultiphysicsModel_SetMagnetostatics", hModel,
+        szExport, hModel,
         [&](CSimulationMultiphysicsModel& o)
         {
             const auto poElectric = poPeekObject<CSimulationModel>(hElectric);
@@ -311,8 +307,13 @@ void SimulationMultiphysicsModel_SetMagnetostatics(void* hModel, void* hElectric
         });
 }
 
-void SimulationMultiphysicsModel_DumpToJson(void* hModel, const char* szPath)
+void SimulationMultiphysicsModelDumpToJson(const char* szExport, void* hModel, const char* szPath)
 {
-    CallOn<CSimulationMultiphysicsModel>("SimulationMultiphysicsModel_DumpToJson", hModel,
-                                         [&](CSimulationMultiphysicsModel& o) { o.DumpToJson(strBytesFromApi(szPath)); });
+    CallOn<CSimulationMultiphysicsModel>(
+        szExport, hModel, [&](CSimulationMultiphysicsModel& o) { o.DumpToJson(strBytesFromApi(szPath)); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Simulation/FlatInterface/SimulationModelExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -25,7 +25,8 @@ void CallOnWith(const char* szExport, void* hObject, void* hArgument, FBody&& fn
     CallOn<T>(szExport, hObject,
               [&](T& o)
               {
-                  if (const std::shared_ptr<TArgument> poArgument = poObjectOf<TArgument>(szExport, hArgument))
+                  if (const std::shared_ptr<TArgument> poArgument =
+                          poObjectOf<TArgument>(szExport, hArgument))
                       fnBody(o, poArgument);
               });
 }
@@ -39,142 +40,145 @@ template <class T> void* pCopyOf(const char* szExport, void* hObject) noexcept
 
 // Domain.
 
-void* SimulationDomain_SimulationDomain()
+namespace
 {
-    return pCallHandle("SimulationDomain_SimulationDomain", [] { return std::make_shared<CSimulationDomain>(); });
+
+void* SimulationDomainNew(const char* szExport)
+{
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationDomain>(); });
 }
 
-void* SimulationDomain_SimulationDomain2(void* hDomain)
+void* SimulationDomainNew2(const char* szExport, void* hDomain)
 {
-    return pCopyOf<CSimulationDomain>("SimulationDomain_SimulationDomain2", hDomain);
+    return pCopyOf<CSimulationDomain>(szExport, hDomain);
 }
 
-void SimulationDomain_SetGeometryPath(void* hDomain, const char* szPath)
+void SetGeometryPath(const char* szExport, void* hDomain, const char* szPath)
 {
-    CallOn<CSimulationDomain>("SimulationDomain_SetGeometryPath", hDomain,
+    CallOn<CSimulationDomain>(szExport, hDomain,
                               [&](CSimulationDomain& o) { o.SetGeometryPath(strBytesFromApi(szPath)); });
 }
 
-char* SimulationDomain_strGetGeometryPath(void* hDomain)
+char* strGetGeometryPath(const char* szExport, void* hDomain)
 {
-    return szCallTextOn<CSimulationDomain>("SimulationDomain_strGetGeometryPath", hDomain,
+    return szCallTextOn<CSimulationDomain>(szExport, hDomain,
                                            [](CSimulationDomain& o) { return o.strGetGeometryPath(); });
 }
 
-char* SimulationDomain_strGetDomainId(void* hDomain)
+char* strGetDomainId(const char* szExport, void* hDomain)
 {
-    return szCallTextOn<CSimulationDomain>("SimulationDomain_strGetDomainId", hDomain,
+    return szCallTextOn<CSimulationDomain>(szExport, hDomain,
                                            [](CSimulationDomain& o) { return o.strGetDomainId(); });
 }
 
-void SimulationDomain_SetDensityField(void* hDomain, void* hField, const char* szId)
+void SetDensityField(const char* szExport, void* hDomain, void* hField, const char* szId)
 {
     CallOnWith<CSimulationDomain, CDensityInstance>(
-        "SimulationDomain_SetDensityField", hDomain, hField,
+        szExport, hDomain, hField,
         [&](CSimulationDomain& o, const std::shared_ptr<CDensityInstance>& poField)
         { o.SetDensityField(poField, strBytesFromApi(szId)); });
 }
 
-void SimulationDomain_SetSegmentationGeometry(void* hDomain, void* hField)
+void SetSegmentationGeometry(const char* szExport, void* hDomain, void* hField)
 {
     CallOnWith<CSimulationDomain, CDensityInstance>(
-        "SimulationDomain_SetSegmentationGeometry", hDomain, hField,
-        [](CSimulationDomain& o, const std::shared_ptr<CDensityInstance>& poField) { o.SetSegmentationGeometry(poField); });
+        szExport, hDomain, hField,
+        [](CSimulationDomain& o, const std::shared_ptr<CDensityInstance>& poField)
+        { o.SetSegmentationGeometry(poField); });
 }
 
-void SimulationDomain_SetSegmentationGeometry2(void* hDomain, const char* szPath)
+void SetSegmentationGeometry2(const char* szExport, void* hDomain, const char* szPath)
 {
-    CallOn<CSimulationDomain>("SimulationDomain_SetSegmentationGeometry2", hDomain,
-                              [&](CSimulationDomain& o) { o.SetSegmentationGeometry(strBytesFromApi(szPath)); });
+    CallOn<CSimulationDomain>(
+        szExport, hDomain, [&](CSimulationDomain& o) { o.SetSegmentationGeometry(strBytesFromApi(szPath)); });
 }
 
-void SimulationDomain_SetDomainMaterial(void* hDomain, void* hMaterial)
+void SetDomainMaterial(const char* szExport, void* hDomain, void* hMaterial)
 {
     CallOnWith<CSimulationDomain, CSimulationMaterial>(
-        "SimulationDomain_SetDomainMaterial", hDomain, hMaterial,
+        szExport, hDomain, hMaterial,
         [](CSimulationDomain& o, const std::shared_ptr<CSimulationMaterial>& poMaterial)
         { o.SetDomainMaterial(*poMaterial); });
 }
 
-void* SimulationDomain_oGetDomainMaterial(void* hDomain)
+void* oGetDomainMaterial(const char* szExport, void* hDomain)
 {
-    return pCallHandleOn<CSimulationDomain>("SimulationDomain_oGetDomainMaterial", hDomain,
-                                            [](CSimulationDomain& o)
-                                            { return std::make_shared<CSimulationMaterial>(o.oGetDomainMaterial()); });
+    return pCallHandleOn<CSimulationDomain>(
+        szExport, hDomain,
+        [](CSimulationDomain& o) { return std::make_shared<CSimulationMaterial>(o.oGetDomainMaterial()); });
 }
 
 // Material.
 
-void* SimulationMaterial_SimulationMaterial()
+void* SimulationMaterialNew(const char* szExport)
 {
-    return pCallHandle("SimulationMaterial_SimulationMaterial", [] { return std::make_shared<CSimulationMaterial>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationMaterial>(); });
 }
 
-void* SimulationMaterial_SimulationMaterial2(void* hMaterial)
+void* SimulationMaterialNew2(const char* szExport, void* hMaterial)
 {
-    return pCopyOf<CSimulationMaterial>("SimulationMaterial_SimulationMaterial2", hMaterial);
+    return pCopyOf<CSimulationMaterial>(szExport, hMaterial);
 }
 
-void SimulationMaterial_SetLinearElastic(void* hMaterial, double dE, double dNu, double dRho)
+void SetLinearElastic(const char* szExport, void* hMaterial, double dE, double dNu, double dRho)
 {
-    CallOn<CSimulationMaterial>("SimulationMaterial_SetLinearElastic", hMaterial,
+    CallOn<CSimulationMaterial>(szExport, hMaterial,
                                 [&](CSimulationMaterial& o) { o.SetLinearElastic(dE, dNu, dRho); });
 }
 
-void SimulationMaterial_SetHeatConduction(void* hMaterial, double dKappa, double dRho)
+void SetHeatConduction(const char* szExport, void* hMaterial, double dKappa, double dRho)
 {
-    CallOn<CSimulationMaterial>("SimulationMaterial_SetHeatConduction", hMaterial,
+    CallOn<CSimulationMaterial>(szExport, hMaterial,
                                 [&](CSimulationMaterial& o) { o.SetHeatConduction(dKappa, dRho); });
 }
 
-void SimulationMaterial_SetHeatConduction2(void* hMaterial, double dKappa)
+void SetHeatConduction2(const char* szExport, void* hMaterial, double dKappa)
 {
-    CallOn<CSimulationMaterial>("SimulationMaterial_SetHeatConduction2", hMaterial,
+    CallOn<CSimulationMaterial>(szExport, hMaterial,
                                 [&](CSimulationMaterial& o) { o.SetHeatConduction(dKappa); });
 }
 
-void SimulationMaterial_SetMagnetoStatic(void* hMaterial, double dMu)
+void SetMagnetoStatic(const char* szExport, void* hMaterial, double dMu)
 {
-    CallOn<CSimulationMaterial>("SimulationMaterial_SetMagnetoStatic", hMaterial,
+    CallOn<CSimulationMaterial>(szExport, hMaterial,
                                 [&](CSimulationMaterial& o) { o.SetMagnetoStatic(dMu); });
 }
 
-void SimulationMaterial_SetSteadyCurrent(void* hMaterial, double dConductivity)
+void SetSteadyCurrent(const char* szExport, void* hMaterial, double dConductivity)
 {
-    CallOn<CSimulationMaterial>("SimulationMaterial_SetSteadyCurrent", hMaterial,
+    CallOn<CSimulationMaterial>(szExport, hMaterial,
                                 [&](CSimulationMaterial& o) { o.SetSteadyCurrent(dConductivity); });
 }
 
-std::int32_t SimulationMaterial_eGetType(void* hMaterial)
+std::int32_t SimulationMaterialeGetType(const char* szExport, void* hMaterial)
 {
-    return tCallOn<CSimulationMaterial>("SimulationMaterial_eGetType", hMaterial, std::int32_t(-1),
+    return tCallOn<CSimulationMaterial>(szExport, hMaterial, std::int32_t(-1),
                                         [](CSimulationMaterial& o) { return std::int32_t(o.eGetType()); });
 }
 
 // Boundary condition: each kind has a number setter and a formula setter ("2").
 
-void* SimulationBoundaryCondition_SimulationBoundaryCondition()
+void* SimulationBoundaryConditionNew(const char* szExport)
 {
-    return pCallHandle("SimulationBoundaryCondition_SimulationBoundaryCondition",
-                       [] { return std::make_shared<CSimulationBoundaryCondition>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationBoundaryCondition>(); });
 }
 
-void* SimulationBoundaryCondition_SimulationBoundaryCondition2(void* hCondition)
+void* SimulationBoundaryConditionNew2(const char* szExport, void* hCondition)
 {
-    return pCopyOf<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SimulationBoundaryCondition2", hCondition);
+    return pCopyOf<CSimulationBoundaryCondition>(szExport, hCondition);
 }
 
-#define KV_CONDITION_SETTERS(Kind)                                                                                   \
-    void SimulationBoundaryCondition_##Kind(void* hCondition, double d)                                              \
-    {                                                                                                                \
-        CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_" #Kind, hCondition,                       \
-                                             [&](CSimulationBoundaryCondition& o) { o.Kind(d); });                   \
-    }                                                                                                                \
-    void SimulationBoundaryCondition_##Kind##2(void* hCondition, const char* szFormula)                              \
-    {                                                                                                                \
-        CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_" #Kind "2", hCondition,                   \
-                                             [&](CSimulationBoundaryCondition& o)                                    \
-                                             { o.Kind(strBytesFromApi(szFormula)); });                               \
+#define KV_CONDITION_SETTERS(Kind)                                                                           \
+    void Kind(const char* szExport, void* hCondition, double d)                                              \
+    {                                                                                                        \
+        CallOn<CSimulationBoundaryCondition>(szExport, hCondition,                                           \
+                                             [&](CSimulationBoundaryCondition& o) { o.Kind(d); });           \
+    }                                                                                                        \
+    void Kind##2(const char* szExport, void* hCondition, const char* szFormula)                              \
+    {                                                                                                        \
+        CallOn<CSimulationBoundaryCondition>(szExport, hCondition,                                           \
+                                             [&](CSimulationBoundaryCondition& o)                            \
+                                             { o.Kind(strBytesFromApi(szFormula)); });                       \
     }
 
 KV_CONDITION_SETTERS(SetFixedDisplacement)
@@ -190,206 +194,215 @@ KV_CONDITION_SETTERS(SetTotalNormalFlux)
 
 #undef KV_CONDITION_SETTERS
 
-void SimulationBoundaryCondition_SetElasticSupport(void* hCondition, double dValue, double dStiffness)
+void SetElasticSupport(const char* szExport, void* hCondition, double dValue, double dStiffness)
 {
-    CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SetElasticSupport", hCondition,
-                                         [&](CSimulationBoundaryCondition& o) { o.SetElasticSupport(dValue, dStiffness); });
+    CallOn<CSimulationBoundaryCondition>(szExport, hCondition,
+                                         [&](CSimulationBoundaryCondition& o)
+                                         { o.SetElasticSupport(dValue, dStiffness); });
 }
 
-void SimulationBoundaryCondition_SetElasticSupport2(void* hCondition, const char* szFormula, double dStiffness)
+void SetElasticSupport2(const char* szExport, void* hCondition, const char* szFormula, double dStiffness)
 {
-    CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SetElasticSupport2", hCondition,
+    CallOn<CSimulationBoundaryCondition>(szExport, hCondition,
                                          [&](CSimulationBoundaryCondition& o)
                                          { o.SetElasticSupport(strBytesFromApi(szFormula), dStiffness); });
 }
 
-void SimulationBoundaryCondition_SetPressureDensity(void* hCondition, double d)
+void SetPressureDensity(const char* szExport, void* hCondition, double d)
 {
-    CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SetPressureDensity", hCondition,
+    CallOn<CSimulationBoundaryCondition>(szExport, hCondition,
                                          [&](CSimulationBoundaryCondition& o) { o.SetPressureDensity(d); });
 }
 
-void SimulationBoundaryCondition_SetComponent(void* hCondition, int iComponent)
+void SimulationBoundaryConditionSetComponent(const char* szExport, void* hCondition, int iComponent)
 {
-    CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SetComponent", hCondition,
-                                         [&](CSimulationBoundaryCondition& o) { o.SetComponent(iComponent); });
+    CallOn<CSimulationBoundaryCondition>(
+        szExport, hCondition, [&](CSimulationBoundaryCondition& o) { o.SetComponent(iComponent); });
 }
 
-int SimulationBoundaryCondition_iGetComponent(void* hCondition)
+int iGetComponent(const char* szExport, void* hCondition)
 {
-    return tCallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_iGetComponent", hCondition, 0,
-                                                 [](CSimulationBoundaryCondition& o) { return o.iGetComponent(); });
+    return tCallOn<CSimulationBoundaryCondition>(
+        szExport, hCondition, 0, [](CSimulationBoundaryCondition& o) { return o.iGetComponent(); });
 }
 
-std::int32_t SimulationBoundaryCondition_eGetType(void* hCondition)
+std::int32_t SimulationBoundaryConditioneGetType(const char* szExport, void* hCondition)
 {
-    return tCallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_eGetType", hCondition, std::int32_t(-1),
+    return tCallOn<CSimulationBoundaryCondition>(szExport, hCondition, std::int32_t(-1),
                                                  [](CSimulationBoundaryCondition& o)
                                                  { return std::int32_t(o.eGetType()); });
 }
 
-void SimulationBoundaryCondition_SetOnFace(void* hCondition, std::int32_t eFace)
+void SetOnFace(const char* szExport, void* hCondition, std::int32_t eFace)
 {
-    CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SetOnFace", hCondition,
+    CallOn<CSimulationBoundaryCondition>(szExport, hCondition,
+                                         [&](CSimulationBoundaryCondition& o) {
+                                             o.SetOnFace(eFromApi<quenta::io::BoundaryConditionFace>(eFace));
+                                         });
+}
+
+void SetOnGeometry(const char* szExport, void* hCondition, const char* szPath)
+{
+    CallOn<CSimulationBoundaryCondition>(szExport, hCondition,
                                          [&](CSimulationBoundaryCondition& o)
-                                         { o.SetOnFace(eFromApi<quenta::io::BoundaryConditionFace>(eFace)); });
+                                         { o.SetOnGeometry(strBytesFromApi(szPath)); });
 }
 
-void SimulationBoundaryCondition_SetOnGeometry(void* hCondition, const char* szPath)
-{
-    CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SetOnGeometry", hCondition,
-                                         [&](CSimulationBoundaryCondition& o) { o.SetOnGeometry(strBytesFromApi(szPath)); });
-}
-
-void SimulationBoundaryCondition_SetOnDensityField(void* hCondition, void* hField)
+void SimulationBoundaryConditionSetOnDensityField(const char* szExport, void* hCondition, void* hField)
 {
     CallOnWith<CSimulationBoundaryCondition, CDensityInstance>(
-        "SimulationBoundaryCondition_SetOnDensityField", hCondition, hField,
+        szExport, hCondition, hField,
         [](CSimulationBoundaryCondition& o, const std::shared_ptr<CDensityInstance>& poField)
         { o.SetOnDensityField(poField); });
 }
 
-void SimulationBoundaryCondition_SetOnExternalRegionSurface(void* hCondition, TY3Vector<double> vecSeed)
+void SetOnExternalRegionSurface(const char* szExport, void* hCondition, TY3Vector<double> vecSeed)
 {
-    CallOn<CSimulationBoundaryCondition>("SimulationBoundaryCondition_SetOnExternalRegionSurface", hCondition,
-                                         [&](CSimulationBoundaryCondition& o) { o.SetOnExternalRegionSurface(vecSeed); });
+    CallOn<CSimulationBoundaryCondition>(szExport, hCondition,
+                                         [&](CSimulationBoundaryCondition& o)
+                                         { o.SetOnExternalRegionSurface(vecSeed); });
 }
 
-void SimulationBoundaryCondition_SetOnExternalRegionSurface2(void* hCondition, TY3Vector<double> vecSeed, void* hField)
+void SetOnExternalRegionSurface2(const char* szExport, void* hCondition, TY3Vector<double> vecSeed,
+                                 void* hField)
 {
     CallOnWith<CSimulationBoundaryCondition, CDensityInstance>(
-        "SimulationBoundaryCondition_SetOnExternalRegionSurface2", hCondition, hField,
+        szExport, hCondition, hField,
         [&](CSimulationBoundaryCondition& o, const std::shared_ptr<CDensityInstance>& poField)
         { o.SetOnExternalRegionSurface(vecSeed, poField); });
 }
 
 // Source term.
 
-void* SimulationSourceTerm_SimulationSourceTerm()
+void* SimulationSourceTermNew(const char* szExport)
 {
-    return pCallHandle("SimulationSourceTerm_SimulationSourceTerm",
-                       [] { return std::make_shared<CSimulationSourceTerm>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationSourceTerm>(); });
 }
 
-void SimulationSourceTerm_SetCurrentDensity(void* hTerm, double d)
+void SetCurrentDensity(const char* szExport, void* hTerm, double d)
 {
-    CallOn<CSimulationSourceTerm>("SimulationSourceTerm_SetCurrentDensity", hTerm,
-                                  [&](CSimulationSourceTerm& o) { o.SetCurrentDensity(d); });
+    CallOn<CSimulationSourceTerm>(szExport, hTerm, [&](CSimulationSourceTerm& o) { o.SetCurrentDensity(d); });
 }
 
-void SimulationSourceTerm_SetCurrentDensity2(void* hTerm, const char* szFormula)
+void SetCurrentDensity2(const char* szExport, void* hTerm, const char* szFormula)
 {
-    CallOn<CSimulationSourceTerm>("SimulationSourceTerm_SetCurrentDensity2", hTerm,
-                                  [&](CSimulationSourceTerm& o) { o.SetCurrentDensity(strBytesFromApi(szFormula)); });
+    CallOn<CSimulationSourceTerm>(
+        szExport, hTerm, [&](CSimulationSourceTerm& o) { o.SetCurrentDensity(strBytesFromApi(szFormula)); });
 }
 
-void SimulationSourceTerm_SetComponent(void* hTerm, int iComponent)
+void SimulationSourceTermSetComponent(const char* szExport, void* hTerm, int iComponent)
 {
-    CallOn<CSimulationSourceTerm>("SimulationSourceTerm_SetComponent", hTerm,
+    CallOn<CSimulationSourceTerm>(szExport, hTerm,
                                   [&](CSimulationSourceTerm& o) { o.SetComponent(iComponent); });
 }
 
-void SimulationSourceTerm_SetOnDensityField(void* hTerm, void* hField)
+void SimulationSourceTermSetOnDensityField(const char* szExport, void* hTerm, void* hField)
 {
     CallOnWith<CSimulationSourceTerm, CDensityInstance>(
-        "SimulationSourceTerm_SetOnDensityField", hTerm, hField,
-        [](CSimulationSourceTerm& o, const std::shared_ptr<CDensityInstance>& poField) { o.SetOnDensityField(poField); });
+        szExport, hTerm, hField,
+        [](CSimulationSourceTerm& o, const std::shared_ptr<CDensityInstance>& poField)
+        { o.SetOnDensityField(poField); });
 }
 
-std::int32_t SimulationSourceTerm_eGetType(void* hTerm)
+std::int32_t SimulationSourceTermeGetType(const char* szExport, void* hTerm)
 {
-    return tCallOn<CSimulationSourceTerm>("SimulationSourceTerm_eGetType", hTerm, std::int32_t(-1),
-                                          [](CSimulationSourceTerm& o) { return std::int32_t(o.eGetType()); });
+    return tCallOn<CSimulationSourceTerm>(szExport, hTerm, std::int32_t(-1),
+                                          [](CSimulationSourceTerm& o)
+                                          { return std::int32_t(o.eGetType()); });
 }
 
 // Coupling.
 
-void* SimulationCoupling_SimulationCoupling()
+void* SimulationCouplingNew(const char* szExport)
 {
-    return pCallHandle("SimulationCoupling_SimulationCoupling", [] { return std::make_shared<CSimulationCoupling>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationCoupling>(); });
 }
 
-void SimulationCoupling_ResetDefaultCoupling(void* hCoupling)
+void ResetDefaultCoupling(const char* szExport, void* hCoupling)
 {
-    CallOn<CSimulationCoupling>("SimulationCoupling_ResetDefaultCoupling", hCoupling,
+    CallOn<CSimulationCoupling>(szExport, hCoupling,
                                 [](CSimulationCoupling& o) { o.ResetDefaultCoupling(); });
 }
 
-void SimulationCoupling_SetDomains(void* hCoupling, const char* szFirst, const char* szSecond)
+void SetDomains(const char* szExport, void* hCoupling, const char* szFirst, const char* szSecond)
 {
-    CallOn<CSimulationCoupling>("SimulationCoupling_SetDomains", hCoupling, [&](CSimulationCoupling& o)
+    CallOn<CSimulationCoupling>(szExport, hCoupling,
+                                [&](CSimulationCoupling& o)
                                 { o.SetDomains(strBytesFromApi(szFirst), strBytesFromApi(szSecond)); });
 }
 
-void SimulationCoupling_SetFirstDomain(void* hCoupling, const char* szId)
+void SetFirstDomain(const char* szExport, void* hCoupling, const char* szId)
 {
-    CallOn<CSimulationCoupling>("SimulationCoupling_SetFirstDomain", hCoupling,
+    CallOn<CSimulationCoupling>(szExport, hCoupling,
                                 [&](CSimulationCoupling& o) { o.SetFirstDomain(strBytesFromApi(szId)); });
 }
 
-void SimulationCoupling_SetSecondDomain(void* hCoupling, const char* szId)
+void SetSecondDomain(const char* szExport, void* hCoupling, const char* szId)
 {
-    CallOn<CSimulationCoupling>("SimulationCoupling_SetSecondDomain", hCoupling,
+    CallOn<CSimulationCoupling>(szExport, hCoupling,
                                 [&](CSimulationCoupling& o) { o.SetSecondDomain(strBytesFromApi(szId)); });
 }
 
-char* SimulationCoupling_strGetFirstDomain(void* hCoupling)
+char* strGetFirstDomain(const char* szExport, void* hCoupling)
 {
-    return szCallTextOn<CSimulationCoupling>("SimulationCoupling_strGetFirstDomain", hCoupling,
+    return szCallTextOn<CSimulationCoupling>(szExport, hCoupling,
                                              [](CSimulationCoupling& o) { return o.strGetFirstDomain(); });
 }
 
-char* SimulationCoupling_strGetSecondDomain(void* hCoupling)
+char* strGetSecondDomain(const char* szExport, void* hCoupling)
 {
-    return szCallTextOn<CSimulationCoupling>("SimulationCoupling_strGetSecondDomain", hCoupling,
+    return szCallTextOn<CSimulationCoupling>(szExport, hCoupling,
                                              [](CSimulationCoupling& o) { return o.strGetSecondDomain(); });
 }
 
-void SimulationCoupling_SetCouplingSurface(void* hCoupling, const char* szPath)
+void SetCouplingSurface(const char* szExport, void* hCoupling, const char* szPath)
 {
-    CallOn<CSimulationCoupling>("SimulationCoupling_SetCouplingSurface", hCoupling,
-                                [&](CSimulationCoupling& o) { o.SetCouplingSurface(strBytesFromApi(szPath)); });
+    CallOn<CSimulationCoupling>(
+        szExport, hCoupling, [&](CSimulationCoupling& o) { o.SetCouplingSurface(strBytesFromApi(szPath)); });
 }
 
-char* SimulationCoupling_strGetCouplingSurface(void* hCoupling)
+char* strGetCouplingSurface(const char* szExport, void* hCoupling)
 {
-    return szCallTextOn<CSimulationCoupling>("SimulationCoupling_strGetCouplingSurface", hCoupling,
-                                             [](CSimulationCoupling& o) { return o.strGetCouplingSurface(); });
+    return szCallTextOn<CSimulationCoupling>(
+        szExport, hCoupling, [](CSimulationCoupling& o) { return o.strGetCouplingSurface(); });
 }
 
-int SimulationCoupling_iAddCouplingField(void* hCoupling, int iField)
+int iAddCouplingField(const char* szExport, void* hCoupling, int iField)
 {
-    return tCallOn<CSimulationCoupling>("SimulationCoupling_iAddCouplingField", hCoupling, -1,
+    return tCallOn<CSimulationCoupling>(szExport, hCoupling, -1,
                                         [&](CSimulationCoupling& o) { return o.iAddCouplingField(iField); });
 }
 
-int SimulationCoupling_iGetCouplingField(void* hCoupling, int iIndex)
+int iGetCouplingField(const char* szExport, void* hCoupling, int iIndex)
 {
-    return tCallOn<CSimulationCoupling>("SimulationCoupling_iGetCouplingField", hCoupling, -1,
+    return tCallOn<CSimulationCoupling>(szExport, hCoupling, -1,
                                         [&](CSimulationCoupling& o) { return o.iGetCouplingField(iIndex); });
 }
 
-int SimulationCoupling_iGetNumberOfCouplingFields(void* hCoupling)
+int iGetNumberOfCouplingFields(const char* szExport, void* hCoupling)
 {
-    return tCallOn<CSimulationCoupling>("SimulationCoupling_iGetNumberOfCouplingFields", hCoupling, 0,
-                                        [](CSimulationCoupling& o) { return o.iGetNumberOfCouplingFields(); });
+    return tCallOn<CSimulationCoupling>(
+        szExport, hCoupling, 0, [](CSimulationCoupling& o) { return o.iGetNumberOfCouplingFields(); });
 }
 
-void SimulationCoupling_SetCouplingFields(void* hCoupling, const std::int32_t* aiFields, unsigned int nCount)
+void SetCouplingFields(const char* szExport, void* hCoupling, const std::int32_t* aiFields,
+                       unsigned int nCount)
 {
-    Call("SimulationCoupling_SetCouplingFields",
+    Call(szExport,
          [&]
          {
              if (!hCoupling)
-                 return YSetError(QStringLiteral("An internal error occurred when setting coupling fields, the "
-                                                 "instance pointer is zero."));
+                 return YSetError(
+                     QStringLiteral("An internal error occurred when setting coupling fields, the "
+                                    "instance pointer is zero."));
              const auto poCoupling = poPeekObject<CSimulationCoupling>(hCoupling);
              if (!poCoupling)
-                 return YSetError(
-                     QStringLiteral("An internal error occurred when setting coupling fields, instance is zero."));
+                 return YSetError(QStringLiteral(
+                     "An internal error occurred when setting coupling fields, instance is zero."));
              if (!aiFields)
-                 return YSetError(QStringLiteral("An internal error occurred when setting coupling fields, invalid "
-                                                 "field array was passed."));
+                 return YSetError(
+                     QStringLiteral("An internal error occurred when setting coupling fields, invalid "
+                                    "field array was passed."));
              std::vector<unsigned char> anFields(nCount);
              for (unsigned int i = 0; i < nCount; ++i)
                  anFields[i] = static_cast<unsigned char>(std::uint32_t(aiFields[i]) & 0xffu);
@@ -399,61 +412,65 @@ void SimulationCoupling_SetCouplingFields(void* hCoupling, const std::int32_t* a
 
 // Discretisation and solver.
 
-void* SimulationDiscretization_SimulationDiscretization()
+void* SimulationDiscretizationNew(const char* szExport)
 {
-    return pCallHandle("SimulationDiscretization_SimulationDiscretization",
-                       [] { return std::make_shared<CSimulationDiscretization>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationDiscretization>(); });
 }
 
-void* SimulationDiscretization_SimulationDiscretization2(void* hDiscretization)
+void* SimulationDiscretizationNew2(const char* szExport, void* hDiscretization)
 {
-    return pCopyOf<CSimulationDiscretization>("SimulationDiscretization_SimulationDiscretization2", hDiscretization);
+    return pCopyOf<CSimulationDiscretization>(szExport, hDiscretization);
 }
 
-void SimulationDiscretization_SetNumberOfElements(void* hDiscretization, TY3IntVector<int> vecCount)
+void SetNumberOfElements(const char* szExport, void* hDiscretization, TY3IntVector<int> vecCount)
 {
-    CallOn<CSimulationDiscretization>("SimulationDiscretization_SetNumberOfElements", hDiscretization,
+    CallOn<CSimulationDiscretization>(szExport, hDiscretization,
                                       [&](CSimulationDiscretization& o) { o.SetNumberOfElements(vecCount); });
 }
 
-TY3IntVector<int> SimulationDiscretization_vecGetNumberOfElements(void* hDiscretization)
+TY3IntVector<int> vecGetNumberOfElements(const char* szExport, void* hDiscretization)
 {
-    return tCallOn<CSimulationDiscretization>("SimulationDiscretization_vecGetNumberOfElements", hDiscretization,
-                                              TY3IntVector<int>(0, 0, 0),
-                                              [](CSimulationDiscretization& o) { return o.vecGetNumberOfElements(); });
+    return tCallOn<CSimulationDiscretization>(szExport, hDiscretization, TY3IntVector<int>(0, 0, 0),
+                                              [](CSimulationDiscretization& o)
+                                              { return o.vecGetNumberOfElements(); });
 }
 
-void SimulationDiscretization_SetNumberOfVoxelsPerElement(void* hDiscretization, TY3IntVector<int> vecCount)
+void SetNumberOfVoxelsPerElement(const char* szExport, void* hDiscretization, TY3IntVector<int> vecCount)
 {
-    CallOn<CSimulationDiscretization>("SimulationDiscretization_SetNumberOfVoxelsPerElement", hDiscretization,
-                                      [&](CSimulationDiscretization& o) { o.SetNumberOfVoxelsPerElement(vecCount); });
+    CallOn<CSimulationDiscretization>(szExport, hDiscretization,
+                                      [&](CSimulationDiscretization& o)
+                                      { o.SetNumberOfVoxelsPerElement(vecCount); });
 }
 
-TY3IntVector<int> SimulationDiscretization_vecGetNumberOfVoxelsPerElement(void* hDiscretization)
+TY3IntVector<int> vecGetNumberOfVoxelsPerElement(const char* szExport, void* hDiscretization)
 {
-    return tCallOn<CSimulationDiscretization>("SimulationDiscretization_vecGetNumberOfVoxelsPerElement",
-                                              hDiscretization, TY3IntVector<int>(0, 0, 0),
+    return tCallOn<CSimulationDiscretization>(szExport, hDiscretization, TY3IntVector<int>(0, 0, 0),
                                               [](CSimulationDiscretization& o)
                                               { return o.vecGetNumberOfVoxelsPerElement(); });
 }
 
-void* SimulationSolver_SimulationSolver()
+void* SimulationSolverNew(const char* szExport)
 {
-    return pCallHandle("SimulationSolver_SimulationSolver", [] { return std::make_shared<CSimulationSolver>(); });
+    return pCallHandle(szExport, [] { return std::make_shared<CSimulationSolver>(); });
 }
 
-void* SimulationSolver_SimulationSolver2(void* hSolver)
+void* SimulationSolverNew2(const char* szExport, void* hSolver)
 {
-    return pCopyOf<CSimulationSolver>("SimulationSolver_SimulationSolver2", hSolver);
+    return pCopyOf<CSimulationSolver>(szExport, hSolver);
 }
 
-void SimulationSolver_SetConjugateGradient(void* hSolver, double dTolerance, int iMaxIterations)
+void SetConjugateGradient(const char* szExport, void* hSolver, double dTolerance, int iMaxIterations)
 {
-    CallOn<CSimulationSolver>("SimulationSolver_SetConjugateGradient", hSolver,
-                              [&](CSimulationSolver& o) { o.SetConjugateGradient(dTolerance, iMaxIterations); });
+    CallOn<CSimulationSolver>(
+        szExport, hSolver, [&](CSimulationSolver& o) { o.SetConjugateGradient(dTolerance, iMaxIterations); });
 }
 
-void SimulationSolver_SetPardiso(void* hSolver)
+void SetPardiso(const char* szExport, void* hSolver)
 {
-    CallOn<CSimulationSolver>("SimulationSolver_SetPardiso", hSolver, [](CSimulationSolver& o) { o.SetPardiso(); });
+    CallOn<CSimulationSolver>(szExport, hSolver, [](CSimulationSolver& o) { o.SetPardiso(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Simulation/FlatInterface/SimulationPartsExports.inc"
+#include "Utilities/FlatDefine.inc"

@@ -32,35 +32,36 @@ std::vector<Field> aeFieldsFromApi(const std::int32_t* aeFields, unsigned int nC
         ae.push_back(eFromApi<Field>(aeFields[i]));
     return ae;
 }
-} // namespace
-
-void* SimulationModel_oSolve(void* hModel)
+void* SimulationModeloSolve(const char* szExport, void* hModel)
 {
-    return pCallHandleOn<CSimulationModel>("SimulationModel_oSolve", hModel,
-                                           [](CSimulationModel& o) { return o.oSolve(); });
+    return pCallHandleOn<CSimulationModel>(szExport, hModel, [](CSimulationModel& o) { return o.oSolve(); });
 }
 
-bool SimulationModel_bExecuteSimulation(void* hModel)
+bool bExecuteSimulation(const char* szExport, void* hModel)
 {
-    return tCallOn<CSimulationModel>("SimulationModel_bExecuteSimulation", hModel, false,
+    return tCallOn<CSimulationModel>(szExport, hModel, false,
                                      [](CSimulationModel& o) { return o.bExecuteSimulation(); });
 }
 
-void SimulationMultiphysicsModel_oSolve(void* hModel, std::int32_t* aeTypes, void** ahSolutions)
+void SimulationMultiphysicsModeloSolve(const char* szExport, void* hModel, std::int32_t* aeTypes,
+                                       void** ahSolutions)
 {
-    Call("SimulationMultiphysicsModel_oSolve",
+    Call(szExport,
          [&]
          {
              if (!hModel)
-                 return YSetError(
-                     QStringLiteral("An internal error occured when solving. Model instance pointer is zero."));
+                 return YSetError(QStringLiteral(
+                     "An internal error occured when solving. Model instance pointer is zero."));
              const auto poModel = poPeekObject<CSimulationMultiphysicsModel>(hModel);
              if (!poModel)
-                 return YSetError(QStringLiteral("An internal error occured when solving. Model instance is zero."));
+                 return YSetError(
+                     QStringLiteral("An internal error occured when solving. Model instance is zero."));
              if (!aeTypes)
-                 return YSetError(QStringLiteral("An internal error occured when solving. Keys array was zero."));
+                 return YSetError(
+                     QStringLiteral("An internal error occured when solving. Keys array was zero."));
              if (!ahSolutions)
-                 return YSetError(QStringLiteral("An internal error occured when solving. Solution array is zero."));
+                 return YSetError(
+                     QStringLiteral("An internal error occured when solving. Solution array is zero."));
              // The map walks in ascending analysis type. Every handle is made before any entry is
              // written, so a failed allocation leaves the caller's arrays and nothing to free.
              const auto mapSolutions = poModel->oSolve();
@@ -77,11 +78,11 @@ void SimulationMultiphysicsModel_oSolve(void* hModel, std::int32_t* aeTypes, voi
          });
 }
 
-void* SimulationSolution_SimulationSolution(const char* szPath)
+void* New(const char* szExport, const char* szPath)
 {
     // A reader failure (a missing, truncated or foreign file) escapes to the border guard, which
     // reports it and answers no handle.
-    return pCallHandle("SimulationSolution_SimulationSolution",
+    return pCallHandle(szExport,
                        [&]
                        {
                            return std::make_shared<CSimulationSolution>(
@@ -89,29 +90,30 @@ void* SimulationSolution_SimulationSolution(const char* szPath)
                        });
 }
 
-bool SimulationSolution_bIsValid(void* hSolution)
+bool bIsValid(const char* szExport, void* hSolution)
 {
-    return tCallOn<CSimulationSolution>("SimulationSolution_bIsValid", hSolution, false,
+    return tCallOn<CSimulationSolution>(szExport, hSolution, false,
                                         [](CSimulationSolution& o) { return o.bIsValid(); });
 }
 
-void SimulationSolution_ToFile(void* hSolution, const char* szPath)
+void ToFile(const char* szExport, void* hSolution, const char* szPath)
 {
-    CallOn<CSimulationSolution>("SimulationSolution_ToFile", hSolution,
+    CallOn<CSimulationSolution>(szExport, hSolution,
                                 [&](CSimulationSolution& o) { o.ToFile(strBytesFromApi(szPath)); });
 }
 
-float SimulationSolution_fEvaluate(void* hSolution, std::int32_t eField, int iComponent, TY3Vector<float> vecPoint)
+float fEvaluate(const char* szExport, void* hSolution, std::int32_t eField, int iComponent,
+                TY3Vector<float> vecPoint)
 {
-    return tCallOn<CSimulationSolution>("SimulationSolution_fEvaluate", hSolution, 0.0f,
-                                        [&](CSimulationSolution& o)
-                                        { return o.fEvaluate(eFromApi<Field>(eField), iComponent, vecPoint); });
+    return tCallOn<CSimulationSolution>(
+        szExport, hSolution, 0.0f,
+        [&](CSimulationSolution& o) { return o.fEvaluate(eFromApi<Field>(eField), iComponent, vecPoint); });
 }
 
-void SimulationSolution_aEvaluate(void* hSolution, std::int32_t eField, int iComponent, const float* afPoints,
-                                  unsigned int nCount, float* afValues)
+void aEvaluate(const char* szExport, void* hSolution, std::int32_t eField, int iComponent,
+               const float* afPoints, unsigned int nCount, float* afValues)
 {
-    Call("SimulationSolution_aEvaluate",
+    Call(szExport,
          [&]
          {
              const auto poSolution = poPeekObject<CSimulationSolution>(hSolution);
@@ -131,29 +133,32 @@ void SimulationSolution_aEvaluate(void* hSolution, std::int32_t eField, int iCom
          });
 }
 
-float SimulationSolution_fMinValue(void* hSolution, std::int32_t eField, int iComponent)
+float fMinValue(const char* szExport, void* hSolution, std::int32_t eField, int iComponent)
 {
-    return tCallOn<CSimulationSolution>("SimulationSolution_fMinValue", hSolution, 0.0f, [&](CSimulationSolution& o)
+    return tCallOn<CSimulationSolution>(szExport, hSolution, 0.0f,
+                                        [&](CSimulationSolution& o)
                                         { return o.fMinValue(eFromApi<Field>(eField), iComponent); });
 }
 
-float SimulationSolution_fMaxValue(void* hSolution, std::int32_t eField, int iComponent)
+float fMaxValue(const char* szExport, void* hSolution, std::int32_t eField, int iComponent)
 {
-    return tCallOn<CSimulationSolution>("SimulationSolution_fMaxValue", hSolution, 0.0f, [&](CSimulationSolution& o)
+    return tCallOn<CSimulationSolution>(szExport, hSolution, 0.0f,
+                                        [&](CSimulationSolution& o)
                                         { return o.fMaxValue(eFromApi<Field>(eField), iComponent); });
 }
 
-float SimulationSolution_fComputeDomainIntegral(void* hSolution, std::int32_t eField, int iComponent)
+float fComputeDomainIntegral(const char* szExport, void* hSolution, std::int32_t eField, int iComponent)
 {
-    return tCallOn<CSimulationSolution>("SimulationSolution_fComputeDomainIntegral", hSolution, 0.0f,
-                                        [&](CSimulationSolution& o)
-                                        { return o.fComputeDomainIntegral(eFromApi<Field>(eField), iComponent); });
+    return tCallOn<CSimulationSolution>(
+        szExport, hSolution, 0.0f,
+        [&](CSimulationSolution& o)
+        { return o.fComputeDomainIntegral(eFromApi<Field>(eField), iComponent); });
 }
 
-void SimulationSolution_WriteToVTK(void* hSolution, const char* szGeometryPath, const char* szOutput,
-                                   const std::int32_t* aeFields, unsigned int nCount)
+void WriteToVTK(const char* szExport, void* hSolution, const char* szGeometryPath, const char* szOutput,
+                const std::int32_t* aeFields, unsigned int nCount)
 {
-    Call("SimulationSolution_WriteToVTK",
+    Call(szExport,
          [&]
          {
              const auto poSolution = poPeekObject<CSimulationSolution>(hSolution);
@@ -165,10 +170,10 @@ void SimulationSolution_WriteToVTK(void* hSolution, const char* szGeometryPath, 
          });
 }
 
-void SimulationSolution_WriteToVTK2(void* hSolution, const char* szOutput, const std::int32_t* aeFields,
-                                    unsigned int nCount)
+void WriteToVTK2(const char* szExport, void* hSolution, const char* szOutput, const std::int32_t* aeFields,
+                 unsigned int nCount)
 {
-    Call("SimulationSolution_WriteToVTK2",
+    Call(szExport,
          [&]
          {
              const auto poSolution = poPeekObject<CSimulationSolution>(hSolution);
@@ -178,22 +183,26 @@ void SimulationSolution_WriteToVTK2(void* hSolution, const char* szOutput, const
          });
 }
 
-void* SimulationSolution_oKinematicPoint(void* hSolution, const char* szId)
+void* oKinematicPoint(const char* szExport, void* hSolution, const char* szId)
 {
-    return pCallHandleOn<CSimulationSolution>("SimulationSolution_oKinematicPoint", hSolution,
+    return pCallHandleOn<CSimulationSolution>(szExport, hSolution,
                                               [&](CSimulationSolution& o)
                                               { return o.oKinematicPoint(strBytesFromApi(szId)); });
 }
 
-TY3Vector<double> KinematicPointSolution_vecDisplacement(void* hPoint)
+TY3Vector<double> vecDisplacement(const char* szExport, void* hPoint)
 {
-    return tCallOn<CKinematicPointSolution>("KinematicPointSolution_vecDisplacement", hPoint,
-                                            TY3Vector<double>(0, 0, 0),
+    return tCallOn<CKinematicPointSolution>(szExport, hPoint, TY3Vector<double>(0, 0, 0),
                                             [](CKinematicPointSolution& o) { return o.vecDisplacement(); });
 }
 
-TY3Vector<double> KinematicPointSolution_vecRotation(void* hPoint)
+TY3Vector<double> vecRotation(const char* szExport, void* hPoint)
 {
-    return tCallOn<CKinematicPointSolution>("KinematicPointSolution_vecRotation", hPoint, TY3Vector<double>(0, 0, 0),
+    return tCallOn<CKinematicPointSolution>(szExport, hPoint, TY3Vector<double>(0, 0, 0),
                                             [](CKinematicPointSolution& o) { return o.vecRotation(); });
 }
+
+} // namespace
+
+#define KV_FLAT_LIST "Simulation/FlatInterface/SimulationSolutionExports.inc"
+#include "Utilities/FlatDefine.inc"
