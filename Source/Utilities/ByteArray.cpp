@@ -24,7 +24,8 @@ void Resize(const char* szExport, void* pBuffer, int nSize)
                        {
                            if (nSize < 0)
                            {
-                               YSetError(QStringLiteral("ByteArray_Resize: invalid size %1").arg(nSize));
+                               YSetError(QLatin1String(szExport) +
+                                         QStringLiteral(": invalid size %1").arg(nSize));
                                return;
                            }
                            // Qt throws std::bad_alloc for a size its allocator refuses,
@@ -35,8 +36,8 @@ void Resize(const char* szExport, void* pBuffer, int nSize)
                            }
                            catch (const std::bad_alloc&)
                            {
-                               YSetError(
-                                   QStringLiteral("ByteArray_Resize: out of memory for %1 bytes").arg(nSize));
+                               YSetError(QLatin1String(szExport) +
+                                         QStringLiteral(": out of memory for %1 bytes").arg(nSize));
                            }
                        });
 }

@@ -181,8 +181,8 @@ void* New(const char* szExport, TYIntegerBox<int> oDataWindow, void* hVoxelSize)
                 return nullptr;
             if (bInverted(oDataWindow))
             {
-                YSetError(QStringLiteral("DensityField_DensityField: the data window's maximum "
-                                         "lies below its minimum"));
+                YSetError(QLatin1String(szExport) + QStringLiteral(": the data window's maximum "
+                                                                   "lies below its minimum"));
                 return nullptr;
             }
             if (!CVoxelSize::bIsSaneDataWindow(oDataWindow))
@@ -583,19 +583,18 @@ void* oGetSlice(const char* szExport, void* hField, uint32_t z)
 
 void* oGetSlice2(const char* szExport, void* hField, float fHeight)
 {
-    return pMakeFromField(
-        szExport, hField,
-        [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
-        {
-            // The layer number must be an int.
-            if (!(std::fabs(fHeight) < 1e9f))
-            {
-                YSetError(
-                    QStringLiteral("DensityField_oGetSlice2: height %1 out of range").arg(double(fHeight)));
-                return nullptr;
-            }
-            return o.poGetSliceAtHeight(fHeight, nullptr, false);
-        });
+    return pMakeFromField(szExport, hField,
+                          [&](CDensityField& o, CDensityInstance&) -> std::shared_ptr<CSlice>
+                          {
+                              // The layer number must be an int.
+                              if (!(std::fabs(fHeight) < 1e9f))
+                              {
+                                  YSetError(QLatin1String(szExport) +
+                                            QStringLiteral(": height %1 out of range").arg(double(fHeight)));
+                                  return nullptr;
+                              }
+                              return o.poGetSliceAtHeight(fHeight, nullptr, false);
+                          });
 }
 
 void* oCreateSilhouette(const char* szExport, void* hField, int iAxis)

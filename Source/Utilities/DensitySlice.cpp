@@ -97,7 +97,7 @@ void* New(const char* szExport, TYIntegerRect<int> rc, void* hVoxelSize)
                            }
                            catch (const std::bad_alloc&)
                            {
-                               YSetError(QStringLiteral("DensitySlice_DensitySlice: Out of memory"));
+                               YSetError(QLatin1String(szExport) + QStringLiteral(": Out of memory"));
                                return nullptr;
                            }
                            // The constructor leaves the values as the allocator gave them.

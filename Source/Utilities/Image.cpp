@@ -144,7 +144,8 @@ void* oCopy(const char* szExport, void* pImage, int iX, int iY, int iWidth, int 
         {
             auto poCopy = std::make_shared<QImage>(oImage.copy(QRect(iX, iY, iWidth, iHeight)));
             if (poCopy->isNull() && !oImage.isNull())
-                YSetError(QStringLiteral("Image_oCopy: cannot copy %1 x %2 pixels").arg(iWidth).arg(iHeight));
+                YSetError(QLatin1String(szExport) +
+                          QStringLiteral(": cannot copy %1 x %2 pixels").arg(iWidth).arg(iHeight));
             return poCopy;
         });
 }
@@ -195,7 +196,8 @@ void ConvertTo(const char* szExport, void* pImage, int iFormat)
                    {
                        if (!bIsImageFormat(iFormat))
                        {
-                           YSetError(QStringLiteral("Image_ConvertTo: invalid image format %1").arg(iFormat));
+                           YSetError(QLatin1String(szExport) +
+                                     QStringLiteral(": invalid image format %1").arg(iFormat));
                            return;
                        }
                        oImage.convertTo(QImage::Format(iFormat));
@@ -225,7 +227,8 @@ bool bSave(const char* szExport, void* pImage, const char* szPath)
             if (strCause.isEmpty())
                 return true;
             oFile.Cancel();
-            YSetError(QStringLiteral("Image_bSave: cannot save the image to %1: %2").arg(strPath, strCause));
+            YSetError(QLatin1String(szExport) +
+                      QStringLiteral(": cannot save the image to %1: %2").arg(strPath, strCause));
             return false;
         });
 }
@@ -306,7 +309,8 @@ void SetColor(const char* szExport, void* pImage, const int* piPosition, const i
                        if (!piRGB || !bChannel(piRGB[0]) || !bChannel(piRGB[1]) || !bChannel(piRGB[2]) ||
                            !bChannel(iAlpha))
                        {
-                           YSetError(QStringLiteral("Image_SetColor: colour channels must lie in 0..255"));
+                           YSetError(QLatin1String(szExport) +
+                                     QStringLiteral(": colour channels must lie in 0..255"));
                            return;
                        }
                        oImage.setPixelColor(pt, QColor(piRGB[0], piRGB[1], piRGB[2], iAlpha));

@@ -253,7 +253,7 @@ void SetIsovalue2(const char* szExport, void* hPattern, FPatternFunction fnIsova
                      // A null function would be called on the engine's workers.
                      if (!fnIsovalue)
                      {
-                         YSetError(QStringLiteral("ImplicitPatternAccurate_SetIsovalue2: no function given"));
+                         YSetError(QLatin1String(szExport) + QStringLiteral(": no function given"));
                          return;
                      }
                      o.SetIsovalue(fnIsovalue);
@@ -272,8 +272,7 @@ void SetWallThickness2(const char* szExport, void* hPattern, FPatternFunction fn
                  {
                      if (!fnThickness)
                      {
-                         YSetError(
-                             QStringLiteral("ImplicitPatternAccurate_SetWallThickness2: no function given"));
+                         YSetError(QLatin1String(szExport) + QStringLiteral(": no function given"));
                          return;
                      }
                      o.SetWallThickness(fnThickness);

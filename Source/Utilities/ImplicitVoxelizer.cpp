@@ -77,7 +77,7 @@ uint32_t nGetWork(const char* szExport, int iSlot, TY3Vector<float>* pvecBuffer,
                          return 0;
                      if (!pvecBuffer)
                      {
-                         YSetError(QStringLiteral("ImplicitVoxelizer_nGetWork: no buffer given"));
+                         YSetError(QLatin1String(szExport) + QStringLiteral(": no buffer given"));
                          return 0;
                      }
                      return CImplicitVoxelizer::nGetWork(iSlot, pvecBuffer, nCapacity);
@@ -93,7 +93,7 @@ void Return(const char* szExport, int iSlot, const float* pfDistances, uint32_t 
                  return;
              if (!pfDistances)
              {
-                 YSetError(QStringLiteral("ImplicitVoxelizer_Return: no distances given"));
+                 YSetError(QLatin1String(szExport) + QStringLiteral(": no distances given"));
                  return;
              }
              CImplicitVoxelizer::Return(iSlot, pfDistances, nCount);

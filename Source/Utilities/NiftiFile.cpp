@@ -47,17 +47,16 @@ void* oLoadIntoDensityField(const char* szExport, void* hFile)
 {
     return pCallHandleOn<CNiftiFile>(
         szExport, hFile,
-        [](CNiftiFile& o) -> std::shared_ptr<CDensityInstance>
+        [&](CNiftiFile& o) -> std::shared_ptr<CDensityInstance>
         {
             std::shared_ptr<CDensityField> poField = o.poLoadIntoDensityField();
             if (!poField)
             {
                 // The reader reports what it found wrong when the file is opened; the app
                 // asking now learns that there is no field.
-                YSetError(o.bValid()
-                              ? QStringLiteral("NiftiFile_oLoadIntoDensityField: the volume gives no field")
-                              : QStringLiteral("NiftiFile_oLoadIntoDensityField: the file is no readable "
-                                               "NIfTI label volume"));
+                YSetError(o.bValid() ? QLatin1String(szExport) + QStringLiteral(": the volume gives no field")
+                                     : QLatin1String(szExport) + QStringLiteral(": the file is no readable "
+                                                                                "NIfTI label volume"));
                 return {};
             }
             return std::make_shared<CDensityInstance>(std::move(poField), nullptr);

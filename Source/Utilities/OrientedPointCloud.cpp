@@ -131,19 +131,19 @@ void* ParametricSamplerNew(const char* szExport, void* hVoxelSize)
 void AddSurface(const char* szExport, void* hSampler, FParametricSurface fnSurface, int nU, int nV,
                 int iDepth)
 {
-    CallOn<CParametricSampler>(
-        szExport, hSampler,
-        [&](CParametricSampler& o)
-        {
-            if (!fnSurface)
-            {
-                YSetError(QStringLiteral("ParametricSampler_AddSurface: no surface function"));
-                return;
-            }
-            o.AddSurface([fnSurface](TY2Vector<float> vecUV, TY3Vector<float>* pvec)
-                         { return fnSurface(vecUV, pvec); },
-                         TY2IntVector<int>(nU, nV), iDepth);
-        });
+    CallOn<CParametricSampler>(szExport, hSampler,
+                               [&](CParametricSampler& o)
+                               {
+                                   if (!fnSurface)
+                                   {
+                                       YSetError(QLatin1String(szExport) +
+                                                 QStringLiteral(": no surface function"));
+                                       return;
+                                   }
+                                   o.AddSurface([fnSurface](TY2Vector<float> vecUV, TY3Vector<float>* pvec)
+                                                { return fnSurface(vecUV, pvec); },
+                                                TY2IntVector<int>(nU, nV), iDepth);
+                               });
 }
 
 void* oProduceResult(const char* szExport, void* hSampler)

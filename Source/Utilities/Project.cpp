@@ -136,12 +136,12 @@ void AbortCurrentRecipe(const char* szExport)
 void WaitForRecipeThread(const char* szExport)
 {
     Call(szExport,
-         []
+         [&]
          {
              if (oProject().bOnRecipeThread())
              {
-                 YSetError(QStringLiteral("Project_WaitForRecipeThread: called on the recipe thread, which "
-                                          "would wait for itself; not waiting"));
+                 YSetError(QLatin1String(szExport) + QStringLiteral(": called on the recipe thread, which "
+                                                                    "would wait for itself; not waiting"));
                  return;
              }
              oProject().WaitUntilIdle();

@@ -193,7 +193,7 @@ void SetSourceChannel(const char* szExport, void* hMap, int iChannel)
              // The renderer indexes by the channel: a value outside auto .. luma is refused.
              if (iChannel < CUVMap::CHANNEL_AUTO || iChannel > CUVMap::CHANNEL_LUMA)
              {
-                 YSetError(QStringLiteral("UVMap_SetSourceChannel: unknown channel ") +
+                 YSetError(QLatin1String(szExport) + QStringLiteral(": unknown channel ") +
                            QString::number(iChannel));
                  return;
              }

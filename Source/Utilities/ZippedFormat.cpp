@@ -29,8 +29,8 @@ void* New(const char* szExport, const char* szPath, void* hPrinter, const char* 
                                                       std::make_shared<CPrinterProfiles>(poPrinter, nullptr),
                                                       strFromApi(szPassword));
             if (!po->bIsOpen())
-                YSetError(QStringLiteral("ZippedFormat_ZippedFormat: the archive %1 could not be opened")
-                              .arg(strFromApi(szPath)));
+                YSetError(QLatin1String(szExport) +
+                          QStringLiteral(": the archive %1 could not be opened").arg(strFromApi(szPath)));
             return po;
         });
 }
@@ -49,9 +49,9 @@ bool bAddSlice(const char* szExport, void* hJob, const char* szEntry, void* hSli
             const QString strEntry = strFromApi(szEntry);
             if (!bImageEntry(strEntry))
             {
-                YSetError(QStringLiteral(
-                              "ZippedFormat_bAddSlice: the entry name %1 ends neither in .png nor in .bmp")
-                              .arg(strEntry));
+                YSetError(
+                    QLatin1String(szExport) +
+                    QStringLiteral(": the entry name %1 ends neither in .png nor in .bmp").arg(strEntry));
                 return false;
             }
             const std::shared_ptr<CDensityField::CZSlice> poSlice =
@@ -63,16 +63,17 @@ bool bAddSlice(const char* szExport, void* hJob, const char* szEntry, void* hSli
 
 bool bAddScreenshot(const char* szExport, void* hJob, const char* szEntry, int nWidth, int nHeight)
 {
-    return tCallOn<CZippedFormat>(
-        szExport, hJob, false,
-        [&](CZippedFormat& o)
-        {
-            if (o.bAddScreenshot(strFromApi(szEntry), nWidth, nHeight))
-                return true;
-            YSetError(QStringLiteral("ZippedFormat_bAddScreenshot: no screenshot: it needs "
-                                     "the project window's render and an open archive"));
-            return false;
-        });
+    return tCallOn<CZippedFormat>(szExport, hJob, false,
+                                  [&](CZippedFormat& o)
+                                  {
+                                      if (o.bAddScreenshot(strFromApi(szEntry), nWidth, nHeight))
+                                          return true;
+                                      YSetError(
+                                          QLatin1String(szExport) +
+                                          QStringLiteral(": no screenshot: it needs "
+                                                         "the project window's render and an open archive"));
+                                      return false;
+                                  });
 }
 
 bool bAddTextFile(const char* szExport, void* hJob, const char* szEntry, const char* szText)

@@ -19,8 +19,8 @@ void* New(const char* szExport, const char* szName, float fSize)
                      const QString strName = strFromApi(szName);
                      if (!(fSize > 0 && fSize <= 4096))
                      {
-                         YSetError(
-                             QStringLiteral("Font_Font: the size %1 is not between 0 and 4096").arg(fSize));
+                         YSetError(QLatin1String(szExport) +
+                                   QStringLiteral(": the size %1 is not between 0 and 4096").arg(fSize));
                          return pNewHandle(std::shared_ptr<YFont>());
                      }
                      std::shared_ptr<YFont> poFont = YFont::poFromName(strName, fSize);
@@ -35,29 +35,29 @@ void* New(const char* szExport, const char* szName, float fSize)
 
 void* oDrawTextToImage(const char* szExport, void* pFont, const char* szText, int iLineHeight, bool bCentred)
 {
-    return tCall(szExport, static_cast<void*>(nullptr),
-                 [&]() -> void*
-                 {
-                     const std::shared_ptr<YFont> poFont = poObjectOf<YFont>(szExport, pFont);
-                     if (!poFont)
-                         return nullptr;
-                     if (iLineHeight < 0 || iLineHeight > 4096)
-                     {
-                         YSetError(QStringLiteral(
-                                       "Font_oDrawTextToImage: the line height %1 is not between 0 and 4096")
-                                       .arg(iLineHeight));
-                         return pNewHandle(std::make_shared<QImage>());
-                     }
-                     const QString strText = strFromApi(szText);
-                     auto poImage = std::make_shared<QImage>();
-                     OnMainThread(
-                         [&]
-                         {
-                             const int iSpacing = iLineHeight > 0 ? iLineHeight : poFont->m_nLineHeight;
-                             poFont->DrawTextToImage(strText, *poImage, iSpacing, bCentred, false);
-                         });
-                     return pNewHandle(std::move(poImage));
-                 });
+    return tCall(
+        szExport, static_cast<void*>(nullptr),
+        [&]() -> void*
+        {
+            const std::shared_ptr<YFont> poFont = poObjectOf<YFont>(szExport, pFont);
+            if (!poFont)
+                return nullptr;
+            if (iLineHeight < 0 || iLineHeight > 4096)
+            {
+                YSetError(QLatin1String(szExport) +
+                          QStringLiteral(": the line height %1 is not between 0 and 4096").arg(iLineHeight));
+                return pNewHandle(std::make_shared<QImage>());
+            }
+            const QString strText = strFromApi(szText);
+            auto poImage = std::make_shared<QImage>();
+            OnMainThread(
+                [&]
+                {
+                    const int iSpacing = iLineHeight > 0 ? iLineHeight : poFont->m_nLineHeight;
+                    poFont->DrawTextToImage(strText, *poImage, iSpacing, bCentred, false);
+                });
+            return pNewHandle(std::move(poImage));
+        });
 }
 
 } // namespace

@@ -44,40 +44,40 @@ template <class FBody> void WithContext(FBody&& fnBody)
 
 void* RegisterImageSet(const char* szExport, const char* szXml)
 {
-    return tCall(
-        szExport, static_cast<void*>(nullptr),
-        [&]() -> void*
-        {
-            const QString strXml = strFromApi(szXml);
-            bool bNoRoot = false;
-            std::shared_ptr<YImageSet> poSet =
-                tOnMainThread(std::shared_ptr<YImageSet>(),
-                              [&]() -> std::shared_ptr<YImageSet>
-                              {
-                                  YRootElement* poRoot = YRootElement::m_poRoot;
-                                  if (!poRoot)
-                                  {
-                                      bNoRoot = true;
-                                      return nullptr;
-                                  }
-                                  QXmlStreamReader oReader(strXml);
-                                  if (!oReader.readNextStartElement())
-                                      return nullptr;
-                                  std::shared_ptr<YImageSet> po =
-                                      YImageSet::poFromXml(oReader, poRoot->mapColorSets());
-                                  if (po)
-                                  {
-                                      poRoot->RegisterImageSet(po);
-                                      poRoot->RequestLayout();
-                                  }
-                                  return po;
-                              });
-            if (bNoRoot)
-                YSetError(QStringLiteral("ImageSet_RegisterImageSet: there is no user interface"));
-            else if (!poSet)
-                YSetError(QStringLiteral("ImageSet_RegisterImageSet: no image set with a name in the text"));
-            return pNewUIHandle(std::move(poSet));
-        });
+    return tCall(szExport, static_cast<void*>(nullptr),
+                 [&]() -> void*
+                 {
+                     const QString strXml = strFromApi(szXml);
+                     bool bNoRoot = false;
+                     std::shared_ptr<YImageSet> poSet =
+                         tOnMainThread(std::shared_ptr<YImageSet>(),
+                                       [&]() -> std::shared_ptr<YImageSet>
+                                       {
+                                           YRootElement* poRoot = YRootElement::m_poRoot;
+                                           if (!poRoot)
+                                           {
+                                               bNoRoot = true;
+                                               return nullptr;
+                                           }
+                                           QXmlStreamReader oReader(strXml);
+                                           if (!oReader.readNextStartElement())
+                                               return nullptr;
+                                           std::shared_ptr<YImageSet> po =
+                                               YImageSet::poFromXml(oReader, poRoot->mapColorSets());
+                                           if (po)
+                                           {
+                                               poRoot->RegisterImageSet(po);
+                                               poRoot->RequestLayout();
+                                           }
+                                           return po;
+                                       });
+                     if (bNoRoot)
+                         YSetError(QLatin1String(szExport) + QStringLiteral(": there is no user interface"));
+                     else if (!poSet)
+                         YSetError(QLatin1String(szExport) +
+                                   QStringLiteral(": no image set with a name in the text"));
+                     return pNewUIHandle(std::move(poSet));
+                 });
 }
 
 void* oGet(const char* szExport, const char* szName)

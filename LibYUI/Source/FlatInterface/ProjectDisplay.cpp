@@ -131,8 +131,8 @@ void Zoom(const char* szExport, void* pDisplay, double dPower)
     {
         Call(szExport,
              [&] {
-                 YSetError(
-                     QStringLiteral("ProjectDisplay_Zoom: the factor %1 is no finite number").arg(dPower));
+                 YSetError(QLatin1String(szExport) +
+                           QStringLiteral(": the factor %1 is no finite number").arg(dPower));
              });
         return;
     }
@@ -196,11 +196,8 @@ void SetViewingPlane(const char* szExport, void* pDisplay, TY3Vector<float> vecD
     // A zero direction looks straight down; a direction with no finite components is refused.
     if (!(std::isfinite(vecDirection.x) && std::isfinite(vecDirection.y) && std::isfinite(vecDirection.z)))
     {
-        Call(szExport,
-             [] {
-                 YSetError(
-                     QStringLiteral("ProjectDisplay_SetViewingPlane: the direction is no finite vector"));
-             });
+        Call(szExport, [&]
+             { YSetError(QLatin1String(szExport) + QStringLiteral(": the direction is no finite vector")); });
         return;
     }
     DisplayCall(szExport, pDisplay, [&](CProjectDisplay& o) { o.SetViewingPlane(vecDirection); });

@@ -181,7 +181,8 @@ void AddChildren2(const char* szExport, void* pElement, void* pChild)
                                    return true;
                                });
              if (!bAdded)
-                 YSetError(QStringLiteral("UIElement_AddChildren2: the element is this element or one of its "
+                 YSetError(QLatin1String(szExport) +
+                           QStringLiteral(": the element is this element or one of its "
                                           "ancestors"));
          });
 }
