@@ -379,7 +379,7 @@ TEST(ShaperAPI, GeneratedClassesCompile)
     for (const QString& strBinding :
          QDir(PLEXA_TEST_DATA_DIR "/../../bindings/csharp").entryList({"*.cs"}, QDir::Files))
         astrArguments << QString(PLEXA_TEST_DATA_DIR "/../../bindings/csharp/") + strBinding;
-    astrArguments << strSource;
+    astrArguments << PLEXA_FLAT_BINDING_FILE << strSource;
     oProcess.start(oCompiler.strDotnet, astrArguments);
     ASSERT_TRUE(oProcess.waitForFinished(60000));
     EXPECT_EQ(0, oProcess.exitCode()) << oProcess.readAll().toStdString();
