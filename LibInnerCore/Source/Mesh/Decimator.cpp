@@ -11,10 +11,14 @@
 #include "Runtime/Translation.h"
 #include "SparseGrid/VoxelSize.h"
 
+#include "Concurrency/ForEachItem.h"
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace Kv
 {
@@ -93,8 +97,6 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
 
     Step(0.07f, 0.03f);
     m_aaPoints = Platform::aFreshVector<std::vector<TY3Vector<float>>>(m_aFaces.size());
-    nStamp = 0;
-    aTriangleStamps = Platform::aFreshVector<uint32_t>(m_aFaces.size(), 0);
     InitQuadrics();
     if (bKeepFeatures)
     {
@@ -113,7 +115,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     if (const float fWorst = 1.0f - fMaxShapeLoss; fWorst > 0.0f && fWorst < 1.0f)
         m_fGoodShapeSq = fWorst * fWorst * 1.001f;
     m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
-    EvaluateAllEdges();
+    m_abTwinAlike = Platform::aFreshVector<uint8_t>(3 * m_aFaces.size(), 0);
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -121,38 +123,6 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         return false;
     StepDone();
     return true;
-}
-
-void CMeshIOData::CDecimator::EvaluateAllEdges()
-{
-    // Each edge once, for both its halves. An evaluation writes only its own edge's two
-    // states (and their marks for the queue), so the order of the edges does not change what
-    // is stored.
-    const size_t nFaces = m_aFaces.size();
-    m_abFirstQueued = Platform::aFreshVector<uint8_t>(3 * nFaces, 0);
-    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(64 * nFaces),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                std::vector<SNewTriangle> aNew;
-                                aNew.reserve(32);
-                                std::vector<uint32_t> anRing;
-                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
-                                    for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j, t = nTwin(h); h < t)
-                                        {
-                                            EvaluateEdgeAndTwin(h, aNew);
-                                            // The link test while the fans are at hand. It asks
-                                            // for the neighbours the two ends share, the same
-                                            // for both halves.
-                                            const bool bH = m_aEdgeStates[nPlain(h)].fErrorSq < fMaxErrorSq;
-                                            const bool bT = m_aEdgeStates[nPlain(t)].fErrorSq < fMaxErrorSq;
-                                            if ((bH || bT) && bLinkCondition(h, anRing))
-                                            {
-                                                m_abFirstQueued[nPlain(h)] = bH;
-                                                m_abFirstQueued[nPlain(t)] = bT;
-                                            }
-                                        }
-                            });
 }
 
 bool CMeshIOData::CDecimator::bHasValidCorners() const
@@ -323,8 +293,7 @@ void CMeshIOData::CDecimator::InitQuadrics()
         const uint32_t an[3] = {m_anOwnVertex[o.anVertices[0]], m_anOwnVertex[o.anVertices[1]],
                                 m_anOwnVertex[o.anVertices[2]]};
         const TY3Vector<float>& p0 = vecPosition(an[0]);
-        const TY3Vector<float> n =
-            (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
+        const TY3Vector<float> n = (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
         const float fLength = n.rLength();
         if (!(fLength > fTinyLength))
             continue;
@@ -363,21 +332,159 @@ bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h, std::vector<uint32_t>& 
     return nShared == 2;
 }
 
-void CMeshIOData::CDecimator::Push(float fCost, uint32_t h)
+void CMeshIOData::CDecimator::Push(uint32_t h)
 {
-    uint32_t& nQueued = m_aEdgeStates[nPlain(h)].nQueuedCost;
-    const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
-    if (nQueued == nCostBits)
+    // Where both halves collapse to the same target, the lower one's entry stands for both:
+    // the twin's collapse leaves the same triangles and passes the same tests.
+    if (m_abTwinAlike[nPlain(h)] && h > nTwin(h))
         return;
-    nQueued = nCostBits;
-    m_oQueue.Push(CCostQueue::nKey(fCost, h));
+    if (bDeleted(h) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(nTwin(h))])
+        return;
+    SEdgeState& o = m_aEdgeStates[nPlain(h)];
+    const uint32_t nCostBits = std::bit_cast<uint32_t>(o.fCost);
+    if (o.nQueuedCost == nCostBits)
+        return;
+    o.nQueuedCost = nCostBits;
+    m_oQueue.Push(CCostQueue::nKey(o.fCost, h));
 }
 
-void CMeshIOData::CDecimator::PushIfAllowed(uint32_t h)
+void CMeshIOData::CDecimator::FillQueue()
 {
-    const SEdgeState& o = m_aEdgeStates[nPlain(h)];
-    if (o.fErrorSq < fMaxErrorSq)
-        Push(o.fCost, h);
+    // Each edge once, for both its halves: an edge's costs depend on its ends alone.
+    const size_t nFaces = m_aFaces.size();
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        if (const uint32_t h = 4 * f + j; h < nTwin(h))
+                                            UpdateCostAndTwin(h);
+                            });
+    // A collapse at a pinned vertex is never taken: its half-edges stay out.
+    m_oQueue.Reset(3 * nFaces);
+    for (uint32_t f = 0; f < nFaces; ++f)
+        for (uint32_t j = 0; j < 3; ++j)
+            if (const uint32_t h = 4 * f + j; !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
+                                              !(m_abTwinAlike[nPlain(h)] && h > nTwin(h)))
+            {
+                SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+                m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
+                oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+            }
+    m_oQueue.Heapify();
+}
+
+bool CMeshIOData::CDecimator::bPassedOver(uint32_t h) const
+{
+    return bDeleted(h) || m_anChangedInRound[nVertex(h)] == m_nRound + 1 ||
+           m_anChangedInRound[nVertex(nTwin(h))] == m_nRound + 1;
+}
+
+bool CMeshIOData::CDecimator::bFanInRegion(uint32_t h, uint8_t nRegion) const
+{
+    bool bIn = true;
+    VisitAround(h,
+                [&](uint32_t g)
+                {
+                    bIn = m_anRegion[nVertex(nNext(g))] == nRegion;
+                    return bIn;
+                });
+    return bIn;
+}
+
+bool CMeshIOData::CDecimator::bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o,
+                                          const std::function<bool()>& fnStop)
+{
+    for (const uint32_t h : anEdges)
+    {
+        if (bPassedOver(h))
+            continue;
+        if (bTryCollapse(h, o) && fnStop())
+            return false;
+    }
+    return true;
+}
+
+bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges, float fOffset,
+                                            std::vector<uint32_t>& anLeft,
+                                            const std::function<bool()>& fnCallerStop)
+{
+    anLeft.clear();
+    // Cells of a quarter of the mesh's longest side, at most six per axis with the shift: a
+    // region holds enough of the surface that few collapses reach beyond it.
+    const size_t nVertices = m_avecPositions.size();
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    int an[3];
+                                    for (int k = 0; k < 3; ++k)
+                                    {
+                                        const float fCell =
+                                            (m_avecPositions[v][k] - m_vecLow[k]) * m_fCellsPerUnit + fOffset;
+                                        an[k] = std::clamp(int(fCell), 0, nRegionsPerAxis - 1);
+                                    }
+                                    m_anRegion[v] =
+                                        uint8_t(an[0] + nRegionsPerAxis * (an[1] + nRegionsPerAxis * an[2]));
+                                }
+                            });
+    // The half-edges by the region of the vertex they start at, each region's in cost order.
+    constexpr uint32_t nRegions = nRegionsPerAxis * nRegionsPerAxis * nRegionsPerAxis;
+    std::vector<uint32_t> anStart(nRegions + 1, 0);
+    for (const uint32_t h : anEdges)
+        ++anStart[m_anRegion[nVertex(h)] + 1];
+    for (uint32_t r = 0; r < nRegions; ++r)
+        anStart[r + 1] += anStart[r];
+    std::vector<uint32_t> anByRegion(anEdges.size());
+    {
+        std::vector<uint32_t> anAt(anStart.begin(), anStart.end() - 1);
+        for (uint32_t i = 0; i < anEdges.size(); ++i)
+            anByRegion[anAt[m_anRegion[nVertex(anEdges[i])]]++] = i;
+    }
+    std::vector<uint8_t> aRegions;
+    for (uint32_t r = 0; r < nRegions; ++r)
+        if (anStart[r + 1] > anStart[r])
+            aRegions.push_back(uint8_t(r));
+    if (m_aoRegionScratch.size() < aRegions.size())
+        m_aoRegionScratch.resize(aRegions.size());
+    std::vector<uint8_t> abLeft(anEdges.size(), 0);
+    std::atomic<bool> bStop{false};
+    const std::thread::id idCaller = std::this_thread::get_id();
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(aRegions.size()),
+                 [&](uint32_t i)
+                 {
+                     const uint8_t nRegion = aRegions[i];
+                     SScratch& o = m_aoRegionScratch[i];
+                     const bool bCaller = std::this_thread::get_id() == idCaller;
+                     for (uint32_t k = anStart[nRegion]; k < anStart[nRegion + 1]; ++k)
+                     {
+                         if (bStop.load(std::memory_order_relaxed))
+                             return;
+                         const uint32_t h = anEdges[anByRegion[k]];
+                         // The vertex h starts at is this region's: so is its triangle, which
+                         // only this region may change.
+                         const uint32_t P = nVertex(h);
+                         if (bDeleted(h) || m_anChangedInRound[P] == m_nRound + 1)
+                             continue;
+                         // Only once the other end is known to be this region's are its
+                         // triangles read: another region may be changing them.
+                         const uint32_t t = nTwin(h);
+                         if (!bFanInRegion(h, nRegion) || !bFanInRegion(t, nRegion))
+                         {
+                             abLeft[anByRegion[k]] = 1;
+                             continue;
+                         }
+                         if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
+                             continue;
+                         if (bTryCollapse(h, o) && bCaller && fnCallerStop())
+                             bStop.store(true, std::memory_order_relaxed);
+                     }
+                 });
+    for (uint32_t i = 0; i < anEdges.size(); ++i)
+        if (abLeft[i])
+            anLeft.push_back(anEdges[i]);
+    return !bStop.load(std::memory_order_relaxed);
 }
 
 bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
@@ -397,100 +504,108 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     if (nAllowed == 0)
         return true;
 
-    m_bCostsCurrent = true;
-    m_oQueue.Reset(3 * m_aFaces.size());
-    // The half-edges that passed the first tests, in index order.
-    const size_t nFaces = m_aFaces.size();
-    for (uint32_t f = 0; f < nFaces; ++f)
-        for (uint32_t j = 0; j < 3; ++j)
-            if (const uint32_t h = 4 * f + j; m_abFirstQueued[nPlain(h)])
-            {
-                SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-                m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
-                oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
-            }
-    std::vector<uint8_t>().swap(m_abFirstQueued);
-    m_oQueue.Heapify();
+    const size_t nVertices = m_avecPositions.size();
+    m_anChangedInRound = Platform::aFreshVector<uint32_t>(nVertices, 0);
+    m_anRegion = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    m_nRound = 0;
+    m_nDone.store(0, std::memory_order_relaxed);
+    // The region grid over the positions as they are at the start.
+    m_vecLow = TY3Vector<float>(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::max());
+    TY3Vector<float> vecHigh = -m_vecLow;
+    for (const TY3Vector<float>& vec : m_avecPositions)
+        for (int k = 0; k < 3; ++k)
+        {
+            m_vecLow[k] = std::min(m_vecLow[k], vec[k]);
+            vecHigh[k] = std::max(vecHigh[k], vec[k]);
+        }
+    const float fLongest = std::max({vecHigh.x - m_vecLow.x, vecHigh.y - m_vecLow.y, vecHigh.z - m_vecLow.z});
+    m_fCellsPerUnit =
+        fLongest > 0.0f && std::isfinite(fLongest) ? float(nRegionsPerAxis - 2) / fLongest : 0.0f;
+    FillQueue();
 
-    // The latest change to the triangles around both ends and across their far edges.
-    const auto nNewestStamp = [&](uint32_t h)
+    // Progress on the calling thread every nReportEvery collapses, as the collapses are counted.
+    const uint32_t nReportEvery = std::max(1u, nAllowed / 100);
+    uint32_t nReports = 0;
+    bool bAborted = false;
+    const std::function<bool()> fnStop = [&]
     {
-        uint32_t nNewest = 0;
-        for (const uint32_t nFirst : {h, nTwin(h)})
-            VisitAround(nFirst,
-                        [&](uint32_t g)
-                        {
-                            nNewest = std::max({nNewest, aTriangleStamps[nFace(g)],
-                                                aTriangleStamps[nFace(nTwin(nNext(g)))]});
-                            return true;
-                        });
-        return nNewest;
+        if (!poProgress || bAborted)
+            return bAborted;
+        for (const uint32_t nDone = m_nDone.load(std::memory_order_relaxed); nReports < nDone / nReportEvery;)
+        {
+            ++nReports;
+            poProgress->ActionProgress(float(double(nReports * nReportEvery) / double(nAllowed)));
+            if (poProgress->bAbortAction())
+                return bAborted = true;
+        }
+        return false;
     };
 
-    const uint32_t nReportEvery = std::max(1u, nAllowed / 100);
-    uint32_t nCollapses = 0;
-    while (!m_oQueue.bEmpty() && nCollapses < nAllowed)
+    SScratch oScratch;
+    std::vector<uint32_t> anRound, anLeft, anLast;
+    for (uint32_t nCollapses = 0; nCollapses < nAllowed && !m_oQueue.bEmpty() && !bAborted;)
     {
-        const uint64_t nTop = m_oQueue.nPop();
-        const uint32_t h = CCostQueue::nEdgeOf(nTop);
-        // The records of the next top and of those that may follow it, fetched ahead: most
-        // entries are stale, and a stale one reads nothing but its record.
-        if (!m_oQueue.bEmpty())
+        // The round: the cheapest current half-edges, one for each collapse still wanted, so
+        // that the round cannot overshoot the target.
+        anRound.clear();
+        for (const uint32_t nWanted = nAllowed - nCollapses; anRound.size() < nWanted && !m_oQueue.bEmpty();)
         {
-            __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
-            size_t nNext = 0;
-            const uint64_t* pnNext = m_oQueue.pnNextTops(&nNext);
-            for (size_t i = 0; i < nNext; ++i)
-                __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(pnNext[i]))]);
-        }
-        SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-        if (oState.nQueuedCost == uint32_t(nTop >> 32))
-            oState.nQueuedCost = nNotQueued;
-        // A collapsed half-edge has a NaN cost.
-        if (!(std::fabs(CCostQueue::fCostOf(nTop) - oState.fCost) < 1e-6f))
-            continue;
-        if (oState.nStamp == nUnset || oState.nStamp < nNewestStamp(h))
-            bEvaluateEdge(h, true);
-        if (!(oState.fErrorSq < fMaxErrorSq && bLinkCondition(h)))
-            continue;
-        if (!m_oQueue.bEmpty() && oState.fCost > CCostQueue::fCostOf(m_oQueue.nTop()))
-        {
-            Push(oState.fCost, h);
-            continue;
-        }
-
-        CollectAffectedTriangles(h);
-        const uint32_t nSurvivorEdge = nCollapse(h);
-        ++nCollapses;
-        if (poProgress && nCollapses % nReportEvery == 0)
-        {
-            poProgress->ActionProgress(float(double(nCollapses) / double(nAllowed)));
-            if (poProgress->bAbortAction())
+            const uint64_t nTop = m_oQueue.nPop();
+            const uint32_t h = CCostQueue::nEdgeOf(nTop);
+            if (!m_oQueue.bEmpty())
             {
-                WriteBackFaces();
-                return false;
+                __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
+                size_t nNext = 0;
+                const uint64_t* pnNext = m_oQueue.pnNextTops(&nNext);
+                for (size_t i = 0; i < nNext; ++i)
+                    __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(pnNext[i]))]);
+            }
+            SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+            if (oState.nQueuedCost == uint32_t(nTop >> 32))
+                oState.nQueuedCost = nNotQueued;
+            // A collapsed half-edge has a NaN cost.
+            if (std::fabs(CCostQueue::fCostOf(nTop) - oState.fCost) < 1e-6f)
+                anRound.push_back(h);
+        }
+        if (anRound.empty())
+            break;
+
+        oScratch.anPush.clear();
+        if (anRound.size() >= nRegionRound)
+        {
+            if (bTryInRegions(anRound, 0.0f, anLeft, fnStop) && bTryInRegions(anLeft, 0.5f, anLast, fnStop))
+                bTryInOrder(anLast, oScratch, fnStop);
+            // What the regions left to be pushed, region by region: the heap's order does not
+            // depend on the order of pushes.
+            for (SScratch& o : m_aoRegionScratch)
+            {
+                for (const uint32_t h : o.anPush)
+                    Push(h);
+                o.anPush.clear();
             }
         }
-        RedistributePoints(m_anAffected);
-        nStamp = nCollapses;
-        for (uint32_t f : m_anAffected)
-            aTriangleStamps[f] = nStamp;
-        if (nSurvivorEdge != nUnset)
-            EvaluateEdgesAroundVertex(nSurvivorEdge);
         else
-            m_bCostsCurrent = false;
+            bTryInOrder(anRound, oScratch, fnStop);
+        for (const uint32_t h : oScratch.anPush)
+            Push(h);
+        nCollapses = m_nDone.load(std::memory_order_relaxed);
+        ++m_nRound;
     }
-
     WriteBackFaces();
+    if (bAborted)
+        return false;
+    const uint32_t nCollapses = m_nDone.load(std::memory_order_relaxed);
     const float fPercent = 200.0f * float(nCollapses) / float(aTriangles.size());
     YLogFile::poGlobal()->Log("Info", "Reduced the number of triangles by %f%%.", double(fPercent));
     return true;
 }
 
-void CMeshIOData::CDecimator::CollectAffectedTriangles(uint32_t h)
+void CMeshIOData::CDecimator::CollectAffectedTriangles(uint32_t h, SScratch& o)
 {
     const uint32_t f0 = nFace(h), f1 = nFace(nTwin(h));
-    std::vector<uint32_t>& an = m_anAffected;
+    std::vector<uint32_t>& an = o.anAffected;
     an.clear();
     for (const uint32_t nFirst : {h, nTwin(h)})
         VisitAround(nFirst,
@@ -503,7 +618,7 @@ void CMeshIOData::CDecimator::CollectAffectedTriangles(uint32_t h)
                     });
 }
 
-uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
+uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch&)
 {
     const uint32_t h = nEdge, t = nTwin(h);
     const uint32_t P = nVertex(h), S = nVertex(t);
@@ -527,13 +642,11 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                     });
 
     const TY3Vector<float> vecOldP = m_avecPositions[P], vecOldS = m_avecPositions[S];
-    // The ends are as the last full evaluation found them: a collapse around either would
-    // have made the pop evaluate the edge again.
-    SQuadric oQ;
-    bool bSymmetric = false;
-    const TY3Vector<float> vecTarget = vecTargetOf(h, oQ, &bSymmetric);
     aVertices[nMeshS].vecPosition = vecTarget;
     m_avecPositions[S] = vecTarget;
+    const bool bSMovedBefore = m_abMoved[S];
+    if (!(vecTarget == vecOldS))
+        m_abMoved[S] = 1;
     // The cached sort key would no longer match the position.
     aVertices[nMeshS].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
@@ -543,8 +656,12 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     {
         paPoints = &m_aaPoints[nFace(nFirst)];
         m_aFaces[nFace(nFirst)].nFlags |= nFacePoints;
-        paPoints->push_back(vecOldP);
-        paPoints->push_back(vecOldS);
+        // Only positions of the original surface are answered for: an end that moved before
+        // stands at a point no input vertex had.
+        if (!m_abMoved[P])
+            paPoints->push_back(vecOldP);
+        if (!bSMovedBefore)
+            paPoints->push_back(vecOldS);
     }
 
     for (const uint32_t e : {h, t})
@@ -575,8 +692,8 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                         const uint32_t f = nFace(g);
                         const uint32_t* pn = m_aFaces[f].anVertex;
                         if (m_bOwnNormals)
-                            m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]),
-                                                                 vecPosition(pn[2]));
+                            m_avecNormals[f] =
+                                vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
                         else
                         {
                             CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
@@ -609,10 +726,10 @@ void CMeshIOData::CDecimator::WriteBackFaces()
                                 }
                             });
 }
-
-void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& anTriangles)
+void CMeshIOData::CDecimator::RedistributePoints(SScratch& o)
 {
-    std::vector<TY3Vector<float>>& aPoints = m_aMovedPoints;
+    const std::vector<uint32_t>& anTriangles = o.anAffected;
+    std::vector<TY3Vector<float>>& aPoints = o.aMovedPoints;
     aPoints.clear();
     for (uint32_t f : anTriangles)
     {
@@ -659,77 +776,19 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
     }
 }
 
-void CMeshIOData::CDecimator::FetchNeighbourFans(uint32_t nEdge)
+void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
-    // The outgoing half-edges of each neighbour, from the spoke into the vertex around: the
-    // steps of all walks are issued together, their records touched in the cache's order.
-    constexpr uint32_t nMaxWalks = 16;
-    uint32_t anAt[nMaxWalks], anFirst[nMaxWalks];
-    uint32_t nWalks = 0;
-    VisitAround(nEdge,
-                [&](uint32_t g)
-                {
-                    anFirst[nWalks] = anAt[nWalks] = nTwin(g);
-                    return ++nWalks < nMaxWalks;
-                });
-    const SQuadric* pQuadrics = aQuadrics.data();
-    for (uint32_t nStep = 0, nLive = nWalks; nLive > 0 && nStep < 64; ++nStep)
-    {
-        nLive = 0;
-        for (uint32_t i = 0; i < nWalks; ++i)
-        {
-            const uint32_t g = anAt[i];
-            if (g == nUnset)
-                continue;
-            const uint32_t nFar = nVertex(nNext(g));
-            __builtin_prefetch(&m_avecPositions[nFar]);
-            __builtin_prefetch(&m_avecNormals[nFace(g)]);
-            __builtin_prefetch(&m_aEdgeStates[nPlain(g)]);
-            if (nStep == 0)
-            {
-                __builtin_prefetch(&pQuadrics[nVertex(g)]);
-                __builtin_prefetch(reinterpret_cast<const char*>(&pQuadrics[nVertex(g)]) + 64);
-            }
-            const uint32_t gNext = nRotate(g);
-            anAt[i] = gNext == anFirst[i] ? nUnset : gNext;
-            nLive += gNext != anFirst[i];
-        }
-    }
-}
-
-void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
-{
-    FetchNeighbourFans(nEdge);
-    // Each triangle around the survivor S brings its spoke from S, its far side and their
-    // twins; the spokes into S are the twins of the spokes from S. The far sides' ends did
-    // not change, so neither did their costs: where both halves wait in the heap with that
-    // cost, a new evaluation would only push them again, and marking them for a full
-    // evaluation is all it leaves behind.
-    const uint32_t nSurvivor = nVertex(nEdge);
+    // Each triangle around the survivor brings its spoke from the survivor and its far side:
+    // the spokes' costs changed with the survivor, the far sides' did not, but what their
+    // collapses would leave did, so both are offered again (with their twins).
     VisitAround(nEdge,
                 [&](uint32_t g)
                 {
                     if (bDeleted(g))
                         return true;
-                    const uint32_t g1 = nNext(g), t1 = nTwin(g1);
-                    EvaluateEdgeAndTwin(g);
-                    PushIfAllowed(g);
-                    PushIfAllowed(nTwin(g));
-                    if (bDeleted(t1))
-                        return true;
-                    SEdgeState& oFar = m_aEdgeStates[nPlain(g1)];
-                    SEdgeState& oFarTwin = m_aEdgeStates[nPlain(t1)];
-                    if (m_bCostsCurrent && nVertex(g1) != nSurvivor && nVertex(t1) != nSurvivor &&
-                        oFar.nQueuedCost == std::bit_cast<uint32_t>(oFar.fCost) &&
-                        oFarTwin.nQueuedCost == std::bit_cast<uint32_t>(oFarTwin.fCost))
-                    {
-                        oFar.nStamp = nUnset;
-                        oFarTwin.nStamp = nUnset;
-                        return true;
-                    }
-                    EvaluateEdgeAndTwin(g1);
-                    PushIfAllowed(g1);
-                    PushIfAllowed(t1);
+                    UpdateCostAndTwin(g);
+                    const uint32_t g1 = nNext(g);
+                    o.anPush.insert(o.anPush.end(), {g, nTwin(g), g1, nTwin(g1)});
                     return true;
                 });
 }
