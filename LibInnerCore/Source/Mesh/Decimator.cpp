@@ -310,42 +310,66 @@ void CMeshIOData::CDecimator::InitQuadrics()
     }
 }
 
-bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const
+int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const
 {
     // The neighbours of one end in a short list (a fan holds a handful); then the neighbours
     // of the other end found in it, counted. Only reads, so that tests may run side by side.
+    // In a region, a neighbour outside it ends the test at once: the other end's triangles
+    // are read only once that end is known to be the region's.
     anRing.clear();
+    bool bElsewhere = false;
     VisitAround(h,
                 [&](uint32_t g)
                 {
-                    anRing.push_back(nVertex(nNext(g)));
-                    return true;
+                    const uint32_t v = nVertex(nNext(g));
+                    bElsewhere = nRegion != nAnyRegion && m_anRegion[v] != nRegion;
+                    anRing.push_back(v);
+                    return !bElsewhere;
                 });
+    if (bElsewhere)
+        return nLinkElsewhere;
+    const uint32_t t = nTwin(h);
+    if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
+        return nLinkPassedOver;
     uint32_t nShared = 0;
-    VisitAround(nTwin(h),
+    VisitAround(t,
                 [&](uint32_t g)
                 {
                     const uint32_t v = nVertex(nNext(g));
+                    bElsewhere = nRegion != nAnyRegion && m_anRegion[v] != nRegion;
                     nShared += std::find(anRing.begin(), anRing.end(), v) != anRing.end();
-                    return true;
+                    return !bElsewhere;
                 });
-    return nShared == 2;
+    if (bElsewhere)
+        return nLinkElsewhere;
+    return nShared == 2 ? nLinkHolds : nLinkBroken;
 }
 
 void CMeshIOData::CDecimator::Push(uint32_t h)
 {
-    // Where both halves collapse to the same target, the lower one's entry stands for both:
-    // the twin's collapse leaves the same triangles and passes the same tests.
-    if (m_abTwinAlike[nPlain(h)] && h > nTwin(h))
-        return;
-    if (bDeleted(h) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(nTwin(h))])
-        return;
     SEdgeState& o = m_aEdgeStates[nPlain(h)];
     const uint32_t nCostBits = std::bit_cast<uint32_t>(o.fCost);
-    if (o.nQueuedCost == nCostBits)
+    // A removed half-edge has a NaN cost, and that very entry may wait already.
+    if (o.nQueuedCost == nCostBits || !(o.fCost >= 0.0f))
+        return;
+    // Where both halves collapse to the same target, the lower one's entry stands for both:
+    // the twin's collapse leaves the same triangles and passes the same tests.
+    const uint32_t t = nTwin(h);
+    if ((m_abTwinAlike[nPlain(h)] && h > t) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
         return;
     o.nQueuedCost = nCostBits;
     m_oQueue.Push(CCostQueue::nKey(o.fCost, h));
+}
+
+void CMeshIOData::CDecimator::PushAll(const std::vector<uint32_t>& anEdges)
+{
+    // The states are fetched a few pushes ahead: the half-edges lie all over the tables.
+    for (size_t i = 0; i < anEdges.size(); ++i)
+    {
+        if (i + 8 < anEdges.size())
+            __builtin_prefetch(&m_aEdgeStates[nPlain(anEdges[i + 8])]);
+        Push(anEdges[i]);
+    }
 }
 
 void CMeshIOData::CDecimator::FillQueue()
@@ -380,26 +404,17 @@ bool CMeshIOData::CDecimator::bPassedOver(uint32_t h) const
            m_anChangedInRound[nVertex(nTwin(h))] == m_nRound + 1;
 }
 
-bool CMeshIOData::CDecimator::bFanInRegion(uint32_t h, uint8_t nRegion) const
-{
-    bool bIn = true;
-    VisitAround(h,
-                [&](uint32_t g)
-                {
-                    bIn = m_anRegion[nVertex(nNext(g))] == nRegion;
-                    return bIn;
-                });
-    return bIn;
-}
-
 bool CMeshIOData::CDecimator::bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o,
                                           const std::function<bool()>& fnStop)
 {
-    for (const uint32_t h : anEdges)
+    for (size_t i = 0; i < anEdges.size(); ++i)
     {
+        if (i + 4 < anEdges.size())
+            __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 4])]);
+        const uint32_t h = anEdges[i];
         if (bPassedOver(h))
             continue;
-        if (bTryCollapse(h, o) && fnStop())
+        if (nTryCollapse(h, nAnyRegion, o) == nCollapsed && fnStop())
             return false;
     }
     return true;
@@ -461,23 +476,17 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                      {
                          if (bStop.load(std::memory_order_relaxed))
                              return;
+                         if (k + 4 < anStart[nRegion + 1])
+                             __builtin_prefetch(&m_aFaces[nFace(anEdges[anByRegion[k + 4]])]);
                          const uint32_t h = anEdges[anByRegion[k]];
                          // The vertex h starts at is this region's: so is its triangle, which
                          // only this region may change.
-                         const uint32_t P = nVertex(h);
-                         if (bDeleted(h) || m_anChangedInRound[P] == m_nRound + 1)
+                         if (bDeleted(h) || m_anChangedInRound[nVertex(h)] == m_nRound + 1)
                              continue;
-                         // Only once the other end is known to be this region's are its
-                         // triangles read: another region may be changing them.
-                         const uint32_t t = nTwin(h);
-                         if (!bFanInRegion(h, nRegion) || !bFanInRegion(t, nRegion))
-                         {
+                         const int nTried = nTryCollapse(h, nRegion, o);
+                         if (nTried == nElsewhere)
                              abLeft[anByRegion[k]] = 1;
-                             continue;
-                         }
-                         if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
-                             continue;
-                         if (bTryCollapse(h, o) && bCaller && fnCallerStop())
+                         else if (nTried == nCollapsed && bCaller && fnCallerStop())
                              bStop.store(true, std::memory_order_relaxed);
                      }
                  });
@@ -581,15 +590,13 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
             // depend on the order of pushes.
             for (SScratch& o : m_aoRegionScratch)
             {
-                for (const uint32_t h : o.anPush)
-                    Push(h);
+                PushAll(o.anPush);
                 o.anPush.clear();
             }
         }
         else
             bTryInOrder(anRound, oScratch, fnStop);
-        for (const uint32_t h : oScratch.anPush)
-            Push(h);
+        PushAll(oScratch.anPush);
         nCollapses = m_nDone.load(std::memory_order_relaxed);
         ++m_nRound;
     }
@@ -600,22 +607,6 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     const float fPercent = 200.0f * float(nCollapses) / float(aTriangles.size());
     YLogFile::poGlobal()->Log("Info", "Reduced the number of triangles by %f%%.", double(fPercent));
     return true;
-}
-
-void CMeshIOData::CDecimator::CollectAffectedTriangles(uint32_t h, SScratch& o)
-{
-    const uint32_t f0 = nFace(h), f1 = nFace(nTwin(h));
-    std::vector<uint32_t>& an = o.anAffected;
-    an.clear();
-    for (const uint32_t nFirst : {h, nTwin(h)})
-        VisitAround(nFirst,
-                    [&](uint32_t g)
-                    {
-                        const uint32_t f = nFace(g);
-                        if (f != f0 && f != f1)
-                            an.push_back(f);
-                        return true;
-                    });
 }
 
 uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch&)
@@ -778,6 +769,18 @@ void CMeshIOData::CDecimator::RedistributePoints(SScratch& o)
 
 void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
+    // The neighbours' quadrics and positions are fetched for all spokes at once: one walk
+    // after the other would wait for each in turn.
+    VisitAround(nEdge,
+                [&](uint32_t g)
+                {
+                    const uint32_t v = nVertex(nNext(g));
+                    const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[v]);
+                    __builtin_prefetch(pQuadric);
+                    __builtin_prefetch(pQuadric + 64);
+                    __builtin_prefetch(&m_avecPositions[v]);
+                    return true;
+                });
     // Each triangle around the survivor brings its spoke from the survivor and its far side:
     // the spokes' costs changed with the survivor, the far sides' did not, but what their
     // collapses would leave did, so both are offered again (with their twins).

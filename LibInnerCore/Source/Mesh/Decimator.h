@@ -174,7 +174,13 @@ private:
     void UpdateCostAndTwin(uint32_t h);
     // The costs of every edge, on the pool, and the heap's first filling.
     void FillQueue();
-    bool bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const;
+    // The link condition of collapsing h: the ends share exactly two neighbours (the apexes of
+    // the two triangles the collapse removes). In region nRegion (nAnyRegion: none) it also
+    // tells a collapse that would reach beyond the region, and passes over an edge whose other
+    // end changed in this round.
+    static constexpr uint8_t nAnyRegion = 0xFF;
+    static constexpr int nLinkHolds = 0, nLinkBroken = 1, nLinkElsewhere = 2, nLinkPassedOver = 3;
+    int nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const;
     bool bCollapseEdges(IYActionProgress* poProgress);
     // The rounds' parts. A round's half-edges, tried in order on one thread; false when the
     // progress asked to stop (only the calling thread asks it).
@@ -183,15 +189,13 @@ private:
     // left in anLeft, in order. False when stopped.
     bool bTryInRegions(const std::vector<uint32_t>& anEdges, float fOffset, std::vector<uint32_t>& anLeft,
                        const std::function<bool()>& fnCallerStop);
-    // Whether every neighbour of the vertex h starts at lies in region nRegion.
-    bool bFanInRegion(uint32_t h, uint8_t nRegion) const;
     // Whether h is to be passed over: removed, or an end changed in this round.
     bool bPassedOver(uint32_t h) const;
     // The full test of the collapse of h on the mesh as it is now, and the collapse when it
-    // passes: true when collapsed.
-    bool bTryCollapse(uint32_t h, SScratch& o);
-    // The triangles around both ends but the two a collapse removes, into o.anAffected.
-    void CollectAffectedTriangles(uint32_t h, SScratch& o);
+    // passes; in region nRegion (nAnyRegion: none) a collapse that would reach beyond the
+    // region is left alone.
+    static constexpr int nCollapsed = 0, nRefused = 1, nElsewhere = 2;
+    int nTryCollapse(uint32_t h, uint8_t nRegion, SScratch& o);
     // Changes our tables, the removed triangles' keys and the survivor's position; the
     // corners and normals of the mesh's triangles wait for WriteBackFaces.
     uint32_t nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch& o);
@@ -223,6 +227,7 @@ private:
     // entries pop one after the other and the second finds what the first left, so it never
     // changes what is collapsed.
     void Push(uint32_t h);
+    void PushAll(const std::vector<uint32_t>& anEdges);
     std::vector<SEdgeState> m_aEdgeStates;
     // Per half-edge (plain count): its collapse and its twin's end at the same target.
     std::vector<uint8_t> m_abTwinAlike;

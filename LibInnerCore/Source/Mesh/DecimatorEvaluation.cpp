@@ -300,8 +300,15 @@ bool CMeshIOData::CDecimator::bWithinBound(const SCollapse& o, SScratch& oScratc
     return true;
 }
 
-bool CMeshIOData::CDecimator::bTryCollapse(uint32_t h, SScratch& oScratch)
+int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch& oScratch)
 {
+    // The link test first: in a region it also tells whether the collapse stays inside.
+    const int nLink = nLinkTest(h, nRegion, oScratch.anRing);
+    if (nLink == nLinkElsewhere)
+        return nElsewhere;
+    if (nLink != nLinkHolds)
+        return nRefused;
+
     SCollapse o;
     o.h = h;
     o.t = nTwin(h);
@@ -317,20 +324,23 @@ bool CMeshIOData::CDecimator::bTryCollapse(uint32_t h, SScratch& oScratch)
 
     CollectNewTriangles(o, oScratch);
     if (o.bFeature || o.bFlip || oScratch.aNew.empty() || !(1.0f - o.fMinQuality < fMaxShapeLoss))
-        return false;
+        return nRefused;
     if (bKeepFeatures && !(fNormalLoss(o, oScratch) < fMaxNormalLoss))
-        return false;
-    if (!bLinkCondition(h, oScratch.anRing) || !bWithinBound(o, oScratch))
-        return false;
+        return nRefused;
+    if (!bWithinBound(o, oScratch))
+        return nRefused;
 
-    CollectAffectedTriangles(h, oScratch);
+    // The triangles the collapse changes are those of the new list, in walk order.
+    oScratch.anAffected.clear();
+    for (const SNewTriangle& oNew : oScratch.aNew)
+        oScratch.anAffected.push_back(oNew.nTriangle);
     const uint32_t nSurvivorEdge = nCollapse(h, o.vecTarget, oScratch);
     m_nDone.fetch_add(1, std::memory_order_relaxed);
     RedistributePoints(oScratch);
     m_anChangedInRound[o.S] = m_nRound + 1;
     if (nSurvivorEdge != nUnset)
         UpdateAroundSurvivor(nSurvivorEdge, oScratch);
-    return true;
+    return nCollapsed;
 }
 
 void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
