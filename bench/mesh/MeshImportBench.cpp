@@ -34,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,39 +368,43 @@ QByteArray abBinarySTL(const std::vector<float>& afCorners)
     return QByteArray(ac.data(), int(ac.size()));
 }
 
+SRowImage oMakeRowImage(int nImage)
+{
+    if (nImage == 0)
+        return {abImage(), size_t(nGrid * nGrid)};
+    std::vector<float> af;
+    if (nImage == 1)
+    {
+        QFile oFile(
+            QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
+        if (!oFile.open(QIODevice::ReadOnly))
+            std::abort();
+        const QByteArray ab = oFile.readAll();
+        uint32_t n;
+        std::memcpy(&n, ab.constData() + 80, 4);
+        af.resize(9 * size_t(n));
+        for (uint32_t t = 0; t < n; ++t)
+            std::memcpy(&af[9 * size_t(t)], ab.constData() + 84 + 50 * size_t(t) + 12, 36);
+        for (float& f : af)
+            f *= 1000.0f;
+    }
+    else
+    {
+        const TestSupport::STorusKnot o = TestSupport::oTorusKnot(1000, 50);
+        for (const uint32_t v : o.anCorners)
+            af.insert(af.end(), {o.afPositions[3 * v], o.afPositions[3 * v + 1], o.afPositions[3 * v + 2]});
+    }
+    return {abBinarySTL(af), 1};
+}
+
+// Each made on first use.
 const SRowImage& oRowImage(int nImage)
 {
-    static const SRowImage s_aImages[3] = {
-        {abImage(), size_t(nGrid * nGrid)},
-        {[]
-         {
-             QFile oFile(QDir::cleanPath(
-                 QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
-             if (!oFile.open(QIODevice::ReadOnly))
-                 std::abort();
-             const QByteArray ab = oFile.readAll();
-             uint32_t n;
-             std::memcpy(&n, ab.constData() + 80, 4);
-             std::vector<float> af(9 * size_t(n));
-             for (uint32_t t = 0; t < n; ++t)
-                 std::memcpy(&af[9 * size_t(t)], ab.constData() + 84 + 50 * size_t(t) + 12, 36);
-             for (float& f : af)
-                 f *= 1000.0f;
-             return abBinarySTL(af);
-         }(),
-         1},
-        {[]
-         {
-             const TestSupport::STorusKnot o = TestSupport::oTorusKnot(1000, 50);
-             std::vector<float> af;
-             for (const uint32_t v : o.anCorners)
-                 af.insert(af.end(),
-                           {o.afPositions[3 * v], o.afPositions[3 * v + 1], o.afPositions[3 * v + 2]});
-             return abBinarySTL(af);
-         }(),
-         1},
-    };
-    return s_aImages[nImage];
+    static std::map<int, SRowImage> s_map;
+    auto it = s_map.find(nImage);
+    if (it == s_map.end())
+        it = s_map.emplace(nImage, oMakeRowImage(nImage)).first;
+    return it->second;
 }
 
 // The import road against its plain reference, interleaved in one process: argument 8 is
