@@ -226,6 +226,20 @@ void ResetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The peak memory above the start of OpenVDB's volume-to-mesh of a grid at an iso value, the
+// result held until the peak is read; *pnTriangles gets its triangle count (quads count twice).
+double dPeakOfVolumeToMesh(const openvdb::FloatGrid& oGrid, double dIso, size_t* pnTriangles)
+{
+    ResetPeakMemory();
+    const double dStart = dStatusBytes("VmRSS:");
+    std::vector<openvdb::Vec3s> aPoints;
+    std::vector<openvdb::Vec3I> aTriangles;
+    std::vector<openvdb::Vec4I> aQuads;
+    openvdb::tools::volumeToMesh(oGrid, aPoints, aTriangles, aQuads, dIso, 0.0, true);
+    *pnTriangles = aTriangles.size() + 2 * aQuads.size();
+    return dStatusBytes("VmHWM:") - dStart;
+}
+
 // Peak memory above the start of the engine's contouring and of OpenVDB's volume-to-mesh on the
 // same field: its densities / 65535 as an OpenVDB float grid (support/BenchVdbGrid.h, made before
 // the rounds), meshed at half density,
@@ -247,7 +261,7 @@ void BM_RatioContouringMemory(benchmark::State& oState)
         for (int r = 0; r < 3; ++r)
         {
             ResetPeakMemory();
-            double dStart = dStatusBytes("VmRSS:");
+            const double dStart = dStatusBytes("VmRSS:");
             RunWithThreads(oState,
                            [&]
                            {
@@ -255,26 +269,8 @@ void BM_RatioContouringMemory(benchmark::State& oState)
                                nOurs = std::get<1>(o).size();
                                adOurs.push_back(dStatusBytes("VmHWM:") - dStart);
                            });
-            ResetPeakMemory();
-            dStart = dStatusBytes("VmRSS:");
-            {
-                std::vector<openvdb::Vec3s> aPoints;
-                std::vector<openvdb::Vec3I> aTriangles;
-                std::vector<openvdb::Vec4I> aQuads;
-                openvdb::tools::volumeToMesh(*poGrid, aPoints, aTriangles, aQuads, 0.5, 0.0, true);
-                nPeer = aTriangles.size() + 2 * aQuads.size();
-                adPeer.push_back(dStatusBytes("VmHWM:") - dStart);
-            }
-            ResetPeakMemory();
-            dStart = dStatusBytes("VmRSS:");
-            {
-                std::vector<openvdb::Vec3s> aPoints;
-                std::vector<openvdb::Vec3I> aTriangles;
-                std::vector<openvdb::Vec4I> aQuads;
-                openvdb::tools::volumeToMesh(*oBunny().poLevelSet, aPoints, aTriangles, aQuads, 0.0, 0.0, true);
-                nLevelSet = aTriangles.size() + 2 * aQuads.size();
-                adLevelSet.push_back(dStatusBytes("VmHWM:") - dStart);
-            }
+            adPeer.push_back(dPeakOfVolumeToMesh(*poGrid, 0.5, &nPeer));
+            adLevelSet.push_back(dPeakOfVolumeToMesh(*oBunny().poLevelSet, 0.0, &nLevelSet));
         }
     std::sort(adOurs.begin(), adOurs.end());
     std::sort(adPeer.begin(), adPeer.end());

@@ -159,7 +159,6 @@ private:
         std::vector<TY3Vector<float>> aMovedPoints;
         // Half-edges whose entries the collapses of a phase leave to be pushed after it.
         std::vector<uint32_t> anPush;
-        uint32_t nCollapses = 0;
     };
 
     // Numbers the vertices the live triangles use in the order of first use: the walks and
