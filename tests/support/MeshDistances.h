@@ -3,7 +3,7 @@
 // How far a simplified mesh strays from its original: the mean and the largest distance of
 // the original's vertices from the result's surface, exact in double. The result's
 // triangles are binned in a uniform grid by their bounding boxes; a point's search widens
-// ring by ring until no triangle outside the rings searched can be nearer. An independent
+// ring by ring until no triangle outside the block of cells searched can be nearer. An independent
 // check of the decimators, the engine's and its peers'.
 
 #include "support/TriangleDistance.h"
@@ -82,8 +82,16 @@ public:
                             dBestSq = std::min(dBestSq, (q - p).rLengthSqr());
                         }
                     }
-            // Triangles in rings beyond r are at least r cells away.
-            if (dBestSq <= double(r) * m_dCell * double(r) * m_dCell)
+            // A triangle not met yet overlaps no cell searched: it lies beyond the searched
+            // block of cells, at least as far as the block's nearest side.
+            double dReach = 1e300;
+            for (int k = 0; k < 3; ++k)
+            {
+                const double dLow = m_vecMin[k] + double(an[k] - r) * m_dCell;
+                const double dHigh = dLow + double(2 * r + 1) * m_dCell;
+                dReach = std::min({dReach, p[k] - dLow, dHigh - p[k]});
+            }
+            if (dReach > 0 && dBestSq <= dReach * dReach)
                 break;
         }
         return std::sqrt(dBestSq);
