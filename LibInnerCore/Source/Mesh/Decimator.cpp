@@ -1,7 +1,6 @@
 #include "Decimator.h"
 
 #include "DensityField/TriangleGeometry.h"
-#include "HalfEdgeOrder.h"
 #include "Math/VectorGeometry.h"
 #include "MeshSteps.h"
 #include "Platform/HeapReuse.h"
@@ -77,12 +76,12 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     StepDone();
 
     Step(0.05f, 0.02f);
-    if (!aOpenEdges.empty())
+    if (m_bOpen)
     {
         YSetError(QStringLiteral("Found open edge in mesh. Decimation aborted."));
         return false;
     }
-    if (!aNonManifoldEdges.empty())
+    if (m_bNonManifold)
     {
         YSetError(QStringLiteral("Found non manifold edge in mesh. Decimation aborted."));
         return false;
@@ -101,14 +100,20 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     if (bKeepFeatures)
     {
         const float fFeatureCos = std::cos(0.34906587f);
-        for (uint32_t f = 0; f < m_aFaces.size(); ++f)
-            for (uint32_t j = 0; j < 3; ++j)
-            {
-                const TY3Vector<float>& vecA = m_avecNormals[f];
-                const TY3Vector<float>& vecB = m_avecNormals[nFace(m_aFaces[f].anTwin[j])];
-                if (vecA.rDot(vecB) <= fFeatureCos)
-                    m_aFaces[f].nFlags |= 1u << j;
-            }
+        const size_t nFaces = m_aFaces.size();
+        MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    for (size_t f = nBegin; f < nEnd; ++f)
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const TY3Vector<float>& vecA = m_avecNormals[f];
+                                            const TY3Vector<float>& vecB =
+                                                m_avecNormals[nFace(m_aFaces[f].anTwin[j])];
+                                            if (vecA.rDot(vecB) <= fFeatureCos)
+                                                m_aFaces[f].nFlags |= 1u << j;
+                                        }
+                                });
     }
     else
         fMaxNormalLoss = fHuge;
@@ -217,97 +222,128 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
             m_bOwnNormals = false;
     }
 
-    const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, m_avecPositions.size());
-    // From the plain count to our half-edge number.
-    const auto nHalfEdge = [](uint32_t c) { return c / 3 * 4 + c % 3; };
-    const auto nKey = [&](uint32_t c)
+    // Every vertex's outgoing half-edges in ascending order, with the vertex each ends at.
+    const size_t nVertices = m_avecPositions.size();
+    m_anOutStart = Platform::aFreshVector<uint32_t>(nVertices + 1, 0);
+    for (const uint32_t v : anCorners)
+        ++m_anOutStart[v + 1];
+    for (size_t v = 0; v < nVertices; ++v)
+        m_anOutStart[v + 1] += m_anOutStart[v];
+    m_anOutEdge = Platform::aFreshVector<uint32_t>(anCorners.size());
+    m_anOutEnd = Platform::aFreshVector<uint32_t>(anCorners.size());
     {
-        const uint32_t h = nHalfEdge(c);
-        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
-        return uint64_t(std::min(a, b)) << 32 | std::max(a, b);
-    };
-    for (size_t i = 0; i < anOrder.size();)
-    {
-        size_t j = i + 1;
-        while (j < anOrder.size() && nKey(anOrder[j]) == nKey(anOrder[i]))
-            ++j;
-        const uint32_t a = nHalfEdge(anOrder[i]);
-        if (j - i == 1)
-            aOpenEdges.push_back(a);
-        else if (const uint32_t b = nHalfEdge(anOrder[i + 1]); j - i == 2 && nVertex(a) != nVertex(b))
+        std::vector<uint32_t> anAt(m_anOutStart.begin(), m_anOutStart.end() - 1);
+        for (uint32_t c = 0; c < anCorners.size(); ++c)
         {
-            nTwin(a) = b;
-            nTwin(b) = a;
+            const uint32_t nAt = anAt[anCorners[c]]++;
+            m_anOutEdge[nAt] = c / 3 * 4 + c % 3;
+            m_anOutEnd[nAt] = anCorners[c - c % 3 + (c % 3 + 1) % 3];
         }
-        else
-        {
-            // Two half-edges in the same direction (neighbours wound against each other, or a
-            // triangle with a repeated corner) break the vertex walks as surely as a third
-            // triangle on the edge does.
-            std::vector<uint32_t>& anGroup = aNonManifoldEdges.emplace_back();
-            for (size_t k = i; k < j; ++k)
-                anGroup.push_back(nHalfEdge(anOrder[k]));
-        }
-        i = j;
     }
+    // A half-edge from a to b pairs with the one half-edge from b to a when no other runs
+    // between them in either direction; a lone one leaves the surface open, and more (or two
+    // in the same direction, or an edge from a vertex to itself) break the vertex walks as
+    // surely as a third triangle on the edge does. Each half-edge finds its own partner.
+    std::atomic<bool> bOpen{false}, bNonManifold{false};
+    MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(16 * nLive),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                bool bChunkOpen = false, bChunkNonManifold = false;
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                    {
+                                        const uint32_t h = 4 * f + j;
+                                        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
+                                        uint32_t nAlong = 0, nAgainst = 0, nPartner = nUnset;
+                                        for (uint32_t i = m_anOutStart[a]; i < m_anOutStart[a + 1]; ++i)
+                                            nAlong += m_anOutEnd[i] == b;
+                                        if (a != b)
+                                            for (uint32_t i = m_anOutStart[b]; i < m_anOutStart[b + 1]; ++i)
+                                                if (m_anOutEnd[i] == a)
+                                                {
+                                                    ++nAgainst;
+                                                    nPartner = m_anOutEdge[i];
+                                                }
+                                        if (nAlong + nAgainst == 1)
+                                            bChunkOpen = true;
+                                        else if (nAlong == 1 && nAgainst == 1)
+                                            m_aFaces[f].anTwin[j] = nPartner;
+                                        else
+                                            bChunkNonManifold = true;
+                                    }
+                                if (bChunkOpen)
+                                    bOpen.store(true, std::memory_order_relaxed);
+                                if (bChunkNonManifold)
+                                    bNonManifold.store(true, std::memory_order_relaxed);
+                            });
+    m_bOpen = bOpen.load();
+    m_bNonManifold = bNonManifold.load();
 }
 
 void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 {
-    const size_t nVertices = m_avecPositions.size();
-    std::vector<uint32_t> anOutgoing = Platform::aFreshVector<uint32_t>(nVertices, 0);
-    std::vector<uint32_t> anFirst = Platform::aFreshVector<uint32_t>(nVertices, nUnset);
-    for (uint32_t f = 0; f < m_aFaces.size(); ++f)
-        for (uint32_t j = 0; j < 3; ++j)
-        {
-            const uint32_t v = m_aFaces[f].anVertex[j];
-            if (anOutgoing[v]++ == 0)
-                anFirst[v] = 4 * f + j;
-        }
     // Where several fans meet at one vertex the walks see only one of them: a collapse there
     // would leave the other fans on a removed vertex or join them through a third triangle
     // per edge, so such vertices stay.
+    const size_t nVertices = m_avecPositions.size();
     m_abPinned = Platform::aFreshVector<uint8_t>(nVertices, 0);
-    for (size_t v = 0; v < nVertices; ++v)
-    {
-        if (anFirst[v] == nUnset)
-            continue;
-        uint32_t nFan = 0;
-        VisitAround(anFirst[v],
-                    [&](uint32_t)
-                    {
-                        ++nFan;
-                        return true;
-                    });
-        m_abPinned[v] = nFan != anOutgoing[v];
-    }
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    const uint32_t nOutgoing = m_anOutStart[v + 1] - m_anOutStart[v];
+                                    if (nOutgoing == 0)
+                                        continue;
+                                    uint32_t nFan = 0;
+                                    VisitAround(m_anOutEdge[m_anOutStart[v]],
+                                                [&](uint32_t)
+                                                {
+                                                    ++nFan;
+                                                    return true;
+                                                });
+                                    m_abPinned[v] = nFan != nOutgoing;
+                                }
+                            });
 }
 
 void CMeshIOData::CDecimator::InitQuadrics()
 {
-    aQuadrics = Platform::aFreshVector<SQuadric>(m_avecPositions.size());
-    for (const CTriangle& o : pMesh->aTriangles)
-    {
-        if (o.nKey == nDeletedTag)
-            continue;
-        const uint32_t an[3] = {m_anOwnVertex[o.anVertices[0]], m_anOwnVertex[o.anVertices[1]],
-                                m_anOwnVertex[o.anVertices[2]]};
-        const TY3Vector<float>& p0 = vecPosition(an[0]);
-        const TY3Vector<float> n = (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
-        const float fLength = n.rLength();
-        if (!(fLength > fTinyLength))
-            continue;
-        const double w = fLength / 2.0f;
-        const TY3Vector<float> vecUnit = n / fLength;
-        const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z;
-        const double d = -vecUnit.rDot(p0);
-        SQuadric oPlane;
-        const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c, c * c, a * d, b * d, c * d, d * d};
-        for (int i = 0; i < 10; ++i)
-            oPlane.ad[i] = w * adTerms[i];
-        for (uint32_t nCorner : an)
-            aQuadrics[nCorner] += oPlane;
-    }
+    // Each vertex sums the area-weighted planes of its triangles in mesh order, on the pool:
+    // a plane is worked out once per corner, which costs less than the memory a table of
+    // planes would take.
+    const size_t nVertices = m_avecPositions.size();
+    aQuadrics = Platform::aFreshVector<SQuadric>(nVertices);
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    SQuadric& oSum = aQuadrics[v];
+                                    for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
+                                    {
+                                        const uint32_t* an = m_aFaces[nFace(m_anOutEdge[i])].anVertex;
+                                        const TY3Vector<float>& p0 = vecPosition(an[0]);
+                                        const TY3Vector<float> n =
+                                            (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
+                                        const float fLength = n.rLength();
+                                        if (!(fLength > fTinyLength))
+                                            continue;
+                                        const double w = fLength / 2.0f;
+                                        const TY3Vector<float> vecUnit = n / fLength;
+                                        const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z;
+                                        const double d = -vecUnit.rDot(p0);
+                                        const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
+                                                                    c * c, a * d, b * d, c * d, d * d};
+                                        for (int k = 0; k < 10; ++k)
+                                            oSum.ad[k] += w * adTerms[k];
+                                    }
+                                }
+                            });
+    // The outgoing lists served the setup alone.
+    m_anOutStart = {};
+    m_anOutEdge = {};
+    m_anOutEnd = {};
 }
 
 int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const

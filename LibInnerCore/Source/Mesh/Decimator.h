@@ -269,8 +269,14 @@ private:
     std::vector<SQuadric> aQuadrics;
     // Per triangle (ours), the removed vertices and points it answers for (the distance bound).
     std::vector<std::vector<TY3Vector<float>>> m_aaPoints;
-    std::vector<std::vector<uint32_t>> aNonManifoldEdges;
-    std::vector<uint32_t> aOpenEdges;
+    // The surface is open, or not two-manifold, at some edge.
+    bool m_bOpen = false;
+    bool m_bNonManifold = false;
+    // During the setup: the outgoing half-edges of vertex v, ascending, at m_anOutStart[v] up
+    // to m_anOutStart[v + 1] in m_anOutEdge, and the vertex each ends at in m_anOutEnd.
+    std::vector<uint32_t> m_anOutStart;
+    std::vector<uint32_t> m_anOutEdge;
+    std::vector<uint32_t> m_anOutEnd;
     float fMaxErrorSq = 0;
     float fMaxShapeLoss = 0.7f;
     // A triangle whose squared quality is above this (its square widened by a part in 1e3,
