@@ -381,31 +381,62 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
     return nShared == 2 ? nLinkHolds : nLinkBroken;
 }
 
-void CMeshIOData::CDecimator::Push(uint32_t h)
+bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
 {
     SEdgeState& o = m_aEdgeStates[nPlain(h)];
-    const uint32_t nCostBits = std::bit_cast<uint32_t>(o.fCost);
-    // A removed half-edge has a NaN cost, and that very entry may wait already.
-    if (o.nQueuedCost == nCostBits || !(o.fCost >= 0.0f))
-        return;
+    const float fCost = o.fCost;
+    // A removed half-edge has a NaN cost.
+    if (!(fCost >= 0.0f))
+        return false;
     // Where both halves collapse to the same target, the lower one's entry stands for both:
     // the twin's collapse leaves the same triangles and passes the same tests.
     const uint32_t t = nTwin(h);
     if ((m_abTwinAlike[nPlain(h)] && h > t) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
-        return;
-    o.nQueuedCost = nCostBits;
-    m_oQueue.Push(CCostQueue::nKey(o.fCost, h));
+        return false;
+    // That very entry may wait already, or another list may have claimed it just now.
+    const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
+    std::atomic_ref<uint32_t> nQueued(o.nQueuedCost);
+    for (uint32_t nWas = nQueued.load(std::memory_order_relaxed);;)
+    {
+        if (nWas == nCostBits)
+            return false;
+        if (nQueued.compare_exchange_weak(nWas, nCostBits, std::memory_order_relaxed))
+            break;
+    }
+    *pnKey = CCostQueue::nKey(fCost, h);
+    return true;
 }
 
-void CMeshIOData::CDecimator::PushAll(const std::vector<uint32_t>& anEdges)
+void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 {
-    // The states are fetched a few pushes ahead: the half-edges lie all over the tables.
-    for (size_t i = 0; i < anEdges.size(); ++i)
+    // The entries are claimed side by side, list by list (the states lie all over the tables,
+    // a miss each), and only the claimed keys go into the heap on this thread. The heap's
+    // order does not depend on the order of pushes.
+    const auto ClaimList = [&](SScratch& o)
     {
-        if (i + 8 < anEdges.size())
-            __builtin_prefetch(&m_aEdgeStates[nPlain(anEdges[i + 8])]);
-        Push(anEdges[i]);
-    }
+        o.anPushKeys.clear();
+        const std::vector<uint32_t>& anEdges = o.anPush;
+        for (size_t i = 0; i < anEdges.size(); ++i)
+        {
+            if (i + 8 < anEdges.size())
+                __builtin_prefetch(&m_aEdgeStates[nPlain(anEdges[i + 8])]);
+            if (uint64_t nKey = 0; bClaimEntry(anEdges[i], &nKey))
+                o.anPushKeys.push_back(nKey);
+        }
+        o.anPush.clear();
+    };
+    size_t nEdges = 0;
+    for (const SScratch* po : apLists)
+        nEdges += po->anPush.size();
+    if (nEdges < nParallelPushes || apLists.size() == 1)
+        for (SScratch* po : apLists)
+            ClaimList(*po);
+    else
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
+                     [&](uint32_t i) { ClaimList(*apLists[i]); });
+    for (const SScratch* po : apLists)
+        for (const uint64_t nKey : po->anPushKeys)
+            m_oQueue.Push(nKey);
 }
 
 void CMeshIOData::CDecimator::FillQueue()
@@ -420,17 +451,30 @@ void CMeshIOData::CDecimator::FillQueue()
                                         if (const uint32_t h = 4 * f + j; h < nTwin(h))
                                             UpdateCostAndTwin(h);
                             });
-    // A collapse at a pinned vertex is never taken: its half-edges stay out.
+    // A collapse at a pinned vertex is never taken: its half-edges stay out. The keys are
+    // made side by side, chunk by chunk, and appended in order.
+    const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
+    std::vector<std::vector<uint64_t>> aanKeys(nChunks);
+    MeshSteps::ForEachChunk(nFaces, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                std::vector<uint64_t>& anKeys = aanKeys[c];
+                                anKeys.reserve(3 * (nEnd - nBegin));
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        if (const uint32_t h = 4 * f + j;
+                                            !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
+                                            !(m_abTwinAlike[nPlain(h)] && h > nTwin(h)))
+                                        {
+                                            SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+                                            anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
+                                            oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+                                        }
+                            });
     m_oQueue.Reset(3 * nFaces);
-    for (uint32_t f = 0; f < nFaces; ++f)
-        for (uint32_t j = 0; j < 3; ++j)
-            if (const uint32_t h = 4 * f + j; !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
-                                              !(m_abTwinAlike[nPlain(h)] && h > nTwin(h)))
-            {
-                SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-                m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
-                oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
-            }
+    for (const std::vector<uint64_t>& anKeys : aanKeys)
+        for (const uint64_t nKey : anKeys)
+            m_oQueue.Append(nKey);
     m_oQueue.Heapify();
 }
 
@@ -590,6 +634,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     SScratch oScratch;
     std::vector<uint32_t> anRound, anLeft, anLast;
+    std::vector<SScratch*> apPushLists;
     for (uint32_t nCollapses = 0; nCollapses < nAllowed && !m_oQueue.bEmpty() && !bAborted;)
     {
         // The round: the cheapest current half-edges, one for each collapse still wanted, so
@@ -622,17 +667,14 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         {
             if (bTryInRegions(anRound, 0.0f, anLeft, fnStop) && bTryInRegions(anLeft, 0.5f, anLast, fnStop))
                 bTryInOrder(anLast, oScratch, fnStop);
-            // What the regions left to be pushed, region by region: the heap's order does not
-            // depend on the order of pushes.
             for (SScratch& o : m_aoRegionScratch)
-            {
-                PushAll(o.anPush);
-                o.anPush.clear();
-            }
+                apPushLists.push_back(&o);
         }
         else
             bTryInOrder(anRound, oScratch, fnStop);
-        PushAll(oScratch.anPush);
+        apPushLists.push_back(&oScratch);
+        PushAll(apPushLists);
+        apPushLists.clear();
         nCollapses = m_nDone.load(std::memory_order_relaxed);
         ++m_nRound;
     }

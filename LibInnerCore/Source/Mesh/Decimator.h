@@ -157,8 +157,10 @@ private:
         std::vector<uint32_t> anRing;
         std::vector<uint32_t> anAffected;
         std::vector<TY3Vector<float>> aMovedPoints;
-        // Half-edges whose entries the collapses of a phase leave to be pushed after it.
+        // Half-edges whose entries the collapses of a phase leave to be pushed after it, and
+        // the keys of those claimed.
         std::vector<uint32_t> anPush;
+        std::vector<uint64_t> anPushKeys;
     };
 
     // Numbers the vertices the live triangles use in the order of first use: the walks and
@@ -222,11 +224,14 @@ private:
     // first point of an evaluation, o.aSpheres is emptied and o.nNearestNew is 0.
     bool bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,
                          SScratch& o) const;
-    // Pushes (cost, h) unless that very entry is known to wait in the heap already: two equal
-    // entries pop one after the other and the second finds what the first left, so it never
-    // changes what is collapsed.
-    void Push(uint32_t h);
-    void PushAll(const std::vector<uint32_t>& anEdges);
+    // Whether (cost, h) is to be pushed: not if that very entry is known to wait in the heap
+    // already (two equal entries would pop one after the other and the second would find
+    // what the first left). Claims the entry, its key to *pnKey; safe side by side.
+    bool bClaimEntry(uint32_t h, uint64_t* pnKey);
+    // Pushes what the lists' anPush name, each entry once, and empties them.
+    void PushAll(const std::vector<SScratch*>& apLists);
+    // Fewer pushes than this are claimed on the calling thread.
+    static constexpr size_t nParallelPushes = 8192;
     std::vector<SEdgeState> m_aEdgeStates;
     // Per half-edge (plain count): its collapse and its twin's end at the same target.
     std::vector<uint8_t> m_abTwinAlike;
