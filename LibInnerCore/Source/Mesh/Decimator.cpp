@@ -171,44 +171,46 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
 void CMeshIOData::CDecimator::BuildEdgeMap()
 {
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
-    const size_t nLive = size_t(std::count_if(aTriangles.begin(), aTriangles.end(),
-                                              [](const CTriangle& o) { return o.nKey != nDeletedTag; }));
-    m_aFaces.clear();
-    m_aFaces.reserve(nLive);
-    Platform::AdviseLargePagesForGrowth(m_aFaces);
-    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
-    // The corners of the live triangles in plain half-edge order: record c runs from corner
-    // c to the next corner of its triangle, as half-edge c does.
-    std::vector<uint32_t> anCorners;
-    anCorners.reserve(3 * nLive);
-    Platform::AdviseLargePagesForGrowth(anCorners);
-    for (uint32_t t = 0; t < aTriangles.size(); ++t)
-    {
-        CTriangle& oTriangle = aTriangles[t];
-        if (oTriangle.nKey == nDeletedTag)
-            continue;
-        const uint32_t f = uint32_t(m_aFaces.size());
-        SFace oFace;
-        for (uint32_t j = 0; j < 3; ++j)
-        {
-            oFace.anVertex[j] = m_anOwnVertex[oTriangle.anVertices[j]];
-            oFace.anTwin[j] = nUnset;
-            anCorners.push_back(oFace.anVertex[j]);
-            oTriangle.anSlots[j] = 3 * f + j;
-        }
-        oFace.nMeshTriangle = t;
-        oFace.nFlags = 0;
-        m_aFaces.push_back(oFace);
-    }
-    // The normals, each triangle's own: on the pool.
-    MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(4 * nLive),
-                            [&](size_t, size_t nBegin, size_t nEnd)
+    // Our triangles are the live ones in mesh order: each chunk counts its live ones, then
+    // fills its part from where the chunks before it end.
+    const size_t nTriangles = aTriangles.size();
+    const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
+    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
+    MeshSteps::ForEachChunk(nTriangles, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
                             {
-                                for (size_t f = nBegin; f < nEnd; ++f)
+                                uint32_t n = 0;
+                                for (size_t t = nBegin; t < nEnd; ++t)
+                                    n += aTriangles[t].nKey != nDeletedTag;
+                                anChunkStart[c + 1] = n;
+                            });
+    for (size_t c = 0; c < nChunks; ++c)
+        anChunkStart[c + 1] += anChunkStart[c];
+    const size_t nLive = anChunkStart[nChunks];
+    m_aFaces = Platform::aFreshVector<SFace>(nLive);
+    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
+    MeshSteps::ForEachChunk(nTriangles, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t f = anChunkStart[c];
+                                for (size_t t = nBegin; t < nEnd; ++t)
                                 {
-                                    CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
+                                    CTriangle& oTriangle = aTriangles[t];
+                                    if (oTriangle.nKey == nDeletedTag)
+                                        continue;
+                                    SFace& oFace = m_aFaces[f];
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                    {
+                                        oFace.anVertex[j] = m_anOwnVertex[oTriangle.anVertices[j]];
+                                        oFace.anTwin[j] = nUnset;
+                                        oTriangle.anSlots[j] = 3 * f + j;
+                                    }
+                                    oFace.nMeshTriangle = uint32_t(t);
+                                    oFace.nFlags = 0;
+                                    // The normal, each triangle's own.
                                     oTriangle.CalculateNormal(pMesh->aVertices);
                                     m_avecNormals[f] = oTriangle.vecNormal;
+                                    ++f;
                                 }
                             });
     // A corner on a merged-away vertex takes its representative's position in the mesh's
@@ -222,24 +224,52 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
             m_bOwnNormals = false;
     }
 
-    // Every vertex's outgoing half-edges in ascending order, with the vertex each ends at.
+    // Every vertex's outgoing half-edges with the vertex each ends at: counted and placed
+    // side by side, then each vertex's list put in ascending order.
     const size_t nVertices = m_avecPositions.size();
+    const size_t nFaceChunks = MeshSteps::nChunkCount(16 * nLive);
     m_anOutStart = Platform::aFreshVector<uint32_t>(nVertices + 1, 0);
-    for (const uint32_t v : anCorners)
-        ++m_anOutStart[v + 1];
+    MeshSteps::ForEachChunk(
+        nLive, nFaceChunks,
+        [&](size_t, size_t nBegin, size_t nEnd)
+        {
+            for (size_t f = nBegin; f < nEnd; ++f)
+                for (const uint32_t v : m_aFaces[f].anVertex)
+                    std::atomic_ref<uint32_t>(m_anOutStart[v + 1]).fetch_add(1, std::memory_order_relaxed);
+        });
     for (size_t v = 0; v < nVertices; ++v)
         m_anOutStart[v + 1] += m_anOutStart[v];
-    m_anOutEdge = Platform::aFreshVector<uint32_t>(anCorners.size());
-    m_anOutEnd = Platform::aFreshVector<uint32_t>(anCorners.size());
+    m_anOut = Platform::aFreshVector<uint64_t>(3 * nLive);
     {
         std::vector<uint32_t> anAt(m_anOutStart.begin(), m_anOutStart.end() - 1);
-        for (uint32_t c = 0; c < anCorners.size(); ++c)
-        {
-            const uint32_t nAt = anAt[anCorners[c]]++;
-            m_anOutEdge[nAt] = c / 3 * 4 + c % 3;
-            m_anOutEnd[nAt] = anCorners[c - c % 3 + (c % 3 + 1) % 3];
-        }
+        MeshSteps::ForEachChunk(nLive, nFaceChunks,
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const uint32_t h = 4 * f + j;
+                                            const uint32_t nAt = std::atomic_ref<uint32_t>(anAt[nVertex(h)])
+                                                                     .fetch_add(1, std::memory_order_relaxed);
+                                            m_anOut[nAt] = uint64_t(h) << 32 | nVertex(nNext(h));
+                                        }
+                                });
     }
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    uint64_t* pBegin = m_anOut.data() + m_anOutStart[v];
+                                    uint64_t* pEnd = m_anOut.data() + m_anOutStart[v + 1];
+                                    if (pEnd - pBegin > 16)
+                                        std::sort(pBegin, pEnd);
+                                    else
+                                        for (uint64_t* p = pBegin + (pBegin != pEnd); p < pEnd; ++p)
+                                            for (uint64_t* q = p; q != pBegin && *q < *(q - 1); --q)
+                                                std::swap(*q, *(q - 1));
+                                }
+                            });
     // A half-edge from a to b pairs with the one half-edge from b to a when no other runs
     // between them in either direction; a lone one leaves the surface open, and more (or two
     // in the same direction, or an edge from a vertex to itself) break the vertex walks as
@@ -256,13 +286,13 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                         const uint32_t a = nVertex(h), b = nVertex(nNext(h));
                                         uint32_t nAlong = 0, nAgainst = 0, nPartner = nUnset;
                                         for (uint32_t i = m_anOutStart[a]; i < m_anOutStart[a + 1]; ++i)
-                                            nAlong += m_anOutEnd[i] == b;
+                                            nAlong += nOutEnd(i) == b;
                                         if (a != b)
                                             for (uint32_t i = m_anOutStart[b]; i < m_anOutStart[b + 1]; ++i)
-                                                if (m_anOutEnd[i] == a)
+                                                if (nOutEnd(i) == a)
                                                 {
                                                     ++nAgainst;
-                                                    nPartner = m_anOutEdge[i];
+                                                    nPartner = nOutEdge(i);
                                                 }
                                         if (nAlong + nAgainst == 1)
                                             bChunkOpen = true;
@@ -296,7 +326,7 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
                                     if (nOutgoing == 0)
                                         continue;
                                     uint32_t nFan = 0;
-                                    VisitAround(m_anOutEdge[m_anOutStart[v]],
+                                    VisitAround(nOutEdge(m_anOutStart[v]),
                                                 [&](uint32_t)
                                                 {
                                                     ++nFan;
@@ -322,7 +352,7 @@ void CMeshIOData::CDecimator::InitQuadrics()
                                     SQuadric& oSum = aQuadrics[v];
                                     for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
                                     {
-                                        const uint32_t* an = m_aFaces[nFace(m_anOutEdge[i])].anVertex;
+                                        const uint32_t* an = m_aFaces[nFace(nOutEdge(i))].anVertex;
                                         const TY3Vector<float>& p0 = vecPosition(an[0]);
                                         const TY3Vector<float> n =
                                             (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
@@ -342,8 +372,7 @@ void CMeshIOData::CDecimator::InitQuadrics()
                             });
     // The outgoing lists served the setup alone.
     m_anOutStart = {};
-    m_anOutEdge = {};
-    m_anOutEnd = {};
+    m_anOut = {};
 }
 
 int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const

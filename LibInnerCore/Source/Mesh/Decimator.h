@@ -278,10 +278,11 @@ private:
     bool m_bOpen = false;
     bool m_bNonManifold = false;
     // During the setup: the outgoing half-edges of vertex v, ascending, at m_anOutStart[v] up
-    // to m_anOutStart[v + 1] in m_anOutEdge, and the vertex each ends at in m_anOutEnd.
+    // to m_anOutStart[v + 1] in m_anOut, each with the vertex it ends at in its low half.
     std::vector<uint32_t> m_anOutStart;
-    std::vector<uint32_t> m_anOutEdge;
-    std::vector<uint32_t> m_anOutEnd;
+    std::vector<uint64_t> m_anOut;
+    uint32_t nOutEdge(uint32_t i) const { return uint32_t(m_anOut[i] >> 32); }
+    uint32_t nOutEnd(uint32_t i) const { return uint32_t(m_anOut[i]); }
     float fMaxErrorSq = 0;
     float fMaxShapeLoss = 0.7f;
     // A triangle whose squared quality is above this (its square widened by a part in 1e3,
