@@ -293,7 +293,7 @@ private:
 
     CCostQueue m_oQueue;
     // Rounds of at least this many half-edges are tried in regions.
-    static constexpr size_t nRegionRound = 4096;
+    static constexpr size_t nRegionRound = 256;
     // The region grid: cells of 1 / m_fCellsPerUnit from m_vecLow, nRegionsPerAxis per axis.
     static constexpr int nRegionsPerAxis = 6;
     TY3Vector<float> m_vecLow;
