@@ -5,7 +5,8 @@
 // triangles per second. The argument is the thread count: the engine's pool is resized to it
 // (one thread: the run starts on a pool worker, where nested work stays on that thread) and
 // oneTBB is limited to it. The Ratio rows run the engine and OpenVDB in turn, several rounds,
-// at 8 threads against 8 and 1 against 1, and report the medians, the spread and the load.
+// at 8 threads against 8 and 1 against 1, and report the medians, the spread and the load;
+// the memory rows the peak memory of each above its start on the same field.
 
 // OpenVDB before any Qt header, whose keyword macros would rewrite its functions.
 #include <openvdb/tools/MeshToVolume.h>
@@ -14,6 +15,7 @@
 
 #include "BenchBunny.h"
 #include "BenchRatio.h"
+#include "BenchVdbGrid.h"
 #include "Concurrency/ThreadPool.h"
 #include "Contouring/IsoContour.h"
 #include "Contouring/VDBBridge.h"
@@ -25,7 +27,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
+#include <string>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace
@@ -198,6 +203,88 @@ void BM_RatioContouring(benchmark::State& oState)
     oState.counters["peer_triangles"] = double(nPeer);
 }
 
+// The process's resident memory and its peak since the last ResetPeakMemory, in bytes.
+double dStatusBytes(const char* szField)
+{
+    std::ifstream o("/proc/self/status");
+    std::string str;
+    while (o >> str)
+        if (str == szField)
+        {
+            double dKiB = 0;
+            o >> dKiB;
+            return 1024.0 * dKiB;
+        }
+    return 0;
+}
+
+// Gives the heap's free memory back to the system and starts a new peak: what a call then
+// takes above the start is its own.
+void ResetPeakMemory()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak memory above the start of OpenVDB's volume-to-mesh of a grid at an iso value, the
+// result held until the peak is read; *pnTriangles gets its triangle count (quads count twice).
+double dPeakOfVolumeToMesh(const openvdb::FloatGrid& oGrid, double dIso, size_t* pnTriangles)
+{
+    ResetPeakMemory();
+    const double dStart = dStatusBytes("VmRSS:");
+    std::vector<openvdb::Vec3s> aPoints;
+    std::vector<openvdb::Vec3I> aTriangles;
+    std::vector<openvdb::Vec4I> aQuads;
+    openvdb::tools::volumeToMesh(oGrid, aPoints, aTriangles, aQuads, dIso, 0.0, true);
+    *pnTriangles = aTriangles.size() + 2 * aQuads.size();
+    return dStatusBytes("VmHWM:") - dStart;
+}
+
+// Peak memory above the start of the engine's contouring and of OpenVDB's volume-to-mesh on the
+// same field: its densities / 65535 as an OpenVDB float grid (support/BenchVdbGrid.h, made before
+// the rounds), meshed at half density,
+// in turn, three rounds each, the results held until the peak is read; beside them, OpenVDB's
+// meshing of its own narrow-band level set of the bunny mesh (levelset_mb, another field with
+// fewer active voxels). Counters in MB (medians),
+// ratio = peer / ours (above 1 we take less), the triangle counts (OpenVDB's quads count twice),
+// and the time of each.
+void BM_RatioContouringMemory(benchmark::State& oState)
+{
+    if (!oBunny().poField)
+        return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
+    BenchRatio::CountMachineAtStart(oState);
+    const tbb::global_control oLimit(tbb::global_control::max_allowed_parallelism, size_t(oState.range(0)));
+    const openvdb::FloatGrid::Ptr poGrid = BenchBunny::poFloatGrid(*oBunny().poField);
+    std::vector<double> adOurs, adPeer, adLevelSet;
+    size_t nOurs = 0, nPeer = 0, nLevelSet = 0;
+    for (auto _ : oState)
+        for (int r = 0; r < 3; ++r)
+        {
+            ResetPeakMemory();
+            const double dStart = dStatusBytes("VmRSS:");
+            RunWithThreads(oState,
+                           [&]
+                           {
+                               const Kv::TContourResult o = Kv::oExtractIsoContour(oBunny().poField, nullptr);
+                               nOurs = std::get<1>(o).size();
+                               adOurs.push_back(dStatusBytes("VmHWM:") - dStart);
+                           });
+            adPeer.push_back(dPeakOfVolumeToMesh(*poGrid, 0.5, &nPeer));
+            adLevelSet.push_back(dPeakOfVolumeToMesh(*oBunny().poLevelSet, 0.0, &nLevelSet));
+        }
+    std::sort(adOurs.begin(), adOurs.end());
+    std::sort(adPeer.begin(), adPeer.end());
+    std::sort(adLevelSet.begin(), adLevelSet.end());
+    oState.counters["levelset_mb"] = adLevelSet[adLevelSet.size() / 2] / 1e6;
+    oState.counters["levelset_triangles"] = double(nLevelSet);
+    const double dOurs = adOurs[adOurs.size() / 2], dPeer = adPeer[adPeer.size() / 2];
+    oState.counters["ours_mb"] = dOurs / 1e6;
+    oState.counters["peer_mb"] = dPeer / 1e6;
+    oState.counters["ratio"] = dPeer / dOurs;
+    oState.counters["ours_triangles"] = double(nOurs);
+    oState.counters["peer_triangles"] = double(nPeer);
+}
+
 } // namespace
 
 // Rows at 8 and 1 threads, timed alike.
@@ -215,6 +302,13 @@ BENCHMARK(BM_EngineContouring)->Apply(ThreadRows);
 BENCHMARK(BM_BridgeUniformMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OpenVDBVolumeToMeshOfLevelSet)->Apply(ThreadRows);
 BENCHMARK(BM_RatioContouring)
+    ->Arg(8)
+    ->Arg(1)
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_RatioContouringMemory)
     ->Arg(8)
     ->Arg(1)
     ->ArgNames({"threads"})

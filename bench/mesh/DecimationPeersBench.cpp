@@ -10,7 +10,7 @@
 // time of each in milliseconds with its spread ((max - min) / median), the medians of the
 // per-round ratios peer time / ours (above 1 we are faster), the triangles left, and the
 // quality: the mean and maximum distance of the original's vertices from each result, in
-// units of the error bound, found through a uniform grid over the result's triangles.
+// units of the error bound (support/MeshDistances.h), and the machine at the row's start.
 //
 // Timed: ours from its mesh data (its edge map included), meshoptimizer from index and
 // position arrays (its adjacency included), OpenMesh from a built half-edge mesh (its
@@ -20,8 +20,11 @@
 
 #include "BenchBunny.h"
 #include "BenchPool.h"
+#include "BenchRatio.h"
 #include "Mesh/MeshIOData.h"
 #include "SparseGrid/VoxelSize.h"
+#include "support/MeshDistances.h"
+#include "support/TorusKnot.h"
 
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 #include <OpenMesh/Tools/Decimater/DecimaterT.hh>
@@ -30,10 +33,8 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -42,187 +43,28 @@ namespace
 using Clock = std::chrono::steady_clock;
 using STriangles = BenchBunny::STriangles;
 
-struct SVec
-{
-    double x, y, z;
-    SVec operator-(const SVec& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    SVec operator+(const SVec& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    SVec operator*(double d) const { return {x * d, y * d, z * d}; }
-    double dot(const SVec& o) const { return x * o.x + y * o.y + z * o.z; }
-    SVec cross(const SVec& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-};
-
-SVec vecAt(const std::vector<float>& af, uint32_t n)
-{
-    return {af[3 * n], af[3 * n + 1], af[3 * n + 2]};
-}
-
-// The closest point of segment ab to p.
-SVec vecClosestOnSegment(const SVec& p, const SVec& a, const SVec& b)
-{
-    const SVec ab = b - a;
-    const double dLengthSq = ab.dot(ab);
-    const double t = dLengthSq > 0 ? std::clamp((p - a).dot(ab) / dLengthSq, 0.0, 1.0) : 0.0;
-    return a + ab * t;
-}
-
-// The closest point of triangle abc to p: its projection onto the plane when that falls
-// inside, else the closest point of the nearest side (a degenerate triangle has no inside).
-SVec vecClosest(const SVec& p, const SVec& a, const SVec& b, const SVec& c)
-{
-    const SVec vecNormal = (b - a).cross(c - a);
-    const double dNormalSq = vecNormal.dot(vecNormal);
-    if (dNormalSq > 0 && vecNormal.dot((b - a).cross(p - a)) >= 0 &&
-        vecNormal.dot((c - b).cross(p - b)) >= 0 && vecNormal.dot((a - c).cross(p - c)) >= 0)
-        return p - vecNormal * (vecNormal.dot(p - a) / dNormalSq);
-    SVec vecBest = vecClosestOnSegment(p, a, b);
-    for (const SVec& q : {vecClosestOnSegment(p, b, c), vecClosestOnSegment(p, c, a)})
-        if ((q - p).dot(q - p) < (vecBest - p).dot(vecBest - p))
-            vecBest = q;
-    return vecBest;
-}
-
-// Distances to a triangle set through a uniform grid of its bounding boxes: the search
-// widens ring by ring until no closer triangle can lie outside the rings searched.
-class CSurfaceDistance
-{
-public:
-    explicit CSurfaceDistance(const STriangles& o) : m_o(o)
-    {
-        SVec vecMin{1e30, 1e30, 1e30}, vecMax{-1e30, -1e30, -1e30};
-        for (size_t i = 0; i < o.aVertices.size(); i += 3)
-        {
-            const SVec v = vecAt(o.aVertices, uint32_t(i / 3));
-            vecMin = {std::min(vecMin.x, v.x), std::min(vecMin.y, v.y), std::min(vecMin.z, v.z)};
-            vecMax = {std::max(vecMax.x, v.x), std::max(vecMax.y, v.y), std::max(vecMax.z, v.z)};
-        }
-        m_vecMin = vecMin;
-        const double dExtent = std::max({vecMax.x - vecMin.x, vecMax.y - vecMin.y, vecMax.z - vecMin.z});
-        m_dCell = dExtent / 64.0;
-        for (uint32_t t = 0; t < o.aTriangles.size() / 3; ++t)
-        {
-            std::array<int, 3> anLo{1 << 30, 1 << 30, 1 << 30}, anHi{-1, -1, -1};
-            for (int k = 0; k < 3; ++k)
-            {
-                const auto an = anCell(vecAt(o.aVertices, o.aTriangles[3 * t + k]));
-                for (int d = 0; d < 3; ++d)
-                {
-                    anLo[d] = std::min(anLo[d], an[d]);
-                    anHi[d] = std::max(anHi[d], an[d]);
-                }
-            }
-            for (int x = anLo[0]; x <= anHi[0]; ++x)
-                for (int y = anLo[1]; y <= anHi[1]; ++y)
-                    for (int z = anLo[2]; z <= anHi[2]; ++z)
-                        m_mapCells[nKey({x, y, z})].push_back(t);
-        }
-    }
-
-    double dDistance(const SVec& p) const
-    {
-        const auto an = anCell(p);
-        double dBestSq = 1e300;
-        for (int r = 0; r < 200; ++r)
-        {
-            for (int x = -r; x <= r; ++x)
-                for (int y = -r; y <= r; ++y)
-                    for (int z = -r; z <= r; ++z)
-                    {
-                        if (std::max({std::abs(x), std::abs(y), std::abs(z)}) != r)
-                            continue;
-                        const auto it = m_mapCells.find(nKey({an[0] + x, an[1] + y, an[2] + z}));
-                        if (it == m_mapCells.end())
-                            continue;
-                        for (uint32_t t : it->second)
-                        {
-                            const SVec q = vecClosest(p, vecAt(m_o.aVertices, m_o.aTriangles[3 * t]),
-                                                      vecAt(m_o.aVertices, m_o.aTriangles[3 * t + 1]),
-                                                      vecAt(m_o.aVertices, m_o.aTriangles[3 * t + 2]));
-                            dBestSq = std::min(dBestSq, (q - p).dot(q - p));
-                        }
-                    }
-            // Triangles in rings beyond r are at least r cells away.
-            if (dBestSq <= double(r) * m_dCell * double(r) * m_dCell)
-                break;
-        }
-        return std::sqrt(dBestSq);
-    }
-
-private:
-    std::array<int, 3> anCell(const SVec& v) const
-    {
-        return {int(std::floor((v.x - m_vecMin.x) / m_dCell)), int(std::floor((v.y - m_vecMin.y) / m_dCell)),
-                int(std::floor((v.z - m_vecMin.z) / m_dCell))};
-    }
-    static int64_t nKey(const std::array<int, 3>& an)
-    {
-        return (int64_t(an[0] + 4096) << 40) | (int64_t(an[1] + 4096) << 20) | int64_t(an[2] + 4096);
-    }
-
-    const STriangles& m_o;
-    SVec m_vecMin{};
-    double m_dCell = 1;
-    std::unordered_map<int64_t, std::vector<uint32_t>> m_mapCells;
-};
-
 // Mean and maximum distance of the original's vertices from a result.
 std::pair<double, double> adDistances(const STriangles& oOriginal, const STriangles& oResult)
 {
-    const CSurfaceDistance oSurface(oResult);
-    double dSum = 0, dMax = 0;
-    const size_t n = oOriginal.aVertices.size() / 3;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double d = oSurface.dDistance(vecAt(oOriginal.aVertices, uint32_t(i)));
-        dSum += d;
-        dMax = std::max(dMax, d);
-    }
-    return {dSum / double(n), dMax};
+    const TestSupport::SSurfaceDistances o = TestSupport::oSurfaceDistances(
+        oOriginal.aVertices, oOriginal.aTriangles, oResult.aVertices, oResult.aTriangles);
+    return {o.dMean, o.dMax};
 }
 
-// A (2, 3) torus knot as a closed tube of nAlong x nAround quads, in millimetres.
+// The tests' torus knot (support/TorusKnot.h) with its longest side.
 STriangles oTorusKnot(int nAlong, int nAround)
 {
-    const auto vecCurve = [](double t)
-    {
-        const double r = 2.0 + std::cos(3.0 * t);
-        return SVec{20.0 * r * std::cos(2.0 * t), 20.0 * r * std::sin(2.0 * t), 20.0 * std::sin(3.0 * t)};
-    };
-    const auto vecUnit = [](const SVec& v) { return v * (1.0 / std::sqrt(v.dot(v))); };
+    TestSupport::STorusKnot oKnot = TestSupport::oTorusKnot(nAlong, nAround);
     STriangles o;
-    for (int i = 0; i < nAlong; ++i)
-    {
-        const double t = 2.0 * M_PI * i / nAlong, h = 1e-4;
-        const SVec p = vecCurve(t);
-        const SVec d1 = vecCurve(t + h) - vecCurve(t - h);
-        const SVec d2 = vecCurve(t + h) + vecCurve(t - h) - p * 2.0;
-        // The Frenet frame: a torus knot bends everywhere, so the frame closes up.
-        const SVec vecT = vecUnit(d1);
-        const SVec vecB = vecUnit(d1.cross(d2));
-        const SVec vecN = vecB.cross(vecT);
-        for (int j = 0; j < nAround; ++j)
-        {
-            const double a = 2.0 * M_PI * j / nAround;
-            const SVec v = p + vecN * (6.0 * std::cos(a)) + vecB * (6.0 * std::sin(a));
-            o.aVertices.insert(o.aVertices.end(), {float(v.x), float(v.y), float(v.z)});
-        }
-    }
-    for (int i = 0; i < nAlong; ++i)
-        for (int j = 0; j < nAround; ++j)
-        {
-            const auto n = [&](int a, int b) { return uint32_t((a % nAlong) * nAround + (b % nAround)); };
-            const uint32_t q[4] = {n(i, j), n(i + 1, j), n(i + 1, j + 1), n(i, j + 1)};
-            o.aTriangles.insert(o.aTriangles.end(), {q[0], q[2], q[1], q[0], q[3], q[2]});
-        }
-    o.fLongestSide = 0;
+    o.aVertices = std::move(oKnot.afPositions);
+    o.aTriangles = std::move(oKnot.anCorners);
     float afMin[3] = {1e30f, 1e30f, 1e30f}, afMax[3] = {-1e30f, -1e30f, -1e30f};
     for (size_t i = 0; i < o.aVertices.size(); ++i)
     {
         afMin[i % 3] = std::min(afMin[i % 3], o.aVertices[i]);
         afMax[i % 3] = std::max(afMax[i % 3], o.aVertices[i]);
     }
-    for (int k = 0; k < 3; ++k)
-        o.fLongestSide = std::max(o.fLongestSide, afMax[k] - afMin[k]);
+    o.fLongestSide = std::max({afMax[0] - afMin[0], afMax[1] - afMin[1], afMax[2] - afMin[2]});
     return o;
 }
 
@@ -322,6 +164,7 @@ void BM_DecimationVersusPeers(benchmark::State& oState)
 
     const Kv::CMeshIOData oEngineSource = oEngineMesh(oSource);
     const auto oPoolSize = BenchPool::oEightThreadRow(oState.range(2) != 1);
+    BenchRatio::CountMachineAtStart(oState);
     std::vector<double> adOurs, adMeshopt, adOpenMesh, adRatioMeshopt, adRatioOpenMesh;
     STriangles oOurs, oMeshopt, oOpenMesh;
     TOpenMesh oOpen;

@@ -1,4 +1,5 @@
-// The mesh import road on a binary STL of about 10 million triangles built in memory: read
+// The mesh import road on binary STL images built in memory: the ratio rows on the closed
+// bunny, a torus knot and the large image below; the other rows on the large image. Read
 // and weld in one (the import's, which drops the merged vertices and never makes them) and
 // split, in triangles per second, beside its plain reference (a plain read, a hash weld and
 // a union-find split of the same image; ratio rows time the two in turn on 8 threads and on
@@ -16,8 +17,10 @@
 #include "Platform/HeapReuse.h"
 #include "Runtime/AssetProvider.h"
 #include "SparseGrid/VoxelSize.h"
+#include "support/TorusKnot.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,10 +160,11 @@ void BM_ReadWeldSplit(benchmark::State& oState)
 // union-find over the welded corners. It checks nothing a real import must (counts, finite
 // values, degenerate facets) and welds exact matches only, so it bounds what the import
 // can reach. Returns the number of solids.
-size_t nPlainReadWeldSplit()
+size_t nPlainReadWeldSplit(const QByteArray& ab = abImage())
 {
-    const char* p = abImage().constData() + 84;
-    const uint32_t n = nTriangles();
+    const char* p = ab.constData() + 84;
+    uint32_t n;
+    std::memcpy(&n, ab.constData() + 80, 4);
     // Fresh buffers ask for large pages as the import's own do: page faults cost tens of
     // microseconds each on a virtual machine.
     std::vector<float> afCorners = Kv::Platform::aFreshVector<float>(size_t(n) * 9);
@@ -228,10 +233,11 @@ size_t nPlainReadWeldSplit()
 // weld inserts corners into one table by compare-and-swap (a position's vertex is the
 // corner that claimed its slot), and the split joins roots by compare-and-swap, the larger
 // root under the smaller. Returns the number of solids.
-size_t nPlainReadWeldSplitOnThreads(int nThreads)
+size_t nPlainReadWeldSplitOnThreads(int nThreads, const QByteArray& ab = abImage())
 {
-    const char* p = abImage().constData() + 84;
-    const uint32_t n = nTriangles();
+    const char* p = ab.constData() + 84;
+    uint32_t n;
+    std::memcpy(&n, ab.constData() + 80, 4);
     const size_t nCorners = size_t(n) * 3;
     const auto Run = [nThreads](size_t nItems, const auto& fnRange)
     {
@@ -343,12 +349,72 @@ void BM_PlainReadWeldSplit(benchmark::State& oState)
     SetTriangleRate(oState);
 }
 
+// The images of the ratio rows and the solids each holds: 0 the tori above, 1 the closed
+// scanned bunny in millimetres (about 70,000 triangles), 2 the tests' torus knot (100,000
+// triangles).
+struct SRowImage
+{
+    QByteArray ab;
+    size_t nSolids;
+};
+
+QByteArray abBinarySTL(const std::vector<float>& afCorners)
+{
+    const uint32_t n = uint32_t(afCorners.size() / 9);
+    std::vector<char> ac(84 + 50 * size_t(n), '\0');
+    std::memcpy(ac.data() + 80, &n, 4);
+    for (uint32_t t = 0; t < n; ++t)
+        std::memcpy(ac.data() + 84 + 50 * size_t(t) + 12, &afCorners[9 * size_t(t)], 36);
+    return QByteArray(ac.data(), int(ac.size()));
+}
+
+SRowImage oMakeRowImage(int nImage)
+{
+    if (nImage == 0)
+        return {abImage(), size_t(nGrid * nGrid)};
+    std::vector<float> af;
+    if (nImage == 1)
+    {
+        QFile oFile(
+            QDir::cleanPath(QStringLiteral(PLEXA_BENCH_DATA_DIR "/../../tests/data/mesh/bunny-closed.stl")));
+        if (!oFile.open(QIODevice::ReadOnly))
+            std::abort();
+        const QByteArray ab = oFile.readAll();
+        uint32_t n;
+        std::memcpy(&n, ab.constData() + 80, 4);
+        af.resize(9 * size_t(n));
+        for (uint32_t t = 0; t < n; ++t)
+            std::memcpy(&af[9 * size_t(t)], ab.constData() + 84 + 50 * size_t(t) + 12, 36);
+        for (float& f : af)
+            f *= 1000.0f;
+    }
+    else
+    {
+        const TestSupport::STorusKnot o = TestSupport::oTorusKnot(1000, 50);
+        for (const uint32_t v : o.anCorners)
+            af.insert(af.end(), {o.afPositions[3 * v], o.afPositions[3 * v + 1], o.afPositions[3 * v + 2]});
+    }
+    return {abBinarySTL(af), 1};
+}
+
+// Each made on first use.
+const SRowImage& oRowImage(int nImage)
+{
+    static std::map<int, SRowImage> s_map;
+    auto it = s_map.find(nImage);
+    if (it == s_map.end())
+        it = s_map.emplace(nImage, oMakeRowImage(nImage)).first;
+    return it->second;
+}
+
 // The import road against its plain reference, interleaved in one process: argument 8 is
 // the caller and 7 pool workers against the reference on 8 threads, argument 1 the import
-// inside one pool task (every step inline on that thread) against the one-thread reference.
+// inside one pool task (every step inline on that thread) against the one-thread reference;
+// the second argument is the image (oRowImage).
 void BM_RatioImport(benchmark::State& oState)
 {
     const bool bOneThread = oState.range(0) == 1;
+    const SRowImage& oImage = oRowImage(int(oState.range(1)));
     const auto oPoolSize = BenchPool::oEightThreadRow(!bOneThread);
     YThreadPool* poPool = YThreadPool::poGlobal();
     bool bSplitOk = true;
@@ -360,10 +426,11 @@ void BM_RatioImport(benchmark::State& oState)
         const auto fnImport = [&]
         {
             std::pair<uint32_t, uint32_t> oWeld;
-            auto po = poReadWelded(oWeld);
+            auto po = Kv::poReadWeldedSTL(QStringLiteral("image.stl"), oImage.ab, Kv::CVoxelSize(10.0f),
+                                          nullptr, oWeld);
             po->ReportReduction();
             po->SplitIntoSolids(nullptr);
-            bSplitOk = bSplitOk && po->mapSolidTriangleCount.size() == size_t(nGrid * nGrid);
+            bSplitOk = bSplitOk && po->mapSolidTriangleCount.size() == oImage.nSolids;
         };
         if (bOneThread)
         {
@@ -378,19 +445,22 @@ void BM_RatioImport(benchmark::State& oState)
     const auto fnPeer = [&]
     {
         const double dFaults0 = dProcessPageFaults();
-        const size_t nSolids = bOneThread ? nPlainReadWeldSplit() : nPlainReadWeldSplitOnThreads(8);
-        bSplitOk = bSplitOk && nSolids == size_t(nGrid * nGrid);
+        const size_t nSolids =
+            bOneThread ? nPlainReadWeldSplit(oImage.ab) : nPlainReadWeldSplitOnThreads(8, oImage.ab);
+        bSplitOk = bSplitOk && nSolids == oImage.nSolids;
         dPeerFaults += dProcessPageFaults() - dFaults0;
         ++nPeer;
     };
-    // The image is made before the first round, so that neither side's first time (nor its
-    // page faults) includes making it.
-    abImage();
+    // The images are made before the first round, so that neither side's first time (nor its
+    // page faults) includes making them.
     BenchRatio::RunRatio(
-        oState, 5, [] {}, fnOurs, fnPeer);
+        oState, oImage.ab.size() > (64 << 20) ? 5 : 15, [] {}, fnOurs, fnPeer);
     if (!bSplitOk)
         oState.SkipWithError("unexpected split");
     oState.counters["threads"] = bOneThread ? 1 : poPool->nThreadCount() + 1;
+    uint32_t nFacets;
+    std::memcpy(&nFacets, oImage.ab.constData() + 80, 4);
+    oState.counters["triangles"] = nFacets;
     // Page faults per import, on every thread of the process.
     oState.counters["ours_faults"] = dOursFaults / std::max(1, nOurs);
     oState.counters["peer_faults"] = dPeerFaults / std::max(1, nPeer);
@@ -526,7 +596,11 @@ void BM_SplitOnly(benchmark::State& oState)
 
 } // namespace
 
-BENCHMARK(BM_RatioImport)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RatioImport)
+    ->ArgNames({"threads", "image"})
+    ->ArgsProduct({{8, 1}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ImportSteps)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainReadWeldSplit)->Unit(benchmark::kMillisecond)->Iterations(2);

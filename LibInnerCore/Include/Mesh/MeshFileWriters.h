@@ -5,6 +5,7 @@
 // and renamed over it only when whole.
 
 #include "Mesh/MeshView.h"
+#include "Mesh/PooledFileEncoder.h"
 #include "Runtime/SafeSaveFile.h"
 
 #include <QString>
@@ -38,7 +39,8 @@ enum class EOBJNumbers
     Significant9 // "%.9g": nine significant digits
 };
 
-// Writes text through the safe save: an OBJ file of "v" and "f" records, in blocks.
+// Writes text through the safe save: an OBJ file of "v" and "f" records, in blocks, or in
+// chunks encoded on the pool.
 class COBJTextWriter
 {
 public:
@@ -49,19 +51,22 @@ public:
     void Vertex(const TY3Vector<float>& vec, EOBJNumbers eNumbers);
     // One face of nCorners indices counted from 0 (written from 1).
     void Face(const uint32_t* pnCorners, int nCorners);
+    // Records encoded on the pool, chunk by chunk in order, after those written so far.
+    void Chunks(uint32_t nChunks, const FEncodeChunk& fnEncode);
     // False, with "<file>: Error writing file." and the cause; the target is left as it was.
     bool bCommit();
 
 private:
-    void Text(const char* sz);
+    void FlushWhenFull();
     void Flush();
 
     YSafeSaveFile m_oFile;
     std::string m_str;
 };
 
-// The positions of the view (through its placement) and its live triangles as OBJ text. The
-// view's vertices are all written, in order; nothing is checked for emptiness here. False
+// The positions of the view (through its placement) and its live triangles as OBJ text,
+// encoded on the pool. The view's vertices are all written, in order; nothing is checked for
+// emptiness here. False
 // with the writer's errors, or with "<file>: The mesh refers to a vertex it does not have."
 bool bWriteMeshViewToOBJ(const CMeshView& oView, const QString& strFileName, EOBJNumbers eNumbers);
 

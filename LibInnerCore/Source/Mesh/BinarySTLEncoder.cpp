@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace Kv
 {
@@ -17,9 +16,7 @@ namespace Kv
 namespace
 {
 
-constexpr size_t nFacetSize = 50;
-// Facets encoded per write: big enough to keep the system calls few.
-constexpr uint32_t nFacetsPerChunk = 1 << 16;
+constexpr size_t nFacetSize = nSTLFacetSize;
 
 void PutFloats(char*& p, const TY3Vector<float>& vec)
 {
@@ -30,8 +27,18 @@ void PutFloats(char*& p, const TY3Vector<float>& vec)
 
 } // namespace
 
-bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFacetCorners& fnCorners,
-                     IYActionProgress* poProgress)
+char* pEncodeSTLFacet(char* p, const TY3Vector<float>* pvecCorners)
+{
+    PutFloats(p, vecYPreciseNormal(pvecCorners[0], pvecCorners[1], pvecCorners[2]));
+    for (int k = 0; k < 3; ++k)
+        PutFloats(p, pvecCorners[k]);
+    *p++ = 0;
+    *p++ = 0;
+    return p;
+}
+
+bool bWriteBinarySTLChunks(const QString& strFileName, uint32_t nFacets, uint32_t nChunks,
+                           const FEncodeChunk& fnEncode, IYActionProgress* poProgress)
 {
     YSafeSaveFile oFile(strFileName);
     if (!oFile.bOpen())
@@ -49,30 +56,9 @@ bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFac
     std::memcpy(acHeader + 80, &nFacets, 4);
     oFile.bWrite(acHeader, sizeof(acHeader));
 
-    std::vector<char> acChunk(size_t(std::min(nFacets, nFacetsPerChunk)) * nFacetSize);
-    TY3Vector<float> avecCorners[3];
     bool bAborted = false;
-    for (uint32_t nFirst = 0; nFirst < nFacets && !oFile.bFailed(); nFirst += nFacetsPerChunk)
-    {
-        if (poProgress)
-        {
-            poProgress->ActionProgress(float(double(nFirst) / double(nFacets)));
-            if ((bAborted = poProgress->bAbortAction()))
-                break;
-        }
-        const uint32_t nCount = std::min(nFacetsPerChunk, nFacets - nFirst);
-        char* p = acChunk.data();
-        for (uint32_t i = 0; i < nCount; ++i)
-        {
-            fnCorners(nFirst + i, avecCorners);
-            PutFloats(p, vecYPreciseNormal(avecCorners[0], avecCorners[1], avecCorners[2]));
-            for (const TY3Vector<float>& vec : avecCorners)
-                PutFloats(p, vec);
-            *p++ = 0;
-            *p++ = 0;
-        }
-        oFile.bWrite(acChunk.data(), qint64(nCount) * qint64(nFacetSize));
-    }
+    if (!oFile.bFailed())
+        bWriteEncodedChunks(oFile, nChunks, fnEncode, poProgress, &bAborted);
     if (bAborted)
     {
         oFile.Cancel();
@@ -89,9 +75,30 @@ bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFac
                   oFile.strError());
         return false;
     }
-    if (poProgress)
-        poProgress->ActionProgress(1.0f);
     return true;
+}
+
+bool bWriteBinarySTL(const QString& strFileName, uint32_t nFacets, const FSTLFacetCorners& fnCorners,
+                     IYActionProgress* poProgress)
+{
+    const uint32_t nChunks = uint32_t((uint64_t(nFacets) + nSTLFacetsPerChunk - 1) / nSTLFacetsPerChunk);
+    return bWriteBinarySTLChunks(
+        strFileName, nFacets, nChunks,
+        [&](uint32_t c, std::vector<char>& ac)
+        {
+            const uint32_t nFirst = c * nSTLFacetsPerChunk;
+            const uint32_t nEnd =
+                uint32_t(std::min<uint64_t>(nFacets, uint64_t(nFirst) + nSTLFacetsPerChunk));
+            ac.resize(size_t(nEnd - nFirst) * nFacetSize);
+            char* p = ac.data();
+            TY3Vector<float> avecCorners[3];
+            for (uint32_t i = nFirst; i < nEnd; ++i)
+            {
+                fnCorners(i, avecCorners);
+                p = pEncodeSTLFacet(p, avecCorners);
+            }
+        },
+        poProgress);
 }
 
 } // namespace Kv

@@ -1,7 +1,6 @@
 #include "Decimator.h"
 
 #include "DensityField/TriangleGeometry.h"
-#include "HalfEdgeOrder.h"
 #include "Math/VectorGeometry.h"
 #include "MeshSteps.h"
 #include "Platform/HeapReuse.h"
@@ -11,10 +10,14 @@
 #include "Runtime/Translation.h"
 #include "SparseGrid/VoxelSize.h"
 
+#include "Concurrency/ForEachItem.h"
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace Kv
 {
@@ -73,12 +76,12 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     StepDone();
 
     Step(0.05f, 0.02f);
-    if (!aOpenEdges.empty())
+    if (m_bOpen)
     {
         YSetError(QStringLiteral("Found open edge in mesh. Decimation aborted."));
         return false;
     }
-    if (!aNonManifoldEdges.empty())
+    if (m_bNonManifold)
     {
         YSetError(QStringLiteral("Found non manifold edge in mesh. Decimation aborted."));
         return false;
@@ -93,27 +96,31 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
 
     Step(0.07f, 0.03f);
     m_aaPoints = Platform::aFreshVector<std::vector<TY3Vector<float>>>(m_aFaces.size());
-    nStamp = 0;
-    aTriangleStamps = Platform::aFreshVector<uint32_t>(m_aFaces.size(), 0);
     InitQuadrics();
     if (bKeepFeatures)
     {
         const float fFeatureCos = std::cos(0.34906587f);
-        for (uint32_t f = 0; f < m_aFaces.size(); ++f)
-            for (uint32_t j = 0; j < 3; ++j)
-            {
-                const TY3Vector<float>& vecA = m_avecNormals[f];
-                const TY3Vector<float>& vecB = m_avecNormals[nFace(m_aFaces[f].anTwin[j])];
-                if (vecA.rDot(vecB) <= fFeatureCos)
-                    m_aFaces[f].nFlags |= 1u << j;
-            }
+        const size_t nFaces = m_aFaces.size();
+        MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    for (size_t f = nBegin; f < nEnd; ++f)
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const TY3Vector<float>& vecA = m_avecNormals[f];
+                                            const TY3Vector<float>& vecB =
+                                                m_avecNormals[nFace(m_aFaces[f].anTwin[j])];
+                                            if (vecA.rDot(vecB) <= fFeatureCos)
+                                                m_aFaces[f].nFlags |= 1u << j;
+                                        }
+                                });
     }
     else
         fMaxNormalLoss = fHuge;
     if (const float fWorst = 1.0f - fMaxShapeLoss; fWorst > 0.0f && fWorst < 1.0f)
         m_fGoodShapeSq = fWorst * fWorst * 1.001f;
     m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
-    EvaluateAllEdges();
+    m_abTwinAlike = Platform::aFreshVector<uint8_t>(3 * m_aFaces.size(), 0);
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -121,38 +128,6 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         return false;
     StepDone();
     return true;
-}
-
-void CMeshIOData::CDecimator::EvaluateAllEdges()
-{
-    // Each edge once, for both its halves. An evaluation writes only its own edge's two
-    // states (and their marks for the queue), so the order of the edges does not change what
-    // is stored.
-    const size_t nFaces = m_aFaces.size();
-    m_abFirstQueued = Platform::aFreshVector<uint8_t>(3 * nFaces, 0);
-    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(64 * nFaces),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                std::vector<SNewTriangle> aNew;
-                                aNew.reserve(32);
-                                std::vector<uint32_t> anRing;
-                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
-                                    for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j, t = nTwin(h); h < t)
-                                        {
-                                            EvaluateEdgeAndTwin(h, aNew);
-                                            // The link test while the fans are at hand. It asks
-                                            // for the neighbours the two ends share, the same
-                                            // for both halves.
-                                            const bool bH = m_aEdgeStates[nPlain(h)].fErrorSq < fMaxErrorSq;
-                                            const bool bT = m_aEdgeStates[nPlain(t)].fErrorSq < fMaxErrorSq;
-                                            if ((bH || bT) && bLinkCondition(h, anRing))
-                                            {
-                                                m_abFirstQueued[nPlain(h)] = bH;
-                                                m_abFirstQueued[nPlain(t)] = bT;
-                                            }
-                                        }
-                            });
 }
 
 bool CMeshIOData::CDecimator::bHasValidCorners() const
@@ -196,44 +171,46 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
 void CMeshIOData::CDecimator::BuildEdgeMap()
 {
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
-    const size_t nLive = size_t(std::count_if(aTriangles.begin(), aTriangles.end(),
-                                              [](const CTriangle& o) { return o.nKey != nDeletedTag; }));
-    m_aFaces.clear();
-    m_aFaces.reserve(nLive);
-    Platform::AdviseLargePagesForGrowth(m_aFaces);
-    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
-    // The corners of the live triangles in plain half-edge order: record c runs from corner
-    // c to the next corner of its triangle, as half-edge c does.
-    std::vector<uint32_t> anCorners;
-    anCorners.reserve(3 * nLive);
-    Platform::AdviseLargePagesForGrowth(anCorners);
-    for (uint32_t t = 0; t < aTriangles.size(); ++t)
-    {
-        CTriangle& oTriangle = aTriangles[t];
-        if (oTriangle.nKey == nDeletedTag)
-            continue;
-        const uint32_t f = uint32_t(m_aFaces.size());
-        SFace oFace;
-        for (uint32_t j = 0; j < 3; ++j)
-        {
-            oFace.anVertex[j] = m_anOwnVertex[oTriangle.anVertices[j]];
-            oFace.anTwin[j] = nUnset;
-            anCorners.push_back(oFace.anVertex[j]);
-            oTriangle.anSlots[j] = 3 * f + j;
-        }
-        oFace.nMeshTriangle = t;
-        oFace.nFlags = 0;
-        m_aFaces.push_back(oFace);
-    }
-    // The normals, each triangle's own: on the pool.
-    MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(4 * nLive),
-                            [&](size_t, size_t nBegin, size_t nEnd)
+    // Our triangles are the live ones in mesh order: each chunk counts its live ones, then
+    // fills its part from where the chunks before it end.
+    const size_t nTriangles = aTriangles.size();
+    const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
+    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
+    MeshSteps::ForEachChunk(nTriangles, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
                             {
-                                for (size_t f = nBegin; f < nEnd; ++f)
+                                uint32_t n = 0;
+                                for (size_t t = nBegin; t < nEnd; ++t)
+                                    n += aTriangles[t].nKey != nDeletedTag;
+                                anChunkStart[c + 1] = n;
+                            });
+    for (size_t c = 0; c < nChunks; ++c)
+        anChunkStart[c + 1] += anChunkStart[c];
+    const size_t nLive = anChunkStart[nChunks];
+    m_aFaces = Platform::aFreshVector<SFace>(nLive);
+    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
+    MeshSteps::ForEachChunk(nTriangles, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t f = anChunkStart[c];
+                                for (size_t t = nBegin; t < nEnd; ++t)
                                 {
-                                    CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
+                                    CTriangle& oTriangle = aTriangles[t];
+                                    if (oTriangle.nKey == nDeletedTag)
+                                        continue;
+                                    SFace& oFace = m_aFaces[f];
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                    {
+                                        oFace.anVertex[j] = m_anOwnVertex[oTriangle.anVertices[j]];
+                                        oFace.anTwin[j] = nUnset;
+                                        oTriangle.anSlots[j] = 3 * f + j;
+                                    }
+                                    oFace.nMeshTriangle = uint32_t(t);
+                                    oFace.nFlags = 0;
+                                    // The normal, each triangle's own.
                                     oTriangle.CalculateNormal(pMesh->aVertices);
                                     m_avecNormals[f] = oTriangle.vecNormal;
+                                    ++f;
                                 }
                             });
     // A corner on a merged-away vertex takes its representative's position in the mesh's
@@ -247,137 +224,385 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
             m_bOwnNormals = false;
     }
 
-    const std::vector<uint32_t> anOrder = anHalfEdgesByKey(anCorners, m_avecPositions.size());
-    // From the plain count to our half-edge number.
-    const auto nHalfEdge = [](uint32_t c) { return c / 3 * 4 + c % 3; };
-    const auto nKey = [&](uint32_t c)
-    {
-        const uint32_t h = nHalfEdge(c);
-        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
-        return uint64_t(std::min(a, b)) << 32 | std::max(a, b);
-    };
-    for (size_t i = 0; i < anOrder.size();)
-    {
-        size_t j = i + 1;
-        while (j < anOrder.size() && nKey(anOrder[j]) == nKey(anOrder[i]))
-            ++j;
-        const uint32_t a = nHalfEdge(anOrder[i]);
-        if (j - i == 1)
-            aOpenEdges.push_back(a);
-        else if (const uint32_t b = nHalfEdge(anOrder[i + 1]); j - i == 2 && nVertex(a) != nVertex(b))
+    // Every vertex's outgoing half-edges with the vertex each ends at: counted and placed
+    // side by side, then each vertex's list put in ascending order.
+    const size_t nVertices = m_avecPositions.size();
+    const size_t nFaceChunks = MeshSteps::nChunkCount(16 * nLive);
+    m_anOutStart = Platform::aFreshVector<uint32_t>(nVertices + 1, 0);
+    MeshSteps::ForEachChunk(
+        nLive, nFaceChunks,
+        [&](size_t, size_t nBegin, size_t nEnd)
         {
-            nTwin(a) = b;
-            nTwin(b) = a;
-        }
-        else
-        {
-            // Two half-edges in the same direction (neighbours wound against each other, or a
-            // triangle with a repeated corner) break the vertex walks as surely as a third
-            // triangle on the edge does.
-            std::vector<uint32_t>& anGroup = aNonManifoldEdges.emplace_back();
-            for (size_t k = i; k < j; ++k)
-                anGroup.push_back(nHalfEdge(anOrder[k]));
-        }
-        i = j;
+            for (size_t f = nBegin; f < nEnd; ++f)
+                for (const uint32_t v : m_aFaces[f].anVertex)
+                    std::atomic_ref<uint32_t>(m_anOutStart[v + 1]).fetch_add(1, std::memory_order_relaxed);
+        });
+    for (size_t v = 0; v < nVertices; ++v)
+        m_anOutStart[v + 1] += m_anOutStart[v];
+    m_anOut = Platform::aFreshVector<uint64_t>(3 * nLive);
+    {
+        std::vector<uint32_t> anAt(m_anOutStart.begin(), m_anOutStart.end() - 1);
+        MeshSteps::ForEachChunk(nLive, nFaceChunks,
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const uint32_t h = 4 * f + j;
+                                            const uint32_t nAt = std::atomic_ref<uint32_t>(anAt[nVertex(h)])
+                                                                     .fetch_add(1, std::memory_order_relaxed);
+                                            m_anOut[nAt] = uint64_t(h) << 32 | nVertex(nNext(h));
+                                        }
+                                });
     }
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    uint64_t* pBegin = m_anOut.data() + m_anOutStart[v];
+                                    uint64_t* pEnd = m_anOut.data() + m_anOutStart[v + 1];
+                                    if (pEnd - pBegin > 16)
+                                        std::sort(pBegin, pEnd);
+                                    else
+                                        for (uint64_t* p = pBegin + (pBegin != pEnd); p < pEnd; ++p)
+                                            for (uint64_t* q = p; q != pBegin && *q < *(q - 1); --q)
+                                                std::swap(*q, *(q - 1));
+                                }
+                            });
+    // A half-edge from a to b pairs with the one half-edge from b to a when no other runs
+    // between them in either direction; a lone one leaves the surface open, and more (or two
+    // in the same direction, or an edge from a vertex to itself) break the vertex walks as
+    // surely as a third triangle on the edge does. Each half-edge finds its own partner.
+    std::atomic<bool> bOpen{false}, bNonManifold{false};
+    MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(16 * nLive),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                bool bChunkOpen = false, bChunkNonManifold = false;
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                    {
+                                        const uint32_t h = 4 * f + j;
+                                        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
+                                        uint32_t nAlong = 0, nAgainst = 0, nPartner = nUnset;
+                                        for (uint32_t i = m_anOutStart[a]; i < m_anOutStart[a + 1]; ++i)
+                                            nAlong += nOutEnd(i) == b;
+                                        if (a != b)
+                                            for (uint32_t i = m_anOutStart[b]; i < m_anOutStart[b + 1]; ++i)
+                                                if (nOutEnd(i) == a)
+                                                {
+                                                    ++nAgainst;
+                                                    nPartner = nOutEdge(i);
+                                                }
+                                        if (nAlong + nAgainst == 1)
+                                            bChunkOpen = true;
+                                        else if (nAlong == 1 && nAgainst == 1)
+                                            m_aFaces[f].anTwin[j] = nPartner;
+                                        else
+                                            bChunkNonManifold = true;
+                                    }
+                                if (bChunkOpen)
+                                    bOpen.store(true, std::memory_order_relaxed);
+                                if (bChunkNonManifold)
+                                    bNonManifold.store(true, std::memory_order_relaxed);
+                            });
+    m_bOpen = bOpen.load();
+    m_bNonManifold = bNonManifold.load();
 }
 
 void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 {
-    const size_t nVertices = m_avecPositions.size();
-    std::vector<uint32_t> anOutgoing = Platform::aFreshVector<uint32_t>(nVertices, 0);
-    std::vector<uint32_t> anFirst = Platform::aFreshVector<uint32_t>(nVertices, nUnset);
-    for (uint32_t f = 0; f < m_aFaces.size(); ++f)
-        for (uint32_t j = 0; j < 3; ++j)
-        {
-            const uint32_t v = m_aFaces[f].anVertex[j];
-            if (anOutgoing[v]++ == 0)
-                anFirst[v] = 4 * f + j;
-        }
     // Where several fans meet at one vertex the walks see only one of them: a collapse there
     // would leave the other fans on a removed vertex or join them through a third triangle
     // per edge, so such vertices stay.
+    const size_t nVertices = m_avecPositions.size();
     m_abPinned = Platform::aFreshVector<uint8_t>(nVertices, 0);
-    for (size_t v = 0; v < nVertices; ++v)
-    {
-        if (anFirst[v] == nUnset)
-            continue;
-        uint32_t nFan = 0;
-        VisitAround(anFirst[v],
-                    [&](uint32_t)
-                    {
-                        ++nFan;
-                        return true;
-                    });
-        m_abPinned[v] = nFan != anOutgoing[v];
-    }
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    const uint32_t nOutgoing = m_anOutStart[v + 1] - m_anOutStart[v];
+                                    if (nOutgoing == 0)
+                                        continue;
+                                    uint32_t nFan = 0;
+                                    VisitAround(nOutEdge(m_anOutStart[v]),
+                                                [&](uint32_t)
+                                                {
+                                                    ++nFan;
+                                                    return true;
+                                                });
+                                    m_abPinned[v] = nFan != nOutgoing;
+                                }
+                            });
 }
 
 void CMeshIOData::CDecimator::InitQuadrics()
 {
-    aQuadrics = Platform::aFreshVector<SQuadric>(m_avecPositions.size());
-    for (const CTriangle& o : pMesh->aTriangles)
-    {
-        if (o.nKey == nDeletedTag)
-            continue;
-        const uint32_t an[3] = {m_anOwnVertex[o.anVertices[0]], m_anOwnVertex[o.anVertices[1]],
-                                m_anOwnVertex[o.anVertices[2]]};
-        const TY3Vector<float>& p0 = vecPosition(an[0]);
-        const TY3Vector<float> n =
-            (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
-        const float fLength = n.rLength();
-        if (!(fLength > fTinyLength))
-            continue;
-        const double w = fLength / 2.0f;
-        const TY3Vector<float> vecUnit = n / fLength;
-        const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z;
-        const double d = -vecUnit.rDot(p0);
-        SQuadric oPlane;
-        const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c, c * c, a * d, b * d, c * d, d * d};
-        for (int i = 0; i < 10; ++i)
-            oPlane.ad[i] = w * adTerms[i];
-        for (uint32_t nCorner : an)
-            aQuadrics[nCorner] += oPlane;
-    }
+    // Each vertex sums the area-weighted planes of its triangles in mesh order, on the pool:
+    // a plane is worked out once per corner, which costs less than the memory a table of
+    // planes would take.
+    const size_t nVertices = m_avecPositions.size();
+    aQuadrics = Platform::aFreshVector<SQuadric>(nVertices);
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    SQuadric& oSum = aQuadrics[v];
+                                    for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
+                                    {
+                                        const uint32_t* an = m_aFaces[nFace(nOutEdge(i))].anVertex;
+                                        const TY3Vector<float>& p0 = vecPosition(an[0]);
+                                        const TY3Vector<float> n =
+                                            (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
+                                        const float fLength = n.rLength();
+                                        if (!(fLength > fTinyLength))
+                                            continue;
+                                        const double w = fLength / 2.0f;
+                                        const TY3Vector<float> vecUnit = n / fLength;
+                                        const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z;
+                                        const double d = -vecUnit.rDot(p0);
+                                        const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
+                                                                    c * c, a * d, b * d, c * d, d * d};
+                                        for (int k = 0; k < 10; ++k)
+                                            oSum.ad[k] += w * adTerms[k];
+                                    }
+                                }
+                            });
+    // The outgoing lists served the setup alone.
+    m_anOutStart = {};
+    m_anOut = {};
 }
 
-bool CMeshIOData::CDecimator::bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const
+int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const
 {
     // The neighbours of one end in a short list (a fan holds a handful); then the neighbours
     // of the other end found in it, counted. Only reads, so that tests may run side by side.
+    // In a region, a neighbour outside it ends the test at once: the other end's triangles
+    // are read only once that end is known to be the region's.
     anRing.clear();
+    bool bElsewhere = false;
     VisitAround(h,
                 [&](uint32_t g)
                 {
-                    anRing.push_back(nVertex(nNext(g)));
-                    return true;
+                    const uint32_t v = nVertex(nNext(g));
+                    bElsewhere = nRegion != nAnyRegion && m_anRegion[v] != nRegion;
+                    anRing.push_back(v);
+                    return !bElsewhere;
                 });
+    if (bElsewhere)
+        return nLinkElsewhere;
+    const uint32_t t = nTwin(h);
+    if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
+        return nLinkPassedOver;
     uint32_t nShared = 0;
-    VisitAround(nTwin(h),
+    VisitAround(t,
                 [&](uint32_t g)
                 {
                     const uint32_t v = nVertex(nNext(g));
+                    bElsewhere = nRegion != nAnyRegion && m_anRegion[v] != nRegion;
                     nShared += std::find(anRing.begin(), anRing.end(), v) != anRing.end();
-                    return true;
+                    return !bElsewhere;
                 });
-    return nShared == 2;
+    if (bElsewhere)
+        return nLinkElsewhere;
+    return nShared == 2 ? nLinkHolds : nLinkBroken;
 }
 
-void CMeshIOData::CDecimator::Push(float fCost, uint32_t h)
+bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
 {
-    uint32_t& nQueued = m_aEdgeStates[nPlain(h)].nQueuedCost;
+    SEdgeState& o = m_aEdgeStates[nPlain(h)];
+    const float fCost = o.fCost;
+    // A removed half-edge has a NaN cost.
+    if (!(fCost >= 0.0f))
+        return false;
+    // Where both halves collapse to the same target, the lower one's entry stands for both:
+    // the twin's collapse leaves the same triangles and passes the same tests.
+    const uint32_t t = nTwin(h);
+    if ((m_abTwinAlike[nPlain(h)] && h > t) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
+        return false;
+    // That very entry may wait already, or another list may have claimed it just now.
     const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
-    if (nQueued == nCostBits)
-        return;
-    nQueued = nCostBits;
-    m_oQueue.Push(CCostQueue::nKey(fCost, h));
+    std::atomic_ref<uint32_t> nQueued(o.nQueuedCost);
+    for (uint32_t nWas = nQueued.load(std::memory_order_relaxed);;)
+    {
+        if (nWas == nCostBits)
+            return false;
+        if (nQueued.compare_exchange_weak(nWas, nCostBits, std::memory_order_relaxed))
+            break;
+    }
+    *pnKey = CCostQueue::nKey(fCost, h);
+    return true;
 }
 
-void CMeshIOData::CDecimator::PushIfAllowed(uint32_t h)
+void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 {
-    const SEdgeState& o = m_aEdgeStates[nPlain(h)];
-    if (o.fErrorSq < fMaxErrorSq)
-        Push(o.fCost, h);
+    // The entries are claimed side by side, list by list (the states lie all over the tables,
+    // a miss each), and only the claimed keys go into the heap on this thread. The heap's
+    // order does not depend on the order of pushes.
+    const auto ClaimList = [&](SScratch& o)
+    {
+        o.anPushKeys.clear();
+        const std::vector<uint32_t>& anEdges = o.anPush;
+        for (size_t i = 0; i < anEdges.size(); ++i)
+        {
+            if (i + 8 < anEdges.size())
+                __builtin_prefetch(&m_aEdgeStates[nPlain(anEdges[i + 8])]);
+            if (uint64_t nKey = 0; bClaimEntry(anEdges[i], &nKey))
+                o.anPushKeys.push_back(nKey);
+        }
+        o.anPush.clear();
+    };
+    size_t nEdges = 0;
+    for (const SScratch* po : apLists)
+        nEdges += po->anPush.size();
+    if (nEdges < nParallelPushes || apLists.size() == 1)
+        for (SScratch* po : apLists)
+            ClaimList(*po);
+    else
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
+                     [&](uint32_t i) { ClaimList(*apLists[i]); });
+    for (const SScratch* po : apLists)
+        for (const uint64_t nKey : po->anPushKeys)
+            m_oQueue.Push(nKey);
+}
+
+void CMeshIOData::CDecimator::FillQueue()
+{
+    // Each edge once, for both its halves: an edge's costs depend on its ends alone.
+    const size_t nFaces = m_aFaces.size();
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        if (const uint32_t h = 4 * f + j; h < nTwin(h))
+                                            UpdateCostAndTwin(h);
+                            });
+    // A collapse at a pinned vertex is never taken: its half-edges stay out. The keys are
+    // made side by side, chunk by chunk, and appended in order.
+    const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
+    std::vector<std::vector<uint64_t>> aanKeys(nChunks);
+    MeshSteps::ForEachChunk(nFaces, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                std::vector<uint64_t>& anKeys = aanKeys[c];
+                                anKeys.reserve(3 * (nEnd - nBegin));
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        if (const uint32_t h = 4 * f + j;
+                                            !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
+                                            !(m_abTwinAlike[nPlain(h)] && h > nTwin(h)))
+                                        {
+                                            SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+                                            anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
+                                            oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+                                        }
+                            });
+    m_oQueue.Reset(3 * nFaces);
+    for (const std::vector<uint64_t>& anKeys : aanKeys)
+        for (const uint64_t nKey : anKeys)
+            m_oQueue.Append(nKey);
+    m_oQueue.Heapify();
+}
+
+bool CMeshIOData::CDecimator::bPassedOver(uint32_t h) const
+{
+    return bDeleted(h) || m_anChangedInRound[nVertex(h)] == m_nRound + 1 ||
+           m_anChangedInRound[nVertex(nTwin(h))] == m_nRound + 1;
+}
+
+bool CMeshIOData::CDecimator::bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o,
+                                          const std::function<bool()>& fnStop)
+{
+    for (size_t i = 0; i < anEdges.size(); ++i)
+    {
+        if (i + 4 < anEdges.size())
+            __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 4])]);
+        const uint32_t h = anEdges[i];
+        if (bPassedOver(h))
+            continue;
+        if (nTryCollapse(h, nAnyRegion, o) == nCollapsed && fnStop())
+            return false;
+    }
+    return true;
+}
+
+bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges, float fOffset,
+                                            std::vector<uint32_t>& anLeft,
+                                            const std::function<bool()>& fnCallerStop)
+{
+    anLeft.clear();
+    // Cells of a quarter of the mesh's longest side, at most six per axis with the shift: a
+    // region holds enough of the surface that few collapses reach beyond it.
+    const size_t nVertices = m_avecPositions.size();
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    int an[3];
+                                    for (int k = 0; k < 3; ++k)
+                                    {
+                                        const float fCell =
+                                            (m_avecPositions[v][k] - m_vecLow[k]) * m_fCellsPerUnit + fOffset;
+                                        an[k] = std::clamp(int(fCell), 0, nRegionsPerAxis - 1);
+                                    }
+                                    m_anRegion[v] =
+                                        uint8_t(an[0] + nRegionsPerAxis * (an[1] + nRegionsPerAxis * an[2]));
+                                }
+                            });
+    // The half-edges by the region of the vertex they start at, each region's in cost order.
+    constexpr uint32_t nRegions = nRegionsPerAxis * nRegionsPerAxis * nRegionsPerAxis;
+    std::vector<uint32_t> anStart(nRegions + 1, 0);
+    for (const uint32_t h : anEdges)
+        ++anStart[m_anRegion[nVertex(h)] + 1];
+    for (uint32_t r = 0; r < nRegions; ++r)
+        anStart[r + 1] += anStart[r];
+    std::vector<uint32_t> anByRegion(anEdges.size());
+    {
+        std::vector<uint32_t> anAt(anStart.begin(), anStart.end() - 1);
+        for (uint32_t i = 0; i < anEdges.size(); ++i)
+            anByRegion[anAt[m_anRegion[nVertex(anEdges[i])]]++] = i;
+    }
+    std::vector<uint8_t> aRegions;
+    for (uint32_t r = 0; r < nRegions; ++r)
+        if (anStart[r + 1] > anStart[r])
+            aRegions.push_back(uint8_t(r));
+    if (m_aoRegionScratch.size() < aRegions.size())
+        m_aoRegionScratch.resize(aRegions.size());
+    std::vector<uint8_t> abLeft(anEdges.size(), 0);
+    std::atomic<bool> bStop{false};
+    const std::thread::id idCaller = std::this_thread::get_id();
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(aRegions.size()),
+                 [&](uint32_t i)
+                 {
+                     const uint8_t nRegion = aRegions[i];
+                     SScratch& o = m_aoRegionScratch[i];
+                     const bool bCaller = std::this_thread::get_id() == idCaller;
+                     for (uint32_t k = anStart[nRegion]; k < anStart[nRegion + 1]; ++k)
+                     {
+                         if (bStop.load(std::memory_order_relaxed))
+                             return;
+                         if (k + 4 < anStart[nRegion + 1])
+                             __builtin_prefetch(&m_aFaces[nFace(anEdges[anByRegion[k + 4]])]);
+                         const uint32_t h = anEdges[anByRegion[k]];
+                         // The vertex h starts at is this region's: so is its triangle, which
+                         // only this region may change.
+                         if (bDeleted(h) || m_anChangedInRound[nVertex(h)] == m_nRound + 1)
+                             continue;
+                         const int nTried = nTryCollapse(h, nRegion, o);
+                         if (nTried == nElsewhere)
+                             abLeft[anByRegion[k]] = 1;
+                         else if (nTried == nCollapsed && bCaller && fnCallerStop())
+                             bStop.store(true, std::memory_order_relaxed);
+                     }
+                 });
+    for (uint32_t i = 0; i < anEdges.size(); ++i)
+        if (abLeft[i])
+            anLeft.push_back(anEdges[i]);
+    return !bStop.load(std::memory_order_relaxed);
 }
 
 bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
@@ -397,113 +622,101 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     if (nAllowed == 0)
         return true;
 
-    m_bCostsCurrent = true;
-    m_oQueue.Reset(3 * m_aFaces.size());
-    // The half-edges that passed the first tests, in index order.
-    const size_t nFaces = m_aFaces.size();
-    for (uint32_t f = 0; f < nFaces; ++f)
-        for (uint32_t j = 0; j < 3; ++j)
-            if (const uint32_t h = 4 * f + j; m_abFirstQueued[nPlain(h)])
-            {
-                SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-                m_oQueue.Append(CCostQueue::nKey(oState.fCost, h));
-                oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
-            }
-    std::vector<uint8_t>().swap(m_abFirstQueued);
-    m_oQueue.Heapify();
+    const size_t nVertices = m_avecPositions.size();
+    m_anChangedInRound = Platform::aFreshVector<uint32_t>(nVertices, 0);
+    m_anRegion = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    m_nRound = 0;
+    m_nDone.store(0, std::memory_order_relaxed);
+    // The region grid over the positions as they are at the start.
+    m_vecLow = TY3Vector<float>(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::max());
+    TY3Vector<float> vecHigh = -m_vecLow;
+    for (const TY3Vector<float>& vec : m_avecPositions)
+        for (int k = 0; k < 3; ++k)
+        {
+            m_vecLow[k] = std::min(m_vecLow[k], vec[k]);
+            vecHigh[k] = std::max(vecHigh[k], vec[k]);
+        }
+    const float fLongest = std::max({vecHigh.x - m_vecLow.x, vecHigh.y - m_vecLow.y, vecHigh.z - m_vecLow.z});
+    m_fCellsPerUnit =
+        fLongest > 0.0f && std::isfinite(fLongest) ? float(nRegionsPerAxis - 2) / fLongest : 0.0f;
+    FillQueue();
 
-    // The latest change to the triangles around both ends and across their far edges.
-    const auto nNewestStamp = [&](uint32_t h)
+    // Progress on the calling thread every nReportEvery collapses, as the collapses are counted.
+    const uint32_t nReportEvery = std::max(1u, nAllowed / 100);
+    uint32_t nReports = 0;
+    bool bAborted = false;
+    const std::function<bool()> fnStop = [&]
     {
-        uint32_t nNewest = 0;
-        for (const uint32_t nFirst : {h, nTwin(h)})
-            VisitAround(nFirst,
-                        [&](uint32_t g)
-                        {
-                            nNewest = std::max({nNewest, aTriangleStamps[nFace(g)],
-                                                aTriangleStamps[nFace(nTwin(nNext(g)))]});
-                            return true;
-                        });
-        return nNewest;
+        if (!poProgress || bAborted)
+            return bAborted;
+        for (const uint32_t nDone = m_nDone.load(std::memory_order_relaxed); nReports < nDone / nReportEvery;)
+        {
+            ++nReports;
+            poProgress->ActionProgress(float(double(nReports * nReportEvery) / double(nAllowed)));
+            if (poProgress->bAbortAction())
+                return bAborted = true;
+        }
+        return false;
     };
 
-    const uint32_t nReportEvery = std::max(1u, nAllowed / 100);
-    uint32_t nCollapses = 0;
-    while (!m_oQueue.bEmpty() && nCollapses < nAllowed)
+    SScratch oScratch;
+    std::vector<uint32_t> anRound, anLeft, anLast;
+    std::vector<SScratch*> apPushLists;
+    for (uint32_t nCollapses = 0; nCollapses < nAllowed && !m_oQueue.bEmpty() && !bAborted;)
     {
-        const uint64_t nTop = m_oQueue.nPop();
-        const uint32_t h = CCostQueue::nEdgeOf(nTop);
-        // The records of the next top and of those that may follow it, fetched ahead: most
-        // entries are stale, and a stale one reads nothing but its record.
-        if (!m_oQueue.bEmpty())
+        // The round: the cheapest current half-edges, one for each collapse still wanted, so
+        // that the round cannot overshoot the target.
+        anRound.clear();
+        for (const uint32_t nWanted = nAllowed - nCollapses; anRound.size() < nWanted && !m_oQueue.bEmpty();)
         {
-            __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
-            size_t nNext = 0;
-            const uint64_t* pnNext = m_oQueue.pnNextTops(&nNext);
-            for (size_t i = 0; i < nNext; ++i)
-                __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(pnNext[i]))]);
-        }
-        SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-        if (oState.nQueuedCost == uint32_t(nTop >> 32))
-            oState.nQueuedCost = nNotQueued;
-        // A collapsed half-edge has a NaN cost.
-        if (!(std::fabs(CCostQueue::fCostOf(nTop) - oState.fCost) < 1e-6f))
-            continue;
-        if (oState.nStamp == nUnset || oState.nStamp < nNewestStamp(h))
-            bEvaluateEdge(h, true);
-        if (!(oState.fErrorSq < fMaxErrorSq && bLinkCondition(h)))
-            continue;
-        if (!m_oQueue.bEmpty() && oState.fCost > CCostQueue::fCostOf(m_oQueue.nTop()))
-        {
-            Push(oState.fCost, h);
-            continue;
-        }
-
-        CollectAffectedTriangles(h);
-        const uint32_t nSurvivorEdge = nCollapse(h);
-        ++nCollapses;
-        if (poProgress && nCollapses % nReportEvery == 0)
-        {
-            poProgress->ActionProgress(float(double(nCollapses) / double(nAllowed)));
-            if (poProgress->bAbortAction())
+            const uint64_t nTop = m_oQueue.nPop();
+            const uint32_t h = CCostQueue::nEdgeOf(nTop);
+            if (!m_oQueue.bEmpty())
             {
-                WriteBackFaces();
-                return false;
+                __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
+                size_t nNext = 0;
+                const uint64_t* pnNext = m_oQueue.pnNextTops(&nNext);
+                for (size_t i = 0; i < nNext; ++i)
+                    __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(pnNext[i]))]);
             }
+            SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+            if (oState.nQueuedCost == uint32_t(nTop >> 32))
+                oState.nQueuedCost = nNotQueued;
+            // A collapsed half-edge has a NaN cost.
+            if (std::fabs(CCostQueue::fCostOf(nTop) - oState.fCost) < 1e-6f)
+                anRound.push_back(h);
         }
-        RedistributePoints(m_anAffected);
-        nStamp = nCollapses;
-        for (uint32_t f : m_anAffected)
-            aTriangleStamps[f] = nStamp;
-        if (nSurvivorEdge != nUnset)
-            EvaluateEdgesAroundVertex(nSurvivorEdge);
-        else
-            m_bCostsCurrent = false;
-    }
+        if (anRound.empty())
+            break;
 
+        oScratch.anPush.clear();
+        if (anRound.size() >= nRegionRound)
+        {
+            if (bTryInRegions(anRound, 0.0f, anLeft, fnStop) && bTryInRegions(anLeft, 0.5f, anLast, fnStop))
+                bTryInOrder(anLast, oScratch, fnStop);
+            for (SScratch& o : m_aoRegionScratch)
+                apPushLists.push_back(&o);
+        }
+        else
+            bTryInOrder(anRound, oScratch, fnStop);
+        apPushLists.push_back(&oScratch);
+        PushAll(apPushLists);
+        apPushLists.clear();
+        nCollapses = m_nDone.load(std::memory_order_relaxed);
+        ++m_nRound;
+    }
     WriteBackFaces();
+    if (bAborted)
+        return false;
+    const uint32_t nCollapses = m_nDone.load(std::memory_order_relaxed);
     const float fPercent = 200.0f * float(nCollapses) / float(aTriangles.size());
     YLogFile::poGlobal()->Log("Info", "Reduced the number of triangles by %f%%.", double(fPercent));
     return true;
 }
 
-void CMeshIOData::CDecimator::CollectAffectedTriangles(uint32_t h)
-{
-    const uint32_t f0 = nFace(h), f1 = nFace(nTwin(h));
-    std::vector<uint32_t>& an = m_anAffected;
-    an.clear();
-    for (const uint32_t nFirst : {h, nTwin(h)})
-        VisitAround(nFirst,
-                    [&](uint32_t g)
-                    {
-                        const uint32_t f = nFace(g);
-                        if (f != f0 && f != f1)
-                            an.push_back(f);
-                        return true;
-                    });
-}
-
-uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
+uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch&)
 {
     const uint32_t h = nEdge, t = nTwin(h);
     const uint32_t P = nVertex(h), S = nVertex(t);
@@ -527,13 +740,11 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                     });
 
     const TY3Vector<float> vecOldP = m_avecPositions[P], vecOldS = m_avecPositions[S];
-    // The ends are as the last full evaluation found them: a collapse around either would
-    // have made the pop evaluate the edge again.
-    SQuadric oQ;
-    bool bSymmetric = false;
-    const TY3Vector<float> vecTarget = vecTargetOf(h, oQ, &bSymmetric);
     aVertices[nMeshS].vecPosition = vecTarget;
     m_avecPositions[S] = vecTarget;
+    const bool bSMovedBefore = m_abMoved[S];
+    if (!(vecTarget == vecOldS))
+        m_abMoved[S] = 1;
     // The cached sort key would no longer match the position.
     aVertices[nMeshS].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
@@ -543,8 +754,12 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
     {
         paPoints = &m_aaPoints[nFace(nFirst)];
         m_aFaces[nFace(nFirst)].nFlags |= nFacePoints;
-        paPoints->push_back(vecOldP);
-        paPoints->push_back(vecOldS);
+        // Only positions of the original surface are answered for: an end that moved before
+        // stands at a point no input vertex had.
+        if (!m_abMoved[P])
+            paPoints->push_back(vecOldP);
+        if (!bSMovedBefore)
+            paPoints->push_back(vecOldS);
     }
 
     for (const uint32_t e : {h, t})
@@ -575,8 +790,8 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge)
                         const uint32_t f = nFace(g);
                         const uint32_t* pn = m_aFaces[f].anVertex;
                         if (m_bOwnNormals)
-                            m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]),
-                                                                 vecPosition(pn[2]));
+                            m_avecNormals[f] =
+                                vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
                         else
                         {
                             CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
@@ -609,10 +824,10 @@ void CMeshIOData::CDecimator::WriteBackFaces()
                                 }
                             });
 }
-
-void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& anTriangles)
+void CMeshIOData::CDecimator::RedistributePoints(SScratch& o)
 {
-    std::vector<TY3Vector<float>>& aPoints = m_aMovedPoints;
+    const std::vector<uint32_t>& anTriangles = o.anAffected;
+    std::vector<TY3Vector<float>>& aPoints = o.aMovedPoints;
     aPoints.clear();
     for (uint32_t f : anTriangles)
     {
@@ -659,77 +874,31 @@ void CMeshIOData::CDecimator::RedistributePoints(const std::vector<uint32_t>& an
     }
 }
 
-void CMeshIOData::CDecimator::FetchNeighbourFans(uint32_t nEdge)
+void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
-    // The outgoing half-edges of each neighbour, from the spoke into the vertex around: the
-    // steps of all walks are issued together, their records touched in the cache's order.
-    constexpr uint32_t nMaxWalks = 16;
-    uint32_t anAt[nMaxWalks], anFirst[nMaxWalks];
-    uint32_t nWalks = 0;
+    // The neighbours' quadrics and positions are fetched for all spokes at once: one walk
+    // after the other would wait for each in turn.
     VisitAround(nEdge,
                 [&](uint32_t g)
                 {
-                    anFirst[nWalks] = anAt[nWalks] = nTwin(g);
-                    return ++nWalks < nMaxWalks;
+                    const uint32_t v = nVertex(nNext(g));
+                    const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[v]);
+                    __builtin_prefetch(pQuadric);
+                    __builtin_prefetch(pQuadric + 64);
+                    __builtin_prefetch(&m_avecPositions[v]);
+                    return true;
                 });
-    const SQuadric* pQuadrics = aQuadrics.data();
-    for (uint32_t nStep = 0, nLive = nWalks; nLive > 0 && nStep < 64; ++nStep)
-    {
-        nLive = 0;
-        for (uint32_t i = 0; i < nWalks; ++i)
-        {
-            const uint32_t g = anAt[i];
-            if (g == nUnset)
-                continue;
-            const uint32_t nFar = nVertex(nNext(g));
-            __builtin_prefetch(&m_avecPositions[nFar]);
-            __builtin_prefetch(&m_avecNormals[nFace(g)]);
-            __builtin_prefetch(&m_aEdgeStates[nPlain(g)]);
-            if (nStep == 0)
-            {
-                __builtin_prefetch(&pQuadrics[nVertex(g)]);
-                __builtin_prefetch(reinterpret_cast<const char*>(&pQuadrics[nVertex(g)]) + 64);
-            }
-            const uint32_t gNext = nRotate(g);
-            anAt[i] = gNext == anFirst[i] ? nUnset : gNext;
-            nLive += gNext != anFirst[i];
-        }
-    }
-}
-
-void CMeshIOData::CDecimator::EvaluateEdgesAroundVertex(uint32_t nEdge)
-{
-    FetchNeighbourFans(nEdge);
-    // Each triangle around the survivor S brings its spoke from S, its far side and their
-    // twins; the spokes into S are the twins of the spokes from S. The far sides' ends did
-    // not change, so neither did their costs: where both halves wait in the heap with that
-    // cost, a new evaluation would only push them again, and marking them for a full
-    // evaluation is all it leaves behind.
-    const uint32_t nSurvivor = nVertex(nEdge);
+    // Each triangle around the survivor brings its spoke from the survivor and its far side:
+    // the spokes' costs changed with the survivor, the far sides' did not, but what their
+    // collapses would leave did, so both are offered again (with their twins).
     VisitAround(nEdge,
                 [&](uint32_t g)
                 {
                     if (bDeleted(g))
                         return true;
-                    const uint32_t g1 = nNext(g), t1 = nTwin(g1);
-                    EvaluateEdgeAndTwin(g);
-                    PushIfAllowed(g);
-                    PushIfAllowed(nTwin(g));
-                    if (bDeleted(t1))
-                        return true;
-                    SEdgeState& oFar = m_aEdgeStates[nPlain(g1)];
-                    SEdgeState& oFarTwin = m_aEdgeStates[nPlain(t1)];
-                    if (m_bCostsCurrent && nVertex(g1) != nSurvivor && nVertex(t1) != nSurvivor &&
-                        oFar.nQueuedCost == std::bit_cast<uint32_t>(oFar.fCost) &&
-                        oFarTwin.nQueuedCost == std::bit_cast<uint32_t>(oFarTwin.fCost))
-                    {
-                        oFar.nStamp = nUnset;
-                        oFarTwin.nStamp = nUnset;
-                        return true;
-                    }
-                    EvaluateEdgeAndTwin(g1);
-                    PushIfAllowed(g1);
-                    PushIfAllowed(t1);
+                    UpdateCostAndTwin(g);
+                    const uint32_t g1 = nNext(g);
+                    o.anPush.insert(o.anPush.end(), {g, nTwin(g), g1, nTwin(g1)});
                     return true;
                 });
 }

@@ -8,11 +8,23 @@
 // merged vertex reasonably shaped, turn no triangle around and, when asked, leave sharp
 // features alone. Collapsing half-edge h removes the vertex h starts at; the vertex its
 // twin starts at survives and moves to h's target.
+//
+// The collapses go in rounds: a round takes the cheapest current half-edges off the heap,
+// as many as collapses are still wanted, and tries them in cost order; a half-edge one of
+// whose ends an earlier collapse of the round changed is passed over (the changed edges
+// are back in the heap with their new costs for the next round). A large round is tried in
+// regions of space side by side on the engine's pool: a region takes the half-edges whose
+// collapse touches only its own vertices (the ends and their neighbours), so that regions
+// never touch the same triangle; what a region may not take is tried by regions of a grid
+// shifted by half a cell, and what is left after that on one thread. The regions follow the
+// mesh alone, so the result does not depend on the number of threads.
 
 #include "CostQueue.h"
 #include "Mesh/MeshIOData.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class IYActionProgress;
@@ -94,21 +106,14 @@ private:
         }
     }
 
-    // Per half-edge (plain count), all that the heap and its checks read, in one record: the
-    // cost of its latest evaluation (NaN once the half-edge is collapsed away, so that its
-    // entries count as stale); the cost bits of the entry last pushed for it while that
-    // entry waits in the heap, else nNotQueued; the decimator's stamp at the last full
-    // evaluation (nUnset after a cheap one); and the squared error the evaluation found,
-    // fHuge where the collapse is forbidden (bad shape, normal loss, a feature, a turned
-    // triangle, the distance bound), so that it alone tells whether the collapse may be taken.
-    // The target is not kept: it depends on the two ends alone and is worked out again when
-    // the collapse is taken.
-    struct alignas(16) SEdgeState
+    // Per half-edge (plain count): the collapse's quadric cost with the ends as they are now
+    // (NaN once the half-edge is collapsed away, so that its entries count as stale), and
+    // the cost bits of the entry last pushed for it while that entry waits in the heap, else
+    // nNotQueued.
+    struct alignas(8) SEdgeState
     {
         float fCost = 0;
         uint32_t nQueuedCost = 0xFFFFFFFFu;
-        uint32_t nStamp = nUnset;
-        float fErrorSq = 0;
     };
 
     // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
@@ -134,50 +139,74 @@ private:
         TY3Vector<float> vecNormal;
     };
 
+    // Per-thread scratch of the collapse attempts.
+    struct SSphere
+    {
+        TY3Vector<float> vecCenter;
+        float fReach;
+    };
+    struct SScratch
+    {
+        std::vector<SNewTriangle> aNew;
+        std::vector<const std::vector<TY3Vector<float>>*> apPointLists;
+        // Per new triangle, a sphere around it whose reach the bound and the rounding widen:
+        // a point beyond it is not within the bound of that triangle.
+        std::vector<SSphere> aSpheres;
+        // The new triangle that took the last point; spheres are made only for points it misses.
+        uint32_t nNearestNew = 0;
+        std::vector<uint32_t> anRing;
+        std::vector<uint32_t> anAffected;
+        std::vector<TY3Vector<float>> aMovedPoints;
+        // Half-edges whose entries the collapses of a phase leave to be pushed after it, and
+        // the keys of those claimed.
+        std::vector<uint32_t> anPush;
+        std::vector<uint64_t> anPushKeys;
+    };
+
     // Numbers the vertices the live triangles use in the order of first use: the walks and
     // the tables below go by these numbers, so that they stay dense where a weld left
     // merged-away vertices between the used ones.
     void NumberUsedVertices();
     void BuildEdgeMap();
     void InitQuadrics();
-    // The collapse of a half-edge worked out and stored in it: target, cost, shape and
-    // normal loss, and (bFull) the error bound check; a cheap evaluation skips the distances.
-    // True when the target does not depend on which end goes: a cheap evaluation of the twin
-    // would then find the same target, cost, new triangles and verdict (the walks meet the
-    // same triangles in another order, and the verdict and the cost do not depend on it).
-    // aNew is the scratch list of the new triangles: one per thread. A full evaluation (which
-    // only the collapse loop runs) uses m_aNewTriangles.
-    bool bEvaluateEdge(uint32_t h, bool bFull, std::vector<SNewTriangle>& aNew);
-    bool bEvaluateEdge(uint32_t h, bool bFull) { return bEvaluateEdge(h, bFull, m_aNewTriangles); }
-    // The cheap evaluation of a half-edge and its twin, the twin's taken over where it would
-    // be the same. Writes the states of these two half-edges alone, and reads nothing a
-    // cheap evaluation writes: the evaluations of different edges may run side by side.
-    void EvaluateEdgeAndTwin(uint32_t h, std::vector<SNewTriangle>& aNew);
-    void EvaluateEdgeAndTwin(uint32_t h) { EvaluateEdgeAndTwin(h, m_aNewTriangles); }
-    // The cheap evaluation of every edge, on the pool, with the first filling's tests.
-    void EvaluateAllEdges();
-    // Per half-edge (plain count): whether the queue's first filling takes it (the cheap
-    // evaluation allows its collapse and the link test holds); released once the queue holds them.
-    std::vector<uint8_t> m_abFirstQueued;
-    // anRing is the scratch list of the test: one per thread.
-    bool bLinkCondition(uint32_t h, std::vector<uint32_t>& anRing) const;
-    bool bLinkCondition(uint32_t h) { return bLinkCondition(h, m_anRing); }
+    // The cost of collapsing h, stored in its state, and the twin's: taken over where the
+    // target does not depend on which end goes (then the twin's collapse ends at the same
+    // target with the same cost). Writes the states of these two half-edges alone.
+    void UpdateCostAndTwin(uint32_t h);
+    // The costs of every edge, on the pool, and the heap's first filling.
+    void FillQueue();
+    // The link condition of collapsing h: the ends share exactly two neighbours (the apexes of
+    // the two triangles the collapse removes). In region nRegion (nAnyRegion: none) it also
+    // tells a collapse that would reach beyond the region, and passes over an edge whose other
+    // end changed in this round.
+    static constexpr uint8_t nAnyRegion = 0xFF;
+    static constexpr int nLinkHolds = 0, nLinkBroken = 1, nLinkElsewhere = 2, nLinkPassedOver = 3;
+    int nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const;
     bool bCollapseEdges(IYActionProgress* poProgress);
-    // The triangles around both ends but the two a collapse removes, into m_anAffected.
-    void CollectAffectedTriangles(uint32_t h);
+    // The rounds' parts. A round's half-edges, tried in order on one thread; false when the
+    // progress asked to stop (only the calling thread asks it).
+    bool bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o, const std::function<bool()>& fnStop);
+    // The round's half-edges tried in regions side by side; those no region could take are
+    // left in anLeft, in order. False when stopped.
+    bool bTryInRegions(const std::vector<uint32_t>& anEdges, float fOffset, std::vector<uint32_t>& anLeft,
+                       const std::function<bool()>& fnCallerStop);
+    // Whether h is to be passed over: removed, or an end changed in this round.
+    bool bPassedOver(uint32_t h) const;
+    // The full test of the collapse of h on the mesh as it is now, and the collapse when it
+    // passes; in region nRegion (nAnyRegion: none) a collapse that would reach beyond the
+    // region is left alone.
+    static constexpr int nCollapsed = 0, nRefused = 1, nElsewhere = 2;
+    int nTryCollapse(uint32_t h, uint8_t nRegion, SScratch& o);
     // Changes our tables, the removed triangles' keys and the survivor's position; the
     // corners and normals of the mesh's triangles wait for WriteBackFaces.
-    uint32_t nCollapse(uint32_t nEdge);
+    uint32_t nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch& o);
     // The corners and normals of the mesh's triangles from ours, at the end of the run or
     // when it is stopped.
     void WriteBackFaces();
-    void RedistributePoints(const std::vector<uint32_t>& anTriangles);
-    // Evaluates the half-edges of the triangles around a vertex and of their far sides and
-    // offers each to the heap.
-    void EvaluateEdgesAroundVertex(uint32_t nEdge);
-    // Fetches what the evaluations around a vertex read of its neighbours' fans, the fans
-    // walked side by side: one walk after the other waits for each step's record in turn.
-    void FetchNeighbourFans(uint32_t nEdge);
+    void RedistributePoints(SScratch& o);
+    // After a collapse: the costs of the survivor's edges anew, and its edges and the far
+    // sides of its triangles listed to be offered to the heap.
+    void UpdateAroundSurvivor(uint32_t nEdge, SScratch& o);
 
     // What the map and the walks rely on beyond the edge pairing: corners that name
     // vertices, and every vertex's outgoing half-edges forming one fan.
@@ -189,30 +218,30 @@ private:
     const TY3Vector<float>& vecPosition(uint32_t nVertex) const { return m_avecPositions[nVertex]; }
     float fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
-    // The spheres around the new triangles (m_aNewSpheres), widened by the bound.
-    void GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget);
+    // The spheres around the new triangles (o.aSpheres), widened by the bound.
+    void GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget, SScratch& o) const;
     // Whether the point lies closer than the bound to one of the new triangles. Before the
-    // first point of an evaluation, m_aNewSpheres is emptied and m_nNearestNew is 0.
-    bool bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget);
-    void PushIfAllowed(uint32_t h);
-    // Pushes (cost, h) unless that very entry is known to wait in the heap already: two equal
-    // entries pop one after the other and the second finds what the first left, so it never
-    // changes what is collapsed.
-    void Push(float fCost, uint32_t h);
+    // first point of an evaluation, o.aSpheres is emptied and o.nNearestNew is 0.
+    bool bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,
+                         SScratch& o) const;
+    // Whether (cost, h) is to be pushed: not if that very entry is known to wait in the heap
+    // already (two equal entries would pop one after the other and the second would find
+    // what the first left). Claims the entry, its key to *pnKey; safe side by side.
+    bool bClaimEntry(uint32_t h, uint64_t* pnKey);
+    // Pushes what the lists' anPush name, each entry once, and empties them.
+    void PushAll(const std::vector<SScratch*>& apLists);
+    // Fewer pushes than this are claimed on the calling thread.
+    static constexpr size_t nParallelPushes = 8192;
     std::vector<SEdgeState> m_aEdgeStates;
+    // Per half-edge (plain count): its collapse and its twin's end at the same target.
+    std::vector<uint8_t> m_abTwinAlike;
     static constexpr uint32_t nNotQueued = 0xFFFFFFFFu;
-    // Every stored cost is the cost of the ends as they are now: the survivor's edges are
-    // evaluated again after each collapse. Unset after a collapse whose survivor's edges could
-    // not be walked; then no evaluation is skipped on the strength of it.
-    bool m_bCostsCurrent = true;
 
-    // The steps of EvaluateEdge. What a collapse of half-edge h (twin t, removed triangles
+    // The steps of the full test. What a collapse of half-edge h (twin t, removed triangles
     // f0 and f1) would leave: P, where h starts, is removed; S, where t starts, survives.
     struct SCollapse
     {
         uint32_t h, t, f0, f1, P, S;
-        // Where the new triangles go.
-        std::vector<SNewTriangle>* paNew = nullptr;
         TY3Vector<float> vecP, vecS, vecTarget;
         bool bFeature = false;
         bool bFlip = false;
@@ -225,17 +254,17 @@ private:
     // The target of collapsing half-edge h, from the ends as they are now; oQ gets the sum of
     // their quadrics.
     TY3Vector<float> vecTargetOf(uint32_t h, SQuadric& oQ, bool* pbSymmetric) const;
-    // The triangles around both ends as the collapse would leave them (*paNew), with
-    // the remembered points of the triangles around them (bFull, m_apPointLists); sets
-    // bFeature, bFlip and the lowest quality. Stops as soon as the collapse is forbidden.
-    void CollectNewTriangles(SCollapse& o, bool bFull);
+    // The cost of the collapse to vecTarget, never negative.
+    static float fCostAt(const SQuadric& oQ, const TY3Vector<float>& vecTarget);
+    // The triangles around both ends as the collapse would leave them (o.aNew), with the
+    // remembered points of the triangles around them (o.apPointLists); sets bFeature, bFlip
+    // and the lowest quality. Stops as soon as the collapse is forbidden.
+    void CollectNewTriangles(SCollapse& oCollapse, SScratch& o) const;
     // 1 - the lowest cosine between new neighbouring normals.
-    float fNormalLoss(const SCollapse& o);
-    // fHuge once the new surface lies as far as the bound from the old one (the target from
-    // the old triangles, the old ends and the remembered points from the new ones), else
-    // the target's squared distance from the old surface: only whether it is below the
-    // bound is ever read.
-    float fCollapseErrorSq(const SCollapse& o);
+    float fNormalLoss(const SCollapse& oCollapse, const SScratch& o) const;
+    // Whether the new surface lies within the bound of the old one: the target from the old
+    // triangles, the old ends and the remembered points from the new ones.
+    bool bWithinBound(const SCollapse& oCollapse, SScratch& o) const;
 
     const CVoxelSize* pVoxelSize;
     CMeshIOData* pMesh = nullptr;
@@ -245,8 +274,15 @@ private:
     std::vector<SQuadric> aQuadrics;
     // Per triangle (ours), the removed vertices and points it answers for (the distance bound).
     std::vector<std::vector<TY3Vector<float>>> m_aaPoints;
-    std::vector<std::vector<uint32_t>> aNonManifoldEdges;
-    std::vector<uint32_t> aOpenEdges;
+    // The surface is open, or not two-manifold, at some edge.
+    bool m_bOpen = false;
+    bool m_bNonManifold = false;
+    // During the setup: the outgoing half-edges of vertex v, ascending, at m_anOutStart[v] up
+    // to m_anOutStart[v + 1] in m_anOut, each with the vertex it ends at in its low half.
+    std::vector<uint32_t> m_anOutStart;
+    std::vector<uint64_t> m_anOut;
+    uint32_t nOutEdge(uint32_t i) const { return uint32_t(m_anOut[i] >> 32); }
+    uint32_t nOutEnd(uint32_t i) const { return uint32_t(m_anOut[i]); }
     float fMaxErrorSq = 0;
     float fMaxShapeLoss = 0.7f;
     // A triangle whose squared quality is above this (its square widened by a part in 1e3,
@@ -254,28 +290,24 @@ private:
     // leaves no such test.
     float m_fGoodShapeSq = 0.0f;
     float fMaxNormalLoss = 0.25f;
-    uint32_t nStamp = 0;
-    // Per triangle (ours).
-    std::vector<uint32_t> aTriangleStamps;
-    // The link test's list of the neighbours of one end.
-    std::vector<uint32_t> m_anRing;
 
-    // Scratch of the evaluation and the heap, kept to avoid an allocation per edge.
-    std::vector<SNewTriangle> m_aNewTriangles;
-    std::vector<const std::vector<TY3Vector<float>>*> m_apPointLists;
-    // Per new triangle, a sphere around it whose reach the bound and the rounding widen: a
-    // point beyond it is not within the bound of that triangle.
-    struct SSphere
-    {
-        TY3Vector<float> vecCenter;
-        float fReach;
-    };
-    std::vector<SSphere> m_aNewSpheres;
-    // The new triangle that took the last point; spheres are made only for points it misses.
-    uint32_t m_nNearestNew = 0;
     CCostQueue m_oQueue;
-    std::vector<uint32_t> m_anAffected;
-    std::vector<TY3Vector<float>> m_aMovedPoints;
+    // Rounds of at least this many half-edges are tried in regions.
+    static constexpr size_t nRegionRound = 256;
+    // The region grid: cells of 1 / m_fCellsPerUnit from m_vecLow, nRegionsPerAxis per axis.
+    static constexpr int nRegionsPerAxis = 6;
+    TY3Vector<float> m_vecLow;
+    float m_fCellsPerUnit = 0.0f;
+    std::vector<SScratch> m_aoRegionScratch;
+    // Collapses done.
+    std::atomic<uint32_t> m_nDone{0};
+    // Per vertex (ours): one more than the round that last changed it, so that a round passes
+    // over the half-edges at it; and the region of the current phase.
+    std::vector<uint32_t> m_anChangedInRound;
+    uint32_t m_nRound = 0;
+    std::vector<uint8_t> m_anRegion;
+    // Per vertex (ours): it left its input position.
+    std::vector<uint8_t> m_abMoved;
     // The positions of the used vertices (by our numbers) and the triangle normals, kept
     // equal to the mesh's: packed, the walks around a vertex touch a fraction of the memory
     // they touch in the mesh's records.

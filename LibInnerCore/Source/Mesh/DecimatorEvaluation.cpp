@@ -1,6 +1,7 @@
 // The evaluation of one edge collapse for the decimator: its target, cost and the checks
 // that may forbid it (features, flipped or badly shaped triangles, normal loss, distance
-// from the old surface).
+// from the old surface). Only reads the tables: attempts in different regions may run side
+// by side, each with its own scratch.
 
 #include "Decimator.h"
 
@@ -24,15 +25,16 @@ float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vec
     return MeshSteps::fDistanceSquared(vecPoint, vecClosest);
 }
 
-void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget)
+void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget,
+                                                       SScratch& oScratch) const
 {
     // A computed closest point lies in its triangle up to the rounding of its coordinates,
     // and the squared distance from it is rounded too: the reach of a sphere is widened by a
     // part in 1e5 of the magnitudes involved, far more than either rounding, so that a point
     // found beyond it would never have been found within the bound.
     const float fBound = std::sqrt(fMaxErrorSq);
-    m_aNewSpheres.clear();
-    for (const SNewTriangle& o : m_aNewTriangles)
+    oScratch.aSpheres.clear();
+    for (const SNewTriangle& o : oScratch.aNew)
     {
         const TY3Vector<float>& vecB = vecPosition(o.nB);
         const TY3Vector<float>& vecC = vecPosition(o.nC);
@@ -42,41 +44,43 @@ void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& v
                                                   MeshSteps::fDistanceSquared(vecCenter, vecC)}));
         const float fMagnitude =
             std::max({std::fabs(vecCenter.x), std::fabs(vecCenter.y), std::fabs(vecCenter.z)});
-        m_aNewSpheres.push_back({vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)});
+        oScratch.aSpheres.push_back({vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)});
     }
 }
 
-bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget)
+bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint,
+                                              const TY3Vector<float>& vecTarget, SScratch& oScratch) const
 {
+    const std::vector<SNewTriangle>& aNew = oScratch.aNew;
     // A triangle is no farther from a point than its nearest corner: a corner within the
     // bound settles it without a closest-point search. The target is a corner of them all.
     if (MeshSteps::fDistanceSquared(vecPoint, vecTarget) < fMaxErrorSq)
         return true;
-    for (const SNewTriangle& o : m_aNewTriangles)
+    for (const SNewTriangle& o : aNew)
         if (MeshSteps::fDistanceSquared(vecPoint, vecPosition(o.nB)) < fMaxErrorSq)
             return true;
     const auto bNear = [&](uint32_t i)
     {
-        const SNewTriangle& o = m_aNewTriangles[i];
+        const SNewTriangle& o = aNew[i];
         return fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)) < fMaxErrorSq;
     };
     // First the triangle that took the last point: remembered points lie close together.
-    const uint32_t nFirst = m_nNearestNew;
+    const uint32_t nFirst = oScratch.nNearestNew;
     if (bNear(nFirst))
         return true;
     // Then the others, the spheres made once per evaluation where they are first needed.
-    if (m_aNewSpheres.empty())
-        GatherNewTriangleSpheres(vecTarget);
+    if (oScratch.aSpheres.empty())
+        GatherNewTriangleSpheres(vecTarget, oScratch);
     const float fSlack =
         1e-5f * std::max({std::fabs(vecPoint.x), std::fabs(vecPoint.y), std::fabs(vecPoint.z)});
-    const uint32_t n = uint32_t(m_aNewTriangles.size());
+    const uint32_t n = uint32_t(aNew.size());
     for (uint32_t k = 1, i = nFirst + 1 == n ? 0 : nFirst + 1; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
     {
-        const SSphere& oSphere = m_aNewSpheres[i];
+        const SSphere& oSphere = oScratch.aSpheres[i];
         const float fReach = oSphere.fReach + fSlack;
         if (MeshSteps::fDistanceSquared(vecPoint, oSphere.vecCenter) > fReach * fReach || !bNear(i))
             continue;
-        m_nNearestNew = i;
+        oScratch.nNearestNew = i;
         return true;
     }
     return false;
@@ -110,6 +114,12 @@ TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, 
                             float(-(i02 * bx + i12 * by + i22 * bz) / det));
 }
 
+float CMeshIOData::CDecimator::fCostAt(const SQuadric& oQ, const TY3Vector<float>& vecTarget)
+{
+    const float fCost = float(oQ.dError(vecTarget));
+    return fCost > 0.0f ? fCost : 0.0f;
+}
+
 TY3Vector<float> CMeshIOData::CDecimator::vecTargetOf(uint32_t h, SQuadric& oQ, bool* pbSymmetric) const
 {
     const uint32_t P = nVertex(h), S = nVertex(nTwin(h));
@@ -138,12 +148,11 @@ int nTurnedSign(const TY3Vector<float>& n, const TY3Vector<float>& vecOld)
 
 } // namespace
 
-void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
+void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, SScratch& oScratch) const
 {
-    std::vector<SNewTriangle>& aNew = *o.paNew;
+    std::vector<SNewTriangle>& aNew = oScratch.aNew;
     aNew.clear();
-    if (bFull)
-        m_apPointLists.clear();
+    oScratch.apPointLists.clear();
     // A pinned end counts as a feature: the collapse is never taken.
     o.bFeature = m_abPinned[o.P] || m_abPinned[o.S];
     // A target that is not a finite position would spread into the mesh.
@@ -162,8 +171,8 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                     {
                         const uint32_t f = nFace(g);
                         const bool bRemoved = f == o.f0 || f == o.f1;
-                        if (bFull && (nFirst == o.h || !bRemoved) && (m_aFaces[f].nFlags & nFacePoints))
-                            m_apPointLists.push_back(&m_aaPoints[f]);
+                        if ((nFirst == o.h || !bRemoved) && (m_aFaces[f].nFlags & nFacePoints))
+                            oScratch.apPointLists.push_back(&m_aaPoints[f]);
                         if (g != nFirst && bFeature(g))
                         {
                             o.bFeature = true;
@@ -188,7 +197,8 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
                         }
                         else
                         {
-                            const float fEdgesSq = (vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() +
+                            const float fEdgesSq = (vecC - vecB).rLengthSqr() +
+                                                   (vecB - vecTarget).rLengthSqr() +
                                                    (vecTarget - vecC).rLengthSqr();
                             // Only whether the lowest quality reaches the bound is read: a
                             // triangle clearly better than the bound leaves it as it is, told
@@ -219,11 +229,11 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, bool bFull)
     }
 }
 
-float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
+float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o, const SScratch& oScratch) const
 {
     // Whether a triangle is new, by a search of the short list: the last entry of a triangle
     // listed twice holds. No table per triangle, so that evaluations may run side by side.
-    const std::vector<SNewTriangle>& aNew = *o.paNew;
+    const std::vector<SNewTriangle>& aNew = oScratch.aNew;
     const auto pvecNewNormal = [&](uint32_t f) -> const TY3Vector<float>*
     {
         for (size_t i = aNew.size(); i-- > 0;)
@@ -239,8 +249,7 @@ float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
             if (nNeighbour == o.f0 || nNeighbour == o.f1)
                 continue;
             const TY3Vector<float>* pvec = pvecNewNormal(nNeighbour);
-            fMinDot = std::min(fMinDot,
-                               oNew.vecNormal.rDot(pvec ? *pvec : m_avecNormals[nNeighbour]));
+            fMinDot = std::min(fMinDot, oNew.vecNormal.rDot(pvec ? *pvec : m_avecNormals[nNeighbour]));
         }
     // The triangles on either side of a removed one become neighbours.
     for (const uint32_t e : {o.h, o.t})
@@ -254,12 +263,11 @@ float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o)
     return 1.0f - fMinDot;
 }
 
-float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o)
+bool CMeshIOData::CDecimator::bWithinBound(const SCollapse& o, SScratch& oScratch) const
 {
     // The target's distance to the old surface around P, then around S, each walk ending at
-    // the first triangle within the bound.
-    // The old ends are corners of the old triangles around them: one within the bound of the
-    // target settles it (only whether the value is below the bound is read).
+    // the first triangle within the bound. The old ends are corners of the old triangles
+    // around them: one within the bound of the target settles it.
     float fError = std::min(MeshSteps::fDistanceSquared(o.vecTarget, o.vecP),
                             MeshSteps::fDistanceSquared(o.vecTarget, o.vecS));
     for (const uint32_t nFirst : {o.h, o.t})
@@ -275,29 +283,33 @@ float CMeshIOData::CDecimator::fCollapseErrorSq(const SCollapse& o)
                                                                         vecPosition(nVertex(nNext(b)))));
                         return !(fError < fMaxErrorSq);
                     });
-        if (fError < fMaxErrorSq)
-            break;
     }
     if (!(fError < fMaxErrorSq))
-        return fHuge;
+        return false;
     // Then the old ends and the remembered points to the new surface: each must lie within
     // the bound of some new triangle. Which one does not matter, so the triangles are tried
     // in any order and those whose sphere the point is beyond are passed over.
-    m_aNewSpheres.clear();
-    m_nNearestNew = 0;
-    if (!bNearNewSurface(o.vecP, o.vecTarget) || !bNearNewSurface(o.vecS, o.vecTarget))
-        return fHuge;
-    for (const std::vector<TY3Vector<float>>* pa : m_apPointLists)
+    oScratch.aSpheres.clear();
+    oScratch.nNearestNew = 0;
+    if (!bNearNewSurface(o.vecP, o.vecTarget, oScratch) || !bNearNewSurface(o.vecS, o.vecTarget, oScratch))
+        return false;
+    for (const std::vector<TY3Vector<float>>* pa : oScratch.apPointLists)
         for (const TY3Vector<float>& vec : *pa)
-            if (!bNearNewSurface(vec, o.vecTarget))
-                return fHuge;
-    return fError;
+            if (!bNearNewSurface(vec, o.vecTarget, oScratch))
+                return false;
+    return true;
 }
 
-bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull, std::vector<SNewTriangle>& aNew)
+int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch& oScratch)
 {
+    // The link test first: in a region it also tells whether the collapse stays inside.
+    const int nLink = nLinkTest(h, nRegion, oScratch.anRing);
+    if (nLink == nLinkElsewhere)
+        return nElsewhere;
+    if (nLink != nLinkHolds)
+        return nRefused;
+
     SCollapse o;
-    o.paNew = &aNew;
     o.h = h;
     o.t = nTwin(h);
     o.f0 = nFace(h);
@@ -309,40 +321,46 @@ bool CMeshIOData::CDecimator::bEvaluateEdge(uint32_t h, bool bFull, std::vector<
     SQuadric oQ;
     bool bSymmetric = false;
     o.vecTarget = vecTargetOf(h, oQ, &bSymmetric);
-    float fCost = float(oQ.dError(o.vecTarget));
-    if (!(fCost > 0.0f))
-        fCost = 0.0f;
 
-    CollectNewTriangles(o, bFull);
-    const bool bShaped = 1.0f - o.fMinQuality < fMaxShapeLoss;
-    const float fNormal = bKeepFeatures && !o.bFeature && !o.bFlip && bShaped ? fNormalLoss(o) : 0.0f;
-    const bool bValid = !o.bFeature && !o.bFlip && !aNew.empty() && fNormal < fMaxNormalLoss && bShaped;
-    float fErrorSq = fHuge;
-    if (bValid)
-        fErrorSq = bFull ? fCollapseErrorSq(o) : 0.0f;
+    CollectNewTriangles(o, oScratch);
+    if (o.bFeature || o.bFlip || oScratch.aNew.empty() || !(1.0f - o.fMinQuality < fMaxShapeLoss))
+        return nRefused;
+    if (bKeepFeatures && !(fNormalLoss(o, oScratch) < fMaxNormalLoss))
+        return nRefused;
+    if (!bWithinBound(o, oScratch))
+        return nRefused;
 
-    SEdgeState& oStored = m_aEdgeStates[nPlain(o.h)];
-    // A valid collapse has its shape and normal loss below their bounds; the squared error
-    // of an invalid one stays fHuge, above the error bound.
-    oStored.fErrorSq = fErrorSq;
-    oStored.fCost = fCost;
-    oStored.nStamp = bFull ? nStamp : nUnset;
-    return bSymmetric;
+    // The triangles the collapse changes are those of the new list, in walk order.
+    oScratch.anAffected.clear();
+    for (const SNewTriangle& oNew : oScratch.aNew)
+        oScratch.anAffected.push_back(oNew.nTriangle);
+    const uint32_t nSurvivorEdge = nCollapse(h, o.vecTarget, oScratch);
+    m_nDone.fetch_add(1, std::memory_order_relaxed);
+    RedistributePoints(oScratch);
+    m_anChangedInRound[o.S] = m_nRound + 1;
+    if (nSurvivorEdge != nUnset)
+        UpdateAroundSurvivor(nSurvivorEdge, oScratch);
+    return nCollapsed;
 }
 
-void CMeshIOData::CDecimator::EvaluateEdgeAndTwin(uint32_t h, std::vector<SNewTriangle>& aNew)
+void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
 {
     const uint32_t t = nTwin(h);
-    if (bEvaluateEdge(h, false, aNew))
+    SQuadric oQ;
+    bool bSymmetric = false;
+    const TY3Vector<float> vecTarget = vecTargetOf(h, oQ, &bSymmetric);
+    const float fCost = fCostAt(oQ, vecTarget);
+    m_aEdgeStates[nPlain(h)].fCost = fCost;
+    m_abTwinAlike[nPlain(h)] = bSymmetric;
+    m_abTwinAlike[nPlain(t)] = bSymmetric;
+    if (bSymmetric)
     {
-        const SEdgeState& oH = m_aEdgeStates[nPlain(h)];
-        SEdgeState& oT = m_aEdgeStates[nPlain(t)];
-        oT.fCost = oH.fCost;
-        oT.nStamp = oH.nStamp;
-        oT.fErrorSq = oH.fErrorSq;
+        m_aEdgeStates[nPlain(t)].fCost = fCost;
+        return;
     }
-    else
-        bEvaluateEdge(t, false, aNew);
+    const TY3Vector<float> vecTwinTarget =
+        vecCollapseTarget(oQ, vecPosition(nVertex(t)), vecPosition(nVertex(h)), &bSymmetric);
+    m_aEdgeStates[nPlain(t)].fCost = fCostAt(oQ, vecTwinTarget);
 }
 
 } // namespace Kv

@@ -1,9 +1,11 @@
 #include "Mesh/MeshFileWriters.h"
 
 #include "Mesh/BinarySTLEncoder.h"
+#include "Mesh/PooledFileEncoder.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace Kv
@@ -17,65 +19,92 @@ void ReportIndexOutOfRange(const QString& strFileName)
     YSetError(strFileName + YTr(": The mesh refers to a vertex it does not have."));
 }
 
-// Walks the live triangles of a list of views in order, as the encoder asks for its facets.
-// A placed view's vertices are transformed once, when its first facet is reached.
-class CFacetWalk
+// The OBJ records, appended to any character container: "v x y z" and "f a b c", each with
+// a line feed, indices written from 1.
+template <class T> void AppendText(T& ac, const char* pBegin, const char* pEnd)
+{
+    ac.insert(ac.end(), pBegin, pEnd);
+}
+
+template <class T> void AppendOBJVertex(T& ac, const TY3Vector<float>& vec, EOBJNumbers eNumbers)
+{
+    char acLine[3 * 64 + 4] = {'v'};
+    char* p = acLine + 1;
+    for (int i = 0; i < 3; ++i)
+    {
+        *p++ = ' ';
+        p = (eNumbers == EOBJNumbers::Fixed6
+                 ? std::to_chars(p, p + 64, vec[i], std::chars_format::fixed, 6)
+                 : std::to_chars(p, p + 64, vec[i], std::chars_format::general, 9))
+                .ptr;
+    }
+    *p++ = '\n';
+    AppendText(ac, acLine, p);
+}
+
+template <class T> void AppendOBJFace(T& ac, const uint32_t* pnCorners, int nCorners)
+{
+    char acLine[4 * 16 + 4] = {'f'};
+    char* p = acLine + 1;
+    for (int i = 0; i < nCorners; ++i)
+    {
+        *p++ = ' ';
+        p = std::to_chars(p, p + 16, uint64_t(pnCorners[i]) + 1).ptr;
+    }
+    *p++ = '\n';
+    AppendText(ac, acLine, p);
+}
+
+// The triangles of a list of views cut into chunks of at most nSTLFacetsPerChunk triangle
+// records each, a chunk never spanning two views: chunk c covers records [nFirst, nEnd) of
+// view nView. A placed view's vertices are transformed once, before any chunk is encoded.
+class CViewChunks
 {
 public:
-    explicit CFacetWalk(const std::vector<CMeshView>& aoViews) : m_aoViews(aoViews) {}
-
-    void Corners(uint32_t nFacet, TY3Vector<float>* pvecCorners)
+    explicit CViewChunks(const std::vector<CMeshView>& aoViews) : m_aoViews(aoViews)
     {
-        // The encoder asks in order; anything else starts the walk over.
-        if (uint64_t(nFacet) < m_nFacet)
-            Restart();
-        while (true)
+        m_aavecPlaced.resize(aoViews.size());
+        for (uint32_t v = 0; v < aoViews.size(); ++v)
         {
-            const CMeshView& o = m_aoViews[m_nView];
-            if (m_nTriangle >= o.nTriangleCount())
-            {
-                ++m_nView;
-                m_nTriangle = 0;
-                m_avecPlaced.clear();
-                continue;
-            }
-            if (!o.bLive(m_nTriangle))
-            {
-                ++m_nTriangle;
-                continue;
-            }
-            if (m_nFacet < nFacet)
-            {
-                ++m_nTriangle;
-                ++m_nFacet;
-                continue;
-            }
-            break;
+            const CMeshView& o = aoViews[v];
+            if (o.bPlaced())
+                m_aavecPlaced[v] = o.avecPlacedPositions();
+            for (uint32_t t = 0; t < o.nTriangleCount(); t += nSTLFacetsPerChunk)
+                m_aoChunks.push_back({v, t, std::min(o.nTriangleCount(), t + nSTLFacetsPerChunk)});
         }
-        const CMeshView& o = m_aoViews[m_nView];
-        if (o.bPlaced() && m_avecPlaced.empty())
-            m_avecPlaced = o.avecPlacedPositions();
-        const uint32_t* pn = o.pnCorners(m_nTriangle);
-        for (int k = 0; k < 3; ++k)
-            pvecCorners[k] = o.bPlaced() ? m_avecPlaced[pn[k]] : o.vecPosition(pn[k]);
-        ++m_nTriangle;
-        ++m_nFacet;
+    }
+
+    uint32_t nChunks() const { return uint32_t(m_aoChunks.size()); }
+
+    // The live triangles of chunk c as STL facets.
+    void Encode(uint32_t c, std::vector<char>& ac) const
+    {
+        const SChunk& oChunk = m_aoChunks[c];
+        const CMeshView& o = m_aoViews[oChunk.nView];
+        const std::vector<TY3Vector<float>>& avecPlaced = m_aavecPlaced[oChunk.nView];
+        ac.resize(size_t(oChunk.nEnd - oChunk.nFirst) * nSTLFacetSize);
+        char* p = ac.data();
+        TY3Vector<float> avecCorners[3];
+        for (uint32_t t = oChunk.nFirst; t < oChunk.nEnd; ++t)
+        {
+            if (!o.bLive(t))
+                continue;
+            const uint32_t* pn = o.pnCorners(t);
+            for (int k = 0; k < 3; ++k)
+                avecCorners[k] = o.bPlaced() ? avecPlaced[pn[k]] : o.vecPosition(pn[k]);
+            p = pEncodeSTLFacet(p, avecCorners);
+        }
+        ac.resize(size_t(p - ac.data()));
     }
 
 private:
-    void Restart()
+    struct SChunk
     {
-        m_nView = 0;
-        m_nTriangle = 0;
-        m_nFacet = 0;
-        m_avecPlaced.clear();
-    }
-
+        uint32_t nView, nFirst, nEnd;
+    };
     const std::vector<CMeshView>& m_aoViews;
-    size_t m_nView = 0;
-    uint32_t m_nTriangle = 0;
-    uint64_t m_nFacet = 0;
-    std::vector<TY3Vector<float>> m_avecPlaced;
+    std::vector<std::vector<TY3Vector<float>>> m_aavecPlaced;
+    std::vector<SChunk> m_aoChunks;
 };
 
 } // namespace
@@ -103,11 +132,10 @@ bool bWriteMeshViewsToBinarySTL(const std::vector<CMeshView>& aoViews, const QSt
             ReportIndexOutOfRange(strFileName);
             return false;
         }
-    CFacetWalk oWalk(aoViews);
-    return bWriteBinarySTL(
-        strFileName, uint32_t(nTotal),
-        [&](uint32_t nFacet, TY3Vector<float>* pvecCorners) { oWalk.Corners(nFacet, pvecCorners); },
-        poProgress);
+    const CViewChunks oChunks(aoViews);
+    return bWriteBinarySTLChunks(
+        strFileName, uint32_t(nTotal), oChunks.nChunks(),
+        [&](uint32_t c, std::vector<char>& ac) { oChunks.Encode(c, ac); }, poProgress);
 }
 
 bool COBJTextWriter::bOpen()
@@ -121,29 +149,14 @@ bool COBJTextWriter::bOpen()
 
 void COBJTextWriter::Vertex(const TY3Vector<float>& vec, EOBJNumbers eNumbers)
 {
-    char ac[64];
-    Text("v");
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto oResult = eNumbers == EOBJNumbers::Fixed6
-                                 ? std::to_chars(ac, ac + sizeof(ac), vec[i], std::chars_format::fixed, 6)
-                                 : std::to_chars(ac, ac + sizeof(ac), vec[i], std::chars_format::general, 9);
-        m_str += ' ';
-        m_str.append(ac, oResult.ptr);
-    }
-    Text("\n");
+    AppendOBJVertex(m_str, vec, eNumbers);
+    FlushWhenFull();
 }
 
 void COBJTextWriter::Face(const uint32_t* pnCorners, int nCorners)
 {
-    char ac[16];
-    Text("f");
-    for (int i = 0; i < nCorners; ++i)
-    {
-        m_str += ' ';
-        m_str.append(ac, std::to_chars(ac, ac + sizeof(ac), uint64_t(pnCorners[i]) + 1).ptr);
-    }
-    Text("\n");
+    AppendOBJFace(m_str, pnCorners, nCorners);
+    FlushWhenFull();
 }
 
 bool COBJTextWriter::bCommit()
@@ -156,9 +169,15 @@ bool COBJTextWriter::bCommit()
     return false;
 }
 
-void COBJTextWriter::Text(const char* sz)
+void COBJTextWriter::Chunks(uint32_t nChunks, const FEncodeChunk& fnEncode)
 {
-    m_str += sz;
+    Flush();
+    if (!m_oFile.bFailed())
+        bWriteEncodedChunks(m_oFile, nChunks, fnEncode, nullptr, nullptr);
+}
+
+void COBJTextWriter::FlushWhenFull()
+{
     if (m_str.size() >= (1u << 20))
         Flush();
 }
@@ -179,11 +198,29 @@ bool bWriteMeshViewToOBJ(const CMeshView& oView, const QString& strFileName, EOB
     COBJTextWriter oText(strFileName);
     if (!oText.bOpen())
         return false;
-    for (uint32_t v = 0; v < oView.nVertexCount(); ++v)
-        oText.Vertex(oView.vecPlaced(v), eNumbers);
-    for (uint32_t t = 0; t < oView.nTriangleCount(); ++t)
-        if (oView.bLive(t))
-            oText.Face(oView.pnCorners(t), 3);
+    // The vertex records in chunks, then the face records.
+    constexpr uint32_t nPerChunk = 1 << 14;
+    const auto nChunksOf = [](uint32_t n) { return uint32_t((uint64_t(n) + nPerChunk - 1) / nPerChunk); };
+    const uint32_t nVertexChunks = nChunksOf(oView.nVertexCount());
+    oText.Chunks(nVertexChunks + nChunksOf(oView.nTriangleCount()),
+                 [&](uint32_t c, std::vector<char>& ac)
+                 {
+                     if (c < nVertexChunks)
+                     {
+                         const uint32_t nFirst = c * nPerChunk;
+                         const uint32_t nEnd = std::min(oView.nVertexCount(), nFirst + nPerChunk);
+                         ac.reserve(size_t(nEnd - nFirst) * 40);
+                         for (uint32_t v = nFirst; v < nEnd; ++v)
+                             AppendOBJVertex(ac, oView.vecPlaced(v), eNumbers);
+                         return;
+                     }
+                     const uint32_t nFirst = (c - nVertexChunks) * nPerChunk;
+                     const uint32_t nEnd = std::min(oView.nTriangleCount(), nFirst + nPerChunk);
+                     ac.reserve(size_t(nEnd - nFirst) * 24);
+                     for (uint32_t t = nFirst; t < nEnd; ++t)
+                         if (oView.bLive(t))
+                             AppendOBJFace(ac, oView.pnCorners(t), 3);
+                 });
     return oText.bCommit();
 }
 
