@@ -158,6 +158,9 @@ TEST(AppEnvironment, FailedSaveAtExitEndsTheProcessCleanly)
     oEnvironment.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
     oEnvironment.insert("PLEXA_TEST_EXIT_SAVE_CHILD", "1");
     oEnvironment.insert("GTEST_BRIEF", "0");
+    // The child runs its one case whatever share of the cases this run was given.
+    for (const char* sz : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_FILTER"})
+        oEnvironment.remove(QLatin1String(sz));
     oChild.setProcessEnvironment(oEnvironment);
     oChild.setProcessChannelMode(QProcess::MergedChannels);
     oChild.start(QStringLiteral("/proc/self/exe"),
