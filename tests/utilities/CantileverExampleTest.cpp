@@ -121,3 +121,60 @@ TEST(CantileverExample, RunsFromTheCommandLine)
     EXPECT_GT(astrTip[0].toInt(), 3);
     EXPECT_NEAR(astrTip[1].toDouble(), dExact, 0.05 * dExact);
 }
+
+TEST(CantileverExample, ModelTooLargeForTheMemoryFailsTheRunAtOnce)
+{
+    // The example app with 10^9 cells: the run ends at once, its log gives the counts and the
+    // program's exit code says it failed; nothing is written beyond the inputs the app copies.
+    if (CSharpExecutor::strFindHostLibrary().isEmpty())
+        GTEST_SKIP() << "no .NET host (libhostfxr.so) installed: the program cannot start";
+    if (!QFileInfo::exists(PLEXA_CANTILEVER_APP "/bin/Main.dll"))
+        GTEST_SKIP() << "the example app was not built (no .NET SDK, or its build failed)";
+    QTemporaryDir oDir;
+    ASSERT_TRUE(oDir.isValid());
+    const QString strApp = oDir.filePath("cantilever");
+    ASSERT_TRUE(QDir().mkpath(strApp + "/bin"));
+    for (QDirIterator it(PLEXA_CANTILEVER_APP, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    {
+        const QString strFile = it.next();
+        const QString strTarget = strApp + "/" + QDir(PLEXA_CANTILEVER_APP).relativeFilePath(strFile);
+        QDir().mkpath(QFileInfo(strTarget).absolutePath());
+        ASSERT_TRUE(QFile::copy(strFile, strTarget)) << strFile.toStdString();
+    }
+    QFile oModel(strApp + "/cantilever.json");
+    ASSERT_TRUE(oModel.open(QIODevice::ReadOnly));
+    QString strModel = QString::fromUtf8(oModel.readAll());
+    oModel.close();
+    const QRegularExpression oCounts(R"("n_elements": \[\s*20,\s*2,\s*2\s*\])");
+    ASSERT_TRUE(strModel.contains(oCounts));
+    strModel.replace(oCounts, R"("n_elements": [1000, 1000, 1000])");
+    ASSERT_TRUE(oModel.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    oModel.write(strModel.toUtf8());
+    oModel.close();
+
+    QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+    oEnv.remove("DISPLAY");
+    oEnv.remove("WAYLAND_DISPLAY");
+    oEnv.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
+    oEnv.insert("LSAN_OPTIONS", oEnv.value("LSAN_OPTIONS") +
+                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                    "/lsan-dotnet.supp");
+    QProcess oProcess;
+    oProcess.setProcessEnvironment(oEnv);
+    oProcess.setWorkingDirectory(oDir.path());
+    oProcess.start(PLEXA_PROGRAM, {"-withoutui", strApp, "-logpath", oDir.filePath("logs")});
+    ASSERT_TRUE(oProcess.waitForFinished(300000));
+    EXPECT_EQ(oProcess.exitCode(), 1);
+    QStringList astrLogs;
+    for (QDirIterator it(oDir.filePath("logs"), {"*.log"}, QDir::Files); it.hasNext();)
+        astrLogs << it.next();
+    ASSERT_EQ(astrLogs.size(), 1);
+    QFile oLog(astrLogs[0]);
+    ASSERT_TRUE(oLog.open(QIODevice::ReadOnly));
+    const QString strLog = QString::fromUtf8(oLog.readAll());
+    EXPECT_TRUE(strLog.contains("1000 x 1000 x 1000 cells of 1 x 1 x 1 voxels")) << strLog.toStdString();
+    EXPECT_TRUE(strLog.contains("[Error       ] Simulation failed")) << strLog.toStdString();
+    EXPECT_FALSE(strLog.contains("bad_alloc")) << strLog.toStdString();
+    EXPECT_EQ(QDir(oDir.filePath("simulation-results")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"beam.stl", "cantilever.json", "tip.stl"}));
+}
