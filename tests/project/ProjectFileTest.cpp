@@ -37,7 +37,7 @@ public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
 const TestSupport::CShaperFactory<CProjectFileTestFilter> s_oProjectFileTestFilter(SHAPER_TYPE_FILTER,
-                                                                                    "ProjectFileTestFilter");
+                                                                                   "ProjectFileTestFilter");
 
 // A step whose element cannot be written, as a failing recipe writer.
 class CProjectFileUnwritableStep : public CRecipeStep
@@ -183,7 +183,8 @@ TEST_F(ProjectFile, EverythingWrittenReadsBack)
         oProject.oRecipe().m_strName = "Bracket";
         oProject.oRecipe().OverrideMaterialProperty("Density", "7.8");
     }
-    oProject.SetRecipe("ProjectFileTestFilter(2, b); ProjectFileTestFilter(3);", QByteArray("\0\xff", 2), false);
+    oProject.SetRecipe("ProjectFileTestFilter(2, b); ProjectFileTestFilter(3);", QByteArray("\0\xff", 2),
+                       false);
     oProject.WaitUntilIdle();
     oProject.SetVoxelsPerUnit(20);
     const std::map<QString, QString> mapSaved = oProject.mapProperties();
@@ -275,19 +276,32 @@ TEST_F(ProjectFile, FallbacksAndHostileFiles)
     const std::vector<SCase> aCases = {
         {"unknown model opens on the first printer without a report",
          R"(<Project><PrinterSettings MODEL="Nowhere" Material="{00000000-0000-0000-0000-000000000001}"/></Project>)",
-         {}, {}, true},
+         {},
+         {},
+         true},
         {"no voxelsperunit", R"(<project><recipe name="r"><Recipe/></recipe></project>)", {}, {}, true},
         {"camera without distance",
-         R"(<Project><Camera target="1,2,3" rotationX="1" rotationZ="2"/></Project>)", {},
-         {"Error reading camera data from %1"}, true},
-        {"recipe without name", R"(<Project voxelsperunit="4"><Recipe><Recipe/></Recipe></Project>)", {},
-         {"Error reading shaper stack from %1"}, true},
+         R"(<Project><Camera target="1,2,3" rotationX="1" rotationZ="2"/></Project>)",
+         {},
+         {"Error reading camera data from %1"},
+         true},
+        {"recipe without name",
+         R"(<Project voxelsperunit="4"><Recipe><Recipe/></Recipe></Project>)",
+         {},
+         {"Error reading shaper stack from %1"},
+         true},
         {"counts not a number and huge",
          R"(<Project><SavedAssets><Asset originalPath="a" refCount="x"/><Asset originalPath="b" refCount="99999999999"/><Asset originalPath="c"/><Asset refCount="3"/></SavedAssets></Project>)",
-         {}, {}, true},
+         {},
+         {},
+         true},
         {"not a zip", {}, "plain text, no archive", {"Error reading %1"}, false},
         {"truncated archive", {}, abValid.left(abValid.size() / 2), {"Error reading %1"}, false},
-        {"malformed XML", "<Project><PrinterSettings model=\"Large\"><Recipe", {}, {"Error reading %1"}, false},
+        {"malformed XML",
+         "<Project><PrinterSettings model=\"Large\"><Recipe",
+         {},
+         {"Error reading %1"},
+         false},
     };
     for (const SCase& c : aCases)
     {
@@ -311,7 +325,8 @@ TEST_F(ProjectFile, FallbacksAndHostileFiles)
         for (const QString& str : c.astrErrors)
             astrExpected << str.arg(strPath);
         // The project's reports; the archive reader may say why before them.
-        EXPECT_EQ(astrRun("OpenProjectFile(" + strPath + ")").filter(QRegularExpression("^Error ")), astrExpected)
+        EXPECT_EQ(astrRun("OpenProjectFile(" + strPath + ")").filter(QRegularExpression("^Error ")),
+                  astrExpected)
             << c.szName;
         EXPECT_EQ(oProject.strGetProperty("former", "gone"), c.bOpens ? "gone" : "1") << c.szName;
         const bool bCounts = QByteArray(c.szName).startsWith("counts");
@@ -335,10 +350,114 @@ TEST_F(ProjectFile, FallbacksAndHostileFiles)
         EXPECT_TRUE(oRecipe.m_oSteps.empty()) << c.szName;
         EXPECT_TRUE(oRecipe.m_oCustomData.isEmpty()) << c.szName;
         EXPECT_EQ(oProject.oCamera().m_oGoal.distance, CCamera().m_oGoal.distance) << c.szName;
-        EXPECT_EQ(oRecipe.m_oVoxelSize.m_fVoxelsPerUnit, QByteArray(c.szName) == "recipe without name" ? 4.0f : 10.0f)
+        EXPECT_EQ(oRecipe.m_oVoxelSize.m_fVoxelsPerUnit,
+                  QByteArray(c.szName) == "recipe without name" ? 4.0f : 10.0f)
             << c.szName;
     }
     EXPECT_EQ(astrRun("OpenProjectFile()"), QStringList{"OpenProjectFile: missing argument."});
+}
+
+TEST_F(ProjectFile, KeysAndValuesAFileCannotCarryAreRefusedWhereTheyAreSet)
+{
+    CProject& oProject = CProject::oGlobal();
+    const QString strKeyRule = "\" cannot be a key: a key begins with a letter or \"_\" and holds only "
+                               "letters, digits, \".\", \"-\" and "
+                               "\"_\"";
+    const QString astrBadKeys[] = {"my key", "",          "a\"b", "1st",     "a:b",
+                                   "xmlns",  "x=\"1\" y", "a<b",  "tab\tkey"};
+    for (const QString& strKey : astrBadKeys)
+    {
+        SCOPED_TRACE(strKey.toStdString());
+        TestSupport::CErrorRecorder oErrors;
+        oProject.SetProperty(strKey, "1");
+        {
+            YReadWriteMutex::CWriteLock oWrite(oProject.oRecipe().m_oRecipeMutex, __FILE__, __LINE__);
+            std::lock_guard oGuard(oWrite);
+            oProject.oRecipe().OverrideMaterialProperty(strKey, "2");
+        }
+        EXPECT_EQ(oErrors.astrErrors, (QStringList{"SetProperty: \"" + strKey + strKeyRule,
+                                                   "OverrideMaterialProperty: \"" + strKey + strKeyRule}));
+    }
+    // Control characters XML cannot hold, a surrogate without its pair and the two
+    // non-characters: refused, never dropped on the way.
+    const std::pair<QString, const char*> aBadValues[] = {{QString::fromUtf8("x\x01y\x0Bz"), "0001"},
+                                                          {QString("a") + QChar(0xD800) + "b", "D800"},
+                                                          {QString(QChar(0xFFFE)), "FFFE"},
+                                                          {QString(QChar(0)), "0000"}};
+    for (const auto& [strValue, szCode] : aBadValues)
+    {
+        SCOPED_TRACE(szCode);
+        TestSupport::CErrorRecorder oErrors;
+        oProject.SetProperty("a", strValue);
+        EXPECT_EQ(oErrors.astrErrors,
+                  QStringList{QStringLiteral("SetProperty: the value of \"a\" holds the character "
+                                             "U+%1, which a project file cannot store")
+                                  .arg(szCode)});
+    }
+    EXPECT_EQ(oProject.strGetProperty("a", "unset"), "unset");
+
+    // What a file carries is kept, character for character, through a save and an open.
+    const std::pair<QString, QString> aGood[] = {{"Name", "tab\tline\nreturn\r"},
+                                                 {"_under", QString::fromUtf8("emoji \xF0\x9F\x98\x80")},
+                                                 {"a.b-c_d", "<&>\"'"},
+                                                 {QString::fromUtf8("\xC3\x84rger"), "  two  blanks  "}};
+    for (const auto& [strKey, strValue] : aGood)
+        oProject.SetProperty(strKey, strValue);
+    {
+        YReadWriteMutex::CWriteLock oWrite(oProject.oRecipe().m_oRecipeMutex, __FILE__, __LINE__);
+        std::lock_guard oGuard(oWrite);
+        oProject.oRecipe().OverrideMaterialProperty("_Thick", "tab\tline\n");
+    }
+    const QString strPath = m_oDir.filePath("keys.kvproject");
+    ASSERT_EQ(astrRun(strSave(strPath)), QStringList());
+    oProject.SetProperties({});
+    ASSERT_EQ(astrRun("OpenProjectFile(" + strPath + ")"), QStringList());
+    for (const auto& [strKey, strValue] : aGood)
+        EXPECT_EQ(oProject.strGetProperty(strKey, "unset"), strValue) << strKey.toStdString();
+    CRecipe& oRecipe = oProject.oRecipe();
+    YReadWriteMutex::CReadLock oRead(oRecipe.m_oRecipeMutex, __FILE__, __LINE__);
+    std::lock_guard oGuard(oRead);
+    EXPECT_EQ(oRecipe.strOverriddenProperty("_thick", ""), "tab\tline\n");
+}
+
+TEST_F(ProjectFile, SavedAssetsTheFileDoesNotHoldAreLeftOutWhenItOpens)
+{
+    // One asset the file holds, one it lacks and one under a name its reader refuses.
+    const QString strPath = m_oDir.filePath("assets.kvproject");
+    {
+        const QByteArray abManifest =
+            R"(<Project><SavedAssets><Asset originalPath="held.png" refCount="2"/>)"
+            R"(<Asset originalPath="missing.png" refCount="1"/>)"
+            R"(<Asset originalPath="../../escape.png" refCount="1"/></SavedAssets></Project>)";
+        YZipWriter oZip;
+        ASSERT_TRUE(oZip.bOpen(strPath));
+        ASSERT_TRUE(oZip.bAddFile("manifest.xml", abManifest.constData(), abManifest.size()));
+        ASSERT_TRUE(oZip.bAddFile("held.png", "held", 4));
+        ASSERT_TRUE(oZip.bAddFile("missing.png.not", "x", 1));
+        oZip.bAddFile("../../escape.png", "escape", 6);
+        ASSERT_TRUE(oZip.bClose());
+    }
+    TestSupport::CLogCapture oLog;
+    ASSERT_EQ(astrRun("OpenProjectFile(" + strPath + ")"), QStringList());
+    EXPECT_EQ(
+        oLog.aTexts("Warning"),
+        (std::vector<std::string>{
+            (strPath + ": the saved asset \"missing.png\" is not in the file and is left out").toStdString(),
+            (strPath + ": the saved asset \"../../escape.png\" is not in the file and is left out")
+                .toStdString()}));
+    TYAssetRefCounts mapCounts = oYGetAssetRefCounts();
+    std::erase_if(mapCounts, [](const auto& o) { return o.second == 0; });
+    EXPECT_EQ(mapCounts, (TYAssetRefCounts{{"held.png", 2}}));
+    // Saves go on working, with the asset the file holds.
+    const QString strSaved = m_oDir.filePath("saved.kvproject");
+    EXPECT_EQ(astrRun(strSave(strSaved)), QStringList());
+    EXPECT_EQ(astrRun(strSave(strSaved)), QStringList());
+    const TestSupport::SRun oZip = TestSupport::PythonZipList(strSaved);
+    ASSERT_EQ(oZip.iExit, 0) << oZip.strOutput.toStdString();
+    QStringList astrEntries;
+    for (const QString& strLine : oZip.strOutput.trimmed().split('\n'))
+        astrEntries << strLine.section(' ', 0, 0);
+    EXPECT_EQ(astrEntries, (QStringList{"held.png", "manifest.xml"}));
 }
 
 TEST_F(ProjectFile, FailedSavesKeepTheFormerFile)
