@@ -52,10 +52,16 @@ public:
         if (const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter())
         {
             o.vecPrintVolume = poPrinter->m_vecPrintVolume;
-            o.vecOpticalResolution = {poPrinter->m_anOpticalResolution[0], poPrinter->m_anOpticalResolution[1]};
+            o.vecOpticalResolution = {poPrinter->m_anOpticalResolution[0],
+                                      poPrinter->m_anOpticalResolution[1]};
             o.vecImagePadding = {poPrinter->m_anImagePadding[0], poPrinter->m_anImagePadding[1]};
         }
         return o;
+    }
+    std::shared_ptr<IPrintProfiles> poPrintProfiles() const override
+    {
+        const CProject& oProject = CProject::oGlobal();
+        return std::make_shared<CPrinterProfiles>(oProject.poPrinter(), oProject.poMaterial());
     }
     void SetPrintVolume(const TY3Vector<float>& vecVolume) override
     {

@@ -11,6 +11,7 @@
 #include "Project/Material.h"
 #include "Project/PrintProfiles.h"
 #include "Project/PrinterProfile.h"
+#include "Project/Project.h"
 #include "Runtime/Error.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/FileBytes.h"
@@ -393,4 +394,37 @@ TEST(PrinterExports, ShapersWriteWithTheProjectSetup)
     }
     Kv::CShaperInstance oCLI(nullptr, nullptr, QStringLiteral("exportvoxelstoclifile"));
     ASSERT_TRUE(oCLI.bIsValid());
+}
+
+TEST(PrinterExports, PhotonTakesTheProjectsPrinterMaterialProfileAndLayers)
+{
+    // A printer and material of the project that differ from every default of the format.
+    Kv::CProject& oProject = Kv::CProject::oGlobal();
+    const Kv::CProject::SPrintingSetup oFormer = oProject.oPrintingSetup();
+    auto poFamily = std::make_shared<Kv::CPrinterFamily>();
+    auto poPrinter = std::make_shared<Kv::CPrinter>(poFamily.get());
+    poPrinter->m_vecPrintVolume = {66, 40, 100};
+    poPrinter->m_anOpticalResolution[0] = 264;
+    poPrinter->m_anOpticalResolution[1] = 160;
+    poPrinter->SetProperty("antiAliasingLevel", "4");
+    auto poMaterial = std::make_shared<Kv::CMaterial>();
+    poMaterial->SetProperty("exposureTime", "7.5", "Fine", 0.05);
+    poMaterial->SetProperty("bottomLayerCount", "3", "Fine", 0.05);
+    oProject.SetPrintingSetup({poPrinter, poMaterial, "Fine", 0.05});
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("part.photon");
+    const SExportRun oRun = oRunExport("ExportVoxelsToPhotonFile", poPart(), strPath);
+    oProject.SetPrintingSetup(oFormer);
+    ASSERT_TRUE(oRun.bOk) << oRun.strError.toStdString();
+    const QJsonObject o = oReadPhoton(strPath);
+    EXPECT_EQ(o["bed"].toArray(), QJsonArray({66.0, 40.0, 100.0}));
+    EXPECT_EQ(o["resX"].toInt(), 264);
+    EXPECT_EQ(o["resY"].toInt(), 160);
+    EXPECT_EQ(o["aa"].toInt(), 4);
+    EXPECT_EQ(o["exposure"].toDouble(), 7.5);
+    EXPECT_EQ(o["bottomCount"].toInt(), 3);
+    EXPECT_FLOAT_EQ(float(o["layerHeight"].toDouble()), 0.05f);
+    // 10 voxels tall at 10 voxels per mm in 0.05 mm layers, four levels each.
+    EXPECT_EQ(o["layers"].toInt(), 20);
+    EXPECT_EQ(o["records"].toArray().size(), 4 * 20);
 }
