@@ -96,8 +96,8 @@ void CCLIFileHandler::WriteGeometryStart()
 }
 
 CCLIFileHandler::SPlacement CCLIFileHandler::oFitToBuildVolume(const CVoxelSize& oVoxelSize,
-                                                                const TY3Vector<float>& vecPrintVolume,
-                                                                const TYIntegerBox<int>& oBox)
+                                                               const TY3Vector<float>& vecPrintVolume,
+                                                               const TYIntegerBox<int>& oBox)
 {
     SPlacement o;
     o.iScale = int32_t(std::floor(double(oVoxelSize.m_fVoxelsPerUnit) * 1024.0 + 0.5));
@@ -132,8 +132,9 @@ CCLIFileHandler::SPlacement CCLIFileHandler::oFitToBuildVolume(const CVoxelSize&
     if (bShifted)
         YEnvironment::oGlobal()
             .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(YTr("CLI Export: Relative object position on the build plate has been changed to fit the "
-                           "build volume."));
+            ->SetValue(
+                YTr("CLI Export: Relative object position on the build plate has been changed to fit the "
+                    "build volume."));
     return o;
 }
 
@@ -161,8 +162,8 @@ void CCLIFileHandler::ContourSlice(const SPlacement& oPlacement, TChunk& aChunk,
         aChunk.push_back(uint16_t(aPolygon.size()));
         for (const auto& p : aPolygon)
         {
-            aChunk.push_back(nPlaced(p.x, oPlacement.iOffsetX, oPlacement.iScale));
-            aChunk.push_back(nPlaced(p.y, oPlacement.iOffsetY, oPlacement.iScale));
+            aChunk.push_back(nPlacedContourPoint(p.x, oPlacement.iOffsetX, oPlacement.iScale));
+            aChunk.push_back(nPlacedContourPoint(p.y, oPlacement.iOffsetY, oPlacement.iScale));
         }
     }
 }
@@ -218,8 +219,8 @@ bool CCLIFileHandler::WriteLayers(const TChunk& aChunk)
             const size_t n = aChunk[k + 3];
             if (k + 4 + 2 * n > aChunk.size())
                 break;
-            ab += "$$POLYLINE/" + QByteArray::number(aChunk[k + 1]) + "," + QByteArray::number(aChunk[k + 2]) +
-                  "," + QByteArray::number(qulonglong(n));
+            ab += "$$POLYLINE/" + QByteArray::number(aChunk[k + 1]) + "," +
+                  QByteArray::number(aChunk[k + 2]) + "," + QByteArray::number(qulonglong(n));
             for (size_t c = 0; c < 2 * n; ++c)
                 ab += "," + QByteArray::number(aChunk[k + 4 + c]);
             ab += "\n";

@@ -23,8 +23,9 @@ template <typename T> void AppendValue(QByteArray& ab, T t)
 
 } // namespace
 
-CSLIFileHandler::CSLIFileHandler(const QString& strFileName, unsigned int nLayers, const TYIntegerBox<int>& oBox,
-                                 const CVoxelSize& oVoxelSize, const TY3Vector<float>& vecPrintVolume)
+CSLIFileHandler::CSLIFileHandler(const QString& strFileName, unsigned int nLayers,
+                                 const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize,
+                                 const TY3Vector<float>& vecPrintVolume)
     : YSafeSaveFile(strFileName)
 {
     m_iOffsetX = int32_t(std::floor(double(vecPrintVolume.x) * 100.0 * 0.5 + 0.5));
@@ -68,12 +69,12 @@ CSLIFileHandler::CSLIFileHandler(const QString& strFileName, unsigned int nLayer
 
 uint16_t CSLIFileHandler::nPlacedX(int64_t x) const
 {
-    return CCLIFileHandler::nPlaced(x, m_iOffsetX, m_iScale);
+    return CCLIFileHandler::nPlacedContourPoint(x, m_iOffsetX, m_iScale);
 }
 
 uint16_t CSLIFileHandler::nPlacedY(int64_t y) const
 {
-    return CCLIFileHandler::nPlaced(y, m_iOffsetY, m_iScale);
+    return CCLIFileHandler::nPlacedContourPoint(y, m_iOffsetY, m_iScale);
 }
 
 std::vector<CZSliceIntContour::TPolygon>
