@@ -2,6 +2,7 @@
 // The DXF drawings are written by an independent writer (Python's ezdxf).
 
 #include "LatticeInstance/Lattice.h"
+#include "Runtime/Broadcaster.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Variable.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace Kv;
 
@@ -60,7 +62,8 @@ const char* const szLatticeXml = R"(<?xml version="1.0"?>
 TEST(LatticeFiles, LatticeXml)
 {
     QTemporaryDir oDir;
-    const std::shared_ptr<CLattice> po = CLattice::poLoadFromFile(strLatticeFile(oDir, "cell.LTCX", szLatticeXml));
+    const std::shared_ptr<CLattice> po =
+        CLattice::poLoadFromFile(strLatticeFile(oDir, "cell.LTCX", szLatticeXml));
     ASSERT_TRUE(po);
     ASSERT_EQ(po->m_aNodes.size(), 4u);
     EXPECT_EQ(po->m_aNodes[1].vecPosition, V3(1, 2, 3));
@@ -105,6 +108,58 @@ TEST(LatticeFiles, LatticeXml)
     EXPECT_EQ(strLastErrorMessage(), "Error opening file.");
 }
 
+TEST(LatticeFiles, DroppedBeamsAreNamedAndTheShippedCellIsWhole)
+{
+    // Every beam the reader leaves out is named in a warning: its line and its indices; the
+    // lattice is what it was without the warnings.
+    QStringList astrWarnings;
+    const std::shared_ptr<YVariable> poWarning =
+        YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true);
+    struct CCollector : IYReceiver
+    {
+        explicit CCollector(QStringList& astr) : m_astr(astr) {}
+        ~CCollector() override { DisconnectAll(); }
+        void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override
+        {
+            if (eMessage == YBroadcaster::eValueChanged)
+                m_astr << static_cast<YVariable*>(poSender)->strValue(0);
+        }
+        QStringList& m_astr;
+    } oCollector(astrWarnings);
+    poWarning->AddReceiver(&oCollector);
+    QTemporaryDir oDir;
+    const QString strPath = strLatticeFile(oDir, "cell.ltcx", szLatticeXml);
+    const std::shared_ptr<CLattice> po = CLattice::poLoadFromFile(strPath);
+    ASSERT_TRUE(po);
+    EXPECT_EQ(po->m_aBeams.size(), 3u);
+    EXPECT_EQ(
+        astrWarnings,
+        (QStringList{strPath + ": the beam at line 11 (n1=\"0\", n2=\"5\") names no node among the 3 read "
+                               "before it, and is left out",
+                     strPath + ": the beam at line 12 (n1=\"-1\", n2=\"0\") names no node among the 3 read "
+                               "before it, and is left out"}));
+
+    // The example of the bunny lattice: its eight corners and twelve edges, each edge one
+    // cell side long, and nothing left out.
+    astrWarnings.clear();
+    const std::shared_ptr<CLattice> poCell =
+        CLattice::poLoadFromFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/../../examples/Bunny/cubic-cell.ltcx"));
+    poWarning->RemoveReceiver(&oCollector);
+    ASSERT_TRUE(poCell);
+    EXPECT_EQ(astrWarnings, QStringList());
+    ASSERT_EQ(poCell->m_aNodes.size(), 8u);
+    ASSERT_EQ(poCell->m_aBeams.size(), 12u);
+    std::set<std::pair<uint32_t, uint32_t>> oEdges;
+    for (const CLattice::SBeam& oBeam : poCell->m_aBeams)
+    {
+        const V3 d =
+            poCell->m_aNodes[oBeam.nEndNode].vecPosition - poCell->m_aNodes[oBeam.nStartNode].vecPosition;
+        EXPECT_FLOAT_EQ(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 8.0f);
+        oEdges.insert(std::minmax(oBeam.nStartNode, oBeam.nEndNode));
+    }
+    EXPECT_EQ(oEdges.size(), 12u);
+}
+
 TEST(LatticeFiles, DispatchBySuffix)
 {
     QTemporaryDir oDir;
@@ -115,11 +170,11 @@ TEST(LatticeFiles, DispatchBySuffix)
         bool bRead;
     };
     const SCase aCases[] = {
-        {"a.ltcx", szLatticeXml, true},         {"a.LtCx", szLatticeXml, true},
-        {"a.dxf.bak", "0\nEOF\n", false},       {"a.ltcx.xml", szLatticeXml, false},
-        {"p.XYZ", "1 2 3\n", true},             {"p.asc", "1 2 3\n", true},
-        {"p.pts", "1 2 3\n", true},             {"p.ptcld", "1 2 3\n", true},
-        {"p.pty", "1 0 0 0 1", true},           {"p.txt", "1 2 3\n", false},
+        {"a.ltcx", szLatticeXml, true},    {"a.LtCx", szLatticeXml, true},
+        {"a.dxf.bak", "0\nEOF\n", false},  {"a.ltcx.xml", szLatticeXml, false},
+        {"p.XYZ", "1 2 3\n", true},        {"p.asc", "1 2 3\n", true},
+        {"p.pts", "1 2 3\n", true},        {"p.ptcld", "1 2 3\n", true},
+        {"p.pty", "1 0 0 0 1", true},      {"p.txt", "1 2 3\n", false},
         {"noextension", "1 2 3\n", false},
     };
     for (const SCase& c : aCases)
@@ -201,8 +256,10 @@ print('ok')
         "circle.dxf: DXF file contains no supported geometry (requires LINE or POLYLINE entities)"))
         << strInfo.toStdString();
     CLattice::poReadDXF(oDir.filePath("poly4.dxf"));
-    EXPECT_TRUE(YEnvironment::oGlobal().strGetVariable("Info", QString()).endsWith(
-        "poly4.dxf loaded: 4 nodes, 3 beams. BBox: X[0.00,1.00] Y[0.00,1.00] Z[0.00,3.00]"));
+    EXPECT_TRUE(
+        YEnvironment::oGlobal()
+            .strGetVariable("Info", QString())
+            .endsWith("poly4.dxf loaded: 4 nodes, 3 beams. BBox: X[0.00,1.00] Y[0.00,1.00] Z[0.00,3.00]"));
 }
 
 TEST(LatticeFiles, HostileDxf)
@@ -218,8 +275,9 @@ TEST(LatticeFiles, HostileDxf)
     QByteArray abGarbage(4096, 0);
     for (char& c : abGarbage)
         c = char(oRandom());
-    const QByteArray abNaN = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
-                             "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\ninf\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n";
+    const QByteArray abNaN =
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
+        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\ninf\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n";
     const QByteArray abCut = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1";
     for (const QByteArray& ab : {abGarbage, abNaN, abCut})
     {
