@@ -27,6 +27,20 @@ double dCantileverTip()
     return P * L * L * L / (3 * E * I) + P * L / (5.0 / 6.0 * G * A);
 }
 
+// The program's environment without a display, its user folders in the temporary folder.
+QProcessEnvironment oProgramEnvironment(const QTemporaryDir& oDir)
+{
+    QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+    oEnv.remove("DISPLAY");
+    oEnv.remove("WAYLAND_DISPLAY");
+    oEnv.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
+    // Under the leak checker: the hosted .NET runtime lives until the process ends.
+    oEnv.insert("LSAN_OPTIONS", oEnv.value("LSAN_OPTIONS") +
+                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                    "/lsan-dotnet.supp");
+    return oEnv;
+}
+
 QString strCantileverPython()
 {
     // The system's interpreter: a version manager's wrapper in PATH may lack its modules.
@@ -45,13 +59,7 @@ TEST(CantileverExample, RunsFromTheCommandLine)
     const QStringList astrAppFiles =
         QDir(PLEXA_CANTILEVER_APP).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
-    QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
-    oEnv.remove("DISPLAY");
-    oEnv.remove("WAYLAND_DISPLAY");
-    oEnv.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
-    oEnv.insert("LSAN_OPTIONS", oEnv.value("LSAN_OPTIONS") +
-                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
-                                    "/lsan-dotnet.supp");
+    QProcessEnvironment oEnv = oProgramEnvironment(oDir);
     // The run script configures and builds before it starts the program: this very build, with
     // its own settings, so that nothing is rebuilt.
     oEnv.insert("PLEXA_BUILD_DIR", PLEXA_BUILD_DIR);
@@ -152,15 +160,8 @@ TEST(CantileverExample, ModelTooLargeForTheMemoryFailsTheRunAtOnce)
     oModel.write(strModel.toUtf8());
     oModel.close();
 
-    QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
-    oEnv.remove("DISPLAY");
-    oEnv.remove("WAYLAND_DISPLAY");
-    oEnv.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
-    oEnv.insert("LSAN_OPTIONS", oEnv.value("LSAN_OPTIONS") +
-                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
-                                    "/lsan-dotnet.supp");
     QProcess oProcess;
-    oProcess.setProcessEnvironment(oEnv);
+    oProcess.setProcessEnvironment(oProgramEnvironment(oDir));
     oProcess.setWorkingDirectory(oDir.path());
     oProcess.start(PLEXA_PROGRAM, {"-withoutui", strApp, "-logpath", oDir.filePath("logs")});
     ASSERT_TRUE(oProcess.waitForFinished(300000));

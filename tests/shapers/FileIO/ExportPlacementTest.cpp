@@ -12,6 +12,7 @@
 #include "Project/PrinterProfile.h"
 #include "Project/Project.h"
 #include "Runtime/Error.h"
+#include "support/FieldExportRun.h"
 #include "support/FileBytes.h"
 #include "support/ZipCheck.h"
 
@@ -180,28 +181,6 @@ elif kind == 'vdb':
     out(points[:, 0], points[:, 1], points[:, 2])
 )PY";
 
-struct SPlacementRun
-{
-    bool bOk = false;
-    QString strError;
-};
-
-SPlacementRun oRunPlacementExport(const char* szShaper, const std::shared_ptr<Kv::CDensityField>& poField,
-                                  const QString& strPath)
-{
-    YClearThreadError();
-    Kv::CShaperInstance oShaper(nullptr, nullptr, QString::fromLatin1(szShaper));
-    EXPECT_TRUE(oShaper.bIsValid()) << szShaper;
-    EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex("denInput")),
-                                           std::make_shared<Kv::CDensityInstance>(poField, nullptr)));
-    EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex("strFileName")), strPath));
-    SPlacementRun o;
-    o.bOk = oShaper.bProduceResult();
-    o.strError = strYLastError(true);
-    YClearThreadError();
-    return o;
-}
-
 } // namespace
 
 TEST(ExportPlacement, EveryFileOfOneFieldHoldsThePartWhereTheFieldHasIt)
@@ -278,7 +257,7 @@ TEST(ExportPlacement, EveryFileOfOneFieldHoldsThePartWhereTheFieldHasIt)
     {
         SCOPED_TRACE(c.szShaper);
         const QString strPath = oDir.filePath(QString::fromLatin1(c.szFile));
-        const SPlacementRun oRun = oRunPlacementExport(c.szShaper, poField, strPath);
+        const TestSupport::SFieldExportRun oRun = TestSupport::oRunFieldExport(c.szShaper, poField, strPath);
         ASSERT_TRUE(oRun.bOk) << oRun.strError.toStdString();
         const QString strOut = TestSupport::strPythonOutput(
             QString::fromUtf8(szPlacementReader),

@@ -14,6 +14,7 @@
 #include "Project/Project.h"
 #include "Runtime/Error.h"
 #include "innercore/DensityField/ShapeFields.h"
+#include "support/FieldExportRun.h"
 #include "support/FileBytes.h"
 #include "support/ZipCheck.h"
 
@@ -128,28 +129,6 @@ QString strExpectedBitmap(const CDensityField& oField, float fHeight, int W, int
         for (int px = 0; px < W; ++px)
             str += po->tGetValue({-(W / 2) + px, (H - H / 2) - 1 - py}) >= 32768 ? '1' : '0';
     return str;
-}
-
-struct SExportRun
-{
-    bool bOk = false;
-    QString strError;
-};
-
-SExportRun oRunExport(const char* szShaper, const std::shared_ptr<CDensityField>& poField,
-                      const QString& strPath)
-{
-    YClearThreadError();
-    Kv::CShaperInstance oShaper(nullptr, nullptr, QString::fromLatin1(szShaper));
-    EXPECT_TRUE(oShaper.bIsValid()) << szShaper;
-    EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex("denInput")),
-                                           std::make_shared<Kv::CDensityInstance>(poField, nullptr)));
-    EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex("strFileName")), strPath));
-    SExportRun o;
-    o.bOk = oShaper.bProduceResult();
-    o.strError = strYLastError(true);
-    YClearThreadError();
-    return o;
 }
 
 } // namespace
@@ -382,12 +361,13 @@ TEST(PrinterExports, ShapersWriteWithTheProjectSetup)
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szShaper);
-        const SExportRun oRun = oRunExport(c.szShaper, poField, oDir.filePath(c.szFile));
+        const TestSupport::SFieldExportRun oRun =
+            TestSupport::oRunFieldExport(c.szShaper, poField, oDir.filePath(c.szFile));
         EXPECT_TRUE(oRun.bOk) << oRun.strError.toStdString();
         EXPECT_TRUE(TestSupport::abReadFile(oDir.filePath(c.szFile)).startsWith(c.abStart));
         // A folder that does not exist: refused, nothing made.
-        const SExportRun oMissing =
-            oRunExport(c.szShaper, poField, oDir.filePath(QStringLiteral("none/") + c.szFile));
+        const TestSupport::SFieldExportRun oMissing = TestSupport::oRunFieldExport(
+            c.szShaper, poField, oDir.filePath(QStringLiteral("none/") + c.szFile));
         EXPECT_FALSE(oMissing.bOk);
         EXPECT_TRUE(oMissing.strError.startsWith("Error ")) << oMissing.strError.toStdString();
         EXPECT_FALSE(QDir(oDir.filePath("none")).exists());
@@ -413,7 +393,8 @@ TEST(PrinterExports, PhotonTakesTheProjectsPrinterMaterialProfileAndLayers)
     oProject.SetPrintingSetup({poPrinter, poMaterial, "Fine", 0.05});
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("part.photon");
-    const SExportRun oRun = oRunExport("ExportVoxelsToPhotonFile", poPart(), strPath);
+    const TestSupport::SFieldExportRun oRun =
+        TestSupport::oRunFieldExport("ExportVoxelsToPhotonFile", poPart(), strPath);
     oProject.SetPrintingSetup(oFormer);
     ASSERT_TRUE(oRun.bOk) << oRun.strError.toStdString();
     const QJsonObject o = oReadPhoton(strPath);
