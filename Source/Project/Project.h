@@ -333,8 +333,7 @@ public:
     void UpdatePreviewGeometryNow();
     // A read access to the preview list, held while the last copy lives; the lock
     // diagnostics name the caller's file and line.
-    std::shared_ptr<CReadAccessPreviewGeometry> oReadAccessPreviewGeometry(const char* pszFile,
-                                                                           int iLine) const;
+    std::shared_ptr<CReadAccessPreviewGeometry> oReadAccessPreviewGeometry(const char* pszFile, int iLine) const;
     // The selected previews in list order, then the other previews with the content of one
     // of them, in list order.
     void FindSelectedAndClones(TPreviewList& aOut) const;

@@ -41,8 +41,7 @@ void WriteProjectStart(QXmlStreamWriter& oXml, const std::map<QString, QString>&
     if (!mapProperties.count(QStringLiteral("version")))
         oXml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     if (!mapProperties.count(QStringLiteral("creator")))
-        oXml.writeAttribute(QStringLiteral("creator"),
-                            QString::asprintf("%s %s", "Plexa Core", BUILD_NUMBER));
+        oXml.writeAttribute(QStringLiteral("creator"), QString::asprintf("%s %s", "Plexa Core", BUILD_NUMBER));
     for (const auto& [strKey, strValue] : mapProperties)
         oXml.writeAttribute(strKey.toLower(), strValue);
 }
@@ -164,8 +163,7 @@ bool CProject::CSaveProjectFileAction::bSave() const
         QXmlStreamWriter& oXml = oWriter.oXml();
         const SPrintingSetup oSetup = oProject.oPrintingSetup();
         WriteProjectStart(oXml, oProject.mapProperties());
-        if (std::shared_ptr<CPrinterFamily> poFamily =
-                oSetup.poPrinter ? oSetup.poPrinter->poFamily() : nullptr)
+        if (std::shared_ptr<CPrinterFamily> poFamily = oSetup.poPrinter ? oSetup.poPrinter->poFamily() : nullptr)
             poFamily->WriteToXml(oXml);
         WritePrinterSettings(oXml, oSetup);
         oProject.oCamera().WriteXml(oXml);
@@ -228,8 +226,7 @@ void CProject::COpenProjectFileAction::Prepare(IYActionProgress*)
                     if (aGetPrinterFamilies().empty())
                         LoadPrinterProfiles();
                     const TPrinterFamilyList apxFamilies = aGetPrinterFamilies();
-                    m_poPrinter =
-                        apxFamilies.empty() ? nullptr : apxFamilies.front()->poFindPrinter(strValue);
+                    m_poPrinter = apxFamilies.empty() ? nullptr : apxFamilies.front()->poFindPrinter(strValue);
                 }
                 else if (bIs(strName, "material"))
                     oMaterial = QUuid::fromString(strValue);

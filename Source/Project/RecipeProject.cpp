@@ -52,8 +52,7 @@ public:
         if (const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter())
         {
             o.vecPrintVolume = poPrinter->m_vecPrintVolume;
-            o.vecOpticalResolution = {poPrinter->m_anOpticalResolution[0],
-                                      poPrinter->m_anOpticalResolution[1]};
+            o.vecOpticalResolution = {poPrinter->m_anOpticalResolution[0], poPrinter->m_anOpticalResolution[1]};
             o.vecImagePadding = {poPrinter->m_anImagePadding[0], poPrinter->m_anImagePadding[1]};
         }
         return o;

@@ -30,10 +30,8 @@ void setup_quenta_logger()
     std::lock_guard<std::mutex> oLock(s_oMutex);
     if (s_bDone)
         return;
-    quenta::run::register_user_log_callback([](const std::string& str)
-                                            { Simulation::LogText("Simulation", str); });
-    quenta::run::register_dev_log_callback([](const std::string& str)
-                                           { Simulation::LogText("SimulationDev", str); });
+    quenta::run::register_user_log_callback([](const std::string& str) { Simulation::LogText("Simulation", str); });
+    quenta::run::register_dev_log_callback([](const std::string& str) { Simulation::LogText("SimulationDev", str); });
     s_bDone = true;
 }
 
@@ -48,8 +46,7 @@ bool bPrepareRun()
 std::int32_t iElapsedMilliseconds(std::chrono::steady_clock::time_point oStart)
 {
     const auto nNanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - oStart)
-            .count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - oStart).count();
     return std::int32_t(nNanoseconds / 1000000);
 }
 
@@ -111,8 +108,7 @@ std::shared_ptr<CSimulationSolution> CSimulationModel::oSolve()
     return std::make_shared<CSimulationSolution>(std::move(poSolution));
 }
 
-std::map<quenta::io::AnalysisType, std::shared_ptr<CSimulationSolution>>
-CSimulationMultiphysicsModel::oSolve()
+std::map<quenta::io::AnalysisType, std::shared_ptr<CSimulationSolution>> CSimulationMultiphysicsModel::oSolve()
 {
     std::map<quenta::io::AnalysisType, std::shared_ptr<CSimulationSolution>> mapResult;
     if (!bPrepareRun())
@@ -144,8 +140,7 @@ CSimulationMultiphysicsModel::oSolve()
                 throw std::runtime_error("Solving failed: solution returned was empty.");
             oAnalytics.dofs = std::int32_t(poMagnetic->num_dofs());
             mapSolved[quenta::io::AnalysisType::ELECTRICAL] = std::make_shared<CSimulationSolution>(poSteady);
-            mapSolved[quenta::io::AnalysisType::MAGNETO_STATIC] =
-                std::make_shared<CSimulationSolution>(poMagnetic);
+            mapSolved[quenta::io::AnalysisType::MAGNETO_STATIC] = std::make_shared<CSimulationSolution>(poMagnetic);
         });
     oAnalytics.elapsed = iElapsedMilliseconds(oStart);
     if (!bDone)

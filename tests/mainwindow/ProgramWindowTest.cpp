@@ -41,8 +41,7 @@ namespace
 class CWindowRun
 {
 public:
-    CWindowRun(const QString& strWork, const QStringList& astrArguments,
-               const QString& strProgram = PLEXA_PROGRAM,
+    CWindowRun(const QString& strWork, const QStringList& astrArguments, const QString& strProgram = PLEXA_PROGRAM,
                const QString& strScreen = QStringLiteral("1280x800"))
         : m_strWork(strWork)
     {
@@ -51,17 +50,13 @@ public:
         // Under the leak checker: the hosted .NET runtime lives until the process ends, and
         // the OpenGL driver, unloaded with the window's context, leaves blocks no suppression
         // can name. The window's own objects are leak-checked in this test program itself.
-        oEnvironment.insert("LSAN_OPTIONS",
-                            oEnvironment.value("LSAN_OPTIONS") +
-                                ":detect_leaks=0:print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
-                                "/lsan-dotnet.supp");
+        oEnvironment.insert("LSAN_OPTIONS", oEnvironment.value("LSAN_OPTIONS") +
+                                                ":detect_leaks=0:print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                                "/lsan-dotnet.supp");
         m_oProcess.setProcessEnvironment(oEnvironment);
         m_oProcess.setWorkingDirectory(strWork);
         m_oProcess.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList astr{"--screen",
-                         strScreen + "x24",
-                         "bash",
-                         "-c",
+        QStringList astr{"--screen", strScreen + "x24", "bash", "-c",
                          "echo \"$XAUTHORITY\" > authority; echo \"$DISPLAY\" > display; \"$0\" \"$@\"; "
                          "echo $? > exit-code",
                          strProgram};
@@ -119,8 +114,8 @@ public:
         if (!QTest::qWaitFor(
                 [&]
                 {
-                    strWindow = strTool("xdotool", {"search", "--name", "^" + strTitle + "$"}, 10000)
-                                    .section('\n', 0, 0);
+                    strWindow =
+                        strTool("xdotool", {"search", "--name", "^" + strTitle + "$"}, 10000).section('\n', 0, 0);
                     return !strWindow.isEmpty();
                 },
                 60000))
@@ -138,8 +133,8 @@ public:
     // The pointer moved to the point, then a left click there.
     bool bClick(const QPoint& o)
     {
-        return !strTool("xdotool", {"mousemove", QString::number(o.x()), QString::number(o.y()), "sleep",
-                                    "0.2", "click", "1"})
+        return !strTool("xdotool", {"mousemove", QString::number(o.x()), QString::number(o.y()), "sleep", "0.2", "click",
+                                    "1"})
                     .isEmpty();
     }
     // Screenshots until the panel of that colour is drawn at its full width (the first frames
@@ -180,8 +175,7 @@ private:
 QString strLogIn(const QString& strFolder)
 {
     const QFileInfoList aFiles = QDir(strFolder).entryInfoList({"*.log"}, QDir::Files, QDir::Time);
-    return aFiles.isEmpty() ? QString()
-                            : QString::fromUtf8(TestSupport::abReadFile(aFiles.first().filePath()));
+    return aFiles.isEmpty() ? QString() : QString::fromUtf8(TestSupport::abReadFile(aFiles.first().filePath()));
 }
 
 // The texts of the log's lines, in order, without time and category.
@@ -200,12 +194,8 @@ QStringList astrLogTexts(const QString& strLog)
 // The "MainWindow" object of the settings a run saved in its user folder.
 QJsonObject oSavedPlacement(const QString& strWork)
 {
-    for (QDirIterator it(strWork + "/user", {"Settings.json"}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();)
-        return QJsonDocument::fromJson(TestSupport::abReadFile(it.next()))
-            .object()
-            .value("MainWindow")
-            .toObject();
+    for (QDirIterator it(strWork + "/user", {"Settings.json"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        return QJsonDocument::fromJson(TestSupport::abReadFile(it.next())).object().value("MainWindow").toObject();
     return {};
 }
 
@@ -302,15 +292,13 @@ bool bWritePackage(const QString& strFolder, const QString& strPackage, const QB
         {
             const QString strFile = it.next();
             const QByteArray ab = TestSupport::abReadFile(strFile);
-            if (!oZip.bAddFile(QDir(strFolder).relativeFilePath(strFile), ab.constData(),
-                               std::uint64_t(ab.size())))
+            if (!oZip.bAddFile(QDir(strFolder).relativeFilePath(strFile), ab.constData(), std::uint64_t(ab.size())))
                 return false;
         }
         if (!oZip.bClose())
             return false;
     }
-    return TestSupport::bWriteFile(strPackage,
-                                   AssetSigning::abWritePackage(TestSupport::abReadFile(strZip), abSecret));
+    return TestSupport::bWriteFile(strPackage, AssetSigning::abWritePackage(TestSupport::abReadFile(strZip), abSecret));
 }
 
 // The program as installed beside a package key of its own: a copy of the executable (it finds
@@ -324,8 +312,7 @@ QString strProgramWithPackageKey(const QString& strFolder, const QByteArray& abP
         if (!QDir().mkpath(strTo))
             return false;
         for (const QFileInfo& o : QDir(strFrom).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            if (!astrBut.contains(o.fileName()) &&
-                !QFile::link(o.absoluteFilePath(), strTo + '/' + o.fileName()))
+            if (!astrBut.contains(o.fileName()) && !QFile::link(o.absoluteFilePath(), strTo + '/' + o.fileName()))
                 return false;
         return true;
     };
@@ -350,8 +337,7 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     QTemporaryDir oWork;
     CWindowRun oRun(oWork.path(), {PLEXA_HELLO_UI_APP, "-logpath", oWork.filePath("logs")});
     ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
-    ASSERT_FALSE(oRun.strWaitForWindow("Hello UI \\(Developer Mode\\)").isEmpty())
-        << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Hello UI \\(Developer Mode\\)").isEmpty()) << oRun.strOutput().toStdString();
 
     // The panel, the greeting's and the buttons' ink where UI.xml puts them.
     const QColor clrPanel(0x20, 0x50, 0xa0), clrButton(0xd0, 0x80, 0x20), clrInk(Qt::white);
@@ -362,12 +348,8 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     const QRect oButtons = TestSupport::oBoundingBox(oScreen, clrButton, 2);
     EXPECT_EQ(oButtons, QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
     // Two buttons, the panel between them.
-    EXPECT_EQ(TestSupport::nCountPixels(oScreen, QRect(oPanel.left() + 205, oPanel.top() + 100, 10, 60),
-                                        clrPanel, 2),
-              600);
-    EXPECT_GT(
-        TestSupport::nCountPixels(oScreen, QRect(oPanel.left() + 20, oPanel.top() + 20, 380, 60), clrInk, 60),
-        200);
+    EXPECT_EQ(TestSupport::nCountPixels(oScreen, QRect(oPanel.left() + 205, oPanel.top() + 100, 10, 60), clrPanel, 2), 600);
+    EXPECT_GT(TestSupport::nCountPixels(oScreen, QRect(oPanel.left() + 20, oPanel.top() + 20, 380, 60), clrInk, 60), 200);
     const QRect oRunButton(oPanel.left() + 20, oPanel.top() + 100, 180, 60);
     const QRect oQuitButton(oPanel.left() + 220, oPanel.top() + 100, 180, 60);
     EXPECT_GT(TestSupport::nCountPixels(oScreen, oRunButton, clrInk, 60), 30);
@@ -375,8 +357,8 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
 
     // A click on "Run" reaches the app on its own thread.
     EXPECT_TRUE(oRun.bClick(oRunButton.center()));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return strLogIn(oWork.filePath("logs")).contains("Program.OnRun() worker"); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strLogIn(oWork.filePath("logs")).contains("Program.OnRun() worker"); },
+                                20000))
         << strLogIn(oWork.filePath("logs")).toStdString();
     // "Quit" makes the app end the program.
     // (The tool may lose its screen as the program ends: the exit code tells.)
@@ -389,16 +371,14 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
     const QStringList astrLog = astrLogTexts(strLogIn(oWork.filePath("logs")));
     QStringList astrSeen;
     for (const QString& str : astrLog)
-        for (const char* szStart : {"Interactive mode", "OpenGL vendor: ", "OpenGL renderer: ",
-                                    "OpenGL version: ", "Maximum 3D texture size: ", "Checking for "})
+        for (const char* szStart : {"Interactive mode", "OpenGL vendor: ", "OpenGL renderer: ", "OpenGL version: ",
+                                    "Maximum 3D texture size: ", "Checking for "})
             if (str.startsWith(QLatin1String(szStart)))
-                astrSeen.append(str.startsWith("Checking for ") ? str.section(':', 0, 0)
-                                                                : QString::fromLatin1(szStart));
-    EXPECT_EQ(astrSeen,
-              QStringList({"Interactive mode", "OpenGL vendor: ", "OpenGL renderer: ", "OpenGL version: ",
-                           "Maximum 3D texture size: ", "Checking for GL_ARB_texture_rectangle",
-                           "Checking for GL_ARB_shader_texture_lod", "Checking for GL_EXT_gpu_shader4",
-                           "Checking for GL_ARB_vertex_array_object", "Checking for GL_NVX_gpu_memory_info"}))
+                astrSeen.append(str.startsWith("Checking for ") ? str.section(':', 0, 0) : QString::fromLatin1(szStart));
+    EXPECT_EQ(astrSeen, QStringList({"Interactive mode", "OpenGL vendor: ", "OpenGL renderer: ", "OpenGL version: ",
+                                     "Maximum 3D texture size: ", "Checking for GL_ARB_texture_rectangle",
+                                     "Checking for GL_ARB_shader_texture_lod", "Checking for GL_EXT_gpu_shader4",
+                                     "Checking for GL_ARB_vertex_array_object", "Checking for GL_NVX_gpu_memory_info"}))
         << astrLog.join('\n').toStdString();
 }
 
@@ -461,10 +441,9 @@ TEST(ProgramWindow, StartUpEndsWithoutAWindow)
     QTemporaryDir oWork;
     const QString strApp = oWork.filePath("new-app");
     ASSERT_TRUE(bCopyFolder(PLEXA_HELLO_UI_APP, strApp));
-    ASSERT_TRUE(TestSupport::bWriteFile(
-        strApp + "/Configuration.xml",
-        "<Configuration><AppName>New App</AppName><MinCoreVersion>99.0.0</MinCoreVersion>"
-        "</Configuration>"));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/Configuration.xml",
+                                        "<Configuration><AppName>New App</AppName><MinCoreVersion>99.0.0</MinCoreVersion>"
+                                        "</Configuration>"));
     {
         CWindowRun oRun(oWork.path(), {strApp, "-logpath", oWork.filePath("logs-new")});
         ASSERT_TRUE(oRun.bStarted());
@@ -508,8 +487,7 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
     ASSERT_TRUE(QFile::copy(PLEXA_TEST_DATA_MESH "/bunny-closed.stl", oWork.filePath("bunny-closed.stl")));
     CWindowRun oRun(oWork.path(), {PLEXA_DISPLAY_APP, "-logpath", oWork.filePath("logs")});
     ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
-    ASSERT_FALSE(oRun.strWaitForWindow("Display Test \\(Developer Mode\\)").isEmpty())
-        << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Display Test \\(Developer Mode\\)").isEmpty()) << oRun.strOutput().toStdString();
 
     // The display's rectangle by its background, the buttons beside it.
     const QColor clrBackground(0x20, 0x30, 0x40), clrPanel(0x30, 0x30, 0x30);
@@ -526,8 +504,7 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
         << oView.width() << "x" << oView.height();
     const QRect oPanel = TestSupport::oBoundingBox(oScreen, clrPanel, 2);
     ASSERT_FALSE(oPanel.isNull());
-    const auto Click = [&](int iTop)
-    { EXPECT_TRUE(oRun.bClick(QPoint(oPanel.left() + 60, oPanel.top() + iTop + 20))); };
+    const auto Click = [&](int iTop) { EXPECT_TRUE(oRun.bClick(QPoint(oPanel.left() + 60, oPanel.top() + iTop + 20))); };
     const auto nObjectPixels = [&](const QImage& o)
     {
         const std::vector<bool> ab = abObject(o, oView, clrBackground);
@@ -538,8 +515,8 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
     // "Voxelize": the recipe runs on its thread; the view shows its result.
     Click(10);
     const QString strLogs = oWork.filePath("logs");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return strLogIn(strLogs).contains(QRegularExpression("Recipe thread \\w+ after")); }, 120000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strLogIn(strLogs).contains(QRegularExpression("Recipe thread \\w+ after")); },
+                                120000))
         << strLogIn(strLogs).toStdString();
     // The mesh shows while the recipe runs; its end moves the camera to the loaded objects,
     // so the mesh view counts once two frames in a row agree.
@@ -635,10 +612,8 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
         EXPECT_EQ(nOutside, 0) << szView;
         EXPECT_GT(nInside, 100) << szView;
         // The silhouette spans at least half of the projected box both ways.
-        EXPECT_GT(float(u1 - u0 + 1), 0.5f * (x1 - x0))
-            << szView << " " << u0 << ".." << u1 << " in " << x0 << ".." << x1;
-        EXPECT_GT(float(v1 - v0 + 1), 0.5f * (y1 - y0))
-            << szView << " " << v0 << ".." << v1 << " in " << y0 << ".." << y1;
+        EXPECT_GT(float(u1 - u0 + 1), 0.5f * (x1 - x0)) << szView << " " << u0 << ".." << u1 << " in " << x0 << ".." << x1;
+        EXPECT_GT(float(v1 - v0 + 1), 0.5f * (y1 - y0)) << szView << " " << v0 << ".." << v1 << " in " << y0 << ".." << y1;
     }
     const std::vector<bool>& abMesh = abMeshView;
     const std::vector<bool> abVoxel = abObject(oVoxel, oView, clrBackground);
@@ -651,8 +626,7 @@ TEST(ProgramWindow, DisplayAppShowsTheVoxelizedBunny)
     ASSERT_GT(nUnion, 0);
     EXPECT_GT(double(nIntersection) / nUnion, 0.9);
     const QString strLog = strLogIn(strLogs);
-    EXPECT_TRUE(strLog.contains("Processing recipe with a voxel size of 0.40 voxels per unit"))
-        << strLog.toStdString();
+    EXPECT_TRUE(strLog.contains("Processing recipe with a voxel size of 0.40 voxels per unit")) << strLog.toStdString();
     EXPECT_FALSE(strLog.contains("ShaderError")) << strLog.toStdString();
 }
 
@@ -682,8 +656,7 @@ TEST(ProgramWindow, PackageAppOpensWithAPlainTitle)
     const QRect oPanel = oRun.oWaitForPanel("hello-ui-package", clrPanel, 420, oScreen);
     ASSERT_FALSE(oPanel.isNull());
     // The buttons' image from the package.
-    EXPECT_EQ(TestSupport::oBoundingBox(oScreen, clrButton, 2),
-              QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
+    EXPECT_EQ(TestSupport::oBoundingBox(oScreen, clrButton, 2), QRect(oPanel.left() + 20, oPanel.top() + 100, 380, 60));
     oRun.bClick(QRect(oPanel.left() + 220, oPanel.top() + 100, 180, 60).center());
     EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
     EXPECT_FALSE(strLogIn(oWork.filePath("logs")).contains("Error opening application"));

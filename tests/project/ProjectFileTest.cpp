@@ -37,7 +37,7 @@ public:
     bool bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*) override { return true; }
 };
 const TestSupport::CShaperFactory<CProjectFileTestFilter> s_oProjectFileTestFilter(SHAPER_TYPE_FILTER,
-                                                                                   "ProjectFileTestFilter");
+                                                                                    "ProjectFileTestFilter");
 
 // A step whose element cannot be written, as a failing recipe writer.
 class CProjectFileUnwritableStep : public CRecipeStep
@@ -183,8 +183,7 @@ TEST_F(ProjectFile, EverythingWrittenReadsBack)
         oProject.oRecipe().m_strName = "Bracket";
         oProject.oRecipe().OverrideMaterialProperty("Density", "7.8");
     }
-    oProject.SetRecipe("ProjectFileTestFilter(2, b); ProjectFileTestFilter(3);", QByteArray("\0\xff", 2),
-                       false);
+    oProject.SetRecipe("ProjectFileTestFilter(2, b); ProjectFileTestFilter(3);", QByteArray("\0\xff", 2), false);
     oProject.WaitUntilIdle();
     oProject.SetVoxelsPerUnit(20);
     const std::map<QString, QString> mapSaved = oProject.mapProperties();
@@ -276,32 +275,19 @@ TEST_F(ProjectFile, FallbacksAndHostileFiles)
     const std::vector<SCase> aCases = {
         {"unknown model opens on the first printer without a report",
          R"(<Project><PrinterSettings MODEL="Nowhere" Material="{00000000-0000-0000-0000-000000000001}"/></Project>)",
-         {},
-         {},
-         true},
+         {}, {}, true},
         {"no voxelsperunit", R"(<project><recipe name="r"><Recipe/></recipe></project>)", {}, {}, true},
         {"camera without distance",
-         R"(<Project><Camera target="1,2,3" rotationX="1" rotationZ="2"/></Project>)",
-         {},
-         {"Error reading camera data from %1"},
-         true},
-        {"recipe without name",
-         R"(<Project voxelsperunit="4"><Recipe><Recipe/></Recipe></Project>)",
-         {},
-         {"Error reading shaper stack from %1"},
-         true},
+         R"(<Project><Camera target="1,2,3" rotationX="1" rotationZ="2"/></Project>)", {},
+         {"Error reading camera data from %1"}, true},
+        {"recipe without name", R"(<Project voxelsperunit="4"><Recipe><Recipe/></Recipe></Project>)", {},
+         {"Error reading shaper stack from %1"}, true},
         {"counts not a number and huge",
          R"(<Project><SavedAssets><Asset originalPath="a" refCount="x"/><Asset originalPath="b" refCount="99999999999"/><Asset originalPath="c"/><Asset refCount="3"/></SavedAssets></Project>)",
-         {},
-         {},
-         true},
+         {}, {}, true},
         {"not a zip", {}, "plain text, no archive", {"Error reading %1"}, false},
         {"truncated archive", {}, abValid.left(abValid.size() / 2), {"Error reading %1"}, false},
-        {"malformed XML",
-         "<Project><PrinterSettings model=\"Large\"><Recipe",
-         {},
-         {"Error reading %1"},
-         false},
+        {"malformed XML", "<Project><PrinterSettings model=\"Large\"><Recipe", {}, {"Error reading %1"}, false},
     };
     for (const SCase& c : aCases)
     {
@@ -325,8 +311,7 @@ TEST_F(ProjectFile, FallbacksAndHostileFiles)
         for (const QString& str : c.astrErrors)
             astrExpected << str.arg(strPath);
         // The project's reports; the archive reader may say why before them.
-        EXPECT_EQ(astrRun("OpenProjectFile(" + strPath + ")").filter(QRegularExpression("^Error ")),
-                  astrExpected)
+        EXPECT_EQ(astrRun("OpenProjectFile(" + strPath + ")").filter(QRegularExpression("^Error ")), astrExpected)
             << c.szName;
         EXPECT_EQ(oProject.strGetProperty("former", "gone"), c.bOpens ? "gone" : "1") << c.szName;
         const bool bCounts = QByteArray(c.szName).startsWith("counts");
@@ -350,8 +335,7 @@ TEST_F(ProjectFile, FallbacksAndHostileFiles)
         EXPECT_TRUE(oRecipe.m_oSteps.empty()) << c.szName;
         EXPECT_TRUE(oRecipe.m_oCustomData.isEmpty()) << c.szName;
         EXPECT_EQ(oProject.oCamera().m_oGoal.distance, CCamera().m_oGoal.distance) << c.szName;
-        EXPECT_EQ(oRecipe.m_oVoxelSize.m_fVoxelsPerUnit,
-                  QByteArray(c.szName) == "recipe without name" ? 4.0f : 10.0f)
+        EXPECT_EQ(oRecipe.m_oVoxelSize.m_fVoxelsPerUnit, QByteArray(c.szName) == "recipe without name" ? 4.0f : 10.0f)
             << c.szName;
     }
     EXPECT_EQ(astrRun("OpenProjectFile()"), QStringList{"OpenProjectFile: missing argument."});

@@ -23,9 +23,8 @@ template <typename T> void AppendValue(QByteArray& ab, T t)
 
 } // namespace
 
-CSLIFileHandler::CSLIFileHandler(const QString& strFileName, unsigned int nLayers,
-                                 const TYIntegerBox<int>& oBox, const CVoxelSize& oVoxelSize,
-                                 const TY3Vector<float>& vecPrintVolume)
+CSLIFileHandler::CSLIFileHandler(const QString& strFileName, unsigned int nLayers, const TYIntegerBox<int>& oBox,
+                                 const CVoxelSize& oVoxelSize, const TY3Vector<float>& vecPrintVolume)
     : YSafeSaveFile(strFileName)
 {
     m_iOffsetX = int32_t(std::floor(double(vecPrintVolume.x) * 100.0 * 0.5 + 0.5));

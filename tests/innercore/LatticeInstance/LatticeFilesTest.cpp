@@ -62,8 +62,7 @@ const char* const szLatticeXml = R"(<?xml version="1.0"?>
 TEST(LatticeFiles, LatticeXml)
 {
     QTemporaryDir oDir;
-    const std::shared_ptr<CLattice> po =
-        CLattice::poLoadFromFile(strLatticeFile(oDir, "cell.LTCX", szLatticeXml));
+    const std::shared_ptr<CLattice> po = CLattice::poLoadFromFile(strLatticeFile(oDir, "cell.LTCX", szLatticeXml));
     ASSERT_TRUE(po);
     ASSERT_EQ(po->m_aNodes.size(), 4u);
     EXPECT_EQ(po->m_aNodes[1].vecPosition, V3(1, 2, 3));
@@ -170,11 +169,11 @@ TEST(LatticeFiles, DispatchBySuffix)
         bool bRead;
     };
     const SCase aCases[] = {
-        {"a.ltcx", szLatticeXml, true},    {"a.LtCx", szLatticeXml, true},
-        {"a.dxf.bak", "0\nEOF\n", false},  {"a.ltcx.xml", szLatticeXml, false},
-        {"p.XYZ", "1 2 3\n", true},        {"p.asc", "1 2 3\n", true},
-        {"p.pts", "1 2 3\n", true},        {"p.ptcld", "1 2 3\n", true},
-        {"p.pty", "1 0 0 0 1", true},      {"p.txt", "1 2 3\n", false},
+        {"a.ltcx", szLatticeXml, true},         {"a.LtCx", szLatticeXml, true},
+        {"a.dxf.bak", "0\nEOF\n", false},       {"a.ltcx.xml", szLatticeXml, false},
+        {"p.XYZ", "1 2 3\n", true},             {"p.asc", "1 2 3\n", true},
+        {"p.pts", "1 2 3\n", true},             {"p.ptcld", "1 2 3\n", true},
+        {"p.pty", "1 0 0 0 1", true},           {"p.txt", "1 2 3\n", false},
         {"noextension", "1 2 3\n", false},
     };
     for (const SCase& c : aCases)
@@ -256,10 +255,8 @@ print('ok')
         "circle.dxf: DXF file contains no supported geometry (requires LINE or POLYLINE entities)"))
         << strInfo.toStdString();
     CLattice::poReadDXF(oDir.filePath("poly4.dxf"));
-    EXPECT_TRUE(
-        YEnvironment::oGlobal()
-            .strGetVariable("Info", QString())
-            .endsWith("poly4.dxf loaded: 4 nodes, 3 beams. BBox: X[0.00,1.00] Y[0.00,1.00] Z[0.00,3.00]"));
+    EXPECT_TRUE(YEnvironment::oGlobal().strGetVariable("Info", QString()).endsWith(
+        "poly4.dxf loaded: 4 nodes, 3 beams. BBox: X[0.00,1.00] Y[0.00,1.00] Z[0.00,3.00]"));
 }
 
 TEST(LatticeFiles, HostileDxf)
@@ -275,9 +272,8 @@ TEST(LatticeFiles, HostileDxf)
     QByteArray abGarbage(4096, 0);
     for (char& c : abGarbage)
         c = char(oRandom());
-    const QByteArray abNaN =
-        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
-        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\ninf\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n";
+    const QByteArray abNaN = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
+                             "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\ninf\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n";
     const QByteArray abCut = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1";
     for (const QByteArray& ab : {abGarbage, abNaN, abCut})
     {

@@ -50,8 +50,7 @@ TEST(SimulationRun, SolveQueriesMatchTheLibrary)
     // T = x / 2, which linear cells reproduce; each query equals the library's own.
     const auto& poLibrary = poSolution->poSolution();
     const auto fnLibrary = poLibrary->make_evaluator(Field::TEMPERATURE, 0);
-    const std::vector<TY3Vector<float>> avecPoints{
-        {0.25f, 0.5f, 0.5f}, {1.0f, 0.3f, 0.7f}, {1.9f, 0.9f, 0.1f}};
+    const std::vector<TY3Vector<float>> avecPoints{{0.25f, 0.5f, 0.5f}, {1.0f, 0.3f, 0.7f}, {1.9f, 0.9f, 0.1f}};
     const std::vector<float> afValues = poSolution->aEvaluate(Field::TEMPERATURE, 0, avecPoints);
     ASSERT_EQ(afValues.size(), avecPoints.size());
     for (std::size_t i = 0; i < avecPoints.size(); ++i)
@@ -91,12 +90,10 @@ TEST(SimulationRun, SolveQueriesMatchTheLibrary)
     TestSupport::CErrorRecorder oErrors;
     oLog.Clear();
     poSolution->WriteToVTK(oFolder.path().string(), (oFolder / "surface").string(), {Field::TEMPERATURE});
-    EXPECT_EQ(oErrors.astrErrors,
-              QStringList{"An error occurred when trying to write simulation results to VTK"});
-    EXPECT_EQ(
-        oLog.aTexts("Simulation"),
-        std::vector<std::string>{"An error occurred while writing the solution to VTK. The input STL file " +
-                                 oFolder.path().string() + " does not exist."});
+    EXPECT_EQ(oErrors.astrErrors, QStringList{"An error occurred when trying to write simulation results to VTK"});
+    EXPECT_EQ(oLog.aTexts("Simulation"),
+              std::vector<std::string>{"An error occurred while writing the solution to VTK. The input STL file " +
+                                       oFolder.path().string() + " does not exist."});
 }
 
 TEST(SimulationRun, FailedSolvesGiveInvalidHandles)
