@@ -1,7 +1,7 @@
-# Fails when a file of the tree speaks of the documents the system was built from instead of
-# in its own words: numbered subsystems and sections, the section word after an article or a
-# relative pronoun, and the documents' own names. Built outputs and the version history are
-# not read.
+# Fails when a file of the tree points to outside design papers instead of saying what the code
+# does in its own words: numbered subsystems and sections, the section word after an article or
+# a relative pronoun, and the papers' file names. Built outputs and the version history are not
+# read.
 # Usage: cmake -DROOT=<source tree> -P CheckWords.cmake
 # Before the tree it reads a file of its own with one line of each kind, and fails when it
 # misses any of them: a check that finds nothing proves nothing.
@@ -75,7 +75,7 @@ foreach(file ${files})
 endforeach()
 if(faults)
   list(JOIN faults "\n" text)
-  message(FATAL_ERROR "Words of the documents behind the code, not the code's own:\n${text}")
+  message(FATAL_ERROR "Pointers to outside papers, not the code's own words:\n${text}")
 endif()
 list(LENGTH files count)
-message(STATUS "${count} files read, none speaks of the documents behind the code")
+message(STATUS "${count} files read, none points to outside papers")
