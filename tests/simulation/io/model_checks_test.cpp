@@ -329,19 +329,16 @@ TEST(ModelValidation, SolveThatCannotFitTheMemoryIsRefusedWithItsCounts)
         {{1000, 1000, 1000},
          3,
          500000000,
-         "the model needs at least 22296.0 GB of memory, more than the 8.6 GB installed: 1000 x 1000 x 1000 "
-         "cells of "
-         "1 x 1 x 1 voxels, 500000000 of them with material, of 192 degrees of freedom each (degree 3); "
-         "lower "
-         "n_elements, n_voxels or p"},
+         "the model needs at least 22296.0 GB of memory, more than the 8.6 GB installed: "
+         "1000 x 1000 x 1000 cells of 1 x 1 x 1 voxels, 500000000 of them with material, "
+         "of 192 degrees of freedom each (degree 3); lower n_elements, n_voxels or p"},
         // The grid alone: 10^12 voxels.
         {{10000, 10000, 10000},
          1,
          0,
-         "the model needs at least 24000.0 GB of memory, more than the 8.6 GB installed: 10000 x 10000 x "
-         "10000 cells of 1 x 1 x 1 voxels, 0 of them with material, of 24 degrees of freedom each (degree "
-         "1); "
-         "lower n_elements, n_voxels or p"},
+         "the model needs at least 24000.0 GB of memory, more than the 8.6 GB installed: "
+         "10000 x 10000 x 10000 cells of 1 x 1 x 1 voxels, 0 of them with material, "
+         "of 24 degrees of freedom each (degree 1); lower n_elements, n_voxels or p"},
         // Counts whose product passes 64 bits.
         {{1ull << 40, 1ull << 40, 2}, 1, 1, "the model needs at least 18446744073.7 GB of memory"},
     };

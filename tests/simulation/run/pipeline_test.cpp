@@ -227,9 +227,8 @@ TEST(Pipeline, ModelsTooLargeForTheMemoryStopBeforeTheyAreAssembled)
         {field,
          {100, 100, 100},
          12,
-         "100 x 100 x 100 cells of 1 x 1 x 1 voxels, 1000000 of them with material, of 6591 degrees of "
-         "freedom "
-         "each (degree 12)"},
+         "100 x 100 x 100 cells of 1 x 1 x 1 voxels, 1000000 of them with material, "
+         "of 6591 degrees of freedom each (degree 12)"},
     };
     for (const SCase& c : cases)
     {
