@@ -396,12 +396,8 @@ TEST(ProgramWindow, HostileUIFilesAreLeftOutAndTheRestWorks)
     ASSERT_TRUE(abUI.contains("</UI>"));
     abUI.replace("</UI>",
                  "<Include file=\"UI.xml\"/><Include file=\"A.xml\"/><Include file=\"Deep.xml\"/></UI>");
-    QByteArray abDeep = "<UI>";
-    for (int i = 0; i < 100000; ++i)
-        abDeep += "<Panel>";
-    for (int i = 0; i < 100000; ++i)
-        abDeep += "</Panel>";
-    abDeep += "</UI>";
+    const QByteArray abDeep =
+        "<UI>" + QByteArray("<Panel>").repeated(100000) + QByteArray("</Panel>").repeated(100000) + "</UI>";
     ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/UI.xml", abUI));
     ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/A.xml", "<UI><Include file=\"B.xml\"/></UI>"));
     ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/B.xml", "<UI><Include file=\"A.xml\"/></UI>"));

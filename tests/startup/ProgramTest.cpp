@@ -372,14 +372,10 @@ TEST_F(ProgramTest, DeepMaterialProfilesAreCutAtTheDepthLimit)
     // down to the limit with one line about the rest.
     for (const auto& [szName, nDepth] : {std::pair{"deep.xml", 100000}, std::pair{"shallow.xml", 50}})
     {
-        QByteArray ab = "<PrinterFamily family=\"" + QByteArray(szName) + "\"><Printer model=\"P\">\n";
-        for (int i = 0; i < nDepth; ++i)
-            ab += "<MaterialGroup name=\"G\">\n";
-        ab += "<Material name=\"Bottom\"/>\n";
-        for (int i = 0; i < nDepth; ++i)
-            ab += "</MaterialGroup>\n";
-        ab += "</Printer></PrinterFamily>\n";
-        Write(szName, ab);
+        Write(szName, "<PrinterFamily family=\"" + QByteArray(szName) + "\"><Printer model=\"P\">\n" +
+                          QByteArray("<MaterialGroup name=\"G\">\n").repeated(nDepth) +
+                          "<Material name=\"Bottom\"/>\n" +
+                          QByteArray("</MaterialGroup>\n").repeated(nDepth) + "</Printer></PrinterFamily>\n");
     }
     Write("profiles.kvscript", "LoadPrinterProfile(deep.xml);\nLoadPrinterProfile(shallow.xml);\n");
     const SRun o = oRun({"-withoutui", "profiles.kvscript"});

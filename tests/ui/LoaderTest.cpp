@@ -255,13 +255,9 @@ TEST_F(UILoader, IncludeCyclesAndDeepNestingAreLeftOutWithAWarning)
     QTemporaryDir oDir;
     auto fnNested = [&oDir](const char* szName, int nDepth)
     {
-        QByteArray ab = "<UI>\n";
-        for (int i = 0; i < nDepth; ++i)
-            ab += "<Panel>\n";
-        ab += "<TestBox name=\"Deepest\"/>\n";
-        for (int i = 0; i < nDepth; ++i)
-            ab += "</Panel>\n";
-        ab += "</UI>\n";
+        const QByteArray ab = "<UI>\n" + QByteArray("<Panel>\n").repeated(nDepth) +
+                              "<TestBox name=\"Deepest\"/>\n" + QByteArray("</Panel>\n").repeated(nDepth) +
+                              "</UI>\n";
         QFile oFile(oDir.filePath(QLatin1String(szName)));
         EXPECT_TRUE(oFile.open(QIODevice::WriteOnly) && oFile.write(ab) == ab.size());
     };
