@@ -49,12 +49,12 @@ tsan)
   # mutex, undo, the memory manager and store, the density field's operations, the contouring's
   # runs of layers (idle workers take over halves of others' runs), the geometry
   # instances, the project's printing setup, main result and previews, and the simulation's
-  # parallel assembly (OpenMP's ordering is declared to the
+  # parallel assembly and sort of the sparsity pattern (OpenMP's ordering is declared to the
   # sanitizer by the test program, see tests/simulation/openmp_tsan_order.cpp), the
   # project display painting while other threads set its variables and run recipes, and the
   # flat interface's UI families called from an app's thread while the user clicks, the
   # decimation's regions collapsing side by side and the mesh writers encoding on the pool.
-  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|Contour(Grid|Output)\.|BooleanOp|ZSlice|LineFilters|VoxelSize|GeometryInstance|AssemblyInstance|DensityInstance|Lattice|OrientedPointCloud|Operand|UVMap|Assembly\.|ProjectSetup\.Concurrent|MainResult\.|Degrees/(Patch|ManufacturedSolution)\.|DisplayMessages\.Threads|FlatUIThreads\.|DecimationOutput\.|MeshWriterBytes\.)')
+  select=(-R '^(ThreadPool|MainThreadExecutor|ReadWriteMutex|ActionStack|ComplexAction|MemManager|SharedObjectStore|DensityField|Field|GrainAllocator|Contour(Grid|Output)\.|BooleanOp|ZSlice|LineFilters|VoxelSize|GeometryInstance|AssemblyInstance|DensityInstance|Lattice|OrientedPointCloud|Operand|UVMap|Assembly\.|Sparsity\.ManyCouplings|ProjectSetup\.Concurrent|MainResult\.|Degrees/(Patch|ManufacturedSolution)\.|DisplayMessages\.Threads|FlatUIThreads\.|DecimationOutput\.|MeshWriterBytes\.)')
   ;;
 esac
 

@@ -65,8 +65,13 @@ public:
     // loads: a name the app defines is the app's, any other falls back to the defaults.
     void LoadEngineDefaults();
     // Reads one UI file into poParent. strReplace ("key=value,..."): every "{key}" in the
-    // file's text becomes the value before the text is parsed.
+    // file's text becomes the value before the text is parsed. A file already being read
+    // (an include cycle) and one whose elements would nest deeper than nMaxXmlDepth below
+    // the root are not read; a warning names them.
     void LoadUIXml(YElement* poParent, const QString& strPath, bool bSearch, const QString& strReplace);
+    // The deepest element nesting of the interface: the element factories and the walks
+    // over the tree recurse once per level.
+    static constexpr int nMaxXmlDepth = 2000;
     // Consumes a root-level element (Include, Variable, Timer, Palette, ColorSet, ImageSet,
     // Font, Style, Hotkey, MenuBar; any case) met under poParent; false for any other.
     bool bHandleSpecialElement(QXmlStreamReader& oReader, YElement* poParent);
@@ -213,6 +218,8 @@ private:
     bool m_bLayoutRequested = false;
     bool m_bPopupsRequested = false;
     QString m_strUIFolder;
+    // The UI files being read, outermost first (LoadUIXml).
+    QStringList m_astrIncludeChain;
     YTooltipPanel m_oTooltip;
     QTimer m_oTooltipTimer;
     YElement* m_poTooltipCandidate = nullptr;

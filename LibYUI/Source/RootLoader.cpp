@@ -13,8 +13,11 @@
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 
+#include <QDir>
 #include <QOpenGLContext>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace
 {
@@ -27,6 +30,32 @@ bool bIsTag(const QXmlStreamReader& oReader, const char* szTag)
 QString strLineOf(const QXmlStreamReader& oReader)
 {
     return QString::number(oReader.lineNumber());
+}
+
+// The line where the text's elements first nest deeper than nLimit, read without recursion;
+// 0 when they never do.
+qint64 iLineBeyondDepth(const QByteArray& abXml, int nLimit)
+{
+    QXmlStreamReader oReader(abXml);
+    int nDepth = 0;
+    while (!oReader.atEnd())
+    {
+        const QXmlStreamReader::TokenType e = oReader.readNext();
+        if (e == QXmlStreamReader::StartElement && ++nDepth > nLimit)
+            return oReader.lineNumber();
+        if (e == QXmlStreamReader::EndElement)
+            --nDepth;
+    }
+    return 0;
+}
+
+// The levels of the tree down to the element, itself included.
+int iTreeDepth(const YElement* po)
+{
+    int n = 0;
+    for (; po; po = po->poParent())
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -100,16 +129,41 @@ void YRootElement::LoadUIXml(YElement* poParent, const QString& strPath, bool bS
                              const QString& strReplace)
 {
     // UI XML decides what the program runs: never taken from an opened project's providers.
-    QByteArray abXml = YAssetManager::oGetInstance().oLoadAsset(strPath, nullptr, bSearch, false);
+    QString strResolved;
+    QByteArray abXml = YAssetManager::oGetInstance().oLoadAsset(strPath, &strResolved, bSearch, false);
     if (abXml.isEmpty())
     {
         YSetUIWarning(QStringLiteral("UI: XML file not found or could not be loaded: ") + strPath);
+        return;
+    }
+    const QString strKey = QDir::cleanPath(strResolved.isEmpty() ? strPath : strResolved);
+    if (m_astrIncludeChain.contains(strKey))
+    {
+        YSetUIWarning(QStringLiteral("UI: XML file includes itself, the include is left out: ") + strPath);
         return;
     }
     // On the raw text, before parsing: placeholders may stand in names, values and text.
     if (!strReplace.isEmpty())
         for (const auto& oEntry : mapReplacements(strReplace))
             abXml.replace(oEntry.first.toUtf8(), oEntry.second.toUtf8());
+    // Checked before anything of the file is built, so that no half of it stays.
+    const int nBelow = nMaxXmlDepth - iTreeDepth(poParent);
+    if (const qint64 iLine = iLineBeyondDepth(abXml, std::max(nBelow, 0)))
+    {
+        YSetUIWarning(
+            QStringLiteral("UI: XML elements nested deeper than %1 levels at line %2, the file is left "
+                           "out: %3")
+                .arg(nMaxXmlDepth)
+                .arg(iLine)
+                .arg(strPath));
+        return;
+    }
+    m_astrIncludeChain << strKey;
+    struct SChainEntry
+    {
+        QStringList& astr;
+        ~SChainEntry() { astr.removeLast(); }
+    } oChainEntry{m_astrIncludeChain};
 
     QXmlStreamReader oReader(abXml);
     while (oReader.readNextStartElement())

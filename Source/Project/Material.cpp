@@ -2,7 +2,9 @@
 
 #include "Math/VectorFromString.h"
 #include "Runtime/ColorParser.h"
+#include "Runtime/Error.h"
 #include "Runtime/ValueText.h"
+#include "Runtime/XmlText.h"
 
 #include <cfloat>
 #include <cmath>
@@ -85,6 +87,13 @@ double CMaterial::dGetProperty(const QString& strKey, double dDefault, const QSt
 void CMaterial::SetProperty(const QString& strKey, const QString& strValue, const QString& strProfile,
                             double dLayerThickness)
 {
+    // The properties go into project files as attributes.
+    if (const QString strError = strYXmlKeyValueError("Material_SetProperty", strKey, strValue);
+        !strError.isEmpty())
+    {
+        YSetError(strError);
+        return;
+    }
     m_bAppearanceValid = false;
     const QString strLower = strKey.toLower();
     for (auto it = m_apxThicknessOptions.rbegin(); it != m_apxThicknessOptions.rend(); ++it)

@@ -33,9 +33,13 @@ public:
     using TList = std::vector<std::shared_ptr<CMaterial>>;
 
     // Reads a Material, MaterialGroup, Profile or ThicknessOption element and its children;
-    // includes are resolved against strFolder (ending in "/").
+    // includes are resolved against strFolder (ending in "/"). Elements nested deeper than
+    // nMaxDepth (included files counted) are skipped after a line under "XML Profiles".
     static std::shared_ptr<CMaterial> poFromXml(QXmlStreamReader& oReader, CMaterial* poParent,
                                                 const QString& strFolder);
+    // Far deeper than any material tree: the reader and the walks over a tree recurse once
+    // per level.
+    static constexpr int nMaxDepth = 256;
     // Reads a material file (root Material, MaterialGroup or Include) through the asset
     // manager. The resolved path and the text go to the lists when given. Empty, after a
     // line under "XML Profiles", for a file that is missing, has another root, or is already

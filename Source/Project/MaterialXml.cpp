@@ -61,6 +61,18 @@ bool bOnIncludeChain(const QString& strPath)
     return t_astrIncludeChain.contains(strPath, Qt::CaseInsensitive);
 }
 
+// How deep the element being read on this thread is nested, included files counted.
+thread_local int t_iDepth = 0;
+
+class CDepthEntry
+{
+public:
+    CDepthEntry() { ++t_iDepth; }
+    ~CDepthEntry() { --t_iDepth; }
+    CDepthEntry(const CDepthEntry&) = delete;
+    CDepthEntry& operator=(const CDepthEntry&) = delete;
+};
+
 // The folder part of a path with its "/", or empty for a bare file name.
 QString strFolderOf(const QString& strPath)
 {
@@ -73,6 +85,7 @@ QString strFolderOf(const QString& strPath)
 std::shared_ptr<CMaterial> CMaterial::poFromXml(QXmlStreamReader& oReader, CMaterial* poParent,
                                                 const QString& strFolder)
 {
+    const CDepthEntry oDepth;
     const QString strElement = oReader.name().toString();
     const bool bThicknessOption = bIs(strElement, "ThicknessOption");
     auto po = std::make_shared<CMaterial>();
@@ -96,7 +109,16 @@ std::shared_ptr<CMaterial> CMaterial::poFromXml(QXmlStreamReader& oReader, CMate
     while (oReader.readNextStartElement())
     {
         const QStringView strChild = oReader.name();
-        if (bIs(strChild, "Include"))
+        if (t_iDepth >= nMaxDepth)
+        {
+            YLogFile::poGlobal()->Log(
+                "XML Profiles",
+                "Error: Material profile elements nested deeper than %d levels at line %lld "
+                "are skipped",
+                nMaxDepth, static_cast<long long>(oReader.lineNumber()));
+            oReader.skipCurrentElement();
+        }
+        else if (bIs(strChild, "Include"))
         {
             std::shared_ptr<CMaterial> poIncluded;
             for (const QXmlStreamAttribute& oAttribute : oReader.attributes())

@@ -2,7 +2,9 @@
 
 #include "Math/VectorFromString.h"
 #include "Mesh/AlignmentHeuristic.h"
+#include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/XmlText.h"
 
 #include <QStringList>
 
@@ -89,6 +91,13 @@ double CPrinter::dGetProperty(const QString& strKey, double dDefault) const
 
 void CPrinter::SetProperty(const QString& strKey, const QString& strValue)
 {
+    // The properties go into project files as attributes.
+    if (const QString strError = strYXmlKeyValueError("Printer_SetProperty", strKey, strValue);
+        !strError.isEmpty())
+    {
+        YSetError(strError);
+        return;
+    }
     m_oProperties[strKey.toLower()] = strValue;
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Translation.h"
 #include "Runtime/ValueText.h"
 #include "Runtime/Variable.h"
+#include "Runtime/XmlText.h"
 
 #include <cmath>
 #include <thread>
@@ -276,6 +277,11 @@ void CProject::SetProjectFile(const QString& strPath)
 
 void CProject::SetProperty(const QString& strKey, const QString& strValue)
 {
+    if (const QString strError = strYXmlKeyValueError("SetProperty", strKey, strValue); !strError.isEmpty())
+    {
+        YSetError(strError);
+        return;
+    }
     std::lock_guard oLock(m_oSetupMutex);
     m_mapProperties[strKey.toLower()] = strValue;
 }

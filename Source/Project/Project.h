@@ -267,7 +267,9 @@ public:
     QString strProjectFile() const;
     void SetProjectFile(const QString& strPath);
 
-    // Properties: keys are compared lower-cased; values are kept as given.
+    // Properties: keys are compared lower-cased; values are kept as given. A key that cannot
+    // name an attribute of the project file, or a value it cannot carry, is refused with an
+    // error that names it; the properties stay as they were.
     void SetProperty(const QString& strKey, const QString& strValue);
     QString strGetProperty(const QString& strKey, const QString& strDefault) const;
     double dGetProperty(const QString& strKey, double dDefault) const;

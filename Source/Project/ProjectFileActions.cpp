@@ -8,15 +8,19 @@
 #include "Archive/ProjectFileWriter.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/BuildNumber.h"
+#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "Runtime/ValueText.h"
+#include "Runtime/Variable.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace Kv
 {
@@ -53,8 +57,8 @@ void WritePrinterSettings(QXmlStreamWriter& oXml, const CProject::SPrintingSetup
 }
 
 // The assets counted by the asset manager, each as an archive entry and an Asset element.
-// False at the first asset that cannot be loaded or stored.
-bool bWriteSavedAssets(CProjectFileWriter& oWriter)
+// False at the first asset that cannot be loaded or stored, with the cause.
+bool bWriteSavedAssets(CProjectFileWriter& oWriter, QString& strCause)
 {
     TYAssetRefCounts mapCounts = oYGetAssetRefCounts();
     std::erase_if(mapCounts, [](const auto& o) { return o.second == 0; });
@@ -65,8 +69,16 @@ bool bWriteSavedAssets(CProjectFileWriter& oWriter)
     for (const auto& [strName, nCount] : mapCounts)
     {
         const QByteArray ab = oYLoadAsset(strName);
-        if (ab.isEmpty() || !oWriter.oZip().bAddFile(strYAssetEntryName(strName), ab.constData(), ab.size()))
+        if (ab.isEmpty())
+        {
+            strCause = YTr("the saved asset \"%1\" cannot be loaded").arg(strName);
             return false;
+        }
+        if (!oWriter.oZip().bAddFile(strYAssetEntryName(strName), ab.constData(), ab.size()))
+        {
+            strCause = YTr("the saved asset \"%1\" cannot be stored in the archive").arg(strName);
+            return false;
+        }
         oXml.writeEmptyElement(QStringLiteral("Asset"));
         oXml.writeAttribute(QStringLiteral("originalPath"), strName);
         oXml.writeAttribute(QStringLiteral("refCount"), QString::number(nCount));
@@ -75,22 +87,34 @@ bool bWriteSavedAssets(CProjectFileWriter& oWriter)
     return true;
 }
 
-// Whether the archive at the path opens as a project file whose manifest reads to its end.
-bool bReadsBack(const QString& strPath)
+// Whether the archive at the path opens as a project file whose manifest reads to its end;
+// else the cause.
+bool bReadsBack(const QString& strPath, QString& strCause)
 {
     CProjectFileReader oReader;
     if (!oReader.bOpen(strPath))
+    {
+        strCause = YTr("the written archive does not open");
         return false;
+    }
     QXmlStreamReader& oXml = oReader.oXml();
     while (!oXml.atEnd())
         oXml.readNext();
-    return !oXml.hasError();
+    if (!oXml.hasError())
+        return true;
+    strCause = YTr("the written manifest does not read back: %1 at line %2")
+                   .arg(oXml.errorString())
+                   .arg(oXml.lineNumber());
+    return false;
 }
 
 // One rename over the target: the user's file is either the old or the new one.
-bool bReplace(const QString& strFrom, const QString& strTo)
+bool bReplace(const QString& strFrom, const QString& strTo, QString& strCause)
 {
-    return std::rename(QFile::encodeName(strFrom).constData(), QFile::encodeName(strTo).constData()) == 0;
+    if (std::rename(QFile::encodeName(strFrom).constData(), QFile::encodeName(strTo).constData()) == 0)
+        return true;
+    strCause = YTr("the file cannot replace %1: %2").arg(strTo, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 // A number of the file (C locale); the default when it is none.
@@ -118,9 +142,13 @@ bool CProject::CSaveProjectFileAction::bSave() const
     // Built beside the user's file; it replaces that file only once it was written whole and
     // read back.
     const QString strTemporary = m_strPath + QStringLiteral(".tmp");
-    const auto fnFail = [&strTemporary](const QString& strError)
+    // The cause of a failed save, when one is known, is reported before the failure itself.
+    QString strCause;
+    const auto fnFail = [&strTemporary, &strCause](const QString& strError)
     {
         QFile::remove(strTemporary);
+        if (!strCause.isEmpty())
+            YSetError(YTr("Saving the project: ") + strCause);
         YSetError(strError + strTemporary);
         return false;
     };
@@ -139,7 +167,7 @@ bool CProject::CSaveProjectFileAction::bSave() const
             poFamily->WriteToXml(oXml);
         WritePrinterSettings(oXml, oSetup);
         oProject.oCamera().WriteXml(oXml);
-        if (bWriteSavedAssets(oWriter))
+        if (bWriteSavedAssets(oWriter, strCause))
         {
             YReadWriteMutex::CReadLock oRead(oProject.m_oRecipe.m_oRecipeMutex, __FILE__, __LINE__);
             std::lock_guard oGuard(oRead);
@@ -148,7 +176,7 @@ bool CProject::CSaveProjectFileAction::bSave() const
         // The archive is complete only once closed: a failed close is a failed save.
         bWritten = oWriter.bClose() && bWritten;
     }
-    if (!bWritten || !bReadsBack(strTemporary) || !bReplace(strTemporary, m_strPath))
+    if (!bWritten || !bReadsBack(strTemporary, strCause) || !bReplace(strTemporary, m_strPath, strCause))
         return fnFail(YTr("Error writing "));
 
     oProject.MarkAsUnmodified();
@@ -221,8 +249,19 @@ void CProject::COpenProjectFileAction::Prepare(IYActionProgress*)
                 {
                     bool bOk = false;
                     const int nCount = oAttributes.value(QLatin1String("refCount")).toInt(&bOk, 10);
-                    YSetAssetRefCount(oAttributes.value(QLatin1String("originalPath")).toString(),
-                                      bOk ? nCount : 0);
+                    const QString strName = oAttributes.value(QLatin1String("originalPath")).toString();
+                    // An asset the archive does not hold under a name it serves could never
+                    // be saved again: it is left out (no count), not carried into every
+                    // later save.
+                    const QString strEntry = strYAssetEntryName(strName);
+                    const bool bHeld =
+                        YZipReader::bIsSafeEntryName(strEntry) && poReader->oZip().bHasEntry(strEntry);
+                    YSetAssetRefCount(strName, bHeld && bOk ? nCount : 0);
+                    if (!bHeld)
+                        YEnvironment::oGlobal()
+                            .poVariable(QStringLiteral("Warning"), true)
+                            ->SetValue(YTr("%1: the saved asset \"%2\" is not in the file and is left out")
+                                           .arg(m_strPath, strName));
                 }
                 oXml.skipCurrentElement();
             }

@@ -57,6 +57,11 @@ public:
         }
         return o;
     }
+    std::shared_ptr<IPrintProfiles> poPrintProfiles() const override
+    {
+        const CProject& oProject = CProject::oGlobal();
+        return std::make_shared<CPrinterProfiles>(oProject.poPrinter(), oProject.poMaterial());
+    }
     void SetPrintVolume(const TY3Vector<float>& vecVolume) override
     {
         if (const std::shared_ptr<CPrinter> poPrinter = CProject::oGlobal().poPrinter())

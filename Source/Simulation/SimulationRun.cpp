@@ -79,6 +79,9 @@ bool CSimulationModel::bExecuteSimulation()
         });
     oAnalytics.elapsed = iElapsedMilliseconds(oStart);
     Simulation::LogSimulation(bDone ? "Simulation successful" : "Simulation failed");
+    // A failed simulation is an error of the run, as the coupled solve reports it.
+    if (!bDone)
+        YSetError("Simulation failed");
     return bDone;
 }
 
@@ -97,6 +100,7 @@ std::shared_ptr<CSimulationSolution> CSimulationModel::oSolve()
     if (!bDone || !poSolution)
     {
         Simulation::LogSimulation("Simulation failed");
+        YSetError("Simulation failed");
         return std::make_shared<CSimulationSolution>();
     }
     oAnalytics.dofs = std::int32_t(poSolution->num_dofs());

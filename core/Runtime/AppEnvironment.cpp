@@ -90,25 +90,44 @@ YAppEnvironment::YAppEnvironment(const QString& strExecutablePath, const SUserLo
             m_vecPendingWarnings.push_back(QLatin1String(szWarning) + *pstrFolder);
 }
 
-YAppEnvironment& YAppEnvironment::oGlobal()
+YAppEnvironment& YAppEnvironment::oBuiltGlobal()
 {
     static YAppEnvironment* s_poGlobal = new YAppEnvironment(
         QString::fromStdString(Kv::Platform::oExecutablePath().string()), oSystemUserLocations());
+    return *s_poGlobal;
+}
+
+YAppEnvironment& YAppEnvironment::oGlobal()
+{
+    YAppEnvironment& o = oBuiltGlobal();
     // The log makes the environment first; otherwise its warnings wait until the log exists.
     if (YLogFile::bGlobalExists())
-        s_poGlobal->FlushPendingWarnings();
-    return *s_poGlobal;
+        o.FlushPendingWarnings();
+    return o;
 }
 
 YSettingsFile& YAppEnvironment::oSettings()
 {
+    // Nothing in the first use logs: the log's own start reads the settings (its retention
+    // limit), and a log call from here would wait for the log being made on this thread.
     static YSettingsFile* s_poSettings = []
     {
-        auto* po = new YSettingsFile(oGlobal().strCoreSettingsFolder() + QStringLiteral("/Settings.json"));
-        std::atexit([] { oSettings().bSave(); });
+        auto* po =
+            new YSettingsFile(oBuiltGlobal().strCoreSettingsFolder() + QStringLiteral("/Settings.json"));
+        std::atexit(&SaveSettingsAtExit);
         return po;
     }();
     return *s_poSettings;
+}
+
+void YAppEnvironment::SaveSettingsAtExit()
+{
+    // The main thread's own objects (its last-error text among them) are gone by now: the
+    // error report must not run. A save that fails leaves the file as it was, with a line
+    // in the log while it is still open.
+    const QString strError = oSettings().strSave();
+    if (!strError.isEmpty() && YLogFile::bGlobalExists())
+        YLogFile::poGlobal()->WriteLine(YLogFile::strLineText("Warning", strError));
 }
 
 QString YAppEnvironment::strAppPath() const

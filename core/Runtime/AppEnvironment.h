@@ -89,6 +89,12 @@ public:
     static QString strSafeAppName(const std::string& strAppName);
 
 private:
+    // The process's environment as built, without logging its start-up warnings: what the
+    // log and the settings use while they are made.
+    static YAppEnvironment& oBuiltGlobal();
+    // The settings' save at process exit (see oSettings).
+    static void SaveSettingsAtExit();
+
     // Sets strMember (guarded by m_oMutex) to strCoreFolder + separator + the safe name and
     // creates the folder, logging szWarning and the folder when that fails.
     void SetAppFolder(QString& strMember, const QString& strCoreFolder, const std::string& strAppName,

@@ -27,20 +27,48 @@ QString& strProcessError()
     return *s_po;
 }
 
-thread_local QString t_strThreadError;
-thread_local QString t_strErrorSuffix;
+// The calling thread's last error and the suffix its reports get. An error reported after
+// the thread's own objects were destroyed (an exit handler on the main thread) must not
+// touch the freed texts: their destructor marks them gone, in a flag without destructor
+// that stays readable to the end.
+thread_local bool t_bThreadTextsGone = false;
+struct SThreadTexts
+{
+    QString strError;
+    QString strSuffix;
+    ~SThreadTexts() { t_bThreadTextsGone = true; }
+};
+thread_local SThreadTexts t_oThreadTexts;
+
+void SetThreadError(const QString& strError)
+{
+    if (!t_bThreadTextsGone)
+        t_oThreadTexts.strError = strError;
+}
+
+QString strThreadSuffix()
+{
+    return t_bThreadTextsGone ? QString() : t_oThreadTexts.strSuffix;
+}
+
+void SetThreadSuffix(const QString& strSuffix)
+{
+    if (!t_bThreadTextsGone)
+        t_oThreadTexts.strSuffix = strSuffix;
+}
 
 } // namespace
 
 void YSetError(const QString& strReported)
 {
-    const QString strError = t_strErrorSuffix.isEmpty() ? strReported : strReported + t_strErrorSuffix;
+    const QString strSuffix = strThreadSuffix();
+    const QString strError = strSuffix.isEmpty() ? strReported : strReported + strSuffix;
     // A receiver of "Error" that reports an error itself would wait on the error mutex its
     // own thread holds: such a nested report only sets the last-error texts.
     thread_local bool t_bReporting = false;
     if (t_bReporting)
     {
-        t_strThreadError = strError;
+        SetThreadError(strError);
         std::lock_guard oProcessLock(oProcessErrorMutex());
         strProcessError() = strError;
         return;
@@ -56,32 +84,32 @@ void YSetError(const QString& strReported)
         poError->SetValues(QStringList{strError}, true);
     else
         poError->SetValue(strError, true, 0);
-    t_strThreadError = strError;
+    SetThreadError(strError);
     std::lock_guard oProcessLock(oProcessErrorMutex());
     strProcessError() = strError;
 }
 
 void YClearThreadError()
 {
-    t_strThreadError.clear();
+    SetThreadError(QString());
 }
 
 QString strYLastError(bool bThread)
 {
     if (bThread)
-        return t_strThreadError;
+        return t_bThreadTextsGone ? QString() : t_oThreadTexts.strError;
     std::lock_guard oLock(oProcessErrorMutex());
     return strProcessError();
 }
 
-YErrorSuffixScope::YErrorSuffixScope(const QString& strSuffix) : m_strOuter(t_strErrorSuffix)
+YErrorSuffixScope::YErrorSuffixScope(const QString& strSuffix) : m_strOuter(strThreadSuffix())
 {
-    t_strErrorSuffix = strSuffix;
+    SetThreadSuffix(strSuffix);
 }
 
 YErrorSuffixScope::~YErrorSuffixScope()
 {
-    t_strErrorSuffix = m_strOuter;
+    SetThreadSuffix(m_strOuter);
 }
 
 QString YErrorSuffixScope::strLineSuffix(int iLine)
@@ -91,5 +119,5 @@ QString YErrorSuffixScope::strLineSuffix(int iLine)
 
 QString YErrorSuffixScope::strCurrent()
 {
-    return t_strErrorSuffix;
+    return strThreadSuffix();
 }

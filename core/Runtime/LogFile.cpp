@@ -60,10 +60,9 @@ struct SFolderFile
 
 // The plain files of a folder (hidden ones too, no symbolic links), newest first to the
 // millisecond, equal times by name: the order of a folder listing sorted by time. Listed and
-// timed with the system's own calls, each file's time read once: every log line runs the
-// retention sweep, and a listing sorted by time reads each file's time as local time at
-// every comparison, a look at the time zone file each, which made a line cost most of a
-// millisecond.
+// timed with the system's own calls, each file's time read once: a listing sorted by time
+// reads each file's time as local time at every comparison, a look at the time zone file
+// each.
 std::vector<SFolderFile> aoPlainFilesNewestFirst(const QString& strFolder)
 {
     std::vector<SFolderFile> ao;
@@ -142,9 +141,11 @@ YLogFile* YLogFile::poGlobal()
                        YAppEnvironment& oEnvironment = YAppEnvironment::oGlobal();
                        s_poGlobal = new YLogFile(strClaimNewLogPath(oEnvironment.strLogsFolder()));
                        std::atexit([] { s_poGlobal->Close(); });
+                       // Once per run, before the log counts as made: nothing the sweep
+                       // touches (the settings' first use among it) may log.
+                       s_poGlobal->DeleteOldLogs();
                        s_bGlobalExists = true;
                    });
-    s_poGlobal->DeleteOldLogs();
     YAppEnvironment::oGlobal(); // logs the environment's start-up warnings, once
     return s_poGlobal;
 }

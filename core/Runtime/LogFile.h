@@ -38,8 +38,8 @@ public:
     ~YLogFile() override;
 
     // The process log, made on the first call in the logs folder of the application
-    // environment; every call runs the retention sweep. Never destroyed: it writes its
-    // closing line at exit.
+    // environment; making it runs the retention sweep, once per run. Never destroyed: it
+    // writes its closing line at exit.
     static YLogFile* poGlobal();
     static bool bGlobalExists();
 

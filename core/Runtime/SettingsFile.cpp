@@ -97,11 +97,21 @@ QJsonValue YSettingsFile::oValueOrInsert(const QString& strObject, const QString
 
 bool YSettingsFile::bSave()
 {
+    const QString strError = strSave();
+    if (strError.isEmpty())
+        return true;
+    // Reported outside the store's lock: receivers of the error log, and the log reads the store.
+    YSetError(strError);
+    return false;
+}
+
+QString YSettingsFile::strSave()
+{
     QString strError;
     {
         std::lock_guard oLock(m_oMutex);
         if (!m_bChanged || m_oObject.isEmpty())
-            return true;
+            return strError;
         const QString strKept = m_strPath + QStringLiteral(".unreadable-") + strStamp();
         if (m_bUnreadable && QFileInfo::exists(m_strPath) && !QFile::rename(m_strPath, strKept))
             strError =
@@ -118,13 +128,11 @@ bool YSettingsFile::bSave()
                 oFile.bCommit())
             {
                 m_bChanged = false;
-                return true;
+                return strError;
             }
             strError =
                 QStringLiteral("Cannot save the settings file \"%1\": %2").arg(m_strPath, oFile.strError());
         }
     }
-    // Reported outside the store's lock: receivers of the error log, and the log reads the store.
-    YSetError(strError);
-    return false;
+    return strError;
 }

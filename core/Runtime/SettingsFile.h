@@ -40,6 +40,9 @@ public:
     // True when the file is as the store says (also when there was nothing to write); else
     // false with YSetError giving the cause, and the file as it was.
     bool bSave();
+    // The same save without the error report: the cause, or empty when the file is as the
+    // store says. The save at process exit uses it, when the error report can no longer run.
+    QString strSave();
 
 private:
     const QString m_strPath;

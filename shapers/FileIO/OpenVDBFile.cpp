@@ -153,7 +153,12 @@ std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath,
     }
     const TGrid::Ptr poCopy = poSource->copyWithNewTree();
     openvdb::tools::changeBackground(poCopy->tree(), fDiagonal);
-    poCopy->setTransform(openvdb::math::Transform::createLinearTransform(double(fEdge)));
+    // The field's voxel i covers [i s, (i + 1) s): its value is the grid's at the voxel's
+    // centre, half a voxel above the index point, as the field's own exports write it.
+    openvdb::math::Transform::Ptr poTransform =
+        openvdb::math::Transform::createLinearTransform(double(fEdge));
+    poTransform->postTranslate(openvdb::Vec3d(double(fEdge) / 2, double(fEdge) / 2, double(fEdge) / 2));
+    poCopy->setTransform(poTransform);
     openvdb::tools::resampleToMatch<openvdb::tools::BoxSampler>(*poSource, *poCopy);
     openvdb::tools::prune(poCopy->tree(), 0.0f);
 

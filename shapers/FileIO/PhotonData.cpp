@@ -299,6 +299,11 @@ bool CPhotonData::bSaveDensityField(const std::shared_ptr<CDensityField>& poFiel
                     // From the part's floor, as the other layer files cut.
                     const float h = (d / float(nLevels)) * float(j - 1) + float(i) * d;
                     auto poSlice = poField->poGetSliceAtHeight(float(oIso.vecMin.z) + h, nullptr, false);
+                    // Grown to the whole build area, so that the layer keeps its place
+                    // about the model origin in the picture.
+                    if (poSlice &&
+                        !(rcPrint.vecMax.x < rcPrint.vecMin.x || rcPrint.vecMax.y < rcPrint.vecMin.y))
+                        poSlice->ExpandTo(rcPrint, 0, 0);
                     const TYIntegerRect<int> rc = poSlice && (rcPrint.vecMax.x < rcPrint.vecMin.x ||
                                                               rcPrint.vecMax.y < rcPrint.vecMin.y)
                                                       ? poSlice->m_rc

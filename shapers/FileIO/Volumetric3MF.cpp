@@ -69,9 +69,9 @@ QByteArray abRelationships(const QStringList& astrTargets, const QString& strTyp
     return ab;
 }
 
-// Model point (x, y, z) to the sheets' unit cube: voxel centres lie at whole multiples of the
-// voxel size, so the cube runs from half a voxel below the box's first voxel centre to half
-// a voxel above its last, and the centre of voxel minimum + i samples texel i.
+// Model point (x, y, z) to the sheets' unit cube: voxel i covers [i s, (i + 1) s), so the
+// cube runs from the box's first voxel's lower side to its last voxel's upper side, and
+// texel i covers voxel minimum + i.
 std::array<float, 12> afBoundaryTransform(const TYIntegerBox<int>& oBox, float fVoxelSize)
 {
     std::array<float, 12> af{};
@@ -79,8 +79,8 @@ std::array<float, 12> afBoundaryTransform(const TYIntegerBox<int>& oBox, float f
     const int aiMax[3] = {oBox.vecMax.x, oBox.vecMax.y, oBox.vecMax.z};
     for (int a = 0; a < 3; ++a)
     {
-        const float f0 = float((aiMin[a] - 0.5) * fVoxelSize);
-        const float f1 = float((aiMax[a] - 0.5) * fVoxelSize);
+        const float f0 = float(double(aiMin[a]) * fVoxelSize);
+        const float f1 = float(double(aiMax[a]) * fVoxelSize);
         const float fScale = float(1.0 / (double(f1) - double(f0)));
         af[size_t(a * 3 + a)] = fScale;
         af[size_t(9 + a)] = float(-double(f0) * double(fScale));

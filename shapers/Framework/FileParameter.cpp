@@ -53,7 +53,12 @@ void CFileParameter::SetValue(const QString& strValue)
     CShaperParameter::SetValue(strValue);
     if (strValue.isEmpty())
         return;
-    QString strFileName = strValue.mid(strValue.lastIndexOf(QLatin1Char('/')) + 1);
+    // A recipe's text keeps a path in the quotes it was written in (and written back in):
+    // the name shown is the file's, without them.
+    QString strPath = strValue.trimmed();
+    if (strPath.size() >= 2 && strPath.startsWith(QLatin1Char('"')) && strPath.endsWith(QLatin1Char('"')))
+        strPath = strPath.mid(1, strPath.size() - 2);
+    QString strFileName = strPath.mid(strPath.lastIndexOf(QLatin1Char('/')) + 1);
     strFileName = strFileName.mid(strFileName.lastIndexOf(QLatin1Char('\\')) + 1);
     if (strFileName.size() > nDisplayNameLength)
         strFileName = strFileName.left(nDisplayNameLength) + QLatin1String("...");

@@ -22,7 +22,8 @@ public:
     // Asks for one file; a chosen path becomes the value, a cancel changes nothing.
     void OnPanelButton() override;
     // Stores the path and, unless it is empty, its display name: the file name after the
-    // last slash or backslash, cut to 32 characters plus "..." when longer.
+    // last slash or backslash (of the path without the double quotes a recipe's text encloses
+    // it in), cut to 32 characters plus "..." when longer.
     void SetValue(const QString& strValue) override;
     QString strDisplayVariable() override;
     QString strDefault() override;

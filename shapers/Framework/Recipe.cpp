@@ -5,6 +5,7 @@
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
+#include "Runtime/XmlText.h"
 
 #include <algorithm>
 #include <mutex>
@@ -92,6 +93,12 @@ std::shared_ptr<CRecipe::CReadAccessReturns> CRecipe::poReadReturns(const char* 
 
 void CRecipe::OverrideMaterialProperty(const QString& strKey, const QString& strValue)
 {
+    if (const QString strError = strYXmlKeyValueError("OverrideMaterialProperty", strKey, strValue);
+        !strError.isEmpty())
+    {
+        YSetError(strError);
+        return;
+    }
     if (strValue.isEmpty())
         m_oMaterialOverrides.erase(strKey.toLower());
     else

@@ -123,7 +123,8 @@ public:
     std::shared_ptr<CReadAccessReturns> poReadReturns(const char* pszFile, int iLine);
 
     // Keys are compared without regard to case (stored lower-cased). An empty value
-    // removes the key.
+    // removes the key. A key that cannot name an attribute of the project file, or a value
+    // it cannot carry, is refused with an error that names it.
     void OverrideMaterialProperty(const QString& strKey, const QString& strValue);
     // Writes the recipe element into the project file's manifest: "Recipe" (name) holding
     // "MaterialOverrides" (when there are any), the nested "Recipe" of the steps,

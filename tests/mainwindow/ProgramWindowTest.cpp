@@ -26,8 +26,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <csignal>
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -380,6 +380,48 @@ TEST(ProgramWindow, HelloAppShowsItsUIRunsItsButtonsAndExits)
                                      "Checking for GL_ARB_shader_texture_lod", "Checking for GL_EXT_gpu_shader4",
                                      "Checking for GL_ARB_vertex_array_object", "Checking for GL_NVX_gpu_memory_info"}))
         << astrLog.join('\n').toStdString();
+}
+
+// An app whose UI includes itself, two files that include each other and a file of 100,000
+// nested panels: each is left out with a warning in the log, the rest of the UI shows and
+// works, and the program ends normally.
+TEST(ProgramWindow, HostileUIFilesAreLeftOutAndTheRestWorks)
+{
+    if (const std::string strWhy = strWhyNoHelloRun(); !strWhy.empty())
+        GTEST_SKIP() << strWhy;
+    QTemporaryDir oWork;
+    const QString strApp = oWork.filePath("hostile-app");
+    ASSERT_TRUE(bCopyFolder(PLEXA_HELLO_UI_APP, strApp));
+    QByteArray abUI = TestSupport::abReadFile(strApp + "/UI.xml");
+    ASSERT_TRUE(abUI.contains("</UI>"));
+    abUI.replace("</UI>",
+                 "<Include file=\"UI.xml\"/><Include file=\"A.xml\"/><Include file=\"Deep.xml\"/></UI>");
+    const QByteArray abDeep =
+        "<UI>" + QByteArray("<Panel>").repeated(100000) + QByteArray("</Panel>").repeated(100000) + "</UI>";
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/UI.xml", abUI));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/A.xml", "<UI><Include file=\"B.xml\"/></UI>"));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/B.xml", "<UI><Include file=\"A.xml\"/></UI>"));
+    ASSERT_TRUE(TestSupport::bWriteFile(strApp + "/Deep.xml", abDeep));
+
+    CWindowRun oRun(oWork.path(), {strApp, "-logpath", oWork.filePath("logs")});
+    ASSERT_TRUE(oRun.bStarted()) << oRun.strOutput().toStdString();
+    ASSERT_FALSE(oRun.strWaitForWindow("Hello UI \\(Developer Mode\\)").isEmpty())
+        << oRun.strOutput().toStdString();
+    QImage oScreen;
+    const QRect oPanel = oRun.oWaitForPanel("hostile-ui", QColor(0x20, 0x50, 0xa0), 420, oScreen);
+    ASSERT_FALSE(oPanel.isNull()) << strLogIn(oWork.filePath("logs")).toStdString();
+    oRun.bClick(QPoint(oPanel.left() + 310, oPanel.top() + 130));
+    EXPECT_EQ(oRun.iWaitForExit(), 0) << oRun.strOutput().toStdString();
+    const QString strLog = strLogIn(oWork.filePath("logs"));
+    // Each warning names its file (as the app's folder names it).
+    for (const char* szWarning :
+         {"UI: XML file includes itself, the include is left out: (\\S*/)?UI\\.xml\\n",
+          "UI: XML file includes itself, the include is left out: (\\S*/)?A\\.xml\\n",
+          "UI: XML elements nested deeper than 2000 levels at line 1, the file is left out: "
+          "(\\S*/)?Deep\\.xml\\n"})
+        EXPECT_TRUE(strLog.contains(QRegularExpression(QStringLiteral("\\[Warning     \\] ") + szWarning)))
+            << szWarning << "\n"
+            << strLog.toStdString();
 }
 
 // An app this build is too old for: the dialog, then exit 0 without the main window. An app

@@ -199,6 +199,65 @@ TEST(ProfileLoading, FamilyPrintersAndMaterialTrees)
     EXPECT_EQ(poClear->m_strDefaultProfile, "Coarse");
 }
 
+TEST(ProfileLoading, DeeplyNestedMaterialGroupsAreCutAtTheDepthLimit)
+{
+    // A printer whose material tree is n groups deep, a material at the bottom; 50 and the
+    // limit load whole, 100,000 loads down to the limit with one line about the rest.
+    QTemporaryDir oDir;
+    struct SCase
+    {
+        int nGroups;
+        bool bWhole;
+    };
+    for (const SCase& c : {SCase{50, true}, SCase{CMaterial::nMaxDepth - 1, true}, SCase{100000, false}})
+    {
+        SCOPED_TRACE(c.nGroups);
+        QByteArray ab = "<PrinterFamily family=\"Deep\"><Printer model=\"P\">\n";
+        for (int i = 0; i < c.nGroups; ++i)
+            ab += "<MaterialGroup name=\"G" + QByteArray::number(i) + "\">\n";
+        ab += "<Material name=\"Bottom\"/>\n";
+        for (int i = 0; i < c.nGroups; ++i)
+            ab += "</MaterialGroup>\n";
+        ab += "</Printer></PrinterFamily>\n";
+        const QString strPath = oDir.filePath(QStringLiteral("deep%1.xml").arg(c.nGroups));
+        QFile oFile(strPath);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly) && oFile.write(ab) == ab.size());
+        oFile.close();
+        TestSupport::CLogCapture oLog;
+        const std::shared_ptr<CPrinterFamily> poFamily = CPrinterFamily::poLoadFile(strPath);
+        ASSERT_TRUE(poFamily);
+        const std::shared_ptr<CPrinter> poPrinter = poFamily->poFindPrinter("P");
+        ASSERT_TRUE(poPrinter);
+        // Down the one branch to its end.
+        int nDepth = 0;
+        std::shared_ptr<CMaterial> po = poPrinter->m_apxMaterials.at(0);
+        while (!po->m_apxSubMaterials.empty())
+        {
+            po = po->m_apxSubMaterials.front();
+            ++nDepth;
+        }
+        const std::vector<std::string> aLines = oLog.aTexts("XML Profiles");
+        if (c.bWhole)
+        {
+            EXPECT_EQ(nDepth, c.nGroups);
+            EXPECT_EQ(po->m_strName, "Bottom");
+            EXPECT_TRUE(aLines.empty()) << aLines.front();
+        }
+        else
+        {
+            EXPECT_EQ(nDepth, CMaterial::nMaxDepth - 1);
+            EXPECT_EQ(aLines, std::vector<std::string>{
+                                  "Error: Material profile elements nested deeper than 256 levels at line " +
+                                  std::to_string(CMaterial::nMaxDepth + 2) + " are skipped"});
+        }
+        // The tree writes out whole, as a project file carries it.
+        QByteArray abWritten;
+        QXmlStreamWriter oWriter(&abWritten);
+        poFamily->WriteToXml(oWriter);
+        EXPECT_EQ(abWritten.count("<MaterialGroup"), std::min(c.nGroups, CMaterial::nMaxDepth - 1));
+    }
+}
+
 TEST(ProfileLoading, WrittenFamilyReadsBackTheSame)
 {
     aLoad(strProfiles("main"));

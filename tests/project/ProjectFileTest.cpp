@@ -341,6 +341,109 @@ TEST_F(ProjectFile, FallbacksAndHostileFiles)
     EXPECT_EQ(astrRun("OpenProjectFile()"), QStringList{"OpenProjectFile: missing argument."});
 }
 
+TEST_F(ProjectFile, KeysAndValuesAFileCannotCarryAreRefusedWhereTheyAreSet)
+{
+    CProject& oProject = CProject::oGlobal();
+    const QString strKeyRule = "\" cannot be a key: a key begins with a letter or \"_\" and holds only "
+                               "letters, digits, \".\", \"-\" and "
+                               "\"_\"";
+    const QString astrBadKeys[] = {"my key", "",          "a\"b", "1st",     "a:b",
+                                   "xmlns",  "x=\"1\" y", "a<b",  "tab\tkey"};
+    for (const QString& strKey : astrBadKeys)
+    {
+        SCOPED_TRACE(strKey.toStdString());
+        TestSupport::CErrorRecorder oErrors;
+        oProject.SetProperty(strKey, "1");
+        {
+            YReadWriteMutex::CWriteLock oWrite(oProject.oRecipe().m_oRecipeMutex, __FILE__, __LINE__);
+            std::lock_guard oGuard(oWrite);
+            oProject.oRecipe().OverrideMaterialProperty(strKey, "2");
+        }
+        EXPECT_EQ(oErrors.astrErrors, (QStringList{"SetProperty: \"" + strKey + strKeyRule,
+                                                   "OverrideMaterialProperty: \"" + strKey + strKeyRule}));
+    }
+    // Control characters XML cannot hold, a surrogate without its pair and the two
+    // non-characters: refused, never dropped on the way.
+    const std::pair<QString, const char*> aBadValues[] = {{QString::fromUtf8("x\x01y\x0Bz"), "0001"},
+                                                          {QString("a") + QChar(0xD800) + "b", "D800"},
+                                                          {QString(QChar(0xFFFE)), "FFFE"},
+                                                          {QString(QChar(0)), "0000"}};
+    for (const auto& [strValue, szCode] : aBadValues)
+    {
+        SCOPED_TRACE(szCode);
+        TestSupport::CErrorRecorder oErrors;
+        oProject.SetProperty("a", strValue);
+        EXPECT_EQ(oErrors.astrErrors,
+                  QStringList{QStringLiteral("SetProperty: the value of \"a\" holds the character "
+                                             "U+%1, which a project file cannot store")
+                                  .arg(szCode)});
+    }
+    EXPECT_EQ(oProject.strGetProperty("a", "unset"), "unset");
+
+    // What a file carries is kept, character for character, through a save and an open.
+    const std::pair<QString, QString> aGood[] = {{"Name", "tab\tline\nreturn\r"},
+                                                 {"_under", QString::fromUtf8("emoji \xF0\x9F\x98\x80")},
+                                                 {"a.b-c_d", "<&>\"'"},
+                                                 {QString::fromUtf8("\xC3\x84rger"), "  two  blanks  "}};
+    for (const auto& [strKey, strValue] : aGood)
+        oProject.SetProperty(strKey, strValue);
+    {
+        YReadWriteMutex::CWriteLock oWrite(oProject.oRecipe().m_oRecipeMutex, __FILE__, __LINE__);
+        std::lock_guard oGuard(oWrite);
+        oProject.oRecipe().OverrideMaterialProperty("_Thick", "tab\tline\n");
+    }
+    const QString strPath = m_oDir.filePath("keys.kvproject");
+    ASSERT_EQ(astrRun(strSave(strPath)), QStringList());
+    oProject.SetProperties({});
+    ASSERT_EQ(astrRun("OpenProjectFile(" + strPath + ")"), QStringList());
+    for (const auto& [strKey, strValue] : aGood)
+        EXPECT_EQ(oProject.strGetProperty(strKey, "unset"), strValue) << strKey.toStdString();
+    CRecipe& oRecipe = oProject.oRecipe();
+    YReadWriteMutex::CReadLock oRead(oRecipe.m_oRecipeMutex, __FILE__, __LINE__);
+    std::lock_guard oGuard(oRead);
+    EXPECT_EQ(oRecipe.strOverriddenProperty("_thick", ""), "tab\tline\n");
+}
+
+TEST_F(ProjectFile, SavedAssetsTheFileDoesNotHoldAreLeftOutWhenItOpens)
+{
+    // One asset the file holds, one it lacks and one under a name its reader refuses.
+    const QString strPath = m_oDir.filePath("assets.kvproject");
+    {
+        const QByteArray abManifest =
+            R"(<Project><SavedAssets><Asset originalPath="held.png" refCount="2"/>)"
+            R"(<Asset originalPath="missing.png" refCount="1"/>)"
+            R"(<Asset originalPath="../../escape.png" refCount="1"/></SavedAssets></Project>)";
+        YZipWriter oZip;
+        ASSERT_TRUE(oZip.bOpen(strPath));
+        ASSERT_TRUE(oZip.bAddFile("manifest.xml", abManifest.constData(), abManifest.size()));
+        ASSERT_TRUE(oZip.bAddFile("held.png", "held", 4));
+        ASSERT_TRUE(oZip.bAddFile("missing.png.not", "x", 1));
+        oZip.bAddFile("../../escape.png", "escape", 6);
+        ASSERT_TRUE(oZip.bClose());
+    }
+    TestSupport::CLogCapture oLog;
+    ASSERT_EQ(astrRun("OpenProjectFile(" + strPath + ")"), QStringList());
+    EXPECT_EQ(
+        oLog.aTexts("Warning"),
+        (std::vector<std::string>{
+            (strPath + ": the saved asset \"missing.png\" is not in the file and is left out").toStdString(),
+            (strPath + ": the saved asset \"../../escape.png\" is not in the file and is left out")
+                .toStdString()}));
+    TYAssetRefCounts mapCounts = oYGetAssetRefCounts();
+    std::erase_if(mapCounts, [](const auto& o) { return o.second == 0; });
+    EXPECT_EQ(mapCounts, (TYAssetRefCounts{{"held.png", 2}}));
+    // Saves go on working, with the asset the file holds.
+    const QString strSaved = m_oDir.filePath("saved.kvproject");
+    EXPECT_EQ(astrRun(strSave(strSaved)), QStringList());
+    EXPECT_EQ(astrRun(strSave(strSaved)), QStringList());
+    const TestSupport::SRun oZip = TestSupport::PythonZipList(strSaved);
+    ASSERT_EQ(oZip.iExit, 0) << oZip.strOutput.toStdString();
+    QStringList astrEntries;
+    for (const QString& strLine : oZip.strOutput.trimmed().split('\n'))
+        astrEntries << strLine.section(' ', 0, 0);
+    EXPECT_EQ(astrEntries, (QStringList{"held.png", "manifest.xml"}));
+}
+
 TEST_F(ProjectFile, FailedSavesKeepTheFormerFile)
 {
     CProject& oProject = CProject::oGlobal();

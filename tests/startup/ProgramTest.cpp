@@ -45,14 +45,15 @@ protected:
         ASSERT_EQ(oFile.write(oBytes), oBytes.size());
     }
 
-    // Runs the program in the temporary folder; the user folders lie inside it too.
-    SRun oRun(const QStringList& astrArguments) const
+    // Runs the program in the temporary folder; the user folders lie inside it too (in
+    // "user", or the folder given).
+    SRun oRun(const QStringList& astrArguments, const QString& strUserRoot = QString()) const
     {
         QProcess oProcess;
         QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
         oEnvironment.remove("DISPLAY");
         oEnvironment.remove("WAYLAND_DISPLAY");
-        oEnvironment.insert("PLEXA_USER_ROOT", strPath("user"));
+        oEnvironment.insert("PLEXA_USER_ROOT", strUserRoot.isEmpty() ? strPath("user") : strUserRoot);
         // Under the leak checker: the hosted .NET runtime lives until the process ends.
         oEnvironment.insert("LSAN_OPTIONS", oEnvironment.value("LSAN_OPTIONS") +
                                                 ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
@@ -80,6 +81,8 @@ protected:
                 o.strLogPath = strFile;
             }
         }
+        if (o.strLogPath.isEmpty())
+            return o;
         QFile oLog(o.strLogPath);
         if (oLog.open(QIODevice::ReadOnly))
             o.strLog = QString::fromUtf8(oLog.readAll());
@@ -268,6 +271,121 @@ TEST_F(ProgramTest, LogGoesToTheLogFolder)
     const qsizetype iMoved = oApp.strLog.indexOf("[Info        ] Log file moved to: ");
     EXPECT_GE(iMoved, 0) << oApp.strLog.toStdString();
     EXPECT_GT(oApp.strLog.indexOf("No C# assembly found."), iMoved) << oApp.strLog.toStdString();
+}
+
+TEST_F(ProgramTest, UserFoldersThatCannotBeMadeAreWarnedOfAndTheRunEnds)
+{
+    // A regular file where a per-user folder, or the user root itself, should go: the run
+    // ends as usual and its log (moved beside the script) names the folder it could not make.
+    // Without a logs folder no log is written at all, yet the run ends all the same.
+    Write("s.kvscript", "SetVoxelsPerUnit(10);\n");
+    Write("file", "not a folder");
+    const struct
+    {
+        const char* szRoot;
+        const char* szBlocker; // made a regular file before the run
+        const char* szWarning;
+    } aCases[] = {
+        {"home1", "home1/AppData", "Couldn't create the settings folder: "},
+        {"home2", "home2/Documents", "Couldn't create the documents folder: "},
+        {"home3", "home3/AppLocalData", nullptr},
+        {"file/home", nullptr, nullptr},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szRoot);
+        if (c.szBlocker)
+        {
+            ASSERT_TRUE(QDir().mkpath(strPath(c.szRoot)));
+            Write(c.szBlocker, "not a folder");
+        }
+        const SRun o = oRun({"-withoutui", "s.kvscript"}, strPath(c.szRoot));
+        EXPECT_EQ(o.iExit, 0) << o.strOutput.toStdString();
+        if (c.szWarning)
+            EXPECT_TRUE(o.strLog.contains(QStringLiteral("[Warning     ] ") + c.szWarning +
+                                          strPath(c.szBlocker) + "/PlexaCore"))
+                << o.strLog.toStdString();
+        else
+            EXPECT_TRUE(o.strLogPath.isEmpty()) << o.strLogPath.toStdString();
+    }
+}
+
+TEST_F(ProgramTest, OldLogsAreSweptAtStart)
+{
+    // Eleven old logs: with the new one the twelve newest would be kept but for the default
+    // limit of ten, so the two oldest go when the run's log is made.
+    const QString strLogs = strPath("user/AppLocalData/PlexaCore");
+    ASSERT_TRUE(QDir().mkpath(strLogs));
+    for (int i = 0; i < 11; ++i)
+    {
+        const QString strOld = QStringLiteral("%1/old%2.log").arg(strLogs).arg(i);
+        Write(QDir(m_oDir.path()).relativeFilePath(strOld), "old");
+        QFile oFile(strOld);
+        ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(oFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * (i + 1)),
+                                      QFileDevice::FileModificationTime));
+    }
+    Write("s.kvscript", "SetVoxelsPerUnit(10);\n");
+    const SRun o = oRun({"-withoutui", "s.kvscript"});
+    EXPECT_EQ(o.iExit, 0);
+    QStringList astrKept = QDir(strLogs).entryList({"old*.log"}, QDir::Files, QDir::Name);
+    astrKept.sort();
+    QStringList astrExpected;
+    for (int i = 0; i < 9; ++i)
+        astrExpected << QStringLiteral("old%1.log").arg(i);
+    EXPECT_EQ(astrKept, astrExpected);
+}
+
+TEST_F(ProgramTest, KeysAndValuesAProjectFileCannotCarryAreRefusedAndSavesGoOn)
+{
+    // A good project file first; then a script that sets keys and a value no file can carry
+    // among good ones and saves over it: each refusal names its key, the save holds the rest,
+    // and nothing but the new file is left.
+    Write("first.kvscript", "SetProperty(name, first);\nSaveProjectFile(p.kvproject);\n");
+    const SRun oFirst = oRun({"-withoutui", "first.kvscript"});
+    ASSERT_EQ(oFirst.iExit, 0) << oFirst.strLog.toStdString();
+    Write("second.kvscript", "SetProperty(my key, 1);\nSetProperty(note, x\x01y\x0Bz);\n"
+                             "OverrideMaterialProperty(my key, 2);\nSetProperty(name, second);\n"
+                             "SaveProjectFile(p.kvproject);\n");
+    const SRun o = oRun({"-withoutui", "second.kvscript"});
+    EXPECT_EQ(o.iExit, 1);
+    for (const char* sz :
+         {"[Error       ] SetProperty: \"my key\" cannot be a key",
+          "[Error       ] SetProperty: the value of \"note\" holds the character U+0001, which a "
+          "project file cannot store",
+          "[Error       ] OverrideMaterialProperty: \"my key\" cannot be a key"})
+        EXPECT_TRUE(o.strLog.contains(QString::fromUtf8(sz))) << sz << "\n" << o.strLog.toStdString();
+    EXPECT_FALSE(o.strLog.contains("Error writing")) << o.strLog.toStdString();
+    EXPECT_EQ(QDir(m_oDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"first.kvscript", "p.kvproject", "second.kvscript"}));
+    QProcess oUnzip;
+    oUnzip.start("unzip", {"-p", strPath("p.kvproject"), "manifest.xml"});
+    ASSERT_TRUE(oUnzip.waitForFinished(30000));
+    const QString strManifest = QString::fromUtf8(oUnzip.readAllStandardOutput());
+    EXPECT_TRUE(strManifest.contains("name=\"second\"")) << strManifest.toStdString();
+    EXPECT_FALSE(strManifest.contains("my key")) << strManifest.toStdString();
+}
+
+TEST_F(ProgramTest, DeepMaterialProfilesAreCutAtTheDepthLimit)
+{
+    // A printer profile 100,000 material groups deep and one 50 deep: both load, the first
+    // down to the limit with one line about the rest.
+    for (const auto& [szName, nDepth] : {std::pair{"deep.xml", 100000}, std::pair{"shallow.xml", 50}})
+    {
+        Write(szName, "<PrinterFamily family=\"" + QByteArray(szName) + "\"><Printer model=\"P\">\n" +
+                          QByteArray("<MaterialGroup name=\"G\">\n").repeated(nDepth) +
+                          "<Material name=\"Bottom\"/>\n" +
+                          QByteArray("</MaterialGroup>\n").repeated(nDepth) + "</Printer></PrinterFamily>\n");
+    }
+    Write("profiles.kvscript", "LoadPrinterProfile(deep.xml);\nLoadPrinterProfile(shallow.xml);\n");
+    const SRun o = oRun({"-withoutui", "profiles.kvscript"});
+    EXPECT_EQ(o.iExit, 0) << o.strLog.toStdString();
+    EXPECT_EQ(
+        o.strLog.count("[XML Profiles] Error: Material profile elements nested deeper than 256 levels at "
+                       "line 258 are skipped"),
+        1)
+        << o.strLog.toStdString();
+    EXPECT_FALSE(o.strLog.contains("[Error")) << o.strLog.toStdString();
 }
 
 TEST_F(ProgramTest, LatinScriptFallsBack)

@@ -17,6 +17,7 @@
 #include "support/LogCapture.h"
 
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 using namespace UITest;
 
@@ -244,6 +245,69 @@ TEST_F(UILoader, FailuresWarnAndReadingGoesOn)
         EXPECT_EQ(strWarning(), QString::fromUtf8(o.szWarning)) << o.szXml;
     }
     EXPECT_FALSE(oRoot.poTimer(QStringLiteral("T")));
+}
+
+TEST_F(UILoader, IncludeCyclesAndDeepNestingAreLeftOutWithAWarning)
+{
+    YRootElement& oRoot = oMakeRoot(200, 100);
+    // A file nested deeper than the limit, included between two boxes of the main file, and
+    // one just within the limit: a panel in a panel, down to a box.
+    QTemporaryDir oDir;
+    auto fnNested = [&oDir](const char* szName, int nDepth)
+    {
+        const QByteArray ab = "<UI>\n" + QByteArray("<Panel>\n").repeated(nDepth) +
+                              "<TestBox name=\"Deepest\"/>\n" + QByteArray("</Panel>\n").repeated(nDepth) +
+                              "</UI>\n";
+        QFile oFile(oDir.filePath(QLatin1String(szName)));
+        EXPECT_TRUE(oFile.open(QIODevice::WriteOnly) && oFile.write(ab) == ab.size());
+    };
+    fnNested("Deep.xml", 100000);
+    fnNested("Within.xml", YRootElement::nMaxXmlDepth - 20);
+    for (const char* szMain : {"DeepMain.xml", "WithinMain.xml"})
+    {
+        QFile oMain(oDir.filePath(QLatin1String(szMain)));
+        ASSERT_TRUE(oMain.open(QIODevice::WriteOnly));
+        oMain.write(QByteArray("<UI><TestBox name=\"Before\"/><Include file=\"") +
+                    QByteArray(szMain).replace("Main", "") + "\"/><TestBox name=\"After\"/></UI>");
+    }
+    struct SCase
+    {
+        QString strFile;
+        QStringList astrChildren;
+        QString strWarning;
+    };
+    const SCase aCases[] = {
+        {"ui/loader/SelfInclude.xml",
+         {"Before", "After"},
+         "UI: XML file includes itself, the include is left out: ui/loader/SelfInclude.xml"},
+        {"ui/loader/CycleA.xml",
+         {"A", "B"},
+         "UI: XML file includes itself, the include is left out: ui/loader/CycleA.xml"},
+        {oDir.filePath("DeepMain.xml"),
+         {"Before", "After"},
+         QStringLiteral("UI: XML elements nested deeper than %1 levels at line %2, the file is left out: %3")
+             .arg(YRootElement::nMaxXmlDepth)
+             .arg(YRootElement::nMaxXmlDepth)
+             .arg(oDir.filePath("Deep.xml"))},
+        {oDir.filePath("WithinMain.xml"), {"Before", "", "After"}, QString()},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.strFile.toStdString());
+        ClearWarning();
+        oRoot.LoadUIFile(o.strFile, 0);
+        EXPECT_EQ(astrChildren(oRoot), o.astrChildren);
+        EXPECT_EQ(strWarning(), o.strWarning);
+        // The tree as deep as it may be lays out, paints and goes.
+        oFrame(QStringLiteral("loader-nesting"));
+    }
+    EXPECT_TRUE(oRoot.poFindElement(QStringLiteral("Deepest")));
+    // The cycle's second file is read inside the first file's element.
+    oRoot.LoadUIFile(QStringLiteral("ui/loader/CycleB.xml"), 0);
+    ASSERT_EQ(astrChildren(oRoot), QStringList{"B"});
+    EXPECT_EQ(astrChildren(*oRoot.apoChildren()[0]), QStringList{"A"});
+    EXPECT_EQ(strWarning(),
+              QStringLiteral("UI: XML file includes itself, the include is left out: ui/loader/CycleB.xml"));
 }
 
 TEST_F(UILoader, SecondLoadClearsAllButMenusAndTexts)

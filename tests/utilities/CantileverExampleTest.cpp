@@ -27,31 +27,49 @@ double dCantileverTip()
     return P * L * L * L / (3 * E * I) + P * L / (5.0 / 6.0 * G * A);
 }
 
+// The program's environment without a display, its user folders in the temporary folder.
+QProcessEnvironment oProgramEnvironment(const QTemporaryDir& oDir)
+{
+    QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+    oEnv.remove("DISPLAY");
+    oEnv.remove("WAYLAND_DISPLAY");
+    oEnv.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
+    // Under the leak checker: the hosted .NET runtime lives until the process ends.
+    oEnv.insert("LSAN_OPTIONS", oEnv.value("LSAN_OPTIONS") +
+                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
+                                    "/lsan-dotnet.supp");
+    return oEnv;
+}
+
 QString strCantileverPython()
 {
     // The system's interpreter: a version manager's wrapper in PATH may lack its modules.
     return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
 }
+
+// A run of the example app needs the .NET host and the app built; it gets a temporary folder
+// of its own.
+class CantileverExample : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (CSharpExecutor::strFindHostLibrary().isEmpty())
+            GTEST_SKIP() << "no .NET host (libhostfxr.so) installed: the program cannot start";
+        if (!QFileInfo::exists(PLEXA_CANTILEVER_APP "/bin/Main.dll"))
+            GTEST_SKIP() << "the example app was not built (no .NET SDK, or its build failed)";
+        ASSERT_TRUE(m_oDir.isValid());
+    }
+    QTemporaryDir m_oDir;
+};
 } // namespace
 
-TEST(CantileverExample, RunsFromTheCommandLine)
+TEST_F(CantileverExample, RunsFromTheCommandLine)
 {
-    if (CSharpExecutor::strFindHostLibrary().isEmpty())
-        GTEST_SKIP() << "no .NET host (libhostfxr.so) installed: the program cannot start";
-    if (!QFileInfo::exists(PLEXA_CANTILEVER_APP "/bin/Main.dll"))
-        GTEST_SKIP() << "the example app was not built (no .NET SDK, or its build failed)";
-    QTemporaryDir oDir;
-    ASSERT_TRUE(oDir.isValid());
     const QStringList astrAppFiles =
         QDir(PLEXA_CANTILEVER_APP).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
-    QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
-    oEnv.remove("DISPLAY");
-    oEnv.remove("WAYLAND_DISPLAY");
-    oEnv.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
-    oEnv.insert("LSAN_OPTIONS", oEnv.value("LSAN_OPTIONS") +
-                                    ":print_suppressions=0:suppressions=" PLEXA_TEST_DATA_DIR
-                                    "/lsan-dotnet.supp");
+    QProcessEnvironment oEnv = oProgramEnvironment(m_oDir);
     // The run script configures and builds before it starts the program: this very build, with
     // its own settings, so that nothing is rebuilt.
     oEnv.insert("PLEXA_BUILD_DIR", PLEXA_BUILD_DIR);
@@ -60,9 +78,9 @@ TEST(CantileverExample, RunsFromTheCommandLine)
     oEnv.insert("PLEXA_DEBUG_INFO", PLEXA_DEBUG_INFO_SETTING);
     QProcess oProcess;
     oProcess.setProcessEnvironment(oEnv);
-    oProcess.setWorkingDirectory(oDir.path());
+    oProcess.setWorkingDirectory(m_oDir.path());
     oProcess.start(PLEXA_SOURCE_DIR "/scripts/run.sh",
-                   {"-withoutui", PLEXA_CANTILEVER_APP, "-logpath", oDir.filePath("logs")});
+                   {"-withoutui", PLEXA_CANTILEVER_APP, "-logpath", m_oDir.filePath("logs")});
     ASSERT_TRUE(oProcess.waitForFinished(900000));
     const std::string strOutput =
         QString::fromUtf8(oProcess.readAllStandardError() + oProcess.readAllStandardOutput()).toStdString();
@@ -71,7 +89,7 @@ TEST(CantileverExample, RunsFromTheCommandLine)
     // The logged tip displacement, near beam theory. The run's log is the one log file under the
     // temporary folder (in the log folder, or the user's application data).
     QStringList astrLogs;
-    for (QDirIterator it(oDir.path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    for (QDirIterator it(m_oDir.path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         astrLogs << it.next();
     ASSERT_EQ(astrLogs.size(), 1) << strOutput;
     QFile oLog(astrLogs[0]);
@@ -87,7 +105,7 @@ TEST(CantileverExample, RunsFromTheCommandLine)
     EXPECT_NEAR(dLogged, dExact, 0.05 * dExact);
 
     // Everything is written under simulation-results in the start folder, nothing beside the app.
-    const QDir oResults(oDir.filePath("simulation-results"));
+    const QDir oResults(m_oDir.filePath("simulation-results"));
     for (const char* szFile : {"cantilever.json", "beam.stl", "tip.stl", "cantilever.vtu", "tip-probes.csv",
                                "ranges.txt", "integrals.csv", "cantilever.sol", "solution.vtu"})
         EXPECT_TRUE(oResults.exists(szFile)) << szFile;
@@ -120,4 +138,48 @@ TEST(CantileverExample, RunsFromTheCommandLine)
     ASSERT_EQ(astrTip.size(), 2);
     EXPECT_GT(astrTip[0].toInt(), 3);
     EXPECT_NEAR(astrTip[1].toDouble(), dExact, 0.05 * dExact);
+}
+
+TEST_F(CantileverExample, ModelTooLargeForTheMemoryFailsTheRunAtOnce)
+{
+    // The example app with 10^9 cells: the run ends at once, its log gives the counts and the
+    // program's exit code says it failed; nothing is written beyond the inputs the app copies.
+    const QString strApp = m_oDir.filePath("cantilever");
+    ASSERT_TRUE(QDir().mkpath(strApp + "/bin"));
+    for (QDirIterator it(PLEXA_CANTILEVER_APP, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    {
+        const QString strFile = it.next();
+        const QString strTarget = strApp + "/" + QDir(PLEXA_CANTILEVER_APP).relativeFilePath(strFile);
+        QDir().mkpath(QFileInfo(strTarget).absolutePath());
+        ASSERT_TRUE(QFile::copy(strFile, strTarget)) << strFile.toStdString();
+    }
+    QFile oModel(strApp + "/cantilever.json");
+    ASSERT_TRUE(oModel.open(QIODevice::ReadOnly));
+    QString strModel = QString::fromUtf8(oModel.readAll());
+    oModel.close();
+    const QRegularExpression oCounts(R"("n_elements": \[\s*20,\s*2,\s*2\s*\])");
+    ASSERT_TRUE(strModel.contains(oCounts));
+    strModel.replace(oCounts, R"("n_elements": [1000, 1000, 1000])");
+    ASSERT_TRUE(oModel.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    oModel.write(strModel.toUtf8());
+    oModel.close();
+
+    QProcess oProcess;
+    oProcess.setProcessEnvironment(oProgramEnvironment(m_oDir));
+    oProcess.setWorkingDirectory(m_oDir.path());
+    oProcess.start(PLEXA_PROGRAM, {"-withoutui", strApp, "-logpath", m_oDir.filePath("logs")});
+    ASSERT_TRUE(oProcess.waitForFinished(300000));
+    EXPECT_EQ(oProcess.exitCode(), 1);
+    QStringList astrLogs;
+    for (QDirIterator it(m_oDir.filePath("logs"), {"*.log"}, QDir::Files); it.hasNext();)
+        astrLogs << it.next();
+    ASSERT_EQ(astrLogs.size(), 1);
+    QFile oLog(astrLogs[0]);
+    ASSERT_TRUE(oLog.open(QIODevice::ReadOnly));
+    const QString strLog = QString::fromUtf8(oLog.readAll());
+    EXPECT_TRUE(strLog.contains("1000 x 1000 x 1000 cells of 1 x 1 x 1 voxels")) << strLog.toStdString();
+    EXPECT_TRUE(strLog.contains("[Error       ] Simulation failed")) << strLog.toStdString();
+    EXPECT_FALSE(strLog.contains("bad_alloc")) << strLog.toStdString();
+    EXPECT_EQ(QDir(m_oDir.filePath("simulation-results")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"beam.stl", "cantilever.json", "tip.stl"}));
 }

@@ -44,8 +44,15 @@ public:
     // object larger than the plate is placed all the same, with an error text set.
     static SPlacement oFitToBuildVolume(const CVoxelSize& oVoxelSize, const TY3Vector<float>& vecPrintVolume,
                                         const TYIntegerBox<int>& oBox);
-    // A polygon point (1/1024 voxel) on the plate, clamped to 0 ... 65535.
+    // A coordinate (1/1024 voxel) on the plate, clamped to 0 ... 65535.
     static uint16_t nPlaced(int64_t iCoordinate, int32_t iOffset, int32_t iScale);
+    // A polygon point of a slice's contours on the plate: the contours put the sample of
+    // voxel i at i, and the field has it at the voxel's centre, half a voxel further (voxel i
+    // covers [i s, (i + 1) s)), where the field's meshes and pictures put it too.
+    static uint16_t nPlacedContourPoint(int64_t iCoordinate, int32_t iOffset, int32_t iScale)
+    {
+        return nPlaced(iCoordinate + 512, iOffset, iScale);
+    }
 
     // Appends one binary layer: the outline polygons of the slice (simplified within 0.02
     // voxel) at the height in units.

@@ -86,6 +86,11 @@ void SliceThreadFn(float fHeight, int nLayer, int nBuffer, SSliceThreadShared& o
             return;
         }
         const TYIntegerRect<int>* prcCrop = o.rcCrop.bIsEmpty() ? nullptr : &o.rcCrop;
+        // The picture renders the part of the slice within the frame centred in the frame:
+        // a slice grown to the whole frame keeps every layer at its place in it (the build
+        // area about the model origin, or the part's box), as the field has it.
+        if (prcCrop)
+            poSlice->ExpandTo(*prcCrop, 0, 0);
         const TY2IntVector<int>* pvecCanvas = o.ovecCanvas ? &*o.ovecCanvas : nullptr;
         const TY2IntVector<int>* pvecTarget = o.ovecTarget ? &*o.ovecTarget : nullptr;
         const auto eFormat = CDensityField::CZSlice::EPixelFormat(o.iPixelFormat);

@@ -320,7 +320,10 @@ bool CDensityInstance::bWriteOpenVDBFile(const QString& strPath)
     oField.Simplify(nullptr, true);
 
     // A = T(m) S(s) W in the row-vector convention, which is the element order of our
-    // column-vector matrices: rows of A are m[0..3], m[4..7], m[8..11], m[12..15].
+    // column-vector matrices: rows of A are m[0..3], m[4..7], m[8..11], m[12..15]. A VDB
+    // voxel's value sits at its index point; the field's voxel i covers [i s, (i + 1) s), so
+    // m is the window's minimum corner plus half a voxel: the file's voxels lie where the
+    // field's do, as its meshes and every other export place them.
     const TY44Matrix<float> matW = matObjectToWorld();
     double a[16];
     for (int i = 0; i < 16; ++i)
@@ -329,7 +332,7 @@ bool CDensityInstance::bWriteOpenVDBFile(const QString& strPath)
     for (int i = 0; i < 12; ++i)
         a[i] *= s;
     const TYIntegerBox<int> oWindow = oField.oDataWindow();
-    const float afMin[3] = {float(oWindow.vecMin.x), float(oWindow.vecMin.y), float(oWindow.vecMin.z)};
+    const double afMin[3] = {oWindow.vecMin.x + 0.5, oWindow.vecMin.y + 0.5, oWindow.vecMin.z + 0.5};
     for (int j = 0; j < 4; ++j)
         a[12 + j] += afMin[0] * a[j] + afMin[1] * a[4 + j] + afMin[2] * a[8 + j];
 

@@ -98,10 +98,23 @@ std::shared_ptr<CLattice> CLattice::poReadLatticeXML(const QString& strPath)
         {
             uint32_t n1 = 0, n2 = 0;
             // Beams may only join nodes read before them (a missing index is 0): anything
-            // else would index past the node list, and is skipped.
+            // else would index past the node list, and is skipped, with a warning that names
+            // the beam.
             if (!bNodeIndex(aAttributes, "n1", n1) || !bNodeIndex(aAttributes, "n2", n2) ||
                 n1 >= poLattice->m_aNodes.size() || n2 >= poLattice->m_aNodes.size())
+            {
+                YEnvironment::oGlobal()
+                    .poVariable(QStringLiteral("Warning"), true)
+                    ->SetValue(
+                        strPath +
+                        YTr(": the beam at line %1 (n1=\"%2\", n2=\"%3\") names no node among the %4 read "
+                            "before it, and is left out")
+                            .arg(oXml.lineNumber())
+                            .arg(aAttributes.value(QLatin1String("n1")).toString(),
+                                 aAttributes.value(QLatin1String("n2")).toString())
+                            .arg(qulonglong(poLattice->m_aNodes.size())));
                 continue;
+            }
             SBeam oBeam;
             oBeam.nStartNode = n1;
             oBeam.nEndNode = n2;

@@ -81,7 +81,9 @@ std::shared_ptr<CLattice> CLattice::poLoadFromProjectFile(CProjectFileReader& oR
         TYAxisAlignedBox<float>({afBox[0], afBox[1], afBox[2]}, {afBox[3], afBox[4], afBox[5]});
     poLattice->m_aNodes.resize(size_t(nNodes));
     poLattice->m_aBeams.resize(size_t(nBeams));
-    std::memcpy(poLattice->m_aNodes.data(), p + 24, size_t(nNodes) * sizeof(SNode));
+    // An empty vector's data may be null, which memcpy must not get even for no bytes.
+    if (nNodes > 0)
+        std::memcpy(poLattice->m_aNodes.data(), p + 24, size_t(nNodes) * sizeof(SNode));
     if (nBeams > 0)
         std::memcpy(poLattice->m_aBeams.data(), p + 24 + nNodes * sizeof(SNode),
                     size_t(nBeams) * sizeof(SBeam));

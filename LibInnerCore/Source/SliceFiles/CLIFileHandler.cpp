@@ -161,8 +161,8 @@ void CCLIFileHandler::ContourSlice(const SPlacement& oPlacement, TChunk& aChunk,
         aChunk.push_back(uint16_t(aPolygon.size()));
         for (const auto& p : aPolygon)
         {
-            aChunk.push_back(nPlaced(p.x, oPlacement.iOffsetX, oPlacement.iScale));
-            aChunk.push_back(nPlaced(p.y, oPlacement.iOffsetY, oPlacement.iScale));
+            aChunk.push_back(nPlacedContourPoint(p.x, oPlacement.iOffsetX, oPlacement.iScale));
+            aChunk.push_back(nPlacedContourPoint(p.y, oPlacement.iOffsetY, oPlacement.iScale));
         }
     }
 }

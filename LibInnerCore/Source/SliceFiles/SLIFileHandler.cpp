@@ -68,12 +68,12 @@ CSLIFileHandler::CSLIFileHandler(const QString& strFileName, unsigned int nLayer
 
 uint16_t CSLIFileHandler::nPlacedX(int64_t x) const
 {
-    return CCLIFileHandler::nPlaced(x, m_iOffsetX, m_iScale);
+    return CCLIFileHandler::nPlacedContourPoint(x, m_iOffsetX, m_iScale);
 }
 
 uint16_t CSLIFileHandler::nPlacedY(int64_t y) const
 {
-    return CCLIFileHandler::nPlaced(y, m_iOffsetY, m_iScale);
+    return CCLIFileHandler::nPlacedContourPoint(y, m_iOffsetY, m_iScale);
 }
 
 std::vector<CZSliceIntContour::TPolygon>

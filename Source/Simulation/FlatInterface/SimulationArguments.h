@@ -28,8 +28,8 @@ template <class TEnum> TEnum eFromApi(std::int32_t i)
     return static_cast<TEnum>(i);
 }
 
-// The handle's object as T, or empty, reporting nothing: for the exports whose Parts give a
-// null or empty handle an error text of its own.
+// The handle's object as T, or empty, reporting nothing: for the exports that answer a null
+// or empty handle with an error text of their own.
 template <class T> std::shared_ptr<T> poPeekObject(void* pHandle)
 {
     using TKind = THandleKindOf<T>;

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
-#include <parallel/algorithm>
+
+#include <omp.h>
 
 namespace quenta::fcm
 {
@@ -26,8 +27,30 @@ void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
 void SparsityBuilder::sort_couplings()
 {
     // The order of couplings within a row does not matter: their columns are sorted per row.
-    __gnu_parallel::sort(couplings_.begin(), couplings_.end(),
-                         [](const Coupling& a, const Coupling& b) { return a.row < b.row; });
+    // Sorted on every core in our own merge sort: the library's parallel mode writes shared
+    // state from each of its threads. Runs of equal length are sorted one per task, then
+    // neighbouring runs merged pairwise, the run length doubling each round.
+    const auto by_row = [](const Coupling& a, const Coupling& b) { return a.row < b.row; };
+    const auto size = static_cast<std::int64_t>(couplings_.size());
+    const std::int64_t runs = std::min<std::int64_t>(std::max(omp_get_max_threads(), 1) * 4, size / 4096 + 1);
+    const std::int64_t run = (size + runs - 1) / runs;
+    const auto at = [this, size](std::int64_t i)
+    { return couplings_.begin() + static_cast<std::ptrdiff_t>(std::min(i, size)); };
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t r = 0; r < runs; ++r)
+    {
+        std::sort(at(r * run), at((r + 1) * run), by_row);
+    }
+    for (std::int64_t width = run; width < size; width *= 2)
+    {
+        const std::int64_t pairs = (size + 2 * width - 1) / (2 * width);
+#pragma omp parallel for schedule(dynamic, 1)
+        for (std::int64_t p = 0; p < pairs; ++p)
+        {
+            const std::int64_t first = p * 2 * width;
+            std::inplace_merge(at(first), at(first + width), at(first + 2 * width), by_row);
+        }
+    }
 }
 
 util::Span<const std::uint64_t> SparsityBuilder::columns_of(const Coupling& coupling) const

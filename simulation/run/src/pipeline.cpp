@@ -16,6 +16,7 @@
 #include "quenta/io/system_assembly.h"
 #include "quenta/io/weak_constraints.h"
 #include "quenta/run/simulation.h"
+#include "quenta/util/installed_memory.h"
 #include "quenta/util/logging.h"
 #include "quenta/util/timer.h"
 
@@ -201,6 +202,9 @@ std::shared_ptr<io::Solution<3>> solve_pipeline(const io::Model& model)
 
     fcm::MatchingVoxelizations voxelizations = voxelize_domains(model);
     fcm::MeshAssembly<3> assembly = mesh_domains(model, voxelizations);
+    // The cells with material are known now: the system they make must fit before it is
+    // numbered and assembled.
+    io::check_solve_fits(model, fcm::count_elements(assembly), util::total_ram_bytes());
     io::NamedLocationMap map = number_dofs(model, assembly);
     const fcm::BasisFunction basis = legendre_basis();
     util::dev_log().info("num_elements:                      {:d}", map.num_elements());

@@ -1,11 +1,15 @@
 #include "Runtime/AppEnvironment.h"
+#include "Runtime/Error.h"
 #include "Runtime/FatalGPUError.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/SafeName.h"
+#include "Runtime/SettingsFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "support/QtPrinters.h"
@@ -129,4 +133,55 @@ TEST(AppEnvironment, FatalGPUErrorExitsWithCodeOne)
         YFatalGPUError(), testing::ExitedWithCode(1),
         "Fatal Error: Your GPU driver doesn't support some functions required to run this application. "
         "Please update or upgrade.");
+}
+
+// The body of the child process below: it reports an error, changes a setting and replaces
+// its settings folder with a file, then returns from main, which saves the settings at exit.
+TEST(AppEnvironmentExitChild, ReportsChangesAndLosesTheSettingsFolder)
+{
+    if (qEnvironmentVariableIsEmpty("PLEXA_TEST_EXIT_SAVE_CHILD"))
+        GTEST_SKIP() << "the child of AppEnvironment.FailedSaveAtExitEndsTheProcessCleanly";
+    YSetError(QStringLiteral("an earlier error"));
+    YAppEnvironment::oSettings().SetValue(QStringLiteral("Child"), 1);
+    const QString strFolder = YAppEnvironment::oGlobal().strCoreSettingsFolder();
+    ASSERT_TRUE(QDir(strFolder).removeRecursively());
+    QFile oBlocker(strFolder);
+    ASSERT_TRUE(oBlocker.open(QIODevice::WriteOnly));
+}
+
+TEST(AppEnvironment, FailedSaveAtExitEndsTheProcessCleanly)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(oDir.isValid());
+    QProcess oChild;
+    QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
+    oEnvironment.insert("PLEXA_USER_ROOT", oDir.filePath("user"));
+    oEnvironment.insert("PLEXA_TEST_EXIT_SAVE_CHILD", "1");
+    oEnvironment.insert("GTEST_BRIEF", "0");
+    // The child runs its one case whatever share of the cases this run was given.
+    for (const char* sz : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_FILTER"})
+        oEnvironment.remove(QLatin1String(sz));
+    oChild.setProcessEnvironment(oEnvironment);
+    oChild.setProcessChannelMode(QProcess::MergedChannels);
+    oChild.start(QStringLiteral("/proc/self/exe"),
+                 {"--gtest_filter=AppEnvironmentExitChild.ReportsChangesAndLosesTheSettingsFolder"});
+    ASSERT_TRUE(oChild.waitForFinished(120000));
+    const QString strOutput = QString::fromUtf8(oChild.readAll());
+    EXPECT_EQ(oChild.exitStatus(), QProcess::NormalExit) << strOutput.toStdString();
+    EXPECT_EQ(oChild.exitCode(), 0) << strOutput.toStdString();
+    EXPECT_TRUE(strOutput.contains("[  PASSED  ] 1 test")) << strOutput.toStdString();
+    // The failed save is a line of the child's log; the file that stands in the folder's
+    // place is left as it was.
+    QString strLog;
+    for (QDirIterator it(oDir.filePath("user"), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+    {
+        QFile oLog(it.next());
+        if (oLog.open(QIODevice::ReadOnly))
+            strLog += QString::fromUtf8(oLog.readAll());
+    }
+    EXPECT_TRUE(strLog.contains("[Warning     ] Cannot save the settings file \"" +
+                                oDir.filePath("user/AppData/PlexaCore/Settings.json")))
+        << strLog.toStdString();
+    EXPECT_EQ(QFileInfo(oDir.filePath("user/AppData/PlexaCore")).size(), 0);
 }

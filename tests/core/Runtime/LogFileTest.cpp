@@ -365,27 +365,26 @@ TEST(LogFile, GlobalLogLivesInTheLogsFolderAndKeepsTheLimitInSettings)
     EXPECT_TRUE(oEnvironment.value("MaxLogsToKeep").isDouble());
 }
 
-TEST(LogFile, EveryGlobalLogCallSweepsWithTheSettingsLimit)
+TEST(LogFile, GlobalLogSweepsOnceWhenMadeNotAtEveryCall)
 {
+    // The sweep ran when the log was made (the limit it wrote to the settings shows it); later
+    // log calls leave the folder alone, even with a limit that old files exceed.
     YLogFile* po = YLogFile::poGlobal();
     const QString strFolder = YAppEnvironment::oGlobal().strLogsFolder();
     YSettingsFile& oSettings = YAppEnvironment::oSettings();
+    EXPECT_TRUE(oSettings.oValue("Environment").toObject().value("MaxLogsToKeep").isDouble());
     const QJsonObject oOld = oSettings.oValue("Environment").toObject();
     QJsonObject oLimitOne = oOld;
     oLimitOne.insert("MaxLogsToKeep", 1);
     oSettings.SetValue("Environment", oLimitOne);
     const QString strTag = QString::number(QCoreApplication::applicationPid());
-    const QStringList astrFakes = {"old-" + strTag + ".log", "old-" + strTag + ".csv",
-                                   "old-" + strTag + ".txt"};
-    // Distinct ages, oldest last: the sweep walks newest first, and files of one time would
-    // come in any order, so that the table could sit before the old log and be kept.
+    const QStringList astrFakes = {"old-" + strTag + ".log", "old-" + strTag + ".csv"};
     for (int i = 0; i < astrFakes.size(); ++i)
         Touch(QDir(strFolder).filePath(astrFakes[i]), (24 + i) * 3600);
-    po->Log("Info", "sweep");
+    po->Log("Info", "no sweep");
     YLogFile::poGlobal();
     oSettings.SetValue("Environment", oOld);
-    EXPECT_FALSE(QFileInfo::exists(QDir(strFolder).filePath(astrFakes[0])));
-    EXPECT_FALSE(QFileInfo::exists(QDir(strFolder).filePath(astrFakes[1])));
-    EXPECT_TRUE(QFile::remove(QDir(strFolder).filePath(astrFakes[2])));
+    for (const QString& strFake : astrFakes)
+        EXPECT_TRUE(QFile::remove(QDir(strFolder).filePath(strFake))) << strFake.toStdString();
     EXPECT_TRUE(QFileInfo::exists(po->strPath()));
 }

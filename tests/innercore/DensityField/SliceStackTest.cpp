@@ -133,10 +133,13 @@ TEST(SliceStack, ImageStacksInZipArchivesAndFolders)
         ASSERT_EQ(QString::asprintf("slice%04d.bmp", i), astrBmp[i]); // in layer order
     const QImage oLayer = oEntryImage(strBmpZip, "slice0010.bmp");
     ASSERT_EQ(QSize(240, 120), oLayer.size());
-    // The 100 x 50 block centred on the 120 x 60 canvas: columns 10..110 of 120, doubled.
+    // The 100 x 50 block at its place on the 120 x 60 canvas about the model origin: its
+    // corner at the canvas's centre, what lies beyond the canvas cut off (pixels doubled).
     EXPECT_EQ(0, qGray(oLayer.pixel(10, 60)));
-    EXPECT_NE(0, qGray(oLayer.pixel(120, 60)));
-    EXPECT_EQ(0, qGray(oLayer.pixel(120, 5)));
+    EXPECT_NE(0, qGray(oLayer.pixel(124, 56)));
+    EXPECT_NE(0, qGray(oLayer.pixel(236, 4)));
+    EXPECT_EQ(0, qGray(oLayer.pixel(116, 56)));
+    EXPECT_EQ(0, qGray(oLayer.pixel(124, 64)));
 
     const QString strPngZip = oDir.filePath("stack_png.zip");
     ASSERT_TRUE(po->bSaveToImageStack(strPngZip, vecVolume, vecPixels, 0.1, true, true, 0, nullptr));

@@ -233,6 +233,45 @@ TEST(LatticeInstance, ProjectFileRoundTrip)
     EXPECT_EQ(apo[0]->oUnbiasedBBox(), a->oUnbiasedBBox());
 }
 
+TEST(LatticeInstance, EmptyLatticeRoundTripsThroughTheProjectFile)
+{
+    // No nodes and no beams: the stored entry is the box alone, read back as an empty lattice
+    // (the copies of its nodes and beams are empty, never a copy from nowhere).
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath(QStringLiteral("empty.kvproject"));
+    auto poEmpty = std::make_shared<CLattice>();
+    poEmpty->m_strIntent = QStringLiteral("nothing yet");
+    {
+        CProjectFileWriter oWriter;
+        ASSERT_TRUE(oWriter.bOpen(strFile));
+        oWriter.oXml().writeStartElement(QStringLiteral("Project"));
+        ASSERT_TRUE(std::make_shared<CLatticeInstance>(poEmpty)->bSaveToProjectFile(&oWriter));
+        oWriter.oXml().writeEndElement();
+        ASSERT_TRUE(oWriter.bClose());
+    }
+    CProjectFileReader oReader;
+    ASSERT_TRUE(oReader.bOpen(strFile));
+    QXmlStreamReader& oXml = oReader.oXml();
+    ASSERT_TRUE(oXml.readNextStartElement());
+    int nLattices = 0;
+    while (oXml.readNextStartElement())
+    {
+        if (oXml.name() != QLatin1String("Lattice"))
+        {
+            oXml.skipCurrentElement();
+            continue;
+        }
+        QUuid oId;
+        auto po = CLattice::poLoadFromProjectFile(oReader, oId);
+        ASSERT_TRUE(po);
+        ++nLattices;
+        EXPECT_TRUE(po->m_aNodes.empty());
+        EXPECT_TRUE(po->m_aBeams.empty());
+        EXPECT_EQ(po->m_strIntent, QStringLiteral("nothing yet"));
+    }
+    EXPECT_EQ(nLattices, 1);
+}
+
 TEST(LatticeInstance, StoredLatticeRefusesShortOrInconsistentData)
 {
     QTemporaryDir oDir;

@@ -89,14 +89,16 @@ TEST(OpenVDBWriter, ValuesActiveVoxelsAndTransformOfAWindowAwayFromTheOrigin)
     EXPECT_EQ(openvdb::GRID_LEVEL_SET, poGrid->getGridClass());
     EXPECT_EQ(0.0f, poGrid->background());
 
-    // Tree coordinate (0,0,0) is the window's minimum corner, no shift to voxel centres.
+    // Tree coordinate (0,0,0) is the centre of the window's first voxel, half a voxel above its
+    // minimum corner: the field's voxel i covers [i s, (i + 1) s).
     const TY44Matrix<float> matW = oInstance.matObjectToWorld();
     const float s = poField->oVoxelSize().m_fVoxelSize;
     for (const TY3IntVector<int>& vecTree : {TY3IntVector<int>(0, 0, 0), TY3IntVector<int>(7, 30, 250)})
     {
-        const TY3Vector<float> vecWorld = matW * TY3Vector<float>(float(oWindow.vecMin.x + vecTree.x) * s,
-                                                                  float(oWindow.vecMin.y + vecTree.y) * s,
-                                                                  float(oWindow.vecMin.z + vecTree.z) * s);
+        const TY3Vector<float> vecWorld =
+            matW * TY3Vector<float>((float(oWindow.vecMin.x + vecTree.x) + 0.5f) * s,
+                                    (float(oWindow.vecMin.y + vecTree.y) + 0.5f) * s,
+                                    (float(oWindow.vecMin.z + vecTree.z) + 0.5f) * s);
         const openvdb::Vec3d vec = poGrid->indexToWorld(openvdb::Coord(vecTree.x, vecTree.y, vecTree.z));
         EXPECT_NEAR(vecWorld.x, vec.x(), 1e-4);
         EXPECT_NEAR(vecWorld.y, vec.y(), 1e-4);

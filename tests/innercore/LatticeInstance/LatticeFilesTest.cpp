@@ -2,6 +2,7 @@
 // The DXF drawings are written by an independent writer (Python's ezdxf).
 
 #include "LatticeInstance/Lattice.h"
+#include "Runtime/Broadcaster.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Variable.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace Kv;
 
@@ -103,6 +105,58 @@ TEST(LatticeFiles, LatticeXml)
     YClearThreadError();
     EXPECT_FALSE(CLattice::poReadLatticeXML(strLatticeFile(oDir, "empty.ltcx", "")));
     EXPECT_EQ(strLastErrorMessage(), "Error opening file.");
+}
+
+TEST(LatticeFiles, DroppedBeamsAreNamedAndTheShippedCellIsWhole)
+{
+    // Every beam the reader leaves out is named in a warning: its line and its indices; the
+    // lattice is what it was without the warnings.
+    QStringList astrWarnings;
+    const std::shared_ptr<YVariable> poWarning =
+        YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true);
+    struct CCollector : IYReceiver
+    {
+        explicit CCollector(QStringList& astr) : m_astr(astr) {}
+        ~CCollector() override { DisconnectAll(); }
+        void ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender) override
+        {
+            if (eMessage == YBroadcaster::eValueChanged)
+                m_astr << static_cast<YVariable*>(poSender)->strValue(0);
+        }
+        QStringList& m_astr;
+    } oCollector(astrWarnings);
+    poWarning->AddReceiver(&oCollector);
+    QTemporaryDir oDir;
+    const QString strPath = strLatticeFile(oDir, "cell.ltcx", szLatticeXml);
+    const std::shared_ptr<CLattice> po = CLattice::poLoadFromFile(strPath);
+    ASSERT_TRUE(po);
+    EXPECT_EQ(po->m_aBeams.size(), 3u);
+    EXPECT_EQ(
+        astrWarnings,
+        (QStringList{strPath + ": the beam at line 11 (n1=\"0\", n2=\"5\") names no node among the 3 read "
+                               "before it, and is left out",
+                     strPath + ": the beam at line 12 (n1=\"-1\", n2=\"0\") names no node among the 3 read "
+                               "before it, and is left out"}));
+
+    // The example of the bunny lattice: its eight corners and twelve edges, each edge one
+    // cell side long, and nothing left out.
+    astrWarnings.clear();
+    const std::shared_ptr<CLattice> poCell =
+        CLattice::poLoadFromFile(QStringLiteral(PLEXA_TEST_DATA_DIR "/../../examples/Bunny/cubic-cell.ltcx"));
+    poWarning->RemoveReceiver(&oCollector);
+    ASSERT_TRUE(poCell);
+    EXPECT_EQ(astrWarnings, QStringList());
+    ASSERT_EQ(poCell->m_aNodes.size(), 8u);
+    ASSERT_EQ(poCell->m_aBeams.size(), 12u);
+    std::set<std::pair<uint32_t, uint32_t>> oEdges;
+    for (const CLattice::SBeam& oBeam : poCell->m_aBeams)
+    {
+        const V3 d =
+            poCell->m_aNodes[oBeam.nEndNode].vecPosition - poCell->m_aNodes[oBeam.nStartNode].vecPosition;
+        EXPECT_FLOAT_EQ(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 8.0f);
+        oEdges.insert(std::minmax(oBeam.nStartNode, oBeam.nEndNode));
+    }
+    EXPECT_EQ(oEdges.size(), 12u);
 }
 
 TEST(LatticeFiles, DispatchBySuffix)

@@ -258,8 +258,8 @@ TEST(LayerFiles, SLIFileCases)
     for (int i = 0; i <= nLayers; ++i)
         EXPECT_EQ(5 * i, aHeights[i].toInt());
     // Every layer holds the block (cut from its own floor, not from voxel layer 0), its
-    // coordinates about the plate's centre, half a voxel out from the samples; the top layer
-    // is cut halfway into the empty layer above, which lies just below half density.
+    // coordinates about the plate's centre, its sides on the block's voxel boundaries; the top
+    // layer is cut halfway into the empty layer above, which lies just below half density.
     const QJsonArray aLayers = o["layerList"].toArray();
     EXPECT_EQ(0, aLayers[nLayers].toObject()["n"].toInt());
     for (int i = 1; i < nLayers; ++i)
@@ -267,9 +267,9 @@ TEST(LayerFiles, SLIFileCases)
         const QJsonObject oLayer = aLayers[i].toObject();
         EXPECT_EQ(1, oLayer["n"].toInt()) << i;
         EXPECT_TRUE(oLayer["closed"].toBool());
-        EXPECT_NEAR(12500 - 205, oLayer["xmin"].toInt(), 1);
-        EXPECT_NEAR(12500 + 195, oLayer["xmax"].toInt(), 1);
-        EXPECT_NEAR(12500 - 105, oLayer["ymin"].toInt(), 1);
+        EXPECT_NEAR(12500 - 200, oLayer["xmin"].toInt(), 1);
+        EXPECT_NEAR(12500 + 200, oLayer["xmax"].toInt(), 1);
+        EXPECT_NEAR(12500 - 100, oLayer["ymin"].toInt(), 1);
     }
     EXPECT_EQ(nLayers - 1, o["polylines"].toInt());
 

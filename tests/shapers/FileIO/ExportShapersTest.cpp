@@ -367,7 +367,8 @@ print(g.name, '%.4f %.4f %.4f' % (at(-20, 10, 0), at(39, 47, 39), g.transform.vo
     EXPECT_EQ(strVdb, "density -1.7321 1.7321 0.1000 0.0");
 }
 
-// The sheets sampled through the boundary transform as the volumetric namespace describes:
+// The sheets sampled through the boundary transform as the volumetric namespace describes, at
+// the voxels' centres (voxel i covers [i s, (i + 1) s)):
 // a value v in 0..1 (the red channel / 255) is inside where v * valuescale + valueoffset is
 // at most 0; u picks the column, v the row counted from the image's bottom, w the sheet, the
 // nearest sample of each (ties to the lower index). The voxels are listed with the density
@@ -398,7 +399,7 @@ wrong = 0
 count = 0
 for line in open(sys.argv[2]):
     x, y, zz, inside = (int(a) for a in line.split())
-    p = (x * voxel, y * voxel, zz * voxel)
+    p = ((x + 0.5) * voxel, (y + 0.5) * voxel, (zz + 0.5) * voxel)
     uvw = [p[0] * t[c] + p[1] * t[3 + c] + p[2] * t[6 + c] + t[9 + c] for c in range(3)]
     col, row_from_bottom, k = index(uvw[0], cols), index(uvw[1], rows), index(uvw[2], nsheets)
     value = sheets[k].getpixel((col, rows - 1 - row_from_bottom)) / 255.0

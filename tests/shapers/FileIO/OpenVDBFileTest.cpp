@@ -89,8 +89,14 @@ TEST(OpenVDBFile, ActiveBoxesEndingAtABrickBorder)
                                            .arg(iEnd)));
         auto po = poOpenVDB(strPath);
         ASSERT_TRUE(po) << iEnd;
-        EXPECT_EQ(po->tGetValue({iEnd, 10, 10}), 65535) << iEnd;
-        EXPECT_EQ(po->tGetValue({iEnd + 1, 10, 10}), 0) << iEnd;
+        // The grid's voxel iEnd is the cube about its index point: the box ends half way
+        // through the field's voxel iEnd, which covers [iEnd, iEnd + 1) voxels.
+        EXPECT_EQ(po->tGetValue({iEnd - 8, 10, 10}), 65535) << iEnd;
+        EXPECT_GT(po->tGetValue({iEnd - 1, 10, 10}), po->tGetValue({iEnd, 10, 10})) << iEnd;
+        EXPECT_GT(po->tGetValue({iEnd, 10, 10}), 32768) << iEnd;
+        EXPECT_LT(po->tGetValue({iEnd + 1, 10, 10}), 32768) << iEnd;
+        EXPECT_GT(po->tGetValue({iEnd + 1, 10, 10}), po->tGetValue({iEnd + 2, 10, 10})) << iEnd;
+        EXPECT_EQ(po->tGetValue({iEnd + 8, 10, 10}), 0) << iEnd;
         EXPECT_EQ(po->oIsoBoundingBox().vecMax.x, iEnd + 1) << iEnd;
     }
 }

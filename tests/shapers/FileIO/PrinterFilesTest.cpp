@@ -11,8 +11,10 @@
 #include "Project/Material.h"
 #include "Project/PrintProfiles.h"
 #include "Project/PrinterProfile.h"
+#include "Project/Project.h"
 #include "Runtime/Error.h"
 #include "innercore/DensityField/ShapeFields.h"
+#include "support/FieldExportRun.h"
 #include "support/FileBytes.h"
 #include "support/ZipCheck.h"
 
@@ -127,28 +129,6 @@ QString strExpectedBitmap(const CDensityField& oField, float fHeight, int W, int
         for (int px = 0; px < W; ++px)
             str += po->tGetValue({-(W / 2) + px, (H - H / 2) - 1 - py}) >= 32768 ? '1' : '0';
     return str;
-}
-
-struct SExportRun
-{
-    bool bOk = false;
-    QString strError;
-};
-
-SExportRun oRunExport(const char* szShaper, const std::shared_ptr<CDensityField>& poField,
-                      const QString& strPath)
-{
-    YClearThreadError();
-    Kv::CShaperInstance oShaper(nullptr, nullptr, QString::fromLatin1(szShaper));
-    EXPECT_TRUE(oShaper.bIsValid()) << szShaper;
-    EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex("denInput")),
-                                           std::make_shared<Kv::CDensityInstance>(poField, nullptr)));
-    EXPECT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex("strFileName")), strPath));
-    SExportRun o;
-    o.bOk = oShaper.bProduceResult();
-    o.strError = strYLastError(true);
-    YClearThreadError();
-    return o;
 }
 
 } // namespace
@@ -381,16 +361,51 @@ TEST(PrinterExports, ShapersWriteWithTheProjectSetup)
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szShaper);
-        const SExportRun oRun = oRunExport(c.szShaper, poField, oDir.filePath(c.szFile));
+        const TestSupport::SFieldExportRun oRun =
+            TestSupport::oRunFieldExport(c.szShaper, poField, oDir.filePath(c.szFile));
         EXPECT_TRUE(oRun.bOk) << oRun.strError.toStdString();
         EXPECT_TRUE(TestSupport::abReadFile(oDir.filePath(c.szFile)).startsWith(c.abStart));
         // A folder that does not exist: refused, nothing made.
-        const SExportRun oMissing =
-            oRunExport(c.szShaper, poField, oDir.filePath(QStringLiteral("none/") + c.szFile));
+        const TestSupport::SFieldExportRun oMissing = TestSupport::oRunFieldExport(
+            c.szShaper, poField, oDir.filePath(QStringLiteral("none/") + c.szFile));
         EXPECT_FALSE(oMissing.bOk);
         EXPECT_TRUE(oMissing.strError.startsWith("Error ")) << oMissing.strError.toStdString();
         EXPECT_FALSE(QDir(oDir.filePath("none")).exists());
     }
     Kv::CShaperInstance oCLI(nullptr, nullptr, QStringLiteral("exportvoxelstoclifile"));
     ASSERT_TRUE(oCLI.bIsValid());
+}
+
+TEST(PrinterExports, PhotonTakesTheProjectsPrinterMaterialProfileAndLayers)
+{
+    // A printer and material of the project that differ from every default of the format.
+    Kv::CProject& oProject = Kv::CProject::oGlobal();
+    const Kv::CProject::SPrintingSetup oFormer = oProject.oPrintingSetup();
+    auto poFamily = std::make_shared<Kv::CPrinterFamily>();
+    auto poPrinter = std::make_shared<Kv::CPrinter>(poFamily.get());
+    poPrinter->m_vecPrintVolume = {66, 40, 100};
+    poPrinter->m_anOpticalResolution[0] = 264;
+    poPrinter->m_anOpticalResolution[1] = 160;
+    poPrinter->SetProperty("antiAliasingLevel", "4");
+    auto poMaterial = std::make_shared<Kv::CMaterial>();
+    poMaterial->SetProperty("exposureTime", "7.5", "Fine", 0.05);
+    poMaterial->SetProperty("bottomLayerCount", "3", "Fine", 0.05);
+    oProject.SetPrintingSetup({poPrinter, poMaterial, "Fine", 0.05});
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("part.photon");
+    const TestSupport::SFieldExportRun oRun =
+        TestSupport::oRunFieldExport("ExportVoxelsToPhotonFile", poPart(), strPath);
+    oProject.SetPrintingSetup(oFormer);
+    ASSERT_TRUE(oRun.bOk) << oRun.strError.toStdString();
+    const QJsonObject o = oReadPhoton(strPath);
+    EXPECT_EQ(o["bed"].toArray(), QJsonArray({66.0, 40.0, 100.0}));
+    EXPECT_EQ(o["resX"].toInt(), 264);
+    EXPECT_EQ(o["resY"].toInt(), 160);
+    EXPECT_EQ(o["aa"].toInt(), 4);
+    EXPECT_EQ(o["exposure"].toDouble(), 7.5);
+    EXPECT_EQ(o["bottomCount"].toInt(), 3);
+    EXPECT_FLOAT_EQ(float(o["layerHeight"].toDouble()), 0.05f);
+    // 10 voxels tall at 10 voxels per mm in 0.05 mm layers, four levels each.
+    EXPECT_EQ(o["layers"].toInt(), 20);
+    EXPECT_EQ(o["records"].toArray().size(), 4 * 20);
 }

@@ -181,6 +181,21 @@ TEST(ShaperParameter, FilePathsAndTheBrowseButton)
     EXPECT_EQ(QString(32, 'n') + "...", strGlobal(strDisplay));
     oFile.SetValue("/data/" + QString(32, 'm'));
     EXPECT_EQ(QString(32, 'm'), strGlobal(strDisplay));
+    // A path as a recipe's text writes it, in double quotes: the value keeps them (it is
+    // written back so), the display name shows the file alone.
+    const std::pair<const char*, const char*> aQuoted[] = {
+        {"\"examples/Bunny/bunny-closed.stl\"", "bunny-closed.stl"},
+        {"\"bunny-closed.stl\"", "bunny-closed.stl"},
+        {" \"C:\\models\\part.stl\" ", "part.stl"},
+        {"\"\"", ""},
+    };
+    for (const auto& [szValue, szName] : aQuoted)
+    {
+        oFile.SetValue(szValue);
+        EXPECT_EQ(QString(szValue), oFile.strValue());
+        EXPECT_EQ(QString(szName), strGlobal(strDisplay)) << szValue;
+    }
+    oFile.SetValue("/data/" + QString(32, 'm'));
     // Clearing the path keeps the display name.
     oFile.SetValue("");
     EXPECT_EQ(QString(), oFile.strValue());

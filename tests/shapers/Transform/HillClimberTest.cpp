@@ -70,7 +70,7 @@ TEST(HillClimber, NoDimensionGivesTheWorstScoreAndLeavesTheOutput)
     EXPECT_FALSE(bCalled);
 }
 
-// The Part's cases of the search, each a small climb whose outcome follows by hand.
+// The search's rules, each shown by a small climb whose outcome follows by hand.
 TEST(HillClimber, SearchRules)
 {
     struct SCase

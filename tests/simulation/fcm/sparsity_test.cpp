@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace
@@ -85,6 +86,32 @@ TEST(Sparsity, PoolAndSpanCouplingsAndEmptyRows)
     const auto [empty_offsets, empty_cols] = SparsityBuilder().crs_arrays<CRSMatrixBase<1>>({3});
     EXPECT_EQ(empty_offsets, (Ids{0, 0, 0, 0}));
     EXPECT_TRUE(empty_cols.empty());
+}
+
+TEST(Sparsity, ManyCouplingsSortOnEveryCoreIntoTheBruteForcePattern)
+{
+    // Blocks of random ids, in counts that make the sort split its work into several runs
+    // (and none for the empty builder): the pattern is the union of the blocks.
+    for (const std::uint64_t num_blocks : {0, 1, 700, 5000})
+    {
+        std::mt19937 random(static_cast<unsigned>(num_blocks));
+        std::uniform_int_distribution<std::uint64_t> id(0, 1999);
+        std::vector<Ids> blocks(num_blocks);
+        SparsityBuilder builder;
+        std::vector<std::set<std::uint64_t>> expected(2000);
+        for (Ids& block : blocks)
+        {
+            for (int k = 0; k < 8; ++k)
+                block.push_back(id(random));
+            builder.add_coupling(util::Span<const std::uint64_t>(block),
+                                 util::Span<const std::uint64_t>(block));
+            for (std::uint64_t r : block)
+                expected[r].insert(block.begin(), block.end());
+        }
+        builder.sort_couplings();
+        const auto full = allocate_matrix<CRSMatrixBase<0>>(builder, {2000});
+        EXPECT_EQ(rows_of(full), expected) << num_blocks;
+    }
 }
 
 TEST(Sparsity, UnsortedCouplingsFail)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace Kv;
@@ -99,7 +100,10 @@ TEST(SimulationRun, FailedSolvesGiveInvalidHandles)
 {
     CSimulationModel oModel; // no analysis type, nothing to solve
     TestSupport::CLogCapture oLog;
+    std::optional<TestSupport::CErrorRecorder> oErrors(std::in_place);
     const std::shared_ptr<CSimulationSolution> poSolution = oModel.oSolve();
+    // A failed solve is an error of the run that asked for it.
+    EXPECT_EQ(oErrors->astrErrors, QStringList{"Simulation failed"});
     ASSERT_TRUE(poSolution);
     EXPECT_FALSE(poSolution->bIsValid());
     const auto aTexts = oLog.aTexts("Simulation");
@@ -110,8 +114,10 @@ TEST(SimulationRun, FailedSolvesGiveInvalidHandles)
     EXPECT_EQ(aTexts[aTexts.size() - 2].rfind("[20", 0), std::string::npos);
 
     oLog.Clear();
+    oErrors.emplace();
     EXPECT_FALSE(oModel.bExecuteSimulation());
     EXPECT_EQ(oLog.aTexts("Simulation").back(), "Simulation failed");
+    EXPECT_EQ(oErrors->astrErrors, QStringList{"Simulation failed"});
 }
 
 TEST(SimulationRun, InvalidSolutionAnswersNeutrally)

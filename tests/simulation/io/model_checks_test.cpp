@@ -303,6 +303,56 @@ TEST(ModelValidation, HardChecks)
     }
 }
 
+TEST(ModelValidation, SolveThatCannotFitTheMemoryIsRefusedWithItsCounts)
+{
+    // The bound, by hand: per voxel 16 bytes, per cell 8, per filled cell 40 per dof plus the
+    // dofs squared; a linear elastic cell of degree 1 has 3 x 2^3 = 24 dofs.
+    Model model = held_bar();
+    model.discretization.n_elements = std::array<std::uint64_t, 3>{10, 4, 2};
+    model.discretization.n_voxels = {2, 2, 2};
+    EXPECT_EQ(estimate_solve_bytes(model, 0), 80u * 8 * 16 + 80 * 8);
+    EXPECT_EQ(estimate_solve_bytes(model, 80), 80u * 8 * 16 + 80 * 8 + 80 * (24 * 40 + 24 * 24));
+    // Thermal fields carry one component; degree 3 has 4^3 shape functions per component.
+    model.type = AnalysisType::THERMAL;
+    model.discretization.p = 3;
+    EXPECT_EQ(estimate_solve_bytes(model, 1) - estimate_solve_bytes(model, 0), 64u * 40 + 64 * 64);
+
+    struct SCase
+    {
+        std::array<std::uint64_t, 3> n_elements;
+        std::uint64_t p, filled;
+        std::string failure;
+    };
+    const std::uint64_t memory = 8ull << 30;
+    const SCase cases[] = {
+        {{20, 2, 2}, 3, 80, "no failure"},
+        {{1000, 1000, 1000},
+         3,
+         500000000,
+         "the model needs at least 22296.0 GB of memory, more than the 8.6 GB installed: "
+         "1000 x 1000 x 1000 cells of 1 x 1 x 1 voxels, 500000000 of them with material, "
+         "of 192 degrees of freedom each (degree 3); lower n_elements, n_voxels or p"},
+        // The grid alone: 10^12 voxels.
+        {{10000, 10000, 10000},
+         1,
+         0,
+         "the model needs at least 24000.0 GB of memory, more than the 8.6 GB installed: "
+         "10000 x 10000 x 10000 cells of 1 x 1 x 1 voxels, 0 of them with material, "
+         "of 24 degrees of freedom each (degree 1); lower n_elements, n_voxels or p"},
+        // Counts whose product passes 64 bits.
+        {{1ull << 40, 1ull << 40, 2}, 1, 1, "the model needs at least 18446744073.7 GB of memory"},
+    };
+    for (const SCase& c : cases)
+    {
+        Model m = held_bar();
+        m.discretization.n_elements = c.n_elements;
+        m.discretization.n_voxels = {1, 1, 1};
+        m.discretization.p = c.p;
+        const std::string failure = failure_of([&] { check_solve_fits(m, c.filled, memory); });
+        EXPECT_TRUE(failure.starts_with(c.failure)) << failure;
+    }
+}
+
 TEST(ModelDefaults, ElementCounts)
 {
     ScratchFolder scratch;

@@ -215,7 +215,7 @@ TEST(BoundaryConditionRecord, ReadingAndWriting)
               "[json.exception.out_of_range.403] key 'component' not found");
 
     const std::pair<const char*, int> components[] = {
-        {"2", 2}, {"2.9", 2}, {"300", 44}, {"true", 1}, {"-1", 255}};
+        {"2", 2}, {"2.0", 2}, {"255", 255}, {"true", 1}, {"0", 0}};
     for (const auto& [text, expected] : components)
     {
         const auto read =
@@ -224,6 +224,30 @@ TEST(BoundaryConditionRecord, ReadingAndWriting)
                 .get<BoundaryCondition>();
         EXPECT_EQ(read.component, expected) << text;
     }
+    // A number that does not fit a component, or is not whole, is refused where it stands;
+    // nothing wraps.
+    for (const char* text : {"300", "256", "-1", "2.9", "-0.5", "1e300", "18446744073709551615"})
+        EXPECT_EQ(model_library_error(
+                      [text]
+                      {
+                          json::parse(
+                              std::string(R"({"geometry_path": "a", "displacement": 0, "component": )") +
+                              text + "}")
+                              .get<BoundaryCondition>();
+                      }),
+                  std::string("[json.exception.out_of_range.406] (/component) component ") +
+                      json::parse(text).dump() + " is not a whole number from 0 to 255")
+            << text;
+    // The place of a component deeper in a model: a coupling's field list, a source record.
+    EXPECT_EQ(
+        model_library_error(
+            []
+            {
+                json::parse(
+                    R"({"domain_1": "a", "domain_2": "b", "interface_path": "i.stl", "fields": [0, 1, 2.5]})")
+                    .get<CouplingDefinition>();
+            }),
+        "[json.exception.out_of_range.406] (/fields/2) component 2.5 is not a whole number from 0 to 255");
     EXPECT_EQ(model_library_error(
                   [] {
                       json::parse(R"({"geometry_path": "a", "displacement": 0, "component": "1"})")

@@ -196,4 +196,69 @@ TEST(Pipeline, MultiphysicsFileAndFailures)
     EXPECT_EQ(members.projection.location_map.num_fields(), 3u);
 }
 
+TEST(Pipeline, ModelsTooLargeForTheMemoryStopBeforeTheyAreAssembled)
+{
+    // A 10 x 1 x 1 beam from a surface: in 10^9 cells of degree 3 its volume alone fills more
+    // cells than any machine holds, refused before the grid is voxelized. The same beam as a
+    // field of 100^3 voxels, which tells its filled cells only once voxelized: in as many
+    // cells of degree 12 it is voxelized and meshed, and its 10^6 filled cells are refused
+    // before they are numbered. Both fail at once, the counts in the message.
+    ScratchFolder folder;
+    const std::string beam = (folder / "beam.stl").string();
+    write_box(beam, {0, 0, 0}, {10, 1, 1});
+    io::Denfield field;
+    field.lengths = {10, 1, 1};
+    field.num_voxels = {100, 100, 100};
+    field.is_inside = [](std::array<int, 3>) { return true; };
+    field.id = "beam field";
+    struct SCase
+    {
+        io::GeometryReference geometry;
+        std::array<std::uint64_t, 3> n_elements;
+        std::uint64_t p;
+        std::string counts;
+    };
+    const SCase cases[] = {
+        {beam,
+         {1000, 1000, 1000},
+         3,
+         "1000 x 1000 x 1000 cells of 1 x 1 x 1 voxels, 500000000 of them with material, of 192 degrees of "
+         "freedom each (degree 3)"},
+        {field,
+         {100, 100, 100},
+         12,
+         "100 x 100 x 100 cells of 1 x 1 x 1 voxels, 1000000 of them with material, "
+         "of 6591 degrees of freedom each (degree 12)"},
+    };
+    for (const SCase& c : cases)
+    {
+        io::Model model = thermal_slab(beam);
+        model.type = io::AnalysisType::LINEAR_ELASTIC;
+        model.domains[0].geometry = c.geometry;
+        model.domains[0].material = io::LinearElasticDefinition{1000.0, 0.3, 1.0, std::nullopt};
+        model.boundary_conditions.clear();
+        for (std::uint8_t k = 0; k < 3; ++k)
+            model.boundary_conditions.push_back(
+                condition(io::BoundaryConditionFace::LEFT, k, io::FixedDisplacement{0.0}));
+        model.discretization.n_elements = c.n_elements;
+        model.discretization.n_voxels = {1, 1, 1};
+        model.discretization.p = c.p;
+        const std::string failure = [&]
+        {
+            try
+            {
+                run::solve<3>(model);
+            }
+            catch (const std::runtime_error& error)
+            {
+                return std::string(error.what());
+            }
+            return std::string("no failure");
+        }();
+        EXPECT_TRUE(failure.starts_with("the model needs at least ")) << failure;
+        EXPECT_NE(failure.find(c.counts), std::string::npos) << failure;
+        EXPECT_TRUE(io::file_cache().empty());
+    }
+}
+
 } // namespace

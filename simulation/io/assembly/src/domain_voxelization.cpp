@@ -1,6 +1,7 @@
 #include "quenta/io/domain_voxelization.h"
 
 #include "quenta/io/geometry_reference.h"
+#include "quenta/io/model_checks.h"
 #include "quenta/io/named_location_map.h"
 #include "quenta/muparser/parse_to_function.h"
 #include "quenta/util/installed_memory.h"
@@ -11,6 +12,8 @@
 #include "quenta/util/subgrid.h"
 #include "quenta/util/text.h"
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -102,23 +105,45 @@ util::AxisAlignedBox<3, double> grid_box(const fcm::GridGeometry<3>& grid)
     return util::AxisAlignedBox<3, double>(grid.origin(), grid.end());
 }
 
-// The common grid's cells must fit in memory: the mesh voxelization keeps a midpoint (12 bytes)
-// and a winding number (4 bytes) per cell.
-void check_memory(const std::array<std::uint64_t, 3>& num_voxels)
+// The volume a closed mesh encloses (its sign by the triangles' orientation).
+double enclosed_volume(const fast_io::EigenMesh& mesh)
 {
-    std::uint64_t cells = 1;
-    std::uint64_t bytes = 0;
-    const bool overflow = __builtin_mul_overflow(cells, num_voxels[0], &cells) ||
-                          __builtin_mul_overflow(cells, num_voxels[1], &cells) ||
-                          __builtin_mul_overflow(cells, num_voxels[2], &cells) ||
-                          __builtin_mul_overflow(cells, std::uint64_t{16}, &bytes);
-    if (overflow || bytes > util::total_ram_bytes())
+    double volume = 0.0;
+    for (Eigen::Index t = 0; t < mesh.faces.rows(); ++t)
     {
-        std::ostringstream message;
-        message << "the voxel grid of " << num_voxels[0] << "x" << num_voxels[1] << "x" << num_voxels[2]
-                << " voxels needs more memory than the machine has; lower n_elements or n_voxels";
-        util::assertion_failed("voxel grid fits in memory", message.str());
+        const auto a = mesh.vertices.row(mesh.faces(t, 0));
+        const auto b = mesh.vertices.row(mesh.faces(t, 1));
+        const auto c = mesh.vertices.row(mesh.faces(t, 2));
+        volume += a(0) * (b(1) * c(2) - b(2) * c(1)) - a(1) * (b(0) * c(2) - b(2) * c(0)) +
+                  a(2) * (b(0) * c(1) - b(1) * c(0));
     }
+    return volume / 6.0;
+}
+
+// The solve must fit in memory, checked before the grid is made: the grid's voxels and
+// cells, and the cells the mesh domains fill at the least (half their volume in cells, for
+// the cells their surfaces cut; voxel domains are counted once meshed).
+void check_memory(const Model& model, const util::AxisAlignedBox<3, double>& box,
+                  const std::array<std::uint64_t, 3>& num_voxels)
+{
+    double cell_volume = 1.0;
+    for (std::size_t d = 0; d < 3; ++d)
+    {
+        cell_volume *= (box.max_vertex()[d] - box.min_vertex()[d]) / static_cast<double>(num_voxels[d]) *
+                       static_cast<double>(model.discretization.n_voxels[d]);
+    }
+    double filled = 0.0;
+    for (const Domain& domain : model.domains)
+    {
+        if (const auto* mesh = std::get_if<fast_io::EigenMesh>(&cached_geometry(domain)))
+        {
+            filled += std::abs(enclosed_volume(*mesh)) / cell_volume / 2.0;
+        }
+    }
+    const std::uint64_t filled_cells = std::isfinite(filled) && filled < 1.8e19
+                                           ? static_cast<std::uint64_t>(filled)
+                                           : std::numeric_limits<std::uint64_t>::max();
+    check_solve_fits(model, filled_cells, util::total_ram_bytes());
 }
 
 } // namespace
@@ -247,7 +272,7 @@ template <std::size_t D> fcm::MatchingVoxelizations create_assembly(const Model&
     const std::optional<fcm::GridGeometry<3>> fixed = find_fixed_grid<3>(model.domains);
     box = pad<3>(box, fixed, model);
     const std::array<std::uint64_t, 3> num_voxels = get_num_voxels<3>(model.discretization);
-    check_memory(num_voxels);
+    check_memory(model, box, num_voxels);
     fcm::MatchingVoxelizations result(fcm::make_grid(box, num_voxels));
     const std::string first_id = get_id(model.domains.at(0).geometry);
     for (const Domain& domain : model.domains)

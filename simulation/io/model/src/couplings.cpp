@@ -29,7 +29,14 @@ void from_json(const nlohmann::json& j, CouplingDefinition& coupling)
     coupling.fields.clear();
     if (j.contains("fields"))
     {
-        for (const auto& field : j.at("fields").get<std::vector<nlohmann::json>>())
+        const nlohmann::json& fields = j.at("fields");
+        if (!fields.is_array())
+        {
+            // The library's type error for a value that is no list.
+            (void)fields.get<std::vector<nlohmann::json>>();
+        }
+        // Read in place, so that a refused field is named by its place in the document.
+        for (const nlohmann::json& field : fields)
         {
             coupling.fields.push_back(read_component(field));
         }

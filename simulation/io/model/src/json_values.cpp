@@ -8,11 +8,30 @@ namespace quenta::io
 
 std::uint8_t read_component(const nlohmann::json& j)
 {
-    if (j.is_number_float())
+    if (j.is_number())
     {
-        // Wrapped before the conversion: a double outside the integer range has no defined cast.
-        const double wrapped = std::fmod(std::trunc(j.get<double>()), 256.0);
-        return static_cast<std::uint8_t>(static_cast<int>(wrapped < 0 ? wrapped + 256.0 : wrapped));
+        bool fits = false;
+        if (j.is_number_unsigned())
+        {
+            fits = j.get<std::uint64_t>() <= 255;
+        }
+        else if (j.is_number_integer())
+        {
+            const std::int64_t value = j.get<std::int64_t>();
+            fits = value >= 0 && value <= 255;
+        }
+        else
+        {
+            const double value = j.get<double>();
+            fits = std::isfinite(value) && value == std::trunc(value) && value >= 0.0 && value <= 255.0;
+        }
+        if (!fits)
+        {
+            // The library's own exception, so that its diagnostics give the value's place.
+            throw nlohmann::json::out_of_range::create(
+                406, "component " + j.dump() + " is not a whole number from 0 to 255", &j);
+        }
+        return static_cast<std::uint8_t>(j.get<double>());
     }
     return j.get<std::uint8_t>();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace quenta::io
@@ -473,6 +474,81 @@ void check_discretization(const Model& model)
             "n_voxels[0] == n_voxels[1] && n_voxels[0] == n_voxels[2]",
             "the cell quadrature needs equal voxel counts per element on all axes, but n_voxels is " +
                 util::to_log_str(d.n_voxels));
+}
+
+namespace
+{
+
+// a * b, or the largest value when it overflows.
+std::uint64_t saturated_product(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
+}
+
+std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+std::uint64_t grid_cells(const Discretization& d)
+{
+    const std::array<std::uint64_t, 3>& n = d.n_elements.value();
+    return saturated_product(saturated_product(n[0], n[1]), n[2]);
+}
+
+std::uint64_t voxels_per_cell(const Discretization& d)
+{
+    return saturated_product(saturated_product(d.n_voxels[0], d.n_voxels[1]), d.n_voxels[2]);
+}
+
+std::uint64_t dofs_per_cell(const Model& model)
+{
+    const std::uint64_t per_axis = saturated_sum(model.discretization.p, 1);
+    return saturated_product(num_fields_of(model.type),
+                             saturated_product(saturated_product(per_axis, per_axis), per_axis));
+}
+
+std::string gigabytes(std::uint64_t bytes)
+{
+    return fmt::format("{:.1f} GB", static_cast<double>(bytes) / 1e9);
+}
+
+} // namespace
+
+std::uint64_t estimate_solve_bytes(const Model& model, std::uint64_t filled_cells)
+{
+    const Discretization& d = model.discretization;
+    const std::uint64_t cells = grid_cells(d);
+    const std::uint64_t voxels = saturated_product(cells, voxels_per_cell(d));
+    const std::uint64_t dofs = dofs_per_cell(model);
+    // Per filled cell: a location map entry (8 bytes) and a sparsity row (32 bytes) for each
+    // of its dofs, and of its dofs x dofs matrix entries at least one in sixteen kept (a pair
+    // of dofs is shared by at most eight cells, and the upper half is stored) at a value and
+    // a column (16 bytes).
+    const std::uint64_t per_filled_cell =
+        saturated_sum(saturated_product(dofs, 40), saturated_product(dofs, dofs));
+    return saturated_sum(saturated_sum(saturated_product(voxels, 16), saturated_product(cells, 8)),
+                         saturated_product(filled_cells, per_filled_cell));
+}
+
+void check_solve_fits(const Model& model, std::uint64_t filled_cells, std::uint64_t memory_bytes)
+{
+    const std::uint64_t bytes = estimate_solve_bytes(model, filled_cells);
+    if (bytes <= memory_bytes)
+    {
+        return;
+    }
+    const Discretization& d = model.discretization;
+    const std::array<std::uint64_t, 3>& n = d.n_elements.value();
+    util::assertion_failed(
+        "estimate_solve_bytes( model ) <= installed memory",
+        fmt::format("the model needs at least {} of memory, more than the {} installed: {} x {} x {} cells "
+                    "of {} x {} x {} voxels, {} of them with material, of {} degrees of freedom each "
+                    "(degree {}); lower n_elements, n_voxels or p",
+                    gigabytes(bytes), gigabytes(memory_bytes), n[0], n[1], n[2], d.n_voxels[0], d.n_voxels[1],
+                    d.n_voxels[2], filled_cells, dofs_per_cell(model), d.p));
 }
 
 void check_settings(const SolverSettings& settings)

@@ -20,8 +20,9 @@ using number_or_formula = std::variant<double, std::string>;
 // Three constants, or three expression texts.
 using array_or_vector = std::variant<std::array<double, 3>, std::array<std::string, 3>>;
 
-// A solution component index: any JSON number or boolean, kept as its low eight bits (a
-// fractional number is truncated first); other values fail with the library's type error 302.
+// A solution component index: a whole JSON number from 0 to 255, or a boolean. A number out of
+// that range or not whole fails with the library's out-of-range error 406, naming the value's
+// place; other values fail with its type error 302.
 std::uint8_t read_component(const nlohmann::json& j);
 
 } // namespace quenta::io

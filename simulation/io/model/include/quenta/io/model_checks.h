@@ -37,6 +37,16 @@ void check_boundary_conditions(const Model& model);
 std::uint64_t min_dirichlet_conditions(const Model& model);
 void check_material(const Model& model);
 void check_discretization(const Model& model);
+
+// A lower bound of the memory (bytes) a solve of the model takes once filled_cells of its
+// cells hold material (n_elements must be set): per voxel of the analysis grid a midpoint
+// and a winding number (the mesh voxelization), per cell an entry of the cell table, and per
+// filled cell the location map and sparsity rows of its dofs and its share of the system
+// matrix. The largest value when the counts overflow.
+std::uint64_t estimate_solve_bytes(const Model& model, std::uint64_t filled_cells);
+// Fails through the failure habit when that bound exceeds memory_bytes, the counts in the
+// message.
+void check_solve_fits(const Model& model, std::uint64_t filled_cells, std::uint64_t memory_bytes);
 void check_model_source_term(const Model& model, std::uint64_t num_fields);
 void check_constant_source(std::uint64_t num_fields, const std::array<double, 3>& values);
 
