@@ -218,12 +218,8 @@ template <class TResult, class FFold>
 TResult TReadAccessor<TGrid>::tFoldRow(const TY3IntVector<int>& vecPos, int n, TResult tValue, FFold&& fnFold)
 {
     const TGrid& oField = *m_poField;
-    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
-    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
-    // x relative to the window in 64 bits, so that rows far outside it cannot wrap in.
-    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
-    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
-    const bool bRowInside = (ry >> 8) < oField.m_nBricksY && (rz >> 8) < oField.m_nBricksZ;
+    const auto [ry, rz, rxStart, nWindowX, bRowInside] = oField.oRowPlace(vecPos);
+    int64_t rx = rxStart;
     const bool bAhead =
         vecPos.y - 1 == m_vecFoldLast.y && vecPos.x == m_vecFoldLast.x && vecPos.z == m_vecFoldLast.z;
     m_vecFoldLast = vecPos;
@@ -261,30 +257,16 @@ TResult TReadAccessor<TGrid>::tFoldBrickRun(uint32_t rx, uint32_t ry, uint32_t r
 {
     const TGrid& oField = *m_poField;
     const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
-    YReadWriteMutex::SStamp oStamp;
-    if (oBrick.m_oLock.bTakeStamp(&oStamp))
-    {
-        TResult tRun = tFoldPieces(oBrick, rx, ry, rz, nRun, iOffset, bAhead, tValue, fnFold);
-        if (oBrick.m_oLock.bUnchangedSince(oStamp))
-            return tRun;
-    }
-    for (;;)
-    {
-        {
-            CScopedReadLock oLock(oBrick.m_oLock);
-            if (oBrick.m_oLock.bWrittenByThisThread())
-                return tFoldPieces(oBrick, rx, ry, rz, nRun, iOffset, false, std::move(tValue), fnFold);
-            if (oBrick.m_oLock.bTakeStamp(&oStamp))
-            {
-                TResult tRun = tFoldPieces(oBrick, rx, ry, rz, nRun, iOffset, false, tValue, fnFold);
-                if (oBrick.m_oLock.bUnchangedSince(oStamp))
-                    return tRun;
-            }
-        }
-        // A writer without the lock is at work on the brick; its values are not to be
-        // read until it is done.
-        std::this_thread::yield();
-    }
+    // Only the first try prefetches for the rows ahead; a try again is under the lock.
+    bool bFirstTry = true;
+    return tFoldStamped(oBrick, std::move(tValue),
+                        [&](TResult t)
+                        {
+                            const bool bPrefetchAhead = bAhead && bFirstTry;
+                            bFirstTry = false;
+                            return tFoldPieces(oBrick, rx, ry, rz, nRun, iOffset, bPrefetchAhead,
+                                               std::move(t), fnFold);
+                        });
 }
 
 template <class TGrid>

@@ -203,6 +203,23 @@ protected:
             *pvecLocal = TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255);
         return nBrickNumber(rx >> 8, ry >> 8, rz >> 8);
     }
+    // Where a row along x from vecPos lies in the window: y and z relative to it, x relative
+    // to it in 64 bits (so that rows far outside it cannot wrap in), the window's width, and
+    // whether y and z are inside. Row loops split it into runs of one brick where x is inside.
+    struct SRowPlace
+    {
+        uint32_t ry, rz;
+        int64_t rx;
+        int64_t nWindowX;
+        bool bInsideYZ;
+    };
+    SRowPlace oRowPlace(const TY3IntVector<int>& vecPos) const
+    {
+        const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
+        const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
+        return {ry, rz, int64_t(vecPos.x) - int64_t(m_oDataWindow.vecMin.x), int64_t(m_nBricksX) * nBrickEdge,
+                (ry >> 8) < m_nBricksY && (rz >> 8) < m_nBricksZ};
+    }
     // The brick at brick coordinates, or the border brick outside the grid (coordinates
     // compared unsigned, so a step below 0 is outside).
     CBrick* poBrickAtCell(uint32_t bx, uint32_t by, uint32_t bz) const

@@ -209,12 +209,11 @@ void TReadAccessor<TGrid>::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, ui
         std::memcpy(atValues, m_atLayers.data() + oRun.nOffset, nRun * sizeof(T));
         return;
     }
-    // Copies the run from the brick as it is; the caller checks whether it stayed so. Grains
+    // Copies the run from the brick as it is; tFoldStamped checks whether it stayed so. Grains
     // along x lie next to each other in the grain array; whole grain rows are copied as one
     // fixed-size block.
     auto Copy = [&]()
     {
-        [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
         const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
         if (!paGrains)
         {
@@ -251,44 +250,19 @@ void TReadAccessor<TGrid>::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, ui
             ++poGrain;
         }
     };
-    YReadWriteMutex::SStamp oStamp;
-    if (oBrick.m_oLock.bTakeStamp(&oStamp))
-    {
-        Copy();
-        if (oBrick.m_oLock.bUnchangedSince(oStamp))
-            return;
-    }
-    for (;;)
-    {
-        {
-            CScopedReadLock oLock(oBrick.m_oLock);
-            if (oBrick.m_oLock.bWrittenByThisThread())
-            {
-                Copy();
-                return;
-            }
-            if (oBrick.m_oLock.bTakeStamp(&oStamp))
-            {
-                Copy();
-                if (oBrick.m_oLock.bUnchangedSince(oStamp))
-                    return;
-            }
-        }
-        // A writer without the lock is at work on the brick; its values are not to be
-        // read until it is done.
-        std::this_thread::yield();
-    }
+    tFoldStamped(oBrick, 0,
+                 [&](int)
+                 {
+                     Copy();
+                     return 0;
+                 });
 }
 
 template <class TGrid> void TReadAccessor<TGrid>::GetRow(const TY3IntVector<int>& vecPos, int n, T* atValues)
 {
     const TGrid& oField = *m_poField;
-    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
-    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
-    // x relative to the window in 64 bits, so that rows far outside it cannot wrap in.
-    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
-    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
-    const bool bRowInside = (ry >> 8) < oField.m_nBricksY && (rz >> 8) < oField.m_nBricksZ;
+    const auto [ry, rz, rxStart, nWindowX, bRowInside] = oField.oRowPlace(vecPos);
+    int64_t rx = rxStart;
     for (int i = 0; i < n;)
     {
         if (!bRowInside || rx < 0 || rx >= nWindowX)
@@ -426,13 +400,11 @@ template <class TGrid>
 bool TWriteAccessor<TGrid>::bSetRow(const TY3IntVector<int>& vecPos, int n, const T* atValues)
 {
     const TGrid& oField = *m_poField;
-    const uint32_t ry = uint32_t(vecPos.y) - m_nMinY;
-    const uint32_t rz = uint32_t(vecPos.z) - m_nMinZ;
-    int64_t rx = int64_t(vecPos.x) - int64_t(oField.m_oDataWindow.vecMin.x);
-    const int64_t nWindowX = int64_t(oField.m_nBricksX) * nBrickEdge;
+    const auto [ry, rz, rxStart, nWindowX, bRowInside] = oField.oRowPlace(vecPos);
+    int64_t rx = rxStart;
     if (n <= 0)
         return true;
-    if ((ry >> 8) >= oField.m_nBricksY || (rz >> 8) >= oField.m_nBricksZ)
+    if (!bRowInside)
         return false;
     bool bAllInside = true;
     for (int i = 0; i < n;)
