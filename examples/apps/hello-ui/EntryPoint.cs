@@ -21,8 +21,7 @@ namespace Korvane
             // An exception must not leave this function: it would end the engine's process.
             try
             {
-                string strClass = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, 0));
-                string strMethod = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, IntPtr.Size));
+                var (strClass, strMethod) = EngineCall.oNames(pBlock);
                 string strThread = iGetThreadId() == Environment.ProcessId ? "main" : "worker";
                 if (strClass == "Program" && strMethod == "OnRun")
                     API.Log("HelloUI", $"Program.OnRun() {strThread}");

@@ -12,7 +12,6 @@
 using System;
 using System.IO;
 using System.Numerics;
-using System.Runtime.InteropServices;
 using Kv;
 
 namespace Korvane
@@ -24,8 +23,7 @@ namespace Korvane
             // An exception must not leave this function: it would end the engine's process.
             try
             {
-                string strClass = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, 0));
-                string strMethod = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, IntPtr.Size));
+                var (strClass, strMethod) = EngineCall.oNames(pBlock);
                 if (strClass == "NonInteractiveApp" && strMethod == "Program")
                     return Cantilever.iRun();
                 return 0;

@@ -4,7 +4,6 @@
 
 using System;
 using System.IO;
-using System.Runtime.InteropServices;
 using Kv;
 
 namespace Korvane
@@ -16,8 +15,7 @@ namespace Korvane
             // An exception must not leave this function: it would end the engine's process.
             try
             {
-                string strClass = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, 0));
-                string strMethod = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, IntPtr.Size));
+                var (strClass, strMethod) = EngineCall.oNames(pBlock);
                 if (strClass == "Program" && strMethod == "OnVoxelize")
                 {
                     string strModel = Path.Combine(Directory.GetCurrentDirectory(), "bunny-closed.stl");

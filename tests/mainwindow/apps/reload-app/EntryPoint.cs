@@ -3,7 +3,6 @@
 // (the label's new text repaints the window) and enabled again from the app's thread.
 
 using System;
-using System.Runtime.InteropServices;
 using System.Threading;
 using Kv;
 
@@ -22,8 +21,7 @@ namespace Korvane
             // An exception must not leave this function: it would end the engine's process.
             try
             {
-                string strClass = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, 0));
-                string strMethod = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, IntPtr.Size));
+                var (strClass, strMethod) = EngineCall.oNames(pBlock);
                 if (strClass == "Program" && strMethod == "OnAsk")
                     API.Log("ReloadTest", "Answered by the " + strBuild + " build");
                 else if (strClass == "Program" && strMethod == "OnPause")

@@ -10,7 +10,6 @@
 
 using System;
 using System.Collections.Generic;
-using System.Runtime.InteropServices;
 
 namespace Korvane
 {
@@ -74,8 +73,7 @@ namespace Korvane
             {
                 if (iSize != 6 * IntPtr.Size)
                     return 98;
-                string strClass = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, 0));
-                string strMethod = Marshal.PtrToStringUTF8(Marshal.ReadIntPtr(pBlock, IntPtr.Size));
+                var (strClass, strMethod) = Kv.EngineCall.oNames(pBlock);
 
                 var oResults = new Results(Environment.GetEnvironmentVariable("PLEXA_FLAT_RESULTS"));
                 if (strClass == "NonInteractiveApp" && strMethod == "Program")
