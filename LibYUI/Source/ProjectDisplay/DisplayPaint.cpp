@@ -173,7 +173,7 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
     }
 
     // Render size.
-    oFrame.bReduced = m_bReducedResolution && (m_bRotating || m_bPanning || m_bWheelZooming);
+    oFrame.bReduced = m_bReducedResolution && (m_oCameraTool.bEngaged() || m_bWheelZooming);
     oFrame.d = m_eDisplayMode == 2 && nVolumes > 0 && oFrame.bReduced ? m_fReducedResolutionFactor : 1.0f;
     oFrame.W = std::max(1, int(float(x1 - x0) / oFrame.d));
     oFrame.H = std::max(1, int(float(y1 - y0) / oFrame.d));
