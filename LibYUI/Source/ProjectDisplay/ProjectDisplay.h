@@ -367,6 +367,9 @@ private:
     void DrawGridBuffer(SGridBuffer& oBuffer, GLenum eMode);
     void ReleaseGridBuffers();
     void ServePendingCapture();
+    // The scale sliders' previews: the temporary value (per cent, axis k or all with k < 0)
+    // clamped and shown on the displayed transforms only.
+    void PreviewSelectionScale(YVariable& oVariable, int k, float v);
     // The tools in the order a left press tries them: the first that takes it wins.
     std::array<IDisplayTool*, 4> apoPressOrder();
     // The ends of the left and right buttons' gestures.
