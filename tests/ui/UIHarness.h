@@ -103,7 +103,7 @@ public:
             CapturePointer(this);
             return true;
         }
-        if (m_bCaptures && iCode == ePointerLeftRelease && m_poCaptured == this)
+        if (m_bCaptures && iCode == ePointerLeftRelease && oInput().poCaptured == this)
         {
             ReleasePointer();
             return true;

@@ -58,7 +58,7 @@ std::vector<float> afFlat(const TY3Vector<float>* pvec, size_t n)
 
 TYElementPoint CProjectDisplay::vecLocalPointer() const
 {
-    TYElementPoint p = m_vecPointer;
+    TYElementPoint p = oInput().vecPointer;
     if (poParent())
         p = poParent()->AbsoluteToLocal(p);
     return {p.x - oRect().vecMin.x, p.y - oRect().vecMin.y};

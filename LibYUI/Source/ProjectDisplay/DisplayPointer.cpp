@@ -74,7 +74,7 @@ void CProjectDisplay::EndLeftGesture(const SDisplayPointer& p)
         m_oCameraTool.Release(*this, p);
         m_oImageWidgetTool.Release(*this, p);
     }
-    if (m_poCaptured == this && !m_oCameraTool.bPanning())
+    if (oInput().poCaptured == this && !m_oCameraTool.bPanning())
         ReleasePointer();
 }
 
@@ -82,7 +82,8 @@ void CProjectDisplay::EndRightGesture()
 {
     m_oCameraTool.ReleaseRight(*this);
     // The pointer stays captured while the left button's gesture goes on.
-    if (m_poCaptured == this && !m_oCameraTool.bRotating() && !(m_poPressTool && m_poPressTool->bDragging()))
+    if (oInput().poCaptured == this && !m_oCameraTool.bRotating() &&
+        !(m_poPressTool && m_poPressTool->bDragging()))
         ReleasePointer();
 }
 

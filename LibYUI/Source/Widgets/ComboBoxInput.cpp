@@ -24,8 +24,8 @@ void YComboBox::CloseDropdown()
     m_bOpen = false;
     m_nHighlighted = -1;
     ReleasePointer();
-    if (m_poFocused == this)
-        m_poFocused = nullptr;
+    if (oInput().poFocused == this)
+        oInput().poFocused = nullptr;
 }
 
 bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
@@ -40,7 +40,7 @@ bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int i
         {
             m_bOpen = true;
             CapturePointer(this);
-            m_poFocused = this;
+            oInput().poFocused = this;
         }
         else
         {
@@ -96,7 +96,7 @@ bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int i
 bool YComboBox::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers /*eModifiers*/,
                             const QString& /*strText*/)
 {
-    if (m_poFocused != this)
+    if (oInput().poFocused != this)
         return false;
     if (!bPressed)
         return true;

@@ -120,7 +120,7 @@ int YEditBox::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
 
 bool YEditBox::bFocusedAndNotStepping() const
 {
-    return m_poFocused == this && m_nStepDirection == 0;
+    return oInput().poFocused == this && m_nStepDirection == 0;
 }
 
 QString YEditBox::strFormat(double dValue) const
@@ -373,7 +373,7 @@ void YEditBox::OnVariableTempChanged()
 
 void YEditBox::Tick(float fSeconds)
 {
-    if (m_poFocused != this)
+    if (oInput().poFocused != this)
         return;
     m_fBlinkTime += fSeconds;
     if (m_fBlinkTime >= 0.5f)
@@ -459,7 +459,7 @@ void YEditBox::Paint(const TYElementRect& R)
     {
         DrawText(m_poEmptyFont ? *m_poEmptyFont : *m_poFont, m_strEmptyText, O,
                  m_poEmptyTextColor->clrGet(iState), YFont::eHLeft, YFont::eVCentre);
-        if (m_poFocused != this)
+        if (oInput().poFocused != this)
         {
             PopClip();
             return;

@@ -81,7 +81,7 @@ bool YEditBox::bOnFocusLost()
 
 bool YEditBox::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText)
 {
-    if (m_poFocused != this)
+    if (oInput().poFocused != this)
         return false;
     if (!bPressed)
         return true;
@@ -111,7 +111,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
     case Qt::Key_Escape:
         // Escape restores the text and ends the edit without an end event.
         bSetText(m_strTextAtStart, 1);
-        m_poFocused = nullptr;
+        oInput().poFocused = nullptr;
         m_bCursorVisible = false;
         RequestRepaint();
         return false;
@@ -126,7 +126,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
             m_poVariable->SetValue(m_strText, true, 0);
         RaiseWidgetEvent(*this, m_pfnOnEndChangingEnter, m_poOnEndChangingEnter);
         RequestRepaint();
-        m_poFocused = nullptr;
+        oInput().poFocused = nullptr;
         return false;
     case Qt::Key_C:
     case Qt::Key_V:
@@ -312,12 +312,12 @@ bool YEditBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iD
             const int i = iCharacterAt(xLocal);
             m_nCursor = m_nSelectionStart = m_nSelectionEnd = m_nAnchor = i;
             m_bSelecting = true;
-            m_bDragged = m_poFocused == this;
+            m_bDragged = oInput().poFocused == this;
         }
         m_strTextAtStart = m_strText;
         RaiseWidgetEvent(*this, m_pfnOnStartChanging, m_poOnStartChanging);
         CapturePointer(this);
-        m_poFocused = this;
+        oInput().poFocused = this;
         RequestRepaint();
         return true;
     case ePointerLeftRelease:

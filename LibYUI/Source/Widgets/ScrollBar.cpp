@@ -233,19 +233,19 @@ EYElementState YFloatingScrollBar::eState()
         return eBase;
     bool bOver = m_bDragging;
     if (!bOver && m_poParent && bYRectValid(m_rect))
-        bOver = bYRectContains(m_rect, m_poParent->AbsoluteToLocal(m_vecPointer));
+        bOver = bYRectContains(m_rect, m_poParent->AbsoluteToLocal(oInput().vecPointer));
     if (!bOver)
         return eStateNormal;
-    return m_poPressed == this ? eStatePressed : eStateHover;
+    return oInput().poPressed == this ? eStatePressed : eStateHover;
 }
 
 bool YFloatingScrollBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
                                          Qt::KeyboardModifiers eModifiers)
 {
-    const bool bHeld = m_poCaptured == this;
+    const bool bHeld = oInput().poCaptured == this;
     const bool bResult = YScrollBar::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
     // The owner (a combo box with its dropdown open) keeps the pointer.
-    if (bHeld && m_poCaptured != this && m_poParent)
+    if (bHeld && oInput().poCaptured != this && m_poParent)
         CapturePointer(m_poParent);
     return bResult;
 }

@@ -114,7 +114,7 @@ bool YToggle::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
 bool YContainer::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, int /*iDelta*/,
                                  Qt::KeyboardModifiers /*eModifiers*/)
 {
-    const TYElementPoint vecPointer = m_vecPointer;
+    const TYElementPoint vecPointer = oInput().vecPointer;
     if (m_bDragReporting)
     {
         if (iCode == ePointerRightPress)
@@ -221,7 +221,7 @@ bool YPanel::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDel
     {
         // The bars stay while the pointer is still over the panel or over one of its bars
         // (the panel hears its own exit when the pointer moves onto a bar inside it).
-        const YElement* poNow = m_poCaptured ? m_poCaptured : m_poHovered;
+        const YElement* poNow = oInput().poCaptured ? oInput().poCaptured : oInput().poHovered;
         const bool bStillOver = bSubtreeHolds(this, poNow) || (poBarH && bSubtreeHolds(poBarH.get(), poNow)) ||
                                 (poBarV && bSubtreeHolds(poBarV.get(), poNow));
         if (!bStillOver)
