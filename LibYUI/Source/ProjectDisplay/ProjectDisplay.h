@@ -355,6 +355,13 @@ private:
     // Second half of the frame (DisplayLighting.cpp).
     void LightFrame(SFrame& oFrame);
     void RunLighting(SFrame& oFrame, bool bAmbientOcclusion);
+    void AmbientOcclusionPass(SFrame& oFrame);
+    // The lit frame through the edge smoothing, or straight into the element; with a reduced
+    // frame, scaled onto the element with its depth (ZoomToWindow).
+    void LightThroughFXAA(SFrame& oFrame, bool bAmbientOcclusion);
+    void LightIntoWindow(SFrame& oFrame, bool bAmbientOcclusion);
+    static void DrawToWindow(const SFrame& oFrame);
+    void ZoomToWindow(const SFrame& oFrame);
     // The viewport, clip and blending the toolkit had before the frame.
     static void RestoreToolkitState(const SFrame& oFrame);
     void DeleteVolumes();
