@@ -352,6 +352,13 @@ private:
     // with meshes. *pbRestarted when the whole frame was rendered again instead.
     bool bComposeVolume(SFrame& oFrame, unsigned int i, bool* pbRestarted);
     void DrawMeshes(SFrame& oFrame);
+    // The volumes rebuilt for a switch of the splitting plane and the frame drawn again.
+    void RestartFrame(SFrame& oFrame);
+    // The fields of the voxel views (the density instances of the main result, at most eight)
+    // with their states and volume textures; the count of those drawn as volumes.
+    unsigned int nCollectFields(SFrame& oFrame);
+    // The material and printer the lighting reads.
+    static void ReadAppearance(SFrame& oFrame);
     // Second half of the frame (DisplayLighting.cpp).
     void LightFrame(SFrame& oFrame);
     void RunLighting(SFrame& oFrame, bool bAmbientOcclusion);
@@ -374,6 +381,10 @@ private:
     void DrawGridBuffer(SGridBuffer& oBuffer, GLenum eMode);
     void ReleaseGridBuffers();
     void ServePendingCapture();
+    // The project's messages: a change, the recipe thread's start and end, new preview objects.
+    void ReceiveProjectMessage(YBroadcaster::EMessage eMessage);
+    // The selection summary into the "Selection." variables, and the app told.
+    void PublishSelectionSummary();
     // The scale sliders' previews: the temporary value (per cent, axis k or all with k < 0)
     // clamped and shown on the displayed transforms only.
     void PreviewSelectionScale(YVariable& oVariable, int k, float v);
