@@ -87,6 +87,12 @@ private:
     bool bNumericInputAllowed(const QString& strText) const;
     void SetFeedback(int iFeedback);
     bool bKeyHandled(int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText);
+    void MoveCaret(int iKey, bool bShift);
+    int iPaintStepButtons(const TYElementRect& R, int iState);
+    void PressAt(const TYElementPoint& ptRoot, int xLocal, bool bOnStepUp, bool bOnStepDown);
+    // The release: a selection ends (a first click selects everything), a step drag commits
+    // or a click on a step button steps.
+    void EndDrag();
 
     QString m_strText;
     QString m_strTextAtStart;
