@@ -341,6 +341,8 @@ protected:
 
 private:
     void ExecuteCommonCommand(const YCommand& oCommand, const YEnvironment* poEnvironment);
+    void ExecuteIf(bool bWhen, const QStringList& astrArguments, const YEnvironment* poEnvironment);
+    void SetFeedbackByName(const QString& strName);
     bool bShowOrHide(const QStringList& astrArguments, bool bShow);
     YElement* poFindStep(const QString& strStep);
     void AddHoverObserver(const QString& strEnter, const QString& strExit, bool bFromAttributes);
