@@ -37,6 +37,20 @@ class YVariable;
 
 class YElement;
 
+// One pointer event as it reaches an element's handler: what happened, where (in the
+// element's own coordinates), the wheel's delta and the keys held.
+struct SYPointerEvent
+{
+    EYPointerEvent eKind = ePointerMove;
+    TYElementPoint vecPoint;
+    int iDelta = 0;
+    Qt::KeyboardModifiers eModifiers = Qt::NoModifier;
+
+    bool bShift() const { return eModifiers & Qt::ShiftModifier; }
+    bool bCtrl() const { return eModifiers & Qt::ControlModifier; }
+    bool bAlt() const { return eModifiers & Qt::AltModifier; }
+};
+
 // The input state of one element tree: who holds the pointer (captured), who is under it
 // (hovered), who was pressed and who has the keyboard focus, and where the pointer is (root
 // coordinates). The root makes it; its elements share it, so that an element that outlives
@@ -127,8 +141,9 @@ public:
     virtual void OnShown() {}
     virtual void OnHidden() {}
     virtual void OnRectChanged(bool /*bChanged*/) {}
-    virtual bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                                 Qt::KeyboardModifiers eModifiers);
+    // The element's handling of a pointer event: the base tells the observers of hover enter
+    // and exit (and repaints) and of the wheel, and takes none (false).
+    virtual bool bOnPointer(const SYPointerEvent& oEvent);
     virtual bool bOnKeyEvent(bool /*bPressed*/, int /*iKey*/, Qt::KeyboardModifiers /*eModifiers*/,
                              const QString& /*strText*/)
     {
@@ -222,6 +237,13 @@ public:
     // ---- Input ----
     bool bDispatchPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
                                Qt::KeyboardModifiers eModifiers);
+    // The event of that code for this element (the point in its coordinates), handed to its
+    // handler as a typed event.
+    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
+                         Qt::KeyboardModifiers eModifiers)
+    {
+        return bOnPointer({EYPointerEvent(iCode), vecPoint, iDelta, eModifiers});
+    }
     bool bDispatchKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText);
     YElement* poTooltipElementAt(const TYElementPoint& vecPoint);
     // The element's tree gives it the pointer: moves and releases go to it until released.

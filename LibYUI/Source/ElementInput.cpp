@@ -114,10 +114,10 @@ bool YElement::bHasObserver(const IYElementObserver* poObserver) const
     return std::find(m_apoObservers.begin(), m_apoObservers.end(), poObserver) != m_apoObservers.end();
 }
 
-bool YElement::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, int iDelta,
-                               Qt::KeyboardModifiers /*eModifiers*/)
+bool YElement::bOnPointer(const SYPointerEvent& oEvent)
 {
-    if (iCode != ePointerHoverEnter && iCode != ePointerHoverExit && iCode != ePointerWheel)
+    if (oEvent.eKind != ePointerHoverEnter && oEvent.eKind != ePointerHoverExit &&
+        oEvent.eKind != ePointerWheel)
         return false;
     for (IYElementObserver* poObserver : apoObservers())
     {
@@ -125,14 +125,14 @@ bool YElement::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, in
         // attributes) is not called.
         if (!bHasObserver(poObserver))
             continue;
-        if (iCode == ePointerHoverEnter)
+        if (oEvent.eKind == ePointerHoverEnter)
             poObserver->OnHoverEnter(this);
-        else if (iCode == ePointerHoverExit)
+        else if (oEvent.eKind == ePointerHoverExit)
             poObserver->OnHoverExit(this);
         else
-            poObserver->OnWheel(this, iDelta);
+            poObserver->OnWheel(this, oEvent.iDelta);
     }
-    if (iCode != ePointerWheel)
+    if (oEvent.eKind != ePointerWheel)
         RequestRepaint();
     return false;
 }

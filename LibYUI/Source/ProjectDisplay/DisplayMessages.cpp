@@ -115,7 +115,8 @@ void CProjectDisplay::ReceiveProjectMessage(YBroadcaster::EMessage eMessage)
 
 void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender)
 {
-    if (poSender == static_cast<YBroadcaster*>(&CProject::oGlobal()))
+    CProject& oProject = CProject::oGlobal();
+    if (poSender == static_cast<YBroadcaster*>(&oProject))
     {
         ReceiveProjectMessage(eMessage);
         return;

@@ -17,11 +17,10 @@ std::array<IDisplayTool*, 4> CProjectDisplay::apoPressOrder()
     return {&m_oGizmoTool, &m_oImageWidgetTool, &m_oSelectionTool, &m_oCameraTool};
 }
 
-bool CProjectDisplay::bOnPointerEvent(int iCode, const TYElementPoint& P, int iDelta,
-                                      Qt::KeyboardModifiers eModifiers)
+bool CProjectDisplay::bOnPointer(const SYPointerEvent& oEvent)
 {
-    const SDisplayPointer p{P, eModifiers};
-    switch (iCode)
+    const SYPointerEvent& p = oEvent;
+    switch (oEvent.eKind)
     {
     case ePointerLeftPress:
         // The toolkit sends the moves and the release of a press the display took to it.
@@ -53,14 +52,14 @@ bool CProjectDisplay::bOnPointerEvent(int iCode, const TYElementPoint& P, int iD
         EndRightGesture();
         return true;
     case ePointerWheel:
-        YElement::bOnPointerEvent(iCode, P, iDelta, eModifiers);
-        return m_oCameraTool.bWheel(*this, p, iDelta);
+        YElement::bOnPointer(oEvent);
+        return m_oCameraTool.bWheel(*this, p, oEvent.iDelta);
     default:
-        return YElement::bOnPointerEvent(iCode, P, iDelta, eModifiers);
+        return YElement::bOnPointer(oEvent);
     }
 }
 
-void CProjectDisplay::EndLeftGesture(const SDisplayPointer& p)
+void CProjectDisplay::EndLeftGesture(const SYPointerEvent& p)
 {
     CProject::oGlobal().ResumeIdle();
     IDisplayTool* poTool = std::exchange(m_poPressTool, nullptr);

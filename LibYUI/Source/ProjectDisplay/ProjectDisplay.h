@@ -297,8 +297,7 @@ public:
 
     // Pointer input and picking (DisplayPointer.cpp, DisplayPicking.cpp, the tools in Tools/).
     // GUI thread.
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
     // The nearest assembly object under the pixel (element units), with the hit point in
     // its placement, in its displayed placement, the triangle's world normal and the ray
     // parameter; null when nothing is hit.
@@ -391,7 +390,7 @@ private:
     // The tools in the order a left press tries them: the first that takes it wins.
     std::array<IDisplayTool*, 4> apoPressOrder();
     // The ends of the left and right buttons' gestures.
-    void EndLeftGesture(const SDisplayPointer& p);
+    void EndLeftGesture(const SYPointerEvent& p);
     void EndRightGesture();
     // Runs the function on the GUI thread: at once there, else queued while the display
     // lives (nothing without an application).

@@ -34,8 +34,7 @@ public:
     void Tick(float fSeconds) override;
     void OnVariableChanged() override;
     void OnVariableTempChanged() override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
     bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers,
                      const QString& strText) override;
     bool bOnFocusGained() override;

@@ -328,20 +328,19 @@ void YEditBox::EndDrag()
     }
 }
 
-bool YEditBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                               Qt::KeyboardModifiers eModifiers)
+bool YEditBox::bOnPointer(const SYPointerEvent& oEvent)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
+    YElement::bOnPointer(oEvent);
     // The event's point is relative to the box; the step rects are in root coordinates.
-    const TYElementPoint ptRoot = LocalToAbsolutePoint(vecPoint);
-    const int xLocal = vecPoint.x;
+    const TYElementPoint ptRoot = LocalToAbsolutePoint(oEvent.vecPoint);
+    const int xLocal = oEvent.vecPoint.x;
     auto fnIn = [&ptRoot](const TYElementRect& r)
     {
         return bYRectValid(r) && ptRoot.x >= r.vecMin.x && ptRoot.y >= r.vecMin.y && ptRoot.x < r.vecMax.x &&
                ptRoot.y < r.vecMax.y;
     };
     const std::shared_ptr<YElement> poHeld = poSelf();
-    switch (iCode)
+    switch (oEvent.eKind)
     {
     case ePointerMove:
         m_ptPointer = ptRoot;

@@ -7,12 +7,12 @@
 namespace Kv
 {
 
-bool CCameraTool::bPress(CProjectDisplay&, const SDisplayPointer& p)
+bool CCameraTool::bPress(CProjectDisplay&, const SYPointerEvent& p)
 {
     if (!m_bPanning)
     {
         m_bRotating = true;
-        m_anLastPointer = {p.P.x, p.P.y};
+        m_anLastPointer = {p.vecPoint.x, p.vecPoint.y};
     }
     return true;
 }
@@ -24,12 +24,12 @@ void CCameraTool::BeginOrbit(const TYElementPoint& vecFrom)
     m_bRotating = true;
 }
 
-bool CCameraTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CCameraTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (!bEngaged())
         return false;
-    const int iDx = p.P.x - m_anLastPointer[0], iDy = p.P.y - m_anLastPointer[1];
-    m_anLastPointer = {p.P.x, p.P.y};
+    const int iDx = p.vecPoint.x - m_anLastPointer[0], iDy = p.vecPoint.y - m_anLastPointer[1];
+    m_anLastPointer = {p.vecPoint.x, p.vecPoint.y};
     if (p.bCtrl())
     {
         oDisplay.Zoom(float(iDy) * -0.1f);
@@ -60,14 +60,14 @@ bool CCameraTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
     return true;
 }
 
-void CCameraTool::Release(CProjectDisplay& oDisplay, const SDisplayPointer&)
+void CCameraTool::Release(CProjectDisplay& oDisplay, const SYPointerEvent&)
 {
     if (oDisplay.m_eDisplayMode == 2 && m_bRotating && !m_bPanning && oDisplay.m_bReducedResolution)
         oDisplay.Invalidate();
     m_bRotating = false;
 }
 
-bool CCameraTool::bWheel(CProjectDisplay& oDisplay, const SDisplayPointer&, int iDelta)
+bool CCameraTool::bWheel(CProjectDisplay& oDisplay, const SYPointerEvent&, int iDelta)
 {
     oDisplay.Zoom(float(double(iDelta) / 120.0));
     // The view is drawn at reduced resolution until the wheel rests.
@@ -76,18 +76,18 @@ bool CCameraTool::bWheel(CProjectDisplay& oDisplay, const SDisplayPointer&, int 
     return true;
 }
 
-bool CCameraTool::bDoubleClick(CProjectDisplay& oDisplay, const SDisplayPointer&)
+bool CCameraTool::bDoubleClick(CProjectDisplay& oDisplay, const SYPointerEvent&)
 {
     oDisplay.RecenterCamera();
     return true;
 }
 
-void CCameraTool::PressRight(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+void CCameraTool::PressRight(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (m_bRotating)
         return;
     m_bPanning = true;
-    m_anLastPointer = {p.P.x, p.P.y};
+    m_anLastPointer = {p.vecPoint.x, p.vecPoint.y};
     YElement::CapturePointer(&oDisplay);
 }
 

@@ -16,17 +16,17 @@ class CCameraTool : public IDisplayTool
 {
 public:
     // Starts an orbit from the press (unless a pan runs); takes every press.
-    bool bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
-    bool bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
+    bool bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
+    bool bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
     // The end of the left gesture: a voxel view drawn at reduced resolution is drawn again.
-    void Release(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
-    bool bWheel(CProjectDisplay& oDisplay, const SDisplayPointer& p, int iDelta) override;
-    bool bDoubleClick(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
+    void Release(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
+    bool bWheel(CProjectDisplay& oDisplay, const SYPointerEvent& p, int iDelta) override;
+    bool bDoubleClick(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
 
     // An orbit from that point, for a gesture another tool began.
     void BeginOrbit(const TYElementPoint& vecFrom);
     // The right button: a pan (nothing while an orbit runs).
-    void PressRight(CProjectDisplay& oDisplay, const SDisplayPointer& p);
+    void PressRight(CProjectDisplay& oDisplay, const SYPointerEvent& p);
     void ReleaseRight(CProjectDisplay& oDisplay);
 
     bool bRotating() const { return m_bRotating; }

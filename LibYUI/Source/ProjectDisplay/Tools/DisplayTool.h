@@ -5,45 +5,33 @@
 // whatever it needs for it (angles, grabbed objects, the last pointer position) to itself.
 // GUI thread only.
 
-#include "ElementRect.h"
-
-#include <Qt>
+#include "Element.h"
 
 namespace Kv
 {
 
 class CProjectDisplay;
 
-// A pointer event as the tools see it: the position in element units (the camera's pixels)
-// and the keys held.
-struct SDisplayPointer
-{
-    TYElementPoint P;
-    Qt::KeyboardModifiers eModifiers;
-
-    bool bShift() const { return eModifiers & Qt::ShiftModifier; }
-    bool bCtrl() const { return eModifiers & Qt::ControlModifier; }
-    bool bAlt() const { return eModifiers & Qt::AltModifier; }
-};
-
+// The tools get the display's pointer events, positions in element units (the camera's
+// pixels).
 class IDisplayTool
 {
 public:
     virtual ~IDisplayTool() = default;
 
     // A left press: true when the tool takes the gesture.
-    virtual bool bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p) = 0;
+    virtual bool bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p) = 0;
     // A move while the tool holds the gesture: false when it does nothing with it (the move
     // is then a hover).
-    virtual bool bMove(CProjectDisplay& /*oDisplay*/, const SDisplayPointer& /*p*/) { return false; }
+    virtual bool bMove(CProjectDisplay& /*oDisplay*/, const SYPointerEvent& /*p*/) { return false; }
     // The left release that ends the gesture.
-    virtual void Release(CProjectDisplay& /*oDisplay*/, const SDisplayPointer& /*p*/) {}
+    virtual void Release(CProjectDisplay& /*oDisplay*/, const SYPointerEvent& /*p*/) {}
     // The wheel and a left double click, where the tool takes them: true when it did.
-    virtual bool bWheel(CProjectDisplay& /*oDisplay*/, const SDisplayPointer& /*p*/, int /*iDelta*/)
+    virtual bool bWheel(CProjectDisplay& /*oDisplay*/, const SYPointerEvent& /*p*/, int /*iDelta*/)
     {
         return false;
     }
-    virtual bool bDoubleClick(CProjectDisplay& /*oDisplay*/, const SDisplayPointer& /*p*/) { return false; }
+    virtual bool bDoubleClick(CProjectDisplay& /*oDisplay*/, const SYPointerEvent& /*p*/) { return false; }
     // A move that no gesture took, while the pointer is over the display.
     virtual void Hover(CProjectDisplay& /*oDisplay*/) {}
     // Whether the tool is dragging something (the display keeps the pointer captured then).

@@ -33,28 +33,30 @@ void PublishTempRotation(const TY3Vector<float>& vecRotation)
 
 } // namespace
 
-bool CGizmoTool::bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CGizmoTool::bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (!bGizmoShown(oDisplay))
         return false;
     CProject& oProject = CProject::oGlobal();
     const CCamera oCamera = oProject.oCamera();
-    m_nDragAxis = oDisplay.m_oRotationGizmo.iHitTest(oCamera, p.P.x, p.P.y);
+    m_nDragAxis = oDisplay.m_oRotationGizmo.iHitTest(oCamera, p.vecPoint.x, p.vecPoint.y);
     if (m_nDragAxis < 0)
         return false;
-    m_fStartAngle = m_fAngle = oDisplay.m_oRotationGizmo.fAngleAt(oCamera, p.P.x, p.P.y, m_nDragAxis);
+    m_fStartAngle = m_fAngle =
+        oDisplay.m_oRotationGizmo.fAngleAt(oCamera, p.vecPoint.x, p.vecPoint.y, m_nDragAxis);
     oProject.StopRecipeThread();
     oDisplay.RequestRepaint();
     return true;
 }
 
-bool CGizmoTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CGizmoTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (m_nDragAxis < 0)
         return false;
     CProject& oProject = CProject::oGlobal();
     const CCamera oCamera = oProject.oCamera();
-    float a = oDisplay.m_oRotationGizmo.fAngleAt(oCamera, p.P.x, p.P.y, m_nDragAxis) - m_fStartAngle;
+    float a =
+        oDisplay.m_oRotationGizmo.fAngleAt(oCamera, p.vecPoint.x, p.vecPoint.y, m_nDragAxis) - m_fStartAngle;
     // The ring angle jumps by a whole turn where it passes +-180: the drag is the short way
     // round, so that the 15-degree steps count from the start.
     a = std::remainder(a, 360.0f);
@@ -83,7 +85,7 @@ bool CGizmoTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
     return true;
 }
 
-void CGizmoTool::Release(CProjectDisplay& oDisplay, const SDisplayPointer&)
+void CGizmoTool::Release(CProjectDisplay& oDisplay, const SYPointerEvent&)
 {
     if (std::fabs(m_fAngle - m_fStartAngle) >= 1e-6f)
     {

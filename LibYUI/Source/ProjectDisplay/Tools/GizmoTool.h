@@ -12,9 +12,9 @@ namespace Kv
 class CGizmoTool : public IDisplayTool
 {
 public:
-    bool bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
-    bool bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
-    void Release(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
+    bool bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
+    bool bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
+    void Release(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
     bool bDragging() const override { return m_nDragAxis >= 0; }
     void Hover(CProjectDisplay& oDisplay) override;
     void PaintOverlay(CProjectDisplay& oDisplay, const TYElementPoint& vecPointer) override;

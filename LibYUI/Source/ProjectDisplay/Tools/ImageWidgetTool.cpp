@@ -45,7 +45,7 @@ SSurfaceUnderPointer oSurfacePointUnderPointer(const TYElementPoint& p)
 
 } // namespace
 
-bool CImageWidgetTool::bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CImageWidgetTool::bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     CImageWidget* poWidget = poActiveWidget(oDisplay);
     if (!poWidget)
@@ -59,7 +59,7 @@ bool CImageWidgetTool::bPress(CProjectDisplay& oDisplay, const SDisplayPointer& 
         poWidget->UpdateFacing();
         if (poWidget->bFacing())
         {
-            m_anLastPointer = {p.P.x, p.P.y};
+            m_anLastPointer = {p.vecPoint.x, p.vecPoint.y};
             return true;
         }
     }
@@ -68,14 +68,14 @@ bool CImageWidgetTool::bPress(CProjectDisplay& oDisplay, const SDisplayPointer& 
     return false;
 }
 
-bool CImageWidgetTool::bPlace(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CImageWidgetTool::bPlace(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     CImageWidget& oWidget = *oDisplay.m_pxImageWidget;
     if (oWidget.m_nClickToPlaceMode == 0)
     {
         TY3Vector<float> vecPoint, vecDisplayPoint, vecNormal;
         float fDistance = 0;
-        if (oDisplay.oPickObject(p.P, &vecPoint, &vecDisplayPoint, &vecNormal, &fDistance))
+        if (oDisplay.oPickObject(p.vecPoint, &vecPoint, &vecDisplayPoint, &vecNormal, &fDistance))
         {
             oWidget.SetWidgetOrigin(vecPoint);
             oWidget.SetWidgetOrientation(vecNormal, {0, 0, 0});
@@ -85,7 +85,7 @@ bool CImageWidgetTool::bPlace(CProjectDisplay& oDisplay, const SDisplayPointer& 
         return true;
     }
     // Without a field under the pointer the press goes on to the objects.
-    const SSurfaceUnderPointer oSurface = oSurfacePointUnderPointer(p.P);
+    const SSurfaceUnderPointer oSurface = oSurfacePointUnderPointer(p.vecPoint);
     if (!oSurface.poPoint)
         return false;
     const TY3Vector<float>* pvecLocation = oSurface.poPoint->vecPreciseLocation();
@@ -100,17 +100,18 @@ bool CImageWidgetTool::bPlace(CProjectDisplay& oDisplay, const SDisplayPointer& 
     return true;
 }
 
-bool CImageWidgetTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CImageWidgetTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (m_nDragZone < 0 || !oDisplay.m_pxImageWidget)
         return false;
-    oDisplay.m_pxImageWidget->DragZone(m_anLastPointer[0], m_anLastPointer[1], p.P.x, p.P.y, m_nDragZone);
-    m_anLastPointer = {p.P.x, p.P.y};
+    oDisplay.m_pxImageWidget->DragZone(m_anLastPointer[0], m_anLastPointer[1], p.vecPoint.x, p.vecPoint.y,
+                                       m_nDragZone);
+    m_anLastPointer = {p.vecPoint.x, p.vecPoint.y};
     oDisplay.RequestRepaint();
     return true;
 }
 
-void CImageWidgetTool::Release(CProjectDisplay&, const SDisplayPointer&)
+void CImageWidgetTool::Release(CProjectDisplay&, const SYPointerEvent&)
 {
     if (m_nDragZone >= 0)
         DisplayCallbacks::Send(QStringLiteral("OnImageWidgetChanged"));

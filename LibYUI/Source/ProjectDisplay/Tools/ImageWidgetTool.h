@@ -14,9 +14,9 @@ namespace Kv
 class CImageWidgetTool : public IDisplayTool
 {
 public:
-    bool bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
-    bool bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
-    void Release(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
+    bool bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
+    bool bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
+    void Release(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
     bool bDragging() const override { return m_nDragZone >= 0; }
     void Hover(CProjectDisplay& oDisplay) override;
     void PaintOverlay(CProjectDisplay& oDisplay, const TYElementPoint& vecPointer) override;
@@ -24,7 +24,7 @@ public:
 private:
     // Click-to-place: true when the press is taken (a surface was there, or the picking
     // mode, which takes every Alt press).
-    bool bPlace(CProjectDisplay& oDisplay, const SDisplayPointer& p);
+    bool bPlace(CProjectDisplay& oDisplay, const SYPointerEvent& p);
 
     // The zone being dragged (see the image widget's zones; -1 none) and the pointer at the
     // last step of the drag.

@@ -21,13 +21,14 @@ bool bNonZero(const TY3Vector<float>& v)
 
 } // namespace
 
-bool CSelectionTool::bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CSelectionTool::bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     std::shared_ptr<CGeometryInstance> h;
     if (oDisplay.m_bAllowObjectSelection)
     {
         float fDistance = 0;
-        h = oDisplay.oPickObject(p.P, &m_vecPickPoint, &m_vecPickDisplayPoint, &m_vecPickNormal, &fDistance);
+        h = oDisplay.oPickObject(p.vecPoint, &m_vecPickPoint, &m_vecPickDisplayPoint, &m_vecPickNormal,
+                                 &fDistance);
     }
     if (!h)
     {
@@ -53,7 +54,7 @@ bool CSelectionTool::bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p)
         if (!h->bSelected())
             oDisplay.SelectObject(h, true, true);
     }
-    m_anPress = {p.P.x, p.P.y};
+    m_anPress = {p.vecPoint.x, p.vecPoint.y};
     return true;
 }
 
@@ -70,7 +71,7 @@ void CSelectionTool::NoteMove(CProjectDisplay& oDisplay)
     }
 }
 
-bool CSelectionTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+bool CSelectionTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (!oDisplay.m_bAllowDragObjects || !m_pxGrabbed || !m_pxGrabbed->bSelected())
         return false;
@@ -87,7 +88,7 @@ bool CSelectionTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
     }
     oProject.StopRecipeThread();
     const CCamera oCamera = oProject.oCamera();
-    const TY2IntVector<int> vecFrom(m_anPress[0], m_anPress[1]), vecTo(p.P.x, p.P.y);
+    const TY2IntVector<int> vecFrom(m_anPress[0], m_anPress[1]), vecTo(p.vecPoint.x, p.vecPoint.y);
     if (p.bShift())
         m_vecDragOffset = {0, 0, oCamera.fDragHeight(m_vecPickDisplayPoint.z, vecFrom, vecTo)};
     else
@@ -104,7 +105,7 @@ bool CSelectionTool::bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p)
     return true;
 }
 
-void CSelectionTool::Release(CProjectDisplay& oDisplay, const SDisplayPointer& p)
+void CSelectionTool::Release(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (m_bClickedEmpty)
     {

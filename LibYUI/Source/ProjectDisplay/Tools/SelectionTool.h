@@ -20,11 +20,11 @@ class CGeometryInstance;
 class CSelectionTool : public IDisplayTool
 {
 public:
-    bool bPress(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
-    bool bMove(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
+    bool bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
+    bool bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
     // The end of every left gesture but a turn of the gizmo: the display's next framing
     // aims at the object grabbed (none when there was none).
-    void Release(CProjectDisplay& oDisplay, const SDisplayPointer& p) override;
+    void Release(CProjectDisplay& oDisplay, const SYPointerEvent& p) override;
     bool bDragging() const override { return bool(m_pxGrabbed); }
 
     // Any move: the press is no longer a click; a grab of an object that fills most of the
