@@ -25,6 +25,11 @@ Counts
                              (YCPUInfo::bActive, iSIMDWidth); the start-up's own check of what
                              the processor must have (bDetected) is not a choice of code
   kernels without base       vector operations whose dispatch chain has no base variant
+  display members            members (functions and data) declared in the body of
+                             Kv::CProjectDisplay, nested types left out, listed by name
+  element statics            static data members declared in the body of YElement
+  long UI functions          function bodies under LibYUI/ longer than 100 lines (from the
+                             line of the opening brace to the line of the closing one)
 """
 
 import json
@@ -422,6 +427,127 @@ def split_entries(listing):
     return entries
 
 
+def closing_brace(text, i):
+    """The index of the brace that closes the one at i."""
+    depth = 0
+    for j in range(i, len(text)):
+        if text[j] == "{":
+            depth += 1
+        elif text[j] == "}":
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(text) - 1
+
+
+def class_body(text, name):
+    """The text between the braces of the definition of the class or struct, or None."""
+    m = re.search(r"\b(?:class|struct)\s+" + re.escape(name) + r"\b[^;{]*\{", text)
+    if not m:
+        return None
+    start = m.end() - 1
+    return text[start + 1 : closing_brace(text, start)]
+
+
+def top_level_statements(body):
+    """The declarations at the body's own level: nested bodies (inline functions, nested
+    types, initializer braces) collapsed to {}."""
+    flat, depth = [], 0
+    for c in body:
+        if c == "{":
+            if depth == 0:
+                flat.append("{}")
+            depth += 1
+        elif c == "}":
+            depth -= 1
+        elif depth == 0:
+            flat.append(c)
+    text = re.sub(r"\b(public|protected|private)\s*:", ";", "".join(flat))
+    # An inline body ends its declaration as a semicolon would.
+    text = re.sub(r"\)\s*(const\s*)?(override\s*)?(noexcept\s*)?\{\}", ");", text)
+    return [s.strip() for s in text.split(";") if s.strip()]
+
+
+def member_names(body):
+    """Names of the functions and data members declared at the body's level, nested types,
+    friends, aliases and enums left out."""
+    names = []
+    for s in top_level_statements(body):
+        s = " ".join(s.split())
+        if re.match(r"(class|struct|enum|union|friend|using|typedef|template)\b", s) and "(" not in s.split("{}")[0]:
+            continue
+        if s.startswith(("class ", "struct ", "friend ", "using ", "typedef ")):
+            continue
+        m = re.search(r"(~?\w+|operator\S+)\s*\(", s)
+        if m and not re.search(r"=\s*", s[: m.start()]):
+            names.append(m.group(1) + "()")
+            continue
+        m = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)*(?:=.*|\{\})?$", s)
+        if m:
+            names.append(m.group(1))
+    return names
+
+
+def display_members(tree):
+    text = strip_code(read(os.path.join(tree, "LibYUI/Source/ProjectDisplay/ProjectDisplay.h")))
+    body = class_body(text, "CProjectDisplay")
+    names = member_names(body)
+    return {
+        "functions": sorted(n for n in names if n.endswith("()")),
+        "data": sorted(n for n in names if not n.endswith("()")),
+    }
+
+
+def element_statics(tree):
+    text = strip_code(read(os.path.join(tree, "LibYUI/Source/Element.h")))
+    body = class_body(text, "YElement")
+    statics = []
+    for s in top_level_statements(body):
+        s = " ".join(s.split())
+        if s.startswith("static ") and "(" not in s.split("=")[0].replace("(*", ""):
+            statics.append(re.search(r"(\w+)\s*(?:=.*)?$", s).group(1))
+        elif s.startswith("static ") and "(*" in s:
+            statics.append(re.search(r"\(\*\s*(\w+)\)", s).group(1))
+    return sorted(statics)
+
+
+LONG_FUNCTION_LINES = 100
+FUNCTION_HEAD = re.compile(r"\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?(?:->\s*[\w:<>,\s*&]+)?\s*$")
+CONTROL = re.compile(r"\b(if|for|while|switch|catch)\s*\($")
+
+
+def long_functions(tree, folder):
+    """Function bodies longer than the limit: a brace at namespace or class level that follows
+    a parameter list (and its initializer list) opens one."""
+    found = []
+    for rel, path in sources(tree, [folder]):
+        text = strip_code(read(path))
+        i, n = 0, len(text)
+        # Scopes that hold functions: the file, namespaces, classes.
+        while i < n:
+            c = text[i]
+            if c != "{":
+                i += 1
+                continue
+            head = text[max(0, text.rfind(";", 0, i), text.rfind("}", 0, i), text.rfind("{", 0, i)) : i]
+            head = re.sub(r"\s+", " ", head)
+            # A constructor's initializer list: the head up to its colon.
+            init = re.search(r"\)\s*:\s*[\w:]+\s*[({]", head)
+            is_function = bool(FUNCTION_HEAD.search(head)) or bool(init)
+            is_container = bool(re.search(r"\b(namespace|class|struct|union|enum)\b[^()]*$", head)) or head.strip().endswith("extern \"\"")
+            if is_container and not is_function:
+                i += 1
+                continue
+            end = closing_brace(text, i)
+            if is_function and not CONTROL.search(head.split(")")[0] + "("):
+                lines = text.count("\n", i, end) + 1
+                if lines > LONG_FUNCTION_LINES:
+                    name = re.search(r"([\w:~]+)\s*\([^()]*(?:\([^()]*\)[^()]*)*\)[^()]*$", head.split(" : ")[0] if init else head)
+                    found.append((rel, text.count("\n", 0, i) + 1, name.group(1) if name else "?", lines))
+            i = end + 1
+    return found
+
+
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
@@ -432,6 +558,9 @@ def main(argv):
         "brick loops": brick_loops(root),
         "CPU checks": cpu_checks(root),
         "kernels without base": kernel_chains(root),
+        "display members": display_members(root),
+        "element statics": element_statics(root),
+        "long UI functions": [{"file": f, "line": l, "name": n, "lines": c} for f, l, n, c in long_functions(root, "LibYUI")],
     }
     if "--json" in argv:
         print(json.dumps(counts, indent=2))
@@ -456,6 +585,16 @@ def main(argv):
     print(f"vector operations without a base variant: {k['without base']} of {k['operations']}")
     if k["which"]:
         print(f"    {', '.join(k['which'])}")
+    m = counts["display members"]
+    print(f"CProjectDisplay members: {len(m['functions']) + len(m['data'])} ({len(m['functions'])} functions, {len(m['data'])} data)")
+    print(f"    functions: {', '.join(m['functions'])}")
+    print(f"    data: {', '.join(m['data'])}")
+    e = counts["element statics"]
+    print(f"YElement static data members: {len(e)}" + (f" ({', '.join(e)})" if e else ""))
+    u = counts["long UI functions"]
+    print(f"LibYUI functions over {LONG_FUNCTION_LINES} lines: {len(u)}")
+    for o in sorted(u, key=lambda o: -o["lines"]):
+        print(f"    {o['lines']} lines  {o['name']}  {o['file']}:{o['line']}")
     return 0
 
 

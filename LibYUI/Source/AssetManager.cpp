@@ -430,6 +430,34 @@ QByteArray YAssetManager::abUnwrap(const QByteArray& abFile, const QString& strP
     return {};
 }
 
+// The file of the app's package or folder, with the name it was found under.
+bool YAssetManager::bLoadFromApp(const QString& strRelative, QByteArray& ab, QString& strFound)
+{
+    QString strFolderFile;
+    {
+        std::lock_guard oLock(m_oMutex);
+        if (m_bPackageOpen)
+        {
+            if (m_oPackageReader.bHasEntry(strRelative) && m_oPackageReader.bReadFile(strRelative, ab))
+            {
+                strFound = strRelative;
+                return true;
+            }
+            return false;
+        }
+        if (!m_strAssetRoot.isEmpty())
+            strFolderFile = m_strAssetRoot + QLatin1Char('/') + strRelative;
+    }
+    if (strFolderFile.isEmpty() || !bReadFile(strFolderFile, ab))
+        return false;
+    {
+        std::lock_guard oLock(m_oMutex);
+        m_mapLoadedFiles[strFolderFile] = true;
+    }
+    strFound = strFolderFile;
+    return true;
+}
+
 QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrResolved, bool bFullSearch,
                                      bool bAskProviders, bool bReportMissing)
 {
@@ -474,31 +502,12 @@ QByteArray YAssetManager::oLoadAsset(const QString& strPath, QString* pstrResolv
     }
 
     // 3. The app: its package or its folder.
-    if (!strRelative.isEmpty())
     {
-        QString strFolderFile;
-        {
-            std::lock_guard oLock(m_oMutex);
-            if (m_bPackageOpen)
-            {
-                QByteArray ab;
-                if (m_oPackageReader.bHasEntry(strRelative) && m_oPackageReader.bReadFile(strRelative, ab))
-                {
-                    Resolve(strRelative);
-                    return ab;
-                }
-            }
-            else if (!m_strAssetRoot.isEmpty())
-                strFolderFile = m_strAssetRoot + QLatin1Char('/') + strRelative;
-        }
         QByteArray ab;
-        if (!strFolderFile.isEmpty() && bReadFile(strFolderFile, ab))
+        QString strFound;
+        if (!strRelative.isEmpty() && bLoadFromApp(strRelative, ab, strFound))
         {
-            {
-                std::lock_guard oLock(m_oMutex);
-                m_mapLoadedFiles[strFolderFile] = true;
-            }
-            Resolve(strFolderFile);
+            Resolve(strFound);
             return ab;
         }
     }

@@ -111,6 +111,7 @@ private:
     QString strNextMatch();
     // Provider answer to the name: first non-empty one; providers run without the lock.
     QByteArray abAskProviders(const QString& strName) const;
+    bool bLoadFromApp(const QString& strRelative, QByteArray& ab, QString& strFound);
     // Unwraps a file found through the candidates; reports failures.
     QByteArray abUnwrap(const QByteArray& abFile, const QString& strPath);
 

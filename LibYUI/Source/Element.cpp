@@ -10,13 +10,6 @@
 
 #include <algorithm>
 
-YElement* YElement::m_poCaptured = nullptr;
-YElement* YElement::m_poHovered = nullptr;
-YElement* YElement::m_poPressed = nullptr;
-YElement* YElement::m_poFocused = nullptr;
-TYElementPoint YElement::m_vecPointer;
-void (*YElement::s_pfnForgetHook)(const YElement*) = nullptr;
-
 namespace
 {
 
@@ -40,13 +33,14 @@ bool bIsThisPlatform(const QString& str)
 
 } // namespace
 
-YElement::YElement()
+YElement::YElement() : m_pxInput(std::make_shared<SYInputState>())
 {
     m_poCurrentPosition = std::make_shared<CPosition>();
     m_mapPositions[QString()] = m_poCurrentPosition;
 }
 
-YElement::YElement(YElement* poParent, const QXmlStreamAttributes& oAttributes) : m_poParent(poParent)
+YElement::YElement(YElement* poParent, const QXmlStreamAttributes& oAttributes)
+    : m_poParent(poParent), m_pxInput(poParent ? poParent->m_pxInput : std::make_shared<SYInputState>())
 {
     if (poParent)
         m_poRoot = poParent->m_poRoot ? poParent->m_poRoot : poParent;
@@ -63,7 +57,7 @@ YElement::YElement(YElement* poParent, const QXmlStreamAttributes& oAttributes) 
     if (bIsFalseText(oAttributes.value(QStringLiteral("enabled")).toString()))
         m_bEnabled = false;
     if (bIsTrueText(oAttributes.value(QStringLiteral("focused")).toString()))
-        m_poFocused = this;
+        m_pxInput->poFocused = this;
     if (oAttributes.hasAttribute(QStringLiteral("zOrder")))
         m_iZOrder = oAttributes.value(QStringLiteral("zOrder")).toInt();
     if (oAttributes.hasAttribute(QStringLiteral("platform")) &&
@@ -99,11 +93,12 @@ void YElement::ForgetSubtree(const YElement* poGone)
                 return true;
         return false;
     };
-    for (YElement** ppo : {&m_poCaptured, &m_poHovered, &m_poPressed, &m_poFocused})
+    SYInputState& o = *poGone->m_pxInput;
+    for (YElement** ppo : {&o.poCaptured, &o.poHovered, &o.poPressed, &o.poFocused})
         if (fnNames(*ppo))
             *ppo = nullptr;
-    if (s_pfnForgetHook)
-        s_pfnForgetHook(poGone);
+    if (o.fnForget)
+        o.fnForget(poGone);
 }
 
 bool YElement::bSubtreeHolds(const YElement* poTop, const YElement* po)
@@ -388,7 +383,7 @@ void YElement::DetachChild(const YElement* poChild)
 
 void YElement::RemoveChild(const std::shared_ptr<YElement>& poChild)
 {
-    m_poHovered = nullptr;
+    m_pxInput->poHovered = nullptr;
     if (poChild)
         DetachChild(poChild.get());
     RequestLayout();

@@ -21,6 +21,7 @@
 #include <QXmlStreamAttributes>
 #include <Qt>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,6 +34,39 @@ class YFontSet;
 class YImageSet;
 class YScript;
 class YVariable;
+
+class YElement;
+
+// One pointer event as it reaches an element's handler: what happened, where (in the
+// element's own coordinates), the wheel's delta and the keys held.
+struct SYPointerEvent
+{
+    EYPointerEvent eKind = ePointerMove;
+    TYElementPoint vecPoint;
+    int iDelta = 0;
+    Qt::KeyboardModifiers eModifiers = Qt::NoModifier;
+
+    bool bShift() const { return eModifiers & Qt::ShiftModifier; }
+    bool bCtrl() const { return eModifiers & Qt::ControlModifier; }
+    bool bAlt() const { return eModifiers & Qt::AltModifier; }
+};
+
+// The input state of one element tree: who holds the pointer (captured), who is under it
+// (hovered), who was pressed and who has the keyboard focus, and where the pointer is (root
+// coordinates). The root makes it; its elements share it, so that an element that outlives
+// its tree still finds one. None of the pointers names a destroyed element or one removed
+// from the tree: destruction and removal clear them.
+struct SYInputState
+{
+    YElement* poCaptured = nullptr;
+    YElement* poHovered = nullptr;
+    YElement* poPressed = nullptr;
+    YElement* poFocused = nullptr;
+    TYElementPoint vecPointer;
+    // Told of every element that leaves the tree, after the pointers above (the root's
+    // tooltip candidate).
+    std::function<void(const YElement* poGone)> fnForget;
+};
 
 class YElement : public IYCommandExecutor, public IYReceiver, public IYElementObservable
 {
@@ -58,7 +92,7 @@ public:
     // bars would copy elements, and a receiver cannot be copied: not offered.
     YElement(const YElement&) = delete;
     YElement& operator=(const YElement&) = delete;
-    // Clears every process-wide pointer that names this element or a descendant.
+    // Clears every input pointer of its tree that names this element or a descendant.
     ~YElement() override;
 
     // ---- Virtual operations, in slot order ----
@@ -107,8 +141,9 @@ public:
     virtual void OnShown() {}
     virtual void OnHidden() {}
     virtual void OnRectChanged(bool /*bChanged*/) {}
-    virtual bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                                 Qt::KeyboardModifiers eModifiers);
+    // The element's handling of a pointer event: the base tells the observers of hover enter
+    // and exit (and repaints) and of the wheel, and takes none (false).
+    virtual bool bOnPointer(const SYPointerEvent& oEvent);
     virtual bool bOnKeyEvent(bool /*bPressed*/, int /*iKey*/, Qt::KeyboardModifiers /*eModifiers*/,
                              const QString& /*strText*/)
     {
@@ -202,11 +237,24 @@ public:
     // ---- Input ----
     bool bDispatchPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
                                Qt::KeyboardModifiers eModifiers);
+    // The event of that code for this element (the point in its coordinates), handed to its
+    // handler as a typed event.
+    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
+                         Qt::KeyboardModifiers eModifiers)
+    {
+        return bOnPointer({EYPointerEvent(iCode), vecPoint, iDelta, eModifiers});
+    }
     bool bDispatchKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText);
     YElement* poTooltipElementAt(const TYElementPoint& vecPoint);
+    // The element's tree gives it the pointer: moves and releases go to it until released.
     static void CapturePointer(YElement* poElement);
-    static void ReleasePointer();
-    static void NotifyHoverTransition(YElement* poPrevious);
+    // The capture of this element's tree ends.
+    void ReleasePointer();
+    // Hover exits from poPrevious up to the common ancestor and enters down to the holder
+    // (the captured element, else the hovered one) of this element's tree.
+    void NotifyHoverTransition(YElement* poPrevious);
+    // The input state of the element's tree.
+    SYInputState& oInput() const { return *m_pxInput; }
     void ResetCursor();
 
     // ---- Painting and animation ----
@@ -263,22 +311,13 @@ public:
     const std::shared_ptr<YScript>& poOnShow() const { return m_poOnShow; }
     const std::shared_ptr<YScript>& poOnHide() const { return m_poOnHide; }
 
-    // Process-wide pointers, one of each for all trees. None names a destroyed element or one
-    // removed from its tree: destruction and removal clear them.
-    static YElement* m_poCaptured;
-    static YElement* m_poHovered;
-    static YElement* m_poPressed;
-    static YElement* m_poFocused;
-    static TYElementPoint m_vecPointer;
-
 protected:
     // The root variant: no parent and no root, an empty position as the current one.
     YElement();
 
-    // Clears the process-wide pointers that name poGone or an element below it, then has the
-    // hook (the root's tooltip candidate) do the same.
+    // Clears the input pointers of poGone's tree that name it or an element below it, then
+    // tells the tree's forget hook.
     static void ForgetSubtree(const YElement* poGone);
-    static void (*s_pfnForgetHook)(const YElement* poGone);
     // Whether po is poTop or lies below it.
     static bool bSubtreeHolds(const YElement* poTop, const YElement* po);
     // Takes every entry of the child out of the list and its own name index entry; clears
@@ -324,6 +363,8 @@ protected:
 
 private:
     void ExecuteCommonCommand(const YCommand& oCommand, const YEnvironment* poEnvironment);
+    void ExecuteIf(bool bWhen, const QStringList& astrArguments, const YEnvironment* poEnvironment);
+    void SetFeedbackByName(const QString& strName);
     bool bShowOrHide(const QStringList& astrArguments, bool bShow);
     YElement* poFindStep(const QString& strStep);
     void AddHoverObserver(const QString& strEnter, const QString& strExit, bool bFromAttributes);
@@ -337,4 +378,6 @@ private:
     std::vector<IYElementObserver*> m_apoAttributeObservers;
     // Lives as long as the element: changes queued to the GUI thread check it first.
     std::shared_ptr<int> m_poAlive = std::make_shared<int>(0);
+    // The tree's input state: the root's own, shared by every element made below it.
+    std::shared_ptr<SYInputState> m_pxInput;
 };

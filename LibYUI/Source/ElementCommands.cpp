@@ -53,6 +53,36 @@ bool YElement::bShowOrHide(const QStringList& astrArguments, bool bShow)
     return true;
 }
 
+// "If" (bWhen true) or "IfNot": when the condition holds (or not), the command named by the
+// second argument ("$This." when it names no element) with the remaining arguments.
+void YElement::ExecuteIf(bool bWhen, const QStringList& astrArguments, const YEnvironment* poEnvironment)
+{
+    if (astrArguments.size() < 2 || bConditionHolds(astrArguments[0]) != bWhen)
+        return;
+    QString strTarget = astrArguments[1];
+    if (strTarget.indexOf(QLatin1Char('.'), 1) < 0)
+        strTarget = QStringLiteral("$This.") + strTarget;
+    const int iDot = strTarget.lastIndexOf(QLatin1Char('.'));
+    const YCommand oTarget(strTarget.left(iDot), strTarget.mid(iDot + 1), astrArguments.mid(2));
+    ExecuteCommandInContext(oTarget, this, poEnvironment);
+}
+
+// "none", "OK", "warning" or "error" (any case); other names change nothing.
+void YElement::SetFeedbackByName(const QString& strName)
+{
+    static const char* const s_aszFeedback[] = {"none", "OK", "warning", "error"};
+    for (int i = 0; i < 4; ++i)
+        if (strName.compare(QLatin1String(s_aszFeedback[i]), Qt::CaseInsensitive) == 0)
+        {
+            if (i != m_iFeedback)
+            {
+                m_iFeedback = i;
+                RequestRepaint();
+            }
+            return;
+        }
+}
+
 void YElement::ExecuteCommonCommand(const YCommand& oCommand, const YEnvironment* poEnvironment)
 {
     const QString& strCommand = oCommand.strCommand();
@@ -60,18 +90,7 @@ void YElement::ExecuteCommonCommand(const YCommand& oCommand, const YEnvironment
     const int nArguments = int(astrArguments.size());
 
     if (bNamed(strCommand, "If") || bNamed(strCommand, "IfNot"))
-    {
-        if (nArguments < 2)
-            return;
-        if (bConditionHolds(astrArguments[0]) != bNamed(strCommand, "If"))
-            return;
-        QString strTarget = astrArguments[1];
-        if (strTarget.indexOf(QLatin1Char('.'), 1) < 0)
-            strTarget = QStringLiteral("$This.") + strTarget;
-        const int iDot = strTarget.lastIndexOf(QLatin1Char('.'));
-        const YCommand oTarget(strTarget.left(iDot), strTarget.mid(iDot + 1), astrArguments.mid(2));
-        ExecuteCommandInContext(oTarget, this, poEnvironment);
-    }
+        ExecuteIf(bNamed(strCommand, "If"), astrArguments, poEnvironment);
     else if (bNamed(strCommand, "SetStyle"))
         SetStyle(astrArguments.join(QLatin1Char(',')));
     else if (bNamed(strCommand, "AttachVariable"))
@@ -132,19 +151,8 @@ void YElement::ExecuteCommonCommand(const YCommand& oCommand, const YEnvironment
     }
     else if (bNamed(strCommand, "SetFeedback"))
     {
-        static const char* const s_aszFeedback[] = {"none", "OK", "warning", "error"};
-        if (nArguments < 1)
-            return;
-        for (int i = 0; i < 4; ++i)
-            if (astrArguments[0].compare(QLatin1String(s_aszFeedback[i]), Qt::CaseInsensitive) == 0)
-            {
-                if (i != m_iFeedback)
-                {
-                    m_iFeedback = i;
-                    RequestRepaint();
-                }
-                break;
-            }
+        if (nArguments >= 1)
+            SetFeedbackByName(astrArguments[0]);
     }
     else if (const auto it = m_mapCommands.find(strCommand); it != m_mapCommands.end())
     {

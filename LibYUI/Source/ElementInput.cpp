@@ -38,11 +38,11 @@ EYElementState YElement::eState()
         return eStateDisabled;
     if (m_iFeedback != eFeedbackNone)
         return static_cast<EYElementState>(m_iFeedback + 5);
-    if (m_poFocused == this)
+    if (oInput().poFocused == this)
         return eStateFocused;
-    const YElement* poHolder = m_poCaptured ? m_poCaptured : m_poHovered;
+    const YElement* poHolder = oInput().poCaptured ? oInput().poCaptured : oInput().poHovered;
     if (poHolder == this)
-        return m_poPressed == this ? eStatePressed : eStateHover;
+        return oInput().poPressed == this ? eStatePressed : eStateHover;
     return eStateNormal;
 }
 
@@ -114,10 +114,10 @@ bool YElement::bHasObserver(const IYElementObserver* poObserver) const
     return std::find(m_apoObservers.begin(), m_apoObservers.end(), poObserver) != m_apoObservers.end();
 }
 
-bool YElement::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, int iDelta,
-                               Qt::KeyboardModifiers /*eModifiers*/)
+bool YElement::bOnPointer(const SYPointerEvent& oEvent)
 {
-    if (iCode != ePointerHoverEnter && iCode != ePointerHoverExit && iCode != ePointerWheel)
+    if (oEvent.eKind != ePointerHoverEnter && oEvent.eKind != ePointerHoverExit &&
+        oEvent.eKind != ePointerWheel)
         return false;
     for (IYElementObserver* poObserver : apoObservers())
     {
@@ -125,14 +125,14 @@ bool YElement::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, in
         // attributes) is not called.
         if (!bHasObserver(poObserver))
             continue;
-        if (iCode == ePointerHoverEnter)
+        if (oEvent.eKind == ePointerHoverEnter)
             poObserver->OnHoverEnter(this);
-        else if (iCode == ePointerHoverExit)
+        else if (oEvent.eKind == ePointerHoverExit)
             poObserver->OnHoverExit(this);
         else
-            poObserver->OnWheel(this, iDelta);
+            poObserver->OnWheel(this, oEvent.iDelta);
     }
-    if (iCode != ePointerWheel)
+    if (oEvent.eKind != ePointerWheel)
         RequestRepaint();
     return false;
 }
@@ -149,8 +149,8 @@ bool YElement::bDispatchPointerEvent(int iCode, const TYElementPoint& vecPoint, 
         for (auto it = apoChildren.rbegin(); it != apoChildren.rend(); ++it)
             if (bHits(**it, p) && (*it)->bDispatchPointerEvent(iCode, p, iDelta, eModifiers))
                 return true;
-        if (!m_poHovered)
-            m_poHovered = this;
+        if (!oInput().poHovered)
+            oInput().poHovered = this;
         if (iCode == ePointerLocate)
             return false;
     }
@@ -172,27 +172,31 @@ YElement* YElement::poTooltipElementAt(const TYElementPoint& vecPoint)
 
 void YElement::CapturePointer(YElement* poElement)
 {
-    if (poElement == m_poCaptured)
+    SYInputState& o = poElement->oInput();
+    if (poElement == o.poCaptured)
         return;
-    YElement* poPrevious = m_poHovered;
-    m_poCaptured = poElement;
+    YElement* poPrevious = o.poHovered;
+    o.poCaptured = poElement;
     if (poElement != poPrevious)
-        NotifyHoverTransition(poPrevious);
+        poElement->NotifyHoverTransition(poPrevious);
 }
 
 void YElement::ReleasePointer()
 {
-    YElement* poPrevious = m_poCaptured;
+    SYInputState& o = oInput();
+    YElement* poPrevious = o.poCaptured;
     if (!poPrevious)
         return;
-    m_poCaptured = nullptr;
-    if (poPrevious != m_poHovered)
+    o.poCaptured = nullptr;
+    if (poPrevious != o.poHovered)
         NotifyHoverTransition(poPrevious);
 }
 
 void YElement::NotifyHoverTransition(YElement* poPrevious)
 {
-    YElement* poNew = m_poCaptured ? m_poCaptured : m_poHovered;
+    // Hover scripts may remove elements, this one too: the tree's state is held.
+    const std::shared_ptr<SYInputState> pxInput = m_pxInput;
+    YElement* poNew = pxInput->poCaptured ? pxInput->poCaptured : pxInput->poHovered;
     YElement* poCommon = poCommonAncestor(poPrevious, poNew);
     // Both chains are taken before any handler runs, and held: a hover script may remove
     // elements of either.
@@ -215,15 +219,16 @@ void YElement::NotifyHoverTransition(YElement* poPrevious)
     for (size_t i = 0; i < aSteps.size(); ++i)
     {
         YElement* po = aSteps[i].first;
-        const TYElementPoint vecLocal = po->m_poParent ? po->m_poParent->AbsoluteToLocal(m_vecPointer) : m_vecPointer;
+        const TYElementPoint& p = pxInput->vecPointer;
+        const TYElementPoint vecLocal = po->m_poParent ? po->m_poParent->AbsoluteToLocal(p) : p;
         po->bDispatchPointerEvent(aSteps[i].second, vecLocal, 0, Qt::NoModifier);
     }
 }
 
 bool YElement::bDispatchKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText)
 {
-    if (m_poFocused)
-        return m_poFocused->bOnKeyEvent(bPressed, iKey, eModifiers, strText);
+    if (oInput().poFocused)
+        return oInput().poFocused->bOnKeyEvent(bPressed, iKey, eModifiers, strText);
     if (!m_bEnabled)
         return false;
     const std::vector<std::shared_ptr<YElement>> apoChildren = m_apoChildren;

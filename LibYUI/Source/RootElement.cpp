@@ -24,8 +24,8 @@ YRootElement::YRootElement(std::shared_ptr<YRootElement>* ppxShared, QWidget* po
     m_strClassName = QStringLiteral("RootElement");
     m_poRoot = this;
     m_ppxShared = ppxShared;
-    m_poHovered = this;
-    s_pfnForgetHook = &YRootElement::ForgetTooltipCandidate;
+    oInput().poHovered = this;
+    oInput().fnForget = [this](const YElement* poGone) { ForgetTooltipCandidate(poGone); };
 
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoSystemBackground, true);
@@ -45,8 +45,8 @@ YRootElement::~YRootElement()
     m_ppxShared = nullptr;
     if (m_poRoot == this)
         m_poRoot = nullptr;
-    if (s_pfnForgetHook == &YRootElement::ForgetTooltipCandidate)
-        s_pfnForgetHook = nullptr;
+    // Elements that outlive the root share its input state: they must not call it.
+    oInput().fnForget = nullptr;
     m_poTooltipCandidate = nullptr;
     // The timers run scripts in the root's context: they go before the tree.
     m_mapTimers.clear();
@@ -74,8 +74,8 @@ YRootElement::~YRootElement()
 
 void YRootElement::ForgetTooltipCandidate(const YElement* poGone)
 {
-    if (m_poRoot && bSubtreeHolds(poGone, m_poRoot->m_poTooltipCandidate))
-        m_poRoot->m_poTooltipCandidate = nullptr;
+    if (bSubtreeHolds(poGone, m_poTooltipCandidate))
+        m_poTooltipCandidate = nullptr;
 }
 
 // ---- Commands ----

@@ -173,7 +173,7 @@ private slots:
     void OnTooltipTimer();
 
 private:
-    static void ForgetTooltipCandidate(const YElement* poGone);
+    void ForgetTooltipCandidate(const YElement* poGone);
     TYElementPoint vecToUI(double dX, double dY) const;
     void HideTooltip();
     // Delivers to the capturing element (in its parent's frame) or from the root.

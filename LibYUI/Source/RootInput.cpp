@@ -55,7 +55,7 @@ void YRootElement::HideTooltip()
 void YRootElement::DeliverPointerEvent(int iCode, const TYElementPoint& vecRoot, int iDelta,
                                        Qt::KeyboardModifiers eModifiers)
 {
-    if (YElement* poCaptured = m_poCaptured)
+    if (YElement* poCaptured = oInput().poCaptured)
     {
         // Held while it handles the event: its handler may take it out of the tree.
         const std::shared_ptr<YElement> poHeld = poCaptured->poSelf();
@@ -74,15 +74,15 @@ void YRootElement::mousePressEvent(QMouseEvent* poEvent)
     if (!bButtonCodes(poEvent->button(), iPress, iRelease, iDouble))
         return;
     // A press elsewhere takes the focus from the focused element, when it lets go.
-    YElement* poHolder = m_poCaptured ? m_poCaptured : m_poHovered;
-    if (m_poFocused && m_poFocused != poHolder && m_poFocused->bOnFocusLost())
+    YElement* poHolder = oInput().poCaptured ? oInput().poCaptured : oInput().poHovered;
+    if (oInput().poFocused && oInput().poFocused != poHolder && oInput().poFocused->bOnFocusLost())
     {
-        m_poFocused = nullptr;
+        oInput().poFocused = nullptr;
         RequestRepaint();
     }
     DeliverPointerEvent(iPress, vecToUI(poEvent->localPos().x(), poEvent->localPos().y()), 0, poEvent->modifiers());
     if (iPress == ePointerLeftPress)
-        m_poPressed = m_poHovered;
+        oInput().poPressed = oInput().poHovered;
 }
 
 void YRootElement::mouseReleaseEvent(QMouseEvent* poEvent)
@@ -91,7 +91,7 @@ void YRootElement::mouseReleaseEvent(QMouseEvent* poEvent)
     if (!bButtonCodes(poEvent->button(), iPress, iRelease, iDouble))
         return;
     if (iRelease == ePointerLeftRelease)
-        m_poPressed = nullptr;
+        oInput().poPressed = nullptr;
     DeliverPointerEvent(iRelease, vecToUI(poEvent->localPos().x(), poEvent->localPos().y()), 0,
                         poEvent->modifiers());
 }
@@ -116,21 +116,21 @@ void YRootElement::wheelEvent(QWheelEvent* poEvent)
 void YRootElement::mouseMoveEvent(QMouseEvent* poEvent)
 {
     const TYElementPoint vecPosition = vecToUI(poEvent->localPos().x(), poEvent->localPos().y());
-    m_vecPointer = vecPosition;
-    if (m_poCaptured)
+    oInput().vecPointer = vecPosition;
+    if (oInput().poCaptured)
     {
         DeliverPointerEvent(ePointerMove, vecPosition, 0, poEvent->modifiers());
-        m_poHovered = nullptr;
+        oInput().poHovered = nullptr;
         bDispatchPointerEvent(ePointerLocate, vecPosition, 0, Qt::NoModifier);
         HideTooltip();
         return;
     }
     // Also when nothing is hovered (the hovered element was removed): the move finds the new
     // one, and the hover transition starts from none.
-    YElement* poOld = m_poHovered;
-    m_poHovered = nullptr;
+    YElement* poOld = oInput().poHovered;
+    oInput().poHovered = nullptr;
     bDispatchPointerEvent(ePointerMove, vecPosition, 0, poEvent->modifiers());
-    if (m_poHovered != poOld)
+    if (oInput().poHovered != poOld)
         NotifyHoverTransition(poOld);
 
     YElement* poTip = poTooltipElementAt(vecPosition);
@@ -158,7 +158,7 @@ void YRootElement::leaveEvent(QEvent* /*poEvent*/)
 
 void YRootElement::OnTooltipTimer()
 {
-    YElement* poTip = poTooltipElementAt(m_vecPointer);
+    YElement* poTip = poTooltipElementAt(oInput().vecPointer);
     if (!poTip || poTip != m_poTooltipCandidate)
         return;
     m_oTooltip.m_strText = poTip->strTooltip();
@@ -170,7 +170,7 @@ void YRootElement::OnTooltipTimer()
 
 bool YRootElement::bCycleFocus(bool bBackwards)
 {
-    YElement* poFocused = m_poFocused;
+    YElement* poFocused = oInput().poFocused;
     YElement* poParent = poFocused->poParent();
     if (!poParent)
         return false;
@@ -194,9 +194,9 @@ bool YRootElement::bCycleFocus(bool bBackwards)
     // Tab is used up whether or not the focus moves.
     if (poNext == poFocused || !poFocused->bOnFocusLost())
         return true;
-    m_poFocused = poNext;
+    oInput().poFocused = poNext;
     if (!poNext->bOnFocusGained())
-        m_poFocused = nullptr;
+        oInput().poFocused = nullptr;
     RequestRepaint();
     return true;
 }
@@ -205,20 +205,21 @@ void YRootElement::keyPressEvent(QKeyEvent* poEvent)
 {
     const int iKey = poEvent->key();
     const Qt::KeyboardModifiers eModifiers = poEvent->modifiers();
-    if (m_poFocused)
+    if (oInput().poFocused)
     {
         // Shift+Tab arrives as the back-tab key on most keyboards.
         const bool bTab = iKey == Qt::Key_Tab && (eModifiers == Qt::NoModifier || eModifiers == Qt::ShiftModifier);
         const bool bBacktab = iKey == Qt::Key_Backtab && eModifiers == Qt::ShiftModifier;
         if ((bTab || bBacktab) && bCycleFocus(bBacktab || eModifiers == Qt::ShiftModifier))
             return;
-        if (m_poFocused && m_poFocused->bDispatchKeyEvent(true, iKey, eModifiers, poEvent->text()))
+        if (oInput().poFocused &&
+            oInput().poFocused->bDispatchKeyEvent(true, iKey, eModifiers, poEvent->text()))
             return;
     }
     if (m_oHotkeys.bHandleKey(true, poEvent->isAutoRepeat(), iKey, eModifiers, *this))
         return;
     // A focused element was asked already; delivery from the root would only ask it again.
-    if (!m_poFocused)
+    if (!oInput().poFocused)
         bDispatchKeyEvent(true, iKey, eModifiers, poEvent->text());
 }
 
@@ -226,10 +227,10 @@ void YRootElement::keyReleaseEvent(QKeyEvent* poEvent)
 {
     const int iKey = poEvent->key();
     const Qt::KeyboardModifiers eModifiers = poEvent->modifiers();
-    if (m_poFocused && m_poFocused->bDispatchKeyEvent(false, iKey, eModifiers, poEvent->text()))
+    if (oInput().poFocused && oInput().poFocused->bDispatchKeyEvent(false, iKey, eModifiers, poEvent->text()))
         return;
     if (m_oHotkeys.bHandleKey(false, poEvent->isAutoRepeat(), iKey, eModifiers, *this))
         return;
-    if (!m_poFocused)
+    if (!oInput().poFocused)
         bDispatchKeyEvent(false, iKey, eModifiers, poEvent->text());
 }

@@ -63,10 +63,10 @@ int iTreeDepth(const YElement* po)
 void YRootElement::LoadUIFile(const QString& strPath, int iMode)
 {
     // No process-wide pointer may name an element of the old interface while it goes.
-    m_poCaptured = nullptr;
-    m_poPressed = nullptr;
-    m_poFocused = nullptr;
-    m_poHovered = this;
+    oInput().poCaptured = nullptr;
+    oInput().poPressed = nullptr;
+    oInput().poFocused = nullptr;
+    oInput().poHovered = this;
     while (!m_apoChildren.empty())
         DetachChild(m_apoChildren.back().get());
     m_mapNamedChildren.clear();

@@ -154,7 +154,7 @@ TEST_F(Buttons, ClickReleaseOutsideAndCallback)
     QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
     EXPECT_EQ(m_oExecutor.m_astrCommands.size(), 1u);
     EXPECT_EQ(oObserver.m_nActivated, 2);
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
 
     poButton->SetOnClickCallback(&CountCallback);
     QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));

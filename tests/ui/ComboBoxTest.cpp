@@ -54,7 +54,7 @@ TEST_F(ComboBoxes, ClickOpensAndChooses)
     EXPECT_EQ(o.strText(), QStringLiteral("Gamma"));
     EXPECT_EQ(strGlobal("ComboPick"), QStringLiteral("c"));
     EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.Changed"}));
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
     EXPECT_EQ(TestSupport::nCountPixels(oFrame(QStringLiteral("combobox-closed")), s_clrComboDrop), 0);
 
     ClickAt(QPoint(60, 35));

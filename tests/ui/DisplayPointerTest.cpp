@@ -220,10 +220,10 @@ TEST_F(DisplayPointer, GizmoTurnsInStepsWithShift)
             << a.x() << "," << a.y() << " r " << r << " c " << c.x << "," << c.y << "," << c.z << " n "
             << o.m_nSelectedCount << " w " << o.m_oRotationGizmo.m_afWeight[2];
         QTest::mousePress(poWindow(), Qt::LeftButton, k.eModifiers, a);
-        ASSERT_EQ(o.m_nGizmoDragAxis, 2);
+        ASSERT_EQ(o.oGizmoTool().iDragAxis(), 2);
         QTest::mouseEvent(QTest::MouseMove, poWindow(), Qt::NoButton, k.eModifiers, b);
         QTest::mouseRelease(poWindow(), Qt::LeftButton, k.eModifiers, b);
-        EXPECT_EQ(o.m_nGizmoDragAxis, -1);
+        EXPECT_EQ(o.oGizmoTool().iDragAxis(), -1);
         // The ring angle grows clockwise seen from above: the object turns by minus it about z.
         const float fTolerance = k.eModifiers == Qt::NoModifier ? 1.0f : 1e-3f;
         const float fZ = poCube->vecRotation().z;

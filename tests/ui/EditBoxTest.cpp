@@ -68,7 +68,7 @@ TEST_F(EditBoxes, TypingAndEnterCommit)
     YRootElement& oRoot = oLoadBoxes();
     YEditBox& o = oBox(oRoot, "Number");
     Click(QPoint(60, 35));
-    EXPECT_EQ(YElement::m_poFocused, &o);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, &o);
     EXPECT_EQ(o.iSelectionStart(), 0);
     // The bound number is shown at the precision from the start.
     EXPECT_EQ(o.strText(), QStringLiteral("1.00"));
@@ -79,7 +79,7 @@ TEST_F(EditBoxes, TypingAndEnterCommit)
     EXPECT_EQ(strVariable("EditNumber"), QStringLiteral("1"));
     Key(Qt::Key_Return);
     EXPECT_DOUBLE_EQ(dVariable("EditNumber"), 12.5);
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
     EXPECT_FALSE(o.bCursorVisible());
     EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.Start", "Application.Enter"}));
 }
@@ -167,7 +167,7 @@ TEST_F(EditBoxes, EscapeAndFocusLoss)
     EXPECT_EQ(o.strText(), QStringLiteral("world"));
     Key(Qt::Key_Escape);
     EXPECT_EQ(o.strText(), QStringLiteral("hello"));
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
     EXPECT_TRUE(m_oExecutor.m_astrCommands.empty());
 
     Click(QPoint(60, 95));
@@ -183,7 +183,7 @@ TEST_F(EditBoxes, EscapeAndFocusLoss)
     EXPECT_EQ(strVariable("EditName"), QStringLiteral("hello"));
     // A press on empty ground takes the focus away.
     Click(QPoint(350, 280));
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
     EXPECT_EQ(strVariable("EditName"), QStringLiteral("hellxy!"));
     EXPECT_EQ(m_oExecutor.m_astrCommands, (std::vector<QString>{"Application.End"}));
 }
@@ -205,7 +205,7 @@ TEST_F(EditBoxes, ClipboardKeys)
 
     poClipboard->setText(QStringLiteral("keep"));
     Click(QPoint(60, 155));
-    EXPECT_EQ(YElement::m_poFocused, &oBox(oRoot, "Secret"));
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, &oBox(oRoot, "Secret"));
     Key(Qt::Key_C, Qt::ControlModifier);
     Key(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(poClipboard->text(), QStringLiteral("keep"));
@@ -260,7 +260,7 @@ TEST_F(EditBoxes, SetTextKindsOfChange)
     YRootElement& oRoot = oLoadBoxes();
     YEditBox& o = oBox(oRoot, "Events");
     Click(QPoint(60, 215));
-    ASSERT_EQ(YElement::m_poFocused, &o);
+    ASSERT_EQ(m_pxRoot->oInput().poFocused, &o);
     ASSERT_TRUE(o.bCursorVisible());
     CEditVariableMessages oMessages;
     poGlobal("EditEvents")->AddReceiver(&oMessages);

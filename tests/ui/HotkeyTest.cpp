@@ -244,7 +244,7 @@ TEST_F(Hotkeys, FocusedElementUsesTheKeyFirst)
     poBox->m_bFocusable = true;
     poBox->m_bTakesKeys = true;
     Bind(QStringLiteral("<Hotkey key='Ctrl|S' onPress='Application.Save()'/>"));
-    YElement::m_poFocused = poBox.get();
+    m_pxRoot->oInput().poFocused = poBox.get();
     QTest::keyClick(m_pxRoot.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(astrRun().empty());
     EXPECT_EQ(poBox->m_aiKeys.back(), int(Qt::Key_S));
@@ -252,7 +252,7 @@ TEST_F(Hotkeys, FocusedElementUsesTheKeyFirst)
     poBox->m_bTakesKeys = false;
     QTest::keyClick(m_pxRoot.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(astrRun(), (std::vector<QString>{QStringLiteral("Application.Save")}));
-    YElement::m_poFocused = nullptr;
+    m_pxRoot->oInput().poFocused = nullptr;
 }
 
 TEST_F(Hotkeys, NothingFiresWhileAnActionRuns)

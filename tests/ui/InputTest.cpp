@@ -4,6 +4,7 @@
 #include "UIHarness.h"
 
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 using namespace UITest;
@@ -77,19 +78,19 @@ TEST_F(RootInput, CaptureKeepsTheEvents)
     oFrame(QStringLiteral("input-capture"));
     Move(20, 20);
     Press(20, 20);
-    EXPECT_EQ(YElement::m_poCaptured, poA.get());
-    EXPECT_EQ(YElement::m_poPressed, poA.get());
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poA.get());
+    EXPECT_EQ(m_pxRoot->oInput().poPressed, poA.get());
     EXPECT_EQ(poA->eState(), eStatePressed);
     poA->m_aEvents.clear();
     Move(120, 20);
-    EXPECT_EQ(YElement::m_poHovered, poB.get());
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, poB.get());
     Release(120, 20);
     EXPECT_EQ(poA->aCodes(), (std::vector<int>{ePointerMove, ePointerLeftRelease, ePointerHoverExit}));
     // In A's parent frame, less A's own origin.
     EXPECT_EQ(poA->m_aEvents[0].vecPoint, TYElementPoint(110, 10));
     EXPECT_EQ(poB->aCodes(), (std::vector<int>{ePointerHoverEnter}));
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
-    EXPECT_EQ(YElement::m_poPressed, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poPressed, nullptr);
     EXPECT_EQ(poB->eState(), eStateHover);
 }
 
@@ -195,10 +196,11 @@ TEST_F(RootInput, TabCyclesTheFocus)
     };
     for (const SCase& o : aCases)
     {
-        YElement::m_poFocused = o.poFrom;
+        m_pxRoot->oInput().poFocused = o.poFrom;
         o.poFrom->m_aiKeys.clear();
         QTest::keyClick(m_pxRoot.get(), Qt::Key(o.iKey), o.eModifiers);
-        EXPECT_EQ(YElement::m_poFocused, o.poTo) << "key " << o.iKey << " modifiers " << int(o.eModifiers);
+        EXPECT_EQ(m_pxRoot->oInput().poFocused, o.poTo)
+            << "key " << o.iKey << " modifiers " << int(o.eModifiers);
         // The modifier's own key press reaches the focused element; the Tab key only when
         // it does not move the focus.
         const bool bReached = std::count(o.poFrom->m_aiKeys.begin(), o.poFrom->m_aiKeys.end(), o.iKey) > 0;
@@ -207,11 +209,11 @@ TEST_F(RootInput, TabCyclesTheFocus)
 
     auto poAlone = poAdd(*m_pxRoot, oBoxAt("0", "50", "10", "10"));
     poAlone->m_bFocusable = true;
-    YElement::m_poFocused = poAlone.get();
+    m_pxRoot->oInput().poFocused = poAlone.get();
     QTest::keyClick(m_pxRoot.get(), Qt::Key_Tab);
-    EXPECT_EQ(YElement::m_poFocused, poAlone.get());
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, poAlone.get());
     EXPECT_TRUE(poAlone->m_aiKeys.empty());
-    YElement::m_poFocused = nullptr;
+    m_pxRoot->oInput().poFocused = nullptr;
 }
 
 // Keys go to the focused element only; without one, to the tree in child order and, when
@@ -233,12 +235,12 @@ TEST_F(RootInput, KeysReachTheFocusedElementOrTheTree)
     EXPECT_EQ(poSecond->m_aiKeys, std::vector<int>{Qt::Key_A});
     EXPECT_EQ(oObserver.m_aiKeys, std::vector<int>{Qt::Key_A});
 
-    YElement::m_poFocused = poSecond.get();
+    m_pxRoot->oInput().poFocused = poSecond.get();
     QTest::keyClick(m_pxRoot.get(), Qt::Key_C);
     EXPECT_EQ(poFirst->m_aiKeys, (std::vector<int>{Qt::Key_A, Qt::Key_B}));
     // Asked once, although it did not take the key.
     EXPECT_EQ(poSecond->m_aiKeys, (std::vector<int>{Qt::Key_A, Qt::Key_C}));
-    YElement::m_poFocused = nullptr;
+    m_pxRoot->oInput().poFocused = nullptr;
 }
 
 // A press elsewhere takes the focus when the focused element lets it go.
@@ -248,15 +250,15 @@ TEST_F(RootInput, PressElsewhereTakesTheFocus)
     auto poFocused = poAdd(*m_pxRoot, oBoxAt("0", "0", "50", "50"));
     poAdd(*m_pxRoot, oBoxAt("100", "0", "50", "50"));
     oFrame(QStringLiteral("input-focus"));
-    YElement::m_poFocused = poFocused.get();
+    m_pxRoot->oInput().poFocused = poFocused.get();
     Move(10, 10);
     Press(10, 10);
     Release(10, 10);
-    EXPECT_EQ(YElement::m_poFocused, poFocused.get());
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, poFocused.get());
     Move(110, 10);
     Press(110, 10);
     Release(110, 10);
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
 }
 
 // A disabled parent shields its subtree from pointer dispatch; hover transitions still reach
@@ -273,13 +275,13 @@ TEST_F(RootInput, DisabledParentShieldsItsChildren)
     Release(20, 20);
     EXPECT_TRUE(poChild->m_aEvents.empty());
     EXPECT_TRUE(poParent->m_aEvents.empty());
-    EXPECT_EQ(YElement::m_poHovered, m_pxRoot.get());
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, m_pxRoot.get());
 
     YElement::CapturePointer(poChild.get());
     EXPECT_EQ(aHoverCodes(*poChild), std::vector<int>{ePointerHoverEnter});
     EXPECT_TRUE(poParent->m_aEvents.empty());
     EXPECT_EQ(poChild->eState(), eStateDisabled);
-    YElement::ReleasePointer();
+    m_pxRoot->ReleasePointer();
 }
 
 // Overlapping siblings: the later one is asked first, the earlier one when the later does not
@@ -320,4 +322,70 @@ TEST_F(RootInput, HitAreasAndOverlappingSiblings)
     Release(50, 50);
     EXPECT_EQ(fnPresses(*poAbove), 4);
     EXPECT_EQ(fnPresses(*poBelow), 2);
+}
+
+// Two windows in one process, each with a tree of its own (a dialog beside the main window,
+// say): a capture in one and the focus in the other stay theirs. The other window's pointer
+// and keys reach its own elements while the first holds the pointer, and an element leaving
+// one tree clears nothing in the other.
+TEST_F(RootInput, TwoTreesKeepTheirOwnCaptureAndFocus)
+{
+    oMakeRoot(300, 200);
+    auto poA = poAdd(*m_pxRoot, oBoxAt("10", "10", "50", "50"), Qt::red);
+    poA->m_bCaptures = true;
+    auto poFocusA = poAdd(*m_pxRoot, oBoxAt("100", "10", "50", "50"));
+    std::shared_ptr<YRootElement> pxOther;
+    pxOther = std::make_shared<YRootElement>(&pxOther, nullptr, &m_oExecutor);
+    pxOther->resize(200, 200);
+    pxOther->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pxOther.get()));
+    pxOther->grabFramebuffer();
+    auto poB = poAdd(*pxOther, oBoxAt("10", "10", "50", "50"), Qt::blue);
+    auto poC = poAdd(*pxOther, oBoxAt("100", "10", "50", "50"), Qt::green);
+    // Straight to the other window: Qt itself would send the moves of a button held in the
+    // first window there.
+    const auto Other = [&](QEvent::Type e, QPoint pt, Qt::MouseButtons eButtons)
+    {
+        QMouseEvent oEvent(e, pt, pxOther->mapToGlobal(pt),
+                           e == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, eButtons, Qt::NoModifier);
+        QApplication::sendEvent(pxOther.get(), &oEvent);
+    };
+    Other(QEvent::MouseMove, QPoint(199, 199), Qt::NoButton);
+
+    Move(20, 20);
+    Press(20, 20);
+    ASSERT_EQ(m_pxRoot->oInput().poCaptured, poA.get());
+    EXPECT_EQ(pxOther->oInput().poCaptured, nullptr);
+    poA->m_aEvents.clear();
+    // The other window's moves go to its own elements, not to the first tree's capture.
+    Other(QEvent::MouseMove, QPoint(120, 20), Qt::NoButton);
+    EXPECT_EQ(pxOther->oInput().poHovered, poC.get());
+    EXPECT_EQ(aHoverCodes(*poC), std::vector<int>{ePointerHoverEnter});
+    EXPECT_TRUE(poA->m_aEvents.empty());
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poA.get());
+    // A press there is the other tree's: it captures nothing in the first.
+    poB->m_bCaptures = true;
+    Other(QEvent::MouseMove, QPoint(20, 20), Qt::NoButton);
+    Other(QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton);
+    EXPECT_EQ(pxOther->oInput().poCaptured, poB.get());
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poA.get());
+    Other(QEvent::MouseButtonRelease, QPoint(20, 20), Qt::NoButton);
+    EXPECT_EQ(pxOther->oInput().poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poA.get());
+    Release(20, 20);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
+
+    // Each tree's focus takes its own window's keys.
+    m_pxRoot->oInput().poFocused = poFocusA.get();
+    pxOther->oInput().poFocused = poC.get();
+    QTest::keyClick(pxOther.get(), Qt::Key_B);
+    QTest::keyClick(m_pxRoot.get(), Qt::Key_A);
+    EXPECT_EQ(poC->m_aiKeys, std::vector<int>{Qt::Key_B});
+    EXPECT_EQ(poFocusA->m_aiKeys, std::vector<int>{Qt::Key_A});
+    EXPECT_TRUE(poB->m_aiKeys.empty());
+    // The focused element leaves the other tree: the first keeps its focus.
+    pxOther->RemoveChild(poC);
+    EXPECT_EQ(pxOther->oInput().poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, poFocusA.get());
+    m_pxRoot->oInput().poFocused = nullptr;
 }

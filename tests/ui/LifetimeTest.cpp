@@ -38,16 +38,16 @@ TEST_F(ElementLifetime, DestroyedElementsLeaveNoPointers)
 
     // Hovered and pressed: the pointer rests on it, the left button is down.
     QTest::mouseMove(poWindow(), QPoint(20, 20));
-    EXPECT_EQ(YElement::m_poHovered, poHovered.get());
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, poHovered.get());
     EXPECT_EQ(m_pxRoot->poTooltipCandidate(), poHovered.get());
     QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    EXPECT_EQ(YElement::m_poPressed, poHovered.get());
-    YElement::m_poFocused = poHovered.get();
+    EXPECT_EQ(m_pxRoot->oInput().poPressed, poHovered.get());
+    m_pxRoot->oInput().poFocused = poHovered.get();
     poPanel->RemoveChild(poHovered);
     poHovered.reset();
-    EXPECT_EQ(YElement::m_poHovered, nullptr);
-    EXPECT_EQ(YElement::m_poPressed, nullptr);
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poPressed, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
     EXPECT_EQ(m_pxRoot->poTooltipCandidate(), nullptr);
     QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     Click(25, 25);
@@ -57,17 +57,17 @@ TEST_F(ElementLifetime, DestroyedElementsLeaveNoPointers)
     Click(110, 20);
     QTest::mouseMove(poWindow(), QPoint(110, 20));
     QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(110, 20));
-    EXPECT_EQ(YElement::m_poCaptured, poCaptured.get());
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poCaptured.get());
     poCaptured.reset();
     m_pxRoot->RemoveChild(poPanel);
     poPanel.reset();
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
-    EXPECT_EQ(YElement::m_poHovered, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, nullptr);
     QTest::mouseMove(poWindow(), QPoint(120, 30));
     QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 30));
     Click(130, 30);
     // Moves find the new element under the pointer although the last one went.
-    EXPECT_EQ(YElement::m_poHovered, m_pxRoot.get());
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, m_pxRoot.get());
     oFrame(QStringLiteral("lifetime-after"));
 }
 
@@ -76,15 +76,15 @@ TEST_F(ElementLifetime, DestructorClearsPointers)
 {
     oMakeRoot(300, 200);
     auto poBox = std::make_shared<CBox>(m_pxRoot.get(), oAttributes({{"focused", "true"}}));
-    YElement::m_poCaptured = poBox.get();
-    YElement::m_poPressed = poBox.get();
-    YElement::m_poHovered = poBox.get();
-    EXPECT_EQ(YElement::m_poFocused, poBox.get());
+    m_pxRoot->oInput().poCaptured = poBox.get();
+    m_pxRoot->oInput().poPressed = poBox.get();
+    m_pxRoot->oInput().poHovered = poBox.get();
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, poBox.get());
     poBox.reset();
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
-    EXPECT_EQ(YElement::m_poPressed, nullptr);
-    EXPECT_EQ(YElement::m_poHovered, nullptr);
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poPressed, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
     QTest::mouseMove(poWindow(), QPoint(50, 50));
-    EXPECT_EQ(YElement::m_poHovered, m_pxRoot.get());
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, m_pxRoot.get());
 }

@@ -318,17 +318,17 @@ TEST_F(UILoader, SecondLoadClearsAllButMenusAndTexts)
     const std::weak_ptr<YUITimer> poTimer = oRoot.poTimer(QStringLiteral("Tick"));
     oRoot.poTimer(QStringLiteral("Tick"))->start();
     YElement* poOwn = oRoot.poFindByPath(QStringLiteral("Own"));
-    YElement::m_poCaptured = poOwn;
-    YElement::m_poPressed = poOwn;
-    YElement::m_poFocused = poOwn;
-    YElement::m_poHovered = poOwn;
+    m_pxRoot->oInput().poCaptured = poOwn;
+    m_pxRoot->oInput().poPressed = poOwn;
+    m_pxRoot->oInput().poFocused = poOwn;
+    m_pxRoot->oInput().poHovered = poOwn;
 
     Load("Second.xml");
     EXPECT_EQ(astrChildren(oRoot), (QStringList{"Second"}));
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
-    EXPECT_EQ(YElement::m_poPressed, nullptr);
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
-    EXPECT_EQ(YElement::m_poHovered, &oRoot);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poPressed, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poHovered, &oRoot);
     EXPECT_FALSE(oRoot.poStyle(QStringLiteral("A")));
     EXPECT_TRUE(oRoot.mapColorSets().empty());
     EXPECT_FALSE(oRoot.poFontSet(QStringLiteral("Body")));

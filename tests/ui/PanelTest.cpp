@@ -339,7 +339,7 @@ TEST_F(Panels, ReportedRightDrags)
     QTest::mouseRelease(poWindow(), Qt::RightButton, Qt::NoModifier, QPoint(115, 90));
     EXPECT_EQ(oObserver.m_avecDeltas, (std::vector<TYElementPoint>{{8, 0}, {5, -8}}));
     EXPECT_EQ(oObserver.m_nSecondary, 1);
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
 }
 
 // Hovering a panel brings its bar up to date and fades it in when there is more to see;

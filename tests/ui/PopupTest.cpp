@@ -148,7 +148,7 @@ TEST_F(Popups, InfoTooltipOpensAndCloses)
 
     QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(350, 30));
     EXPECT_TRUE(poTip->bHasOpenPopup());
-    EXPECT_EQ(YElement::m_poCaptured, poTip.get());
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poTip.get());
     o = oFrame(QStringLiteral("info-tooltip-open"));
     // No room right of the icon: the popup lies left of it.
     const TYElementRect P = poTip->m_oPopup.oPopupRect(oYRect(340, 20, 360, 40));
@@ -168,7 +168,7 @@ TEST_F(Popups, InfoTooltipOpensAndCloses)
     // Moves and the release while open stay with the tooltip; the next press closes it.
     QTest::mouseClick(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 150));
     EXPECT_FALSE(poTip->bHasOpenPopup());
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
     o = oFrame(QStringLiteral("info-tooltip-closed-again"));
     EXPECT_EQ(TestSupport::nCountPixels(o, Qt::green), 0);
     // A press outside the closed tooltip does not open it.

@@ -145,7 +145,7 @@ TEST_F(ScrollBars, DragAndWheelWithRealInput)
     EXPECT_EQ(poV->m_nPosition, 900);
     QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(15, 255));
     EXPECT_FALSE(poV->m_bDragging);
-    EXPECT_EQ(YElement::m_poCaptured, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, nullptr);
     const QImage o = oFrame(QStringLiteral("scrollbar-drag"));
     EXPECT_EQ(TestSupport::oBoundingBox(o, Qt::green), QRect(10, 10 + 180, 12, 20));
 
@@ -199,10 +199,10 @@ TEST_F(ScrollBars, FloatingCopy)
     QTest::mouseMove(poWindow(), QPoint(15, 100));
     EXPECT_EQ(poFloat->eState(), eStateHover);
     QTest::mousePress(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(15, 35));
-    EXPECT_EQ(YElement::m_poCaptured, poFloat.get());
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poFloat.get());
     QTest::mouseRelease(poWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(15, 35));
-    EXPECT_EQ(YElement::m_poCaptured, poOwner.get());
-    YElement::ReleasePointer();
+    EXPECT_EQ(m_pxRoot->oInput().poCaptured, poOwner.get());
+    m_pxRoot->ReleasePointer();
 
     poFloat->SetOpacity(0.0f);
     EXPECT_FALSE(poFloat->bHasOpenPopup());

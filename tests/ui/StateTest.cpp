@@ -17,14 +17,15 @@ class ElementState : public CRootTest
 {
 };
 
-// Restores the process-wide pointers a case sets by hand.
+// Restores the input pointers of the tree that a case sets by hand.
 struct SPointerGuard
 {
+    SYInputState& oInput;
     ~SPointerGuard()
     {
-        YElement::m_poCaptured = nullptr;
-        YElement::m_poPressed = nullptr;
-        YElement::m_poFocused = nullptr;
+        oInput.poCaptured = nullptr;
+        oInput.poPressed = nullptr;
+        oInput.poFocused = nullptr;
     }
 };
 
@@ -50,7 +51,7 @@ TEST(ScreenScale, DpiThresholds)
 TEST_F(ElementState, PriorityOfStates)
 {
     oMakeRoot(200, 200);
-    SPointerGuard oGuard;
+    SPointerGuard oGuard{m_pxRoot->oInput()};
     auto poParent = poAdd(*m_pxRoot, {});
     auto poBox = poAdd(*poParent, {});
     struct SCase
@@ -81,16 +82,16 @@ TEST_F(ElementState, PriorityOfStates)
         poBox->ExecuteCommand(YCommand(QStringLiteral("$This"), QStringLiteral("SetFeedback"),
                                        {QString::fromLatin1(aszFeedback[o.iFeedback])}),
                               nullptr);
-        YElement::m_poFocused = o.bFocused ? poBox.get() : nullptr;
-        YElement::m_poCaptured = o.bCaptured ? poBox.get() : nullptr;
-        YElement::m_poHovered = o.bHovered ? static_cast<YElement*>(poBox.get()) : m_pxRoot.get();
-        YElement::m_poPressed = o.bPressed ? poBox.get() : nullptr;
+        m_pxRoot->oInput().poFocused = o.bFocused ? poBox.get() : nullptr;
+        m_pxRoot->oInput().poCaptured = o.bCaptured ? poBox.get() : nullptr;
+        m_pxRoot->oInput().poHovered = o.bHovered ? static_cast<YElement*>(poBox.get()) : m_pxRoot.get();
+        m_pxRoot->oInput().poPressed = o.bPressed ? poBox.get() : nullptr;
         EXPECT_EQ(poBox->eState(), o.eExpected) << &o - aCases.data();
     }
     // Another element holding the capture hides the hover of the pointer target.
-    YElement::m_poCaptured = poParent.get();
-    YElement::m_poHovered = poBox.get();
-    YElement::m_poPressed = nullptr;
+    m_pxRoot->oInput().poCaptured = poParent.get();
+    m_pxRoot->oInput().poHovered = poBox.get();
+    m_pxRoot->oInput().poPressed = nullptr;
     EXPECT_EQ(poBox->eState(), eStateNormal);
 }
 
@@ -146,10 +147,10 @@ TEST_F(ElementState, AttributesOfEveryElement)
     EXPECT_EQ(poZ->strTooltip(), QStringLiteral("T"));
     {
         auto poFocused = poAdd(*m_pxRoot, oAttributes({{"focused", "TRUE"}}));
-        EXPECT_EQ(YElement::m_poFocused, poFocused.get());
+        EXPECT_EQ(m_pxRoot->oInput().poFocused, poFocused.get());
         m_pxRoot->RemoveChild(poFocused);
     }
-    EXPECT_EQ(YElement::m_poFocused, nullptr);
+    EXPECT_EQ(m_pxRoot->oInput().poFocused, nullptr);
 }
 
 // Styles fill in what the element's own attributes leave, the rightmost style winning; a

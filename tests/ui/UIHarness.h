@@ -94,21 +94,21 @@ public:
     }
     void OnVariableChanged() override { m_aidChanged.push_back(std::this_thread::get_id()); }
     void ExecuteClassCommand(const YCommand& o) override { m_astrClassCommands.push_back(o.strCommand()); }
-    bool bOnPointerEvent(int iCode, const TYElementPoint& p, int iDelta, Qt::KeyboardModifiers e) override
+    bool bOnPointer(const SYPointerEvent& oEvent) override
     {
-        m_aEvents.push_back({iCode, p});
-        YElement::bOnPointerEvent(iCode, p, iDelta, e);
-        if (m_bCaptures && iCode == ePointerLeftPress)
+        m_aEvents.push_back({oEvent.eKind, oEvent.vecPoint});
+        YElement::bOnPointer(oEvent);
+        if (m_bCaptures && oEvent.eKind == ePointerLeftPress)
         {
             CapturePointer(this);
             return true;
         }
-        if (m_bCaptures && iCode == ePointerLeftRelease && m_poCaptured == this)
+        if (m_bCaptures && oEvent.eKind == ePointerLeftRelease && oInput().poCaptured == this)
         {
             ReleasePointer();
             return true;
         }
-        return m_bHandles && iCode < ePointerHoverEnter;
+        return m_bHandles && oEvent.eKind < ePointerHoverEnter;
     }
     bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers, const QString&) override
     {

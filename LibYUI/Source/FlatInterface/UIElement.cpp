@@ -297,20 +297,20 @@ void Focus(const char* szExport, void* pElement, bool bFocus)
     UICallOn<YElement>(szExport, pElement,
                        [&](YElement& o)
                        {
-                           YElement* poFocused = YElement::m_poFocused;
+                           YElement* poFocused = o.oInput().poFocused;
                            if (!bFocus)
                            {
                                if (poFocused == &o && o.bOnFocusLost())
-                                   YElement::m_poFocused = nullptr;
+                                   o.oInput().poFocused = nullptr;
                            }
                            else if (poFocused != &o)
                            {
                                // The holder may keep the focus (an edit it cannot leave).
                                if (poFocused && !poFocused->bOnFocusLost())
                                    return;
-                               YElement::m_poFocused = &o;
+                               o.oInput().poFocused = &o;
                                if (!o.bOnFocusGained())
-                                   YElement::m_poFocused = nullptr;
+                                   o.oInput().poFocused = nullptr;
                            }
                            o.RequestRepaint();
                        });
@@ -319,7 +319,7 @@ void Focus(const char* szExport, void* pElement, bool bFocus)
 bool bFocused(const char* szExport, void* pElement)
 {
     return tUICallOn<YElement>(szExport, pElement, false,
-                               [](YElement& o) { return YElement::m_poFocused == &o; });
+                               [](YElement& o) { return o.oInput().poFocused == &o; });
 }
 
 void MoveToPosition(const char* szExport, void* pElement, const char* szPosition, float fSeconds, int iEasing)

@@ -129,6 +129,51 @@ std::array<TYElementPoint, 3> CCoordinateSystem::aLabelPositions(const TYElement
     return a;
 }
 
+// The cube of edge e at the origin: filled faces, then its outline. The program is bound.
+void CCoordinateSystem::DrawCube(float e)
+{
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
+    std::vector<float> af;
+    const TY3Vector<float>& o = m_vecOrigin;
+    const auto Put = [&](float x, float y, float z) { af.insert(af.end(), {o.x + x, o.y + y, o.z + z}); };
+    {
+        m_poProgram->setUniformValue("vec4FillColor", oColor(m_clrCubeFill));
+        const YGLDisableCapability oBlend(GL_BLEND);
+        const YGLDisableCapability oOffset(GL_POLYGON_OFFSET_FILL);
+        poGL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        poGL->glPolygonOffset(1, 1);
+        const float aFaces[6][4][3] = {
+            {{0, 0, e}, {0, 0, 0}, {e, 0, e}, {e, 0, 0}}, {{e, 0, 0}, {0, 0, 0}, {e, e, 0}, {0, e, 0}},
+            {{0, e, 0}, {0, e, e}, {0, 0, 0}, {0, 0, e}}, {{0, e, 0}, {0, e, e}, {e, e, 0}, {e, e, e}},
+            {{e, e, 0}, {e, e, e}, {e, 0, 0}, {e, 0, e}}, {{e, 0, e}, {0, 0, e}, {e, e, e}, {0, e, e}},
+        };
+        for (const auto& aFace : aFaces)
+        {
+            af.clear();
+            for (const auto& v : aFace)
+                Put(v[0], v[1], v[2]);
+            m_oStream.Draw(GL_TRIANGLE_STRIP, af, 3);
+        }
+    }
+    m_poProgram->setUniformValue("vec4FillColor", oColor(m_clrCubeOutline));
+    const YGLDisableCapability oBlend(GL_BLEND);
+    const YGLDisableCapability oSmooth(GL_LINE_SMOOTH);
+    af.clear();
+    const float aSquare[5][2] = {{0, 0}, {e, 0}, {e, e}, {0, e}, {0, 0}};
+    for (const float z : {0.0f, e})
+        for (int k = 0; k < 4; ++k)
+        {
+            Put(aSquare[k][0], aSquare[k][1], z);
+            Put(aSquare[k + 1][0], aSquare[k + 1][1], z);
+        }
+    for (int k = 0; k < 4; ++k)
+    {
+        Put(aSquare[k][0], aSquare[k][1], 0);
+        Put(aSquare[k][0], aSquare[k][1], e);
+    }
+    m_oStream.Draw(GL_LINES, af, 3);
+}
+
 void CCoordinateSystem::Paint(const TYElementRect& rect)
 {
     if (!m_poProgram)
@@ -180,51 +225,7 @@ void CCoordinateSystem::Paint(const TYElementRect& rect)
             }
         }
         if (m_bDrawCube)
-        {
-            const TY3Vector<float>& o = m_vecOrigin;
-            const auto Put = [&](float x, float y, float z) {
-                af.insert(af.end(), {o.x + x, o.y + y, o.z + z});
-            };
-            {
-                m_poProgram->setUniformValue("vec4FillColor", oColor(m_clrCubeFill));
-                const YGLDisableCapability oBlend(GL_BLEND);
-                const YGLDisableCapability oOffset(GL_POLYGON_OFFSET_FILL);
-                poGL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                poGL->glPolygonOffset(1, 1);
-                const float aFaces[6][4][3] = {
-                    {{0, 0, e}, {0, 0, 0}, {e, 0, e}, {e, 0, 0}},
-                    {{e, 0, 0}, {0, 0, 0}, {e, e, 0}, {0, e, 0}},
-                    {{0, e, 0}, {0, e, e}, {0, 0, 0}, {0, 0, e}},
-                    {{0, e, 0}, {0, e, e}, {e, e, 0}, {e, e, e}},
-                    {{e, e, 0}, {e, e, e}, {e, 0, 0}, {e, 0, e}},
-                    {{e, 0, e}, {0, 0, e}, {e, e, e}, {0, e, e}},
-                };
-                for (const auto& aFace : aFaces)
-                {
-                    af.clear();
-                    for (const auto& v : aFace)
-                        Put(v[0], v[1], v[2]);
-                    m_oStream.Draw(GL_TRIANGLE_STRIP, af, 3);
-                }
-            }
-            m_poProgram->setUniformValue("vec4FillColor", oColor(m_clrCubeOutline));
-            const YGLDisableCapability oBlend(GL_BLEND);
-            const YGLDisableCapability oSmooth(GL_LINE_SMOOTH);
-            af.clear();
-            const float aSquare[5][2] = {{0, 0}, {e, 0}, {e, e}, {0, e}, {0, 0}};
-            for (const float z : {0.0f, e})
-                for (int k = 0; k < 4; ++k)
-                {
-                    Put(aSquare[k][0], aSquare[k][1], z);
-                    Put(aSquare[k + 1][0], aSquare[k + 1][1], z);
-                }
-            for (int k = 0; k < 4; ++k)
-            {
-                Put(aSquare[k][0], aSquare[k][1], 0);
-                Put(aSquare[k][0], aSquare[k][1], e);
-            }
-            m_oStream.Draw(GL_LINES, af, 3);
-        }
+            DrawCube(e);
     }
     poGL->glViewport(aiViewport[0], aiViewport[1], aiViewport[2], aiViewport[3]);
     poGL->glDisable(GL_DEPTH_TEST);

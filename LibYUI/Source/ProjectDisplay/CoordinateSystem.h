@@ -63,6 +63,7 @@ public:
     QOpenGLShaderProgram* m_poProgram = nullptr;
 
 private:
+    void DrawCube(float e);
     COverlayStream m_oStream;
 };
 

@@ -97,156 +97,163 @@ void CProjectDisplay::RunLighting(SFrame& oFrame, bool bAmbientOcclusion)
 void CProjectDisplay::LightFrame(SFrame& oFrame)
 {
     QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
-    const int W = oFrame.W, H = oFrame.H;
-    const int x0 = oFrame.x0, y0 = oFrame.y0, x1 = oFrame.x1, y1 = oFrame.y1;
     poGL->glDisable(GL_BLEND);
-
-    // Ambient occlusion.
     if (!bSwitch("ProjectDisplay.SSAO"))
     {
         m_pxSSAOBuffer.reset();
         m_pxSSAOBlurBuffer.reset();
     }
     else
-    {
-        ProvideEffectBuffer(m_pxSSAOBuffer, W, H);
-        ProvideEffectBuffer(m_pxSSAOBlurBuffer, W, H);
-        if (bUsable(m_pxSSAOBuffer) && bUsable(m_pxSSAOBlurBuffer) && !m_pxSSAOBlurBuffer->m_bValid)
-        {
-            m_pxSSAOBuffer->Bind();
-            m_poSSAOProgram->bind();
-            oFrame.oCamera.UpdateMatrices();
-            m_poSSAOProgram->setUniformValue("vec2NoiseScale", QVector2D(float(W) / 64.0f, float(H) / 64.0f));
-            const QMatrix4x4 matView = oYGLMatrix(oFrame.oCamera.m_matView);
-            m_poSSAOProgram->setUniformValue("mat4WorldToView", matView);
-            m_poSSAOProgram->setUniformValue("mat3Normal", matView.normalMatrix());
-            m_poSSAOProgram->setUniformValue("mat4Projection", oYGLMatrix(oFrame.oCamera.m_matProjection));
-            poGL->glActiveTexture(GL_TEXTURE3);
-            poGL->glBindTexture(GL_TEXTURE_2D, m_nNoiseTexture);
-            poGL->glActiveTexture(GL_TEXTURE0);
-            m_pxGBuffer->BindColorTextures(GL_TEXTURE0);
-            YFrameBuffer::DrawScreenQuad();
-            m_pxGBuffer->UnbindColorTextures();
-            poGL->glActiveTexture(GL_TEXTURE3);
-            poGL->glBindTexture(GL_TEXTURE_2D, 0);
-            poGL->glActiveTexture(GL_TEXTURE0);
-            m_poSSAOProgram->release();
-            m_pxSSAOBuffer->Release();
-            if (bSwitch("ProjectDisplay.SSAOBlur"))
-            {
-                m_pxSSAOBlurBuffer->Bind();
-                m_pxSSAOBuffer->BindColorTextures(GL_TEXTURE0);
-                m_poSSAOBlurProgram->bind();
-                m_poSSAOBlurProgram->setUniformValue("vec2RcpFrame", QVector2D(1.0f / float(W), 1.0f / float(H)));
-                YFrameBuffer::DrawScreenQuad();
-                m_poSSAOBlurProgram->release();
-                m_pxSSAOBuffer->UnbindColorTextures();
-                m_pxSSAOBlurBuffer->Release();
-            }
-            else
-                std::swap(m_pxSSAOBuffer, m_pxSSAOBlurBuffer);
-            m_pxSSAOBlurBuffer->m_bValid = true;
-        }
-    }
+        AmbientOcclusionPass(oFrame);
     const bool bAmbientOcclusion = m_pxSSAOBlurBuffer && m_pxSSAOBlurBuffer->m_bValid;
-    const float r = m_clrBackground.r, g = m_clrBackground.g, b = m_clrBackground.b;
-    const auto fnToWindow = [&]
-    {
-        poGL->glViewport(x0, y0, x1 - x0, y1 - y0);
-        poGL->glScissor(x0, y0, x1 - x0, y1 - y0);
-        poGL->glEnable(GL_SCISSOR_TEST);
-    };
-
-    // The reduced frame scaled onto the element, with its depth.
-    const auto fnZoomToWindow = [&]
-    {
-        fnToWindow();
-        poGL->glEnable(GL_DEPTH_TEST);
-        poGL->glDepthFunc(GL_ALWAYS);
-        m_pxZoomBuffer->BindColorTextures(GL_TEXTURE0);
-        m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
-        m_poZoomProgram->bind();
-        YFrameBuffer::DrawScreenQuad();
-        m_poZoomProgram->release();
-        m_pxGBuffer->UnbindDepthTexture();
-        m_pxZoomBuffer->UnbindColorTextures();
-    };
-
     if (bSwitch("ProjectDisplay.FXAA") && m_poFXAAProgram)
-    {
-        ProvideEffectBuffer(m_pxLitBuffer, W, H);
-        if (bUsable(m_pxLitBuffer) && !m_pxLitBuffer->m_bValid)
-        {
-            m_pxLitBuffer->Bind();
-            poGL->glClearColor(r, g, b, 0);
-            poGL->glClear(GL_COLOR_BUFFER_BIT);
-            RunLighting(oFrame, bAmbientOcclusion);
-            m_pxLitBuffer->m_bValid = true;
-            m_pxLitBuffer->Release();
-        }
-        if (oFrame.d > 1 && bUsable(m_pxZoomBuffer) && !m_pxZoomBuffer->m_bValid)
-        {
-            m_pxZoomBuffer->Bind();
-            m_pxLitBuffer->BindColorTextures(GL_TEXTURE0);
-            m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
-            m_poFXAAProgram->bind();
-            m_poFXAAProgram->setUniformValue("vec2RcpFrame", QVector2D(1.0f / float(W), 1.0f / float(H)));
-            YFrameBuffer::DrawScreenQuad();
-            m_pxZoomBuffer->m_bValid = true;
-            m_poFXAAProgram->release();
-            m_pxGBuffer->UnbindDepthTexture();
-            m_pxLitBuffer->UnbindColorTextures();
-            m_pxZoomBuffer->Release();
-            fnZoomToWindow();
-        }
-        else
-        {
-            fnToWindow();
-            poGL->glEnable(GL_DEPTH_TEST);
-            poGL->glDepthFunc(GL_ALWAYS);
-            m_pxLitBuffer->BindColorTextures(GL_TEXTURE0);
-            m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
-            m_poFXAAProgram->bind();
-            m_poFXAAProgram->setUniformValue("vec2RcpFrame",
-                                             QVector2D(1.0f / float(x1 - x0), 1.0f / float(y1 - y0)));
-            YFrameBuffer::DrawScreenQuad();
-            m_poFXAAProgram->release();
-            m_pxGBuffer->UnbindDepthTexture();
-            m_pxLitBuffer->UnbindColorTextures();
-        }
-    }
+        LightThroughFXAA(oFrame, bAmbientOcclusion);
     else
-    {
-        m_pxLitBuffer.reset();
-        const bool bZoom = oFrame.d > 1 && bUsable(m_pxZoomBuffer) && !m_pxZoomBuffer->m_bValid;
-        if (bZoom)
-            m_pxZoomBuffer->Bind();
-        else
-            fnToWindow();
-        poGL->glClearColor(r, g, b, 0);
-        poGL->glClear(GL_COLOR_BUFFER_BIT);
-        RunLighting(oFrame, bAmbientOcclusion);
-        if (bZoom)
-        {
-            m_pxZoomBuffer->Release();
-            fnZoomToWindow();
-        }
-        else
-        {
-            poGL->glEnable(GL_DEPTH_TEST);
-            poGL->glDepthFunc(GL_ALWAYS);
-            m_pxGBuffer->BindDepthTexture(GL_TEXTURE0);
-            m_poZBufferProgram->bind();
-            poGL->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            YFrameBuffer::DrawScreenQuad();
-            poGL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_poZBufferProgram->release();
-            m_pxGBuffer->UnbindDepthTexture();
-        }
-    }
+        LightIntoWindow(oFrame, bAmbientOcclusion);
     poGL->glDisable(GL_DEPTH_TEST);
     poGL->glDepthFunc(GL_LESS);
     RestoreToolkitState(oFrame);
+}
+
+void CProjectDisplay::AmbientOcclusionPass(SFrame& oFrame)
+{
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
+    const int W = oFrame.W, H = oFrame.H;
+    ProvideEffectBuffer(m_pxSSAOBuffer, W, H);
+    ProvideEffectBuffer(m_pxSSAOBlurBuffer, W, H);
+    if (!bUsable(m_pxSSAOBuffer) || !bUsable(m_pxSSAOBlurBuffer) || m_pxSSAOBlurBuffer->m_bValid)
+        return;
+    m_pxSSAOBuffer->Bind();
+    m_poSSAOProgram->bind();
+    oFrame.oCamera.UpdateMatrices();
+    m_poSSAOProgram->setUniformValue("vec2NoiseScale", QVector2D(float(W) / 64.0f, float(H) / 64.0f));
+    const QMatrix4x4 matView = oYGLMatrix(oFrame.oCamera.m_matView);
+    m_poSSAOProgram->setUniformValue("mat4WorldToView", matView);
+    m_poSSAOProgram->setUniformValue("mat3Normal", matView.normalMatrix());
+    m_poSSAOProgram->setUniformValue("mat4Projection", oYGLMatrix(oFrame.oCamera.m_matProjection));
+    poGL->glActiveTexture(GL_TEXTURE3);
+    poGL->glBindTexture(GL_TEXTURE_2D, m_nNoiseTexture);
+    poGL->glActiveTexture(GL_TEXTURE0);
+    m_pxGBuffer->BindColorTextures(GL_TEXTURE0);
+    YFrameBuffer::DrawScreenQuad();
+    m_pxGBuffer->UnbindColorTextures();
+    poGL->glActiveTexture(GL_TEXTURE3);
+    poGL->glBindTexture(GL_TEXTURE_2D, 0);
+    poGL->glActiveTexture(GL_TEXTURE0);
+    m_poSSAOProgram->release();
+    m_pxSSAOBuffer->Release();
+    if (bSwitch("ProjectDisplay.SSAOBlur"))
+    {
+        m_pxSSAOBlurBuffer->Bind();
+        m_pxSSAOBuffer->BindColorTextures(GL_TEXTURE0);
+        m_poSSAOBlurProgram->bind();
+        m_poSSAOBlurProgram->setUniformValue("vec2RcpFrame", QVector2D(1.0f / float(W), 1.0f / float(H)));
+        YFrameBuffer::DrawScreenQuad();
+        m_poSSAOBlurProgram->release();
+        m_pxSSAOBuffer->UnbindColorTextures();
+        m_pxSSAOBlurBuffer->Release();
+    }
+    else
+        std::swap(m_pxSSAOBuffer, m_pxSSAOBlurBuffer);
+    m_pxSSAOBlurBuffer->m_bValid = true;
+}
+
+void CProjectDisplay::DrawToWindow(const SFrame& oFrame)
+{
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
+    const int x0 = oFrame.x0, y0 = oFrame.y0, x1 = oFrame.x1, y1 = oFrame.y1;
+    poGL->glViewport(x0, y0, x1 - x0, y1 - y0);
+    poGL->glScissor(x0, y0, x1 - x0, y1 - y0);
+    poGL->glEnable(GL_SCISSOR_TEST);
+}
+
+void CProjectDisplay::ZoomToWindow(const SFrame& oFrame)
+{
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
+    DrawToWindow(oFrame);
+    poGL->glEnable(GL_DEPTH_TEST);
+    poGL->glDepthFunc(GL_ALWAYS);
+    m_pxZoomBuffer->BindColorTextures(GL_TEXTURE0);
+    m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
+    m_poZoomProgram->bind();
+    YFrameBuffer::DrawScreenQuad();
+    m_poZoomProgram->release();
+    m_pxGBuffer->UnbindDepthTexture();
+    m_pxZoomBuffer->UnbindColorTextures();
+}
+
+void CProjectDisplay::LightThroughFXAA(SFrame& oFrame, bool bAmbientOcclusion)
+{
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
+    const int W = oFrame.W, H = oFrame.H;
+    ProvideEffectBuffer(m_pxLitBuffer, W, H);
+    if (bUsable(m_pxLitBuffer) && !m_pxLitBuffer->m_bValid)
+    {
+        m_pxLitBuffer->Bind();
+        poGL->glClearColor(m_clrBackground.r, m_clrBackground.g, m_clrBackground.b, 0);
+        poGL->glClear(GL_COLOR_BUFFER_BIT);
+        RunLighting(oFrame, bAmbientOcclusion);
+        m_pxLitBuffer->m_bValid = true;
+        m_pxLitBuffer->Release();
+    }
+    const bool bZoom = oFrame.d > 1 && bUsable(m_pxZoomBuffer) && !m_pxZoomBuffer->m_bValid;
+    if (bZoom)
+        m_pxZoomBuffer->Bind();
+    else
+    {
+        DrawToWindow(oFrame);
+        poGL->glEnable(GL_DEPTH_TEST);
+        poGL->glDepthFunc(GL_ALWAYS);
+    }
+    m_pxLitBuffer->BindColorTextures(GL_TEXTURE0);
+    m_pxGBuffer->BindDepthTexture(GL_TEXTURE1);
+    m_poFXAAProgram->bind();
+    // Into the reduced frame, or over the element.
+    const QVector2D vecPixel =
+        bZoom ? QVector2D(1.0f / float(W), 1.0f / float(H))
+              : QVector2D(1.0f / float(oFrame.x1 - oFrame.x0), 1.0f / float(oFrame.y1 - oFrame.y0));
+    m_poFXAAProgram->setUniformValue("vec2RcpFrame", vecPixel);
+    YFrameBuffer::DrawScreenQuad();
+    if (bZoom)
+        m_pxZoomBuffer->m_bValid = true;
+    m_poFXAAProgram->release();
+    m_pxGBuffer->UnbindDepthTexture();
+    m_pxLitBuffer->UnbindColorTextures();
+    if (bZoom)
+    {
+        m_pxZoomBuffer->Release();
+        ZoomToWindow(oFrame);
+    }
+}
+
+void CProjectDisplay::LightIntoWindow(SFrame& oFrame, bool bAmbientOcclusion)
+{
+    QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
+    m_pxLitBuffer.reset();
+    const bool bZoom = oFrame.d > 1 && bUsable(m_pxZoomBuffer) && !m_pxZoomBuffer->m_bValid;
+    if (bZoom)
+        m_pxZoomBuffer->Bind();
+    else
+        DrawToWindow(oFrame);
+    poGL->glClearColor(m_clrBackground.r, m_clrBackground.g, m_clrBackground.b, 0);
+    poGL->glClear(GL_COLOR_BUFFER_BIT);
+    RunLighting(oFrame, bAmbientOcclusion);
+    if (bZoom)
+    {
+        m_pxZoomBuffer->Release();
+        ZoomToWindow(oFrame);
+        return;
+    }
+    // The scene's depth into the window's buffer, for the overlays.
+    poGL->glEnable(GL_DEPTH_TEST);
+    poGL->glDepthFunc(GL_ALWAYS);
+    m_pxGBuffer->BindDepthTexture(GL_TEXTURE0);
+    m_poZBufferProgram->bind();
+    poGL->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    YFrameBuffer::DrawScreenQuad();
+    poGL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_poZBufferProgram->release();
+    m_pxGBuffer->UnbindDepthTexture();
 }
 
 void CProjectDisplay::RestoreToolkitState(const SFrame& oFrame)

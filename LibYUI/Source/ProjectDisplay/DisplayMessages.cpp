@@ -74,46 +74,51 @@ void CProjectDisplay::ReleaseVolumes()
         });
 }
 
+void CProjectDisplay::ReceiveProjectMessage(YBroadcaster::EMessage eMessage)
+{
+    if (eMessage == CProject::eProjectChanged)
+    {
+        ProjectChanged(false);
+        PostInvalidate();
+    }
+    else if (eMessage == CProject::eRecipeThreadStarted)
+    {
+        PostToGUIThread(
+            [](CProjectDisplay& o)
+            {
+                if (auto* poRoot = dynamic_cast<YRootElement*>(o.poRoot()))
+                    poRoot->EnableMenuBar(false);
+            });
+        DisplayCallbacks::Send(QStringLiteral("HidePrintingInformation"));
+        DisplayCallbacks::Send(QStringLiteral("BeginBackgroundTask"), {YTr("Processing...")});
+    }
+    else if (eMessage == CProject::ePreviewAdded)
+    {
+        PostToGUIThread([](CProjectDisplay& o) { o.UpdateSelectionSummary(); });
+        PostInvalidate();
+    }
+    else if (eMessage == CProject::eRecipeThreadFinished)
+    {
+        // The recipe thread must not touch the view's state or its textures: the whole
+        // reaction runs on the GUI thread, in order.
+        PostToGUIThread(
+            [](CProjectDisplay& o)
+            {
+                if (auto* poRoot = dynamic_cast<YRootElement*>(o.poRoot()))
+                    poRoot->EnableMenuBar(true);
+                o.UpdateLoadedObjects();
+                DisplayCallbacks::Send(QStringLiteral("EndBackgroundTask"));
+                o.Invalidate();
+            });
+    }
+}
+
 void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender)
 {
     CProject& oProject = CProject::oGlobal();
     if (poSender == static_cast<YBroadcaster*>(&oProject))
     {
-        if (eMessage == CProject::eProjectChanged)
-        {
-            ProjectChanged(false);
-            PostInvalidate();
-        }
-        else if (eMessage == CProject::eRecipeThreadStarted)
-        {
-            PostToGUIThread(
-                [](CProjectDisplay& o)
-                {
-                    if (auto* poRoot = dynamic_cast<YRootElement*>(o.poRoot()))
-                        poRoot->EnableMenuBar(false);
-                });
-            DisplayCallbacks::Send(QStringLiteral("HidePrintingInformation"));
-            DisplayCallbacks::Send(QStringLiteral("BeginBackgroundTask"), {YTr("Processing...")});
-        }
-        else if (eMessage == CProject::ePreviewAdded)
-        {
-            PostToGUIThread([](CProjectDisplay& o) { o.UpdateSelectionSummary(); });
-            PostInvalidate();
-        }
-        else if (eMessage == CProject::eRecipeThreadFinished)
-        {
-            // The recipe thread must not touch the view's state or its textures: the whole
-            // reaction runs on the GUI thread, in order.
-            PostToGUIThread(
-                [](CProjectDisplay& o)
-                {
-                    if (auto* poRoot = dynamic_cast<YRootElement*>(o.poRoot()))
-                        poRoot->EnableMenuBar(true);
-                    o.UpdateLoadedObjects();
-                    DisplayCallbacks::Send(QStringLiteral("EndBackgroundTask"));
-                    o.Invalidate();
-                });
-        }
+        ReceiveProjectMessage(eMessage);
         return;
     }
     // The display's own variable writes echo back on the GUI thread while it makes them.

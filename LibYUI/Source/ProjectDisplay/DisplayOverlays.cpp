@@ -58,7 +58,7 @@ std::vector<float> afFlat(const TY3Vector<float>* pvec, size_t n)
 
 TYElementPoint CProjectDisplay::vecLocalPointer() const
 {
-    TYElementPoint p = m_vecPointer;
+    TYElementPoint p = oInput().vecPointer;
     if (poParent())
         p = poParent()->AbsoluteToLocal(p);
     return {p.x - oRect().vecMin.x, p.y - oRect().vecMin.y};
@@ -105,18 +105,8 @@ void CProjectDisplay::DrawOverlays()
     poGL->glLineWidth(1);
 
     const TYElementPoint p = vecLocalPointer();
-    if (m_nSelectedCount == 1 && m_oRotationGizmo.bVisible())
-        m_oRotationGizmo.Draw(m_poWidgetProgram, m_oOverlayCamera, p.x, p.y, fUIScale(), m_nGizmoDragAxis,
-                              m_fGizmoStartAngle, m_fGizmoAngle);
-    if (m_pxImageWidget && m_pxImageWidget->bActive())
-    {
-        m_pxImageWidget->UpdateFacing();
-        if (m_pxImageWidget->bFacing())
-        {
-            m_pxImageWidget->UpdateHoverZone(p.x, p.y);
-            m_pxImageWidget->Draw(m_poImageWidgetProgram, m_poWidgetProgram, p.x, p.y);
-        }
-    }
+    for (IDisplayTool* po : apoPressOrder())
+        po->PaintOverlay(*this, p);
     poGL->glDepthFunc(GL_LESS);
 }
 

@@ -114,6 +114,70 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
     oFrame.y1 = y1;
     ++m_oCounters.lnFrames;
 
+    const unsigned int nVolumes = nCollectFields(oFrame);
+    const unsigned int n = unsigned(oFrame.apoFields.size());
+
+    // Publish the view.
+    const int nVoxel = m_eDisplayMode >= 1 && n > 0 && !m_bVolumeRenderingFailed ? 1 : 0;
+    if (nVoxel != m_nVoxelViewShown)
+    {
+        m_nVoxelViewShown = nVoxel;
+        if (const std::shared_ptr<YVariable> po =
+                YEnvironment::oGlobal().poVariable(QStringLiteral("Project.strDisplayMode"), true))
+            po->SetValue(nVoxel ? QStringLiteral("Voxel View") : QStringLiteral("Mesh View"), true);
+    }
+
+    // Render size.
+    oFrame.bReduced = m_bReducedResolution && (m_oCameraTool.bEngaged() || m_bWheelZooming);
+    oFrame.d = m_eDisplayMode == 2 && nVolumes > 0 && oFrame.bReduced ? m_fReducedResolutionFactor : 1.0f;
+    oFrame.W = std::max(1, int(float(x1 - x0) / oFrame.d));
+    oFrame.H = std::max(1, int(float(y1 - y0) / oFrame.d));
+
+    poGL->glGetIntegerv(GL_VIEWPORT, oFrame.aiSavedViewport);
+    poGL->glGetIntegerv(GL_SCISSOR_BOX, oFrame.aiSavedScissor);
+    oFrame.bSavedScissor = poGL->glIsEnabled(GL_SCISSOR_TEST);
+    oFrame.bSavedBlend = poGL->glIsEnabled(GL_BLEND);
+    poGL->glViewport(0, 0, oFrame.W, oFrame.H);
+    poGL->glDisable(GL_SCISSOR_TEST);
+    oFrame.oCamera = oProject.oCamera();
+    const CCamera& oStored = oFrame.oCamera;
+    if (oStored.m_nWidth != unsigned(std::max(2, x1 - x0)) ||
+        oStored.m_nHeight != unsigned(std::max(2, y1 - y0)))
+    {
+        oFrame.oCamera.SetViewport(unsigned(x1 - x0), unsigned(y1 - y0), 45.0f, oStored.m_fNearOffset,
+                                   oStored.m_fFarOffset);
+        CCamera oUpdated = oProject.oCamera();
+        oUpdated.SetViewport(unsigned(x1 - x0), unsigned(y1 - y0), 45.0f, oStored.m_fNearOffset,
+                             oStored.m_fFarOffset);
+        oProject.SetCamera(oUpdated);
+    }
+    oFrame.oCamera.UpdateEyeFrame();
+
+    Provide(m_pxGBuffer, oFrame.W, oFrame.H, YFrameBuffer::ePixelHalf, 12, true, false);
+    if (oFrame.d > 1)
+        Provide(m_pxZoomBuffer, oFrame.W, oFrame.H, YFrameBuffer::ePixelByte, 4, false, true);
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        if (oFrame.aiStates[i] < 2)
+            m_apxVolumeBuffers[i].reset();
+        else
+            Provide(m_apxVolumeBuffers[i], oFrame.W, oFrame.H, YFrameBuffer::ePixelShort, 4, true, false);
+    }
+
+    ReadAppearance(oFrame);
+
+    if (!m_pxGBuffer->m_bValid && !bScenePass(oFrame))
+    {
+        // The frame was drawn again from the start.
+        RestoreToolkitState(oFrame);
+        return;
+    }
+    LightFrame(oFrame);
+}
+
+unsigned int CProjectDisplay::nCollectFields(SFrame& oFrame)
+{
+    CProject& oProject = CProject::oGlobal();
     // The fields of the voxel views: the density instances of the main result, at most eight.
     unsigned int nVolumes = 0;
     if (m_eDisplayMode == 1 || m_eDisplayMode == 2)
@@ -161,52 +225,12 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
         else
             oFrame.aiStates[i] = 1;
     }
+    return nVolumes;
+}
 
-    // Publish the view.
-    const int nVoxel = m_eDisplayMode >= 1 && n > 0 && !m_bVolumeRenderingFailed ? 1 : 0;
-    if (nVoxel != m_nVoxelViewShown)
-    {
-        m_nVoxelViewShown = nVoxel;
-        if (const std::shared_ptr<YVariable> po =
-                YEnvironment::oGlobal().poVariable(QStringLiteral("Project.strDisplayMode"), true))
-            po->SetValue(nVoxel ? QStringLiteral("Voxel View") : QStringLiteral("Mesh View"), true);
-    }
-
-    // Render size.
-    oFrame.bReduced = m_bReducedResolution && (m_bRotating || m_bPanning || m_bWheelZooming);
-    oFrame.d = m_eDisplayMode == 2 && nVolumes > 0 && oFrame.bReduced ? m_fReducedResolutionFactor : 1.0f;
-    oFrame.W = std::max(1, int(float(x1 - x0) / oFrame.d));
-    oFrame.H = std::max(1, int(float(y1 - y0) / oFrame.d));
-
-    poGL->glGetIntegerv(GL_VIEWPORT, oFrame.aiSavedViewport);
-    poGL->glGetIntegerv(GL_SCISSOR_BOX, oFrame.aiSavedScissor);
-    oFrame.bSavedScissor = poGL->glIsEnabled(GL_SCISSOR_TEST);
-    oFrame.bSavedBlend = poGL->glIsEnabled(GL_BLEND);
-    poGL->glViewport(0, 0, oFrame.W, oFrame.H);
-    poGL->glDisable(GL_SCISSOR_TEST);
-    oFrame.oCamera = oProject.oCamera();
-    const CCamera& oStored = oFrame.oCamera;
-    if (oStored.m_nWidth != unsigned(std::max(2, x1 - x0)) || oStored.m_nHeight != unsigned(std::max(2, y1 - y0)))
-    {
-        oFrame.oCamera.SetViewport(unsigned(x1 - x0), unsigned(y1 - y0), 45.0f, oStored.m_fNearOffset,
-                                   oStored.m_fFarOffset);
-        CCamera oUpdated = oProject.oCamera();
-        oUpdated.SetViewport(unsigned(x1 - x0), unsigned(y1 - y0), 45.0f, oStored.m_fNearOffset, oStored.m_fFarOffset);
-        oProject.SetCamera(oUpdated);
-    }
-    oFrame.oCamera.UpdateEyeFrame();
-
-    Provide(m_pxGBuffer, oFrame.W, oFrame.H, YFrameBuffer::ePixelHalf, 12, true, false);
-    if (oFrame.d > 1)
-        Provide(m_pxZoomBuffer, oFrame.W, oFrame.H, YFrameBuffer::ePixelByte, 4, false, true);
-    for (unsigned int i = 0; i < n; ++i)
-    {
-        if (oFrame.aiStates[i] < 2)
-            m_apxVolumeBuffers[i].reset();
-        else
-            Provide(m_apxVolumeBuffers[i], oFrame.W, oFrame.H, YFrameBuffer::ePixelShort, 4, true, false);
-    }
-
+void CProjectDisplay::ReadAppearance(SFrame& oFrame)
+{
+    CProject& oProject = CProject::oGlobal();
     // The material and printer the lighting reads.
     if (const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial())
     {
@@ -221,14 +245,6 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
     if (const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter())
         oFrame.vecPrintVolume = {poPrinter->m_vecPrintVolume.x / 2, poPrinter->m_vecPrintVolume.y / 2,
                                  poPrinter->m_vecPrintVolume.z};
-
-    if (!m_pxGBuffer->m_bValid && !bScenePass(oFrame))
-    {
-        // The frame was drawn again from the start.
-        RestoreToolkitState(oFrame);
-        return;
-    }
-    LightFrame(oFrame);
 }
 
 } // namespace Kv

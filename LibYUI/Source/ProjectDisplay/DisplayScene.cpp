@@ -35,6 +35,21 @@ TY3Vector<float> vecLinear(const TYColor<float>& clr)
     return {std::pow(clr.r, 2.2222223f), std::pow(clr.g, 2.2222223f), std::pow(clr.b, 2.2222223f)};
 }
 
+// The splitting plane's position (a fraction of the union of the shown fields along the
+// plane's axis, from the far side for the negative directions 3 to 5) as a fraction of one
+// field's box, clamped to it.
+float fSplitFraction(const TYIntegerBox<int>& oBox, const TYIntegerBox<int>& oUnion, int e, float P)
+{
+    const int a = e == 0 || e == 3 ? 0 : e == 1 || e == 4 ? 1 : 2;
+    const float lo = float(oBox.vecMin[a]), hi = float(oBox.vecMax[a]);
+    const float Ulo = float(oUnion.vecMin[a]), Uhi = float(oUnion.vecMax[a]);
+    float p = P;
+    if (hi > lo)
+        p = e >= 3 && e <= 5 ? 1 - ((Uhi - Ulo) * (1 - P) + Ulo - lo) / (hi - lo)
+                             : ((Uhi - Ulo) * P + Ulo - lo) / (hi - lo);
+    return std::clamp(p, 0.0f, 1.0f);
+}
+
 } // namespace
 
 bool CProjectDisplay::bScenePass(SFrame& oFrame)
@@ -84,6 +99,25 @@ bool CProjectDisplay::bScenePass(SFrame& oFrame)
     return true;
 }
 
+void CProjectDisplay::RestartFrame(SFrame& oFrame)
+{
+    QOpenGLFunctions* poGL = poFunctions();
+    m_pxGBuffer->Release();
+    m_pxGBuffer.reset();
+    for (std::unique_ptr<C3DTexture>& po : m_aVolumeTextures)
+    {
+        po->Clear();
+        po->m_bDiscardMode = m_bSplittingPlaneEnabled;
+    }
+    poGL->glViewport(oFrame.aiSavedViewport[0], oFrame.aiSavedViewport[1], oFrame.aiSavedViewport[2],
+                     oFrame.aiSavedViewport[3]);
+    poGL->glClearColor(m_clrBackground.r, m_clrBackground.g, m_clrBackground.b, 0);
+    poGL->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EnsureGLResources();
+    RenderFrame(oFrame.x0, oFrame.y0, oFrame.x1, oFrame.y1);
+    poGL->glDisable(GL_DEPTH_TEST);
+}
+
 bool CProjectDisplay::bComposeVolume(SFrame& oFrame, unsigned int i, bool* pbRestarted)
 {
     QOpenGLFunctions* poGL = poFunctions();
@@ -93,20 +127,7 @@ bool CProjectDisplay::bComposeVolume(SFrame& oFrame, unsigned int i, bool* pbRes
     // Switching the splitting plane rebuilds every volume and draws the frame again.
     if (t.m_bDiscardMode != m_bSplittingPlaneEnabled)
     {
-        m_pxGBuffer->Release();
-        m_pxGBuffer.reset();
-        for (std::unique_ptr<C3DTexture>& po : m_aVolumeTextures)
-        {
-            po->Clear();
-            po->m_bDiscardMode = m_bSplittingPlaneEnabled;
-        }
-        poGL->glViewport(oFrame.aiSavedViewport[0], oFrame.aiSavedViewport[1], oFrame.aiSavedViewport[2],
-                         oFrame.aiSavedViewport[3]);
-        poGL->glClearColor(m_clrBackground.r, m_clrBackground.g, m_clrBackground.b, 0);
-        poGL->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        EnsureGLResources();
-        RenderFrame(oFrame.x0, oFrame.y0, oFrame.x1, oFrame.y1);
-        poGL->glDisable(GL_DEPTH_TEST);
+        RestartFrame(oFrame);
         *pbRestarted = true;
         return false;
     }
@@ -129,21 +150,10 @@ bool CProjectDisplay::bComposeVolume(SFrame& oFrame, unsigned int i, bool* pbRes
         }
     }
 
-    // The plane's position relative to this field's box.
-    float p = m_fSplittingPlanePosition;
-    if (m_bSplittingPlaneEnabled)
-    {
-        const int e = m_eSplittingPlaneDirection;
-        const int a = e == 0 || e == 3 ? 0 : e == 1 || e == 4 ? 1 : 2;
-        const TYIntegerBox<int> oBox = oFrame.apoFields[i]->oBoundingBox();
-        const float lo = float(oBox.vecMin[a]), hi = float(oBox.vecMax[a]);
-        const float Ulo = float(oFrame.oUnion.vecMin[a]), Uhi = float(oFrame.oUnion.vecMax[a]);
-        const float P = m_fSplittingPlanePosition;
-        if (hi > lo)
-            p = e >= 3 && e <= 5 ? 1 - ((Uhi - Ulo) * (1 - P) + Ulo - lo) / (hi - lo)
-                                 : ((Uhi - Ulo) * P + Ulo - lo) / (hi - lo);
-        p = std::clamp(p, 0.0f, 1.0f);
-    }
+    const float p = m_bSplittingPlaneEnabled
+                        ? fSplitFraction(oFrame.apoFields[i]->oBoundingBox(), oFrame.oUnion,
+                                         m_eSplittingPlaneDirection, m_fSplittingPlanePosition)
+                        : m_fSplittingPlanePosition;
     if (t.m_iState == 3)
         t.bCreateShaders();
     t.m_fSplitFraction = p;

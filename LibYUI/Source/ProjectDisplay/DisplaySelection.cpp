@@ -45,6 +45,19 @@ void Publish(const char* szName, const QString& str)
         po->SetValue(str, true);
 }
 
+// The material's thickening preset (0, 1, 2) nearest to the bias; a tie takes the middle one,
+// then the thin one.
+int iThicknessPreset(float fBias)
+{
+    const std::shared_ptr<CMaterial> poMaterial = CProject::oGlobal().poMaterial();
+    const TY3Vector<float> p =
+        poMaterial ? poMaterial->vecThickening(QString(), 0) : TY3Vector<float>(0.25f, 0.5f, 0.75f);
+    const float d0 = std::fabs(p.x - fBias), d1 = std::fabs(p.y - fBias), d2 = std::fabs(p.z - fBias);
+    if (d1 > d0)
+        return d2 > d0 ? 0 : 2;
+    return d2 >= d1 ? 1 : 2;
+}
+
 } // namespace
 
 bool CProjectDisplay::bIsObjectSelected(unsigned int nPosition) const
@@ -200,22 +213,16 @@ void CProjectDisplay::UpdateSelectionSummary()
     m_vecSelectionSize = vecSize;
     m_vecSelectionUnbiasedSize = vecUnbiasedSize;
 
+    PublishSelectionSummary();
+    Invalidate();
+}
+
+void CProjectDisplay::PublishSelectionSummary()
+{
     // The display sets these values itself: their notifications are not edits.
     ++m_iOwnVariableWrites;
     const bool bThickening = std::fabs(m_fMaxThickening) > 1e-6f;
-    int iThickness = 1;
-    if (bThickening)
-    {
-        const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial();
-        const TY3Vector<float> p =
-            poMaterial ? poMaterial->vecThickening(QString(), 0) : TY3Vector<float>(0.25f, 0.5f, 0.75f);
-        const float d0 = std::fabs(p.x - m_fMaxThickening), d1 = std::fabs(p.y - m_fMaxThickening),
-                    d2 = std::fabs(p.z - m_fMaxThickening);
-        if (d1 > d0)
-            iThickness = d2 > d0 ? 0 : 2;
-        else
-            iThickness = d2 >= d1 ? 1 : 2;
-    }
+    const int iThickness = bThickening ? iThicknessPreset(m_fMaxThickening) : 1;
     Publish("Selection.Name", QStringLiteral("%1 Models Selected").arg(m_nSelectedCount));
     Publish("Selection.Position.X", double(m_oSelectionBox.vecMin.x + m_oSelectionBox.vecMax.x) / 2);
     Publish("Selection.Position.Y", double(m_oSelectionBox.vecMin.y + m_oSelectionBox.vecMax.y) / 2);
@@ -242,7 +249,6 @@ void CProjectDisplay::UpdateSelectionSummary()
     if (m_bAllowObjectSelection)
         DisplayCallbacks::Send(QStringLiteral("OnSelectionChanged"), {QString::number(m_nSelectedCount)});
     --m_iOwnVariableWrites;
-    Invalidate();
 }
 
 } // namespace Kv

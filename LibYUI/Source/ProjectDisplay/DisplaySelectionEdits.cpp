@@ -44,57 +44,257 @@ float fUniformChoice(float g, const TY3Vector<float>& f)
     return g;
 }
 
-enum EEdit
+// The clamped uniform factor that makes the scale s read v percent.
+float fUniformFactor(CProjectDisplay& o, float v, float s)
 {
-    eEditPositionX,
-    eEditPositionY,
-    eEditElevation,
-    eEditThickening,
-    eEditThickness,
-    eEditSizeX,
-    eEditSizeY,
-    eEditSizeZ,
-    eEditSizeLinkedX,
-    eEditSizeLinkedY,
-    eEditSizeLinkedZ,
-    eEditScale,
-    eEditScaleX,
-    eEditScaleY,
-    eEditScaleZ,
-    eEditRotationX,
-    eEditRotationY,
-    eEditRotationZ,
-    eEditPostRecipeRotation,
-    eEditOrientation,
-    eEditNone
+    const float g = v * 0.01f / s;
+    TY3Vector<float> c(g, g, g);
+    o.ClampScaleFactors(c);
+    return fUniformChoice(g, c);
+}
+
+// An edit that changed nothing: the variable shows the real value again, and no one is told.
+void WriteBack(CProjectDisplay& o, YVariable& oVariable, double d)
+{
+    oVariable.SetValue(d, false);
+    o.RequestRepaint();
+}
+
+// One edit of a "Selection." variable: the display, the variable, the edit's axis and the
+// value it was given.
+struct SEdit
+{
+    CProjectDisplay& o;
+    YVariable& oVariable;
+    int k;
+    float v;
 };
 
-EEdit eEditOf(const QString& strName)
+// Moves the selected objects so that their box's centre (x, y) or bottom (z, not below the
+// plate) is at the value.
+void EditPosition(const SEdit& e)
 {
-    static const char* const aszNames[] = {"Selection.Position.X",
-                                           "Selection.Position.Y",
-                                           "Selection.Elevation",
-                                           "Selection.Thickening",
-                                           "Selection.Thickness",
-                                           "Selection.Size.X",
-                                           "Selection.Size.Y",
-                                           "Selection.Size.Z",
-                                           "Selection.SizeLinked.X",
-                                           "Selection.SizeLinked.Y",
-                                           "Selection.SizeLinked.Z",
-                                           "Selection.Scale",
-                                           "Selection.Scale.X",
-                                           "Selection.Scale.Y",
-                                           "Selection.Scale.Z",
-                                           "Selection.Rotation.X",
-                                           "Selection.Rotation.Y",
-                                           "Selection.Rotation.Z",
-                                           "Selection.PostRecipeRotation",
-                                           "Selection.Orientation"};
-    for (int i = 0; i < int(eEditNone); ++i)
-        if (strName.compare(QLatin1String(aszNames[i]), Qt::CaseInsensitive) == 0)
-            return EEdit(i);
-    return eEditNone;
+    TY3Vector<float> d(0, 0, 0);
+    if (e.k < 2)
+        d[e.k] = e.v - e.o.m_oSelectionBox.vecCenter()[e.k];
+    else
+        d.z = std::max(0.0f, e.v) - e.o.m_oSelectionBox.vecMin.z;
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    {
+        if (!po->bSelected())
+            continue;
+        po->SetPostOffset(po->vecPostOffset() + d, 0);
+        DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("1"));
+    }
+    DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
+}
+
+// The bias of the thickening the material gives for the chosen thickness (none when
+// thickening is off), told to the app for every selected object.
+void EditThickening(const SEdit&)
+{
+    CProject& oProject = CProject::oGlobal();
+    float fBias = 0;
+    YEnvironment& oGlobal = YEnvironment::oGlobal();
+    const auto poThickening = oGlobal.poVariable(QStringLiteral("Selection.Thickening"), true);
+    if (poThickening && poThickening->strValue().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+    {
+        const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial();
+        const TY3Vector<float> t =
+            poMaterial ? poMaterial->vecThickening(oProject.strPrintingProfile(), oProject.dLayerThickness())
+                       : TY3Vector<float>(0.25f, 0.5f, 0.75f);
+        const auto poThickness = oGlobal.poVariable(QStringLiteral("Selection.Thickness"), true);
+        const double i = std::floor((poThickness ? poThickness->oValue(0).dNumber : 0.0) + 0.5);
+        if (i >= 0 && i <= 2)
+            fBias = t[int(i)];
+    }
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+        DisplayCallbacks::Send(QStringLiteral("OnBiasChanged"),
+                               {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(fBias)});
+    DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
+}
+
+// The factor that makes the selection's final size on the axis the value: the size counts
+// the material's shrinkage compensation, the part of it that is not the unbiased size stays.
+// False when the selection has no extent there (the variable is written back then).
+bool bSizeFactor(const SEdit& e, float& g)
+{
+    CProject& oProject = CProject::oGlobal();
+    const TY3Vector<float>& F = e.o.m_vecSelectionSize;
+    const TY3Vector<float>& U = e.o.m_vecSelectionUnbiasedSize;
+    TY3Vector<float> s(1, 1, 1), vecRead(1, 1, 1);
+    if (const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial())
+        if (bYVectorFromString(poMaterial->strGetProperty(QStringLiteral("shrinkageCompensation"), QString(),
+                                                          oProject.strPrintingProfile(),
+                                                          oProject.dLayerThickness()),
+                               &vecRead))
+            s = vecRead;
+    const float b = F[e.k] * s[e.k] - U[e.k];
+    if (!(std::fabs(F[e.k] - b) > 1e-12f))
+    {
+        WriteBack(e.o, e.oVariable, double(F[e.k]));
+        return false;
+    }
+    g = (e.v - b) / (F[e.k] - b);
+    return true;
+}
+
+// The size on one axis: the selected objects scale along it alone.
+void EditSize(const SEdit& e)
+{
+    float g = 1;
+    if (!bSizeFactor(e, g))
+        return;
+    TY3Vector<float> f(1, 1, 1);
+    f[e.k] = g;
+    e.o.ClampScaleFactors(f);
+    if ((f - TY3Vector<float>(1, 1, 1)).rLengthSqr() < 1e-6f)
+    {
+        WriteBack(e.o, e.oVariable, double(e.o.m_vecSelectionSize[e.k]));
+        return;
+    }
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    {
+        po->SetScale(po->vecScale().vecScaled(f), 0);
+        DisplayCallbacks::SendScaleChanged(*po);
+    }
+    DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
+}
+
+// The size on one axis with the others linked: the selection scales uniformly.
+void EditLinkedSize(const SEdit& e)
+{
+    float g = 1;
+    if (!bSizeFactor(e, g))
+        return;
+    TY3Vector<float> c(g, g, g);
+    e.o.ClampScaleFactors(c);
+    const float h = fUniformChoice(g, c);
+    if (std::fabs(1 - h) >= 1e-6f)
+        e.o.ScaleSelection(h, false, 0);
+    else
+        WriteBack(e.o, e.oVariable, double(e.o.m_vecSelectionSize[e.k]));
+}
+
+// The uniform scale in percent.
+void EditScale(const SEdit& e)
+{
+    const float g = fUniformFactor(e.o, e.v, e.o.m_fSelectionScale);
+    if (std::fabs(1 - g) >= 1e-6f)
+        e.o.ScaleSelection(g, false, 0);
+    else
+        WriteBack(e.o, e.oVariable, double(e.o.m_fSelectionScale) * 100);
+}
+
+// The rotation about one axis (degrees, kept within a turn): the selection turns by the
+// change.
+void EditRotation(const SEdit& e)
+{
+    const float r = std::fmod(e.v, 360.0f);
+    e.oVariable.SetValue(double(r), false);
+    TY3Vector<float> d(0, 0, 0);
+    d[e.k] = r - e.o.m_vecSelectionRotation[e.k];
+    e.o.m_vecSelectionRotation[e.k] = r;
+    if (std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(d.z) <= 1e-6f)
+        return;
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    {
+        po->SetRotation(po->vecRotation() + d, 0);
+        DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
+                               {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(d.x),
+                                DisplayCallbacks::strNumber(d.y), DisplayCallbacks::strNumber(d.z)});
+    }
+    DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
+}
+
+// The turn about Z after the recipe: the selected objects turn by the change.
+void EditPostRecipeRotation(const SEdit& e)
+{
+    const float d = e.v - e.o.m_fSelectionPostRecipeRotation;
+    e.o.m_fSelectionPostRecipeRotation = e.v;
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    {
+        if (!po->bSelected())
+            continue;
+        po->SetPostZRotation(po->fPostZRotation() + d, 0);
+        DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("1"));
+    }
+    DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
+}
+
+// An orientation by name ("auto": the project's heuristic): each selected assembly turns to
+// it, keeping its footprint's centre and its bottom.
+void EditOrientation(const SEdit& e)
+{
+    CProject& oProject = CProject::oGlobal();
+    e.o.m_strSelectionOrientation = e.oVariable.strValue();
+    const int h = e.o.m_strSelectionOrientation.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0
+                      ? int(oProject.eAlignmentHeuristic())
+                      : int(eAlignmentHeuristicFromString(e.o.m_strSelectionOrientation));
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    {
+        auto* poInstance = dynamic_cast<CAssemblyInstance*>(po.get());
+        if (!poInstance || !poInstance->poAssembly())
+            continue;
+        CAssembly* poAssembly = poInstance->poAssembly().get();
+        ComputeAutoOrientation(poAssembly, unsigned(h));
+        const TYAxisAlignedBox<float> B0 = po->oPostFinalBBox();
+        const TY3Vector<float> R0 = po->vecRotation();
+        const TY3Vector<float> R1 = poAssembly->vecAlignmentRotation(h);
+        po->SetRotation(R1, 0);
+        const TYAxisAlignedBox<float> B1 = po->oPostFinalBBox();
+        const TY3Vector<float> p = po->vecPostOffset();
+        po->SetPostOffset({B0.vecCenter().x + p.x - B1.vecCenter().x,
+                           B0.vecCenter().y + p.y - B1.vecCenter().y, B0.vecMin.z + p.z - B1.vecMin.z},
+                          0);
+        const TY3Vector<float> d = R1 - R0;
+        DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
+                               {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(d.x),
+                                DisplayCallbacks::strNumber(d.y), DisplayCallbacks::strNumber(d.z)});
+        DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("0"));
+    }
+    DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
+}
+
+// The edits by variable name (compared case-insensitively). The scale sliders also preview
+// their temporary values; their final values per axis change nothing by themselves.
+struct SEditKind
+{
+    const char* szName;
+    int k;
+    void (*pfnApply)(const SEdit&);
+    bool bScale;
+};
+
+const SEditKind aEditKinds[] = {
+    {"Selection.Position.X", 0, EditPosition, false},
+    {"Selection.Position.Y", 1, EditPosition, false},
+    {"Selection.Elevation", 2, EditPosition, false},
+    {"Selection.Thickening", 0, EditThickening, false},
+    {"Selection.Thickness", 0, EditThickening, false},
+    {"Selection.Size.X", 0, EditSize, false},
+    {"Selection.Size.Y", 1, EditSize, false},
+    {"Selection.Size.Z", 2, EditSize, false},
+    {"Selection.SizeLinked.X", 0, EditLinkedSize, false},
+    {"Selection.SizeLinked.Y", 1, EditLinkedSize, false},
+    {"Selection.SizeLinked.Z", 2, EditLinkedSize, false},
+    {"Selection.Scale", -1, EditScale, true},
+    {"Selection.Scale.X", 0, nullptr, true},
+    {"Selection.Scale.Y", 1, nullptr, true},
+    {"Selection.Scale.Z", 2, nullptr, true},
+    {"Selection.Rotation.X", 0, EditRotation, false},
+    {"Selection.Rotation.Y", 1, EditRotation, false},
+    {"Selection.Rotation.Z", 2, EditRotation, false},
+    {"Selection.PostRecipeRotation", 0, EditPostRecipeRotation, false},
+    {"Selection.Orientation", 0, EditOrientation, false},
+};
+
+const SEditKind* poEditKind(const QString& strName)
+{
+    for (const SEditKind& o : aEditKinds)
+        if (strName.compare(QLatin1String(o.szName), Qt::CaseInsensitive) == 0)
+            return &o;
+    return nullptr;
 }
 
 } // namespace
@@ -130,17 +330,14 @@ void CProjectDisplay::ClampScaleFactors(TY3Vector<float>& f)
 
 bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVariable& oVariable)
 {
-    YVariable* poVariable = &oVariable;
-    const EEdit eEdit = eEditOf(poVariable->strName());
-    if (eEdit == eEditNone)
+    const SEditKind* poKind = poEditKind(oVariable.strName());
+    if (!poKind)
         return false;
     const bool bTemp = eMessage == YBroadcaster::eTempValueChanged;
-    if (bTemp && eEdit != eEditScale && eEdit != eEditScaleX && eEdit != eEditScaleY && eEdit != eEditScaleZ)
-        return true;
-    if (!bTemp && eMessage != YBroadcaster::eValueChanged)
+    if (bTemp ? !poKind->bScale : eMessage != YBroadcaster::eValueChanged)
         return true;
     // The edit runs where the display's state lives; the variable is found again there.
-    const QString strName = poVariable->strName();
+    const QString strName = oVariable.strName();
     if (bPostToGUIThread(
             [strName, eMessage](CProjectDisplay& o)
             {
@@ -148,247 +345,54 @@ bool CProjectDisplay::bReceiveSelectionEdit(YBroadcaster::EMessage eMessage, YVa
                     o.bReceiveSelectionEdit(eMessage, *po);
             }))
         return true;
-
     const float v =
-        float(bTemp ? (poVariable->vecTempValues().empty() ? 0.0 : poVariable->vecTempValues()[0].dNumber)
-                    : poVariable->oValue(0).dNumber);
-    CProject& oProject = CProject::oGlobal();
-    const TY3Vector<float>& F = m_vecSelectionSize;
-    const TY3Vector<float>& U = m_vecSelectionUnbiasedSize;
-    const auto fnWriteBack = [this, poVariable](double d)
-    {
-        poVariable->SetValue(d, false);
-        RequestRepaint();
-    };
-
+        float(bTemp ? (oVariable.vecTempValues().empty() ? 0.0 : oVariable.vecTempValues()[0].dNumber)
+                    : oVariable.oValue(0).dNumber);
     // Without a reference scale (nothing selected yet) there is no factor to take.
-    if ((eEdit == eEditScale && !(std::fabs(m_fSelectionScale) > 1e-12f)) ||
-        (eEdit >= eEditScaleX && eEdit <= eEditScaleZ &&
-         !(std::fabs(m_vecSelectionScale[eEdit - eEditScaleX]) > 1e-12f)))
+    if (poKind->bScale &&
+        !(std::fabs(poKind->k < 0 ? m_fSelectionScale : m_vecSelectionScale[poKind->k]) > 1e-12f))
         return true;
     if (bTemp)
-    {
-        TY3Vector<float> f(1, 1, 1);
-        double t = 0;
-        bool bUniform = eEdit == eEditScale;
-        if (bUniform)
-        {
-            float g = v * 0.01f / m_fSelectionScale;
-            TY3Vector<float> c(g, g, g);
-            ClampScaleFactors(c);
-            g = fUniformChoice(g, c);
-            f = {g, g, g};
-            t = double(g) * double(m_fSelectionScale) * 100;
-        }
-        else
-        {
-            const int k = eEdit - eEditScaleX;
-            f[k] = v * 0.01f / m_vecSelectionScale[k];
-            ClampScaleFactors(f);
-            t = double(f[k]) * double(m_vecSelectionScale[k]) * 100;
-        }
-        ++m_iOwnVariableWrites;
-        poVariable->SetTempValue(t, true);
-        --m_iOwnVariableWrites;
-        if (bUniform ? std::fabs(1 - f.x) < 1e-6f : (f - TY3Vector<float>(1, 1, 1)).rLengthSqr() < 1e-6f)
-            f = {1, 1, 1};
-        for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
-        {
-            const CGeometryInstance::STransform o = po->oTransform();
-            po->SetDisplayScale(f.vecScaled(o.vecScale));
-            // The post offsets grow about the plate origin, the bottom stays where it is;
-            // x and y move from the object's own position.
-            const float fBottom = po->oBiasedBBox().vecMin.z;
-            const TY3Vector<float> p(o.vecPosition.x + (f.x - 1) * o.vecPostOffset.x,
-                                     o.vecPosition.y + (f.y - 1) * o.vecPostOffset.y,
-                                     (o.vecPosition.z - fBottom) * f.z + fBottom);
-            po->SetDisplayPosition(p, true);
-        }
-        Invalidate();
-        return true;
-    }
-
-    switch (eEdit)
-    {
-    case eEditPositionX:
-    case eEditPositionY:
-    case eEditElevation:
-    {
-        TY3Vector<float> d(0, 0, 0);
-        if (eEdit == eEditPositionX)
-            d.x = v - m_oSelectionBox.vecCenter().x;
-        else if (eEdit == eEditPositionY)
-            d.y = v - m_oSelectionBox.vecCenter().y;
-        else
-            d.z = std::max(0.0f, v) - m_oSelectionBox.vecMin.z;
-        for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
-        {
-            if (!po->bSelected())
-                continue;
-            po->SetPostOffset(po->vecPostOffset() + d, 0);
-            DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("1"));
-        }
-        DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
-        break;
-    }
-    case eEditThickening:
-    case eEditThickness:
-    {
-        float fBias = 0;
-        YEnvironment& oGlobal = YEnvironment::oGlobal();
-        const auto poThickening = oGlobal.poVariable(QStringLiteral("Selection.Thickening"), true);
-        if (poThickening && poThickening->strValue().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        {
-            const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial();
-            const TY3Vector<float> t = poMaterial ? poMaterial->vecThickening(oProject.strPrintingProfile(),
-                                                                              oProject.dLayerThickness())
-                                                  : TY3Vector<float>(0.25f, 0.5f, 0.75f);
-            const auto poThickness = oGlobal.poVariable(QStringLiteral("Selection.Thickness"), true);
-            const double i = std::floor((poThickness ? poThickness->oValue(0).dNumber : 0.0) + 0.5);
-            if (i >= 0 && i <= 2)
-                fBias = t[int(i)];
-        }
-        for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
-            DisplayCallbacks::Send(QStringLiteral("OnBiasChanged"),
-                                   {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(fBias)});
-        DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
-        break;
-    }
-    case eEditSizeX:
-    case eEditSizeY:
-    case eEditSizeZ:
-    case eEditSizeLinkedX:
-    case eEditSizeLinkedY:
-    case eEditSizeLinkedZ:
-    {
-        const bool bLinked = eEdit >= eEditSizeLinkedX;
-        const int k = bLinked ? eEdit - eEditSizeLinkedX : eEdit - eEditSizeX;
-        TY3Vector<float> s(1, 1, 1), vecRead(1, 1, 1);
-        if (const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial())
-            if (bYVectorFromString(poMaterial->strGetProperty(QStringLiteral("shrinkageCompensation"),
-                                                              QString(), oProject.strPrintingProfile(),
-                                                              oProject.dLayerThickness()),
-                                   &vecRead))
-                s = vecRead;
-        const float b = F[k] * s[k] - U[k];
-        // A selection without extent on the axis cannot be sized along it.
-        if (!(std::fabs(F[k] - b) > 1e-12f))
-        {
-            fnWriteBack(double(F[k]));
-            break;
-        }
-        const float g = (v - b) / (F[k] - b);
-        if (bLinked)
-        {
-            TY3Vector<float> c(g, g, g);
-            ClampScaleFactors(c);
-            const float h = fUniformChoice(g, c);
-            if (std::fabs(1 - h) >= 1e-6f)
-                ScaleSelection(h, false, 0);
-            else
-                fnWriteBack(double(F[k]));
-            break;
-        }
-        TY3Vector<float> f(1, 1, 1);
-        f[k] = g;
-        ClampScaleFactors(f);
-        if ((f - TY3Vector<float>(1, 1, 1)).rLengthSqr() >= 1e-6f)
-        {
-            for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
-            {
-                po->SetScale(po->vecScale().vecScaled(f), 0);
-                DisplayCallbacks::SendScaleChanged(*po);
-            }
-            DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
-        }
-        else
-            fnWriteBack(double(F[k]));
-        break;
-    }
-    case eEditScale:
-    {
-        float g = v * 0.01f / m_fSelectionScale;
-        TY3Vector<float> c(g, g, g);
-        ClampScaleFactors(c);
-        g = fUniformChoice(g, c);
-        if (std::fabs(1 - g) >= 1e-6f)
-            ScaleSelection(g, false, 0);
-        else
-            fnWriteBack(double(m_fSelectionScale) * 100);
-        break;
-    }
-    case eEditRotationX:
-    case eEditRotationY:
-    case eEditRotationZ:
-    {
-        const int k = eEdit - eEditRotationX;
-        const float r = std::fmod(v, 360.0f);
-        poVariable->SetValue(double(r), false);
-        TY3Vector<float> d(0, 0, 0);
-        d[k] = r - m_vecSelectionRotation[k];
-        m_vecSelectionRotation[k] = r;
-        if (std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(d.z) <= 1e-6f)
-            break;
-        for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
-        {
-            po->SetRotation(po->vecRotation() + d, 0);
-            DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
-                                   {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(d.x),
-                                    DisplayCallbacks::strNumber(d.y), DisplayCallbacks::strNumber(d.z)});
-        }
-        DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
-        break;
-    }
-    case eEditPostRecipeRotation:
-    {
-        const float d = v - m_fSelectionPostRecipeRotation;
-        m_fSelectionPostRecipeRotation = v;
-        for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
-        {
-            if (!po->bSelected())
-                continue;
-            po->SetPostZRotation(po->fPostZRotation() + d, 0);
-            DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("1"));
-        }
-        DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
-        break;
-    }
-    case eEditOrientation:
-    {
-        m_strSelectionOrientation = poVariable->strValue();
-        const int h = m_strSelectionOrientation.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0
-                          ? int(oProject.eAlignmentHeuristic())
-                          : int(eAlignmentHeuristicFromString(m_strSelectionOrientation));
-        for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
-        {
-            auto* poInstance = dynamic_cast<CAssemblyInstance*>(po.get());
-            if (!poInstance || !poInstance->poAssembly())
-                continue;
-            CAssembly* poAssembly = poInstance->poAssembly().get();
-            ComputeAutoOrientation(poAssembly, unsigned(h));
-            const TYAxisAlignedBox<float> B0 = po->oPostFinalBBox();
-            const TY3Vector<float> R0 = po->vecRotation();
-            const TY3Vector<float> R1 = poAssembly->vecAlignmentRotation(h);
-            po->SetRotation(R1, 0);
-            const TYAxisAlignedBox<float> B1 = po->oPostFinalBBox();
-            const TY3Vector<float> p = po->vecPostOffset();
-            // The object keeps its footprint's centre and its bottom.
-            po->SetPostOffset({B0.vecCenter().x + p.x - B1.vecCenter().x,
-                               B0.vecCenter().y + p.y - B1.vecCenter().y, B0.vecMin.z + p.z - B1.vecMin.z},
-                              0);
-            const TY3Vector<float> d = R1 - R0;
-            DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
-                                   {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(d.x),
-                                    DisplayCallbacks::strNumber(d.y), DisplayCallbacks::strNumber(d.z)});
-            DisplayCallbacks::SendLayoutChanged(*po, QStringLiteral("0"));
-        }
-        DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
-        break;
-    }
-    default:
-        break;
-    }
+        PreviewSelectionScale(oVariable, poKind->k, v);
+    else if (poKind->pfnApply)
+        poKind->pfnApply({*this, oVariable, poKind->k, v});
     return true;
+}
+
+void CProjectDisplay::PreviewSelectionScale(YVariable& oVariable, int k, float v)
+{
+    TY3Vector<float> f(1, 1, 1);
+    double t = 0;
+    if (k < 0)
+    {
+        const float g = fUniformFactor(*this, v, m_fSelectionScale);
+        f = {g, g, g};
+        t = double(g) * double(m_fSelectionScale) * 100;
+    }
+    else
+    {
+        f[k] = v * 0.01f / m_vecSelectionScale[k];
+        ClampScaleFactors(f);
+        t = double(f[k]) * double(m_vecSelectionScale[k]) * 100;
+    }
+    ++m_iOwnVariableWrites;
+    oVariable.SetTempValue(t, true);
+    --m_iOwnVariableWrites;
+    if (k < 0 ? std::fabs(1 - f.x) < 1e-6f : (f - TY3Vector<float>(1, 1, 1)).rLengthSqr() < 1e-6f)
+        f = {1, 1, 1};
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    {
+        const CGeometryInstance::STransform o = po->oTransform();
+        po->SetDisplayScale(f.vecScaled(o.vecScale));
+        // The post offsets grow about the plate origin, the bottom stays where it is; x and
+        // y move from the object's own position.
+        const float fBottom = po->oBiasedBBox().vecMin.z;
+        const TY3Vector<float> p(o.vecPosition.x + (f.x - 1) * o.vecPostOffset.x,
+                                 o.vecPosition.y + (f.y - 1) * o.vecPostOffset.y,
+                                 (o.vecPosition.z - fBottom) * f.z + fBottom);
+        po->SetDisplayPosition(p, true);
+    }
+    Invalidate();
 }
 
 } // namespace Kv

@@ -19,6 +19,10 @@
 #include "Math/Vector3.h"
 #include "ProjectDisplay/OverlayStream.h"
 #include "ProjectDisplay/RotationWidget.h"
+#include "ProjectDisplay/Tools/CameraTool.h"
+#include "ProjectDisplay/Tools/GizmoTool.h"
+#include "ProjectDisplay/Tools/ImageWidgetTool.h"
+#include "ProjectDisplay/Tools/SelectionTool.h"
 #include "Viewport/Camera.h"
 #include "Viewport/GeometryStreamer.h"
 #include "Widgets/WidgetFactory.h"
@@ -179,8 +183,7 @@ public:
     QElapsedTimer m_oWheelTimer;
     bool m_bReducedResolution = true;
     float m_fReducedResolutionFactor = 2.0f;
-    bool m_bRotating = false;
-    bool m_bPanning = false;
+    // The wheel zoomed lately (the view is drawn at reduced resolution meanwhile).
     bool m_bWheelZooming = false;
     bool m_bCameraRotationLocked = false;
     float m_fSplittingPlanePosition = 0.5f;
@@ -208,12 +211,8 @@ public:
     // The image a waiting thread wants the next paint to read the element into; the paint
     // stores null when it is done. Set and read across threads.
     std::atomic<QImage*> m_poPendingCapture{nullptr};
-    // Objects selected (kept by the selection summary) and the gizmo ring drag of the pointer
-    // input: the axis (-1 none), the start angle and the current angle.
+    // Objects selected (kept by the selection summary).
     int m_nSelectedCount = 0;
-    int m_nGizmoDragAxis = -1;
-    float m_fGizmoStartAngle = 0;
-    float m_fGizmoAngle = 0;
     // The project camera as this paint draws with it; the image plane reads it.
     CCamera m_oOverlayCamera;
 
@@ -296,9 +295,9 @@ public:
     // while the display lives) and returns true.
     bool bPostToGUIThread(std::function<void(CProjectDisplay&)> fn);
 
-    // Pointer input and picking (DisplayPointer.cpp, DisplayPicking.cpp). GUI thread.
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    // Pointer input and picking (DisplayPointer.cpp, DisplayPicking.cpp, the tools in Tools/).
+    // GUI thread.
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
     // The nearest assembly object under the pixel (element units), with the hit point in
     // its placement, in its displayed placement, the triangle's world normal and the ray
     // parameter; null when nothing is hit.
@@ -336,14 +335,10 @@ public:
     QString m_strSelectionOrientation;
     QString m_strSelectionKey;
     YElement* m_poThicknessSlider = nullptr;
-    std::array<int, 2> m_anLastPointer{0, 0};
-    bool m_bClickedEmpty = false;
-    std::shared_ptr<CGeometryInstance> m_pxGrabbedInstance;
-    TY3Vector<float> m_vecDragOffset{0, 0, 0};
-    TY3Vector<float> m_vecPickPoint{0, 0, -1};
-    TY3Vector<float> m_vecPickDisplayPoint{0, 0, 0};
-    TY3Vector<float> m_vecPickNormal{0, 0, 0};
-    int m_nImageWidgetDragZone = -1;
+
+    // The gesture tools.
+    CCameraTool& oCameraTool() { return m_oCameraTool; }
+    const CGizmoTool& oGizmoTool() const { return m_oGizmoTool; }
 
 private:
     friend class CFactory;
@@ -356,9 +351,23 @@ private:
     // with meshes. *pbRestarted when the whole frame was rendered again instead.
     bool bComposeVolume(SFrame& oFrame, unsigned int i, bool* pbRestarted);
     void DrawMeshes(SFrame& oFrame);
+    // The volumes rebuilt for a switch of the splitting plane and the frame drawn again.
+    void RestartFrame(SFrame& oFrame);
+    // The fields of the voxel views (the density instances of the main result, at most eight)
+    // with their states and volume textures; the count of those drawn as volumes.
+    unsigned int nCollectFields(SFrame& oFrame);
+    // The material and printer the lighting reads.
+    static void ReadAppearance(SFrame& oFrame);
     // Second half of the frame (DisplayLighting.cpp).
     void LightFrame(SFrame& oFrame);
     void RunLighting(SFrame& oFrame, bool bAmbientOcclusion);
+    void AmbientOcclusionPass(SFrame& oFrame);
+    // The lit frame through the edge smoothing, or straight into the element; with a reduced
+    // frame, scaled onto the element with its depth (ZoomToWindow).
+    void LightThroughFXAA(SFrame& oFrame, bool bAmbientOcclusion);
+    void LightIntoWindow(SFrame& oFrame, bool bAmbientOcclusion);
+    static void DrawToWindow(const SFrame& oFrame);
+    void ZoomToWindow(const SFrame& oFrame);
     // The viewport, clip and blending the toolkit had before the frame.
     static void RestoreToolkitState(const SFrame& oFrame);
     void DeleteVolumes();
@@ -371,6 +380,18 @@ private:
     void DrawGridBuffer(SGridBuffer& oBuffer, GLenum eMode);
     void ReleaseGridBuffers();
     void ServePendingCapture();
+    // The project's messages: a change, the recipe thread's start and end, new preview objects.
+    void ReceiveProjectMessage(YBroadcaster::EMessage eMessage);
+    // The selection summary into the "Selection." variables, and the app told.
+    void PublishSelectionSummary();
+    // The scale sliders' previews: the temporary value (per cent, axis k or all with k < 0)
+    // clamped and shown on the displayed transforms only.
+    void PreviewSelectionScale(YVariable& oVariable, int k, float v);
+    // The tools in the order a left press tries them: the first that takes it wins.
+    std::array<IDisplayTool*, 4> apoPressOrder();
+    // The ends of the left and right buttons' gestures.
+    void EndLeftGesture(const SYPointerEvent& p);
+    void EndRightGesture();
     // Runs the function on the GUI thread: at once there, else queued while the display
     // lives (nothing without an application).
     void PostToGUIThread(std::function<void(CProjectDisplay&)> fn);
@@ -390,6 +411,12 @@ private:
     SCounters m_oCounters;
     COverlayStream m_oOverlayStream;
     bool m_bGridAllocationLogged = false;
+    CGizmoTool m_oGizmoTool;
+    CImageWidgetTool m_oImageWidgetTool;
+    CSelectionTool m_oSelectionTool;
+    CCameraTool m_oCameraTool;
+    // The tool that took the left press, until the release.
+    IDisplayTool* m_poPressTool = nullptr;
 };
 
 class CProjectDisplay::CFactory : public YWidgetFactory

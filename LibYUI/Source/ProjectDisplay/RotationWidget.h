@@ -94,6 +94,8 @@ public:
     bool m_bVisible = false;
 
 private:
+    void DrawSweep(QOpenGLShaderProgram& oProgram, int iDragAxis, float fStartAngle, float fAngle,
+                   float fInner, float fSoft);
     // The horizon of the widget's sphere seen from the eye: the fade of ring parts behind it.
     struct SHorizon
     {

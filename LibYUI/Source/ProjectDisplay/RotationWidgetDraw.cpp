@@ -38,6 +38,32 @@ void SetFill(QOpenGLShaderProgram& o, const TYColor<float>& c)
 
 } // namespace
 
+// The angle swept by a drag of the ring, as a pie slice on its plane with a soft rim.
+void CRotationWidget::DrawSweep(QOpenGLShaderProgram& oProgram, int iDragAxis, float fStartAngle,
+                                float fAngle, float fInner, float fSoft)
+{
+    const TY3Vector<float> P = vecCentre();
+    std::vector<float> af;
+    SetFill(oProgram, m_clrPieSlice);
+    const float C = fUnwrap(fAngle, m_fLastAngle, fStartAngle);
+    m_fLastAngle = C;
+    const int lo = int(std::floor(std::min(C, fStartAngle)));
+    const int hi = int(std::ceil(std::max(C, fStartAngle)));
+    const auto fOpacity = [&](int j) { return j > lo && j < hi ? m_clrPieSlice.a : 0.0f; };
+    af.clear();
+    Add(af, P, 0);
+    for (int j = lo; j <= hi; ++j)
+        Add(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
+    m_oStream.Draw(GL_TRIANGLE_FAN, af, 4);
+    af.clear();
+    for (int j = lo; j <= hi; ++j)
+    {
+        Add(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
+        Add(af, P + vecRingPoint(iDragAxis, float(j), fInner + fSoft), 0);
+    }
+    m_oStream.Draw(GL_TRIANGLE_STRIP, af, 4);
+}
+
 void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCamera, int iX, int iY,
                            float fUIScale, int iDragAxis, float fStartAngle, float fAngle)
 {
@@ -92,25 +118,7 @@ void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCame
         m_iHoverAxis = iHitTest(oCamera, iX, iY);
     else
     {
-        // The swept angle on the dragged ring's plane.
-        SetFill(*poProgram, m_clrPieSlice);
-        const float C = fUnwrap(fAngle, m_fLastAngle, fStartAngle);
-        m_fLastAngle = C;
-        const int lo = int(std::floor(std::min(C, fStartAngle)));
-        const int hi = int(std::ceil(std::max(C, fStartAngle)));
-        const auto fOpacity = [&](int j) { return j > lo && j < hi ? m_clrPieSlice.a : 0.0f; };
-        af.clear();
-        Add(af, P, 0);
-        for (int j = lo; j <= hi; ++j)
-            Add(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
-        m_oStream.Draw(GL_TRIANGLE_FAN, af, 4);
-        af.clear();
-        for (int j = lo; j <= hi; ++j)
-        {
-            Add(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
-            Add(af, P + vecRingPoint(iDragAxis, float(j), fInner + fSoft), 0);
-        }
-        m_oStream.Draw(GL_TRIANGLE_STRIP, af, 4);
+        DrawSweep(*poProgram, iDragAxis, fStartAngle, fAngle, fInner, fSoft);
         m_iHoverAxis = iDragAxis;
     }
 

@@ -78,6 +78,27 @@ void TexturedQuad(float x0, float y0, float x1, float y1, float s0, float t0, fl
     }
 }
 
+// The largest rect of the image's aspect (w1 x h1) centred in g; false when there is none.
+bool bFitInto(const TYElementRect& g, int w1, int h1, TYElementRect& q)
+{
+    if (w1 <= 0 || h1 <= 0 || !bYRectValid(g))
+        return false;
+    const int W = iYRectWidth(g), H = iYRectHeight(g);
+    if (double(H) / h1 > double(W) / w1)
+    {
+        const int h = int(std::floor(double(h1) * W / w1 + 0.5));
+        const int iTop = g.vecMin.y + (H - h) / 2;
+        q = oYRect(g.vecMin.x, iTop, g.vecMax.x, iTop + h);
+    }
+    else
+    {
+        const int w = int(std::floor(double(w1) * H / h1 + 0.5));
+        const int iLeft = g.vecMin.x + (W - w) / 2;
+        q = oYRect(iLeft, g.vecMin.y, iLeft + w, g.vecMax.y);
+    }
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<YMultiDPITexture> YImageSet::poParseImage(QXmlStreamReader& oReader)
@@ -317,22 +338,8 @@ void YImageSet::Draw(const TYElementRect& rect, int iState, float fUIScale, floa
             q = oGrown(rect, aiOver);
         else if (po->m_iFillMode == YMultiDPITexture::eFillFit)
         {
-            const TYElementRect g = oGrown(rect, aiOver);
-            if (w1 <= 0 || h1 <= 0 || !bYRectValid(g))
+            if (!bFitInto(oGrown(rect, aiOver), w1, h1, q))
                 break;
-            const int W = iYRectWidth(g), H = iYRectHeight(g);
-            if (double(H) / h1 > double(W) / w1)
-            {
-                const int h = int(std::floor(double(h1) * W / w1 + 0.5));
-                const int iTop = g.vecMin.y + (H - h) / 2;
-                q = oYRect(g.vecMin.x, iTop, g.vecMax.x, iTop + h);
-            }
-            else
-            {
-                const int w = int(std::floor(double(w1) * H / h1 + 0.5));
-                const int iLeft = g.vecMin.x + (W - w) / 2;
-                q = oYRect(iLeft, g.vecMin.y, iLeft + w, g.vecMax.y);
-            }
         }
         else
         {

@@ -43,8 +43,7 @@ public:
     void Paint(const TYElementRect& rectAbsolute) override;
     void PaintForeground(const TYElementRect& rectAbsolute) override;
     void ExecuteClassCommand(const YCommand& oCommand) override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     // The icon image set of that name (empty: none); nothing when the name is unchanged.
     void SetIcon(const QString& strName);
@@ -104,8 +103,7 @@ public:
     void PaintForeground(const TYElementRect& rectAbsolute) override;
     void ExecuteClassCommand(const YCommand& oCommand) override;
     void OnVariableChanged() override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     void SetOffIcon(const QString& strName);
     // The value as an app sets it: a repaint, no variable write, no script.

@@ -329,15 +329,14 @@ int YButtonBar::iItemAt(const TYElementPoint& vecPoint) const
     return -1;
 }
 
-bool YButtonBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int /*iDelta*/,
-                                 Qt::KeyboardModifiers /*eModifiers*/)
+bool YButtonBar::bOnPointer(const SYPointerEvent& oEvent)
 {
-    switch (iCode)
+    switch (oEvent.eKind)
     {
     case ePointerMove:
     {
-        const int i = iItemAt(vecPoint);
-        const bool bClose = bInsideRect(m_rectCloseIcon, vecPoint);
+        const int i = iItemAt(oEvent.vecPoint);
+        const bool bClose = bInsideRect(m_rectCloseIcon, oEvent.vecPoint);
         if (i != m_nHovered || bClose != m_bCloseHovered)
             RequestRepaint();
         m_nHovered = i;
@@ -348,10 +347,10 @@ bool YButtonBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int 
     {
         const std::shared_ptr<YElement> poHeld = poSelf();
         // Pressing the selected item selects it again (variable and script included).
-        const int i = iItemAt(vecPoint);
+        const int i = iItemAt(oEvent.vecPoint);
         if (i >= 0)
             Select(i);
-        const bool bClose = bInsideRect(m_rectCloseIcon, vecPoint);
+        const bool bClose = bInsideRect(m_rectCloseIcon, oEvent.vecPoint);
         if (bClose != m_bClosePressed)
             RequestRepaint();
         m_bClosePressed = bClose;
@@ -360,7 +359,7 @@ bool YButtonBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int 
     case ePointerLeftRelease:
     {
         const std::shared_ptr<YElement> poHeld = poSelf();
-        if (bInsideRect(m_rectCloseIcon, vecPoint))
+        if (bInsideRect(m_rectCloseIcon, oEvent.vecPoint))
         {
             RunBarScript(m_poOnTabClose);
             RequestRepaint();

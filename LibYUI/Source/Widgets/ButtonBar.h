@@ -34,8 +34,7 @@ public:
     void Paint(const TYElementRect& rectAbsolute) override;
     void ExecuteClassCommand(const YCommand& oCommand) override;
     void OnVariableChanged() override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     // Appends an item (as an app does); the cached size is measured again.
     void AddItem(const QString& strLabel);

@@ -41,8 +41,7 @@ public:
     void PaintPopup(const TYElementRect& rectAbsolute) override;
     void ExecuteClassCommand(const YCommand& oCommand) override;
     void OnVariableChanged() override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
     bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers,
                      const QString& strText) override;
 

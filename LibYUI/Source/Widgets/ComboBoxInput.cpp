@@ -24,27 +24,26 @@ void YComboBox::CloseDropdown()
     m_bOpen = false;
     m_nHighlighted = -1;
     ReleasePointer();
-    if (m_poFocused == this)
-        m_poFocused = nullptr;
+    if (oInput().poFocused == this)
+        oInput().poFocused = nullptr;
 }
 
-bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                                Qt::KeyboardModifiers eModifiers)
+bool YComboBox::bOnPointer(const SYPointerEvent& oEvent)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
+    YElement::bOnPointer(oEvent);
     const std::shared_ptr<YElement> poHeld = poSelf();
-    switch (iCode)
+    switch (oEvent.eKind)
     {
     case ePointerLeftPress:
         if (!m_bOpen)
         {
             m_bOpen = true;
             CapturePointer(this);
-            m_poFocused = this;
+            oInput().poFocused = this;
         }
         else
         {
-            const int i = iItemAt(vecPoint);
+            const int i = iItemAt(oEvent.vecPoint);
             if (i >= 0 && i < m_astrItems.size())
             {
                 SelectItem(i);
@@ -52,10 +51,10 @@ bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int i
                 for (IYElementObserver* po : apo)
                     po->OnActivated(this);
             }
-            const bool bInDropdown = bYRectValid(m_rectDropdown) && vecPoint.x >= m_rectDropdown.vecMin.x &&
-                                     vecPoint.y >= m_rectDropdown.vecMin.y &&
-                                     vecPoint.x < m_rectDropdown.vecMax.x &&
-                                     vecPoint.y < m_rectDropdown.vecMax.y;
+            const bool bInDropdown =
+                bYRectValid(m_rectDropdown) && oEvent.vecPoint.x >= m_rectDropdown.vecMin.x &&
+                oEvent.vecPoint.y >= m_rectDropdown.vecMin.y && oEvent.vecPoint.x < m_rectDropdown.vecMax.x &&
+                oEvent.vecPoint.y < m_rectDropdown.vecMax.y;
             // A press between rows or on the scroll bar leaves the list open.
             if (i >= 0 || !bInDropdown)
                 CloseDropdown();
@@ -66,7 +65,7 @@ bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int i
     {
         if (!m_bOpen)
             return false;
-        const int i = iItemAt(vecPoint);
+        const int i = iItemAt(oEvent.vecPoint);
         if (i != m_nHighlighted)
         {
             m_nHighlighted = i;
@@ -79,8 +78,8 @@ bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int i
     case ePointerWheel:
         if (m_bOpen)
         {
-            ScrollBy(iDelta);
-            m_nHighlighted = iItemAt(vecPoint);
+            ScrollBy(oEvent.iDelta);
+            m_nHighlighted = iItemAt(oEvent.vecPoint);
         }
         return false;
     case ePointerLeftRelease:
@@ -96,7 +95,7 @@ bool YComboBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int i
 bool YComboBox::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers /*eModifiers*/,
                             const QString& /*strText*/)
 {
-    if (m_poFocused != this)
+    if (oInput().poFocused != this)
         return false;
     if (!bPressed)
         return true;

@@ -27,8 +27,7 @@ public:
     ~YContainer() override;
 
     void ParseClassAttributes(const QXmlStreamAttributes& oAttributes) override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     // Registers the mover with the container (or takes it out); nothing when unchanged.
     void SetMovable(bool bMovable);

@@ -120,7 +120,7 @@ int YEditBox::iNaturalHeight(const TYElementRect& /*rectAvailable*/)
 
 bool YEditBox::bFocusedAndNotStepping() const
 {
-    return m_poFocused == this && m_nStepDirection == 0;
+    return oInput().poFocused == this && m_nStepDirection == 0;
 }
 
 QString YEditBox::strFormat(double dValue) const
@@ -373,7 +373,7 @@ void YEditBox::OnVariableTempChanged()
 
 void YEditBox::Tick(float fSeconds)
 {
-    if (m_poFocused != this)
+    if (oInput().poFocused != this)
         return;
     m_fBlinkTime += fSeconds;
     if (m_fBlinkTime >= 0.5f)
@@ -396,6 +396,38 @@ void YEditBox::PaintForeground(const TYElementRect& R)
         DrawImageSet(*m_poForeground, R, eState());
 }
 
+// The step buttons at the right end, their hit rects kept for the pointer; their width (0
+// without them).
+int YEditBox::iPaintStepButtons(const TYElementRect& R, int iState)
+{
+    if (!m_pxStepUpImage || !m_pxStepDownImage)
+        return 0;
+    const int cy = (R.vecMin.y + R.vecMax.y) >> 1;
+    const int e = std::max(m_pxStepUpImage->m_iNaturalWidth, m_pxStepDownImage->m_iNaturalWidth);
+    const int x = R.vecMax.x - m_nMarginRight;
+    m_rectStepUp = oYRect(x - e, R.vecMin.y, R.vecMax.x, cy);
+    m_rectStepDown = oYRect(x - e, cy, R.vecMax.x, R.vecMax.y);
+    auto fnStepState = [&](int iDirection, const TYElementRect& rectHit)
+    {
+        if (m_nStepDirection == iDirection)
+            return m_bDragged ? int(eStateHover) : int(eStatePressed);
+        if (m_nStepDirection != 0)
+            return int(eStateNormal);
+        if (iState == eStateHover || iState == eStateFocused)
+        {
+            const bool bIn = m_ptPointer.x >= rectHit.vecMin.x && m_ptPointer.x < rectHit.vecMax.x &&
+                             m_ptPointer.y >= rectHit.vecMin.y && m_ptPointer.y < rectHit.vecMax.y;
+            return bIn ? int(eStateHover) : int(eStateNormal);
+        }
+        return iState;
+    };
+    const int wu = m_pxStepUpImage->m_iNaturalWidth, hu = m_pxStepUpImage->m_iNaturalHeight;
+    const int wd = m_pxStepDownImage->m_iNaturalWidth, hd = m_pxStepDownImage->m_iNaturalHeight;
+    DrawImageSet(*m_pxStepUpImage, oYRect(x - wu, cy - hu, x, cy), fnStepState(1, m_rectStepUp));
+    DrawImageSet(*m_pxStepDownImage, oYRect(x - wd, cy, x, cy + hd), fnStepState(-1, m_rectStepDown));
+    return e;
+}
+
 void YEditBox::Paint(const TYElementRect& R)
 {
     IYLabelledElement::Paint(R);
@@ -408,32 +440,7 @@ void YEditBox::Paint(const TYElementRect& R)
     const float fScale = fUIScale();
     const float fAlpha = fOpacity();
     const int cy = (R.vecMin.y + R.vecMax.y) >> 1;
-    int e = 0;
-    if (m_pxStepUpImage && m_pxStepDownImage)
-    {
-        e = std::max(m_pxStepUpImage->m_iNaturalWidth, m_pxStepDownImage->m_iNaturalWidth);
-        const int x = R.vecMax.x - m_nMarginRight;
-        m_rectStepUp = oYRect(x - e, R.vecMin.y, R.vecMax.x, cy);
-        m_rectStepDown = oYRect(x - e, cy, R.vecMax.x, R.vecMax.y);
-        auto fnStepState = [&](int iDirection, const TYElementRect& rectHit)
-        {
-            if (m_nStepDirection == iDirection)
-                return m_bDragged ? int(eStateHover) : int(eStatePressed);
-            if (m_nStepDirection != 0)
-                return int(eStateNormal);
-            if (iState == eStateHover || iState == eStateFocused)
-            {
-                const bool bIn = m_ptPointer.x >= rectHit.vecMin.x && m_ptPointer.x < rectHit.vecMax.x &&
-                                 m_ptPointer.y >= rectHit.vecMin.y && m_ptPointer.y < rectHit.vecMax.y;
-                return bIn ? int(eStateHover) : int(eStateNormal);
-            }
-            return iState;
-        };
-        const int wu = m_pxStepUpImage->m_iNaturalWidth, hu = m_pxStepUpImage->m_iNaturalHeight;
-        const int wd = m_pxStepDownImage->m_iNaturalWidth, hd = m_pxStepDownImage->m_iNaturalHeight;
-        DrawImageSet(*m_pxStepUpImage, oYRect(x - wu, cy - hu, x, cy), fnStepState(1, m_rectStepUp));
-        DrawImageSet(*m_pxStepDownImage, oYRect(x - wd, cy, x, cy + hd), fnStepState(-1, m_rectStepDown));
-    }
+    const int e = iPaintStepButtons(R, iState);
     const TYElementRect T =
         oYRect(R.vecMin.x + m_nMarginLeft, R.vecMin.y, R.vecMax.x - m_nMarginRight - e, R.vecMax.y);
     const TYElementPoint O(R.vecMin.x + m_nMarginLeft, cy);
@@ -459,7 +466,7 @@ void YEditBox::Paint(const TYElementRect& R)
     {
         DrawText(m_poEmptyFont ? *m_poEmptyFont : *m_poFont, m_strEmptyText, O,
                  m_poEmptyTextColor->clrGet(iState), YFont::eHLeft, YFont::eVCentre);
-        if (m_poFocused != this)
+        if (oInput().poFocused != this)
         {
             PopClip();
             return;

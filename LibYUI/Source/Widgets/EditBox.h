@@ -34,8 +34,7 @@ public:
     void Tick(float fSeconds) override;
     void OnVariableChanged() override;
     void OnVariableTempChanged() override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
     bool bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers,
                      const QString& strText) override;
     bool bOnFocusGained() override;
@@ -87,6 +86,12 @@ private:
     bool bNumericInputAllowed(const QString& strText) const;
     void SetFeedback(int iFeedback);
     bool bKeyHandled(int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText);
+    void MoveCaret(int iKey, bool bShift);
+    int iPaintStepButtons(const TYElementRect& R, int iState);
+    void PressAt(const TYElementPoint& ptRoot, int xLocal, bool bOnStepUp, bool bOnStepDown);
+    // The release: a selection ends (a first click selects everything), a step drag commits
+    // or a click on a step button steps.
+    void EndDrag();
 
     QString m_strText;
     QString m_strTextAtStart;

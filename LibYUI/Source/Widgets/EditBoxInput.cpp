@@ -81,7 +81,7 @@ bool YEditBox::bOnFocusLost()
 
 bool YEditBox::bOnKeyEvent(bool bPressed, int iKey, Qt::KeyboardModifiers eModifiers, const QString& strText)
 {
-    if (m_poFocused != this)
+    if (oInput().poFocused != this)
         return false;
     if (!bPressed)
         return true;
@@ -111,7 +111,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
     case Qt::Key_Escape:
         // Escape restores the text and ends the edit without an end event.
         bSetText(m_strTextAtStart, 1);
-        m_poFocused = nullptr;
+        oInput().poFocused = nullptr;
         m_bCursorVisible = false;
         RequestRepaint();
         return false;
@@ -126,7 +126,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
             m_poVariable->SetValue(m_strText, true, 0);
         RaiseWidgetEvent(*this, m_pfnOnEndChangingEnter, m_poOnEndChangingEnter);
         RequestRepaint();
-        m_poFocused = nullptr;
+        oInput().poFocused = nullptr;
         return false;
     case Qt::Key_C:
     case Qt::Key_V:
@@ -168,6 +168,34 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
             Paste();
         return true;
     case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        MoveCaret(iKey, bShift);
+        RequestRepaint();
+        return true;
+    default:
+        break;
+    }
+    if (strText.isEmpty())
+        return true;
+    const QString strNew = m_strText.left(m_nSelectionStart) + strText + m_strText.mid(m_nSelectionEnd);
+    if (m_bNumeric && !bNumericInputAllowed(strNew))
+        return true;
+    // The caret goes behind everything typed, also a composed text of several characters.
+    m_nCursor = m_nSelectionEnd = m_nSelectionStart = m_nSelectionStart + int(strText.size());
+    TextEditStep(strNew);
+    return true;
+}
+
+// Home, End, Left and Right: the caret moves, with Shift the selection grows or shrinks with it.
+void YEditBox::MoveCaret(int iKey, bool bShift)
+{
+    const bool bSelection = m_nSelectionStart != m_nSelectionEnd;
+    const int n = int(m_strText.size());
+    switch (iKey)
+    {
+    case Qt::Key_Home:
         if (bShift)
         {
             if (m_nCursor == m_nSelectionEnd && bSelection)
@@ -179,8 +207,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
         else
             m_nSelectionStart = m_nSelectionEnd = 0;
         m_nCursor = 0;
-        RequestRepaint();
-        return true;
+        break;
     case Qt::Key_End:
         if (bShift)
         {
@@ -193,8 +220,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
         else
             m_nSelectionStart = m_nSelectionEnd = n;
         m_nCursor = n;
-        RequestRepaint();
-        return true;
+        break;
     case Qt::Key_Left:
         if (!bShift)
         {
@@ -215,8 +241,7 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
                 m_nSelectionEnd = m_nCursor--;
             }
         }
-        RequestRepaint();
-        return true;
+        break;
     case Qt::Key_Right:
         if (!bShift)
         {
@@ -237,36 +262,85 @@ bool YEditBox::bKeyHandled(int iKey, Qt::KeyboardModifiers eMods, const QString&
                 m_nSelectionEnd = ++m_nCursor;
             }
         }
-        RequestRepaint();
-        return true;
+        break;
     default:
         break;
     }
-    if (strText.isEmpty())
-        return true;
-    const QString strNew = m_strText.left(m_nSelectionStart) + strText + m_strText.mid(m_nSelectionEnd);
-    if (m_bNumeric && !bNumericInputAllowed(strNew))
-        return true;
-    // The caret goes behind everything typed, also a composed text of several characters.
-    m_nCursor = m_nSelectionEnd = m_nSelectionStart = m_nSelectionStart + int(strText.size());
-    TextEditStep(strNew);
-    return true;
 }
 
-bool YEditBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                               Qt::KeyboardModifiers eModifiers)
+// A press: on a step button it starts a step or a drag of the number, elsewhere it places the
+// caret and starts a selection; the box takes the pointer and the focus.
+void YEditBox::PressAt(const TYElementPoint& ptRoot, int xLocal, bool bOnStepUp, bool bOnStepDown)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
+    m_bCursorVisible = true;
+    m_fBlinkTime = 0;
+    m_ptPointer = ptRoot;
+    if (bOnStepUp || bOnStepDown)
+    {
+        m_nStepDirection = bOnStepUp ? 1 : -1;
+        m_nAnchor = ptRoot.y;
+        m_bDragged = false;
+        if (m_poVariable)
+            m_poVariable->SetTempValue(m_poVariable->oValue(0).dNumber, false, 0);
+    }
+    else
+    {
+        const int i = iCharacterAt(xLocal);
+        m_nCursor = m_nSelectionStart = m_nSelectionEnd = m_nAnchor = i;
+        m_bSelecting = true;
+        m_bDragged = oInput().poFocused == this;
+    }
+    m_strTextAtStart = m_strText;
+    RaiseWidgetEvent(*this, m_pfnOnStartChanging, m_poOnStartChanging);
+    CapturePointer(this);
+    oInput().poFocused = this;
+    RequestRepaint();
+}
+
+void YEditBox::EndDrag()
+{
+    ReleasePointer();
+    if (m_bSelecting)
+    {
+        m_bSelecting = false;
+        // A first click into the box selects everything; a click into the focused box
+        // places the caret.
+        if (!m_bDragged)
+        {
+            SelectAll();
+            RequestRepaint();
+        }
+    }
+    else if (m_nStepDirection != 0)
+    {
+        if (m_bDragged)
+        {
+            if (m_poVariable)
+            {
+                const std::vector<YVariable::SValue> aTemp = m_poVariable->vecTempValues();
+                if (!aTemp.empty())
+                    m_poVariable->SetValue(aTemp[0].dNumber, true, 0);
+            }
+            m_nStepDirection = 0;
+        }
+        else
+            ApplyStep();
+    }
+}
+
+bool YEditBox::bOnPointer(const SYPointerEvent& oEvent)
+{
+    YElement::bOnPointer(oEvent);
     // The event's point is relative to the box; the step rects are in root coordinates.
-    const TYElementPoint ptRoot = LocalToAbsolutePoint(vecPoint);
-    const int xLocal = vecPoint.x;
+    const TYElementPoint ptRoot = LocalToAbsolutePoint(oEvent.vecPoint);
+    const int xLocal = oEvent.vecPoint.x;
     auto fnIn = [&ptRoot](const TYElementRect& r)
     {
         return bYRectValid(r) && ptRoot.x >= r.vecMin.x && ptRoot.y >= r.vecMin.y && ptRoot.x < r.vecMax.x &&
                ptRoot.y < r.vecMax.y;
     };
     const std::shared_ptr<YElement> poHeld = poSelf();
-    switch (iCode)
+    switch (oEvent.eKind)
     {
     case ePointerMove:
         m_ptPointer = ptRoot;
@@ -296,58 +370,10 @@ bool YEditBox::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iD
             RequestRepaint();
         return true;
     case ePointerLeftPress:
-        m_bCursorVisible = true;
-        m_fBlinkTime = 0;
-        m_ptPointer = ptRoot;
-        if (fnIn(m_rectStepUp) || fnIn(m_rectStepDown))
-        {
-            m_nStepDirection = fnIn(m_rectStepUp) ? 1 : -1;
-            m_nAnchor = ptRoot.y;
-            m_bDragged = false;
-            if (m_poVariable)
-                m_poVariable->SetTempValue(m_poVariable->oValue(0).dNumber, false, 0);
-        }
-        else
-        {
-            const int i = iCharacterAt(xLocal);
-            m_nCursor = m_nSelectionStart = m_nSelectionEnd = m_nAnchor = i;
-            m_bSelecting = true;
-            m_bDragged = m_poFocused == this;
-        }
-        m_strTextAtStart = m_strText;
-        RaiseWidgetEvent(*this, m_pfnOnStartChanging, m_poOnStartChanging);
-        CapturePointer(this);
-        m_poFocused = this;
-        RequestRepaint();
+        PressAt(ptRoot, xLocal, fnIn(m_rectStepUp), fnIn(m_rectStepDown));
         return true;
     case ePointerLeftRelease:
-        ReleasePointer();
-        if (m_bSelecting)
-        {
-            m_bSelecting = false;
-            // A first click into the box selects everything; a click into the focused box
-            // places the caret.
-            if (!m_bDragged)
-            {
-                SelectAll();
-                RequestRepaint();
-            }
-        }
-        else if (m_nStepDirection != 0)
-        {
-            if (m_bDragged)
-            {
-                if (m_poVariable)
-                {
-                    const std::vector<YVariable::SValue> aTemp = m_poVariable->vecTempValues();
-                    if (!aTemp.empty())
-                        m_poVariable->SetValue(aTemp[0].dNumber, true, 0);
-                }
-                m_nStepDirection = 0;
-            }
-            else
-                ApplyStep();
-        }
+        EndDrag();
         return true;
     case ePointerLeftDoubleClick:
         m_ptPointer = ptRoot;

@@ -174,6 +174,41 @@ void YGrid::ParseClassAttributes(const QXmlStreamAttributes& oAttributes)
     }
 }
 
+// The columns and rows for n children in the inner size: as set, else as many as the widths
+// or heights listed, else as many of the first one as fit; the other count follows from n
+// (column-major when only the rows are known). False when nothing gives a count.
+bool YGrid::bGridShape(int CW, int CH, size_t n, unsigned& C, unsigned& R, bool& bColumnMajor) const
+{
+    C = m_nColumns;
+    R = m_nRows;
+    if (C == 0 && R == 0)
+    {
+        if (m_aColumnWidths.size() >= 2)
+            C = unsigned(std::min<size_t>(m_aColumnWidths.size(), nMaxCount));
+        if (m_aRowHeights.size() >= 2)
+            R = unsigned(std::min<size_t>(m_aRowHeights.size(), nMaxCount));
+        if (C == 0 && R == 0)
+        {
+            if (m_aColumnWidths.empty() && m_aRowHeights.empty())
+                return false;
+            if (m_aColumnWidths.empty())
+                R = nFitting(CH, iEvaluate(*m_aRowHeights.front(), CH), m_nCellSpacingY);
+            else
+                C = nFitting(CW, iEvaluate(*m_aColumnWidths.front(), CW), m_nCellSpacingX);
+        }
+    }
+    if (C == 0)
+    {
+        C = unsigned((n + R - 1) / R);
+        bColumnMajor = true;
+    }
+    if (R == 0)
+        R = unsigned((n + C - 1) / C);
+    C = std::min(C, nMaxCount);
+    R = std::min(R, nMaxCount);
+    return true;
+}
+
 void YGrid::MeasureCells(const TYElementRect& rectInner, bool& bColumnMajor, std::vector<int>& aiWidths,
                          std::vector<int>& aiHeights)
 {
@@ -190,37 +225,13 @@ void YGrid::MeasureCells(const TYElementRect& rectInner, bool& bColumnMajor, std
         return;
     const int CW = iYRectWidth(rectInner);
     const int CH = iYRectHeight(rectInner);
-    unsigned C = m_nColumns;
-    unsigned R = m_nRows;
-    if (C == 0 && R == 0)
-    {
-        if (m_aColumnWidths.size() >= 2)
-            C = unsigned(std::min<size_t>(m_aColumnWidths.size(), nMaxCount));
-        if (m_aRowHeights.size() >= 2)
-            R = unsigned(std::min<size_t>(m_aRowHeights.size(), nMaxCount));
-        if (C == 0 && R == 0)
-        {
-            if (m_aColumnWidths.empty() && m_aRowHeights.empty())
-                return;
-            if (m_aColumnWidths.empty())
-                R = nFitting(CH, iEvaluate(*m_aRowHeights.front(), CH), m_nCellSpacingY);
-            else
-                C = nFitting(CW, iEvaluate(*m_aColumnWidths.front(), CW), m_nCellSpacingX);
-        }
-    }
+    unsigned C = 0, R = 0;
+    if (!bGridShape(CW, CH, n, C, R, bColumnMajor))
+        return;
     std::vector<int> aiNominalW = aiEvaluate(m_aColumnWidths, CW);
     std::vector<int> aiNominalH = aiEvaluate(m_aRowHeights, CH);
     std::vector<int> aiMinW = aiEvaluate(m_aMinColumnWidths, CW);
     std::vector<int> aiMinH = aiEvaluate(m_aMinRowHeights, CH);
-    if (C == 0)
-    {
-        C = unsigned((n + R - 1) / R);
-        bColumnMajor = true;
-    }
-    if (R == 0)
-        R = unsigned((n + C - 1) / C);
-    C = std::min(C, nMaxCount);
-    R = std::min(R, nMaxCount);
     if (aiNominalW.empty())
         aiNominalW.push_back(std::max(1, iClampToInt(((long long)CW - ((long long)C - 1) * m_nCellSpacingX) / C)));
     if (aiNominalH.empty())

@@ -41,6 +41,7 @@ public:
     // (one per column and row), and the measured cell rects of the placed children.
     void MeasureCells(const TYElementRect& rectInner, bool& bColumnMajor, std::vector<int>& aiWidths,
                       std::vector<int>& aiHeights);
+    bool bGridShape(int CW, int CH, size_t n, unsigned& C, unsigned& R, bool& bColumnMajor) const;
     // A comma-separated list of size specifications; empty parts are dropped.
     static TSizeList aParseSizeList(const QString& strText);
 

@@ -44,11 +44,10 @@ void YInfoTooltip::PaintPopupShadow(const TYElementRect& R)
     m_oPopup.PaintShadow(R, fOpacity());
 }
 
-bool YInfoTooltip::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                                   Qt::KeyboardModifiers eModifiers)
+bool YInfoTooltip::bOnPointer(const SYPointerEvent& oEvent)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
-    if (iCode == ePointerLeftPress)
+    YElement::bOnPointer(oEvent);
+    if (oEvent.eKind == ePointerLeftPress)
     {
         if (m_oPopup.m_bShown)
         {
@@ -58,8 +57,8 @@ bool YInfoTooltip::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, in
             return true;
         }
         // The point is in the tooltip's own coordinates.
-        if (bYRectValid(m_rect) && vecPoint.x >= 0 && vecPoint.y >= 0 && vecPoint.x <= iYRectWidth(m_rect) &&
-            vecPoint.y <= iYRectHeight(m_rect))
+        if (bYRectValid(m_rect) && oEvent.vecPoint.x >= 0 && oEvent.vecPoint.y >= 0 &&
+            oEvent.vecPoint.x <= iYRectWidth(m_rect) && oEvent.vecPoint.y <= iYRectHeight(m_rect))
         {
             m_oPopup.m_bShown = true;
             CapturePointer(this);
@@ -68,7 +67,7 @@ bool YInfoTooltip::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, in
         }
         return false;
     }
-    if ((iCode == ePointerMove || iCode == ePointerLeftRelease) && m_oPopup.m_bShown)
+    if ((oEvent.eKind == ePointerMove || oEvent.eKind == ePointerLeftRelease) && m_oPopup.m_bShown)
         return true;
     return false;
 }

@@ -23,8 +23,7 @@ public:
     bool bHasOpenPopup() override { return m_oPopup.m_bShown; }
     void PaintPopup(const TYElementRect& rectAbsolute) override;
     void PaintPopupShadow(const TYElementRect& rectAbsolute) override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     void SetText(const QString& strText);
 

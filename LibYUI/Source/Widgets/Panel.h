@@ -29,8 +29,7 @@ public:
     void PaintForeground(const TYElementRect& rectAbsolute) override;
     void OnCreated() override;
     void OnRectChanged(bool bChanged) override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     // A new current position of this size that keeps the current anchors (their first
     // values); negative sizes are refused with a warning. The caller requests the layout.

@@ -158,18 +158,17 @@ void YScrollBar::PaintBar(const TYElementRect& R)
     m_rectKnob = oYRectMoved(K, -R.vecMin.x, -R.vecMin.y);
 }
 
-bool YScrollBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                                 Qt::KeyboardModifiers eModifiers)
+bool YScrollBar::bOnPointer(const SYPointerEvent& oEvent)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
-    const int iAxis = m_bHorizontal ? vecPoint.x : vecPoint.y;
-    switch (iCode)
+    YElement::bOnPointer(oEvent);
+    const int iAxis = m_bHorizontal ? oEvent.vecPoint.x : oEvent.vecPoint.y;
+    switch (oEvent.eKind)
     {
     case ePointerLeftPress:
-        if (bYRectValid(m_rectKnob) && bYRectContains(m_rectKnob, vecPoint))
+        if (bYRectValid(m_rectKnob) && bYRectContains(m_rectKnob, oEvent.vecPoint))
         {
             m_bDragging = true;
-            m_vecDragStart = vecPoint;
+            m_vecDragStart = oEvent.vecPoint;
             m_nDragStartOffset = m_nKnobOffset;
             CapturePointer(this);
             RequestRepaint();
@@ -215,7 +214,7 @@ bool YScrollBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int 
     case ePointerWheel:
         if (m_bDragging)
             return false;
-        ScrollBy(iDelta);
+        ScrollBy(oEvent.iDelta);
         return true;
     default:
         return false;
@@ -233,19 +232,18 @@ EYElementState YFloatingScrollBar::eState()
         return eBase;
     bool bOver = m_bDragging;
     if (!bOver && m_poParent && bYRectValid(m_rect))
-        bOver = bYRectContains(m_rect, m_poParent->AbsoluteToLocal(m_vecPointer));
+        bOver = bYRectContains(m_rect, m_poParent->AbsoluteToLocal(oInput().vecPointer));
     if (!bOver)
         return eStateNormal;
-    return m_poPressed == this ? eStatePressed : eStateHover;
+    return oInput().poPressed == this ? eStatePressed : eStateHover;
 }
 
-bool YFloatingScrollBar::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                                         Qt::KeyboardModifiers eModifiers)
+bool YFloatingScrollBar::bOnPointer(const SYPointerEvent& oEvent)
 {
-    const bool bHeld = m_poCaptured == this;
-    const bool bResult = YScrollBar::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
+    const bool bHeld = oInput().poCaptured == this;
+    const bool bResult = YScrollBar::bOnPointer(oEvent);
     // The owner (a combo box with its dropdown open) keeps the pointer.
-    if (bHeld && m_poCaptured != this && m_poParent)
+    if (bHeld && oInput().poCaptured != this && m_poParent)
         CapturePointer(m_poParent);
     return bResult;
 }

@@ -25,8 +25,7 @@ public:
     int iNaturalHeight(const TYElementRect& rectAvailable) override;
     bool bClipsOwnPainting() override { return true; }
     void Paint(const TYElementRect& rectAbsolute) override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     // Sets both sizes and keeps the position within 0 .. max(0, total - page).
     void SetRange(int nTotal, int nPage);
@@ -76,8 +75,7 @@ public:
     bool bHasOpenPopup() override { return fOpacity() > 0.001f; }
     void PaintPopup(const TYElementRect& rectAbsolute) override { PaintBar(rectAbsolute); }
     EYElementState eState() override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     // Distance along the axis from the start of the rect the parent offers.
     int m_nShift = 0;

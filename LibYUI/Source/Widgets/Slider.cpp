@@ -426,45 +426,44 @@ void YSlider::MoveKnobTo(int iOffset)
     RequestRepaint();
 }
 
-bool YSlider::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                              Qt::KeyboardModifiers eModifiers)
+bool YSlider::bOnPointer(const SYPointerEvent& oEvent)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
-    auto fnInside = [&vecPoint](const TYElementRect& r)
+    YElement::bOnPointer(oEvent);
+    auto fnInside = [&oEvent](const TYElementRect& r)
     {
-        return bYRectValid(r) && vecPoint.x >= r.vecMin.x && vecPoint.y >= r.vecMin.y &&
-               vecPoint.x < r.vecMax.x && vecPoint.y < r.vecMax.y;
+        return bYRectValid(r) && oEvent.vecPoint.x >= r.vecMin.x && oEvent.vecPoint.y >= r.vecMin.y &&
+               oEvent.vecPoint.x < r.vecMax.x && oEvent.vecPoint.y < r.vecMax.y;
     };
     if (!m_oInfoPopup.m_strText.isEmpty())
     {
-        if (iCode == ePointerLeftPress && m_oInfoPopup.m_bShown)
+        if (oEvent.eKind == ePointerLeftPress && m_oInfoPopup.m_bShown)
         {
             m_oInfoPopup.m_bShown = false;
             ReleasePointer();
             RequestRepaint();
             return true;
         }
-        if (iCode == ePointerLeftPress && fnInside(m_rectInfoIcon))
+        if (oEvent.eKind == ePointerLeftPress && fnInside(m_rectInfoIcon))
         {
             m_oInfoPopup.m_bShown = true;
             CapturePointer(this);
             RequestRepaint();
             return true;
         }
-        if (m_oInfoPopup.m_bShown && (iCode == ePointerMove || iCode == ePointerLeftRelease))
+        if (m_oInfoPopup.m_bShown && (oEvent.eKind == ePointerMove || oEvent.eKind == ePointerLeftRelease))
             return true;
     }
-    if (iCode == ePointerLeftPress)
+    if (oEvent.eKind == ePointerLeftPress)
     {
         const std::shared_ptr<YElement> poHeld = poSelf();
         CapturePointer(this);
         m_bDragging = true;
-        m_ptPress = vecPoint;
+        m_ptPress = oEvent.vecPoint;
         RaiseWidgetEvent(*this, m_pfnOnStartChanging, m_poOnStartChanging);
         if (!fnInside(m_rectKnob))
         {
             const int xCentre = (m_rectKnob.vecMin.x + m_rectKnob.vecMax.x) >> 1;
-            MoveKnobTo(std::clamp(m_nKnobPos + vecPoint.x - xCentre, 0, std::max(0, m_nTrackLength)));
+            MoveKnobTo(std::clamp(m_nKnobPos + oEvent.vecPoint.x - xCentre, 0, std::max(0, m_nTrackLength)));
         }
         else
             RequestRepaint();
@@ -473,9 +472,10 @@ bool YSlider::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
     }
     if (m_bDragging)
     {
-        if (iCode == ePointerMove)
-            MoveKnobTo(std::clamp(m_nKnobAtPress + vecPoint.x - m_ptPress.x, 0, std::max(0, m_nTrackLength)));
-        else if (iCode == ePointerLeftRelease)
+        if (oEvent.eKind == ePointerMove)
+            MoveKnobTo(
+                std::clamp(m_nKnobAtPress + oEvent.vecPoint.x - m_ptPress.x, 0, std::max(0, m_nTrackLength)));
+        else if (oEvent.eKind == ePointerLeftRelease)
         {
             const std::shared_ptr<YElement> poHeld = poSelf();
             ReleasePointer();
@@ -485,7 +485,7 @@ bool YSlider::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
         }
         return true;
     }
-    if (iCode == ePointerLeftDoubleClick)
+    if (oEvent.eKind == ePointerLeftDoubleClick)
     {
         if (bSameValue(m_dDefault, m_dValue))
             return false;
@@ -501,7 +501,7 @@ bool YSlider::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
         RequestRepaint();
         return false;
     }
-    if (iCode == ePointerHoverEnter || iCode == ePointerHoverExit)
+    if (oEvent.eKind == ePointerHoverEnter || oEvent.eKind == ePointerHoverExit)
         RequestRepaint();
     return false;
 }

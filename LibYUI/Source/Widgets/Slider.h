@@ -37,8 +37,7 @@ public:
     void PaintPopupShadow(const TYElementRect& rectAbsolute) override;
     void ExecuteClassCommand(const YCommand& oCommand) override;
     void OnVariableChanged() override;
-    bool bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta,
-                         Qt::KeyboardModifiers eModifiers) override;
+    bool bOnPointer(const SYPointerEvent& oEvent) override;
 
     // The nearest allowed value (the first of equally near ones), or without allowed values
     // the value rounded to the resolution, halves away from zero.

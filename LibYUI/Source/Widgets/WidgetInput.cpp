@@ -38,10 +38,10 @@ void NotifyObservers(YElement& o, F fn)
 
 // ---- Buttons and toggles ----
 
-bool YButton::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta, Qt::KeyboardModifiers eModifiers)
+bool YButton::bOnPointer(const SYPointerEvent& oEvent)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
-    switch (iCode)
+    YElement::bOnPointer(oEvent);
+    switch (oEvent.eKind)
     {
     case ePointerLeftPress:
         CapturePointer(this);
@@ -57,7 +57,7 @@ bool YButton::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
         m_bPressed = false;
         ReleasePointer();
         RequestRepaint();
-        if (bInside(*this, vecPoint))
+        if (bInside(*this, oEvent.vecPoint))
             Raise(m_pfnOnClick, m_poOnClick);
         // Observers hear of every release, also one outside the button.
         NotifyObservers(*this, [this](IYElementObserver& o) { o.OnActivated(this); });
@@ -76,24 +76,24 @@ bool YButton::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
     }
 }
 
-bool YToggle::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta, Qt::KeyboardModifiers eModifiers)
+bool YToggle::bOnPointer(const SYPointerEvent& oEvent)
 {
-    if (iCode == ePointerLeftPress)
-        return YButton::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
-    if (iCode == ePointerHoverEnter || iCode == ePointerHoverExit)
+    if (oEvent.eKind == ePointerLeftPress)
+        return YButton::bOnPointer(oEvent);
+    YElement::bOnPointer(oEvent);
+    if (oEvent.eKind == ePointerHoverEnter || oEvent.eKind == ePointerHoverExit)
     {
         RequestRepaint();
         return false;
     }
-    if (iCode != ePointerLeftRelease || !m_bPressed)
+    if (oEvent.eKind != ePointerLeftRelease || !m_bPressed)
         return false;
     const std::shared_ptr<YElement> poHeld = poSelf();
     m_bPressed = false;
     ReleasePointer();
     RequestRepaint();
     // A release outside changes nothing and tells nobody.
-    if (!bInside(*this, vecPoint))
+    if (!bInside(*this, oEvent.vecPoint))
         return false;
     m_bOn = !m_bOn;
     const bool bNowOn = m_bOn;
@@ -111,19 +111,18 @@ bool YToggle::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDe
 
 // ---- Containers ----
 
-bool YContainer::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, int /*iDelta*/,
-                                 Qt::KeyboardModifiers /*eModifiers*/)
+bool YContainer::bOnPointer(const SYPointerEvent& oEvent)
 {
-    const TYElementPoint vecPointer = m_vecPointer;
+    const TYElementPoint vecPointer = oInput().vecPointer;
     if (m_bDragReporting)
     {
-        if (iCode == ePointerRightPress)
+        if (oEvent.eKind == ePointerRightPress)
         {
             m_bRightDown = true;
             m_bRightDragging = false;
             m_ptRightPress = m_ptRightLast = vecPointer;
         }
-        else if (iCode == ePointerMove && m_bRightDown)
+        else if (oEvent.eKind == ePointerMove && m_bRightDown)
         {
             if (QGuiApplication::mouseButtons() & Qt::RightButton)
             {
@@ -148,7 +147,7 @@ bool YContainer::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, 
                 m_bRightDragging = false;
             }
         }
-        else if (iCode == ePointerRightRelease && m_bRightDown)
+        else if (oEvent.eKind == ePointerRightRelease && m_bRightDown)
         {
             const bool bWasDragging = m_bRightDragging;
             m_bRightDown = false;
@@ -166,7 +165,7 @@ bool YContainer::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, 
     if (!m_bMovable && this != m_poRoot && m_poRoot)
         if (YContainer* po = poMovableAncestor())
             poTarget = po;
-    if (iCode == ePointerLeftPress && poTarget->m_bMovable)
+    if (oEvent.eKind == ePointerLeftPress && poTarget->m_bMovable)
     {
         poTarget->m_bMoving = true;
         CapturePointer(this);
@@ -174,21 +173,21 @@ bool YContainer::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, 
         poTarget->m_ptPressPointer = vecPointer;
         return true;
     }
-    if (iCode == ePointerMove && poTarget->m_bMoving)
+    if (oEvent.eKind == ePointerMove && poTarget->m_bMoving)
     {
         // The observers place the container (its own mover among them).
         const TYElementPoint vecTopLeft = poTarget->m_ptOriginAtPress + vecPointer - poTarget->m_ptPressPointer;
         NotifyObservers(*poTarget, [this, &vecTopLeft](IYElementObserver& o) { o.OnMoved(this, vecTopLeft); });
         return true;
     }
-    if (iCode == ePointerLeftRelease && poTarget->m_bMovable)
+    if (oEvent.eKind == ePointerLeftRelease && poTarget->m_bMovable)
     {
         poTarget->m_bMoving = false;
         ReleasePointer();
         NotifyObservers(*poTarget, [this](IYElementObserver& o) { o.OnActivated(this); });
         return true;
     }
-    if (iCode == ePointerRightRelease && !m_apoObservers.empty())
+    if (oEvent.eKind == ePointerRightRelease && !m_apoObservers.empty())
     {
         NotifyObservers(*this, [this](IYElementObserver& o) { o.OnSecondaryActivated(this); });
         return true;
@@ -198,13 +197,13 @@ bool YContainer::bOnPointerEvent(int iCode, const TYElementPoint& /*vecPoint*/, 
 
 // ---- Panels ----
 
-bool YPanel::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDelta, Qt::KeyboardModifiers eModifiers)
+bool YPanel::bOnPointer(const SYPointerEvent& oEvent)
 {
-    YElement::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
-    YContainer::bOnPointerEvent(iCode, vecPoint, iDelta, eModifiers);
+    YElement::bOnPointer(oEvent);
+    YContainer::bOnPointer(oEvent);
     const std::shared_ptr<YScrollBar> poBarH = m_poScrollBarH.lock();
     const std::shared_ptr<YScrollBar> poBarV = m_poScrollBarV.lock();
-    if (iCode == ePointerHoverEnter || iCode == ePointerHoverEnterChild)
+    if (oEvent.eKind == ePointerHoverEnter || oEvent.eKind == ePointerHoverEnterChild)
     {
         auto fnShow = [this](YScrollBar& oBar, int nPage, int nContent)
         {
@@ -217,11 +216,11 @@ bool YPanel::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDel
         if (poBarV)
             fnShow(*poBarV, iYRectHeight(m_rect), m_nContentHeight);
     }
-    else if (iCode == ePointerHoverExit || iCode == ePointerHoverExitChild)
+    else if (oEvent.eKind == ePointerHoverExit || oEvent.eKind == ePointerHoverExitChild)
     {
         // The bars stay while the pointer is still over the panel or over one of its bars
         // (the panel hears its own exit when the pointer moves onto a bar inside it).
-        const YElement* poNow = m_poCaptured ? m_poCaptured : m_poHovered;
+        const YElement* poNow = oInput().poCaptured ? oInput().poCaptured : oInput().poHovered;
         const bool bStillOver = bSubtreeHolds(this, poNow) || (poBarH && bSubtreeHolds(poBarH.get(), poNow)) ||
                                 (poBarV && bSubtreeHolds(poBarV.get(), poNow));
         if (!bStillOver)
@@ -232,14 +231,14 @@ bool YPanel::bOnPointerEvent(int iCode, const TYElementPoint& vecPoint, int iDel
                 poBarV->StartFade(true, 0.3f);
         }
     }
-    else if (iCode == ePointerWheel)
+    else if (oEvent.eKind == ePointerWheel)
     {
         // A turn the panel cannot scroll (no vertical bar, or the bar at its end) goes on to
         // what lies beneath: an enclosing panel scrolls instead.
         if (!poBarV)
             return false;
         const int nBefore = poBarV->m_nPosition;
-        poBarV->ScrollBy(iDelta);
+        poBarV->ScrollBy(oEvent.iDelta);
         return poBarV->m_nPosition != nBefore;
     }
     return bOpaqueToPointer();
