@@ -55,7 +55,9 @@ endfunction()
 set(PLEXA_TEST_BATCH 8 CACHE STRING "Test files per unity batch (0: every file alone)")
 # Test programs run as shards (GTEST_TOTAL_SHARDS processes per program, each running every
 # n-th case) instead of one process per case: every start loads the engine and its libraries.
-# Empty: two per processor of the machine that configures, at most one per test file.
+# Empty: two per processor of the machine that configures, at most one per test file, and one
+# for a program on a virtual display. A number: that many for every program (the cases pass
+# however they are split: 1, 2 and 16 are what the suite is checked with).
 set(PLEXA_TEST_SHARDS "" CACHE STRING "Shards per test program (empty: two per processor)")
 # One ctest test per case instead, found by running the program after the build (the
 # ThreadSanitizer run selects cases by name).
@@ -111,7 +113,7 @@ endfunction()
 # (for engine tests) Qt's core headers. Its cases run in shards; each case or gtest pattern
 # given under OWN_PROCESS runs alone in a process of its own (cases that start a runtime which
 # lives until the process ends, say) and is left out of the shards. DISPLAY runs the program
-# on a virtual X server of its own, in one shard.
+# on a virtual X server of its own (one per process).
 function(plexa_test_area area)
   cmake_parse_arguments(T "DISPLAY" "EXCLUDE" "LINKS;OWN_PROCESS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -137,7 +139,7 @@ function(plexa_test_area area)
 
   set(shards ${plexa_test_shards})
   list(LENGTH sources files)
-  if(files LESS shards)
+  if(NOT PLEXA_TEST_SHARDS AND files LESS shards)
     set(shards ${files})
   endif()
   # Programs are started through these: the virtual X server, then under AddressSanitizer
@@ -146,7 +148,9 @@ function(plexa_test_area area)
   set(launcher "")
   if(T_DISPLAY AND XVFB)
     list(APPEND launcher ${PLEXA_VIRTUAL_DISPLAY})
-    set(shards 1)
+    if(NOT PLEXA_TEST_SHARDS)
+      set(shards 1)
+    endif()
   endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
     list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/rerun-after-leak-tracer-crash)
@@ -155,12 +159,15 @@ function(plexa_test_area area)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
   # Tests keep their settings, documents and logs under the build folder, never in the
-  # user's home. Programs print only their failures, so that a failure opens the output a
-  # run's log keeps of a failed test instead of lying somewhere among hundreds of passes.
-  set(environment "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user;GTEST_BRIEF=1")
+  # user's home, each test process in a folder of its own: processes running at the same time
+  # would otherwise sweep each other's logs and read each other's settings. Programs print only
+  # their failures, so that a failure opens the output a run's log keeps of a failed test
+  # instead of lying somewhere among hundreds of passes.
+  set(user_root ${CMAKE_BINARY_DIR}/test-user)
+  set(environment "GTEST_BRIEF=1")
   if(PLEXA_TEST_PER_CASE)
     gtest_discover_tests(${exe}
-      PROPERTIES LABELS ${area} ENVIRONMENT "${environment}"
+      PROPERTIES LABELS ${area} ENVIRONMENT "${environment};PLEXA_USER_ROOT=${user_root}/${area}"
       DISCOVERY_TIMEOUT 120)
     return()
   endif()
@@ -169,17 +176,18 @@ function(plexa_test_area area)
     list(JOIN T_OWN_PROCESS ":" own)
     set(filter --gtest_filter=-${own})
     foreach(case ${T_OWN_PROCESS})
-      add_test(NAME ${area}.${case} COMMAND ${exe} --gtest_filter=${case})
-      set_tests_properties(${area}.${case} PROPERTIES LABELS ${area}
-        ENVIRONMENT "${environment}")
+      set(name ${area}.${case})
+      add_test(NAME ${name} COMMAND ${exe} --gtest_filter=${case})
+      set_tests_properties(${name} PROPERTIES LABELS ${area}
+        ENVIRONMENT "${environment};PLEXA_USER_ROOT=${user_root}/${name}")
     endforeach()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(name ${area}.shard${index}of${shards})
     add_test(NAME ${name} COMMAND ${exe} ${filter})
-    set_tests_properties(${name} PROPERTIES LABELS ${area}
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    set_tests_properties(${name} PROPERTIES LABELS ${area} ENVIRONMENT
+      "${environment};PLEXA_USER_ROOT=${user_root}/${name};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 
