@@ -165,9 +165,10 @@ endfunction()
 # (for engine tests) Qt's core headers. Its cases run in shards; each case or gtest pattern
 # given under OWN_PROCESS runs alone in a process of its own (cases that start a runtime which
 # lives until the process ends, say) and is left out of the shards. DISPLAY runs the program
-# on a virtual X server of its own (one per process).
+# on a virtual X server of its own (one per process). ONE_PROCESS runs all its cases in one
+# process whatever the shard count: they share a setup too costly to make once per shard.
 function(plexa_test_area area)
-  cmake_parse_arguments(T "DISPLAY" "EXCLUDE" "LINKS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;ONE_PROCESS" "EXCLUDE" "LINKS;OWN_PROCESS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(T_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${T_EXCLUDE}")
@@ -193,6 +194,9 @@ function(plexa_test_area area)
   list(LENGTH sources files)
   if(NOT PLEXA_TEST_SHARDS AND files LESS shards)
     set(shards ${files})
+  endif()
+  if(T_ONE_PROCESS)
+    set(shards 1)
   endif()
   # Programs are started through these: the virtual X server, then under AddressSanitizer
   # the wrapper that runs a program once more when its only failure was the leak checker's
