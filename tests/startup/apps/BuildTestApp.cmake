@@ -5,9 +5,10 @@
 # With CACHE_DIR, the assemblies are kept there under a digest of everything they are built
 # from, and a build of the same inputs (the other build of the same sources: the normal one and
 # the sanitizer one build the same apps) copies them from there instead of building them again.
-# The digest covers the SDK, the project's own folder, every C# source, project and MSBuild file
-# of SOURCE_DIR (outside build folders), the contents of the files the properties name, and the
-# other properties with SOURCE_DIR and BUILD_DIR taken out of their paths.
+# The digest covers the SDK, this script, the project's own folder, every C# source, project
+# and MSBuild file of SOURCE_DIR (outside build folders), the contents of the files the
+# properties name, and the other properties with SOURCE_DIR and BUILD_DIR taken out of their
+# paths.
 set(ENV{DOTNET_CLI_TELEMETRY_OPTOUT} 1)
 set(ENV{DOTNET_NOLOGO} 1)
 set(ENV{DOTNET_SKIP_FIRST_TIME_EXPERIENCE} 1)
@@ -16,7 +17,8 @@ if(stale)
   file(REMOVE ${stale})
 endif()
 set(property_args "")
-set(key_text "${DOTNET}\n")
+file(SHA256 ${CMAKE_CURRENT_LIST_FILE} script_digest)
+set(key_text "${DOTNET} ${script_digest}\n")
 if(PROPERTIES)
   string(REPLACE "|" ";" properties "${PROPERTIES}")
   foreach(property ${properties})
@@ -38,24 +40,26 @@ if(PROPERTIES)
   endforeach()
 endif()
 
+# Appends a line "<label>/<path below base> <digest>" per file to key_text.
+function(append_digests label base)
+  foreach(file ${ARGN})
+    file(SHA256 ${file} digest)
+    file(RELATIVE_PATH relative ${base} ${file})
+    string(APPEND key_text "${label}/${relative} ${digest}\n")
+  endforeach()
+  set(key_text "${key_text}" PARENT_SCOPE)
+endfunction()
+
 set(cached "")
 if(CACHE_DIR AND SOURCE_DIR)
   get_filename_component(project_dir ${PROJECT} DIRECTORY)
   file(GLOB_RECURSE project_inputs ${project_dir}/*)
   list(FILTER project_inputs EXCLUDE REGEX "/(bin|obj)/")
-  foreach(file ${project_inputs})
-    file(SHA256 ${file} digest)
-    file(RELATIVE_PATH relative ${project_dir} ${file})
-    string(APPEND key_text "project/${relative} ${digest}\n")
-  endforeach()
+  append_digests(project ${project_dir} ${project_inputs})
   file(GLOB_RECURSE source_inputs ${SOURCE_DIR}/*.cs ${SOURCE_DIR}/*.csproj ${SOURCE_DIR}/*.props
        ${SOURCE_DIR}/*.targets)
   list(FILTER source_inputs EXCLUDE REGEX "^${SOURCE_DIR}/(build[^/]*|\\.cache)/|/(bin|obj)/")
-  foreach(file ${source_inputs})
-    file(SHA256 ${file} digest)
-    file(RELATIVE_PATH relative ${SOURCE_DIR} ${file})
-    string(APPEND key_text "source/${relative} ${digest}\n")
-  endforeach()
+  append_digests(source ${SOURCE_DIR} ${source_inputs})
   string(SHA256 key "${key_text}")
   set(cached ${CACHE_DIR}/${key})
   if(EXISTS ${cached}/Main.dll)
