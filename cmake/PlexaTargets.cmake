@@ -11,15 +11,21 @@ function(plexa_deliverable name)
 endfunction()
 
 # plexa_area(<area> DELIVERABLE <lib> [DIR <dir>] [EXCLUDE <regex>] [SOURCES ...] [INCLUDES ...]
-#            [PRIVATE_INCLUDES ...] [LINKS ...])
+#            [PRIVATE_INCLUDES ...] [LINKS ...] [BATCH <n>] [ALONE <files...>]
+#            [PRECOMPILE <headers...>])
 # The .cpp files below <dir> (default: the current folder) form the object library <area>,
 # which is linked into <lib>. INCLUDES become public include folders, PRIVATE_INCLUDES the
 # area's own, LINKS public links. An area links only the areas of lower layers (see the layer
 # order in the top CMakeLists.txt). EXCLUDE leaves out the files whose path matches (kernels
 # compiled per level, say). A folder without sources yet gives an interface library, so a
 # new area can be declared before its first file lands.
+# The area compiles in unity batches of BATCH files (default PLEXA_UNITY_BATCH); the ALONE files
+# (below <dir>) are compiled by themselves. Every unit starts from a precompiled header of the
+# outside headers most of the engine includes (PLEXA_ENGINE_PRECOMPILED) and the PRECOMPILE ones;
+# the engine's own headers stay out of it, so that a change of one rebuilds only its users.
 function(plexa_area area)
-  cmake_parse_arguments(A "" "DELIVERABLE;DIR;EXCLUDE" "SOURCES;INCLUDES;PRIVATE_INCLUDES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "DELIVERABLE;DIR;EXCLUDE;BATCH"
+    "SOURCES;INCLUDES;PRIVATE_INCLUDES;LINKS;ALONE;PRECOMPILE" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -43,19 +49,60 @@ function(plexa_area area)
   # Object files go only into the library that links the area directly; its users get
   # the area's include folders and links.
   target_link_libraries(${A_DELIVERABLE} PUBLIC ${area})
+  plexa_compile_faster(${area} "${A_BATCH}" "${A_DIR}" "${A_ALONE}"
+    ${PLEXA_ENGINE_PRECOMPILED} ${A_PRECOMPILE})
 endfunction()
 
-# Test programs are compiled in unity batches: the .cpp files of one folder, in name order,
-# PLEXA_TEST_BATCH at a time, form one translation unit (a batch of four compiled in about half
-# the time of its files alone). Which files share a unit changes as files are added, so names
-# at file level (helpers in anonymous namespaces, statics, aliases, macros) must be unique
-# within their whole folder, or be the same declaration; helpers that several files share
-# belong in tests/support. A batch as large as the largest folder checks a whole folder at
-# once; 0 compiles every test file alone.
+# The outside headers that most engine sources include, directly or through the engine's
+# headers: every area precompiles them once.
+set(PLEXA_ENGINE_PRECOMPILED
+  <QString> <QStringList> <QByteArray>
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <limits> <map> <memory>
+  <mutex> <string> <utility> <vector>)
+
+# plexa_compile_faster(<target> <batch> <dir> <alone> <headers...>): unity batches of <batch>
+# files (empty: PLEXA_UNITY_BATCH), the <alone> files (relative to <dir>; a folder stands for
+# its .cpp files) compiled by themselves, and a precompiled header of <headers>.
+function(plexa_compile_faster target batch dir alone)
+  if(batch STREQUAL "")
+    set(batch ${PLEXA_UNITY_BATCH})
+  endif()
+  foreach(path ${alone})
+    get_filename_component(path ${path} ABSOLUTE BASE_DIR ${dir})
+    if(IS_DIRECTORY ${path})
+      file(GLOB files ${path}/*.cpp)
+    elseif(EXISTS ${path})
+      set(files ${path})
+    else()
+      message(FATAL_ERROR "${target}: ALONE names ${path}, which does not exist")
+    endif()
+    set_source_files_properties(${files} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  get_target_property(sources ${target} SOURCES)
+  plexa_unity_batches(${target} ${batch} ${sources})
+  if(ARGN)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# Sources are compiled in unity batches: the .cpp files of one folder, in name order, a batch
+# size at a time, form one translation unit, so that the headers every file includes (Qt, the
+# standard library, the engine's own) are parsed once per batch instead of once per file (a batch
+# of four compiles in about half the time of its files alone). Which files share a unit changes as
+# files are added, so names at file level (helpers in anonymous namespaces, statics, aliases,
+# macros) must be unique within their whole folder, or be the same declaration; helpers that
+# several files share belong in a header of their own (tests/support for the tests). A source
+# that cannot share a unit (it includes a heavy outside library, say, and would make every
+# change of its batch pay for it) is marked SKIP_UNITY_BUILD_INCLUSION and compiled alone. A batch
+# as large as the largest folder checks a whole folder at once; 0 compiles every file alone.
 set(PLEXA_TEST_BATCH 8 CACHE STRING "Test files per unity batch (0: every file alone)")
+set(PLEXA_UNITY_BATCH 8 CACHE STRING
+  "Library sources per unity batch where a library sets no size of its own (0: every file alone)")
 # Test programs run as shards (GTEST_TOTAL_SHARDS processes per program, each running every
 # n-th case) instead of one process per case: every start loads the engine and its libraries.
-# Empty: two per processor of the machine that configures, at most one per test file.
+# Empty: two per processor of the machine that configures, at most one per test file, and one
+# for a program on a virtual display. A number: that many for every program (the cases pass
+# however they are split: 1, 2 and 16 are what the suite is checked with).
 set(PLEXA_TEST_SHARDS "" CACHE STRING "Shards per test program (empty: two per processor)")
 # One ctest test per case instead, found by running the program after the build (the
 # ThreadSanitizer run selects cases by name).
@@ -72,9 +119,11 @@ else()
   math(EXPR plexa_test_shards "2 * ${plexa_processors}")
 endif()
 
-# plexa_test_batches(<target> <sources...>): the unity batches of a test program.
-function(plexa_test_batches exe)
-  if(NOT PLEXA_TEST_BATCH GREATER 0)
+# plexa_unity_batches(<target> <size> <sources...>): the unity batches of a target, <size> files
+# at a time per folder (<size> 0: no batches). The batch of a file depends only on the files of
+# its own folder, so that a file added in one folder never regroups another.
+function(plexa_unity_batches target size)
+  if(NOT size GREATER 0)
     return()
   endif()
   set(folders "")
@@ -92,17 +141,22 @@ function(plexa_test_batches exe)
       if(NOT source IN_LIST ARGN)
         continue()
       endif()
-      math(EXPR batch "${index} / ${PLEXA_TEST_BATCH}")
+      get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
+      if(alone)
+        continue()
+      endif()
+      math(EXPR batch "${index} / ${size}")
       string(MAKE_C_IDENTIFIER "${relative}_${batch}" group)
       set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${group})
       math(EXPR index "${index} + 1")
     endforeach()
   endforeach()
-  # Sources added to the program later (no group) are compiled alone.
-  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # A test fixture in an anonymous namespace is a base of its tests' classes; GCC says so for
-  # every file but the unit's own, which in a batch are all of them.
-  target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  # Sources added to the target later (no group) are compiled alone.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A class whose member or base is of a type in an anonymous namespace (a test fixture, a
+  # file's own implementation class): GCC says so for every file but the unit's own, which in a
+  # batch are all of them.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # plexa_test_area(<area> LINKS <libs...> [DISPLAY] [EXCLUDE <regex>] [OWN_PROCESS <cases...>])
@@ -111,9 +165,10 @@ endfunction()
 # (for engine tests) Qt's core headers. Its cases run in shards; each case or gtest pattern
 # given under OWN_PROCESS runs alone in a process of its own (cases that start a runtime which
 # lives until the process ends, say) and is left out of the shards. DISPLAY runs the program
-# on a virtual X server of its own, in one shard.
+# on a virtual X server of its own (one per process). ONE_PROCESS runs all its cases in one
+# process whatever the shard count: they share a setup too costly to make once per shard.
 function(plexa_test_area area)
-  cmake_parse_arguments(T "DISPLAY" "EXCLUDE" "LINKS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;ONE_PROCESS" "EXCLUDE" "LINKS;OWN_PROCESS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(T_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${T_EXCLUDE}")
@@ -129,7 +184,7 @@ function(plexa_test_area area)
   endif()
   target_compile_definitions(${exe} PRIVATE
     PLEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  plexa_test_batches(${exe} ${sources})
+  plexa_unity_batches(${exe} "${PLEXA_TEST_BATCH}" ${sources})
   target_precompile_headers(${exe} PRIVATE
     <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread> <utility> <vector>
@@ -137,8 +192,11 @@ function(plexa_test_area area)
 
   set(shards ${plexa_test_shards})
   list(LENGTH sources files)
-  if(files LESS shards)
+  if(NOT PLEXA_TEST_SHARDS AND files LESS shards)
     set(shards ${files})
+  endif()
+  if(T_ONE_PROCESS)
+    set(shards 1)
   endif()
   # Programs are started through these: the virtual X server, then under AddressSanitizer
   # the wrapper that runs a program once more when its only failure was the leak checker's
@@ -146,7 +204,9 @@ function(plexa_test_area area)
   set(launcher "")
   if(T_DISPLAY AND XVFB)
     list(APPEND launcher ${PLEXA_VIRTUAL_DISPLAY})
-    set(shards 1)
+    if(NOT PLEXA_TEST_SHARDS)
+      set(shards 1)
+    endif()
   endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
     list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/rerun-after-leak-tracer-crash)
@@ -155,12 +215,15 @@ function(plexa_test_area area)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
   # Tests keep their settings, documents and logs under the build folder, never in the
-  # user's home. Programs print only their failures, so that a failure opens the output a
-  # run's log keeps of a failed test instead of lying somewhere among hundreds of passes.
-  set(environment "PLEXA_USER_ROOT=${CMAKE_BINARY_DIR}/test-user;GTEST_BRIEF=1")
+  # user's home, each test process in a folder of its own: processes running at the same time
+  # would otherwise sweep each other's logs and read each other's settings. Programs print only
+  # their failures, so that a failure opens the output a run's log keeps of a failed test
+  # instead of lying somewhere among hundreds of passes.
+  set(user_root ${CMAKE_BINARY_DIR}/test-user)
+  set(environment "GTEST_BRIEF=1")
   if(PLEXA_TEST_PER_CASE)
     gtest_discover_tests(${exe}
-      PROPERTIES LABELS ${area} ENVIRONMENT "${environment}"
+      PROPERTIES LABELS ${area} ENVIRONMENT "${environment};PLEXA_USER_ROOT=${user_root}/${area}"
       DISCOVERY_TIMEOUT 120)
     return()
   endif()
@@ -169,17 +232,18 @@ function(plexa_test_area area)
     list(JOIN T_OWN_PROCESS ":" own)
     set(filter --gtest_filter=-${own})
     foreach(case ${T_OWN_PROCESS})
-      add_test(NAME ${area}.${case} COMMAND ${exe} --gtest_filter=${case})
-      set_tests_properties(${area}.${case} PROPERTIES LABELS ${area}
-        ENVIRONMENT "${environment}")
+      set(name ${area}.${case})
+      add_test(NAME ${name} COMMAND ${exe} --gtest_filter=${case})
+      set_tests_properties(${name} PROPERTIES LABELS ${area}
+        ENVIRONMENT "${environment};PLEXA_USER_ROOT=${user_root}/${name}")
     endforeach()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(name ${area}.shard${index}of${shards})
     add_test(NAME ${name} COMMAND ${exe} ${filter})
-    set_tests_properties(${name} PROPERTIES LABELS ${area}
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    set_tests_properties(${name} PROPERTIES LABELS ${area} ENVIRONMENT
+      "${environment};PLEXA_USER_ROOT=${user_root}/${name};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 

@@ -6,14 +6,18 @@
 
 set(QUENTA_LOG_THROW_SOURCE ${PROJECT_SOURCE_DIR}/simulation/util/src/log_throw.cpp)
 
-# quenta_library(<name> [DIR <dir>] [LINKS <libs>...] [PRIVATE_LINKS <libs>...] [NO_LOG_THROW])
+# quenta_library(<name> [DIR <dir>] [LINKS <libs>...] [PRIVATE_LINKS <libs>...] [NO_LOG_THROW]
+#                [BATCH <n>] [ALONE <files>...] [PRECOMPILE <headers>...])
 # The shared library <name> from the .cpp files below <dir> (default: the current folder).
 # <dir>/include is its public include folder. LINKS are public links, PRIVATE_LINKS private
 # ones. Unless NO_LOG_THROW is given the library carries log_throw and links quentautil, which
 # owns the loggers (a library below quentautil, such as an extension it links, passes
-# NO_LOG_THROW).
+# NO_LOG_THROW). The library compiles in unity batches of BATCH files (default
+# PLEXA_UNITY_BATCH), the ALONE files (below <dir>) by themselves, every unit from a precompiled
+# header of the standard library's most used headers, the logger's (where it links quentautil)
+# and the PRECOMPILE ones.
 function(quenta_library name)
-  cmake_parse_arguments(Q "NO_LOG_THROW" "DIR" "LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(Q "NO_LOG_THROW" "DIR;BATCH" "LINKS;PRIVATE_LINKS;ALONE;PRECOMPILE" ${ARGN})
   if(NOT Q_DIR)
     set(Q_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -25,4 +29,14 @@ function(quenta_library name)
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC ${Q_DIR}/include)
   target_link_libraries(${name} PUBLIC ${Q_LINKS} PRIVATE ${Q_PRIVATE_LINKS})
+  set(precompiled ${QUENTA_PRECOMPILED})
+  if(NOT Q_NO_LOG_THROW)
+    list(APPEND precompiled <spdlog/logger.h>)
+  endif()
+  plexa_compile_faster(${name} "${Q_BATCH}" "${Q_DIR}" "${Q_ALONE}" ${precompiled} ${Q_PRECOMPILE})
 endfunction()
+
+# The standard headers most simulation sources include.
+set(QUENTA_PRECOMPILED
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <functional> <limits> <memory> <optional>
+  <stdexcept> <string> <utility> <variant> <vector>)

@@ -70,11 +70,21 @@ if [ -n "$flags" ]; then
     "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
 fi
 
-PLEXA_BUILD_DIR=$build "$root/scripts/configure-build.sh" "${configure[@]}"
+# Every phase's wall time is printed when it ends and once more, all together, at the end, so
+# that a log shows where the time went.
+times=$(mktemp)
+trap 'rm -f "$times"' EXIT
+PLEXA_PHASE_TIMES=$times PLEXA_BUILD_DIR=$build "$root/scripts/configure-build.sh" "${configure[@]}"
 if command -v dotnet >/dev/null 2>&1; then
   echo ".NET SDK: $(dotnet --version 2>/dev/null || echo 'present, version unknown')"
 else
   echo ".NET SDK: not found; tests that host apps will be skipped"
 fi
 cd "$build"
-ctest --output-on-failure --parallel "${PLEXA_JOBS:-$(nproc)}" --timeout 900 "${select[@]}" "$@"
+start=$SECONDS
+status=0
+ctest --output-on-failure --parallel "${PLEXA_JOBS:-$(nproc)}" --timeout 900 "${select[@]}" "$@" || status=$?
+echo "--- wall time: tests $((SECONDS - start)) s"
+echo "tests $((SECONDS - start)) s" >>"$times"
+echo "--- wall times ($mode): $(paste -sd, "$times" | sed 's/,/, /g')"
+exit $status

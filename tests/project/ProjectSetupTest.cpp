@@ -212,6 +212,8 @@ TEST(ProjectSetup, DerivedSettings)
     }
 }
 
+// Runs in a process of its own (see the CMakeLists.txt): the project variables it makes stay in
+// the global environment, and every later save would store them.
 TEST(ProjectSetup, PropertiesAndVariables)
 {
     CProject& oProject = CProject::oGlobal();

@@ -87,6 +87,10 @@ TEST(AppRun, ProgramRunsOnceThenAChangeDuringTheRecipeGivesOneMoreRun)
     CSharpExecutor::SetAssemblyLoader(&iLoadAssembly);
     CRecipeWatcher oWatcher;
     Kv::CProject& oProject = Kv::CProject::oGlobal();
+    // The run runs the global project's recipe: an empty one, whatever earlier cases left (the
+    // steps of app shapers call into the app's stand-in from the recipe thread).
+    oProject.SetRecipe(QString(), QByteArray(), false);
+    oProject.WaitUntilIdle();
     oProject.AddReceiver(&oWatcher);
     ASSERT_EQ(oExecutor.iRunNonInteractiveApp(oDir.path()), 0);
     EXPECT_EQ(s_astrCalls, std::vector<std::string>{"NonInteractiveApp.Program"});

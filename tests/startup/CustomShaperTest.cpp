@@ -232,6 +232,9 @@ TEST(CustomShaper, StepsOfTheProjectRecipeRunOnTheRecipeThread)
     EXPECT_EQ(TY3Vector<float>(1, 2, 3), o.vec);
     EXPECT_TRUE(s_bOutputFound);
     EXPECT_FALSE(s_bOutputAddsToCache);
+    // The project is the process's: later cases find it without these steps.
+    oProject.SetRecipe(QString(), QByteArray(), false);
+    oProject.WaitUntilIdle();
 }
 
 TEST(CustomShaper, CacheFlagFollowsTheKind)

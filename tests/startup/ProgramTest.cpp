@@ -13,8 +13,19 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace
 {
+
+// A child that ends with the test process: a run is waited for as long as it takes, so when the
+// test runner's timeout ends a hanging test, its program must not stay behind.
+class CChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
 
 struct SRun
 {
@@ -49,7 +60,7 @@ protected:
     // "user", or the folder given).
     SRun oRun(const QStringList& astrArguments, const QString& strUserRoot = QString()) const
     {
-        QProcess oProcess;
+        CChildProcess oProcess;
         QProcessEnvironment oEnvironment = QProcessEnvironment::systemEnvironment();
         oEnvironment.remove("DISPLAY");
         oEnvironment.remove("WAYLAND_DISPLAY");
@@ -62,9 +73,9 @@ protected:
         oProcess.setWorkingDirectory(m_oDir.path());
         oProcess.start(PLEXA_PROGRAM, astrArguments);
         SRun o;
-        // Long enough for a loaded machine or the sanitizer build to read a 64 MB script: the
-        // limit only tells a hang from a slow run.
-        if (!oProcess.waitForFinished(180000))
+        // Until the program ends, however long the machine's load or the sanitizer build makes
+        // it take (a 64 MB script, say): a hang is the test runner's timeout to report.
+        if (!oProcess.waitForFinished(-1))
             return o;
         o.iExit = oProcess.exitStatus() == QProcess::NormalExit ? oProcess.exitCode() : -2;
         o.strOutput = QString::fromUtf8(oProcess.readAllStandardOutput());

@@ -31,11 +31,25 @@ public:
     }
 };
 
+// The process-wide manager as a program starts with it, and so again after each case: no
+// providers (a catch-all one would answer every later case's fonts and images), no asset folder.
+class AssetManager : public ::testing::Test
+{
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset()
+    {
+        YAssetManager::oGetInstance().RemoveAssetProviders();
+        YAssetManager::oGetInstance().SetAssetFolder(QString());
+    }
+};
+
 } // namespace
 
 // A project's reader, added through the hook the lower layers use, answers before the
 // asset folder; providers answer in the order they were added.
-TEST(AssetManager, ProvidersAnswerFirstInOrder)
+TEST_F(AssetManager, ProvidersAnswerFirstInOrder)
 {
     QTemporaryDir oDir;
     ASSERT_TRUE(QDir(oDir.path()).mkpath(QStringLiteral("assets/ui")));
@@ -73,7 +87,7 @@ TEST(AssetManager, ProvidersAnswerFirstInOrder)
 }
 
 // The folder check and the wildcard search an app's assembly is found with.
-TEST(AssetManager, AssetFolderAndWildcardSearch)
+TEST_F(AssetManager, AssetFolderAndWildcardSearch)
 {
     QTemporaryDir oDir;
     ASSERT_TRUE(QDir(oDir.path()).mkpath("app/bin") && QDir(oDir.path()).mkpath("ui"));
@@ -98,7 +112,7 @@ TEST(AssetManager, AssetFolderAndWildcardSearch)
 
 // Counts start at 0 for any name, stop at 0 going down, and are handed out as a copy in
 // name order; the project reaches them through the lower layers' hooks.
-TEST(AssetManager, ReferenceCounts)
+TEST_F(AssetManager, ReferenceCounts)
 {
     YAssetManager& oManager = YAssetManager::oGetInstance();
     EXPECT_EQ(0, oManager.nGetRefCount(QStringLiteral("count/b.png")));
@@ -122,7 +136,7 @@ TEST(AssetManager, ReferenceCounts)
 
 // The entry name a project file stores an asset under; a path no longer on disk is asked of
 // the providers under it.
-TEST(AssetManager, EntryNamesOfStoredAssets)
+TEST_F(AssetManager, EntryNamesOfStoredAssets)
 {
     for (const auto& [szPath, szEntry] :
          {std::pair{"C:/data/tex.png", "data/tex.png"}, std::pair{"/abs/tex.png", "abs/tex.png"},
@@ -169,7 +183,7 @@ public:
 
 // Where each kind of path is looked for, in order: providers, the app folder, the resource
 // and script folders, the path itself.
-TEST(AssetManager, LookupOrder)
+TEST_F(AssetManager, LookupOrder)
 {
     QTemporaryDir oDir;
     const QString strApp = oDir.filePath(QStringLiteral("app"));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -38,12 +39,16 @@ TEST(Platform, RealMemoryFigures)
     uint64_t lnTotal = lnTotalPhysicalMemory();
     EXPECT_GT(lnTotal, uint64_t(256) << 20);
 
-    // Touching 64 MiB of fresh memory must show in the private figure.
+    // Touching 64 MiB of fresh memory must show in the private figure. Fresh pages come from
+    // the system itself: once the pool has set the heap to keep freed blocks, the allocator may
+    // hand out memory an earlier case freed, which is resident already.
     uint64_t lnBefore = lnPrivateMemory();
     const size_t nBytes = size_t(64) << 20;
-    std::vector<char> ac(nBytes);
-    std::memset(ac.data(), 1, nBytes);
+    void* p = mmap(nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    std::memset(p, 1, nBytes);
     uint64_t lnAfter = lnPrivateMemory();
+    munmap(p, nBytes);
     EXPECT_GT(lnBefore, 0u);
     EXPECT_GE(lnAfter, lnBefore + nBytes / 2);
     EXPECT_LT(lnAfter, lnTotal);

@@ -56,6 +56,9 @@ public:
 const CTestFactory<CListedFilter> s_oFilterFactory(SHAPER_TYPE_FILTER, "TestUniteList");
 const CTestFactory<CTestOutput> s_oOutputFactory(SHAPER_TYPE_OUTPUT, "TestUVRelax");
 const CTestFactory<CTestPattern> s_oPatternFactory(SHAPER_TYPE_PATTERN, "TestAdhesion");
+// The name a case overrides by a late registration: registrations live for the process, so the
+// override would take over every later case's lookups of a name other cases use.
+const CTestFactory<CListedFilter> s_oOverriddenFactory(SHAPER_TYPE_FILTER, "TestOverridden");
 
 int nIndexOf(const std::vector<IShaper::CFactory*>& apo, const IShaper::CFactory* po)
 {
@@ -153,20 +156,20 @@ TEST(ShaperRegistry, SortsByCodeUnitsAndLateRegistrationsOverride)
     EXPECT_LT(nIndexOf(apoSorted, &s_oOutputFactory), nIndexOf(apoSorted, &s_oFilterFactory));
 
     // A late registration of a name in another case takes over the lookups; both stay listed.
-    static const CTestFactory<CTestOutput> s_oOverride(SHAPER_TYPE_OUTPUT, "TESTUNITELIST");
+    static const CTestFactory<CTestOutput> s_oOverride(SHAPER_TYPE_OUTPUT, "TESTOVERRIDDEN");
     EXPECT_FALSE(oRegistry.bSorted());
-    EXPECT_EQ(&s_oOverride, oRegistry.poFind("TestUniteList"));
-    EXPECT_NE(nullptr, dynamic_cast<CTestOutput*>(IShaper::CFactory::poCreateByName("testUniteList").get()));
-    EXPECT_EQ(&s_oOverride, oRegistry.mapByName().at("testunitelist"));
+    EXPECT_EQ(&s_oOverride, oRegistry.poFind("TestOverridden"));
+    EXPECT_NE(nullptr, dynamic_cast<CTestOutput*>(IShaper::CFactory::poCreateByName("testOverridden").get()));
+    EXPECT_EQ(&s_oOverride, oRegistry.mapByName().at("testoverridden"));
     const std::vector<IShaper::CFactory*> apoAll = oRegistry.apoRegistrations();
     EXPECT_EQ(apoSorted.size() + 1, apoAll.size());
     EXPECT_EQ(&s_oOverride, apoAll.back());
 
     apoSorted = oRegistry.apoSortedRegistrations();
     EXPECT_TRUE(oRegistry.bSorted());
-    // "TESTUNITELIST" sorts before every "Test..." name.
+    // "TESTOVERRIDDEN" sorts before every "Test..." name.
     EXPECT_LT(nIndexOf(apoSorted, &s_oOverride), nIndexOf(apoSorted, &s_oPatternFactory));
-    EXPECT_LT(nIndexOf(apoSorted, &s_oFilterFactory), int(apoSorted.size()));
+    EXPECT_LT(nIndexOf(apoSorted, &s_oOverriddenFactory), int(apoSorted.size()));
 }
 
 TEST(ShaperRegistry, AppsRegisterWhileOtherThreadsCreate)

@@ -1,6 +1,7 @@
 #include "../util/log_capture.h"
 #include "../util/scratch_folder.h"
 #include "../util/stl_fixture.h"
+#include "quenta/io/domain_voxelization.h"
 #include "quenta/io/model.h"
 #include "quenta/io/model_checks.h"
 #include "quenta/util/array_math.h"
@@ -356,6 +357,8 @@ TEST(ModelValidation, SolveThatCannotFitTheMemoryIsRefusedWithItsCounts)
 TEST(ModelDefaults, ElementCounts)
 {
     ScratchFolder scratch;
+    // The element counts read the geometry files into the process-wide cache: emptied on the way out.
+    const FileCacheGuard cache;
     const std::string image = (scratch / "block.nii").string();
     util::dump_to_nifti(
         *util::make_voxel_domain({0, 0, 0}, {10, 5, 2}, {100, 50, 20}, [](int, int, int) { return true; }),
