@@ -220,6 +220,8 @@ void CDensityField::CZSlice::oAsImage(QImage& oImage, const TYIntegerRect<int>* 
             if (bInvertPixels)
                 oFinal.InvertTo(oFinal);
             std::memcpy(pScan, oFinal.pData, nBytes);
+            // The row's padding goes into the file too: a fresh image's memory is not cleared.
+            std::memset(pScan + nBytes, 0, size_t(oNew.bytesPerLine()) - nBytes);
             continue;
         }
         const YFastLine* poBytes = poLine;
