@@ -1,6 +1,8 @@
 // The density field's printer layer files: CLI and EOS SLI. Layers are cut every layer
 // thickness from the iso bounding box's floor and contoured on the pool; the files are
 // written in layer order on the calling thread.
+#include "SliceFiles/LayerFiles.h"
+
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 
@@ -29,7 +31,7 @@ constexpr double dMaxLayers = 1e7;
 
 struct SLayerPlan
 {
-    float fStep = 0; // voxels
+    float fStep = 0;  // voxels
     float fFloor = 0; // voxel height of layer 0
     int nLayers = 0;
 };
@@ -68,7 +70,9 @@ bool bPlanLayers(const CDensityField& oField, double dLayerThickness, const QStr
 class CLayerProgress
 {
 public:
-    CLayerProgress(IYActionProgress* poProgress, int nLayers) : m_poProgress(poProgress), m_nLayers(nLayers) {}
+    CLayerProgress(IYActionProgress* poProgress, int nLayers) : m_poProgress(poProgress), m_nLayers(nLayers)
+    {
+    }
     void LayerDone()
     {
         if (!m_poProgress)
@@ -86,11 +90,15 @@ private:
 
 } // namespace
 
-bool CDensityField::bSaveToCLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
-                                   double dLayerThickness, IYActionProgress* poProgress, bool bASCII) const
+namespace SliceFiles
 {
+
+bool bWriteCLI(const CDensityField& oField, const QString& strPath, const TY3Vector<float>& vecPrintVolume,
+               double dLayerThickness, IYActionProgress* poProgress, bool bASCII)
+{
+    using CZSlice = CDensityField::CZSlice;
     SLayerPlan oPlan;
-    if (!bPlanLayers(*this, dLayerThickness, strPath, oPlan))
+    if (!bPlanLayers(oField, dLayerThickness, strPath, oPlan))
         return false;
     CCLIFileHandler oFile(strPath, oPlan.nLayers, bASCII);
     if (!oFile.isOpen())
@@ -99,13 +107,13 @@ bool CDensityField::bSaveToCLIFile(const QString& strPath, const TY3Vector<float
         return false;
     }
     const CCLIFileHandler::SPlacement oPlacement =
-        CCLIFileHandler::oFitToBuildVolume(m_oVoxelSize, vecPrintVolume, oBoundingBox());
+        CCLIFileHandler::oFitToBuildVolume(oField.oVoxelSize(), vecPrintVolume, oField.oBoundingBox());
 
     std::atomic<bool> bFailed{false};
     CLayerProgress oProgress(poProgress, oPlan.nLayers);
-    const TYIntegerBox<int> oBox = oBoundingBox();
-    const size_t nArea = oBox.bIsEmpty() ? 0
-                                         : size_t(oBox.vecMax.x - oBox.vecMin.x) * size_t(oBox.vecMax.y - oBox.vecMin.y);
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    const size_t nArea =
+        oBox.bIsEmpty() ? 0 : size_t(oBox.vecMax.x - oBox.vecMin.x) * size_t(oBox.vecMax.y - oBox.vecMin.y);
     std::vector<CCLIFileHandler::TChunk> aChunks;
     CCLIFileHandler::ContourSlicesParallel(
         oPlan.nLayers, aChunks, 8 * nArea + 7,
@@ -116,13 +124,15 @@ bool CDensityField::bSaveToCLIFile(const QString& strPath, const TY3Vector<float
                 std::shared_ptr<CZSlice> poSlice;
                 for (int i = iBegin; i < iEnd && !bFailed; ++i)
                 {
-                    poSlice = poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep, poSlice, false);
+                    poSlice =
+                        oField.poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep, poSlice, false);
                     if (!poSlice)
                     {
                         bFailed = true;
                         return;
                     }
-                    CCLIFileHandler::ContourSlice(oPlacement, aChunk, poSlice, float(double(i + 1) * dLayerThickness));
+                    CCLIFileHandler::ContourSlice(oPlacement, aChunk, poSlice,
+                                                  float(double(i + 1) * dLayerThickness));
                     oProgress.LayerDone();
                 }
             }
@@ -144,11 +154,11 @@ bool CDensityField::bSaveToCLIFile(const QString& strPath, const TY3Vector<float
     return true;
 }
 
-bool CDensityField::bSaveToSLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
-                                   double dLayerThickness, IYActionProgress* poProgress) const
+bool bWriteSLI(const CDensityField& oField, const QString& strPath, const TY3Vector<float>& vecPrintVolume,
+               double dLayerThickness, IYActionProgress* poProgress)
 {
     SLayerPlan oPlan;
-    if (!bPlanLayers(*this, dLayerThickness, strPath, oPlan))
+    if (!bPlanLayers(oField, dLayerThickness, strPath, oPlan))
         return false;
     // The index holds heights in 16 bits of 0.01 mm.
     if (oPlan.nLayers > 0 && std::lround(float(double(oPlan.nLayers) * dLayerThickness) / 0.01f) > 65535)
@@ -156,7 +166,8 @@ bool CDensityField::bSaveToSLIFile(const QString& strPath, const TY3Vector<float
         ReportWriteError(strPath, QStringLiteral("layers above 655.35 mm do not fit the SLI layer index"));
         return false;
     }
-    CSLIFileHandler oFile(strPath, unsigned(oPlan.nLayers), oBoundingBox(), m_oVoxelSize, vecPrintVolume);
+    CSLIFileHandler oFile(strPath, unsigned(oPlan.nLayers), oField.oBoundingBox(), oField.oVoxelSize(),
+                          vecPrintVolume);
     if (!oFile.isOpen())
     {
         ReportWriteError(strPath, oFile.strError());
@@ -180,7 +191,8 @@ bool CDensityField::bSaveToSLIFile(const QString& strPath, const TY3Vector<float
                          [&](uint32_t k)
                          {
                              const int i = iBegin + int(k);
-                             auto poSlice = poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep, nullptr, false);
+                             auto poSlice = oField.poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep,
+                                                                      nullptr, false);
                              if (!poSlice)
                              {
                                  bMissing = true;
@@ -211,4 +223,5 @@ bool CDensityField::bSaveToSLIFile(const QString& strPath, const TY3Vector<float
     return true;
 }
 
+} // namespace SliceFiles
 } // namespace Kv

@@ -1,5 +1,7 @@
 // Slice stacks: image stacks (PNG or BMP, zip archive or folder) and SVX archives, one layer
 // job per layer on the pool, throttled to about one pending job per worker.
+#include "SliceFiles/LayerFiles.h"
+
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 
@@ -288,23 +290,27 @@ bool bWriteSliceStack(const CDensityField& oField, const QString& strPath, int i
 
 } // namespace
 
-bool CDensityField::bSaveToImageStack(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
-                                      const TY2IntVector<int>& vecOpticalResolution, double dLayerThickness,
-                                      bool bPNG, bool bZip, int iPixelFormat,
-                                      IYActionProgress* poProgress) const
+namespace SliceFiles
 {
-    const float fVoxelsPerUnit = m_oVoxelSize.m_fVoxelsPerUnit;
+
+bool bWriteImageStack(const CDensityField& oField, const QString& strPath,
+                      const TY3Vector<float>& vecPrintVolume, const TY2IntVector<int>& vecOpticalResolution,
+                      double dLayerThickness, bool bPNG, bool bZip, int iPixelFormat,
+                      IYActionProgress* poProgress)
+{
+    const float fVoxelsPerUnit = oField.oVoxelSize().m_fVoxelsPerUnit;
     const TY2IntVector<int> vecCanvas{int(std::floor(fVoxelsPerUnit * vecPrintVolume.x + 0.5f)),
                                       int(std::floor(fVoxelsPerUnit * vecPrintVolume.y + 0.5f))};
     const int iMode = STACK_ZIP_PNG + (bPNG ? 0 : 1) + (bZip ? 0 : 2);
-    return bWriteSliceStack(*this, strPath, iMode, &vecCanvas, &vecOpticalResolution, dLayerThickness,
+    return bWriteSliceStack(oField, strPath, iMode, &vecCanvas, &vecOpticalResolution, dLayerThickness,
                             iPixelFormat, poProgress);
 }
 
-bool CDensityField::bSaveToSVXFile(const QString& strPath, IYActionProgress* poProgress) const
+bool bWriteSVX(const CDensityField& oField, const QString& strPath, IYActionProgress* poProgress)
 {
-    return bWriteSliceStack(*this, strPath, STACK_SVX, nullptr, nullptr, std::nullopt, CZSlice::PF_8BIT,
-                            poProgress);
+    return bWriteSliceStack(oField, strPath, STACK_SVX, nullptr, nullptr, std::nullopt,
+                            CDensityField::CZSlice::PF_8BIT, poProgress);
 }
 
+} // namespace SliceFiles
 } // namespace Kv
