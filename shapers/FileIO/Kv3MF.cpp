@@ -1,6 +1,6 @@
 #include "FileIO/Kv3MF.h"
 
-#include "Contouring/ExportHooks.h"
+#include "Mesh/MeshFormats.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -89,35 +89,42 @@ std::tuple<std::shared_ptr<CWrapper>, std::shared_ptr<CModel>> oInitModelAndWrap
 }
 
 int AddMeshObject(const std::shared_ptr<CWrapper>& poWrapper, const std::shared_ptr<CModel>& poModel,
-                  const TContourVertices& aVertices, const TContourTriangles& aTriangles)
+                  const CMeshView& oMesh)
 {
     if (!poWrapper)
         throw std::runtime_error("Cannot load 3mf library");
     const THandle pModel = h(poModel->pHandle());
-    SHandle oMesh{*poWrapper};
-    poWrapper->Check(NMR::lib3mf_model_addmeshobject(pModel, &oMesh.p), pModel);
-    if (!oMesh.p)
+    SHandle oObject{*poWrapper};
+    poWrapper->Check(NMR::lib3mf_model_addmeshobject(pModel, &oObject.p), pModel);
+    if (!oObject.p)
         throw std::runtime_error("Could not create mesh object for 3mf export");
 
-    std::vector<NMR::MODELMESHVERTEX> aFileVertices(aVertices.size());
-    for (size_t i = 0; i < aVertices.size(); ++i)
+    std::vector<NMR::MODELMESHVERTEX> aFileVertices(oMesh.nVertexCount());
+    for (uint32_t i = 0; i < oMesh.nVertexCount(); ++i)
+    {
+        const TY3Vector<float> vec = oMesh.vecPlaced(i);
         for (int a = 0; a < 3; ++a)
-            aFileVertices[i].m_fPosition[a] = aVertices[i][a];
-    std::vector<NMR::MODELMESHTRIANGLE> aFileTriangles(aTriangles.size());
-    for (size_t i = 0; i < aTriangles.size(); ++i)
-        for (int a = 0; a < 3; ++a)
-            aFileTriangles[i].m_nIndices[a] = aTriangles[i][a];
-    poWrapper->Check(NMR::lib3mf_meshobject_setgeometry(oMesh.p, aFileVertices.data(),
+            aFileVertices[i].m_fPosition[a] = vec[a];
+    }
+    std::vector<NMR::MODELMESHTRIANGLE> aFileTriangles;
+    aFileTriangles.reserve(oMesh.nTriangleCount());
+    for (uint32_t t = 0; t < oMesh.nTriangleCount(); ++t)
+        if (oMesh.bLive(t))
+        {
+            const uint32_t* pn = oMesh.pnCorners(t);
+            aFileTriangles.push_back({{pn[0], pn[1], pn[2]}});
+        }
+    poWrapper->Check(NMR::lib3mf_meshobject_setgeometry(oObject.p, aFileVertices.data(),
                                                         DWORD(aFileVertices.size()), aFileTriangles.data(),
                                                         DWORD(aFileTriangles.size())),
-                     oMesh.p);
+                     oObject.p);
 
     NMR::MODELTRANSFORM oIdentity = oIdentityTransform();
     SHandle oItem{*poWrapper};
-    poWrapper->Check(NMR::lib3mf_model_addbuilditem(pModel, oMesh.p, &oIdentity, &oItem.p), pModel);
+    poWrapper->Check(NMR::lib3mf_model_addbuilditem(pModel, oObject.p, &oIdentity, &oItem.p), pModel);
     poWrapper->CheckHandle(oItem.p, "lib3mf_model_addbuilditem");
     DWORD nId = 0;
-    poWrapper->Check(NMR::lib3mf_resource_getresourceid(oMesh.p, &nId), oMesh.p);
+    poWrapper->Check(NMR::lib3mf_resource_getresourceid(oObject.p, &nId), oObject.p);
     return int(nId);
 }
 
@@ -168,15 +175,14 @@ void WriteBeside(const CWrapper& oWrapper, const CModel& oModel, const std::file
 
 } // namespace
 
-bool WriteTo3MF(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
-                const std::filesystem::path& oPath, IYActionProgress* poProgress)
+bool WriteTo3MF(const CMeshView& oMesh, const std::filesystem::path& oPath, IYActionProgress* poProgress)
 {
     try
     {
         const auto [poWrapper, poModel] = oInitModelAndWrapper();
         if (poProgress && poProgress->bAbortAction())
             return false;
-        AddMeshObject(poWrapper, poModel, aVertices, aTriangles);
+        AddMeshObject(poWrapper, poModel, oMesh);
         WriteBeside(*poWrapper, *poModel, oPath);
         return true;
     }
@@ -195,7 +201,7 @@ namespace
 {
 
 // The mesh export of density fields reaches this writer through its hook.
-const bool s_bInstalled = (KvVDB::Set3MFWriter(&WriteTo3MF), true);
+const bool s_bInstalled = (Set3MFWriter(static_cast<F3MFWriter>(&WriteTo3MF)), true);
 
 } // namespace
 

@@ -5,8 +5,9 @@
 // every mesh the build items reach, placed by the item's and the components' transforms and
 // converted to millimetres.
 
-#include "Contouring/ContourGrid.h"
+#include "Contouring/FieldMesh.h"
 #include "Math/Matrix44.h"
+#include "Mesh/MeshView.h"
 
 #include <filesystem>
 #include <memory>
@@ -59,16 +60,22 @@ private:
 // A new, empty model. Raises std::runtime_error when lib3mf cannot make one.
 std::tuple<std::shared_ptr<CWrapper>, std::shared_ptr<CModel>> oInitModelAndWrapper();
 
-// Adds the mesh as a mesh object with a build item (identity transform); returns the
-// object's resource id. Raises on failure.
+// Adds the mesh (every vertex through the view's placement, the live triangles) as a mesh
+// object with a build item (identity transform); returns the object's resource id. Raises on
+// failure.
 int AddMeshObject(const std::shared_ptr<CWrapper>& poWrapper, const std::shared_ptr<CModel>& poModel,
-                  const TContourVertices& aVertices, const TContourTriangles& aTriangles);
+                  const CMeshView& oMesh);
 
 // Writes the mesh as a 3MF file beside the target and renames it over the target once
 // written. False with the reason in the error report; false without one when the progress
-// (may be null) asks to stop before anything is written.
-bool WriteTo3MF(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
-                const std::filesystem::path& oPath, IYActionProgress* poProgress);
+// (may be null) asks to stop before anything is written. This is the 3MF writer of
+// Mesh/MeshFormats.h, installed when the library loads.
+bool WriteTo3MF(const CMeshView& oMesh, const std::filesystem::path& oPath, IYActionProgress* poProgress);
+inline bool WriteTo3MF(const TContourVertices& aVertices, const TContourTriangles& aTriangles,
+                       const std::filesystem::path& oPath, IYActionProgress* poProgress)
+{
+    return WriteTo3MF(CMeshView(aVertices, aTriangles), oPath, poProgress);
+}
 
 // A lib3mf object handle (a mesh, a reader, ...), released with its last reference.
 using THeldHandle = std::shared_ptr<void>;

@@ -2,12 +2,11 @@
 
 #include "Contouring/VDBBridge.h"
 #include "DensityField/DensityField.h"
-#include "FileIO/Kv3MF.h"
 #include "Framework/Recipe.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceFileWriters.h"
-#include "Mesh/MeshView.h"
+#include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
@@ -15,6 +14,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace Kv
 {
@@ -24,24 +25,46 @@ namespace
 
 const char* const szChannel = "3MFExport";
 
-using TUniformWriter = bool (*)(const KvVDB::TVDBGridPtr&, const QString&);
-using TDecimatingWriter = bool (*)(const KvVDB::TVDBGridPtr&, const QString&, const CVoxelSize&, float, float,
-                                   IYActionProgress*);
+// The table: a new mesh export of a field is a row here (and its format a case of
+// bWriteMeshFile, Mesh/MeshFormats.h).
+constexpr SMeshExportRow aoRows[] = {
+    {"ExportVoxelsToSTLFile", EMeshFormat::BinarySTL, EOBJNumbers::Fixed6, EMesher::VDBUniform, false, 0.5f,
+     "Exports a density field as a `.stl` file."},
+    {"ExportVoxelsToOBJFile", EMeshFormat::OBJ, EOBJNumbers::Fixed6, EMesher::VDBUniform, false, 0.2f,
+     "Exports a density field as an `.obj` file."},
+    {"ExportVoxelsTo3MFFile", EMeshFormat::ThreeMF, EOBJNumbers::Fixed6, EMesher::VDBUniform, false, 0.2f,
+     "Exports a density field as a mesh object into a `.3mf` file."},
+    {"ExportVoxelsToDecimated3MFFile", EMeshFormat::ThreeMF, EOBJNumbers::Fixed6, EMesher::VDBUniform, true,
+     0.15f,
+     "Exports a density field as a mesh object into a `.3mf` file, reduced with the quadric-error-metric "
+     "decimator."},
+    {"ExportVoxelsToDecimatedOBJFile", EMeshFormat::OBJ, EOBJNumbers::Significant9, EMesher::VDBUniform, true,
+     0.15f, "Exports a density field as a `.obj` file reduced with the quadric-error-metric decimator."},
+    {"ExportVoxelsToDecimatedSTLFile", EMeshFormat::BinarySTL, EOBJNumbers::Fixed6, EMesher::VDBUniform, true,
+     0.15f, "Exports a density field as a `.stl` file reduced with the quadric-error-metric decimator."},
+};
 
-// Field to grid (first step), abort check, grid to mesh file (second step).
-bool bExportUniform(const CDensityInstance& oInstance, const QString& strFileName,
-                    IYActionProgress* poProgress, float fFirstWeight, TUniformWriter pfnWrite)
+// Every row registered under its own name while the library loads.
+class CMeshExportFactory final : public IShaper::CFactory
 {
-    CExportSteps oSteps(poProgress);
-    oSteps.Step(fFirstWeight);
-    const KvVDB::TVDBGridPtr poGrid = KvVDB::oDensityToVDB(oInstance.poField());
-    if (oSteps.bAborted())
-        return false;
-    oSteps.Step(1.0f - fFirstWeight);
-    const bool bWritten = pfnWrite(poGrid, strFileName);
-    oSteps.Finish();
-    return bWritten;
-}
+public:
+    explicit CMeshExportFactory(const SMeshExportRow& oRow)
+        : CFactory(SHAPER_TYPE_OUTPUT, QString::fromLatin1(oRow.szName)), m_oRow(oRow)
+    {
+    }
+    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CMeshExport>(m_oRow); }
+
+private:
+    const SMeshExportRow& m_oRow;
+};
+
+const std::vector<std::unique_ptr<CMeshExportFactory>> s_apoMeshExportFactories = []
+{
+    std::vector<std::unique_ptr<CMeshExportFactory>> apo;
+    for (const SMeshExportRow& oRow : aoRows)
+        apo.push_back(std::make_unique<CMeshExportFactory>(oRow));
+    return apo;
+}();
 
 // What a written mesh holds, in the log: its triangles, the volume it encloses and its box
 // (units: millimetres, the volume in cubic centimetres), for the person who reads the run.
@@ -65,84 +88,31 @@ void LogMeshFigures(const QString& strFileName, const CMeshView& oMesh)
                        double(vecMax.x), double(vecMax.y), double(vecMax.z)));
 }
 
-// The 3MF exports report what lib3mf or the mesher threw instead of letting it leave.
-template <class TBody> bool bCatching3MF(TBody fnBody)
+QString strDecimatedDescription(const char* szFirst, const QString& strFormat)
 {
-    try
-    {
-        return fnBody();
-    }
-    catch (const std::exception& e)
-    {
-        YSetError(QString::fromUtf8(e.what()));
-    }
-    catch (...)
-    {
-        YSetError(YTr("An unknown error occurred while exporting to 3MF"));
-    }
-    return false;
-}
-
-bool bExportDecimated(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress,
-                      const QString& strShaper, TDecimatingWriter pfnWrite, bool b3MF)
-{
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    float fMaxError = 0;
-    float fReductionPercent = 0;
-    if (!bGetFileAndDensity(oArguments, poRecipe, strShaper, strFileName, poInstance) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fMaxError"), fMaxError, 0.0f,
-                                     10.0f) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fReductionPercent"),
-                                     fReductionPercent, 0.0f, 99.9f))
-        return false;
-    if (fMaxError <= 0 && fReductionPercent <= 0)
-    {
-        YSetError(strShaper + YTr(": specify fMaxError and/or fReductionPercent, otherwise the reduction is "
-                                  "unlimited."));
-        return false;
-    }
-    auto fnExport = [&]
-    {
-        if (b3MF)
-            YLogFile::poGlobal()->Log(szChannel, "Extracting contour");
-        CExportSteps oSteps(poProgress);
-        oSteps.Step(0.15f);
-        const std::shared_ptr<CDensityField>& poField = poInstance->poField();
-        const KvVDB::TVDBGridPtr poGrid = KvVDB::oDensityToVDB(poField);
-        if (oSteps.bAborted())
-            return false;
-        oSteps.Step(0.85f);
-        if (b3MF)
-            YLogFile::poGlobal()->Log(szChannel, "Writing 3MF data to %s", qUtf8Printable(strFileName));
-        const float fKeep = fReductionPercent > 0 ? 1.0f - fReductionPercent / 100.0f : 0.0f;
-        const bool bWritten =
-            pfnWrite(poGrid, strFileName, poField->oVoxelSize(), fMaxError, fKeep, oSteps.poStep());
-        oSteps.Finish();
-        return bWritten;
-    };
-    return b3MF ? bCatching3MF(fnExport) : fnExport();
+    return YTr(szFirst) + QLatin1Char('\n') +
+           YTr("`strFileName` - the filename where the %1 will be saved.").arg(strFormat) +
+           QLatin1Char('\n') +
+           YTr("`fMaxError` - keeps the surface within this many voxels of the original (0 = no bound, "
+               "requires "
+               "`fReductionPercent`).") +
+           QLatin1Char('\n') +
+           YTr("`fReductionPercent` - when greater than 0, reduces the triangle count (and thereby the file "
+               "size) "
+               "by this percentage. Can be combined with `fMaxError`; whichever limit is reached first stops "
+               "the "
+               "reduction.");
 }
 
 } // namespace
 
+std::span<const SMeshExportRow> aoMeshExportRows()
+{
+    return aoRows;
+}
+
 const TShaperFactory<CExportSTLFile> CExportSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT,
                                                                 QStringLiteral("ExportSTLFile"));
-const TShaperFactory<CExportVoxelsToSTLFile>
-    CExportVoxelsToSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToSTLFile"));
-const TShaperFactory<CExportVoxelsToOBJFile>
-    CExportVoxelsToOBJFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToOBJFile"));
-const TShaperFactory<CExportVoxelsTo3MFFile>
-    CExportVoxelsTo3MFFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsTo3MFFile"));
-const TShaperFactory<CExportVoxelsToDecimated3MFFile>
-    CExportVoxelsToDecimated3MFFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                QStringLiteral("ExportVoxelsToDecimated3MFFile"));
-const TShaperFactory<CExportVoxelsToDecimatedOBJFile>
-    CExportVoxelsToDecimatedOBJFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                QStringLiteral("ExportVoxelsToDecimatedOBJFile"));
-const TShaperFactory<CExportVoxelsToDecimatedSTLFile>
-    CExportVoxelsToDecimatedSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                QStringLiteral("ExportVoxelsToDecimatedSTLFile"));
 
 TShaperParameterList CExportSTLFile::aGetParameters()
 {
@@ -166,134 +136,95 @@ bool CExportSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
     return bWriteInstancesToBinarySTL({poAssembly}, strFileName, poProgress);
 }
 
-QString CExportVoxelsToSTLFile::strDescription()
+TShaperParameterList CMeshExport::aGetParameters()
 {
-    return YTr("Exports a density field as a `.stl` file.");
+    return m_oRow.bDecimate ? ExportParameters::aDecimatedMesh() : ExportParameters::aDensityToFile();
 }
 
-bool CExportVoxelsToSTLFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
-                                    IYActionProgress* poProgress)
+QString CMeshExport::strDescription()
 {
-    return bExportUniform(oInstance, strFileName, poProgress, 0.5f, KvVDB::bWriteVDBToUniformSTL);
+    return m_oRow.bDecimate ? strDecimatedDescription(m_oRow.szDescription, strMeshFormatName(m_oRow.eFormat))
+                            : YTr(m_oRow.szDescription);
 }
 
-QString CExportVoxelsToOBJFile::strDescription()
+bool CMeshExport::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                 IYActionProgress* poProgress)
 {
-    return YTr("Exports a density field as an `.obj` file.");
-}
-
-bool CExportVoxelsToOBJFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
-                                    IYActionProgress* poProgress)
-{
-    return bExportUniform(oInstance, strFileName, poProgress, 0.2f, KvVDB::bWriteVDBToUniformOBJ);
-}
-
-QString CExportVoxelsTo3MFFile::strDescription()
-{
-    return YTr("Exports a density field as a mesh object into a `.3mf` file.");
-}
-
-bool CExportVoxelsTo3MFFile::bWrite(CDensityInstance& oInstance, const QString& strFileName,
-                                    IYActionProgress* poProgress)
-{
-    return bCatching3MF(
-        [&]
+    const QString strShaper = QString::fromLatin1(m_oRow.szName);
+    QString strFileName;
+    std::shared_ptr<CDensityInstance> poInstance;
+    if (!bGetFileAndDensity(oArguments, poRecipe, strShaper, strFileName, poInstance))
+        return false;
+    SMeshing oMeshing;
+    oMeshing.eMesher = m_oRow.eMesher;
+    // OpenVDB's quads stay whole in a uniform OBJ.
+    oMeshing.bKeepQuads = m_oRow.eFormat == EMeshFormat::OBJ && !m_oRow.bDecimate;
+    if (m_oRow.bDecimate)
+    {
+        float fMaxError = 0;
+        float fReductionPercent = 0;
+        if (!poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fMaxError"), fMaxError, 0.0f,
+                                         10.0f) ||
+            !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fReductionPercent"),
+                                         fReductionPercent, 0.0f, 99.9f))
+            return false;
+        if (fMaxError <= 0 && fReductionPercent <= 0)
         {
-            YLogFile::poGlobal()->Log(szChannel, "Extracting contour");
-            CExportSteps oSteps(poProgress);
-            oSteps.Step(0.2f);
-            const TContourResult oMesh = KvVDB::oVDBToUniformMesh(KvVDB::oDensityToVDB(oInstance.poField()));
-            if (oSteps.bAborted())
-                return false;
-            oSteps.Step(0.8f);
-            if (poProgress)
-                poProgress->SetProgressText(YTr("Writing 3MF data"));
-            YLogFile::poGlobal()->Log(szChannel, "Writing 3MF data to %s", qUtf8Printable(strFileName));
-            const bool bWritten =
-                Kv3MF::WriteTo3MF(std::get<0>(oMesh), std::get<1>(oMesh),
-                                  std::filesystem::path(strFileName.toStdString()), oSteps.poStep());
-            oSteps.Finish();
-            if (bWritten)
-                LogMeshFigures(strFileName, CMeshView(std::get<0>(oMesh), std::get<1>(oMesh)));
-            return bWritten;
-        });
+            YSetError(strShaper + YTr(": specify fMaxError and/or fReductionPercent, otherwise the reduction "
+                                      "is unlimited."));
+            return false;
+        }
+        oMeshing.bDecimate = true;
+        oMeshing.fMaxError = fMaxError;
+        oMeshing.fKeepRatio = fReductionPercent > 0 ? 1.0f - fReductionPercent / 100.0f : 0.0f;
+    }
+    // What lib3mf or a mesher throws is reported, not let out.
+    try
+    {
+        return bExport(*poInstance, strFileName, oMeshing, poProgress);
+    }
+    catch (const std::exception& e)
+    {
+        YSetError(QString::fromUtf8(e.what()));
+    }
+    catch (...)
+    {
+        YSetError(
+            YTr("An unknown error occurred while exporting to %1").arg(strMeshFormatName(m_oRow.eFormat)));
+    }
+    return false;
 }
 
-namespace
+// The field to a level set (first step), an abort check, the mesh and its file (second step).
+bool CMeshExport::bExport(const CDensityInstance& oInstance, const QString& strFileName,
+                          const SMeshing& oMeshing, IYActionProgress* poProgress) const
 {
-
-QString strDecimatedDescription(const char* szFirst, const char* szFormat)
-{
-    return YTr(szFirst) + QLatin1Char('\n') +
-           YTr("`strFileName` - the filename where the %1 will be saved.").arg(QLatin1String(szFormat)) +
-           QLatin1Char('\n') +
-           YTr("`fMaxError` - keeps the surface within this many voxels of the original (0 = no bound, "
-               "requires "
-               "`fReductionPercent`).") +
-           QLatin1Char('\n') +
-           YTr("`fReductionPercent` - when greater than 0, reduces the triangle count (and thereby the file "
-               "size) "
-               "by this percentage. Can be combined with `fMaxError`; whichever limit is reached first stops "
-               "the "
-               "reduction.");
-}
-
-} // namespace
-
-TShaperParameterList CExportVoxelsToDecimated3MFFile::aGetParameters()
-{
-    return ExportParameters::aDecimatedMesh();
-}
-
-QString CExportVoxelsToDecimated3MFFile::strDescription()
-{
-    return strDecimatedDescription(
-        "Exports a density field as a mesh object into a `.3mf` file, reduced with the "
-        "quadric-error-metric decimator.",
-        "3MF");
-}
-
-bool CExportVoxelsToDecimated3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                                     IYActionProgress* poProgress)
-{
-    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(),
-                            KvVDB::bWriteVDBToQEMDecimated3MF, true);
-}
-
-TShaperParameterList CExportVoxelsToDecimatedOBJFile::aGetParameters()
-{
-    return ExportParameters::aDecimatedMesh();
-}
-
-QString CExportVoxelsToDecimatedOBJFile::strDescription()
-{
-    return strDecimatedDescription(
-        "Exports a density field as a `.obj` file reduced with the quadric-error-metric decimator.", "OBJ");
-}
-
-bool CExportVoxelsToDecimatedOBJFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                                     IYActionProgress* poProgress)
-{
-    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(),
-                            KvVDB::bWriteVDBToQEMDecimatedOBJ, false);
-}
-
-TShaperParameterList CExportVoxelsToDecimatedSTLFile::aGetParameters()
-{
-    return ExportParameters::aDecimatedMesh();
-}
-
-QString CExportVoxelsToDecimatedSTLFile::strDescription()
-{
-    return strDecimatedDescription(
-        "Exports a density field as a `.stl` file reduced with the quadric-error-metric decimator.", "STL");
-}
-
-bool CExportVoxelsToDecimatedSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                                     IYActionProgress* poProgress)
-{
-    return bExportDecimated(oArguments, poRecipe, poProgress, m_oFactory.strName(),
-                            KvVDB::bWriteVDBToQEMDecimatedSTL, false);
+    const bool b3MF = m_oRow.eFormat == EMeshFormat::ThreeMF;
+    if (b3MF)
+        YLogFile::poGlobal()->Log(szChannel, "Extracting contour");
+    CExportSteps oSteps(poProgress);
+    oSteps.Step(m_oRow.fConvertWeight);
+    const std::shared_ptr<CDensityField>& poField = oInstance.poField();
+    const KvVDB::TVDBGridPtr poGrid = KvVDB::oDensityToVDB(poField);
+    if (oSteps.bAborted())
+        return false;
+    oSteps.Step(1.0f - m_oRow.fConvertWeight);
+    CFieldMesh oMesh;
+    if (!bMeshLevelSet(poGrid, poField->oVoxelSize(), oMeshing, oSteps.poStep(), oMesh))
+        return false;
+    if (IYActionProgress* poStep = oSteps.poStep())
+        poStep->SetProgressText(YTr("Writing %1 data").arg(strMeshFormatName(m_oRow.eFormat)));
+    if (b3MF)
+        YLogFile::poGlobal()->Log(szChannel, "Writing 3MF data to %s", qUtf8Printable(strFileName));
+    SMeshFileStyle oStyle;
+    oStyle.eOBJNumbers = m_oRow.eOBJNumbers;
+    oStyle.paQuads = &oMesh.aQuads();
+    const bool bWritten = bWriteMeshFile(oMesh.oView(), strFileName, m_oRow.eFormat, oSteps.poStep(), oStyle);
+    oSteps.Finish();
+    // The uniform 3MF export tells the log what it wrote.
+    if (bWritten && b3MF && !m_oRow.bDecimate)
+        LogMeshFigures(strFileName, oMesh.oView());
+    return bWritten;
 }
 
 } // namespace Kv

@@ -1,9 +1,15 @@
 #pragma once
 
-// The export shapers that write meshes: an assembly as one binary STL, and the iso-surface
-// of a density field as STL, OBJ or 3MF, uniform or decimated.
+// The export shapers that write meshes: an assembly as one binary STL, and the iso-surface of
+// a density field as a mesh file. The field's mesh exports are one class over a table of rows
+// (MeshExports.cpp): each row is a shaper registered under its own name, with the mesher, the
+// decimation, the file format and the parameters it takes.
 
+#include "Contouring/Meshers.h"
 #include "FileIO/ExportShaper.h"
+#include "Mesh/MeshFormats.h"
+
+#include <span>
 
 namespace Kv
 {
@@ -19,74 +25,38 @@ public:
     static const TShaperFactory<CExportSTLFile> m_oFactory;
 };
 
-// "ExportVoxelsToSTLFile", "ExportVoxelsToOBJFile": the uniform iso-surface mesh.
-class CExportVoxelsToSTLFile : public CDensityFileExport
+// One mesh export of a density field: "denInput" and "strFileName", and for a decimated
+// export "fMaxError" (voxels) and "fReductionPercent", of which one must be above 0.
+struct SMeshExportRow
 {
-public:
-    QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToSTLFile> m_oFactory;
-
-protected:
-    QString strName() const override { return m_oFactory.strName(); }
-    bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
-                IYActionProgress* poProgress) override;
+    const char* szName;
+    EMeshFormat eFormat;
+    EOBJNumbers eOBJNumbers; // OBJ only
+    EMesher eMesher;
+    bool bDecimate;
+    // The share of the progress that the field's conversion to a level set takes.
+    float fConvertWeight;
+    // The first paragraph of the description (a decimated export adds its parameters').
+    const char* szDescription;
 };
 
-class CExportVoxelsToOBJFile : public CDensityFileExport
+// The rows, in registration order.
+std::span<const SMeshExportRow> aoMeshExportRows();
+
+class CMeshExport : public CExportShaper
 {
 public:
-    QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToOBJFile> m_oFactory;
-
-protected:
-    QString strName() const override { return m_oFactory.strName(); }
-    bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
-                IYActionProgress* poProgress) override;
-};
-
-// "ExportVoxelsTo3MFFile": the uniform mesh as one 3MF mesh object.
-class CExportVoxelsTo3MFFile : public CDensityFileExport
-{
-public:
-    QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsTo3MFFile> m_oFactory;
-
-protected:
-    QString strName() const override { return m_oFactory.strName(); }
-    bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
-                IYActionProgress* poProgress) override;
-};
-
-// "ExportVoxelsToDecimated3MFFile", "...OBJFile", "...STLFile": the uniform mesh reduced by
-// edge collapse within "fMaxError" voxels and/or by "fReductionPercent" of its triangles.
-class CExportVoxelsToDecimated3MFFile : public CExportShaper
-{
-public:
+    explicit CMeshExport(const SMeshExportRow& oRow) : m_oRow(oRow) {}
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportVoxelsToDecimated3MFFile> m_oFactory;
-};
 
-class CExportVoxelsToDecimatedOBJFile : public CExportShaper
-{
-public:
-    TShaperParameterList aGetParameters() override;
-    QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportVoxelsToDecimatedOBJFile> m_oFactory;
-};
+private:
+    bool bExport(const CDensityInstance& oInstance, const QString& strFileName, const SMeshing& oMeshing,
+                 IYActionProgress* poProgress) const;
 
-class CExportVoxelsToDecimatedSTLFile : public CExportShaper
-{
-public:
-    TShaperParameterList aGetParameters() override;
-    QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportVoxelsToDecimatedSTLFile> m_oFactory;
+    const SMeshExportRow& m_oRow;
 };
 
 } // namespace Kv

@@ -9,7 +9,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
 #include "Math/VectorGeometry.h"
-#include "Mesh/BinarySTLEncoder.h"
+#include "Mesh/MeshFormats.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -518,15 +518,7 @@ bool CDensitySurface::ExportToSTL(const QString& strPath)
         YSetError(YTr("The mesh has no triangles."));
         return false;
     }
-    return bWriteBinarySTL(strPath, uint32_t(aTriangles.size()),
-                           [&](uint32_t i, TY3Vector<float>* pvec)
-                           {
-                               for (int k = 0; k < 3; ++k)
-                               {
-                                   const std::array<float, 3>& v = avecVertices[aTriangles[i][size_t(k)]];
-                                   pvec[k] = TY3Vector<float>(v[0], v[1], v[2]);
-                               }
-                           });
+    return bWriteMeshFile(CMeshView(avecVertices, aTriangles), strPath, EMeshFormat::BinarySTL, nullptr);
 }
 
 } // namespace Kv

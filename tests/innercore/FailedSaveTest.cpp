@@ -20,6 +20,7 @@
 #include "Runtime/SettingsFile.h"
 #include "support/ChildExit.h"
 #include "support/FileBytes.h"
+#include "support/LevelSetMeshFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -141,9 +142,11 @@ template <int iFormat> bool bSaveContourMesh(const QString& strPath, QString* ps
     po->Simplify(nullptr, false);
     const auto poGrid = KvVDB::oDensityToVDB(po);
     const auto [aVertices, aTriangles] = KvVDB::oVDBToUniformMesh(poGrid);
-    const bool bOk = iFormat == 0   ? KvVDB::bWriteVDBToUniformSTL(poGrid, strPath)
-                     : iFormat == 1 ? KvVDB::bWriteVDBToUniformOBJ(poGrid, strPath)
-                                    : KvVDB::bWriteListsToOBJ(aVertices, aTriangles, strPath);
+    const bool bOk =
+        iFormat == 0   ? TestSupport::bWriteUniformLevelSetMesh(poGrid, strPath, EMeshFormat::BinarySTL)
+        : iFormat == 1 ? TestSupport::bWriteUniformLevelSetMesh(poGrid, strPath, EMeshFormat::OBJ)
+                       : bWriteMeshFile(CMeshView(aVertices, aTriangles), strPath, EMeshFormat::OBJ, nullptr,
+                                        {EOBJNumbers::Significant9});
     *pstrError = strTakeError();
     return bOk;
 }

@@ -19,6 +19,7 @@
 // output is the same on every run and for every cut: vertices in cell order, triangles in
 // grid vertex order.
 
+#include "Contouring/FieldMesh.h"
 #include "Memory/DefaultInitAllocator.h"
 #include "Platform/HeapReuse.h"
 
@@ -47,12 +48,8 @@
 namespace Kv
 {
 
-// A contouring's lists are sized once and then filled on several threads: resizing them
-// leaves the new elements unwritten.
-using TContourVertices = std::vector<std::array<float, 3>, CDefaultInitAllocator<std::array<float, 3>>>;
-using TContourTriangles =
-    std::vector<std::array<uint32_t, 3>, CDefaultInitAllocator<std::array<uint32_t, 3>>>;
-using TContourResult = std::tuple<TContourVertices, TContourTriangles>;
+// The contourer fills the meshers' one result (FieldMesh.h) as its pair of lists.
+using TContourResult = CFieldMesh;
 
 namespace Contouring
 {

@@ -20,13 +20,12 @@ class CMeshIOData;
 
 // Throws std::runtime_error for a null field. An empty field sets the warning "Warning:
 // isocontouring empty density field" and gives two empty lists, as does a cancelled run.
-TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField,
-                                  IYActionProgress* poProgress);
+CFieldMesh oExtractIsoContour(const std::shared_ptr<CDensityField>& poField, IYActionProgress* poProgress);
 
 // The contour as a mesh view, valid while the result lives.
-inline CMeshView oMeshView(const TContourResult& oContour)
+inline CMeshView oMeshView(const CFieldMesh& oContour)
 {
-    return CMeshView(std::get<0>(oContour), std::get<1>(oContour));
+    return oContour.oView();
 }
 
 // The contour as a mesh buffer with a normal per triangle; triangles with a repeated

@@ -84,7 +84,7 @@ private:
 
 } // namespace
 
-TContourResult oExtractIsoContour(const std::shared_ptr<CDensityField>& poField, IYActionProgress* poProgress)
+CFieldMesh oExtractIsoContour(const std::shared_ptr<CDensityField>& poField, IYActionProgress* poProgress)
 {
     if (!poField)
         throw std::runtime_error("Error: isocontouring invalid density field!");

@@ -160,68 +160,60 @@ TVDBGridPtr oDensityToVDB(const std::shared_ptr<CDensityField>& poField)
     return std::make_shared<CVDBGrid>(std::move(poGrid));
 }
 
-SVDBMesh oMeshGrid(const TVDBGridPtr& poGrid, double dAdaptivity)
+CFieldMesh oMeshGrid(const TVDBGridPtr& poGrid, double dAdaptivity, bool bKeepQuads)
 {
     std::vector<openvdb::Vec3s> aPoints;
     std::vector<openvdb::Vec3I> aTriangles;
     std::vector<openvdb::Vec4I> aQuads;
     openvdb::tools::volumeToMesh(poGrid->oGrid(), aPoints, aTriangles, aQuads, 0.0, dAdaptivity, true);
-    SVDBMesh o;
-    o.aPoints.reserve(aPoints.size());
+    CFieldMesh o;
+    TContourVertices& aVertices = o.aVertices();
+    aVertices.reserve(aPoints.size());
     for (const openvdb::Vec3s& p : aPoints)
-        o.aPoints.emplace_back(p[0], p[1], p[2]);
+        aVertices.push_back({p[0], p[1], p[2]});
     aPoints = {};
-    o.aTriangles.reserve(aTriangles.size());
+    TContourTriangles& aFaces = o.aTriangles();
+    aFaces.reserve(aTriangles.size() + (bKeepQuads ? 0 : 2 * aQuads.size()));
     for (const openvdb::Vec3I& t : aTriangles)
-        o.aTriangles.push_back({t[2], t[1], t[0]});
-    o.aQuads.reserve(aQuads.size());
-    for (const openvdb::Vec4I& q : aQuads)
-        o.aQuads.push_back({q[3], q[2], q[1], q[0]});
-    return o;
-}
-
-void SVDBMesh::SplitQuads()
-{
-    const auto fDistanceSquared = [](const TY3Vector<float>& a, const TY3Vector<float>& b)
+        aFaces.push_back({t[2], t[1], t[0]});
+    if (bKeepQuads)
     {
-        const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+        o.aQuads().reserve(aQuads.size());
+        for (const openvdb::Vec4I& q : aQuads)
+            o.aQuads().push_back({q[3], q[2], q[1], q[0]});
+        return o;
+    }
+    // Each quad along its shorter diagonal, q1-q3 on a tie.
+    const auto fDistanceSquared = [](const std::array<float, 3>& a, const std::array<float, 3>& b)
+    {
+        const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
         return x * x + y * y + z * z;
     };
-    aTriangles.reserve(aTriangles.size() + 2 * aQuads.size());
-    for (const std::array<uint32_t, 4>& q : aQuads)
+    for (const openvdb::Vec4I& v : aQuads)
     {
-        const TY3Vector<float>&p0 = aPoints[q[0]], &p1 = aPoints[q[1]], &p2 = aPoints[q[2]],
-              &p3 = aPoints[q[3]];
+        const std::array<uint32_t, 4> q{v[3], v[2], v[1], v[0]};
+        const std::array<float, 3>&p0 = aVertices[q[0]], &p1 = aVertices[q[1]], &p2 = aVertices[q[2]],
+                                &p3 = aVertices[q[3]];
         if (fDistanceSquared(p1, p3) > fDistanceSquared(p0, p2))
         {
-            aTriangles.push_back({q[0], q[1], q[2]});
-            aTriangles.push_back({q[0], q[2], q[3]});
+            aFaces.push_back({q[0], q[1], q[2]});
+            aFaces.push_back({q[0], q[2], q[3]});
         }
         else
         {
-            aTriangles.push_back({q[1], q[2], q[3]});
-            aTriangles.push_back({q[1], q[3], q[0]});
+            aFaces.push_back({q[1], q[2], q[3]});
+            aFaces.push_back({q[1], q[3], q[0]});
         }
     }
-    aQuads.clear();
+    return o;
 }
 
-TContourResult oVDBToAdaptiveMesh(const TVDBGridPtr& poGrid, double dAdaptivity)
+CFieldMesh oVDBToAdaptiveMesh(const TVDBGridPtr& poGrid, double dAdaptivity)
 {
-    SVDBMesh o = oMeshGrid(poGrid, dAdaptivity);
-    o.SplitQuads();
-    TContourResult oResult;
-    auto& [aVertices, aTriangles] = oResult;
-    aVertices.reserve(o.aPoints.size());
-    for (const TY3Vector<float>& p : o.aPoints)
-        aVertices.push_back({p.x, p.y, p.z});
-    aTriangles.reserve(o.aTriangles.size());
-    for (const std::array<uint32_t, 3>& t : o.aTriangles)
-        aTriangles.push_back({t[0], t[1], t[2]});
-    return oResult;
+    return oMeshGrid(poGrid, dAdaptivity, false);
 }
 
-TContourResult oVDBToUniformMesh(const TVDBGridPtr& poGrid)
+CFieldMesh oVDBToUniformMesh(const TVDBGridPtr& poGrid)
 {
     return oVDBToAdaptiveMesh(poGrid, 0.0);
 }

@@ -13,6 +13,7 @@
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/AdmeshReport.h"
 #include "support/FileBytes.h"
+#include "support/LevelSetMeshFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +138,10 @@ TEST(VDBBridge, GridWithoutSurface)
     EXPECT_TRUE(aTriangles.empty());
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("empty.stl");
-    EXPECT_FALSE(bWriteVDBToUniformSTL(poGrid, strPath));
+    EXPECT_FALSE(TestSupport::bWriteUniformLevelSetMesh(poGrid, strPath, Kv::EMeshFormat::BinarySTL));
     EXPECT_TRUE(strTakeError().endsWith("Nothing to write into the STL file"));
-    EXPECT_FALSE(bWriteVDBToUniformOBJ(poGrid, oDir.filePath("empty.obj")));
+    EXPECT_FALSE(
+        TestSupport::bWriteUniformLevelSetMesh(poGrid, oDir.filePath("empty.obj"), Kv::EMeshFormat::OBJ));
     EXPECT_TRUE(strTakeError().endsWith("Nothing to write into the OBJ file"));
     EXPECT_FALSE(QFile::exists(strPath));
 }
@@ -151,7 +153,7 @@ TEST(VDBBridge, STLFilesReadBack)
     const auto [aVertices, aTriangles] = oVDBToUniformMesh(poGrid);
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("sphere.stl");
-    ASSERT_TRUE(bWriteVDBToUniformSTL(poGrid, strPath));
+    ASSERT_TRUE(TestSupport::bWriteUniformLevelSetMesh(poGrid, strPath, Kv::EMeshFormat::BinarySTL));
     const QByteArray ab = TestSupport::abReadFile(strPath);
     ASSERT_EQ(size_t(ab.size()), 84 + 50 * aTriangles.size());
     EXPECT_TRUE(ab.startsWith("Created by Plexa Core "));
@@ -182,33 +184,34 @@ TEST(VDBBridge, STLFilesReadBack)
 TEST(VDBBridge, OBJFilesReadBack)
 {
     const auto poGrid = oDensityToVDB(poSphere());
-    SVDBMesh oMesh = oMeshGrid(poGrid, 0.0);
+    const Kv::CFieldMesh oMesh = oMeshGrid(poGrid, 0.0, true);
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("sphere.obj");
-    ASSERT_TRUE(bWriteVDBToUniformOBJ(poGrid, strPath));
+    ASSERT_TRUE(TestSupport::bWriteUniformLevelSetMesh(poGrid, strPath, Kv::EMeshFormat::OBJ));
     const QByteArray ab = TestSupport::abReadFile(strPath);
     const QList<QByteArray> aLines = ab.split('\n');
     ASSERT_EQ(size_t(aLines.size()),
-              oMesh.aPoints.size() + oMesh.aTriangles.size() + oMesh.aQuads.size() + 1);
-    const TY3Vector<float>& p0 = oMesh.aPoints[0];
+              oMesh.aVertices().size() + oMesh.aTriangles().size() + oMesh.aQuads().size() + 1);
+    const std::array<float, 3>& p0 = oMesh.aVertices()[0];
     EXPECT_EQ(aLines[0], QStringLiteral("v %1 %2 %3")
                              .arg(p0[0], 0, 'f', 6)
                              .arg(p0[1], 0, 'f', 6)
                              .arg(p0[2], 0, 'f', 6)
                              .toUtf8());
-    const size_t nFirstFace = oMesh.aPoints.size();
-    ASSERT_FALSE(oMesh.aQuads.empty());
-    const std::array<uint32_t, 4>& q = oMesh.aQuads[0];
+    const size_t nFirstFace = oMesh.aVertices().size();
+    ASSERT_FALSE(oMesh.aQuads().empty());
+    const std::array<uint32_t, 4>& q = oMesh.aQuads()[0];
     EXPECT_EQ(
-        aLines[int(nFirstFace + oMesh.aTriangles.size())],
+        aLines[int(nFirstFace + oMesh.aTriangles().size())],
         QStringLiteral("f %1 %2 %3 %4").arg(q[0] + 1).arg(q[1] + 1).arg(q[2] + 1).arg(q[3] + 1).toUtf8());
     const auto poRead = Kv::poReadOBJ(strPath, ab);
     ASSERT_TRUE(poRead);
-    EXPECT_EQ(poRead->aTriangles.size(), oMesh.aTriangles.size() + 2 * oMesh.aQuads.size());
+    EXPECT_EQ(poRead->aTriangles.size(), oMesh.aTriangles().size() + 2 * oMesh.aQuads().size());
 
     const Kv::TContourVertices aVertices = {{0.1f, 2.0f, -3.25f}, {1e-7f, 123456.79f, 0.0f}, {1, 1, 1}};
     const Kv::TContourTriangles aTriangles = {{0, 1, 2}};
-    ASSERT_TRUE(bWriteListsToOBJ(aVertices, aTriangles, strPath));
+    ASSERT_TRUE(Kv::bWriteMeshFile(Kv::CMeshView(aVertices, aTriangles), strPath, Kv::EMeshFormat::OBJ,
+                                   nullptr, {Kv::EOBJNumbers::Significant9}));
     EXPECT_EQ(TestSupport::abReadFile(strPath),
               "v 0.100000001 2 -3.25\nv 1.00000001e-07 123456.789 0\nv 1 1 1\nf 1 2 3\n");
 }
@@ -218,9 +221,10 @@ TEST(VDBBridge, UnwritablePathReportsAndWritesNothing)
     const auto poGrid = oDensityToVDB(poSphere());
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("missing-folder/sphere.stl");
-    EXPECT_FALSE(bWriteVDBToUniformSTL(poGrid, strPath));
+    EXPECT_FALSE(TestSupport::bWriteUniformLevelSetMesh(poGrid, strPath, Kv::EMeshFormat::BinarySTL));
     EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
-    EXPECT_FALSE(bWriteVDBToUniformOBJ(poGrid, oDir.filePath("missing-folder/sphere.obj")));
+    EXPECT_FALSE(TestSupport::bWriteUniformLevelSetMesh(poGrid, oDir.filePath("missing-folder/sphere.obj"),
+                                                        Kv::EMeshFormat::OBJ));
     EXPECT_TRUE(strTakeError().contains("Error opening file for writing."));
     EXPECT_TRUE(QDir(oDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
@@ -260,8 +264,10 @@ TEST(VDBBridgeDecimation, KeepsTheRatioAndTheShape)
 
     QTemporaryDir oDir;
     const QString strSTL = oDir.filePath("sphere.stl"), strOBJ = oDir.filePath("sphere.obj");
-    ASSERT_TRUE(bWriteVDBToQEMDecimatedSTL(poGrid, strSTL, po->oVoxelSize(), 0.0f, 0.5f, nullptr));
-    ASSERT_TRUE(bWriteVDBToQEMDecimatedOBJ(poGrid, strOBJ, po->oVoxelSize(), 0.0f, 0.5f, nullptr));
+    ASSERT_TRUE(TestSupport::bWriteDecimatedLevelSetMesh(poGrid, strSTL, Kv::EMeshFormat::BinarySTL,
+                                                         po->oVoxelSize(), 0.0f, 0.5f, nullptr));
+    ASSERT_TRUE(TestSupport::bWriteDecimatedLevelSetMesh(poGrid, strOBJ, Kv::EMeshFormat::OBJ,
+                                                         po->oVoxelSize(), 0.0f, 0.5f, nullptr));
     const auto poSTL = Kv::poReadSTL(strSTL, TestSupport::abReadFile(strSTL));
     const auto poOBJ = Kv::poReadOBJ(strOBJ, TestSupport::abReadFile(strOBJ));
     ASSERT_TRUE(poSTL && poOBJ);
@@ -303,16 +309,17 @@ TEST(VDBBridgeDecimation, EmptyGridsAndAbortsWriteNothing)
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("x.stl");
     const auto po = ShapeFields::poField({{0, 0, 0}, {32, 32, 32}});
-    EXPECT_FALSE(
-        bWriteVDBToQEMDecimatedSTL(oDensityToVDB(po), strPath, po->oVoxelSize(), 0.0f, 0.5f, nullptr));
+    EXPECT_FALSE(TestSupport::bWriteDecimatedLevelSetMesh(
+        oDensityToVDB(po), strPath, Kv::EMeshFormat::BinarySTL, po->oVoxelSize(), 0.0f, 0.5f, nullptr));
     EXPECT_EQ(strTakeError(), "Nothing to export: the uniform mesh is empty");
 
     const auto poField = poSphere();
     YDummyProgress oAbort;
     oAbort.SetAbort(true);
     YSetError("earlier");
-    for (auto pfnWrite : {bWriteVDBToQEMDecimatedSTL, bWriteVDBToQEMDecimatedOBJ, bWriteVDBToQEMDecimated3MF})
-        EXPECT_FALSE(pfnWrite(oDensityToVDB(poField), strPath, poField->oVoxelSize(), 0.0f, 0.5f, &oAbort));
+    for (auto eFormat : {Kv::EMeshFormat::BinarySTL, Kv::EMeshFormat::OBJ, Kv::EMeshFormat::ThreeMF})
+        EXPECT_FALSE(TestSupport::bWriteDecimatedLevelSetMesh(oDensityToVDB(poField), strPath, eFormat,
+                                                              poField->oVoxelSize(), 0.0f, 0.5f, &oAbort));
     EXPECT_EQ(strTakeError(), "earlier");
     EXPECT_TRUE(QDir(oDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "support/FileBytes.h"
+#include "support/LevelSetMeshFiles.h"
 #include "support/Lib3MFMeshes.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,9 @@ TEST(Kv3MF, DecimatedExportOfAField)
     po->Simplify(nullptr, false);
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath("sphere.3mf");
-    ASSERT_TRUE(Kv::KvVDB::bWriteVDBToQEMDecimated3MF(Kv::KvVDB::oDensityToVDB(po), strPath, po->oVoxelSize(),
-                                                      0.0f, 0.5f, nullptr));
+    ASSERT_TRUE(TestSupport::bWriteDecimatedLevelSetMesh(Kv::KvVDB::oDensityToVDB(po), strPath,
+                                                         Kv::EMeshFormat::ThreeMF, po->oVoxelSize(), 0.0f,
+                                                         0.5f, nullptr));
     SReadBack o;
     ASSERT_TRUE(bReadWithLib3MF(strPath, o));
     ASSERT_EQ(o.aTransforms.size(), 1u);
