@@ -30,6 +30,13 @@ Counts
   element statics            static data members declared in the body of YElement
   long UI functions          function bodies under LibYUI/ longer than 100 lines (from the
                              line of the opening brace to the line of the closing one)
+  mesher result types        the types a mesher answers with (MESH_RESULT_TYPES) that appear
+                             in a product header as a function's result or parameter type
+  mesher writers             functions declared in product headers that write one mesher's
+                             result in one format (bWrite<result>To<format>, for results VDB,
+                             Mesh, Lists, Contour; a writer of a mesh view serves every mesher)
+  layer writers in field     bodies under DensityField/ of the functions that write layer
+                             files (image stacks, SVX, CLI, SLI), forwards left out
 """
 
 import json
@@ -548,6 +555,67 @@ def long_functions(tree, folder):
     return found
 
 
+# The types a mesher's result has had: the engine contourer's lists, the OpenVDB bridge's raw
+# mesh, and the owning result of Contouring/Meshers.h.
+MESH_RESULT_TYPES = ("TContourResult", "SVDBMesh", "CFieldMesh")
+
+
+def product_headers(root):
+    for rel, path in sources(root, PRODUCT):
+        if rel.endswith((".h", ".hpp")):
+            yield rel, strip_code(read(path))
+
+
+def mesher_result_types(root):
+    """An alias of another result type (using TContourResult = CFieldMesh) is that type."""
+    headers = list(product_headers(root))
+    alias = {}
+    for rel, text in headers:
+        for m in re.finditer(r"\busing\s+(\w+)\s*=\s*(\w+)\s*;", text):
+            if m.group(1) in MESH_RESULT_TYPES and m.group(2) in MESH_RESULT_TYPES:
+                alias[m.group(1)] = m.group(2)
+    found = {}
+    for rel, text in headers:
+        flat = re.sub(r"\s+", " ", text)
+        for name in MESH_RESULT_TYPES:
+            ident = r"\b" + name + r"\b"
+            # a result: the type (perhaps in a template) before a function's name and "("
+            result = re.search(ident + r"[>\s&*]*\s+\w+\s*\(", flat)
+            # a parameter: the type inside a parameter list
+            parameter = re.search(r"\w+\s*\([^();{}]*" + ident + r"[^();{}]*\)", flat)
+            if result or parameter:
+                found.setdefault(alias.get(name, name), []).append(rel)
+    return {"types": len(found), "which": {k: sorted(set(v)) for k, v in sorted(found.items())}}
+
+
+MESHER_WRITER = re.compile(r"\bbWrite(?:VDB|Lists|Contour|Mesh(?!View|File|es\b))\w*?To\w*?(?:STL|OBJ|3MF)\s*\(")
+
+
+def mesher_writers(root):
+    names = set()
+    for rel, text in product_headers(root):
+        for m in MESHER_WRITER.finditer(text):
+            names.add(m.group(0).rstrip("( "))
+    return {"functions": len(names), "which": sorted(names)}
+
+
+LAYER_WRITERS = ["bSaveToImageStack", "bSaveToSVXFile", "bSaveToCLIFile", "bSaveToSLIFile", "bWriteSliceStack",
+                 "bWriteImageStack", "bWriteSVX", "bWriteCLI", "bWriteSLI"]
+
+
+def layer_writers_in_field(root):
+    texts = {}
+    for rel, path in sources(root, ("LibInnerCore",)):
+        if "/DensityField/" in rel:
+            texts[rel] = strip_code(read(path))
+    files = real_bodies(texts, LAYER_WRITERS)
+    bodies = 0
+    for rel in files:
+        for name in LAYER_WRITERS:
+            bodies += len(re.findall(r"\b" + name + r"\s*\([^;]*\)\s*(?:const\s*)?\{", texts[rel]))
+    return {"bodies": bodies, "which": sorted(files)}
+
+
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
@@ -561,6 +629,9 @@ def main(argv):
         "display members": display_members(root),
         "element statics": element_statics(root),
         "long UI functions": [{"file": f, "line": l, "name": n, "lines": c} for f, l, n, c in long_functions(root, "LibYUI")],
+        "mesher result types": mesher_result_types(root),
+        "mesher writers": mesher_writers(root),
+        "layer writers in field": layer_writers_in_field(root),
     }
     if "--json" in argv:
         print(json.dumps(counts, indent=2))
@@ -595,6 +666,14 @@ def main(argv):
     print(f"LibYUI functions over {LONG_FUNCTION_LINES} lines: {len(u)}")
     for o in sorted(u, key=lambda o: -o["lines"]):
         print(f"    {o['lines']} lines  {o['name']}  {o['file']}:{o['line']}")
+    r = counts["mesher result types"]
+    print(f"mesher result types in product headers' signatures: {r['types']}")
+    for name, files in r["which"].items():
+        print(f"    {name}: {', '.join(files)}")
+    w = counts["mesher writers"]
+    print(f"writer functions per mesher and format: {w['functions']}" + (f" ({', '.join(w['which'])})" if w["which"] else ""))
+    l = counts["layer writers in field"]
+    print(f"layer file writers with bodies in DensityField/: {l['bodies']}" + (f" ({', '.join(l['which'])})" if l["which"] else ""))
     return 0
 
 
