@@ -6,9 +6,9 @@
 
 #include "ContourChecks.h"
 #include "DensityField/DensityField.h"
+#include "RampSphere.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
-#include "innercore/DensityField/ShapeFields.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +20,12 @@ namespace
 
 using namespace ContourChecks;
 
-std::shared_ptr<Kv::CDensityField> poMeshersSphere(double dRadius)
-{
-    auto po = ShapeFields::poField({{0, 0, 0}, {48, 48, 48}});
-    ShapeFields::Paint(*po, {{4, 4, 4}, {44, 44, 44}},
-                       [&](int x, int y, int z, unsigned short)
-                       {
-                           const double d = std::hypot(x - 23.5, y - 24.0, z - 22.5) - dRadius;
-                           return static_cast<unsigned short>(
-                               std::lround(std::clamp(0.5 - d / 3.0, 0.0, 1.0) * 65535));
-                       });
-    po->Simplify(nullptr, false);
-    return po;
-}
+using ContourFixtures::poRampSphere;
 
 TEST(Meshers, EveryMesherGivesAClosedMeshOfTheSphere)
 {
     const double dRadius = 12.0;
-    const auto poField = poMeshersSphere(dRadius);
+    const auto poField = poRampSphere(dRadius);
     const double e = poField->oVoxelSize().m_fVoxelSize;
     const double dSphere = 4.0 / 3.0 * std::numbers::pi * std::pow(dRadius * e, 3);
     struct SCase
@@ -117,7 +105,7 @@ TEST(Meshers, RefusalsAndAborts)
     {
         Kv::SMeshing o;
         o.eMesher = e;
-        EXPECT_FALSE(Kv::bMeshField(poMeshersSphere(6.0), o, &oAbort, oMesh));
+        EXPECT_FALSE(Kv::bMeshField(poRampSphere(6.0), o, &oAbort, oMesh));
     }
     YClearThreadError();
 }

@@ -4,6 +4,7 @@
 #include "Contouring/VDBGrid.h"
 
 #include "ContourChecks.h"
+#include "RampSphere.h"
 #include "DensityField/DensityField.h"
 #include "Mesh/MeshFileReaders.h"
 #include "Runtime/ActionProgress.h"
@@ -35,16 +36,7 @@ constexpr double dVoxelEdge = 0.1; // ShapeFields' voxel edge
 
 std::shared_ptr<CDensityField> poSphere(double dRadius = 8.0)
 {
-    auto po = ShapeFields::poField({{0, 0, 0}, {64, 64, 64}});
-    ShapeFields::Paint(*po, {{10, 10, 10}, {40, 40, 40}},
-                       [&](int x, int y, int z, unsigned short)
-                       {
-                           const double d = std::hypot(x - 25.0, y - 24.0, z - 26.0) - dRadius;
-                           return static_cast<unsigned short>(
-                               std::lround(std::clamp(0.5 - d / 3.0, 0.0, 1.0) * 65535));
-                       });
-    po->Simplify(nullptr, false);
-    return po;
+    return ContourFixtures::poRampSphere(dRadius);
 }
 
 QString strTakeError()
