@@ -78,6 +78,16 @@ SConverted oConvert(const std::array<float, 3>& p, const std::array<float, 3>& a
     return o;
 }
 
+// The density of a level-set value g (less the isovalue) for a wall factor h, a wall thickness
+// t and the mean wave number k: the distance estimate |g| / k - h t on the ramp of one voxel
+// diagonal. Local to this file, so that the grain loop inlines it.
+inline TDensity tDensityOfLevel(float g, float h, float t, float k, double dDiagonal, double dDensityPerUnit)
+{
+    const float fDelta = std::fabs(g) / k - h * t;
+    const double dValue = (dDiagonal - double(fDelta)) * dDensityPerUnit + 0.5;
+    return (TDensity)std::clamp(dValue, 0.0, 65535.0);
+}
+
 // A ramp setting is usable when its direction is one of the three and it does not divide
 // by zero.
 bool bUsableRamp(const CImplicitPattern::SGradingProperties& o)
@@ -439,9 +449,7 @@ TDensity CImplicitPattern::tEvaluate(float x, float y, float z) const
 
 TDensity CImplicitPattern::tDensityOf(float g, float h, float t) const
 {
-    const float fDelta = std::fabs(g) / m_fMeanWaveNumber - h * t;
-    const double dValue = (m_dDiagonal - double(fDelta)) * m_dDensityPerUnit + 0.5;
-    return (TDensity)std::clamp(dValue, 0.0, 65535.0);
+    return tDensityOfLevel(g, h, t, m_fMeanWaveNumber, m_dDiagonal, m_dDensityPerUnit);
 }
 
 void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge,
@@ -467,12 +475,13 @@ void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float f
         std::fill_n(ptOut, 4096, TDensity(0));
         return;
     }
-    const float h = m_afWallFactors[0];
+    const float h = m_afWallFactors[0], t = m_fWallThickness, k = m_fMeanWaveNumber, fIso = m_fIsovalue;
+    const double dDiagonal = m_dDiagonal, dDensityPerUnit = m_dDensityPerUnit;
     for (size_t i = 0; i < 4096; ++i)
     {
         const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
-        ptOut[i] =
-            tSource == 0 ? 0 : std::min(tDensityOf(afValues[i] - m_fIsovalue, h, m_fWallThickness), tSource);
+        const TDensity tPattern = tDensityOfLevel(afValues[i] - fIso, h, t, k, dDiagonal, dDensityPerUnit);
+        ptOut[i] = tSource == 0 ? 0 : std::min(tPattern, tSource);
     }
 }
 
