@@ -7,6 +7,7 @@
 #include "BenchRatio.h"
 #include "quenta/fast_io/eigen_mesh.h"
 #include "quenta/fast_io/winding_number.h"
+#include "quenta/fcm/assembly.h"
 #include "quenta/fcm/basis.h"
 #include "quenta/io/domain_voxelization.h"
 #include "quenta/io/named_location_map.h"
@@ -74,9 +75,10 @@ fcm::BasisFunction legendre()
 }
 
 // Arguments: elements per axis, degree, threads. A ratio row: our pattern with the allocation
-// and the assembly scatter (on the row's threads) against Eigen's setFromTriplets of the same
-// element matrices' upper triangles (one thread; the triplets are made before the rounds),
-// five interleaved rounds, medians with their spread and the machine's load.
+// and the assembly's element loop scattering the element matrices (on the row's threads)
+// against Eigen's setFromTriplets of the same matrices' upper triangles (one thread); the
+// matrices and triplets are made before the rounds. Five interleaved rounds, medians with
+// their spread and the machine's load.
 void BM_ElasticitySystem(benchmark::State& state)
 {
     const auto elements = static_cast<std::uint64_t>(state.range(0));
@@ -103,17 +105,18 @@ void BM_ElasticitySystem(benchmark::State& state)
     io::strongly_constrain<3>(model, assembly, map);
     const std::uint64_t dofs = map.num_dofs();
 
-    // The same element matrices as triplets of the upper triangle.
+    // The element matrices, made once: both sides start from them (the peer as triplets of
+    // the upper triangle), so that neither row times the integration.
     util::Tensor3D blocks = io::preintegrate_lhs<3>(model, steel, assembly.domain(0).grid(), legendre());
     const fcm::CellIntegrator integrator =
         fcm::make_preintegrated_integrator(std::move(blocks).vector(), {2, 2, 2}, true);
     const auto view = map.solids_map();
     const std::uint64_t size = view.num_fields() * view.num_element_ids();
+    std::vector<double> matrices(view.num_elements() * size * size, 0.0);
     std::vector<Eigen::Triplet<double>> triplets;
-    std::vector<double> matrix(size * size);
     for (std::uint64_t e = 0; e < view.num_elements(); ++e)
     {
-        std::fill(matrix.begin(), matrix.end(), 0.0);
+        const util::Span<double> matrix(matrices.data() + e * size * size, size * size);
         integrator(voxelizations.domain(0), assembly.domain(0), e, matrix);
         const auto ids = view.element(e);
         for (std::uint64_t r = 0; r < size; ++r)
@@ -122,6 +125,8 @@ void BM_ElasticitySystem(benchmark::State& state)
                     triplets.emplace_back(static_cast<int>(ids[r]), static_cast<int>(ids[c]),
                                           matrix[r * size + c]);
     }
+    const fcm::ElementCallback copy = [&](std::uint64_t e, util::Span<double> k, util::Span<double>)
+    { std::copy_n(matrices.data() + e * size * size, size * size, k.data()); };
 
     omp_set_num_threads(static_cast<int>(state.range(2)));
     BenchRatio::RunRatio(
@@ -129,7 +134,8 @@ void BM_ElasticitySystem(benchmark::State& state)
         [&]
         {
             io::GlobalSystem system = io::allocate_system<3>(model, voxelizations, assembly, map);
-            io::assemble_system<3>(model, voxelizations, assembly, map, legendre(), {}, io::to_view(system));
+            fcm::SystemView<fcm::CRSMatrixBasePtr<1>> target = io::to_view(system);
+            fcm::assemble(view, {}, target, copy);
             benchmark::DoNotOptimize(system.matrix.values().data());
         },
         [&]

@@ -135,6 +135,14 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
         for (std::int64_t c = 0; c < chunks; ++c)
         {
             std::vector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
+            // Room for every column of the chunk's couplings (untouched room costs no memory).
+            std::uint64_t room = 0;
+            for (std::size_t i = runs[chunk_begin(c)];
+                 i < (chunk_begin(c + 1) < num_runs ? runs[chunk_begin(c + 1)] : couplings_.size()); ++i)
+            {
+                room += couplings_[i].count;
+            }
+            out.reserve(room);
             for (std::int64_t r = chunk_begin(c); r < chunk_begin(c + 1); ++r)
             {
                 const std::size_t start = out.size();
@@ -185,6 +193,8 @@ template std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
 
 void add_element_self_coupling(LocationMapView map, SparsityBuilder& builder)
 {
+    // At most one coupling per id of every element: room for them at once, not by doubling.
+    builder.reserve_couplings(map.num_elements() * map.num_fields() * map.num_element_ids());
     for (std::uint64_t element = 0; element < map.num_elements(); ++element)
     {
         const util::Span<const std::uint64_t> block = map.element(element);
