@@ -2,10 +2,12 @@
 // - voxelization of the bunny's box at 256³ and 512³ by fast winding numbers, against the exact
 //   solid-angle sum per cell (measured on a sample of cells and scaled to the grid);
 // - the linear elastic system on the voxelized bunny (p = 1 and 2): the sparsity pattern with the
-//   allocation, then the assembly scatter, against Eigen's setFromTriplets of the same element
-//   matrices (upper triangle); on 1 and 8 threads.
+//   allocation and the assembly scatter, against Eigen's setFromTriplets of the same element
+//   matrices (upper triangle) on one thread; ours on 1 and 8 threads.
+#include "BenchRatio.h"
 #include "quenta/fast_io/eigen_mesh.h"
 #include "quenta/fast_io/winding_number.h"
+#include "quenta/fcm/assembly.h"
 #include "quenta/fcm/basis.h"
 #include "quenta/io/domain_voxelization.h"
 #include "quenta/io/named_location_map.h"
@@ -18,14 +20,12 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-#include <chrono>
 #include <filesystem>
 
 namespace
 {
 
 using namespace quenta;
-using Clock = std::chrono::steady_clock;
 
 std::string bunny_path()
 {
@@ -74,13 +74,16 @@ fcm::BasisFunction legendre()
     { fcm::integrated_legendre<1>(p, x, targets); };
 }
 
-// Arguments: elements per axis, degree, threads.
+// Arguments: elements per axis, degree, threads. A ratio row: our pattern with the allocation
+// and the assembly's element loop scattering the element matrices (on the row's threads)
+// against Eigen's setFromTriplets of the same matrices' upper triangles (one thread); the
+// matrices and triplets are made before the rounds. Five interleaved rounds, medians with
+// their spread and the machine's load.
 void BM_ElasticitySystem(benchmark::State& state)
 {
     const auto elements = static_cast<std::uint64_t>(state.range(0));
     const auto p = static_cast<std::uint64_t>(state.range(1));
     const int previous = omp_get_max_threads();
-    omp_set_num_threads(static_cast<int>(state.range(2)));
 
     io::Model model;
     model.type = io::AnalysisType::LINEAR_ELASTIC;
@@ -98,56 +101,52 @@ void BM_ElasticitySystem(benchmark::State& state)
     fcm::MatchingVoxelizations voxelizations = io::create_assembly<3>(model);
     const fcm::MeshAssembly<3> assembly =
         fcm::make_mesh_assembly(voxelizations, {elements, elements, elements}, {2, 2, 2});
+    io::NamedLocationMap map = io::make_location_map<3>(model, assembly, 3);
+    io::strongly_constrain<3>(model, assembly, map);
+    const std::uint64_t dofs = map.num_dofs();
 
-    double pattern_seconds = 0, scatter_seconds = 0, eigen_seconds = 0;
-    std::uint64_t dofs = 0;
-    for (auto _ : state)
+    // The element matrices, made once: both sides start from them (the peer as triplets of
+    // the upper triangle), so that neither row times the integration.
+    util::Tensor3D blocks = io::preintegrate_lhs<3>(model, steel, assembly.domain(0).grid(), legendre());
+    const fcm::CellIntegrator integrator =
+        fcm::make_preintegrated_integrator(std::move(blocks).vector(), {2, 2, 2}, true);
+    const auto view = map.solids_map();
+    const std::uint64_t size = view.num_fields() * view.num_element_ids();
+    std::vector<double> matrices(view.num_elements() * size * size, 0.0);
+    std::vector<Eigen::Triplet<double>> triplets;
+    for (std::uint64_t e = 0; e < view.num_elements(); ++e)
     {
-        io::NamedLocationMap map = io::make_location_map<3>(model, assembly, 3);
-        io::strongly_constrain<3>(model, assembly, map);
-        dofs = map.num_dofs();
-        const auto t0 = Clock::now();
-        io::GlobalSystem system = io::allocate_system<3>(model, voxelizations, assembly, map);
-        const auto t1 = Clock::now();
-        io::assemble_system<3>(model, voxelizations, assembly, map, legendre(), {}, io::to_view(system));
-        const auto t2 = Clock::now();
-
-        // The same element matrices as triplets of the upper triangle.
-        util::Tensor3D blocks = io::preintegrate_lhs<3>(model, steel, assembly.domain(0).grid(), legendre());
-        const fcm::CellIntegrator integrator =
-            fcm::make_preintegrated_integrator(std::move(blocks).vector(), {2, 2, 2}, true);
-        const auto view = map.solids_map();
-        const std::uint64_t size = view.num_fields() * view.num_element_ids();
-        std::vector<Eigen::Triplet<double>> triplets;
-        std::vector<double> matrix(size * size);
-        for (std::uint64_t e = 0; e < view.num_elements(); ++e)
-        {
-            std::fill(matrix.begin(), matrix.end(), 0.0);
-            integrator(voxelizations.domain(0), assembly.domain(0), e, matrix);
-            const auto ids = view.element(e);
-            for (std::uint64_t r = 0; r < size; ++r)
-                for (std::uint64_t c = 0; c < size; ++c)
-                    if (ids[r] <= ids[c])
-                        triplets.emplace_back(static_cast<int>(ids[r]), static_cast<int>(ids[c]),
-                                              matrix[r * size + c]);
-        }
-        const auto t3 = Clock::now();
-        Eigen::SparseMatrix<double, Eigen::RowMajor> eigen(static_cast<Eigen::Index>(dofs),
-                                                           static_cast<Eigen::Index>(dofs));
-        eigen.setFromTriplets(triplets.begin(), triplets.end());
-        const auto t4 = Clock::now();
-        benchmark::DoNotOptimize(eigen.nonZeros());
-        pattern_seconds += std::chrono::duration<double>(t1 - t0).count();
-        scatter_seconds += std::chrono::duration<double>(t2 - t1).count();
-        eigen_seconds += std::chrono::duration<double>(t4 - t3).count();
+        const util::Span<double> matrix(matrices.data() + e * size * size, size * size);
+        integrator(voxelizations.domain(0), assembly.domain(0), e, matrix);
+        const auto ids = view.element(e);
+        for (std::uint64_t r = 0; r < size; ++r)
+            for (std::uint64_t c = 0; c < size; ++c)
+                if (ids[r] <= ids[c])
+                    triplets.emplace_back(static_cast<int>(ids[r]), static_cast<int>(ids[c]),
+                                          matrix[r * size + c]);
     }
+    const fcm::ElementCallback copy = [&](std::uint64_t e, util::Span<double> k, util::Span<double>)
+    { std::copy_n(matrices.data() + e * size * size, size * size, k.data()); };
+
+    omp_set_num_threads(static_cast<int>(state.range(2)));
+    BenchRatio::RunRatio(
+        state, 5, [] {},
+        [&]
+        {
+            io::GlobalSystem system = io::allocate_system<3>(model, voxelizations, assembly, map);
+            fcm::SystemView<fcm::CRSMatrixBasePtr<1>> target = io::to_view(system);
+            fcm::assemble(view, {}, target, copy);
+            benchmark::DoNotOptimize(system.matrix.values().data());
+        },
+        [&]
+        {
+            Eigen::SparseMatrix<double, Eigen::RowMajor> eigen(static_cast<Eigen::Index>(dofs),
+                                                               static_cast<Eigen::Index>(dofs));
+            eigen.setFromTriplets(triplets.begin(), triplets.end());
+            benchmark::DoNotOptimize(eigen.nonZeros());
+        });
     omp_set_num_threads(previous);
-    const double n = double(state.iterations());
     state.counters["dofs"] = double(dofs);
-    state.counters["pattern_s"] = pattern_seconds / n;
-    state.counters["scatter_s"] = scatter_seconds / n;
-    state.counters["eigen_triplets_s"] = eigen_seconds / n;
-    state.counters["ours_over_eigen"] = (pattern_seconds + scatter_seconds) / eigen_seconds;
 }
 
 } // namespace
@@ -159,6 +158,7 @@ BENCHMARK(BM_ElasticitySystem)
     ->Args({24, 1, 8})
     ->Args({24, 2, 1})
     ->Args({24, 2, 8})
+    ->Args({48, 1, 1})
     ->Args({48, 1, 8})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

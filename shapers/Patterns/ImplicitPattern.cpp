@@ -78,6 +78,16 @@ SConverted oConvert(const std::array<float, 3>& p, const std::array<float, 3>& a
     return o;
 }
 
+// The density of a level-set value g (less the isovalue) for a wall factor h, a wall thickness
+// t and the mean wave number k: the distance estimate |g| / k - h t on the ramp of one voxel
+// diagonal. Local to this file, so that the grain loop inlines it.
+inline TDensity tDensityOfLevel(float g, float h, float t, float k, double dDiagonal, double dDensityPerUnit)
+{
+    const float fDelta = std::fabs(g) / k - h * t;
+    const double dValue = (dDiagonal - double(fDelta)) * dDensityPerUnit + 0.5;
+    return (TDensity)std::clamp(dValue, 0.0, 65535.0);
+}
+
 // A ramp setting is usable when its direction is one of the three and it does not divide
 // by zero.
 bool bUsableRamp(const CImplicitPattern::SGradingProperties& o)
@@ -368,6 +378,8 @@ void CImplicitPattern::Prepare()
     m_dDiagonal = std::sqrt(3.0) * double(oVoxelSize.m_fVoxelSize);
     m_dDensityPerUnit = oVoxelSize.m_dDensityPerUnit;
     m_fVoxelEdge = oVoxelSize.m_fVoxelSize;
+    m_bUniform = m_eCoordinateSystem == ECoordinateSystem::Cartesian && !m_oGrading &&
+                 !m_oWallThicknessModulation && m_aoIntervals.empty() && m_aoEvaluators.size() == 1;
 }
 
 float CImplicitPattern::fRelativePosition(const std::array<float, 3>& p, EDirection eDirection) const
@@ -432,9 +444,45 @@ TDensity CImplicitPattern::tEvaluate(float x, float y, float z) const
         }
         g -= m_fIsovalue;
     }
-    const float fDelta = std::fabs(g) / m_fMeanWaveNumber - h * t;
-    const double dValue = (m_dDiagonal - double(fDelta)) * m_dDensityPerUnit + 0.5;
-    return (TDensity)std::clamp(dValue, 0.0, 65535.0);
+    return tDensityOf(g, h, t);
+}
+
+TDensity CImplicitPattern::tDensityOf(float g, float h, float t) const
+{
+    return tDensityOfLevel(g, h, t, m_fMeanWaveNumber, m_dDiagonal, m_dDensityPerUnit);
+}
+
+void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge,
+                                     const TDensity* ptSource, TDensity tSourceConstant,
+                                     TDensity* ptOut) const
+{
+    if (!m_bUniform)
+    {
+        EvaluateGrainPointwise(vecOrigin, fVoxelEdge, ptSource, tSourceConstant, ptOut,
+                               [this](float x, float y, float z)
+                               { return CImplicitPattern::tEvaluate(x, y, z); });
+        return;
+    }
+    // The phase of a voxel centre along each axis, as the point evaluation computes it.
+    std::array<std::array<float, 16>, 3> aafPhase;
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < 16; ++i)
+            aafPhase[size_t(a)][size_t(i)] =
+                ((float(vecOrigin[a] + i) + 0.5f) * fVoxelEdge) * m_aK[size_t(a)];
+    std::array<float, 4096> afValues;
+    if (!bEvaluateOnAxes(m_aePatterns[0], aafPhase[0], aafPhase[1], aafPhase[2], afValues.data()))
+    {
+        std::fill_n(ptOut, 4096, TDensity(0));
+        return;
+    }
+    const float h = m_afWallFactors[0], t = m_fWallThickness, k = m_fMeanWaveNumber, fIso = m_fIsovalue;
+    const double dDiagonal = m_dDiagonal, dDensityPerUnit = m_dDensityPerUnit;
+    for (size_t i = 0; i < 4096; ++i)
+    {
+        const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
+        const TDensity tPattern = tDensityOfLevel(afValues[i] - fIso, h, t, k, dDiagonal, dDensityPerUnit);
+        ptOut[i] = tSource == 0 ? 0 : std::min(tPattern, tSource);
+    }
 }
 
 bool CImplicitPattern::bRunBrickPass()

@@ -515,6 +515,15 @@ TDensity CImplicitPatternAccurate::tEvaluate(float x, float y, float z) const
     return dValue >= 65535.0 ? 65535 : (TDensity)dValue;
 }
 
+void CImplicitPatternAccurate::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge,
+                                             const TDensity* ptSource, TDensity tSourceConstant,
+                                             TDensity* ptOut) const
+{
+    EvaluateGrainPointwise(vecOrigin, fVoxelEdge, ptSource, tSourceConstant, ptOut,
+                           [this](float x, float y, float z)
+                           { return CImplicitPatternAccurate::tEvaluate(x, y, z); });
+}
+
 // Generation --------------------------------------------------------------------------------
 
 bool CImplicitPatternAccurate::bPrepareCellSizeModulations()

@@ -150,6 +150,9 @@ public:
 
     // The density at a world position in units.
     TDensity tEvaluate(float x, float y, float z) const override;
+    // A grain point by point without a virtual call per voxel.
+    void EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const TDensity* ptSource,
+                       TDensity tSourceConstant, TDensity* ptOut) const override;
 
 private:
     std::array<float, 3> oConvertCoordinate(float x, float y, float z) const;

@@ -1,5 +1,7 @@
 #include "Patterns/TPMSFunctions.h"
 
+#include "Patterns/TPMSFormulas.h"
+
 #include <cmath>
 
 namespace Kv
@@ -19,18 +21,6 @@ struct STrig
     }
 };
 
-// Sines and cosines of the doubled phase; the doubling is exact, the functions single.
-struct SDoubleTrig
-{
-    float s2x, s2y, s2z, c2x, c2y, c2z;
-    SDoubleTrig(float x, float y, float z)
-        : s2x(std::sin(float(2.0 * double(x)))), s2y(std::sin(float(2.0 * double(y)))),
-          s2z(std::sin(float(2.0 * double(z)))), c2x(std::cos(float(2.0 * double(x)))),
-          c2y(std::cos(float(2.0 * double(y)))), c2z(std::cos(float(2.0 * double(z))))
-    {
-    }
-};
-
 // The double angles from the single ones, for the function objects: two trigonometric
 // calls per axis instead of four.
 struct SDoubleFromSingle
@@ -46,92 +36,52 @@ struct SDoubleFromSingle
 const float fSqrt2 = std::sqrt(2.0f);
 } // namespace
 
-// The free functions marked as carrying their offsets and scale in double precision add
-// the constant and scale in double and round once at the end.
+// Every free function is its kind's formula over the sines and cosines of its phase
+// components, each computed once per component (see TPMSFormulas.h).
+#define KV_DEFINE_TPMS_FREE_FUNCTION(Name)                                                                   \
+    float f##Name(float x, float y, float z)                                                                 \
+    {                                                                                                        \
+        using F = TPMSFormulas::S##Name;                                                                     \
+        return F::fValue(TPMSFormulas::oAxisTrig<F::nNeeds>(x), TPMSFormulas::oAxisTrig<F::nNeeds>(y),       \
+                         TPMSFormulas::oAxisTrig<F::nNeeds>(z));                                             \
+    }
+KV_TPMS_FORMULAS(KV_DEFINE_TPMS_FREE_FUNCTION)
+#undef KV_DEFINE_TPMS_FREE_FUNCTION
 
-float fGyroid(float x, float y, float z)
+namespace
 {
-    const STrig t(x, y, z);
-    return t.sx * t.cy + t.sy * t.cz + t.sz * t.cx;
+// The formula at every voxel of a grain from the per-axis tables of its phases.
+template <class F>
+void EvaluateFormulaOnAxes(const std::array<float, 16>& afX, const std::array<float, 16>& afY,
+                           const std::array<float, 16>& afZ, float* pfOut)
+{
+    std::array<TPMSFormulas::SAxisTrig, 16> aoX, aoY, aoZ;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        aoX[i] = TPMSFormulas::oAxisTrig<F::nNeeds>(afX[i]);
+        aoY[i] = TPMSFormulas::oAxisTrig<F::nNeeds>(afY[i]);
+        aoZ[i] = TPMSFormulas::oAxisTrig<F::nNeeds>(afZ[i]);
+    }
+    for (size_t z = 0; z < 16; ++z)
+        for (size_t y = 0; y < 16; ++y)
+            for (size_t x = 0; x < 16; ++x)
+                pfOut[x + 16 * y + 256 * z] = F::fValue(aoX[x], aoY[y], aoZ[z]);
 }
+} // namespace
 
-float fFischerKoch(float x, float y, float z)
+bool bEvaluateOnAxes(ETPMSPattern ePattern, const std::array<float, 16>& afX,
+                     const std::array<float, 16>& afY, const std::array<float, 16>& afZ, float* pfOut)
 {
-    const STrig t(x, y, z);
-    const SDoubleTrig d(x, y, z);
-    const double dValue = double(t.cx * t.cy + t.cy * t.cz + t.cz * t.cx) - double(d.c2x + d.c2y + d.c2z);
-    return float(dValue * 0.25);
-}
-
-float fSSurface(float x, float y, float z)
-{
-    const STrig t(x, y, z);
-    const SDoubleTrig d(x, y, z);
-    return (d.c2x * t.sy * t.cz + d.c2y * t.sz * t.cx + d.c2z * t.sx * t.cy - 0.4f) * 0.5f;
-}
-
-float fSchwarzD(float x, float y, float z)
-{
-    const STrig t(x, y, z);
-    return t.sx * t.cy * t.cz + t.sx * t.sy * t.sz + t.cx * t.sy * t.cz + t.cx * t.cy * t.sz;
-}
-
-float fLidinoid(float x, float y, float z)
-{
-    const STrig t(x, y, z);
-    const SDoubleTrig d(x, y, z);
-    const float fA = d.s2x * t.cy * t.sz + d.s2y * t.cz * t.sx + d.s2z * t.cx * t.sy;
-    const float fB = d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x;
-    return float((double(fA) - double(fB) + 0.3) * 0.25);
-}
-
-float fSchwarzP(float x, float y, float z)
-{
-    return std::cos(x) + std::cos(y) + std::cos(z);
-}
-
-float fFRD(float x, float y, float z)
-{
-    const STrig t(x, y, z);
-    const SDoubleTrig d(x, y, z);
-    return (8.0f * t.cx * t.cy * t.cz + d.c2x * d.c2y * d.c2z - d.c2x * d.c2y - d.c2y * d.c2z -
-            d.c2z * d.c2x) *
-           0.0625f;
-}
-
-float fSplitPSurface(float x, float y, float z)
-{
-    const STrig t(x, y, z);
-    const SDoubleTrig d(x, y, z);
-    const double dA = double(d.s2x * t.sz * t.cy + d.s2y * t.sx * t.cz + d.s2z * t.sy * t.cx);
-    const double dB = double(d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x);
-    const double dC = double(t.cx + t.cy + t.cz);
-    return float((1.1 * dA - 0.2 * dB - 0.4 * dC) * 0.25);
-}
-
-float fSkeletalGyroid(float x, float y, float z)
-{
-    const STrig t(x, y, z);
-    const SDoubleTrig d(x, y, z);
-    const double dA = double(t.cx * t.sy + t.cy * t.sz + t.cz * t.sx);
-    const double dB = double(d.c2x * d.c2y + d.c2y * d.c2z + d.c2z * d.c2x);
-    return float((10.0 * dA - 0.5 * dB - 14.0) * 0.25);
-}
-
-float fSkeletalPSurface(float x, float y, float z)
-{
-    const STrig t(x, y, z);
-    const double dA = double(t.cx + t.cy + t.cz);
-    const double dB = double(t.cx * t.cy + t.cy * t.cz + t.cz * t.cx);
-    return float((10.0 * dA - 5.1 * dB - 14.6) * 0.25);
-}
-
-float fOctoSurface(float x, float y, float z)
-{
-    const float cx = std::cos(x), cy = std::cos(y), cz = std::cos(z);
-    const double dA = double(cx * cy + cy * cz + cz * cx);
-    const double dB = double(cx * cy * cz);
-    return float((4.0 * dA - 2.8 * dB + double(cx + cy + cz) + 1.5) * 0.125);
+    switch (ePattern)
+    {
+#define KV_TPMS_FORMULA_CASE(Name)                                                                           \
+    case ETPMSPattern::Name:                                                                                 \
+        EvaluateFormulaOnAxes<TPMSFormulas::S##Name>(afX, afY, afZ, pfOut);                                  \
+        return true;
+        KV_TPMS_FORMULAS(KV_TPMS_FORMULA_CASE)
+#undef KV_TPMS_FORMULA_CASE
+    }
+    return false;
 }
 
 const std::map<ETPMSPattern, TPatternFunction>& oPatternFunctionTable()

@@ -35,6 +35,13 @@ using TPatternFunction = float (*)(float, float, float);
 const std::map<ImplicitPatternCommon::ETPMSPattern, TPatternFunction>& oPatternFunctionTable();
 const std::map<ImplicitPatternCommon::ETPMSPattern, float>& oWallFactorTable();
 
+// The kind's free function at every voxel of a grain whose phases along x, y and z are the
+// tables' (value i of a table for the voxels at i along its axis), into pfOut (4096 values in
+// voxel-number order): the same values as the free function at each voxel. False for a kind
+// outside the enumeration.
+bool bEvaluateOnAxes(ImplicitPatternCommon::ETPMSPattern ePattern, const std::array<float, 16>& afX,
+                     const std::array<float, 16>& afY, const std::array<float, 16>& afZ, float* pfOut);
+
 // Element-wise product and sum of two triples.
 std::array<float, 3> oApplyFrequencyModulation(const std::array<float, 3>& a, const std::array<float, 3>& b);
 std::array<float, 3> oApplyPhaseShift(const std::array<float, 3>& a, const std::array<float, 3>& b);

@@ -151,29 +151,16 @@ bool CImplicitVoxelizer::bEvaluateGrain(const CDensityField::CGrain& oSource,
                                         const TY3IntVector<int>& vecOrigin, bool* pbSuccess,
                                         const SImplicitPatternContext& oContext)
 {
-    // Patterns are sampled at the project's voxel centres, not the target field's.
-    const float s = oContext.fVoxelEdge;
-    const TDensity* ptSource = oSource.pData();
-    for (int z = 0; z < 16; ++z)
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-            {
-                const int i = x + 16 * y + 256 * z;
-                const TDensity tSource = ptSource ? ptSource[i] : oSource.tConstant();
-                // An empty voxel stays empty whatever the pattern: it is not evaluated.
-                const TDensity v =
-                    tSource == 0
-                        ? 0
-                        : std::min(oContext.poPattern->tEvaluate((float(vecOrigin.x + x) + 0.5f) * s,
-                                                                 (float(vecOrigin.y + y) + 0.5f) * s,
-                                                                 (float(vecOrigin.z + z) + 0.5f) * s),
-                                   tSource);
-                if (!oTarget.bSetValue(uint32_t(i), v))
-                {
-                    *pbSuccess = false;
-                    return false;
-                }
-            }
+    // Patterns are sampled at the project's voxel centres, not the target field's. The grain
+    // is evaluated whole, then written by the write rule once.
+    std::array<TDensity, CDensityField::nGrainVoxels> atValues;
+    oContext.poPattern->EvaluateGrain(vecOrigin, oContext.fVoxelEdge, oSource.pData(), oSource.tConstant(),
+                                      atValues.data());
+    if (!oTarget.bSetValues(atValues.data()))
+    {
+        *pbSuccess = false;
+        return false;
+    }
     return true;
 }
 

@@ -30,6 +30,17 @@ void atomic_add(double& target, double value)
     }
 }
 
+// The additions of the scatter: atomic where threads share the system, plain where one thread
+// adds everything.
+struct AtomicAdd
+{
+    void operator()(double& target, double value) const { atomic_add(target, value); }
+};
+struct PlainAdd
+{
+    void operator()(double& target, double value) const { target += value; }
+};
+
 // The 32-bit signed loop counter of the element loop bounds the element count.
 constexpr std::uint64_t max_elements = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
 
@@ -62,18 +73,19 @@ private:
     std::exception_ptr exception_;
 };
 
-} // namespace
-
-template <typename M>
-void scatter(util::Span<const double> element_matrix, util::Span<const double> element_vector,
-             LocationMapView map, util::Span<const std::uint64_t> element_ids,
-             util::Span<const double> constrained_values, SystemView<M> system)
+// The scatter with the addition add (atomic where threads share the system) and the caller's
+// buffer for the column order.
+template <typename M, typename Add>
+void scatter_with(util::Span<const double> element_matrix, util::Span<const double> element_vector,
+                  LocationMapView map, util::Span<const std::uint64_t> element_ids,
+                  util::Span<const double> constrained_values, SystemView<M>& system, Add add,
+                  std::vector<std::uint32_t>& order)
 {
     const std::uint64_t num_free = map.num_global_dofs();
     const std::uint64_t n = element_vector.size();
 
     // Columns in ascending id order (NoId last), so each row's column search is one forward pass.
-    std::vector<std::uint32_t> order(n);
+    order.resize(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return element_ids[a] < element_ids[b]; });
@@ -90,11 +102,11 @@ void scatter(util::Span<const double> element_matrix, util::Span<const double> e
         {
             if (full_rhs)
             {
-                atomic_add(system.rhs[row], element_vector[a]);
+                add(system.rhs[row], element_vector[a]);
             }
             continue;
         }
-        atomic_add(system.rhs[row], element_vector[a]);
+        add(system.rhs[row], element_vector[a]);
 
         std::uint64_t position = system.matrix.row_offsets[row];
         const std::uint64_t row_end = system.matrix.row_offsets[row + 1];
@@ -109,10 +121,10 @@ void scatter(util::Span<const double> element_matrix, util::Span<const double> e
             if (column >= num_free)
             {
                 const std::uint64_t k = column - num_free;
-                atomic_add(system.rhs[row], -value * constrained_values[k]);
+                add(system.rhs[row], -value * constrained_values[k]);
                 if (system.constrained_block)
                 {
-                    atomic_add((*system.constrained_block)(k, row), value);
+                    add((*system.constrained_block)(k, row), value);
                 }
                 continue;
             }
@@ -130,9 +142,21 @@ void scatter(util::Span<const double> element_matrix, util::Span<const double> e
                                        util::stringify("the sparsity pattern lacks the entry (", row, ", ",
                                                        column, ") of the element"));
             }
-            atomic_add(system.matrix.values[position], value);
+            add(system.matrix.values[position], value);
         }
     }
+}
+
+} // namespace
+
+template <typename M>
+void scatter(util::Span<const double> element_matrix, util::Span<const double> element_vector,
+             LocationMapView map, util::Span<const std::uint64_t> element_ids,
+             util::Span<const double> constrained_values, SystemView<M> system)
+{
+    std::vector<std::uint32_t> order;
+    scatter_with<M>(element_matrix, element_vector, map, element_ids, constrained_values, system, AtomicAdd{},
+                    order);
 }
 
 template <typename M>
@@ -158,6 +182,10 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
     {
         std::vector<double> element_matrix(n * n);
         std::vector<double> element_vector(n);
+        std::vector<std::uint32_t> order;
+        // A thread alone (not inside another team) adds in element order without atomics: the
+        // same sums as atomics would give.
+        const bool alone = omp_get_num_threads() == 1 && !omp_in_parallel();
 #pragma omp for schedule(static)
         for (std::int32_t e = 0; e < count; ++e)
         {
@@ -171,8 +199,16 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
                 std::fill(element_vector.begin(), element_vector.end(), 0.0);
                 const auto element = static_cast<std::uint64_t>(e);
                 callback(element, element_matrix, element_vector);
-                scatter<M>(element_matrix, element_vector, map, map.element(element), constrained_values,
-                           system);
+                if (alone)
+                {
+                    scatter_with<M>(element_matrix, element_vector, map, map.element(element),
+                                    constrained_values, system, PlainAdd{}, order);
+                }
+                else
+                {
+                    scatter_with<M>(element_matrix, element_vector, map, map.element(element),
+                                    constrained_values, system, AtomicAdd{}, order);
+                }
             }
             catch (...)
             {

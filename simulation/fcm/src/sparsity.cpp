@@ -27,30 +27,64 @@ void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
 void SparsityBuilder::sort_couplings()
 {
     // The order of couplings within a row does not matter: their columns are sorted per row.
-    // Sorted on every core in our own merge sort: the library's parallel mode writes shared
-    // state from each of its threads. Runs of equal length are sorted one per task, then
-    // neighbouring runs merged pairwise, the run length doubling each round.
-    const auto by_row = [](const Coupling& a, const Coupling& b) { return a.row < b.row; };
-    const auto size = static_cast<std::int64_t>(couplings_.size());
-    const std::int64_t runs = std::min<std::int64_t>(std::max(omp_get_max_threads(), 1) * 4, size / 4096 + 1);
-    const std::int64_t run = (size + runs - 1) / runs;
-    const auto at = [this, size](std::int64_t i)
-    { return couplings_.begin() + static_cast<std::ptrdiff_t>(std::min(i, size)); };
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t r = 0; r < runs; ++r)
+    // Rows are ids, so a counting sort orders them in two passes over the couplings: each of
+    // a few chunks counts its rows, the counts give every (row, chunk) its first place, and
+    // each chunk moves its couplings there in their order.
+    const std::size_t size = couplings_.size();
+    if (size < 2)
     {
-        std::sort(at(r * run), at((r + 1) * run), by_row);
+        return;
     }
-    for (std::int64_t width = run; width < size; width *= 2)
+    std::uint64_t max_row = 0;
+    for (const Coupling& coupling : couplings_)
     {
-        const std::int64_t pairs = (size + 2 * width - 1) / (2 * width);
-#pragma omp parallel for schedule(dynamic, 1)
-        for (std::int64_t p = 0; p < pairs; ++p)
+        max_row = std::max(max_row, coupling.row);
+    }
+    const auto by_row = [](const Coupling& a, const Coupling& b) { return a.row < b.row; };
+    if (max_row / 4 > size)
+    {
+        // Rows far apart: a count per row would cost more than the sort.
+        std::stable_sort(couplings_.begin(), couplings_.end(), by_row);
+        return;
+    }
+    const std::size_t num_rows = static_cast<std::size_t>(max_row) + 1;
+    const auto chunks = static_cast<std::int64_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)), size / 4096 + 1));
+    const auto chunk_begin = [&](std::int64_t c)
+    { return size * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks); };
+    // places[c * num_rows + row]: the count of the row in chunk c, then its first place.
+    std::vector<std::size_t> places(static_cast<std::size_t>(chunks) * num_rows, 0);
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
+        for (std::size_t i = chunk_begin(c); i < chunk_begin(c + 1); ++i)
         {
-            const std::int64_t first = p * 2 * width;
-            std::inplace_merge(at(first), at(first + width), at(first + 2 * width), by_row);
+            ++counts[couplings_[i].row];
         }
     }
+    std::size_t place = 0;
+    for (std::size_t row = 0; row < num_rows; ++row)
+    {
+        for (std::int64_t c = 0; c < chunks; ++c)
+        {
+            std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
+            const std::size_t count = entry;
+            entry = place;
+            place += count;
+        }
+    }
+    std::vector<Coupling> sorted(size);
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::size_t* next = places.data() + static_cast<std::size_t>(c) * num_rows;
+        for (std::size_t i = chunk_begin(c); i < chunk_begin(c + 1); ++i)
+        {
+            sorted[next[couplings_[i].row]++] = couplings_[i];
+        }
+    }
+    couplings_ = std::move(sorted);
 }
 
 util::Span<const std::uint64_t> SparsityBuilder::columns_of(const Coupling& coupling) const
@@ -75,8 +109,7 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
             "call SparsityBuilder.sort()?");
     }
 
-    // The runs of couplings of one free row each; rows are independent, so they are merged on
-    // every core: once to count their columns, once to write them at their offsets.
+    // The runs of couplings of one free row each.
     std::vector<std::size_t> runs;
     for (std::size_t i = 0; i < couplings_.size(); ++i)
     {
@@ -86,48 +119,68 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
         }
     }
     const auto num_runs = static_cast<std::int64_t>(runs.size());
-    const auto merge_run = [&](std::int64_t r, std::vector<std::uint64_t>& scratch)
+    // Rows are independent: each is merged once, in chunks of neighbouring rows on every core.
+    // A chunk appends its rows' columns to a buffer of its own (one chunk on one thread is the
+    // result itself), then the buffers move to their rows' offsets. A column is taken once per
+    // row by marking it with the row, and the row's columns are sorted.
+    const int threads = std::max(omp_get_max_threads(), 1);
+    const std::int64_t chunks = threads == 1 ? std::min<std::int64_t>(num_runs, 1)
+                                             : std::min<std::int64_t>(num_runs, std::int64_t(threads) * 16);
+    const auto chunk_begin = [&](std::int64_t c) { return num_runs * c / chunks; };
+    std::vector<std::vector<std::uint64_t>> chunk_columns(static_cast<std::size_t>(chunks));
+#pragma omp parallel if (chunks > 1)
     {
-        scratch.clear();
-        const std::uint64_t row = couplings_[runs[r]].row;
-        for (std::size_t i = runs[r]; i < couplings_.size() && couplings_[i].row == row; ++i)
+        std::vector<std::uint64_t> marks(num_free, NoId);
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t c = 0; c < chunks; ++c)
         {
-            for (std::uint64_t column : columns_of(couplings_[i]))
+            std::vector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
+            // Room for every column of the chunk's couplings (untouched room costs no memory).
+            std::uint64_t room = 0;
+            for (std::size_t i = runs[chunk_begin(c)];
+                 i < (chunk_begin(c + 1) < num_runs ? runs[chunk_begin(c + 1)] : couplings_.size()); ++i)
             {
-                if (column < num_free && (!M::upper || column >= row))
-                {
-                    scratch.push_back(column);
-                }
+                room += couplings_[i].count;
             }
-        }
-        std::sort(scratch.begin(), scratch.end());
-        scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
-        return row;
-    };
-#pragma omp parallel
-    {
-        std::vector<std::uint64_t> scratch;
-#pragma omp for schedule(dynamic, 256)
-        for (std::int64_t r = 0; r < num_runs; ++r)
-        {
-            const std::uint64_t row = merge_run(r, scratch);
-            row_offsets[row + 1] = scratch.size();
+            out.reserve(room);
+            for (std::int64_t r = chunk_begin(c); r < chunk_begin(c + 1); ++r)
+            {
+                const std::size_t start = out.size();
+                const std::uint64_t row = couplings_[runs[r]].row;
+                for (std::size_t i = runs[r]; i < couplings_.size() && couplings_[i].row == row; ++i)
+                {
+                    for (std::uint64_t column : columns_of(couplings_[i]))
+                    {
+                        if (column < num_free && (!M::upper || column >= row) && marks[column] != row)
+                        {
+                            marks[column] = row;
+                            out.push_back(column);
+                        }
+                    }
+                }
+                std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+                row_offsets[row + 1] = out.size() - start;
+            }
         }
     }
     for (std::uint64_t row = 0; row < num_free; ++row)
     {
         row_offsets[row + 1] += row_offsets[row];
     }
-    std::vector<std::uint64_t> columns(row_offsets[num_free]);
-#pragma omp parallel
+    if (chunks == 1)
     {
-        std::vector<std::uint64_t> scratch;
-#pragma omp for schedule(dynamic, 256)
-        for (std::int64_t r = 0; r < num_runs; ++r)
+        return {std::move(row_offsets), std::move(chunk_columns[0])};
+    }
+    std::vector<std::uint64_t> columns(row_offsets[num_free]);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        const std::vector<std::uint64_t>& in = chunk_columns[static_cast<std::size_t>(c)];
+        if (!in.empty())
         {
-            const std::uint64_t row = merge_run(r, scratch);
-            std::copy(scratch.begin(), scratch.end(),
-                      columns.begin() + static_cast<std::ptrdiff_t>(row_offsets[row]));
+            const std::uint64_t first_row = couplings_[runs[chunk_begin(c)]].row;
+            std::copy(in.begin(), in.end(),
+                      columns.begin() + static_cast<std::ptrdiff_t>(row_offsets[first_row]));
         }
     }
     return {std::move(row_offsets), std::move(columns)};
@@ -140,6 +193,8 @@ template std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
 
 void add_element_self_coupling(LocationMapView map, SparsityBuilder& builder)
 {
+    // At most one coupling per id of every element: room for them at once, not by doubling.
+    builder.reserve_couplings(map.num_elements() * map.num_fields() * map.num_element_ids());
     for (std::uint64_t element = 0; element < map.num_elements(); ++element)
     {
         const util::Span<const std::uint64_t> block = map.element(element);

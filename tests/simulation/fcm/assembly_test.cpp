@@ -158,6 +158,48 @@ TEST(Assembly, OneThreadEqualsParallel)
         EXPECT_NEAR(serial[i], parallel[i], 1e-12);
 }
 
+// On one thread the element loop adds in element order: every entry, bit for bit, the sum of
+// scattering the elements one after another through the shared-system scatter.
+TEST(Assembly, OneThreadSumsBitForBitAsTheSharedScatterInElementOrder)
+{
+    const Problem problem;
+    const auto nf = problem.num_free();
+    const std::uint64_t nc = problem.map.num_ids() - nf;
+    const std::uint64_t n = problem.map.num_fields() * problem.map.num_element_ids();
+    auto run = [&](bool loop)
+    {
+        auto matrix = problem.pattern<1>();
+        std::vector<double> rhs(problem.map.num_ids(), 0.0);
+        std::vector<double> block(nc * nf, 0.0);
+        SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs,
+                                               util::MatrixView<double>(block, nc, nf)};
+        if (loop)
+        {
+            const int before = omp_get_max_threads();
+            omp_set_num_threads(1);
+            assemble(problem.map.view(), problem.constrained, system, problem.callback());
+            omp_set_num_threads(before);
+        }
+        else
+        {
+            std::vector<double> k(n * n), f(n);
+            for (std::uint64_t e = 0; e < problem.grid.num_elements(); ++e)
+            {
+                std::fill(k.begin(), k.end(), 0.0);
+                std::fill(f.begin(), f.end(), 0.0);
+                problem.callback()(e, k, f);
+                scatter<CRSMatrixBasePtr<1>>(k, f, problem.map.view(), problem.map.view().element(e),
+                                             problem.constrained, system);
+            }
+        }
+        std::vector<double> all = matrix.values();
+        all.insert(all.end(), rhs.begin(), rhs.end());
+        all.insert(all.end(), block.begin(), block.end());
+        return all;
+    };
+    EXPECT_EQ(run(true), run(false));
+}
+
 TEST(Assembly, ElementOfConstrainedIdsOnlyTouchesConstrainedRhs)
 {
     // Ids 0, 1 free; the element holds ids 2, 3 only.

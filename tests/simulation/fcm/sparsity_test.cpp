@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <omp.h>
 #include <random>
 #include <set>
 
@@ -111,6 +113,66 @@ TEST(Sparsity, ManyCouplingsSortOnEveryCoreIntoTheBruteForcePattern)
         builder.sort_couplings();
         const auto full = allocate_matrix<CRSMatrixBase<0>>(builder, {2000});
         EXPECT_EQ(rows_of(full), expected) << num_blocks;
+    }
+}
+
+TEST(Sparsity, PatternOnOneThreadAndManyWithNearAndFarRowsIsTheBruteForcePattern)
+{
+    // Rows near one another (counted into place) and far apart (sorted); constrained columns
+    // (at and above num_free) and NoId are left out; the upper variant keeps columns >= row.
+    struct Case
+    {
+        int threads;
+        std::uint64_t num_ids;
+        std::uint64_t num_free;
+    };
+    for (const Case c : {Case{1, 3000, 2500}, Case{4, 3000, 2500}, Case{1, 2000000, 1500000},
+                         Case{4, 2000000, 1500000}})
+    {
+        std::mt19937 random(static_cast<unsigned>(c.num_ids + c.threads));
+        std::uniform_int_distribution<std::uint64_t> id(0, c.num_ids - 1);
+        std::vector<Ids> blocks(3000);
+        SparsityBuilder builder;
+        std::map<std::uint64_t, std::set<std::uint64_t>> full, upper;
+        for (Ids& block : blocks)
+        {
+            for (int k = 0; k < 6; ++k)
+                block.push_back(k == 5 && block[0] % 3 == 0 ? NoId : id(random));
+            builder.add_coupling(util::Span<const std::uint64_t>(block), util::Span<const std::uint64_t>(block));
+            for (std::uint64_t r : block)
+                for (std::uint64_t col : block)
+                    if (r < c.num_free && col < c.num_free)
+                    {
+                        full[r].insert(col);
+                        if (col >= r)
+                            upper[r].insert(col);
+                    }
+        }
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(c.threads);
+        builder.sort_couplings();
+        const auto [full_offsets, full_columns] = builder.crs_arrays<CRSMatrixBase<0>>({c.num_free});
+        const auto [upper_offsets, upper_columns] = builder.crs_arrays<CRSMatrixBase<1>>({c.num_free});
+        omp_set_num_threads(before);
+        const auto check = [&](const Ids& offsets, const Ids& columns,
+                               const std::map<std::uint64_t, std::set<std::uint64_t>>& expected)
+        {
+            ASSERT_EQ(offsets.size(), c.num_free + 1);
+            ASSERT_EQ(offsets.back(), columns.size());
+            std::uint64_t entries = 0;
+            for (const auto& [row, set] : expected)
+            {
+                ASSERT_EQ(Ids(set.begin(), set.end()),
+                          Ids(columns.begin() + static_cast<std::ptrdiff_t>(offsets[row]),
+                              columns.begin() + static_cast<std::ptrdiff_t>(offsets[row + 1])))
+                    << row;
+                entries += set.size();
+            }
+            EXPECT_EQ(entries, columns.size());
+        };
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.num_ids << " ids");
+        check(full_offsets, full_columns, full);
+        check(upper_offsets, upper_columns, upper);
     }
 }
 

@@ -92,6 +92,9 @@ public:
     // outlive crs_arrays.
     void add_coupling(util::Span<const std::uint64_t> rows, util::Span<const std::uint64_t> columns);
 
+    // Room for count more couplings.
+    void reserve_couplings(std::uint64_t count) { couplings_.reserve(couplings_.size() + count); }
+
     void sort_couplings();
 
     // Row offsets (num_dofs + 1) and ascending, unique columns per row. The couplings must be sorted.
