@@ -3,6 +3,7 @@
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
 #include "Runtime/Error.h"
@@ -20,20 +21,17 @@ namespace
 
 constexpr float fHuge = std::numeric_limits<float>::max();
 
-const CFitMapToObject::CFactory s_oFitMapToObject(SHAPER_TYPE_FILTER, QStringLiteral("FitMapToObject"));
-const CSetMapBlurRadius::CFactory s_oSetMapBlurRadius(SHAPER_TYPE_FILTER, QStringLiteral("SetMapBlurRadius"));
-const CSetMapChannel::CFactory s_oSetMapChannel(SHAPER_TYPE_FILTER, QStringLiteral("SetMapChannel"));
-const CSetMapEdgeFeather::CFactory s_oSetMapEdgeFeather(SHAPER_TYPE_FILTER,
-                                                        QStringLiteral("SetMapEdgeFeather"));
-const CSetMapEdgeFeatherPerSide::CFactory
-    s_oSetMapEdgeFeatherPerSide(SHAPER_TYPE_FILTER, QStringLiteral("SetMapEdgeFeatherPerSide"));
-const CSetMapObjectFeather::CFactory s_oSetMapObjectFeather(SHAPER_TYPE_FILTER,
-                                                            QStringLiteral("SetMapObjectFeather"));
-const CSetMapOffset::CFactory s_oSetMapOffset(SHAPER_TYPE_FILTER, QStringLiteral("SetMapOffset"));
-const CSetMapProjection::CFactory s_oSetMapProjection(SHAPER_TYPE_FILTER, QStringLiteral("SetMapProjection"));
-const CSetMapRepeat::CFactory s_oSetMapRepeat(SHAPER_TYPE_FILTER, QStringLiteral("SetMapRepeat"));
-const CSetMapRotation::CFactory s_oSetMapRotation(SHAPER_TYPE_FILTER, QStringLiteral("SetMapRotation"));
-const CSetMapSize::CFactory s_oSetMapSize(SHAPER_TYPE_FILTER, QStringLiteral("SetMapSize"));
+KV_REGISTER_SHAPER(CFitMapToObject, "FitMapToObject", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapBlurRadius, "SetMapBlurRadius", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapChannel, "SetMapChannel", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapEdgeFeather, "SetMapEdgeFeather", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapEdgeFeatherPerSide, "SetMapEdgeFeatherPerSide", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapObjectFeather, "SetMapObjectFeather", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapOffset, "SetMapOffset", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapProjection, "SetMapProjection", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapRepeat, "SetMapRepeat", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapRotation, "SetMapRotation", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapSize, "SetMapSize", SHAPER_TYPE_FILTER);
 
 std::shared_ptr<CShaperParameter> poMapInput()
 {

@@ -6,17 +6,15 @@
 // them in front of the shapers that read maps.
 
 #include "Framework/Shaper.h"
-#include "Framework/ShaperRegistration.h"
 
 namespace Kv
 {
 
-// Declares one shaper class of the family: a filter without state, with its factory.
+// Declares one shaper class of the family: a filter without state.
 #define KV_DECLARE_MAP_SHAPER(Class, ...)                                                                    \
     class Class : public IFilter                                                                             \
     {                                                                                                        \
     public:                                                                                                  \
-        using CFactory = TShaperFactory<Class>;                                                              \
         TShaperParameterList aGetParameters() override;                                                      \
         TShaperParameterList aGetReturns() override;                                                         \
         QString strDescription() override;                                                                   \

@@ -3,6 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
@@ -40,7 +41,7 @@ std::shared_ptr<CDensityField::CZSlice> poScaledCopy(const CDensityField::CZSlic
 }
 } // namespace
 
-const TShaperFactory<CAdhesion> CAdhesion::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Adhesion"));
+KV_REGISTER_SHAPER(CAdhesion, "Adhesion", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CAdhesion::aGetParameters()
 {
@@ -72,7 +73,7 @@ QString CAdhesion::strDescription()
 
 bool CAdhesion::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CDensityInstance> poInput;
     float fHeight = 0, fPlaneHeight = 0;
     if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput) ||

@@ -5,7 +5,7 @@
 // column, so that overhangs and small gaps of the bottom disappear, and ends the object in
 // a flat face at the plane with the standard density ramp.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -13,8 +13,6 @@ namespace Kv
 class CAdhesion : public IFilter
 {
 public:
-    static const TShaperFactory<CAdhesion> m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;

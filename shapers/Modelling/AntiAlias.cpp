@@ -2,6 +2,7 @@
 
 #include "DensityField/FieldAccessors.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/FilterInput.h"
@@ -114,7 +115,7 @@ bool bFilterBrick(const CDensityField& oInput, CDensityField& oOutput, const Gri
 
 } // namespace
 
-const TShaperFactory<CAntiAlias> CAntiAlias::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Antialias"));
+KV_REGISTER_SHAPER(CAntiAlias, "Antialias", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CAntiAlias::aGetParameters()
 {
@@ -156,8 +157,8 @@ bool CAntiAlias::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
                                 IYActionProgress* poProgress)
 {
     std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, m_oFactory.strName(), QStringLiteral("denInput"), poInput))
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strRegisteredName(*this),
+                                                    QStringLiteral("denInput"), poInput))
         return false;
     std::shared_ptr<CDensityField> poOutput = poFilteredField(*poInput->poField(), poProgress);
     if (!poOutput)

@@ -6,7 +6,7 @@
 // lines it is extremal on.
 
 #include "DensityField/DensityField.h"
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -14,8 +14,6 @@ namespace Kv
 class CAntiAlias : public IFilter
 {
 public:
-    static const TShaperFactory<CAntiAlias> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;

@@ -4,6 +4,7 @@
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/FieldResampling.h"
 #include "Modelling/Placement.h"
@@ -115,13 +116,7 @@ bool CBoolean::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
 
 namespace
 {
-class CBooleanFactory final : public IShaper::CFactory
-{
-public:
-    CBooleanFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Boolean")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CBoolean>(); }
-};
-const CBooleanFactory s_oBooleanFactory;
+KV_REGISTER_SHAPER(CBoolean, "Boolean", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

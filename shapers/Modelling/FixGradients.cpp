@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/ShaperArguments.h"
@@ -10,7 +11,7 @@
 namespace Kv
 {
 
-const TShaperFactory<CFixGradients> CFixGradients::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("FixGradients"));
+KV_REGISTER_SHAPER(CFixGradients, "FixGradients", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CFixGradients::aGetParameters()
 {
@@ -31,8 +32,8 @@ QString CFixGradients::strDescription()
 bool CFixGradients::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
     std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, m_oFactory.strName(), QStringLiteral("denInput"), poInput))
+    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strRegisteredName(*this),
+                                                    QStringLiteral("denInput"), poInput))
         return false;
     std::shared_ptr<CDensityField> poRepaired = poInput->poField()->poFixedGradientsCopy();
     if (!poRepaired)

@@ -4,7 +4,7 @@
 // diagonal of the standard ramp per voxel, so that shapers reading densities as distances
 // work on it.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -12,8 +12,6 @@ namespace Kv
 class CFixGradients : public IFilter
 {
 public:
-    static const TShaperFactory<CFixGradients> m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;

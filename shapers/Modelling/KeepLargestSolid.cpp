@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/SolidSelection.h"
@@ -30,8 +31,7 @@ std::vector<bool> abAllButLargest(const TSolidTable& aoTable, uint64_t)
 }
 } // namespace
 
-const TShaperFactory<CKeepLargestSolid> CKeepLargestSolid::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                      QStringLiteral("KeepLargestSolid"));
+KV_REGISTER_SHAPER(CKeepLargestSolid, "KeepLargestSolid", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CKeepLargestSolid::aGetParameters()
 {
@@ -51,7 +51,7 @@ QString CKeepLargestSolid::strDescription()
 bool CKeepLargestSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                        IYActionProgress* poProgress)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CDensityInstance> poInput;
     if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput))
         return false;

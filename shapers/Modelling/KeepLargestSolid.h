@@ -4,7 +4,7 @@
 // above half density); of equal solids the one met first in scan order (z, then y, then x)
 // stays. Fringe voxels falling off from a removed solid go with it.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -12,8 +12,6 @@ namespace Kv
 class CKeepLargestSolid : public IFilter
 {
 public:
-    static const TShaperFactory<CKeepLargestSolid> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;

@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
@@ -11,7 +12,7 @@
 namespace Kv
 {
 
-const TShaperFactory<CMirror> CMirror::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Mirror"));
+KV_REGISTER_SHAPER(CMirror, "Mirror", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CMirror::aGetParameters()
 {
@@ -36,7 +37,7 @@ QString CMirror::strDescription()
 
 bool CMirror::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CDensityInstance> poInput;
     bool bX = false, bY = false, bZ = false;
     if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput) ||

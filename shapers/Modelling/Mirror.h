@@ -3,7 +3,7 @@
 // The mirror filter: a copy of the input field mirrored about the coordinate planes of the
 // chosen axes, voxel for voxel.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -11,8 +11,6 @@ namespace Kv
 class CMirror : public IFilter
 {
 public:
-    static const TShaperFactory<CMirror> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;

@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
@@ -13,8 +14,7 @@
 namespace Kv
 {
 
-const TShaperFactory<CRotate90Degrees> CRotate90Degrees::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                    QStringLiteral("Rotate90Degrees"));
+KV_REGISTER_SHAPER(CRotate90Degrees, "Rotate90Degrees", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CRotate90Degrees::aGetParameters()
 {
@@ -40,7 +40,7 @@ QString CRotate90Degrees::strDescription()
 
 bool CRotate90Degrees::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     TY3IntVector<int> vecSteps(0, 0, 0);
     std::shared_ptr<CDensityInstance> poInput;
     if (!poRecipe ||

@@ -3,7 +3,7 @@
 // The quarter-turn filter: a copy of the input field turned by whole quarter turns about X,
 // then Y, then Z, voxel for voxel.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -11,8 +11,6 @@ namespace Kv
 class CRotate90Degrees : public IFilter
 {
 public:
-    static const TShaperFactory<CRotate90Degrees> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;

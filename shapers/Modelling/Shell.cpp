@@ -5,6 +5,7 @@
 #include "Framework/EmptyResult.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
@@ -118,6 +119,6 @@ bool CShell::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
     return true;
 }
 
-const TShaperFactory<CShell> CShell::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Shell"));
+KV_REGISTER_SHAPER(CShell, "Shell", SHAPER_TYPE_FILTER);
 
 } // namespace Kv

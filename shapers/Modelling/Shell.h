@@ -4,7 +4,7 @@
 // inside or outside the object. It runs the offset filter on the input through the recipe's
 // stored operands and keeps the band between the two surfaces (the exclusion boolean).
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -12,8 +12,6 @@ namespace Kv
 class CShell : public IFilter
 {
 public:
-    static const TShaperFactory<CShell> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;

@@ -3,6 +3,7 @@
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
@@ -11,7 +12,7 @@
 namespace Kv
 {
 
-const TShaperFactory<CSubdivideMesh> CSubdivideMesh::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("SubdivideMesh"));
+KV_REGISTER_SHAPER(CSubdivideMesh, "SubdivideMesh", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CSubdivideMesh::aGetParameters()
 {
@@ -39,7 +40,7 @@ QString CSubdivideMesh::strDescription()
 
 bool CSubdivideMesh::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CAssemblyInstance> poInput;
     int nIterations = 0;
     QString strMethod;

@@ -3,7 +3,7 @@
 // Refines a mesh a number of times, into Bezier triangles shaped by the vertex normals or
 // by Catmull-Clark subdivision.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -11,8 +11,6 @@ namespace Kv
 class CSubdivideMesh : public IFilter
 {
 public:
-    static const TShaperFactory<CSubdivideMesh> m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
