@@ -1,7 +1,6 @@
 #include "Modelling/FixGradients.h"
 
 #include "DensityField/DensityField.h"
-#include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
@@ -12,11 +11,6 @@ namespace Kv
 {
 
 KV_REGISTER_SHAPER(CFixGradients, "FixGradients", SHAPER_TYPE_FILTER);
-
-TShaperParameterList CFixGradients::aGetParameters()
-{
-    return aDensityInputList();
-}
 
 TShaperParameterList CFixGradients::aGetReturns()
 {
@@ -29,16 +23,13 @@ QString CFixGradients::strDescription()
                "will prevent certain types of faults in subsequent shapers.");
 }
 
-bool CFixGradients::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CFixGradients::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strRegisteredName(*this),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
     std::shared_ptr<CDensityField> poRepaired = poInput->poField()->poFixedGradientsCopy();
     if (!poRepaired)
         return bOutOfMemory("FixGradients");
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()));
     return true;
 }
 
