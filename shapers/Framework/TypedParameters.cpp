@@ -1,5 +1,6 @@
 #include "Framework/TypedParameters.h"
 
+#include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
@@ -7,6 +8,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
+#include "UVMap/UVMap.h"
 
 namespace Kv
 {
@@ -164,6 +166,55 @@ bool TParam<TY3Vector<float>>::bRead(CCall& oCall) const
         oCall, *this,
         [&](const CRecipe& oRecipe, TY3Vector<float>& vec)
         { return oRecipe.bGetVectorArgument(oCall.oArguments(), oCall.strShaper(), strName(), vec); });
+}
+
+// text --------------------------------------------------------------------------------------
+
+TParam<QString>::TParam(CParameterList* poOwner, SText oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_bChannel(false), m_oText(std::move(oDescription))
+{
+}
+
+TParam<QString>::TParam(CParameterList* poOwner, SChannel oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_bChannel(true), m_oChannel(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
+{
+    if (m_bChannel)
+        return std::make_shared<CChannelParameter>(m_oChannel.strName, m_oChannel.strText,
+                                                   m_oChannel.strDefault);
+    return std::make_shared<CStringEditBoxParameter>(m_oText.strName, m_oText.strText, m_oText.strDefault,
+                                                     m_oText.strPostfix, m_oText.bOptional);
+}
+
+bool TParam<QString>::bRead(CCall& oCall) const
+{
+    return bReadInto<QString>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, QString& str)
+        { return oRecipe.bGetStringArgument(oCall.oArguments(), oCall.strShaper(), strName(), str); });
+}
+
+// map input ---------------------------------------------------------------------------------
+
+TParam<CUVMap>::TParam(CParameterList* poOwner, SMapInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<CUVMap>::poDescribe() const
+{
+    return std::make_shared<CMapParameter>(m_o.strName);
+}
+
+bool TParam<CUVMap>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::shared_ptr<CUVMap>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::shared_ptr<CUVMap>& po)
+        { return oRecipe.bGetMapArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
 }
 
 // density input -----------------------------------------------------------------------------

@@ -28,6 +28,7 @@ namespace Kv
 
 class CCall;
 class CDensityInstance;
+class CUVMap;
 template <class T> class TParamOf;
 class CParameterList;
 class CRecipe;
@@ -176,6 +177,28 @@ struct SDensityInput
     bool bOptional = false;
 };
 
+struct SMapInput
+{
+    QString strName;
+};
+
+struct SText
+{
+    QString strName;
+    QString strText;
+    QString strDefault;
+    QString strPostfix;
+    bool bOptional = false;
+};
+
+// A choice of an image channel, as text.
+struct SChannel
+{
+    QString strName;
+    QString strText;
+    QString strDefault;
+};
+
 // The typed face of a parameter: what oCall[...] gives.
 template <class T> class TParamOf : public IParam
 {
@@ -245,6 +268,31 @@ public:
 
 private:
     SDensityInput m_o;
+};
+
+template <> class TParam<QString> final : public TParamOf<QString>
+{
+public:
+    TParam(CParameterList* poOwner, SText oDescription);
+    TParam(CParameterList* poOwner, SChannel oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    bool m_bChannel;
+    SText m_oText;
+    SChannel m_oChannel;
+};
+
+template <> class TParam<CUVMap> final : public TParamOf<std::shared_ptr<CUVMap>>
+{
+public:
+    TParam(CParameterList* poOwner, SMapInput oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SMapInput m_o;
 };
 
 template <class T> const T& CCall::operator[](const TParamOf<T>& oParam) const
