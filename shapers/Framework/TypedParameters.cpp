@@ -5,6 +5,7 @@
 #include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
+#include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
@@ -102,6 +103,10 @@ std::shared_ptr<CShaperParameter> TParam<float>::poDescribe() const
         return std::make_shared<CFloatSliderParameter>(m_oSlider.strName, m_oSlider.strText,
                                                        m_oSlider.fDefault, m_oSlider.fMin, m_oSlider.fMax,
                                                        m_oSlider.nPrecision, m_oSlider.strUnit);
+    if (m_oEdit.bDeclareBounds)
+        return std::make_shared<CFloatEditBoxParameter>(
+            m_oEdit.strName, m_oEdit.strText, std::make_pair(m_oEdit.fMaxAccepted, m_oEdit.fMinAccepted),
+            m_oEdit.fDefault, m_oEdit.nPrecision, m_oEdit.strPostfix);
     return std::make_shared<CFloatEditBoxParameter>(m_oEdit.strName, m_oEdit.strText, m_oEdit.fDefault,
                                                     m_oEdit.nPrecision, m_oEdit.strPostfix);
 }
@@ -171,20 +176,35 @@ bool TParam<TY3Vector<float>>::bRead(CCall& oCall) const
 // text --------------------------------------------------------------------------------------
 
 TParam<QString>::TParam(CParameterList* poOwner, SText oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_bChannel(false), m_oText(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eText), m_oText(std::move(oDescription))
 {
 }
 
 TParam<QString>::TParam(CParameterList* poOwner, SChannel oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_bChannel(true), m_oChannel(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eChannel), m_oChannel(std::move(oDescription))
+{
+}
+
+TParam<QString>::TParam(CParameterList* poOwner, SChoice oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eChoice), m_oChoice(std::move(oDescription))
 {
 }
 
 std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
 {
-    if (m_bChannel)
+    switch (m_eKind)
+    {
+    case EKind::eChannel:
         return std::make_shared<CChannelParameter>(m_oChannel.strName, m_oChannel.strText,
                                                    m_oChannel.strDefault);
+    case EKind::eChoice:
+        return std::make_shared<CComboBoxParameter>(m_oChoice.strName, m_oChoice.strText, m_oChoice.astrItems,
+                                                    m_oChoice.astrValues, m_oChoice.strDefault,
+                                                    m_oChoice.strBrowseLabel, m_oChoice.strBrowseArgument,
+                                                    m_oChoice.strEnumType);
+    case EKind::eText:
+        break;
+    }
     return std::make_shared<CStringEditBoxParameter>(m_oText.strName, m_oText.strText, m_oText.strDefault,
                                                      m_oText.strPostfix, m_oText.bOptional);
 }
@@ -215,6 +235,26 @@ bool TParam<CUVMap>::bRead(CCall& oCall) const
         oCall, *this,
         [&](const CRecipe& oRecipe, std::shared_ptr<CUVMap>& po)
         { return oRecipe.bGetMapArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
+}
+
+// assembly input ----------------------------------------------------------------------------
+
+TParam<CAssemblyInstance>::TParam(CParameterList* poOwner, SAssemblyInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<CAssemblyInstance>::poDescribe() const
+{
+    return std::make_shared<CAssemblyParameter>(m_o.strName, m_o.bOptional);
+}
+
+bool TParam<CAssemblyInstance>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::shared_ptr<CAssemblyInstance>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::shared_ptr<CAssemblyInstance>& po)
+        { return oRecipe.bGetAssemblyArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
 }
 
 // density input -----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "Operand/Operand.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <any>
 #include <cfloat>
@@ -27,6 +28,7 @@ namespace Kv
 {
 
 class CCall;
+class CAssemblyInstance;
 class CDensityInstance;
 class CUVMap;
 template <class T> class TParamOf;
@@ -139,6 +141,8 @@ struct SFloatEdit
     QString strPostfix;
     float fMinAccepted = -FLT_MAX;
     float fMaxAccepted = FLT_MAX;
+    // The accepted range also goes into the C# wrapper as the parameter's bounds.
+    bool bDeclareBounds = false;
 };
 
 struct SIntEdit
@@ -188,6 +192,26 @@ struct SText
     QString strText;
     QString strDefault;
     QString strPostfix;
+    bool bOptional = false;
+};
+
+// A choice among fixed texts (astrValues, shown as astrItems); see CComboBoxParameter for the
+// browse button and the C# enumeration.
+struct SChoice
+{
+    QString strName;
+    QString strText;
+    QStringList astrItems;
+    QStringList astrValues;
+    QString strDefault;
+    QString strBrowseLabel;
+    QString strBrowseArgument;
+    QString strEnumType;
+};
+
+struct SAssemblyInput
+{
+    QString strName;
     bool bOptional = false;
 };
 
@@ -275,13 +299,32 @@ template <> class TParam<QString> final : public TParamOf<QString>
 public:
     TParam(CParameterList* poOwner, SText oDescription);
     TParam(CParameterList* poOwner, SChannel oDescription);
+    TParam(CParameterList* poOwner, SChoice oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
 private:
-    bool m_bChannel;
+    enum class EKind
+    {
+        eText,
+        eChannel,
+        eChoice,
+    };
+    EKind m_eKind;
     SText m_oText;
     SChannel m_oChannel;
+    SChoice m_oChoice;
+};
+
+template <> class TParam<CAssemblyInstance> final : public TParamOf<std::shared_ptr<CAssemblyInstance>>
+{
+public:
+    TParam(CParameterList* poOwner, SAssemblyInput oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SAssemblyInput m_o;
 };
 
 template <> class TParam<CUVMap> final : public TParamOf<std::shared_ptr<CUVMap>>
