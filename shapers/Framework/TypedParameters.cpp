@@ -125,28 +125,45 @@ bool TParam<float>::bRead(CCall& oCall) const
 // int ---------------------------------------------------------------------------------------
 
 TParam<int>::TParam(CParameterList* poOwner, SIntEdit oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_bSlider(false), m_oEdit(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eEdit), m_oEdit(std::move(oDescription))
 {
 }
 
 TParam<int>::TParam(CParameterList* poOwner, SIntSlider oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_bSlider(true), m_oSlider(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eSlider), m_oSlider(std::move(oDescription))
+{
+}
+
+TParam<int>::TParam(CParameterList* poOwner, SBooleanOp oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eBooleanOp),
+      m_oBooleanOp(std::move(oDescription))
 {
 }
 
 std::shared_ptr<CShaperParameter> TParam<int>::poDescribe() const
 {
-    if (m_bSlider)
+    switch (m_eKind)
+    {
+    case EKind::eSlider:
         return std::make_shared<CIntSliderParameter>(m_oSlider.strName, m_oSlider.strText, m_oSlider.nDefault,
                                                      m_oSlider.nMin, m_oSlider.nMax, m_oSlider.strUnit);
+    case EKind::eBooleanOp:
+        return std::make_shared<CBooleanEnumParameter>(m_oBooleanOp.strName, m_oBooleanOp.strText, 0);
+    case EKind::eEdit:
+        break;
+    }
     return std::make_shared<CIntEditBoxParameter>(m_oEdit.strName, m_oEdit.strText, m_oEdit.nDefault,
                                                   m_oEdit.strPostfix);
 }
 
 bool TParam<int>::bRead(CCall& oCall) const
 {
-    const int iMin = m_bSlider ? m_oSlider.iMinAccepted : m_oEdit.iMinAccepted;
-    const int iMax = m_bSlider ? m_oSlider.iMaxAccepted : m_oEdit.iMaxAccepted;
+    const int iMin = m_eKind == EKind::eSlider      ? m_oSlider.iMinAccepted
+                     : m_eKind == EKind::eBooleanOp ? m_oBooleanOp.iMinAccepted
+                                                    : m_oEdit.iMinAccepted;
+    const int iMax = m_eKind == EKind::eSlider      ? m_oSlider.iMaxAccepted
+                     : m_eKind == EKind::eBooleanOp ? m_oBooleanOp.iMaxAccepted
+                                                    : m_oEdit.iMaxAccepted;
     return bReadInto<int>(
         oCall, *this,
         [&](const CRecipe& oRecipe, int& i)

@@ -155,6 +155,15 @@ struct SIntEdit
     int iMaxAccepted = INT_MAX;
 };
 
+// The boolean operation panel; the call passes the operation's code.
+struct SBooleanOp
+{
+    QString strName;
+    QString strText;
+    int iMinAccepted = 0;
+    int iMaxAccepted = INT_MAX;
+};
+
 struct SIntSlider
 {
     QString strName;
@@ -262,13 +271,21 @@ template <> class TParam<int> final : public TParamOf<int>
 public:
     TParam(CParameterList* poOwner, SIntEdit oDescription);
     TParam(CParameterList* poOwner, SIntSlider oDescription);
+    TParam(CParameterList* poOwner, SBooleanOp oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
 private:
-    bool m_bSlider;
+    enum class EKind
+    {
+        eEdit,
+        eSlider,
+        eBooleanOp,
+    };
+    EKind m_eKind;
     SIntEdit m_oEdit;
     SIntSlider m_oSlider;
+    SBooleanOp m_oBooleanOp;
 };
 
 template <> class TParam<TY3Vector<float>> final : public TParamOf<TY3Vector<float>>
