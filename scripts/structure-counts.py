@@ -40,7 +40,8 @@ Counts
   shaper registrations       how the shaper classes under shapers/ (the framework left out)
                              register: KV_REGISTER_SHAPER lines, static members of the factory
                              template, factory templates or classes of their own (a class or
-                             template deriving IShaper::CFactory), by idiom
+                             template deriving IShaper::CFactory; one whose objects a table
+                             makes counts once), by idiom
   argument dialects          ways shaper bodies read an argument, by dialect, with the files:
                              the typed call (oCall[...]), the recipe's getters (bGet...Argument),
                              bFindNumberArgument, and the call variables themselves
@@ -641,8 +642,10 @@ def shaper_registrations(root):
         own = set(re.findall(r"\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:IShaper::)?CFactory\b", text))
         for _ in re.finditer(r"^\s*KV_REGISTER_SHAPER\s*\(", text, re.M):
             idioms.setdefault("KV_REGISTER_SHAPER", []).append(rel)
+        made = set()
         for m in factory_object.finditer(text):
             t = re.sub(r"\s+", "", m.group(1))
+            made.add(t)
             if t.startswith("TShaperFactory<"):
                 kind = "TShaperFactory object"
             elif re.match(r"T\w*Factory<", t) or t.endswith("::CFactory"):
@@ -652,6 +655,9 @@ def shaper_registrations(root):
             else:
                 continue
             idioms.setdefault(kind, []).append(rel)
+        # A factory class whose objects are made otherwise (one per row of a table).
+        for name in sorted(own - made):
+            idioms.setdefault("factory class made per table row", []).append(rel)
     return {
         "idioms": len(idioms),
         "by idiom": {k: len(v) for k, v in idioms.items()},
