@@ -6,9 +6,11 @@
 #              -DBRIDGES=<folders> [-DGRID_FOLDERS=<folders> -DGRID_HEADERS=<includes>]
 #              -P CheckLayers.cmake
 # A table lists its layers lowest first as "name:folder,folder" (folders relative to ROOT,
-# ';' between layers, '|' accepted in its place on a command line). A file belongs to the
-# layer whose folder is the longest prefix of its path; files outside every layer (tests,
-# benchmarks) are not checked.
+# ';' between layers, '|' accepted in its place on a command line). A name "layer.sub" is a
+# sub-layer of a layer: sub-layers rank like layers, and a message names the layer, adding the
+# two sub-layers when an include runs up inside one layer. A file belongs to the layer whose
+# folder is the longest prefix of its path; files outside every layer (tests, benchmarks) are
+# not checked.
 #
 # An include "A/B.h" is resolved the way the compiler may: beside the including file, or as
 # any file of the tree whose path ends in /A/B.h. It passes when one of the files it may
@@ -38,7 +40,17 @@ foreach(chain engine simulation)
       list(APPEND prefixes "${folder}")
       set(layer_chain_${folder} ${chain})
       set(layer_rank_${folder} ${rank})
-      set(layer_name_${folder} ${name})
+      string(FIND "${name}" "." dot)
+      if(dot LESS 0)
+        set(layer "${name}")
+        set(sub "")
+      else()
+        string(SUBSTRING "${name}" 0 ${dot} layer)
+        math(EXPR dot "${dot} + 1")
+        string(SUBSTRING "${name}" ${dot} -1 sub)
+      endif()
+      set(layer_name_${folder} ${layer})
+      set(layer_sub_${folder} "${sub}")
       set(layer_length_${folder} ${length})
     endforeach()
     math(EXPR rank "${rank} + 1")
@@ -138,8 +150,12 @@ foreach(file ${files})
     if(NOT allowed)
       list(GET candidates 0 first)
       set(target ${layer_of_${first}})
+      set(between "")
+      if(layer_name_${target} STREQUAL layer_name_${own} AND NOT layer_sub_${own} STREQUAL "")
+        set(between ": sub-layer ${layer_sub_${own}} below ${layer_sub_${target}}")
+      endif()
       list(APPEND violations
-        "${file} (${layer_name_${own}}) includes \"${included}\" (${first}, ${layer_name_${target}})")
+        "${file} (${layer_name_${own}}) includes \"${included}\" (${first}, ${layer_name_${target}})${between}")
     endif()
   endforeach()
 endforeach()

@@ -49,6 +49,13 @@ Counts
   shaper sources reading     shaper sources (outside the framework) that call poFindVariable
   variables or CPU flags     or check CPU flags (YCPUInfo)
   long shaper functions      function bodies under shapers/ longer than 80 lines
+  project look-ups           calls of CProject::oGlobal() by top folder, with the files
+  environment look-ups       calls of YEnvironment::oGlobal() under LibInnerCore/ and shapers/
+                             (library code that should report into the run it works for)
+  project bases              the base classes of Kv::CProject
+  two-way folder pairs       pairs of folders of core/, Source/ and shapers/ that include
+                             each other (an include resolved beside its file, else as any
+                             product file whose path ends in it)
 """
 
 import json
@@ -691,6 +698,52 @@ def shaper_variable_and_cpu_reads(root):
     return {"files": len(which), "which": which}
 
 
+def calls_by_top(tree, call, tops):
+    """{top folder: {file: calls}} of a call written as text (outside comments and literals)."""
+    # A definition ("CProject& CProject::oGlobal()") is no call.
+    pattern = re.compile(r"(?<!CProject& )(?<!YEnvironment& )" + re.escape(call) + r"\s*\(")
+    found = {}
+    for rel, path in sources(tree, tops):
+        n = len(pattern.findall(strip_code(read(path))))
+        if n:
+            found.setdefault(rel.split("/")[0], {})[rel] = n
+    return found
+
+
+def project_bases(tree):
+    text = strip_code(read(os.path.join(tree, "Source/Project/Project.h")))
+    m = re.search(r"\bclass\s+CProject\s*(?::(?!:)([^{]*))?\{", text)
+    if not m or not m.group(1):
+        return []
+    return [re.sub(r"^(public|protected|private)\s+", "", b.strip()) for b in m.group(1).split(",")]
+
+
+def two_way_folder_pairs(tree, tops=("core", "Source", "shapers")):
+    files = {rel for rel, _ in sources(tree, PRODUCT)}
+    by_name = {}
+    for rel in files:
+        by_name.setdefault(rel.rsplit("/", 1)[-1], []).append(rel)
+
+    def folder(rel):
+        parts = rel.split("/")
+        return "/".join(parts[:2]) if parts[0] in tops and len(parts) > 2 else None
+
+    edges = set()
+    include = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+    for rel in sorted(files):
+        own = folder(rel)
+        if not own:
+            continue
+        for inc in include.findall(read(os.path.join(tree, rel))):
+            beside = os.path.normpath(os.path.join(os.path.dirname(rel), inc)).replace(os.sep, "/")
+            targets = [beside] if beside in files else [c for c in by_name.get(inc.rsplit("/", 1)[-1], []) if c.endswith("/" + inc)]
+            for t in targets[:1]:
+                other = folder(t)
+                if other and other != own:
+                    edges.add((own, other))
+    return sorted(f"{a} <-> {b}" for a, b in edges if (b, a) in edges and a < b)
+
+
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
@@ -714,6 +767,10 @@ def main(argv):
             {"file": f, "line": l, "name": n, "lines": c}
             for f, l, n, c in long_functions(root, "shapers", LONG_SHAPER_FUNCTION_LINES)
         ],
+        "project look-ups": calls_by_top(root, "CProject::oGlobal", PRODUCT),
+        "environment look-ups": calls_by_top(root, "YEnvironment::oGlobal", ("LibInnerCore", "shapers")),
+        "project bases": project_bases(root),
+        "two-way folder pairs": two_way_folder_pairs(root),
     }
     if "--json" in argv:
         print(json.dumps(counts, indent=2))
@@ -770,6 +827,19 @@ def main(argv):
     print(f"shaper functions over {LONG_SHAPER_FUNCTION_LINES} lines: {len(lf)}")
     for o in sorted(lf, key=lambda o: -o["lines"]):
         print(f"    {o['lines']} lines  {o['name']}  {o['file']}:{o['line']}")
+    for key, label in (("project look-ups", "CProject::oGlobal() calls"), ("environment look-ups", "YEnvironment::oGlobal() calls in library code")):
+        by_top = counts[key]
+        total = sum(sum(f.values()) for f in by_top.values())
+        print(f"{label}: {total}" + (" (" + ", ".join(f"{t} {sum(f.values())} in {len(f)} files" for t, f in sorted(by_top.items())) + ")" if by_top else ""))
+        for top, by_file in sorted(by_top.items()):
+            for f, n in sorted(by_file.items()):
+                print(f"    {n:3d}  {f}")
+    bases = counts["project bases"]
+    print(f"CProject base classes: {len(bases)}" + (f" ({', '.join(bases)})" if bases else ""))
+    pairs = counts["two-way folder pairs"]
+    print(f"two-way folder pairs in core/, Source/, shapers/: {len(pairs)}")
+    for p in pairs:
+        print(f"    {p}")
     return 0
 
 

@@ -1,7 +1,7 @@
 #include "ColorSet.h"
 
 #include "ElementState.h"
-#include "Runtime/ColorParser.h"
+#include "Math/ColorParser.h"
 
 #include <QStringList>
 #include <QXmlStreamReader>

@@ -1,7 +1,7 @@
 #include "Project/Material.h"
 
+#include "Math/ColorParser.h"
 #include "Math/VectorFromString.h"
-#include "Runtime/ColorParser.h"
 #include "Runtime/Error.h"
 #include "Runtime/ValueText.h"
 #include "Runtime/XmlText.h"

@@ -2,6 +2,7 @@
 
 #include "Runtime/AppConfiguration.h"
 #include "Runtime/AppEnvironment.h"
+#include "Runtime/RuntimeStart.h"
 
 #include <QDir>
 
@@ -25,6 +26,7 @@ void CAppWorkflowUtilities::CreateCSharpAppFolders()
         strAppName = "Development";
     YAppEnvironment::oGlobal().SetAppDocumentsFolder(strAppName);
     YAppEnvironment::oGlobal().SetAppSettingsFolder(strAppName);
+    YLogEnvironmentWarnings(YAppEnvironment::oGlobal());
 }
 
 } // namespace Kv

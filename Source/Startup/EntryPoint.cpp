@@ -2,17 +2,19 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "Executors/CSharpExecutor.h"
-#include "Executors/NonInteractiveExecutor.h"
 #include "Executors/TerminalEcho.h"
 #include "Executors/UIDelegation.h"
 #include "Runtime/BuildNumber.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RuntimeStart.h"
 #include "Runtime/Translation.h"
 #include "Simd/CPUInfo.h"
 #include "Simd/SystemInfo.h"
 #include "Startup/ArgumentManager.h"
+#include "Startup/NonInteractiveExecutor.h"
+#include "Startup/RunDelegation.h"
 
 #include <cstring>
 #include <memory>
@@ -73,6 +75,7 @@ int iExecute(int argc, char* argv[], const SStartup& oStartup)
 {
     // Errors of the whole run are collected from here on.
     CJSONSidecar::oInstance();
+    YStartRuntime();
     if (oStartup.fnLoadHost)
         oStartup.fnLoadHost();
     const YCPUInfo& oCPU = oStartup.poCPU ? *oStartup.poCPU : YCPUInfo::oGlobal();

@@ -1,18 +1,14 @@
 #include "Runtime/AppEnvironment.h"
 
-#include "Platform/Process.h"
-#include "Runtime/AppConfiguration.h"
 #include "Runtime/BuildNumber.h"
-#include "Runtime/LogFile.h"
 #include "Runtime/SafeName.h"
-#include "Runtime/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -87,47 +83,7 @@ YAppEnvironment::YAppEnvironment(const QString& strExecutablePath, const SUserLo
     };
     for (const auto& [pstrFolder, szWarning] : aFolders)
         if (!QDir().mkpath(*pstrFolder))
-            m_vecPendingWarnings.push_back(QLatin1String(szWarning) + *pstrFolder);
-}
-
-YAppEnvironment& YAppEnvironment::oBuiltGlobal()
-{
-    static YAppEnvironment* s_poGlobal = new YAppEnvironment(
-        QString::fromStdString(Kv::Platform::oExecutablePath().string()), oSystemUserLocations());
-    return *s_poGlobal;
-}
-
-YAppEnvironment& YAppEnvironment::oGlobal()
-{
-    YAppEnvironment& o = oBuiltGlobal();
-    // The log makes the environment first; otherwise its warnings wait until the log exists.
-    if (YLogFile::bGlobalExists())
-        o.FlushPendingWarnings();
-    return o;
-}
-
-YSettingsFile& YAppEnvironment::oSettings()
-{
-    // Nothing in the first use logs: the log's own start reads the settings (its retention
-    // limit), and a log call from here would wait for the log being made on this thread.
-    static YSettingsFile* s_poSettings = []
-    {
-        auto* po =
-            new YSettingsFile(oBuiltGlobal().strCoreSettingsFolder() + QStringLiteral("/Settings.json"));
-        std::atexit(&SaveSettingsAtExit);
-        return po;
-    }();
-    return *s_poSettings;
-}
-
-void YAppEnvironment::SaveSettingsAtExit()
-{
-    // The main thread's own objects (its last-error text among them) are gone by now: the
-    // error report must not run. A save that fails leaves the file as it was, with a line
-    // in the log while it is still open.
-    const QString strError = oSettings().strSave();
-    if (!strError.isEmpty() && YLogFile::bGlobalExists())
-        YLogFile::poGlobal()->WriteLine(YLogFile::strLineText("Warning", strError));
+            m_astrWarnings.push_back(QLatin1String(szWarning) + *pstrFolder);
 }
 
 QString YAppEnvironment::strAppPath() const
@@ -167,8 +123,10 @@ void YAppEnvironment::SetAppFolder(QString& strMember, const QString& strCoreFol
         std::lock_guard oLock(m_oMutex);
         strMember = strFolder;
     }
-    if (!QDir().mkpath(strFolder))
-        YLogFile::poGlobal()->LogText("Warning", QLatin1String(szWarning) + strFolder);
+    if (QDir().mkpath(strFolder))
+        return;
+    std::lock_guard oLock(m_oMutex);
+    m_astrWarnings.push_back(QLatin1String(szWarning) + strFolder);
 }
 
 void YAppEnvironment::SetAppSettingsFolder(const std::string& strAppName)
@@ -183,23 +141,8 @@ void YAppEnvironment::SetAppDocumentsFolder(const std::string& strAppName)
                  "Couldn't create the documents folder: ");
 }
 
-void YAppEnvironment::ApplyAppName()
+std::vector<QString> YAppEnvironment::astrTakeWarnings()
 {
-    const std::string strAppName = YAppConfiguration::oGetInstance().strValue("AppName");
-    if (strAppName.empty())
-        return;
-    YLogFile::poGlobal()->RenameReplacing(QLatin1String(szYCoreFolderName), strSafeAppName(strAppName));
-}
-
-void YAppEnvironment::FlushPendingWarnings()
-{
-    std::vector<QString> vec;
-    {
-        std::lock_guard oLock(m_oMutex);
-        if (m_vecPendingWarnings.empty())
-            return;
-        vec.swap(m_vecPendingWarnings);
-    }
-    for (const QString& str : vec)
-        YLogFile::poGlobal()->LogText("Warning", str);
+    std::lock_guard oLock(m_oMutex);
+    return std::exchange(m_astrWarnings, {});
 }

@@ -6,7 +6,11 @@
 // off it.
 //
 // Folders fixed at construction are immutable. The app folders and the app path are set by
-// the start-up and guarded by m_oMutex; that mutex is never held while logging.
+// the start-up and guarded by m_oMutex. The environment does not log: folders it cannot make
+// become warnings that it hands over (astrTakeWarnings) to the runtime's start, which logs
+// them once the log is open (Runtime/RuntimeStart.h).
+
+#include "Runtime/CoreName.h"
 
 #include <QString>
 
@@ -35,15 +39,17 @@ public:
     static SUserLocations oSystemUserLocations();
 
     // Builds the folders from the executable path and the user locations: derives them,
-    // renames the folders of the earlier name "Vellum", creates the core folders. Warnings
-    // about folders that cannot be made wait for the log (FlushPendingWarnings).
+    // renames the folders of the earlier name "Vellum", creates the core folders. Folders
+    // that cannot be made become warnings (astrTakeWarnings).
     YAppEnvironment(const QString& strExecutablePath, const SUserLocations& oUser);
     YAppEnvironment(const YAppEnvironment&) = delete;
     YAppEnvironment& operator=(const YAppEnvironment&) = delete;
 
     // The process's environment (system locations, this executable). Never destroyed.
+    // Defined with the runtime's start (RuntimeStart.cpp).
     static YAppEnvironment& oGlobal();
     // The store read from core settings folder + "/Settings.json", saved at process exit.
+    // Defined with the runtime's start (RuntimeStart.cpp).
     static YSettingsFile& oSettings();
 
     // The program folder of an executable path: backslashes turned into "/", last
@@ -72,31 +78,22 @@ public:
     void SetThreadCount(int i) { m_iThreadCount = i; }
 
     // Core settings / documents folder + separator + the app's name made one safe path
-    // component ("Development" when nothing is left of it); creates the folder, logging a
-    // warning when that fails.
+    // component ("Development" when nothing is left of it); creates the folder, keeping a
+    // warning when that fails (astrTakeWarnings).
     void SetAppSettingsFolder(const std::string& strAppName);
     void SetAppDocumentsFolder(const std::string& strAppName);
 
-    // Renames the log for the app: the last "PlexaCore" in its path becomes the app name of
-    // Configuration.xml (as SetAppSettingsFolder makes it safe); nothing when there is none.
-    void ApplyAppName();
-
-    // Logs the warnings that construction could not log yet. Called once the log exists.
-    void FlushPendingWarnings();
+    // The warnings gathered since the last call ("Couldn't create the ... folder: " and the
+    // folder), oldest first; the environment forgets them.
+    std::vector<QString> astrTakeWarnings();
 
     // The app's name as the app folders and the log use it: one safe path component,
     // "Development" when nothing is left of it.
     static QString strSafeAppName(const std::string& strAppName);
 
 private:
-    // The process's environment as built, without logging its start-up warnings: what the
-    // log and the settings use while they are made.
-    static YAppEnvironment& oBuiltGlobal();
-    // The settings' save at process exit (see oSettings).
-    static void SaveSettingsAtExit();
-
     // Sets strMember (guarded by m_oMutex) to strCoreFolder + separator + the safe name and
-    // creates the folder, logging szWarning and the folder when that fails.
+    // creates the folder, keeping szWarning and the folder when that fails.
     void SetAppFolder(QString& strMember, const QString& strCoreFolder, const std::string& strAppName,
                       const char* szWarning);
 
@@ -118,8 +115,5 @@ private:
     std::atomic<int> m_iThreadCount{0};
 
     mutable std::mutex m_oMutex;
-    std::vector<QString> m_vecPendingWarnings; // guarded by m_oMutex
+    std::vector<QString> m_astrWarnings; // guarded by m_oMutex
 };
-
-// Name of the engine's own folders and of its log files.
-inline constexpr const char* szYCoreFolderName = "PlexaCore";

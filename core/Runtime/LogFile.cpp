@@ -1,9 +1,8 @@
 #include "Runtime/LogFile.h"
 
-#include "Runtime/AppEnvironment.h"
+#include "Runtime/CoreName.h"
 #include "Runtime/Error.h"
 #include "Runtime/SafeSaveFile.h"
-#include "Runtime/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,8 +31,6 @@ namespace
 {
 
 constexpr int nCategoryWidth = 12;
-
-std::atomic<bool> s_bGlobalExists{false};
 
 QString strClock()
 {
@@ -91,7 +88,16 @@ std::vector<SFolderFile> aoPlainFilesNewestFirst(const QString& strFolder)
 
 } // namespace
 
-YLogFile::YLogFile(const QString& strPath) : QFile(strPath)
+YLogFile::YLogFile(const QString& strPath) : YLogFile(strPath, QString(), 0) {}
+
+YLogFile::YLogFile(const QString& strFolder, int iKeepCount)
+    : YLogFile(strClaimNewLogPath(strFolder), strFolder, iKeepCount)
+{
+    DeleteOldLogs();
+}
+
+YLogFile::YLogFile(const QString& strPath, const QString& strSweptFolder, int iKeepCount)
+    : QFile(strPath), m_strSweptFolder(strSweptFolder), m_iKeepCount(iKeepCount)
 {
     std::lock_guard oLock(m_oMutex);
     OpenLocked();
@@ -129,30 +135,6 @@ void YLogFile::Close()
     write("Closing log file.\n");
     flush();
     close();
-}
-
-YLogFile* YLogFile::poGlobal()
-{
-    static std::once_flag s_oOnce;
-    static YLogFile* s_poGlobal = nullptr;
-    std::call_once(s_oOnce,
-                   []
-                   {
-                       YAppEnvironment& oEnvironment = YAppEnvironment::oGlobal();
-                       s_poGlobal = new YLogFile(strClaimNewLogPath(oEnvironment.strLogsFolder()));
-                       std::atexit([] { s_poGlobal->Close(); });
-                       // Once per run, before the log counts as made: nothing the sweep
-                       // touches (the settings' first use among it) may log.
-                       s_poGlobal->DeleteOldLogs();
-                       s_bGlobalExists = true;
-                   });
-    YAppEnvironment::oGlobal(); // logs the environment's start-up warnings, once
-    return s_poGlobal;
-}
-
-bool YLogFile::bGlobalExists()
-{
-    return s_bGlobalExists;
 }
 
 // Names only have millisecond resolution: two engines started in the same millisecond would
@@ -400,9 +382,8 @@ void YLogFile::OpenInViewer()
 
 void YLogFile::DeleteOldLogs()
 {
-    const QJsonValue oLimit = YAppEnvironment::oSettings().oValueOrInsert(
-        QStringLiteral("Environment"), QStringLiteral("MaxLogsToKeep"), QJsonValue(10));
-    DeleteOldLogsIn(YAppEnvironment::oGlobal().strLogsFolder(), oLimit.toInt(10), strPath());
+    if (!m_strSweptFolder.isEmpty())
+        DeleteOldLogsIn(m_strSweptFolder, m_iKeepCount, strPath());
 }
 
 void YLogFile::DeleteOldLogsIn(const QString& strFolder, int iLimit, const QString& strKeepPath)

@@ -8,6 +8,9 @@
 //
 // The running log holds an advisory lock (flock) on its file, so the retention sweep of
 // any engine on the machine leaves logs that are still open alone.
+//
+// The log knows only its folder and how many logs to keep there; the runtime's start
+// (Runtime/RuntimeStart.h) opens the process log in the environment's logs folder.
 
 #include <QFile>
 #include <QString>
@@ -34,14 +37,17 @@ public:
     // Opens (creating when needed) a log at strPath, appends to what it holds, writes the
     // opening line. A file that cannot be opened makes a log that drops every line.
     explicit YLogFile(const QString& strPath);
+    // Opens a new log in strFolder under a name no other engine has taken
+    // (strClaimNewLogPath), then sweeps the folder down to iKeepCount logs (DeleteOldLogs).
+    YLogFile(const QString& strFolder, int iKeepCount);
     // Writes the closing line.
     ~YLogFile() override;
 
-    // The process log, made on the first call in the logs folder of the application
-    // environment; making it runs the retention sweep, once per run. Never destroyed: it
-    // writes its closing line at exit.
+    // The process log: the first call starts the runtime (YStartRuntime), which opens it in
+    // the logs folder of the application environment; opening runs the retention sweep,
+    // once per run. Never destroyed: it writes its closing line at exit. Defined with the
+    // runtime's start (RuntimeStart.cpp).
     static YLogFile* poGlobal();
-    static bool bGlobalExists();
 
     // Name of a new log file started at this local time: "PlexaCore_yyyy-MM-dd_hh-mm-ss-zzz.log".
     static QString strNewLogFileName();
@@ -84,7 +90,8 @@ public:
     // Opens the log in the desktop's default viewer; a warning when there is none.
     void OpenInViewer();
 
-    // The retention sweep over the logs folder with "MaxLogsToKeep" from the settings.
+    // The retention sweep over the folder the log was opened in, with its keep-count; nothing
+    // for a log opened at a path.
     void DeleteOldLogs();
     // The sweep itself: of the files in strFolder, newest first, the newest iLimit ".log"
     // files stay; ".log" and ".csv" files older than the next log go. The running log
@@ -97,6 +104,7 @@ public:
     void Close();
 
 private:
+    YLogFile(const QString& strPath, const QString& strSweptFolder, int iKeepCount);
     // Writes a line that carries its time already (a line feed added unless it ends with one).
     void WriteStamped(QString strLine);
     void MoveLocked(const QString& strNewPath);
@@ -109,4 +117,7 @@ private:
     // Guards m_mapShaperTimes; innermost.
     mutable std::mutex m_oTableMutex;
     std::map<QString, int> m_mapShaperTimes;
+    // The folder and keep-count of the retention sweep; empty and 0 for a log opened at a path.
+    const QString m_strSweptFolder;
+    const int m_iKeepCount = 0;
 };

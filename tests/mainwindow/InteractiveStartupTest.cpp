@@ -4,13 +4,13 @@
 
 #include "AssetManager.h"
 #include "Executors/CSharpExecutor.h"
-#include "Executors/NonInteractiveExecutor.h"
 #include "MainWindow/InteractiveStartup.h"
 #include "MainWindow/MainWindow.h"
 #include "Runtime/AppConfiguration.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/BuildNumber.h"
 #include "Startup/ArgumentManager.h"
+#include "Startup/NonInteractiveExecutor.h"
 
 #include "WindowHarness.h"
 

@@ -1,10 +1,10 @@
 // An app run in-process, with stand-ins for the host's assembly loader and the app's managed
 // entry function.
 
-#include "Executors/NonInteractiveExecutor.h"
 #include "Project/Project.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Command.h"
+#include "Startup/NonInteractiveExecutor.h"
 
 #include "support/LogCapture.h"
 

@@ -12,11 +12,13 @@
 #include "Runtime/BuildNumber.h"
 #include "Runtime/Command.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RuntimeStart.h"
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
 #include "Simd/SystemInfo.h"
 #include "Startup/AppWorkflowUtilities.h"
 #include "Startup/ArgumentManager.h"
+#include "Startup/RunDelegation.h"
 #include "UserInteractable.h"
 
 #include <QApplication>
@@ -106,7 +108,7 @@ int iRunInteractive(const std::shared_ptr<CArgumentManager>& poArguments,
 
     if (!CSharpExecutor::bLoadCSharpAssembly(poArguments->strApp(), true))
         return 100;
-    YAppEnvironment::oGlobal().ApplyAppName();
+    YApplyAppNameToLog();
     CAppWorkflowUtilities::CreateCSharpAppFolders();
 
     YAppConfiguration::oGetInstance().Load();

@@ -3,6 +3,7 @@
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RuntimeStart.h"
 #include "Runtime/Version.h"
 
 #include "support/QtPrinters.h"
@@ -126,7 +127,7 @@ TEST(AppConfiguration, LoadedThroughTheAssetManagerOnce)
     YLogFile* poLog = YLogFile::poGlobal();
     poLog->Log("Info", "before the rename");
     const QString strOldName = QFileInfo(poLog->strPath()).fileName();
-    YAppEnvironment::oGlobal().ApplyAppName();
+    YApplyAppNameToLog();
     const QString strNewName = QFileInfo(poLog->strPath()).fileName();
     EXPECT_EQ(strNewName, QString(strOldName).replace("PlexaCore", "My_App"));
     EXPECT_TRUE(strLogText().contains("before the rename"));

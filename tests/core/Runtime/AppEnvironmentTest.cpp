@@ -2,6 +2,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/FatalGPUError.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RuntimeStart.h"
 #include "Runtime/SafeName.h"
 #include "Runtime/SettingsFile.h"
 
@@ -108,7 +109,7 @@ TEST(AppEnvironment, FolderThatCannotBeMadeIsReportedOnceTheLogExists)
     YAppEnvironment o("/x/app", oUnder(oDir));
     EXPECT_EQ(o.strCoreSettingsFolder(), oDir.filePath("data/PlexaCore"));
     const QString strLog = YLogFile::poGlobal()->strPath();
-    o.FlushPendingWarnings();
+    YLogEnvironmentWarnings(o);
     QFile oLog(strLog);
     ASSERT_TRUE(oLog.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(oLog.readAll())

@@ -338,6 +338,21 @@ TEST(LogFile, PerformanceCsv)
     EXPECT_FALSE(QFileInfo::exists(oDir.filePath("none/perf.csv")));
 }
 
+TEST(LogFile, OpensInAFolderAndSweepsItToTheKeepCount)
+{
+    // No environment and no settings: the folder and the count are all the log knows.
+    QTemporaryDir oDir;
+    for (int i = 0; i < 3; ++i)
+        Touch(oDir.filePath(QStringLiteral("old%1.log").arg(i)), (i + 1) * 3600);
+    YLogFile oLog(oDir.path(), 2);
+    EXPECT_EQ(QFileInfo(oLog.strPath()).absolutePath(), QFileInfo(oDir.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(oLog.strPath()).fileName().startsWith("PlexaCore_"));
+    EXPECT_EQ(QDir(oDir.path()).entryList({"*.log"}, QDir::Files, QDir::Name),
+              QStringList({QFileInfo(oLog.strPath()).fileName(), "old0.log"}));
+    EXPECT_TRUE(astrLines(oLog.strPath()).join('\n').contains("[LogFile     ] Opening log file"));
+    oLog.Close();
+}
+
 TEST(LogFile, UnopenableLogDropsLines)
 {
     QTemporaryDir oDir;

@@ -1,11 +1,12 @@
 // What the voxelizer (a layer below the shapers) needs of the recipe, installed while the
-// engine library loads: the recipe's voxel size and its fill-cavities step.
-#include "Framework/Recipe.h"
+// engine library loads: the recipe's voxel size and its fill-cavities step. It sits with the
+// filter it runs; the shaper framework knows no shaper family.
+#include "Modelling/FillCavities.h"
 
+#include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
 #include "GeometryInstance/InstanceConversion.h"
-#include "Modelling/FillCavities.h"
 #include "Runtime/Environment.h"
 
 namespace Kv

@@ -1,4 +1,4 @@
-#include "Runtime/ColorParser.h"
+#include "Math/ColorParser.h"
 
 #include <mutex>
 

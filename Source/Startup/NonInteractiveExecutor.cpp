@@ -1,4 +1,4 @@
-#include "Executors/NonInteractiveExecutor.h"
+#include "Startup/NonInteractiveExecutor.h"
 
 #include "Framework/Shaper.h"
 #include "Project/Project.h"
@@ -6,6 +6,7 @@
 #include "Runtime/Command.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RuntimeStart.h"
 #include "Runtime/SafeSaveFile.h"
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
@@ -94,7 +95,7 @@ int CNonInteractiveExecutor::iRunNonInteractiveApp(const QString& strAppPath)
     YLogFile::poGlobal()->Log("PlexaCore", "Executing non-interactive app: %s", qUtf8Printable(strAppPath));
     if (!bLoadCSharpAssembly(strAppPath, false))
         return 100;
-    YAppEnvironment::oGlobal().ApplyAppName();
+    YApplyAppNameToLog();
     CAppWorkflowUtilities::CreateCSharpAppFolders();
 
     CProject& oProject = CProject::oGlobal();

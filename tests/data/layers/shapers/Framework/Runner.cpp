@@ -1,0 +1,2 @@
+// The shaper framework knows no shaper family: this include must be refused.
+#include "Modelling/Filter.h"
