@@ -1,6 +1,7 @@
 #include "Executors/MainExecutor.h"
 
 #include "Executors/UrlOpening.h"
+#include "Project/AppCalls.h"
 #include "Runtime/Command.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -46,5 +47,47 @@ void CMainExecutor::CSharpNetworkRequest(const QString& strAddress, QJsonObject&
 {
     UIDelegation::DelegateCSharpNetworkRequest(strAddress, oBody, fnReply, bFlag);
 }
+
+namespace
+{
+
+// The project's own commands for the app (the printer's) have a queue and a worker of their
+// own, beside the main executor's.
+class CProjectAppQueue : public CSharpExecutor
+{
+public:
+    void RunHere(const YCommand& oCommand)
+    {
+        bAppendCommand(oCommand);
+        CSharpThreadFn();
+    }
+};
+
+CProjectAppQueue& oProjectAppQueue()
+{
+    static CProjectAppQueue s_o;
+    return s_o;
+}
+
+bool bCallAppForProject(const YCommand& oCommand)
+{
+    return CMainExecutor::poGlobal()->CallCSharpMethod(oCommand);
+}
+
+void SendForProject(const YCommand& oCommand, bool bHere)
+{
+    if (bHere)
+        oProjectAppQueue().RunHere(oCommand);
+    else
+        oProjectAppQueue().QueueCommand(oCommand);
+}
+
+struct SProjectAppCallsInstaller
+{
+    SProjectAppCallsInstaller() { AppCalls::Install(&bCallAppForProject, &SendForProject); }
+};
+const SProjectAppCallsInstaller s_oProjectAppCallsInstaller;
+
+} // namespace
 
 } // namespace Kv

@@ -7,7 +7,7 @@
 // without a window).
 
 #include "Executors/CSharpExecutor.h"
-#include "Executors/UIDelegation.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/CommandExecutor.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "Project/Project.h"
 
 #include "Concurrency/MainThreadExecutor.h"
-#include "Executors/UIDelegation.h"
 #include "Framework/RecipeStep.h"
 #include "GeometryInstance/GeometryInstance.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"

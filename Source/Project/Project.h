@@ -25,7 +25,6 @@
 // takes them in the other order.
 
 #include "DensityField/VoxelSize.h"
-#include "Executors/CSharpExecutor.h"
 #include "Framework/Recipe.h"
 #include "Math/AxisAlignedBox.h"
 #include "Mesh/AlignmentHeuristic.h"
@@ -60,7 +59,7 @@ class CDensityInstance;
 class CGeometryInstance;
 class CRecipeStep;
 
-class CProject : public CSharpExecutor, public YBroadcaster, public IYCommandExecutor, public YActionStack
+class CProject : public YBroadcaster, public IYCommandExecutor, public YActionStack
 {
 public:
     // Messages the project broadcasts.

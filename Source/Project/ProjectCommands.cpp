@@ -1,6 +1,7 @@
 // The commands addressed to the project: dispatch by name (any letter case), argument
 // checks and their messages.
 
+#include "Project/AppCalls.h"
 #include "Project/Project.h"
 
 #include "Runtime/AppEnvironment.h"
@@ -41,14 +42,9 @@ void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEn
     const std::shared_ptr<YCommand> poResolved = oCommand.poResolve(poEnvironment);
     if (poResolved->strReceiver().compare("Printer", Qt::CaseInsensitive) == 0)
     {
-        // Printer commands go to the app's side.
-        if (YAppEnvironment::oGlobal().bInteractive())
-            QueueCommand(*poResolved);
-        else
-        {
-            bAppendCommand(*poResolved);
-            CSharpThreadFn();
-        }
+        // Printer commands go to the app's side: queued while the window runs, run here
+        // without one.
+        AppCalls::Send(*poResolved, !YAppEnvironment::oGlobal().bInteractive());
         return;
     }
 

@@ -4,10 +4,10 @@
 #include "Project/Project.h"
 
 #include "Concurrency/MainThreadExecutor.h"
-#include "Executors/UIDelegation.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/OperandQueries.h"
 #include "Hashing/SHA1.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"

@@ -4,7 +4,7 @@
 #include "Project/Project.h"
 
 #include "Concurrency/MainThreadExecutor.h"
-#include "Executors/MainExecutor.h"
+#include "Project/AppCalls.h"
 #include "Runtime/Command.h"
 
 #include <cmath>
@@ -17,8 +17,7 @@ namespace
 
 void CallApp(const QString& strMethod, const QStringList& astrArguments = {})
 {
-    CMainExecutor::poGlobal()->CallCSharpMethod(
-        YCommand(QStringLiteral("CallbacksInternal"), strMethod, astrArguments));
+    AppCalls::bCall(YCommand(QStringLiteral("CallbacksInternal"), strMethod, astrArguments));
 }
 
 QString strFraction(float fProgress)

@@ -1,12 +1,12 @@
 // The project as recipes and shapers see it, installed while the engine library loads.
 #include "Framework/RecipeProject.h"
 
-#include "Executors/MainExecutor.h"
-#include "Executors/UIDelegation.h"
+#include "Project/AppCalls.h"
 #include "Project/Material.h"
 #include "Project/PrintProfiles.h"
 #include "Project/PrinterProfile.h"
 #include "Project/Project.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/Command.h"
 
 namespace Kv
@@ -40,8 +40,7 @@ public:
     }
     void CallApp(const QString& strCommand, const QStringList& astrArguments) const override
     {
-        CMainExecutor::poGlobal()->CallCSharpMethod(
-            YCommand(QStringLiteral("CallbacksInternal"), strCommand, astrArguments));
+        AppCalls::bCall(YCommand(QStringLiteral("CallbacksInternal"), strCommand, astrArguments));
     }
     SPrintSetup oPrintSetup() const override
     {

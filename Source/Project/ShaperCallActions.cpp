@@ -3,9 +3,9 @@
 
 #include "Project/Project.h"
 
-#include "Executors/MainExecutor.h"
 #include "Framework/RecipeStep.h"
 #include "Framework/Shaper.h"
+#include "Project/AppCalls.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -66,8 +66,8 @@ void CProject::CCallInputShaperAction::Perform(IYActionProgress* poProgress)
     poStep->Execute(poCopy.get(), poCopy->m_oStoredOperands, poProgress);
 
     if (poCopy->m_oStoredOperands.count(QStringLiteral("__import")))
-        CMainExecutor::poGlobal()->CallCSharpMethod(YCommand(
-            QStringLiteral("CallbacksInternal"), QStringLiteral("OnFileImportSuccess"), {astrArguments[1]}));
+        AppCalls::bCall(YCommand(QStringLiteral("CallbacksInternal"), QStringLiteral("OnFileImportSuccess"),
+                                 {astrArguments[1]}));
     else
         YSetError(YTr("ImportModel: OpenModelFile() failed."));
 }

@@ -3,7 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Executors/CSharpExecutor.h"
 #include "Executors/TerminalEcho.h"
-#include "Executors/UIDelegation.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/BuildNumber.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"

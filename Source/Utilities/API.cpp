@@ -1,8 +1,8 @@
 #include "Utilities/API.h"
 
-#include "Executors/UIDelegation.h"
 #include "Executors/WebServiceBaseUrl.h"
 #include "Platform/OSInfo.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/BuildNumber.h"
 #include "Runtime/Environment.h"

@@ -1,8 +1,8 @@
 // The main window's network requests against a small HTTP server of the test on 127.0.0.1:
 // the body arrives as sent, and the reply reaches the app on the GUI thread.
 
-#include "Executors/UIDelegation.h"
 #include "MainWindow/MainWindow.h"
+#include "Project/UIDelegation.h"
 
 #include "WindowHarness.h"
 

@@ -1,9 +1,9 @@
 // The main window's command executor: the app's queue, application commands, project and
 // printer commands, and the window commands, against a recording app and project.
 
-#include "Executors/UIDelegation.h"
 #include "MainWindow/MainWindow.h"
 #include "Project/Project.h"
+#include "Project/UIDelegation.h"
 #include "RootElement.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Environment.h"

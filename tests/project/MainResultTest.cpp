@@ -3,9 +3,9 @@
 #include "Project/Project.h"
 
 #include "DensityField/DensityField.h"
-#include "Executors/UIDelegation.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/Environment.h"
 
 #include "support/ErrorRecorder.h"

@@ -3,6 +3,7 @@
 
 #include "Project/Project.h"
 
+#include "Executors/CSharpExecutor.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"

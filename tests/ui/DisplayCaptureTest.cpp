@@ -6,8 +6,8 @@
 #include "DisplayAppHarness.h"
 
 #include "Archive/ZipWriter.h"
-#include "Executors/UIDelegation.h"
 #include "Mesh/MeshIOData.h"
+#include "Project/UIDelegation.h"
 #include "ProjectDisplay/DisplayDelegation.h"
 #include "Simulation/ResultDelegationHooks.h"
 

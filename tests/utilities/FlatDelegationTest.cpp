@@ -1,8 +1,8 @@
 // What the API family hands to the main window: commands, network requests and dialogs,
 // with a stand-in for the window.
 
-#include "Executors/UIDelegation.h"
 #include "FlatInterface/APIUserInterface.h"
+#include "Project/UIDelegation.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Command.h"
 #include "Runtime/Error.h"

@@ -1,11 +1,11 @@
 #include "MainWindow/MainWindow.h"
 
 #include "Concurrency/MainThreadExecutor.h"
-#include "Executors/UIDelegation.h"
 #include "MainWindow/MyRootElement.h"
 #include "MainWindow/NetworkRequestService.h"
 #include "MainWindow/SliceDisplay.h"
 #include "Project/Project.h"
+#include "Project/UIDelegation.h"
 #include "ProjectDisplay/DisplayDelegation.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Command.h"

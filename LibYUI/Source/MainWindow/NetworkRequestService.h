@@ -8,7 +8,7 @@
 // Installed as UIDelegation's request service while it lives. Requests may come from any
 // thread; they are sent from the GUI thread.
 
-#include "Executors/UIDelegation.h"
+#include "Project/UIDelegation.h"
 
 #include <QObject>
 

@@ -1,11 +1,11 @@
 #include "ProjectDisplay/DisplayDelegation.h"
 
-#include "Executors/UIDelegation.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/MeshIOData.h"
 #include "Project/Project.h"
+#include "Project/UIDelegation.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "RootElement.h"
 #include "Simulation/ResultDelegationHooks.h"

@@ -1,6 +1,6 @@
 // The display hooks the main window installs for code below the user interface.
 
-#include "Executors/UIDelegation.h"
+#include "Project/UIDelegation.h"
 
 #include "Archive/ZipWriter.h"
 #include "Runtime/Error.h"

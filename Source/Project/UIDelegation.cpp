@@ -1,4 +1,4 @@
-#include "Executors/UIDelegation.h"
+#include "Project/UIDelegation.h"
 
 #include "Runtime/Command.h"
 #include "Runtime/Error.h"
