@@ -53,7 +53,7 @@ CProject& CProject::oGlobal()
 CProject::CProject()
 {
     Reset();
-    RegisterWithBudget();
+    m_oActionStack.JoinBudget();
 }
 
 CProject::~CProject()
@@ -68,7 +68,7 @@ CProject::~CProject()
         if (YAppEnvironment::oGlobal().bInteractive())
             ReleasePreviews(std::move(m_aPreviewGeometry));
     }
-    UnregisterFromBudget();
+    m_oActionStack.LeaveBudget();
 }
 
 void CProject::Reset()

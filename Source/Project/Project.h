@@ -59,7 +59,7 @@ class CDensityInstance;
 class CGeometryInstance;
 class CRecipeStep;
 
-class CProject : public YBroadcaster, public IYCommandExecutor, public YActionStack
+class CProject : public YBroadcaster, public IYCommandExecutor
 {
 public:
     // Messages the project broadcasts.
@@ -345,11 +345,55 @@ public:
     // the progress display.
     void RequestAbort() { m_bAbortRequested = true; }
 
+    // The project's undo history: every change of the project runs through it, its progress
+    // shown by the project (the app's progress bar).
+    YActionStack& oActionStack() { return m_oActionStack; }
+    // The history's operations under the names callers know them by.
+    void DoAction(std::shared_ptr<YAction> poAction, unsigned nTimeoutMs, bool bTemporary)
+    {
+        m_oActionStack.DoAction(std::move(poAction), nTimeoutMs, bTemporary);
+    }
+    void Undo(unsigned nTimeoutMs) { m_oActionStack.Undo(nTimeoutMs); }
+    void Redo(unsigned nTimeoutMs) { m_oActionStack.Redo(nTimeoutMs); }
+    void PurgeRedoSteps() { m_oActionStack.PurgeRedoSteps(); }
+    void WaitUntilIdle() { m_oActionStack.WaitUntilIdle(); }
+    void SetIdleSuspended(bool bSuspended) { m_oActionStack.SetIdleSuspended(bSuspended); }
+    void ResumeIdle() { m_oActionStack.ResumeIdle(); }
+    float fIdleSeconds() { return m_oActionStack.fIdleSeconds(); }
+    bool bBusy() { return m_oActionStack.bBusy(); }
+    int nQueuedRuns() { return m_oActionStack.nQueuedRuns(); }
+    std::deque<std::shared_ptr<YAction>> aSteps(size_t* pnPosition = nullptr)
+    {
+        return m_oActionStack.aSteps(pnPosition);
+    }
+
 protected:
-    void DisplayProgress(const QString& strText, float fProgress, std::atomic<bool>* pbAbort) override;
-    void HideProgress() override;
+    // Shows the running action's progress through the app (ProjectProgress.cpp).
+    void DisplayProgress(const QString& strText, float fProgress, std::atomic<bool>* pbAbort);
+    void HideProgress();
 
 private:
+    // The history with the project's progress display.
+    class CActionStack : public YActionStack
+    {
+    public:
+        explicit CActionStack(CProject& oProject) : m_oProject(oProject) {}
+        // The project joins the memory budget with its history once it is complete, and
+        // leaves it first when it goes.
+        void JoinBudget() { RegisterWithBudget(); }
+        void LeaveBudget() { UnregisterFromBudget(); }
+
+    protected:
+        void DisplayProgress(const QString& strText, float fProgress, std::atomic<bool>* pbAbort) override
+        {
+            m_oProject.DisplayProgress(strText, fProgress, pbAbort);
+        }
+        void HideProgress() override { m_oProject.HideProgress(); }
+
+    private:
+        CProject& m_oProject;
+    };
+
     void RecipeThreadFn() const;
     // Applies pending preview removals; the caller holds the preview write lock.
     void UpdateClearedPreviewGeometry() const;
@@ -373,6 +417,8 @@ private:
     };
 
     // The recipe thread is started from const callers (queries); its state is mutable.
+    // First of the members, so it goes last: its steps refer to the recipe and the setup.
+    CActionStack m_oActionStack{*this};
     mutable CRecipe m_oRecipe;
     mutable CStopProgress m_oRecipeProgress;
     mutable std::atomic<bool> m_bRecipeThreadRunning{false};

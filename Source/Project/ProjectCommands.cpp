@@ -83,7 +83,7 @@ void CProject::ExecuteCommand(const YCommand& oCommand, const YEnvironment* poEn
         if (astrResolved.size() >= 2 && astrResolved[1].compare("sync", Qt::CaseInsensitive) == 0)
             // Saved before the call returns, past the action stack; the save marks the
             // project as saved when it succeeded.
-            poSave->Perform(this);
+            poSave->Perform(&m_oActionStack);
         else
             DoAction(poSave, 200, false);
     }

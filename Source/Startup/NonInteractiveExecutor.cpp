@@ -84,7 +84,7 @@ int CNonInteractiveExecutor::iExecuteKvscript(const QString& strPath)
     const QString strScript = strDecodeScript(oFile.readAll());
 
     CProject& oProject = CProject::oGlobal();
-    YActionStack::SetPrimary(&oProject);
+    YActionStack::SetPrimary(&oProject.oActionStack());
     oProject.SetRecipe(strScript, &m_aPendingCommands, false);
     m_iTimerId = startTimer(0, Qt::CoarseTimer);
     return 0;
@@ -100,7 +100,7 @@ int CNonInteractiveExecutor::iRunNonInteractiveApp(const QString& strAppPath)
 
     CProject& oProject = CProject::oGlobal();
     oProject.AddReceiver(this);
-    YActionStack::SetPrimary(&oProject);
+    YActionStack::SetPrimary(&oProject.oActionStack());
     // A plain append and a direct drain: the program runs to its end here, on the main
     // thread, with the commands it queues on this object; no worker thread runs it twice.
     bAppendCommand(YCommand("NonInteractiveApp", "Program"));

@@ -125,7 +125,7 @@ void CMainWindow::WatchAppFiles()
 
 void CMainWindow::AttachProjectDisplay()
 {
-    YActionStack::SetPrimary(&CProject::oGlobal());
+    YActionStack::SetPrimary(&CProject::oGlobal().oActionStack());
     // Without a project display the UI works on the project only through commands.
     if (auto* poDisplay = dynamic_cast<CProjectDisplay*>(m_pxRoot->poFindByPath(QStringLiteral("ProjectDisplay"))))
         poDisplay->OnActiveProjectChanged();
