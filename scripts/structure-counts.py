@@ -37,6 +37,18 @@ Counts
                              Mesh, Lists, Contour; a writer of a mesh view serves every mesher)
   layer writers in field     bodies under DensityField/ of the functions that write layer
                              files (image stacks, SVX, CLI, SLI), forwards left out
+  shaper registrations       how the shaper classes under shapers/ (the framework left out)
+                             register: KV_REGISTER_SHAPER lines, static members of the factory
+                             template, factory templates or classes of their own (a class or
+                             template deriving IShaper::CFactory; one whose objects a table
+                             makes counts once), by idiom
+  argument dialects          ways shaper bodies read an argument, by dialect, with the files:
+                             the typed call (oCall[...]), the recipe's getters (bGet...Argument),
+                             bFindNumberArgument, and the call variables themselves
+                             (poFindVariable on the call's environment)
+  shaper sources reading     shaper sources (outside the framework) that call poFindVariable
+  variables or CPU flags     or check CPU flags (YCPUInfo)
+  long shaper functions      function bodies under shapers/ longer than 80 lines
 """
 
 import json
@@ -519,11 +531,12 @@ def element_statics(tree):
 
 
 LONG_FUNCTION_LINES = 100
+LONG_SHAPER_FUNCTION_LINES = 80
 FUNCTION_HEAD = re.compile(r"\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?(?:->\s*[\w:<>,\s*&]+)?\s*$")
 CONTROL = re.compile(r"\b(if|for|while|switch|catch)\s*\($")
 
 
-def long_functions(tree, folder):
+def long_functions(tree, folder, limit=LONG_FUNCTION_LINES):
     """Function bodies longer than the limit: a brace at namespace or class level that follows
     a parameter list (and its initializer list) opens one."""
     found = []
@@ -548,7 +561,7 @@ def long_functions(tree, folder):
             end = closing_brace(text, i)
             if is_function and not CONTROL.search(head.split(")")[0] + "("):
                 lines = text.count("\n", i, end) + 1
-                if lines > LONG_FUNCTION_LINES:
+                if lines > limit:
                     name = re.search(r"([\w:~]+)\s*\([^()]*(?:\([^()]*\)[^()]*)*\)[^()]*$", head.split(" : ")[0] if init else head)
                     found.append((rel, text.count("\n", 0, i) + 1, name.group(1) if name else "?", lines))
             i = end + 1
@@ -614,6 +627,68 @@ def layer_writers_in_field(root):
         for name in LAYER_WRITERS:
             bodies += len(re.findall(r"\b" + name + r"\s*\([^;]*\)\s*(?:const\s*)?\{", texts[rel]))
     return {"bodies": bodies, "which": sorted(files)}
+def shaper_sources(root):
+    for rel, path in sources(root, ("shapers",)):
+        if not rel.startswith("shapers/Framework/"):
+            yield rel, strip_code(read(path))
+
+
+def shaper_registrations(root):
+    """Each registration is the definition of a static factory object (or a macro line that
+    makes one), sorted into idioms by the object's type."""
+    idioms = {}
+    factory_object = re.compile(r"^\s*const\s+((?:\w+::)*\w+(?:<[\w\s,:]+>)?)\s+[\w:]+\s*(?:\(|;)", re.M)
+    for rel, text in shaper_sources(root):
+        own = set(re.findall(r"\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:IShaper::)?CFactory\b", text))
+        for _ in re.finditer(r"^\s*KV_REGISTER_SHAPER\s*\(", text, re.M):
+            idioms.setdefault("KV_REGISTER_SHAPER", []).append(rel)
+        made = set()
+        for m in factory_object.finditer(text):
+            t = re.sub(r"\s+", "", m.group(1))
+            made.add(t)
+            if t.startswith("TShaperFactory<"):
+                kind = "TShaperFactory object"
+            elif re.match(r"T\w*Factory<", t) or t.endswith("::CFactory"):
+                kind = "family factory template"
+            elif t in own:
+                kind = "factory class of its own"
+            else:
+                continue
+            idioms.setdefault(kind, []).append(rel)
+        # A factory class whose objects are made otherwise (one per row of a table).
+        for name in sorted(own - made):
+            idioms.setdefault("factory class made per table row", []).append(rel)
+    return {
+        "idioms": len(idioms),
+        "by idiom": {k: len(v) for k, v in idioms.items()},
+        "files": {k: sorted(set(v)) for k, v in idioms.items() if k != "KV_REGISTER_SHAPER"},
+    }
+
+
+ARGUMENT_DIALECTS = {
+    "typed call": re.compile(r"\boCall\s*\[\s*m_\w+\s*\]"),
+    "recipe getters": re.compile(r"\bbGet\w+Argument\s*\("),
+    "bFindNumberArgument": re.compile(r"\bbFindNumberArgument\s*\("),
+    "call variables": re.compile(r"\boArguments\s*\.\s*poFindVariable\s*\("),
+}
+
+
+def argument_dialects(root):
+    found = {k: set() for k in ARGUMENT_DIALECTS}
+    for rel, text in shaper_sources(root):
+        for name, pattern in ARGUMENT_DIALECTS.items():
+            if pattern.search(text):
+                found[name].add(rel)
+    used = {k: sorted(v) for k, v in found.items() if v}
+    return {"dialects": len(used), "files": {k: len(v) for k, v in used.items()}, "which": used}
+
+
+def shaper_variable_and_cpu_reads(root):
+    which = []
+    for rel, text in shaper_sources(root):
+        if re.search(r"\bpoFindVariable\s*\(", text) or re.search(r"\bYCPUInfo\b", text):
+            which.append(rel)
+    return {"files": len(which), "which": which}
 
 
 def main(argv):
@@ -632,6 +707,13 @@ def main(argv):
         "mesher result types": mesher_result_types(root),
         "mesher writers": mesher_writers(root),
         "layer writers in field": layer_writers_in_field(root),
+        "shaper registrations": shaper_registrations(root),
+        "argument dialects": argument_dialects(root),
+        "shaper sources reading variables or CPU flags": shaper_variable_and_cpu_reads(root),
+        "long shaper functions": [
+            {"file": f, "line": l, "name": n, "lines": c}
+            for f, l, n, c in long_functions(root, "shapers", LONG_SHAPER_FUNCTION_LINES)
+        ],
     }
     if "--json" in argv:
         print(json.dumps(counts, indent=2))
@@ -674,6 +756,20 @@ def main(argv):
     print(f"writer functions per mesher and format: {w['functions']}" + (f" ({', '.join(w['which'])})" if w["which"] else ""))
     l = counts["layer writers in field"]
     print(f"layer file writers with bodies in DensityField/: {l['bodies']}" + (f" ({', '.join(l['which'])})" if l["which"] else ""))
+    r = counts["shaper registrations"]
+    print(f"shaper registration idioms: {r['idioms']} (" + ", ".join(f"{k} {v}" for k, v in r["by idiom"].items()) + ")")
+    for k, files in r["files"].items():
+        print(f"    {k}: {', '.join(files)}")
+    a = counts["argument dialects"]
+    print(f"argument-reading dialects in shapers: {a['dialects']} (" + ", ".join(f"{k} in {v} files" for k, v in a["files"].items()) + ")")
+    v = counts["shaper sources reading variables or CPU flags"]
+    print(f"shaper sources calling poFindVariable or checking CPU flags: {v['files']}")
+    for f in v["which"]:
+        print(f"    {f}")
+    lf = counts["long shaper functions"]
+    print(f"shaper functions over {LONG_SHAPER_FUNCTION_LINES} lines: {len(lf)}")
+    for o in sorted(lf, key=lambda o: -o["lines"]):
+        print(f"    {o['lines']} lines  {o['name']}  {o['file']}:{o['line']}")
     return 0
 
 

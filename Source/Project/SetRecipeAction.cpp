@@ -40,9 +40,7 @@ void CProject::CSetRecipeAction::Perform(IYActionProgress*)
                     YSetError(YTr("SetRecipe: Unknown shaper: ") + poCommand->strCommand());
                 continue;
             }
-            YEnvironment oEnvironment;
-            if (IShaper::bBindCallArguments(oEnvironment, poStep->oCommand(), poStep->strReturnTypes(),
-                                            poStep->strSignature()))
+            if (poStep->bBind())
                 m_poRecipe->m_oSteps.push_back(poStep);
         }
     }

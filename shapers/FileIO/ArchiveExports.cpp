@@ -3,6 +3,7 @@
 #include "Archive/ProjectFileWriter.h"
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
@@ -43,16 +44,11 @@ bool bWriteInstanceArchive(const QString& strFileName, const char* szRoot, CGeom
 
 } // namespace
 
-const TShaperFactory<CExportKTBFile> CExportKTBFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                QStringLiteral("ExportKTBFile"));
-const TShaperFactory<CExportKTWFile> CExportKTWFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                QStringLiteral("ExportKTWFile"));
-const TShaperFactory<CExportVoxelsToKZDFile>
-    CExportVoxelsToKZDFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToKZDFile"));
-const TShaperFactory<CExportVoxelsToSVXFile>
-    CExportVoxelsToSVXFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToSVXFile"));
-const TShaperFactory<CExportVoxelsToOpenVDBFile>
-    CExportVoxelsToOpenVDBFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToOpenVDBFile"));
+KV_REGISTER_SHAPER(CExportKTBFile, "ExportKTBFile", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportKTWFile, "ExportKTWFile", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportVoxelsToKZDFile, "ExportVoxelsToKZDFile", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportVoxelsToSVXFile, "ExportVoxelsToSVXFile", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportVoxelsToOpenVDBFile, "ExportVoxelsToOpenVDBFile", SHAPER_TYPE_OUTPUT);
 
 TShaperParameterList CExportKTBFile::aGetParameters()
 {
@@ -61,7 +57,7 @@ TShaperParameterList CExportKTBFile::aGetParameters()
 
 bool CExportKTBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strShaper = m_oFactory.strName();
+    const QString strShaper = strRegisteredName(*this);
     QString strFileName;
     std::shared_ptr<CAssemblyInstance> poAssembly;
     if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||
@@ -77,7 +73,7 @@ TShaperParameterList CExportKTWFile::aGetParameters()
 
 bool CExportKTWFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strShaper = m_oFactory.strName();
+    const QString strShaper = strRegisteredName(*this);
     QString strFileName;
     std::shared_ptr<CLatticeInstance> poLattice;
     if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||

@@ -15,7 +15,6 @@ public:
     TShaperParameterList aGetParameters() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportKTBFile> m_oFactory;
 };
 
 // "ExportKTWFile": "latInput" under the manifest root "LatticeArchive".
@@ -25,7 +24,6 @@ public:
     TShaperParameterList aGetParameters() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportKTWFile> m_oFactory;
 };
 
 // "ExportVoxelsToKZDFile": the field as the manifest's root "DensityField" with its bricks.
@@ -33,10 +31,9 @@ class CExportVoxelsToKZDFile : public CDensityFileExport
 {
 public:
     QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToKZDFile> m_oFactory;
 
 protected:
-    QString strName() const override { return m_oFactory.strName(); }
+    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };
@@ -46,10 +43,9 @@ class CExportVoxelsToSVXFile : public CDensityFileExport
 {
 public:
     QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToSVXFile> m_oFactory;
 
 protected:
-    QString strName() const override { return m_oFactory.strName(); }
+    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };
@@ -60,10 +56,9 @@ class CExportVoxelsToOpenVDBFile : public CDensityFileExport
 {
 public:
     QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToOpenVDBFile> m_oFactory;
 
 protected:
-    QString strName() const override { return m_oFactory.strName(); }
+    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };

@@ -41,15 +41,4 @@ QString strResolveInputPath(const QString& strPath);
 
 } // namespace ImportShaper
 
-// Registers shaper class T as a filter under its name.
-template <class T> class TImportShaperFactory final : public IShaper::CFactory
-{
-public:
-    explicit TImportShaperFactory(const char* szName)
-        : CFactory(SHAPER_TYPE_FILTER, QString::fromLatin1(szName))
-    {
-    }
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<T>(); }
-};
-
 } // namespace Kv

@@ -2,13 +2,13 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "UVMap/UVMap.h"
 
 namespace Kv
 {
 
-const CExportMapToPNGFile::CFactory CExportMapToPNGFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                    QStringLiteral("ExportMapToPNGFile"));
+KV_REGISTER_SHAPER(CExportMapToPNGFile, "ExportMapToPNGFile", SHAPER_TYPE_OUTPUT);
 
 TShaperParameterList CExportMapToPNGFile::aGetParameters()
 {
@@ -17,7 +17,7 @@ TShaperParameterList CExportMapToPNGFile::aGetParameters()
 
 bool CExportMapToPNGFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strShaper = m_oFactory.strName();
+    const QString strShaper = strRegisteredName(*this);
     std::shared_ptr<CUVMap> poMap;
     if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strShaper, QStringLiteral("mapInput"), poMap))
         return false;

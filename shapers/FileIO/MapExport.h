@@ -13,11 +13,9 @@ namespace Kv
 class CExportMapToPNGFile : public CExportShaper
 {
 public:
-    using CFactory = TShaperFactory<CExportMapToPNGFile>;
     TShaperParameterList aGetParameters() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const CFactory m_oFactory;
 };
 
 } // namespace Kv

@@ -111,8 +111,7 @@ std::span<const SMeshExportRow> aoMeshExportRows()
     return aoRows;
 }
 
-const TShaperFactory<CExportSTLFile> CExportSTLFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                QStringLiteral("ExportSTLFile"));
+KV_REGISTER_SHAPER(CExportSTLFile, "ExportSTLFile", SHAPER_TYPE_OUTPUT);
 
 TShaperParameterList CExportSTLFile::aGetParameters()
 {
@@ -127,7 +126,7 @@ QString CExportSTLFile::strDescription()
 bool CExportSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                     IYActionProgress* poProgress)
 {
-    const QString strShaper = m_oFactory.strName();
+    const QString strShaper = strRegisteredName(*this);
     QString strFileName;
     std::shared_ptr<CAssemblyInstance> poAssembly;
     if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||

@@ -22,7 +22,6 @@ public:
     QString strDescription() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportSTLFile> m_oFactory;
 };
 
 // One mesh export of a density field: "denInput" and "strFileName", and for a decimated

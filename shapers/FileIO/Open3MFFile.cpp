@@ -5,6 +5,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
 #include "Runtime/Error.h"
@@ -68,7 +69,7 @@ bool COpen3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
 
 namespace
 {
-const TImportShaperFactory<COpen3MFFile> s_oOpen3MFFileFactory("Open3MFFile");
+KV_REGISTER_SHAPER(COpen3MFFile, "Open3MFFile", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

@@ -5,6 +5,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Runtime/Translation.h"
 #include "UVMap/UVMap.h"
@@ -63,7 +64,7 @@ bool COpenImageFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
 
 namespace
 {
-const TImportShaperFactory<COpenImageFile> s_oOpenImageFileFactory("OpenImageFile");
+KV_REGISTER_SHAPER(COpenImageFile, "OpenImageFile", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

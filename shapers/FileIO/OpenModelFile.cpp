@@ -7,6 +7,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
@@ -316,7 +317,7 @@ bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
 
 namespace
 {
-const TImportShaperFactory<COpenModelFile> s_oOpenModelFileFactory("OpenModelFile");
+KV_REGISTER_SHAPER(COpenModelFile, "OpenModelFile", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

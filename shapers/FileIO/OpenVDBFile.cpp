@@ -13,6 +13,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -243,7 +244,7 @@ bool COpenVDBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
 
 namespace
 {
-const TImportShaperFactory<COpenVDBFile> s_oOpenVDBFileFactory("OpenVDBFile");
+KV_REGISTER_SHAPER(COpenVDBFile, "OpenVDBFile", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

@@ -8,6 +8,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/Error.h"
@@ -341,7 +342,7 @@ bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
 
 namespace
 {
-const TImportShaperFactory<COpenVoxelFile> s_oOpenVoxelFileFactory("OpenVoxelFile");
+KV_REGISTER_SHAPER(COpenVoxelFile, "OpenVoxelFile", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

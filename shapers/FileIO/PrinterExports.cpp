@@ -3,6 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "FileIO/PhotonData.h"
 #include "Framework/RecipeProject.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -29,12 +30,9 @@ bool bPrintInputs(const QString& strShaper, const CDensityInstance& oInstance, c
 
 } // namespace
 
-const TShaperFactory<CExportVoxelsToCLIFile> CExportVoxelsToCLIFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                                                QStringLiteral("ExportVoxelsToCLIFile"));
-const TShaperFactory<CExportVoxelsToEOSSLIFile>
-    CExportVoxelsToEOSSLIFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToEOSSLIFile"));
-const TShaperFactory<CExportVoxelsToPhotonFile>
-    CExportVoxelsToPhotonFile::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToPhotonFile"));
+KV_REGISTER_SHAPER(CExportVoxelsToCLIFile, "ExportVoxelsToCLIFile", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportVoxelsToEOSSLIFile, "ExportVoxelsToEOSSLIFile", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportVoxelsToPhotonFile, "ExportVoxelsToPhotonFile", SHAPER_TYPE_OUTPUT);
 
 QString CExportVoxelsToCLIFile::strDescription()
 {

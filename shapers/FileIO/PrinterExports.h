@@ -13,10 +13,9 @@ class CExportVoxelsToCLIFile : public CDensityFileExport
 {
 public:
     QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToCLIFile> m_oFactory;
 
 protected:
-    QString strName() const override { return m_oFactory.strName(); }
+    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName, IYActionProgress* poProgress) override;
 };
 
@@ -24,10 +23,8 @@ protected:
 class CExportVoxelsToEOSSLIFile : public CDensityFileExport
 {
 public:
-    static const TShaperFactory<CExportVoxelsToEOSSLIFile> m_oFactory;
-
 protected:
-    QString strName() const override { return m_oFactory.strName(); }
+    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName, IYActionProgress* poProgress) override;
 };
 
@@ -36,10 +33,9 @@ class CExportVoxelsToPhotonFile : public CDensityFileExport
 {
 public:
     QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToPhotonFile> m_oFactory;
 
 protected:
-    QString strName() const override { return m_oFactory.strName(); }
+    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName, IYActionProgress* poProgress) override;
 };
 

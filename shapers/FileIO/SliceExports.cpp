@@ -7,6 +7,7 @@
 #include "FileIO/Volumetric3MF.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
@@ -52,13 +53,9 @@ bool bExportStack(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionPro
 
 } // namespace
 
-const TShaperFactory<CExportVoxelsToPNGStack>
-    CExportVoxelsToPNGStack::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToPNGSTack"));
-const TShaperFactory<CExportVoxelsToBMPStack>
-    CExportVoxelsToBMPStack::m_oFactory(SHAPER_TYPE_OUTPUT, QStringLiteral("ExportVoxelsToBMPSTack"));
-const TShaperFactory<CExportVoxelsToVolumetric3MFFile>
-    CExportVoxelsToVolumetric3MFFile::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                                 QStringLiteral("ExportVoxelsToVolumetric3MFFile"));
+KV_REGISTER_SHAPER(CExportVoxelsToPNGStack, "ExportVoxelsToPNGSTack", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportVoxelsToBMPStack, "ExportVoxelsToBMPSTack", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CExportVoxelsToVolumetric3MFFile, "ExportVoxelsToVolumetric3MFFile", SHAPER_TYPE_OUTPUT);
 
 TShaperParameterList CExportVoxelsToPNGStack::aGetParameters()
 {
@@ -73,7 +70,7 @@ QString CExportVoxelsToPNGStack::strDescription()
 bool CExportVoxelsToPNGStack::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                              IYActionProgress* poProgress)
 {
-    return bExportStack(oArguments, poRecipe, poProgress, m_oFactory.strName(),
+    return bExportStack(oArguments, poRecipe, poProgress, strRegisteredName(*this),
                         "ExportVoxelsToPNGStack: Unsupported pixel format", true);
 }
 
@@ -90,7 +87,7 @@ QString CExportVoxelsToBMPStack::strDescription()
 bool CExportVoxelsToBMPStack::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                              IYActionProgress* poProgress)
 {
-    return bExportStack(oArguments, poRecipe, poProgress, m_oFactory.strName(),
+    return bExportStack(oArguments, poRecipe, poProgress, strRegisteredName(*this),
                         "ExportVoxelsToBMPStack: Unsupported pixel format", false);
 }
 

@@ -18,7 +18,6 @@ public:
     QString strDescription() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportVoxelsToPNGStack> m_oFactory;
 };
 
 class CExportVoxelsToBMPStack : public CExportShaper
@@ -28,7 +27,6 @@ public:
     QString strDescription() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportVoxelsToBMPStack> m_oFactory;
 };
 
 // "ExportVoxelsToVolumetric3MFFile".
@@ -36,10 +34,9 @@ class CExportVoxelsToVolumetric3MFFile : public CDensityFileExport
 {
 public:
     QString strDescription() override;
-    static const TShaperFactory<CExportVoxelsToVolumetric3MFFile> m_oFactory;
 
 protected:
-    QString strName() const override { return m_oFactory.strName(); }
+    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };

@@ -5,6 +5,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Resampling/VoxelIntResampler.h"
@@ -99,9 +100,7 @@ struct SPixels
 
 } // namespace
 
-const TShaperFactory<CExportVoxelsToStratasysStack>
-    CExportVoxelsToStratasysStack::m_oFactory(SHAPER_TYPE_OUTPUT,
-                                              QStringLiteral("ExportVoxelsToStratasysStack"));
+KV_REGISTER_SHAPER(CExportVoxelsToStratasysStack, "ExportVoxelsToStratasysStack", SHAPER_TYPE_OUTPUT);
 
 CExportVoxelsToStratasysStack::SPaletteEntry::SPaletteEntry(const TYColor<float>& clr) : clrLab(clr)
 {
@@ -292,7 +291,7 @@ TShaperParameterList CExportVoxelsToStratasysStack::aGetParameters()
 bool CExportVoxelsToStratasysStack::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                                    IYActionProgress*)
 {
-    const QString strShaper = m_oFactory.strName();
+    const QString strShaper = strRegisteredName(*this);
     std::shared_ptr<CDensityInstance> poInstance;
     std::shared_ptr<TColorField> poColorField;
     QString strFileName, strDithering, strMaterials;

@@ -31,7 +31,6 @@ public:
     TShaperParameterList aGetParameters() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-    static const TShaperFactory<CExportVoxelsToStratasysStack> m_oFactory;
 
     // The export once its arguments are fetched: layers fLayerThickness (units) apart, the
     // materials as in "strMaterials". The density field's window grows to hold the colour

@@ -1,5 +1,7 @@
 #include "Framework/RecipeStep.h"
 
+#include "Runtime/Environment.h"
+
 namespace Kv
 {
 
@@ -23,15 +25,24 @@ bool bTakesOrReturnsDensity(const QString& strSignature, const QString& strRetur
 
 } // namespace
 
-CRecipeStep::CRecipeStep(const YCommand& oCommand) : m_oCommand(oCommand)
+CRecipeStep::CRecipeStep(const YCommand& oCommand)
+    : m_oCommand(oCommand), m_poShaper(IShaper::CFactory::poCreateByName(m_oCommand.strCommand()))
 {
-    const std::shared_ptr<IShaper> poShaper = IShaper::CFactory::poCreateByName(m_oCommand.strCommand());
-    if (!poShaper)
+    if (!m_poShaper)
         return;
-    m_eShaperType = poShaper->eType();
-    m_strSignature = poShaper->strSignature();
-    m_strReturnTypes = poShaper->strReturnTypes();
+    m_eShaperType = m_poShaper->eType();
+    m_strSignature = m_poShaper->strSignature();
+    m_strReturnTypes = m_poShaper->strReturnTypes();
     m_bHashVoxelSize = bTakesOrReturnsDensity(m_strSignature, m_strReturnTypes);
+}
+
+bool CRecipeStep::bBind()
+{
+    auto poCall = std::make_shared<YEnvironment>();
+    if (!IShaper::bBindCallArguments(*poCall, m_oCommand, m_strReturnTypes, m_strSignature))
+        return false;
+    m_poBoundCall = std::move(poCall);
+    return true;
 }
 
 CRecipeStep::~CRecipeStep() = default;

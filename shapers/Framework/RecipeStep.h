@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class IYActionProgress;
 
@@ -21,6 +22,7 @@ class CProjectFileReader;
 class CProjectFileWriter;
 class CRecipe;
 class IOperand;
+class IShaper;
 
 class CRecipeStep
 {
@@ -39,10 +41,17 @@ public:
     const QString& strSignature() const { return m_strSignature; }
     const QString& strReturnTypes() const { return m_strReturnTypes; }
 
+    // Binds the command to the shaper's signature once, keeping the bound call for the runs;
+    // false after the binding's message (the step is then not to be run). A step that is
+    // never bound here binds at each run.
+    bool bBind();
+
     // Runs the step's shaper once on the recipe: resolves the command ("$" arguments from
-    // the global variables), binds it to the shaper's signature in a fresh call environment
-    // and produces the result, which the shaper assigns to the stored operands. Unknown
-    // and non-filter shapers and binding failures are reported and do nothing.
+    // the global variables) and produces the result, which the shaper assigns to the stored
+    // operands. The call bound by bBind serves when resolving changed nothing; otherwise the
+    // resolved command is bound in a fresh call environment. The step's shaper, made when
+    // the step was, runs every time (a run that finds it busy on another thread makes its
+    // own). Unknown and non-filter shapers and binding failures are reported and do nothing.
     void Execute(CRecipe* poRecipe, std::map<QString, std::shared_ptr<IOperand>>& oStoredOperands,
                  IYActionProgress* poProgress) const;
 
@@ -59,8 +68,8 @@ public:
 
 private:
     // A step that knows only its shaper's kind (read back from a file).
-    CRecipeStep(const YCommand& oCommand, EShaperType eShaperType)
-        : m_oCommand(oCommand), m_eShaperType(eShaperType)
+    CRecipeStep(const YCommand& oCommand, EShaperType eShaperType, std::shared_ptr<IShaper> poShaper)
+        : m_oCommand(oCommand), m_eShaperType(eShaperType), m_poShaper(std::move(poShaper))
     {
     }
 
@@ -69,6 +78,12 @@ private:
     bool m_bHashVoxelSize = true;
     QString m_strSignature;
     QString m_strReturnTypes;
+    // The shaper every run uses; null for an unknown name.
+    std::shared_ptr<IShaper> m_poShaper;
+    // Held by the run that uses m_poShaper.
+    mutable std::mutex m_oShaperMutex;
+    // The call as bBind bound it (variables of the parameters and return slots).
+    std::shared_ptr<const YEnvironment> m_poBoundCall;
 };
 
 } // namespace Kv

@@ -44,7 +44,17 @@ void CRecipeStep::Execute(CRecipe* poRecipe, std::map<QString, std::shared_ptr<I
     const YErrorSuffixScope oLine(YErrorSuffixScope::strLineSuffix(m_oCommand.iLine()));
     const std::shared_ptr<YCommand> poCommand = m_oCommand.poResolve(nullptr);
     const QString& strShaper = poCommand->strCommand();
-    const std::shared_ptr<IShaper> poShaper = IShaper::CFactory::poCreateByName(strShaper);
+    // The step's own shaper serves every run of its name; the bound call, every run whose
+    // command resolving left as written.
+    const bool bResolvedAsWritten = strShaper == m_oCommand.strCommand() &&
+                                    poCommand->astrArguments() == m_oCommand.astrArguments() &&
+                                    poCommand->astrResultNames() == m_oCommand.astrResultNames();
+    std::unique_lock oOwnShaper(m_oShaperMutex, std::try_to_lock);
+    const std::shared_ptr<IShaper> poShaper =
+        m_poShaper && oOwnShaper.owns_lock() &&
+                strShaper.compare(m_oCommand.strCommand(), Qt::CaseInsensitive) == 0
+            ? m_poShaper
+            : IShaper::CFactory::poCreateByName(strShaper);
     if (!poShaper)
     {
         YSetError(YTr("Unknown recipe step: ") + strShaper);
@@ -57,8 +67,12 @@ void CRecipeStep::Execute(CRecipe* poRecipe, std::map<QString, std::shared_ptr<I
         return;
     }
     YEnvironment oEnvironment;
-    if (!IShaper::bBindCallArguments(oEnvironment, *poCommand, poShaper->strReturnTypes(),
-                                     poShaper->strSignature()))
+    // The bound variables are shared: a call environment is only read.
+    if (bResolvedAsWritten && m_poBoundCall)
+        for (const std::shared_ptr<YVariable>& poVariable : m_poBoundCall->apoVariables())
+            oEnvironment.AddVariable(poVariable);
+    else if (!IShaper::bBindCallArguments(oEnvironment, *poCommand, poShaper->strReturnTypes(),
+                                          poShaper->strSignature()))
         return;
     MakeOutputFolder(m_eShaperType, oEnvironment);
     // One iteration: item 0 of a list of one.

@@ -40,7 +40,8 @@ std::shared_ptr<CRecipeStep> CRecipeStep::poReadXml(CProjectFileReader& oReader)
     if (!poCommand)
         return {};
     const std::shared_ptr<IShaper> poShaper = IShaper::CFactory::poCreateByName(poCommand->strCommand());
-    return std::shared_ptr<CRecipeStep>(new CRecipeStep(*poCommand, poShaper ? poShaper->eType() : EShaperType(0)));
+    const EShaperType eType = poShaper ? poShaper->eType() : EShaperType(0);
+    return std::shared_ptr<CRecipeStep>(new CRecipeStep(*poCommand, eType, poShaper));
 }
 
 bool CRecipe::bWriteXml(CProjectFileWriter& oWriter) const

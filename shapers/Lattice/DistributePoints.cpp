@@ -31,10 +31,8 @@ namespace Kv
 namespace
 {
 
-const TShaperFactory<CDistributePointsOnSurface> s_oOnSurface(SHAPER_TYPE_FILTER,
-                                                              QStringLiteral("DistributePointsOnSurface"));
-const TShaperFactory<CDistributePointsOnMap> s_oOnMap(SHAPER_TYPE_FILTER,
-                                                      QStringLiteral("DistributePointsOnMap"));
+KV_REGISTER_SHAPER(CDistributePointsOnSurface, "DistributePointsOnSurface", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CDistributePointsOnMap, "DistributePointsOnMap", SHAPER_TYPE_FILTER);
 
 using V3 = TY3Vector<float>;
 

@@ -19,8 +19,8 @@ namespace Kv
 
 namespace
 {
-const TShaperFactory<CExtrudeImage> s_oExtrudeImage(SHAPER_TYPE_FILTER, QStringLiteral("ExtrudeImage"));
-const TShaperFactory<CRadiusMap> s_oRadiusMap(SHAPER_TYPE_FILTER, QStringLiteral("RadiusMap"));
+KV_REGISTER_SHAPER(CExtrudeImage, "ExtrudeImage", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CRadiusMap, "RadiusMap", SHAPER_TYPE_FILTER);
 } // namespace
 
 // ---- ExtrudeImage ----

@@ -17,9 +17,8 @@ namespace Kv
 
 namespace
 {
-const TShaperFactory<CLatticeFill> s_oLatticeFill(SHAPER_TYPE_FILTER, QStringLiteral("LatticeFill"));
-const TShaperFactory<CAdaptiveLatticeFill> s_oAdaptiveLatticeFill(SHAPER_TYPE_FILTER,
-                                                                  QStringLiteral("LatticeFillAdaptive"));
+KV_REGISTER_SHAPER(CLatticeFill, "LatticeFill", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CAdaptiveLatticeFill, "LatticeFillAdaptive", SHAPER_TYPE_FILTER);
 } // namespace
 
 TShaperParameterList CLatticeFill::aGetParameters()

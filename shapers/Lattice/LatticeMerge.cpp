@@ -21,9 +21,9 @@ namespace Kv
 namespace
 {
 
-const TShaperFactory<CLatticeMerge> s_oLatticeMerge(SHAPER_TYPE_FILTER, QStringLiteral("LatticeMerge"));
-const TShaperFactory<CLatticePrune> s_oLatticePrune(SHAPER_TYPE_FILTER, QStringLiteral("LatticePrune"));
-const TShaperFactory<CTestLattice> s_oTestLattice(SHAPER_TYPE_FILTER, QStringLiteral("TestLattice"));
+KV_REGISTER_SHAPER(CLatticeMerge, "LatticeMerge", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CLatticePrune, "LatticePrune", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CTestLattice, "TestLattice", SHAPER_TYPE_FILTER);
 
 using V3 = TY3Vector<float>;
 using TOffsetTree = TYAABBTree<float, V3, V3, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;

@@ -29,7 +29,7 @@ namespace Kv
 namespace
 {
 
-const TShaperFactory<CShellLattice> s_oShellLattice(SHAPER_TYPE_FILTER, QStringLiteral("ShellLattice"));
+KV_REGISTER_SHAPER(CShellLattice, "ShellLattice", SHAPER_TYPE_FILTER);
 
 using V2 = TY2Vector<float>;
 using V3 = TY3Vector<float>;

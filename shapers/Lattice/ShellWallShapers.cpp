@@ -26,9 +26,9 @@ namespace Kv
 namespace
 {
 
-const TShaperFactory<CShellSolid> s_oShellSolid(SHAPER_TYPE_FILTER, QStringLiteral("ShellSolid"));
-const TShaperFactory<CShellSurface> s_oShellSurface(SHAPER_TYPE_FILTER, QStringLiteral("ShellSurface"));
-const TShaperFactory<CShellBoundary> s_oShellBoundary(SHAPER_TYPE_FILTER, QStringLiteral("ShellBoundary"));
+KV_REGISTER_SHAPER(CShellSolid, "ShellSolid", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CShellSurface, "ShellSurface", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CShellBoundary, "ShellBoundary", SHAPER_TYPE_FILTER);
 
 using V3 = TY3Vector<float>;
 

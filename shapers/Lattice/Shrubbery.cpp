@@ -27,7 +27,7 @@ namespace Kv
 namespace
 {
 
-const TShaperFactory<CShrubbery> s_oGrowFromPoints(SHAPER_TYPE_FILTER, QStringLiteral("GrowFromPoints"));
+KV_REGISTER_SHAPER(CShrubbery, "GrowFromPoints", SHAPER_TYPE_FILTER);
 
 using V3 = TY3Vector<float>;
 

@@ -16,8 +16,7 @@ namespace Kv
 namespace
 {
 
-const TShaperFactory<CTestOrientedPointCloud>
-    s_oTestOrientedPointCloud(SHAPER_TYPE_FILTER, QStringLiteral("TestOrientedPointCloud"));
+KV_REGISTER_SHAPER(CTestOrientedPointCloud, "TestOrientedPointCloud", SHAPER_TYPE_FILTER);
 
 bool bInDisk(const TY2Vector<float>& uv)
 {

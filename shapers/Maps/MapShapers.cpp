@@ -1,16 +1,10 @@
 #include "Maps/MapShapers.h"
 
-#include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
-#include "Framework/Recipe.h"
-#include "Framework/ValueParameters.h"
-#include "Framework/VectorParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "UVMap/UVMap.h"
-
-#include <functional>
-#include <limits>
 
 namespace Kv
 {
@@ -18,22 +12,17 @@ namespace Kv
 namespace
 {
 
-constexpr float fHuge = std::numeric_limits<float>::max();
-
-const CFitMapToObject::CFactory s_oFitMapToObject(SHAPER_TYPE_FILTER, QStringLiteral("FitMapToObject"));
-const CSetMapBlurRadius::CFactory s_oSetMapBlurRadius(SHAPER_TYPE_FILTER, QStringLiteral("SetMapBlurRadius"));
-const CSetMapChannel::CFactory s_oSetMapChannel(SHAPER_TYPE_FILTER, QStringLiteral("SetMapChannel"));
-const CSetMapEdgeFeather::CFactory s_oSetMapEdgeFeather(SHAPER_TYPE_FILTER,
-                                                        QStringLiteral("SetMapEdgeFeather"));
-const CSetMapEdgeFeatherPerSide::CFactory
-    s_oSetMapEdgeFeatherPerSide(SHAPER_TYPE_FILTER, QStringLiteral("SetMapEdgeFeatherPerSide"));
-const CSetMapObjectFeather::CFactory s_oSetMapObjectFeather(SHAPER_TYPE_FILTER,
-                                                            QStringLiteral("SetMapObjectFeather"));
-const CSetMapOffset::CFactory s_oSetMapOffset(SHAPER_TYPE_FILTER, QStringLiteral("SetMapOffset"));
-const CSetMapProjection::CFactory s_oSetMapProjection(SHAPER_TYPE_FILTER, QStringLiteral("SetMapProjection"));
-const CSetMapRepeat::CFactory s_oSetMapRepeat(SHAPER_TYPE_FILTER, QStringLiteral("SetMapRepeat"));
-const CSetMapRotation::CFactory s_oSetMapRotation(SHAPER_TYPE_FILTER, QStringLiteral("SetMapRotation"));
-const CSetMapSize::CFactory s_oSetMapSize(SHAPER_TYPE_FILTER, QStringLiteral("SetMapSize"));
+KV_REGISTER_SHAPER(CFitMapToObject, "FitMapToObject", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapBlurRadius, "SetMapBlurRadius", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapChannel, "SetMapChannel", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapEdgeFeather, "SetMapEdgeFeather", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapEdgeFeatherPerSide, "SetMapEdgeFeatherPerSide", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapObjectFeather, "SetMapObjectFeather", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapOffset, "SetMapOffset", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapProjection, "SetMapProjection", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapRepeat, "SetMapRepeat", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapRotation, "SetMapRotation", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetMapSize, "SetMapSize", SHAPER_TYPE_FILTER);
 
 std::shared_ptr<CShaperParameter> poMapInput()
 {
@@ -43,54 +32,6 @@ std::shared_ptr<CShaperParameter> poMapInput()
 TShaperParameterList aMapReturn()
 {
     return {std::make_shared<CMapParameter>(QString())};
-}
-
-std::shared_ptr<CShaperParameter> poSlider(const char* szName, const char* szLabel, float fDefault,
-                                           float fMax)
-{
-    return std::make_shared<CFloatSliderParameter>(QLatin1String(szName), QLatin1String(szLabel), fDefault,
-                                                   0.0f, fMax, 1, QString());
-}
-
-std::shared_ptr<CShaperParameter> poEditBox(const char* szName, const char* szLabel)
-{
-    return std::make_shared<CFloatEditBoxParameter>(QLatin1String(szName), QLatin1String(szLabel), 0.0f, 1,
-                                                    QString());
-}
-
-std::shared_ptr<CShaperParameter> poToggle(const char* szName, const char* szLabel, bool bDefault)
-{
-    return std::make_shared<CBooleanToggleParameter>(QLatin1String(szName), QLatin1String(szLabel), bDefault);
-}
-
-std::shared_ptr<CShaperParameter> poVector(const char* szName, const char* szLabel,
-                                           const TY3Vector<float>& vec)
-{
-    return std::make_shared<CFloatVector3Parameter>(QLatin1String(szName), QLatin1String(szLabel), QString(),
-                                                    vec);
-}
-
-// The shared course of the ten setters: read "mapInput", let fnChange read the other
-// arguments and change a copy of the map (false: a getter has reported, nothing is
-// assigned), then assign the copy as return 0. The input is never changed.
-bool bRunOnCopy(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
-                const std::function<bool(CUVMap&)>& fnChange)
-{
-    std::shared_ptr<CUVMap> poInput;
-    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strShaper, QStringLiteral("mapInput"), poInput))
-        return false;
-    auto poCopy = std::make_shared<CUVMap>(*poInput);
-    if (!fnChange(*poCopy))
-        return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::move(poCopy), false);
-    return true;
-}
-
-// A non-negative float argument.
-bool bGetWidth(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
-               const char* szName, float& f)
-{
-    return poRecipe->bGetFloatArgument(oArguments, strShaper, QLatin1String(szName), f, 0.0f, fHuge);
 }
 
 // A size text: a number in units, or followed by "%" (blanks allowed before it) a percentage.
@@ -129,278 +70,92 @@ void CFitMapToObject::ApplyTypeRestrictions(TShaperParameterList& apoParameters,
                                           QStringLiteral("density"), QStringLiteral("map")};
 }
 
-TShaperParameterList CSetMapBlurRadius::aGetParameters()
+TShaperParameterList CFitMapToObject::aGetReturns()
 {
-    return {poMapInput(), poSlider("fBlurRadius", "Blur Radius", 0.1f, 10)};
+    return aMapReturn();
 }
-
-TShaperParameterList CSetMapChannel::aGetParameters()
-{
-    return {poMapInput(),
-            std::make_shared<CChannelParameter>(QStringLiteral("strChannel"), QStringLiteral("Channel"),
-                                                QStringLiteral("auto")),
-            poToggle("bInvert", "Invert", false), poSlider("fBackgroundValue", "Background value", 0, 1)};
-}
-
-TShaperParameterList CSetMapEdgeFeather::aGetParameters()
-{
-    return {poMapInput(), poSlider("fEdgeFeather", "Edge Feather", 0.1f, 1),
-            std::make_shared<CIntSliderParameter>(QStringLiteral("iSides"), QStringLiteral("Sides"), 15, 0,
-                                                  15, QString())};
-}
-
-TShaperParameterList CSetMapEdgeFeatherPerSide::aGetParameters()
-{
-    return {poMapInput(), poSlider("fLeft", "Left", 0, 100), poSlider("fRight", "Right", 0, 100),
-            poSlider("fTop", "Top", 0, 100), poSlider("fBottom", "Bottom", 0, 100)};
-}
-
-TShaperParameterList CSetMapObjectFeather::aGetParameters()
-{
-    return {poMapInput(), poSlider("fObjectFeather", "Object Feather", 0, 100)};
-}
-
-TShaperParameterList CSetMapOffset::aGetParameters()
-{
-    return {poMapInput(), poEditBox("fOffsetU", "Offset U"), poEditBox("fOffsetV", "Offset V")};
-}
-
-TShaperParameterList CSetMapProjection::aGetParameters()
-{
-    return {poMapInput(), poVector("vecDirection", "Projection Direction", {0, 0, 0}),
-            poVector("vecOrigin", "Origin", {0, 0, 0}), poVector("vecUp", "Up Direction", {0, 0, 1}),
-            poToggle("bAbsoluteOrigin", "Absolute Origin", false)};
-}
-
-TShaperParameterList CSetMapRepeat::aGetParameters()
-{
-    return {poMapInput(), poToggle("bRepeatU", "Repeat U", false), poToggle("bRepeatV", "Repeat V", false)};
-}
-
-TShaperParameterList CSetMapRotation::aGetParameters()
-{
-    return {poMapInput(), poEditBox("fRotation", "Rotation")};
-}
-
-TShaperParameterList CSetMapSize::aGetParameters()
-{
-    auto poText = [](const char* szName, const char* szLabel)
-    {
-        return std::make_shared<CStringEditBoxParameter>(QLatin1String(szName), QLatin1String(szLabel),
-                                                         QStringLiteral("100%"), QString(), false);
-    };
-    return {poMapInput(), poText("strWidth", "Width"), poText("strHeight", "Height")};
-}
-
-#define KV_MAP_SHAPER_RETURNS(Class)                                                                         \
-    TShaperParameterList Class::aGetReturns()                                                                \
-    {                                                                                                        \
-        return aMapReturn();                                                                                 \
-    }
-KV_MAP_SHAPER_RETURNS(CFitMapToObject)
-KV_MAP_SHAPER_RETURNS(CSetMapBlurRadius)
-KV_MAP_SHAPER_RETURNS(CSetMapChannel)
-KV_MAP_SHAPER_RETURNS(CSetMapEdgeFeather)
-KV_MAP_SHAPER_RETURNS(CSetMapEdgeFeatherPerSide)
-KV_MAP_SHAPER_RETURNS(CSetMapObjectFeather)
-KV_MAP_SHAPER_RETURNS(CSetMapOffset)
-KV_MAP_SHAPER_RETURNS(CSetMapProjection)
-KV_MAP_SHAPER_RETURNS(CSetMapRepeat)
-KV_MAP_SHAPER_RETURNS(CSetMapRotation)
-KV_MAP_SHAPER_RETURNS(CSetMapSize)
-#undef KV_MAP_SHAPER_RETURNS
 
 // ---- Results ----
 
-bool CSetMapBlurRadius::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapBlurRadius::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapBlurRadius");
-    return bRunOnCopy(oArguments, poRecipe, strShaper,
-                      [&](CUVMap& oMap)
-                      {
-                          float f = 0;
-                          if (!bGetWidth(oArguments, poRecipe, strShaper, "fBlurRadius", f))
-                              return false;
-                          oMap.SetBlurRadius(f);
-                          return true;
-                      });
+    oMap.SetBlurRadius(oCall[m_fBlurRadius]);
+    return true;
 }
 
-bool CSetMapChannel::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapChannel::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapChannel");
-    return bRunOnCopy(
-        oArguments, poRecipe, strShaper,
-        [&](CUVMap& oMap)
-        {
-            QString strChannel;
-            bool bInvert = false;
-            float fBackground = 0;
-            if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strChannel"),
-                                              strChannel) ||
-                !poRecipe->bGetBoolArgument(oArguments, strShaper, QStringLiteral("bInvert"), bInvert) ||
-                !bGetWidth(oArguments, poRecipe, strShaper, "fBackgroundValue", fBackground))
-                return false;
-            // An unknown name selects auto without an error.
-            oMap.SetSourceChannel(CUVMap::eChannelFromString(strChannel));
-            oMap.SetInvert(bInvert);
-            oMap.SetBackgroundValue(fBackground);
-            return true;
-        });
+    // An unknown name selects auto without an error.
+    oMap.SetSourceChannel(CUVMap::eChannelFromString(oCall[m_strChannel]));
+    oMap.SetInvert(oCall[m_bInvert]);
+    oMap.SetBackgroundValue(oCall[m_fBackgroundValue]);
+    return true;
 }
 
-bool CSetMapEdgeFeather::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapEdgeFeather::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapEdgeFeather");
-    return bRunOnCopy(
-        oArguments, poRecipe, strShaper,
-        [&](CUVMap& oMap)
-        {
-            float f = 0;
-            int iSides = 0;
-            if (!bGetWidth(oArguments, poRecipe, strShaper, "fEdgeFeather", f) ||
-                !poRecipe->bGetIntArgument(oArguments, strShaper, QStringLiteral("iSides"), iSides, 0, 15))
-                return false;
-            oMap.SetEdgeFeatherPerSide((iSides & 1) ? f : 0, (iSides & 2) ? f : 0, (iSides & 4) ? f : 0,
-                                       (iSides & 8) ? f : 0);
-            return true;
-        });
+    const float f = oCall[m_fEdgeFeather];
+    const int iSides = oCall[m_iSides];
+    oMap.SetEdgeFeatherPerSide((iSides & 1) ? f : 0, (iSides & 2) ? f : 0, (iSides & 4) ? f : 0,
+                               (iSides & 8) ? f : 0);
+    return true;
 }
 
-bool CSetMapEdgeFeatherPerSide::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                               IYActionProgress*)
+bool CSetMapEdgeFeatherPerSide::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapEdgeFeatherPerSide");
-    return bRunOnCopy(oArguments, poRecipe, strShaper,
-                      [&](CUVMap& oMap)
-                      {
-                          float fLeft = 0, fRight = 0, fTop = 0, fBottom = 0;
-                          if (!bGetWidth(oArguments, poRecipe, strShaper, "fLeft", fLeft) ||
-                              !bGetWidth(oArguments, poRecipe, strShaper, "fRight", fRight) ||
-                              !bGetWidth(oArguments, poRecipe, strShaper, "fTop", fTop) ||
-                              !bGetWidth(oArguments, poRecipe, strShaper, "fBottom", fBottom))
-                              return false;
-                          oMap.SetEdgeFeatherPerSide(fLeft, fRight, fTop, fBottom);
-                          return true;
-                      });
+    oMap.SetEdgeFeatherPerSide(oCall[m_fLeft], oCall[m_fRight], oCall[m_fTop], oCall[m_fBottom]);
+    return true;
 }
 
-bool CSetMapObjectFeather::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                          IYActionProgress*)
+bool CSetMapObjectFeather::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapObjectFeather");
-    return bRunOnCopy(oArguments, poRecipe, strShaper,
-                      [&](CUVMap& oMap)
-                      {
-                          float f = 0;
-                          if (!bGetWidth(oArguments, poRecipe, strShaper, "fObjectFeather", f))
-                              return false;
-                          oMap.SetObjectFeather(f);
-                          return true;
-                      });
+    oMap.SetObjectFeather(oCall[m_fObjectFeather]);
+    return true;
 }
 
-bool CSetMapOffset::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapOffset::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapOffset");
-    return bRunOnCopy(oArguments, poRecipe, strShaper,
-                      [&](CUVMap& oMap)
-                      {
-                          float fU = 0, fV = 0;
-                          if (!poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fOffsetU"),
-                                                           fU, -fHuge, fHuge) ||
-                              !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fOffsetV"),
-                                                           fV, -fHuge, fHuge))
-                              return false;
-                          oMap.SetOffset(fU, fV);
-                          return true;
-                      });
+    oMap.SetOffset(oCall[m_fOffsetU], oCall[m_fOffsetV]);
+    return true;
 }
 
-bool CSetMapProjection::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapProjection::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapProjection");
-    return bRunOnCopy(
-        oArguments, poRecipe, strShaper,
-        [&](CUVMap& oMap)
-        {
-            TY3Vector<float> vecDirection, vecOrigin, vecUp;
-            bool bAbsolute = false;
-            if (!poRecipe->bGetVectorArgument(oArguments, strShaper, QStringLiteral("vecDirection"),
-                                              vecDirection) ||
-                !poRecipe->bGetVectorArgument(oArguments, strShaper, QStringLiteral("vecOrigin"),
-                                              vecOrigin) ||
-                !poRecipe->bGetVectorArgument(oArguments, strShaper, QStringLiteral("vecUp"), vecUp) ||
-                !poRecipe->bGetBoolArgument(oArguments, strShaper, QStringLiteral("bAbsoluteOrigin"),
-                                            bAbsolute))
-                return false;
-            oMap.SetDirection(vecDirection);
-            oMap.SetOrigin(vecOrigin, bAbsolute);
-            oMap.SetUpVector(vecUp);
-            return true;
-        });
+    oMap.SetDirection(oCall[m_vecDirection]);
+    oMap.SetOrigin(oCall[m_vecOrigin], oCall[m_bAbsoluteOrigin]);
+    oMap.SetUpVector(oCall[m_vecUp]);
+    return true;
 }
 
-bool CSetMapRepeat::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapRepeat::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapRepeat");
-    return bRunOnCopy(
-        oArguments, poRecipe, strShaper,
-        [&](CUVMap& oMap)
-        {
-            bool bU = false, bV = false;
-            if (!poRecipe->bGetBoolArgument(oArguments, strShaper, QStringLiteral("bRepeatU"), bU) ||
-                !poRecipe->bGetBoolArgument(oArguments, strShaper, QStringLiteral("bRepeatV"), bV))
-                return false;
-            oMap.SetRepeat(bU, bV);
-            return true;
-        });
+    oMap.SetRepeat(oCall[m_bRepeatU], oCall[m_bRepeatV]);
+    return true;
 }
 
-bool CSetMapRotation::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapRotation::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapRotation");
-    return bRunOnCopy(oArguments, poRecipe, strShaper,
-                      [&](CUVMap& oMap)
-                      {
-                          float f = 0;
-                          if (!poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fRotation"),
-                                                           f, -fHuge, fHuge))
-                              return false;
-                          oMap.SetRotation(f);
-                          return true;
-                      });
+    oMap.SetRotation(oCall[m_fRotation]);
+    return true;
 }
 
-bool CSetMapSize::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetMapSize::bChange(const CCall& oCall, CUVMap& oMap)
 {
-    const QString strShaper = QStringLiteral("SetMapSize");
-    return bRunOnCopy(
-        oArguments, poRecipe, strShaper,
-        [&](CUVMap& oMap)
-        {
-            QString strWidth, strHeight;
-            if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strWidth"), strWidth) ||
-                !poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strHeight"), strHeight))
-                return false;
-            TY2Vector<float> vecSize;
-            bool bWidthPercent = false, bHeightPercent = false;
-            if (!bParseSize(strWidth, vecSize.x, bWidthPercent))
-            {
-                YSetError(YTr("SetMapSize: invalid value for parameter 'strWidth'."));
-                return false;
-            }
-            if (!bParseSize(strHeight, vecSize.y, bHeightPercent))
-            {
-                YSetError(YTr("SetMapSize: invalid value for parameter 'strHeight'."));
-                return false;
-            }
-            oMap.SetSize(vecSize, bWidthPercent, bHeightPercent);
-            return true;
-        });
+    TY2Vector<float> vecSize;
+    bool bWidthPercent = false, bHeightPercent = false;
+    if (!bParseSize(oCall[m_strWidth], vecSize.x, bWidthPercent))
+    {
+        YSetError(YTr("SetMapSize: invalid value for parameter 'strWidth'."));
+        return false;
+    }
+    if (!bParseSize(oCall[m_strHeight], vecSize.y, bHeightPercent))
+    {
+        YSetError(YTr("SetMapSize: invalid value for parameter 'strHeight'."));
+        return false;
+    }
+    oMap.SetSize(vecSize, bWidthPercent, bHeightPercent);
+    return true;
 }
-
-// ---- Descriptions ----
 
 QString CFitMapToObject::strDescription()
 {

@@ -5,39 +5,206 @@
 // object feathering, offset, projection, repeat, rotation, size), so that recipes can chain
 // them in front of the shapers that read maps.
 
-#include "Framework/Shaper.h"
-#include "Framework/ShaperRegistration.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/TypedParameters.h"
+#include "UVMap/UVMap.h"
+
+#include <cfloat>
 
 namespace Kv
 {
 
-// Declares one shaper class of the family: a filter without state, with its factory.
-#define KV_DECLARE_MAP_SHAPER(Class, ...)                                                                    \
-    class Class : public IFilter                                                                             \
-    {                                                                                                        \
-    public:                                                                                                  \
-        using CFactory = TShaperFactory<Class>;                                                              \
-        TShaperParameterList aGetParameters() override;                                                      \
-        TShaperParameterList aGetReturns() override;                                                         \
-        QString strDescription() override;                                                                   \
-        bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,                               \
-                            IYActionProgress* poProgress) override;                                          \
-        __VA_ARGS__                                                                                          \
-    };
+// Fits the map to the box of another object.
+class CFitMapToObject : public IFilter
+{
+public:
+    TShaperParameterList aGetParameters() override;
+    TShaperParameterList aGetReturns() override;
+    QString strDescription() override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
+    void ApplyTypeRestrictions(TShaperParameterList& apoParameters,
+                               TShaperParameterList& apoReturns) override;
+};
 
-KV_DECLARE_MAP_SHAPER(CFitMapToObject, void ApplyTypeRestrictions(TShaperParameterList& apoParameters,
-                                                                  TShaperParameterList& apoReturns) override;)
-KV_DECLARE_MAP_SHAPER(CSetMapBlurRadius)
-KV_DECLARE_MAP_SHAPER(CSetMapChannel)
-KV_DECLARE_MAP_SHAPER(CSetMapEdgeFeather)
-KV_DECLARE_MAP_SHAPER(CSetMapEdgeFeatherPerSide)
-KV_DECLARE_MAP_SHAPER(CSetMapObjectFeather)
-KV_DECLARE_MAP_SHAPER(CSetMapOffset)
-KV_DECLARE_MAP_SHAPER(CSetMapProjection)
-KV_DECLARE_MAP_SHAPER(CSetMapRepeat)
-KV_DECLARE_MAP_SHAPER(CSetMapRotation)
-KV_DECLARE_MAP_SHAPER(CSetMapSize)
+// The course of the setters: "mapInput" and the setter's own arguments bound, bChange sets
+// its properties on a copy of the map, and the copy is result 0. The input is never changed.
+template <class TSelf> class TMapSetter : public TTypedShaper<TSelf>
+{
+public:
+    TShaperParameterList aGetReturns() override { return {std::make_shared<CMapParameter>(QString())}; }
 
-#undef KV_DECLARE_MAP_SHAPER
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress*) final
+    {
+        auto poCopy = std::make_shared<CUVMap>(*oCall[m_poInput]);
+        if (!bChange(oCall, *poCopy))
+            return false;
+        oCall.bAssignReturn(0, std::move(poCopy), false);
+        return true;
+    }
+    // False after YSetError.
+    virtual bool bChange(const CCall& oCall, CUVMap& oMap) = 0;
+
+    // A width or radius in mm: a slider from 0 to fMax, any value from 0 up accepted.
+    static SFloatSlider oWidth(const char* szName, const char* szLabel, float fDefault, float fMax)
+    {
+        return {
+            QLatin1String(szName), QLatin1String(szLabel), fDefault, 0.0f, fMax, 1, QString(), 0.0f, FLT_MAX};
+    }
+    static SFloatEdit oNumber(const char* szName, const char* szLabel)
+    {
+        return {QLatin1String(szName), QLatin1String(szLabel), 0.0f, 1, QString()};
+    }
+    static SToggle oToggle(const char* szName, const char* szLabel, bool bDefault)
+    {
+        return {QLatin1String(szName), QLatin1String(szLabel), bDefault};
+    }
+    static SVector oVector(const char* szName, const char* szLabel, const TY3Vector<float>& vec)
+    {
+        return {QLatin1String(szName), QLatin1String(szLabel), QString(), vec};
+    }
+
+private:
+    TParam<CUVMap> m_poInput{this, SMapInput{QStringLiteral("mapInput")}};
+};
+
+class CSetMapBlurRadius final : public TMapSetter<CSetMapBlurRadius>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<float> m_fBlurRadius{this, oWidth("fBlurRadius", "Blur Radius", 0.1f, 10)};
+};
+
+class CSetMapChannel final : public TMapSetter<CSetMapChannel>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<QString> m_strChannel{
+        this, SChannel{QStringLiteral("strChannel"), QStringLiteral("Channel"), QStringLiteral("auto")}};
+    TParam<bool> m_bInvert{this, oToggle("bInvert", "Invert", false)};
+    TParam<float> m_fBackgroundValue{this, oWidth("fBackgroundValue", "Background value", 0, 1)};
+};
+
+class CSetMapEdgeFeather final : public TMapSetter<CSetMapEdgeFeather>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<float> m_fEdgeFeather{this, oWidth("fEdgeFeather", "Edge Feather", 0.1f, 1)};
+    // Bit 0 left, 1 right, 2 top, 3 bottom.
+    TParam<int> m_iSides{
+        this, SIntSlider{QStringLiteral("iSides"), QStringLiteral("Sides"), 15, 0, 15, QString(), 0, 15}};
+};
+
+class CSetMapEdgeFeatherPerSide final : public TMapSetter<CSetMapEdgeFeatherPerSide>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<float> m_fLeft{this, oWidth("fLeft", "Left", 0, 100)};
+    TParam<float> m_fRight{this, oWidth("fRight", "Right", 0, 100)};
+    TParam<float> m_fTop{this, oWidth("fTop", "Top", 0, 100)};
+    TParam<float> m_fBottom{this, oWidth("fBottom", "Bottom", 0, 100)};
+};
+
+class CSetMapObjectFeather final : public TMapSetter<CSetMapObjectFeather>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<float> m_fObjectFeather{this, oWidth("fObjectFeather", "Object Feather", 0, 100)};
+};
+
+class CSetMapOffset final : public TMapSetter<CSetMapOffset>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<float> m_fOffsetU{this, oNumber("fOffsetU", "Offset U")};
+    TParam<float> m_fOffsetV{this, oNumber("fOffsetV", "Offset V")};
+};
+
+class CSetMapProjection final : public TMapSetter<CSetMapProjection>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<TY3Vector<float>> m_vecDirection{this, oVector("vecDirection", "Projection Direction", {0, 0, 0})};
+    TParam<TY3Vector<float>> m_vecOrigin{this, oVector("vecOrigin", "Origin", {0, 0, 0})};
+    TParam<TY3Vector<float>> m_vecUp{this, oVector("vecUp", "Up Direction", {0, 0, 1})};
+    TParam<bool> m_bAbsoluteOrigin{this, oToggle("bAbsoluteOrigin", "Absolute Origin", false)};
+};
+
+class CSetMapRepeat final : public TMapSetter<CSetMapRepeat>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<bool> m_bRepeatU{this, oToggle("bRepeatU", "Repeat U", false)};
+    TParam<bool> m_bRepeatV{this, oToggle("bRepeatV", "Repeat V", false)};
+};
+
+class CSetMapRotation final : public TMapSetter<CSetMapRotation>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<float> m_fRotation{this, oNumber("fRotation", "Rotation")};
+};
+
+// Sizes in units, or followed by "%" a share of the object's.
+class CSetMapSize final : public TMapSetter<CSetMapSize>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bChange(const CCall& oCall, CUVMap& oMap) override;
+
+private:
+    TParam<QString> m_strWidth{this, SText{QStringLiteral("strWidth"), QStringLiteral("Width"),
+                                           QStringLiteral("100%"), QString(), false}};
+    TParam<QString> m_strHeight{this, SText{QStringLiteral("strHeight"), QStringLiteral("Height"),
+                                            QStringLiteral("100%"), QString(), false}};
+};
 
 } // namespace Kv

@@ -2,8 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
-#include "Framework/Recipe.h"
-#include "Framework/ValueParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/FieldCopy.h"
@@ -12,7 +11,6 @@
 #include "Runtime/Translation.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <new>
 
@@ -40,19 +38,7 @@ std::shared_ptr<CDensityField::CZSlice> poScaledCopy(const CDensityField::CZSlic
 }
 } // namespace
 
-const TShaperFactory<CAdhesion> CAdhesion::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Adhesion"));
-
-TShaperParameterList CAdhesion::aGetParameters()
-{
-    TShaperParameterList apo = aDensityInputList();
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fHeight"), YTr("Height"), 1.0f, 1,
-                                                           QString()));
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fPlaneHeight"), YTr("Plane height"),
-                                                           0.0f, 1, QString()));
-    apo.push_back(
-        std::make_shared<CBooleanToggleParameter>(QStringLiteral("bRelative"), YTr("Relative"), false));
-    return apo;
-}
+KV_REGISTER_SHAPER(CAdhesion, "Adhesion", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CAdhesion::aGetReturns()
 {
@@ -70,17 +56,10 @@ QString CAdhesion::strDescription()
                "otherwise they are absolute coordinates.");
 }
 
-bool CAdhesion::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CAdhesion::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
-    std::shared_ptr<CDensityInstance> poInput;
-    float fHeight = 0, fPlaneHeight = 0;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fHeight"), fHeight, -FLT_MAX,
-                                     FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fPlaneHeight"), fPlaneHeight,
-                                     -FLT_MAX, FLT_MAX))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
+    const float fHeight = oCall[m_fHeight], fPlaneHeight = oCall[m_fPlaneHeight];
     const std::shared_ptr<CDensityField> poField = poInput->poField();
     const CVoxelSize& oVoxelSize = poField->oVoxelSize();
     const double dVoxelsPerUnit = oVoxelSize.m_fVoxelsPerUnit;
@@ -89,9 +68,7 @@ bool CAdhesion::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe
         YSetError(YTr("Adhesion: fHeight needs to be larger than fPlaneHeight."));
         return false;
     }
-    bool bRelative = false;
-    if (!poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bRelative"), bRelative))
-        return false;
+    const bool bRelative = oCall[m_bRelative];
 
     // Layer z covers heights [z s, (z + 1) s).
     int zTop = int(std::ceil(dVoxelsPerUnit * double(fHeight)));
@@ -147,7 +124,7 @@ bool CAdhesion::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe
         return bOutOfMemory("Adhesion");
     }
     poOutput->Simplify(nullptr, true);
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poOutput, poInput.get()), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poOutput, poInput.get()));
     return true;
 }
 

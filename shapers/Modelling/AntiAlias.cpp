@@ -1,7 +1,7 @@
 #include "Modelling/AntiAlias.h"
 
 #include "DensityField/FieldAccessors.h"
-#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/FilterInput.h"
@@ -114,12 +114,7 @@ bool bFilterBrick(const CDensityField& oInput, CDensityField& oOutput, const Gri
 
 } // namespace
 
-const TShaperFactory<CAntiAlias> CAntiAlias::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Antialias"));
-
-TShaperParameterList CAntiAlias::aGetParameters()
-{
-    return aDensityInputList();
-}
+KV_REGISTER_SHAPER(CAntiAlias, "Antialias", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CAntiAlias::aGetReturns()
 {
@@ -152,17 +147,13 @@ std::shared_ptr<CDensityField> CAntiAlias::poFilteredField(const CDensityField& 
     return poOutput;
 }
 
-bool CAntiAlias::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                IYActionProgress* poProgress)
+bool CAntiAlias::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, m_oFactory.strName(), QStringLiteral("denInput"), poInput))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
     std::shared_ptr<CDensityField> poOutput = poFilteredField(*poInput->poField(), poProgress);
     if (!poOutput)
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poOutput, poInput.get()), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poOutput, poInput.get()));
     return true;
 }
 

@@ -6,22 +6,17 @@
 // lines it is extremal on.
 
 #include "DensityField/DensityField.h"
-#include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
 
 namespace Kv
 {
 
-class CAntiAlias : public IFilter
+class CAntiAlias : public TTypedShaper<CAntiAlias>
 {
 public:
-    static const TShaperFactory<CAntiAlias> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // The filtered value of a voxel of density tCentre whose 26 neighbours are given as 13
     // pairs (atPairs[2i] at the pair's offset, atPairs[2i + 1] at its negation) in the
@@ -39,6 +34,12 @@ public:
     // brick. Empty after "AntiAlias: Out of memory".
     static std::shared_ptr<CDensityField> poFilteredField(const CDensityField& oInput,
                                                           IYActionProgress* poProgress);
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
 };
 
 } // namespace Kv

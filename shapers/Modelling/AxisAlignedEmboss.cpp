@@ -3,6 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/EmbossImage.h"
 #include "Modelling/FilterInput.h"
@@ -22,8 +23,7 @@ namespace Kv
 
 namespace
 {
-const CAxisAlignedEmboss::CFactory s_oAxisAlignedEmbossFactory(SHAPER_TYPE_FILTER,
-                                                               QStringLiteral("AxisAlignedEmboss"));
+KV_REGISTER_SHAPER(CAxisAlignedEmboss, "AxisAlignedEmboss", SHAPER_TYPE_FILTER);
 
 // One voxel diagonal in voxels, and half the density range over it.
 constexpr float fDiagonal = 1.7320508f;

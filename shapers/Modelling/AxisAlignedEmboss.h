@@ -7,7 +7,7 @@
 // surface towards the neighbouring lines. Material away from the surface stays as it was.
 
 #include "DensityField/DensityField.h"
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 #include "Math/IntegerBox.h"
 
 #include <atomic>
@@ -23,8 +23,6 @@ class CUVMap;
 class CAxisAlignedEmboss : public IFilter
 {
 public:
-    using CFactory = TShaperFactory<CAxisAlignedEmboss>;
-
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;

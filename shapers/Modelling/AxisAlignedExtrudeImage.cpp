@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
@@ -24,8 +25,7 @@ namespace Kv
 
 namespace
 {
-const CAxisAlignedExtrudeImage::CFactory
-    s_oAxisAlignedExtrudeImageFactory(SHAPER_TYPE_FILTER, QStringLiteral("AxisAlignedExtrudeImage"));
+KV_REGISTER_SHAPER(CAxisAlignedExtrudeImage, "AxisAlignedExtrudeImage", SHAPER_TYPE_FILTER);
 
 const char* const apszMargins[] = {"fOutputMarginTop", "fOutputMarginBottom", "fOutputMarginLeft",
                                    "fOutputMarginRight"};

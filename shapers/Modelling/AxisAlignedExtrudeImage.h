@@ -4,7 +4,7 @@
 // map's axis by the extrusion length (through a private recipe running the axis-aligned
 // emboss) and subtracted again, leaving the image extruded out of the plane.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -12,8 +12,6 @@ namespace Kv
 class CAxisAlignedExtrudeImage : public IFilter
 {
 public:
-    using CFactory = TShaperFactory<CAxisAlignedExtrudeImage>;
-
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;

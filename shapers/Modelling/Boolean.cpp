@@ -1,9 +1,8 @@
 #include "Modelling/Boolean.h"
 
 #include "DensityField/DensityField.h"
-#include "Framework/ChoiceParameters.h"
-#include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/FieldResampling.h"
 #include "Modelling/Placement.h"
@@ -15,13 +14,6 @@
 
 namespace Kv
 {
-
-TShaperParameterList CBoolean::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput1"), false),
-            std::make_shared<CDensityParameter>(QStringLiteral("denInput2"), false),
-            std::make_shared<CBooleanEnumParameter>(QStringLiteral("eBooleanOp"), YTr("BooleanType"), 0)};
-}
 
 TShaperParameterList CBoolean::aGetReturns()
 {
@@ -35,18 +27,11 @@ QString CBoolean::strDescription()
                "`differenceSmooth`.");
 }
 
-bool CBoolean::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CBoolean::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CDensityInstance> poInput1, poInput2;
-    int iCode = 0;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Boolean"), QStringLiteral("denInput1"),
-                                       poInput1) ||
-        !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Boolean"), QStringLiteral("denInput2"),
-                                       poInput2) ||
-        !poRecipe->bGetIntArgument(oArguments, QStringLiteral("Boolean"), QStringLiteral("eBooleanOp"), iCode,
-                                   0, INT32_MAX))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput1 = oCall[m_poInput1];
+    const std::shared_ptr<CDensityInstance>& poInput2 = oCall[m_poInput2];
+    const int iCode = oCall[m_eBooleanOp];
     // The field operations define codes 0 to 4 only; anything else would give an empty field.
     if (iCode > BOOLEAN_DIFFERENCE_SMOOTH)
     {
@@ -88,7 +73,7 @@ bool CBoolean::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
         else
         {
             // Field 1's window on the recipe's grid, each corner taken at its voxel centre.
-            const CVoxelSize& oSize = poRecipe->m_oVoxelSize;
+            const CVoxelSize& oSize = oCall.oRecipe().m_oVoxelSize;
             const float fEdge = poField1->oVoxelSize().m_fVoxelSize;
             const TYIntegerBox<int> w = poField1->oDataWindow();
             auto vecCorner = [&](const TY3IntVector<int>& v)
@@ -109,19 +94,13 @@ bool CBoolean::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
     }
     if (!bCombined)
         return bOutOfMemory("Boolean");
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, nullptr), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poResult, nullptr));
     return true;
 }
 
 namespace
 {
-class CBooleanFactory final : public IShaper::CFactory
-{
-public:
-    CBooleanFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Boolean")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CBoolean>(); }
-};
-const CBooleanFactory s_oBooleanFactory;
+KV_REGISTER_SHAPER(CBoolean, "Boolean", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

@@ -1,6 +1,7 @@
 #include "Modelling/EmbossImage.h"
 
 #include "Framework/OperandParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Modelling/DensityLists.h"
 #include "Runtime/Environment.h"
@@ -15,7 +16,7 @@ namespace Kv
 
 namespace
 {
-const CEmbossImage::CFactory s_oEmbossImageFactory(SHAPER_TYPE_FILTER, QStringLiteral("EmbossImage"));
+KV_REGISTER_SHAPER(CEmbossImage, "EmbossImage", SHAPER_TYPE_FILTER);
 
 void SetWarning(const QString& strText)
 {

@@ -4,7 +4,7 @@
 // the map's viewer (positive depth) or engraves it (negative depth) by the depth times each
 // pixel's grey level. Suits textures and smooth gradients.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 #include "Modelling/MapSurfaceFilter.h"
 
 namespace Kv
@@ -13,8 +13,6 @@ namespace Kv
 class CEmbossImage : public CMapSurfaceFilter
 {
 public:
-    using CFactory = TShaperFactory<CEmbossImage>;
-
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,

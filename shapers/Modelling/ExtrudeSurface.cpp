@@ -1,6 +1,7 @@
 #include "Modelling/ExtrudeSurface.h"
 
 #include "Framework/OperandParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Modelling/DensityLists.h"
 #include "Runtime/Error.h"
@@ -11,8 +12,7 @@ namespace Kv
 
 namespace
 {
-const CExtrudeSurface::CFactory s_oExtrudeSurfaceFactory(SHAPER_TYPE_FILTER,
-                                                         QStringLiteral("ExtrudeSurface"));
+KV_REGISTER_SHAPER(CExtrudeSurface, "ExtrudeSurface", SHAPER_TYPE_FILTER);
 } // namespace
 
 TShaperParameterList CExtrudeSurface::aGetParameters()

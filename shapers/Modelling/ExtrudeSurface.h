@@ -4,7 +4,7 @@
 // projection wherever the map is set, with straight walls; the map's grey level only caps
 // the density of the moved material. Suits black-and-white masks.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 #include "Modelling/MapSurfaceFilter.h"
 
 namespace Kv
@@ -13,8 +13,6 @@ namespace Kv
 class CExtrudeSurface : public CMapSurfaceFilter
 {
 public:
-    using CFactory = TShaperFactory<CExtrudeSurface>;
-
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,

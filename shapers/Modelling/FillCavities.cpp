@@ -4,6 +4,7 @@
 #include "DensityField/FieldAccessors.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/FilterInput.h"
 #include "Runtime/ActionProgress.h"
@@ -213,13 +214,7 @@ bool CFillCavities::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
 
 namespace
 {
-class CFillCavitiesFactory final : public IShaper::CFactory
-{
-public:
-    CFillCavitiesFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("FillCavities")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CFillCavities>(); }
-};
-const CFillCavitiesFactory s_oFactory;
+KV_REGISTER_SHAPER(CFillCavities, "FillCavities", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

@@ -1,7 +1,7 @@
 #include "Modelling/FixGradients.h"
 
 #include "DensityField/DensityField.h"
-#include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/ShaperArguments.h"
@@ -10,12 +10,7 @@
 namespace Kv
 {
 
-const TShaperFactory<CFixGradients> CFixGradients::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("FixGradients"));
-
-TShaperParameterList CFixGradients::aGetParameters()
-{
-    return aDensityInputList();
-}
+KV_REGISTER_SHAPER(CFixGradients, "FixGradients", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CFixGradients::aGetReturns()
 {
@@ -28,16 +23,13 @@ QString CFixGradients::strDescription()
                "will prevent certain types of faults in subsequent shapers.");
 }
 
-bool CFixGradients::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CFixGradients::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, m_oFactory.strName(), QStringLiteral("denInput"), poInput))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
     std::shared_ptr<CDensityField> poRepaired = poInput->poField()->poFixedGradientsCopy();
     if (!poRepaired)
         return bOutOfMemory("FixGradients");
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()));
     return true;
 }
 

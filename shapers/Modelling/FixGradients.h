@@ -4,21 +4,22 @@
 // diagonal of the standard ramp per voxel, so that shapers reading densities as distances
 // work on it.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
 
 namespace Kv
 {
 
-class CFixGradients : public IFilter
+class CFixGradients : public TTypedShaper<CFixGradients>
 {
 public:
-    static const TShaperFactory<CFixGradients> m_oFactory;
-
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
 };
 
 } // namespace Kv

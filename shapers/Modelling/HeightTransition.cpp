@@ -2,6 +2,7 @@
 
 #include "Framework/ChoiceParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
 #include "Modelling/DensityLists.h"
@@ -17,8 +18,7 @@ namespace Kv
 
 namespace
 {
-const CHeightTransition::CFactory s_oHeightTransitionFactory(SHAPER_TYPE_FILTER,
-                                                             QStringLiteral("HeightTransition"));
+KV_REGISTER_SHAPER(CHeightTransition, "HeightTransition", SHAPER_TYPE_FILTER);
 
 // Half the density range over one voxel diagonal: the slope of a surface ramp.
 constexpr float fDiagonalSlope = 0.28867513f;

@@ -5,7 +5,7 @@
 // given width on one side of the line the surfaces ease from the planes (at the line) back to
 // the object's own (at the band's far edge); beyond the line both lie on the planes.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 #include "Math/Easing.h"
 #include "Modelling/LineFilter.h"
 
@@ -15,8 +15,6 @@ namespace Kv
 class CHeightTransition : public CLineFilter
 {
 public:
-    using CFactory = TShaperFactory<CHeightTransition>;
-
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     bool bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe) override;

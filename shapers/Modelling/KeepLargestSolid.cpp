@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/SolidSelection.h"
@@ -30,13 +31,7 @@ std::vector<bool> abAllButLargest(const TSolidTable& aoTable, uint64_t)
 }
 } // namespace
 
-const TShaperFactory<CKeepLargestSolid> CKeepLargestSolid::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                      QStringLiteral("KeepLargestSolid"));
-
-TShaperParameterList CKeepLargestSolid::aGetParameters()
-{
-    return aDensityInputList();
-}
+KV_REGISTER_SHAPER(CKeepLargestSolid, "KeepLargestSolid", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CKeepLargestSolid::aGetReturns()
 {
@@ -48,21 +43,18 @@ QString CKeepLargestSolid::strDescription()
     return YTr("Keeps only the largest connected solid in `denInput`, removing every smaller solid.");
 }
 
-bool CKeepLargestSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                       IYActionProgress* poProgress)
+bool CKeepLargestSolid::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = m_oFactory.strName();
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
     if (poInput->poField()->bIsEmpty())
     {
         AssignEmptySolidResult(
-            oArguments, poRecipe, poInput,
+            oCall.oArguments(), &oCall.oRecipe(), poInput,
             YTr("Keep Largest Solid: returning empty density because input density is also empty."));
         return true;
     }
-    return bAssignSolidSelection(oArguments, poRecipe, poInput, strName, abAllButLargest, 0, poProgress);
+    return bAssignSolidSelection(oCall.oArguments(), &oCall.oRecipe(), poInput, oCall.strShaper(),
+                                 abAllButLargest, 0, poProgress);
 }
 
 } // namespace Kv

@@ -4,24 +4,25 @@
 // above half density); of equal solids the one met first in scan order (z, then y, then x)
 // stays. Fringe voxels falling off from a removed solid go with it.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
 
 namespace Kv
 {
 
-class CKeepLargestSolid : public IFilter
+class CKeepLargestSolid : public TTypedShaper<CKeepLargestSolid>
 {
 public:
-    static const TShaperFactory<CKeepLargestSolid> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
+
+protected:
     // The result shares the input field when there is nothing to remove. False on abort
     // (without a message) and when memory runs out.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
 };
 
 } // namespace Kv

@@ -3,6 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/FieldResampling.h"
@@ -350,13 +351,7 @@ bool CMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
 
 namespace
 {
-class CMergeFactory final : public IShaper::CFactory
-{
-public:
-    CMergeFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Merge")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CMerge>(); }
-};
-const CMergeFactory s_oMergeFactory;
+KV_REGISTER_SHAPER(CMerge, "Merge", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

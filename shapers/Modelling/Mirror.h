@@ -3,24 +3,29 @@
 // The mirror filter: a copy of the input field mirrored about the coordinate planes of the
 // chosen axes, voxel for voxel.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CMirror : public IFilter
+class CMirror : public TTypedShaper<CMirror>
 {
 public:
-    static const TShaperFactory<CMirror> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "denInput", "bMirrorX", "bMirrorY" and "bMirrorZ"; stores the mirrored copy,
-    // placed as the input, as result 0. Nothing is stored when memory runs out.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    // Stores the mirrored copy, placed as the input, as result 0. Nothing is stored when
+    // memory runs out.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<bool> m_bMirrorX{this, SToggle{QStringLiteral("bMirrorX"), YTr("Mirror X"), true}};
+    TParam<bool> m_bMirrorY{this, SToggle{QStringLiteral("bMirrorY"), YTr("Mirror Y"), true}};
+    TParam<bool> m_bMirrorZ{this, SToggle{QStringLiteral("bMirrorZ"), YTr("Mirror Z"), true}};
 };
 
 } // namespace Kv

@@ -5,6 +5,7 @@
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
@@ -38,8 +39,7 @@ void OrientAxesOnto(TY44Matrix<float>* pmat, const TY3Vector<float>& vecX, const
 }
 } // namespace
 
-const TShaperFactory<CObjectsAtPoints> CObjectsAtPoints::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                    QStringLiteral("ObjectsAtPoints"));
+KV_REGISTER_SHAPER(CObjectsAtPoints, "ObjectsAtPoints", SHAPER_TYPE_FILTER);
 
 CObjectsAtPoints::~CObjectsAtPoints()
 {
@@ -155,7 +155,7 @@ void CObjectsAtPoints::PlaceSolid(const CLattice::SNode& oNode, CRecipe* poRecip
 
 bool CObjectsAtPoints::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CLatticeInstance> poLattice;
     std::shared_ptr<CAssemblyInstance> poObject;
     if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latPoints"), poLattice) ||

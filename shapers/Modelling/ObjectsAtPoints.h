@@ -6,7 +6,7 @@
 // turn), axis (radial about a symmetry axis through the origin), random (a random turn
 // about the direction).
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 #include "LatticeInstance/Lattice.h"
 #include "Math/Matrix44.h"
 
@@ -24,8 +24,6 @@ class CDensityField;
 class CObjectsAtPoints : public IFilter
 {
 public:
-    static const TShaperFactory<CObjectsAtPoints> m_oFactory;
-
     enum EOrientation : int32_t
     {
         ORIENT_NONE = 0,

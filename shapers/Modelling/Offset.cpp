@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
@@ -165,13 +166,7 @@ bool COffset::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, 
 
 namespace
 {
-class COffsetFactory final : public IShaper::CFactory
-{
-public:
-    COffsetFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Offset")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<COffset>(); }
-};
-const COffsetFactory s_oOffsetFactory;
+KV_REGISTER_SHAPER(COffset, "Offset", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

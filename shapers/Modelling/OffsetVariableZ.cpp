@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/ShaperArguments.h"
@@ -161,13 +162,7 @@ bool COffsetVariableZ::bProduceResult(const YEnvironment& oArguments, CRecipe* p
 
 namespace
 {
-class COffsetVariableZFactory final : public IShaper::CFactory
-{
-public:
-    COffsetVariableZFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("OffsetVariableZ")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<COffsetVariableZ>(); }
-};
-const COffsetVariableZFactory s_oOffsetVariableZFactory;
+KV_REGISTER_SHAPER(COffsetVariableZ, "OffsetVariableZ", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

@@ -4,6 +4,7 @@
 #include "DensityField/ZSlice.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/ShaperArguments.h"
@@ -188,13 +189,7 @@ bool COffsetXY::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe
 
 namespace
 {
-class COffsetXYFactory final : public IShaper::CFactory
-{
-public:
-    COffsetXYFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("OffsetXY")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<COffsetXY>(); }
-};
-const COffsetXYFactory s_oOffsetXYFactory;
+KV_REGISTER_SHAPER(COffsetXY, "OffsetXY", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

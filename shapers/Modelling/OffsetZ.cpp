@@ -4,6 +4,7 @@
 #include "DensityField/ZSlice.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/ShaperArguments.h"
@@ -272,13 +273,7 @@ bool COffsetZ::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
 
 namespace
 {
-class COffsetZFactory final : public IShaper::CFactory
-{
-public:
-    COffsetZFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("OffsetZ")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<COffsetZ>(); }
-};
-const COffsetZFactory s_oOffsetZFactory;
+KV_REGISTER_SHAPER(COffsetZ, "OffsetZ", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
@@ -30,8 +31,7 @@ std::vector<bool> abSmallerThan(const TSolidTable& aoTable, uint64_t nMinVoxels)
 }
 } // namespace
 
-const TShaperFactory<CRemoveSmallSolids> CRemoveSmallSolids::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                        QStringLiteral("RemoveSmallSolids"));
+KV_REGISTER_SHAPER(CRemoveSmallSolids, "RemoveSmallSolids", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CRemoveSmallSolids::aGetParameters()
 {
@@ -54,7 +54,7 @@ QString CRemoveSmallSolids::strDescription()
 bool CRemoveSmallSolids::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                         IYActionProgress* poProgress)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CDensityInstance> poInput;
     if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput))
         return false;

@@ -3,7 +3,7 @@
 // Removes every connected solid of a density field (6-connected voxels at or above half
 // density) whose volume lies below a threshold, with the fringe that falls off from it.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 namespace Kv
 {
@@ -11,8 +11,6 @@ namespace Kv
 class CRemoveSmallSolids : public IFilter
 {
 public:
-    static const TShaperFactory<CRemoveSmallSolids> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;

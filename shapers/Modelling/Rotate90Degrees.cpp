@@ -1,29 +1,15 @@
 #include "Modelling/Rotate90Degrees.h"
 
 #include "DensityField/DensityField.h"
-#include "Framework/Recipe.h"
-#include "Framework/ValueParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Modelling/FieldCopy.h"
-#include "Runtime/Translation.h"
-
-#include <climits>
 
 namespace Kv
 {
 
-const TShaperFactory<CRotate90Degrees> CRotate90Degrees::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                    QStringLiteral("Rotate90Degrees"));
-
-TShaperParameterList CRotate90Degrees::aGetParameters()
-{
-    TShaperParameterList apo = aDensityInputList();
-    apo.push_back(std::make_shared<CIntSliderParameter>(QStringLiteral("iStepsX"), YTr("Steps X"), 0, 0, 3, QString()));
-    apo.push_back(std::make_shared<CIntSliderParameter>(QStringLiteral("iStepsY"), YTr("Steps Y"), 0, 0, 3, QString()));
-    apo.push_back(std::make_shared<CIntSliderParameter>(QStringLiteral("iStepsZ"), YTr("Steps Z"), 0, 0, 3, QString()));
-    return apo;
-}
+KV_REGISTER_SHAPER(CRotate90Degrees, "Rotate90Degrees", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CRotate90Degrees::aGetReturns()
 {
@@ -38,21 +24,13 @@ QString CRotate90Degrees::strDescription()
                "the Z axis in 90-degree steps.\n");
 }
 
-bool CRotate90Degrees::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CRotate90Degrees::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
-    TY3IntVector<int> vecSteps(0, 0, 0);
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe ||
-        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iStepsX"), vecSteps.x, INT_MIN, INT_MAX) ||
-        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iStepsY"), vecSteps.y, INT_MIN, INT_MAX) ||
-        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iStepsZ"), vecSteps.z, INT_MIN, INT_MAX) ||
-        !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), poInput))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
     std::shared_ptr<CDensityField> poCopy = poFullCopy(*poInput->poField(), "Rotate90Degrees");
-    if (!poCopy || !poCopy->Rotate90Degrees(vecSteps))
+    if (!poCopy || !poCopy->Rotate90Degrees({oCall[m_iStepsX], oCall[m_iStepsY], oCall[m_iStepsZ]}))
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poCopy, poInput.get()), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poCopy, poInput.get()));
     return true;
 }
 

@@ -3,25 +3,30 @@
 // The quarter-turn filter: a copy of the input field turned by whole quarter turns about X,
 // then Y, then Z, voxel for voxel.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CRotate90Degrees : public IFilter
+class CRotate90Degrees : public TTypedShaper<CRotate90Degrees>
 {
 public:
-    static const TShaperFactory<CRotate90Degrees> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "iStepsX", "iStepsY", "iStepsZ" (any integer; the turn count is taken modulo 4)
-    // and "denInput"; stores the turned copy, placed as the input, as result 0. Nothing is
-    // stored when memory runs out.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    // Stores the turned copy, placed as the input, as result 0. Nothing is stored when memory
+    // runs out.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    // Any integer: the turn count is taken modulo 4.
+    TParam<int> m_iStepsX{this, SIntSlider{QStringLiteral("iStepsX"), YTr("Steps X"), 0, 0, 3, QString()}};
+    TParam<int> m_iStepsY{this, SIntSlider{QStringLiteral("iStepsY"), YTr("Steps Y"), 0, 0, 3, QString()}};
+    TParam<int> m_iStepsZ{this, SIntSlider{QStringLiteral("iStepsZ"), YTr("Steps Z"), 0, 0, 3, QString()}};
 };
 
 } // namespace Kv

@@ -1,19 +1,16 @@
 #include "Modelling/Shell.h"
 
 #include "DensityField/DensityField.h"
-#include "Framework/ChoiceParameters.h"
 #include "Framework/EmptyResult.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
-#include "Framework/ValueParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/DensityLists.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
-
-#include <cfloat>
 
 namespace Kv
 {
@@ -26,17 +23,6 @@ const QString s_strPrivateOperand = QStringLiteral("__density");
 // The thinnest wall, in voxels, of which the exclusion of the two surfaces keeps a voxel.
 constexpr float fMinimumWallVoxels = 1.7f;
 } // namespace
-
-TShaperParameterList CShell::aGetParameters()
-{
-    const QStringList astrDirections{QStringLiteral("inside"), QStringLiteral("outside")};
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            std::make_shared<CComboBoxParameter>(QStringLiteral("strDirection"), YTr("Direction"),
-                                                 astrDirections, astrDirections, QStringLiteral("inside"),
-                                                 QString(), QString(), QStringLiteral("OffsetDirection")),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fThickness"), YTr("Thickness"),
-                                                     std::make_pair(FLT_MAX, 0.0f), 0.0f, 1, QString())};
-}
 
 TShaperParameterList CShell::aGetReturns()
 {
@@ -52,28 +38,20 @@ QString CShell::strDescription()
         "thickness.");
 }
 
-bool CShell::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CShell::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    QString strDirection;
-    float fThickness = 0;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Shell"), QStringLiteral("denInput"),
-                                       poInput) ||
-        !poRecipe->bGetStringArgument(oArguments, QStringLiteral("Shell"), QStringLiteral("strDirection"),
-                                      strDirection))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
+    const QString& strDirection = oCall[m_strDirection];
+    const float fThickness = oCall[m_fThickness];
+    // Any other text makes an outside wall, after the message.
     if (strDirection != QLatin1String("inside") && strDirection != QLatin1String("outside"))
         YSetError(YTr("Shell: Invalid direction for parameter `strDirection`"));
-    if (!poRecipe->bGetFloatArgument(oArguments, QStringLiteral("Shell"), QStringLiteral("fThickness"),
-                                     fThickness, 0.0f, FLT_MAX))
-        return false;
+    CRecipe* poRecipe = &oCall.oRecipe();
     const float fDistance = strDirection == QLatin1String("inside") ? -fThickness : fThickness;
     const std::shared_ptr<CDensityField> poInputField = poInput->poField();
     if (poInputField->bIsEmpty())
     {
-        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poInputField, nullptr),
-                                true);
+        oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poInputField, nullptr));
         return true;
     }
 
@@ -114,10 +92,10 @@ bool CShell::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
                               .arg(double(fMinimumWallVoxels / fVoxelsPerUnit), 0, 'g', 3)
                               .arg(double(fVoxelsPerUnit), 0, 'g', 4));
     }
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poOffsetField, nullptr), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poOffsetField, nullptr));
     return true;
 }
 
-const TShaperFactory<CShell> CShell::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("Shell"));
+KV_REGISTER_SHAPER(CShell, "Shell", SHAPER_TYPE_FILTER);
 
 } // namespace Kv

@@ -4,24 +4,37 @@
 // inside or outside the object. It runs the offset filter on the input through the recipe's
 // stored operands and keeps the band between the two surfaces (the exclusion boolean).
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CShell : public IFilter
+class CShell : public TTypedShaper<CShell>
 {
 public:
-    static const TShaperFactory<CShell> m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "denInput", "strDirection" ("inside" or "outside") and "fThickness" and stores
-    // the wall as result 0, unplaced.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    // Stores the wall as result 0, unplaced.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    // "inside" or "outside".
+    TParam<QString> m_strDirection{this, SChoice{QStringLiteral("strDirection"),
+                                                 YTr("Direction"),
+                                                 {QStringLiteral("inside"), QStringLiteral("outside")},
+                                                 {QStringLiteral("inside"), QStringLiteral("outside")},
+                                                 QStringLiteral("inside"),
+                                                 QString(),
+                                                 QString(),
+                                                 QStringLiteral("OffsetDirection")}};
+    // In mm, not below 0.
+    TParam<float> m_fThickness{this, SFloatEdit{QStringLiteral("fThickness"), YTr("Thickness"), 0.0f, 1,
+                                                QString(), 0.0f, FLT_MAX, true}};
 };
 
 } // namespace Kv

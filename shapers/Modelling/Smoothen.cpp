@@ -1,6 +1,7 @@
 #include "Modelling/Smoothen.h"
 
 #include "Framework/OperandParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -135,13 +136,7 @@ bool CSmoothen::bPostProcessBrick(const CDensityField::CBrick*, const TAccumulat
 
 namespace
 {
-class CSmoothenFactory final : public IShaper::CFactory
-{
-public:
-    CSmoothenFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Smoothen")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CSmoothen>(); }
-};
-const CSmoothenFactory s_oFactory;
+KV_REGISTER_SHAPER(CSmoothen, "Smoothen", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

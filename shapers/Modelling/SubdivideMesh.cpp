@@ -1,9 +1,7 @@
 #include "Modelling/SubdivideMesh.h"
 
-#include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
-#include "Framework/Recipe.h"
-#include "Framework/ValueParameters.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
 #include "Runtime/Translation.h"
@@ -11,17 +9,7 @@
 namespace Kv
 {
 
-const TShaperFactory<CSubdivideMesh> CSubdivideMesh::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("SubdivideMesh"));
-
-TShaperParameterList CSubdivideMesh::aGetParameters()
-{
-    const QStringList astrMethods{QStringLiteral("Bezier"), QStringLiteral("Catmull-Clark")};
-    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false),
-            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iIterations"), YTr("Number of iterations"), 0,
-                                                   QString()),
-            std::make_shared<CComboBoxParameter>(QStringLiteral("strMethod"), YTr("Method"), astrMethods,
-                                                 astrMethods, QString(), QString(), QString(), QString())};
-}
+KV_REGISTER_SHAPER(CSubdivideMesh, "SubdivideMesh", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CSubdivideMesh::aGetReturns()
 {
@@ -37,23 +25,15 @@ QString CSubdivideMesh::strDescription()
                "subdivision.");
 }
 
-bool CSubdivideMesh::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSubdivideMesh::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
-    std::shared_ptr<CAssemblyInstance> poInput;
-    int nIterations = 0;
-    QString strMethod;
-    if (!poRecipe || !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput) ||
-        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iIterations"), nIterations, 1, 5) ||
-        !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strMethod"), strMethod))
-        return false;
-    const bool bCatmullClark = strMethod.compare(QLatin1String("Bezier"), Qt::CaseInsensitive) != 0;
-    std::shared_ptr<CAssembly> poAssembly = poInput->poAssembly();
-    for (int i = 0; i < nIterations && poAssembly; ++i)
+    const bool bCatmullClark = oCall[m_strMethod].compare(QLatin1String("Bezier"), Qt::CaseInsensitive) != 0;
+    std::shared_ptr<CAssembly> poAssembly = oCall[m_poInput]->poAssembly();
+    for (int i = 0; i < oCall[m_iIterations] && poAssembly; ++i)
         poAssembly = poAssembly->poSubdivided(bCatmullClark);
     if (!poAssembly)
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CAssemblyInstance>(poAssembly), true);
+    oCall.bAssignReturn(0, std::make_shared<CAssemblyInstance>(poAssembly));
     return true;
 }
 

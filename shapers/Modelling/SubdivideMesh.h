@@ -3,23 +3,36 @@
 // Refines a mesh a number of times, into Bezier triangles shaped by the vertex normals or
 // by Catmull-Clark subdivision.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CSubdivideMesh : public IFilter
+class CSubdivideMesh : public TTypedShaper<CSubdivideMesh>
 {
 public:
-    static const TShaperFactory<CSubdivideMesh> m_oFactory;
-
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "asmInput", "iIterations" (1 to 5) and "strMethod" ("Bezier" in any case, else
-    // Catmull-Clark); stores the refined assembly, unplaced, as result 0.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    // Stores the refined assembly, unplaced, as result 0.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    // 1 to 5 (the panel starts at 0, which a call may not pass).
+    TParam<int> m_iIterations{
+        this, SIntEdit{QStringLiteral("iIterations"), YTr("Number of iterations"), 0, QString(), 1, 5}};
+    // "Bezier" in any case, else Catmull-Clark.
+    TParam<QString> m_strMethod{this, SChoice{QStringLiteral("strMethod"),
+                                              YTr("Method"),
+                                              {QStringLiteral("Bezier"), QStringLiteral("Catmull-Clark")},
+                                              {QStringLiteral("Bezier"), QStringLiteral("Catmull-Clark")},
+                                              QString(),
+                                              QString(),
+                                              QString(),
+                                              QString()}};
 };
 
 } // namespace Kv

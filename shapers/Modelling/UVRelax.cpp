@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "Math/Vector2.h"
@@ -440,7 +441,7 @@ bool CUVRelax::SUVVertexMatch::operator()(float fEntryU, float fEntryV, uint32_t
     return true;
 }
 
-const TShaperFactory<CUVRelax> CUVRelax::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("UVRelax"));
+KV_REGISTER_SHAPER(CUVRelax, "UVRelax", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CUVRelax::aGetParameters()
 {
@@ -467,7 +468,7 @@ QString CUVRelax::strDescription()
 
 bool CUVRelax::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CAssemblyInstance> poInput;
     int nIterations = 0;
     bool bPinSeams = false;

@@ -6,7 +6,7 @@
 // (black fixed, white free), and pinned seams keep the borders of the UV islands. The
 // result is a copy of the assembly with new UVs; positions and topology stay.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 #include <cstdint>
 
@@ -16,8 +16,6 @@ namespace Kv
 class CUVRelax : public IFilter
 {
 public:
-    static const TShaperFactory<CUVRelax> m_oFactory;
-
     // Welding of triangle corners into UV vertices: a stored entry stands for a query when
     // it belongs to the same mesh vertex and lies closer than 1e-3 in UV (squared distance
     // below 1e-6). The visitor sees candidate entries one by one; it keeps the first match

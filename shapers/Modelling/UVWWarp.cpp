@@ -5,6 +5,7 @@
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/VectorParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -33,7 +34,7 @@ const QString s_strOutOfMemory = QStringLiteral("UVWWarp: Out of memory");
 
 void Report(const QString& strMessage)
 {
-    YSetError(CUVWWarp::m_oFactory.strName() + QStringLiteral(": ") + strMessage);
+    YSetError(TShaperFactory<CUVWWarp>::strRegisteredName() + QStringLiteral(": ") + strMessage);
 }
 
 // The stored operand's item at the call's list position (the last one past the end).
@@ -77,7 +78,7 @@ bool bEmptyOnSomeAxis(const TYIntegerBox<int>& o)
 
 } // namespace
 
-const TShaperFactory<CUVWWarp> CUVWWarp::m_oFactory(SHAPER_TYPE_FILTER, QStringLiteral("UVWWarp"));
+KV_REGISTER_SHAPER(CUVWWarp, "UVWWarp", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CUVWWarp::aGetParameters()
 {
@@ -127,7 +128,7 @@ QString CUVWWarp::strDescription()
 
 bool CUVWWarp::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     if (!poRecipe)
         return false;
     const CVoxelSize& oVoxelSize = poRecipe->m_oVoxelSize;

@@ -7,7 +7,7 @@
 // of triangles run on the pool, each into a private field that is united into the output
 // under the merge lock.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 #include "Math/IntegerBox.h"
 #include "Math/Vector3.h"
 
@@ -24,8 +24,6 @@ class CDensityField;
 class CUVWWarp : public IFilter
 {
 public:
-    static const TShaperFactory<CUVWWarp> m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     void ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns) override;

@@ -4,6 +4,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
@@ -51,8 +52,7 @@ std::shared_ptr<CDensityField> poGrownByOffset(const std::shared_ptr<CDensityFie
 }
 } // namespace
 
-const TShaperFactory<CVariableOffsetMesh> CVariableOffsetMesh::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                          QStringLiteral("VariableOffsetMesh"));
+KV_REGISTER_SHAPER(CVariableOffsetMesh, "VariableOffsetMesh", SHAPER_TYPE_FILTER);
 
 TShaperParameterList CVariableOffsetMesh::aGetParameters()
 {
@@ -105,7 +105,7 @@ std::map<QString, float> CVariableOffsetMesh::mapParseDictionary(const QByteArra
 bool CVariableOffsetMesh::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                          IYActionProgress* poProgress)
 {
-    const QString strName = m_oFactory.strName();
+    const QString strName = strRegisteredName(*this);
     std::shared_ptr<CAssemblyInstance> poInput;
     QString strPath;
     if (!poRecipe || !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput) ||

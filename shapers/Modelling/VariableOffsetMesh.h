@@ -4,7 +4,7 @@
 // by its own distance from a text dictionary of "name offset" lines: the parts of growing
 // materials are united with the voxelized mesh, those of shrinking ones subtracted.
 
-#include "Framework/ShaperRegistration.h"
+#include "Framework/Shaper.h"
 
 #include <QString>
 
@@ -16,8 +16,6 @@ namespace Kv
 class CVariableOffsetMesh : public IFilter
 {
 public:
-    static const TShaperFactory<CVariableOffsetMesh> m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;

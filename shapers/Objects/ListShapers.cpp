@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/ValueOperand.h"
 #include "Objects/ObjectsFamily.h"
@@ -19,8 +20,8 @@ namespace Kv
 
 namespace
 {
-const TObjectsFactory<CSplitList, SHAPER_TYPE_FILTER> s_oSplitList(QStringLiteral("SplitList"));
-const TObjectsFactory<CJoinLists, SHAPER_TYPE_FILTER> s_oJoinLists(QStringLiteral("JoinLists"));
+KV_REGISTER_SHAPER(CSplitList, "SplitList", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CJoinLists, "JoinLists", SHAPER_TYPE_FILTER);
 
 TShaperParameterList aUnnamedReturns(int n)
 {

@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/ObjectStorage.h"
 #include "Objects/ObjectsFamily.h"
@@ -15,10 +16,10 @@ namespace Kv
 
 namespace
 {
-const TObjectsFactory<CStoreObject, SHAPER_TYPE_OUTPUT> s_oStoreObject(QStringLiteral("StoreObject"));
-const TObjectsFactory<CRetrieveObject, SHAPER_TYPE_OUTPUT> s_oRetrieveObject(QStringLiteral("RetrieveObject"));
-const TObjectsFactory<CReturn, SHAPER_TYPE_OUTPUT> s_oReturn(QStringLiteral("Return"));
-const TObjectsFactory<CCopyShaper, SHAPER_TYPE_FILTER> s_oCopy(QStringLiteral("Copy"));
+KV_REGISTER_SHAPER(CStoreObject, "StoreObject", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CRetrieveObject, "RetrieveObject", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CReturn, "Return", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CCopyShaper, "Copy", SHAPER_TYPE_FILTER);
 
 std::shared_ptr<CShaperParameter> poKeyParameter()
 {

@@ -3,6 +3,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryInstance.h"
@@ -17,13 +18,12 @@ namespace Kv
 
 namespace
 {
-const TObjectsFactory<CPreviewDensity, SHAPER_TYPE_OUTPUT> s_oPreviewDensity(QStringLiteral("PreviewDensity"));
-const TObjectsFactory<CClearDensity, SHAPER_TYPE_OUTPUT> s_oClearDensity(QStringLiteral("ClearDensity"));
-const TObjectsFactory<CPreviewGeometry, SHAPER_TYPE_OUTPUT> s_oPreviewGeometry(QStringLiteral("PreviewGeometry"));
-const TObjectsFactory<CClearGeometry, SHAPER_TYPE_OUTPUT> s_oClearGeometry(QStringLiteral("ClearGeometry"));
-const TObjectsFactory<CClearSpecificGeometry, SHAPER_TYPE_OUTPUT>
-    s_oClearSpecificGeometry(QStringLiteral("ClearSpecificGeometry"));
-const TObjectsFactory<CRestoreGeometry, SHAPER_TYPE_OUTPUT> s_oRestoreGeometry(QStringLiteral("RestoreGeometry"));
+KV_REGISTER_SHAPER(CPreviewDensity, "PreviewDensity", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CClearDensity, "ClearDensity", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CPreviewGeometry, "PreviewGeometry", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CClearGeometry, "ClearGeometry", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CClearSpecificGeometry, "ClearSpecificGeometry", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CRestoreGeometry, "RestoreGeometry", SHAPER_TYPE_OUTPUT);
 
 // Value min(i, n - 1) of the list; the default for an empty list.
 template <typename T> T tRepeatingLast(const std::vector<T>& a, std::size_t i, const T& tDefault)

@@ -7,6 +7,7 @@
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
 #include "Framework/ShaperParameter.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryInstance.h"
@@ -27,9 +28,8 @@ namespace Kv
 
 namespace
 {
-const TObjectsFactory<CCalculateProperties, SHAPER_TYPE_OUTPUT>
-    s_oCalculateProperties(QStringLiteral("CalculateProperties"));
-const TObjectsFactory<CAdjustPrintVolume, SHAPER_TYPE_OUTPUT> s_oAdjustPrintVolume(QStringLiteral("AdjustPrintVolume"));
+KV_REGISTER_SHAPER(CCalculateProperties, "CalculateProperties", SHAPER_TYPE_OUTPUT);
+KV_REGISTER_SHAPER(CAdjustPrintVolume, "AdjustPrintVolume", SHAPER_TYPE_OUTPUT);
 
 void RestrictFirst(TShaperParameterList& apoParameters, std::initializer_list<const char*> aszKinds)
 {

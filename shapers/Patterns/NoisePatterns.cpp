@@ -1,5 +1,6 @@
 #include "Patterns/NoisePatterns.h"
 
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -165,7 +166,7 @@ QString CValueNoise::strDescription()
                "appearance, with the difference that there is an interpolation between cells.");
 }
 
-const CPerlinNoise::CFactory CPerlinNoise::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("PerlinNoise"));
-const CValueNoise::CFactory CValueNoise::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("ValueNoise"));
+KV_REGISTER_SHAPER(CPerlinNoise, "PerlinNoise", SHAPER_TYPE_PATTERN);
+KV_REGISTER_SHAPER(CValueNoise, "ValueNoise", SHAPER_TYPE_PATTERN);
 
 } // namespace Kv

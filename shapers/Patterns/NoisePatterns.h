@@ -5,7 +5,6 @@
 // modulation vector.
 
 #include "Framework/Shaper.h"
-#include "Patterns/PatternShaperFactory.h"
 
 #include <array>
 
@@ -42,8 +41,6 @@ protected:
 class CPerlinNoise final : public CNoiseBase
 {
 public:
-    using CFactory = TPatternsFactory<CPerlinNoise>;
-    static const CFactory m_oFactory;
     QString strDescription() override;
     float fEvaluate(const TY3Vector<float>& vecPosition, const float* pfModulation) override;
     // The noise itself, in [-1, 1], at a point of the scaled space.
@@ -53,8 +50,6 @@ public:
 class CValueNoise final : public CNoiseBase
 {
 public:
-    using CFactory = TPatternsFactory<CValueNoise>;
-    static const CFactory m_oFactory;
     QString strDescription() override;
     float fEvaluate(const TY3Vector<float>& vecPosition, const float* pfModulation) override;
 };

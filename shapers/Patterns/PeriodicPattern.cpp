@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/PatternParameter.h"
+#include "Framework/ShaperRegistration.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
@@ -78,7 +79,6 @@ bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, COpen
     return bStoreGrain(*poOutput, atValues.data());
 }
 
-const CPeriodicPattern::CFactory CPeriodicPattern::m_oFactory(SHAPER_TYPE_FILTER,
-                                                              QStringLiteral("PeriodicPattern"));
+KV_REGISTER_SHAPER(CPeriodicPattern, "PeriodicPattern", SHAPER_TYPE_FILTER);
 
 } // namespace Kv

@@ -4,8 +4,8 @@
 // the smaller of its density and the pattern's value there (0..1 as 0..65535), so the
 // pattern never adds material outside the input.
 
+#include "Framework/Shaper.h"
 #include "Modelling/SolidFilter.h"
-#include "Patterns/PatternShaperFactory.h"
 
 namespace Kv
 {
@@ -13,9 +13,6 @@ namespace Kv
 class CPeriodicPattern final : public CSolidFilter
 {
 public:
-    using CFactory = TPatternsFactory<CPeriodicPattern>;
-    static const CFactory m_oFactory;
-
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;

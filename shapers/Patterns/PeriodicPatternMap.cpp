@@ -3,6 +3,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/PatternParameter.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Patterns/PeriodicPattern.h"
@@ -138,7 +139,6 @@ bool CPeriodicPatternMap::bProcessGrain(const CDensityField::CGrain* poInput, CO
     return bStoreGrain(*poOutput, atValues.data());
 }
 
-const CPeriodicPatternMap::CFactory CPeriodicPatternMap::m_oFactory(SHAPER_TYPE_FILTER,
-                                                                    QStringLiteral("PeriodicPatternMap"));
+KV_REGISTER_SHAPER(CPeriodicPatternMap, "PeriodicPatternMap", SHAPER_TYPE_FILTER);
 
 } // namespace Kv

@@ -4,8 +4,8 @@
 // onto the object modulating the pattern's sheet thickness and cell scale voxel by voxel
 // (black: the pattern as given; white: the full added thickness and scale).
 
+#include "Framework/Shaper.h"
 #include "Modelling/SolidFilter.h"
-#include "Patterns/PatternShaperFactory.h"
 
 namespace Kv
 {
@@ -15,9 +15,6 @@ class CUVMap;
 class CPeriodicPatternMap final : public CSolidFilter
 {
 public:
-    using CFactory = TPatternsFactory<CPeriodicPatternMap>;
-    static const CFactory m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     // Creates the pattern of "pat", fits (when it never was) and prepares the map "mapMap"

@@ -2,6 +2,7 @@
 
 #include "Framework/PatternParameter.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/VectorParameters.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -86,7 +87,6 @@ float CTransformPattern::fEvaluate(const TY3Vector<float>& vecPosition, const fl
     return m_poAsPattern->fEvaluate(m_matTransform * vecPosition, pfModulation);
 }
 
-const CTransformPattern::CFactory CTransformPattern::m_oFactory(SHAPER_TYPE_PATTERN,
-                                                                QStringLiteral("Transform"));
+KV_REGISTER_SHAPER(CTransformPattern, "Transform", SHAPER_TYPE_PATTERN);
 
 } // namespace Kv

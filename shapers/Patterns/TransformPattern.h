@@ -5,7 +5,6 @@
 
 #include "Framework/Shaper.h"
 #include "Math/Matrix44.h"
-#include "Patterns/PatternShaperFactory.h"
 
 namespace Kv
 {
@@ -13,9 +12,6 @@ namespace Kv
 class CTransformPattern final : public IPattern
 {
 public:
-    using CFactory = TPatternsFactory<CTransformPattern>;
-    static const CFactory m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     bool bInitialize(std::shared_ptr<CDensityField> poField, CRecipe* poRecipe,
                      const YEnvironment& oArguments) override;

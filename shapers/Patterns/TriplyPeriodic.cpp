@@ -1,6 +1,7 @@
 #include "Patterns/TriplyPeriodic.h"
 
 #include "DensityField/DensityField.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -154,9 +155,9 @@ QString CSchwarzD::strDescription()
     return YTr("The Schwarz Diamond pattern is an infinitely connected triply periodic minimal surface.");
 }
 
-const CGyroid::CFactory CGyroid::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("Gyroid"));
-const CLidinoid::CFactory CLidinoid::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("Lidinoid"));
-const CSchwarzP::CFactory CSchwarzP::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("SchwarzP"));
-const CSchwarzD::CFactory CSchwarzD::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("SchwarzD"));
+KV_REGISTER_SHAPER(CGyroid, "Gyroid", SHAPER_TYPE_PATTERN);
+KV_REGISTER_SHAPER(CLidinoid, "Lidinoid", SHAPER_TYPE_PATTERN);
+KV_REGISTER_SHAPER(CSchwarzP, "SchwarzP", SHAPER_TYPE_PATTERN);
+KV_REGISTER_SHAPER(CSchwarzD, "SchwarzD", SHAPER_TYPE_PATTERN);
 
 } // namespace Kv

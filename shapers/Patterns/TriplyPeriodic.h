@@ -6,7 +6,6 @@
 // numbers, blending between two neighbouring scales over a transition width.
 
 #include "Framework/Shaper.h"
-#include "Patterns/PatternShaperFactory.h"
 
 namespace Kv
 {
@@ -37,8 +36,6 @@ protected:
     class Name final : public CTriplyPeriodic                                                                \
     {                                                                                                        \
     public:                                                                                                  \
-        using CFactory = TPatternsFactory<Name>;                                                             \
-        static const CFactory m_oFactory;                                                                    \
         QString strDescription() override;                                                                   \
                                                                                                              \
     protected:                                                                                               \

@@ -1,6 +1,7 @@
 #include "Patterns/WorleyNoise.h"
 
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Runtime/Translation.h"
 
@@ -117,6 +118,6 @@ float CWorleyNoise::fEvaluate(const TY3Vector<float>& vecPosition, const float*)
     return fResult;
 }
 
-const CWorleyNoise::CFactory CWorleyNoise::m_oFactory(SHAPER_TYPE_PATTERN, QStringLiteral("WorleyNoise"));
+KV_REGISTER_SHAPER(CWorleyNoise, "WorleyNoise", SHAPER_TYPE_PATTERN);
 
 } // namespace Kv

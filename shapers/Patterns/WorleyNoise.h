@@ -5,7 +5,6 @@
 // (toward zero), as the pattern has always been sampled.
 
 #include "Framework/Shaper.h"
-#include "Patterns/PatternShaperFactory.h"
 
 namespace Kv
 {
@@ -13,9 +12,6 @@ namespace Kv
 class CWorleyNoise final : public IPattern
 {
 public:
-    using CFactory = TPatternsFactory<CWorleyNoise>;
-    static const CFactory m_oFactory;
-
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     bool bInitialize(std::shared_ptr<CDensityField> poField, CRecipe* poRecipe,

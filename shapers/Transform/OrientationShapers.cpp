@@ -5,6 +5,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
 #include "Math/Matrix44.h"
@@ -24,8 +25,8 @@ namespace Kv
 namespace
 {
 
-const TTransformFactory<CAlign> s_oAlign(QStringLiteral("Align"));
-const TTransformFactory<CAutoOrient> s_oAutoOrient(QStringLiteral("AutoOrient"));
+KV_REGISTER_SHAPER(CAlign, "Align", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CAutoOrient, "AutoOrient", SHAPER_TYPE_FILTER);
 
 // Moves the instance up or down so that its final box stands on Z = 0.
 void PlaceOnPlate(CGeometryInstance& o)

@@ -3,6 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
 #include "Resampling/VoxelIntResampler.h"
@@ -20,27 +21,9 @@ namespace Kv
 namespace
 {
 
-class CApplyPostTransformationFactory final : public IShaper::CFactory
-{
-public:
-    CApplyPostTransformationFactory()
-        : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("ApplyPostTransformation"))
-    {
-    }
-    std::shared_ptr<IShaper> pxCreateShaper() const override
-    {
-        return std::make_shared<CApplyPostTransformation>();
-    }
-};
-const CApplyPostTransformationFactory s_oApplyFactory;
+KV_REGISTER_SHAPER(CApplyPostTransformation, "ApplyPostTransformation", SHAPER_TYPE_FILTER);
 
-class CUniteListFactory final : public IShaper::CFactory
-{
-public:
-    CUniteListFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("UniteList")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CUniteList>(); }
-};
-const CUniteListFactory s_oUniteFactory;
+KV_REGISTER_SHAPER(CUniteList, "UniteList", SHAPER_TYPE_FILTER);
 
 // A new empty field, or none when the window cannot be had.
 std::shared_ptr<CDensityField> poNewField(const TYIntegerBox<int>& oWindow, const CVoxelSize& oVoxelSize)

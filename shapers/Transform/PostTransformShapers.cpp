@@ -3,6 +3,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
@@ -19,10 +20,10 @@ namespace Kv
 namespace
 {
 
-const TTransformFactory<CSetPostRotation> s_oSetPostRotation(QStringLiteral("SetPostRotation"));
-const TTransformFactory<CSetPostTranslation> s_oSetPostTranslation(QStringLiteral("SetPostTranslation"));
-const TTransformFactory<CPostCenter> s_oPostCenter(QStringLiteral("PostCenter"));
-const TTransformFactory<CPostAutoZPosition> s_oPostAutoZPosition(QStringLiteral("PostAutoZPosition"));
+KV_REGISTER_SHAPER(CSetPostRotation, "SetPostRotation", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetPostTranslation, "SetPostTranslation", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CPostCenter, "PostCenter", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CPostAutoZPosition, "PostAutoZPosition", SHAPER_TYPE_FILTER);
 
 TShaperParameterList aOperandInput()
 {

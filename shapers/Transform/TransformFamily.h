@@ -60,12 +60,4 @@ template <typename T> TY3Vector<T> vecEulerDegrees(const T m[3][3], T tTolerance
     return TY3Vector<T>(rx * T(180) / tPi, ry * T(180) / tPi, rz * T(180) / tPi);
 }
 
-// The shapers of one class register under their name as filters.
-template <typename TShaper> class TTransformFactory final : public IShaper::CFactory
-{
-public:
-    explicit TTransformFactory(const QString& strName) : CFactory(SHAPER_TYPE_FILTER, strName) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<TShaper>(); }
-};
-
 } // namespace Kv

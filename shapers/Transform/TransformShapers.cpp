@@ -2,6 +2,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
@@ -23,14 +24,14 @@ namespace
 
 constexpr float fHuge = std::numeric_limits<float>::max();
 
-const TTransformFactory<CTranslate> s_oTranslate(QStringLiteral("Translate"));
-const TTransformFactory<CRotate> s_oRotate(QStringLiteral("Rotate"));
-const TTransformFactory<CRotateAroundAxis> s_oRotateAroundAxis(QStringLiteral("RotateAroundAxis"));
-const TTransformFactory<CSetScale> s_oSetScale(QStringLiteral("SetScale"));
-const TTransformFactory<CSetPosition> s_oSetPosition(QStringLiteral("SetPosition"));
-const TTransformFactory<CCenter> s_oCenter(QStringLiteral("Center"));
-const TTransformFactory<CSetBias> s_oSetBias(QStringLiteral("SetBias"));
-const TTransformFactory<CSetRadius> s_oSetRadius(QStringLiteral("SetRadius"));
+KV_REGISTER_SHAPER(CTranslate, "Translate", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CRotate, "Rotate", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CRotateAroundAxis, "RotateAroundAxis", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetScale, "SetScale", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetPosition, "SetPosition", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CCenter, "Center", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetBias, "SetBias", SHAPER_TYPE_FILTER);
+KV_REGISTER_SHAPER(CSetRadius, "SetRadius", SHAPER_TYPE_FILTER);
 
 std::shared_ptr<CShaperParameter> poVector(const char* szName, const char* szLabel,
                                            const TY3Vector<float>& vec)

@@ -5,6 +5,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperParameter.h"
+#include "Framework/ShaperRegistration.h"
 #include "Framework/VectorParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -28,7 +29,7 @@ namespace Kv
 
 namespace
 {
-const TTransformFactory<CUVWWarpGeo> s_oUVWWarpGeo(QStringLiteral("UVWWarpGeo"));
+KV_REGISTER_SHAPER(CUVWWarpGeo, "UVWWarpGeo", SHAPER_TYPE_FILTER);
 
 const QString s_strName = QStringLiteral("UVWWarpGeo");
 

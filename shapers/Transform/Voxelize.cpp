@@ -3,6 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
@@ -55,13 +56,7 @@ bool CVoxelize::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe
 
 namespace
 {
-class CVoxelizeFactory final : public IShaper::CFactory
-{
-public:
-    CVoxelizeFactory() : CFactory(SHAPER_TYPE_FILTER, QStringLiteral("Voxelize")) {}
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CVoxelize>(); }
-};
-const CVoxelizeFactory s_oVoxelizeFactory;
+KV_REGISTER_SHAPER(CVoxelize, "Voxelize", SHAPER_TYPE_FILTER);
 } // namespace
 
 } // namespace Kv

@@ -1,0 +1,306 @@
+#include "Framework/TypedParameters.h"
+
+#include "Framework/ChoiceParameters.h"
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
+#include "Framework/ValueParameters.h"
+#include "Framework/VectorParameters.h"
+#include "GeometryInstance/AssemblyInstance.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "Runtime/Environment.h"
+#include "Runtime/Variable.h"
+#include "UVMap/UVMap.h"
+
+namespace Kv
+{
+
+IParam::IParam(CParameterList* poOwner, const QString& strName) : m_strName(strName)
+{
+    m_nSlot = poOwner->nAdd(this);
+}
+
+size_t CParameterList::nAdd(IParam* poParam)
+{
+    m_apoParams.push_back(poParam);
+    return m_apoParams.size() - 1;
+}
+
+TShaperParameterList CParameterList::aDescribe() const
+{
+    TShaperParameterList apo;
+    apo.reserve(m_apoParams.size());
+    for (const IParam* poParam : m_apoParams)
+        apo.push_back(poParam->poDescribe());
+    return apo;
+}
+
+bool CParameterList::bBind(CCall& oCall) const
+{
+    for (const IParam* poParam : m_apoParams)
+        if (!poParam->bRead(oCall))
+            return false;
+    return true;
+}
+
+CCall::CCall(const YEnvironment& oArguments, CRecipe& oRecipe, const QString& strShaper, size_t nSlots)
+    : m_oArguments(oArguments), m_oRecipe(oRecipe), m_strShaper(strShaper), m_aoValues(nSlots)
+{
+}
+
+bool CCall::bAssignReturn(unsigned nIndex, std::shared_ptr<IOperand::IItem> poItem, bool bAddToCache) const
+{
+    return m_oRecipe.bAssignReturn(m_oArguments, nIndex, std::move(poItem), bAddToCache);
+}
+
+namespace
+{
+// Reads through one of the recipe's getters into the call's slot of the parameter.
+template <class T, class TGet> bool bReadInto(CCall& oCall, const IParam& oParam, TGet fnGet)
+{
+    T t{};
+    if (!fnGet(oCall.oRecipe(), t))
+        return false;
+    oCall.oSlot(oParam.nSlot()) = std::move(t);
+    return true;
+}
+} // namespace
+
+// bool --------------------------------------------------------------------------------------
+
+TParam<bool>::TParam(CParameterList* poOwner, SToggle oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<bool>::poDescribe() const
+{
+    return std::make_shared<CBooleanToggleParameter>(m_o.strName, m_o.strText, m_o.bDefault);
+}
+
+bool TParam<bool>::bRead(CCall& oCall) const
+{
+    return bReadInto<bool>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, bool& b)
+        { return oRecipe.bGetBoolArgument(oCall.oArguments(), oCall.strShaper(), strName(), b); });
+}
+
+// float -------------------------------------------------------------------------------------
+
+TParam<float>::TParam(CParameterList* poOwner, SFloatSlider oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_bSlider(true), m_oSlider(std::move(oDescription))
+{
+}
+
+TParam<float>::TParam(CParameterList* poOwner, SFloatEdit oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_bSlider(false), m_oEdit(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<float>::poDescribe() const
+{
+    if (m_bSlider)
+        return std::make_shared<CFloatSliderParameter>(m_oSlider.strName, m_oSlider.strText,
+                                                       m_oSlider.fDefault, m_oSlider.fMin, m_oSlider.fMax,
+                                                       m_oSlider.nPrecision, m_oSlider.strUnit);
+    if (m_oEdit.bDeclareBounds)
+        return std::make_shared<CFloatEditBoxParameter>(
+            m_oEdit.strName, m_oEdit.strText, std::make_pair(m_oEdit.fMaxAccepted, m_oEdit.fMinAccepted),
+            m_oEdit.fDefault, m_oEdit.nPrecision, m_oEdit.strPostfix);
+    return std::make_shared<CFloatEditBoxParameter>(m_oEdit.strName, m_oEdit.strText, m_oEdit.fDefault,
+                                                    m_oEdit.nPrecision, m_oEdit.strPostfix);
+}
+
+bool TParam<float>::bRead(CCall& oCall) const
+{
+    const float fMin = m_bSlider ? m_oSlider.fMinAccepted : m_oEdit.fMinAccepted;
+    const float fMax = m_bSlider ? m_oSlider.fMaxAccepted : m_oEdit.fMaxAccepted;
+    return bReadInto<float>(oCall, *this,
+                            [&](const CRecipe& oRecipe, float& f) {
+                                return oRecipe.bGetFloatArgument(oCall.oArguments(), oCall.strShaper(),
+                                                                 strName(), f, fMin, fMax);
+                            });
+}
+
+// int ---------------------------------------------------------------------------------------
+
+TParam<int>::TParam(CParameterList* poOwner, SIntEdit oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eEdit), m_oEdit(std::move(oDescription))
+{
+}
+
+TParam<int>::TParam(CParameterList* poOwner, SIntSlider oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eSlider), m_oSlider(std::move(oDescription))
+{
+}
+
+TParam<int>::TParam(CParameterList* poOwner, SBooleanOp oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eBooleanOp),
+      m_oBooleanOp(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<int>::poDescribe() const
+{
+    switch (m_eKind)
+    {
+    case EKind::eSlider:
+        return std::make_shared<CIntSliderParameter>(m_oSlider.strName, m_oSlider.strText, m_oSlider.nDefault,
+                                                     m_oSlider.nMin, m_oSlider.nMax, m_oSlider.strUnit);
+    case EKind::eBooleanOp:
+        return std::make_shared<CBooleanEnumParameter>(m_oBooleanOp.strName, m_oBooleanOp.strText, 0);
+    case EKind::eEdit:
+        break;
+    }
+    return std::make_shared<CIntEditBoxParameter>(m_oEdit.strName, m_oEdit.strText, m_oEdit.nDefault,
+                                                  m_oEdit.strPostfix);
+}
+
+bool TParam<int>::bRead(CCall& oCall) const
+{
+    const int iMin = m_eKind == EKind::eSlider      ? m_oSlider.iMinAccepted
+                     : m_eKind == EKind::eBooleanOp ? m_oBooleanOp.iMinAccepted
+                                                    : m_oEdit.iMinAccepted;
+    const int iMax = m_eKind == EKind::eSlider      ? m_oSlider.iMaxAccepted
+                     : m_eKind == EKind::eBooleanOp ? m_oBooleanOp.iMaxAccepted
+                                                    : m_oEdit.iMaxAccepted;
+    return bReadInto<int>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, int& i)
+        { return oRecipe.bGetIntArgument(oCall.oArguments(), oCall.strShaper(), strName(), i, iMin, iMax); });
+}
+
+// vector ------------------------------------------------------------------------------------
+
+TParam<TY3Vector<float>>::TParam(CParameterList* poOwner, SVector oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<TY3Vector<float>>::poDescribe() const
+{
+    return std::make_shared<CFloatVector3Parameter>(m_o.strName, m_o.strText, m_o.strUnit, m_o.vecDefault);
+}
+
+bool TParam<TY3Vector<float>>::bRead(CCall& oCall) const
+{
+    return bReadInto<TY3Vector<float>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, TY3Vector<float>& vec)
+        { return oRecipe.bGetVectorArgument(oCall.oArguments(), oCall.strShaper(), strName(), vec); });
+}
+
+// text --------------------------------------------------------------------------------------
+
+TParam<QString>::TParam(CParameterList* poOwner, SText oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eText), m_oText(std::move(oDescription))
+{
+}
+
+TParam<QString>::TParam(CParameterList* poOwner, SChannel oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eChannel), m_oChannel(std::move(oDescription))
+{
+}
+
+TParam<QString>::TParam(CParameterList* poOwner, SChoice oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eChoice), m_oChoice(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
+{
+    switch (m_eKind)
+    {
+    case EKind::eChannel:
+        return std::make_shared<CChannelParameter>(m_oChannel.strName, m_oChannel.strText,
+                                                   m_oChannel.strDefault);
+    case EKind::eChoice:
+        return std::make_shared<CComboBoxParameter>(m_oChoice.strName, m_oChoice.strText, m_oChoice.astrItems,
+                                                    m_oChoice.astrValues, m_oChoice.strDefault,
+                                                    m_oChoice.strBrowseLabel, m_oChoice.strBrowseArgument,
+                                                    m_oChoice.strEnumType);
+    case EKind::eText:
+        break;
+    }
+    return std::make_shared<CStringEditBoxParameter>(m_oText.strName, m_oText.strText, m_oText.strDefault,
+                                                     m_oText.strPostfix, m_oText.bOptional);
+}
+
+bool TParam<QString>::bRead(CCall& oCall) const
+{
+    return bReadInto<QString>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, QString& str)
+        { return oRecipe.bGetStringArgument(oCall.oArguments(), oCall.strShaper(), strName(), str); });
+}
+
+// map input ---------------------------------------------------------------------------------
+
+TParam<CUVMap>::TParam(CParameterList* poOwner, SMapInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<CUVMap>::poDescribe() const
+{
+    return std::make_shared<CMapParameter>(m_o.strName);
+}
+
+bool TParam<CUVMap>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::shared_ptr<CUVMap>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::shared_ptr<CUVMap>& po)
+        { return oRecipe.bGetMapArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
+}
+
+// assembly input ----------------------------------------------------------------------------
+
+TParam<CAssemblyInstance>::TParam(CParameterList* poOwner, SAssemblyInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<CAssemblyInstance>::poDescribe() const
+{
+    return std::make_shared<CAssemblyParameter>(m_o.strName, m_o.bOptional);
+}
+
+bool TParam<CAssemblyInstance>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::shared_ptr<CAssemblyInstance>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::shared_ptr<CAssemblyInstance>& po)
+        { return oRecipe.bGetAssemblyArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
+}
+
+// density input -----------------------------------------------------------------------------
+
+TParam<CDensityInstance>::TParam(CParameterList* poOwner, SDensityInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<CDensityInstance>::poDescribe() const
+{
+    return std::make_shared<CDensityParameter>(m_o.strName, m_o.bOptional);
+}
+
+bool TParam<CDensityInstance>::bRead(CCall& oCall) const
+{
+    if (m_o.bOptional)
+    {
+        const std::shared_ptr<YVariable> poVariable = oCall.oArguments().poFindVariable(strName());
+        if (!poVariable || poVariable->nValueCount() == 0 || poVariable->oValue(0).strText.isEmpty())
+        {
+            oCall.oSlot(nSlot()) = std::shared_ptr<CDensityInstance>();
+            return true;
+        }
+    }
+    return bReadInto<std::shared_ptr<CDensityInstance>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::shared_ptr<CDensityInstance>& po)
+        { return oRecipe.bGetDensityArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
+}
+
+} // namespace Kv

@@ -1,0 +1,104 @@
+// Parameters declared once as typed members: the parameter objects, the signature and the
+// checks of the binding all come from the declarations, and the body reads typed values.
+// The shaper of the architecture page's "how to add a shaper" is compiled and run here.
+
+#include "ExampleShaper.h"
+
+#include "../Modelling/ModellingFixtures.h"
+
+#include "Framework/ShaperParameter.h"
+
+#include "support/ErrorRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace Kv;
+
+TEST(TypedParameters, ThePagesExampleIsThisFile)
+{
+    QFile oPage(PLEXA_TEST_DATA_DIR "/../../docs/ARCHITECTURE.md");
+    QFile oExample(PLEXA_TEST_DATA_DIR "/../shapers/Framework/ExampleShaper.h");
+    ASSERT_TRUE(oPage.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(oExample.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(oPage.readAll().contains("```cpp\n" + oExample.readAll() + "```\n"));
+}
+
+TEST(TypedParameters, DeclarationsGiveTheParameterObjects)
+{
+    const std::shared_ptr<IShaper> po = IShaper::CFactory::poCreateByName(QStringLiteral("flip"));
+    ASSERT_TRUE(po);
+    EXPECT_EQ(po->strSignature(), QStringLiteral("density denInput, int iTimes = 1"));
+    EXPECT_EQ(po->strReturnTypes(), QStringLiteral("density"));
+    const TShaperParameterList apo = po->aGetParameters();
+    ASSERT_EQ(apo.size(), 2u);
+    EXPECT_EQ(apo[1]->strText, QStringLiteral("Times"));
+    // Fresh objects on every call, as every shaper's list is.
+    EXPECT_NE(po->aGetParameters()[1], apo[1]);
+    EXPECT_EQ(TShaperFactory<CFlip>::strRegisteredName(), QStringLiteral("Flip"));
+}
+
+TEST(TypedParameters, BindingChecksEachArgumentWithTheGettersMessages)
+{
+    const int n = 8;
+    // Around the origin, so that the mirror moves every voxel.
+    auto poField = std::make_shared<CDensityField>(TYIntegerBox<int>({-n, -n, -n}, {n, n, n}), CVoxelSize(1.0f));
+    poField->Clear(0);
+    for (int z = -n; z < n; ++z)
+        for (int y = -n; y < n; ++y)
+            for (int x = -n; x < n; ++x)
+                poField->bSetValue({x, y, z}, (unsigned short)(32768 + x * 1000 + y * 10 + z));
+    poField->Simplify(nullptr, false);
+    const auto poInput = std::make_shared<CDensityInstance>(poField, nullptr);
+    // The reference: the mirror shaper, whose moves are checked voxel by voxel on their own.
+    std::shared_ptr<CDensityInstance> poMirrored;
+    ASSERT_TRUE(ModellingTest::bRunShaper(
+        "Mirror", {{"input", poInput}},
+        {{"denInput", "input"}, {"bMirrorX", "true"}, {"bMirrorY", "false"}, {"bMirrorZ", "false"}},
+        &poMirrored));
+    int nMoved = 0;
+    for (int x = -n; x < n; ++x)
+        nMoved += poMirrored->poField()->tGetValue({x, 1, 1}) != poInput->poField()->tGetValue({x, 1, 1});
+    ASSERT_GT(nMoved, 0);
+    struct SCase
+    {
+        std::map<QString, QString> aArguments;
+        QString strError; // empty: the run succeeds
+        bool bMirrored;
+    };
+    const SCase aCases[] = {
+        {{{"denInput", "input"}, {"iTimes", "1"}}, "", true},
+        {{{"denInput", "input"}, {"iTimes", "2"}}, "", false},
+        {{{"denInput", "input"}}, "Flip: missing or invalid value for parameter 'iTimes'.", false},
+        {{{"denInput", "input"}, {"iTimes", "1.5"}},
+         "Flip: missing or invalid value for parameter 'iTimes'.",
+         false},
+        {{{"denInput", "input"}, {"iTimes", "10"}},
+         "Flip: value out of range [0...9] for parameter 'iTimes'.",
+         false},
+        // The first failing argument in declaration order is the one reported.
+        {{{"denInput", "nothing"}, {"iTimes", "10"}},
+         "Flip: density 'nothing' not found for parameter 'denInput'.",
+         false},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.strError.toStdString());
+        TestSupport::CErrorRecorder oErrors;
+        std::shared_ptr<CDensityInstance> poResult;
+        const bool bDone = ModellingTest::bRunShaper("Flip", {{"input", poInput}}, o.aArguments, &poResult);
+        EXPECT_EQ(bDone, o.strError.isEmpty());
+        EXPECT_EQ(oErrors.astrErrors, o.strError.isEmpty() ? QStringList() : QStringList{o.strError});
+        if (!bDone)
+            continue;
+        ASSERT_TRUE(poResult);
+        const CDensityField& oExpected = *(o.bMirrored ? poMirrored : poInput)->poField();
+        int nWrong = 0;
+        for (int z = -n; z < n; ++z)
+            for (int y = -n; y < n; ++y)
+                for (int x = -n; x < n; ++x)
+                    nWrong += poResult->poField()->tGetValue({x, y, z}) != oExpected.tGetValue({x, y, z});
+        EXPECT_EQ(nWrong, 0);
+    }
+}
