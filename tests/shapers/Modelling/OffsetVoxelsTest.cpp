@@ -1,0 +1,85 @@
+// The offset's fields voxel by voxel: a lumpy sphere at two resolutions moved by +-1, +-2, +8
+// and +-16 voxels, both raw (straight from the two sweeps) and finished (simplified and
+// repaired), hash to the values the slice-by-slice sweeps gave, so that a faster sweep keeps
+// every voxel and the window of the result.
+#include "ModellingFixtures.h"
+
+#include "GeometryInstance/DensityInstance.h"
+#include "Modelling/Offset.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+using namespace Kv;
+using namespace ModellingTest;
+
+namespace
+{
+
+struct SOffsetVoxelsCase
+{
+    int n;       // voxels along each side of the input
+    int iVoxels; // distance in voxels
+    uint64_t nRawHash, nFinishedHash;
+};
+
+uint64_t nFieldHash(const CDensityField& oField)
+{
+    const TYIntegerBox<int> b = oField.oDataWindow();
+    uint64_t nHash = 1469598103934665603ull;
+    for (const int i : {b.vecMin.x, b.vecMin.y, b.vecMin.z, b.vecMax.x, b.vecMax.y, b.vecMax.z})
+        nHash = (nHash ^ uint64_t(uint32_t(i))) * 1099511628211ull;
+    for (const unsigned short t : atValues(oField, b))
+        nHash = (nHash ^ t) * 1099511628211ull;
+    return nHash;
+}
+
+// A sphere of radius 0.3 n with bumps, so that no axis or diagonal is a symmetry.
+std::shared_ptr<CDensityField> poLumpySphere(int n)
+{
+    const double c = 0.5 * n, r = 0.3 * n;
+    return poFieldOf(n, 1.0f,
+                     [=](int x, int y, int z)
+                     {
+                         const double d = dSphere(x, y, z, r, c) + 0.04 * n * std::sin(0.4 * x + 0.7 * y) *
+                                                                       std::cos(0.3 * z - 0.2 * x);
+                         return tDensityOfDistance(d);
+                     });
+}
+
+} // namespace
+
+TEST(OffsetVoxels, EveryDistanceKeepsItsVoxels)
+{
+    const SOffsetVoxelsCase aCases[] = {
+        {40, 1, 1767512866132167497ull, 7256542360930091403ull},
+        {40, -1, 10836047122220797215ull, 9446647891065151776ull},
+        {40, 2, 3538167977248243834ull, 14148823721118925161ull},
+        {40, -2, 9979633621582000616ull, 4242725058840283562ull},
+        {40, 8, 18063673915035631441ull, 14353562734583260318ull},
+        {40, 16, 1404247292050553382ull, 13146366961193427718ull},
+        {40, -16, 12419443378489054763ull, 9084108937116710699ull},
+        {72, 1, 14355188101858929810ull, 6127590354105487565ull},
+        {72, -1, 10457334112656189197ull, 489337220899817255ull},
+        {72, 2, 15327193063129144807ull, 11457968815273540800ull},
+        {72, -2, 1212003682476888086ull, 441258140400578625ull},
+        {72, 8, 5109611493808441979ull, 17021715170175713573ull},
+        {72, 16, 5436460076848255983ull, 12633539441913226357ull},
+        {72, -16, 8613275612206097787ull, 14536281759527092221ull},
+    };
+    for (const SOffsetVoxelsCase& o : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << o.n << " by " << o.iVoxels);
+        for (const bool bKeepRaw : {true, false})
+        {
+            auto poInput = std::make_shared<CDensityInstance>(poLumpySphere(o.n), nullptr);
+            COffset oOffset;
+            oOffset.m_iDistance = o.iVoxels * 18918;
+            auto poResult = oOffset.poOffsetField(poInput, nullptr, bKeepRaw);
+            ASSERT_TRUE(poResult);
+            EXPECT_EQ(nFieldHash(*poResult), bKeepRaw ? o.nRawHash : o.nFinishedHash) << bKeepRaw;
+        }
+    }
+}
