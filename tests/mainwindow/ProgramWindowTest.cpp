@@ -843,10 +843,38 @@ TEST(ProgramWindow, PartDesignerShowsTheDefaultPartOnThePlate)
     EXPECT_GT(nCube, 60);
     EXPECT_GT(nLines, 20) << nCube;
 
-    // "Run": the part, on the plate in the voxel view, once two frames in a row agree.
+    // "Run": the part, on the plate in the voxel view. The part: light pixels neither background
+    // nor grid, where the plate lies, far brighter than the background.
+    const TY3Vector<float> sPlate = oCamera.vecWorldToScreen({0, 0, 0});
+    int nPart = 0;
+    double dLuminance = 0;
+    // The Run button in its enabled colours (the pointer still over it: hovered).
+    const auto bRunEnabled = [](const QImage& oImage)
+    {
+        const QColor clrRun = oImage.pixelColor(12, 12);
+        return clrRun == QColor(0x3a, 0x66, 0xb0) || clrRun == QColor(0x4a, 0x76, 0xc0);
+    };
+    const auto CountPart = [&](const QImage& oImage)
+    {
+        nPart = 0;
+        dLuminance = 0;
+        for (int y = 0; y < oView.height(); ++y)
+            for (int x = 0; x < oView.width(); ++x)
+            {
+                const QColor c = oImage.pixelColor(oView.left() + x, oView.top() + y);
+                if (qGray(c.rgb()) > 150 && std::abs(x - sPlate.x) < 300 && std::abs(y - sPlate.y) < 300)
+                {
+                    ++nPart;
+                    dLuminance += qGray(c.rgb());
+                }
+            }
+    };
     Click({53, 24});
     ASSERT_TRUE(QTest::qWaitFor([&] { return strLogIn(strLogs).contains("The part is made"); }, 180000))
         << strLogIn(strLogs).toStdString();
+    // The log says the part is made before the view has drawn it: on a busy machine two equal
+    // frames may still show the plate alone, so the view has settled once it shows the part and
+    // two frames in a row agree, with the Run button enabled again.
     QImage oPart;
     std::vector<bool> abLast;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -854,35 +882,20 @@ TEST(ProgramWindow, PartDesignerShowsTheDefaultPartOnThePlate)
         {
             oPart = oRun.oScreen("part-designer-part");
             std::vector<bool> ab = abObject(oPart, oView, clrBackground);
-            const bool bSettled = ab == abLast;
+            CountPart(oPart);
+            const bool bSettled = ab == abLast && nPart > 3000 && bRunEnabled(oPart);
             abLast = std::move(ab);
             return bSettled;
         },
-        60000));
+        60000))
+        << nPart;
     TestSupport::strSaveArtifact(oPart.copy(oView), QStringLiteral("ui"),
                                  QStringLiteral("part-designer-plate"));
-    // The part: light pixels neither background nor grid, where the plate lies, far brighter
-    // than the background.
-    const TY3Vector<float> sPlate = oCamera.vecWorldToScreen({0, 0, 0});
-    int nPart = 0;
-    double dLuminance = 0;
-    for (int y = 0; y < oView.height(); ++y)
-        for (int x = 0; x < oView.width(); ++x)
-        {
-            const QColor c = oPart.pixelColor(oView.left() + x, oView.top() + y);
-            if (qGray(c.rgb()) > 150 && std::abs(x - sPlate.x) < 300 && std::abs(y - sPlate.y) < 300)
-            {
-                ++nPart;
-                dLuminance += qGray(c.rgb());
-            }
-        }
     EXPECT_GT(nPart, 3000);
     EXPECT_GT(dLuminance / std::max(1, nPart), 150.0);
     EXPECT_TRUE(strLogIn(strLogs).contains("Processing recipe with a voxel size of 1.00 voxels per unit"));
-    // The Run button back in its enabled colours (the pointer still over it: hovered).
-    const QColor clrRun = oPart.pixelColor(12, 12);
-    EXPECT_TRUE(clrRun == QColor(0x3a, 0x66, 0xb0) || clrRun == QColor(0x4a, 0x76, 0xc0))
-        << clrRun.name().toStdString();
+    // The Run button enabled again.
+    EXPECT_TRUE(bRunEnabled(oPart)) << oPart.pixelColor(12, 12).name().toStdString();
 
     // A node selected by its title: its settings on the right, as the layout puts them: the
     // pattern's combo box under its label, then two sliders, each a label over a track with a
