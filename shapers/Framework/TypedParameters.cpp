@@ -1,12 +1,14 @@
 #include "Framework/TypedParameters.h"
 
 #include "Framework/ChoiceParameters.h"
+#include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/LatticeInstance.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 #include "UVMap/UVMap.h"
@@ -207,6 +209,11 @@ TParam<QString>::TParam(CParameterList* poOwner, SChoice oDescription)
 {
 }
 
+TParam<QString>::TParam(CParameterList* poOwner, SFile oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eFile), m_oFile(std::move(oDescription))
+{
+}
+
 std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
 {
     switch (m_eKind)
@@ -219,6 +226,10 @@ std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
                                                     m_oChoice.astrValues, m_oChoice.strDefault,
                                                     m_oChoice.strBrowseLabel, m_oChoice.strBrowseArgument,
                                                     m_oChoice.strEnumType);
+    case EKind::eFile:
+        return std::make_shared<CFileParameter>(m_oFile.strName, m_oFile.strText, m_oFile.strDefaultPath,
+                                                m_oFile.strDialogCaption, m_oFile.strFileFilter,
+                                                m_oFile.bOptional);
     case EKind::eText:
         break;
     }
@@ -252,6 +263,49 @@ bool TParam<CUVMap>::bRead(CCall& oCall) const
         oCall, *this,
         [&](const CRecipe& oRecipe, std::shared_ptr<CUVMap>& po)
         { return oRecipe.bGetMapArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
+}
+
+// geometry input ----------------------------------------------------------------------------
+
+TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SGeometryInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<CGeometryInstance>::poDescribe() const
+{
+    return std::make_shared<CGeometryParameter>(m_o.strName);
+}
+
+bool TParam<CGeometryInstance>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::shared_ptr<CGeometryInstance>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::shared_ptr<CGeometryInstance>& po)
+        {
+            return oRecipe.bGetGeometryArgument(oCall.oArguments(), oCall.strShaper(), strName(), po,
+                                                m_o.bAllowDensity);
+        });
+}
+
+// lattice input -----------------------------------------------------------------------------
+
+TParam<CLatticeInstance>::TParam(CParameterList* poOwner, SLatticeInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<CLatticeInstance>::poDescribe() const
+{
+    return std::make_shared<CLatticeParameter>(m_o.strName);
+}
+
+bool TParam<CLatticeInstance>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::shared_ptr<CLatticeInstance>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::shared_ptr<CLatticeInstance>& po)
+        { return oRecipe.bGetLatticeArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
 }
 
 // assembly input ----------------------------------------------------------------------------

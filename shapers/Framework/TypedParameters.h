@@ -30,6 +30,8 @@ namespace Kv
 class CCall;
 class CAssemblyInstance;
 class CDensityInstance;
+class CGeometryInstance;
+class CLatticeInstance;
 class CUVMap;
 template <class T> class TParamOf;
 class CParameterList;
@@ -204,6 +206,17 @@ struct SText
     bool bOptional = false;
 };
 
+// A file path, with the browse dialog's caption and filter.
+struct SFile
+{
+    QString strName;
+    QString strText;
+    QString strDefaultPath;
+    QString strDialogCaption;
+    QString strFileFilter;
+    bool bOptional = false;
+};
+
 // A choice among fixed texts (astrValues, shown as astrItems); see CComboBoxParameter for the
 // browse button and the C# enumeration.
 struct SChoice
@@ -222,6 +235,18 @@ struct SAssemblyInput
 {
     QString strName;
     bool bOptional = false;
+};
+
+// Any placed geometry (mesh, assembly, lattice, point cloud); a density only when allowed.
+struct SGeometryInput
+{
+    QString strName;
+    bool bAllowDensity = false;
+};
+
+struct SLatticeInput
+{
+    QString strName;
 };
 
 // A choice of an image channel, as text.
@@ -317,6 +342,7 @@ public:
     TParam(CParameterList* poOwner, SText oDescription);
     TParam(CParameterList* poOwner, SChannel oDescription);
     TParam(CParameterList* poOwner, SChoice oDescription);
+    TParam(CParameterList* poOwner, SFile oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -326,11 +352,13 @@ private:
         eText,
         eChannel,
         eChoice,
+        eFile,
     };
     EKind m_eKind;
     SText m_oText;
     SChannel m_oChannel;
     SChoice m_oChoice;
+    SFile m_oFile;
 };
 
 template <> class TParam<CAssemblyInstance> final : public TParamOf<std::shared_ptr<CAssemblyInstance>>
@@ -342,6 +370,28 @@ public:
 
 private:
     SAssemblyInput m_o;
+};
+
+template <> class TParam<CGeometryInstance> final : public TParamOf<std::shared_ptr<CGeometryInstance>>
+{
+public:
+    TParam(CParameterList* poOwner, SGeometryInput oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SGeometryInput m_o;
+};
+
+template <> class TParam<CLatticeInstance> final : public TParamOf<std::shared_ptr<CLatticeInstance>>
+{
+public:
+    TParam(CParameterList* poOwner, SLatticeInput oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SLatticeInput m_o;
 };
 
 template <> class TParam<CUVMap> final : public TParamOf<std::shared_ptr<CUVMap>>

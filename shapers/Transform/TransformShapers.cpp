@@ -58,6 +58,13 @@ bool bAssign(const YEnvironment& oArguments, CRecipe* poRecipe, std::shared_ptr<
     return true;
 }
 
+// The result, kept out of the operand cache: every transform returns a new duplicate.
+bool bAssign(const CCall& oCall, std::shared_ptr<IOperand::IItem> poItem)
+{
+    oCall.bAssignReturn(0, std::move(poItem), false);
+    return true;
+}
+
 } // namespace
 
 // ---- Translate ----
@@ -119,17 +126,6 @@ bool CTranslate::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
 
 // ---- Rotate ----
 
-EAttributeTag CRotate::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CRotate::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
-            poVector("vecEulerDeg", "Rotation", TY3Vector<float>(0, 0, 0)), poLocal()};
-}
-
 TShaperParameterList CRotate::aGetReturns()
 {
     return {std::make_shared<CGeometryParameter>(QString())};
@@ -145,27 +141,20 @@ QString CRotate::strDescription()
     return YTr("Rotates the input geometry `geoInput`.");
 }
 
-bool CRotate::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CRotate::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("Rotate");
-    std::shared_ptr<CGeometryInstance> poInput;
-    TY3Vector<float> vecEuler;
-    bool bLocal = false;
-    if (!poRecipe ||
-        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecEulerDeg"), vecEuler) ||
-        !poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bLocal"), bLocal))
-        return false;
+    const std::shared_ptr<CGeometryInstance>& poInput = oCall[m_poInput];
+    const TY3Vector<float>& vecEuler = oCall[m_vecEuler];
     std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
     poCopy->SetRotation(poInput->vecRotation() + vecEuler, 0);
-    if (bLocal)
+    if (oCall[m_bLocal])
     {
         // The centre of the box stays where it was.
         const TY3Vector<float> c = vecBoxCentre(poInput->oFinalBBox()) - poInput->vecPosition();
         const TY3Vector<float> cTurned = vecTurnedByEuler(c, vecEuler);
         poCopy->SetPosition(poCopy->vecPosition() - cTurned + c, 0);
     }
-    return bAssign(oArguments, poRecipe, poCopy);
+    return bAssign(oCall, poCopy);
 }
 
 // ---- RotateAroundAxis ----
@@ -300,17 +289,6 @@ bool CSetScale::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe
 
 // ---- SetPosition ----
 
-EAttributeTag CSetPosition::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CSetPosition::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
-            poVector("vecPosition", "Offset", TY3Vector<float>(0, 0, 0))};
-}
-
 TShaperParameterList CSetPosition::aGetReturns()
 {
     return {std::make_shared<CGeometryParameter>(QString())};
@@ -327,31 +305,14 @@ QString CSetPosition::strDescription()
     return YTr("Places the center of the input geometry `geoInput` to the vector `vecPosition`.");
 }
 
-bool CSetPosition::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetPosition::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("SetPosition");
-    std::shared_ptr<CGeometryInstance> poInput;
-    TY3Vector<float> vecPosition;
-    if (!poRecipe ||
-        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecPosition"), vecPosition))
-        return false;
-    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
-    poCopy->SetPosition(vecPosition, 0);
-    return bAssign(oArguments, poRecipe, poCopy);
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
+    poCopy->SetPosition(oCall[m_vecPosition], 0);
+    return bAssign(oCall, poCopy);
 }
 
 // ---- Center ----
-
-EAttributeTag CCenter::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CCenter::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false)};
-}
 
 TShaperParameterList CCenter::aGetReturns()
 {
@@ -368,13 +329,9 @@ QString CCenter::strDescription()
     return YTr("Repositions the density `denInput` to the center of the build plane.");
 }
 
-bool CCenter::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CCenter::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Center"),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
-    auto poCopy = std::static_pointer_cast<CDensityInstance>(poInput->poDuplicate());
+    auto poCopy = std::static_pointer_cast<CDensityInstance>(oCall[m_poInput]->poDuplicate());
     const TYAxisAlignedBox<float> o = poCopy->oFinalBBox();
     if (o.vecMin.x <= o.vecMax.x && o.vecMin.y <= o.vecMax.y && o.vecMin.z <= o.vecMax.z)
     {
@@ -383,22 +340,10 @@ bool CCenter::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, 
         if (!poCopy->bTranslateData(vecOffset))
             return false;
     }
-    return bAssign(oArguments, poRecipe, poCopy);
+    return bAssign(oCall, poCopy);
 }
 
 // ---- SetBias ----
-
-EAttributeTag CSetBias::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CSetBias::aGetParameters()
-{
-    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fBias"), QStringLiteral("Bias"), 0.0f, 1,
-                                                     QString())};
-}
 
 TShaperParameterList CSetBias::aGetReturns()
 {
@@ -417,33 +362,14 @@ QString CSetBias::strDescription()
         "bias should be set.\n`fBias` - new voxelization bias for the assembly.");
 }
 
-bool CSetBias::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetBias::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("SetBias");
-    std::shared_ptr<CAssemblyInstance> poInput;
-    float fBias = 0;
-    if (!poRecipe ||
-        !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBias"), fBias, -2.0f, 2.0f))
-        return false;
-    auto poCopy = std::make_shared<CAssemblyInstance>(*poInput);
-    poCopy->SetBias(fBias);
-    return bAssign(oArguments, poRecipe, poCopy);
+    auto poCopy = std::make_shared<CAssemblyInstance>(*oCall[m_poInput]);
+    poCopy->SetBias(oCall[m_fBias]);
+    return bAssign(oCall, poCopy);
 }
 
 // ---- SetRadius ----
-
-EAttributeTag CSetRadius::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CSetRadius::aGetParameters()
-{
-    return {std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fRadius"), QStringLiteral("Radius"),
-                                                     0.5f, 1, QString())};
-}
 
 TShaperParameterList CSetRadius::aGetReturns()
 {
@@ -460,21 +386,15 @@ QString CSetRadius::strDescription()
     return YTr("Sets the radius of beams in the lattice latInput to a fixed value `float fRadius`.");
 }
 
-bool CSetRadius::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetRadius::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("SetRadius");
-    std::shared_ptr<CLatticeInstance> poInput;
-    float fRadius = 0;
-    if (!poRecipe ||
-        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poInput) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fRadius"), fRadius, 0.0f, fHuge))
-        return false;
+    const std::shared_ptr<CLatticeInstance>& poInput = oCall[m_poInput];
     const CGeometryInstance::STransform oTransform = poInput->oTransform();
     auto poLattice = std::make_shared<CLattice>(*poInput->poLattice());
     auto poCopy = std::make_shared<CLatticeInstance>(poLattice);
     poCopy->SetTransform(oTransform, 0);
-    poLattice->SetRadius(fRadius);
-    return bAssign(oArguments, poRecipe, poCopy);
+    poLattice->SetRadius(oCall[m_fRadius]);
+    return bAssign(oCall, poCopy);
 }
 
 } // namespace Kv

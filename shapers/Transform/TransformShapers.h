@@ -4,6 +4,7 @@
 // geometry object and returns it; the input is never changed.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 
 namespace Kv
 {
@@ -24,12 +25,68 @@ namespace Kv
     };
 
 KV_DECLARE_TRANSFORM_SHAPER(CTranslate)
-KV_DECLARE_TRANSFORM_SHAPER(CRotate)
 KV_DECLARE_TRANSFORM_SHAPER(CRotateAroundAxis)
 KV_DECLARE_TRANSFORM_SHAPER(CSetScale)
-KV_DECLARE_TRANSFORM_SHAPER(CSetPosition)
-KV_DECLARE_TRANSFORM_SHAPER(CCenter)
-KV_DECLARE_TRANSFORM_SHAPER(CSetBias)
-KV_DECLARE_TRANSFORM_SHAPER(CSetRadius)
+
+// The slots of a typed shaper of the family; its parameters follow as members.
+#define KV_TRANSFORM_SHAPER_SLOTS                                                                            \
+public:                                                                                                      \
+    EAttributeTag eTag() override                                                                            \
+    {                                                                                                        \
+        return ATTRIBUTE_TAG_MODIFIER;                                                                       \
+    }                                                                                                        \
+    TShaperParameterList aGetReturns() override;                                                             \
+    void ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)        \
+        override;                                                                                            \
+    QString strDescription() override;                                                                       \
+                                                                                                             \
+protected:                                                                                                   \
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;                                    \
+                                                                                                             \
+private:
+
+class CRotate : public TTypedShaper<CRotate>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")}};
+    // Degrees about X, Y and Z, added to the current orientation.
+    TParam<TY3Vector<float>> m_vecEuler{
+        this, SVector{QStringLiteral("vecEulerDeg"), QStringLiteral("Rotation"), QString(), {0, 0, 0}}};
+    // Turns about the centre of the object's box rather than its origin.
+    TParam<bool> m_bLocal{this, SToggle{QStringLiteral("bLocal"), QStringLiteral("Local"), false}};
+};
+
+class CSetPosition : public TTypedShaper<CSetPosition>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")}};
+    TParam<TY3Vector<float>> m_vecPosition{
+        this, SVector{QStringLiteral("vecPosition"), QStringLiteral("Offset"), QString(), {0, 0, 0}}};
+};
+
+class CCenter : public TTypedShaper<CCenter>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+};
+
+class CSetBias : public TTypedShaper<CSetBias>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    TParam<float> m_fBias{
+        this, SFloatEdit{QStringLiteral("fBias"), QStringLiteral("Bias"), 0.0f, 1, QString(), -2.0f, 2.0f}};
+};
+
+class CSetRadius : public TTypedShaper<CSetRadius>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CLatticeInstance> m_poInput{this, SLatticeInput{QStringLiteral("latInput")}};
+    // In mm, not below 0.
+    TParam<float> m_fRadius{
+        this, SFloatEdit{QStringLiteral("fRadius"), QStringLiteral("Radius"), 0.5f, 1, QString(), 0.0f}};
+};
+
+#undef KV_TRANSFORM_SHAPER_SLOTS
 
 } // namespace Kv
