@@ -1,28 +1,14 @@
 #include "FileIO/OpenImageFile.h"
 
 #include "FileIO/ImportShaper.h"
-#include "Framework/ChoiceParameters.h"
-#include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "Runtime/Translation.h"
 #include "UVMap/UVMap.h"
 
 namespace Kv
 {
-
-TShaperParameterList COpenImageFile::aGetParameters()
-{
-    return {std::make_shared<CFileParameter>(QStringLiteral("strFileName"), YTr("Image"), QString(),
-                                             QString(), QString(), false),
-            std::make_shared<CChannelParameter>(QStringLiteral("strChannel"), YTr("Channel"),
-                                                QStringLiteral("auto")),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bInvert"), YTr("Invert"), false),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fBackgroundValue"),
-                                                    YTr("Background value"), 0.0f, 0.0f, 1.0f, 1, QString())};
-}
 
 TShaperParameterList COpenImageFile::aGetReturns()
 {
@@ -41,24 +27,14 @@ QString COpenImageFile::strDescription()
         "`fBackgroundValue` - value from 0.0 to 1.0 for areas where the image data is not defined.\n");
 }
 
-bool COpenImageFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool COpenImageFile::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("OpenImageFile");
-    QString strPath, strChannel;
-    bool bInvert = false;
-    float fBackground = 0;
-    if (!poRecipe ||
-        !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strFileName"), strPath) ||
-        !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strChannel"), strChannel) ||
-        !poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bInvert"), bInvert) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBackgroundValue"), fBackground,
-                                     0.0f, 1.0f))
-        return false;
     std::shared_ptr<CUVMap> poMap =
-        CUVMap::poFromFile(ImportShaper::strResolveInputPath(strPath), strChannel, bInvert, fBackground);
+        CUVMap::poFromFile(ImportShaper::strResolveInputPath(oCall[m_strFileName]), oCall[m_strChannel],
+                           oCall[m_bInvert], oCall[m_fBackground]);
     if (!poMap)
         return false;
-    ImportShaper::Finish(oArguments, poRecipe, std::move(poMap));
+    ImportShaper::Finish(oCall.oArguments(), &oCall.oRecipe(), std::move(poMap));
     return true;
 }
 
