@@ -181,16 +181,6 @@ bool CAlign::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
 
 // ---- AutoOrient ----
 
-EAttributeTag CAutoOrient::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CAutoOrient::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput"))};
-}
-
 TShaperParameterList CAutoOrient::aGetReturns()
 {
     return {std::make_shared<CGeometryParameter>(QString())};
@@ -206,15 +196,11 @@ QString CAutoOrient::strDescription()
     return IShaper::strDescription();
 }
 
-bool CAutoOrient::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CAutoOrient::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CGeometryInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetGeometryArgument(oArguments, QStringLiteral("AutoOrient"),
-                                                     QStringLiteral("geoInput"), poInput, false))
-        return false;
-    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
     poCopy->SetRotationFromData(0);
-    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    oCall.bAssignReturn(0, poCopy, false);
     return true;
 }
 

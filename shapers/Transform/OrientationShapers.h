@@ -11,6 +11,11 @@ namespace Kv
 {
 
 KV_DECLARE_TRANSFORM_SHAPER(CAlign)
-KV_DECLARE_TRANSFORM_SHAPER(CAutoOrient)
+
+class CAutoOrient : public TTypedShaper<CAutoOrient>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")}};
+};
 
 } // namespace Kv

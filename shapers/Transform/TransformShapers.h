@@ -87,6 +87,4 @@ class CSetRadius : public TTypedShaper<CSetRadius>
         this, SFloatEdit{QStringLiteral("fRadius"), QStringLiteral("Radius"), 0.5f, 1, QString(), 0.0f}};
 };
 
-#undef KV_TRANSFORM_SHAPER_SLOTS
-
 } // namespace Kv

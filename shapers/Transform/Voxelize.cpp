@@ -13,11 +13,6 @@
 namespace Kv
 {
 
-TShaperParameterList CVoxelize::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput"))};
-}
-
 TShaperParameterList CVoxelize::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -28,13 +23,10 @@ QString CVoxelize::strDescription()
     return YTr("Converts any geometry-type operand into a density voxel field.");
 }
 
-bool CVoxelize::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                               IYActionProgress* poProgress)
+bool CVoxelize::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CGeometryInstance> poGeometry;
-    if (!poRecipe || !poRecipe->bGetGeometryArgument(oArguments, QStringLiteral("Voxelize"),
-                                                     QStringLiteral("geoInput"), poGeometry, false))
-        return false;
+    const std::shared_ptr<CGeometryInstance>& poGeometry = oCall[m_poGeometry];
+    CRecipe* poRecipe = &oCall.oRecipe();
     COperandCache& oCache = COperandCache::oGlobal();
     const QString strHash = poGeometry->strVoxelizationHash();
     // The geometry's hash does not hold the voxel size: a field voxelized at another one is
@@ -49,8 +41,7 @@ bool CVoxelize::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe
             return false;
         oCache.SetVoxelizationKey(strHash, poField->strContentHash());
     }
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poField, poGeometry.get()),
-                            true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poField, poGeometry.get()), true);
     return true;
 }
 

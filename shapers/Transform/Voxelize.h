@@ -4,21 +4,24 @@
 // cloud) into a density field placed like the object, taking an earlier voxelization of the
 // same geometry at the same voxel size from the operand cache when it still holds one.
 
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 
 namespace Kv
 {
 
-class CVoxelize : public IFilter
+class CVoxelize : public TTypedShaper<CVoxelize>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "geoInput" and stores the density instance as result 0.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    // Stores the density instance as result 0.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CGeometryInstance> m_poGeometry{this, SGeometryInput{QStringLiteral("geoInput")}};
 };
 
 } // namespace Kv
