@@ -7,7 +7,6 @@
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryInstance.h"
-#include "Modelling/DensityLists.h"
 #include "Objects/ObjectsFamily.h"
 #include "Runtime/Translation.h"
 
@@ -40,26 +39,19 @@ IRecipeProject* poProject()
 
 // ---- PreviewDensity ----
 
-TShaperParameterList CPreviewDensity::aGetParameters()
-{
-    return aDensityInputList();
-}
-
 QString CPreviewDensity::strDescription()
 {
     return YTr("In interactive applications, previews the density object on the 3D scene. Only one density can "
                "be shown at a time.");
 }
 
-bool CPreviewDensity::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CPreviewDensity::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("PreviewDensity"),
-                                                    QStringLiteral("denInput"), poInstance) ||
-        !poInstance)
+    const std::shared_ptr<CDensityInstance>& poInstance = oCall[m_poInput];
+    if (!poInstance)
         return false;
     if (IRecipeProject* po = poProject())
-        po->UpdateDensityMainResult(poInstance, poRecipe->poWriteReturns(__FILE__, __LINE__));
+        po->UpdateDensityMainResult(poInstance, oCall.oRecipe().poWriteReturns(__FILE__, __LINE__));
     return true;
 }
 
@@ -147,11 +139,6 @@ bool CClearGeometry::bProduceResult(const YEnvironment&, CRecipe*, IYActionProgr
 
 // ---- ClearSpecificGeometry ----
 
-TShaperParameterList CClearSpecificGeometry::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoClear"))};
-}
-
 QString CClearSpecificGeometry::strDescription()
 {
     return YTr("In interactive applications, causes the specified geometry object(s) to be cleared the next time "
@@ -159,14 +146,10 @@ QString CClearSpecificGeometry::strDescription()
                "geometry objects will also be cleared.");
 }
 
-bool CClearSpecificGeometry::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CClearSpecificGeometry::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CGeometryInstance> poInstance;
-    if (!poRecipe || !poRecipe->bGetGeometryArgument(oArguments, QStringLiteral("ClearSpecificGeometry"),
-                                                     QStringLiteral("geoClear"), poInstance, false))
-        return false;
     if (IRecipeProject* po = poProject())
-        po->ClearSpecificPreviewGeometry(poInstance);
+        po->ClearSpecificPreviewGeometry(oCall[m_poClear]);
     return true;
 }
 

@@ -6,17 +6,21 @@
 // previews for clearing.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 
 namespace Kv
 {
 
-class CPreviewDensity : public IOutputShaper
+class CPreviewDensity : public TTypedShaper<CPreviewDensity, IOutputShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
 };
 
 class CClearDensity : public IOutputShaper
@@ -47,13 +51,16 @@ public:
                         IYActionProgress* poProgress) override;
 };
 
-class CClearSpecificGeometry : public IOutputShaper
+class CClearSpecificGeometry : public TTypedShaper<CClearSpecificGeometry, IOutputShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CGeometryInstance> m_poClear{this, SGeometryInput{QStringLiteral("geoClear")}};
 };
 
 class CRestoreGeometry : public IOutputShaper
