@@ -41,22 +41,9 @@ bool bNearIdentity(const TY44Matrix<float>& mat)
     return true;
 }
 
-std::shared_ptr<CShaperParameter> poDistance(const char* szName, const char* szLabel)
-{
-    return std::make_shared<CFloatSliderParameter>(QLatin1String(szName), YTr(szLabel), 1.0f, 0.1f, 2.0f, 1,
-                                                   QString());
-}
-
 } // namespace
 
 // ---- LatticeMerge ----
-
-TShaperParameterList CLatticeMerge::aGetParameters()
-{
-    return {std::make_shared<CLatticeParameter>(QStringLiteral("latStatic")),
-            std::make_shared<CLatticeParameter>(QStringLiteral("latMovable")),
-            poDistance("fWeldDistance", "Weld distance"), poDistance("fFalloffDistance", "Falloff distance")};
-}
 
 TShaperParameterList CLatticeMerge::aGetReturns()
 {
@@ -71,16 +58,11 @@ QString CLatticeMerge::strDescription()
                "are then merged into one.");
 }
 
-bool CLatticeMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CLatticeMerge::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("LatticeMerge");
-    std::shared_ptr<CLatticeInstance> poStatic, poMovable;
-    float w = 0, f = 0;
-    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latStatic"), poStatic) ||
-        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latMovable"), poMovable) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fWeldDistance"), w, 0, FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fFalloffDistance"), f, 0, FLT_MAX))
-        return false;
+    const std::shared_ptr<CLatticeInstance>& poStatic = oCall[m_poStatic];
+    const std::shared_ptr<CLatticeInstance>& poMovable = oCall[m_poMovable];
+    const float w = oCall[m_fWeld], f = oCall[m_fFalloff];
     const CLattice& oStatic = *poStatic->poLattice();
     const CLattice& oMovable = *poMovable->poLattice();
 
@@ -162,18 +144,11 @@ bool CLatticeMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
         poResult->m_aBeams.push_back(oBeam);
     }
     poResult->InvalidateCaches();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poResult), true);
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(poResult), true);
     return true;
 }
 
 // ---- LatticePrune ----
-
-TShaperParameterList CLatticePrune::aGetParameters()
-{
-    return {std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fWeldDistance"), YTr("Weld Distance"), 0.1f, 1,
-                                                     QString())};
-}
 
 TShaperParameterList CLatticePrune::aGetReturns()
 {
@@ -186,18 +161,12 @@ QString CLatticePrune::strDescription()
                "beams are connected together if their ends are within this distance in mm.");
 }
 
-bool CLatticePrune::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CLatticePrune::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("LatticePrune");
-    std::shared_ptr<CLatticeInstance> poInput;
-    float fWeld = 0;
-    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poInput) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fWeldDistance"), fWeld, 0, FLT_MAX))
-        return false;
-    auto poCopy = std::make_shared<CLattice>(*poInput->poLattice());
-    poCopy->Weld(fWeld);
+    auto poCopy = std::make_shared<CLattice>(*oCall[m_poInput]->poLattice());
+    poCopy->Weld(oCall[m_fWeld]);
     poCopy->Prune();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poCopy), true);
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(poCopy), true);
     return true;
 }
 

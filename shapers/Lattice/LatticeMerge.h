@@ -6,28 +6,50 @@
 // Both return a new lattice and leave their inputs alone.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CLatticeMerge : public IFilter
+// A distance in mm, not below 0, on a 0.1 to 2 slider.
+inline SFloatSlider oLatticeDistance(const char* szName, const QString& strText)
+{
+    return SFloatSlider{QLatin1String(szName), strText, 1.0f, 0.1f, 2.0f, 1, QString(), 0.0f, FLT_MAX};
+}
+
+class CLatticeMerge : public TTypedShaper<CLatticeMerge>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CLatticeInstance> m_poStatic{this, SLatticeInput{QStringLiteral("latStatic")}};
+    TParam<CLatticeInstance> m_poMovable{this, SLatticeInput{QStringLiteral("latMovable")}};
+    TParam<float> m_fWeld{this, oLatticeDistance("fWeldDistance", YTr("Weld distance"))};
+    TParam<float> m_fFalloff{this, oLatticeDistance("fFalloffDistance", YTr("Falloff distance"))};
 };
 
-class CLatticePrune : public IFilter
+class CLatticePrune : public TTypedShaper<CLatticePrune>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CLatticeInstance> m_poInput{this, SLatticeInput{QStringLiteral("latInput")}};
+    // In mm, not below 0.
+    TParam<float> m_fWeld{this, SFloatEdit{QStringLiteral("fWeldDistance"), YTr("Weld Distance"), 0.1f, 1, QString(),
+                                           0.0f}};
 };
 
 // The test lattice of the beam lattice as a new lattice instance; no parameters.
