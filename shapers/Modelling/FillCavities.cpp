@@ -105,11 +105,6 @@ public:
 
 } // namespace
 
-TShaperParameterList CFillCavities::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false)};
-}
-
 TShaperParameterList CFillCavities::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -198,17 +193,13 @@ bool CFillCavities::bFillBricks(const CDensityField& oInput,
         poProgress);
 }
 
-bool CFillCavities::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                   IYActionProgress* poProgress)
+bool CFillCavities::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("FillCavities"),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
     std::shared_ptr<CDensityField> poResult = poFillCavities(poInput->poField(), poProgress);
     if (!poResult)
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, poInput.get()), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poResult, poInput.get()), true);
     return true;
 }
 
