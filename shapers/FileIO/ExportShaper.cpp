@@ -94,6 +94,13 @@ bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const
            poRecipe->bGetDensityArgument(oArguments, strShaper, QStringLiteral("denInput"), poInstance);
 }
 
+bool bGetFileAndAssembly(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
+                         QString& strFileName, std::shared_ptr<CAssemblyInstance>& poInstance)
+{
+    return poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) &&
+           poRecipe->bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmInput"), poInstance);
+}
+
 TShaperParameterList CDensityFileExport::aGetParameters()
 {
     return ExportParameters::aDensityToFile();

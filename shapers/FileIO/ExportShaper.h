@@ -18,6 +18,7 @@
 namespace Kv
 {
 
+class CAssemblyInstance;
 class CDensityInstance;
 
 class CExportShaper : public IOutputShaper
@@ -61,6 +62,9 @@ TShaperParameterList aDecimatedMesh();
 // Fetches "strFileName", then "denInput"; false when a getter failed (it said why).
 bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
                         QString& strFileName, std::shared_ptr<CDensityInstance>& poInstance);
+// Fetches "strFileName", then "asmInput"; false when a getter failed (it said why).
+bool bGetFileAndAssembly(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
+                         QString& strFileName, std::shared_ptr<CAssemblyInstance>& poInstance);
 
 // An export's progress in steps over the handed progress (null: no reporting, no abort):
 // reports 0 when made; Step(w) ends the step running and starts one of weight w; Finish

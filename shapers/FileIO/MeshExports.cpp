@@ -129,8 +129,7 @@ bool CExportSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
     const QString strShaper = strRegisteredName(*this);
     QString strFileName;
     std::shared_ptr<CAssemblyInstance> poAssembly;
-    if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||
-        !poRecipe->bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmInput"), poAssembly))
+    if (!bGetFileAndAssembly(oArguments, poRecipe, strShaper, strFileName, poAssembly))
         return false;
     return bWriteInstancesToBinarySTL({poAssembly}, strFileName, poProgress);
 }
