@@ -3,10 +3,9 @@
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,9 +80,7 @@ void WarnIfCropped(const QString& strShaper, const CDensityField& oField,
     const SCrop o = oCrop(oField, vecPrintVolume);
     if (o.nOutside == 0)
         return;
-    YEnvironment::oGlobal()
-        .poVariable(QStringLiteral("Warning"), true)
-        ->SetValue(strShaper +
+    YReportWarning(strShaper +
                    YTr(": %1 % of the part's voxels lie outside the build area (%2 x %3 mm) and are cut away")
                        .arg(100.0 * o.dShareOutside(), 0, 'f', 1)
                        .arg(double(vecPrintVolume.x), 0, 'g', 6)

@@ -5,10 +5,9 @@
 #include "Mesh/Assembly.h"
 #include "Mesh/MeshIOData.h"
 #include "Mesh/Solid.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <QString>
 
@@ -116,9 +115,7 @@ void SetWarningFrom3MFReader(const CWrapper& oWrapper, const THeldHandle& poRead
             oWrapper, poReader.get(),
             [&](LPSTR psz, ULONG nSize, ULONG* pnNeeded)
             { return NMR::lib3mf_reader_getwarningutf8(h(poReader), i, &nCode, psz, nSize, pnNeeded); });
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(YTr("While reading 3MF file, encountered warning %1: %2").arg(nCode).arg(strText));
+        YReportWarning(YTr("While reading 3MF file, encountered warning %1: %2").arg(nCode).arg(strText));
     }
 }
 

@@ -22,8 +22,8 @@
 #include "Runtime/AssetProvider.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -305,9 +305,7 @@ bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
         if (vecThickening.y > fBias)
         {
             fUsedBias = vecThickening.y;
-            YEnvironment::oGlobal()
-                .poVariable(QStringLiteral("Info"), true)
-                ->SetValue(strFileName + YTr(": Increasing voxelization bias of non-watertight mesh"));
+            YReportInfo(strFileName + YTr(": Increasing voxelization bias of non-watertight mesh"));
         }
     }
     poInstance->SetBias(fUsedBias);

@@ -3,10 +3,9 @@
 #include "DensityField/DensityField.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/Operand.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 namespace Kv::EmptyResult
 {
@@ -36,9 +35,7 @@ void Warn(const QString& strShaper, const QString& strWhy)
     const QString strText = strWhy.isEmpty()
                                 ? strShaper + YTr(": the result is empty, although the input is not")
                                 : strShaper + QStringLiteral(": ") + strWhy + YTr("; the result is empty");
-    YEnvironment::oGlobal()
-        .poVariable(QStringLiteral("Warning"), true)
-        ->SetValue(strText + YErrorSuffixScope::strCurrent());
+    YReportWarning(strText + YErrorSuffixScope::strCurrent());
 }
 
 void ResetWarned()

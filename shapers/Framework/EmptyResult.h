@@ -1,7 +1,7 @@
 #pragma once
 
 // A shaper that turns a non-empty input into an empty field keeps its result, and says so:
-// a warning (the global variable "Warning") that names the shaper, why its result is empty
+// a warning into the run's report that names the shaper, why its result is empty
 // and, in a script run, the line of the statement being run. Shapers that know why call
 // Warn themselves; the recipe step warns for the others (RecipeStepExecute.cpp).
 

@@ -33,6 +33,7 @@
 
 class IYActionProgress;
 class YEnvironment;
+class YRunReport;
 
 namespace Kv
 {
@@ -147,8 +148,11 @@ public:
     // Runs the steps up to and including the last output step (none without one), stopping
     // between steps when the progress or the abort flag asks; steps' arguments that no
     // later step names are dropped from the stored operands as the run goes, and all of
-    // them once it is through.
+    // them once it is through. What the steps warn of and note goes into the run's report
+    // (passed on at once to where the caller's report writes) and stays readable afterwards.
     void Run(IYActionProgress* poProgress);
+    // The report of the last run; empty before the first.
+    std::shared_ptr<const YRunReport> poLastRunReport() const { return m_poLastRunReport; }
 
     // Stored operands. Each item accessor takes item min(nIndex, count - 1) of the operand
     // stored under exactly that name when it has the accessor's type; empty when there is
@@ -257,6 +261,7 @@ public:
     std::map<QString, std::shared_ptr<IOperand>> m_oStoredOperands;
 
 private:
+    std::shared_ptr<YRunReport> m_poLastRunReport;
     COperandVector m_oReturns;
     YReadWriteMutex m_oReturnsMutex;
     std::map<QString, QString> m_oMaterialOverrides;

@@ -5,6 +5,7 @@
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RunReport.h"
 
 namespace Kv
 {
@@ -12,15 +13,18 @@ namespace Kv
 namespace
 {
 
+// The step being run, by its command's name, for the steps' own log lines.
 void SetCurrentShaperName(const QString& strName)
 {
-    YEnvironment::oGlobal().poVariable("strCurrentShaperName", true)->SetValue(strName);
+    YRunReport::oCurrent().oVariables().poVariable("strCurrentShaperName", true)->SetValue(strName);
 }
 
 } // namespace
 
 void CRecipe::Run(IYActionProgress* poProgress)
 {
+    m_poLastRunReport = std::make_shared<YRunReport>(YRunReport::oCurrent().oVariables());
+    const YRunReportScope oReportScope(*m_poLastRunReport);
     YLogFile::poGlobal()->Log("Recipe", "Processing recipe with a voxel size of %.2f voxels per unit.",
                               double(m_oVoxelSize.m_fVoxelsPerUnit));
     int64_t iLastOutput = -1;

@@ -6,6 +6,7 @@
 #include "Framework/SignatureText.h"
 
 #include "Math/VectorFromString.h"
+#include "Runtime/RunReport.h"
 
 #include <QStringList>
 
@@ -335,9 +336,8 @@ private:
 
     bool bFail(const QString& strReason) const
     {
-        CShaperParameter::SetGlobalText(QStringLiteral("Warning"),
-                                        QLatin1String("Failed to generate C# wrapper class for shaper '") +
-                                            m_oFactory.strName() + strReason + QLatin1Char('\''));
+        YReportWarning(QLatin1String("Failed to generate C# wrapper class for shaper '") +
+                       m_oFactory.strName() + strReason + QLatin1Char('\''));
         return false;
     }
 
@@ -381,14 +381,12 @@ QString IShaper::CFactory::strMakeShaperAPIClass(const QString& strName)
 {
     if (bIsOneOfWords(strName, {"Copy", "Return"}))
     {
-        CShaperParameter::SetGlobalText(QStringLiteral("Info"),
-                                        QLatin1String("Skipping simple utility shaper ") + strName);
+        YReportInfo(QLatin1String("Skipping simple utility shaper ") + strName);
         return {};
     }
     if (bIsOneOfWords(strName, {"JoinLists", "SplitList", "UniteList"}))
     {
-        CShaperParameter::SetGlobalText(QStringLiteral("Info"),
-                                        QLatin1String("Skipping list-related shaper ") + strName);
+        YReportInfo(QLatin1String("Skipping list-related shaper ") + strName);
         return {};
     }
     const CFactory* poFactory = oRegistry().poFind(strName);

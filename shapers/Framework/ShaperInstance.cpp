@@ -7,8 +7,10 @@
 #include "GeometryInstance/GeometryOperand.h"
 #include "GeometryInstance/ValueOperand.h"
 #include "Math/VectorFromString.h"
+#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
 #include "UVMap/MapOperand.h"
 
@@ -278,7 +280,7 @@ bool CShaperInstance::bProduceResult()
     }
     const int iMilliseconds = int(oTimer.elapsed());
     const QString strStep =
-        YEnvironment::oGlobal().strGetVariable(QStringLiteral("strCurrentShaperName"), QString());
+        YRunReport::oCurrent().oVariables().strGetVariable(QStringLiteral("strCurrentShaperName"), QString());
     YLogFile* poLog = YLogFile::poGlobal();
     if (!strStep.isEmpty())
     {

@@ -1,6 +1,7 @@
 #include "Framework/ShaperParameter.h"
 
 #include "Runtime/Environment.h"
+#include "Runtime/RunReport.h"
 
 namespace Kv
 {
@@ -84,17 +85,17 @@ QString CShaperParameter::strVariableName() const
 
 QString CShaperParameter::strGlobalText(const QString& strVariable)
 {
-    return YEnvironment::oGlobal().strGetVariable(strVariable, QString());
+    return YRunReport::oCurrent().oVariables().strGetVariable(strVariable, QString());
 }
 
 void CShaperParameter::SetGlobalText(const QString& strVariable, const QString& strValue)
 {
-    YEnvironment::oGlobal().poVariable(strVariable, true)->SetValue(strValue);
+    YRunReport::oCurrent().oVariables().poVariable(strVariable, true)->SetValue(strValue);
 }
 
 void CShaperParameter::SetGlobalNumber(const QString& strVariable, double dValue)
 {
-    YEnvironment::oGlobal().poVariable(strVariable, true)->SetValue(dValue);
+    YRunReport::oCurrent().oVariables().poVariable(strVariable, true)->SetValue(dValue);
 }
 
 } // namespace Kv

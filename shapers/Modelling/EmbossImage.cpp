@@ -6,8 +6,8 @@
 #include "Modelling/DensityLists.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <limits>
 
@@ -20,7 +20,7 @@ KV_REGISTER_SHAPER(CEmbossImage, "EmbossImage", SHAPER_TYPE_FILTER);
 
 void SetWarning(const QString& strText)
 {
-    YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true)->SetValue(strText);
+    YReportWarning(strText);
 }
 } // namespace
 

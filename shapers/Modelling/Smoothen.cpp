@@ -5,6 +5,7 @@
 #include "Framework/ValueParameters.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
 #include "Simd/ConvolutionKernels.h"
@@ -77,9 +78,7 @@ bool CSmoothen::bInitialize(const YEnvironment& oArguments, CRecipe*)
     m_fRadius = fRho;
     if (std::fabs(fRho) <= 1e-6f)
     {
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(YTr("Smoothen: value for parameter 'fRadius' is too small, so the original density is "
+        YReportWarning(YTr("Smoothen: value for parameter 'fRadius' is too small, so the original density is "
                            "returned unmodified."));
         m_nPasses = 0;
         m_aKernel.clear();

@@ -6,7 +6,7 @@
 #include "Modelling/FilterInput.h"
 #include "Modelling/ShaperArguments.h"
 #include "Runtime/Environment.h"
-#include "Runtime/Variable.h"
+#include "Runtime/RunReport.h"
 
 namespace Kv
 {
@@ -14,7 +14,7 @@ namespace Kv
 void AssignEmptySolidResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                             const std::shared_ptr<CDensityInstance>& poInput, const QString& strWarning)
 {
-    YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true)->SetValue(strWarning);
+    YReportWarning(strWarning);
     std::shared_ptr<CDensityField> poEmpty = poNewFieldLike(*poInput->poField());
     if (!poEmpty)
         return;

@@ -15,6 +15,7 @@
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
 #include "Runtime/Variable.h"
 #include "UVMap/UVMap.h"
@@ -52,7 +53,7 @@ std::shared_ptr<IOperand::IItem> poSelectedItem(const IOperand& oOperand, const 
 
 void SetGlobalMessage(const char* szVariable, const QString& strText)
 {
-    YEnvironment::oGlobal().poVariable(QLatin1String(szVariable), true)->SetValue(strText);
+    YRunReport::oCurrent().Report(QLatin1String(szVariable), strText);
 }
 
 // One property line to the build report, which listens to "Info".

@@ -1,9 +1,9 @@
 #include "Patterns/ImplicitPatternAccurate.h"
 
 #include "GeometryInstance/DensityInstance.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
@@ -559,11 +559,9 @@ bool CImplicitPatternAccurate::bPrepareCellSizeModulations()
         for (auto it = map.begin(); it != map.end();)
             it = it->second.empty() ? map.erase(it) : std::next(it);
     if (bDropped)
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(
-                YTr("Implicit Pattern Modulation: Modulations involving angles cannot be done. Ignoring "
-                    "these modulations."));
+        YReportWarning(
+            YTr("Implicit Pattern Modulation: Modulations involving angles cannot be done. Ignoring "
+                "these modulations."));
     for (auto& map : m_amapCellSizeModulations)
         for (auto& [e, a] : map)
             std::stable_sort(a.begin(), a.end(),

@@ -12,8 +12,8 @@
 #include "Math/VectorFromString.h"
 #include "Mesh/AlignmentHeuristic.h"
 #include "Runtime/Environment.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 #include "Transform/DentalAlignment.h"
 #include "Transform/TransformFamily.h"
 
@@ -46,9 +46,7 @@ void DentalAlign(const std::shared_ptr<CAssemblyInstance>& poCopy, CRecipe* poRe
     const std::optional<float> oAngle = oDentalOpeningAngle(*poField);
     if (!oAngle)
     {
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(QStringLiteral("Align: ") + YTr("Failed to calculate Dental2D alignment"));
+        YReportWarning(QStringLiteral("Align: ") + YTr("Failed to calculate Dental2D alignment"));
         return;
     }
     const TY3Vector<float> vecRotation = poCopy->vecRotation();

@@ -9,8 +9,8 @@
 #include "Resampling/VoxelIntResampler.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <cmath>
 #include <new>
@@ -96,9 +96,7 @@ bool CApplyPostTransformation::bProduceResult(const YEnvironment& oArguments, CR
         return false;
     const float r = poRecipe->m_oVoxelSize.m_fVoxelsPerUnit;
     if (v != r)
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(QStringLiteral("ApplyPostTransformation: Density resolution is ") +
+        YReportWarning(QStringLiteral("ApplyPostTransformation: Density resolution is ") +
                        QString::asprintf("%f", double(v)) + QStringLiteral(" VPU while recipe is set to ") +
                        QString::asprintf("%f", double(r)) + QStringLiteral(" VPU."));
     poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, nullptr), true);

@@ -3,8 +3,8 @@
 #include "DensityField/ZSlice.h"
 
 #include "Archive/ZipReader.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
 
 #include <QByteArray>
@@ -135,9 +135,7 @@ CDensityField::CZSlice::poFromQImage(const QImage& oSource, const CVoxelSize& oV
     SChannel oChannel;
     if (iChannel == 4 && !oImage.hasAlphaChannel())
     {
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(YTr("Image does not seem to have an Alpha channel, defaulting to luminance."));
+        YReportWarning(YTr("Image does not seem to have an Alpha channel, defaulting to luminance."));
         iChannel = 5;
     }
     if (iChannel >= 1 && iChannel <= 4)

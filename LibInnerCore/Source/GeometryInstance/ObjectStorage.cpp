@@ -4,8 +4,8 @@
 #include "Archive/ProjectFileWriter.h"
 #include "GeometryInstance/ItemStorage.h"
 #include "Memory/MemManager.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ QString strTr(const QString& str)
 
 void SetInfo(const QString& str)
 {
-    YEnvironment::oGlobal().poVariable(QStringLiteral("Info"), true)->SetValue(strTr(str));
+    YReportInfo(strTr(str));
 }
 
 bool bWritableKind(const IOperand::IItem& o)

@@ -4,10 +4,9 @@
 
 #include "DXFReader.h"
 #include "Runtime/AssetProvider.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -103,16 +102,14 @@ std::shared_ptr<CLattice> CLattice::poReadLatticeXML(const QString& strPath)
             if (!bNodeIndex(aAttributes, "n1", n1) || !bNodeIndex(aAttributes, "n2", n2) ||
                 n1 >= poLattice->m_aNodes.size() || n2 >= poLattice->m_aNodes.size())
             {
-                YEnvironment::oGlobal()
-                    .poVariable(QStringLiteral("Warning"), true)
-                    ->SetValue(
-                        strPath +
-                        YTr(": the beam at line %1 (n1=\"%2\", n2=\"%3\") names no node among the %4 read "
-                            "before it, and is left out")
-                            .arg(oXml.lineNumber())
-                            .arg(aAttributes.value(QLatin1String("n1")).toString(),
-                                 aAttributes.value(QLatin1String("n2")).toString())
-                            .arg(qulonglong(poLattice->m_aNodes.size())));
+                YReportWarning(
+                    strPath +
+                    YTr(": the beam at line %1 (n1=\"%2\", n2=\"%3\") names no node among the %4 read "
+                        "before it, and is left out")
+                        .arg(oXml.lineNumber())
+                        .arg(aAttributes.value(QLatin1String("n1")).toString(),
+                             aAttributes.value(QLatin1String("n2")).toString())
+                        .arg(qulonglong(poLattice->m_aNodes.size())));
                 continue;
             }
             SBeam oBeam;
@@ -145,12 +142,10 @@ std::shared_ptr<CLattice> CLattice::poReadDXF(const QString& strPath)
     }
     oReader.FlushPolyline();
     std::shared_ptr<CLattice> poLattice = oReader.poTakeLattice();
-    const std::shared_ptr<YVariable> poInfo =
-        YEnvironment::oGlobal().poVariable(QStringLiteral("Info"), true);
     if (poLattice->m_aNodes.empty() && poLattice->m_aBeams.empty())
     {
-        poInfo->SetValue(
-            strPath + YTr(": DXF file contains no supported geometry (requires LINE or POLYLINE entities)"));
+        YReportInfo(strPath +
+                    YTr(": DXF file contains no supported geometry (requires LINE or POLYLINE entities)"));
         return poLattice;
     }
     TY3Vector<float> vecMin = poLattice->m_aNodes.front().vecPosition, vecMax = vecMin;
@@ -160,11 +155,11 @@ std::shared_ptr<CLattice> CLattice::poReadDXF(const QString& strPath)
             vecMin[i] = std::min(vecMin[i], oNode.vecPosition[i]);
             vecMax[i] = std::max(vecMax[i], oNode.vecPosition[i]);
         }
-    poInfo->SetValue(strPath + YTr(" loaded: ") + QString::number(qulonglong(poLattice->m_aNodes.size())) +
-                     YTr(" nodes, ") + QString::number(qulonglong(poLattice->m_aBeams.size())) +
-                     YTr(" beams. BBox: X[") + strFixed(vecMin.x) + "," + strFixed(vecMax.x) + "] Y[" +
-                     strFixed(vecMin.y) + "," + strFixed(vecMax.y) + "] Z[" + strFixed(vecMin.z) + "," +
-                     strFixed(vecMax.z) + "]");
+    YReportInfo(strPath + YTr(" loaded: ") + QString::number(qulonglong(poLattice->m_aNodes.size())) +
+                YTr(" nodes, ") + QString::number(qulonglong(poLattice->m_aBeams.size())) +
+                YTr(" beams. BBox: X[") + strFixed(vecMin.x) + "," + strFixed(vecMax.x) + "] Y[" +
+                strFixed(vecMin.y) + "," + strFixed(vecMax.y) + "] Z[" + strFixed(vecMin.z) + "," +
+                strFixed(vecMax.z) + "]");
     return poLattice;
 }
 

@@ -1,9 +1,8 @@
 #include "LatticeInstance/ParametricSampler.h"
 
-#include "Runtime/Environment.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -18,9 +17,7 @@ using V3 = TY3Vector<float>;
 
 void SetWarning(const char* szBefore, size_t nSurface, const char* szAfter)
 {
-    YEnvironment::oGlobal()
-        .poVariable(QStringLiteral("Warning"), true)
-        ->SetValue(YTr(szBefore) + QString::number(nSurface) + YTr(szAfter));
+    YReportWarning(YTr(szBefore) + QString::number(nSurface) + YTr(szAfter));
 }
 
 // The edge points of the unresolved surfaces, filed in cubic cells of the search radius so

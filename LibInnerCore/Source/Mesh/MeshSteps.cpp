@@ -1,8 +1,8 @@
 #include "MeshSteps.h"
 
 #include "Platform/HeapReuse.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
 #include "SparseGrid/VoxelSize.h"
 
@@ -37,7 +37,7 @@ void CStepProgress::BeginStep(unsigned nStep)
 
 void ReportLevel(const char* szLevel, const QString& strText)
 {
-    YEnvironment::oGlobal().poVariable(QLatin1String(szLevel), true)->SetValue(strText);
+    YRunReport::oCurrent().Report(QLatin1String(szLevel), strText);
 }
 
 void ReportInfo(const char* szText, int64_t nNumber)

@@ -1,10 +1,9 @@
 #include "SliceFiles/CLIFileHandler.h"
 
 #include "Concurrency/ThreadPool.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 #include "SliceFiles/SliceContour.h"
 
 #include <QByteArray>
@@ -130,10 +129,9 @@ CCLIFileHandler::SPlacement CCLIFileHandler::oFitToBuildVolume(const CVoxelSize&
         }
     }
     if (bShifted)
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(YTr("CLI Export: Relative object position on the build plate has been changed to fit the "
-                           "build volume."));
+        YReportWarning(
+            YTr("CLI Export: Relative object position on the build plate has been changed to fit the "
+                "build volume."));
     return o;
 }
 

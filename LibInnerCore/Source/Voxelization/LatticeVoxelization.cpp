@@ -9,10 +9,9 @@
 #include "LatticeInstance/Lattice.h"
 #include "LatticeVoxelizationShared.h"
 #include "Runtime/ActionProgress.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
-#include "Runtime/Variable.h"
+#include "Runtime/RunReport.h"
 #include "SliceTasks.h"
 #include "VoxelDrawing/VoxelFactories.h"
 #include "VoxelizationRun.h"
@@ -36,7 +35,7 @@ constexpr float fOutlineVolume = 250000.0f;
 
 void SetWarning(const QString& strText)
 {
-    YEnvironment::oGlobal().poVariable(QStringLiteral("Warning"), true)->SetValue(strText);
+    YReportWarning(strText);
 }
 
 // Half-extents of one end: a cube for a rounded end, the box of the end disc (perpendicular to

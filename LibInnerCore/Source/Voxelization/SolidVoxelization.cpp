@@ -8,9 +8,9 @@
 #include "DensityField/FieldProperties.h"
 #include "Mesh/Solid.h"
 #include "Runtime/ActionProgress.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
+#include "Runtime/RunReport.h"
 #include "SliceTasks.h"
 #include "Voxelization/FuzzyVoxelization.h"
 #include "Voxelization/TransformedSolid.h"
@@ -152,9 +152,7 @@ bool bLayerLoop(SMeshRun& o)
         if (o.oRun.eStatus() != Voxelization::eSelfIntersectionFound ||
             o.eMode != Voxelization::eVoxelizeWatertight)
             return true;
-        YEnvironment::oGlobal()
-            .poVariable(QStringLiteral("Warning"), true)
-            ->SetValue(QStringLiteral("Found self-intersections in supposedly watertight mesh--switching to "
+        YReportWarning(QStringLiteral("Found self-intersections in supposedly watertight mesh--switching to "
                                       "fuzzy voxelization."));
         o.eMode = Voxelization::eVoxelizeFuzzy;
         o.poField->Clear(0);
