@@ -23,7 +23,10 @@ public:
     };
 
     // bKeep false: passes entries on only (the process's report, which lives as long as it).
-    explicit YRunReport(YEnvironment& oVariables, bool bKeep = true) : m_oVariables(oVariables), m_bKeep(bKeep) {}
+    explicit YRunReport(YEnvironment& oVariables, bool bKeep = true)
+        : m_oVariables(oVariables), m_bKeep(bKeep)
+    {
+    }
     YRunReport(const YRunReport&) = delete;
     YRunReport& operator=(const YRunReport&) = delete;
 

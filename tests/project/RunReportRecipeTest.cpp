@@ -48,7 +48,8 @@ TEST(RunReportRecipe, AWarningOfARunReachesItsReportAndTheLogWithTheSameText)
     CReportingOutput::s_strPath = oDir.filePath("one.ltcx");
     QFile oFile(CReportingOutput::s_strPath);
     ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-    oFile.write("<lattice>\n<node x=\"0\" y=\"0\" z=\"0\" rad=\"1\"/>\n<beam n1=\"0\" n2=\"7\"/>\n</lattice>\n");
+    oFile.write(
+        "<lattice>\n<node x=\"0\" y=\"0\" z=\"0\" rad=\"1\"/>\n<beam n1=\"0\" n2=\"7\"/>\n</lattice>\n");
     oFile.close();
     const QString strExpected = CReportingOutput::s_strPath +
                                 ": the beam at line 3 (n1=\"0\", n2=\"7\") names no node among the 1 read "

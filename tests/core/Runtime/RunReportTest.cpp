@@ -1,8 +1,8 @@
 // Library code reports into the report of the run it works for: the report installed on the
 // calling thread, else the process's report, which writes into the global environment.
 
-#include "Runtime/Environment.h"
 #include "Runtime/RunReport.h"
+#include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
 
 #include <gtest/gtest.h>
