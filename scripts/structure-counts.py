@@ -53,6 +53,8 @@ Counts
   environment look-ups       calls of YEnvironment::oGlobal() under LibInnerCore/ and shapers/
                              (library code that should report into the run it works for)
   project bases              the base classes of Kv::CProject
+  project header in the UI   files under LibYUI/ that include the project's header
+                             (Project/Project.h); the UI reaches the project through its view
   two-way folder pairs       pairs of folders of core/, Source/ and shapers/ that include
                              each other (an include resolved beside its file, else as any
                              product file whose path ends in it)
@@ -710,6 +712,12 @@ def calls_by_top(tree, call, tops):
     return found
 
 
+def ui_project_includes(tree):
+    """Files under LibYUI/ that include Project/Project.h."""
+    pattern = re.compile(r'^\s*#\s*include\s*["<]Project/Project\.h[">]', re.M)
+    return sorted(rel for rel, path in sources(tree, ("LibYUI",)) if pattern.search(read(path)))
+
+
 def project_bases(tree):
     text = strip_code(read(os.path.join(tree, "Source/Project/Project.h")))
     m = re.search(r"\bclass\s+CProject\s*(?::(?!:)([^{]*))?\{", text)
@@ -770,6 +778,7 @@ def main(argv):
         "project look-ups": calls_by_top(root, "CProject::oGlobal", PRODUCT),
         "environment look-ups": calls_by_top(root, "YEnvironment::oGlobal", ("LibInnerCore", "shapers")),
         "project bases": project_bases(root),
+        "project header in the UI": ui_project_includes(root),
         "two-way folder pairs": two_way_folder_pairs(root),
     }
     if "--json" in argv:
@@ -834,6 +843,10 @@ def main(argv):
         for top, by_file in sorted(by_top.items()):
             for f, n in sorted(by_file.items()):
                 print(f"    {n:3d}  {f}")
+    ui = counts["project header in the UI"]
+    print(f"LibYUI files including Project/Project.h: {len(ui)}")
+    for f in ui:
+        print(f"    {f}")
     bases = counts["project bases"]
     print(f"CProject base classes: {len(bases)}" + (f" ({', '.join(bases)})" if bases else ""))
     pairs = counts["two-way folder pairs"]

@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainThreadExecutor.h"
 #include "ElementPosition.h"
+#include "Project/ProjectView.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Script.h"
 #include "Runtime/Variable.h"
@@ -32,6 +33,11 @@ bool bIsThisPlatform(const QString& str)
 }
 
 } // namespace
+
+Kv::IProjectView& YElement::oProjectView() const
+{
+    return m_pxInput->poProjectView ? *m_pxInput->poProjectView : Kv::IProjectView::oProcess();
+}
 
 YElement::YElement() : m_pxInput(std::make_shared<SYInputState>())
 {

@@ -35,6 +35,11 @@ class YImageSet;
 class YScript;
 class YVariable;
 
+namespace Kv
+{
+class IProjectView;
+}
+
 class YElement;
 
 // One pointer event as it reaches an element's handler: what happened, where (in the
@@ -66,6 +71,9 @@ struct SYInputState
     // Told of every element that leaves the tree, after the pointers above (the root's
     // tooltip candidate).
     std::function<void(const YElement* poGone)> fnForget;
+    // The project the tree shows, handed in by whoever builds the root (the main window);
+    // null: the process's project.
+    Kv::IProjectView* poProjectView = nullptr;
 };
 
 class YElement : public IYCommandExecutor, public IYReceiver, public IYElementObservable
@@ -255,6 +263,8 @@ public:
     void NotifyHoverTransition(YElement* poPrevious);
     // The input state of the element's tree.
     SYInputState& oInput() const { return *m_pxInput; }
+    // The project this element's tree shows.
+    Kv::IProjectView& oProjectView() const;
     void ResetCursor();
 
     // ---- Painting and animation ----

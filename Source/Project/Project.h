@@ -30,6 +30,7 @@
 #include "Mesh/AlignmentHeuristic.h"
 #include "Mesh/Assembly.h"
 #include "Project/PrinterProfile.h"
+#include "Project/ProjectView.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Broadcaster.h"
 #include "Runtime/CommandExecutor.h"
@@ -63,29 +64,33 @@ class CProject : public YBroadcaster, public IYCommandExecutor
 {
 public:
     // Messages the project broadcasts.
-    static constexpr EMessage eProjectChanged = EMessage(2);
-    static constexpr EMessage eRecipeThreadStarted = EMessage(3);
-    static constexpr EMessage ePreviewAdded = EMessage(4);
-    static constexpr EMessage eRecipeThreadFinished = EMessage(5);
+    static constexpr EMessage eProjectChanged = IProjectView::eProjectChanged;
+    static constexpr EMessage eRecipeThreadStarted = IProjectView::eRecipeThreadStarted;
+    static constexpr EMessage ePreviewAdded = IProjectView::ePreviewAdded;
+    static constexpr EMessage eRecipeThreadFinished = IProjectView::eRecipeThreadFinished;
 
-    using TPreviewList = std::vector<std::shared_ptr<CGeometryInstance>>;
+    using TPreviewList = IProjectView::TPreviewList;
 
     // Scoped access to the main result: holds m_oMainResultMutex while the last copy of the
     // pointer poAccessMainResult handed out lives. One thread may hold several.
-    class CAccessMainResult
+    class CAccessMainResult : public IProjectView::IMainResult
     {
     public:
         explicit CAccessMainResult(const CProject* poProject) : m_poProject(poProject) {}
+        virtual ~CAccessMainResult() = default;
         // The main result (empty when there is none) and its content digest.
-        const std::shared_ptr<COperandVector>& poMainResult() const { return m_poProject->m_poMainResult; }
-        const QString& strResultHash() const { return m_poProject->m_strResultHash; }
+        const std::shared_ptr<COperandVector>& poMainResult() const override
+        {
+            return m_poProject->m_poMainResult;
+        }
+        const QString& strResultHash() const override { return m_poProject->m_strResultHash; }
 
     private:
         const CProject* m_poProject;
     };
 
     // Read access to the preview list while it lives (the display walks the list under it).
-    class CReadAccessPreviewGeometry
+    class CReadAccessPreviewGeometry : public IProjectView::IPreviews
     {
     public:
         explicit CReadAccessPreviewGeometry(const CProject* poProject);
@@ -94,7 +99,7 @@ public:
         virtual ~CReadAccessPreviewGeometry();
         CReadAccessPreviewGeometry(const CReadAccessPreviewGeometry&) = delete;
         CReadAccessPreviewGeometry& operator=(const CReadAccessPreviewGeometry&) = delete;
-        const TPreviewList& aPreviewGeometry() const { return m_poProject->m_aPreviewGeometry; }
+        const TPreviewList& aPreviewGeometry() const override { return m_poProject->m_aPreviewGeometry; }
 
     private:
         const CProject* m_poProject;
@@ -332,7 +337,8 @@ public:
     void UpdatePreviewGeometryNow();
     // A read access to the preview list, held while the last copy lives; the lock
     // diagnostics name the caller's file and line.
-    std::shared_ptr<CReadAccessPreviewGeometry> oReadAccessPreviewGeometry(const char* pszFile, int iLine) const;
+    std::shared_ptr<CReadAccessPreviewGeometry> oReadAccessPreviewGeometry(const char* pszFile,
+                                                                           int iLine) const;
     // The selected previews in list order, then the other previews with the content of one
     // of them, in list order.
     void FindSelectedAndClones(TPreviewList& aOut) const;

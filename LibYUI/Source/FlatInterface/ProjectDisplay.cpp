@@ -2,7 +2,7 @@
 
 #include "FlatInterface/UIHandle.h"
 #include "GeometryInstance/GeometryInstance.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/ImageWidget.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "Runtime/Error.h"
@@ -18,8 +18,8 @@
 
 using namespace Kv::FlatInterface;
 using Kv::CCamera;
-using Kv::CProject;
 using Kv::CProjectDisplay;
+using Kv::IProjectView;
 
 namespace
 {
@@ -205,17 +205,17 @@ void SetViewingPlane(const char* szExport, void* pDisplay, TY3Vector<float> vecD
 
 float fCameraRotationX(const char* szExport)
 {
-    return tCall(szExport, 0.0f, [] { return CProject::oGlobal().oCamera().m_oGoal.rotationX; });
+    return tCall(szExport, 0.0f, [] { return IProjectView::oProcess().oCamera().m_oGoal.rotationX; });
 }
 
 float fCameraRotationZ(const char* szExport)
 {
-    return tCall(szExport, 0.0f, [] { return CProject::oGlobal().oCamera().m_oGoal.rotationZ; });
+    return tCall(szExport, 0.0f, [] { return IProjectView::oProcess().oCamera().m_oGoal.rotationZ; });
 }
 
 float fGetCameraDistance(const char* szExport)
 {
-    return tCall(szExport, 0.0f, [] { return CProject::oGlobal().oCamera().m_oGoal.distance; });
+    return tCall(szExport, 0.0f, [] { return IProjectView::oProcess().oCamera().m_oGoal.distance; });
 }
 
 TY3Vector<float> vecCursorOrigin(const char* szExport, void* pDisplay)

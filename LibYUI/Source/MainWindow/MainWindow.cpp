@@ -1,10 +1,12 @@
 #include "MainWindow/MainWindow.h"
 
 #include "Concurrency/MainThreadExecutor.h"
+#include "Concurrency/ReadWriteMutex.h"
+#include "Framework/Recipe.h"
 #include "MainWindow/MyRootElement.h"
 #include "MainWindow/NetworkRequestService.h"
 #include "MainWindow/SliceDisplay.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "Project/UIDelegation.h"
 #include "ProjectDisplay/DisplayDelegation.h"
 #include "Runtime/AppEnvironment.h"
@@ -53,10 +55,13 @@ void StoreDefaultFolder(const QString& strFolder)
 
 } // namespace
 
-CMainWindow::CMainWindow()
+CMainWindow::CMainWindow() : CMainWindow(IProjectView::oProcess()) {}
+
+CMainWindow::CMainWindow(IProjectView& oProjectView) : m_oProjectView(oProjectView)
 {
     s_poInstance = this;
     m_pxRoot = std::make_shared<CMyRootElement>(&m_pxRoot, this, this);
+    m_pxRoot->oInput().poProjectView = &m_oProjectView;
     setCentralWidget(m_pxRoot.get());
     m_pxRoot->AddReceiver(this);
 
@@ -175,7 +180,7 @@ IYCommandExecutor& CMainWindow::oProjectExecutor()
 {
     if (m_poProjectExecutor)
         return *m_poProjectExecutor;
-    return CProject::oGlobal();
+    return m_oProjectView.oCommandExecutor();
 }
 
 // ---- Animation time and the idle recipe start ----
@@ -194,7 +199,7 @@ void CMainWindow::timerEvent(QTimerEvent* poEvent)
 
 float CMainWindow::fProjectIdleSeconds()
 {
-    return CProject::oGlobal().fIdleSeconds();
+    return oProjectView().fIdleSeconds();
 }
 
 void CMainWindow::CheckIdleStart(float fIdleSeconds)
@@ -212,7 +217,7 @@ void CMainWindow::CheckIdleStart(float fIdleSeconds)
 
 void CMainWindow::StartRecipeIfNeverComputed()
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     // One lock at a time: the recipe's, then the main result's; the thread starts under none,
     // since its run takes both.
     bool bHasSteps = false;
@@ -224,7 +229,7 @@ void CMainWindow::StartRecipeIfNeverComputed()
         return;
     bool bHasResult = false;
     {
-        const std::shared_ptr<CProject::CAccessMainResult> poAccess = oProject.poAccessMainResult();
+        const std::shared_ptr<const IProjectView::IMainResult> poAccess = oProject.poAccessMainResult();
         bHasResult = poAccess->poMainResult() != nullptr;
     }
     if (!bHasResult)
@@ -267,7 +272,7 @@ void CMainWindow::FinishClose()
         poSlices->close();
         delete poSlices;
     }
-    CProject::oGlobal().RemoveReceiver(this);
+    oProjectView().oBroadcaster().RemoveReceiver(this);
     if (m_pxRoot->context())
     {
         m_pxRoot->makeCurrent();

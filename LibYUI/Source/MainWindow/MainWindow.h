@@ -30,13 +30,16 @@ namespace Kv
 {
 
 class CNetworkRequestService;
+class IProjectView;
 
 class CMainWindow : public QMainWindow, public CSharpExecutor, public IYCommandExecutor, public IYReceiver
 {
     Q_OBJECT
 public:
-    // Builds the root element, restores the window's place from the settings and shows it.
+    // Builds the root element over the project (its trees show it), restores the window's
+    // place from the settings and shows it. Without a project, the process's.
     CMainWindow();
+    explicit CMainWindow(IProjectView& oProjectView);
     // Saves the window's place into the settings.
     ~CMainWindow() override;
 
@@ -44,6 +47,7 @@ public:
     static CMainWindow* poGetInstance();
 
     YRootElement* poRoot() const { return m_pxRoot.get(); }
+    IProjectView& oProjectView() const { return m_oProjectView; }
 
     // Hands the files to the app as one '|'-joined "CallbacksInternal.LoadFiles" call.
     void LoadFiles(const QStringList& astrPaths);
@@ -119,6 +123,7 @@ private:
     // Commands that need the app's UI loaded (receivers other than the app and "Application").
     void ExecuteWindowCommand(const YCommand& oCommand, const YEnvironment* poEnvironment);
 
+    IProjectView& m_oProjectView;
     std::shared_ptr<YRootElement> m_pxRoot;
     bool m_bConstructing = true;
     bool m_bAllowDrops = false;

@@ -6,7 +6,7 @@
 #include "AssetManager.h"
 #include "Concurrency/MainThreadExecutor.h"
 #include "Executors/CSharpExecutor.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "RootElement.h"
 #include "Runtime/AppConfiguration.h"
@@ -61,7 +61,7 @@ bool CMainWindow::bSwitchToPendingApp()
         }
         // The title and the app's other settings come from the new app's Configuration.xml.
         YAppConfiguration::oGetInstance().Load();
-        CProject::oGlobal().Reset();
+        oProjectView().Reset();
         return true;
     }
     // The running app stays: its own files must still load, so the assets go back to it.
@@ -107,7 +107,7 @@ void CMainWindow::LoadApp()
     setWindowTitle(strTitle);
     m_bAppLoaded = true;
     m_pxRoot->OnCreated();
-    CProject::oGlobal().ProfilesChanged();
+    oProjectView().ProfilesChanged();
 }
 
 void CMainWindow::WatchAppFiles()
@@ -125,7 +125,7 @@ void CMainWindow::WatchAppFiles()
 
 void CMainWindow::AttachProjectDisplay()
 {
-    YActionStack::SetPrimary(&CProject::oGlobal().oActionStack());
+    YActionStack::SetPrimary(&oProjectView().oActionStack());
     // Without a project display the UI works on the project only through commands.
     if (auto* poDisplay = dynamic_cast<CProjectDisplay*>(m_pxRoot->poFindByPath(QStringLiteral("ProjectDisplay"))))
         poDisplay->OnActiveProjectChanged();

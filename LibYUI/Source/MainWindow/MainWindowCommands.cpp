@@ -4,7 +4,8 @@
 #include "MainWindow/MainWindow.h"
 
 #include "Executors/UrlOpening.h"
-#include "Project/Project.h"
+#include "Project/PrinterProfile.h"
+#include "Project/ProjectView.h"
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
@@ -87,7 +88,7 @@ void CMainWindow::ExecuteWindowCommand(const YCommand& oCommand, const YEnvironm
     const QString& strCommand = oCommand.strCommand();
     const QStringList& astrArguments = oCommand.astrArguments();
     YLogFile* poLog = YLogFile::poGlobal();
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     if (bIs(strCommand, "ProjectOpen"))
     {
         if (astrArguments.isEmpty())

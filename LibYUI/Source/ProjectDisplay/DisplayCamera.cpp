@@ -11,7 +11,7 @@
 #include "GeometryInstance/GeometryInstance.h"
 #include "GeometryInstance/OperandQueries.h"
 #include "Project/PrinterProfile.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/CoordinateSystem.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "Runtime/LogFile.h"
@@ -31,24 +31,23 @@ namespace
 
 constexpr float fDegrees = 57.29577951308232f;
 
-template <typename F> void EditCamera(F&& fnEdit)
+template <typename F> void EditCamera(IProjectView& oProject, F&& fnEdit)
 {
-    CProject& oProject = CProject::oGlobal();
     CCamera oCamera = oProject.oCamera();
     fnEdit(oCamera);
     oProject.SetCamera(oCamera);
 }
 
-TY3Vector<float> vecPrintVolume()
+TY3Vector<float> vecPrintVolume(const IProjectView& oProject)
 {
-    const std::shared_ptr<CPrinter> poPrinter = CProject::oGlobal().poPrinter();
+    const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter();
     return poPrinter ? poPrinter->m_vecPrintVolume : TY3Vector<float>(200, 200, 200);
 }
 
 // sqrt(2 (X² + Y² + Z²)) of the print volume: the far plane and the largest distance.
-float fFarValue()
+float fFarValue(const IProjectView& oProject)
 {
-    const TY3Vector<float> v = vecPrintVolume();
+    const TY3Vector<float> v = vecPrintVolume(oProject);
     return std::sqrt(2.0f * v.rLengthSqr());
 }
 
@@ -98,13 +97,13 @@ void CProjectDisplay::Orbit(int iDx, int iDy)
         return;
     if (m_bCameraRotationLocked)
         return;
-    EditCamera(
-        [&](CCamera& o)
-        {
-            o.Orbit(iDx, iDy);
-            if (m_bPerspective)
-                o.SetPerspective(bPerspectiveAt(o.m_oGoal.rotationX), false);
-        });
+    EditCamera(oProjectView(),
+               [&](CCamera& o)
+               {
+                   o.Orbit(iDx, iDy);
+                   if (m_bPerspective)
+                       o.SetPerspective(bPerspectiveAt(o.m_oGoal.rotationX), false);
+               });
     if (auto* po = dynamic_cast<CCoordinateSystem*>(
             poRoot() ? poRoot()->poFindByPath(QStringLiteral("CoordinateSystem")) : nullptr))
         po->Orbit(iDx, iDy);
@@ -115,7 +114,7 @@ void CProjectDisplay::Pan(int iDx, int iDy)
 {
     if (bPostToGUIThread([iDx, iDy](CProjectDisplay& o) { o.Pan(iDx, iDy); }))
         return;
-    EditCamera([&](CCamera& o) { o.Pan(iDx, iDy); });
+    EditCamera(oProjectView(), [&](CCamera& o) { o.Pan(iDx, iDy); });
     Invalidate();
 }
 
@@ -139,7 +138,7 @@ void CProjectDisplay::ResetCameraDistance()
 {
     if (bPostToGUIThread([](CProjectDisplay& o) { o.ResetCameraDistance(); }))
         return;
-    CProject::oGlobal().ResetCameraDistance();
+    oProjectView().ResetCameraDistance();
     Invalidate();
 }
 
@@ -148,13 +147,13 @@ void CProjectDisplay::ResetCameraRotation()
     if (bPostToGUIThread([](CProjectDisplay& o) { o.ResetCameraRotation(); }))
         return;
     float fX = 0, fZ = 0;
-    EditCamera(
-        [&](CCamera& o)
-        {
-            o.ResetRotation(true);
-            fX = o.m_oGoal.rotationX;
-            fZ = o.m_oGoal.rotationZ;
-        });
+    EditCamera(oProjectView(),
+               [&](CCamera& o)
+               {
+                   o.ResetRotation(true);
+                   fX = o.m_oGoal.rotationX;
+                   fZ = o.m_oGoal.rotationZ;
+               });
     if (auto* po = dynamic_cast<CCoordinateSystem*>(
             poRoot() ? poRoot()->poFindByPath(QStringLiteral("CoordinateSystem")) : nullptr))
         po->SetRotation(fX, fZ);
@@ -165,7 +164,7 @@ void CProjectDisplay::SetCameraDistance(float fDistance)
 {
     if (bPostToGUIThread([fDistance](CProjectDisplay& o) { o.SetCameraDistance(fDistance); }))
         return;
-    EditCamera([&](CCamera& o) { o.SetDistance(fDistance, true); });
+    EditCamera(oProjectView(), [&](CCamera& o) { o.SetDistance(fDistance, true); });
     Invalidate();
 }
 
@@ -173,7 +172,7 @@ void CProjectDisplay::SetCameraRotation(float fRotationX, float fRotationZ)
 {
     if (bPostToGUIThread([=](CProjectDisplay& o) { o.SetCameraRotation(fRotationX, fRotationZ); }))
         return;
-    EditCamera([&](CCamera& o) { o.SetRotation(fRotationX, fRotationZ, true); });
+    EditCamera(oProjectView(), [&](CCamera& o) { o.SetRotation(fRotationX, fRotationZ, true); });
     if (auto* po = dynamic_cast<CCoordinateSystem*>(
             poRoot() ? poRoot()->poFindByPath(QStringLiteral("CoordinateSystem")) : nullptr))
         po->SetRotation(fRotationX, fRotationZ);
@@ -184,7 +183,7 @@ void CProjectDisplay::SetCameraTarget(const TY3Vector<float>& vecTarget)
 {
     if (bPostToGUIThread([vecTarget](CProjectDisplay& o) { o.SetCameraTarget(vecTarget); }))
         return;
-    EditCamera([&](CCamera& o) { o.SetTarget(vecTarget, false); });
+    EditCamera(oProjectView(), [&](CCamera& o) { o.SetTarget(vecTarget, false); });
     Invalidate();
 }
 
@@ -193,12 +192,12 @@ void CProjectDisplay::SetPerspective(bool bPerspective)
     if (bPostToGUIThread([bPerspective](CProjectDisplay& o) { o.SetPerspective(bPerspective); }))
         return;
     m_bPerspective = bPerspective;
-    EditCamera(
-        [&](CCamera& o)
-        {
-            o.m_bSnapWhileBlending = bPerspective;
-            o.SetPerspective(bPerspective, bPerspective);
-        });
+    EditCamera(oProjectView(),
+               [&](CCamera& o)
+               {
+                   o.m_bSnapWhileBlending = bPerspective;
+                   o.SetPerspective(bPerspective, bPerspective);
+               });
     Invalidate();
 }
 
@@ -208,24 +207,24 @@ void CProjectDisplay::SetViewingPlane(const TY3Vector<float>& vecDirection)
         return;
     const float a = -fAngleBetween(vecDirection, TY3Vector<float>::vecZAxis());
     float b = 0;
-    EditCamera(
-        [&](CCamera& o)
-        {
-            const float fCurrentZ = o.m_oGoal.rotationZ;
-            if (std::fabs(a) < 5.0f || std::fabs(-180.0f - a) < 5.0f)
-                b = std::round(fCurrentZ / 90.0f) * 90.0f;
-            else
-            {
-                const TY3Vector<float> p(vecDirection.x, vecDirection.y, 0);
-                b = fAngleBetween(p, TY3Vector<float>(0, -1, 0));
-                if (vecDirection.x > 0)
-                    b = 360.0f - b;
-                if (fCurrentZ < 0)
-                    b -= 360.0f;
-            }
-            o.SetRotation(a, b, false);
-            o.SetPerspective(bPerspectiveAt(a), false);
-        });
+    EditCamera(oProjectView(),
+               [&](CCamera& o)
+               {
+                   const float fCurrentZ = o.m_oGoal.rotationZ;
+                   if (std::fabs(a) < 5.0f || std::fabs(-180.0f - a) < 5.0f)
+                       b = std::round(fCurrentZ / 90.0f) * 90.0f;
+                   else
+                   {
+                       const TY3Vector<float> p(vecDirection.x, vecDirection.y, 0);
+                       b = fAngleBetween(p, TY3Vector<float>(0, -1, 0));
+                       if (vecDirection.x > 0)
+                           b = 360.0f - b;
+                       if (fCurrentZ < 0)
+                           b -= 360.0f;
+                   }
+                   o.SetRotation(a, b, false);
+                   o.SetPerspective(bPerspectiveAt(a), false);
+               });
     if (auto* po = dynamic_cast<CCoordinateSystem*>(
             poRoot() ? poRoot()->poFindByPath(QStringLiteral("CoordinateSystem")) : nullptr))
         po->SetRotation(a, b);
@@ -236,11 +235,11 @@ void CProjectDisplay::FitProjection()
 {
     if (bPostToGUIThread([](CProjectDisplay& o) { o.FitProjection(); }))
         return;
-    const float d = fFarValue();
+    const float d = fFarValue(oProjectView());
     const TYElementRect& r = oRect();
     const unsigned nWidth = unsigned(std::max(2, iYRectWidth(r)));
     const unsigned nHeight = unsigned(std::max(2, iYRectHeight(r)));
-    EditCamera([&](CCamera& o) { o.SetViewport(nWidth, nHeight, 45.0f, -d, d); });
+    EditCamera(oProjectView(), [&](CCamera& o) { o.SetViewport(nWidth, nHeight, 45.0f, -d, d); });
 }
 
 void CProjectDisplay::OnRectChanged(bool /*bChanged*/)
@@ -255,25 +254,25 @@ void CProjectDisplay::RecenterCamera()
         return;
     if (!m_bAutoRecenterCamera)
         FitProjection();
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     if (m_pxPendingFocusInstance)
     {
         m_pxFocusInstance = std::move(m_pxPendingFocusInstance);
         m_pxPendingFocusInstance.reset();
         const TY3Vector<float> vecTarget = m_pxFocusInstance->oPostBiasedBBox().vecCenter();
         const TYAxisAlignedBox<float> oBox = m_pxFocusInstance->oBiasedBBox();
-        EditCamera(
-            [&](CCamera& o)
-            {
-                o.SetTarget(vecTarget, false);
-                o.SetDistance(fFramingDistance(oBox, o.m_fFarOffset), false);
-            });
+        EditCamera(oProjectView(),
+                   [&](CCamera& o)
+                   {
+                       o.SetTarget(vecTarget, false);
+                       o.SetDistance(fFramingDistance(oBox, o.m_fFarOffset), false);
+                   });
         return;
     }
     m_pxFocusInstance.reset();
     TYAxisAlignedBox<float> U;
     {
-        const auto poAccess = oProject.oReadAccessPreviewGeometry(__FILE__, __LINE__);
+        const auto poAccess = oProject.poReadPreviews(__FILE__, __LINE__);
         for (const std::shared_ptr<CGeometryInstance>& po : poAccess->aPreviewGeometry())
             if (po)
                 U.Include(po->oBiasedBBox());
@@ -287,21 +286,21 @@ void CProjectDisplay::RecenterCamera()
     }
     if (!U.bIsValid())
     {
-        const float fHeight = vecPrintVolume().z;
-        EditCamera(
-            [&](CCamera& o)
-            {
-                o.SetTarget({0, 0, fHeight / 2}, false);
-                o.SetDistance(o.m_fFarOffset, false);
-            });
+        const float fHeight = vecPrintVolume(oProjectView()).z;
+        EditCamera(oProjectView(),
+                   [&](CCamera& o)
+                   {
+                       o.SetTarget({0, 0, fHeight / 2}, false);
+                       o.SetDistance(o.m_fFarOffset, false);
+                   });
         return;
     }
-    EditCamera(
-        [&](CCamera& o)
-        {
-            o.SetTarget({0, 0, (U.vecMin.z + U.vecMax.z) / 2}, false);
-            o.SetDistance(fFramingDistance(U, o.m_fFarOffset), false);
-        });
+    EditCamera(oProjectView(),
+               [&](CCamera& o)
+               {
+                   o.SetTarget({0, 0, (U.vecMin.z + U.vecMax.z) / 2}, false);
+                   o.SetDistance(fFramingDistance(U, o.m_fFarOffset), false);
+               });
 }
 
 void CProjectDisplay::ShowDensityField(const std::shared_ptr<CDensityField>& poField)
@@ -342,25 +341,25 @@ void CProjectDisplay::Zoom(float fPower)
 {
     if (bPostToGUIThread([fPower](CProjectDisplay& o) { o.Zoom(fPower); }))
         return;
-    EditCamera([&](CCamera& o) { o.Zoom(fPower); });
+    EditCamera(oProjectView(), [&](CCamera& o) { o.Zoom(fPower); });
     Invalidate();
 }
 
 TY3Vector<float> CProjectDisplay::vecCursorOrigin() const
 {
     const TYElementPoint p = vecLocalPointer();
-    return CProject::oGlobal().oCamera().oScreenRay(float(p.x), float(p.y)).vecOrigin;
+    return oProjectView().oCamera().oScreenRay(float(p.x), float(p.y)).vecOrigin;
 }
 
 TY3Vector<float> CProjectDisplay::vecCursorDirection() const
 {
     const TYElementPoint p = vecLocalPointer();
-    return CProject::oGlobal().oCamera().oScreenRay(float(p.x), float(p.y)).vecDirection;
+    return oProjectView().oCamera().oScreenRay(float(p.x), float(p.y)).vecDirection;
 }
 
 TY3Vector<float> CProjectDisplay::vecCameraTarget() const
 {
-    return CProject::oGlobal().oCamera().m_oGoal.target;
+    return oProjectView().oCamera().m_oGoal.target;
 }
 
 } // namespace Kv

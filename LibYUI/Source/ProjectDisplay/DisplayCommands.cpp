@@ -2,9 +2,10 @@
 // selection edits and the pointer input: the view modes, the lighting environments, the
 // gizmo and image plane switches, turning and fitting the selection, selecting objects.
 
+#include "Framework/Recipe.h"
 #include "GeometryInstance/GeometryInstance.h"
 #include "Project/PrinterProfile.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ImageWidget.h"
 #include "ProjectDisplay/ProjectDisplay.h"
@@ -27,7 +28,7 @@ bool bIs(const QString& strName, const char* szCommand)
 }
 
 // The union of the post final boxes of the objects whose selected flag is set.
-TYAxisAlignedBox<float> oSelectedBox(const CProject::TPreviewList& aObjects)
+TYAxisAlignedBox<float> oSelectedBox(const IProjectView::TPreviewList& aObjects)
 {
     TYAxisAlignedBox<float> oBox;
     for (const std::shared_ptr<CGeometryInstance>& po : aObjects)
@@ -84,8 +85,8 @@ void CProjectDisplay::ExecuteClassCommand(const YCommand& oCommand)
         // A missing or unreadable angle turns by 0; the app still hears of every object.
         const QStringList& astr = oCommand.astrArguments();
         const float fAngle = astr.isEmpty() ? 0.0f : astr.front().toFloat();
-        CProject::TPreviewList aObjects;
-        CProject::oGlobal().FindSelectedAndClones(aObjects);
+        IProjectView::TPreviewList aObjects;
+        oProjectView().FindSelectedAndClones(aObjects);
         for (const std::shared_ptr<CGeometryInstance>& po : aObjects)
             if (po && po->bSelected())
             {
@@ -96,10 +97,10 @@ void CProjectDisplay::ExecuteClassCommand(const YCommand& oCommand)
     }
     else if (bIs(strName, "ScaleToFit"))
     {
-        CProject::TPreviewList aObjects;
-        CProject::oGlobal().FindSelectedAndClones(aObjects);
+        IProjectView::TPreviewList aObjects;
+        oProjectView().FindSelectedAndClones(aObjects);
         const TYAxisAlignedBox<float> oBox = oSelectedBox(aObjects);
-        const std::shared_ptr<CPrinter> poPrinter = CProject::oGlobal().poPrinter();
+        const std::shared_ptr<CPrinter> poPrinter = oProjectView().poPrinter();
         if (!oBox.bIsValid() || !poPrinter)
             return;
         const TY3Vector<float> vecExtent = oBox.vecSize();
@@ -123,10 +124,10 @@ void CProjectDisplay::SetDisplayMode(int eMode)
     m_bVolumeRenderingFailed = false;
     if (eMode == 1 || eMode == 2)
     {
-        CProject& oProject = CProject::oGlobal();
+        IProjectView& oProject = oProjectView();
         bool bNoResult = false;
         {
-            const std::shared_ptr<CProject::CAccessMainResult> poAccess = oProject.poAccessMainResult();
+            const std::shared_ptr<const IProjectView::IMainResult> poAccess = oProject.poAccessMainResult();
             bNoResult = !poAccess || !poAccess->poMainResult();
         }
         // The densities to show are computed by a run of the recipe (started with the main
@@ -139,8 +140,8 @@ void CProjectDisplay::SetDisplayMode(int eMode)
 
 void CProjectDisplay::ScaleSelection(float fFactor, bool bCentreOnPlate, float fDuration)
 {
-    CProject::TPreviewList aObjects;
-    CProject::oGlobal().FindSelectedAndClones(aObjects);
+    IProjectView::TPreviewList aObjects;
+    oProjectView().FindSelectedAndClones(aObjects);
     const TYAxisAlignedBox<float> oGroup = oSelectedBox(aObjects);
     const TY3Vector<float> vecCentre = oGroup.bIsValid() ? oGroup.vecCenter() : TY3Vector<float>(0, 0, 0);
     const float cX = vecCentre.x, cY = vecCentre.y;
@@ -178,8 +179,8 @@ void CProjectDisplay::SelectObject(const std::shared_ptr<CGeometryInstance>& poO
 {
     bool bChanged = false;
     {
-        const CProject::CReadAccessPreviewGeometry oAccess(&CProject::oGlobal());
-        for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
+        const auto poPreviews = oProjectView().poReadPreviews(__FILE__, __LINE__);
+        for (const std::shared_ptr<CGeometryInstance>& po : poPreviews->aPreviewGeometry())
         {
             if (!po || !po->bSelectable())
                 continue;

@@ -4,10 +4,11 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/MeshIOData.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "Project/UIDelegation.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "RootElement.h"
+#include "Runtime/ActionProgress.h"
 #include "Simulation/ResultDelegationHooks.h"
 #include "Undo/NullProgress.h"
 
@@ -104,7 +105,8 @@ void ShowDensity(const std::shared_ptr<CDensityInstance>& poInstance)
 void PreviewColoredMesh(const std::vector<std::shared_ptr<CMeshIOData>>& apoMeshes,
                         const Simulation::ColorLookupTable& oTable)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject =
+        YRootElement::m_poRoot ? YRootElement::m_poRoot->oProjectView() : IProjectView::oProcess();
     for (std::size_t j = 0; j < apoMeshes.size(); ++j)
     {
         const std::shared_ptr<CMeshIOData>& poMesh = apoMeshes[j];

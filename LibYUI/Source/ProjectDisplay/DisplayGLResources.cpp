@@ -2,7 +2,7 @@
 // toolkit releases GL resources.
 
 #include "GeometryInstance/GeometryInstance.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/ImageWidget.h"
 #include "ProjectDisplay/OcclusionSamples.h"
 #include "ProjectDisplay/ProjectDisplay.h"
@@ -177,9 +177,9 @@ void CProjectDisplay::EnsureGLResources()
         LoadCubeMap(m_nDiffuseCubeMap, m_strDiffuseCubeMap, oEnvironment.m_strDiffuse, false);
         LoadCubeMap(m_nSpecularCubeMap, m_strSpecularCubeMap, oEnvironment.m_strSpecular, true);
     }
-    const CProject::CReadAccessPreviewGeometry oAccess(&CProject::oGlobal());
+    const auto poPreviews = oProjectView().poReadPreviews(__FILE__, __LINE__);
     std::vector<std::shared_ptr<CGeometryInstance>> apoShown;
-    for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
+    for (const std::shared_ptr<CGeometryInstance>& po : poPreviews->aPreviewGeometry())
         if (po)
         {
             po->CreateGLObjects();

@@ -11,7 +11,7 @@
 #include "GeometryInstance/OperandQueries.h"
 #include "Math/Axis.h"
 #include "Project/PrinterProfile.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "RootElement.h"
@@ -40,9 +40,9 @@ bool bNamed(const QString& strName, const char* szName)
     return strName.compare(QLatin1String(szName), Qt::CaseInsensitive) == 0;
 }
 
-TY3Vector<float> vecPrintVolume()
+TY3Vector<float> vecPrintVolume(const IProjectView& oProject)
 {
-    const std::shared_ptr<CPrinter> poPrinter = CProject::oGlobal().poPrinter();
+    const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter();
     return poPrinter ? poPrinter->m_vecPrintVolume : TY3Vector<float>(0, 0, 0);
 }
 
@@ -76,12 +76,12 @@ void CProjectDisplay::ReleaseVolumes()
 
 void CProjectDisplay::ReceiveProjectMessage(YBroadcaster::EMessage eMessage)
 {
-    if (eMessage == CProject::eProjectChanged)
+    if (eMessage == IProjectView::eProjectChanged)
     {
         ProjectChanged(false);
         PostInvalidate();
     }
-    else if (eMessage == CProject::eRecipeThreadStarted)
+    else if (eMessage == IProjectView::eRecipeThreadStarted)
     {
         PostToGUIThread(
             [](CProjectDisplay& o)
@@ -92,12 +92,12 @@ void CProjectDisplay::ReceiveProjectMessage(YBroadcaster::EMessage eMessage)
         DisplayCallbacks::Send(QStringLiteral("HidePrintingInformation"));
         DisplayCallbacks::Send(QStringLiteral("BeginBackgroundTask"), {YTr("Processing...")});
     }
-    else if (eMessage == CProject::ePreviewAdded)
+    else if (eMessage == IProjectView::ePreviewAdded)
     {
         PostToGUIThread([](CProjectDisplay& o) { o.UpdateSelectionSummary(); });
         PostInvalidate();
     }
-    else if (eMessage == CProject::eRecipeThreadFinished)
+    else if (eMessage == IProjectView::eRecipeThreadFinished)
     {
         // The recipe thread must not touch the view's state or its textures: the whole
         // reaction runs on the GUI thread, in order.
@@ -115,8 +115,8 @@ void CProjectDisplay::ReceiveProjectMessage(YBroadcaster::EMessage eMessage)
 
 void CProjectDisplay::ReceiveMessage(YBroadcaster::EMessage eMessage, YBroadcaster* poSender)
 {
-    CProject& oProject = CProject::oGlobal();
-    if (poSender == static_cast<YBroadcaster*>(&oProject))
+    IProjectView& oProject = oProjectView();
+    if (poSender == &oProject.oBroadcaster())
     {
         ReceiveProjectMessage(eMessage);
         return;
@@ -204,20 +204,20 @@ void CProjectDisplay::ProjectChanged(bool bActiveProjectChanged)
 {
     if (bActiveProjectChanged)
         ReleaseVolumes();
-    CProject::oGlobal().RestartRecipeThread();
+    oProjectView().RestartRecipeThread();
     DisplayCallbacks::Send(bActiveProjectChanged ? QStringLiteral("ActiveProjectChanged")
                                                  : QStringLiteral("ProjectContentsChanged"));
 }
 
 void CProjectDisplay::UpdateLoadedObjects()
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     int nScanned = 0;
     bool bFocusFound = false;
     TYAxisAlignedBox<float> oUnion;
     {
-        const CProject::CReadAccessPreviewGeometry oAccess(&oProject);
-        for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
+        const auto poPreviews = oProject.poReadPreviews(__FILE__, __LINE__);
+        for (const std::shared_ptr<CGeometryInstance>& po : poPreviews->aPreviewGeometry())
         {
             ++nScanned;
             if (po && po == m_pxFocusInstance)
@@ -241,7 +241,7 @@ void CProjectDisplay::UpdateLoadedObjects()
 
     std::shared_ptr<CDensityField> poField;
     {
-        const std::shared_ptr<CProject::CAccessMainResult> poAccess = oProject.poAccessMainResult();
+        const std::shared_ptr<const IProjectView::IMainResult> poAccess = oProject.poAccessMainResult();
         if (poAccess && poAccess->poMainResult())
             poField = poNthDensityField(*poAccess->poMainResult(), 0);
     }
@@ -249,7 +249,7 @@ void CProjectDisplay::UpdateLoadedObjects()
 
     if (m_bAutoRecenterCamera)
     {
-        const TY3Vector<float> V = vecPrintVolume();
+        const TY3Vector<float> V = vecPrintVolume(oProjectView());
         if (!bFocusFound)
         {
             m_pxFocusInstance.reset();

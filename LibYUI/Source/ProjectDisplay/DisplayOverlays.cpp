@@ -7,7 +7,7 @@
 #include "GeometryInstance/GeometryInstance.h"
 #include "GeometryInstance/OperandQueries.h"
 #include "Project/PrinterProfile.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/BuildVolume.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ImageWidget.h"
@@ -69,7 +69,7 @@ void CProjectDisplay::DrawOverlays()
     ServePendingCapture();
     if (!m_poFillProgram)
         return;
-    m_oOverlayCamera = CProject::oGlobal().oCamera();
+    m_oOverlayCamera = oProjectView().oCamera();
     QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
     {
         const YGLReleaseProgram oProgram(m_poFillProgram);
@@ -84,8 +84,8 @@ void CProjectDisplay::DrawOverlays()
             YEnvironment::oGlobal().poVariable(QStringLiteral("ProjectDisplay.ShowErrors"), true);
         if (poErrors && bYBoolFromString(poErrors->strValue(), false))
         {
-            const CProject::CReadAccessPreviewGeometry oAccess(&CProject::oGlobal());
-            for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
+            const auto poPreviews = oProjectView().poReadPreviews(__FILE__, __LINE__);
+            for (const std::shared_ptr<CGeometryInstance>& po : poPreviews->aPreviewGeometry())
                 if (po)
                     po->DrawErrors(m_oOverlayCamera, m_poFillProgram);
         }
@@ -182,7 +182,7 @@ void CProjectDisplay::ReleaseGridBuffers()
 
 void CProjectDisplay::DrawBuildVolume()
 {
-    const std::shared_ptr<CPrinter> poPrinter = CProject::oGlobal().poPrinter();
+    const std::shared_ptr<CPrinter> poPrinter = oProjectView().poPrinter();
     if (!poPrinter)
         return;
     QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
@@ -190,8 +190,8 @@ void CProjectDisplay::DrawBuildVolume()
 
     bool bOutside = false;
     {
-        const CProject::CReadAccessPreviewGeometry oAccess(&CProject::oGlobal());
-        for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
+        const auto poPreviews = oProjectView().poReadPreviews(__FILE__, __LINE__);
+        for (const std::shared_ptr<CGeometryInstance>& po : poPreviews->aPreviewGeometry())
             if (po && BuildVolume::bOutside(po->oPostBiasedBBox(), V, poPrinter->m_oVoxelSize.m_fVoxelSize))
             {
                 bOutside = true;
@@ -269,8 +269,7 @@ void CProjectDisplay::DrawSplittingPlane()
 {
     TYAxisAlignedBox<float> B;
     {
-        const std::shared_ptr<CProject::CAccessMainResult> poAccess =
-            CProject::oGlobal().poAccessMainResult();
+        const std::shared_ptr<const IProjectView::IMainResult> poAccess = oProjectView().poAccessMainResult();
         const std::shared_ptr<COperandVector> poResult = poAccess ? poAccess->poMainResult() : nullptr;
         for (int e = 0; poResult; ++e)
         {

@@ -5,7 +5,7 @@
 #include "GeometryInstance/OperandQueries.h"
 #include "Project/Material.h"
 #include "Project/PrinterProfile.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayFrame.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
@@ -38,11 +38,11 @@ void Provide(std::shared_ptr<YFrameBuffer>& px, int W, int H, int ePixel, unsign
 
 void CProjectDisplay::Tick(float fSeconds)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     bool bMoved = false;
     {
-        const CProject::CReadAccessPreviewGeometry oAccess(&oProject);
-        for (const std::shared_ptr<CGeometryInstance>& po : oAccess.aPreviewGeometry())
+        const auto poPreviews = oProject.poReadPreviews(__FILE__, __LINE__);
+        for (const std::shared_ptr<CGeometryInstance>& po : poPreviews->aPreviewGeometry())
             if (po && po->bAdvanceTransition(fSeconds))
                 bMoved = true;
     }
@@ -106,7 +106,7 @@ void CProjectDisplay::Paint(const TYElementRect& rect)
 void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
 {
     QOpenGLFunctions* poGL = QOpenGLContext::currentContext()->functions();
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     SFrame oFrame;
     oFrame.x0 = x0;
     oFrame.y0 = y0;
@@ -164,7 +164,7 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
             Provide(m_apxVolumeBuffers[i], oFrame.W, oFrame.H, YFrameBuffer::ePixelShort, 4, true, false);
     }
 
-    ReadAppearance(oFrame);
+    ReadAppearance(oProjectView(), oFrame);
 
     if (!m_pxGBuffer->m_bValid && !bScenePass(oFrame))
     {
@@ -177,12 +177,12 @@ void CProjectDisplay::RenderFrame(int x0, int y0, int x1, int y1)
 
 unsigned int CProjectDisplay::nCollectFields(SFrame& oFrame)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     // The fields of the voxel views: the density instances of the main result, at most eight.
     unsigned int nVolumes = 0;
     if (m_eDisplayMode == 1 || m_eDisplayMode == 2)
     {
-        const std::shared_ptr<CProject::CAccessMainResult> poAccess = oProject.poAccessMainResult();
+        const std::shared_ptr<const IProjectView::IMainResult> poAccess = oProject.poAccessMainResult();
         const std::shared_ptr<COperandVector> poResult = poAccess ? poAccess->poMainResult() : nullptr;
         for (int e = 0; poResult && e < 8; ++e)
         {
@@ -228,9 +228,8 @@ unsigned int CProjectDisplay::nCollectFields(SFrame& oFrame)
     return nVolumes;
 }
 
-void CProjectDisplay::ReadAppearance(SFrame& oFrame)
+void CProjectDisplay::ReadAppearance(const IProjectView& oProject, SFrame& oFrame)
 {
-    CProject& oProject = CProject::oGlobal();
     // The material and printer the lighting reads.
     if (const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial())
     {

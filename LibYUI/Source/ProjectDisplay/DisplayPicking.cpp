@@ -8,7 +8,7 @@
 #include "GeometryInstance/AssemblyInstance.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "ProjectDisplay/RayHitsTriangle.h"
@@ -138,7 +138,7 @@ std::shared_ptr<CGeometryInstance> CProjectDisplay::oPickObject(const TYElementP
                                                                 TY3Vector<float>* pvecNormal,
                                                                 float* pfDistance)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     const TYRay<float> oRay = oProject.oCamera().oScreenRay(float(vecPosition.x), float(vecPosition.y));
     const TY3Vector<float>& O = oRay.vecOrigin;
     const TY3Vector<float>& D = oRay.vecDirection;
@@ -147,7 +147,7 @@ std::shared_ptr<CGeometryInstance> CProjectDisplay::oPickObject(const TYElementP
     float fBest = fFar;
     std::shared_ptr<CGeometryInstance> poResult;
     {
-        const auto poAccess = oProject.oReadAccessPreviewGeometry(__FILE__, __LINE__);
+        const auto poAccess = oProject.poReadPreviews(__FILE__, __LINE__);
         for (const std::shared_ptr<CGeometryInstance>& po : poAccess->aPreviewGeometry())
         {
             if (!po)

@@ -4,7 +4,7 @@
 // any of them and has the moves while it does. GUI thread only. Positions are element
 // units, the camera's pixels.
 
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 
 #include <utility>
@@ -25,7 +25,7 @@ bool CProjectDisplay::bOnPointer(const SYPointerEvent& oEvent)
     case ePointerLeftPress:
         // The toolkit sends the moves and the release of a press the display took to it.
         CapturePointer(this);
-        CProject::oGlobal().SetIdleSuspended(true);
+        oProjectView().SetIdleSuspended(true);
         for (IDisplayTool* po : apoPressOrder())
             if (po->bPress(*this, p))
             {
@@ -61,7 +61,7 @@ bool CProjectDisplay::bOnPointer(const SYPointerEvent& oEvent)
 
 void CProjectDisplay::EndLeftGesture(const SYPointerEvent& p)
 {
-    CProject::oGlobal().ResumeIdle();
+    oProjectView().ResumeIdle();
     IDisplayTool* poTool = std::exchange(m_poPressTool, nullptr);
     if (poTool == &m_oGizmoTool)
         m_oGizmoTool.Release(*this, p);

@@ -3,7 +3,7 @@
 
 #include "ColorSet.h"
 #include "GeometryInstance/GeometryInstance.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayFrame.h"
 #include "Simd/SystemInfo.h"
 #include "Textures/FrameBuffer.h"

@@ -8,7 +8,7 @@
 #include "Mesh/Assembly.h"
 #include "Project/Material.h"
 #include "Project/PrinterProfile.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "Runtime/Environment.h"
@@ -47,9 +47,9 @@ void Publish(const char* szName, const QString& str)
 
 // The material's thickening preset (0, 1, 2) nearest to the bias; a tie takes the middle one,
 // then the thin one.
-int iThicknessPreset(float fBias)
+int iThicknessPreset(const IProjectView& oProject, float fBias)
 {
-    const std::shared_ptr<CMaterial> poMaterial = CProject::oGlobal().poMaterial();
+    const std::shared_ptr<CMaterial> poMaterial = oProject.poMaterial();
     const TY3Vector<float> p =
         poMaterial ? poMaterial->vecThickening(QString(), 0) : TY3Vector<float>(0.25f, 0.5f, 0.75f);
     const float d0 = std::fabs(p.x - fBias), d1 = std::fabs(p.y - fBias), d2 = std::fabs(p.z - fBias);
@@ -62,8 +62,8 @@ int iThicknessPreset(float fBias)
 
 bool CProjectDisplay::bIsObjectSelected(unsigned int nPosition) const
 {
-    const auto poAccess = CProject::oGlobal().oReadAccessPreviewGeometry(__FILE__, __LINE__);
-    const CProject::TPreviewList& a = poAccess->aPreviewGeometry();
+    const auto poAccess = oProjectView().poReadPreviews(__FILE__, __LINE__);
+    const IProjectView::TPreviewList& a = poAccess->aPreviewGeometry();
     return nPosition < a.size() && a[nPosition] && a[nPosition]->bSelected();
 }
 
@@ -73,7 +73,7 @@ void CProjectDisplay::SetSelectionOfAll(bool bSelect)
         return;
     bool bChanged = false;
     {
-        const auto poAccess = CProject::oGlobal().oReadAccessPreviewGeometry(__FILE__, __LINE__);
+        const auto poAccess = oProjectView().poReadPreviews(__FILE__, __LINE__);
         for (const std::shared_ptr<CGeometryInstance>& po : poAccess->aPreviewGeometry())
         {
             if (!po || !po->bSelectable() || po->bSelected() == bSelect)
@@ -126,7 +126,7 @@ void CProjectDisplay::UpdateSelectionSummary()
         return;
     // Looked up every time: a kept pointer would outlive a slider that a new UI replaced.
     m_poThicknessSlider = poFindByPath(QStringLiteral("$Root.ThicknessSlider"));
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     m_nSelectedCount = 0;
     m_fMaxThickening = 0;
     m_oSelectionBox = TYAxisAlignedBox<float>();
@@ -137,7 +137,7 @@ void CProjectDisplay::UpdateSelectionSummary()
     const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter();
     const bool bZLayout = poPrinter && poPrinter->bGetProperty(QStringLiteral("autoLayoutZRotation"), false);
     {
-        const auto poAccess = oProject.oReadAccessPreviewGeometry(__FILE__, __LINE__);
+        const auto poAccess = oProject.poReadPreviews(__FILE__, __LINE__);
         bool bFirst = true;
         for (const std::shared_ptr<CGeometryInstance>& po : poAccess->aPreviewGeometry())
         {
@@ -222,7 +222,7 @@ void CProjectDisplay::PublishSelectionSummary()
     // The display sets these values itself: their notifications are not edits.
     ++m_iOwnVariableWrites;
     const bool bThickening = std::fabs(m_fMaxThickening) > 1e-6f;
-    const int iThickness = bThickening ? iThicknessPreset(m_fMaxThickening) : 1;
+    const int iThickness = bThickening ? iThicknessPreset(oProjectView(), m_fMaxThickening) : 1;
     Publish("Selection.Name", QStringLiteral("%1 Models Selected").arg(m_nSelectedCount));
     Publish("Selection.Position.X", double(m_oSelectionBox.vecMin.x + m_oSelectionBox.vecMax.x) / 2);
     Publish("Selection.Position.Y", double(m_oSelectionBox.vecMin.y + m_oSelectionBox.vecMax.y) / 2);

@@ -10,7 +10,7 @@
 #include "Mesh/Assembly.h"
 #include "Project/Material.h"
 #include "Project/PrinterProfile.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "Runtime/Environment.h"
@@ -26,10 +26,10 @@ namespace Kv
 namespace
 {
 
-CProject::TPreviewList aSelectedAndClones()
+IProjectView::TPreviewList aSelectedAndClones(const IProjectView& oProject)
 {
-    CProject::TPreviewList a;
-    CProject::oGlobal().FindSelectedAndClones(a);
+    IProjectView::TPreviewList a;
+    oProject.FindSelectedAndClones(a);
     return a;
 }
 
@@ -79,7 +79,7 @@ void EditPosition(const SEdit& e)
         d[e.k] = e.v - e.o.m_oSelectionBox.vecCenter()[e.k];
     else
         d.z = std::max(0.0f, e.v) - e.o.m_oSelectionBox.vecMin.z;
-    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones(e.o.oProjectView()))
     {
         if (!po->bSelected())
             continue;
@@ -91,9 +91,9 @@ void EditPosition(const SEdit& e)
 
 // The bias of the thickening the material gives for the chosen thickness (none when
 // thickening is off), told to the app for every selected object.
-void EditThickening(const SEdit&)
+void EditThickening(const SEdit& e)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = e.o.oProjectView();
     float fBias = 0;
     YEnvironment& oGlobal = YEnvironment::oGlobal();
     const auto poThickening = oGlobal.poVariable(QStringLiteral("Selection.Thickening"), true);
@@ -108,7 +108,7 @@ void EditThickening(const SEdit&)
         if (i >= 0 && i <= 2)
             fBias = t[int(i)];
     }
-    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones(e.o.oProjectView()))
         DisplayCallbacks::Send(QStringLiteral("OnBiasChanged"),
                                {DisplayCallbacks::strIndex(*po), DisplayCallbacks::strNumber(fBias)});
     DisplayCallbacks::Send(QStringLiteral("OnObjectsChanged"));
@@ -119,7 +119,7 @@ void EditThickening(const SEdit&)
 // False when the selection has no extent there (the variable is written back then).
 bool bSizeFactor(const SEdit& e, float& g)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = e.o.oProjectView();
     const TY3Vector<float>& F = e.o.m_vecSelectionSize;
     const TY3Vector<float>& U = e.o.m_vecSelectionUnbiasedSize;
     TY3Vector<float> s(1, 1, 1), vecRead(1, 1, 1);
@@ -153,7 +153,7 @@ void EditSize(const SEdit& e)
         WriteBack(e.o, e.oVariable, double(e.o.m_vecSelectionSize[e.k]));
         return;
     }
-    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones(e.o.oProjectView()))
     {
         po->SetScale(po->vecScale().vecScaled(f), 0);
         DisplayCallbacks::SendScaleChanged(*po);
@@ -197,7 +197,7 @@ void EditRotation(const SEdit& e)
     e.o.m_vecSelectionRotation[e.k] = r;
     if (std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(d.z) <= 1e-6f)
         return;
-    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones(e.o.oProjectView()))
     {
         po->SetRotation(po->vecRotation() + d, 0);
         DisplayCallbacks::Send(QStringLiteral("OnRotationChanged"),
@@ -212,7 +212,7 @@ void EditPostRecipeRotation(const SEdit& e)
 {
     const float d = e.v - e.o.m_fSelectionPostRecipeRotation;
     e.o.m_fSelectionPostRecipeRotation = e.v;
-    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones(e.o.oProjectView()))
     {
         if (!po->bSelected())
             continue;
@@ -226,12 +226,12 @@ void EditPostRecipeRotation(const SEdit& e)
 // it, keeping its footprint's centre and its bottom.
 void EditOrientation(const SEdit& e)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = e.o.oProjectView();
     e.o.m_strSelectionOrientation = e.oVariable.strValue();
     const int h = e.o.m_strSelectionOrientation.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0
                       ? int(oProject.eAlignmentHeuristic())
                       : int(eAlignmentHeuristicFromString(e.o.m_strSelectionOrientation));
-    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones(e.o.oProjectView()))
     {
         auto* poInstance = dynamic_cast<CAssemblyInstance*>(po.get());
         if (!poInstance || !poInstance->poAssembly())
@@ -301,12 +301,12 @@ const SEditKind* poEditKind(const QString& strName)
 
 void CProjectDisplay::ClampScaleFactors(TY3Vector<float>& f)
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter();
     const TY3Vector<float> V = poPrinter ? poPrinter->m_vecPrintVolume : TY3Vector<float>(200, 200, 200);
     TY3Vector<float> vecLower(0, 0, 0);
     {
-        const auto poAccess = oProject.oReadAccessPreviewGeometry(__FILE__, __LINE__);
+        const auto poAccess = oProject.poReadPreviews(__FILE__, __LINE__);
         for (const std::shared_ptr<CGeometryInstance>& po : poAccess->aPreviewGeometry())
         {
             if (!po)
@@ -380,7 +380,7 @@ void CProjectDisplay::PreviewSelectionScale(YVariable& oVariable, int k, float v
     --m_iOwnVariableWrites;
     if (k < 0 ? std::fabs(1 - f.x) < 1e-6f : (f - TY3Vector<float>(1, 1, 1)).rLengthSqr() < 1e-6f)
         f = {1, 1, 1};
-    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones())
+    for (const std::shared_ptr<CGeometryInstance>& po : aSelectedAndClones(oProjectView()))
     {
         const CGeometryInstance::STransform o = po->oTransform();
         po->SetDisplayScale(f.vecScaled(o.vecScale));

@@ -5,7 +5,7 @@
 
 #include "ColorSet.h"
 #include "Math/VectorFromString.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/CoordinateSystem.h"
 #include "ProjectDisplay/RayHitsTriangle.h"
 #include "RootElement.h"
@@ -349,7 +349,9 @@ void CImageWidget::DragZone(int iAx, int iAy, int iCx, int iCy, int iZone)
 void CImageWidget::RotateToFaceWidget()
 {
     const TLock oLock(m_oMutex);
-    CProject& oProject = CProject::oGlobal();
+    // The project of the display the widget is drawn in.
+    IProjectView& oProject =
+        m_poCoordinateSystem ? m_poCoordinateSystem->oProjectView() : IProjectView::oProcess();
     CCamera oCamera = oProject.oCamera();
     const TY3Vector<float>& N = m_vecNormal;
     const float x = -fAngleBetween(N, vecZ) * 180 / 3.1415927f;

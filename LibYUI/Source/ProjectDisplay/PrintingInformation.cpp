@@ -2,8 +2,9 @@
 // recipe steps, and the size and volume of the main result's first field.
 
 #include "DensityField/DensityField.h"
+#include "Framework/Recipe.h"
 #include "GeometryInstance/OperandQueries.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 #include "Runtime/Environment.h"
@@ -28,13 +29,13 @@ void SetVariable(const char* szName, const QString& strValue)
 
 bool CProjectDisplay::bHasContent() const
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     return !oProject.oRecipe().aCopySteps().empty() || oProject.bHasPreviewedDensity();
 }
 
 void CProjectDisplay::UpdatePrintingInformation()
 {
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oProjectView();
     const bool bEmpty = oProject.oRecipe().aCopySteps().empty();
     if (bEmpty != m_bProjectEmpty)
     {
@@ -44,7 +45,7 @@ void CProjectDisplay::UpdatePrintingInformation()
     }
     std::shared_ptr<CDensityField> poField;
     {
-        const std::shared_ptr<CProject::CAccessMainResult> poAccess = oProject.poAccessMainResult();
+        const std::shared_ptr<const IProjectView::IMainResult> poAccess = oProject.poAccessMainResult();
         if (poAccess && poAccess->poMainResult())
             poField = poNthDensityField(*poAccess->poMainResult(), 0);
     }

@@ -1,6 +1,6 @@
 #include "ProjectDisplay/ProjectDisplay.h"
 
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/ImageWidget.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Variable.h"
@@ -101,12 +101,12 @@ CProjectDisplay::CProjectDisplay(YElement* poParent, const QXmlStreamAttributes&
     m_oRotationGizmo.ParseAttributes(*this, oAttributes);
     m_pxImageWidget = std::make_shared<CImageWidget>();
     m_pxImageWidget->ReadAttributes(oAttributes);
-    CProject::oGlobal().AddReceiver(this);
+    oProjectView().oBroadcaster().AddReceiver(this);
 }
 
 CProjectDisplay::~CProjectDisplay()
 {
-    CProject::oGlobal().RemoveReceiver(this);
+    oProjectView().oBroadcaster().RemoveReceiver(this);
     // Without a context the GL names die with it; the toolkit normally released them first.
     DeleteVolumes();
     ReleaseGridBuffers();

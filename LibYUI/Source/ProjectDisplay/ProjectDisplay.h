@@ -55,6 +55,7 @@ class C3DTexture;
 class CDensityField;
 class CGeometryInstance;
 class CImageWidget;
+class IProjectView;
 
 class CProjectDisplay : public YElement
 {
@@ -357,7 +358,7 @@ private:
     // with their states and volume textures; the count of those drawn as volumes.
     unsigned int nCollectFields(SFrame& oFrame);
     // The material and printer the lighting reads.
-    static void ReadAppearance(SFrame& oFrame);
+    static void ReadAppearance(const IProjectView& oProject, SFrame& oFrame);
     // Second half of the frame (DisplayLighting.cpp).
     void LightFrame(SFrame& oFrame);
     void RunLighting(SFrame& oFrame, bool bAmbientOcclusion);

@@ -1,6 +1,6 @@
 #include "ProjectDisplay/Tools/CameraTool.h"
 
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/CoordinateSystem.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 
@@ -35,7 +35,7 @@ bool CCameraTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
         oDisplay.Zoom(float(iDy) * -0.1f);
         return true;
     }
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oDisplay.oProjectView();
     CCamera oCamera = oProject.oCamera();
     if (m_bPanning || p.bShift())
         oCamera.Pan(iDx, iDy);

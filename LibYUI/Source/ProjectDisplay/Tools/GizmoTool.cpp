@@ -1,7 +1,7 @@
 #include "ProjectDisplay/Tools/GizmoTool.h"
 
 #include "GeometryInstance/GeometryInstance.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/DisplayRotation.h"
 #include "ProjectDisplay/ProjectDisplay.h"
@@ -37,7 +37,7 @@ bool CGizmoTool::bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (!bGizmoShown(oDisplay))
         return false;
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oDisplay.oProjectView();
     const CCamera oCamera = oProject.oCamera();
     m_nDragAxis = oDisplay.m_oRotationGizmo.iHitTest(oCamera, p.vecPoint.x, p.vecPoint.y);
     if (m_nDragAxis < 0)
@@ -53,7 +53,7 @@ bool CGizmoTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (m_nDragAxis < 0)
         return false;
-    CProject& oProject = CProject::oGlobal();
+    IProjectView& oProject = oDisplay.oProjectView();
     const CCamera oCamera = oProject.oCamera();
     float a =
         oDisplay.m_oRotationGizmo.fAngleAt(oCamera, p.vecPoint.x, p.vecPoint.y, m_nDragAxis) - m_fStartAngle;
@@ -65,7 +65,7 @@ bool CGizmoTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
     m_fAngle = a + m_fStartAngle;
     if (m_fAngle > 180.0f)
         m_fAngle -= 360.0f;
-    CProject::TPreviewList aList;
+    IProjectView::TPreviewList aList;
     oProject.FindSelectedAndClones(aList);
     if (!aList.empty())
     {
@@ -89,8 +89,8 @@ void CGizmoTool::Release(CProjectDisplay& oDisplay, const SYPointerEvent&)
 {
     if (std::fabs(m_fAngle - m_fStartAngle) >= 1e-6f)
     {
-        CProject::TPreviewList aList;
-        CProject::oGlobal().FindSelectedAndClones(aList);
+        IProjectView::TPreviewList aList;
+        oDisplay.oProjectView().FindSelectedAndClones(aList);
         const double dTurn = double(m_fStartAngle) - double(m_fAngle);
         for (const std::shared_ptr<CGeometryInstance>& po : aList)
         {

@@ -3,7 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "DensityField/SurfacePoint.h"
 #include "GeometryInstance/OperandQueries.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ImageWidget.h"
 #include "ProjectDisplay/ProjectDisplay.h"
@@ -27,10 +27,9 @@ struct SSurfaceUnderPointer
     std::shared_ptr<CDensityField::CSurfacePoint> poPoint;
 };
 
-SSurfaceUnderPointer oSurfacePointUnderPointer(const TYElementPoint& p)
+SSurfaceUnderPointer oSurfacePointUnderPointer(IProjectView& oProject, const TYElementPoint& p)
 {
     SSurfaceUnderPointer o;
-    CProject& oProject = CProject::oGlobal();
     {
         const auto poResult = oProject.poAccessMainResult();
         if (poResult->poMainResult())
@@ -85,7 +84,7 @@ bool CImageWidgetTool::bPlace(CProjectDisplay& oDisplay, const SYPointerEvent& p
         return true;
     }
     // Without a field under the pointer the press goes on to the objects.
-    const SSurfaceUnderPointer oSurface = oSurfacePointUnderPointer(p.vecPoint);
+    const SSurfaceUnderPointer oSurface = oSurfacePointUnderPointer(oDisplay.oProjectView(), p.vecPoint);
     if (!oSurface.poPoint)
         return false;
     const TY3Vector<float>* pvecLocation = oSurface.poPoint->vecPreciseLocation();

@@ -1,7 +1,7 @@
 #include "ProjectDisplay/Tools/SelectionTool.h"
 
 #include "GeometryInstance/GeometryInstance.h"
-#include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "ProjectDisplay/DisplayCallbacks.h"
 #include "ProjectDisplay/ProjectDisplay.h"
 
@@ -61,7 +61,7 @@ bool CSelectionTool::bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 void CSelectionTool::NoteMove(CProjectDisplay& oDisplay)
 {
     m_bClickedEmpty = false;
-    const CCamera oCamera = CProject::oGlobal().oCamera();
+    const CCamera oCamera = oDisplay.oProjectView().oCamera();
     if ((m_pxGrabbed && m_pxGrabbed->fScreenCoverage(oCamera) > 0.75f) ||
         (m_vecPickPoint.z >= 0 && !m_pxGrabbed))
     {
@@ -75,8 +75,8 @@ bool CSelectionTool::bMove(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 {
     if (!oDisplay.m_bAllowDragObjects || !m_pxGrabbed || !m_pxGrabbed->bSelected())
         return false;
-    CProject& oProject = CProject::oGlobal();
-    const auto poAccess = oProject.oReadAccessPreviewGeometry(__FILE__, __LINE__);
+    IProjectView& oProject = oDisplay.oProjectView();
+    const auto poAccess = oProject.poReadPreviews(__FILE__, __LINE__);
     TYAxisAlignedBox<float> B;
     for (const std::shared_ptr<CGeometryInstance>& po : poAccess->aPreviewGeometry())
         if (po)
@@ -127,8 +127,8 @@ void CSelectionTool::Release(CProjectDisplay& oDisplay, const SYPointerEvent& p)
 
 void CSelectionTool::CommitDrag(CProjectDisplay& oDisplay)
 {
-    CProject::TPreviewList aList;
-    CProject::oGlobal().FindSelectedAndClones(aList);
+    IProjectView::TPreviewList aList;
+    oDisplay.oProjectView().FindSelectedAndClones(aList);
     for (const std::shared_ptr<CGeometryInstance>& po : aList)
     {
         if (!po->bSelected())
