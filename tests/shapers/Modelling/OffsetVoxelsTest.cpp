@@ -1,11 +1,13 @@
 // The offset's fields voxel by voxel: a lumpy sphere at two resolutions moved by +-1, +-2, +8
 // and +-16 voxels, both raw (straight from the two sweeps) and finished (simplified and
 // repaired), hash to the values the slice-by-slice sweeps gave, so that a faster sweep keeps
-// every voxel and the window of the result.
+// every voxel and the window of the result. The offset varying along z (a distance per
+// layer, one run or a grow and a shrink run) is held to its hashes the same way.
 #include "ModellingFixtures.h"
 
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/Offset.h"
+#include "Modelling/OffsetVariableZ.h"
 
 #include <gtest/gtest.h>
 
@@ -81,5 +83,35 @@ TEST(OffsetVoxels, EveryDistanceKeepsItsVoxels)
             ASSERT_TRUE(poResult);
             EXPECT_EQ(nFieldHash(*poResult), bKeepRaw ? o.nRawHash : o.nFinishedHash) << bKeepRaw;
         }
+    }
+}
+
+TEST(OffsetVoxels, EveryVaryingDistanceKeepsItsVoxels)
+{
+    struct SCase
+    {
+        const char *pszBottom, *pszTop, *pszStart, *pszEnd;
+        uint64_t nHash;
+    };
+    const SCase aCases[] = {
+        {"1", "6", "0", "1", 13942289687377916770ull},
+        {"-1", "-5", "0.2", "0.7", 13217352714347047991ull},
+        {"3", "-2", "0.1", "0.9", 3288728491775237416ull},
+        {"-4", "2", "0", "1", 5707972670717006126ull},
+        {"0", "9", "0.5", "0.5", 10264238170388455380ull},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << o.pszBottom << " to " << o.pszTop);
+        std::shared_ptr<CDensityInstance> poResult;
+        ASSERT_TRUE(bRunShaper("OffsetVariableZ",
+                               {{"in", std::make_shared<CDensityInstance>(poLumpySphere(48), nullptr)}},
+                               {{"denInput", "in"},
+                                {"fDistanceBottom", o.pszBottom},
+                                {"fDistanceTop", o.pszTop},
+                                {"fTransitionStart", o.pszStart},
+                                {"fTransitionEnd", o.pszEnd}},
+                               &poResult));
+        EXPECT_EQ(nFieldHash(*poResult->poField()), o.nHash);
     }
 }
