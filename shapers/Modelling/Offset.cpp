@@ -21,8 +21,8 @@ namespace Kv
 TShaperParameterList COffset::aGetParameters()
 {
     TShaperParameterList apo = aDensityInputList();
-    apo.push_back(
-        std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1, QString()));
+    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f,
+                                                           1, QString()));
     return apo;
 }
 
@@ -69,11 +69,16 @@ std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDen
         poResult->Clear(0);
         m_iFar = D < 1 ? YSimd::iErodeUnset : YSimd::iDilateUnset;
         m_bReplaceStore = true;
-        for (auto& po : m_apoSlices)
+        for (int i = 0; i < 3; ++i)
         {
+            auto& po = m_apoSlices[i];
             po = std::make_shared<TZSlice<int>>(rcWindow, poField->oVoxelSize());
             std::fill_n(po->m_ptValues, size_t(po->m_nStride) * size_t(po->m_iHeight), m_iFar);
+            m_aoSpans[i].aWritten.assign(size_t(po->m_iHeight), SSpan{});
+            m_aoSpans[i].aLive.assign(size_t(po->m_iHeight), SSpan{});
         }
+        m_aSeed.assign(size_t(m_apoSlices[0]->m_iHeight), SSpan{});
+        m_aPass.assign(size_t(m_apoSlices[0]->m_iHeight), SSpan{});
         poOut = std::make_shared<CDensityField::CZSlice>(rcWindow, poField->oVoxelSize());
     }
     catch (const std::bad_alloc&)
@@ -88,6 +93,7 @@ std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDen
 
     // Upward: replace the input where the propagation reached. The result starts all zero,
     // so the layers above the sweep need no writes.
+    BeginSweep(zLow, zHigh);
     for (int z = zLow; z < zHigh; ++z)
     {
         if (fnAborted())
@@ -105,12 +111,10 @@ std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDen
 
     // Downward: merge into the upward result.
     m_bReplaceStore = false;
-    for (int i = 1; i < 3; ++i)
-        std::fill_n(m_apoSlices[i]->m_ptValues,
-                    size_t(m_apoSlices[i]->m_nStride) * size_t(m_apoSlices[i]->m_iHeight), m_iFar);
     const TYIntegerBox<int> oResultWindow = poResult->oDataWindow();
     const int zTop = std::min(oResultWindow.vecMax.z, oBox.vecMax.z + m) - 1;
     const int zBottom = std::max(oResultWindow.vecMin.z, oBox.vecMin.z - m);
+    BeginSweep(zBottom, zTop + 1);
     for (int z = zTop; z >= zBottom; --z)
     {
         if (fnAborted())

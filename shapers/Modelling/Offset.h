@@ -9,6 +9,14 @@
 // Three integer slices (current, previous, the one before) stand in for a volume: an upward
 // and a downward sweep over z, each seeding a slice from the two before it and running two
 // in-slice passes. The working state lives for one run.
+//
+// Only a band around the surface does any work. A value "lives" while adding the largest
+// distance of the sweep still leaves it inside the density range (grow: v + D > 0, shrink:
+// v + D < 65535); every value derived from it is further out, so a value that no longer
+// lives stores what the input holds there, exactly as the sentinel does. Each row of a
+// slice keeps the columns it wrote and the columns where values live: a row is seeded only
+// where its input holds a partial density or a live value lies within two voxels in the
+// slices before, and the in-slice passes reach no further than a live value can travel.
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
@@ -16,6 +24,7 @@
 #include "Math/IntegerRect.h"
 
 #include <memory>
+#include <vector>
 
 namespace Kv
 {
@@ -48,15 +57,37 @@ public:
     // Seeds nCount rows from iFirst (relative to the slice) of the current integer slice; the
     // unit of work of the pool.
     void SeedRows(const CDensityField::CZSlice& oInput, int iFirst, int nCount);
+    // Starts a sweep over the layers [zFirst, zEnd): the two slices before hold the sentinel
+    // again, and the live limit and reach follow the largest distance of those layers.
+    void BeginSweep(int zFirst, int zEnd);
 
     // The distance in chamfer units of the run: grow when at least 1, shrink otherwise.
     int m_iDistance = 0;
 
+    // Columns [lo, hi) of one row, relative to the slice.
+    struct SSpan
+    {
+        int lo = 0, hi = 0;
+        bool bEmpty() const { return hi <= lo; }
+    };
+    // Per row of a ring slice: where it may differ from the sentinel, and where values live.
+    struct SRowSpans
+    {
+        std::vector<SSpan> aWritten, aLive;
+    };
+
 protected:
     virtual int iGetDistanceForSlice(int z) const;
 
-    // Current, previous and the one before.
+    // Current, previous and the one before, with their rows' spans.
     std::shared_ptr<TZSlice<int>> m_apoSlices[3];
+    SRowSpans m_aoSpans[3];
+    // The current slice's seeded and passed columns per row.
+    std::vector<SSpan> m_aSeed, m_aPass;
+    // A value lives above this limit (grow) or below it (shrink).
+    int m_iLiveLimit = 0;
+    // How many voxels a live value can travel within a slice.
+    int m_iReach = 0;
     int m_iSliceDistance = 0;
     // The sentinel of the mode: -2^30 (grow) or +2^30 (shrink).
     int m_iFar = 0;
