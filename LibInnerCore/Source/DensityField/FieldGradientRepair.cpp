@@ -8,18 +8,25 @@
 // diagonal before, and run in parallel, a diagonal after another; every voxel sees the
 // same neighbours as in one pass in scan order, so the result does not depend on the
 // number of threads.
+//
+// A voxel whose passed neighbours all hold its own density is left as it is. Inside a
+// constant grain whose six neighbour grains hold the same constant every voxel is such a
+// voxel, so a row is read and rescaled only over its runs of other grains: those with a
+// block, and constant grains next to a different value.
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
 #include "DensityField/FieldTransforms.h"
 
 #include "Concurrency/ForEachItem.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace Kv
@@ -34,24 +41,105 @@ bool bSameSide(int a, int b)
     return (a >= 0x8000) == (b >= 0x8000);
 }
 
+// Which grains of a field hold voxels the repair may change: a grain with a block, or a
+// constant grain with a face neighbour of another value (a grain with a block, another
+// constant, or the border outside the bricks).
+class CActiveGrains
+{
+public:
+    explicit CActiveGrains(const CDensityField& oField)
+        : m_vecMin(oField.oDataWindow().vecMin), m_nX(int(oField.nBricksX()) * 16),
+          m_nY(int(oField.nBricksY()) * 16), m_nZ(int(oField.nBricksZ()) * 16)
+    {
+        constexpr int32_t iBlock = -1;
+        std::vector<int32_t> aiState(size_t(m_nX) * size_t(m_nY) * size_t(m_nZ));
+        GridWalk::bForEachGrain(oField, GridWalk::ERun::ePool,
+                                [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
+                                {
+                                    const int x = int(o.vecBrick.x * 16 + o.vecCell.x);
+                                    const int y = int(o.vecBrick.y * 16 + o.vecCell.y);
+                                    const int z = int(o.vecBrick.z * 16 + o.vecCell.z);
+                                    aiState[nIndex(x, y, z)] =
+                                        oGrain.bHasData() ? iBlock : int32_t(oGrain.tConstant());
+                                });
+        const int32_t iBorder = int32_t(oField.tBorderValue());
+        auto iState = [&](int x, int y, int z)
+        {
+            if (x < 0 || y < 0 || z < 0 || x >= m_nX || y >= m_nY || z >= m_nZ)
+                return iBorder;
+            return aiState[nIndex(x, y, z)];
+        };
+        m_abActive.assign(aiState.size(), 0);
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(m_nZ),
+                     [&](uint32_t nZ)
+                     {
+                         const int z = int(nZ);
+                         for (int y = 0; y < m_nY; ++y)
+                             for (int x = 0; x < m_nX; ++x)
+                             {
+                                 const int32_t t = iState(x, y, z);
+                                 m_abActive[nIndex(x, y, z)] =
+                                     t == iBlock || iState(x - 1, y, z) != t || iState(x + 1, y, z) != t ||
+                                     iState(x, y - 1, z) != t || iState(x, y + 1, z) != t ||
+                                     iState(x, y, z - 1) != t || iState(x, y, z + 1) != t;
+                             }
+                     });
+    }
+
+    // The runs [x0, x1) of active grains' voxels along the row (y, z) within [xLo, xHi).
+    void Runs(int y, int z, int xLo, int xHi, std::vector<std::pair<int, int>>& aRuns) const
+    {
+        aRuns.clear();
+        const int64_t ry = int64_t(y) - m_vecMin.y, rz = int64_t(z) - m_vecMin.z;
+        // Rows outside the bricks read the border alone.
+        if (ry < 0 || rz < 0 || ry >= int64_t(m_nY) * 16 || rz >= int64_t(m_nZ) * 16 || xHi <= xLo)
+            return;
+        const uint8_t* pRow = m_abActive.data() + nIndex(0, int(ry >> 4), int(rz >> 4));
+        const int gLo = int(std::max<int64_t>(0, (int64_t(xLo) - m_vecMin.x) >> 4));
+        const int gHi = int(std::min<int64_t>(m_nX, ((int64_t(xHi) - m_vecMin.x) + 15) >> 4));
+        for (int g = gLo; g < gHi;)
+        {
+            if (!pRow[g])
+            {
+                ++g;
+                continue;
+            }
+            const int gStart = g;
+            while (g < gHi && pRow[g])
+                ++g;
+            const int x0 = std::max(xLo, m_vecMin.x + gStart * 16);
+            const int x1 = std::min(xHi, m_vecMin.x + g * 16);
+            if (x0 < x1)
+                aRuns.emplace_back(x0, x1);
+        }
+    }
+
+private:
+    size_t nIndex(int x, int y, int z) const
+    {
+        return (size_t(z) * size_t(m_nY) + size_t(y)) * size_t(m_nX) + size_t(x);
+    }
+
+    TY3IntVector<int> m_vecMin;
+    int m_nX, m_nY, m_nZ; // grains along each axis
+    std::vector<uint8_t> m_abActive;
+};
+
 // One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead).
 class CSweep
 {
 public:
-    CSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir)
-        : m_oSource(oSource), m_oCopy(oCopy), m_iDir(iDir), m_B(oSource.oBoundingBox())
+    CSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir, const CActiveGrains& oActive)
+        : m_oSource(oSource), m_oCopy(oCopy), m_iDir(iDir), m_B(oSource.oBoundingBox()), m_oActive(oActive)
     {
         // The voxels visited, as in one pass in scan order: forward from min + 1 to max - 1,
         // backward from max - 2 down to min.
-        m_iStartX = iDir > 0 ? m_B.vecMin.x + 1 : m_B.vecMax.x - 2;
         m_iStartY = iDir > 0 ? m_B.vecMin.y + 1 : m_B.vecMax.y - 2;
         m_iStartZ = iDir > 0 ? m_B.vecMin.z + 1 : m_B.vecMax.z - 2;
         m_nX = std::max(0, m_B.vecMax.x - m_B.vecMin.x - 1);
         m_nY = std::max(0, m_B.vecMax.y - m_B.vecMin.y - 1);
         m_nZ = std::max(0, m_B.vecMax.z - m_B.vecMin.z - 1);
-        // Rows are read whole over the box grown by one voxel along x.
-        m_iRowX0 = m_B.vecMin.x - 1;
-        m_nRow = m_B.vecMax.x - m_B.vecMin.x + 2;
+        m_iLowX = iDir > 0 ? m_B.vecMin.x + 1 : m_B.vecMin.x;
     }
 
     bool bRun()
@@ -88,38 +176,62 @@ private:
         std::vector<TDensity> atSource, atSourceYBack, atSourceYAhead, atSourceZBack, atSourceZAhead;
         // The copy's row (rescaled in place) and its rows before it in y and z.
         std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
-        // The x of the voxels rescaled, written to the copy once the row is done, so that
-        // the brick is held only for the writes.
-        std::vector<int> aiWritten;
+        // The voxels rescaled (x and value), written to the copy once the row is done, so
+        // that the brick is held only for the writes.
+        std::vector<std::pair<int, TDensity>> aiWritten;
+        // The row's runs of active grains.
+        std::vector<std::pair<int, int>> aRuns;
     };
 
     bool bRow(int y, int z)
     {
         thread_local SRows s_oRows;
         SRows& r = s_oRows;
-        const size_t n = size_t(m_nRow);
-        r.aiWritten.reserve(n);
+        m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, r.aRuns);
+        if (r.aRuns.empty())
+            return true;
+        r.aiWritten.clear();
+        for (const auto& [x0, x1] : r.aRuns)
+            Run(r, y, z, x0, x1);
+        CDensityField::CWriteAccessor oWrite(m_oCopy);
+        for (const auto& [x, t] : r.aiWritten)
+            if (!oWrite.bSetValue({x, y, z}, t))
+                return false;
+        return true;
+    }
+
+    // The voxels [x0, x1) of the row (y, z), in the sweep's order; the rows are read over
+    // one voxel more on either side.
+    void Run(SRows& r, int y, int z, int x0, int x1)
+    {
+        const int iRowX0 = x0 - 1, nRow = x1 - x0 + 2;
         for (auto* pa : {&r.atSource, &r.atSourceYBack, &r.atSourceYAhead, &r.atSourceZBack,
                          &r.atSourceZAhead, &r.atCopy, &r.atCopyYBack, &r.atCopyZBack})
-            pa->resize(n);
+            pa->resize(size_t(nRow));
+        // Rows of one layer go in falling y, so that no read asks for the rest of a grain layer.
         {
             CDensityField::CReadAccessor oSource(m_oSource);
-            oSource.GetRow({m_iRowX0, y, z}, m_nRow, r.atSource.data());
-            oSource.GetRow({m_iRowX0, y - m_iDir, z}, m_nRow, r.atSourceYBack.data());
-            oSource.GetRow({m_iRowX0, y + m_iDir, z}, m_nRow, r.atSourceYAhead.data());
-            oSource.GetRow({m_iRowX0, y, z - m_iDir}, m_nRow, r.atSourceZBack.data());
-            oSource.GetRow({m_iRowX0, y, z + m_iDir}, m_nRow, r.atSourceZAhead.data());
+            auto& atAbove = m_iDir > 0 ? r.atSourceYAhead : r.atSourceYBack;
+            auto& atBelow = m_iDir > 0 ? r.atSourceYBack : r.atSourceYAhead;
+            oSource.GetRow({iRowX0, y + 1, z}, nRow, atAbove.data());
+            oSource.GetRow({iRowX0, y, z}, nRow, r.atSource.data());
+            oSource.GetRow({iRowX0, y - 1, z}, nRow, atBelow.data());
+            oSource.GetRow({iRowX0, y, z - m_iDir}, nRow, r.atSourceZBack.data());
+            oSource.GetRow({iRowX0, y, z + m_iDir}, nRow, r.atSourceZAhead.data());
             CDensityField::CReadAccessor oCopy(m_oCopy);
-            oCopy.GetRow({m_iRowX0, y, z}, m_nRow, r.atCopy.data());
-            oCopy.GetRow({m_iRowX0, y - m_iDir, z}, m_nRow, r.atCopyYBack.data());
-            oCopy.GetRow({m_iRowX0, y, z - m_iDir}, m_nRow, r.atCopyZBack.data());
+            if (m_iDir < 0)
+                oCopy.GetRow({iRowX0, y + 1, z}, nRow, r.atCopyYBack.data());
+            oCopy.GetRow({iRowX0, y, z}, nRow, r.atCopy.data());
+            if (m_iDir > 0)
+                oCopy.GetRow({iRowX0, y - 1, z}, nRow, r.atCopyYBack.data());
+            oCopy.GetRow({iRowX0, y, z - m_iDir}, nRow, r.atCopyZBack.data());
         }
         const TYIntegerBox<int> w = m_oCopy.oDataWindow();
         const bool bRowInWindow = y >= w.vecMin.y && y < w.vecMax.y && z >= w.vecMin.z && z < w.vecMax.z;
-        r.aiWritten.clear();
-        for (int k = 0, x = m_iStartX; k < m_nX; ++k, x += m_iDir)
+        const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
+        for (int k = 0, x = xFirst; k < x1 - x0; ++k, x += m_iDir)
         {
-            const size_t i = size_t(x - m_iRowX0);
+            const size_t i = size_t(x - iRowX0);
             const int h = r.atSource[i];
             // Candidates: the neighbours the sweep has passed, x, then y, then z.
             const int aiBack[3] = {r.atSource[i - m_iDir], r.atSourceYBack[i], r.atSourceZBack[i]};
@@ -154,22 +266,18 @@ private:
             if (!bRowInWindow || x < w.vecMin.x || x >= w.vecMax.x)
                 continue;
             r.atCopy[i] = (TDensity)std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0);
-            r.aiWritten.push_back(x);
+            r.aiWritten.emplace_back(x, r.atCopy[i]);
         }
-        CDensityField::CWriteAccessor oWrite(m_oCopy);
-        for (int x : r.aiWritten)
-            if (!oWrite.bSetValue({x, y, z}, r.atCopy[size_t(x - m_iRowX0)]))
-                return false;
-        return true;
     }
 
     const CDensityField& m_oSource;
     CDensityField& m_oCopy;
     const int m_iDir;
     const TYIntegerBox<int> m_B;
-    int m_iStartX, m_iStartY, m_iStartZ;
+    int m_iStartY, m_iStartZ;
     int m_nX, m_nY, m_nZ;
-    int m_iRowX0, m_nRow;
+    int m_iLowX; // the first x of the sweep's range
+    const CActiveGrains& m_oActive;
 };
 } // namespace
 
@@ -182,7 +290,8 @@ std::shared_ptr<CDensityField> FieldTransforms::poFixedGradientsCopy(const CDens
         const TYIntegerBox<int> B = oField.oBoundingBox();
         if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
             return poCopy;
-        if (!CSweep(oField, *poCopy, 1).bRun() || !CSweep(oField, *poCopy, -1).bRun())
+        const CActiveGrains oActive(oField);
+        if (!CSweep(oField, *poCopy, 1, oActive).bRun() || !CSweep(oField, *poCopy, -1, oActive).bRun())
             return nullptr;
     }
     catch (const std::bad_alloc&)
