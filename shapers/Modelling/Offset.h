@@ -88,6 +88,8 @@ protected:
     int m_iLiveLimit = 0;
     // How many voxels a live value can travel within a slice.
     int m_iReach = 0;
+    // The voxels the last slice seeded.
+    int64_t m_nSeeded = 0;
     int m_iSliceDistance = 0;
     // The sentinel of the mode: -2^30 (grow) or +2^30 (shrink).
     int m_iFar = 0;

@@ -17,6 +17,9 @@ namespace Kv
 namespace
 {
 
+// The voxels the slice before must have seeded for the next seeding to go to the pool.
+constexpr int64_t nPoolSeedVoxels = 1 << 15;
+
 // The scalar rule of the in-slice passes for one voxel at p: iSign +1 is the first
 // (descending) pass, -1 the second, whose mask is the first's negated; r is the row stride.
 template <bool bGrow> inline void UpdateVoxel(int32_t* p, uint16_t tDensity, ptrdiff_t r, int iSign)
@@ -263,6 +266,7 @@ void COffset::BeginSweep(int zFirst, int zEnd)
     m_iLiveLimit = m_iFar < 0 ? int(-nDistance) : int(65535 + nDistance);
     // A value rises from at most 65534 and loses at least one axis step per voxel it travels.
     m_iReach = int((65534 + nDistance) / YSimd::iOffsetStep + 1);
+    m_nSeeded = 0;
 }
 
 void COffset::ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::CZSlice& oOutput)
@@ -272,7 +276,8 @@ void COffset::ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::
     if (nRows > 0)
     {
         YThreadPool* poPool = YThreadPool::poGlobal();
-        if (unsigned(nRows) < poPool->nThreadCount())
+        // A thin band seeds faster here than the pool hands it out.
+        if (unsigned(nRows) < poPool->nThreadCount() || m_nSeeded < nPoolSeedVoxels)
             SeedRows(oInput, yFirst, nRows);
         else
         {
@@ -286,8 +291,10 @@ void COffset::ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::
 
     // The passes cover the seeded columns of the rows within reach, widened by the reach.
     const int yLast = m_rc.vecMax.y - 3;
+    m_nSeeded = 0;
     for (int y = yFirst; y <= yLast; ++y)
     {
+        m_nSeeded += int64_t(m_aSeed[size_t(y)].hi - m_aSeed[size_t(y)].lo);
         int lo = INT32_MAX, hi = INT32_MIN;
         for (int r = std::max(yFirst, y - m_iReach); r <= std::min(yLast, y + m_iReach); ++r)
         {
