@@ -4,10 +4,10 @@
 //
 // A voxel's new value depends on the rescaled values of the neighbours the sweep has
 // passed: the one before it in its row, and the same voxel of the rows before it in y and
-// in z. Rows on one anti-diagonal of the (y, z) plane therefore depend only on rows of the
-// diagonal before, and run in parallel, a diagonal after another; every voxel sees the
-// same neighbours as in one pass in scan order, so the result does not depend on the
-// number of threads.
+// in z. Blocks of rows on one anti-diagonal of the (y, z) plane therefore depend only on
+// blocks of the diagonals before, and run in parallel, a diagonal after another; every
+// voxel sees the same neighbours as in one pass in scan order, so the result does not
+// depend on the number of threads.
 //
 // A voxel whose passed neighbours all hold its own density is left as it is. Inside a
 // constant grain whose six neighbour grains hold the same constant every voxel is such a
@@ -147,17 +147,27 @@ public:
         if (m_nX == 0 || m_nY == 0 || m_nZ == 0)
             return true;
         std::atomic<bool> bFailed{false};
-        for (int d = 0; d <= m_nY + m_nZ - 2 && !bFailed; ++d)
+        // Blocks of nBlock x nBlock rows run as one item, row after row in scan order; a
+        // block needs the blocks before it in y and in z, so blocks on one anti-diagonal of
+        // blocks run in parallel.
+        constexpr int nBlock = 16;
+        const int nBlocksY = (m_nY + nBlock - 1) / nBlock, nBlocksZ = (m_nZ + nBlock - 1) / nBlock;
+        for (int d = 0; d <= nBlocksY + nBlocksZ - 2 && !bFailed; ++d)
         {
-            const int a0 = std::max(0, d - (m_nZ - 1)), a1 = std::min(d, m_nY - 1);
+            const int a0 = std::max(0, d - (nBlocksZ - 1)), a1 = std::min(d, nBlocksY - 1);
             YForEachItem(*YThreadPool::poGlobal(), uint32_t(a1 - a0 + 1),
                          [&](uint32_t nItem)
                          {
-                             const int a = a0 + int(nItem);
+                             const int A = a0 + int(nItem), C = d - A;
                              try
                              {
-                                 if (!bRow(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * (d - a)))
-                                     bFailed = true;
+                                 for (int c = C * nBlock; c < std::min(m_nZ, C * nBlock + nBlock); ++c)
+                                     for (int a = A * nBlock; a < std::min(m_nY, A * nBlock + nBlock); ++a)
+                                         if (bFailed || !bRow(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
+                                         {
+                                             bFailed = true;
+                                             return;
+                                         }
                              }
                              catch (const std::bad_alloc&)
                              {
