@@ -99,18 +99,28 @@ TParam<float>::TParam(CParameterList* poOwner, SFloatEdit oDescription)
 {
 }
 
+namespace
+{
+std::shared_ptr<CShaperParameter> poDescribeSlider(const SFloatSlider& o)
+{
+    return std::make_shared<CFloatSliderParameter>(o.strName, o.strText, o.fDefault, o.fMin, o.fMax,
+                                                   o.nPrecision, o.strUnit);
+}
+
+std::shared_ptr<CShaperParameter> poDescribeEdit(const SFloatEdit& o)
+{
+    if (o.bDeclareBounds)
+        return std::make_shared<CFloatEditBoxParameter>(o.strName, o.strText,
+                                                        std::make_pair(o.fMaxAccepted, o.fMinAccepted),
+                                                        o.fDefault, o.nPrecision, o.strPostfix);
+    return std::make_shared<CFloatEditBoxParameter>(o.strName, o.strText, o.fDefault, o.nPrecision,
+                                                    o.strPostfix);
+}
+} // namespace
+
 std::shared_ptr<CShaperParameter> TParam<float>::poDescribe() const
 {
-    if (m_bSlider)
-        return std::make_shared<CFloatSliderParameter>(m_oSlider.strName, m_oSlider.strText,
-                                                       m_oSlider.fDefault, m_oSlider.fMin, m_oSlider.fMax,
-                                                       m_oSlider.nPrecision, m_oSlider.strUnit);
-    if (m_oEdit.bDeclareBounds)
-        return std::make_shared<CFloatEditBoxParameter>(
-            m_oEdit.strName, m_oEdit.strText, std::make_pair(m_oEdit.fMaxAccepted, m_oEdit.fMinAccepted),
-            m_oEdit.fDefault, m_oEdit.nPrecision, m_oEdit.strPostfix);
-    return std::make_shared<CFloatEditBoxParameter>(m_oEdit.strName, m_oEdit.strText, m_oEdit.fDefault,
-                                                    m_oEdit.nPrecision, m_oEdit.strPostfix);
+    return m_bSlider ? poDescribeSlider(m_oSlider) : poDescribeEdit(m_oEdit);
 }
 
 bool TParam<float>::bRead(CCall& oCall) const
@@ -122,6 +132,36 @@ bool TParam<float>::bRead(CCall& oCall) const
                                 return oRecipe.bGetFloatArgument(oCall.oArguments(), oCall.strShaper(),
                                                                  strName(), f, fMin, fMax);
                             });
+}
+
+// double ------------------------------------------------------------------------------------
+
+TParam<double>::TParam(CParameterList* poOwner, SFloatSlider oDescription, SDoubleRange oRange)
+    : TParamOf(poOwner, oDescription.strName), m_bSlider(true), m_oSlider(std::move(oDescription)),
+      m_oRange(oRange)
+{
+}
+
+TParam<double>::TParam(CParameterList* poOwner, SFloatEdit oDescription, SDoubleRange oRange)
+    : TParamOf(poOwner, oDescription.strName), m_bSlider(false), m_oEdit(std::move(oDescription)),
+      m_oRange(oRange)
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<double>::poDescribe() const
+{
+    return m_bSlider ? poDescribeSlider(m_oSlider) : poDescribeEdit(m_oEdit);
+}
+
+bool TParam<double>::bRead(CCall& oCall) const
+{
+    return bReadInto<double>(oCall, *this,
+                             [&](const CRecipe& oRecipe, double& d)
+                             {
+                                 return oRecipe.bGetDoubleArgument(oCall.oArguments(), oCall.strShaper(),
+                                                                   strName(), d, m_oRange.dMinAccepted,
+                                                                   m_oRange.dMaxAccepted);
+                             });
 }
 
 // int ---------------------------------------------------------------------------------------

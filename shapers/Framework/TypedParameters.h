@@ -147,6 +147,13 @@ struct SFloatEdit
     bool bDeclareBounds = false;
 };
 
+// The range a number shown on a float panel is held to when it is read as a double.
+struct SDoubleRange
+{
+    double dMinAccepted = -DBL_MAX;
+    double dMaxAccepted = DBL_MAX;
+};
+
 struct SIntEdit
 {
     QString strName;
@@ -289,6 +296,23 @@ private:
     bool m_bSlider;
     SFloatSlider m_oSlider;
     SFloatEdit m_oEdit;
+};
+
+// A number on a float panel read at double precision (the panel's own accepted range is
+// replaced by the double range).
+template <> class TParam<double> final : public TParamOf<double>
+{
+public:
+    TParam(CParameterList* poOwner, SFloatSlider oDescription, SDoubleRange oRange);
+    TParam(CParameterList* poOwner, SFloatEdit oDescription, SDoubleRange oRange);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    bool m_bSlider;
+    SFloatSlider m_oSlider;
+    SFloatEdit m_oEdit;
+    SDoubleRange m_oRange;
 };
 
 template <> class TParam<int> final : public TParamOf<int>

@@ -289,12 +289,50 @@ QString CDistributePointsOnMap::strDescription()
         "thousands for best results.");
 }
 
-bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                            IYActionProgress* poProgress)
+namespace
 {
+
+// One distribution of disks on a map, from the arguments to the lattice. The steps below
+// fill it in order; those that can fail return false after their message (or on an abort).
+struct SMapDiskRun
+{
+    SMapDiskRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
+        : oArguments(oArgs), oRecipe(oR), poProgress(po)
+    {
+    }
+
+    bool bReadArguments();
+    void StartScale();
+    void PlaceRings();
+    void PlaceRest();
+    bool bRelax();
+    void PushApart();
+    bool bPushFromEdges();
+    void AssignResult();
+
+    // 2^((1 - m)·a + m·b), written so that equal a and b give exactly one radius.
+    float fRelative(float m) const { return std::exp2(a + m * (b - a)); }
+
+    const YEnvironment& oArguments;
+    CRecipe& oRecipe;
+    IYActionProgress* const poProgress;
     const QString strName = QStringLiteral("DistributePointsOnMap");
+
     std::shared_ptr<CUVMap> poMap;
-    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
+    std::shared_ptr<CDensityField::CZSlice> poSlice;
+    // The map's size in mm.
+    float W = 0, H = 0;
+    int N = 0, iIterations = 0;
+    // The relative radii at map values 0 and 1, as powers of two.
+    float a = 0, b = 0;
+    // The scale from relative radii to mm.
+    float k = 0;
+    std::vector<SDisk> aDisks;
+};
+
+bool SMapDiskRun::bReadArguments()
+{
+    if (!oRecipe.bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
         return false;
     if (!poMap->bFitted())
         poMap->ApplySize(poMap->vecSize());
@@ -304,17 +342,16 @@ bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRec
         YSetError(YTr("DistributePointsOnMap: The input map must have an absolute size."));
         return false;
     }
-    poMap->Prepare(poRecipe->m_oVoxelSize, nullptr);
-    const float W = poMap->vecSize().x, H = poMap->vecSize().y;
-    int N = 0, iIterations = 0;
+    poMap->Prepare(oRecipe.m_oVoxelSize, nullptr);
+    W = poMap->vecSize().x;
+    H = poMap->vecSize().y;
     float fMinRel = 0, fMaxRel = 0;
-    if (!poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iPoints"), N, 2, INT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMinRelRadius"), fMinRel, 1e-6f,
-                                     1e6f) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMaxRelRadius"), fMaxRel, 1e-6f,
-                                     1e6f) ||
-        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iIterations"), iIterations, 1,
-                                   INT_MAX))
+    if (!oRecipe.bGetIntArgument(oArguments, strName, QStringLiteral("iPoints"), N, 2, INT_MAX) ||
+        !oRecipe.bGetFloatArgument(oArguments, strName, QStringLiteral("fMinRelRadius"), fMinRel, 1e-6f,
+                                   1e6f) ||
+        !oRecipe.bGetFloatArgument(oArguments, strName, QStringLiteral("fMaxRelRadius"), fMaxRel, 1e-6f,
+                                   1e6f) ||
+        !oRecipe.bGetIntArgument(oArguments, strName, QStringLiteral("iIterations"), iIterations, 1, INT_MAX))
         return false;
     // The relaxation is quadratic in the count: beyond this it would not end in a lifetime.
     constexpr int nMaxPoints = 1 << 20;
@@ -323,13 +360,17 @@ bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRec
         YSetError(strName + YTr(": iPoints is too large (at most %1).").arg(nMaxPoints));
         return false;
     }
-    const std::shared_ptr<CDensityField::CZSlice>& poSlice = poMap->oSlice();
+    poSlice = poMap->oSlice();
     if (!poSlice)
         return false;
-    const float a = std::log2(fMinRel), b = std::log2(fMaxRel);
-    // 2^((1 - m)·a + m·b), written so that equal a and b give exactly one radius.
-    const auto fRelative = [a, b](float m) { return std::exp2(a + m * (b - a)); };
+    a = std::log2(fMinRel);
+    b = std::log2(fMaxRel);
+    return true;
+}
 
+// The scale at which N disks of the map's mean radius would pack the map hexagonally.
+void SMapDiskRun::StartScale()
+{
     const TYIntegerRect<int> rc = poSlice->m_rc;
     double dSum = 0;
     for (int y = rc.vecMin.y; y < rc.vecMax.y; ++y)
@@ -341,57 +382,62 @@ bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRec
     const double dPixels = double(rc.vecMax.x - rc.vecMin.x) * double(rc.vecMax.y - rc.vecMin.y);
     const float fMean = dPixels > 0 ? float(dSum / dPixels) : 0.0f;
     const float s = std::sqrt(W * H / float(N) / std::sin(std::numbers::pi_v<float> / 3));
-    float k = s / (2 * fRelative(fMean));
-
-    std::vector<SDisk> aDisks;
+    k = s / (2 * fRelative(fMean));
     aDisks.reserve(size_t(N));
-    // Ring placement from the centre pixel outward.
-    {
-        using TTree = TYAABBTree<float, uint32_t, V3, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;
-        TTree oTree;
-        oTree.Reserve(unsigned(N));
-        const float q = poRecipe->m_oVoxelSize.m_fVoxelSize;
-        const int cx = (rc.vecMin.x + rc.vecMax.x) >> 1, cy = (rc.vecMin.y + rc.vecMax.y) >> 1;
-        const double dHalfW = double((rc.vecMax.x - rc.vecMin.x) / 2),
-                     dHalfH = double((rc.vecMax.y - rc.vecMin.y) / 2);
-        const int D = int(std::floor(std::sqrt(float(dHalfW * dHalfW + dHalfH * dHalfH)) + 0.5f));
-        if (D >= 1)
-            WalkRings(D,
-                      [&](int dx, int dy)
-                      {
-                          if (int(aDisks.size()) >= N)
-                              return false;
-                          const int col = cx + dx, row = cy + dy;
-                          if (col < rc.vecMin.x || col >= rc.vecMax.x || row < rc.vecMin.y ||
-                              row >= rc.vecMax.y)
-                              return true;
-                          const float m = float(poSlice->ptRow(row)[col - rc.vecMin.x]) / 65535.0f;
-                          const float r = fRelative(m) * k;
-                          const V3 P((float(col - rc.vecMin.x) + 0.5f) * q,
-                                     (float(row - rc.vecMin.y) + 0.5f) * q, 0);
-                          if (!(r <= P.x && P.x <= W - r && r <= P.y && P.y <= H - r))
-                              return true;
-                          const float fLimit = 4 * r * r;
-                          bool bFree = true;
-                          if (oTree.nLeafCount() > 0)
-                              oTree.NearestLeafQuery(
-                                  P,
-                                  [&](const TYAxisAlignedBox<float>& oLeaf, uint32_t)
-                                  {
-                                      if ((oLeaf.vecMin - P).rLengthSqr() < fLimit)
-                                          bFree = false;
-                                      return bFree;
-                                  },
-                                  fLimit);
-                          if (bFree)
+}
+
+// Ring placement from the centre pixel outward: a disk goes where it fits inside the map and
+// clear of the disks placed before.
+void SMapDiskRun::PlaceRings()
+{
+    using TTree = TYAABBTree<float, uint32_t, V3, TYAxisAlignedBox<float>, TYAABBCalculator3D<float>>;
+    TTree oTree;
+    oTree.Reserve(unsigned(N));
+    const TYIntegerRect<int> rc = poSlice->m_rc;
+    const float q = oRecipe.m_oVoxelSize.m_fVoxelSize;
+    const int cx = (rc.vecMin.x + rc.vecMax.x) >> 1, cy = (rc.vecMin.y + rc.vecMax.y) >> 1;
+    const double dHalfW = double((rc.vecMax.x - rc.vecMin.x) / 2),
+                 dHalfH = double((rc.vecMax.y - rc.vecMin.y) / 2);
+    const int D = int(std::floor(std::sqrt(float(dHalfW * dHalfW + dHalfH * dHalfH)) + 0.5f));
+    if (D < 1)
+        return;
+    WalkRings(D,
+              [&](int dx, int dy)
+              {
+                  if (int(aDisks.size()) >= N)
+                      return false;
+                  const int col = cx + dx, row = cy + dy;
+                  if (col < rc.vecMin.x || col >= rc.vecMax.x || row < rc.vecMin.y || row >= rc.vecMax.y)
+                      return true;
+                  const float m = float(poSlice->ptRow(row)[col - rc.vecMin.x]) / 65535.0f;
+                  const float r = fRelative(m) * k;
+                  const V3 P((float(col - rc.vecMin.x) + 0.5f) * q, (float(row - rc.vecMin.y) + 0.5f) * q, 0);
+                  if (!(r <= P.x && P.x <= W - r && r <= P.y && P.y <= H - r))
+                      return true;
+                  const float fLimit = 4 * r * r;
+                  bool bFree = true;
+                  if (oTree.nLeafCount() > 0)
+                      oTree.NearestLeafQuery(
+                          P,
+                          [&](const TYAxisAlignedBox<float>& oLeaf, uint32_t)
                           {
-                              oTree.nInsert(TYAxisAlignedBox<float>(P, P), uint32_t(aDisks.size()));
-                              aDisks.push_back({P.x, P.y});
-                          }
-                          return true;
-                      });
-    }
-    // The rest at random, without any test.
+                              if ((oLeaf.vecMin - P).rLengthSqr() < fLimit)
+                                  bFree = false;
+                              return bFree;
+                          },
+                          fLimit);
+                  if (bFree)
+                  {
+                      oTree.nInsert(TYAxisAlignedBox<float>(P, P), uint32_t(aDisks.size()));
+                      aDisks.push_back({P.x, P.y});
+                  }
+                  return true;
+              });
+}
+
+// The rest at random, without any test.
+void SMapDiskRun::PlaceRest()
+{
     CMinimalStandard oRandom;
     while (int(aDisks.size()) < N)
     {
@@ -399,9 +445,12 @@ bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRec
         const float x = oRandom.fNext(W);
         aDisks.push_back({x, y});
     }
+}
 
-    // Relaxation: overlapping disks push each other apart, the rectangle's edges push back
-    // five times as hard; the scale shrinks while every disk touches something.
+// Relaxation: overlapping disks push each other apart, the rectangle's edges push back five
+// times as hard; the scale shrinks while every disk touches something.
+bool SMapDiskRun::bRelax()
+{
     for (int t = 0; t < iIterations; ++t)
     {
         if (poProgress)
@@ -417,52 +466,67 @@ bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRec
             const float m = float(poMap->tUVLookUp(TY2Vector<float>(o.x / W, o.y / H))) / 65535.0f;
             o.r = fRelative(m) * k;
         }
-        for (size_t i = 0; i < aDisks.size(); ++i)
-        {
-            SDisk& A = aDisks[i];
-            for (size_t j = i + 1; j < aDisks.size(); ++j)
-            {
-                SDisk& B = aDisks[j];
-                const float ex = B.x - A.x, ey = B.y - A.y, fReach = A.r + B.r;
-                const float fSqr = ex * ex + ey * ey;
-                if (!(fSqr < fReach * fReach))
-                    continue;
-                const float fDist = std::sqrt(fSqr);
-                // Disks at one spot part along +x.
-                const float ux = fDist > 0 ? ex / fDist : 1.0f, uy = fDist > 0 ? ey / fDist : 0.0f;
-                const float fPush = fReach - fDist;
-                B.dx += ux * fPush;
-                B.dy += uy * fPush;
-                A.dx -= ux * fPush;
-                A.dy -= uy * fPush;
-                ++A.nContacts;
-                ++B.nContacts;
-            }
-        }
-        bool bAllTouch = true;
-        for (SDisk& o : aDisks)
-        {
-            // Distances to the edges x = 0, y = 0, x = W, y = H, negative outside.
-            const float ae[4] = {o.x, o.y, W - o.x, H - o.y};
-            const float aPushX[4] = {1, 0, -1, 0}, aPushY[4] = {0, 1, 0, -1};
-            for (int e = 0; e < 4; ++e)
-                if (ae[e] < o.r)
-                {
-                    o.dx += aPushX[e] * 5 * (o.r - ae[e]);
-                    o.dy += aPushY[e] * 5 * (o.r - ae[e]);
-                    o.nContacts += 5;
-                }
-            if (o.nContacts != 0)
-            {
-                o.x += o.dx / float(o.nContacts);
-                o.y += o.dy / float(o.nContacts);
-            }
-            else
-                bAllTouch = false;
-        }
-        k = bAllTouch ? k / 1.001f : k * 1.001f;
+        PushApart();
+        k = bPushFromEdges() ? k / 1.001f : k * 1.001f;
     }
+    return true;
+}
 
+void SMapDiskRun::PushApart()
+{
+    for (size_t i = 0; i < aDisks.size(); ++i)
+    {
+        SDisk& A = aDisks[i];
+        for (size_t j = i + 1; j < aDisks.size(); ++j)
+        {
+            SDisk& B = aDisks[j];
+            const float ex = B.x - A.x, ey = B.y - A.y, fReach = A.r + B.r;
+            const float fSqr = ex * ex + ey * ey;
+            if (!(fSqr < fReach * fReach))
+                continue;
+            const float fDist = std::sqrt(fSqr);
+            // Disks at one spot part along +x.
+            const float ux = fDist > 0 ? ex / fDist : 1.0f, uy = fDist > 0 ? ey / fDist : 0.0f;
+            const float fPush = fReach - fDist;
+            B.dx += ux * fPush;
+            B.dy += uy * fPush;
+            A.dx -= ux * fPush;
+            A.dy -= uy * fPush;
+            ++A.nContacts;
+            ++B.nContacts;
+        }
+    }
+}
+
+// Adds the edges' pushes and moves every disk; true when every disk touches something.
+bool SMapDiskRun::bPushFromEdges()
+{
+    bool bAllTouch = true;
+    for (SDisk& o : aDisks)
+    {
+        // Distances to the edges x = 0, y = 0, x = W, y = H, negative outside.
+        const float ae[4] = {o.x, o.y, W - o.x, H - o.y};
+        const float aPushX[4] = {1, 0, -1, 0}, aPushY[4] = {0, 1, 0, -1};
+        for (int e = 0; e < 4; ++e)
+            if (ae[e] < o.r)
+            {
+                o.dx += aPushX[e] * 5 * (o.r - ae[e]);
+                o.dy += aPushY[e] * 5 * (o.r - ae[e]);
+                o.nContacts += 5;
+            }
+        if (o.nContacts != 0)
+        {
+            o.x += o.dx / float(o.nContacts);
+            o.y += o.dy / float(o.nContacts);
+        }
+        else
+            bAllTouch = false;
+    }
+    return bAllTouch;
+}
+
+void SMapDiskRun::AssignResult()
+{
     auto poLattice = std::make_shared<CLattice>();
     poLattice->m_aNodes.reserve(aDisks.size());
     for (const SDisk& o : aDisks)
@@ -472,7 +536,25 @@ bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRec
         poLattice->m_aNodes.push_back(oNode);
     }
     poLattice->InvalidateCaches();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), true);
+    oRecipe.bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), true);
+}
+
+} // namespace
+
+bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                            IYActionProgress* poProgress)
+{
+    if (!poRecipe)
+        return false;
+    SMapDiskRun o(oArguments, *poRecipe, poProgress);
+    if (!o.bReadArguments())
+        return false;
+    o.StartScale();
+    o.PlaceRings();
+    o.PlaceRest();
+    if (!o.bRelax())
+        return false;
+    o.AssignResult();
     return true;
 }
 

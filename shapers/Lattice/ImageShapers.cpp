@@ -28,7 +28,8 @@ KV_REGISTER_SHAPER(CRadiusMap, "RadiusMap", SHAPER_TYPE_FILTER);
 TShaperParameterList CExtrudeImage::aGetParameters()
 {
     return {std::make_shared<CMapParameter>(QStringLiteral("mapInput")),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fLength"), YTr("Length"), 0.0f, 1, QString())};
+            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fLength"), YTr("Length"), 0.0f, 1,
+                                                     QString())};
 }
 
 TShaperParameterList CExtrudeImage::aGetReturns()
@@ -38,11 +39,13 @@ TShaperParameterList CExtrudeImage::aGetReturns()
 
 QString CExtrudeImage::strDescription()
 {
-    return YTr("Creates a density field by extruding `mapInput` to the specified length.\n`mapInput` - the image to "
-               "be extruded.\n`fLength` - the length of the extrusion in mm.");
+    return YTr(
+        "Creates a density field by extruding `mapInput` to the specified length.\n`mapInput` - the image to "
+        "be extruded.\n`fLength` - the length of the extrusion in mm.");
 }
 
-bool CExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                   IYActionProgress* poProgress)
 {
     const QString strName = QStringLiteral("ExtrudeImage");
     std::shared_ptr<CUVMap> poMap;
@@ -73,16 +76,6 @@ bool CExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
 
 // ---- RadiusMap ----
 
-TShaperParameterList CRadiusMap::aGetParameters()
-{
-    return {std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fMinRadius"), YTr("Minimum radius"), 0.5f, 0.1f,
-                                                    2.0f, 1, QString()),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fMaxRadius"), YTr("Maximum radius"), 0.8f, 0.1f,
-                                                    2.0f, 1, QString()),
-            std::make_shared<CMapParameter>(QStringLiteral("mapMap"))};
-}
-
 TShaperParameterList CRadiusMap::aGetReturns()
 {
     return {std::make_shared<CLatticeParameter>(QString())};
@@ -95,23 +88,16 @@ QString CRadiusMap::strDescription()
                "respectively.\nIf `mapMap` is omitted, all lattice beams will be set to `fMinRadius`.");
 }
 
-bool CRadiusMap::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CRadiusMap::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("RadiusMap");
-    std::shared_ptr<CLatticeInstance> poLattice;
-    double dMin = 0, dMax = 0;
-    std::shared_ptr<CUVMap> poMap;
-    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poLattice) ||
-        !poRecipe->bGetDoubleArgument(oArguments, strName, QStringLiteral("fMinRadius"), dMin, 0, DBL_MAX) ||
-        !poRecipe->bGetDoubleArgument(oArguments, strName, QStringLiteral("fMaxRadius"), dMax, 0, DBL_MAX) ||
-        !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
-        return false;
+    const std::shared_ptr<CLatticeInstance>& poLattice = oCall[m_poLattice];
+    const std::shared_ptr<CUVMap>& poMap = oCall[m_poMap];
     if (!poMap->bFitted())
         poMap->ApplyObjectFit(poLattice);
-    poMap->Prepare(poRecipe->m_oVoxelSize, nullptr);
+    poMap->Prepare(oCall.oRecipe().m_oVoxelSize, nullptr);
     auto poCopy = std::make_shared<CLattice>(*poLattice->poLattice());
-    poCopy->SetRadiusFromMap(poMap, float(dMin), float(dMax));
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poCopy), true);
+    poCopy->SetRadiusFromMap(poMap, float(oCall[m_dMin]), float(oCall[m_dMax]));
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(poCopy), true);
     return true;
 }
 

@@ -6,6 +6,8 @@
 // place, as every consumer of maps does.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
@@ -16,16 +18,30 @@ public:
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
 };
 
-class CRadiusMap : public IFilter
+class CRadiusMap : public TTypedShaper<CRadiusMap>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    // Radii in mm, not below 0, on a 0.1 to 2 slider.
+    static SFloatSlider oRadius(const char* szName, const QString& strText, float fDefault)
+    {
+        return SFloatSlider{QLatin1String(szName), strText, fDefault, 0.1f, 2.0f, 1, QString()};
+    }
+
+    TParam<CLatticeInstance> m_poLattice{this, SLatticeInput{QStringLiteral("latInput")}};
+    TParam<double> m_dMin{this, oRadius("fMinRadius", YTr("Minimum radius"), 0.5f), SDoubleRange{0, DBL_MAX}};
+    TParam<double> m_dMax{this, oRadius("fMaxRadius", YTr("Maximum radius"), 0.8f), SDoubleRange{0, DBL_MAX}};
+    TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapMap")}};
 };
 
 } // namespace Kv

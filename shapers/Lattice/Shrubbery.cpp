@@ -258,14 +258,8 @@ void CShrubbery::GetEndPositions(const std::vector<SBranch>& aBranches, bool bCo
     }
 }
 
-bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+void CShrubbery::SeedBranches()
 {
-    if (!bReadArguments(oArguments, poRecipe))
-        return false;
-    const CDensityField& oGrowFrom = *m_poGrowFrom->poField();
-    const float fStep = 3 * oGrowFrom.oVoxelSize().m_fVoxelDiagonal;
-    const float fVoxel = oGrowFrom.oVoxelSize().m_fVoxelSize;
-
     const CLattice& oSeeds = *m_poPoints->poLattice();
     m_aBranches.clear();
     m_aBranches.reserve(oSeeds.m_aNodes.size());
@@ -276,9 +270,12 @@ bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
         b.vecDirection = o.vecNormal;
         m_aBranches.push_back(std::move(b));
     }
+}
 
-    // Nothing moves farther than the bounding volume lets it: bound the passes by its
-    // diagonal over the step.
+// Nothing moves farther than the bounding volume lets it: the passes are bounded by its
+// diagonal over the step.
+int64_t CShrubbery::nMaxPasses(float fStep) const
+{
     const CDensityField& oVolume = *m_poBoundingVolume->poField();
     const TYIntegerBox<int> oWindow = oVolume.oDataWindow();
     double dDiagonalSqr = 0;
@@ -286,56 +283,62 @@ bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
         dDiagonalSqr += std::pow(double(oWindow.vecMax[k]) - double(oWindow.vecMin[k]), 2);
     const double dDiagonal = std::sqrt(dDiagonalSqr) * double(oVolume.oVoxelSize().m_fVoxelSize);
     const double dPasses = std::ceil(dDiagonal / double(fStep) * double(fPassesPerCrossing)) + 2;
-    const int64_t nMaxPasses = int64_t(std::min(dPasses, 1e7));
+    return int64_t(std::min(dPasses, 1e7));
+}
 
+// One pass: every active branch looks around (on the pool), the new sub-branches join, and
+// every branch steps on. False, after the message, when there would be too many branches.
+bool CShrubbery::bGrowPass(float fStep, bool& bAdvanced)
+{
     YThreadPool* poPool = YThreadPool::poGlobal();
-    bool bAdvanced = true;
-    for (int64_t nPass = 0; bAdvanced && nPass < nMaxPasses; ++nPass)
+    CollectPoints();
+    for (auto it = m_aBranches.begin(); it != m_aBranches.end(); ++it)
+        if (it->bActive)
+            poPool->AddSynchronousWork([this, it] { VisionThreadFn(it); });
+    poPool->WaitForWork(false);
+
+    // Sub-branches join in the order of their parents, as a run on one thread would file
+    // them, whichever worker came first.
+    std::stable_sort(m_aWaiting.begin(), m_aWaiting.end(),
+                     [](const SWaiting& a, const SWaiting& b) { return a.nParent < b.nParent; });
+    if (m_aBranches.size() + m_aWaiting.size() > nMaxBranches)
     {
-        bAdvanced = false;
-        CollectPoints();
-        for (auto it = m_aBranches.begin(); it != m_aBranches.end(); ++it)
-            if (it->bActive)
-                poPool->AddSynchronousWork([this, it] { VisionThreadFn(it); });
-        poPool->WaitForWork(false);
-
-        // Sub-branches join in the order of their parents, as a run on one thread would
-        // file them, whichever worker came first.
-        std::stable_sort(m_aWaiting.begin(), m_aWaiting.end(),
-                         [](const SWaiting& a, const SWaiting& b) { return a.nParent < b.nParent; });
-        if (m_aBranches.size() + m_aWaiting.size() > nMaxBranches)
-        {
-            YSetError(
-                YTr("GrowFromPoints: too many branches; raise fMinBranchingDistance or lower iSubBranches."));
-            m_aWaiting.clear();
-            return false;
-        }
-        for (SWaiting& o : m_aWaiting)
-            m_aBranches.push_back(std::move(o.oBranch));
+        YSetError(
+            YTr("GrowFromPoints: too many branches; raise fMinBranchingDistance or lower iSubBranches."));
         m_aWaiting.clear();
-
-        for (SBranch& b : m_aBranches)
-        {
-            if (!b.bActive)
-            {
-                if (!b.aNodes.empty())
-                    continue;
-                b.bActive = true;
-                b.aNodes.push_back({b.vecTip, 0});
-            }
-            // A branch with no direction would stay where it is for ever.
-            if (b.vecDirection.x == 0 && b.vecDirection.y == 0 && b.vecDirection.z == 0)
-            {
-                b.bActive = false;
-                continue;
-            }
-            b.vecTip += b.vecDirection * fStep;
-            b.fStiffnessFactor *= m_fStiffnessFalloff;
-            b.aNodes.push_back({b.vecTip, 0});
-            bAdvanced = true;
-        }
+        return false;
     }
+    for (SWaiting& o : m_aWaiting)
+        m_aBranches.push_back(std::move(o.oBranch));
+    m_aWaiting.clear();
 
+    bAdvanced = false;
+    for (SBranch& b : m_aBranches)
+    {
+        if (!b.bActive)
+        {
+            if (!b.aNodes.empty())
+                continue;
+            b.bActive = true;
+            b.aNodes.push_back({b.vecTip, 0});
+        }
+        // A branch with no direction would stay where it is for ever.
+        if (b.vecDirection.x == 0 && b.vecDirection.y == 0 && b.vecDirection.z == 0)
+        {
+            b.bActive = false;
+            continue;
+        }
+        b.vecTip += b.vecDirection * fStep;
+        b.fStiffnessFactor *= m_fStiffnessFalloff;
+        b.aNodes.push_back({b.vecTip, 0});
+        bAdvanced = true;
+    }
+    return true;
+}
+
+// The branches as beams, their radii running from the base radius to the tip radius.
+std::shared_ptr<CLattice> CShrubbery::poBranchLattice(float fVoxel)
+{
     std::vector<float> af0, af1;
     GetEndPositions(m_aBranches, m_bContinueMainBranch, af0, af1);
     const float fThinSqr = (0.1f * fVoxel) * (0.1f * fVoxel);
@@ -354,41 +357,64 @@ bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
             const float t = float(i) / float(L - 1);
             a[i].fRadius = (1 - t) * r0 + t * r1;
         }
-
-        // Nodes that lie on the line between their kept neighbours go.
-        std::vector<SBranch::SNode> aKept{a.front()};
-        for (size_t i = 1; i + 1 < L; ++i)
-        {
-            const V3 P = aKept.back().vecPosition;
-            const V3 s = a[i + 1].vecPosition - P, w = a[i].vecPosition - P;
-            V3 vecProj(0, 0, 0);
-            if (s.rLengthSqr() > 1e-6f)
-                vecProj = s * std::clamp(w.rDot(s) / s.rLengthSqr(), 0.0f, 1.0f);
-            if (!((w - vecProj).rLengthSqr() < fThinSqr))
-                aKept.push_back(a[i]);
-        }
-        aKept.push_back(a.back());
-
-        const uint32_t nFirst = uint32_t(poLattice->m_aNodes.size());
-        for (const SBranch::SNode& o : aKept)
-        {
-            CLattice::SNode oNode;
-            oNode.vecPosition = o.vecPosition;
-            oNode.fRadius = o.fRadius;
-            poLattice->m_aNodes.push_back(oNode);
-        }
-        for (uint32_t i = 0; i + 1 < uint32_t(aKept.size()); ++i)
-        {
-            CLattice::SBeam oBeam;
-            oBeam.nStartNode = nFirst + i;
-            oBeam.nEndNode = nFirst + i + 1;
-            oBeam.fStartRadius = aKept[i].fRadius;
-            oBeam.fEndRadius = aKept[i + 1].fRadius;
-            poLattice->m_aBeams.push_back(oBeam);
-        }
+        AddBranchBeams(*poLattice, a, fThinSqr);
     }
     poLattice->InvalidateCaches();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), true);
+    return poLattice;
+}
+
+// One branch's nodes, less those that lie on the line between their kept neighbours, as a
+// chain of beams.
+void CShrubbery::AddBranchBeams(CLattice& oLattice, const std::vector<SBranch::SNode>& a, float fThinSqr)
+{
+    const size_t L = a.size();
+    std::vector<SBranch::SNode> aKept{a.front()};
+    for (size_t i = 1; i + 1 < L; ++i)
+    {
+        const V3 P = aKept.back().vecPosition;
+        const V3 s = a[i + 1].vecPosition - P, w = a[i].vecPosition - P;
+        V3 vecProj(0, 0, 0);
+        if (s.rLengthSqr() > 1e-6f)
+            vecProj = s * std::clamp(w.rDot(s) / s.rLengthSqr(), 0.0f, 1.0f);
+        if (!((w - vecProj).rLengthSqr() < fThinSqr))
+            aKept.push_back(a[i]);
+    }
+    aKept.push_back(a.back());
+
+    const uint32_t nFirst = uint32_t(oLattice.m_aNodes.size());
+    for (const SBranch::SNode& o : aKept)
+    {
+        CLattice::SNode oNode;
+        oNode.vecPosition = o.vecPosition;
+        oNode.fRadius = o.fRadius;
+        oLattice.m_aNodes.push_back(oNode);
+    }
+    for (uint32_t i = 0; i + 1 < uint32_t(aKept.size()); ++i)
+    {
+        CLattice::SBeam oBeam;
+        oBeam.nStartNode = nFirst + i;
+        oBeam.nEndNode = nFirst + i + 1;
+        oBeam.fStartRadius = aKept[i].fRadius;
+        oBeam.fEndRadius = aKept[i + 1].fRadius;
+        oLattice.m_aBeams.push_back(oBeam);
+    }
+}
+
+bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    if (!bReadArguments(oArguments, poRecipe))
+        return false;
+    const CDensityField& oGrowFrom = *m_poGrowFrom->poField();
+    const float fStep = 3 * oGrowFrom.oVoxelSize().m_fVoxelDiagonal;
+    SeedBranches();
+    const int64_t nPasses = nMaxPasses(fStep);
+    bool bAdvanced = true;
+    for (int64_t nPass = 0; bAdvanced && nPass < nPasses; ++nPass)
+        if (!bGrowPass(fStep, bAdvanced))
+            return false;
+    poRecipe->bAssignReturn(
+        oArguments, 0,
+        std::make_shared<CLatticeInstance>(poBranchLattice(oGrowFrom.oVoxelSize().m_fVoxelSize)), true);
     return true;
 }
 

@@ -19,6 +19,7 @@ namespace Kv
 
 class CDensityField;
 class CDensityInstance;
+class CLattice;
 class CLatticeInstance;
 
 class CShrubbery : public IFilter
@@ -81,6 +82,12 @@ private:
 
     bool bSolidAt(const CDensityField& oField, const TY3Vector<float>& vecTip) const;
     bool bReadArguments(const YEnvironment& oArguments, CRecipe* poRecipe);
+    // The steps of one run after bReadArguments, in order.
+    void SeedBranches();
+    int64_t nMaxPasses(float fStep) const;
+    bool bGrowPass(float fStep, bool& bAdvanced);
+    std::shared_ptr<CLattice> poBranchLattice(float fVoxel);
+    static void AddBranchBeams(CLattice& oLattice, const std::vector<SBranch::SNode>& a, float fThinSqr);
     // The points steering is repelled by: each branch's nodes, or its tip without nodes.
     void CollectPoints();
 

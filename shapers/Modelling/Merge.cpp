@@ -201,152 +201,202 @@ bool CMerge::bProcessSlice(int z, const CDensityField::CZSlice& oSlice1,
     return bStored;
 }
 
-bool CMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+// What one run reads of its inputs and derives from them before the passes.
+struct CMerge::SRun
 {
-    std::shared_ptr<CDensityInstance> poInput1, poInput2;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Merge"), QStringLiteral("denInput1"),
-                                       poInput1) ||
-        !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Merge"), QStringLiteral("denInput2"),
-                                       poInput2))
-        return false;
-    double dDistance = 0;
-    if (!bFindNumberArgument(oArguments, "Merge", "fDistance", dDistance))
-        return false;
-    std::shared_ptr<CDensityField> poField1 = poInput1->poField(), poField2 = poInput2->poField();
-    const float fVoxelsPerUnit = poField1->oVoxelSize().m_fVoxelsPerUnit;
-    m_iDistance = std::max(0, iChamferUnits(dDistance, fVoxelsPerUnit));
-    const float c = std::ceil(fVoxelsPerUnit * float(dDistance));
-    if (poField2->oVoxelSize() != poField1->oVoxelSize())
+    SRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
+        : oArguments(oArgs), oRecipe(oR), poProgress(po)
     {
-        poField2 = poFieldAtVoxelSize(poField2, poField1->oVoxelSize(), poProgress);
-        if (!poField2)
+    }
+
+    const YEnvironment& oArguments;
+    CRecipe& oRecipe;
+    IYActionProgress* poProgress;
+    std::shared_ptr<CDensityInstance> poInput1, poInput2;
+    std::shared_ptr<CDensityField> poField1, poField2;
+    double dDistance = 0;
+    // The margin, in voxels, that covers the merge distance and the reach of the masks.
+    int f = 0;
+    SPlacement oPlacement;
+    TYIntegerBox<int> oWindow1, oWindow2;
+    // The content boxes (the second one placed) and where they overlap, widened by f.
+    TYIntegerBox<int> oBox1, oBox2;
+    TY3IntVector<int> vecLo, vecHi;
+    std::shared_ptr<CDensityField::CZSlice> poSlice1, poSlice2;
+};
+
+bool CMerge::bReadInputs(SRun& o)
+{
+    if (!o.oRecipe.bGetDensityArgument(o.oArguments, QStringLiteral("Merge"), QStringLiteral("denInput1"),
+                                       o.poInput1) ||
+        !o.oRecipe.bGetDensityArgument(o.oArguments, QStringLiteral("Merge"), QStringLiteral("denInput2"),
+                                       o.poInput2))
+        return false;
+    if (!bFindNumberArgument(o.oArguments, "Merge", "fDistance", o.dDistance))
+        return false;
+    o.poField1 = o.poInput1->poField();
+    o.poField2 = o.poInput2->poField();
+    const float fVoxelsPerUnit = o.poField1->oVoxelSize().m_fVoxelsPerUnit;
+    m_iDistance = std::max(0, iChamferUnits(o.dDistance, fVoxelsPerUnit));
+    const float c = std::ceil(fVoxelsPerUnit * float(o.dDistance));
+    if (o.poField2->oVoxelSize() != o.poField1->oVoxelSize())
+    {
+        o.poField2 = poFieldAtVoxelSize(o.poField2, o.poField1->oVoxelSize(), o.poProgress);
+        if (!o.poField2)
         {
             YSetError(YTr("Merge: Failed to resample the second voxel field."));
             return false;
         }
     }
-    // The margin covers the merge distance and the reach of the masks; the input windows
-    // grow in place, as the offset's do.
-    const int f = int(std::min(std::max(c, 0.0f), float(1 << 20))) + 3;
-    if (!poField1->EnsureGutter({f, f, f}) || !poField2->EnsureGutter({f, f, f}))
+    // The input windows grow in place, as the offset's do.
+    o.f = int(std::min(std::max(c, 0.0f), float(1 << 20))) + 3;
+    if (!o.poField1->EnsureGutter({o.f, o.f, o.f}) || !o.poField2->EnsureGutter({o.f, o.f, o.f}))
         return bOutOfMemory("Merge");
-    const SPlacement oPlacement =
-        oPlacementOf(poInput2->vecPostOffset() - poInput1->vecPostOffset(),
-                     poInput2->fPostZRotation() - poInput1->fPostZRotation(), poField1->oVoxelSize());
-    const TYIntegerBox<int> oWindow1 = poField1->oDataWindow();
-    const TYIntegerBox<int> oWindow2 =
-        poField2->oRotatedDataWindow(oPlacement.vecOffset, oPlacement.nQuarterTurns);
+    o.oPlacement =
+        oPlacementOf(o.poInput2->vecPostOffset() - o.poInput1->vecPostOffset(),
+                     o.poInput2->fPostZRotation() - o.poInput1->fPostZRotation(), o.poField1->oVoxelSize());
+    o.oWindow1 = o.poField1->oDataWindow();
+    o.oWindow2 = o.poField2->oRotatedDataWindow(o.oPlacement.vecOffset, o.oPlacement.nQuarterTurns);
+    return true;
+}
 
+// The stores, the result window and the plain union, which the blend replaces near both
+// surfaces. The window stays, so that every blended voxel lies inside it.
+bool CMerge::bStartResult(SRun& o)
+{
     try
     {
         m_aoOperands[0].poStore =
-            std::make_unique<TSparseField<int, long long>>(oWindow1, poField1->oVoxelSize());
+            std::make_unique<TSparseField<int, long long>>(o.oWindow1, o.poField1->oVoxelSize());
         m_aoOperands[1].poStore =
-            std::make_unique<TSparseField<int, long long>>(oWindow2, poField2->oVoxelSize());
-        for (SOperand& o : m_aoOperands)
-            o.poStore->Clear(iAbsent);
-        TYIntegerBox<int> oResultWindow = oWindow1;
-        if (!oWindow2.bIsEmpty())
-            oResultWindow = TYIntegerBox<int>(oResultWindow.vecMin.vecComponentMin(oWindow2.vecMin),
-                                              oResultWindow.vecMax.vecComponentMax(oWindow2.vecMax));
-        m_poResult = std::make_shared<CDensityField>(oResultWindow, poField1->oVoxelSize());
+            std::make_unique<TSparseField<int, long long>>(o.oWindow2, o.poField2->oVoxelSize());
+        for (SOperand& oOperand : m_aoOperands)
+            oOperand.poStore->Clear(iAbsent);
+        TYIntegerBox<int> oResultWindow = o.oWindow1;
+        if (!o.oWindow2.bIsEmpty())
+            oResultWindow = TYIntegerBox<int>(oResultWindow.vecMin.vecComponentMin(o.oWindow2.vecMin),
+                                              oResultWindow.vecMax.vecComponentMax(o.oWindow2.vecMax));
+        m_poResult = std::make_shared<CDensityField>(oResultWindow, o.poField1->oVoxelSize());
         m_poResult->Clear(0);
     }
     catch (const std::bad_alloc&)
     {
         return bOutOfMemory("Merge");
     }
-    if (!poField1->bGradientsValid() && !(poField1 = poField1->poFixedGradientsCopy()))
+    if (!o.poField1->bGradientsValid() && !(o.poField1 = o.poField1->poFixedGradientsCopy()))
         return bOutOfMemory("Merge");
-    if (!poField2->bGradientsValid() && !(poField2 = poField2->poFixedGradientsCopy()))
+    if (!o.poField2->bGradientsValid() && !(o.poField2 = o.poField2->poFixedGradientsCopy()))
         return bOutOfMemory("Merge");
-    // The plain union first; the blend replaces it near both surfaces. The window stays, so
-    // that every blended voxel lies inside it.
-    if (!m_poResult->bBooleanOperation(poField1, BOOLEAN_UNION, false) ||
-        !m_poResult->bBooleanOperationOffset(poField2, oPlacement.vecOffset, oPlacement.nQuarterTurns,
+    if (!m_poResult->bBooleanOperation(o.poField1, BOOLEAN_UNION, false) ||
+        !m_poResult->bBooleanOperationOffset(o.poField2, o.oPlacement.vecOffset, o.oPlacement.nQuarterTurns,
                                              BOOLEAN_UNION))
         return bOutOfMemory("Merge");
+    return true;
+}
 
-    // Where both content boxes, widened by the margin, overlap; the second box is placed,
-    // like the slices it is read in.
-    const TYIntegerBox<int> oBox1 = poField1->oBoundingBox();
-    const TYIntegerBox<int> oBox2 =
-        poField2->oRotatedBoundingBox(oPlacement.vecOffset, oPlacement.nQuarterTurns);
-    TY3IntVector<int> vecLo, vecHi;
+// Where both content boxes, widened by the margin, overlap; the second box is placed, like
+// the slices it is read in. False when nothing is to blend.
+bool CMerge::bFindOverlap(SRun& o) const
+{
+    o.oBox1 = o.poField1->oBoundingBox();
+    o.oBox2 = o.poField2->oRotatedBoundingBox(o.oPlacement.vecOffset, o.oPlacement.nQuarterTurns);
     bool bOverlap = m_iDistance > 0;
     for (int i = 0; i < 3; ++i)
     {
-        vecLo[i] = std::max(oBox1.vecMin[i], oBox2.vecMin[i]) - f;
-        vecHi[i] = std::min(oBox1.vecMax[i], oBox2.vecMax[i]) + f;
-        bOverlap &= vecLo[i] < vecHi[i];
+        o.vecLo[i] = std::max(o.oBox1.vecMin[i], o.oBox2.vecMin[i]) - o.f;
+        o.vecHi[i] = std::min(o.oBox1.vecMax[i], o.oBox2.vecMax[i]) + o.f;
+        bOverlap &= o.vecLo[i] < o.vecHi[i];
     }
-    auto fnFinish = [&]
-    {
-        m_poResult->Simplify(poProgress, true);
-        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(m_poResult, poInput1.get()),
-                                true);
-        m_poResult.reset();
-        for (SOperand& o : m_aoOperands)
-            o = SOperand();
-        return true;
-    };
-    if (!bOverlap)
-        return fnFinish();
+    return bOverlap;
+}
 
-    m_bUpward = true;
+bool CMerge::bStartSlices(const SRun& o)
+{
+    const int f = o.f;
     try
     {
         for (int k = 0; k < 2; ++k)
         {
-            SOperand& o = m_aoOperands[k];
-            const TYIntegerBox<int>& w = k == 0 ? oWindow1 : oWindow2;
-            for (auto& po : o.apoSlices)
+            SOperand& oOperand = m_aoOperands[k];
+            const TYIntegerBox<int>& w = k == 0 ? o.oWindow1 : o.oWindow2;
+            for (auto& po : oOperand.apoSlices)
             {
-                po = std::make_shared<TZSlice<int>>(rcXY(w), (k == 0 ? poField1 : poField2)->oVoxelSize());
+                po =
+                    std::make_shared<TZSlice<int>>(rcXY(w), (k == 0 ? o.poField1 : o.poField2)->oVoxelSize());
                 FillAbsent(*po);
             }
-            const TYIntegerBox<int>& b = k == 0 ? oBox1 : oBox2;
-            o.rc = k == 0 ? TYIntegerRect<int>({vecLo.x - w.vecMin.x, vecLo.y - w.vecMin.y},
-                                               {vecHi.x - w.vecMin.x, vecHi.y - w.vecMin.y})
-                          : TYIntegerRect<int>({b.vecMin.x - f - w.vecMin.x, b.vecMin.y - f - w.vecMin.y},
-                                               {b.vecMax.x + f - w.vecMin.x, b.vecMax.y + f - w.vecMin.y});
+            const TYIntegerBox<int>& b = k == 0 ? o.oBox1 : o.oBox2;
+            oOperand.rc =
+                k == 0 ? TYIntegerRect<int>({o.vecLo.x - w.vecMin.x, o.vecLo.y - w.vecMin.y},
+                                            {o.vecHi.x - w.vecMin.x, o.vecHi.y - w.vecMin.y})
+                       : TYIntegerRect<int>({b.vecMin.x - f - w.vecMin.x, b.vecMin.y - f - w.vecMin.y},
+                                            {b.vecMax.x + f - w.vecMin.x, b.vecMax.y + f - w.vecMin.y});
         }
     }
     catch (const std::bad_alloc&)
     {
         return bOutOfMemory("Merge");
     }
-    std::shared_ptr<CDensityField::CZSlice> poSlice1, poSlice2;
-    auto bPass = [&](int z)
-    {
-        if (poProgress && poProgress->bAbortAction())
+    return true;
+}
+
+// One layer of a pass: both inputs' slices at z, then bProcessSlice. False on an abort or
+// (after the message) when memory runs out.
+bool CMerge::bPassLayer(SRun& o, int z)
+{
+    if (o.poProgress && o.poProgress->bAbortAction())
+        return false;
+    o.poSlice1 = o.poField1->oGetSlice(z, std::move(o.poSlice1), false);
+    o.poSlice2 = o.poField2->poGetRotatedSlice(z - o.oPlacement.vecOffset.z, o.oPlacement.vecOffset.x,
+                                               o.oPlacement.vecOffset.y, o.oPlacement.nQuarterTurns,
+                                               std::move(o.poSlice2));
+    if (!bProcessSlice(z, *o.poSlice1, *o.poSlice2))
+        return bOutOfMemory("Merge");
+    return true;
+}
+
+// The upward pass keeps both operands' distances, the downward one blends.
+bool CMerge::bPasses(SRun& o)
+{
+    m_bUpward = true;
+    for (int z = o.vecLo.z; z < o.vecHi.z; ++z)
+        if (!bPassLayer(o, z))
             return false;
-        poSlice1 = poField1->oGetSlice(z, std::move(poSlice1), false);
-        poSlice2 = poField2->poGetRotatedSlice(z - oPlacement.vecOffset.z, oPlacement.vecOffset.x,
-                                               oPlacement.vecOffset.y, oPlacement.nQuarterTurns,
-                                               std::move(poSlice2));
-        return true;
-    };
-    for (int z = vecLo.z; z < vecHi.z; ++z)
-    {
-        if (!bPass(z))
-            return false;
-        if (!bProcessSlice(z, *poSlice1, *poSlice2))
-            return bOutOfMemory("Merge");
-    }
     m_bUpward = false;
-    for (SOperand& o : m_aoOperands)
+    for (SOperand& oOperand : m_aoOperands)
         for (int i = 1; i < 3; ++i)
-            FillAbsent(*o.apoSlices[i]);
-    for (int z = vecHi.z - 1; z >= vecLo.z; --z)
-    {
-        if (!bPass(z))
+            FillAbsent(*oOperand.apoSlices[i]);
+    for (int z = o.vecHi.z - 1; z >= o.vecLo.z; --z)
+        if (!bPassLayer(o, z))
             return false;
-        if (!bProcessSlice(z, *poSlice1, *poSlice2))
-            return bOutOfMemory("Merge");
-    }
-    return fnFinish();
+    return true;
+}
+
+bool CMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    if (!poRecipe)
+        return false;
+    // The members hold this run's fields only while it runs.
+    struct SRelease
+    {
+        CMerge& oMerge;
+        ~SRelease()
+        {
+            oMerge.m_poResult.reset();
+            oMerge.m_poResultSlice.reset();
+            for (SOperand& o : oMerge.m_aoOperands)
+                o = SOperand();
+        }
+    } oRelease{*this};
+    SRun o(oArguments, *poRecipe, poProgress);
+    if (!bReadInputs(o) || !bStartResult(o))
+        return false;
+    if (bFindOverlap(o) && (!bStartSlices(o) || !bPasses(o)))
+        return false;
+    m_poResult->Simplify(poProgress, true);
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(m_poResult, o.poInput1.get()),
+                            true);
+    return true;
 }
 
 namespace

@@ -53,6 +53,15 @@ private:
     void Sweep(SOperand& o, const CDensityField::CZSlice& oSlice) const;
     bool bBlend(int z, const TYIntegerRect<int>& rcCommon);
 
+    // The steps of one run, in order; each returns false after its message (or on an abort).
+    struct SRun;
+    bool bReadInputs(SRun& o);
+    bool bStartResult(SRun& o);
+    bool bFindOverlap(SRun& o) const;
+    bool bStartSlices(const SRun& o);
+    bool bPasses(SRun& o);
+    bool bPassLayer(SRun& o, int z);
+
     std::shared_ptr<CDensityField> m_poResult;
     SOperand m_aoOperands[2];
     int m_iDistance = 0; // g, in chamfer units

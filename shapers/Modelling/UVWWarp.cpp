@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 namespace Kv
@@ -86,14 +87,14 @@ TShaperParameterList CUVWWarp::aGetParameters()
                                 QStringLiteral("both"), QStringLiteral("auto")};
     return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false),
             std::make_shared<CAssemblyParameter>(QStringLiteral("asmMappingMesh"), false),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWRepeat"), YTr("UVW Repeat"), QString(),
-                                                     TY3Vector<float>(0, 0, 0)),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWOffset"), YTr("UVW Offset"), QString(),
-                                                     TY3Vector<float>(0, 0, 0)),
+            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWRepeat"), YTr("UVW Repeat"),
+                                                     QString(), TY3Vector<float>(0, 0, 0)),
+            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWOffset"), YTr("UVW Offset"),
+                                                     QString(), TY3Vector<float>(0, 0, 0)),
             std::make_shared<COperandParameter>(QStringLiteral("opReference"), true),
             std::make_shared<CAssemblyParameter>(QStringLiteral("asmSecondaryMesh"), true),
-            std::make_shared<CComboBoxParameter>(QStringLiteral("strRepeat"), YTr("Repeat"), astrModes, astrModes,
-                                                 QString(), QString(), QString(), QString())};
+            std::make_shared<CComboBoxParameter>(QStringLiteral("strRepeat"), YTr("Repeat"), astrModes,
+                                                 astrModes, QString(), QString(), QString(), QString())};
 }
 
 TShaperParameterList CUVWWarp::aGetReturns()
@@ -111,240 +112,308 @@ QString CUVWWarp::strDescription()
 {
     return YTr(
         "Warps `opInput` to the UVW coordinate space of `asmMappingMesh`, which must contain valid UV "
-        "coordinates.\n`opInput` - can be a density field or an assembly. If `opInput` is an assembly, it will be "
-        "automatically scaled to the correct size and voxelized.\n`asmMappingMesh` - assembly onto which `opInput` "
+        "coordinates.\n`opInput` - can be a density field or an assembly. If `opInput` is an assembly, it "
+        "will be "
+        "automatically scaled to the correct size and voxelized.\n`asmMappingMesh` - assembly onto which "
+        "`opInput` "
         "will be mapped. Must contain UV coordinates.\n`vecUVWRepeat` can be used to specify the number of "
-        "repetitions along the U and V coordinates, and thickness along the surface normal.\n`vecUVWOffset` can be "
-        "used to shift geoInput in the UV plane and/or towards or away from the surface of the mapping mesh.\n"
+        "repetitions along the U and V coordinates, and thickness along the surface normal.\n`vecUVWOffset` "
+        "can be "
+        "used to shift geoInput in the UV plane and/or towards or away from the surface of the mapping "
+        "mesh.\n"
         "`opReference` - if provided, the bounding box of this operand will be used to determine the part of "
         "`opInput` mapped to the normalized UV space. This can be used in case `opInput` doesn't correspond "
         "directly to the entire normalized UV space.\n`asmSecondaryMesh` - optional secondary mesh with UV "
-        "coordinates. If provided, `opInput` will be mapped between the primary and secondary meshes. Note that it "
-        "is the density of the primary mesh that determines the quality of the resulting object.`strRepeat` - "
-        "repeating mode when sampling the voxel field. Possible options are: none (or false), both (or true), u, "
+        "coordinates. If provided, `opInput` will be mapped between the primary and secondary meshes. Note "
+        "that it "
+        "is the density of the primary mesh that determines the quality of the resulting object.`strRepeat` "
+        "- "
+        "repeating mode when sampling the voxel field. Possible options are: none (or false), both (or "
+        "true), u, "
         "v, and auto. When set to 'auto', the repeating mode for U and V is enabled if the respective "
         "vecUVWRepeat axis value is >= 1, otherwise disabled.");
 }
 
-bool CUVWWarp::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+namespace
 {
-    const QString strName = strRegisteredName(*this);
-    if (!poRecipe)
-        return false;
-    const CVoxelSize& oVoxelSize = poRecipe->m_oVoxelSize;
 
-    // 1, 2: repeats and offsets.
+// One warp, from the arguments to the result. The steps below fill it in order; each
+// returns false after its message.
+struct SUVWWarpRun
+{
+    SUVWWarpRun(const YEnvironment& oArgs, CRecipe& oR, const QString& strName, IYActionProgress* po)
+        : oArguments(oArgs), oRecipe(oR), strShaper(strName), poProgress(po), oVoxelSize(oR.m_oVoxelSize)
+    {
+    }
+
+    bool bReadRepeats();
+    bool bReadMeshes();
+    bool bReadPattern();
+    bool bPlacePattern();
+    bool bReferenceBox();
+    void SetMapping();
+    bool bMakeOutput();
+    bool bFillPrisms();
+    void FillChunk(const CSolid& oSolid, int iStart, int iLength);
+    void AssignResult();
+
+    const YEnvironment& oArguments;
+    CRecipe& oRecipe;
+    const QString strShaper;
+    IYActionProgress* const poProgress;
+    const CVoxelSize& oVoxelSize;
+
+    // The repeats (as reciprocal tile sizes until SetMapping scales them to the pattern) and
+    // the offsets, as the call gives them until SetMapping.
+    TY3Vector<float> vecUVWScale{0, 0, 0};
+    TY3Vector<float> vecUVWOffset{0, 0, 0};
+    bool bRepeatU = false;
+    bool bRepeatV = false;
+    float fRepeatZ = 1;
+    std::shared_ptr<CAssemblyInstance> poMappingInstance;
+    // The mapping mesh in world coordinates.
+    std::shared_ptr<CAssembly> poMappingMesh;
+    std::shared_ptr<CAssemblyInstance> poSecondaryMesh;
+    std::shared_ptr<CDensityField> poPattern;
+    // Where the pattern's instance places it, in voxels and quarter turns about z.
+    TY3IntVector<int> vecPatternOffset{0, 0, 0};
+    int nQuarterTurns = 0;
+    TY3Vector<float> vecReferenceScale{1, 1, 1};
+    // The part of the pattern that spans the UV square, in pattern voxels, and the margin
+    // kept inside it in x and y.
+    TYIntegerBox<int> oReference;
+    float fMargin = 1.5f;
+    SUVWPatternMapping oMapping;
+    // The distances along the normal that the pattern's box covers.
+    float d0 = 0, d1 = 0;
+    std::shared_ptr<CDensityField> poOutput;
+    std::mutex oMergeLock;
+    std::atomic<bool> bFailed{false}, bAborted{false};
+};
+
+bool SUVWWarpRun::bReadRepeats()
+{
     QString strRepeat;
-    if (!poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecUVWRepeat"), m_vecUVWScale) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecUVWOffset"), m_vecUVWOffset) ||
-        !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strRepeat"), strRepeat))
+    if (!oRecipe.bGetVectorArgument(oArguments, strShaper, QStringLiteral("vecUVWRepeat"), vecUVWScale) ||
+        !oRecipe.bGetVectorArgument(oArguments, strShaper, QStringLiteral("vecUVWOffset"), vecUVWOffset) ||
+        !oRecipe.bGetStringArgument(oArguments, strShaper, QStringLiteral("strRepeat"), strRepeat))
         return false;
     strRepeat = strRepeat.trimmed().toLower();
     if (strRepeat == QLatin1String("both") || strRepeat == QLatin1String("true"))
-        m_bRepeatU = m_bRepeatV = true;
+        bRepeatU = bRepeatV = true;
     else if (strRepeat == QLatin1String("none") || strRepeat == QLatin1String("false"))
-        m_bRepeatU = m_bRepeatV = false;
+        bRepeatU = bRepeatV = false;
     else if (strRepeat == QLatin1String("u") || strRepeat == QLatin1String("v"))
     {
-        m_bRepeatU = strRepeat == QLatin1String("u");
-        m_bRepeatV = !m_bRepeatU;
+        bRepeatU = strRepeat == QLatin1String("u");
+        bRepeatV = !bRepeatU;
     }
     else
     {
         // "auto" and anything else: an axis repeats when it is tiled at least once.
-        m_bRepeatU = m_vecUVWScale.x >= 1;
-        m_bRepeatV = m_vecUVWScale.y >= 1;
+        bRepeatU = vecUVWScale.x >= 1;
+        bRepeatV = vecUVWScale.y >= 1;
     }
-    TY3Vector<float> vecRepeat = m_vecUVWScale;
+    TY3Vector<float> vecRepeat = vecUVWScale;
     for (float* pf : {&vecRepeat.x, &vecRepeat.y, &vecRepeat.z})
         if (*pf == 0)
             *pf = 1;
-    m_vecUVWScale = TY3Vector<float>(1.0f / std::max(1e-6f, vecRepeat.x), 1.0f / std::max(1e-6f, vecRepeat.y), 0);
-    const float fRepeatZ = vecRepeat.z;
+    vecUVWScale =
+        TY3Vector<float>(1.0f / std::max(1e-6f, vecRepeat.x), 1.0f / std::max(1e-6f, vecRepeat.y), 0);
+    fRepeatZ = vecRepeat.z;
+    return true;
+}
 
-    // 3: the mapping mesh, in world coordinates.
-    std::shared_ptr<CAssemblyInstance> poMappingInstance;
-    if (!poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmMappingMesh"), poMappingInstance))
+bool SUVWWarpRun::bReadMeshes()
+{
+    if (!oRecipe.bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmMappingMesh"),
+                                      poMappingInstance))
         return false;
+    const auto& apoSolids = poMappingInstance->poAssembly()->apoSolids();
+    if (apoSolids.empty() || apoSolids.front()->aTriangleUVs.empty())
     {
-        const auto& apoSolids = poMappingInstance->poAssembly()->apoSolids();
-        if (apoSolids.empty() || apoSolids.front()->aTriangleUVs.empty())
-        {
-            Report(QStringLiteral("Missing or invalid value for parameter strMappingMesh."));
-            return false;
-        }
-    }
-    m_poMappingMesh = poMappingInstance->poAssembly()->poTransformed(poMappingInstance->matObjectToWorld());
-
-    // 4: the secondary mesh.
-    m_poSecondaryMesh.reset();
-    if (!oArguments.strGetVariable(QStringLiteral("asmSecondaryMesh"), QString()).isEmpty() &&
-        !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmSecondaryMesh"), m_poSecondaryMesh))
+        Report(QStringLiteral("Missing or invalid value for parameter strMappingMesh."));
         return false;
+    }
+    poMappingMesh = poMappingInstance->poAssembly()->poTransformed(poMappingInstance->matObjectToWorld());
+    return oArguments.strGetVariable(QStringLiteral("asmSecondaryMesh"), QString()).isEmpty() ||
+           oRecipe.bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmSecondaryMesh"),
+                                        poSecondaryMesh);
+}
 
-    // 5: the pattern.
+bool SUVWWarpRun::bReadPattern()
+{
     const QString strInput = oArguments.strGetVariable(QStringLiteral("opInput"), QString());
-    const std::shared_ptr<IOperand> poInputOperand = strInput.isEmpty() ? nullptr : poRecipe->poFindOperand(strInput);
-    const std::shared_ptr<IOperand::IItem> poInputItem = poInputOperand ? poItemAt(*poInputOperand, oArguments) : nullptr;
+    const std::shared_ptr<IOperand> poInputOperand =
+        strInput.isEmpty() ? nullptr : oRecipe.poFindOperand(strInput);
+    const std::shared_ptr<IOperand::IItem> poInputItem =
+        poInputOperand ? poItemAt(*poInputOperand, oArguments) : nullptr;
     if (!poInputItem)
     {
         Report(QStringLiteral("Missing or invalid value for parameter opInput."));
         return false;
     }
-    TY3IntVector<int> vecPatternOffset(0, 0, 0);
-    int nQuarterTurns = 0;
-    TY3Vector<float> vecReferenceScale(1, 1, 1);
     const auto poDensityInput = std::dynamic_pointer_cast<CDensityInstance>(poInputItem);
     const auto poAssemblyInput = std::dynamic_pointer_cast<CAssemblyInstance>(poInputItem);
-    if (poInputItem->eOperandType() == IOperand::OPERAND_TYPE_DENSITY && poDensityInput && poDensityInput->poField())
+    if (poInputItem->eOperandType() == IOperand::OPERAND_TYPE_DENSITY && poDensityInput &&
+        poDensityInput->poField())
     {
-        m_poPattern = poDensityInput->poField();
+        poPattern = poDensityInput->poField();
         const TY3Vector<float> vecPost = poDensityInput->vecPostOffset();
         const float fVpu = oVoxelSize.m_fVoxelsPerUnit;
-        vecPatternOffset = TY3IntVector<int>(int(std::round(vecPost.x * fVpu)), int(std::round(vecPost.y * fVpu)),
-                                             int(std::round(vecPost.z * fVpu)));
+        vecPatternOffset =
+            TY3IntVector<int>(int(std::round(vecPost.x * fVpu)), int(std::round(vecPost.y * fVpu)),
+                              int(std::round(vecPost.z * fVpu)));
         nQuarterTurns = iQuarterTurns(poDensityInput->fPostZRotation());
+        return true;
     }
-    else if (poInputItem->eOperandType() == IOperand::OPERAND_TYPE_ASSEMBLY && poAssemblyInput)
-    {
-        // Scaled so that one tile spans the UV square at the mesh's mean stretch; the scale is
-        // set on a copy of the instance, so the stored operand stays as the recipe left it.
-        poMappingInstance->UpdateUVStretch();
-        const float s = poMappingInstance->fAverageStretch();
-        auto poScaled = std::make_shared<CAssemblyInstance>(*poAssemblyInput);
-        const TYAxisAlignedBox<float> oBox = poScaled->oFinalBBox();
-        const float wx = oBox.vecMax.x - oBox.vecMin.x, wy = oBox.vecMax.y - oBox.vecMin.y;
-        vecReferenceScale =
-            TY3Vector<float>(s / (wx * m_vecUVWScale.x), s / (wy * m_vecUVWScale.y), fRepeatZ);
-        std::shared_ptr<CDensityField> poVoxels;
-        if (std::isfinite(vecReferenceScale.x) && std::isfinite(vecReferenceScale.y) && vecReferenceScale.x > 0 &&
-            vecReferenceScale.y > 0)
-        {
-            poScaled->SetShrinkageComp(vecReferenceScale, 0);
-            poVoxels = oVoxelizeGeometry(poScaled, poRecipe, poProgress, nullptr, 0);
-        }
-        if (!poVoxels)
-        {
-            Report(QStringLiteral("Failed to voxelize the pattern mesh."));
-            return false;
-        }
-        m_poPattern = poVoxels;
-        vecPatternOffset = oVoxelSize.vecUnitsToVoxels(poScaled->vecPostOffset());
-        nQuarterTurns = iQuarterTurns(poScaled->fPostZRotation());
-    }
-    else
+    if (poInputItem->eOperandType() != IOperand::OPERAND_TYPE_ASSEMBLY || !poAssemblyInput)
     {
         Report(QStringLiteral("opPattern is of an unsupported type (must be assembly or density)."));
         return false;
     }
-
-    // 6: the pattern moved and turned as its instance places it.
-    if (vecPatternOffset != TY3IntVector<int>(0, 0, 0) || nQuarterTurns != 0)
+    // Scaled so that one tile spans the UV square at the mesh's mean stretch; the scale is
+    // set on a copy of the instance, so the stored operand stays as the recipe left it.
+    poMappingInstance->UpdateUVStretch();
+    const float s = poMappingInstance->fAverageStretch();
+    auto poScaled = std::make_shared<CAssemblyInstance>(*poAssemblyInput);
+    const TYAxisAlignedBox<float> oBox = poScaled->oFinalBBox();
+    const float wx = oBox.vecMax.x - oBox.vecMin.x, wy = oBox.vecMax.y - oBox.vecMin.y;
+    vecReferenceScale = TY3Vector<float>(s / (wx * vecUVWScale.x), s / (wy * vecUVWScale.y), fRepeatZ);
+    std::shared_ptr<CDensityField> poVoxels;
+    if (std::isfinite(vecReferenceScale.x) && std::isfinite(vecReferenceScale.y) && vecReferenceScale.x > 0 &&
+        vecReferenceScale.y > 0)
     {
-        auto poPlaced =
-            poNewField(m_poPattern->oRotatedBoundingBox(vecPatternOffset, nQuarterTurns), m_poPattern->oVoxelSize());
-        if (!poPlaced ||
-            !poPlaced->bBooleanOperationOffset(m_poPattern, vecPatternOffset, nQuarterTurns, BOOLEAN_UNION))
-        {
-            YSetError(s_strOutOfMemory);
-            return false;
-        }
-        poPlaced->Simplify(nullptr, false);
-        m_poPattern = poPlaced;
+        poScaled->SetShrinkageComp(vecReferenceScale, 0);
+        poVoxels = oVoxelizeGeometry(poScaled, &oRecipe, poProgress, nullptr, 0);
     }
+    if (!poVoxels)
+    {
+        Report(QStringLiteral("Failed to voxelize the pattern mesh."));
+        return false;
+    }
+    poPattern = poVoxels;
+    vecPatternOffset = oVoxelSize.vecUnitsToVoxels(poScaled->vecPostOffset());
+    nQuarterTurns = iQuarterTurns(poScaled->fPostZRotation());
+    return true;
+}
 
-    // 7: the reference box, in pattern voxels.
-    TYIntegerBox<int> R = m_poPattern->oIsoBoundingBox();
-    float a = 1.5f;
+// The pattern moved and turned as its instance places it.
+bool SUVWWarpRun::bPlacePattern()
+{
+    if (vecPatternOffset == TY3IntVector<int>(0, 0, 0) && nQuarterTurns == 0)
+        return true;
+    auto poPlaced =
+        poNewField(poPattern->oRotatedBoundingBox(vecPatternOffset, nQuarterTurns), poPattern->oVoxelSize());
+    if (!poPlaced ||
+        !poPlaced->bBooleanOperationOffset(poPattern, vecPatternOffset, nQuarterTurns, BOOLEAN_UNION))
+    {
+        YSetError(s_strOutOfMemory);
+        return false;
+    }
+    poPlaced->Simplify(nullptr, false);
+    poPattern = poPlaced;
+    return true;
+}
+
+bool SUVWWarpRun::bReferenceBox()
+{
+    TYIntegerBox<int>& R = oReference;
+    R = poPattern->oIsoBoundingBox();
     const QString strReference = oArguments.strGetVariable(QStringLiteral("opReference"), QString());
-    if (!strReference.isEmpty())
-    {
-        a = 0;
-        const std::shared_ptr<IOperand> poReference = poRecipe->poFindOperand(strReference);
-        if (!poReference)
-        {
-            Report(QStringLiteral("Reference object ") + strReference + QStringLiteral(" not found."));
-            return false;
-        }
-        const std::shared_ptr<IOperand::IItem> poItem = poItemAt(*poReference, oArguments);
-        if (const auto poGeometry = std::dynamic_pointer_cast<CGeometryInstance>(poItem))
-        {
-            const TYAxisAlignedBox<float> oBox = poGeometry->oUnbiasedBBox();
-            const float fVpu = oVoxelSize.m_fVoxelsPerUnit;
-            for (int i = 0; i < 3; ++i)
-            {
-                R.vecMin[i] = int(std::round(vecReferenceScale[i] * oBox.vecMin[i] * fVpu - 0.5f)) + 1;
-                R.vecMax[i] = int(std::round(vecReferenceScale[i] * oBox.vecMax[i] * fVpu - 0.5f));
-            }
-            if (R.vecMin.z >= R.vecMax.z)
-            {
-                R.vecMin.z = m_poPattern->oIsoBoundingBox().vecMin.z;
-                R.vecMax.z = m_poPattern->oIsoBoundingBox().vecMax.z;
-            }
-        }
-        else if (const auto poMap = std::dynamic_pointer_cast<CUVMap>(poItem))
-        {
-            if (!poMap->bFitted())
-                poMap->ApplyPixelSize(oVoxelSize);
-            poMap->Prepare(oVoxelSize, nullptr);
-            const TYIntegerRect<int>& rc = poMap->rcEffectiveROI();
-            R.vecMin.x = rc.vecMin.x;
-            R.vecMin.y = rc.vecMin.y;
-            R.vecMax.x = rc.vecMax.x;
-            R.vecMax.y = rc.vecMax.y;
-        }
-        else
-            R = TYIntegerBox<int>();
-        if (bEmptyOnSomeAxis(R))
-        {
-            Report(QStringLiteral("Object ") + strReference + QStringLiteral(" can't be used as UVW scaling reference."));
-            return false;
-        }
-    }
-    else if (bEmptyOnSomeAxis(R))
+    if (strReference.isEmpty())
     {
         // An empty pattern warps to an empty field.
-        R = TYIntegerBox<int>({0, 0, 0}, {1, 1, 1});
+        if (bEmptyOnSomeAxis(R))
+            R = TYIntegerBox<int>({0, 0, 0}, {1, 1, 1});
+        return true;
     }
+    fMargin = 0;
+    const std::shared_ptr<IOperand> poReference = oRecipe.poFindOperand(strReference);
+    if (!poReference)
+    {
+        Report(QStringLiteral("Reference object ") + strReference + QStringLiteral(" not found."));
+        return false;
+    }
+    const std::shared_ptr<IOperand::IItem> poItem = poItemAt(*poReference, oArguments);
+    if (const auto poGeometry = std::dynamic_pointer_cast<CGeometryInstance>(poItem))
+    {
+        const TYAxisAlignedBox<float> oBox = poGeometry->oUnbiasedBBox();
+        const float fVpu = oVoxelSize.m_fVoxelsPerUnit;
+        for (int i = 0; i < 3; ++i)
+        {
+            R.vecMin[i] = int(std::round(vecReferenceScale[i] * oBox.vecMin[i] * fVpu - 0.5f)) + 1;
+            R.vecMax[i] = int(std::round(vecReferenceScale[i] * oBox.vecMax[i] * fVpu - 0.5f));
+        }
+        if (R.vecMin.z >= R.vecMax.z)
+        {
+            R.vecMin.z = poPattern->oIsoBoundingBox().vecMin.z;
+            R.vecMax.z = poPattern->oIsoBoundingBox().vecMax.z;
+        }
+    }
+    else if (const auto poMap = std::dynamic_pointer_cast<CUVMap>(poItem))
+    {
+        if (!poMap->bFitted())
+            poMap->ApplyPixelSize(oVoxelSize);
+        poMap->Prepare(oVoxelSize, nullptr);
+        const TYIntegerRect<int>& rc = poMap->rcEffectiveROI();
+        R.vecMin.x = rc.vecMin.x;
+        R.vecMin.y = rc.vecMin.y;
+        R.vecMax.x = rc.vecMax.x;
+        R.vecMax.y = rc.vecMax.y;
+    }
+    else
+        R = TYIntegerBox<int>();
+    if (bEmptyOnSomeAxis(R))
+    {
+        Report(QStringLiteral("Object ") + strReference +
+               QStringLiteral(" can't be used as UVW scaling reference."));
+        return false;
+    }
+    return true;
+}
 
-    // 8, 9: the wrap box and the mapping from (u, v, w) to pattern voxels.
-    m_oWrapBox = R;
-    m_iUseWrapBox = m_bRepeatU || m_bRepeatV ? 1 : 0;
-    const float fPatternVpu = m_poPattern->oVoxelSize().m_fVoxelsPerUnit;
+// The wrap box and the mapping from (u, v, w) to pattern voxels.
+void SUVWWarpRun::SetMapping()
+{
+    const TYIntegerBox<int>& R = oReference;
+    const float fPatternVpu = poPattern->oVoxelSize().m_fVoxelsPerUnit;
     const float fExtentZ = float(R.vecMax.z - R.vecMin.z);
-    m_vecUVWScale.x *= float(R.vecMax.x - R.vecMin.x) - 2 * a;
-    m_vecUVWScale.y *= float(R.vecMax.y - R.vecMin.y) - 2 * a;
-    m_vecUVWScale.z = m_poSecondaryMesh ? (fExtentZ - 3) * fRepeatZ : fPatternVpu * fRepeatZ;
-    m_vecUVWOffset = TY3Vector<float>(float(R.vecMin.x) + a - (fPatternVpu * m_vecUVWOffset.x - 0.5f),
-                                      float(R.vecMin.y) + a - (fPatternVpu * m_vecUVWOffset.y - 0.5f),
-                                      0 - (fPatternVpu * m_vecUVWOffset.z - 0.5f));
-    SUVWPatternMapping oMapping;
-    oMapping.poPattern = m_poPattern.get();
-    oMapping.vecScale = m_vecUVWScale;
-    oMapping.vecOffset = m_vecUVWOffset;
-    oMapping.bRepeatU = m_bRepeatU;
-    oMapping.bRepeatV = m_bRepeatV;
-    oMapping.bUseWrapBox = m_iUseWrapBox != 0;
-    oMapping.oWrapBox = m_oWrapBox;
-    // The distances along the normal that the pattern's box covers.
-    const TYIntegerBox<int> oPatternBox = m_poPattern->oBoundingBox();
-    const float d0 = (float(oPatternBox.vecMin.z) - m_vecUVWOffset.z) / m_vecUVWScale.z;
-    const float d1 = (float(oPatternBox.vecMax.z) - m_vecUVWOffset.z) / m_vecUVWScale.z;
+    vecUVWScale.x *= float(R.vecMax.x - R.vecMin.x) - 2 * fMargin;
+    vecUVWScale.y *= float(R.vecMax.y - R.vecMin.y) - 2 * fMargin;
+    vecUVWScale.z = poSecondaryMesh ? (fExtentZ - 3) * fRepeatZ : fPatternVpu * fRepeatZ;
+    vecUVWOffset = TY3Vector<float>(float(R.vecMin.x) + fMargin - (fPatternVpu * vecUVWOffset.x - 0.5f),
+                                    float(R.vecMin.y) + fMargin - (fPatternVpu * vecUVWOffset.y - 0.5f),
+                                    0 - (fPatternVpu * vecUVWOffset.z - 0.5f));
+    oMapping.poPattern = poPattern.get();
+    oMapping.vecScale = vecUVWScale;
+    oMapping.vecOffset = vecUVWOffset;
+    oMapping.bRepeatU = bRepeatU;
+    oMapping.bRepeatV = bRepeatV;
+    oMapping.bUseWrapBox = bRepeatU || bRepeatV;
+    oMapping.oWrapBox = R;
+    const TYIntegerBox<int> oPatternBox = poPattern->oBoundingBox();
+    d0 = (float(oPatternBox.vecMin.z) - vecUVWOffset.z) / vecUVWScale.z;
+    d1 = (float(oPatternBox.vecMax.z) - vecUVWOffset.z) / vecUVWScale.z;
+}
 
-    // 10: the output window around the mapping mesh, grown by the pattern's height (and at
-    // least as far as its prisms reach, so that an offset along the normal is not cut off),
-    // or around both meshes.
+// The output window around the mapping mesh, grown by the pattern's height (and at least as
+// far as its prisms reach, so that an offset along the normal is not cut off), or around
+// both meshes.
+bool SUVWWarpRun::bMakeOutput()
+{
     const float fVpu = oVoxelSize.m_fVoxelsPerUnit;
     TYAxisAlignedBox<float> oMeshBox = poMappingInstance->oUnbiasedBBox();
-    if (m_poSecondaryMesh)
+    int iGrow = 0;
+    if (poSecondaryMesh)
     {
-        const TYAxisAlignedBox<float> oSecondary = m_poSecondaryMesh->oUnbiasedBBox();
+        const TYAxisAlignedBox<float> oSecondary = poSecondaryMesh->oUnbiasedBBox();
         oMeshBox.vecMin = oMeshBox.vecMin.vecComponentMin(oSecondary.vecMin);
         oMeshBox.vecMax = oMeshBox.vecMax.vecComponentMax(oSecondary.vecMax);
     }
-    int iGrow = 0;
-    if (!m_poSecondaryMesh)
+    else
     {
+        const float fExtentZ = float(oReference.vecMax.z - oReference.vecMin.z);
         const float fReach = std::max(std::fabs(d0), std::fabs(d1)) * fVpu;
         iGrow = int(std::max(fExtentZ, std::isfinite(fReach) ? std::min(std::ceil(fReach) + 1, 1e6f) : 0.0f));
     }
@@ -356,84 +425,29 @@ bool CUVWWarp::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
     }
     if (!CVoxelSize::bIsSaneDataWindow(oWindow))
         return false;
-    m_poOutput = poNewField(oWindow, oVoxelSize);
-    if (!m_poOutput)
+    poOutput = poNewField(oWindow, oVoxelSize);
+    if (!poOutput)
     {
         YSetError(s_strOutOfMemory);
         return false;
     }
+    return true;
+}
 
-    // 11 to 14: the prisms, one private field per chunk of triangles.
-    m_poMappingMesh->CalculateVertexNormals(false);
-    std::atomic<bool> bFailed{false}, bAborted{false};
+// The prisms, one private field per chunk of triangles.
+bool SUVWWarpRun::bFillPrisms()
+{
+    poMappingMesh->CalculateVertexNormals(false);
     YThreadPool* poPool = YThreadPool::poGlobal();
-    for (const std::shared_ptr<CSolid>& poSolidShared : m_poMappingMesh->apoSolids())
+    for (const std::shared_ptr<CSolid>& poSolidShared : poMappingMesh->apoSolids())
     {
         const CSolid* poSolid = poSolidShared.get();
         if (poSolid->aTriangleUVs.size() < 6 * size_t(poSolid->nTriangleCount()) ||
             poSolid->aVertexNormals.size() < poSolid->nVertexCount())
             continue;
-        poPool->AddWorkBatch(
-            0, int(poSolid->nTriangleCount()),
-            [this, poSolid, &oMapping, &bFailed, &bAborted, poProgress, d0, d1](int iStart, int iLength, int)
-            {
-                if (iLength <= 0 || bFailed || bAborted)
-                    return;
-                try
-                {
-                    auto poPrivate = poNewField(m_poOutput->oDataWindow(), m_poOutput->oVoxelSize());
-                    if (!poPrivate)
-                    {
-                        bFailed = true;
-                        return;
-                    }
-                    {
-                        CUVWPrismFill oFill(*poPrivate, oMapping);
-                        for (int t = iStart; t < iStart + iLength && !bFailed; ++t)
-                        {
-                            if (poProgress && poProgress->bAbortAction())
-                            {
-                                bAborted = true;
-                                return;
-                            }
-                            TY3Vector<float> aP[3], aN[3];
-                            TY2Vector<float> aUV[3];
-                            for (int k = 0; k < 3; ++k)
-                            {
-                                const uint32_t nVertex = poSolid->aTriangles[3 * size_t(t) + size_t(k)];
-                                aP[k] = poSolid->vecVertex(nVertex);
-                                aN[k] = poSolid->aVertexNormals[nVertex];
-                                aUV[k] = vecCornerUV(*poSolid, uint32_t(t), k);
-                            }
-                            bool bWritten = true;
-                            if (!m_poSecondaryMesh)
-                                bWritten = oFill.bFillAlongNormals(aP, aN, aUV, d0, d1);
-                            else
-                            {
-                                // A corner without a point of equal UV on the secondary mesh
-                                // spans no prism.
-                                TY3Vector<float> aS[3];
-                                bool bFound = true;
-                                for (int k = 0; k < 3 && bFound; ++k)
-                                    bFound = m_poSecondaryMesh->bSurfacePointFromUV(
-                                        TY3Vector<float>(aUV[k].x, aUV[k].y, 0), &aS[k]);
-                                if (bFound)
-                                    bWritten = oFill.bFillBetween(aP, aS, aUV);
-                            }
-                            if (!bWritten)
-                                bFailed = true;
-                        }
-                    }
-                    poPrivate->Simplify(nullptr, false);
-                    std::lock_guard oGuard(m_oMergeLock);
-                    if (!m_poOutput->bBooleanOperation(poPrivate, BOOLEAN_UNION, false))
-                        bFailed = true;
-                }
-                catch (const std::bad_alloc&)
-                {
-                    bFailed = true;
-                }
-            });
+        poPool->AddWorkBatch(0, int(poSolid->nTriangleCount()),
+                             [this, poSolid](int iStart, int iLength, int)
+                             { FillChunk(*poSolid, iStart, iLength); });
     }
     poPool->WaitForWork(false);
     if (bAborted)
@@ -443,11 +457,90 @@ bool CUVWWarp::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
         YSetError(s_strOutOfMemory);
         return false;
     }
+    return true;
+}
 
-    // 15: the result.
-    m_poOutput->Simplify(poProgress, false);
-    m_poOutput->m_bGradientsValid = false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(m_poOutput, nullptr), true);
+void SUVWWarpRun::FillChunk(const CSolid& oSolid, int iStart, int iLength)
+{
+    if (iLength <= 0 || bFailed || bAborted)
+        return;
+    try
+    {
+        auto poPrivate = poNewField(poOutput->oDataWindow(), poOutput->oVoxelSize());
+        if (!poPrivate)
+        {
+            bFailed = true;
+            return;
+        }
+        {
+            CUVWPrismFill oFill(*poPrivate, oMapping);
+            for (int t = iStart; t < iStart + iLength && !bFailed; ++t)
+            {
+                if (poProgress && poProgress->bAbortAction())
+                {
+                    bAborted = true;
+                    return;
+                }
+                TY3Vector<float> aP[3], aN[3];
+                TY2Vector<float> aUV[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const uint32_t nVertex = oSolid.aTriangles[3 * size_t(t) + size_t(k)];
+                    aP[k] = oSolid.vecVertex(nVertex);
+                    aN[k] = oSolid.aVertexNormals[nVertex];
+                    aUV[k] = vecCornerUV(oSolid, uint32_t(t), k);
+                }
+                bool bWritten = true;
+                if (!poSecondaryMesh)
+                    bWritten = oFill.bFillAlongNormals(aP, aN, aUV, d0, d1);
+                else
+                {
+                    // A corner without a point of equal UV on the secondary mesh spans no
+                    // prism.
+                    TY3Vector<float> aS[3];
+                    bool bFound = true;
+                    for (int k = 0; k < 3 && bFound; ++k)
+                        bFound = poSecondaryMesh->bSurfacePointFromUV(TY3Vector<float>(aUV[k].x, aUV[k].y, 0),
+                                                                      &aS[k]);
+                    if (bFound)
+                        bWritten = oFill.bFillBetween(aP, aS, aUV);
+                }
+                if (!bWritten)
+                    bFailed = true;
+            }
+        }
+        poPrivate->Simplify(nullptr, false);
+        std::lock_guard oGuard(oMergeLock);
+        if (!poOutput->bBooleanOperation(poPrivate, BOOLEAN_UNION, false))
+            bFailed = true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        bFailed = true;
+    }
+}
+
+void SUVWWarpRun::AssignResult()
+{
+    poOutput->Simplify(poProgress, false);
+    poOutput->m_bGradientsValid = false;
+    oRecipe.bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poOutput, nullptr), true);
+}
+
+} // namespace
+
+bool CUVWWarp::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+{
+    if (!poRecipe)
+        return false;
+    SUVWWarpRun o(oArguments, *poRecipe, strRegisteredName(*this), poProgress);
+    if (!o.bReadRepeats() || !o.bReadMeshes() || !o.bReadPattern() || !o.bPlacePattern() ||
+        !o.bReferenceBox())
+        return false;
+    o.SetMapping();
+    if (!o.bMakeOutput() || !o.bFillPrisms())
+        return false;
+    o.AssignResult();
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "LatticeInstance/Lattice.h"
+#include "Math/AxisAlignedBox.h"
+#include "Math/Matrix44.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/Solid.h"
 #include "Runtime/ActionProgress.h"
@@ -21,8 +23,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 
 namespace Kv
 {
@@ -95,10 +97,33 @@ bool bQueueBatches(float* pfFirst, std::size_t nCount, std::size_t nStride, IYAc
         if (bAborted(poProgress))
             return false;
         float* pf = reinterpret_cast<float*>(reinterpret_cast<char*>(pfFirst) + n * nStride);
-        YThreadPool::poGlobal()->AddSynchronousWork(fnMap, pf, std::min(CUVWWarpGeo::nBatch, nCount - n), nStride);
+        YThreadPool::poGlobal()->AddSynchronousWork(fnMap, pf, std::min(CUVWWarpGeo::nBatch, nCount - n),
+                                                    nStride);
     }
     return true;
 }
+
+// The UVW of a world point in tile (i, j, k).
+struct SUVWFrame
+{
+    TYAxisAlignedBox<float> oBox;
+    TY3Vector<float> vecScale, vecOffset, vecRepeat;
+    TY3Vector<float> vecUVW(const TY3Vector<float>& p, int i, int j, int k) const;
+};
+
+TY3Vector<float> SUVWFrame::vecUVW(const TY3Vector<float>& p, int i, int j, int k) const
+{
+    // A flat extent leaves its coordinate at the tile's start instead of dividing by zero.
+    auto fnAxis = [](float fP, float fMin, float fScale, float fOffset, float fRepeat, int nTile)
+    {
+        const float fRelative = fP - fMin;
+        return (fRelative != 0 ? fRelative * fScale : 0.0f) + fOffset + float(nTile) / fRepeat;
+    };
+    return {fnAxis(p.x, oBox.vecMin.x, vecScale.x, vecOffset.x, vecRepeat.x, i),
+            fnAxis(p.y, oBox.vecMin.y, vecScale.y, vecOffset.y, vecRepeat.y, j),
+            fnAxis(p.z, oBox.vecMin.z, vecScale.z, vecOffset.z, vecRepeat.z, k)};
+}
+
 } // namespace
 
 CUVWWarpGeo::STiles CUVWWarpGeo::oTiles(const TY3Vector<float>& vecRepeat)
@@ -118,31 +143,19 @@ bool CUVWWarpGeo::bFitsIn32Bits(uint64_t nCount, const STiles& o)
     return n <= 0xFFFFFFFFull;
 }
 
-TY3Vector<float> CUVWWarpGeo::SUVWFrame::vecUVW(const TY3Vector<float>& p, int i, int j, int k) const
-{
-    // A flat extent leaves its coordinate at the tile's start instead of dividing by zero.
-    auto fnAxis = [](float fP, float fMin, float fScale, float fOffset, float fRepeat, int nTile)
-    {
-        const float fRelative = fP - fMin;
-        return (fRelative != 0 ? fRelative * fScale : 0.0f) + fOffset + float(nTile) / fRepeat;
-    };
-    return {fnAxis(p.x, oBox.vecMin.x, vecScale.x, vecOffset.x, vecRepeat.x, i),
-            fnAxis(p.y, oBox.vecMin.y, vecScale.y, vecOffset.y, vecRepeat.y, j),
-            fnAxis(p.z, oBox.vecMin.z, vecScale.z, vecOffset.z, vecRepeat.z, k)};
-}
-
 CUVWWarpGeo::~CUVWWarpGeo() = default;
 
 TShaperParameterList CUVWWarpGeo::aGetParameters()
 {
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
-            std::make_shared<CAssemblyParameter>(QStringLiteral("asmMappingMesh"), false),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWRepeat"), QStringLiteral("UVW Repeat"),
-                                                     QString(), TY3Vector<float>(0, 0, 0)),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWOffset"), QStringLiteral("UVW Offset"),
-                                                     QString(), TY3Vector<float>(0, 0, 0)),
-            std::make_shared<COperandParameter>(QStringLiteral("opReference"), true),
-            std::make_shared<CAssemblyParameter>(QStringLiteral("asmSecondaryMesh"), true)};
+    return {
+        std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
+        std::make_shared<CAssemblyParameter>(QStringLiteral("asmMappingMesh"), false),
+        std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWRepeat"), QStringLiteral("UVW Repeat"),
+                                                 QString(), TY3Vector<float>(0, 0, 0)),
+        std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWOffset"), QStringLiteral("UVW Offset"),
+                                                 QString(), TY3Vector<float>(0, 0, 0)),
+        std::make_shared<COperandParameter>(QStringLiteral("opReference"), true),
+        std::make_shared<CAssemblyParameter>(QStringLiteral("asmSecondaryMesh"), true)};
 }
 
 TShaperParameterList CUVWWarpGeo::aGetReturns()
@@ -162,107 +175,106 @@ void CUVWWarpGeo::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TSh
 
 QString CUVWWarpGeo::strDescription()
 {
-    return YTr("Warps a lattice or assembly `geoInput` using the UVW coordinates of `asmMappingMesh`.\n"
-               "`vecUVWRepeat` can be used to specify the number of repetitions along the U, V and W "
-               "coordinates.\n"
-               "`vecUVWOffset` can be used to shift `geoInput` in the UV plane and/or towards or away from the "
-               "surface of the mapping mesh.\n"
-               "`opReference` if provided, will be used to calculate the extents of the input UV coordinate "
-               "space. If empty, the bounding box of `geoInput` will be used instead.\n"
-               "`asmSecondaryMesh` - optional secondary mesh with UV coordinates. If provided, `geoInput` will be "
-               "mapped between the primary and secondary meshes.");
+    return YTr(
+        "Warps a lattice or assembly `geoInput` using the UVW coordinates of `asmMappingMesh`.\n"
+        "`vecUVWRepeat` can be used to specify the number of repetitions along the U, V and W "
+        "coordinates.\n"
+        "`vecUVWOffset` can be used to shift `geoInput` in the UV plane and/or towards or away from the "
+        "surface of the mapping mesh.\n"
+        "`opReference` if provided, will be used to calculate the extents of the input UV coordinate "
+        "space. If empty, the bounding box of `geoInput` will be used instead.\n"
+        "`asmSecondaryMesh` - optional secondary mesh with UV coordinates. If provided, `geoInput` will be "
+        "mapped between the primary and secondary meshes.");
 }
 
-void CUVWWarpGeo::ThreadFn(float* pfFirst, std::size_t nCount, std::size_t nStride)
+namespace
 {
-    const TY44Matrix<float> matMapping = m_poMappingMesh->matObjectToWorld();
-    const TY44Matrix<float> matSecondary =
-        m_poSecondaryMesh ? m_poSecondaryMesh->matObjectToWorld() : TY44Matrix<float>();
-    char* pc = reinterpret_cast<char*>(pfFirst);
-    for (std::size_t n = 0; n < nCount; ++n, pc += nStride)
+
+// One warp of geometry, from the arguments to the result. The steps below fill it in order;
+// each returns false after its message (or on an abort).
+struct SGeoWarpRun
+{
+    SGeoWarpRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
+        : oArguments(oArgs), oRecipe(oR), poProgress(po)
     {
-        float* pf = reinterpret_cast<float*>(pc);
-        const TY3Vector<float> vecUVW(pf[0], pf[1], pf[2]);
-        TY3Vector<float> vecOut = vecUVW;
-        if (!m_poSecondaryMesh)
-            m_poMappingMesh->vecMapUVW(vecUVW, matMapping, vecOut);
-        else
-        {
-            TY3Vector<float> a = vecUVW, b = vecUVW;
-            const TY3Vector<float> vecUV0(vecUVW.x, vecUVW.y, 0);
-            m_poMappingMesh->vecMapUVW(vecUV0, matMapping, a);
-            m_poSecondaryMesh->vecMapUVW(vecUV0, matSecondary, b);
-            const float w = vecUVW.z;
-            vecOut = w <= 0 ? a : w >= 1 ? b : a + (b - a) * w;
-        }
-        pf[0] = vecOut.x;
-        pf[1] = vecOut.y;
-        pf[2] = vecOut.z;
     }
-}
 
-bool CUVWWarpGeo::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
-{
-    // The members hold this call's meshes only while it runs.
-    struct SRelease
-    {
-        CUVWWarpGeo* po;
-        ~SRelease()
-        {
-            po->m_poMappingMesh.reset();
-            po->m_poSecondaryMesh.reset();
-        }
-    } oRelease{this};
-    // Declared after the members' release, so it runs first: tasks end before the meshes go.
-    SWaitForTasks oWait;
+    bool bReadInputs();
+    bool bReadReference();
+    bool bSetFrame();
+    bool bWarpAssembly();
+    bool bWarpLattice();
+    // Maps nCount points (x, y, z read as u, v, w) in place; nStride bytes between points.
+    void MapPoints(float* pfFirst, std::size_t nCount, std::size_t nStride) const;
+    bool bQueue(float* pfFirst, std::size_t nCount, std::size_t nStride);
+
+    const YEnvironment& oArguments;
+    CRecipe& oRecipe;
+    IYActionProgress* const poProgress;
 
     std::shared_ptr<CGeometryInstance> poInput;
-    TY3Vector<float> vecRepeat(0, 0, 0), vecOffset(0, 0, 0);
-    if (!poRecipe ||
-        !poRecipe->bGetGeometryArgument(oArguments, s_strName, QStringLiteral("geoInput"), poInput, false) ||
-        !poRecipe->bGetVectorArgument(oArguments, s_strName, QStringLiteral("vecUVWRepeat"), vecRepeat) ||
-        !poRecipe->bGetVectorArgument(oArguments, s_strName, QStringLiteral("vecUVWOffset"), vecOffset) ||
-        !poRecipe->bGetAssemblyArgument(oArguments, s_strName, QStringLiteral("asmMappingMesh"), m_poMappingMesh))
-        return false;
-    {
-        const auto& apoSolids = m_poMappingMesh->poAssembly()->apoSolids();
-        if (apoSolids.empty() || apoSolids.front()->aTriangleUVs.empty())
-        {
-            Report(QStringLiteral("There's no valid source of UV coordinates, can't continue."));
-            return false;
-        }
-    }
-    m_poSecondaryMesh.reset();
-    if (!oArguments.strGetVariable(QStringLiteral("asmSecondaryMesh"), QString()).isEmpty() &&
-        !poRecipe->bGetAssemblyArgument(oArguments, s_strName, QStringLiteral("asmSecondaryMesh"),
-                                        m_poSecondaryMesh))
-        return false;
-
+    TY3Vector<float> vecRepeat{0, 0, 0}, vecOffset{0, 0, 0};
+    std::shared_ptr<CAssemblyInstance> poMappingMesh;
+    std::shared_ptr<CAssemblyInstance> poSecondaryMesh;
     SUVWFrame oFrame;
     bool bReference = false;
-    const QString strReference = oArguments.strGetVariable(QStringLiteral("opReference"), QString());
-    if (!strReference.isEmpty())
-    {
-        const std::shared_ptr<IOperand> poOperand = poRecipe->poFindOperand(strReference);
-        if (!poOperand)
-        {
-            Report(QStringLiteral("Reference object ") + strReference + QStringLiteral(" not found."));
-            return false;
-        }
-        if (!poOperand->m_apoItems.empty())
-        {
-            const std::size_t nIndex = std::size_t(std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0)));
-            oFrame.oBox = oReferenceBox(poOperand->m_apoItems[std::min(nIndex, poOperand->m_apoItems.size() - 1)]);
-        }
-        if (bInverted(oFrame.oBox))
-        {
-            Report(QStringLiteral("Object ") + strReference + QStringLiteral(" can't be used as UV scaling reference."));
-            return false;
-        }
-        bReference = true;
-    }
+    CUVWWarpGeo::STiles oTileCounts;
+    TY44Matrix<float> matInput;
+    // The tiled copies, which the mapping tasks write into.
+    std::shared_ptr<CAssembly> poAssembly;
+    std::shared_ptr<CLattice> poLattice;
+};
 
-    const STiles oTileCounts = oTiles(vecRepeat);
+bool SGeoWarpRun::bReadInputs()
+{
+    if (!oRecipe.bGetGeometryArgument(oArguments, s_strName, QStringLiteral("geoInput"), poInput, false) ||
+        !oRecipe.bGetVectorArgument(oArguments, s_strName, QStringLiteral("vecUVWRepeat"), vecRepeat) ||
+        !oRecipe.bGetVectorArgument(oArguments, s_strName, QStringLiteral("vecUVWOffset"), vecOffset) ||
+        !oRecipe.bGetAssemblyArgument(oArguments, s_strName, QStringLiteral("asmMappingMesh"), poMappingMesh))
+        return false;
+    const auto& apoSolids = poMappingMesh->poAssembly()->apoSolids();
+    if (apoSolids.empty() || apoSolids.front()->aTriangleUVs.empty())
+    {
+        Report(QStringLiteral("There's no valid source of UV coordinates, can't continue."));
+        return false;
+    }
+    return oArguments.strGetVariable(QStringLiteral("asmSecondaryMesh"), QString()).isEmpty() ||
+           oRecipe.bGetAssemblyArgument(oArguments, s_strName, QStringLiteral("asmSecondaryMesh"),
+                                        poSecondaryMesh);
+}
+
+bool SGeoWarpRun::bReadReference()
+{
+    const QString strReference = oArguments.strGetVariable(QStringLiteral("opReference"), QString());
+    if (strReference.isEmpty())
+        return true;
+    const std::shared_ptr<IOperand> poOperand = oRecipe.poFindOperand(strReference);
+    if (!poOperand)
+    {
+        Report(QStringLiteral("Reference object ") + strReference + QStringLiteral(" not found."));
+        return false;
+    }
+    if (!poOperand->m_apoItems.empty())
+    {
+        const std::size_t nIndex =
+            std::size_t(std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0)));
+        oFrame.oBox =
+            oReferenceBox(poOperand->m_apoItems[std::min(nIndex, poOperand->m_apoItems.size() - 1)]);
+    }
+    if (bInverted(oFrame.oBox))
+    {
+        Report(QStringLiteral("Object ") + strReference +
+               QStringLiteral(" can't be used as UV scaling reference."));
+        return false;
+    }
+    bReference = true;
+    return true;
+}
+
+// The tiles and the frame from the input's (or the reference's) box to UVW.
+bool SGeoWarpRun::bSetFrame()
+{
+    oTileCounts = CUVWWarpGeo::oTiles(vecRepeat);
     const CGeometryInstance::EType eType = poInput->eType();
     if (eType != CGeometryInstance::TYPE_ASSEMBLY && eType != CGeometryInstance::TYPE_LATTICE)
     {
@@ -274,74 +286,115 @@ bool CUVWWarpGeo::bProduceResult(const YEnvironment& oArguments, CRecipe* poReci
     oFrame.vecRepeat = TY3Vector<float>(std::max(vecRepeat.x, 0.000001f), std::max(vecRepeat.y, 0.000001f),
                                         std::max(vecRepeat.z, 0.000001f));
     const TY3Vector<float> vecExtent = oFrame.oBox.vecMax - oFrame.oBox.vecMin;
-    oFrame.vecScale = TY3Vector<float>((1.0f / oFrame.vecRepeat.x) / vecExtent.x, (1.0f / oFrame.vecRepeat.y) / vecExtent.y,
-                                       m_poSecondaryMesh ? (1.0f / oFrame.vecRepeat.z) / vecExtent.z
-                                                         : 1.0f / oFrame.vecRepeat.z);
+    oFrame.vecScale = TY3Vector<float>(
+        (1.0f / oFrame.vecRepeat.x) / vecExtent.x, (1.0f / oFrame.vecRepeat.y) / vecExtent.y,
+        poSecondaryMesh ? (1.0f / oFrame.vecRepeat.z) / vecExtent.z : 1.0f / oFrame.vecRepeat.z);
     oFrame.vecOffset = vecOffset;
-    const TY44Matrix<float> matInput = poInput->matObjectToWorld();
-    auto fnMap = [this](float* pf, std::size_t n, std::size_t nStride) { ThreadFn(pf, n, nStride); };
+    matInput = poInput->matObjectToWorld();
+    return true;
+}
 
-    if (eType == CGeometryInstance::TYPE_ASSEMBLY)
+void SGeoWarpRun::MapPoints(float* pfFirst, std::size_t nCount, std::size_t nStride) const
+{
+    const TY44Matrix<float> matMapping = poMappingMesh->matObjectToWorld();
+    const TY44Matrix<float> matSecondary =
+        poSecondaryMesh ? poSecondaryMesh->matObjectToWorld() : TY44Matrix<float>();
+    char* pc = reinterpret_cast<char*>(pfFirst);
+    for (std::size_t n = 0; n < nCount; ++n, pc += nStride)
     {
-        const auto poInputAssembly = std::static_pointer_cast<CAssemblyInstance>(poInput)->poAssembly();
-        uint64_t nVertices = 0, nTriangles = 0;
-        for (const auto& poSolid : poInputAssembly->apoSolids())
+        float* pf = reinterpret_cast<float*>(pc);
+        const TY3Vector<float> vecUVW(pf[0], pf[1], pf[2]);
+        TY3Vector<float> vecOut = vecUVW;
+        if (!poSecondaryMesh)
+            poMappingMesh->vecMapUVW(vecUVW, matMapping, vecOut);
+        else
         {
-            nVertices += poSolid->nVertexCount();
-            nTriangles += poSolid->nTriangleCount();
+            TY3Vector<float> a = vecUVW, b = vecUVW;
+            const TY3Vector<float> vecUV0(vecUVW.x, vecUVW.y, 0);
+            poMappingMesh->vecMapUVW(vecUV0, matMapping, a);
+            poSecondaryMesh->vecMapUVW(vecUV0, matSecondary, b);
+            const float w = vecUVW.z;
+            vecOut = w <= 0 ? a : w >= 1 ? b : a + (b - a) * w;
         }
-        if (!bFitsIn32Bits(nVertices, oTileCounts) || !bFitsIn32Bits(nTriangles, oTileCounts))
-        {
-            Report(QStringLiteral("Maximum number of vertices and/or triangles (4 billion) exceeded."));
-            return false;
-        }
-        auto poAssembly = std::make_shared<CAssembly>();
-        for (int k = 0; k < oTileCounts.nz; ++k)
-            for (int j = 0; j < oTileCounts.ny; ++j)
-                for (int i = 0; i < oTileCounts.nx; ++i)
-                {
-                    if (bAborted(poProgress))
-                        return false;
-                    for (const auto& poSolid : poInputAssembly->apoSolids())
-                    {
-                        std::shared_ptr<CSolid> poCopy = poSolid->poTransformed(matInput);
-                        std::vector<float>& af = poCopy->aVertices;
-                        for (std::size_t v = 0; v + 2 < af.size(); v += 3)
-                        {
-                            const TY3Vector<float> vec = oFrame.vecUVW({af[v], af[v + 1], af[v + 2]}, i, j, k);
-                            af[v] = vec.x;
-                            af[v + 1] = vec.y;
-                            af[v + 2] = vec.z;
-                        }
-                        // The normals and areas of the flat copy no longer hold once it is bent.
-                        poCopy->aVertexNormals.clear();
-                        for (CSolid::STriangleInfo& o : poCopy->aTriangleInfos)
-                            o.nFlags &= ~(CSolid::STriangleInfo::nNormalValid | CSolid::STriangleInfo::nAreaValid);
-                        poAssembly->AddSolid(poCopy);
-                        if (!bQueueBatches(af.data(), poCopy->nVertexCount(), 3 * sizeof(float), poProgress, fnMap))
-                            return false;
-                    }
-                }
-        YThreadPool::poGlobal()->WaitForWork(false);
-        for (const auto& poSolid : poAssembly->apoSolids())
-        {
-            poSolid->oBoundingBox.SetEmpty();
-            poSolid->CalculateNormals();
-            poSolid->CalculateMassProperties();
-        }
-        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CAssemblyInstance>(poAssembly), false);
-        return true;
+        pf[0] = vecOut.x;
+        pf[1] = vecOut.y;
+        pf[2] = vecOut.z;
     }
+}
 
-    // Lattice.
+bool SGeoWarpRun::bQueue(float* pfFirst, std::size_t nCount, std::size_t nStride)
+{
+    return bQueueBatches(pfFirst, nCount, nStride, poProgress,
+                         [this](float* pf, std::size_t n, std::size_t nPointStride)
+                         { MapPoints(pf, n, nPointStride); });
+}
+
+bool SGeoWarpRun::bWarpAssembly()
+{
+    const auto poInputAssembly = std::static_pointer_cast<CAssemblyInstance>(poInput)->poAssembly();
+    uint64_t nVertices = 0, nTriangles = 0;
+    for (const auto& poSolid : poInputAssembly->apoSolids())
+    {
+        nVertices += poSolid->nVertexCount();
+        nTriangles += poSolid->nTriangleCount();
+    }
+    if (!CUVWWarpGeo::bFitsIn32Bits(nVertices, oTileCounts) ||
+        !CUVWWarpGeo::bFitsIn32Bits(nTriangles, oTileCounts))
+    {
+        Report(QStringLiteral("Maximum number of vertices and/or triangles (4 billion) exceeded."));
+        return false;
+    }
+    poAssembly = std::make_shared<CAssembly>();
+    for (int k = 0; k < oTileCounts.nz; ++k)
+        for (int j = 0; j < oTileCounts.ny; ++j)
+            for (int i = 0; i < oTileCounts.nx; ++i)
+            {
+                if (bAborted(poProgress))
+                    return false;
+                for (const auto& poSolid : poInputAssembly->apoSolids())
+                {
+                    std::shared_ptr<CSolid> poCopy = poSolid->poTransformed(matInput);
+                    std::vector<float>& af = poCopy->aVertices;
+                    for (std::size_t v = 0; v + 2 < af.size(); v += 3)
+                    {
+                        const TY3Vector<float> vec = oFrame.vecUVW({af[v], af[v + 1], af[v + 2]}, i, j, k);
+                        af[v] = vec.x;
+                        af[v + 1] = vec.y;
+                        af[v + 2] = vec.z;
+                    }
+                    // The normals and areas of the flat copy no longer hold once it is bent.
+                    poCopy->aVertexNormals.clear();
+                    for (CSolid::STriangleInfo& o : poCopy->aTriangleInfos)
+                        o.nFlags &=
+                            ~(CSolid::STriangleInfo::nNormalValid | CSolid::STriangleInfo::nAreaValid);
+                    poAssembly->AddSolid(poCopy);
+                    if (!bQueue(af.data(), poCopy->nVertexCount(), 3 * sizeof(float)))
+                        return false;
+                }
+            }
+    YThreadPool::poGlobal()->WaitForWork(false);
+    for (const auto& poSolid : poAssembly->apoSolids())
+    {
+        poSolid->oBoundingBox.SetEmpty();
+        poSolid->CalculateNormals();
+        poSolid->CalculateMassProperties();
+    }
+    oRecipe.bAssignReturn(oArguments, 0, std::make_shared<CAssemblyInstance>(poAssembly), false);
+    return true;
+}
+
+bool SGeoWarpRun::bWarpLattice()
+{
     const CLattice& oInput = *std::static_pointer_cast<CLatticeInstance>(poInput)->poLattice();
-    if (!bFitsIn32Bits(oInput.m_aNodes.size(), oTileCounts) || !bFitsIn32Bits(oInput.m_aBeams.size(), oTileCounts))
+    if (!CUVWWarpGeo::bFitsIn32Bits(oInput.m_aNodes.size(), oTileCounts) ||
+        !CUVWWarpGeo::bFitsIn32Bits(oInput.m_aBeams.size(), oTileCounts))
     {
         Report(QStringLiteral("Maximum number of nodes and/or beams (4 billion) exceeded."));
         return false;
     }
-    const std::size_t nTiles = std::size_t(oTileCounts.nx) * std::size_t(oTileCounts.ny) * std::size_t(oTileCounts.nz);
-    auto poLattice = std::make_shared<CLattice>();
+    const std::size_t nTiles =
+        std::size_t(oTileCounts.nx) * std::size_t(oTileCounts.ny) * std::size_t(oTileCounts.nz);
+    poLattice = std::make_shared<CLattice>();
     poLattice->m_aNodes.reserve(oInput.m_aNodes.size() * nTiles);
     poLattice->m_aBeams.reserve(oInput.m_aBeams.size() * nTiles);
     std::vector<TY3Vector<float>> avecWorld(oInput.m_aNodes.size());
@@ -368,14 +421,29 @@ bool CUVWWarpGeo::bProduceResult(const YEnvironment& oArguments, CRecipe* poReci
                 }
             }
     static_assert(offsetof(CLattice::SNode, vecPosition) == 0, "the node's position leads the record");
-    if (!poLattice->m_aNodes.empty() &&
-        !bQueueBatches(&poLattice->m_aNodes.front().vecPosition.x, poLattice->m_aNodes.size(),
-                       sizeof(CLattice::SNode), poProgress, fnMap))
+    if (!poLattice->m_aNodes.empty() && !bQueue(&poLattice->m_aNodes.front().vecPosition.x,
+                                                poLattice->m_aNodes.size(), sizeof(CLattice::SNode)))
         return false;
     YThreadPool::poGlobal()->WaitForWork(false);
     poLattice->InvalidateCaches();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), false);
+    oRecipe.bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), false);
     return true;
+}
+
+} // namespace
+
+bool CUVWWarpGeo::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                 IYActionProgress* poProgress)
+{
+    if (!poRecipe)
+        return false;
+    SGeoWarpRun o(oArguments, *poRecipe, poProgress);
+    // Declared after the run, so it ends first: no task writes into the run's copies or reads
+    // its meshes once they go.
+    SWaitForTasks oWait;
+    if (!o.bReadInputs() || !o.bReadReference() || !o.bSetFrame())
+        return false;
+    return o.poInput->eType() == CGeometryInstance::TYPE_ASSEMBLY ? o.bWarpAssembly() : o.bWarpLattice();
 }
 
 } // namespace Kv

@@ -7,7 +7,6 @@
 // and in height. Points are mapped in batches on the engine's pool.
 
 #include "Framework/Shaper.h"
-#include "Math/AxisAlignedBox.h"
 #include "Math/Vector3.h"
 
 #include <cstddef>
@@ -16,8 +15,6 @@
 
 namespace Kv
 {
-
-class CAssemblyInstance;
 
 class CUVWWarpGeo : public IFilter
 {
@@ -38,26 +35,11 @@ public:
     ~CUVWWarpGeo() override;
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
-    void ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns) override;
+    void ApplyTypeRestrictions(TShaperParameterList& apoParameters,
+                               TShaperParameterList& apoReturns) override;
     QString strDescription() override;
-    // One call at a time per shaper object: the mesh members belong to the running call.
     bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                         IYActionProgress* poProgress) override;
-
-private:
-    // The UVW of a world point in tile (i, j, k).
-    struct SUVWFrame
-    {
-        TYAxisAlignedBox<float> oBox;
-        TY3Vector<float> vecScale, vecOffset, vecRepeat;
-        TY3Vector<float> vecUVW(const TY3Vector<float>& p, int i, int j, int k) const;
-    };
-
-    // Maps nCount points (x, y, z read as u, v, w) in place; nStride bytes between points.
-    void ThreadFn(float* pfFirst, std::size_t nCount, std::size_t nStride);
-
-    std::shared_ptr<CAssemblyInstance> m_poMappingMesh;
-    std::shared_ptr<CAssemblyInstance> m_poSecondaryMesh;
 };
 
 } // namespace Kv
