@@ -94,8 +94,8 @@ TShaperParameterList CShellLattice::aGetParameters()
     TShaperParameterList a{std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
                            std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false)};
     AddShellFootprintParameters(&a);
-    a.push_back(std::make_shared<CIntVector3Parameter>(QStringLiteral("vecUVWRepeat"), YTr("Repeating behavior"),
-                                                       QString(), TY3IntVector<int>(1, 1, 1)));
+    a.push_back(std::make_shared<CIntVector3Parameter>(
+        QStringLiteral("vecUVWRepeat"), YTr("Repeating behavior"), QString(), TY3IntVector<int>(1, 1, 1)));
     a.push_back(std::make_shared<CDensityParameter>(QStringLiteral("denMask"), true));
     return a;
 }
@@ -107,17 +107,18 @@ TShaperParameterList CShellLattice::aGetReturns()
 
 QString CShellLattice::strDescription()
 {
-    return YTr("Warps `latInput` around the cylindrical shell of `denWrapAround`.\n`fUpperAngleThreshold` and "
-               "`fLowerAngleThreshold` are used to delimit the upper and lower edges of the shell, which are placed "
-               "wherever the surface normal's angle relative to the plane perpendicular to the chosen axis crosses "
-               "the respective threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. The U coordinate "
-               "will be oriented around the axis, the V coordinate along the axis, and the W coordinate away from "
-               "the axis.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction of the U "
-               "coordinate seam.\n`vecUVWRepeat` - controls the repeating behavior in each of the 3 directions. A "
-               "value of 0 in any coordinate results in unit-to-unit mapping, without any scaling or repeating. A "
-               "value of 1 in U or V coordinates, results in the pattern being scaled to fit the object in that "
-               "direction. Higher values cause the pattern to be repeated that many times.\n`denMask` - optional "
-               "density field that limits where the lattice is placed on the object.");
+    return YTr(
+        "Warps `latInput` around the cylindrical shell of `denWrapAround`.\n`fUpperAngleThreshold` and "
+        "`fLowerAngleThreshold` are used to delimit the upper and lower edges of the shell, which are placed "
+        "wherever the surface normal's angle relative to the plane perpendicular to the chosen axis crosses "
+        "the respective threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. The U coordinate "
+        "will be oriented around the axis, the V coordinate along the axis, and the W coordinate away from "
+        "the axis.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction of the U "
+        "coordinate seam.\n`vecUVWRepeat` - controls the repeating behavior in each of the 3 directions. A "
+        "value of 0 in any coordinate results in unit-to-unit mapping, without any scaling or repeating. A "
+        "value of 1 in U or V coordinates, results in the pattern being scaled to fit the object in that "
+        "direction. Higher values cause the pattern to be repeated that many times.\n`denMask` - optional "
+        "density field that limits where the lattice is placed on the object.");
 }
 
 void CShellLattice::BuildWallDepthTable()
@@ -130,7 +131,8 @@ void CShellLattice::BuildWallDepthTable()
     while (nRunStart < m_aFootprint.size())
     {
         size_t nRunEnd = nRunStart + 1;
-        while (nRunEnd < m_aFootprint.size() && m_aFootprint[nRunEnd].nContour == m_aFootprint[nRunStart].nContour)
+        while (nRunEnd < m_aFootprint.size() &&
+               m_aFootprint[nRunEnd].nContour == m_aFootprint[nRunStart].nContour)
             ++nRunEnd;
 
         std::vector<const SShellFootprintSample*> aKept;
@@ -174,7 +176,8 @@ void CShellLattice::BuildWallDepthTable()
                          for (int j = 0; j <= 16; ++j)
                          {
                              const float K = float(j) / 16.0f;
-                             const float fHeight = (q.fUpperHeight - hv) * K + (q.fLowerHeight + hv) * (1 - K);
+                             const float fHeight =
+                                 (q.fUpperHeight - hv) * K + (q.fLowerHeight + hv) * (1 - K);
                              const V3 P = m_matFrame * V3(q.vecPosition2D.x, q.vecPosition2D.y, fHeight);
                              const float d0 = (1 - K) * q.fLowerDepth + K * q.fUpperDepth;
                              const V3 S = vecShellWallPoint(m_poWrapField, P, N, d0, d0 + std::min(G, 20.0f));
@@ -186,7 +189,8 @@ void CShellLattice::BuildWallDepthTable()
             std::vector<float> aBuffer(d);
             for (std::vector<float>& aRow : oTable.aDepthRows)
             {
-                const auto nAt = [d](size_t l, int o) { return size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d)); };
+                const auto nAt = [d](size_t l, int o)
+                { return size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d)); };
                 for (size_t l = 0; l < d; ++l)
                 {
                     float a[5];
@@ -229,7 +233,8 @@ bool CShellLattice::bWallSampleAt(unsigned int nContour, float u, float v, TY2Ve
     *pvecNormal = vecUnit(tBlend(o.aNormals[k - 1], o.aNormals[k], e));
     const std::vector<float>& aRowI = o.aDepthRows[size_t(i)];
     const std::vector<float>& aRowJ = o.aDepthRows[size_t(j)];
-    *pfDepth = (1 - fr) * (e * aRowI[k] + (1 - e) * aRowI[k - 1]) + fr * (e * aRowJ[k] + (1 - e) * aRowJ[k - 1]);
+    *pfDepth =
+        (1 - fr) * (e * aRowI[k] + (1 - e) * aRowI[k - 1]) + fr * (e * aRowJ[k] + (1 - e) * aRowJ[k - 1]);
     return true;
 }
 
@@ -252,8 +257,10 @@ CLattice::SNode CShellLattice::sCalculateNode(TY3Vector<float> vecUVW, const CLa
     // The footprint segment around U in the contour.
     const auto itBegin = m_aFootprint.begin(), itEnd = m_aFootprint.end();
     auto p = std::upper_bound(itBegin, itEnd, std::make_pair(int32_t(nContour), U),
-                              [](const std::pair<int32_t, float>& key, const SShellFootprintSample& o)
-                              { return o.nContour > key.first || (o.nContour == key.first && o.fArcLength > key.second); });
+                              [](const std::pair<int32_t, float>& key, const SShellFootprintSample& o) {
+                                  return o.nContour > key.first ||
+                                         (o.nContour == key.first && o.fArcLength > key.second);
+                              });
     if (p == itEnd || p->nContour != int32_t(nContour))
     {
         if (p == itBegin)
@@ -326,7 +333,8 @@ CLattice::SNode CShellLattice::sCalculateNode(TY3Vector<float> vecUVW, const CLa
 }
 
 void CShellLattice::SubdivideBeam(const CLattice::SBeam& oBeam, unsigned int nContour, int32_t nTile,
-                                  std::vector<CLattice::SNode>& aNodes, std::vector<CLattice::SBeam>& aBeams) const
+                                  std::vector<CLattice::SNode>& aNodes,
+                                  std::vector<CLattice::SBeam>& aBeams) const
 {
     const CVoxelSize& oSize = m_poWrapField->oVoxelSize();
     const float vs = oSize.m_fVoxelSize;
@@ -349,7 +357,8 @@ void CShellLattice::SubdivideBeam(const CLattice::SBeam& oBeam, unsigned int nCo
         if (bAtInfinity(A.vecPosition) || bAtInfinity(B.vecPosition))
             continue;
         const float f2Diag = 2 * fDiag;
-        if (!bA && !bB && (nSplits >= nBudget || (A.vecPosition - B.vecPosition).rLengthSqr() <= f2Diag * f2Diag))
+        if (!bA && !bB &&
+            (nSplits >= nBudget || (A.vecPosition - B.vecPosition).rLengthSqr() <= f2Diag * f2Diag))
         {
             aBeams.push_back(oItem);
             continue;
@@ -385,37 +394,62 @@ void CShellLattice::SubdivideBeam(const CLattice::SBeam& oBeam, unsigned int nCo
     }
 }
 
-bool CShellLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+// What one run reads and derives before the tiles are placed.
+struct CShellLattice::SRun
 {
-    // Nothing of an earlier run carries over.
-    m_poWrapField.reset();
-    m_poMaskField.reset();
-    m_aFootprint.clear();
-    m_aWallDepthTables.clear();
-    m_nRepeatU = m_nRepeatV = m_nRepeatW = 0;
-    m_matFrame = TY44Matrix<float>();
+    SRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
+        : oArguments(oArgs), oRecipe(oR), poProgress(po)
+    {
+    }
 
+    const YEnvironment& oArguments;
+    CRecipe& oRecipe;
+    IYActionProgress* const poProgress;
     const QString strName = QStringLiteral("ShellLattice");
-    std::shared_ptr<CDensityInstance> poWrap;
     std::shared_ptr<CLatticeInstance> poInput;
     float fUpper = 0, fLower = 0;
+    unsigned int nAxis = 2;
+    EYSignedAxis eSeam = eYSignedAxisPosX;
+    // Per contour of the footprint, its perimeter.
+    std::vector<float> afPerimeters;
+    // The input lattice in world coordinates, and its box.
+    std::shared_ptr<CLattice> poPattern;
+    TYAxisAlignedBox<float> oBox;
+    int64_t nTilesU = 1, nTilesV = 1, nTilesW = 1;
+    std::shared_ptr<CLattice> poResult;
+};
+
+// The placed and subdivided pattern of one tile on one contour: its nodes and beams refer
+// only to its own nodes.
+struct CShellLattice::STile
+{
+    std::vector<CLattice::SNode> aNodes;
+    std::vector<CLattice::SBeam> aBeams;
+};
+
+bool CShellLattice::bReadArguments(SRun& o)
+{
+    const QString& strName = o.strName;
+    const YEnvironment& oArguments = o.oArguments;
+    CRecipe* poRecipe = &o.oRecipe;
+    std::shared_ptr<CDensityInstance> poWrap;
     V3 vecRepeat(0, 0, 0);
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
-        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), poInput) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fUpperAngleThreshold"), fUpper, 0, 90) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLowerAngleThreshold"), fLower, 0, 90) ||
+    if (!poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
+        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), o.poInput) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fUpperAngleThreshold"), o.fUpper, 0,
+                                     90) ||
+        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLowerAngleThreshold"), o.fLower, 0,
+                                     90) ||
         !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecUVWRepeat"), vecRepeat))
         return false;
     m_poWrapField = poWrap->poField();
-    if (!m_poWrapField || !poInput->poLattice())
+    if (!m_poWrapField || !o.poInput->poLattice())
         return false;
     m_nRepeatU = nRepeat(vecRepeat.x);
     m_nRepeatV = nRepeat(vecRepeat.y);
     m_nRepeatW = nRepeat(vecRepeat.z);
 
-    unsigned int nAxis = 2;
-    EYSignedAxis eSeam = eYSignedAxisPosX;
-    if (!bGetShellAxisParameters(oArguments, QStringLiteral("Shell Warp Lattice"), &nAxis, &eSeam))
+    if (!bGetShellAxisParameters(oArguments, QStringLiteral("Shell Warp Lattice"), &o.nAxis, &o.eSeam))
         return false;
 
     if (const std::shared_ptr<YVariable> poMask = oArguments.poFindVariable(QStringLiteral("denMask"));
@@ -429,120 +463,154 @@ bool CShellLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
                 poRecipe->poGetDensityItem(poMask->strValue(k), iIndex))
             m_poMaskField = poMaskItem->poField();
     }
+    return true;
+}
 
-    std::vector<float> afPerimeters;
-    GenerateShellFootprint(&afPerimeters, &m_aFootprint, m_poWrapField, int(nAxis), eSeam, fUpper, fLower, 0.02f);
-    if (afPerimeters.empty())
+// The footprint's contours, the frame from the shell axis to z and the wall depths.
+bool CShellLattice::bFootprint(SRun& o)
+{
+    GenerateShellFootprint(&o.afPerimeters, &m_aFootprint, m_poWrapField, int(o.nAxis), o.eSeam, o.fUpper,
+                           o.fLower, 0.02f);
+    if (o.afPerimeters.empty())
         return false;
-
     m_matFrame = TY44Matrix<float>();
-    if (nAxis != 2)
+    if (o.nAxis != 2)
     {
         for (float& f : m_matFrame.m)
             f = 0;
-        m_matFrame.m[0 * 4 + (nAxis + 1) % 3] = 1;
-        m_matFrame.m[1 * 4 + (nAxis + 2) % 3] = 1;
-        m_matFrame.m[2 * 4 + nAxis] = 1;
+        m_matFrame.m[0 * 4 + (o.nAxis + 1) % 3] = 1;
+        m_matFrame.m[1 * 4 + (o.nAxis + 2) % 3] = 1;
+        m_matFrame.m[2 * 4 + o.nAxis] = 1;
         m_matFrame.m[15] = 1;
         m_matFrame.Optimize();
     }
     BuildWallDepthTable();
+    return true;
+}
 
-    const std::shared_ptr<CLattice> poPattern = poInput->poLattice()->poTransformed(poInput->matObjectToWorld());
-    poPattern->Weld(0.001f);
-    const TYAxisAlignedBox<float> oBox = poPattern->oBBox();
-    const float mx = oBox.vecMin.x, my = oBox.vecMin.y, mz = oBox.vecMin.z;
-    const float Mx = oBox.vecMax.x, My = oBox.vecMax.y, Mz = oBox.vecMax.z;
-
-    const size_t nContours = afPerimeters.size();
-    const int64_t nTilesU = std::max(1, m_nRepeatU), nTilesV = std::max(1, m_nRepeatV),
-                  nTilesW = std::max(1, m_nRepeatW);
-    const double dTiles = double(nTilesU) * double(nTilesV) * double(nTilesW);
-    const double dPlanned = double(poPattern->m_aNodes.size()) * double(nContours) * dTiles;
+// The pattern in world coordinates, and the result sized for every tile on every contour;
+// false, after the message, when that would be too many nodes.
+bool CShellLattice::bPreparePattern(SRun& o)
+{
+    o.poPattern = o.poInput->poLattice()->poTransformed(o.poInput->matObjectToWorld());
+    o.poPattern->Weld(0.001f);
+    o.oBox = o.poPattern->oBBox();
+    const size_t nContours = o.afPerimeters.size();
+    o.nTilesU = std::max(1, m_nRepeatU);
+    o.nTilesV = std::max(1, m_nRepeatV);
+    o.nTilesW = std::max(1, m_nRepeatW);
+    const double dTiles = double(o.nTilesU) * double(o.nTilesV) * double(o.nTilesW);
+    const double dPlanned = double(o.poPattern->m_aNodes.size()) * double(nContours) * dTiles;
     if (dPlanned > dMaxPlannedNodes || dTiles > dMaxPlannedNodes)
     {
-        YSetError(strName + YTr(": The repetition would create too many nodes."));
+        YSetError(o.strName + YTr(": The repetition would create too many nodes."));
         return false;
     }
-    const int64_t nTiles = nTilesU * nTilesV * nTilesW;
+    o.poResult = std::make_shared<CLattice>();
+    o.poResult->m_aNodes.reserve(size_t(dPlanned));
+    o.poResult->m_aBeams.reserve(size_t(double(o.poPattern->m_aBeams.size()) * double(nContours) * dTiles));
+    return true;
+}
 
-    auto poResult = std::make_shared<CLattice>();
-    poResult->m_aNodes.reserve(size_t(dPlanned));
-    poResult->m_aBeams.reserve(size_t(double(poPattern->m_aBeams.size()) * double(nContours) * dTiles));
-
-    // Each tile is placed and subdivided on its own (its nodes and beams refer only to its
-    // own nodes), in parallel; the tiles join in order, so node order, IDs and beam order
-    // are those of a run on one thread.
-    struct STile
+// Each tile is placed and subdivided on its own, in parallel; the tiles join in order, so
+// node order, IDs and beam order are those of a run on one thread.
+bool CShellLattice::bPlaceContour(SRun& o, size_t c) const
+{
+    const int64_t nTiles = o.nTilesU * o.nTilesV * o.nTilesW;
+    // Tiles in batches, so that the per-tile lists of a large repeat stay few at a time.
+    constexpr int64_t nBatch = 4096;
+    for (int64_t nFirst = 0; nFirst < nTiles; nFirst += nBatch)
     {
-        std::vector<CLattice::SNode> aNodes;
-        std::vector<CLattice::SBeam> aBeams;
-    };
-    for (size_t c = 0; c < nContours; ++c)
-    {
-        const float P = afPerimeters[c];
-        const float sU = m_nRepeatU != 0 ? P / ((Mx - mx) * float(m_nRepeatU)) : 1.0f;
-        const float sV = m_nRepeatV != 0 ? 1.0f / (float(m_nRepeatV) * (My - my)) : 1.0f;
-        // Tiles in batches, so that the per-tile lists of a large repeat stay few at a time.
-        constexpr int64_t nBatch = 4096;
-        for (int64_t nFirst = 0; nFirst < nTiles; nFirst += nBatch)
-        {
-            const int64_t nCount = std::min(nBatch, nTiles - nFirst);
-            std::vector<STile> aTiles(static_cast<size_t>(nCount));
-            std::atomic<bool> bAborted{false};
-            YForEachItem(
-                *YThreadPool::poGlobal(), uint32_t(nCount),
-                [&](uint32_t i)
-                {
-                    if (bAborted.load(std::memory_order_relaxed) || (poProgress && poProgress->bAbortAction()))
-                    {
-                        bAborted = true;
-                        return;
-                    }
-                    const int64_t nTile = nFirst + int64_t(i);
-                    const int64_t kU = nTile % nTilesU;
-                    const int64_t kV = (nTile / nTilesU) % nTilesV;
-                    const int64_t kW = nTile / (nTilesU * nTilesV);
-                    const float oU = m_nRepeatU != 0 ? float(kU) * (Mx - mx) - mx : 0.0f;
-                    const float oV = m_nRepeatV != 0 ? float(kV) * (My - my) - my : 0.0f;
-                    const float oW = m_nRepeatW != 0 ? float(kW) * (Mz - mz) : 0.0f;
-                    STile& oTile = aTiles[i];
-                    oTile.aNodes.reserve(poPattern->m_aNodes.size());
-                    for (const CLattice::SNode& n : poPattern->m_aNodes)
-                    {
-                        const float u = (oU + n.vecPosition.x) * sU;
-                        const float U = std::isnan(u) ? u : std::clamp(u, 0.0f, P);
-                        const V3 vecUVW(U, (oV + n.vecPosition.y) * sV, oW + n.vecPosition.z);
-                        CLattice::SNode oNode = sCalculateNode(vecUVW, n, unsigned(c));
-                        oNode.nID = int32_t(nTile);
-                        oTile.aNodes.push_back(oNode);
-                    }
-                    for (const CLattice::SBeam& oBeam : poPattern->m_aBeams)
-                        SubdivideBeam(oBeam, unsigned(c), int32_t(nTile), oTile.aNodes, oTile.aBeams);
-                });
-            if (bAborted)
-                return false;
-            for (STile& oTile : aTiles)
-            {
-                const uint64_t nBase = poResult->m_aNodes.size();
-                if (nBase + oTile.aNodes.size() >= uint64_t(CLattice::nNoNode))
-                {
-                    YSetError(strName + YTr(": The repetition would create too many nodes."));
-                    return false;
-                }
-                poResult->m_aNodes.insert(poResult->m_aNodes.end(), oTile.aNodes.begin(), oTile.aNodes.end());
-                for (CLattice::SBeam oBeam : oTile.aBeams)
-                {
-                    oBeam.nStartNode += uint32_t(nBase);
-                    oBeam.nEndNode += uint32_t(nBase);
-                    poResult->m_aBeams.push_back(oBeam);
-                }
-                oTile = STile();
-            }
-        }
+        const int64_t nCount = std::min(nBatch, nTiles - nFirst);
+        std::vector<STile> aTiles(static_cast<size_t>(nCount));
+        std::atomic<bool> bAborted{false};
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nCount),
+                     [&](uint32_t i)
+                     {
+                         if (bAborted.load(std::memory_order_relaxed) ||
+                             (o.poProgress && o.poProgress->bAbortAction()))
+                         {
+                             bAborted = true;
+                             return;
+                         }
+                         MakeTile(o, c, nFirst + int64_t(i), aTiles[i]);
+                     });
+        if (bAborted || !bJoinTiles(o, aTiles))
+            return false;
     }
-    poResult->InvalidateCaches();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poResult), true);
+    return true;
+}
+
+void CShellLattice::MakeTile(const SRun& o, size_t c, int64_t nTile, STile& oTile) const
+{
+    const float mx = o.oBox.vecMin.x, my = o.oBox.vecMin.y, mz = o.oBox.vecMin.z;
+    const float Mx = o.oBox.vecMax.x, My = o.oBox.vecMax.y, Mz = o.oBox.vecMax.z;
+    const float P = o.afPerimeters[c];
+    const float sU = m_nRepeatU != 0 ? P / ((Mx - mx) * float(m_nRepeatU)) : 1.0f;
+    const float sV = m_nRepeatV != 0 ? 1.0f / (float(m_nRepeatV) * (My - my)) : 1.0f;
+    const int64_t kU = nTile % o.nTilesU;
+    const int64_t kV = (nTile / o.nTilesU) % o.nTilesV;
+    const int64_t kW = nTile / (o.nTilesU * o.nTilesV);
+    const float oU = m_nRepeatU != 0 ? float(kU) * (Mx - mx) - mx : 0.0f;
+    const float oV = m_nRepeatV != 0 ? float(kV) * (My - my) - my : 0.0f;
+    const float oW = m_nRepeatW != 0 ? float(kW) * (Mz - mz) : 0.0f;
+    oTile.aNodes.reserve(o.poPattern->m_aNodes.size());
+    for (const CLattice::SNode& n : o.poPattern->m_aNodes)
+    {
+        const float u = (oU + n.vecPosition.x) * sU;
+        const float U = std::isnan(u) ? u : std::clamp(u, 0.0f, P);
+        const V3 vecUVW(U, (oV + n.vecPosition.y) * sV, oW + n.vecPosition.z);
+        CLattice::SNode oNode = sCalculateNode(vecUVW, n, unsigned(c));
+        oNode.nID = int32_t(nTile);
+        oTile.aNodes.push_back(oNode);
+    }
+    for (const CLattice::SBeam& oBeam : o.poPattern->m_aBeams)
+        SubdivideBeam(oBeam, unsigned(c), int32_t(nTile), oTile.aNodes, oTile.aBeams);
+}
+
+// The tiles appended to the result in order, each tile's list released once it is in.
+bool CShellLattice::bJoinTiles(SRun& o, std::vector<STile>& aTiles)
+{
+    for (STile& oTile : aTiles)
+    {
+        const uint64_t nBase = o.poResult->m_aNodes.size();
+        if (nBase + oTile.aNodes.size() >= uint64_t(CLattice::nNoNode))
+        {
+            YSetError(o.strName + YTr(": The repetition would create too many nodes."));
+            return false;
+        }
+        o.poResult->m_aNodes.insert(o.poResult->m_aNodes.end(), oTile.aNodes.begin(), oTile.aNodes.end());
+        for (CLattice::SBeam oBeam : oTile.aBeams)
+        {
+            oBeam.nStartNode += uint32_t(nBase);
+            oBeam.nEndNode += uint32_t(nBase);
+            o.poResult->m_aBeams.push_back(oBeam);
+        }
+        oTile = STile();
+    }
+    return true;
+}
+
+bool CShellLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                   IYActionProgress* poProgress)
+{
+    // Nothing of an earlier run carries over.
+    m_poWrapField.reset();
+    m_poMaskField.reset();
+    m_aFootprint.clear();
+    m_aWallDepthTables.clear();
+    m_nRepeatU = m_nRepeatV = m_nRepeatW = 0;
+    m_matFrame = TY44Matrix<float>();
+    if (!poRecipe)
+        return false;
+    SRun o(oArguments, *poRecipe, poProgress);
+    if (!bReadArguments(o) || !bFootprint(o) || !bPreparePattern(o))
+        return false;
+    for (size_t c = 0; c < o.afPerimeters.size(); ++c)
+        if (!bPlaceContour(o, c))
+            return false;
+    o.poResult->InvalidateCaches();
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(o.poResult), true);
     return true;
 }
 

@@ -11,8 +11,8 @@
 // Two recipes never run one object at once.
 
 #include "Framework/Shaper.h"
-#include "LatticeInstance/Lattice.h"
 #include "Lattice/ShellFootprint.h"
+#include "LatticeInstance/Lattice.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector2.h"
 
@@ -43,15 +43,27 @@ public:
     TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                        IYActionProgress* poProgress) override;
 
     // The state of the last run, for inspection.
     const std::vector<SShellFootprintSample>& aFootprint() const { return m_aFootprint; }
     const std::vector<SWallDepthTable>& aWallDepthTables() const { return m_aWallDepthTables; }
 
 private:
+    // The steps of one run, in order; each returns false after its message (or on an abort).
+    struct SRun;
+    struct STile;
+    bool bReadArguments(SRun& o);
+    bool bFootprint(SRun& o);
+    bool bPreparePattern(SRun& o);
+    bool bPlaceContour(SRun& o, size_t c) const;
+    void MakeTile(const SRun& o, size_t c, int64_t nTile, STile& oTile) const;
+    static bool bJoinTiles(SRun& o, std::vector<STile>& aTiles);
+
     void BuildWallDepthTable();
-    bool bWallSampleAt(unsigned int nContour, float u, float v, TY2Vector<float>* pvecNormal, float* pfDepth) const;
+    bool bWallSampleAt(unsigned int nContour, float u, float v, TY2Vector<float>* pvecNormal,
+                       float* pfDepth) const;
     CLattice::SNode sCalculateNode(TY3Vector<float> vecUVW, const CLattice::SNode& oNode,
                                    unsigned int nContour) const;
     // One pattern beam of a tile, subdivided into the tile's nodes and beams (indices local
