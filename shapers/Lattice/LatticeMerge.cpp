@@ -52,37 +52,59 @@ TShaperParameterList CLatticeMerge::aGetReturns()
 
 QString CLatticeMerge::strDescription()
 {
-    return YTr("This shaper modifies the lattice `latMovable` so that it connects to `latStatic` if the some nodes "
-               "of both lattices are within `fWeldDistance`. Other points of `latMovable` that are within "
-               "`fFalloffDistance` of the merged points are also moved, depending on the distance. The two lattices "
-               "are then merged into one.");
+    return YTr(
+        "This shaper modifies the lattice `latMovable` so that it connects to `latStatic` if the some nodes "
+        "of both lattices are within `fWeldDistance`. Other points of `latMovable` that are within "
+        "`fFalloffDistance` of the merged points are also moved, depending on the distance. The two lattices "
+        "are then merged into one.");
 }
 
-bool CLatticeMerge::bRun(const CCall& oCall, IYActionProgress*)
+namespace
 {
-    const std::shared_ptr<CLatticeInstance>& poStatic = oCall[m_poStatic];
-    const std::shared_ptr<CLatticeInstance>& poMovable = oCall[m_poMovable];
-    const float w = oCall[m_fWeld], f = oCall[m_fFalloff];
-    const CLattice& oStatic = *poStatic->poLattice();
-    const CLattice& oMovable = *poMovable->poLattice();
 
+// One merge of a movable lattice onto a static one: the welds found, then the joined lattice.
+struct SLatticeMergeRun
+{
+    SLatticeMergeRun(CLatticeInstance& oS, const CLatticeInstance& oM, float fWeld, float fFalloff)
+        : oStaticInstance(oS), oMovableInstance(oM), oStatic(*oS.poLattice()), oMovable(*oM.poLattice()),
+          w(fWeld), f(fFalloff), matStatic(oS.matObjectToWorld())
+    {
+    }
+
+    void FindWelds();
+    V3 vecFollowing(const V3& q) const;
+    std::shared_ptr<CLattice> poJoin() const;
+
+    CLatticeInstance& oStaticInstance;
+    const CLatticeInstance& oMovableInstance;
+    const CLattice& oStatic;
+    const CLattice& oMovable;
+    const float w, f;
+    const TY44Matrix<float> matStatic;
+    // Per movable node: its world position and the static node it welds to (zero if none).
+    std::vector<V3> avecWorld, avecTarget;
+    // The welds' offsets, filed at the welded movable nodes.
+    TOffsetTree oOffsets;
+};
+
+// Movable nodes within the weld distance of a static node weld to it; the offsets of the
+// welds drive the falloff of the others. The movable placement is read once.
+void SLatticeMergeRun::FindWelds()
+{
     // Static nodes that may be welded to, in world coordinates. A static lattice without
     // nodes has an inverted box, into which nothing is filed. The grid finds only points
     // strictly closer than its cell size, so its cells are made a little larger than the
     // weld distance: a node exactly at the weld distance welds.
-    TYNearestPointSearchGrid<float, unsigned int> oGrid(poStatic->oFinalBBox(),
+    TYNearestPointSearchGrid<float, unsigned int> oGrid(oStaticInstance.oFinalBBox(),
                                                         std::nextafter(w, FLT_MAX));
-    const TY44Matrix<float> matStatic = poStatic->matObjectToWorld();
     for (size_t i = 0; i < oStatic.m_aNodes.size(); ++i)
         if (!(oStatic.m_aNodes[i].nFlags & CLattice::nFlagNeverWeld))
             oGrid.AddPoint(matStatic * oStatic.m_aNodes[i].vecPosition, unsigned(i));
 
-    // Movable nodes within the weld distance of a static node weld to it; the offsets of
-    // the welds drive the falloff of the others. The movable placement is read once.
-    const TY44Matrix<float> matMovable = poMovable->matObjectToWorld();
+    const TY44Matrix<float> matMovable = oMovableInstance.matObjectToWorld();
     const size_t nMovable = oMovable.m_aNodes.size();
-    std::vector<V3> avecWorld(nMovable), avecTarget(nMovable, V3(0, 0, 0));
-    TOffsetTree oOffsets;
+    avecWorld.assign(nMovable, V3(0, 0, 0));
+    avecTarget.assign(nMovable, V3(0, 0, 0));
     const float fWeldSqr = w * w;
     for (size_t b = 0; b < nMovable; ++b)
     {
@@ -95,7 +117,37 @@ bool CLatticeMerge::bRun(const CCall& oCall, IYActionProgress*)
             oOffsets.nInsert(TYAxisAlignedBox<float>(q, q), poNearest->vecPosition - q);
         }
     }
+}
 
+// Where an unwelded movable node at q goes: each weld pulls by its offset weighted by e^2,
+// normalised by the sum of e; a single weld at distance d moves the node by (1 - d^2/f^2)
+// times its offset.
+V3 SLatticeMergeRun::vecFollowing(const V3& q) const
+{
+    const float fFalloffSqr = f * f;
+    V3 vecSum(0, 0, 0);
+    float fWeights = 0;
+    oOffsets.NearestLeafQuery(
+        q,
+        [&](const TYAxisAlignedBox<float>& oLeaf, const V3& vecOffset)
+        {
+            const float d2 = fLengthSqr(q - oLeaf.vecMin);
+            if (fFalloffSqr > d2)
+            {
+                const float e = 1 - d2 / fFalloffSqr;
+                vecSum = vecSum + (q + vecOffset * e) * e;
+                fWeights += e;
+            }
+            return true;
+        },
+        fFalloffSqr);
+    return std::fabs(fWeights) > 1e-6f ? vecSum * (1.0f / fWeights) : q;
+}
+
+// The static lattice in world coordinates, then the movable nodes (welded or following) and
+// beams.
+std::shared_ptr<CLattice> SLatticeMergeRun::poJoin() const
+{
     auto poResult = std::make_shared<CLattice>(oStatic);
     if (!bNearIdentity(matStatic))
     {
@@ -103,38 +155,14 @@ bool CLatticeMerge::bRun(const CCall& oCall, IYActionProgress*)
             oNode.vecPosition = matStatic * oNode.vecPosition;
         poResult->InvalidateCaches();
     }
+    const size_t nMovable = oMovable.m_aNodes.size();
     const uint32_t s = uint32_t(poResult->m_aNodes.size());
     poResult->m_aNodes.reserve(s + nMovable);
     poResult->m_aBeams.reserve(poResult->m_aBeams.size() + oMovable.m_aBeams.size());
-    const float fFalloffSqr = f * f;
     for (size_t b = 0; b < nMovable; ++b)
     {
         CLattice::SNode oNode = oMovable.m_aNodes[b];
-        const V3& q = avecWorld[b];
-        if (fLengthSqr(avecTarget[b]) >= 1e-6f)
-            oNode.vecPosition = avecTarget[b];
-        else
-        {
-            // Each weld pulls by its offset weighted by e^2, normalised by the sum of e:
-            // a single weld at distance d moves the node by (1 - d^2/f^2) times its offset.
-            V3 vecSum(0, 0, 0);
-            float fWeights = 0;
-            oOffsets.NearestLeafQuery(
-                q,
-                [&](const TYAxisAlignedBox<float>& oLeaf, const V3& vecOffset)
-                {
-                    const float d2 = fLengthSqr(q - oLeaf.vecMin);
-                    if (fFalloffSqr > d2)
-                    {
-                        const float e = 1 - d2 / fFalloffSqr;
-                        vecSum = vecSum + (q + vecOffset * e) * e;
-                        fWeights += e;
-                    }
-                    return true;
-                },
-                fFalloffSqr);
-            oNode.vecPosition = std::fabs(fWeights) > 1e-6f ? vecSum * (1.0f / fWeights) : q;
-        }
+        oNode.vecPosition = fLengthSqr(avecTarget[b]) >= 1e-6f ? avecTarget[b] : vecFollowing(avecWorld[b]);
         poResult->m_aNodes.push_back(oNode);
     }
     for (CLattice::SBeam oBeam : oMovable.m_aBeams)
@@ -144,7 +172,16 @@ bool CLatticeMerge::bRun(const CCall& oCall, IYActionProgress*)
         poResult->m_aBeams.push_back(oBeam);
     }
     poResult->InvalidateCaches();
-    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(poResult), true);
+    return poResult;
+}
+
+} // namespace
+
+bool CLatticeMerge::bRun(const CCall& oCall, IYActionProgress*)
+{
+    SLatticeMergeRun o(*oCall[m_poStatic], *oCall[m_poMovable], oCall[m_fWeld], oCall[m_fFalloff]);
+    o.FindWelds();
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(o.poJoin()), true);
     return true;
 }
 
@@ -157,8 +194,9 @@ TShaperParameterList CLatticePrune::aGetReturns()
 
 QString CLatticePrune::strDescription()
 {
-    return YTr("Trims off all open ended segments from `latInput`.\n`fWeldDistance` - before trimming, all lattice "
-               "beams are connected together if their ends are within this distance in mm.");
+    return YTr(
+        "Trims off all open ended segments from `latInput`.\n`fWeldDistance` - before trimming, all lattice "
+        "beams are connected together if their ends are within this distance in mm.");
 }
 
 bool CLatticePrune::bRun(const CCall& oCall, IYActionProgress*)
@@ -186,7 +224,8 @@ bool CTestLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
 {
     if (!poRecipe)
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(CLattice::poTestLattice()), true);
+    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(CLattice::poTestLattice()),
+                            true);
     return true;
 }
 

@@ -154,14 +154,16 @@ TY3Vector<float> vecShellFrameToWorld(int iAxis, float x, float y, float fAxial)
 
 void AddShellFootprintParameters(TShaperParameterList* paParameters)
 {
-    paParameters->push_back(std::make_shared<CFloatSliderParameter>(
-        QStringLiteral("fUpperAngleThreshold"), YTr("Upper angle threshold"), 35.0f, 0.0f, 90.0f, 0, QString()));
-    paParameters->push_back(std::make_shared<CFloatSliderParameter>(
-        QStringLiteral("fLowerAngleThreshold"), YTr("Lower angle threshold"), 25.0f, 0.0f, 90.0f, 0, QString()));
+    paParameters->push_back(std::make_shared<CFloatSliderParameter>(QStringLiteral("fUpperAngleThreshold"),
+                                                                    YTr("Upper angle threshold"), 35.0f, 0.0f,
+                                                                    90.0f, 0, QString()));
+    paParameters->push_back(std::make_shared<CFloatSliderParameter>(QStringLiteral("fLowerAngleThreshold"),
+                                                                    YTr("Lower angle threshold"), 25.0f, 0.0f,
+                                                                    90.0f, 0, QString()));
     paParameters->push_back(
         std::make_shared<CAxisParameter>(QStringLiteral("strAxis"), YTr("Axis"), QStringLiteral("Z")));
-    paParameters->push_back(std::make_shared<CSignedAxisParameter>(QStringLiteral("strSeamDirection"),
-                                                                   YTr("Seam direction"), QStringLiteral("X+")));
+    paParameters->push_back(std::make_shared<CSignedAxisParameter>(
+        QStringLiteral("strSeamDirection"), YTr("Seam direction"), QStringLiteral("X+")));
 }
 
 bool bGetShellAxisParameters(const YEnvironment& oEnvironment, const QString& strShaper, unsigned int* pnAxis,
@@ -173,7 +175,8 @@ bool bGetShellAxisParameters(const YEnvironment& oEnvironment, const QString& st
         const std::shared_ptr<YVariable> poVariable = oEnvironment.poFindVariable(strName);
         if (!poVariable || poVariable->nValueCount() == 0 || poVariable->strValue(0).isEmpty())
         {
-            YSetError(strShaper + YTr(": missing or invalid value for parameter '") + strName + QStringLiteral("'."));
+            YSetError(strShaper + YTr(": missing or invalid value for parameter '") + strName +
+                      QStringLiteral("'."));
             return false;
         }
         bool bOk = false;
@@ -204,7 +207,8 @@ TY2Vector<float> vecShellSeamInSlice(int iAxis, EYSignedAxis eSeam)
     return V2(1, 0);
 }
 
-std::shared_ptr<TZSlice<TY3Vector<float>>> poHeightSliceNormals(const std::shared_ptr<TZSlice<float>>& poHeights)
+std::shared_ptr<TZSlice<TY3Vector<float>>>
+poHeightSliceNormals(const std::shared_ptr<TZSlice<float>>& poHeights)
 {
     const TZSlice<float>& oH = *poHeights;
     auto poNormals = std::make_shared<TZSlice<V3>>(oH.m_rc, oH.m_oVoxelSize);
@@ -216,36 +220,36 @@ std::shared_ptr<TZSlice<TY3Vector<float>>> poHeightSliceNormals(const std::share
     // Rows on the pool, each written by one task.
     const int iFirstRow = oH.m_rc.vecMin.y + 1;
     const int nRows = std::max(0, iH - 2);
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nRows),
-                 [&](uint32_t r)
-                 {
-                     const int y = iFirstRow + int(r);
-                     V3* pRow = poNormals->ptRow(y) - oH.m_rc.vecMin.x;
-                     for (int x = oH.m_rc.vecMin.x + 1; x + 1 < oH.m_rc.vecMax.x; ++x)
-                     {
-                         const float h0 = tCell(oH, x, y);
-                         if (h0 == fBackground)
-                             continue;
-                         float ah[4];
-                         for (int k = 0; k < 4; ++k)
-                             ah[k] = tCell(oH, x + aiStep[k][0], y + aiStep[k][1]);
-                         V3 vecSum(0, 0, 0);
-                         for (int k = 0; k < 4; ++k)
-                         {
-                             const int k1 = (k + 1) & 3;
-                             if (ah[k] == fBackground || ah[k1] == fBackground)
-                                 continue;
-                             const V3 a = V3(static_cast<float>(aiStep[k][0]), static_cast<float>(aiStep[k][1]),
-                                             ah[k] - h0);
-                             const V3 b = V3(static_cast<float>(aiStep[k1][0]), static_cast<float>(aiStep[k1][1]),
-                                             ah[k1] - h0);
-                             vecSum = vecSum + vecUnit(a.vecCross(b));
-                         }
-                         if (std::fabs(vecSum.x) > 1e-6f || std::fabs(vecSum.y) > 1e-6f ||
-                             std::fabs(vecSum.z) > 1e-6f)
-                             pRow[x] = vecUnit(vecSum);
-                     }
-                 });
+    YForEachItem(
+        *YThreadPool::poGlobal(), uint32_t(nRows),
+        [&](uint32_t r)
+        {
+            const int y = iFirstRow + int(r);
+            V3* pRow = poNormals->ptRow(y) - oH.m_rc.vecMin.x;
+            for (int x = oH.m_rc.vecMin.x + 1; x + 1 < oH.m_rc.vecMax.x; ++x)
+            {
+                const float h0 = tCell(oH, x, y);
+                if (h0 == fBackground)
+                    continue;
+                float ah[4];
+                for (int k = 0; k < 4; ++k)
+                    ah[k] = tCell(oH, x + aiStep[k][0], y + aiStep[k][1]);
+                V3 vecSum(0, 0, 0);
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int k1 = (k + 1) & 3;
+                    if (ah[k] == fBackground || ah[k1] == fBackground)
+                        continue;
+                    const V3 a =
+                        V3(static_cast<float>(aiStep[k][0]), static_cast<float>(aiStep[k][1]), ah[k] - h0);
+                    const V3 b =
+                        V3(static_cast<float>(aiStep[k1][0]), static_cast<float>(aiStep[k1][1]), ah[k1] - h0);
+                    vecSum = vecSum + vecUnit(a.vecCross(b));
+                }
+                if (std::fabs(vecSum.x) > 1e-6f || std::fabs(vecSum.y) > 1e-6f || std::fabs(vecSum.z) > 1e-6f)
+                    pRow[x] = vecUnit(vecSum);
+            }
+        });
     return poNormals;
 }
 
@@ -258,7 +262,8 @@ float fBilinearHeight(const std::shared_ptr<TZSlice<float>>& poHeights, TY2Vecto
         return o.m_tBackground;
     const int i = int(fi), j = int(fj);
     const float fx = vecIndex.x - fi, fy = vecIndex.y - fj;
-    const float a = tCell(o, i, j), b = tCell(o, i + 1, j), c = tCell(o, i, j + 1), d = tCell(o, i + 1, j + 1);
+    const float a = tCell(o, i, j), b = tCell(o, i + 1, j), c = tCell(o, i, j + 1),
+                d = tCell(o, i + 1, j + 1);
     const float bg = o.m_tBackground;
     if (a == bg || b == bg || c == bg || d == bg)
         return bg;
@@ -281,6 +286,143 @@ TY3Vector<float> vecBilinearNormal(const std::shared_ptr<TZSlice<TY3Vector<float
     const V3 r0 = a + (b - a) * fx, r1 = c + (d - c) * fx;
     return vecUnit(r0 + (r1 - r0) * fy);
 }
+
+namespace
+{
+
+// Vertex normals of a contour: the mean of the two segments' outward normals.
+std::vector<TY2Vector<float>> aFootprintNormals(const CZSliceContour::SContour& oContour)
+{
+    const size_t nSegments = oContour.aEdges.size();
+    std::vector<V2> aNormals(nSegments);
+    for (size_t k = 0; k < nSegments; ++k)
+    {
+        const CZSliceContour::SEdge& e = oContour.aEdges[k];
+        const CZSliceContour::SEdge& p = oContour.aEdges[k == 0 ? nSegments - 1 : k - 1];
+        const float dx = e.x2 - e.x1, dy = e.y2 - e.y1, pdx = p.x2 - p.x1, pdy = p.y2 - p.y1;
+        aNormals[k] = vecUnit(V2((pdy + dy) / 2, -(pdx + dx) / 2));
+    }
+    return aNormals;
+}
+
+// The seam: the segment facing the seam direction s most; where several face it (a straight
+// side), the one nearest their middle.
+size_t nFootprintSeam(const CZSliceContour::SContour& oContour, const std::vector<V2>& aNormals, const V2& s)
+{
+    const size_t nSegments = oContour.aEdges.size();
+    size_t nSeam = 0;
+    float fBest = -FLT_MAX;
+    size_t nFacing = 0;
+    double dMeanX = 0, dMeanY = 0;
+    for (size_t k = 0; k < nSegments; ++k)
+    {
+        const float f = aNormals[k].x * s.x + aNormals[k].y * s.y;
+        if (f > fBest)
+        {
+            fBest = f;
+            nSeam = k;
+        }
+        if (f > 0.9999f)
+        {
+            ++nFacing;
+            dMeanX += oContour.aEdges[k].x1;
+            dMeanY += oContour.aEdges[k].y1;
+        }
+    }
+    if (nFacing < 2)
+        return nSeam;
+    dMeanX /= double(nFacing);
+    dMeanY /= double(nFacing);
+    double dBest = DBL_MAX;
+    for (size_t k = 0; k < nSegments; ++k)
+    {
+        const double dx = oContour.aEdges[k].x1 - dMeanX, dy = oContour.aEdges[k].y1 - dMeanY;
+        const double d = dx * dx + dy * dy;
+        if (d < dBest)
+        {
+            dBest = d;
+            nSeam = k;
+        }
+    }
+    return nSeam;
+}
+
+// The footprint of one field under way: the edge walks set up once, the contours added one
+// by one.
+struct SFootprintRun
+{
+    const SEdgeWalk& oLowerWalk;
+    const SEdgeWalk& oUpperWalk;
+    const int iAxis;
+    const float fVs;
+    // The contours put a voxel's centre at its index times the voxel size; the field's
+    // lengths put it half a voxel further on.
+    const float fShift;
+    const V2 vecSeam;
+    std::vector<float>* pafPerimeters;
+    std::vector<SShellFootprintSample>* paSamples;
+    int32_t nContour = 0;
+
+    void AddContour(const CZSliceContour::SContour& oContour);
+};
+
+void SFootprintRun::AddContour(const CZSliceContour::SContour& oContour)
+{
+    const size_t nSegments = oContour.aEdges.size();
+    if (nSegments == 0)
+        return;
+    const std::vector<V2> aNormals = aFootprintNormals(oContour);
+    const size_t nSeam = nFootprintSeam(oContour, aNormals, vecSeam);
+
+    // The edge walks of every outline point, on the pool, each into its own slot.
+    std::vector<SEdge> aLower(nSegments), aUpper(nSegments);
+    const auto fnPoint = [&](uint32_t i)
+    {
+        const size_t k = (nSeam + i) % nSegments;
+        const CZSliceContour::SEdge& e = oContour.aEdges[k];
+        const V2 P(e.x1 + fShift, e.y1 + fShift);
+        aLower[i] = oLowerWalk.oWalk(P, aNormals[k]);
+        if (aLower[i].bFound)
+            aUpper[i] = oUpperWalk.oWalk(P, aNormals[k]);
+    };
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nSegments), fnPoint);
+
+    const size_t nFirst = paSamples->size();
+    double dArc = 0;
+    for (size_t i = 0; i < nSegments; ++i)
+    {
+        const size_t k = (nSeam + i) % nSegments;
+        const CZSliceContour::SEdge& e = oContour.aEdges[k];
+        if (aLower[i].bFound && aUpper[i].bFound)
+        {
+            SShellFootprintSample o;
+            o.nContour = nContour;
+            o.vecPosition2D = V2(e.x1 + fShift, e.y1 + fShift);
+            o.vecNormal2D = aNormals[k];
+            o.vecLowerNormal = vecSliceToWorld(iAxis, aLower[i].vecNormal);
+            o.vecUpperNormal = vecSliceToWorld(iAxis, aUpper[i].vecNormal);
+            o.fArcLength = float(dArc);
+            o.fLowerDepth = aLower[i].fDepth;
+            o.fUpperDepth = aUpper[i].fDepth;
+            o.fLowerHeight = (aLower[i].fHeight + 0.5f) * fVs;
+            o.fUpperHeight = (aUpper[i].fHeight + 0.5f) * fVs;
+            paSamples->push_back(o);
+        }
+        const double dx = double(e.x2) - e.x1, dy = double(e.y2) - e.y1;
+        dArc += std::sqrt(dx * dx + dy * dy);
+    }
+    // A contour where no point found both edges leaves no trace: it has no first sample to
+    // close on, and the contour numbers, perimeters and tables stay aligned.
+    if (paSamples->size() == nFirst)
+        return;
+    SShellFootprintSample oClosing = (*paSamples)[nFirst];
+    oClosing.fArcLength = float(dArc);
+    paSamples->push_back(oClosing);
+    pafPerimeters->push_back(float(dArc));
+    ++nContour;
+}
+
+} // namespace
 
 void GenerateShellFootprint(std::vector<float>* pafPerimeters, std::vector<SShellFootprintSample>* paSamples,
                             std::shared_ptr<CDensityField> poField, int iAxis, EYSignedAxis eSeam,
@@ -307,9 +449,6 @@ void GenerateShellFootprint(std::vector<float>* pafPerimeters, std::vector<SShel
 
     const float fVs = poField->oVoxelSize().m_fVoxelSize;
     const float fVpu = poField->oVoxelSize().m_fVoxelsPerUnit;
-    // The contours put a voxel's centre at its index times the voxel size; the field's
-    // lengths put it half a voxel further on.
-    const float fShift = fVs / 2;
 
     float fMinX = FLT_MAX, fMinY = FLT_MAX, fMaxX = -FLT_MAX, fMaxY = -FLT_MAX;
     size_t nReserve = 0;
@@ -329,114 +468,17 @@ void GenerateShellFootprint(std::vector<float>* pafPerimeters, std::vector<SShel
 
     const SEdgeWalk oLowerWalk{poBottom, poBottomNormals, fCosL, true, fVpu, fVs, fLimit};
     const SEdgeWalk oUpperWalk{poTop, poTopNormals, fCosU, false, fVpu, fVs, fLimit};
-    const V2 s = vecShellSeamInSlice(iAxis, eSeam);
-
-    int32_t nContour = 0;
+    SFootprintRun oRun{oLowerWalk,    oUpperWalk, iAxis, fVs, fVs / 2, vecShellSeamInSlice(iAxis, eSeam),
+                       pafPerimeters, paSamples,  0};
     for (const CZSliceContour::SContour& oContour : poContours->m_aContours)
-    {
-        const size_t nSegments = oContour.aEdges.size();
-        if (nSegments == 0)
-            continue;
-        // Vertex normals: the mean of the two segments' outward normals.
-        std::vector<V2> aNormals(nSegments);
-        for (size_t k = 0; k < nSegments; ++k)
-        {
-            const CZSliceContour::SEdge& e = oContour.aEdges[k];
-            const CZSliceContour::SEdge& p = oContour.aEdges[k == 0 ? nSegments - 1 : k - 1];
-            const float dx = e.x2 - e.x1, dy = e.y2 - e.y1, pdx = p.x2 - p.x1, pdy = p.y2 - p.y1;
-            aNormals[k] = vecUnit(V2((pdy + dy) / 2, -(pdx + dx) / 2));
-        }
-        // The seam: the segment facing the seam direction most; where several face it
-        // (a straight side), the one nearest their middle.
-        size_t nSeam = 0;
-        float fBest = -FLT_MAX;
-        size_t nFacing = 0;
-        double dMeanX = 0, dMeanY = 0;
-        for (size_t k = 0; k < nSegments; ++k)
-        {
-            const float f = aNormals[k].x * s.x + aNormals[k].y * s.y;
-            if (f > fBest)
-            {
-                fBest = f;
-                nSeam = k;
-            }
-            if (f > 0.9999f)
-            {
-                ++nFacing;
-                dMeanX += oContour.aEdges[k].x1;
-                dMeanY += oContour.aEdges[k].y1;
-            }
-        }
-        if (nFacing >= 2)
-        {
-            dMeanX /= double(nFacing);
-            dMeanY /= double(nFacing);
-            double dBest = DBL_MAX;
-            for (size_t k = 0; k < nSegments; ++k)
-            {
-                const double dx = oContour.aEdges[k].x1 - dMeanX, dy = oContour.aEdges[k].y1 - dMeanY;
-                const double d = dx * dx + dy * dy;
-                if (d < dBest)
-                {
-                    dBest = d;
-                    nSeam = k;
-                }
-            }
-        }
-
-        // The edge walks of every outline point, on the pool, each into its own slot.
-        std::vector<SEdge> aLower(nSegments), aUpper(nSegments);
-        const auto fnPoint = [&](uint32_t i)
-        {
-            const size_t k = (nSeam + i) % nSegments;
-            const CZSliceContour::SEdge& e = oContour.aEdges[k];
-            const V2 P(e.x1 + fShift, e.y1 + fShift);
-            aLower[i] = oLowerWalk.oWalk(P, aNormals[k]);
-            if (aLower[i].bFound)
-                aUpper[i] = oUpperWalk.oWalk(P, aNormals[k]);
-        };
-        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nSegments), fnPoint);
-
-        const size_t nFirst = paSamples->size();
-        double dArc = 0;
-        for (size_t i = 0; i < nSegments; ++i)
-        {
-            const size_t k = (nSeam + i) % nSegments;
-            const CZSliceContour::SEdge& e = oContour.aEdges[k];
-            if (aLower[i].bFound && aUpper[i].bFound)
-            {
-                SShellFootprintSample o;
-                o.nContour = nContour;
-                o.vecPosition2D = V2(e.x1 + fShift, e.y1 + fShift);
-                o.vecNormal2D = aNormals[k];
-                o.vecLowerNormal = vecSliceToWorld(iAxis, aLower[i].vecNormal);
-                o.vecUpperNormal = vecSliceToWorld(iAxis, aUpper[i].vecNormal);
-                o.fArcLength = float(dArc);
-                o.fLowerDepth = aLower[i].fDepth;
-                o.fUpperDepth = aUpper[i].fDepth;
-                o.fLowerHeight = (aLower[i].fHeight + 0.5f) * fVs;
-                o.fUpperHeight = (aUpper[i].fHeight + 0.5f) * fVs;
-                paSamples->push_back(o);
-            }
-            const double dx = double(e.x2) - e.x1, dy = double(e.y2) - e.y1;
-            dArc += std::sqrt(dx * dx + dy * dy);
-        }
-        // A contour where no point found both edges leaves no trace: it has no first sample
-        // to close on, and the contour numbers, perimeters and tables stay aligned.
-        if (paSamples->size() == nFirst)
-            continue;
-        SShellFootprintSample oClosing = (*paSamples)[nFirst];
-        oClosing.fArcLength = float(dArc);
-        paSamples->push_back(oClosing);
-        pafPerimeters->push_back(float(dArc));
-        ++nContour;
-    }
+        oRun.AddContour(oContour);
 }
 
 TY3Vector<float> vecShellWallPoint(const std::shared_ptr<CDensityField>& poField, TY3Vector<float> vecPoint,
                                    TY3Vector<float> vecNormal, float fFallbackDepth, float fMaxDistance)
 {
-    CDensityField::CSurfacePoint oSearch(poField.get(), TYRay<float>(vecPoint + vecNormal, -vecNormal), 0x7FFF);
+    CDensityField::CSurfacePoint oSearch(poField.get(), TYRay<float>(vecPoint + vecNormal, -vecNormal),
+                                         0x7FFF);
     if (const V3* poHit = oSearch.vecPreciseLocation())
         if ((*poHit - vecPoint).rLengthSqr() <= fMaxDistance * fMaxDistance)
             return *poHit;
@@ -461,35 +503,34 @@ unsigned int nBuildShellWallColumns(std::vector<SShellWallColumn>* paColumns,
     constexpr uint32_t nChunk = 16;
     const uint32_t nChunks = uint32_t((aSamples.size() + nChunk - 1) / nChunk);
     std::atomic<bool> bAborted{false};
-    YForEachItem(*YThreadPool::poGlobal(), nChunks,
-                 [&](uint32_t c)
-                 {
-                     const size_t nEnd = std::min(aSamples.size(), size_t(c + 1) * nChunk);
-                     for (size_t i = size_t(c) * nChunk; i < nEnd; ++i)
-                     {
-                         if (bAborted.load(std::memory_order_relaxed) ||
-                             (poProgress && poProgress->bAbortAction()))
-                         {
-                             bAborted = true;
-                             return;
-                         }
-                         const SShellFootprintSample& o = aSamples[i];
-                         SShellWallColumn& oColumn = (*paColumns)[i];
-                         oColumn.vecNormal =
-                             vecUnit(vecShellFrameToWorld(iAxis, o.vecNormal2D.x, o.vecNormal2D.y, 0));
-                         oColumn.aWallPoints.resize(n + 1);
-                         const float l = std::max((o.fUpperHeight - o.fLowerHeight) * 0.25f, 2.0f);
-                         for (unsigned int j = 0; j <= n; ++j)
-                         {
-                             const float w = float(j) / float(n);
-                             const float fHeight = (1 - w) * o.fLowerHeight + w * o.fUpperHeight;
-                             const V3 P = vecShellFrameToWorld(iAxis, o.vecPosition2D.x, o.vecPosition2D.y, fHeight);
-                             const float fDepth = (1 - w) * o.fLowerDepth + w * o.fUpperDepth;
-                             oColumn.aWallPoints[j] = vecShellWallPoint(poField, P, oColumn.vecNormal, fDepth,
-                                                                        fDepth + std::min(l, 20.0f));
-                         }
-                     }
-                 });
+    YForEachItem(
+        *YThreadPool::poGlobal(), nChunks,
+        [&](uint32_t c)
+        {
+            const size_t nEnd = std::min(aSamples.size(), size_t(c + 1) * nChunk);
+            for (size_t i = size_t(c) * nChunk; i < nEnd; ++i)
+            {
+                if (bAborted.load(std::memory_order_relaxed) || (poProgress && poProgress->bAbortAction()))
+                {
+                    bAborted = true;
+                    return;
+                }
+                const SShellFootprintSample& o = aSamples[i];
+                SShellWallColumn& oColumn = (*paColumns)[i];
+                oColumn.vecNormal = vecUnit(vecShellFrameToWorld(iAxis, o.vecNormal2D.x, o.vecNormal2D.y, 0));
+                oColumn.aWallPoints.resize(n + 1);
+                const float l = std::max((o.fUpperHeight - o.fLowerHeight) * 0.25f, 2.0f);
+                for (unsigned int j = 0; j <= n; ++j)
+                {
+                    const float w = float(j) / float(n);
+                    const float fHeight = (1 - w) * o.fLowerHeight + w * o.fUpperHeight;
+                    const V3 P = vecShellFrameToWorld(iAxis, o.vecPosition2D.x, o.vecPosition2D.y, fHeight);
+                    const float fDepth = (1 - w) * o.fLowerDepth + w * o.fUpperDepth;
+                    oColumn.aWallPoints[j] =
+                        vecShellWallPoint(poField, P, oColumn.vecNormal, fDepth, fDepth + std::min(l, 20.0f));
+                }
+            }
+        });
     return bAborted ? 0 : n;
 }
 
