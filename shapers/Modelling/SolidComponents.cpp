@@ -145,33 +145,58 @@ bool bLabelSolids(const std::shared_ptr<CDensityField>& poField, TSolidTable& ao
     return true;
 }
 
-bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSolidTable& aoTable,
-                        const std::vector<bool>& abRemoved, const std::shared_ptr<TRemovalMask>& poMask,
-                        const QString& strShaper, IYActionProgress* poProgress)
+namespace
 {
-    const CDensityField& oField = *poField;
-    const TYIntegerBox<int> oBox = oField.oBoundingBox();
-    if (bBoxEmpty(oBox))
-        return true;
-    SLabelRows o(oField);
-    const TYIntegerRect<int>& rc = o.rc;
-    const TDensity tBorder = oField.tBorderValue();
-    // Densities and marks of the layer and of the layer before (below in the forward sweep,
-    // above in the backward one), with reads outside the window giving the outside value
-    // and no mark.
-    std::shared_ptr<CDensityField::CZSlice> poDensity, poDensityOther;
-    auto poMarks = std::make_shared<TZSlice<unsigned char>>(rc, oField.oVoxelSize());
-    auto poMarksOther = std::make_shared<TZSlice<unsigned char>>(rc, oField.oVoxelSize());
-    const size_t nSliceValues = size_t(poMarks->m_nStride) * size_t(poMarks->m_iHeight);
-    auto bInside = [&](int x, int y)
-    { return x >= rc.vecMin.x && x < rc.vecMax.x && y >= rc.vecMin.y && y < rc.vecMax.y; };
-    auto tDensity = [&](const CDensityField::CZSlice& oSlice, int x, int y)
-    { return bInside(x, y) ? oSlice.ptRow(y)[x - rc.vecMin.x] : tBorder; };
-    auto tMark = [&](const TZSlice<unsigned char>& oSlice, int x, int y)
-    { return bInside(x, y) ? oSlice.ptRow(y)[x - rc.vecMin.x] : (unsigned char)0; };
 
-    // Forward: the labelling replayed. Densities below the box read as the outside value
-    // only where the window ends; inside the window the layer is read.
+// The marking of one field's removed solids: the densities and marks of the layer and of
+// the layer before (below in the forward sweep, above in the backward one), with reads
+// outside the window giving the outside value and no mark.
+struct SMarkRun
+{
+    SMarkRun(const CDensityField& oF, const TSolidTable& aoT, const std::vector<bool>& abR, TRemovalMask& oM)
+        : oField(oF), aoTable(aoT), abRemoved(abR), oMask(oM), oBox(oF.oBoundingBox()), oRows(oF),
+          rc(oRows.rc), tBorder(oF.tBorderValue()),
+          poMarks(std::make_shared<TZSlice<unsigned char>>(rc, oF.oVoxelSize())),
+          poMarksOther(std::make_shared<TZSlice<unsigned char>>(rc, oF.oVoxelSize())),
+          nSliceValues(size_t(poMarks->m_nStride) * size_t(poMarks->m_iHeight))
+    {
+    }
+
+    bool bForward(const QString& strShaper, IYActionProgress* poProgress);
+    bool bForwardRow(int y, uint32_t& nNext);
+    bool bBackward(IYActionProgress* poProgress);
+    bool bBackwardRow(int y);
+
+    bool bInside(int x, int y) const
+    {
+        return x >= rc.vecMin.x && x < rc.vecMax.x && y >= rc.vecMin.y && y < rc.vecMax.y;
+    }
+    TDensity tDensity(const CDensityField::CZSlice& oSlice, int x, int y) const
+    {
+        return bInside(x, y) ? oSlice.ptRow(y)[x - rc.vecMin.x] : tBorder;
+    }
+    unsigned char tMark(const TZSlice<unsigned char>& oSlice, int x, int y) const
+    {
+        return bInside(x, y) ? oSlice.ptRow(y)[x - rc.vecMin.x] : (unsigned char)0;
+    }
+
+    const CDensityField& oField;
+    const TSolidTable& aoTable;
+    const std::vector<bool>& abRemoved;
+    TRemovalMask& oMask;
+    const TYIntegerBox<int> oBox;
+    SLabelRows oRows;
+    const TYIntegerRect<int>& rc;
+    const TDensity tBorder;
+    std::shared_ptr<CDensityField::CZSlice> poDensity, poDensityOther;
+    std::shared_ptr<TZSlice<unsigned char>> poMarks, poMarksOther;
+    const size_t nSliceValues;
+};
+
+// Forward: the labelling replayed. Densities below the box read as the outside value only
+// where the window ends; inside the window the layer is read.
+bool SMarkRun::bForward(const QString& strShaper, IYActionProgress* poProgress)
+{
     std::fill_n(poMarksOther->m_ptValues, nSliceValues, 0);
     poDensityOther = oField.oGetSlice(oBox.vecMin.z - 1, nullptr, false);
     uint32_t nNext = 0;
@@ -181,94 +206,119 @@ bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSo
             return false;
         poDensity = oField.oGetSlice(z, std::move(poDensity), false);
         std::fill_n(poMarks->m_ptValues, nSliceValues, 0);
-        o.NewLayer();
+        oRows.NewLayer();
         for (int y = oBox.vecMin.y; y < oBox.vecMax.y; ++y)
-        {
-            uint32_t* pnBelow = o.oLayer.ptRow(y) - rc.vecMin.x;
-            uint32_t* pnRow = o.anRow.data() - rc.vecMin.x;
-            unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
-            const TDensity* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
-            uint32_t nRun = nNoLabel;
-            for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
+            if (!bForwardRow(y, nNext))
             {
-                const TDensity d = ptDensity[x];
-                if (d >= tInside)
-                {
-                    if (nRun == nNoLabel)
-                    {
-                        if (pnRow[x] != nNoLabel)
-                            nRun = nSolidRoot(aoTable, pnRow[x]);
-                        else if (pnBelow[x] != nNoLabel)
-                            nRun = nSolidRoot(aoTable, pnBelow[x]);
-                        else
-                        {
-                            // A label the labelling never made: the field is not the one
-                            // that was labelled.
-                            if (nNext >= aoTable.size())
-                            {
-                                YSetError(strShaper +
-                                          YTr(": the solids changed while they were being labelled"));
-                                return false;
-                            }
-                            nRun = nSolidRoot(aoTable, nNext++);
-                        }
-                    }
-                    if (abRemoved[nRun])
-                        ptMarks[x] = 1;
-                }
-                else
-                {
-                    if (d > 0 && ((tMark(*poMarks, x - 1, y) && tDensity(*poDensity, x - 1, y) > d) ||
-                                  (tMark(*poMarks, x, y - 1) && tDensity(*poDensity, x, y - 1) > d) ||
-                                  (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d)))
-                        ptMarks[x] = 1;
-                    nRun = nNoLabel;
-                }
-                pnRow[x] = nRun;
-                pnBelow[x] = nRun;
+                // A label the labelling never made: the field is not the one that was
+                // labelled.
+                YSetError(strShaper + YTr(": the solids changed while they were being labelled"));
+                return false;
             }
-        }
-        if (!poMask->SetZSlice(z, *poMarks))
+        if (!oMask.SetZSlice(z, *poMarks))
             throw std::bad_alloc();
         std::swap(poMarks, poMarksOther);
         std::swap(poDensity, poDensityOther);
     }
+    return true;
+}
 
-    // Backward: falling chains along +x, +y and +z. The last row and column of the box are
-    // not visited; their neighbours beyond lie outside the box, where nothing is marked.
-    poMarksOther = poMask->poGetZSlice(oBox.vecMax.z, std::move(poMarksOther));
+// One row of the forward sweep; false when it meets a label the labelling never made.
+bool SMarkRun::bForwardRow(int y, uint32_t& nNext)
+{
+    uint32_t* pnBelow = oRows.oLayer.ptRow(y) - rc.vecMin.x;
+    uint32_t* pnRow = oRows.anRow.data() - rc.vecMin.x;
+    unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
+    const TDensity* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
+    uint32_t nRun = nNoLabel;
+    for (int x = oBox.vecMin.x; x < oBox.vecMax.x; ++x)
+    {
+        const TDensity d = ptDensity[x];
+        if (d >= tInside)
+        {
+            if (nRun == nNoLabel)
+            {
+                if (pnRow[x] != nNoLabel)
+                    nRun = nSolidRoot(aoTable, pnRow[x]);
+                else if (pnBelow[x] != nNoLabel)
+                    nRun = nSolidRoot(aoTable, pnBelow[x]);
+                else if (nNext >= aoTable.size())
+                    return false;
+                else
+                    nRun = nSolidRoot(aoTable, nNext++);
+            }
+            if (abRemoved[nRun])
+                ptMarks[x] = 1;
+        }
+        else
+        {
+            if (d > 0 && ((tMark(*poMarks, x - 1, y) && tDensity(*poDensity, x - 1, y) > d) ||
+                          (tMark(*poMarks, x, y - 1) && tDensity(*poDensity, x, y - 1) > d) ||
+                          (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d)))
+                ptMarks[x] = 1;
+            nRun = nNoLabel;
+        }
+        pnRow[x] = nRun;
+        pnBelow[x] = nRun;
+    }
+    return true;
+}
+
+// Backward: falling chains along +x, +y and +z. The last row and column of the box are not
+// visited; their neighbours beyond lie outside the box, where nothing is marked.
+bool SMarkRun::bBackward(IYActionProgress* poProgress)
+{
+    poMarksOther = oMask.poGetZSlice(oBox.vecMax.z, std::move(poMarksOther));
     poDensityOther = oField.oGetSlice(oBox.vecMax.z, std::move(poDensityOther), false);
     for (int z = oBox.vecMax.z - 1; z >= oBox.vecMin.z; --z)
     {
         if (bAborted(poProgress))
             return false;
         poDensity = oField.oGetSlice(z, std::move(poDensity), false);
-        poMarks = poMask->poGetZSlice(z, std::move(poMarks));
+        poMarks = oMask.poGetZSlice(z, std::move(poMarks));
         bool bChanged = false;
         for (int y = oBox.vecMax.y - 2; y >= oBox.vecMin.y; --y)
-        {
-            unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
-            const TDensity* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
-            for (int x = oBox.vecMax.x - 2; x >= oBox.vecMin.x; --x)
-            {
-                const TDensity d = ptDensity[x];
-                if (d == 0 || d >= tInside || ptMarks[x])
-                    continue;
-                if ((tMark(*poMarks, x + 1, y) && tDensity(*poDensity, x + 1, y) > d) ||
-                    (tMark(*poMarks, x, y + 1) && tDensity(*poDensity, x, y + 1) > d) ||
-                    (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d))
-                {
-                    ptMarks[x] = 1;
-                    bChanged = true;
-                }
-            }
-        }
-        if (bChanged && !poMask->SetZSlice(z, *poMarks))
+            bChanged |= bBackwardRow(y);
+        if (bChanged && !oMask.SetZSlice(z, *poMarks))
             throw std::bad_alloc();
         std::swap(poMarks, poMarksOther);
         std::swap(poDensity, poDensityOther);
     }
     return true;
+}
+
+// One row of the backward sweep; true when it marked a voxel.
+bool SMarkRun::bBackwardRow(int y)
+{
+    bool bChanged = false;
+    unsigned char* ptMarks = poMarks->ptRow(y) - rc.vecMin.x;
+    const TDensity* ptDensity = poDensity->ptRow(y) - rc.vecMin.x;
+    for (int x = oBox.vecMax.x - 2; x >= oBox.vecMin.x; --x)
+    {
+        const TDensity d = ptDensity[x];
+        if (d == 0 || d >= tInside || ptMarks[x])
+            continue;
+        if ((tMark(*poMarks, x + 1, y) && tDensity(*poDensity, x + 1, y) > d) ||
+            (tMark(*poMarks, x, y + 1) && tDensity(*poDensity, x, y + 1) > d) ||
+            (tMark(*poMarksOther, x, y) && tDensity(*poDensityOther, x, y) > d))
+        {
+            ptMarks[x] = 1;
+            bChanged = true;
+        }
+    }
+    return bChanged;
+}
+
+} // namespace
+
+bool bMarkRemovedSolids(const std::shared_ptr<CDensityField>& poField, const TSolidTable& aoTable,
+                        const std::vector<bool>& abRemoved, const std::shared_ptr<TRemovalMask>& poMask,
+                        const QString& strShaper, IYActionProgress* poProgress)
+{
+    if (bBoxEmpty(poField->oBoundingBox()))
+        return true;
+    SMarkRun o(*poField, aoTable, abRemoved, *poMask);
+    return o.bForward(strShaper, poProgress) && o.bBackward(poProgress);
 }
 
 namespace
