@@ -200,6 +200,84 @@ QString COpenModelFile::strResolvePath(const QString& strPath)
     return ImportShaper::strResolveInputPath(strPath);
 }
 
+namespace
+{
+
+// An archive (ktb meshes, ktw lattices) read whole; null after the message.
+std::shared_ptr<IOperand::IItem> poReadArchiveFile(const QString& strPath, bool bMeshes)
+{
+    // The reader shares the bytes: they live as long as it does.
+    const QByteArray abArchive = oYLoadAsset(strPath);
+    CProjectFileReader oReader;
+    if (!bOpenArchive(strPath, abArchive, oReader,
+                      bMeshes ? "OpenModelFile: Error reading KTB file: "
+                              : "OpenModelFile: Error reading KTW file: "))
+        return nullptr;
+    std::shared_ptr<IOperand::IItem> po;
+    if (bMeshes)
+        po = poReadArchiveManifest<CAssemblyInstance>(oReader, "MeshArchive", "AssemblyInstance");
+    else
+        po = poReadArchiveManifest<CLatticeInstance>(oReader, "LatticeArchive", "LatticeInstance");
+    if (!po && bMeshes)
+        YSetError(YTr("OpenModelFile: Error reading KTB file ") + strPath);
+    return po;
+}
+
+// A mesh file read with the call's repair policies and checked; null after the message (or
+// on an abort). The voxelization bias is read with the policies.
+std::shared_ptr<CAssembly> poReadMeshFile(const QString& strPath, const YEnvironment& oArguments,
+                                          CRecipe& oRecipe, IYActionProgress* poProgress, float& fBias)
+{
+    QString strOpenMesh, strNonManifold, strCavity;
+    if (!oRecipe.bGetStringArgument(oArguments, strShaperName, QStringLiteral("strOpenMeshPolicy"),
+                                    strOpenMesh) ||
+        !oRecipe.bGetStringArgument(oArguments, strShaperName, QStringLiteral("strNonManifoldPolicy"),
+                                    strNonManifold) ||
+        !oRecipe.bGetStringArgument(oArguments, strShaperName, QStringLiteral("strCavityPolicy"),
+                                    strCavity) ||
+        !oRecipe.bGetFloatArgument(oArguments, strShaperName, QStringLiteral("fVoxelizationBias"), fBias,
+                                   std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()))
+        return nullptr;
+    const QString strPrefix = strShaperName + QStringLiteral(": ");
+    const CAssembly::EOpenMeshPolicy eOpenMesh = CAssembly::eParseOpenMeshPolicy(strOpenMesh, strPrefix);
+    const CAssembly::ENonManifoldMeshPolicy eNonManifold =
+        CAssembly::eParseNonManifoldMeshPolicy(strNonManifold, strPrefix);
+    const CAssembly::ECavityPolicy eCavity = CAssembly::eParseCavityPolicy(strCavity, strPrefix);
+
+    std::shared_ptr<CAssembly> poAssembly =
+        CAssembly::poLoadFromFile(strPath, poProgress, eOpenMesh, eNonManifold, eCavity, false);
+    if (!poAssembly)
+    {
+        if (poProgress && poProgress->bAbortAction())
+            return nullptr;
+        ImportShaper::CallAppWhenInteractive(QStringLiteral("OnMeshRejected"), {strPath});
+        YSetError(YTr("OpenModelFile: Error reading mesh file ") + strPath);
+        return nullptr;
+    }
+    uint64_t nFixed = 0, nUnfixed = 0;
+    for (const std::shared_ptr<CSolid>& poSolid : poAssembly->apoSolids())
+    {
+        nFixed += poSolid->aFixedEdges.size();
+        nUnfixed += poSolid->aUnfixedEdges.size();
+    }
+    if (nFixed != 0 || nUnfixed != 0)
+        ImportShaper::CallAppWhenInteractive(
+            QStringLiteral("OnMeshError"),
+            {QString::number(qulonglong(nFixed)), QString::number(qulonglong(nUnfixed))});
+    return poAssembly;
+}
+
+bool bIsLatticeSuffix(const QString& strSuffix)
+{
+    static const char* const aszLatticeSuffixes[] = {"dxf", "ltcx", "asc", "pts", "xyz", "pty", "ptcld"};
+    for (const char* sz : aszLatticeSuffixes)
+        if (strSuffix == QLatin1String(sz))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
                                     IYActionProgress* poProgress)
 {
@@ -214,79 +292,23 @@ bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
     const int iDot = strFileName.lastIndexOf(QLatin1Char('.'));
     const QString strSuffix = iDot < 0 ? QString() : strFileName.mid(iDot + 1).toLower();
 
-    if (strSuffix == QLatin1String("ktb") || strSuffix == QLatin1String("ktw"))
+    if (strSuffix == QLatin1String("ktb") || strSuffix == QLatin1String("ktw") || bIsLatticeSuffix(strSuffix))
     {
-        const bool bMeshes = strSuffix == QLatin1String("ktb");
-        // The reader shares the bytes: they live as long as it does.
-        const QByteArray abArchive = oYLoadAsset(strPath);
-        CProjectFileReader oReader;
-        if (!bOpenArchive(strPath, abArchive, oReader,
-                          bMeshes ? "OpenModelFile: Error reading KTB file: "
-                                  : "OpenModelFile: Error reading KTW file: "))
-            return false;
-        std::shared_ptr<IOperand::IItem> po;
-        if (bMeshes)
-            po = poReadArchiveManifest<CAssemblyInstance>(oReader, "MeshArchive", "AssemblyInstance");
-        else
-            po = poReadArchiveManifest<CLatticeInstance>(oReader, "LatticeArchive", "LatticeInstance");
+        std::shared_ptr<IOperand::IItem> po =
+            bIsLatticeSuffix(strSuffix) ? poReadLatticeBranch(strPath, strSuffix, poProgress)
+                                        : poReadArchiveFile(strPath, strSuffix == QLatin1String("ktb"));
         if (!po)
-        {
-            if (bMeshes)
-                YSetError(YTr("OpenModelFile: Error reading KTB file ") + strPath);
             return false;
-        }
         ImportShaper::Finish(oArguments, poRecipe, std::move(po));
         return true;
     }
-    static const char* const aszLatticeSuffixes[] = {"dxf", "ltcx", "asc", "pts", "xyz", "pty", "ptcld"};
-    for (const char* sz : aszLatticeSuffixes)
-        if (strSuffix == QLatin1String(sz))
-        {
-            std::shared_ptr<IOperand::IItem> po = poReadLatticeBranch(strPath, strSuffix, poProgress);
-            if (!po)
-                return false;
-            ImportShaper::Finish(oArguments, poRecipe, std::move(po));
-            return true;
-        }
 
     // Mesh files.
-    QString strOpenMesh, strNonManifold, strCavity;
     float fBias = 0;
-    if (!poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strOpenMeshPolicy"),
-                                      strOpenMesh) ||
-        !poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strNonManifoldPolicy"),
-                                      strNonManifold) ||
-        !poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strCavityPolicy"),
-                                      strCavity) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaperName, QStringLiteral("fVoxelizationBias"), fBias,
-                                     std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()))
-        return false;
-    const QString strPrefix = strShaperName + QStringLiteral(": ");
-    const CAssembly::EOpenMeshPolicy eOpenMesh = CAssembly::eParseOpenMeshPolicy(strOpenMesh, strPrefix);
-    const CAssembly::ENonManifoldMeshPolicy eNonManifold =
-        CAssembly::eParseNonManifoldMeshPolicy(strNonManifold, strPrefix);
-    const CAssembly::ECavityPolicy eCavity = CAssembly::eParseCavityPolicy(strCavity, strPrefix);
-
-    std::shared_ptr<CAssembly> poAssembly =
-        CAssembly::poLoadFromFile(strPath, poProgress, eOpenMesh, eNonManifold, eCavity, false);
+    const std::shared_ptr<CAssembly> poAssembly =
+        poReadMeshFile(strPath, oArguments, *poRecipe, poProgress, fBias);
     if (!poAssembly)
-    {
-        if (poProgress && poProgress->bAbortAction())
-            return false;
-        ImportShaper::CallAppWhenInteractive(QStringLiteral("OnMeshRejected"), {strPath});
-        YSetError(YTr("OpenModelFile: Error reading mesh file ") + strPath);
         return false;
-    }
-    uint64_t nFixed = 0, nUnfixed = 0;
-    for (const std::shared_ptr<CSolid>& poSolid : poAssembly->apoSolids())
-    {
-        nFixed += poSolid->aFixedEdges.size();
-        nUnfixed += poSolid->aUnfixedEdges.size();
-    }
-    if (nFixed != 0 || nUnfixed != 0)
-        ImportShaper::CallAppWhenInteractive(
-            QStringLiteral("OnMeshError"),
-            {QString::number(qulonglong(nFixed)), QString::number(qulonglong(nUnfixed))});
 
     auto poInstance = std::make_shared<CAssemblyInstance>(poAssembly);
     TY3Vector<float> vecShrinkage(1, 1, 1);
