@@ -67,36 +67,19 @@ QString CAxisAlignedExtrudeImage::strDescription()
         "the right in mm.");
 }
 
-bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                              IYActionProgress*)
+namespace
 {
-    const QString strName = QStringLiteral("AxisAlignedExtrudeImage");
-    std::shared_ptr<CUVMap> poMap;
-    float fLength = 0;
-    float afMargins[4] = {0, 0, 0, 0};
-    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
-        return false;
-    const CVoxelSize& oSize = poRecipe->m_oVoxelSize;
-    if (!poMap->bFitted())
-        poMap->ApplyPixelSize(oSize);
-    poMap->Prepare(oSize, nullptr);
-    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fExtrudeLength"), fLength, 0.0f,
-                                     FLT_MAX))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (!poRecipe->bGetFloatArgument(oArguments, strName, QString::fromLatin1(apszMargins[i]),
-                                         afMargins[i], -FLT_MAX, FLT_MAX))
-            return false;
-    const float fTop = afMargins[0], fBottom = afMargins[1], fLeft = afMargins[2], fRight = afMargins[3];
 
-    // The slab across the map's plane: its requested size (a percentage of the fitted size
-    // where the size is relative) plus the margins, five voxels thick behind the plane.
-    const TY3Vector<float> c = poMap->vecEffectiveOrigin();
-    const float w =
-        poMap->bWidthPercent() ? poMap->vecSize().x * poMap->vecFittedSize().x : poMap->vecSize().x;
-    const float h =
-        poMap->bHeightPercent() ? poMap->vecSize().y * poMap->vecFittedSize().y : poMap->vecSize().y;
-    const TY3Vector<float> Z = poMap->oEffectiveFrame().vecD;
+// The slab across the map's plane: its requested size (a percentage of the fitted size where
+// the size is relative) plus the margins (top, bottom, left, right), five voxels thick behind
+// the plane; an empty box for a map not facing along an axis.
+TYIntegerBox<int> oExtrudeSlabBox(const CUVMap& oMap, const float (&afMargins)[4], const CVoxelSize& oSize)
+{
+    const float fTop = afMargins[0], fBottom = afMargins[1], fLeft = afMargins[2], fRight = afMargins[3];
+    const TY3Vector<float> c = oMap.vecEffectiveOrigin();
+    const float w = oMap.bWidthPercent() ? oMap.vecSize().x * oMap.vecFittedSize().x : oMap.vecSize().x;
+    const float h = oMap.bHeightPercent() ? oMap.vecSize().y * oMap.vecFittedSize().y : oMap.vecSize().y;
+    const TY3Vector<float> Z = oMap.oEffectiveFrame().vecD;
     TY3Vector<float> vecLow = c, vecHigh = c;
     int iAxis = -1;
     if (std::fabs(Z.x) > 0.999999f)
@@ -117,17 +100,19 @@ bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CR
         vecLow = {c.x - (w / 2 + fLeft), c.y - (h / 2 + fTop), c.z};
         vecHigh = {c.x + (w / 2 + fRight), c.y + (h / 2 + fBottom), c.z};
     }
+    if (iAxis < 0)
+        return TYIntegerBox<int>(TY3IntVector<int>(0, 0, 0), TY3IntVector<int>(0, 0, 0));
     TYIntegerBox<int> oBox(oSize.vecUnitsToVoxelsRel(vecLow), oSize.vecUnitsToVoxelsRel(vecHigh));
-    if (iAxis >= 0)
-    {
-        if (Z[iAxis] > 0)
-            oBox.vecMin[iAxis] -= 5;
-        else
-            oBox.vecMax[iAxis] += 5;
-    }
+    if (Z[iAxis] > 0)
+        oBox.vecMin[iAxis] -= 5;
     else
-        oBox = TYIntegerBox<int>(TY3IntVector<int>(0, 0, 0), TY3IntVector<int>(0, 0, 0));
+        oBox.vecMax[iAxis] += 5;
+    return oBox;
+}
 
+// The slab filled; null after the message.
+std::shared_ptr<CDensityField> poExtrudeSlab(const TYIntegerBox<int>& oBox, const CVoxelSize& oSize)
+{
     std::shared_ptr<CDensityField> poSlab;
     try
     {
@@ -136,16 +121,23 @@ bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CR
     catch (const std::bad_alloc&)
     {
         YSetError(YTr("AxisAlignedExtrudeImage: Out of memory"));
-        return false;
+        return nullptr;
     }
     if (!oBox.bIsEmpty() && !poSlab->AxisAlignedBox(oBox, BOOLEAN_UNION, true))
     {
         YSetError(YTr("AxisAlignedExtrudeImage: Out of memory"));
-        return false;
+        return nullptr;
     }
     poSlab->Simplify(nullptr, false);
+    return poSlab;
+}
 
-    // The emboss runs on its own recipe; its operands live there only.
+// The slab embossed by the map fLength deep. The emboss runs on its own recipe; its operands
+// live there only.
+std::shared_ptr<CDensityInstance> poEmbossSlab(const std::shared_ptr<CDensityField>& poSlab,
+                                               const std::shared_ptr<CUVMap>& poMap, float fLength,
+                                               const CVoxelSize& oSize)
+{
     YEnvironment oPrivate;
     CRecipe oRecipe(QStringLiteral("AxisAlignedExtrudeImageRecipe"), oSize.m_fVoxelsPerUnit);
     oRecipe.m_oStoredOperands[QStringLiteral("__density")] =
@@ -159,9 +151,38 @@ bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CR
         std::make_shared<YVariable>(QStringLiteral("__return0"), QStringLiteral("__density")));
     CAxisAlignedEmboss oEmboss;
     if (!oEmboss.bProduceResult(oPrivate, &oRecipe, poYNullProgress()))
+        return nullptr;
+    return oRecipe.poGetDensityItem(QStringLiteral("__density"), 0);
+}
+
+} // namespace
+
+bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                              IYActionProgress*)
+{
+    const QString strName = QStringLiteral("AxisAlignedExtrudeImage");
+    std::shared_ptr<CUVMap> poMap;
+    float fLength = 0;
+    float afMargins[4] = {0, 0, 0, 0};
+    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
         return false;
-    const std::shared_ptr<CDensityInstance> poEmbossed =
-        oRecipe.poGetDensityItem(QStringLiteral("__density"), 0);
+    const CVoxelSize& oSize = poRecipe->m_oVoxelSize;
+    if (!poMap->bFitted())
+        poMap->ApplyPixelSize(oSize);
+    poMap->Prepare(oSize, nullptr);
+    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fExtrudeLength"), fLength, 0.0f,
+                                     FLT_MAX))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!poRecipe->bGetFloatArgument(oArguments, strName, QString::fromLatin1(apszMargins[i]),
+                                         afMargins[i], -FLT_MAX, FLT_MAX))
+            return false;
+
+    const std::shared_ptr<CDensityField> poSlab =
+        poExtrudeSlab(oExtrudeSlabBox(*poMap, afMargins, oSize), oSize);
+    if (!poSlab)
+        return false;
+    const std::shared_ptr<CDensityInstance> poEmbossed = poEmbossSlab(poSlab, poMap, fLength, oSize);
     if (!poEmbossed || !poEmbossed->poField())
         return false;
     std::shared_ptr<CDensityField> poResult = poEmbossed->poField()->poFixedGradientsCopy();
