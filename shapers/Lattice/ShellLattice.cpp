@@ -121,12 +121,43 @@ QString CShellLattice::strDescription()
         "density field that limits where the lattice is placed on the object.");
 }
 
+namespace
+{
+
+// Each depth row of a closed contour's table (d knots apart from the closing one): a
+// running median of 5, then a running mean of 5, around the contour.
+void SmoothWallDepthRows(CShellLattice::SWallDepthTable& oTable, size_t d)
+{
+    std::vector<float> aBuffer(d);
+    for (std::vector<float>& aRow : oTable.aDepthRows)
+    {
+        const auto nAt = [d](size_t l, int o)
+        { return size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d)); };
+        for (size_t l = 0; l < d; ++l)
+        {
+            float a[5];
+            for (int o = -2; o <= 2; ++o)
+                a[o + 2] = aRow[nAt(l, o)];
+            aBuffer[l] = fMedianOf5(a);
+        }
+        for (size_t l = 0; l < d; ++l)
+        {
+            float fSum = 0;
+            for (int o = -2; o <= 2; ++o)
+                fSum += aBuffer[nAt(l, o)];
+            aRow[l] = fSum / 5;
+        }
+        aRow[d] = aRow[0];
+    }
+}
+
+} // namespace
+
 void CShellLattice::BuildWallDepthTable()
 {
     m_aWallDepthTables.clear();
     if (!m_poWrapField)
         return;
-    const float hv = m_poWrapField->oVoxelSize().m_fVoxelSize / 2;
     size_t nRunStart = 0;
     while (nRunStart < m_aFootprint.size())
     {
@@ -134,83 +165,66 @@ void CShellLattice::BuildWallDepthTable()
         while (nRunEnd < m_aFootprint.size() &&
                m_aFootprint[nRunEnd].nContour == m_aFootprint[nRunStart].nContour)
             ++nRunEnd;
-
-        std::vector<const SShellFootprintSample*> aKept;
-        float r = -2;
-        for (size_t i = nRunStart; i < nRunEnd; ++i)
-        {
-            const SShellFootprintSample& o = m_aFootprint[i];
-            if (o.fLowerHeight > o.fUpperHeight)
-                continue;
-            if (i + 1 != nRunEnd && o.fArcLength - r < 2)
-                continue;
-            aKept.push_back(&o);
-            r = o.fArcLength;
-        }
-        const size_t k = aKept.size();
-        SWallDepthTable oTable;
-        oTable.aDepthRows.assign(17, std::vector<float>(k, 0.0f));
-        oTable.aKnots.resize(k);
-        oTable.aNormals.resize(k);
-        const size_t d = k > 0 ? k - 1 : 0;
-        for (size_t l = 0; l < k; ++l)
-        {
-            if (d < 5)
-                oTable.aNormals[l] = aKept[l]->vecNormal2D;
-            else
-            {
-                V2 vecSum(0, 0);
-                for (int o = -3; o <= 3; ++o)
-                    vecSum += aKept[size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d))]->vecNormal2D;
-                oTable.aNormals[l] = vecUnit(vecSum);
-            }
-            oTable.aKnots[l] = aKept[l]->fArcLength;
-        }
-        // The wall probes of the kept samples, on the pool, each into its own column.
-        YForEachItem(*YThreadPool::poGlobal(), uint32_t(k),
-                     [&](uint32_t l)
-                     {
-                         const SShellFootprintSample& q = *aKept[l];
-                         const V3 N = m_matFrame * V3(oTable.aNormals[l].x, oTable.aNormals[l].y, 0);
-                         const float G = std::max((q.fUpperHeight - q.fLowerHeight) * 0.25f, 2.0f);
-                         for (int j = 0; j <= 16; ++j)
-                         {
-                             const float K = float(j) / 16.0f;
-                             const float fHeight =
-                                 (q.fUpperHeight - hv) * K + (q.fLowerHeight + hv) * (1 - K);
-                             const V3 P = m_matFrame * V3(q.vecPosition2D.x, q.vecPosition2D.y, fHeight);
-                             const float d0 = (1 - K) * q.fLowerDepth + K * q.fUpperDepth;
-                             const V3 S = vecShellWallPoint(m_poWrapField, P, N, d0, d0 + std::min(G, 20.0f));
-                             oTable.aDepthRows[size_t(j)][l] = (P - S).rDot(N);
-                         }
-                     });
-        if (d > 4)
-        {
-            std::vector<float> aBuffer(d);
-            for (std::vector<float>& aRow : oTable.aDepthRows)
-            {
-                const auto nAt = [d](size_t l, int o)
-                { return size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d)); };
-                for (size_t l = 0; l < d; ++l)
-                {
-                    float a[5];
-                    for (int o = -2; o <= 2; ++o)
-                        a[o + 2] = aRow[nAt(l, o)];
-                    aBuffer[l] = fMedianOf5(a);
-                }
-                for (size_t l = 0; l < d; ++l)
-                {
-                    float fSum = 0;
-                    for (int o = -2; o <= 2; ++o)
-                        fSum += aBuffer[nAt(l, o)];
-                    aRow[l] = fSum / 5;
-                }
-                aRow[d] = aRow[0];
-            }
-        }
-        m_aWallDepthTables.push_back(std::move(oTable));
+        m_aWallDepthTables.push_back(oWallDepthTable(nRunStart, nRunEnd));
         nRunStart = nRunEnd;
     }
+}
+
+// The table of one contour, whose samples run from nRunStart to nRunEnd.
+CShellLattice::SWallDepthTable CShellLattice::oWallDepthTable(size_t nRunStart, size_t nRunEnd) const
+{
+    const float hv = m_poWrapField->oVoxelSize().m_fVoxelSize / 2;
+    std::vector<const SShellFootprintSample*> aKept;
+    float r = -2;
+    for (size_t i = nRunStart; i < nRunEnd; ++i)
+    {
+        const SShellFootprintSample& o = m_aFootprint[i];
+        if (o.fLowerHeight > o.fUpperHeight)
+            continue;
+        if (i + 1 != nRunEnd && o.fArcLength - r < 2)
+            continue;
+        aKept.push_back(&o);
+        r = o.fArcLength;
+    }
+    const size_t k = aKept.size();
+    SWallDepthTable oTable;
+    oTable.aDepthRows.assign(17, std::vector<float>(k, 0.0f));
+    oTable.aKnots.resize(k);
+    oTable.aNormals.resize(k);
+    const size_t d = k > 0 ? k - 1 : 0;
+    for (size_t l = 0; l < k; ++l)
+    {
+        if (d < 5)
+            oTable.aNormals[l] = aKept[l]->vecNormal2D;
+        else
+        {
+            V2 vecSum(0, 0);
+            for (int o = -3; o <= 3; ++o)
+                vecSum += aKept[size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d))]->vecNormal2D;
+            oTable.aNormals[l] = vecUnit(vecSum);
+        }
+        oTable.aKnots[l] = aKept[l]->fArcLength;
+    }
+    // The wall probes of the kept samples, on the pool, each into its own column.
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(k),
+                 [&](uint32_t l)
+                 {
+                     const SShellFootprintSample& q = *aKept[l];
+                     const V3 N = m_matFrame * V3(oTable.aNormals[l].x, oTable.aNormals[l].y, 0);
+                     const float G = std::max((q.fUpperHeight - q.fLowerHeight) * 0.25f, 2.0f);
+                     for (int j = 0; j <= 16; ++j)
+                     {
+                         const float K = float(j) / 16.0f;
+                         const float fHeight = (q.fUpperHeight - hv) * K + (q.fLowerHeight + hv) * (1 - K);
+                         const V3 P = m_matFrame * V3(q.vecPosition2D.x, q.vecPosition2D.y, fHeight);
+                         const float d0 = (1 - K) * q.fLowerDepth + K * q.fUpperDepth;
+                         const V3 S = vecShellWallPoint(m_poWrapField, P, N, d0, d0 + std::min(G, 20.0f));
+                         oTable.aDepthRows[size_t(j)][l] = (P - S).rDot(N);
+                     }
+                 });
+    if (d > 4)
+        SmoothWallDepthRows(oTable, d);
+    return oTable;
 }
 
 bool CShellLattice::bWallSampleAt(unsigned int nContour, float u, float v, TY2Vector<float>* pvecNormal,
@@ -238,6 +252,29 @@ bool CShellLattice::bWallSampleAt(unsigned int nContour, float u, float v, TY2Ve
     return true;
 }
 
+// The footprint segment around U in the contour: its first sample, the next one follows;
+// null when the contour has no segment there.
+const SShellFootprintSample* CShellLattice::poFootprintSegment(unsigned int nContour, float U) const
+{
+    const auto itBegin = m_aFootprint.begin(), itEnd = m_aFootprint.end();
+    auto p = std::upper_bound(itBegin, itEnd, std::make_pair(int32_t(nContour), U),
+                              [](const std::pair<int32_t, float>& key, const SShellFootprintSample& o) {
+                                  return o.nContour > key.first ||
+                                         (o.nContour == key.first && o.fArcLength > key.second);
+                              });
+    if (p == itEnd || p->nContour != int32_t(nContour))
+    {
+        if (p == itBegin)
+            return nullptr;
+        --p;
+    }
+    if (p != itBegin && std::prev(p)->nContour == int32_t(nContour))
+        --p;
+    if (std::next(p) == itEnd)
+        return nullptr;
+    return &*p;
+}
+
 CLattice::SNode CShellLattice::sCalculateNode(TY3Vector<float> vecUVW, const CLattice::SNode& oNode,
                                               unsigned int nContour) const
 {
@@ -254,25 +291,11 @@ CLattice::SNode CShellLattice::sCalculateNode(TY3Vector<float> vecUVW, const CLa
         return fnUnplaced();
     const float U = vecUVW.x, V = vecUVW.y, W = vecUVW.z;
 
-    // The footprint segment around U in the contour.
-    const auto itBegin = m_aFootprint.begin(), itEnd = m_aFootprint.end();
-    auto p = std::upper_bound(itBegin, itEnd, std::make_pair(int32_t(nContour), U),
-                              [](const std::pair<int32_t, float>& key, const SShellFootprintSample& o) {
-                                  return o.nContour > key.first ||
-                                         (o.nContour == key.first && o.fArcLength > key.second);
-                              });
-    if (p == itEnd || p->nContour != int32_t(nContour))
-    {
-        if (p == itBegin)
-            return fnUnplaced();
-        --p;
-    }
-    if (p != itBegin && std::prev(p)->nContour == int32_t(nContour))
-        --p;
-    if (std::next(p) == itEnd)
+    const SShellFootprintSample* poSegment = poFootprintSegment(nContour, U);
+    if (!poSegment)
         return fnUnplaced();
-    const SShellFootprintSample& s0 = *p;
-    const SShellFootprintSample& s1 = *std::next(p);
+    const SShellFootprintSample& s0 = poSegment[0];
+    const SShellFootprintSample& s1 = poSegment[1];
     if (s0.fLowerHeight > s0.fUpperHeight || s1.fLowerHeight > s1.fUpperHeight)
         return fnUnplaced();
 

@@ -62,8 +62,10 @@ private:
     static bool bJoinTiles(SRun& o, std::vector<STile>& aTiles);
 
     void BuildWallDepthTable();
+    SWallDepthTable oWallDepthTable(size_t nRunStart, size_t nRunEnd) const;
     bool bWallSampleAt(unsigned int nContour, float u, float v, TY2Vector<float>* pvecNormal,
                        float* pfDepth) const;
+    const SShellFootprintSample* poFootprintSegment(unsigned int nContour, float U) const;
     CLattice::SNode sCalculateNode(TY3Vector<float> vecUVW, const CLattice::SNode& oNode,
                                    unsigned int nContour) const;
     // One pattern beam of a tile, subdivided into the tile's nodes and beams (indices local
