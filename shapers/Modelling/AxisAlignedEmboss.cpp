@@ -226,15 +226,14 @@ void CAxisAlignedEmboss::RunTiles(bool bAnalysis, IYActionProgress* poProgress, 
     poPool->WaitForWork(false);
 }
 
-bool CAxisAlignedEmboss::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                        IYActionProgress* poProgress)
+// The input, the map prepared on it, the depth in voxels and the axis the map faces along.
+bool CAxisAlignedEmboss::bReadArguments(const YEnvironment& oArguments, CRecipe& oRecipe)
 {
     const QString strName = QStringLiteral("AxisAlignedEmboss");
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), m_poInputInstance) ||
-        !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), m_poMap) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fEmbossDepth"), m_fDepth, -FLT_MAX,
-                                     FLT_MAX))
+    if (!oRecipe.bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), m_poInputInstance) ||
+        !oRecipe.bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), m_poMap) ||
+        !oRecipe.bGetFloatArgument(oArguments, strName, QStringLiteral("fEmbossDepth"), m_fDepth, -FLT_MAX,
+                                   FLT_MAX))
         return false;
     m_poInput = m_poInputInstance->poField();
     if (!m_poInput)
@@ -260,7 +259,13 @@ bool CAxisAlignedEmboss::bProduceResult(const YEnvironment& oArguments, CRecipe*
         return false;
     }
     m_bPositive = Z[m_iAxis] > 0;
+    return true;
+}
 
+// The output, grown along the axis by the depth, with the line buffers and the height map
+// over its window.
+bool CAxisAlignedEmboss::bPrepareOutput()
+{
     m_poOutput = poNewFieldLike(*m_poInput);
     const int nMargin = int(std::min(std::ceil(std::max(0.0f, m_fDepth)), 1e8f));
     TYIntegerBox<int> oGrowth = m_poInput->oBoundingBox();
@@ -295,7 +300,14 @@ bool CAxisAlignedEmboss::bProduceResult(const YEnvironment& oArguments, CRecipe*
         return false;
     }
     m_nTileEdge = int64_t(m_nExtentA / 256) * (m_nExtentB / 256) < int64_t(nWorkers) ? 16 : 256;
+    return true;
+}
 
+bool CAxisAlignedEmboss::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
+                                        IYActionProgress* poProgress)
+{
+    if (!poRecipe || !bReadArguments(oArguments, *poRecipe) || !bPrepareOutput())
+        return false;
     m_bFailed.store(false);
     RunTiles(true, poProgress, 0.0f, 0.25f);
     RunTiles(false, poProgress, 0.25f, 1.0f);

@@ -34,6 +34,8 @@ private:
     void AnalysisThreadFn(const TYIntegerBox<int>& oTile);
     void ProcessingThreadFn(const TYIntegerBox<int>& oTile);
     // Runs the pass on every tile, throttled on the pool, and waits.
+    bool bReadArguments(const YEnvironment& oArguments, CRecipe& oRecipe);
+    bool bPrepareOutput();
     void RunTiles(bool bAnalysis, IYActionProgress* poProgress, float fFrom, float fTo);
     // The position of line (a, b) in the field; the line index of scan position k.
     TY3IntVector<int> vecLineStart(int a, int b) const;

@@ -73,8 +73,8 @@ EListNumbering eListNumbering(const std::vector<std::shared_ptr<IOperand::IItem>
 TShaperParameterList CSplitList::aGetParameters()
 {
     return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bToSecond"), QStringLiteral("Second return"),
-                                                      true)};
+            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bToSecond"),
+                                                      QStringLiteral("Second return"), true)};
 }
 
 TShaperParameterList CSplitList::aGetReturns()
@@ -84,62 +84,54 @@ TShaperParameterList CSplitList::aGetReturns()
 
 QString CSplitList::strDescription()
 {
-    return YTr("Splits a list of operands into two, based on a corresponding list of Boolean flags.\n"
-               "`opInput` - list of operands to be split.\n"
-               "`bToSecond` - list of Boolean flags. If a flag is true for an object, that object will be placed "
-               "into the second return.");
+    return YTr(
+        "Splits a list of operands into two, based on a corresponding list of Boolean flags.\n"
+        "`opInput` - list of operands to be split.\n"
+        "`bToSecond` - list of Boolean flags. If a flag is true for an object, that object will be placed "
+        "into the second return.");
 }
 
-bool CSplitList::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+namespace
 {
-    const std::shared_ptr<YVariable> poInput = oArguments.poFindVariable(QStringLiteral("opInput"));
-    const std::vector<YVariable::SValue> aValues = poInput ? poInput->vecValues() : std::vector<YVariable::SValue>();
-    // A variable without any value names nothing either.
-    if (!poRecipe || aValues.empty())
-    {
-        YSetError(YTr("SplitList: missing or invalid value for parameter 'opInput'."));
-        return false;
-    }
-    std::vector<std::shared_ptr<IOperand::IItem>> apoItems;
+
+// The items the split's input names: one operand's list, or one item per value (the first
+// item of each named operand, or the value itself before the first named one). False after
+// the message.
+bool bSplitItems(const std::vector<YVariable::SValue>& aValues, const CRecipe& oRecipe,
+                 std::vector<std::shared_ptr<IOperand::IItem>>& apoItems)
+{
     if (aValues.size() == 1)
     {
-        if (const std::shared_ptr<IOperand> po = poRecipe->poFindOperand(aValues.front().strText))
+        if (const std::shared_ptr<IOperand> po = oRecipe.poFindOperand(aValues.front().strText))
             apoItems = po->m_apoItems;
         else
             apoItems.push_back(poValueItem(aValues.front()));
+        return true;
     }
-    else
+    bool bNamedOperand = false;
+    for (const YVariable::SValue& oValue : aValues)
     {
-        bool bNamedOperand = false;
-        for (const YVariable::SValue& oValue : aValues)
+        const std::shared_ptr<IOperand> po = oRecipe.poFindOperand(oValue.strText);
+        if (po && !po->m_apoItems.empty() && po->m_apoItems.front())
         {
-            const std::shared_ptr<IOperand> po = poRecipe->poFindOperand(oValue.strText);
-            if (po && !po->m_apoItems.empty() && po->m_apoItems.front())
-            {
-                bNamedOperand = true;
-                apoItems.push_back(po->m_apoItems.front());
-            }
-            else if (!bNamedOperand)
-                apoItems.push_back(poValueItem(oValue));
-            else
-            {
-                YSetError(YTr("SplitList: operand '") + oValue.strText +
-                          YTr("' not found for parameter 'opInput'."));
-                return false;
-            }
+            bNamedOperand = true;
+            apoItems.push_back(po->m_apoItems.front());
+        }
+        else if (!bNamedOperand)
+            apoItems.push_back(poValueItem(oValue));
+        else
+        {
+            YSetError(YTr("SplitList: operand '") + oValue.strText +
+                      YTr("' not found for parameter 'opInput'."));
+            return false;
         }
     }
-    std::vector<bool> abFlags;
-    if (!poRecipe->bGetBoolListArgument(oArguments, QStringLiteral("SplitList"), QStringLiteral("bToSecond"),
-                                        abFlags))
-        return false;
-    std::erase(apoItems, nullptr);
-    if (apoItems.empty())
-        return false;
-    if (abFlags.empty())
-        abFlags.push_back(true);
+    return true;
+}
 
-    const EListNumbering eNumbering = eListNumbering(apoItems);
+// Logs how the list being split is numbered.
+void LogSplitList(const std::vector<YVariable::SValue>& aValues, EListNumbering eNumbering)
+{
     QString strListName = aValues.front().strText;
     if (aValues.size() > 1)
     {
@@ -155,6 +147,36 @@ bool CSplitList::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
         YLogFile::poGlobal()->Log("SplitList", "Splitting a new list '%s'", baName.constData());
     else
         YLogFile::poGlobal()->Log("SplitList", "Found invalid list indices in '%s'", baName.constData());
+}
+
+} // namespace
+
+bool CSplitList::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    const std::shared_ptr<YVariable> poInput = oArguments.poFindVariable(QStringLiteral("opInput"));
+    const std::vector<YVariable::SValue> aValues =
+        poInput ? poInput->vecValues() : std::vector<YVariable::SValue>();
+    // A variable without any value names nothing either.
+    if (!poRecipe || aValues.empty())
+    {
+        YSetError(YTr("SplitList: missing or invalid value for parameter 'opInput'."));
+        return false;
+    }
+    std::vector<std::shared_ptr<IOperand::IItem>> apoItems;
+    if (!bSplitItems(aValues, *poRecipe, apoItems))
+        return false;
+    std::vector<bool> abFlags;
+    if (!poRecipe->bGetBoolListArgument(oArguments, QStringLiteral("SplitList"), QStringLiteral("bToSecond"),
+                                        abFlags))
+        return false;
+    std::erase(apoItems, nullptr);
+    if (apoItems.empty())
+        return false;
+    if (abFlags.empty())
+        abFlags.push_back(true);
+
+    const EListNumbering eNumbering = eListNumbering(apoItems);
+    LogSplitList(aValues, eNumbering);
 
     const IOperand::EOperandType eType = apoItems.front()->eOperandType();
     std::shared_ptr<IOperand> poFirst = IOperand::poCreateForType(eType);
@@ -200,7 +222,8 @@ bool CJoinLists::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
 {
     const QString strName = QStringLiteral("JoinLists");
     std::vector<std::shared_ptr<IOperand::IItem>> apoA, apoB;
-    if (!poRecipe || !poRecipe->bGetOperandListArgument(oArguments, strName, QStringLiteral("opList1"), apoA) ||
+    if (!poRecipe ||
+        !poRecipe->bGetOperandListArgument(oArguments, strName, QStringLiteral("opList1"), apoA) ||
         !poRecipe->bGetOperandListArgument(oArguments, strName, QStringLiteral("opList2"), apoB))
         return false;
     std::erase(apoA, nullptr);
@@ -213,12 +236,14 @@ bool CJoinLists::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
     std::shared_ptr<IOperand> poResult;
     if (apoA.empty())
     {
-        oLog.Log("JoinLists", "List '%s' is empty, returning list '%s'", baName1.constData(), baName2.constData());
+        oLog.Log("JoinLists", "List '%s' is empty, returning list '%s'", baName1.constData(),
+                 baName2.constData());
         poResult = poOperandOfItems(apoB, apoB.front()->eOperandType());
     }
     else if (apoB.empty())
     {
-        oLog.Log("JoinLists", "List '%s' is empty, returning list '%s'", baName2.constData(), baName1.constData());
+        oLog.Log("JoinLists", "List '%s' is empty, returning list '%s'", baName2.constData(),
+                 baName1.constData());
         poResult = poOperandOfItems(apoA, apoA.front()->eOperandType());
     }
     else if (apoB.front()->eOperandType() != apoA.front()->eOperandType())
@@ -234,10 +259,12 @@ bool CJoinLists::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
         {
         case LIST_PARTIAL:
             std::stable_sort(apoJoined.begin(), apoJoined.end(),
-                             [](const auto& a, const auto& b) { return a->nOriginalIndex < b->nOriginalIndex; });
+                             [](const auto& a, const auto& b)
+                             { return a->nOriginalIndex < b->nOriginalIndex; });
             break;
         case LIST_NEW:
-            oLog.Log("JoinLists", "Joining two new lists, '%s' and '%s'", baName1.constData(), baName2.constData());
+            oLog.Log("JoinLists", "Joining two new lists, '%s' and '%s'", baName1.constData(),
+                     baName2.constData());
             break;
         case LIST_INVALID:
         {
