@@ -81,112 +81,141 @@ public:
     TScore oClimb(std::vector<float>& afResult, const FScore& fnScore)
     {
         const size_t nDims = m_aParameters.size();
-        TScore oBest{};
+        SClimb o;
         if (nDims == 0)
-            return oBest;
-        std::vector<float> afCurrent(nDims), afStep(nDims);
-        std::vector<unsigned> anCounter(nDims, 0);
+            return o.oBest;
+        o.afCurrent.resize(nDims);
+        o.afStep.resize(nDims);
         size_t nGrid = 1;
         for (size_t i = 0; i < nDims; ++i)
         {
-            SParameter& o = m_aParameters[i];
-            if (o.nSteps == 0)
-                o.nSteps = 1;
-            afCurrent[i] = o.fStart;
-            afStep[i] = o.fStep;
-            nGrid *= o.nSteps;
+            SParameter& oParameter = m_aParameters[i];
+            if (oParameter.nSteps == 0)
+                oParameter.nSteps = 1;
+            o.afCurrent[i] = oParameter.fStart;
+            o.afStep[i] = oParameter.fStep;
+            nGrid *= oParameter.nSteps;
         }
-
-        std::vector<SWorkUnit> aUnits;
-        auto fnTakeBest = [&]
-        {
-            bool bImproved = false;
-            for (const SWorkUnit& o : aUnits)
-                if (o.oScore.bBetterThan(oBest))
-                {
-                    oBest = o.oScore;
-                    afCurrent = o.afParameters;
-                    m_iLastDimension = o.iDimension;
-                    m_bLastPositive = o.bPositive;
-                    bImproved = true;
-                }
-            return bImproved;
-        };
-
         if (nGrid >= 2)
-        {
-            aUnits.reserve(nGrid);
-            while (anCounter[0] < m_aParameters[0].nSteps)
-            {
-                aUnits.push_back(SWorkUnit{afCurrent, TScore{}, -1, false});
-                for (size_t j = nDims; j-- > 0;)
-                {
-                    if (++anCounter[j] < m_aParameters[j].nSteps || j == 0)
-                    {
-                        afCurrent[j] += afStep[j];
-                        break;
-                    }
-                    afCurrent[j] = m_aParameters[j].fStart;
-                    anCounter[j] = 0;
-                }
-            }
-            Evaluate(aUnits, fnScore);
-            fnTakeBest();
-            for (size_t i = 0; i < nDims; ++i)
-                if (m_aParameters[i].nSteps > 1)
-                    afStep[i] *= m_aParameters[i].fStepFactor;
-        }
+            SearchGrid(o, nGrid, fnScore);
 
         m_iLastDimension = -1;
         m_bLastPositive = false;
         for (;;)
         {
-            aUnits.clear();
-            aUnits.reserve(2 * nDims);
-            for (size_t i = 0; i < nDims; ++i)
-            {
-                const SParameter& o = m_aParameters[i];
-                if (!(afStep[i] >= o.fMinStep))
-                    continue;
-                const bool bLast = m_iLastDimension == int(i);
-                auto fnAdd = [&](float v, bool bPositive)
-                {
-                    if (!(o.fMin <= v && v <= o.fMax))
-                        return;
-                    SWorkUnit oUnit{afCurrent, TScore{}, int(i), bPositive};
-                    oUnit.afParameters[i] = v;
-                    aUnits.push_back(std::move(oUnit));
-                };
-                if (!(bLast && !m_bLastPositive))
-                    fnAdd(afCurrent[i] + afStep[i], true);
-                if (!(bLast && m_bLastPositive))
-                    fnAdd(afCurrent[i] - afStep[i], false);
-            }
+            std::vector<SWorkUnit> aUnits = aNeighbours(o);
             if (aUnits.empty())
                 break;
             Evaluate(aUnits, fnScore);
-            if (fnTakeBest())
+            if (bTakeBest(o, aUnits))
                 continue;
-            // A step that no longer shrinks (a factor of 1 or more) would climb for ever.
-            bool bShrunk = false;
-            for (size_t i = 0; i < nDims; ++i)
-            {
-                const float fNew = afStep[i] * m_aParameters[i].fStepFactor;
-                bShrunk = bShrunk ||
-                          (afStep[i] >= m_aParameters[i].fMinStep && std::fabs(fNew) < std::fabs(afStep[i]));
-                afStep[i] = fNew;
-            }
             m_iLastDimension = -1;
-            if (!bShrunk)
+            if (!bShrinkSteps(o))
                 break;
         }
-        afResult = afCurrent;
-        return oBest;
+        afResult = o.afCurrent;
+        return o.oBest;
     }
 
     std::vector<const TObject*> m_apoObjects;
 
 private:
+    // The state of one climb: where it stands, its steps per dimension and the best score.
+    struct SClimb
+    {
+        std::vector<float> afCurrent, afStep;
+        TScore oBest{};
+    };
+
+    // Takes the best of the units where it beats the climb's best; true when one did.
+    bool bTakeBest(SClimb& o, const std::vector<SWorkUnit>& aUnits)
+    {
+        bool bImproved = false;
+        for (const SWorkUnit& oUnit : aUnits)
+            if (oUnit.oScore.bBetterThan(o.oBest))
+            {
+                o.oBest = oUnit.oScore;
+                o.afCurrent = oUnit.afParameters;
+                m_iLastDimension = oUnit.iDimension;
+                m_bLastPositive = oUnit.bPositive;
+                bImproved = true;
+            }
+        return bImproved;
+    }
+
+    // Every point of the starting grid (nGrid of them), the best taken; then the steps of
+    // the gridded dimensions shrink.
+    void SearchGrid(SClimb& o, size_t nGrid, const FScore& fnScore)
+    {
+        const size_t nDims = m_aParameters.size();
+        std::vector<unsigned> anCounter(nDims, 0);
+        std::vector<SWorkUnit> aUnits;
+        aUnits.reserve(nGrid);
+        while (anCounter[0] < m_aParameters[0].nSteps)
+        {
+            aUnits.push_back(SWorkUnit{o.afCurrent, TScore{}, -1, false});
+            for (size_t j = nDims; j-- > 0;)
+            {
+                if (++anCounter[j] < m_aParameters[j].nSteps || j == 0)
+                {
+                    o.afCurrent[j] += o.afStep[j];
+                    break;
+                }
+                o.afCurrent[j] = m_aParameters[j].fStart;
+                anCounter[j] = 0;
+            }
+        }
+        Evaluate(aUnits, fnScore);
+        bTakeBest(o, aUnits);
+        for (size_t i = 0; i < nDims; ++i)
+            if (m_aParameters[i].nSteps > 1)
+                o.afStep[i] *= m_aParameters[i].fStepFactor;
+    }
+
+    // One step up and one down in every dimension whose step is not yet below its minimum,
+    // within the bounds, except back the way the last improvement came.
+    std::vector<SWorkUnit> aNeighbours(const SClimb& o) const
+    {
+        const size_t nDims = m_aParameters.size();
+        std::vector<SWorkUnit> aUnits;
+        aUnits.reserve(2 * nDims);
+        for (size_t i = 0; i < nDims; ++i)
+        {
+            const SParameter& oParameter = m_aParameters[i];
+            if (!(o.afStep[i] >= oParameter.fMinStep))
+                continue;
+            const bool bLast = m_iLastDimension == int(i);
+            auto fnAdd = [&](float v, bool bPositive)
+            {
+                if (!(oParameter.fMin <= v && v <= oParameter.fMax))
+                    return;
+                SWorkUnit oUnit{o.afCurrent, TScore{}, int(i), bPositive};
+                oUnit.afParameters[i] = v;
+                aUnits.push_back(std::move(oUnit));
+            };
+            if (!(bLast && !m_bLastPositive))
+                fnAdd(o.afCurrent[i] + o.afStep[i], true);
+            if (!(bLast && m_bLastPositive))
+                fnAdd(o.afCurrent[i] - o.afStep[i], false);
+        }
+        return aUnits;
+    }
+
+    // Shrinks every step; false when none that still counts got smaller: a step that no
+    // longer shrinks (a factor of 1 or more) would climb for ever.
+    bool bShrinkSteps(SClimb& o) const
+    {
+        bool bShrunk = false;
+        for (size_t i = 0; i < m_aParameters.size(); ++i)
+        {
+            const float fNew = o.afStep[i] * m_aParameters[i].fStepFactor;
+            bShrunk = bShrunk ||
+                      (o.afStep[i] >= m_aParameters[i].fMinStep && std::fabs(fNew) < std::fabs(o.afStep[i]));
+            o.afStep[i] = fNew;
+        }
+        return bShrunk;
+    }
+
     void Evaluate(std::vector<SWorkUnit>& aUnits, const FScore& fnScore)
     {
         const std::vector<const TObject*>* paObjects = &m_apoObjects;
