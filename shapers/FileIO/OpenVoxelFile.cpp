@@ -189,11 +189,17 @@ QString COpenVoxelFile::strDescription()
         "first one (for example, slice0000.png).");
 }
 
-void COpenVoxelFile::LoadSliceThreadFn(int nNumber, int nFirstNumber, int nDigits, double dVoxelsPerUnit,
-                                       std::shared_ptr<CDensityField> poField, QString strPrefix,
-                                       QString strSuffix, bool bSVX,
-                                       std::shared_ptr<CDensityField::CZSlice> poSlice,
-                                       std::shared_ptr<std::atomic<bool>> pbFailed)
+namespace
+{
+
+// Writes layer number - first number of the field: the given slice, or the slice loaded from
+// the SVX archive at prefix (entry number - first) or from the numbered image file. A slice
+// that cannot be read leaves its layer empty; a layer that cannot be written sets the
+// failure flag.
+void LoadSliceThreadFn(int nNumber, int nFirstNumber, int nDigits, double dVoxelsPerUnit,
+                       std::shared_ptr<CDensityField> poField, QString strPrefix, QString strSuffix,
+                       bool bSVX, std::shared_ptr<CDensityField::CZSlice> poSlice,
+                       std::shared_ptr<std::atomic<bool>> pbFailed)
 {
     if (pbFailed->load(std::memory_order_relaxed))
         return;
@@ -244,13 +250,70 @@ void COpenVoxelFile::LoadSliceThreadFn(int nNumber, int nFirstNumber, int nDigit
     }
 }
 
-bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+} // namespace
+
+namespace
 {
-    QString strPath;
-    if (!poRecipe ||
-        !poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strFileName"), strPath))
+
+// The slices of a stack of o.nSlices images read into a new field, layers on the pool; false
+// after the message (poField stays null for a stack without images).
+bool bLoadSliceStack(const QString& strPath, const SSliceSource& o, std::shared_ptr<CDensityField>& poField)
+{
+    if (o.iWidth < 1 || o.iHeight < 1 || o.nSlices < 1)
+        return true;
+    if (double(o.iWidth) * o.iHeight * o.nSlices > double(COpenVoxelFile::nMaxVoxels))
+    {
+        YSetError(YTr("OpenVoxelFile: The stack of %1 slices of %2 x %3 pixels is too large: ")
+                      .arg(o.nSlices)
+                      .arg(o.iWidth)
+                      .arg(o.iHeight) +
+                  strPath);
         return false;
-    strPath = ImportShaper::strResolveInputPath(strPath);
+    }
+    const CVoxelSize oVoxelSize{float(o.dVoxelsPerUnit)};
+    const TYIntegerBox<int> oBox({-(o.iWidth / 2), -(o.iHeight / 2), 0},
+                                 {o.iWidth - o.iWidth / 2, o.iHeight - o.iHeight / 2, o.nSlices});
+    if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oBox)))
+        return false;
+    try
+    {
+        poField = std::make_shared<CDensityField>(oBox, oVoxelSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        YSetError(YTr("OpenVoxelFile: Out of memory"));
+        return false;
+    }
+    // Bricks that take their first value as their constant must not take a slice's: layers
+    // and margins no image covers stay empty.
+    poField->Clear(0);
+    const int nRounded = int((int64_t(o.nSlices) + 255) / 256 * 256);
+    std::shared_ptr<CDensityField::CZSlice> poZero;
+    if (o.nSlices < nRounded)
+    {
+        const TYIntegerBox<int> oWindow = poField->oDataWindow();
+        poZero = std::make_shared<CDensityField::CZSlice>(
+            TYIntegerRect<int>({oWindow.vecMin.x, oWindow.vecMin.y}, {oWindow.vecMax.x, oWindow.vecMax.y}),
+            oVoxelSize);
+        poZero->Fill(0);
+    }
+    auto pbFailed = std::make_shared<std::atomic<bool>>(false);
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    for (int z = 0; z < nRounded; ++z)
+        poPool->AddSynchronousWork(&LoadSliceThreadFn, o.nFirst + z, o.nFirst, o.nDigits, o.dVoxelsPerUnit,
+                                   poField, o.strPrefix, o.strSuffix, o.bSVX,
+                                   z < o.nSlices ? nullptr : poZero, pbFailed);
+    poPool->WaitForWork(false);
+    // A layer that could not be written would leave a hole: nothing is returned.
+    if (pbFailed->load())
+        return false;
+    poField->m_bGradientsValid = false;
+    return true;
+}
+
+// The file's suffix, with the one before a ".gz".
+QString strVoxelFileSuffix(const QString& strPath)
+{
     const int iLastDot = strPath.lastIndexOf(QLatin1Char('.'));
     QString strSuffix = iLastDot < 0 ? QString() : strPath.mid(iLastDot);
     if (strSuffix.compare(QLatin1String(".gz"), Qt::CaseInsensitive) == 0 && iLastDot > 0)
@@ -259,6 +322,19 @@ bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
         if (iSecondDot >= 0)
             strSuffix = strPath.mid(iSecondDot);
     }
+    return strSuffix;
+}
+
+} // namespace
+
+bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+{
+    QString strPath;
+    if (!poRecipe ||
+        !poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strFileName"), strPath))
+        return false;
+    strPath = ImportShaper::strResolveInputPath(strPath);
+    const QString strSuffix = strVoxelFileSuffix(strPath);
 
     std::shared_ptr<CDensityField> poField;
     if (strSuffix.compare(QLatin1String(".kzd"), Qt::CaseInsensitive) == 0)
@@ -276,57 +352,8 @@ bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
         }
         else
             FindImageStack(strPath, strSuffix, o);
-        if (o.iWidth >= 1 && o.iHeight >= 1 && o.nSlices >= 1)
-        {
-            if (double(o.iWidth) * o.iHeight * o.nSlices > double(nMaxVoxels))
-            {
-                YSetError(YTr("OpenVoxelFile: The stack of %1 slices of %2 x %3 pixels is too large: ")
-                              .arg(o.nSlices)
-                              .arg(o.iWidth)
-                              .arg(o.iHeight) +
-                          strPath);
-                return false;
-            }
-            const CVoxelSize oVoxelSize{float(o.dVoxelsPerUnit)};
-            const TYIntegerBox<int> oBox({-(o.iWidth / 2), -(o.iHeight / 2), 0},
-                                         {o.iWidth - o.iWidth / 2, o.iHeight - o.iHeight / 2, o.nSlices});
-            if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oBox)))
-                return false;
-            try
-            {
-                poField = std::make_shared<CDensityField>(oBox, oVoxelSize);
-            }
-            catch (const std::bad_alloc&)
-            {
-                YSetError(YTr("OpenVoxelFile: Out of memory"));
-                return false;
-            }
-            // Bricks that take their first value as their constant must not take a slice's:
-            // layers and margins no image covers stay empty.
-            poField->Clear(0);
-            const int nRounded = int((int64_t(o.nSlices) + 255) / 256 * 256);
-            std::shared_ptr<CDensityField::CZSlice> poZero;
-            if (o.nSlices < nRounded)
-            {
-                const TYIntegerBox<int> oWindow = poField->oDataWindow();
-                poZero = std::make_shared<CDensityField::CZSlice>(
-                    TYIntegerRect<int>({oWindow.vecMin.x, oWindow.vecMin.y},
-                                       {oWindow.vecMax.x, oWindow.vecMax.y}),
-                    oVoxelSize);
-                poZero->Fill(0);
-            }
-            auto pbFailed = std::make_shared<std::atomic<bool>>(false);
-            YThreadPool* poPool = YThreadPool::poGlobal();
-            for (int z = 0; z < nRounded; ++z)
-                poPool->AddSynchronousWork(&COpenVoxelFile::LoadSliceThreadFn, o.nFirst + z, o.nFirst,
-                                           o.nDigits, o.dVoxelsPerUnit, poField, o.strPrefix, o.strSuffix,
-                                           o.bSVX, z < o.nSlices ? nullptr : poZero, pbFailed);
-            poPool->WaitForWork(false);
-            // A layer that could not be written would leave a hole: nothing is returned.
-            if (pbFailed->load())
-                return false;
-            poField->m_bGradientsValid = false;
-        }
+        if (!bLoadSliceStack(strPath, o, poField))
+            return false;
     }
 
     if (!poField)

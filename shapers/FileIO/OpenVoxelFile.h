@@ -27,17 +27,6 @@ public:
     // Sizes of a field built from slices that the import accepts: per axis, and in all.
     static constexpr int64_t nMaxSlicePixels = int64_t(1) << 20;
     static constexpr int64_t nMaxVoxels = int64_t(1) << 32;
-
-protected:
-    // Writes layer number - first number of the field: the given slice, or the slice loaded
-    // from the SVX archive at prefix (entry number - first) or from the numbered image file.
-    // A slice that cannot be read leaves its layer empty; a layer that cannot be written
-    // sets the failure flag.
-    static void LoadSliceThreadFn(int nNumber, int nFirstNumber, int nDigits, double dVoxelsPerUnit,
-                                  std::shared_ptr<CDensityField> poField, QString strPrefix,
-                                  QString strSuffix, bool bSVX,
-                                  std::shared_ptr<CDensityField::CZSlice> poSlice,
-                                  std::shared_ptr<std::atomic<bool>> pbFailed);
 };
 
 } // namespace Kv
