@@ -224,28 +224,13 @@ template <typename T> void CNiftiFile::ApplyFilter()
         pt[i] = aSet.count(static_cast<long long>(pt[i])) ? T(1) : T(0);
 }
 
-std::unique_ptr<CNiftiFile::SImage> CNiftiFile::poMakeIsotropic(const SImage& oImage, int iInterpolation)
+namespace
 {
-    // Only nearest neighbour keeps a mask a mask; it is the only interpolation here.
-    (void)iInterpolation;
-    const nifti_image* pOld = oImage.pImage;
-    const int n = pOld->dim[0];
-    float d = pOld->pixdim[1];
-    if (n >= 2)
-        d = std::min(d, pOld->pixdim[2]);
-    if (n >= 3)
-        d = std::min(d, pOld->pixdim[3]);
-    int anDims[8];
-    std::memcpy(anDims, pOld->dim, sizeof(anDims));
-    for (int i = 1; i <= 3 && i <= n; ++i)
-        anDims[i] = int(std::ceil(float(pOld->dim[i]) * pOld->pixdim[i] / d));
-    auto poNew = std::make_unique<SImage>(nifti_make_new_nim(anDims, pOld->datatype, 1));
-    nifti_image* pNew = poNew->pImage;
-    if (!pNew || !pNew->data)
-    {
-        YSetError(YTr("Nifti: Out of memory"));
-        return {};
-    }
+
+// The new image's spacing d on every axis, its placement and its matrices: the outer corner
+// of the first voxel stays where it was.
+void SetIsotropicGeometry(nifti_image* pNew, const nifti_image* pOld, float d)
+{
     pNew->dx = pNew->pixdim[1] = d;
     pNew->dy = pNew->pixdim[2] = d;
     pNew->dz = pNew->pixdim[3] = d;
@@ -256,30 +241,31 @@ std::unique_ptr<CNiftiFile::SImage> CNiftiFile::poMakeIsotropic(const SImage& oI
     pNew->quatern_c = pOld->quatern_c;
     pNew->quatern_d = pOld->quatern_d;
     pNew->qfac = pOld->qfac;
-    // The outer corner of the first voxel stays where it was.
     pNew->qoffset_x = d / 2 + pOld->qoffset_x - pOld->dx / 2;
     pNew->qoffset_y = d / 2 + pOld->qoffset_y - pOld->dy / 2;
     pNew->qoffset_z = d / 2 + pOld->qoffset_z - pOld->dz / 2;
     pNew->qto_xyz = nifti_quatern_to_mat44(pNew->quatern_b, pNew->quatern_c, pNew->quatern_d, pNew->qoffset_x,
                                            pNew->qoffset_y, pNew->qoffset_z, d, d, d, pNew->qfac);
     pNew->qto_ijk = nifti_mat44_inverse(pNew->qto_xyz);
-    if (pNew->sform_code > 0)
+    if (pNew->sform_code <= 0)
+        return;
+    const float afOld[3] = {pOld->dx, pOld->dy, pOld->dz};
+    for (int r = 0; r < 3; ++r)
     {
-        const float afOld[3] = {pOld->dx, pOld->dy, pOld->dz};
-        for (int r = 0; r < 3; ++r)
-        {
-            for (int c = 0; c < 3; ++c)
-                pNew->sto_xyz.m[r][c] = pOld->sto_xyz.m[r][c] * d / afOld[c];
-            pNew->sto_xyz.m[r][3] = d / 2 + pOld->sto_xyz.m[r][3] - afOld[r] / 2;
-        }
-        for (int c = 0; c < 4; ++c)
-            pNew->sto_xyz.m[3][c] = pOld->sto_xyz.m[3][c];
-        pNew->sto_ijk = nifti_mat44_inverse(pNew->sto_xyz);
+        for (int c = 0; c < 3; ++c)
+            pNew->sto_xyz.m[r][c] = pOld->sto_xyz.m[r][c] * d / afOld[c];
+        pNew->sto_xyz.m[r][3] = d / 2 + pOld->sto_xyz.m[r][3] - afOld[r] / 2;
     }
+    for (int c = 0; c < 4; ++c)
+        pNew->sto_xyz.m[3][c] = pOld->sto_xyz.m[3][c];
+    pNew->sto_ijk = nifti_mat44_inverse(pNew->sto_xyz);
+}
 
-    // Nearest neighbour under the identity deformation: each new voxel's centre, through
-    // the new image's index-to-world and the old image's world-to-index matrices, rounded;
-    // outside the old image the padding value 0 (the new image starts zero-filled).
+// Nearest neighbour under the identity deformation: each new voxel's centre, through the new
+// image's index-to-world and the old image's world-to-index matrices, rounded; outside the old
+// image the padding value 0 (the new image starts zero-filled).
+void ResampleNearest(nifti_image* pNew, const nifti_image* pOld)
+{
     const mat44& A = matToWorld(pNew);
     const mat44& B = matToIndex(pOld);
     const int64_t nOldVolume = int64_t(pOld->nx) * pOld->ny * pOld->nz;
@@ -310,6 +296,34 @@ std::unique_ptr<CNiftiFile::SImage> CNiftiFile::poMakeIsotropic(const SImage& oI
                                          int64_t(pOld->nx) * (anIndex[1] + int64_t(pOld->ny) * anIndex[2]);
                     std::memcpy(pbNew + iNew * nBytes, pbOld + size_t(iOld) * nBytes, nBytes);
                 }
+}
+
+} // namespace
+
+std::unique_ptr<CNiftiFile::SImage> CNiftiFile::poMakeIsotropic(const SImage& oImage, int iInterpolation)
+{
+    // Only nearest neighbour keeps a mask a mask; it is the only interpolation here.
+    (void)iInterpolation;
+    const nifti_image* pOld = oImage.pImage;
+    const int n = pOld->dim[0];
+    float d = pOld->pixdim[1];
+    if (n >= 2)
+        d = std::min(d, pOld->pixdim[2]);
+    if (n >= 3)
+        d = std::min(d, pOld->pixdim[3]);
+    int anDims[8];
+    std::memcpy(anDims, pOld->dim, sizeof(anDims));
+    for (int i = 1; i <= 3 && i <= n; ++i)
+        anDims[i] = int(std::ceil(float(pOld->dim[i]) * pOld->pixdim[i] / d));
+    auto poNew = std::make_unique<SImage>(nifti_make_new_nim(anDims, pOld->datatype, 1));
+    nifti_image* pNew = poNew->pImage;
+    if (!pNew || !pNew->data)
+    {
+        YSetError(YTr("Nifti: Out of memory"));
+        return {};
+    }
+    SetIsotropicGeometry(pNew, pOld, d);
+    ResampleNearest(pNew, pOld);
     nifti_set_filenames(pNew, "tempIsotropicImage", 0, 0);
     return poNew;
 }

@@ -104,6 +104,59 @@ bool CHeightTransition::bInitialize(const YEnvironment& oArguments, CRecipe* poR
                                       m_bPreserveSlopes);
 }
 
+namespace
+{
+
+// Line value i, neighbours past the line's ends (of length L) reading as outside.
+TDensity tLineAt(const TDensity* atLine, int L, int i)
+{
+    return i >= 0 && i < L ? atLine[i] : 0;
+}
+
+// The lowest crossing of half the peak d from below, from m0 on, and the slope sB from the
+// first non-zero value up to it; both stay as they are without a crossing.
+void LowestCrossing(const TDensity* atLine, int m0, int L, unsigned d, float& e, float& sB)
+{
+    const unsigned nHalf = d / 2;
+    int a0 = -1;
+    for (int i = m0; i < L; ++i)
+    {
+        if (a0 < 0 && atLine[i] != 0)
+            a0 = i;
+        if (atLine[i] > nHalf)
+        {
+            e = float(i) - fDensityGradient(tScaled(atLine[i], d), tScaled(tLineAt(atLine, L, i - 1), d));
+            if (i != a0)
+                sB = float(int(atLine[i]) - int(atLine[a0])) / float(d) / float(i - a0);
+            return;
+        }
+    }
+}
+
+// The highest crossing of half the peak d from above, below m1, and the slope sT from the last
+// non-zero value down to it; false without a crossing.
+bool bHighestCrossing(const TDensity* atLine, int m1, int L, unsigned d, float& g, float& sT)
+{
+    const unsigned nHalf = d / 2;
+    int a1 = -1;
+    int j = m1 - 1;
+    for (; j >= 0; --j)
+    {
+        if (a1 < 0 && atLine[j] != 0)
+            a1 = j;
+        if (atLine[j] > nHalf)
+            break;
+    }
+    if (j < 0)
+        return false;
+    g = float(j) + fDensityGradient(tScaled(atLine[j], d), tScaled(tLineAt(atLine, L, j + 1), d));
+    if (j != a1)
+        sT = float(int(atLine[j]) - int(atLine[a1])) / float(d) / float(a1 - j);
+    return true;
+}
+
+} // namespace
+
 void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, TDensity* atLine)
 {
     const float s = m_poSource->oVoxelSize().m_fVoxelSize;
@@ -121,45 +174,11 @@ void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, TDensity*
         return;
     if (d > 0x7FFF)
         d = 65535;
-    const unsigned nHalf = d / 2;
-    // Neighbours past the line's ends read as outside.
-    auto tAt = [&](int i) -> TDensity { return i >= 0 && i < L ? atLine[i] : 0; };
-
-    // The lowest crossing from below.
     float e = FLT_MAX, sB = fDiagonalSlope;
-    {
-        int a0 = -1;
-        for (int i = m0; i < L; ++i)
-        {
-            if (a0 < 0 && atLine[i] != 0)
-                a0 = i;
-            if (atLine[i] > nHalf)
-            {
-                e = float(i) - fDensityGradient(tScaled(atLine[i], d), tScaled(tAt(i - 1), d));
-                if (i != a0)
-                    sB = float(int(atLine[i]) - int(atLine[a0])) / float(d) / float(i - a0);
-                break;
-            }
-        }
-    }
-    // The highest crossing from above.
+    LowestCrossing(atLine, m0, L, d, e, sB);
     float g = 0, sT = fDiagonalSlope;
-    {
-        int a1 = -1;
-        int j = m1 - 1;
-        for (; j >= 0; --j)
-        {
-            if (a1 < 0 && atLine[j] != 0)
-                a1 = j;
-            if (atLine[j] > nHalf)
-                break;
-        }
-        if (j < 0)
-            return;
-        g = float(j) + fDensityGradient(tScaled(atLine[j], d), tScaled(tAt(j + 1), d));
-        if (j != a1)
-            sT = float(int(atLine[j]) - int(atLine[a1])) / float(d) / float(a1 - j);
-    }
+    if (!bHighestCrossing(atLine, m1, L, d, g, sT))
+        return;
     if (g < 0 || e > float(L))
         return;
 
