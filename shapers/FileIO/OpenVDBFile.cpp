@@ -115,9 +115,12 @@ bool bConvertBricks(const TGrid& oGrid, CDensityField& oField, const SDensityMap
 
 } // namespace
 
-std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath, const CVoxelSize& oVoxelSize)
+namespace
 {
-    const QString strPrefix = YTr("OpenVDBFile: ");
+
+// The file's first grid, a float grid; null after the message.
+TGrid::Ptr poReadFirstGrid(const QString& strPath, const QString& strPrefix)
+{
     openvdb::initialize();
     openvdb::GridPtrVecPtr poGrids;
     try
@@ -141,29 +144,32 @@ std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath,
     }
     const TGrid::Ptr poSource = openvdb::gridPtrCast<TGrid>(poGrids->front());
     if (!poSource)
-    {
         YSetError(strPrefix + YTr("The first grid is not a float grid: ") + strPath);
-        return {};
-    }
-    const float fEdge = oVoxelSize.m_fVoxelSize;
-    const float fDiagonal = oVoxelSize.m_fVoxelDiagonal;
-    if (!(fEdge > 0) || !std::isfinite(fDiagonal))
-    {
-        YSetError(strPrefix + YTr("The recipe has no usable voxel size."));
-        return {};
-    }
-    const TGrid::Ptr poCopy = poSource->copyWithNewTree();
+    return poSource;
+}
+
+// The grid resampled onto the field's voxels (edge fEdge), the background at the voxel
+// diagonal. The field's voxel i covers [i s, (i + 1) s): its value is the grid's at the
+// voxel's centre, half a voxel above the index point, as the field's own exports write it.
+TGrid::Ptr poResampleToVoxels(const TGrid& oSource, float fEdge, float fDiagonal)
+{
+    const TGrid::Ptr poCopy = oSource.copyWithNewTree();
     openvdb::tools::changeBackground(poCopy->tree(), fDiagonal);
-    // The field's voxel i covers [i s, (i + 1) s): its value is the grid's at the voxel's
-    // centre, half a voxel above the index point, as the field's own exports write it.
     openvdb::math::Transform::Ptr poTransform =
         openvdb::math::Transform::createLinearTransform(double(fEdge));
     poTransform->postTranslate(openvdb::Vec3d(double(fEdge) / 2, double(fEdge) / 2, double(fEdge) / 2));
     poCopy->setTransform(poTransform);
-    openvdb::tools::resampleToMatch<openvdb::tools::BoxSampler>(*poSource, *poCopy);
+    openvdb::tools::resampleToMatch<openvdb::tools::BoxSampler>(oSource, *poCopy);
     openvdb::tools::prune(poCopy->tree(), 0.0f);
+    return poCopy;
+}
 
-    openvdb::CoordBBox oActive = poCopy->evalActiveVoxelBoundingBox();
+// The field's window: the grid's active voxels (one voxel at the origin for none); false
+// after the message when they span too many voxels.
+bool bActiveWindow(const TGrid& oGrid, const QString& strPath, const QString& strPrefix,
+                   TYIntegerBox<int>& oBox)
+{
+    openvdb::CoordBBox oActive = oGrid.evalActiveVoxelBoundingBox();
     if (oActive.empty())
         oActive = openvdb::CoordBBox(openvdb::Coord(0), openvdb::Coord(0));
     const openvdb::Coord oExtent = oActive.extents();
@@ -175,11 +181,32 @@ std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath,
                       .arg(oExtent.y())
                       .arg(oExtent.z()) +
                   strPath);
+        return false;
+    }
+    oBox = TYIntegerBox<int>({oActive.min().x(), oActive.min().y(), oActive.min().z()},
+                             {oActive.max().x() + 1, oActive.max().y() + 1, oActive.max().z() + 1});
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath, const CVoxelSize& oVoxelSize)
+{
+    const QString strPrefix = YTr("OpenVDBFile: ");
+    const TGrid::Ptr poSource = poReadFirstGrid(strPath, strPrefix);
+    if (!poSource)
+        return {};
+    const float fEdge = oVoxelSize.m_fVoxelSize;
+    const float fDiagonal = oVoxelSize.m_fVoxelDiagonal;
+    if (!(fEdge > 0) || !std::isfinite(fDiagonal))
+    {
+        YSetError(strPrefix + YTr("The recipe has no usable voxel size."));
         return {};
     }
-    const TYIntegerBox<int> oBox({oActive.min().x(), oActive.min().y(), oActive.min().z()},
-                                 {oActive.max().x() + 1, oActive.max().y() + 1, oActive.max().z() + 1});
-    if (!CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oBox)))
+    const TGrid::Ptr poCopy = poResampleToVoxels(*poSource, fEdge, fDiagonal);
+    TYIntegerBox<int> oBox;
+    if (!bActiveWindow(*poCopy, strPath, strPrefix, oBox) ||
+        !CVoxelSize::bIsSaneDataWindow(CVoxelSize::oExpandToBricks(oBox)))
         return {};
     std::shared_ptr<CDensityField> poField;
     try
