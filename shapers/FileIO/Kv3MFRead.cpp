@@ -209,11 +209,12 @@ std::shared_ptr<CMeshIOData> po3MFToKvMesh(const CWrapper& oWrapper, const THeld
     return poData;
 }
 
-std::shared_ptr<CAssembly> poRead(const std::filesystem::path& oPath)
+namespace
 {
-    const auto [poWrapper, poModel] = oInitModelAndWrapper();
-    const CWrapper& oWrapper = *poWrapper;
-    void* pModel = poModel->pHandle();
+
+// The file read into the model, the reader's warnings kept; false after the message.
+bool bReadModelFile(const CWrapper& oWrapper, void* pModel, const std::filesystem::path& oPath)
+{
     auto* pModelBase = static_cast<NMR::PLib3MFBase*>(pModel);
     const THeldHandle poReader = oGetHandle(oWrapper, pModel, "lib3mf_model_queryreader",
                                             [&](NMR::PLib3MFBase** pp)
@@ -237,14 +238,54 @@ std::shared_ptr<CAssembly> poRead(const std::filesystem::path& oPath)
         // The file is named: lib3mf's own text names none.
         YSetError(YTr("Encountered error while trying to read 3MF file %1: \"%2\"")
                       .arg(QString::fromStdString(oPath.string()), QString::fromStdString(o.what())));
-        return {};
+        return false;
     }
     catch (...)
     {
         YSetError(YTr("Encountered error while trying to read 3MF file %1")
                       .arg(QString::fromStdString(oPath.string())));
-        return {};
+        return false;
     }
+    return true;
+}
+
+// The solids of one build item's meshes, placed by the unit scale matUnit and the item's
+// transform, added to oResult.
+void AddBuildItem(const CWrapper& oWrapper, const CModel& oModel, const THeldHandle& poItem,
+                  const TY44Matrix<float>& matUnit, CAssembly& oResult)
+{
+    const THeldHandle poObject = oGetHandle(
+        oWrapper, poItem.get(), "lib3mf_builditem_getobjectresource",
+        [&](NMR::PLib3MFBase** pp) { return NMR::lib3mf_builditem_getobjectresource(h(poItem), pp); });
+    NMR::MODELTRANSFORM oTransform{};
+    oWrapper.Check(NMR::lib3mf_builditem_getobjecttransform(h(poItem), &oTransform), poItem.get());
+    for (const auto& [poMesh, mat] : oProcessObject(oWrapper, oModel, poObject, matTransform(oTransform)))
+    {
+        const std::shared_ptr<CMeshIOData> poData = po3MFToKvMesh(oWrapper, poMesh, matUnit * mat);
+        const QString strName =
+            strGetText(oWrapper, poObject.get(),
+                       [&](LPSTR psz, ULONG nSize, ULONG* pnNeeded)
+                       { return NMR::lib3mf_object_getnameutf8(h(poObject), psz, nSize, pnNeeded); });
+        const std::shared_ptr<CAssembly> poPart =
+            CAssembly::poFromMeshData(poData, strName, nullptr, CAssembly::eOpenMeshKeep,
+                                      CAssembly::eNonManifoldFuzzy, CAssembly::eCavityHeuristic);
+        if (!poPart)
+            continue;
+        for (const std::shared_ptr<CSolid>& poSolid : poPart->apoSolids())
+            oResult.AddSolid(poSolid);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<CAssembly> poRead(const std::filesystem::path& oPath)
+{
+    const auto [poWrapper, poModel] = oInitModelAndWrapper();
+    const CWrapper& oWrapper = *poWrapper;
+    void* pModel = poModel->pHandle();
+    auto* pModelBase = static_cast<NMR::PLib3MFBase*>(pModel);
+    if (!bReadModelFile(oWrapper, pModel, oPath))
+        return {};
 
     auto poResult = std::make_shared<CAssembly>();
     DWORD nUnit = 1;
@@ -267,27 +308,7 @@ std::shared_ptr<CAssembly> poRead(const std::filesystem::path& oPath)
         const THeldHandle poItem = oGetHandle(
             oWrapper, poItems.get(), "lib3mf_builditemiterator_getcurrent",
             [&](NMR::PLib3MFBase** pp) { return NMR::lib3mf_builditemiterator_getcurrent(h(poItems), pp); });
-        const THeldHandle poObject = oGetHandle(
-            oWrapper, poItem.get(), "lib3mf_builditem_getobjectresource",
-            [&](NMR::PLib3MFBase** pp) { return NMR::lib3mf_builditem_getobjectresource(h(poItem), pp); });
-        NMR::MODELTRANSFORM oTransform{};
-        oWrapper.Check(NMR::lib3mf_builditem_getobjecttransform(h(poItem), &oTransform), poItem.get());
-        for (const auto& [poMesh, mat] :
-             oProcessObject(oWrapper, *poModel, poObject, matTransform(oTransform)))
-        {
-            const std::shared_ptr<CMeshIOData> poData = po3MFToKvMesh(oWrapper, poMesh, matUnit * mat);
-            const QString strName =
-                strGetText(oWrapper, poObject.get(),
-                           [&](LPSTR psz, ULONG nSize, ULONG* pnNeeded)
-                           { return NMR::lib3mf_object_getnameutf8(h(poObject), psz, nSize, pnNeeded); });
-            const std::shared_ptr<CAssembly> poPart =
-                CAssembly::poFromMeshData(poData, strName, nullptr, CAssembly::eOpenMeshKeep,
-                                          CAssembly::eNonManifoldFuzzy, CAssembly::eCavityHeuristic);
-            if (!poPart)
-                continue;
-            for (const std::shared_ptr<CSolid>& poSolid : poPart->apoSolids())
-                poResult->AddSolid(poSolid);
-        }
+        AddBuildItem(oWrapper, *poModel, poItem, matUnit, *poResult);
     }
     return poResult;
 }

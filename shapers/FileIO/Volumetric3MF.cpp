@@ -88,24 +88,10 @@ std::array<float, 12> afBoundaryTransform(const TYIntegerBox<int>& oBox, float f
     return af;
 }
 
-QByteArray abModel(const CDensityField& oField, const TYIntegerBox<int>& oBox,
-                   const std::vector<std::array<float, 3>>& aVertices,
-                   const std::vector<std::array<unsigned int, 3>>& aTriangles)
+// The image stack of the field's sheets (id 1) and the scalar field read from its red
+// channel (id 2).
+void WriteVolumeResources(QXmlStreamWriter& oXml, int nColumns, int nRows, int nSheets)
 {
-    const int nColumns = oBox.vecMax.x - oBox.vecMin.x;
-    const int nRows = oBox.vecMax.y - oBox.vecMin.y;
-    const int nSheets = oBox.vecMax.z - oBox.vecMin.z;
-    QByteArray ab;
-    QXmlStreamWriter oXml(&ab);
-    oXml.writeStartDocument();
-    oXml.writeStartElement(QStringLiteral("model"));
-    oXml.writeDefaultNamespace(strCoreNamespace);
-    oXml.writeNamespace(strVolumetricNamespace, QStringLiteral("v"));
-    oXml.writeAttribute(QStringLiteral("unit"), QStringLiteral("millimeter"));
-    oXml.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("en-US"));
-    oXml.writeAttribute(QStringLiteral("requiredextensions"), QStringLiteral("v"));
-    oXml.writeStartElement(QStringLiteral("resources"));
-
     oXml.writeStartElement(strVolumetricNamespace, QStringLiteral("image3d"));
     oXml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
     oXml.writeStartElement(strVolumetricNamespace, QStringLiteral("imagestack"));
@@ -132,11 +118,12 @@ QByteArray abModel(const CDensityField& oField, const TYIntegerBox<int>& oBox,
     oXml.writeAttribute(QStringLiteral("valueoffset"), QStringLiteral("-0.5"));
     oXml.writeAttribute(QStringLiteral("valuescale"), QStringLiteral("1"));
     oXml.writeEndElement();
+}
 
-    oXml.writeStartElement(QStringLiteral("object"));
-    oXml.writeAttribute(QStringLiteral("id"), QStringLiteral("3"));
-    oXml.writeAttribute(QStringLiteral("type"), QStringLiteral("model"));
-    oXml.writeStartElement(QStringLiteral("mesh"));
+// The boundary mesh's vertices and triangles.
+void WriteBoundaryMesh(QXmlStreamWriter& oXml, const std::vector<std::array<float, 3>>& aVertices,
+                       const std::vector<std::array<unsigned int, 3>>& aTriangles)
+{
     oXml.writeStartElement(QStringLiteral("vertices"));
     for (const std::array<float, 3>& af : aVertices)
     {
@@ -155,6 +142,33 @@ QByteArray abModel(const CDensityField& oField, const TYIntegerBox<int>& oBox,
         oXml.writeAttribute(QStringLiteral("v3"), QString::number(an[2]));
     }
     oXml.writeEndElement();
+}
+
+QByteArray abModel(const CDensityField& oField, const TYIntegerBox<int>& oBox,
+                   const std::vector<std::array<float, 3>>& aVertices,
+                   const std::vector<std::array<unsigned int, 3>>& aTriangles)
+{
+    const int nColumns = oBox.vecMax.x - oBox.vecMin.x;
+    const int nRows = oBox.vecMax.y - oBox.vecMin.y;
+    const int nSheets = oBox.vecMax.z - oBox.vecMin.z;
+    QByteArray ab;
+    QXmlStreamWriter oXml(&ab);
+    oXml.writeStartDocument();
+    oXml.writeStartElement(QStringLiteral("model"));
+    oXml.writeDefaultNamespace(strCoreNamespace);
+    oXml.writeNamespace(strVolumetricNamespace, QStringLiteral("v"));
+    oXml.writeAttribute(QStringLiteral("unit"), QStringLiteral("millimeter"));
+    oXml.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("en-US"));
+    oXml.writeAttribute(QStringLiteral("requiredextensions"), QStringLiteral("v"));
+    oXml.writeStartElement(QStringLiteral("resources"));
+
+    WriteVolumeResources(oXml, nColumns, nRows, nSheets);
+
+    oXml.writeStartElement(QStringLiteral("object"));
+    oXml.writeAttribute(QStringLiteral("id"), QStringLiteral("3"));
+    oXml.writeAttribute(QStringLiteral("type"), QStringLiteral("model"));
+    oXml.writeStartElement(QStringLiteral("mesh"));
+    WriteBoundaryMesh(oXml, aVertices, aTriangles);
     oXml.writeStartElement(strVolumetricNamespace, QStringLiteral("volumedata"));
     oXml.writeEmptyElement(strVolumetricNamespace, QStringLiteral("boundary"));
     oXml.writeAttribute(QStringLiteral("scalarfieldid"), QStringLiteral("2"));
