@@ -183,12 +183,11 @@ private:
         return aCombinations(aastrChoices);
     }
 
-    bool bWriteOverload(const QStringList& astrParameterTypes, const QStringList& astrReturnTypes,
-                        QString& strOut)
+    // The out declarations of the results, the lines that clear them on a failure and the
+    // lines that fetch them; false (after the message) for a return type without a C# form.
+    bool bWriteReturns(const QStringList& astrReturnTypes, QStringList& astrReturnDeclarations,
+                       QString& strFailureLines, QString& strResultLines)
     {
-        QStringList astrReturnDeclarations;
-        QString strFailureLines;
-        QString strResultLines;
         for (int i = 0; i < astrReturnTypes.size(); ++i)
         {
             const SReturnForm* poForm = poReturnForm(astrReturnTypes[i]);
@@ -202,6 +201,88 @@ private:
                               QLatin1String(poForm->szGetter) + QLatin1Char('(') + QString::number(i) +
                               QLatin1String(");\n");
         }
+        return true;
+    }
+
+    // An optional parameter's declaration with its default and the line that sets it, added to
+    // the defaulted overload.
+    static void AddDefaulted(CShaperParameter& oParameter, const QString& strType,
+                             const QString& strDeclaration, const QString& strSetLine,
+                             const QString& strIndex, QString& strDefaulted, QString& strDefaultedLines)
+    {
+        const QString& strName = oParameter.strName;
+        const QString strDefault = oParameter.strCSharpDefault();
+        if (strType == QLatin1String("string"))
+        {
+            strDefaulted += strDeclaration + QLatin1String(" = \"") + strCSharpStringContent(strDefault) +
+                            QLatin1Char('"');
+            strDefaultedLines += strSetLine;
+        }
+        else if (strType == QLatin1String("Vector3"))
+        {
+            TY3Vector<float> vec(0.0f, 0.0f, 0.0f);
+            if (!bYVectorFromString(oParameter.strDefault(), &vec))
+                vec = TY3Vector<float>(0.0f, 0.0f, 0.0f);
+            strDefaulted += QLatin1String("Vector3? ") + strName + QLatin1String(" = null");
+            strDefaultedLines += QLatin1String("\t\t\toInst.bSetParameterValue(") + strIndex +
+                                 QLatin1String(", ") + strName + QLatin1String(" != null ? (Vector3)") +
+                                 strName + QLatin1String(" : new Vector3(") + strGeneralNumber(vec.x) +
+                                 QLatin1String("f,") + strGeneralNumber(vec.y) + QLatin1String("f,") +
+                                 strGeneralNumber(vec.z) + QLatin1String("f));\n");
+        }
+        else if (oParameter.bIsOperand())
+        {
+            strDefaulted += strType + QLatin1Char(' ') + strName + QLatin1String(" = null");
+            strDefaultedLines += QLatin1String("\t\t\tif (") + strName + QLatin1String(" != null)\n") +
+                                 QLatin1String("\t\t\t\toInst.bSetParameterValue(") + strIndex +
+                                 QLatin1String(", ") + strName + QLatin1String(");\n");
+        }
+        else if (strType == QLatin1String("Kv.BooleanOp"))
+        {
+            strDefaulted += strDeclaration + QLatin1String(" = ") + strDefault;
+            strDefaultedLines += QLatin1String("\t\t\toInst.bSetParameterValue(") + strIndex +
+                                 QLatin1String(", (int) ") + strName + QLatin1String(");\n");
+        }
+        else
+        {
+            strDefaulted += strDeclaration + QLatin1String(" = ") + strDefault;
+            strDefaultedLines += strSetLine;
+        }
+    }
+
+    // The Run method: the parameters set, the shaper run, its error thrown where the app asks
+    // for exceptions, and the results handed out (or cleared).
+    QString strRunMethod(const QString& strDeclarations, const QString& strSetLines,
+                         const QString& strFailureLines, const QString& strResultLines) const
+    {
+        return strHeader() + QLatin1String("\t\tpublic static void Run(") + strDeclarations +
+               QLatin1String(")\n\t\t{\n") +
+               QLatin1String("\t\t\tShaperInstance oInst = ShaperInterface.oGetShaperInstance(\"") +
+               m_oFactory.strName() + QLatin1String("\");\n") + strSetLines +
+               QLatin1String("\t\t\tAPI.ClearThreadError();\n"
+                             "\t\t\tbool bHaveResult = oInst.bProduceResult();\n"
+                             "\t\t\tif (API.bExceptionsEnabled())\n"
+                             "\t\t\t{\n"
+                             "\t\t\t\tstring strError = API.strLastError();\n"
+                             "\t\t\t\tif (!String.IsNullOrEmpty(strError))\n"
+                             "\t\t\t\t{\n"
+                             "\t\t\t\t\tthrow new APIException(strError);\n"
+                             "\t\t\t\t}\n"
+                             "\t\t\t}\n"
+                             "\t\t\tif (!bHaveResult)\n"
+                             "\t\t\t{\n") +
+               strFailureLines + QLatin1String("\t\t\t\treturn;\n\t\t\t}\n") + strResultLines +
+               QLatin1String("\t\t}\n");
+    }
+
+    bool bWriteOverload(const QStringList& astrParameterTypes, const QStringList& astrReturnTypes,
+                        QString& strOut)
+    {
+        QStringList astrReturnDeclarations;
+        QString strFailureLines;
+        QString strResultLines;
+        if (!bWriteReturns(astrReturnTypes, astrReturnDeclarations, strFailureLines, strResultLines))
+            return false;
 
         // Defaults survive only on the run of optional parameters at the end, so a plain
         // version is kept beside the defaulted one, which falls back to it at every required
@@ -236,63 +317,10 @@ private:
                 strDefaultedLines = strPlainLines;
                 continue;
             }
-            const QString strDefault = oParameter.strCSharpDefault();
-            if (strType == QLatin1String("string"))
-            {
-                strDefaulted += strDeclaration + QLatin1String(" = \"") + strCSharpStringContent(strDefault) +
-                                QLatin1Char('"');
-                strDefaultedLines += strSetLine;
-            }
-            else if (strType == QLatin1String("Vector3"))
-            {
-                TY3Vector<float> vec(0.0f, 0.0f, 0.0f);
-                if (!bYVectorFromString(oParameter.strDefault(), &vec))
-                    vec = TY3Vector<float>(0.0f, 0.0f, 0.0f);
-                strDefaulted += QLatin1String("Vector3? ") + strName + QLatin1String(" = null");
-                strDefaultedLines += QLatin1String("\t\t\toInst.bSetParameterValue(") + strIndex +
-                                     QLatin1String(", ") + strName + QLatin1String(" != null ? (Vector3)") +
-                                     strName + QLatin1String(" : new Vector3(") + strGeneralNumber(vec.x) +
-                                     QLatin1String("f,") + strGeneralNumber(vec.y) + QLatin1String("f,") +
-                                     strGeneralNumber(vec.z) + QLatin1String("f));\n");
-            }
-            else if (oParameter.bIsOperand())
-            {
-                strDefaulted += strType + QLatin1Char(' ') + strName + QLatin1String(" = null");
-                strDefaultedLines += QLatin1String("\t\t\tif (") + strName + QLatin1String(" != null)\n") +
-                                     QLatin1String("\t\t\t\toInst.bSetParameterValue(") + strIndex +
-                                     QLatin1String(", ") + strName + QLatin1String(");\n");
-            }
-            else if (strType == QLatin1String("Kv.BooleanOp"))
-            {
-                strDefaulted += strDeclaration + QLatin1String(" = ") + strDefault;
-                strDefaultedLines += QLatin1String("\t\t\toInst.bSetParameterValue(") + strIndex +
-                                     QLatin1String(", (int) ") + strName + QLatin1String(");\n");
-            }
-            else
-            {
-                strDefaulted += strDeclaration + QLatin1String(" = ") + strDefault;
-                strDefaultedLines += strSetLine;
-            }
+            AddDefaulted(oParameter, strType, strDeclaration, strSetLine, strIndex, strDefaulted,
+                         strDefaultedLines);
         }
-
-        strOut = strHeader() + QLatin1String("\t\tpublic static void Run(") + strDefaulted +
-                 QLatin1String(")\n\t\t{\n") +
-                 QLatin1String("\t\t\tShaperInstance oInst = ShaperInterface.oGetShaperInstance(\"") +
-                 m_oFactory.strName() + QLatin1String("\");\n") + strDefaultedLines +
-                 QLatin1String("\t\t\tAPI.ClearThreadError();\n"
-                               "\t\t\tbool bHaveResult = oInst.bProduceResult();\n"
-                               "\t\t\tif (API.bExceptionsEnabled())\n"
-                               "\t\t\t{\n"
-                               "\t\t\t\tstring strError = API.strLastError();\n"
-                               "\t\t\t\tif (!String.IsNullOrEmpty(strError))\n"
-                               "\t\t\t\t{\n"
-                               "\t\t\t\t\tthrow new APIException(strError);\n"
-                               "\t\t\t\t}\n"
-                               "\t\t\t}\n"
-                               "\t\t\tif (!bHaveResult)\n"
-                               "\t\t\t{\n") +
-                 strFailureLines + QLatin1String("\t\t\t\treturn;\n\t\t\t}\n") + strResultLines +
-                 QLatin1String("\t\t}\n");
+        strOut = strRunMethod(strDefaulted, strDefaultedLines, strFailureLines, strResultLines);
         return true;
     }
 
