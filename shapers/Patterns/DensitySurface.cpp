@@ -146,11 +146,152 @@ std::shared_ptr<CDensityField> CDensitySurface::poGenerateDensityField()
     return poResult;
 }
 
+namespace
+{
+
+// The rays of one depth map: from each white pixel of the map's plane against its direction
+// W into the base, each stopping where the base's density stops rising.
+struct SDepthRays
+{
+    SDepthRays(const CDensityField& oB, const TY3Vector<double>& vecOrigin, const TY3Vector<double>& vecW)
+        : oBase(oB), vpu(oB.oVoxelSize().m_fVoxelsPerUnit), u(oB.oVoxelSize().m_fVoxelSize),
+          oBounds(oB.oBoundingBox()), O(vecOrigin), W(vecW)
+    {
+    }
+
+    void MovePlaneBehindBox();
+    void StartRays();
+    // The depth (voxels) of the ray from P (units) into the base; false where the ray
+    // starts inside or misses the widened box.
+    bool bDepth(const TY3Vector<double>& P, double& dDepth);
+    double dMarch(const TY3Vector<double>& S, double tIn);
+    void Visit(const TY3IntVector<int>& f);
+    double dDensity(const TY3Vector<double>& p) const
+    {
+        return oBase.fGetValue(TY3Vector<float>(float(p.x), float(p.y), float(p.z)), false, false, false);
+    }
+
+    const CDensityField& oBase;
+    const double vpu, u;
+    const TYIntegerBox<int> oBounds;
+    TY3Vector<double> O;
+    const TY3Vector<double> W;
+    // The bounding box widened by half a voxel (units).
+    double adLow[3] = {}, adHigh[3] = {};
+    TY3Vector<double> vecRay, vecDir, vecStep;
+    // The voxels the rays visited, widened by two.
+    TYIntegerBox<int> oVisited;
+    bool bVisited = false;
+};
+
+// The fit puts the map's plane on the box face nearest along the direction, while the rays
+// run against it: the plane moves back along the direction until the whole box lies in front
+// of it, so that the rays cross the base rather than leave it.
+void SDepthRays::MovePlaneBehindBox()
+{
+    if (oBounds.bIsEmpty())
+        return;
+    double dBehind = 0;
+    for (int n = 0; n < 8; ++n)
+    {
+        const TY3Vector<double> vecCorner(double((n & 1) ? oBounds.vecMax.x : oBounds.vecMin.x) * u,
+                                          double((n & 2) ? oBounds.vecMax.y : oBounds.vecMin.y) * u,
+                                          double((n & 4) ? oBounds.vecMax.z : oBounds.vecMin.z) * u);
+        dBehind = std::max(dBehind, (vecCorner - O).rDot(W));
+    }
+    O += W * dBehind;
+}
+
+void SDepthRays::StartRays()
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        adLow[k] = (double(oBounds.vecMin[k]) - 0.5) * u;
+        adHigh[k] = (double(oBounds.vecMax[k]) + 0.5) * u;
+    }
+    vecRay = -W;
+    vecDir = vecRay * vpu;
+    const double dDominant = std::max({std::fabs(vecDir.x), std::fabs(vecDir.y), std::fabs(vecDir.z)});
+    vecStep = vecDir * (1.0 / dDominant);
+}
+
+bool SDepthRays::bDepth(const TY3Vector<double>& P, double& dDepth)
+{
+    const TY3Vector<double> S = P * vpu - TY3Vector<double>(0.5, 0.5, 0.5);
+    if (dDensity(S) > 32767)
+        return false;
+    // Slab clipping of the ray (units along -W) against the widened box.
+    double dEnter = -DBL_MAX, dExit = DBL_MAX;
+    for (int k = 0; k < 3; ++k)
+    {
+        if (vecRay[k] == 0)
+        {
+            if (P[k] < adLow[k] || P[k] > adHigh[k])
+                return false;
+            continue;
+        }
+        const double t0 = (adLow[k] - P[k]) / vecRay[k], t1 = (adHigh[k] - P[k]) / vecRay[k];
+        dEnter = std::max(dEnter, std::min(t0, t1));
+        dExit = std::min(dExit, std::max(t0, t1));
+    }
+    const double tIn = std::max(0.0, dEnter);
+    if (dExit < tIn || !(dEnter < double(FLT_MAX)))
+        return false;
+    dDepth = dMarch(S, tIn);
+    return true;
+}
+
+// Steps from S + tIn along the ray until, once inside, the density stops rising; a ray that
+// leaves the box ends at its last rise.
+double SDepthRays::dMarch(const TY3Vector<double>& S, double tIn)
+{
+    TY3Vector<double> p = S + vecDir * tIn;
+    TY3Vector<double> vecLastRising = p;
+    double dPrevious = 0;
+    bool bInside = false;
+    for (;;)
+    {
+        Visit(TY3IntVector<int>(int(std::floor(p.x)), int(std::floor(p.y)), int(std::floor(p.z))));
+        const double d = dDensity(p);
+        if (d > 32767)
+            bInside = true;
+        const bool bRising = d >= 2 && d - 2 >= dPrevious;
+        if (bInside && !bRising)
+            return (p - S).rLength();
+        if (bRising)
+            vecLastRising = p;
+        dPrevious = d;
+        p += vecStep;
+        bool bOutside = false;
+        for (int k = 0; k < 3; ++k)
+        {
+            const double dFloor = std::floor(p[k]);
+            bOutside = bOutside || dFloor < oBounds.vecMin[k] - 2 || dFloor >= oBounds.vecMax[k] + 2;
+        }
+        if (bOutside)
+            return (vecLastRising - S).rLength();
+    }
+}
+
+void SDepthRays::Visit(const TY3IntVector<int>& f)
+{
+    if (!bVisited)
+    {
+        oVisited = TYIntegerBox<int>(f, f + TY3IntVector<int>(2, 2, 2));
+        bVisited = true;
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        oVisited.vecMin[k] = std::min(oVisited.vecMin[k], f[k]);
+        oVisited.vecMax[k] = std::max(oVisited.vecMax[k], f[k] + 2);
+    }
+}
+
+} // namespace
+
 CDensitySurface::SDepthMap CDensitySurface::oCreateDepthMap(const std::shared_ptr<CUVMap>& poMap) const
 {
     const CDensityField& oBase = *m_poBase->poField();
-    const double vpu = oBase.oVoxelSize().m_fVoxelsPerUnit;
-    const double u = oBase.oVoxelSize().m_fVoxelSize;
     SDepthMap o;
 
     TYIntegerRect<int> rc = poMap->rcEffectiveROI();
@@ -172,29 +313,14 @@ CDensitySurface::SDepthMap CDensitySurface::oCreateDepthMap(const std::shared_pt
     const CUVMap::SFrame oFrame = poMap->oEffectiveFrame();
     const TY3Vector<double> U(oFrame.vecR.x, oFrame.vecR.y, oFrame.vecR.z);
     const TY3Vector<double> V(oFrame.vecU.x, oFrame.vecU.y, oFrame.vecU.z);
-    const TY3Vector<double> W(oFrame.vecD.x, oFrame.vecD.y, oFrame.vecD.z);
     const TY3Vector<float>& vecOrigin = poMap->vecEffectiveOrigin();
-    TY3Vector<double> O(vecOrigin.x, vecOrigin.y, vecOrigin.z);
-    const TYIntegerBox<int> oBounds = oBase.oBoundingBox();
-    // The fit puts the map's plane on the box face nearest along the direction, while the
-    // rays run against it: the plane moves back along the direction until the whole box lies
-    // in front of it, so that the rays cross the base rather than leave it.
-    if (!oBounds.bIsEmpty())
-    {
-        double dBehind = 0;
-        for (int n = 0; n < 8; ++n)
-        {
-            const TY3Vector<double> vecCorner(double((n & 1) ? oBounds.vecMax.x : oBounds.vecMin.x) * u,
-                                              double((n & 2) ? oBounds.vecMax.y : oBounds.vecMin.y) * u,
-                                              double((n & 4) ? oBounds.vecMax.z : oBounds.vecMin.z) * u);
-            dBehind = std::max(dBehind, (vecCorner - O).rDot(W));
-        }
-        O += W * dBehind;
-    }
+    SDepthRays oRays(oBase, TY3Vector<double>(vecOrigin.x, vecOrigin.y, vecOrigin.z),
+                     TY3Vector<double>(oFrame.vecD.x, oFrame.vecD.y, oFrame.vecD.z));
+    oRays.MovePlaneBehindBox();
     o.vecU = U;
     o.vecV = V;
-    o.vecW = W;
-    o.vecT = O * vpu - TY3Vector<double>(0.5, 0.5, 0.5);
+    o.vecW = oRays.W;
+    o.vecT = oRays.O * oRays.vpu - TY3Vector<double>(0.5, 0.5, 0.5);
 
     o.poDepth = std::make_shared<TZSlice<float>>(rc, oBase.oVoxelSize());
     o.poDepth->m_tBackground = fNoDepth;
@@ -202,21 +328,9 @@ CDensitySurface::SDepthMap CDensitySurface::oCreateDepthMap(const std::shared_pt
         std::fill_n(o.poDepth->ptRow(y), o.poDepth->m_nStride, fNoDepth);
 
     const std::shared_ptr<CDensityField::CZSlice>& poImage = poMap->oSlice();
-    if (!poImage || oBounds.bIsEmpty())
+    if (!poImage || oRays.oBounds.bIsEmpty())
         return o;
-    // The bounding box widened by half a voxel (units), and by two voxels (voxel indices).
-    double adLow[3], adHigh[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        adLow[k] = (double(oBounds.vecMin[k]) - 0.5) * u;
-        adHigh[k] = (double(oBounds.vecMax[k]) + 0.5) * u;
-    }
-    const TY3Vector<double> vecRay = -W;
-    const TY3Vector<double> vecDir = vecRay * vpu;
-    const double dDominant = std::max({std::fabs(vecDir.x), std::fabs(vecDir.y), std::fabs(vecDir.z)});
-    const TY3Vector<double> vecStep = vecDir * (1.0 / dDominant);
-    TYIntegerBox<int> oVisited;
-    bool bVisited = false;
+    oRays.StartRays();
     auto iPositiveMod = [](int a, int n) { return ((a % n) + n) % n; };
     for (int r = rc.vecMin.y; r < rc.vecMax.y; ++r)
         for (int cc = rc.vecMin.x; cc < rc.vecMax.x; ++cc)
@@ -228,76 +342,13 @@ CDensitySurface::SDepthMap CDensitySurface::oCreateDepthMap(const std::shared_pt
                 y = rcRoi.vecMin.y + iPositiveMod(y - rcRoi.vecMin.y, iRectHeight(rcRoi));
             if (poImage->tGetValue({x, y}) < 32767)
                 continue;
-            const TY3Vector<double> P = O + (U * (cc + 0.5) + V * (r + 0.5)) * u;
-            const TY3Vector<double> S = P * vpu - TY3Vector<double>(0.5, 0.5, 0.5);
-            auto tDensity = [&](const TY3Vector<double>& p) {
-                return oBase.fGetValue(TY3Vector<float>(float(p.x), float(p.y), float(p.z)), false, false,
-                                       false);
-            };
-            if (tDensity(S) > 32767)
-                continue;
-            // Slab clipping of the ray (units along -W) against the widened box.
-            double dEnter = -DBL_MAX, dExit = DBL_MAX;
-            bool bMiss = false;
-            for (int k = 0; k < 3 && !bMiss; ++k)
-            {
-                if (vecRay[k] == 0)
-                {
-                    bMiss = P[k] < adLow[k] || P[k] > adHigh[k];
-                    continue;
-                }
-                const double t0 = (adLow[k] - P[k]) / vecRay[k], t1 = (adHigh[k] - P[k]) / vecRay[k];
-                dEnter = std::max(dEnter, std::min(t0, t1));
-                dExit = std::min(dExit, std::max(t0, t1));
-            }
-            const double tIn = std::max(0.0, dEnter);
-            if (bMiss || dExit < tIn || !(dEnter < double(FLT_MAX)))
-                continue;
-            TY3Vector<double> p = S + vecDir * tIn;
-            TY3Vector<double> vecLastRising = p;
-            double dPrevious = 0;
-            bool bInside = false;
-            double dDepth = -1;
-            while (dDepth < 0)
-            {
-                const TY3IntVector<int> f(int(std::floor(p.x)), int(std::floor(p.y)), int(std::floor(p.z)));
-                if (!bVisited)
-                {
-                    oVisited = TYIntegerBox<int>(f, f + TY3IntVector<int>(2, 2, 2));
-                    bVisited = true;
-                }
-                for (int k = 0; k < 3; ++k)
-                {
-                    oVisited.vecMin[k] = std::min(oVisited.vecMin[k], f[k]);
-                    oVisited.vecMax[k] = std::max(oVisited.vecMax[k], f[k] + 2);
-                }
-                const double d = tDensity(p);
-                if (d > 32767)
-                    bInside = true;
-                const bool bRising = d >= 2 && d - 2 >= dPrevious;
-                if (bInside && !bRising)
-                {
-                    dDepth = (p - S).rLength();
-                    break;
-                }
-                if (bRising)
-                    vecLastRising = p;
-                dPrevious = d;
-                p += vecStep;
-                bool bOutside = false;
-                for (int k = 0; k < 3; ++k)
-                {
-                    const double dFloor = std::floor(p[k]);
-                    bOutside = bOutside || dFloor < oBounds.vecMin[k] - 2 || dFloor >= oBounds.vecMax[k] + 2;
-                }
-                if (bOutside)
-                    dDepth = (vecLastRising - S).rLength();
-            }
-            o.poDepth->ptRow(r)[cc - rc.vecMin.x] = float(dDepth);
+            double dDepth = 0;
+            if (oRays.bDepth(oRays.O + (U * (cc + 0.5) + V * (r + 0.5)) * oRays.u, dDepth))
+                o.poDepth->ptRow(r)[cc - rc.vecMin.x] = float(dDepth);
         }
-    if (bVisited)
-        o.oBox = TYIntegerBox<int>(oVisited.vecMin - TY3IntVector<int>(2, 2, 2),
-                                   oVisited.vecMax + TY3IntVector<int>(2, 2, 2));
+    if (oRays.bVisited)
+        o.oBox = TYIntegerBox<int>(oRays.oVisited.vecMin - TY3IntVector<int>(2, 2, 2),
+                                   oRays.oVisited.vecMax + TY3IntVector<int>(2, 2, 2));
     return o;
 }
 
