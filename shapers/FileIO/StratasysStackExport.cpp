@@ -317,21 +317,21 @@ bool CExportVoxelsToStratasysStack::bProduceResult(const YEnvironment& oArgument
                        strMaterials);
 }
 
-bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityField>& poField,
-                                                const std::shared_ptr<TColorField>& poColorField,
-                                                const QString& strFileName, float fLayerThickness,
-                                                bool bDiffusion, const QString& strMaterials)
+namespace
 {
-    m_aPalette.clear();
-    m_bWritten = false;
-    m_bStop = false;
-    m_bSaveFailed = false;
-    m_strFailedFile.clear();
+
+// The palette of "strMaterials" (names or hexadecimal colours, split at ',' or '|'): the
+// transparent entry first, then up to 255 visible colours sorted by luma; the first visible
+// colour is the base. False after the message for an unknown material.
+bool bParseMaterials(const QString& strMaterials,
+                     std::vector<CExportVoxelsToStratasysStack::SPaletteEntry>& aPalette,
+                     TYColor<float>& clrBase)
+{
     QStringList astrParts = strMaterials.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (astrParts.size() <= 1)
         astrParts = strMaterials.split(QLatin1Char('|'), Qt::SkipEmptyParts);
 
-    m_aPalette.emplace_back(TYColor<float>::clrTransparent());
+    aPalette.emplace_back(TYColor<float>::clrTransparent());
     bool bHaveBase = false;
     for (const QString& strPart : astrParts)
     {
@@ -353,34 +353,49 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
         }
         const TYColor<float> clr(float((uiARGB >> 16) & 0xFF) / 255.0f, float((uiARGB >> 8) & 0xFF) / 255.0f,
                                  float(uiARGB & 0xFF) / 255.0f, float(uiARGB >> 24) / 255.0f);
-        if (clr.a <= 0.004f || m_aPalette.size() == 256)
+        if (clr.a <= 0.004f || aPalette.size() == 256)
             continue;
         if (!bHaveBase)
         {
-            m_clrBase = clr;
+            clrBase = clr;
             bHaveBase = true;
         }
-        m_aPalette.emplace_back(clr);
+        aPalette.emplace_back(clr);
     }
-    std::stable_sort(m_aPalette.begin(), m_aPalette.end(),
-                     [](const SPaletteEntry& a, const SPaletteEntry& b) { return a.fLuma < b.fLuma; });
+    std::stable_sort(aPalette.begin(), aPalette.end(),
+                     [](const CExportVoxelsToStratasysStack::SPaletteEntry& a,
+                        const CExportVoxelsToStratasysStack::SPaletteEntry& b) { return a.fLuma < b.fLuma; });
+    return true;
+}
 
-    const float fVoxelsPerUnit = poField->oVoxelSize().m_fVoxelsPerUnit;
-    const float fRatio = fVoxelsPerUnit / poColorField->m_oVoxelSize.m_fVoxelsPerUnit;
+// Where the layers are read and what they become: n density voxels per colour voxel, the
+// density field's content box (four voxels more, within its window) and the pixels at
+// 600 x 300 dots per inch.
+struct SStackFrame
+{
+    int n = 1;
+    int W = 0, H = 0;
+    TYIntegerRect<int> rcPixels, rcDensity, rcColor;
+};
+
+bool bStackFrame(CDensityField& oField, const TColorField& oColorField, SStackFrame& o)
+{
+    const float fVoxelsPerUnit = oField.oVoxelSize().m_fVoxelsPerUnit;
+    const float fRatio = fVoxelsPerUnit / oColorField.m_oVoxelSize.m_fVoxelsPerUnit;
     const int n = int(fRatio);
     if (n < 1 || std::abs(float(n) - fRatio) >= 1e-6f)
     {
         YSetError(YTr("Color and density voxel sizes have to have an integer ratio"));
         return false;
     }
-    const TYIntegerBox<int>& oColorWindow = poColorField->oDataWindow();
-    if (!poField->ExpandToContain({oColorWindow.vecMin * n, oColorWindow.vecMax * n}))
+    const TYIntegerBox<int>& oColorWindow = oColorField.oDataWindow();
+    if (!oField.ExpandToContain({oColorWindow.vecMin * n, oColorWindow.vecMax * n}))
     {
         YSetError(QStringLiteral("ExportVoxelsToStratasysStack: Out of memory"));
         return false;
     }
-    const TYIntegerBox<int> oBox = poField->oBoundingBox();
-    const TYIntegerBox<int> oWindow = poField->oDataWindow();
+    const TYIntegerBox<int> oBox = oField.oBoundingBox();
+    const TYIntegerBox<int> oWindow = oField.oDataWindow();
     const int X0 = std::max(oBox.vecMin.x - 4, oWindow.vecMin.x),
               Y0 = std::max(oBox.vecMin.y - 4, oWindow.vecMin.y);
     const int X1 = std::min(oBox.vecMax.x + 4, oWindow.vecMax.x),
@@ -389,10 +404,65 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
     const float sx = 600.0f / fPerInch, sy = 300.0f / fPerInch;
     const int px0 = int(std::floor(float(X0) * sx + 0.5f)), px1 = int(std::floor(float(X1) * sx + 0.5f));
     const int py0 = int(std::floor(float(Y0) * sy + 0.5f)), py1 = int(std::floor(float(Y1) * sy + 0.5f));
-    const int W = px1 - px0, H = py1 - py0;
-    const TYIntegerRect<int> rcPixels({px0, py0}, {px1, py1});
-    const TYIntegerRect<int> rcDensity({X0, Y0}, {X1, Y1});
-    const TYIntegerRect<int> rcColor({X0 / n, Y0 / n}, {X1 / n, Y1 / n});
+    o.n = n;
+    o.W = px1 - px0;
+    o.H = py1 - py0;
+    o.rcPixels = TYIntegerRect<int>({px0, py0}, {px1, py1});
+    o.rcDensity = TYIntegerRect<int>({X0, Y0}, {X1, Y1});
+    o.rcColor = TYIntegerRect<int>({X0 / n, Y0 / n}, {X1 / n, Y1 / n});
+    return true;
+}
+
+// One layer by error diffusion: each inside pixel takes the palette colour closest to its
+// colour plus the error carried to it, and passes its residual on to the taps (this layer and
+// the next two; the caller moves the errors on by a layer).
+QImage oDiffusedLayer(const CExportVoxelsToStratasysStack& oExport, const SPixels& oPixels,
+                      const SStackFrame& o,
+                      const std::vector<CExportVoxelsToStratasysStack::SPaletteEntry>& aPalette,
+                      const TYColor<float>& clrBase,
+                      const CExportVoxelsToStratasysStack::SDiffusionTap (&aTaps)[46],
+                      std::array<std::vector<TYColor<float>>, 3>& aaErrors)
+{
+    const int W = o.W, H = o.H;
+    QImage oImage = oLayerImage(W, H, aPalette);
+    TYColor<float> clrLab, clrResidual;
+    for (int r = 0; r < H; ++r)
+    {
+        uchar* p = oImage.scanLine(r);
+        for (int c = 0; c < W; ++c)
+        {
+            if (!oPixels.bInside(c, r, clrBase, clrLab))
+            {
+                p[c] = 0;
+                continue;
+            }
+            p[c] =
+                oExport.byClosestColor(clrLab + aaErrors[0][size_t(r) * size_t(W) + size_t(c)], &clrResidual);
+            for (const CExportVoxelsToStratasysStack::SDiffusionTap& t : aTaps)
+                if (c + t.dx >= 0 && c + t.dx < W && r + t.dy >= 0 && r + t.dy < H)
+                    AddScaled(aaErrors[size_t(t.dz)][size_t(r + t.dy) * size_t(W) + size_t(c + t.dx)],
+                              clrResidual, t.weight);
+        }
+    }
+    return oImage;
+}
+
+} // namespace
+
+bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityField>& poField,
+                                                const std::shared_ptr<TColorField>& poColorField,
+                                                const QString& strFileName, float fLayerThickness,
+                                                bool bDiffusion, const QString& strMaterials)
+{
+    m_aPalette.clear();
+    m_bWritten = false;
+    m_bStop = false;
+    m_bSaveFailed = false;
+    m_strFailedFile.clear();
+    SStackFrame o;
+    if (!bParseMaterials(strMaterials, m_aPalette, m_clrBase) || !bStackFrame(*poField, *poColorField, o))
+        return false;
+    const int W = o.W, H = o.H, n = o.n;
     if (W <= 0 || H <= 0)
         return true;
 
@@ -410,24 +480,21 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
     m_strPrefix = iDot < 0 ? QString() : strFileName.left(iDot);
 
     YThreadPool* poPool = YThreadPool::poGlobal();
-    const float fStep = fVoxelsPerUnit * fLayerThickness;
+    const TYIntegerBox<int> oBox = poField->oBoundingBox();
+    const float fStep = poField->oVoxelSize().m_fVoxelsPerUnit * fLayerThickness;
     unsigned nLayer = 0;
     for (float z = float(oBox.vecMin.z); z < float(oBox.vecMax.z); z += fStep)
     {
         const std::shared_ptr<TZSlice<S32BitColor>> poColorSlice =
             poColorField->poGetZSlice(z / float(n), nullptr);
-        if (!poColorSlice)
-        {
-            YSetError(QStringLiteral("Unexpected error during slicing"));
-            poPool->WaitForWork(false);
-            return false;
-        }
         const std::shared_ptr<CDensityField::CZSlice> poDensitySlice =
-            poField->poGetSliceAtHeight(z, nullptr, false);
-        SPixels oPixels{
-            oColorResampler.poResample(poColorSlice.get(), rcColor, rcPixels, false, false, false, false),
-            poDensitySlice ? oDensityResampler.poResample(poDensitySlice.get(), rcDensity, rcPixels, false,
-                                                          false, false, false)
+            poColorSlice ? poField->poGetSliceAtHeight(z, nullptr, false) : nullptr;
+        const SPixels oPixels{
+            poColorSlice ? oColorResampler.poResample(poColorSlice.get(), o.rcColor, o.rcPixels, false, false,
+                                                      false, false)
+                         : nullptr,
+            poDensitySlice ? oDensityResampler.poResample(poDensitySlice.get(), o.rcDensity, o.rcPixels,
+                                                          false, false, false, false)
                            : nullptr};
         if (!oPixels.poColor)
         {
@@ -437,26 +504,7 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
         }
         if (bDiffusion)
         {
-            QImage oImage = oLayerImage(W, H, m_aPalette);
-            TYColor<float> clrLab, clrResidual;
-            for (int r = 0; r < H; ++r)
-            {
-                uchar* p = oImage.scanLine(r);
-                for (int c = 0; c < W; ++c)
-                {
-                    if (!oPixels.bInside(c, r, m_clrBase, clrLab))
-                    {
-                        p[c] = 0;
-                        continue;
-                    }
-                    p[c] =
-                        byClosestColor(clrLab + aaErrors[0][size_t(r) * size_t(W) + size_t(c)], &clrResidual);
-                    for (const SDiffusionTap& o : aTaps)
-                        if (c + o.dx >= 0 && c + o.dx < W && r + o.dy >= 0 && r + o.dy < H)
-                            AddScaled(aaErrors[size_t(o.dz)][size_t(r + o.dy) * size_t(W) + size_t(c + o.dx)],
-                                      clrResidual, o.weight);
-                }
-            }
+            const QImage oImage = oDiffusedLayer(*this, oPixels, o, m_aPalette, m_clrBase, aTaps, aaErrors);
             std::rotate(aaErrors.begin(), aaErrors.begin() + 1, aaErrors.end());
             std::fill(aaErrors[2].begin(), aaErrors[2].end(), TYColor<float>());
             if (bAnyPixel(oImage))
