@@ -413,6 +413,25 @@ bool bStackFrame(CDensityField& oField, const TColorField& oColorField, SStackFr
     return true;
 }
 
+// The layer at height z (density voxels) resampled over the pixel rectangle; no colour
+// slice when the colour field has none there.
+SPixels oLayerPixels(CDensityField& oField, TColorField& oColorField, float z, const SStackFrame& o,
+                     TVoxelIntResampler<CDensityField>& oDensityResampler,
+                     TVoxelIntResampler<TColorField>& oColorResampler)
+{
+    const std::shared_ptr<TZSlice<S32BitColor>> poColorSlice =
+        oColorField.poGetZSlice(z / float(o.n), nullptr);
+    if (!poColorSlice)
+        return {};
+    const std::shared_ptr<CDensityField::CZSlice> poDensitySlice =
+        oField.poGetSliceAtHeight(z, nullptr, false);
+    return SPixels{
+        oColorResampler.poResample(poColorSlice.get(), o.rcColor, o.rcPixels, false, false, false, false),
+        poDensitySlice ? oDensityResampler.poResample(poDensitySlice.get(), o.rcDensity, o.rcPixels, false,
+                                                      false, false, false)
+                       : nullptr};
+}
+
 // One layer by error diffusion: each inside pixel takes the palette colour closest to its
 // colour plus the error carried to it, and passes its residual on to the taps (this layer and
 // the next two; the caller moves the errors on by a layer).
@@ -462,7 +481,7 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
     SStackFrame o;
     if (!bParseMaterials(strMaterials, m_aPalette, m_clrBase) || !bStackFrame(*poField, *poColorField, o))
         return false;
-    const int W = o.W, H = o.H, n = o.n;
+    const int W = o.W, H = o.H;
     if (W <= 0 || H <= 0)
         return true;
 
@@ -485,17 +504,8 @@ bool CExportVoxelsToStratasysStack::bWriteStack(const std::shared_ptr<CDensityFi
     unsigned nLayer = 0;
     for (float z = float(oBox.vecMin.z); z < float(oBox.vecMax.z); z += fStep)
     {
-        const std::shared_ptr<TZSlice<S32BitColor>> poColorSlice =
-            poColorField->poGetZSlice(z / float(n), nullptr);
-        const std::shared_ptr<CDensityField::CZSlice> poDensitySlice =
-            poColorSlice ? poField->poGetSliceAtHeight(z, nullptr, false) : nullptr;
-        const SPixels oPixels{
-            poColorSlice ? oColorResampler.poResample(poColorSlice.get(), o.rcColor, o.rcPixels, false, false,
-                                                      false, false)
-                         : nullptr,
-            poDensitySlice ? oDensityResampler.poResample(poDensitySlice.get(), o.rcDensity, o.rcPixels,
-                                                          false, false, false, false)
-                           : nullptr};
+        const SPixels oPixels =
+            oLayerPixels(*poField, *poColorField, z, o, oDensityResampler, oColorResampler);
         if (!oPixels.poColor)
         {
             YSetError(QStringLiteral("Unexpected error during slicing"));
