@@ -299,6 +299,11 @@ std::shared_ptr<CShaperParameter> TParam<CUVMap>::poDescribe() const
 
 bool TParam<CUVMap>::bRead(CCall& oCall) const
 {
+    if (m_o.bOptional && oCall.oArguments().strGetVariable(strName(), QString()).isEmpty())
+    {
+        oCall.oSlot(nSlot()) = std::shared_ptr<CUVMap>();
+        return true;
+    }
     return bReadInto<std::shared_ptr<CUVMap>>(
         oCall, *this,
         [&](const CRecipe& oRecipe, std::shared_ptr<CUVMap>& po)

@@ -202,6 +202,8 @@ struct SDensityInput
 struct SMapInput
 {
     QString strName;
+    // An optional map whose argument is absent or empty reads as null without a message.
+    bool bOptional = false;
 };
 
 struct SText

@@ -161,8 +161,10 @@ private:
         for (uint32_t t = 0; t < nTriangles; ++t)
         {
             const bool bInfo = t < m_oSolid.aTriangleInfos.size();
-            const uint32_t nFlags = bInfo ? m_oSolid.aTriangleInfos[t].nFlags : uint32_t(CSolid::STriangleInfo::nDefaultFlags);
-            const uint32_t nPolygon = bInfo ? m_oSolid.aTriangleInfos[t].nPolygon : CSolid::STriangleInfo::nNone;
+            const uint32_t nFlags =
+                bInfo ? m_oSolid.aTriangleInfos[t].nFlags : uint32_t(CSolid::STriangleInfo::nDefaultFlags);
+            const uint32_t nPolygon =
+                bInfo ? m_oSolid.aTriangleInfos[t].nPolygon : CSolid::STriangleInfo::nNone;
             std::array<int64_t, 4>* paPolygon = nullptr;
             if (nPolygon != CSolid::STriangleInfo::nNone)
             {
@@ -183,8 +185,10 @@ private:
                 for (auto [it, itEnd] = m_aEdgeIndex.equal_range(nKey); it != itEnd && iEdge < 0; ++it)
                 {
                     const SEdge& o = m_aoEdges[it->second];
-                    if ((fUVDistanceSqr(o.a, a) < fWeldDistanceSqr && fUVDistanceSqr(o.b, b) < fWeldDistanceSqr) ||
-                        (fUVDistanceSqr(o.a, b) < fWeldDistanceSqr && fUVDistanceSqr(o.b, a) < fWeldDistanceSqr))
+                    if ((fUVDistanceSqr(o.a, a) < fWeldDistanceSqr &&
+                         fUVDistanceSqr(o.b, b) < fWeldDistanceSqr) ||
+                        (fUVDistanceSqr(o.a, b) < fWeldDistanceSqr &&
+                         fUVDistanceSqr(o.b, a) < fWeldDistanceSqr))
                         iEdge = int64_t(it->second);
                 }
                 if (iEdge >= 0)
@@ -408,19 +412,15 @@ private:
     double m_dRatioTotal = 0;
 };
 
-// A mask given by name: fetched, fitted at the recipe's voxel size when not yet fitted, and
-// prepared. An absent or empty argument is no mask.
-bool bGetMask(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strName, const QString& strParameter,
-              std::shared_ptr<CUVMap>& poMap)
+// A mask fitted at the recipe's voxel size when not yet fitted, and prepared; no mask stays
+// none.
+void PrepareMask(const std::shared_ptr<CUVMap>& poMap, const CRecipe& oRecipe)
 {
-    if (oArguments.strGetVariable(strParameter, QString()).isEmpty())
-        return true;
-    if (!poRecipe->bGetMapArgument(oArguments, strName, strParameter, poMap))
-        return false;
+    if (!poMap)
+        return;
     if (!poMap->bFitted())
-        poMap->ApplyPixelSize(poRecipe->m_oVoxelSize);
-    poMap->Prepare(poRecipe->m_oVoxelSize, nullptr);
-    return true;
+        poMap->ApplyPixelSize(oRecipe.m_oVoxelSize);
+    poMap->Prepare(oRecipe.m_oVoxelSize, nullptr);
 }
 
 bool bHasUVs(const CSolid& oSolid)
@@ -443,15 +443,6 @@ bool CUVRelax::SUVVertexMatch::operator()(float fEntryU, float fEntryV, uint32_t
 
 KV_REGISTER_SHAPER(CUVRelax, "UVRelax", SHAPER_TYPE_FILTER);
 
-TShaperParameterList CUVRelax::aGetParameters()
-{
-    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false),
-            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iIterations"), YTr("Iterations"), 1000, QString()),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bPinSeams"), YTr("Pin seams"), false),
-            std::make_shared<CMapParameter>(QStringLiteral("mapMaskU")),
-            std::make_shared<CMapParameter>(QStringLiteral("mapMaskV"))};
-}
-
 TShaperParameterList CUVRelax::aGetReturns()
 {
     return {std::make_shared<CAssemblyParameter>(QString(), false)};
@@ -459,26 +450,23 @@ TShaperParameterList CUVRelax::aGetReturns()
 
 QString CUVRelax::strDescription()
 {
-    return YTr("Relaxes stresses in the UV coordinates of a mesh introduced by deformations.\n`asmInput` - the "
-               "input assembly containing UV coordinates.\n`iIterations` - number of relaxation iterations to be "
-               "performed. Should be in the thousands.\n`bPinSeams` - preserve the position of seams in the UV "
-               "map.\n`mapMaskU` - (optional) image mask for the U coordinate, where black = fixed in place, white "
-               "= movable.\n`mapMaskV` - (optional) image mask for the V coordinate.");
+    return YTr(
+        "Relaxes stresses in the UV coordinates of a mesh introduced by deformations.\n`asmInput` - the "
+        "input assembly containing UV coordinates.\n`iIterations` - number of relaxation iterations to be "
+        "performed. Should be in the thousands.\n`bPinSeams` - preserve the position of seams in the UV "
+        "map.\n`mapMaskU` - (optional) image mask for the U coordinate, where black = fixed in place, white "
+        "= movable.\n`mapMaskV` - (optional) image mask for the V coordinate.");
 }
 
-bool CUVRelax::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CUVRelax::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = strRegisteredName(*this);
-    std::shared_ptr<CAssemblyInstance> poInput;
-    int nIterations = 0;
-    bool bPinSeams = false;
-    std::shared_ptr<CUVMap> poMaskU, poMaskV;
-    if (!poRecipe || !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput) ||
-        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iIterations"), nIterations, 1, INT_MAX) ||
-        !poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bPinSeams"), bPinSeams) ||
-        !bGetMask(oArguments, poRecipe, strName, QStringLiteral("mapMaskU"), poMaskU) ||
-        !bGetMask(oArguments, poRecipe, strName, QStringLiteral("mapMaskV"), poMaskV))
-        return false;
+    const std::shared_ptr<CAssemblyInstance>& poInput = oCall[m_poInput];
+    const int nIterations = oCall[m_nIterations];
+    const bool bPinSeams = oCall[m_bPinSeams];
+    const std::shared_ptr<CUVMap>& poMaskU = oCall[m_poMaskU];
+    const std::shared_ptr<CUVMap>& poMaskV = oCall[m_poMaskV];
+    PrepareMask(poMaskU, oCall.oRecipe());
+    PrepareMask(poMaskV, oCall.oRecipe());
 
     auto poCopy = std::make_shared<CAssembly>(*poInput->poAssembly());
     auto poResult = std::make_shared<CAssemblyInstance>(poCopy);
@@ -507,7 +495,7 @@ bool CUVRelax::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
             nFirstCorner += nCorners;
         }
     }
-    poRecipe->bAssignReturn(oArguments, 0, poResult, true);
+    oCall.bAssignReturn(0, poResult, true);
     return true;
 }
 

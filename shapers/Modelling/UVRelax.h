@@ -7,13 +7,15 @@
 // result is a copy of the assembly with new UVs; positions and topology stay.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 #include <cstdint>
 
 namespace Kv
 {
 
-class CUVRelax : public IFilter
+class CUVRelax : public TTypedShaper<CUVRelax>
 {
 public:
     // Welding of triangle corners into UV vertices: a stored entry stands for a query when
@@ -29,14 +31,23 @@ public:
         bool operator()(float fEntryU, float fEntryV, uint32_t nEntryVertex, int64_t iEntry);
     };
 
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "asmInput", "iIterations" (at least 1), "bPinSeams" and the optional masks
-    // "mapMaskU" and "mapMaskV"; stores the relaxed copy, placed like the input, as result 0.
-    // An assembly whose first solid has no UVs comes back as an unchanged copy.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    // Stores the relaxed copy, placed like the input, as result 0. An assembly whose first
+    // solid has no UVs comes back as an unchanged copy.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    // At least 1.
+    TParam<int> m_nIterations{this,
+                              SIntEdit{QStringLiteral("iIterations"), YTr("Iterations"), 1000, QString(), 1}};
+    TParam<bool> m_bPinSeams{this, SToggle{QStringLiteral("bPinSeams"), YTr("Pin seams"), false}};
+    // Optional: an absent or empty argument is no mask.
+    TParam<CUVMap> m_poMaskU{this, SMapInput{QStringLiteral("mapMaskU"), true}};
+    TParam<CUVMap> m_poMaskV{this, SMapInput{QStringLiteral("mapMaskV"), true}};
 };
 
 } // namespace Kv
