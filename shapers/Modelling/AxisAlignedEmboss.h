@@ -30,12 +30,13 @@ public:
                         IYActionProgress* poProgress) override;
 
 private:
+    // The steps of a run before the passes; false after the message.
+    bool bReadArguments(const YEnvironment& oArguments, CRecipe& oRecipe);
+    bool bPrepareOutput();
     // The passes over the lines of one tile (in-plane voxel box [min, max) on the axes A, B).
     void AnalysisThreadFn(const TYIntegerBox<int>& oTile);
     void ProcessingThreadFn(const TYIntegerBox<int>& oTile);
     // Runs the pass on every tile, throttled on the pool, and waits.
-    bool bReadArguments(const YEnvironment& oArguments, CRecipe& oRecipe);
-    bool bPrepareOutput();
     void RunTiles(bool bAnalysis, IYActionProgress* poProgress, float fFrom, float fTo);
     // The position of line (a, b) in the field; the line index of scan position k.
     TY3IntVector<int> vecLineStart(int a, int b) const;
