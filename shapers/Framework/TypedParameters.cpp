@@ -89,44 +89,29 @@ bool TParam<bool>::bRead(CCall& oCall) const
 
 // float -------------------------------------------------------------------------------------
 
-TParam<float>::TParam(CParameterList* poOwner, SFloatSlider oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_bSlider(true), m_oSlider(std::move(oDescription))
+std::shared_ptr<CShaperParameter> SFloatPanel::poDescribe() const
 {
+    if (bSlider)
+        return std::make_shared<CFloatSliderParameter>(oSlider.strName, oSlider.strText, oSlider.fDefault,
+                                                       oSlider.fMin, oSlider.fMax, oSlider.nPrecision,
+                                                       oSlider.strUnit);
+    if (oEdit.bDeclareBounds)
+        return std::make_shared<CFloatEditBoxParameter>(
+            oEdit.strName, oEdit.strText, std::make_pair(oEdit.fMaxAccepted, oEdit.fMinAccepted),
+            oEdit.fDefault, oEdit.nPrecision, oEdit.strPostfix);
+    return std::make_shared<CFloatEditBoxParameter>(oEdit.strName, oEdit.strText, oEdit.fDefault,
+                                                    oEdit.nPrecision, oEdit.strPostfix);
 }
 
-TParam<float>::TParam(CParameterList* poOwner, SFloatEdit oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_bSlider(false), m_oEdit(std::move(oDescription))
+TParam<float>::TParam(CParameterList* poOwner, SFloatPanel oPanel)
+    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel))
 {
-}
-
-namespace
-{
-std::shared_ptr<CShaperParameter> poDescribeSlider(const SFloatSlider& o)
-{
-    return std::make_shared<CFloatSliderParameter>(o.strName, o.strText, o.fDefault, o.fMin, o.fMax,
-                                                   o.nPrecision, o.strUnit);
-}
-
-std::shared_ptr<CShaperParameter> poDescribeEdit(const SFloatEdit& o)
-{
-    if (o.bDeclareBounds)
-        return std::make_shared<CFloatEditBoxParameter>(o.strName, o.strText,
-                                                        std::make_pair(o.fMaxAccepted, o.fMinAccepted),
-                                                        o.fDefault, o.nPrecision, o.strPostfix);
-    return std::make_shared<CFloatEditBoxParameter>(o.strName, o.strText, o.fDefault, o.nPrecision,
-                                                    o.strPostfix);
-}
-} // namespace
-
-std::shared_ptr<CShaperParameter> TParam<float>::poDescribe() const
-{
-    return m_bSlider ? poDescribeSlider(m_oSlider) : poDescribeEdit(m_oEdit);
 }
 
 bool TParam<float>::bRead(CCall& oCall) const
 {
-    const float fMin = m_bSlider ? m_oSlider.fMinAccepted : m_oEdit.fMinAccepted;
-    const float fMax = m_bSlider ? m_oSlider.fMaxAccepted : m_oEdit.fMaxAccepted;
+    const float fMin = m_oPanel.bSlider ? m_oPanel.oSlider.fMinAccepted : m_oPanel.oEdit.fMinAccepted;
+    const float fMax = m_oPanel.bSlider ? m_oPanel.oSlider.fMaxAccepted : m_oPanel.oEdit.fMaxAccepted;
     return bReadInto<float>(oCall, *this,
                             [&](const CRecipe& oRecipe, float& f) {
                                 return oRecipe.bGetFloatArgument(oCall.oArguments(), oCall.strShaper(),
@@ -136,21 +121,9 @@ bool TParam<float>::bRead(CCall& oCall) const
 
 // double ------------------------------------------------------------------------------------
 
-TParam<double>::TParam(CParameterList* poOwner, SFloatSlider oDescription, SDoubleRange oRange)
-    : TParamOf(poOwner, oDescription.strName), m_bSlider(true), m_oSlider(std::move(oDescription)),
-      m_oRange(oRange)
+TParam<double>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange)
+    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel)), m_oRange(oRange)
 {
-}
-
-TParam<double>::TParam(CParameterList* poOwner, SFloatEdit oDescription, SDoubleRange oRange)
-    : TParamOf(poOwner, oDescription.strName), m_bSlider(false), m_oEdit(std::move(oDescription)),
-      m_oRange(oRange)
-{
-}
-
-std::shared_ptr<CShaperParameter> TParam<double>::poDescribe() const
-{
-    return m_bSlider ? poDescribeSlider(m_oSlider) : poDescribeEdit(m_oEdit);
 }
 
 bool TParam<double>::bRead(CCall& oCall) const

@@ -286,18 +286,28 @@ private:
     SToggle m_o;
 };
 
+// A float panel, slider or edit box, as a number parameter is declared with.
+struct SFloatPanel
+{
+    SFloatPanel(SFloatSlider o) : bSlider(true), oSlider(std::move(o)) {}
+    SFloatPanel(SFloatEdit o) : bSlider(false), oEdit(std::move(o)) {}
+    const QString& strName() const { return bSlider ? oSlider.strName : oEdit.strName; }
+    std::shared_ptr<CShaperParameter> poDescribe() const;
+
+    bool bSlider;
+    SFloatSlider oSlider;
+    SFloatEdit oEdit;
+};
+
 template <> class TParam<float> final : public TParamOf<float>
 {
 public:
-    TParam(CParameterList* poOwner, SFloatSlider oDescription);
-    TParam(CParameterList* poOwner, SFloatEdit oDescription);
-    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    TParam(CParameterList* poOwner, SFloatPanel oPanel);
+    std::shared_ptr<CShaperParameter> poDescribe() const override { return m_oPanel.poDescribe(); }
     bool bRead(CCall& oCall) const override;
 
 private:
-    bool m_bSlider;
-    SFloatSlider m_oSlider;
-    SFloatEdit m_oEdit;
+    SFloatPanel m_oPanel;
 };
 
 // A number on a float panel read at double precision (the panel's own accepted range is
@@ -305,15 +315,12 @@ private:
 template <> class TParam<double> final : public TParamOf<double>
 {
 public:
-    TParam(CParameterList* poOwner, SFloatSlider oDescription, SDoubleRange oRange);
-    TParam(CParameterList* poOwner, SFloatEdit oDescription, SDoubleRange oRange);
-    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange);
+    std::shared_ptr<CShaperParameter> poDescribe() const override { return m_oPanel.poDescribe(); }
     bool bRead(CCall& oCall) const override;
 
 private:
-    bool m_bSlider;
-    SFloatSlider m_oSlider;
-    SFloatEdit m_oEdit;
+    SFloatPanel m_oPanel;
     SDoubleRange m_oRange;
 };
 
