@@ -3,6 +3,7 @@
 
 #include "Project/Material.h"
 
+#include "Project/ProfileXml.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/LogFile.h"
 
@@ -18,12 +19,7 @@ namespace Kv
 namespace
 {
 
-bool bIs(QStringView str, const char* sz)
-{
-    return str.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0;
-}
-
-void LogUnknown(QStringView strElement)
+void LogUnknownMaterialElement(QStringView strElement)
 {
     YLogFile::poGlobal()->Log("XML Profiles", "Warning: Unknown/unsupported <%s> element in material profile",
                               qPrintable(strElement.toString()));
@@ -87,19 +83,19 @@ std::shared_ptr<CMaterial> CMaterial::poFromXml(QXmlStreamReader& oReader, CMate
 {
     const CDepthEntry oDepth;
     const QString strElement = oReader.name().toString();
-    const bool bThicknessOption = bIs(strElement, "ThicknessOption");
+    const bool bThicknessOption = bIsProfileName(strElement, "ThicknessOption");
     auto po = std::make_shared<CMaterial>();
     po->m_poParent = poParent;
-    po->m_bGroupElement = bIs(strElement, "MaterialGroup");
+    po->m_bGroupElement = bIsProfileName(strElement, "MaterialGroup");
     for (const QXmlStreamAttribute& oAttribute : oReader.attributes())
     {
         const QStringView strName = oAttribute.name();
         const QString strValue = oAttribute.value().toString();
-        if (bIs(strName, bThicknessOption ? "layerThickness" : "name"))
+        if (bIsProfileName(strName, bThicknessOption ? "layerThickness" : "name"))
             po->SetName(strValue);
-        else if (bIs(strName, "fullName"))
+        else if (bIsProfileName(strName, "fullName"))
             po->m_strFullName = strValue;
-        else if (bIs(strName, "guid"))
+        else if (bIsProfileName(strName, "guid"))
             po->m_oGuid = QUuid::fromString(strValue);
         po->m_oProperties[strName.toString().toLower()] = strValue;
     }
@@ -118,26 +114,26 @@ std::shared_ptr<CMaterial> CMaterial::poFromXml(QXmlStreamReader& oReader, CMate
                 nMaxDepth, static_cast<long long>(oReader.lineNumber()));
             oReader.skipCurrentElement();
         }
-        else if (bIs(strChild, "Include"))
+        else if (bIsProfileName(strChild, "Include"))
         {
             std::shared_ptr<CMaterial> poIncluded;
             for (const QXmlStreamAttribute& oAttribute : oReader.attributes())
-                if (bIs(oAttribute.name(), "file"))
+                if (bIsProfileName(oAttribute.name(), "file"))
                     poIncluded =
                         poLoadFile(strFolder + oAttribute.value().toString(), po.get(), nullptr, nullptr);
             if (poIncluded)
                 po->m_apxSubMaterials.push_back(poIncluded);
             oReader.skipCurrentElement();
         }
-        else if (bIs(strChild, "Material") || bIs(strChild, "MaterialGroup"))
+        else if (bIsProfileName(strChild, "Material") || bIsProfileName(strChild, "MaterialGroup"))
             po->m_apxSubMaterials.push_back(poFromXml(oReader, po.get(), strFolder));
-        else if (bIs(strChild, "Profile"))
+        else if (bIsProfileName(strChild, "Profile"))
             po->m_apxProfiles.push_back(poFromXml(oReader, po.get(), strFolder));
-        else if (bIs(strChild, "ThicknessOption"))
+        else if (bIsProfileName(strChild, "ThicknessOption"))
             po->m_apxThicknessOptions.push_back(poFromXml(oReader, po.get(), strFolder));
         else
         {
-            LogUnknown(strChild);
+            LogUnknownMaterialElement(strChild);
             oReader.skipCurrentElement();
         }
     }
@@ -145,7 +141,8 @@ std::shared_ptr<CMaterial> CMaterial::poFromXml(QXmlStreamReader& oReader, CMate
     Sort(po->m_apxProfiles);
     Sort(po->m_apxThicknessOptions);
 
-    if (bIs(strElement, "Material") || (bIs(strElement, "MaterialGroup") && po->m_apxSubMaterials.empty()))
+    if (bIsProfileName(strElement, "Material") ||
+        (bIsProfileName(strElement, "MaterialGroup") && po->m_apxSubMaterials.empty()))
     {
         if (po->m_apxProfiles.empty())
         {
@@ -191,17 +188,17 @@ std::shared_ptr<CMaterial> CMaterial::poLoadFile(const QString& strPath, CMateri
     if (!oReader.readNextStartElement())
         return {};
     const QStringView strRoot = oReader.name();
-    if (bIs(strRoot, "Include"))
+    if (bIsProfileName(strRoot, "Include"))
     {
         for (const QXmlStreamAttribute& oAttribute : oReader.attributes())
-            if (bIs(oAttribute.name(), "file"))
+            if (bIsProfileName(oAttribute.name(), "file"))
                 return poLoadFile(strFolder + oAttribute.value().toString(), poParent, pastrIncludedPaths,
                                   pastrIncludedTexts);
         return {};
     }
-    if (bIs(strRoot, "Material") || bIs(strRoot, "MaterialGroup"))
+    if (bIsProfileName(strRoot, "Material") || bIsProfileName(strRoot, "MaterialGroup"))
         return poFromXml(oReader, poParent, strFolder);
-    LogUnknown(strRoot);
+    LogUnknownMaterialElement(strRoot);
     return {};
 }
 

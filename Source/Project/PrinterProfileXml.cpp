@@ -3,6 +3,7 @@
 
 #include "Project/PrinterProfile.h"
 
+#include "Project/ProfileXml.h"
 #include "Runtime/AssetProvider.h"
 #include "Runtime/LogFile.h"
 
@@ -19,12 +20,7 @@ namespace Kv
 namespace
 {
 
-bool bIs(QStringView str, const char* sz)
-{
-    return str.compare(QLatin1String(sz), Qt::CaseInsensitive) == 0;
-}
-
-void LogUnknown(QStringView strElement)
+void LogUnknownPrinterElement(QStringView strElement)
 {
     YLogFile::poGlobal()->Log("XML Profiles", "Warning: Unknown/unsupported <%s> element in printer profile",
                               qPrintable(strElement.toString()));
@@ -113,7 +109,7 @@ std::shared_ptr<CPrinterFamily> CPrinterFamily::poLoadFile(const QString& strPat
 {
     const QByteArray abText = oYLoadAsset(strPath);
     QXmlStreamReader oReader(abText);
-    if (!oReader.readNextStartElement() || !bIs(oReader.name(), "PrinterFamily"))
+    if (!oReader.readNextStartElement() || !bIsProfileName(oReader.name(), "PrinterFamily"))
     {
         YLogFile::poGlobal()->Log(
             "XML Profiles",
@@ -133,26 +129,27 @@ std::shared_ptr<CPrinterFamily> CPrinterFamily::poFromXml(QXmlStreamReader& oRea
     {
         const QStringView strName = oAttribute.name();
         const QString strValue = oAttribute.value().toString();
-        if (bIs(strName, "manufacturer"))
+        if (bIsProfileName(strName, "manufacturer"))
             po->m_strManufacturer = strValue;
-        else if (bIs(strName, "family"))
+        else if (bIsProfileName(strName, "family"))
             po->m_strFamily = strValue;
-        else if (bIs(strName, "shellAndInfill"))
-            po->m_bShellAndInfill = bIs(strValue, "true");
+        else if (bIsProfileName(strName, "shellAndInfill"))
+            po->m_bShellAndInfill = bIsProfileName(strValue, "true");
         po->m_oProperties[strName.toString().toLower()] = strValue;
     }
     QStringList astrModels;
     while (oReader.readNextStartElement())
     {
-        if (bIs(oReader.name(), "Printer"))
+        if (bIsProfileName(oReader.name(), "Printer"))
         {
-            po->m_apxPrinters.push_back(CPrinter::poFromXml(
-                oReader, po.get(), oAttributes, &po->m_astrIncludedPaths, &po->m_astrIncludedTexts, strFolder));
+            po->m_apxPrinters.push_back(CPrinter::poFromXml(oReader, po.get(), oAttributes,
+                                                            &po->m_astrIncludedPaths,
+                                                            &po->m_astrIncludedTexts, strFolder));
             astrModels << po->m_apxPrinters.back()->m_strModel;
         }
         else
         {
-            LogUnknown(oReader.name());
+            LogUnknownPrinterElement(oReader.name());
             oReader.skipCurrentElement();
         }
     }
@@ -194,34 +191,34 @@ std::unique_ptr<CPrinter> CPrinter::poFromXml(QXmlStreamReader& oReader, CPrinte
     for (const QXmlStreamAttribute& oAttribute : oFamilyAttributes)
     {
         po->ApplyAttribute(oAttribute.name().toString(), oAttribute.value().toString());
-        bDefaultProfile = bDefaultProfile || bIs(oAttribute.name(), "defaultProfile");
+        bDefaultProfile = bDefaultProfile || bIsProfileName(oAttribute.name(), "defaultProfile");
     }
     for (const QXmlStreamAttribute& oAttribute : oReader.attributes())
     {
         const QString strName = oAttribute.name().toString();
         po->ApplyAttribute(strName, oAttribute.value().toString());
         po->m_oProperties[strName.toLower()] = oAttribute.value().toString();
-        bDefaultProfile = bDefaultProfile || bIs(strName, "defaultProfile");
+        bDefaultProfile = bDefaultProfile || bIsProfileName(strName, "defaultProfile");
     }
 
     while (oReader.readNextStartElement())
     {
         const QStringView strChild = oReader.name();
-        if (bIs(strChild, "Include"))
+        if (bIsProfileName(strChild, "Include"))
         {
             for (const QXmlStreamAttribute& oAttribute : oReader.attributes())
-                if (bIs(oAttribute.name(), "file"))
+                if (bIsProfileName(oAttribute.name(), "file"))
                     if (std::shared_ptr<CMaterial> poMaterial =
                             CMaterial::poLoadFile(strFolder + oAttribute.value().toString(), nullptr,
                                                   pastrIncludedPaths, pastrIncludedTexts))
                         po->m_apxMaterials.push_back(poMaterial);
             oReader.skipCurrentElement();
         }
-        else if (bIs(strChild, "Material") || bIs(strChild, "MaterialGroup"))
+        else if (bIsProfileName(strChild, "Material") || bIsProfileName(strChild, "MaterialGroup"))
             po->m_apxMaterials.push_back(CMaterial::poFromXml(oReader, nullptr, strFolder));
         else
         {
-            LogUnknown(strChild);
+            LogUnknownPrinterElement(strChild);
             oReader.skipCurrentElement();
         }
     }
@@ -248,7 +245,8 @@ std::unique_ptr<CPrinter> CPrinter::poFromXml(QXmlStreamReader& oReader, CPrinte
     {
         if (poLeaf == po->m_apxLeafMaterials.front())
             po->m_pxDefaultMaterial = poLeaf;
-        if (bIs(poLeaf->strGetProperty(QStringLiteral("default"), QString(), QString(), 0), "true"))
+        if (bIsProfileName(poLeaf->strGetProperty(QStringLiteral("default"), QString(), QString(), 0),
+                           "true"))
         {
             po->m_pxDefaultMaterial = poLeaf;
             break;

@@ -22,6 +22,8 @@ namespace Kv
 bool g_bAPIExceptionsEnabled = true;
 } // namespace Kv
 
+namespace APIBodies
+{
 namespace
 {
 
@@ -305,6 +307,8 @@ bool SendNetworkRequest(const char* szExport, const char* szAddress, const char*
 }
 
 } // namespace
+} // namespace APIBodies
 
 #define KV_FLAT_LIST "Utilities/APIExports.inc"
+#define KV_FLAT_BODIES APIBodies
 #include "Utilities/FlatDefine.inc"

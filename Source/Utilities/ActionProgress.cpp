@@ -4,6 +4,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ActionProgressBodies
+{
 namespace
 {
 
@@ -14,6 +16,8 @@ bool bAbortAction(const char* szExport, void* pProgress)
 }
 
 } // namespace
+} // namespace ActionProgressBodies
 
 #define KV_FLAT_LIST "Utilities/ActionProgressExports.inc"
+#define KV_FLAT_BODIES ActionProgressBodies
 #include "Utilities/FlatDefine.inc"

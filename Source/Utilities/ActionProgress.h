@@ -7,5 +7,5 @@
 
 #define KV_FLAT_LIST "Utilities/ActionProgressExports.inc"
 #include "Utilities/FlatDeclare.inc"
-KV_API void ActionProgress__Dispose(void* pProgress);
-KV_API bool ActionProgress__bIsObject(void* pProgress);
+KV_API void ActionProgress__Dispose(void* pProgress) noexcept;
+KV_API bool ActionProgress__bIsObject(void* pProgress) noexcept;

@@ -19,6 +19,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace AssemblyBodies
+{
 namespace
 {
 
@@ -452,6 +454,8 @@ float fArea(const char* szExport, void* hTriangle)
 }
 
 } // namespace
+} // namespace AssemblyBodies
 
 #define KV_FLAT_LIST "Utilities/AssemblyExports.inc"
+#define KV_FLAT_BODIES AssemblyBodies
 #include "Utilities/FlatDefine.inc"

@@ -9,6 +9,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ByteArrayBodies
+{
 namespace
 {
 
@@ -54,6 +56,8 @@ char* pData(const char* szExport, void* pBuffer)
 }
 
 } // namespace
+} // namespace ByteArrayBodies
 
 #define KV_FLAT_LIST "Utilities/ByteArrayExports.inc"
+#define KV_FLAT_BODIES ByteArrayBodies
 #include "Utilities/FlatDefine.inc"

@@ -7,5 +7,5 @@
 
 #define KV_FLAT_LIST "Utilities/ByteArrayExports.inc"
 #include "Utilities/FlatDeclare.inc"
-KV_API void ByteArray__Dispose(void* pBuffer);
-KV_API bool ByteArray__bIsObject(void* pBuffer);
+KV_API void ByteArray__Dispose(void* pBuffer) noexcept;
+KV_API bool ByteArray__bIsObject(void* pBuffer) noexcept;

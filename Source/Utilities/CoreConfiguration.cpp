@@ -6,6 +6,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace CoreConfigurationBodies
+{
 namespace
 {
 
@@ -25,6 +27,8 @@ int GetWebGLVoxelTextureVersion(const char*)
 }
 
 } // namespace
+} // namespace CoreConfigurationBodies
 
 #define KV_FLAT_LIST "Utilities/CoreConfigurationExports.inc"
+#define KV_FLAT_BODIES CoreConfigurationBodies
 #include "Utilities/FlatDefine.inc"

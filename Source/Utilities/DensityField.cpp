@@ -19,6 +19,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace DensityFieldBodies
+{
 namespace
 {
 
@@ -660,6 +662,8 @@ void Simplify(const char* szExport, void* hField)
 }
 
 } // namespace
+} // namespace DensityFieldBodies
 
 #define KV_FLAT_LIST "Utilities/DensityFieldExports.inc"
+#define KV_FLAT_BODIES DensityFieldBodies
 #include "Utilities/FlatDefine.inc"

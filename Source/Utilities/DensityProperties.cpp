@@ -7,6 +7,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace DensityPropertiesBodies
+{
 namespace
 {
 using CProperties = CDensityField::CProperties;
@@ -45,6 +47,8 @@ TY3Vector<double> vecCenterOfMass(const char* szExport, void* hProperties)
 }
 
 } // namespace
+} // namespace DensityPropertiesBodies
 
 #define KV_FLAT_LIST "Utilities/DensityPropertiesExports.inc"
+#define KV_FLAT_BODIES DensityPropertiesBodies
 #include "Utilities/FlatDefine.inc"

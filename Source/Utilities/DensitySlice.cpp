@@ -17,6 +17,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace DensitySliceBodies
+{
 namespace
 {
 using CSlice = CDensityField::CZSlice;
@@ -388,6 +390,8 @@ void* poRotatedCopy2(const char* szExport, void* hSlice, float fAngle, TY2Vector
 }
 
 } // namespace
+} // namespace DensitySliceBodies
 
 #define KV_FLAT_LIST "Utilities/DensitySliceExports.inc"
+#define KV_FLAT_BODIES DensitySliceBodies
 #include "Utilities/FlatDefine.inc"

@@ -9,6 +9,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace DensitySurfaceBodies
+{
 namespace
 {
 
@@ -77,6 +79,8 @@ void* oGenerateDensityField(const char* szExport, void* hSurface)
 }
 
 } // namespace
+} // namespace DensitySurfaceBodies
 
 #define KV_FLAT_LIST "Utilities/DensitySurfaceExports.inc"
+#define KV_FLAT_BODIES DensitySurfaceBodies
 #include "Utilities/FlatDefine.inc"

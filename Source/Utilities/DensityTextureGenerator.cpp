@@ -7,6 +7,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace DensityTextureGeneratorBodies
+{
 namespace
 {
 
@@ -35,6 +37,8 @@ bool GenerateWithRandomColor(const char* szExport, void* hField, uint32_t nMaxTe
 }
 
 } // namespace
+} // namespace DensityTextureGeneratorBodies
 
 #define KV_FLAT_LIST "Utilities/DensityTextureGeneratorExports.inc"
+#define KV_FLAT_BODIES DensityTextureGeneratorBodies
 #include "Utilities/FlatDefine.inc"

@@ -9,6 +9,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace GeometryBodies
+{
 namespace
 {
 
@@ -80,6 +82,8 @@ TYAxisAlignedBox<float> oFinalBBox(const char* szExport, void* hGeometry)
 }
 
 } // namespace
+} // namespace GeometryBodies
 
 #define KV_FLAT_LIST "Utilities/GeometryExports.inc"
+#define KV_FLAT_BODIES GeometryBodies
 #include "Utilities/FlatDefine.inc"

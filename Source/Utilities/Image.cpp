@@ -14,6 +14,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ImageBodies
+{
 namespace
 {
 
@@ -332,6 +334,8 @@ void SetColor2(const char* szExport, void* pImage, const int* piPosition, const 
 }
 
 } // namespace
+} // namespace ImageBodies
 
 #define KV_FLAT_LIST "Utilities/ImageExports.inc"
+#define KV_FLAT_BODIES ImageBodies
 #include "Utilities/FlatDefine.inc"

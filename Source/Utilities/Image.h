@@ -14,5 +14,5 @@
 
 #define KV_FLAT_LIST "Utilities/ImageExports.inc"
 #include "Utilities/FlatDeclare.inc"
-KV_API void Image__Dispose(void* pImage);
-KV_API bool Image__bIsObject(void* pImage);
+KV_API void Image__Dispose(void* pImage) noexcept;
+KV_API bool Image__bIsObject(void* pImage) noexcept;

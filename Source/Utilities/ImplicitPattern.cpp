@@ -14,6 +14,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace ImplicitPatternBodies
+{
 namespace
 {
 
@@ -335,6 +337,8 @@ void* ImplicitPatternAccurateoGenerateDensityField(const char* szExport, void* h
 }
 
 } // namespace
+} // namespace ImplicitPatternBodies
 
 #define KV_FLAT_LIST "Utilities/ImplicitPatternExports.inc"
+#define KV_FLAT_BODIES ImplicitPatternBodies
 #include "Utilities/FlatDefine.inc"

@@ -12,6 +12,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace ImplicitVoxelizerBodies
+{
 namespace
 {
 
@@ -101,6 +103,8 @@ void Return(const char* szExport, int iSlot, const float* pfDistances, uint32_t 
 }
 
 } // namespace
+} // namespace ImplicitVoxelizerBodies
 
 #define KV_FLAT_LIST "Utilities/ImplicitVoxelizerExports.inc"
+#define KV_FLAT_BODIES ImplicitVoxelizerBodies
 #include "Utilities/FlatDefine.inc"

@@ -12,6 +12,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace LatticeBodies
+{
 namespace
 {
 
@@ -354,6 +356,8 @@ float fVoronoiDistance(const char* szExport, void* hLattice, TY3Vector<float> ve
 }
 
 } // namespace
+} // namespace LatticeBodies
 
 #define KV_FLAT_LIST "Utilities/LatticeExports.inc"
+#define KV_FLAT_BODIES LatticeBodies
 #include "Utilities/FlatDefine.inc"

@@ -14,6 +14,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace LatticeFillBodies
+{
 namespace
 {
 
@@ -56,6 +58,8 @@ void* LatticeFillAdaptive(const char* szExport, void* hField, void* hLattice, fl
 }
 
 } // namespace
+} // namespace LatticeFillBodies
 
 #define KV_FLAT_LIST "Utilities/LatticeFillExports.inc"
+#define KV_FLAT_BODIES LatticeFillBodies
 #include "Utilities/FlatDefine.inc"

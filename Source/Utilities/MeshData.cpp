@@ -7,6 +7,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace MeshDataBodies
+{
 namespace
 {
 constexpr uint32_t nRefused = 0xFFFFFFFFu;
@@ -63,6 +65,8 @@ uint32_t nAddTriangle2(const char* szExport, void* hMeshData, TY3Vector<float> p
 }
 
 } // namespace
+} // namespace MeshDataBodies
 
 #define KV_FLAT_LIST "Utilities/MeshDataExports.inc"
+#define KV_FLAT_BODIES MeshDataBodies
 #include "Utilities/FlatDefine.inc"

@@ -16,6 +16,8 @@ std::vector<long long> Kv::FlatInterface::anLabelsFromApi(const char* szLabels)
     return an;
 }
 
+namespace NiftiFileBodies
+{
 namespace
 {
 
@@ -64,6 +66,8 @@ void* oLoadIntoDensityField(const char* szExport, void* hFile)
 }
 
 } // namespace
+} // namespace NiftiFileBodies
 
 #define KV_FLAT_LIST "Utilities/NiftiFileExports.inc"
+#define KV_FLAT_BODIES NiftiFileBodies
 #include "Utilities/FlatDefine.inc"

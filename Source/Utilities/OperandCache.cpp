@@ -10,6 +10,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace OperandCacheBodies
+{
 namespace
 {
 
@@ -78,6 +80,8 @@ void* oGetMap(const char* szExport, const char* szKey, bool* pbFound)
 }
 
 } // namespace
+} // namespace OperandCacheBodies
 
 #define KV_FLAT_LIST "Utilities/OperandCacheExports.inc"
+#define KV_FLAT_BODIES OperandCacheBodies
 #include "Utilities/FlatDefine.inc"

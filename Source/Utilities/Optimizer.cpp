@@ -10,6 +10,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace OptimizerBodies
+{
 namespace
 {
 
@@ -127,6 +129,8 @@ int32_t Optimizer_Optimize_Bounded(const char* szExport, KV_OPTIMIZATION_ALGORIT
 }
 
 } // namespace
+} // namespace OptimizerBodies
 
 #define KV_FLAT_LIST "Utilities/OptimizerExports.inc"
+#define KV_FLAT_BODIES OptimizerBodies
 #include "Utilities/FlatDefine.inc"

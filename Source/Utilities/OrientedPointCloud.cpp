@@ -13,6 +13,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace OrientedPointCloudBodies
+{
 namespace
 {
 
@@ -158,6 +160,8 @@ void* oProduceResult(const char* szExport, void* hSampler)
 }
 
 } // namespace
+} // namespace OrientedPointCloudBodies
 
 #define KV_FLAT_LIST "Utilities/OrientedPointCloudExports.inc"
+#define KV_FLAT_BODIES OrientedPointCloudBodies
 #include "Utilities/FlatDefine.inc"

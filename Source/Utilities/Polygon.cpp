@@ -13,6 +13,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace PolygonBodies
+{
 namespace
 {
 
@@ -150,6 +152,8 @@ TY2Vector<float> vecGetPoint(const char* szExport, void* hPolygon, uint32_t nInd
 }
 
 } // namespace
+} // namespace PolygonBodies
 
 #define KV_FLAT_LIST "Utilities/PolygonExports.inc"
+#define KV_FLAT_BODIES PolygonBodies
 #include "Utilities/FlatDefine.inc"

@@ -8,6 +8,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace PrinterBodies
+{
 namespace
 {
 
@@ -117,6 +119,8 @@ char* strLayerThicknesses(const char* szExport, void* hMaterial)
 }
 
 } // namespace
+} // namespace PrinterBodies
 
 #define KV_FLAT_LIST "Utilities/PrinterExports.inc"
+#define KV_FLAT_BODIES PrinterBodies
 #include "Utilities/FlatDefine.inc"

@@ -19,6 +19,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace ProjectBodies
+{
 namespace
 {
 
@@ -392,6 +394,8 @@ char* strGetVariables(const char* szExport)
 }
 
 } // namespace
+} // namespace ProjectBodies
 
 #define KV_FLAT_LIST "Utilities/ProjectExports.inc"
+#define KV_FLAT_BODIES ProjectBodies
 #include "Utilities/FlatDefine.inc"

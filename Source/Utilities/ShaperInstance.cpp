@@ -16,6 +16,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace ShaperInstanceBodies
+{
 namespace
 {
 
@@ -276,6 +278,8 @@ void* oGetOperandReturn(const char* szExport, void* hInstance, int nIndex)
 }
 
 } // namespace
+} // namespace ShaperInstanceBodies
 
 #define KV_FLAT_LIST "Utilities/ShaperInstanceExports.inc"
+#define KV_FLAT_BODIES ShaperInstanceBodies
 #include "Utilities/FlatDefine.inc"

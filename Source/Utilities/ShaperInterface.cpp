@@ -17,6 +17,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace ShaperInterfaceBodies
+{
 namespace
 {
 
@@ -275,6 +277,8 @@ void Return10(const char* szExport, int nIndex, void* hObject)
 }
 
 } // namespace
+} // namespace ShaperInterfaceBodies
 
 #define KV_FLAT_LIST "Utilities/ShaperInterfaceExports.inc"
+#define KV_FLAT_BODIES ShaperInterfaceBodies
 #include "Utilities/FlatDefine.inc"

@@ -4,6 +4,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace ShaperParameterBodies
+{
 namespace
 {
 
@@ -62,6 +64,8 @@ char* strAttribute(const char* szExport, void* hParameter)
 }
 
 } // namespace
+} // namespace ShaperParameterBodies
 
 #define KV_FLAT_LIST "Utilities/ShaperParameterExports.inc"
+#define KV_FLAT_BODIES ShaperParameterBodies
 #include "Utilities/FlatDefine.inc"

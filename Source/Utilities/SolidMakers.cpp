@@ -9,6 +9,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace SolidMakersBodies
+{
 namespace
 {
 // A new handle on a new instance around the maker's field (an empty handle when the maker
@@ -49,6 +51,8 @@ void* CreateTorusRun(const char* szExport, float fRingRadius, float fTubeRadius)
 }
 
 } // namespace
+} // namespace SolidMakersBodies
 
 #define KV_FLAT_LIST "Utilities/SolidMakersExports.inc"
+#define KV_FLAT_BODIES SolidMakersBodies
 #include "Utilities/FlatDefine.inc"

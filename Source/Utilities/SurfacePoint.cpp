@@ -9,6 +9,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace SurfacePointBodies
+{
 namespace
 {
 using CSurfacePoint = CDensityField::CSurfacePoint;
@@ -94,6 +96,8 @@ bool bOnRay(const char* szExport, void* hPoint)
 }
 
 } // namespace
+} // namespace SurfacePointBodies
 
 #define KV_FLAT_LIST "Utilities/SurfacePointExports.inc"
+#define KV_FLAT_BODIES SurfacePointBodies
 #include "Utilities/FlatDefine.inc"

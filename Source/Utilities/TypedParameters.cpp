@@ -11,6 +11,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace TypedParametersBodies
+{
 namespace
 {
 
@@ -151,6 +153,8 @@ void* VectorReturnParameterNew(const char* szExport)
 }
 
 } // namespace
+} // namespace TypedParametersBodies
 
 #define KV_FLAT_LIST "Utilities/TypedParametersExports.inc"
+#define KV_FLAT_BODIES TypedParametersBodies
 #include "Utilities/FlatDefine.inc"

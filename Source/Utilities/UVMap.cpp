@@ -16,6 +16,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace UVMapBodies
+{
 namespace
 {
 
@@ -389,6 +391,8 @@ float fUVLookUp(const char* szExport, void* hMap, TY2Vector<float> vecUV)
 }
 
 } // namespace
+} // namespace UVMapBodies
 
 #define KV_FLAT_LIST "Utilities/UVMapExports.inc"
+#define KV_FLAT_BODIES UVMapBodies
 #include "Utilities/FlatDefine.inc"

@@ -10,6 +10,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace VoxelSizeBodies
+{
 namespace
 {
 template <class TResult, class FRead>
@@ -158,6 +160,8 @@ bool bIsSaneDataWindow(const char* szExport, TYIntegerBox<int> oBox)
 }
 
 } // namespace
+} // namespace VoxelSizeBodies
 
 #define KV_FLAT_LIST "Utilities/VoxelSizeExports.inc"
+#define KV_FLAT_BODIES VoxelSizeBodies
 #include "Utilities/FlatDefine.inc"

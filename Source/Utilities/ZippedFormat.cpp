@@ -9,6 +9,8 @@
 using namespace Kv;
 using namespace Kv::FlatInterface;
 
+namespace ZippedFormatBodies
+{
 namespace
 {
 bool bImageEntry(const QString& strEntry)
@@ -89,6 +91,8 @@ bool bClose(const char* szExport, void* hJob)
 }
 
 } // namespace
+} // namespace ZippedFormatBodies
 
 #define KV_FLAT_LIST "Utilities/ZippedFormatExports.inc"
+#define KV_FLAT_BODIES ZippedFormatBodies
 #include "Utilities/FlatDefine.inc"

@@ -20,6 +20,7 @@
 #include "Runtime/SettingsFile.h"
 #include "support/ChildExit.h"
 #include "support/FileBytes.h"
+#include "support/LastError.h"
 #include "support/LevelSetMeshFiles.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +46,7 @@ namespace
 using TestSupport::abReadFile;
 using TestSupport::bWriteFile;
 
-QString strTakeError()
-{
-    const QString str = strYLastError(true);
-    YClearThreadError();
-    return str;
-}
+using TestSupport::strTakeError;
 
 // A save of the writer to the path: true on success; on failure the error it reported.
 using FSave = std::function<bool(const QString& strPath, QString* pstrError)>;

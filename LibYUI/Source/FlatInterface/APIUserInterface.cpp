@@ -6,6 +6,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace APIUserInterfaceBodies
+{
 namespace
 {
 
@@ -59,6 +61,8 @@ char* strGetTextResource(const char* szExport, const char* szAssetPath)
 }
 
 } // namespace
+} // namespace APIUserInterfaceBodies
 
 #define KV_FLAT_LIST "FlatInterface/APIUserInterfaceExports.inc"
+#define KV_FLAT_BODIES APIUserInterfaceBodies
 #include "Utilities/FlatDefine.inc"

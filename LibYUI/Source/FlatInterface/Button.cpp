@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ButtonBodies
+{
 namespace
 {
 
@@ -59,6 +61,8 @@ void SetOnClickCallback(const char* szExport, void* pButton, void (*pfnCallback)
 }
 
 } // namespace
+} // namespace ButtonBodies
 
 #define KV_FLAT_LIST "FlatInterface/ButtonExports.inc"
+#define KV_FLAT_BODIES ButtonBodies
 #include "Utilities/FlatDefine.inc"

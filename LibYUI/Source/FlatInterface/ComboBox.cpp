@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ComboBoxBodies
+{
 namespace
 {
 
@@ -82,6 +84,8 @@ void SetOnChangeCallback(const char* szExport, void* pComboBox, void (*pfnCallba
 }
 
 } // namespace
+} // namespace ComboBoxBodies
 
 #define KV_FLAT_LIST "FlatInterface/ComboBoxExports.inc"
+#define KV_FLAT_BODIES ComboBoxBodies
 #include "Utilities/FlatDefine.inc"

@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace EditBoxBodies
+{
 namespace
 {
 
@@ -57,6 +59,8 @@ void SetOnEndChangingEnterCallback(const char* szExport, void* pEditBox, void (*
 }
 
 } // namespace
+} // namespace EditBoxBodies
 
 #define KV_FLAT_LIST "FlatInterface/EditBoxExports.inc"
+#define KV_FLAT_BODIES EditBoxBodies
 #include "Utilities/FlatDefine.inc"

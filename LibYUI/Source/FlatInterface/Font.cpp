@@ -8,6 +8,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace FontBodies
+{
 namespace
 {
 
@@ -61,6 +63,8 @@ void* oDrawTextToImage(const char* szExport, void* pFont, const char* szText, in
 }
 
 } // namespace
+} // namespace FontBodies
 
 #define KV_FLAT_LIST "FlatInterface/FontExports.inc"
+#define KV_FLAT_BODIES FontBodies
 #include "Utilities/FlatDefine.inc"

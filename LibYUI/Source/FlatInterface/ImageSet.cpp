@@ -12,6 +12,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ImageSetBodies
+{
 namespace
 {
 
@@ -152,6 +154,8 @@ void SetFillColor(const char* szExport, void* pImageSet, const char* szColor, in
 }
 
 } // namespace
+} // namespace ImageSetBodies
 
 #define KV_FLAT_LIST "FlatInterface/ImageSetExports.inc"
+#define KV_FLAT_BODIES ImageSetBodies
 #include "Utilities/FlatDefine.inc"

@@ -6,6 +6,8 @@
 using namespace Kv::FlatInterface;
 using Kv::CImageWidget;
 
+namespace ImageWidgetBodies
+{
 namespace
 {
 
@@ -176,6 +178,8 @@ TY3Vector<float> vecUp(const char* szExport, void* pWidget)
 }
 
 } // namespace
+} // namespace ImageWidgetBodies
 
 #define KV_FLAT_LIST "FlatInterface/ImageWidgetExports.inc"
+#define KV_FLAT_BODIES ImageWidgetBodies
 #include "Utilities/FlatDefine.inc"

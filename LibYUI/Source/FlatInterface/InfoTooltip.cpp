@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace InfoTooltipBodies
+{
 namespace
 {
 
@@ -25,6 +27,8 @@ char* strText(const char* szExport, void* pTooltip)
 }
 
 } // namespace
+} // namespace InfoTooltipBodies
 
 #define KV_FLAT_LIST "FlatInterface/InfoTooltipExports.inc"
+#define KV_FLAT_BODIES InfoTooltipBodies
 #include "Utilities/FlatDefine.inc"

@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace LabelBodies
+{
 namespace
 {
 
@@ -29,6 +31,8 @@ char* strText(const char* szExport, void* pLabel)
 }
 
 } // namespace
+} // namespace LabelBodies
 
 #define KV_FLAT_LIST "FlatInterface/LabelExports.inc"
+#define KV_FLAT_BODIES LabelBodies
 #include "Utilities/FlatDefine.inc"

@@ -6,6 +6,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace MainWindowBodies
+{
 namespace
 {
 
@@ -57,6 +59,8 @@ bool bAllowDragAndDrop(const char* szExport)
 }
 
 } // namespace
+} // namespace MainWindowBodies
 
 #define KV_FLAT_LIST "FlatInterface/MainWindowExports.inc"
+#define KV_FLAT_BODIES MainWindowBodies
 #include "Utilities/FlatDefine.inc"

@@ -9,6 +9,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace MenuBarBodies
+{
 namespace
 {
 
@@ -84,6 +86,8 @@ void Toggle(const char* szExport, bool bEnabled)
 }
 
 } // namespace
+} // namespace MenuBarBodies
 
 #define KV_FLAT_LIST "FlatInterface/MenuBarExports.inc"
+#define KV_FLAT_BODIES MenuBarBodies
 #include "Utilities/FlatDefine.inc"

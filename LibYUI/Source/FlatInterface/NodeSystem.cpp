@@ -6,6 +6,8 @@
 using namespace Kv::FlatInterface;
 using Kv::CNodeSystem;
 
+namespace NodeSystemBodies
+{
 namespace
 {
 
@@ -81,6 +83,8 @@ char* strConsumeError(const char* szExport, void* pNodeSystem)
 }
 
 } // namespace
+} // namespace NodeSystemBodies
 
 #define KV_FLAT_LIST "FlatInterface/NodeSystemExports.inc"
+#define KV_FLAT_BODIES NodeSystemBodies
 #include "Utilities/FlatDefine.inc"

@@ -6,6 +6,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace PanelBodies
+{
 namespace
 {
 
@@ -40,6 +42,8 @@ int iGetHeight(const char* szExport, void* pPanel)
 }
 
 } // namespace
+} // namespace PanelBodies
 
 #define KV_FLAT_LIST "FlatInterface/PanelExports.inc"
+#define KV_FLAT_BODIES PanelBodies
 #include "Utilities/FlatDefine.inc"

@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ProgressBarBodies
+{
 namespace
 {
 
@@ -25,6 +27,8 @@ double dProgress(const char* szExport, void* pProgressBar)
 }
 
 } // namespace
+} // namespace ProgressBarBodies
 
 #define KV_FLAT_LIST "FlatInterface/ProgressBarExports.inc"
+#define KV_FLAT_BODIES ProgressBarBodies
 #include "Utilities/FlatDefine.inc"

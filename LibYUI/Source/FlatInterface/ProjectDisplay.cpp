@@ -21,6 +21,8 @@ using Kv::CCamera;
 using Kv::CProjectDisplay;
 using Kv::IProjectView;
 
+namespace ProjectDisplayBodies
+{
 namespace
 {
 
@@ -296,6 +298,8 @@ bool SaveScreenshot(const char* szExport, void* pDisplay, const char* szPath, in
 }
 
 } // namespace
+} // namespace ProjectDisplayBodies
 
 #define KV_FLAT_LIST "FlatInterface/ProjectDisplayExports.inc"
+#define KV_FLAT_BODIES ProjectDisplayBodies
 #include "Utilities/FlatDefine.inc"

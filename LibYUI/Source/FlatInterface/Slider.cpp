@@ -6,6 +6,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace SliderBodies
+{
 namespace
 {
 
@@ -84,6 +86,8 @@ void SetOnEndChangingCallback(const char* szExport, void* pSlider, void (*pfnCal
 }
 
 } // namespace
+} // namespace SliderBodies
 
 #define KV_FLAT_LIST "FlatInterface/SliderExports.inc"
+#define KV_FLAT_BODIES SliderBodies
 #include "Utilities/FlatDefine.inc"

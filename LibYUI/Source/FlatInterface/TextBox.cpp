@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace TextBoxBodies
+{
 namespace
 {
 
@@ -24,6 +26,8 @@ void SetText(const char* szExport, void* pTextBox, const char* szText)
 }
 
 } // namespace
+} // namespace TextBoxBodies
 
 #define KV_FLAT_LIST "FlatInterface/TextBoxExports.inc"
+#define KV_FLAT_BODIES TextBoxBodies
 #include "Utilities/FlatDefine.inc"

@@ -5,6 +5,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace ToggleBodies
+{
 namespace
 {
 
@@ -64,6 +66,8 @@ void SetOnToggleCallback(const char* szExport, void* pToggle, void (*pfnCallback
 }
 
 } // namespace
+} // namespace ToggleBodies
 
 #define KV_FLAT_LIST "FlatInterface/ToggleExports.inc"
+#define KV_FLAT_BODIES ToggleBodies
 #include "Utilities/FlatDefine.inc"

@@ -11,6 +11,8 @@
 
 using namespace Kv::FlatInterface;
 
+namespace UIElementBodies
+{
 namespace
 {
 
@@ -374,6 +376,8 @@ void SetStyle(const char* szExport, void* pElement, const char* szStyle)
 }
 
 } // namespace
+} // namespace UIElementBodies
 
 #define KV_FLAT_LIST "FlatInterface/UIElementExports.inc"
+#define KV_FLAT_BODIES UIElementBodies
 #include "Utilities/FlatDefine.inc"

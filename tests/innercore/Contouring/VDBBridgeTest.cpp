@@ -14,6 +14,7 @@
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/AdmeshReport.h"
 #include "support/FileBytes.h"
+#include "support/LastError.h"
 #include "support/LevelSetMeshFiles.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,7 @@ std::shared_ptr<CDensityField> poSphere(double dRadius = 8.0)
     return ContourFixtures::poRampSphere(dRadius);
 }
 
-QString strTakeError()
-{
-    const QString str = strYLastError(true);
-    YClearThreadError();
-    return str;
-}
+using TestSupport::strTakeError;
 
 TEST(VDBBridge, LevelSetValuesAndInactiveFills)
 {

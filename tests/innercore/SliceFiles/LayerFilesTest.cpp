@@ -3,6 +3,7 @@
 
 #include "../Voxelization/BunnyField.h"
 #include "support/FileBytes.h"
+#include "support/LastError.h"
 #include "support/LayerFileReader.h"
 #include "support/ZipCheck.h"
 
@@ -38,12 +39,7 @@ QJsonObject oReadBack(const QString& strKind, const QString& strPath)
     return TestSupport::oReadLayerFile(strKind, strPath);
 }
 
-QString strTakeError()
-{
-    const QString str = strYLastError(true);
-    YClearThreadError();
-    return str;
-}
+using TestSupport::strTakeError;
 
 using VoxelizationTest::poBunnyField;
 

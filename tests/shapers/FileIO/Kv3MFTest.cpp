@@ -5,6 +5,7 @@
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "support/FileBytes.h"
+#include "support/LastError.h"
 #include "support/LevelSetMeshFiles.h"
 #include "support/Lib3MFMeshes.h"
 
@@ -33,12 +34,7 @@ const Kv::TContourTriangles aCubeTriangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {
 using SReadBack = TestSupport::SLib3MFMeshes;
 using TestSupport::bReadWithLib3MF;
 
-QString strTakeError()
-{
-    const QString str = strYLastError(true);
-    YClearThreadError();
-    return str;
-}
+using TestSupport::strTakeError;
 
 TEST(Kv3MF, WritesOneMeshWithOneIdentityBuildItemInMillimetres)
 {

@@ -16,6 +16,7 @@
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/FieldExportRun.h"
 #include "support/FileBytes.h"
+#include "support/LastError.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
@@ -101,12 +102,7 @@ QJsonObject oReadPhoton(const QString& strPath)
     return o.object();
 }
 
-QString strTakeError()
-{
-    const QString str = strYLastError(true);
-    YClearThreadError();
-    return str;
-}
+using TestSupport::strTakeError;
 
 // An asymmetric part: a box with a sphere, 10 voxels tall, partial densities on the sphere.
 std::shared_ptr<CDensityField> poPart()

@@ -16,14 +16,14 @@ using quenta::util::VoxelDomainData;
 using Ijk = std::array<std::uint64_t, 3>;
 using Point = std::array<double, 3>;
 
-quenta::fcm::GridGeometry<3> unit_grid(std::uint64_t n)
+quenta::fcm::GridGeometry<3> unit_cube_grid(std::uint64_t n)
 {
     return quenta::fcm::GridGeometry<3>({0, 0, 0}, {1, 1, 1}, {n, n, n});
 }
 
 template <typename T> std::unique_ptr<VoxelDomainData<3, T>> filled(std::uint64_t n, T value)
 {
-    return std::make_unique<VoxelDomainData<3, T>>(unit_grid(n), std::vector<T>(n * n * n, value));
+    return std::make_unique<VoxelDomainData<3, T>>(unit_cube_grid(n), std::vector<T>(n * n * n, value));
 }
 
 // The eleven value types: what they share.
