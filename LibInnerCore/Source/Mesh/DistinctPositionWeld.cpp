@@ -221,7 +221,8 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                 uint64_t nHash;
             } aoAhead[nAhead];
             bool bFinite = true;
-            const auto LookAhead = [&](size_t j)
+            // Inlined: a call per vertex would keep the finite flag and the key in memory.
+            const auto LookAhead = [&](size_t j) __attribute__((always_inline))
             {
                 SAhead& o = aoAhead[j % nAhead];
                 const TY3Vector<float> vecPosition = oVertices.vecPosition(j);
