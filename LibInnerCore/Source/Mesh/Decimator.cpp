@@ -387,7 +387,7 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
                 [&](uint32_t g)
                 {
                     const uint32_t v = nVertex(nNext(g));
-                    bElsewhere = nRegion != nAnyRegion && m_anRegion[v] != nRegion;
+                    bElsewhere = nRegion != nAnyRegion && m_pnRegion[v] != nRegion;
                     anRing.push_back(v);
                     return !bElsewhere;
                 });
@@ -401,7 +401,7 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
                 [&](uint32_t g)
                 {
                     const uint32_t v = nVertex(nNext(g));
-                    bElsewhere = nRegion != nAnyRegion && m_anRegion[v] != nRegion;
+                    bElsewhere = nRegion != nAnyRegion && m_pnRegion[v] != nRegion;
                     nShared += std::find(anRing.begin(), anRing.end(), v) != anRing.end();
                     return !bElsewhere;
                 });
@@ -537,34 +537,47 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     // Cells of a quarter of the mesh's longest side, at most six per axis with the shift: a
     // region holds enough of the surface that few collapses reach beyond it.
     const size_t nVertices = m_avecPositions.size();
-    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(nVertices),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                for (size_t v = nBegin; v < nEnd; ++v)
+    const auto nRegionOf = [&](uint32_t v)
+    {
+        int an[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float fCell = (m_avecPositions[v][k] - m_vecLow[k]) * m_fCellsPerUnit + fOffset;
+            an[k] = std::clamp(int(fCell), 0, nRegionsPerAxis - 1);
+        }
+        return uint8_t(an[0] + nRegionsPerAxis * (an[1] + nRegionsPerAxis * an[2]));
+    };
+    for (SScratch& o : m_aoRegionScratch)
+        LogMoved(o);
+    const int nGrid = fOffset == 0.0f ? 0 : 1;
+    std::vector<uint8_t>& anGrid = m_aanGridRegion[nGrid];
+    if (anGrid.empty())
+    {
+        anGrid = Platform::aFreshVector<uint8_t>(nVertices);
+        MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(nVertices),
+                                [&](size_t, size_t nBegin, size_t nEnd)
                                 {
-                                    int an[3];
-                                    for (int k = 0; k < 3; ++k)
-                                    {
-                                        const float fCell =
-                                            (m_avecPositions[v][k] - m_vecLow[k]) * m_fCellsPerUnit + fOffset;
-                                        an[k] = std::clamp(int(fCell), 0, nRegionsPerAxis - 1);
-                                    }
-                                    m_anRegion[v] =
-                                        uint8_t(an[0] + nRegionsPerAxis * (an[1] + nRegionsPerAxis * an[2]));
-                                }
-                            });
+                                    for (size_t v = nBegin; v < nEnd; ++v)
+                                        anGrid[v] = nRegionOf(uint32_t(v));
+                                });
+    }
+    else
+        for (size_t i = m_anLoggedUpTo[nGrid]; i < m_anMovedLog.size(); ++i)
+            anGrid[m_anMovedLog[i]] = nRegionOf(m_anMovedLog[i]);
+    m_anLoggedUpTo[nGrid] = m_anMovedLog.size();
+    m_pnRegion = anGrid.data();
     // The half-edges by the region of the vertex they start at, each region's in cost order.
     constexpr uint32_t nRegions = nRegionsPerAxis * nRegionsPerAxis * nRegionsPerAxis;
     std::vector<uint32_t> anStart(nRegions + 1, 0);
     for (const uint32_t h : anEdges)
-        ++anStart[m_anRegion[nVertex(h)] + 1];
+        ++anStart[m_pnRegion[nVertex(h)] + 1];
     for (uint32_t r = 0; r < nRegions; ++r)
         anStart[r + 1] += anStart[r];
     std::vector<uint32_t> anByRegion(anEdges.size());
     {
         std::vector<uint32_t> anAt(anStart.begin(), anStart.end() - 1);
         for (uint32_t i = 0; i < anEdges.size(); ++i)
-            anByRegion[anAt[m_anRegion[nVertex(anEdges[i])]]++] = i;
+            anByRegion[anAt[m_pnRegion[nVertex(anEdges[i])]]++] = i;
     }
     std::vector<uint8_t> aRegions;
     for (uint32_t r = 0; r < nRegions; ++r)
@@ -624,7 +637,10 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     const size_t nVertices = m_avecPositions.size();
     m_anChangedInRound = Platform::aFreshVector<uint32_t>(nVertices, 0);
-    m_anRegion = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    for (std::vector<uint8_t>& an : m_aanGridRegion)
+        an.clear();
+    m_anMovedLog.clear();
+    m_anLoggedUpTo[0] = m_anLoggedUpTo[1] = 0;
     m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
     m_nRound = 0;
     m_nDone.store(0, std::memory_order_relaxed);
@@ -692,6 +708,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
             break;
 
         oScratch.anPush.clear();
+        LogMoved(oScratch);
         if (anRound.size() >= nRegionRound)
         {
             if (bTryInRegions(anRound, 0.0f, anLeft, fnStop) && bTryInRegions(anLeft, 0.5f, anLast, fnStop))
@@ -716,7 +733,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     return true;
 }
 
-uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch&)
+uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch& o)
 {
     const uint32_t h = nEdge, t = nTwin(h);
     const uint32_t P = nVertex(h), S = nVertex(t);
@@ -742,6 +759,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
     const TY3Vector<float> vecOldP = m_avecPositions[P], vecOldS = m_avecPositions[S];
     aVertices[nMeshS].vecPosition = vecTarget;
     m_avecPositions[S] = vecTarget;
+    o.anMoved.push_back(S);
     const bool bSMovedBefore = m_abMoved[S];
     if (!(vecTarget == vecOldS))
         m_abMoved[S] = 1;
@@ -803,6 +821,12 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
                         return true;
                     });
     return nFirst;
+}
+
+void CMeshIOData::CDecimator::LogMoved(SScratch& o)
+{
+    m_anMovedLog.insert(m_anMovedLog.end(), o.anMoved.begin(), o.anMoved.end());
+    o.anMoved.clear();
 }
 
 void CMeshIOData::CDecimator::WriteBackFaces()

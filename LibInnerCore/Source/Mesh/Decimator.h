@@ -161,6 +161,8 @@ private:
         // the keys of those claimed.
         std::vector<uint32_t> anPush;
         std::vector<uint64_t> anPushKeys;
+        // The survivors of the collapses done with this scratch since it was last logged.
+        std::vector<uint32_t> anMoved;
     };
 
     // Numbers the vertices the live triangles use in the order of first use: the walks and
@@ -302,10 +304,19 @@ private:
     // Collapses done.
     std::atomic<uint32_t> m_nDone{0};
     // Per vertex (ours): one more than the round that last changed it, so that a round passes
-    // over the half-edges at it; and the region of the current phase.
+    // over the half-edges at it; and the region of the current phase (its grid's table).
     std::vector<uint32_t> m_anChangedInRound;
     uint32_t m_nRound = 0;
-    std::vector<uint8_t> m_anRegion;
+    const uint8_t* m_pnRegion = nullptr;
+    // Per vertex, its region in the plain grid and in the shifted one, made when the grid is
+    // first used. Only the collapses'
+    // survivors move, so a grid is brought up to date from the survivors logged since its
+    // last use, not from every vertex.
+    std::vector<uint8_t> m_aanGridRegion[2];
+    std::vector<uint32_t> m_anMovedLog;
+    size_t m_anLoggedUpTo[2] = {0, 0};
+    // Logs the survivors of o's collapses (o.anMoved) and empties that list.
+    void LogMoved(SScratch& o);
     // Per vertex (ours): it left its input position.
     std::vector<uint8_t> m_abMoved;
     // The positions of the used vertices (by our numbers) and the triangle normals, kept
