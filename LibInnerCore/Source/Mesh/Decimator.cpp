@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <thread>
 
 namespace Kv
@@ -862,11 +863,37 @@ void CMeshIOData::CDecimator::RedistributePoints(SScratch& o)
         aPoints.insert(aPoints.end(), a.begin(), a.end());
         a.clear();
     }
+    if (aPoints.empty())
+        return;
+    // A triangle whose sphere a point is beyond is not within the bound of that point: the
+    // first triangle within the bound is found without its closest-point search.
+    std::vector<SSphere>& aSpheres = o.aSpheres;
+    aSpheres.clear();
+    for (uint32_t f : anTriangles)
+    {
+        const uint32_t* pn = m_aFaces[f].anVertex;
+        aSpheres.push_back(oBoundSphere(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2])));
+    }
     for (const TY3Vector<float>& vec : aPoints)
     {
         uint32_t nChosen = nUnset;
+        for (size_t i = 0; i < anTriangles.size() && nChosen == nUnset; ++i)
+        {
+            if (bBeyondSphere(vec, aSpheres[i]))
+                continue;
+            const uint32_t f = anTriangles[i];
+            const uint32_t* pn = m_aFaces[f].anVertex;
+            if (MeshSteps::fDistanceSquared(vec, vecPosition(pn[0])) < fMaxErrorSq ||
+                MeshSteps::fDistanceSquared(vec, vecPosition(pn[1])) < fMaxErrorSq ||
+                MeshSteps::fDistanceSquared(vec, vecPosition(pn[2])) < fMaxErrorSq ||
+                fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2])) <
+                    fMaxErrorSq)
+                nChosen = f;
+        }
+        // None within the bound (rounding aside, the distance bound let no such point
+        // through): the nearest.
         float fNearest = fHuge;
-        for (uint32_t f : anTriangles)
+        for (const uint32_t f : nChosen == nUnset ? std::span(anTriangles) : std::span<const uint32_t>())
         {
             const uint32_t* pn = m_aFaces[f].anVertex;
             // A corner within the bound puts the triangle within it: no closest-point search.

@@ -22,7 +22,9 @@
 #include "CostQueue.h"
 #include "Mesh/MeshIOData.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -222,6 +224,18 @@ private:
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
     // The spheres around the new triangles (o.aSpheres), widened by the bound.
     void GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget, SScratch& o) const;
+    // A sphere around triangle (a, b, c) whose reach the bound and the rounding widen: a point
+    // beyond it (bBeyondSphere) is not within the bound of the triangle, neither by its
+    // corners nor by a computed closest point.
+    SSphere oBoundSphere(const TY3Vector<float>& a, const TY3Vector<float>& b, const TY3Vector<float>& c) const;
+    static bool bBeyondSphere(const TY3Vector<float>& vecPoint, const SSphere& oSphere)
+    {
+        const float fSlack =
+            1e-5f * std::max({std::fabs(vecPoint.x), std::fabs(vecPoint.y), std::fabs(vecPoint.z)});
+        const float fReach = oSphere.fReach + fSlack;
+        const TY3Vector<float> vecOff = vecPoint - oSphere.vecCenter;
+        return vecOff.rLengthSqr() > fReach * fReach;
+    }
     // Whether the point lies closer than the bound to one of the new triangles. Before the
     // first point of an evaluation, o.aSpheres is emptied and o.nNearestNew is 0.
     bool bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,

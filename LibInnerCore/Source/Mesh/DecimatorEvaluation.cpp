@@ -32,21 +32,24 @@ void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& v
     // and the squared distance from it is rounded too: the reach of a sphere is widened by a
     // part in 1e5 of the magnitudes involved, far more than either rounding, so that a point
     // found beyond it would never have been found within the bound.
-    const float fBound = std::sqrt(fMaxErrorSq);
     oScratch.aSpheres.clear();
     for (const SNewTriangle& o : oScratch.aNew)
-    {
-        const TY3Vector<float>& vecB = vecPosition(o.nB);
-        const TY3Vector<float>& vecC = vecPosition(o.nC);
-        const TY3Vector<float> vecCenter = (vecTarget + vecB + vecC) * (1.0f / 3.0f);
-        const float fRadius = std::sqrt(std::max({MeshSteps::fDistanceSquared(vecCenter, vecTarget),
-                                                  MeshSteps::fDistanceSquared(vecCenter, vecB),
-                                                  MeshSteps::fDistanceSquared(vecCenter, vecC)}));
-        const float fMagnitude =
-            std::max({std::fabs(vecCenter.x), std::fabs(vecCenter.y), std::fabs(vecCenter.z)});
-        oScratch.aSpheres.push_back({vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)});
-    }
+        oScratch.aSpheres.push_back(oBoundSphere(vecTarget, vecPosition(o.nB), vecPosition(o.nC)));
 }
+
+CMeshIOData::CDecimator::SSphere CMeshIOData::CDecimator::oBoundSphere(const TY3Vector<float>& a,
+                                                                      const TY3Vector<float>& b,
+                                                                      const TY3Vector<float>& c) const
+{
+    const float fBound = std::sqrt(fMaxErrorSq);
+    const TY3Vector<float> vecCenter = (a + b + c) * (1.0f / 3.0f);
+    const float fRadius = std::sqrt(std::max({MeshSteps::fDistanceSquared(vecCenter, a),
+                                              MeshSteps::fDistanceSquared(vecCenter, b),
+                                              MeshSteps::fDistanceSquared(vecCenter, c)}));
+    const float fMagnitude = std::max({std::fabs(vecCenter.x), std::fabs(vecCenter.y), std::fabs(vecCenter.z)});
+    return {vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)};
+}
+
 
 bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint,
                                               const TY3Vector<float>& vecTarget, SScratch& oScratch) const
@@ -71,14 +74,10 @@ bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint,
     // Then the others, the spheres made once per evaluation where they are first needed.
     if (oScratch.aSpheres.empty())
         GatherNewTriangleSpheres(vecTarget, oScratch);
-    const float fSlack =
-        1e-5f * std::max({std::fabs(vecPoint.x), std::fabs(vecPoint.y), std::fabs(vecPoint.z)});
     const uint32_t n = uint32_t(aNew.size());
     for (uint32_t k = 1, i = nFirst + 1 == n ? 0 : nFirst + 1; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
     {
-        const SSphere& oSphere = oScratch.aSpheres[i];
-        const float fReach = oSphere.fReach + fSlack;
-        if (MeshSteps::fDistanceSquared(vecPoint, oSphere.vecCenter) > fReach * fReach || !bNear(i))
+        if (bBeyondSphere(vecPoint, oScratch.aSpheres[i]) || !bNear(i))
             continue;
         oScratch.nNearestNew = i;
         return true;
