@@ -243,6 +243,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     { return nKey == nDeletedTag ? size_t(nSolids) : size_t(nKey); };
     std::vector<uint32_t> anPlaces(nPlaceStride * nOrderChunks, 0);
     std::atomic<bool> bSorted{true};
+    // Without per-triangle arrays beside the triangles, a key is one store.
+    const bool bKeysBeside = !aTriangleUVs.empty() || !aTriangleMaterials.empty() || !aPrimalEdges.empty();
     if (!bForEachChunk(
             oProgress, nTriangles, nTriangleChunks,
             [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
@@ -262,7 +264,10 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                     if (nKey != nDeletedTag)
                     {
                         nKey = aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;
-                        SetTriangleKey(uint32_t(t), nKey);
+                        if (bKeysBeside)
+                            SetTriangleKey(uint32_t(t), nKey);
+                        else
+                            aTriangles[t].nKey = nKey;
                     }
                     if (pnCount)
                         ++pnCount[nKeyIndex(nKey)];
