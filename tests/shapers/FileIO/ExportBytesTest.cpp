@@ -6,6 +6,10 @@
 // A writer that is meant to write other bytes updates its digest here, and says why.
 
 #include "DensityField/DensityField.h"
+#include "DensityField/ZSlice.h"
+#include "FileIO/PhotonData.h"
+#include "FileIO/ZippedFormat.h"
+#include "Framework/RecipeProject.h"
 #include "Framework/ShaperInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Error.h"
@@ -16,6 +20,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <map>
 
 namespace
 {
@@ -97,6 +103,108 @@ TEST(ExportBytes, EveryExportWritesTheBytesItWroteBefore)
         for (const auto& [strName, strValue] : c.aArguments)
             ASSERT_TRUE(oShaper.bSetParameterValue(unsigned(oShaper.nParameterIndex(strName)), strValue));
         ASSERT_TRUE(oShaper.bProduceResult()) << strYLastError(true).toStdString();
+        EXPECT_EQ(TestSupport::strPythonOutput(szDigest, {strPath}).trimmed().toStdString(), c.szDigest);
+    }
+}
+
+// A printer and material given as tables of numbers.
+class CBytesProfiles : public Kv::IPrintProfiles
+{
+public:
+    double dPrinterProperty(const QString& strKey, double dDefault) const override
+    {
+        const auto it = m_aPrinter.find(strKey);
+        return it == m_aPrinter.end() ? dDefault : it->second;
+    }
+    double dMaterialProperty(const QString& strKey, double dDefault, const QString&, double) const override
+    {
+        const auto it = m_aMaterial.find(strKey);
+        return it == m_aMaterial.end() ? dDefault : it->second;
+    }
+    TY3Vector<float> vecPrintVolume() const override { return m_vecVolume; }
+    TY2IntVector<int> vecOpticalResolution() const override { return m_vecResolution; }
+    TY2IntVector<int> vecImagePadding() const override { return m_vecPadding; }
+
+    std::map<QString, double> m_aPrinter, m_aMaterial;
+    TY3Vector<float> m_vecVolume;
+    TY2IntVector<int> m_vecResolution;
+    TY2IntVector<int> m_vecPadding;
+};
+
+struct SPrintBytesCase
+{
+    const char* szFile;
+    std::map<QString, double> aPrinter, aMaterial;
+    TY3Vector<float> vecVolume;
+    TY2IntVector<int> vecResolution, vecPadding;
+    const char* szDigest;
+};
+
+// The Photon files and zipped print jobs of the part with printers and materials of their own:
+// anti-aliasing levels, bottom layers, a negative level count (written as it is, one level
+// sliced), a plate smaller than the part, scaled and padded pictures.
+TEST(ExportBytes, PrintFilesWithProfilesWriteTheBytesTheyWroteBefore)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(oDir.isValid());
+    const std::shared_ptr<Kv::CDensityField> poField = poBytesPart();
+    const SPrintBytesCase aCases[] = {
+        {"levels.photon",
+         {{"antiAliasingLevel", 3}, {"projectionType", 0}, {"lightPWM", 180.7}, {"bottomLightPWM", 70000}},
+         {{"exposureTime", 2.5},
+          {"bottomExposureTime", 25},
+          {"bottomLayerCount", 3.9},
+          {"lightOffDelay", 1.25},
+          {"bottomLightOffDelay", 4},
+          {"liftingSpeed", 90},
+          {"retractSpeed", 120}},
+         {40.0f, 30.0f, 60.0f},
+         {100, 72},
+         {},
+         "e1a206dd56e07249"},
+        {"negative.photon",
+         {{"antiAliasingLevel", -2}},
+         {{"bottomLayerCount", -1}},
+         {12.0f, 9.0f, 60.0f},
+         {48, 40},
+         {},
+         "92ad5a1920f719f3"},
+        {"plain.zip", {}, {}, {40.0f, 30.0f, 60.0f}, {100, 72}, {}, "45645fd18615d8d3"},
+        {"padded.zip", {}, {}, {40.0f, 30.0f, 60.0f}, {100, 72}, {6, 4}, "e908069aef572213"},
+        {"unscaled.zip", {}, {}, {12.0f, 9.0f, 60.0f}, {}, {}, "a5c977097eda591d"},
+    };
+    for (const SPrintBytesCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szFile);
+        YClearThreadError();
+        auto poProfiles = std::make_shared<CBytesProfiles>();
+        poProfiles->m_aPrinter = c.aPrinter;
+        poProfiles->m_aMaterial = c.aMaterial;
+        poProfiles->m_vecVolume = c.vecVolume;
+        poProfiles->m_vecResolution = c.vecResolution;
+        poProfiles->m_vecPadding = c.vecPadding;
+        const QString strPath = oDir.filePath(QString::fromLatin1(c.szFile));
+        if (strPath.endsWith(".photon"))
+        {
+            Kv::CPhotonData oFile(strPath);
+            ASSERT_TRUE(oFile.bSaveDensityField(poField, poProfiles.get(), "Default", 1.0, nullptr))
+                << strYLastError(true).toStdString();
+        }
+        else
+        {
+            Kv::CZippedFormat oJob(strPath, poProfiles);
+            ASSERT_TRUE(oJob.bAddTextFile("job.txt", "layers: 2"));
+            for (int i = 0; i < 2; ++i)
+            {
+                auto poSlice = poField->poGetSliceAtHeight(float(2 + 6 * i), nullptr, false);
+                ASSERT_TRUE(poSlice);
+                ASSERT_TRUE(oJob.bAddSlice(QString("slice%1.png").arg(i), poSlice,
+                                           Kv::CDensityField::CZSlice::PF_8BIT));
+                ASSERT_TRUE(oJob.bAddSlice(QString("slice%1.BMP").arg(i), poSlice,
+                                           Kv::CDensityField::CZSlice::PF_1BIT));
+            }
+            ASSERT_TRUE(oJob.bClose());
+        }
         EXPECT_EQ(TestSupport::strPythonOutput(szDigest, {strPath}).trimmed().toStdString(), c.szDigest);
     }
 }
