@@ -1,22 +1,21 @@
 #pragma once
 
 // A print job as a zip archive of slice images, texts and screenshots, for printers that
-// take such archives; apps choose the entry names and contents. Slices are rendered onto the
-// printer's pixel grid (its optical resolution, grown by its image padding) over its print
-// area, centred on voxel (0, 0) of the slice's plane.
+// take such archives; apps choose the entry names and contents. The archive and its pictures
+// are the print job writer's (SliceFiles/PrintJob.h); this adds what the project has: the
+// printer's figures for each slice, read when the slice is added, and the project display's
+// screenshot.
 //
-// Entries may be added from several threads: every use of the archive holds the object's
-// lock, slice encoding happens outside it. The archive is written beside its path and
+// Entries may be added from several threads. The archive is written beside its path and
 // renamed over it when closed (also by the destructor).
 
-#include "Archive/ZipWriter.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
+#include "SliceFiles/PrintJob.h"
 
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 namespace Kv
 {
@@ -42,16 +41,13 @@ public:
     // Finishes the archive; afterwards every addition returns false.
     bool bClose();
 
-    // The image of a slice as bAddSlice stores it; false when it cannot be encoded.
-    bool bEncodeSlice(QByteArray& abImage, const CDensityField::CZSlice& oSlice,
-                      CDensityField::CZSlice::EPixelFormat eFormat, const QString& strImageFormat) const;
+    // The printer's figures as they are now (its profile may change while the job is
+    // written); all 0 without a printer.
+    PrintJob::SPrinterGrid oPrinterGrid() const;
 
 private:
-    QString m_strFileName;
-    YZipWriter m_oZip;
-    mutable std::mutex m_oLock; // guards m_oZip and m_bOpen
     std::shared_ptr<IPrintProfiles> m_poPrinter;
-    bool m_bOpen = false;
+    PrintJob::CArchive m_oArchive;
 };
 
 } // namespace Kv
