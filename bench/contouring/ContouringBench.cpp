@@ -265,7 +265,7 @@ void BM_RatioContouringMemory(benchmark::State& oState)
             RunWithThreads(oState,
                            [&]
                            {
-                               const Kv::TContourResult o = Kv::oExtractIsoContour(oBunny().poField, nullptr);
+                               const Kv::CFieldMesh o = Kv::oExtractIsoContour(oBunny().poField, nullptr);
                                nOurs = std::get<1>(o).size();
                                adOurs.push_back(dStatusBytes("VmHWM:") - dStart);
                            });

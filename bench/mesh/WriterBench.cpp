@@ -31,9 +31,9 @@
 namespace
 {
 
-const Kv::TContourResult& oContour()
+const Kv::CFieldMesh& oContour()
 {
-    static const Kv::TContourResult s_o = Kv::oExtractIsoContour(BenchBunny::poBunnyField(512), nullptr);
+    static const Kv::CFieldMesh s_o = Kv::oExtractIsoContour(BenchBunny::poBunnyField(512), nullptr);
     return s_o;
 }
 

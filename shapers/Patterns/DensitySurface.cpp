@@ -480,7 +480,7 @@ std::tuple<CDensitySurface::TVertices, CDensitySurface::TTriangles> CDensitySurf
         aoConstraints.push_back(o);
     }
     poRegion->Simplify(nullptr, false);
-    TContourResult oContour = oExtractIsoContour(poRegion, nullptr);
+    CFieldMesh oContour = oExtractIsoContour(poRegion, nullptr);
     TVertices& avecVertices = std::get<0>(oContour);
     TTriangles aTriangles = oFilterTriangles(avecVertices, std::get<1>(oContour), *poBase, aoConstraints);
     return {std::move(avecVertices), std::move(aTriangles)};

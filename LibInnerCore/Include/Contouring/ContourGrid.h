@@ -48,9 +48,6 @@
 namespace Kv
 {
 
-// The contourer fills the meshers' one result (FieldMesh.h) as its pair of lists.
-using TContourResult = CFieldMesh;
-
 namespace Contouring
 {
 
@@ -514,8 +511,7 @@ private:
                                           [=](uint64_t iFirst, uint64_t nRun, bool bConstant)
                                           {
                                               if (bConstant)
-                                                  std::memset(pn + iFirst, fIso > pf[iFirst] ? 1 : 0,
-                                                              nRun);
+                                                  std::memset(pn + iFirst, fIso > pf[iFirst] ? 1 : 0, nRun);
                                               else
                                                   SetInsideFlags(pf + iFirst, pn + iFirst, nRun, fIso);
                                           });
@@ -598,8 +594,8 @@ private:
             const uint8_t* b = pnBelowFlags(v + 1) + u;
             const uint8_t* c = m_apnFlags[(uint64_t(k) + 1) % 3].get() + nVertex(u, v);
             const uint8_t* d = c + m_nVX;
-            return uint32_t((a[0] << 7) | (a[1] << 6) | (b[0] << 5) | (b[1] << 4) | (c[0] << 3) | (c[1] << 2) |
-                            (d[0] << 1) | d[1]);
+            return uint32_t((a[0] << 7) | (a[1] << 6) | (b[0] << 5) | (b[1] << 4) | (c[0] << 3) |
+                            (c[1] << 2) | (d[0] << 1) | d[1]);
         }
         uint32_t nCase = 0;
         for (int c = 0; c < 8; ++c)
@@ -890,8 +886,8 @@ uint64_t nPoolWorkers();
 // oContourGrid with runs of nSlabLayers cell layers (0: chosen from the pool's size);
 // nothing when the abort callback stopped it.
 template <typename F>
-std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, const F& fnEvaluate, float fIso,
-                                                  const SCallbacks& oCallbacks, uint64_t nSlabLayers)
+std::optional<CFieldMesh> oContourGridInSlabs(const TGrid<float>& oGrid, const F& fnEvaluate, float fIso,
+                                              const SCallbacks& oCallbacks, uint64_t nSlabLayers)
 {
     const uint64_t nz = oGrid.anCells[2];
     if (oCallbacks.bAbort())
@@ -900,7 +896,7 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
         return std::nullopt;
     }
     if (oGrid.anCells[0] == 0 || oGrid.anCells[1] == 0 || nz == 0)
-        return TContourResult();
+        return CFieldMesh();
     std::array<std::vector<float>, 3> aafCoordinates;
     for (int a = 0; a < 3; ++a)
     {
@@ -1019,7 +1015,7 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
     }
     if (anVertexBase[nSlabs] > uint64_t(UINT32_MAX))
         throw std::length_error("Contouring: more than 2^32 vertices");
-    TContourResult oResult;
+    CFieldMesh oResult;
     TContourVertices& aVertices = std::get<0>(oResult);
     TContourTriangles& aTriangles = std::get<1>(oResult);
     CCollapseMerger oMerger;
@@ -1109,18 +1105,17 @@ std::optional<TContourResult> oContourGridInSlabs(const TGrid<float>& oGrid, con
 // evaluator maps a position to a value and is called from several threads at once. Returns
 // two empty lists when the abort callback asks to stop.
 template <typename F>
-TContourResult oContourGrid(const std::array<uint64_t, 3>& anCells, const std::array<float, 3>& afOrigin,
-                            const std::array<float, 3>& afSpacing, const F& fnEvaluate, float fIso,
-                            std::optional<std::function<void(const std::string&)>> ofnText = std::nullopt,
-                            std::optional<std::function<void(double)>> ofnProgress = std::nullopt,
-                            std::optional<std::function<bool()>> ofnAbort = std::nullopt)
+CFieldMesh oContourGrid(const std::array<uint64_t, 3>& anCells, const std::array<float, 3>& afOrigin,
+                        const std::array<float, 3>& afSpacing, const F& fnEvaluate, float fIso,
+                        std::optional<std::function<void(const std::string&)>> ofnText = std::nullopt,
+                        std::optional<std::function<void(double)>> ofnProgress = std::nullopt,
+                        std::optional<std::function<bool()>> ofnAbort = std::nullopt)
 {
     const detail::SCallbacks oCallbacks{std::move(ofnText), std::move(ofnProgress), std::move(ofnAbort)};
     oCallbacks.Text("Contouring in progress");
     oCallbacks.Progress(0.0);
     const TGrid<float> oGrid(anCells, afOrigin, afSpacing);
-    std::optional<TContourResult> ooResult =
-        detail::oContourGridInSlabs(oGrid, fnEvaluate, fIso, oCallbacks, 0);
+    std::optional<CFieldMesh> ooResult = detail::oContourGridInSlabs(oGrid, fnEvaluate, fIso, oCallbacks, 0);
     oCallbacks.Progress(1.0);
     if (!ooResult)
         return {};

@@ -67,7 +67,7 @@ std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPoin
 
 // oExtractIsoContour (Contouring/IsoContour.h) on an instance's field; the instance's
 // placement is not applied. Throws std::runtime_error when the instance or its field is null.
-TContourResult oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
+CFieldMesh oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
                                   IYActionProgress* poProgress);
 
 } // namespace Kv

@@ -259,7 +259,7 @@ std::shared_ptr<CDensityField> oVoxelizePointCloud(std::shared_ptr<COrientedPoin
     return oVoxelizeGeometry(poAssemblyInstance, poRecipe, poProgress, &oBox, 0);
 }
 
-TContourResult oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
+CFieldMesh oExtractIsoContour(const std::shared_ptr<CDensityInstance>& poInstance,
                                   IYActionProgress* poProgress)
 {
     if (!poInstance || !poInstance->poField())

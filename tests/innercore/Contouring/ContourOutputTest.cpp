@@ -32,7 +32,7 @@ std::string strPinnedHex(uint64_t n)
     return ac;
 }
 
-std::string strPinnedContourDigest(const Kv::TContourResult& o)
+std::string strPinnedContourDigest(const Kv::CFieldMesh& o)
 {
     MeshTest::CDigest oDigest;
     oDigest.Add(uint64_t(std::get<0>(o).size()));
@@ -127,10 +127,10 @@ TEST(ContourOutput, SameVerticesAndTrianglesAsBeforeOnEveryPoolSize)
         {
             EXPECT_EQ(strPinnedFieldDigest(*poField), o.szFieldDigest);
         }
-        const Kv::TContourResult oOnPool = Kv::oExtractIsoContour(poField, nullptr);
+        const Kv::CFieldMesh oOnPool = Kv::oExtractIsoContour(poField, nullptr);
         EXPECT_EQ(std::get<1>(oOnPool).size(), o.nTriangles);
         EXPECT_EQ(strPinnedContourDigest(oOnPool), o.szDigest);
-        Kv::TContourResult oOnWorker;
+        Kv::CFieldMesh oOnWorker;
         YThreadPool::poGlobal()->AddWork([&] { oOnWorker = Kv::oExtractIsoContour(poField, nullptr); });
         YThreadPool::poGlobal()->WaitForWork(false);
         EXPECT_EQ(strPinnedContourDigest(oOnWorker), o.szDigest);

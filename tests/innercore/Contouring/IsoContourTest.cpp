@@ -327,7 +327,7 @@ TEST(IsoContour, SameTrianglesFromAPoolWorkerAndAsMeshBuffer)
         Kv::oExtractIsoContour(std::make_shared<Kv::CDensityInstance>(po, nullptr), nullptr);
     EXPECT_EQ(oTriangleSet(std::get<0>(oResult), std::get<1>(oResult)),
               oTriangleSet(std::get<0>(oOfInstance), std::get<1>(oOfInstance)));
-    Kv::TContourResult oOnWorker;
+    Kv::CFieldMesh oOnWorker;
     YThreadPool::poGlobal()->AddWork([&] { oOnWorker = Kv::oExtractIsoContour(po, nullptr); });
     YThreadPool::poGlobal()->WaitForWork(false);
     EXPECT_EQ(oTriangleSet(std::get<0>(oResult), std::get<1>(oResult)),
@@ -392,7 +392,7 @@ namespace
 // walk in runs of layers on the pool: values and cases of every cell from the evaluator, the
 // manifold switch, one vertex per patch in cell order, the quads of every crossed edge in
 // grid vertex order, then the collapse clean-up. Counts the triangles the clean-up dropped.
-Kv::TContourResult oReferenceContour(const std::array<uint64_t, 3>& anCells,
+Kv::CFieldMesh oReferenceContour(const std::array<uint64_t, 3>& anCells,
                                      const std::function<float(const std::array<float, 3>&)>& fnValue,
                                      float fIso, size_t& nCollapsed)
 {
@@ -589,7 +589,7 @@ TEST(ContourGrid, RunsOfLayersGiveExactlyTheWholeGridWalk)
             {
                 SCOPED_TRACE(testing::Message()
                              << nLayers << " layers per run" << (bOnWorker ? " on a worker" : ""));
-                std::optional<Kv::TContourResult> ooResult;
+                std::optional<Kv::CFieldMesh> ooResult;
                 auto fnRun = [&] {
                     ooResult = Kv::Contouring::detail::oContourGridInSlabs(oGrid, fnValue, 0.5f, {}, nLayers);
                 };

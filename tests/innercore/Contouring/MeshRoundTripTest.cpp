@@ -41,7 +41,7 @@ TEST(MeshRoundTrip, BunnyFileToFieldToFile)
         Kv::oVoxelizeMeshPlaced(oBunny, Kv::SMeshSolidity::oClosed(oBunny), oPlace, nullptr, nullptr, 0);
     ASSERT_TRUE(poField);
 
-    const Kv::TContourResult oContour = Kv::oExtractIsoContour(poField, nullptr);
+    const Kv::CFieldMesh oContour = Kv::oExtractIsoContour(poField, nullptr);
     ASSERT_GT(std::get<1>(oContour).size(), 1000u);
     QTemporaryDir oDir;
     const QString strOutput = oDir.filePath("bunny-contour.stl");
