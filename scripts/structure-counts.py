@@ -31,12 +31,16 @@ Counts
   long UI functions          function bodies under LibYUI/ longer than 100 lines (from the
                              line of the opening brace to the line of the closing one)
   mesher result types        the types a mesher answers with (MESH_RESULT_TYPES) that appear
-                             in a product header as a function's result or parameter type
+                             in a product header as a function's result or parameter type;
+                             names also counts aliases of one such type for another
   mesher writers             functions declared in product headers that write one mesher's
                              result in one format (bWrite<result>To<format>, for results VDB,
                              Mesh, Lists, Contour; a writer of a mesh view serves every mesher)
   layer writers in field     bodies under DensityField/ of the functions that write layer
                              files (image stacks, SVX, CLI, SLI), forwards left out
+  encoders in shapers        sources under shapers/FileIO/ that keep a file of their own (a
+                             safe-save file, a zip writer) or render slices to pictures,
+                             instead of handing the data to a writer of Mesh/ or SliceFiles/
   shaper registrations       how the shaper classes under shapers/ (the framework left out)
                              register: KV_REGISTER_SHAPER lines, static members of the factory
                              template, factory templates or classes of their own (a class or
@@ -578,7 +582,8 @@ def long_functions(tree, folder, limit=LONG_FUNCTION_LINES):
 
 
 # The types a mesher's result has had: the engine contourer's lists, the OpenVDB bridge's raw
-# mesh, and the owning result of Contouring/Meshers.h.
+# mesh, and the owning result of Contouring/FieldMesh.h (the only one left). An alias of one to
+# another would be a second name for the same result: "names" counts them too.
 MESH_RESULT_TYPES = ("TContourResult", "SVDBMesh", "CFieldMesh")
 
 
@@ -607,7 +612,8 @@ def mesher_result_types(root):
             parameter = re.search(r"\w+\s*\([^();{}]*" + ident + r"[^();{}]*\)", flat)
             if result or parameter:
                 found.setdefault(alias.get(name, name), []).append(rel)
-    return {"types": len(found), "which": {k: sorted(set(v)) for k, v in sorted(found.items())}}
+    return {"types": len(found), "names": len(found) + len(alias),
+            "which": {k: sorted(set(v)) for k, v in sorted(found.items())}}
 
 
 MESHER_WRITER = re.compile(r"\bbWrite(?:VDB|Lists|Contour|Mesh(?!View|File|es\b))\w*?To\w*?(?:STL|OBJ|3MF)\s*\(")
@@ -636,6 +642,22 @@ def layer_writers_in_field(root):
         for name in LAYER_WRITERS:
             bodies += len(re.findall(r"\b" + name + r"\s*\([^;]*\)\s*(?:const\s*)?\{", texts[rel]))
     return {"bodies": bodies, "which": sorted(files)}
+
+
+# What a file writer does itself: keeps a file of its own (a safe-save file or a zip writer
+# as an object or base, not a reference handed through) or renders slices to pictures.
+FILE_ENCODING = re.compile(r"\b(?:YSafeSaveFile|YZipWriter)\s+\w|public\s+YSafeSaveFile\b"
+                           r"|\b(?:bSaveToImageData|bWriteToImageFile|oAsImage)\s*\(")
+
+
+def encoders_in_shapers(root):
+    """Sources under shapers/FileIO/ that encode a file themselves, instead of calling a writer
+    of Mesh/ or SliceFiles/."""
+    files = [rel for rel, path in sources(root, ("shapers",))
+             if rel.startswith("shapers/FileIO/") and FILE_ENCODING.search(strip_code(read(path)))]
+    return {"files": len(files), "which": sorted(files)}
+
+
 def shaper_sources(root):
     for rel, path in sources(root, ("shapers",)):
         if not rel.startswith("shapers/Framework/"):
@@ -768,6 +790,7 @@ def main(argv):
         "mesher result types": mesher_result_types(root),
         "mesher writers": mesher_writers(root),
         "layer writers in field": layer_writers_in_field(root),
+        "encoders in shapers": encoders_in_shapers(root),
         "shaper registrations": shaper_registrations(root),
         "argument dialects": argument_dialects(root),
         "shaper sources reading variables or CPU flags": shaper_variable_and_cpu_reads(root),
@@ -815,13 +838,17 @@ def main(argv):
     for o in sorted(u, key=lambda o: -o["lines"]):
         print(f"    {o['lines']} lines  {o['name']}  {o['file']}:{o['line']}")
     r = counts["mesher result types"]
-    print(f"mesher result types in product headers' signatures: {r['types']}")
+    print(f"mesher result types in product headers' signatures: {r['types']} (names: {r['names']})")
     for name, files in r["which"].items():
         print(f"    {name}: {', '.join(files)}")
     w = counts["mesher writers"]
     print(f"writer functions per mesher and format: {w['functions']}" + (f" ({', '.join(w['which'])})" if w["which"] else ""))
     l = counts["layer writers in field"]
     print(f"layer file writers with bodies in DensityField/: {l['bodies']}" + (f" ({', '.join(l['which'])})" if l["which"] else ""))
+    x = counts["encoders in shapers"]
+    print(f"sources in shapers/FileIO/ that encode files themselves: {x['files']}")
+    for f in x["which"]:
+        print(f"    {f}")
     r = counts["shaper registrations"]
     print(f"shaper registration idioms: {r['idioms']} (" + ", ".join(f"{k} {v}" for k, v in r["by idiom"].items()) + ")")
     for k, files in r["files"].items():
