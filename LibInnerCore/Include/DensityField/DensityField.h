@@ -212,22 +212,12 @@ public:
     bool bBooleanValue(const TY3IntVector<int>& vecPos, TDensity tValue, EBooleanOp eOp);
     bool bIntersects(std::shared_ptr<CDensityField> poOther, bool* pbContained) const;
 
-    // Slice stacks, one image per layer cut every layer thickness (units) from the iso
-    // bounding box's floor: PNG or BMP, into a zip archive or a folder, framed to the build
-    // area (print volume X and Y in units, centred on the origin) and scaled to the optical
-    // resolution (pixels, ignored when 0), with a pixel format word of CZSlice::oAsImage.
-    // An existing archive or layer file is replaced only by a whole new stack; an abort
-    // returns false without an error text.
+    // Layer files: one-line forwards to the free functions of SliceFiles/LayerFiles.h
+    // (bWriteImageStack, bWriteSVX, bWriteCLI, bWriteSLI), which say what each writes.
     bool bSaveToImageStack(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
                            const TY2IntVector<int>& vecOpticalResolution, double dLayerThickness, bool bPNG,
                            bool bZip, int iPixelFormat, IYActionProgress* poProgress) const;
-    // An SVX archive: one 8-bit grey PNG per voxel layer of the bounding box and a manifest.
     bool bSaveToSVXFile(const QString& strPath, IYActionProgress* poProgress) const;
-    // Printer layer files of the outlines: one layer every layer thickness (units) from the
-    // iso bounding box's floor, the partial top layer left out, each labelled with its top
-    // height, placed on a plate of the print volume (units). CLI in its ASCII or binary form;
-    // EOS SLI. The file replaces an earlier one only once it is whole; false with the reason
-    // in the error report.
     bool bSaveToCLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
                         double dLayerThickness, IYActionProgress* poProgress, bool bASCII) const;
     bool bSaveToSLIFile(const QString& strPath, const TY3Vector<float>& vecPrintVolume,
