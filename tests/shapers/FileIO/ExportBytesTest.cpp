@@ -9,11 +9,11 @@
 #include "DensityField/ZSlice.h"
 #include "FileIO/PhotonData.h"
 #include "FileIO/ZippedFormat.h"
-#include "Framework/RecipeProject.h"
 #include "Framework/ShaperInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Error.h"
 #include "innercore/DensityField/ShapeFields.h"
+#include "support/TablePrintProfiles.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
@@ -107,30 +107,6 @@ TEST(ExportBytes, EveryExportWritesTheBytesItWroteBefore)
     }
 }
 
-// A printer and material given as tables of numbers.
-class CBytesProfiles : public Kv::IPrintProfiles
-{
-public:
-    double dPrinterProperty(const QString& strKey, double dDefault) const override
-    {
-        const auto it = m_aPrinter.find(strKey);
-        return it == m_aPrinter.end() ? dDefault : it->second;
-    }
-    double dMaterialProperty(const QString& strKey, double dDefault, const QString&, double) const override
-    {
-        const auto it = m_aMaterial.find(strKey);
-        return it == m_aMaterial.end() ? dDefault : it->second;
-    }
-    TY3Vector<float> vecPrintVolume() const override { return m_vecVolume; }
-    TY2IntVector<int> vecOpticalResolution() const override { return m_vecResolution; }
-    TY2IntVector<int> vecImagePadding() const override { return m_vecPadding; }
-
-    std::map<QString, double> m_aPrinter, m_aMaterial;
-    TY3Vector<float> m_vecVolume;
-    TY2IntVector<int> m_vecResolution;
-    TY2IntVector<int> m_vecPadding;
-};
-
 struct SPrintBytesCase
 {
     const char* szFile;
@@ -177,7 +153,7 @@ TEST(ExportBytes, PrintFilesWithProfilesWriteTheBytesTheyWroteBefore)
     {
         SCOPED_TRACE(c.szFile);
         YClearThreadError();
-        auto poProfiles = std::make_shared<CBytesProfiles>();
+        auto poProfiles = std::make_shared<TestSupport::CTablePrintProfiles>();
         poProfiles->m_aPrinter = c.aPrinter;
         poProfiles->m_aMaterial = c.aMaterial;
         poProfiles->m_vecVolume = c.vecVolume;

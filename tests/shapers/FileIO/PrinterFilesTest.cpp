@@ -17,6 +17,7 @@
 #include "support/FieldExportRun.h"
 #include "support/FileBytes.h"
 #include "support/LastError.h"
+#include "support/TablePrintProfiles.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
@@ -37,28 +38,7 @@ using Kv::CDensityField;
 namespace
 {
 
-class CTableProfiles : public Kv::IPrintProfiles
-{
-public:
-    double dPrinterProperty(const QString& strKey, double dDefault) const override
-    {
-        const auto it = m_aPrinter.find(strKey);
-        return it == m_aPrinter.end() ? dDefault : it->second;
-    }
-    double dMaterialProperty(const QString& strKey, double dDefault, const QString&, double) const override
-    {
-        const auto it = m_aMaterial.find(strKey);
-        return it == m_aMaterial.end() ? dDefault : it->second;
-    }
-    TY3Vector<float> vecPrintVolume() const override { return m_vecVolume; }
-    TY2IntVector<int> vecOpticalResolution() const override { return m_vecResolution; }
-    TY2IntVector<int> vecImagePadding() const override { return m_vecPadding; }
-
-    std::map<QString, double> m_aPrinter, m_aMaterial;
-    TY3Vector<float> m_vecVolume{14.4f, 25.6f, 50.0f};
-    TY2IntVector<int> m_vecResolution{144, 256};
-    TY2IntVector<int> m_vecPadding;
-};
+using CTableProfiles = TestSupport::CTablePrintProfiles;
 
 // Header, previews, parameters and every layer record with its run bytes decoded: rows from
 // the top, each of resolution X pixels from the left, as '0' and '1'.
