@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainThreadExecutor.h"
 #include "Project/Project.h"
+#include "Project/ProjectView.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"
@@ -50,7 +51,8 @@ int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentM
     }
     int iArgc = argc;
     Kv::CInteractiveApplication oApplication(iArgc, argv);
-    return fnRun(poArguments, std::move(poExecutor));
+    // The start-up is where the process's project is named; the window is handed its view.
+    return fnRun(poArguments, std::move(poExecutor), Kv::IProjectView::oProcess());
 }
 
 } // namespace

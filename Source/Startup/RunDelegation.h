@@ -12,17 +12,19 @@ namespace Kv
 {
 class CArgumentManager;
 class CNonInteractiveExecutor;
+class IProjectView;
 } // namespace Kv
 
 namespace UIDelegation
 {
 
 // The interactive run (the main window's start-up), installed by the user interface; it
-// runs inside the application object already built, receives the arguments and the run's
+// runs inside the application object already built, receives the arguments, the run's
 // share of the non-interactive executor (which it releases: an interactive run has no use
-// for it) and returns the exit code.
+// for it) and the project the window shows, and returns the exit code.
 using FInteractiveRun = std::function<int(const std::shared_ptr<Kv::CArgumentManager>& poArguments,
-                                          std::shared_ptr<Kv::CNonInteractiveExecutor> poExecutor)>;
+                                          std::shared_ptr<Kv::CNonInteractiveExecutor> poExecutor,
+                                          Kv::IProjectView& oProjectView)>;
 void SetInteractiveRun(FInteractiveRun fnRun);
 
 // Moves the log file, keeping its name, into the folder (made when missing), where it then

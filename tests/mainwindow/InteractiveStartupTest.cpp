@@ -6,6 +6,7 @@
 #include "Executors/CSharpExecutor.h"
 #include "MainWindow/InteractiveStartup.h"
 #include "MainWindow/MainWindow.h"
+#include "Project/ProjectView.h"
 #include "Runtime/AppConfiguration.h"
 #include "Runtime/AppEnvironment.h"
 #include "Runtime/BuildNumber.h"
@@ -81,7 +82,7 @@ TEST(InteractiveStartup, ReleasesTheNonInteractiveExecutorBeforeTheAppLoads)
     const bool bWasInteractive = YAppEnvironment::oGlobal().bInteractive();
     CSharpExecutor::SetAssemblyLoader(&iRefuseAssembly);
     // The assembly does not bind: exit 100, no window.
-    EXPECT_EQ(Kv::iRunInteractive(poArguments, std::move(poExecutor)), 100);
+    EXPECT_EQ(Kv::iRunInteractive(poArguments, std::move(poExecutor), Kv::IProjectView::oProcess()), 100);
     CSharpExecutor::SetAssemblyLoader(nullptr);
     YAssetManager::oGetInstance().SetAssetFolder(QString());
     YAppEnvironment::oGlobal().SetInteractive(bWasInteractive);
@@ -106,7 +107,7 @@ TEST(InteractiveStartup, AnAppTooNewForThisBuildEndsAfterTheDialog)
         QTimer oWatch;
         QObject::connect(&oWatch, &QTimer::timeout, [&] { bWindowSeen |= Kv::CMainWindow::poGetInstance() != nullptr; });
         oWatch.start(5);
-        iResult = Kv::iRunInteractive(poArguments, std::make_shared<Kv::CNonInteractiveExecutor>());
+        iResult = Kv::iRunInteractive(poArguments, std::make_shared<Kv::CNonInteractiveExecutor>(), Kv::IProjectView::oProcess());
         EXPECT_TRUE(oAnswer.bAnswered());
         EXPECT_EQ(oAnswer.strTitle(), QStringLiteral("Update needed"));
         EXPECT_EQ(oAnswer.strText(), Kv::strUpdateNeededText(QString::fromLatin1(BUILD_NUMBER), "99.0.0"));

@@ -90,7 +90,7 @@ void LogGraphicsFactsOf(CMainWindow& oWindow)
 } // namespace
 
 int iRunInteractive(const std::shared_ptr<CArgumentManager>& poArguments,
-                    std::shared_ptr<CNonInteractiveExecutor> poExecutor)
+                    std::shared_ptr<CNonInteractiveExecutor> poExecutor, IProjectView& oProjectView)
 {
     YLogFile::poGlobal()->Log("PlexaCore", "Interactive mode");
     const QString strLogFolder = poArguments->strGetFlag("logpath");
@@ -138,7 +138,7 @@ int iRunInteractive(const std::shared_ptr<CArgumentManager>& poArguments,
     int iResult = 0;
     {
         CMainThreadExecutor oMainThread;
-        CMainWindow oWindow;
+        CMainWindow oWindow(oProjectView);
         CMainExecutor* poMainExecutor = CMainExecutor::poGlobal();
         poMainExecutor->SetWindowExecutor(&oWindow);
         LogGraphicsFactsOf(oWindow);

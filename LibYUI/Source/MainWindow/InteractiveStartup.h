@@ -14,13 +14,14 @@ namespace Kv
 
 class CArgumentManager;
 class CNonInteractiveExecutor;
+class IProjectView;
 
 // Runs on the main thread inside the application object the caller built; the exit code:
 // 100 when the app's assembly does not load, 0 after the "Update needed" dialog, else the
 // event loop's result. The run's share of the non-interactive executor is released before
 // the app loads.
 int iRunInteractive(const std::shared_ptr<CArgumentManager>& poArguments,
-                    std::shared_ptr<CNonInteractiveExecutor> poExecutor);
+                    std::shared_ptr<CNonInteractiveExecutor> poExecutor, IProjectView& oProjectView);
 
 // The "Update needed" text for the running and the required version.
 QString strUpdateNeededText(const QString& strCurrent, const QString& strRequired);
