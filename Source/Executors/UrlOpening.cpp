@@ -1,10 +1,9 @@
 #include "Executors/UrlOpening.h"
 
+#include "Concurrency/InstalledHook.h"
 #include "Runtime/LogFile.h"
 
 #include <QDesktopServices>
-
-#include <mutex>
 
 namespace Kv
 {
@@ -12,15 +11,13 @@ namespace Kv
 namespace
 {
 
-std::mutex s_oConfirmMutex;
-FUrlConfirmation s_fnConfirm; // guarded by s_oConfirmMutex
+TInstalledHook<FUrlConfirmation> s_oConfirm;
 
 } // namespace
 
 void SetUrlConfirmation(FUrlConfirmation fnConfirm)
 {
-    std::lock_guard oGuard(s_oConfirmMutex);
-    s_fnConfirm = std::move(fnConfirm);
+    s_oConfirm.Set(std::move(fnConfirm));
 }
 
 bool bIsPlainWebUrl(const QUrl& oUrl)
@@ -35,11 +32,7 @@ bool bOpenURL(const QString& strUrl)
     const QUrl oUrl(strUrl, QUrl::TolerantMode);
     if (!bIsPlainWebUrl(oUrl))
     {
-        FUrlConfirmation fnConfirm;
-        {
-            std::lock_guard oGuard(s_oConfirmMutex);
-            fnConfirm = s_fnConfirm;
-        }
+        const FUrlConfirmation fnConfirm = s_oConfirm.fnGet();
         // Asked without the lock: the question waits for the user.
         if (!fnConfirm || !fnConfirm(oUrl))
         {

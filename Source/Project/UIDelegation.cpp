@@ -1,12 +1,11 @@
 #include "Project/UIDelegation.h"
 
+#include "Concurrency/InstalledHook.h"
 #include "Runtime/Command.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 
 #include <QJsonDocument>
-
-#include <mutex>
 
 namespace UIDelegation
 {
@@ -14,28 +13,20 @@ namespace UIDelegation
 namespace
 {
 
-std::mutex s_oNetworkMutex;
-FNetworkRequestService s_fnNetworkService; // guarded by s_oNetworkMutex
-
-std::mutex s_oRootCommandMutex;
-FRootCommandRunner s_fnRootCommandRunner; // guarded by s_oRootCommandMutex
+Kv::TInstalledHook<FNetworkRequestService> s_oNetworkService;
+Kv::TInstalledHook<FRootCommandRunner> s_oRootCommandRunner;
 
 } // namespace
 
 void SetNetworkRequestService(FNetworkRequestService fnService)
 {
-    std::lock_guard oGuard(s_oNetworkMutex);
-    s_fnNetworkService = std::move(fnService);
+    s_oNetworkService.Set(std::move(fnService));
 }
 
 void DelegateCSharpNetworkRequest(const QString& strAddress, QJsonObject& oBody, FNetworkReply fnReply,
                                   bool bFlag)
 {
-    FNetworkRequestService fnService;
-    {
-        std::lock_guard oGuard(s_oNetworkMutex);
-        fnService = s_fnNetworkService;
-    }
+    const FNetworkRequestService fnService = s_oNetworkService.fnGet();
     // The service runs without the lock: it may take its time, and its reply may come
     // back into code that sends the next request.
     if (fnService)
@@ -71,19 +62,14 @@ bool bDelegateSendNetworkRequest(const char* szAddress, const char* szBody, FNet
 
 void SetRootCommandRunner(FRootCommandRunner fnRunner)
 {
-    std::lock_guard oGuard(s_oRootCommandMutex);
-    s_fnRootCommandRunner = std::move(fnRunner);
+    s_oRootCommandRunner.Set(std::move(fnRunner));
 }
 
 void DelegateRootExecuteCommand(const char* szStatement)
 {
     const QString strStatement = QString::fromUtf8(szStatement ? szStatement : "");
     std::shared_ptr<YCommand> poCommand = YCommand::poParse(strStatement, QString());
-    FRootCommandRunner fnRunner;
-    {
-        std::lock_guard oGuard(s_oRootCommandMutex);
-        fnRunner = s_fnRootCommandRunner;
-    }
+    const FRootCommandRunner fnRunner = s_oRootCommandRunner.fnGet();
     if (!fnRunner)
     {
         YSetError(QStringLiteral("ExecuteCommand: this run has no main window; not executed: ") +

@@ -1,5 +1,6 @@
 #include "Startup/RunDelegation.h"
 
+#include "Concurrency/InstalledHook.h"
 #include "Concurrency/MainThreadExecutor.h"
 #include "Project/Project.h"
 #include "Project/ProjectView.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <mutex>
 
 namespace UIDelegation
 {
@@ -25,17 +25,12 @@ namespace UIDelegation
 namespace
 {
 
-std::mutex s_oRunMutex;
-FInteractiveRun s_fnInteractiveRun; // guarded by s_oRunMutex
+Kv::TInstalledHook<FInteractiveRun> s_oInteractiveRun;
 
 int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentManager>& poArguments,
                     std::shared_ptr<Kv::CNonInteractiveExecutor> poExecutor)
 {
-    FInteractiveRun fnRun;
-    {
-        std::lock_guard oGuard(s_oRunMutex);
-        fnRun = s_fnInteractiveRun;
-    }
+    const FInteractiveRun fnRun = s_oInteractiveRun.fnGet();
     if (!fnRun)
     {
         YSetError(YTr("Interactive mode is not available in this build: run the app with -withoutui."));
@@ -59,8 +54,7 @@ int iRunInteractive(int argc, char* argv[], const std::shared_ptr<Kv::CArgumentM
 
 void SetInteractiveRun(FInteractiveRun fnRun)
 {
-    std::lock_guard oGuard(s_oRunMutex);
-    s_fnInteractiveRun = std::move(fnRun);
+    s_oInteractiveRun.Set(std::move(fnRun));
 }
 
 void MoveLogToFolder(const QString& strFolder)

@@ -1,12 +1,11 @@
 #include "MainWindow/MyRootElement.h"
 
+#include "Concurrency/InstalledHook.h"
 #include "Concurrency/MainThreadExecutor.h"
 #include "MainWindow/MainWindow.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
-
-#include <mutex>
 
 namespace Kv
 {
@@ -14,8 +13,7 @@ namespace Kv
 namespace
 {
 
-std::mutex s_oStandInMutex;
-CMyRootElement::FDialogStandIn s_fnStandIn; // guarded by s_oStandInMutex
+TInstalledHook<CMyRootElement::FDialogStandIn> s_oStandIn;
 
 } // namespace
 
@@ -29,18 +27,13 @@ CMyRootElement::~CMyRootElement() = default;
 
 void CMyRootElement::SetDialogStandIn(FDialogStandIn fnStandIn)
 {
-    std::lock_guard oGuard(s_oStandInMutex);
-    s_fnStandIn = std::move(fnStandIn);
+    s_oStandIn.Set(std::move(fnStandIn));
 }
 
 QStringList CMyRootElement::astrRunDialog(EDialog eDialog, const QString& strCaption, const QString& strStartFolder,
                                           const QString& strFilter)
 {
-    FDialogStandIn fnStandIn;
-    {
-        std::lock_guard oGuard(s_oStandInMutex);
-        fnStandIn = s_fnStandIn;
-    }
+    const FDialogStandIn fnStandIn = s_oStandIn.fnGet();
     if (fnStandIn)
         return fnStandIn(eDialog, strCaption, strStartFolder, strFilter);
     QWidget* poParent = CMainWindow::poGetInstance();
