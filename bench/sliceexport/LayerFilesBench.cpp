@@ -1,11 +1,16 @@
 // CLI and EOS SLI export of the bunny at 512 voxels along its longest side, one layer per
 // voxel, on the whole pool and on one worker, against the floor of taking the same slices
-// alone. Rates are layers per second.
+// alone. Rates are layers per second. The ratio rows time each export against the floor of
+// its layers at 0.05 mm (a blend of two voxel layers each): the blend and the marching-squares
+// crossings of every layer, on 8 threads against 8 and on one worker against one.
 
 #include "BenchBunny.h"
+#include "BenchPool.h"
+#include "BenchRatio.h"
 
 #include "DensityField/DensityField.h"
 #include "Concurrency/ThreadPool.h"
+#include "Concurrency/ForEachItem.h"
 #include "DensityField/ZSlice.h"
 
 #include <benchmark/benchmark.h>
@@ -97,5 +102,83 @@ void BM_SlicesAlone(benchmark::State& oState)
     oState.SetItemsProcessed(int64_t(oState.iterations()) * nLayers());
 }
 BENCHMARK(BM_SlicesAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The crossings of half density along the cell edges of a slice, as marching squares finds
+// them (a sum, so that nothing is left out).
+int64_t iCrossingSum(const Kv::CDensityField::CZSlice& o)
+{
+    int64_t iSum = 0;
+    const int w = o.iWidth();
+    for (int i = o.m_rc.vecMin.y; i + 1 < o.m_rc.vecMax.y; ++i)
+    {
+        const unsigned short* ptLow = o.ptRow(i);
+        const unsigned short* ptHigh = o.ptRow(i + 1);
+        for (int c = 0; c + 1 < w; ++c)
+        {
+            const int a = ptLow[c], b = ptLow[c + 1], d = ptHigh[c];
+            if ((a > 32767) != (b > 32767))
+                iSum += ((32767 - a) * 65536) / (b - a);
+            if ((a > 32767) != (d > 32767))
+                iSum += ((32767 - a) * 65536) / (d - a);
+        }
+    }
+    return iSum;
+}
+
+// A layer height every 0.05 mm from the part's floor, in voxels.
+struct SLayers
+{
+    double dThickness;
+    float fFloor;
+    float fStep;
+    int n;
+};
+
+SLayers oLayers()
+{
+    const double dThickness = 0.05;
+    const TYIntegerBox<int> o = poField()->oIsoBoundingBox();
+    const float fStep = float(dThickness * double(poField()->oVoxelSize().m_fVoxelsPerUnit));
+    return {dThickness, float(o.vecMin.z), fStep, int(std::floor(float(o.vecMax.z - o.vecMin.z) / fStep))};
+}
+
+void LayersFloor(const SLayers& o)
+{
+    std::atomic<int64_t> iSum{0};
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(o.n),
+                 [&](uint32_t i)
+                 {
+                     auto po = poField()->poGetSliceAtHeight(o.fFloor + float(i) * o.fStep, nullptr, false);
+                     iSum += iCrossingSum(*po);
+                 });
+    benchmark::DoNotOptimize(iSum.load());
+}
+
+// range(0): 0 CLI, 1 SLI; range(1): 0 on 8 threads, 1 on one worker.
+void RatioLayerFile(benchmark::State& oState)
+{
+    const bool bSLI = oState.range(0) != 0, bOne = oState.range(1) != 0;
+    const QString strPath = strFile(bSLI ? "ratio.sli" : "ratio.cli");
+    const SLayers o = oLayers();
+    const auto oPool = BenchPool::oEightThreadRow(!bOne);
+    auto fnOurs = [&]
+    {
+        BenchBunny::RunOnPool(bOne,
+                              [&]
+                              {
+                                  const bool bDone =
+                                      bSLI ? poField()->bSaveToSLIFile(strPath, vecPlate, o.dThickness, nullptr)
+                                           : poField()->bSaveToCLIFile(strPath, vecPlate, o.dThickness, nullptr,
+                                                                       false);
+                                  if (!bDone)
+                                      oState.SkipWithError("layer export failed");
+                              });
+    };
+    auto fnFloor = [&] { BenchBunny::RunOnPool(bOne, [&] { LayersFloor(o); }); };
+    BenchRatio::RunRatio(oState, 5, [] {}, fnOurs, fnFloor);
+    oState.counters["layers"] = o.n;
+    QFile::remove(strPath);
+}
+BENCHMARK(RatioLayerFile)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
