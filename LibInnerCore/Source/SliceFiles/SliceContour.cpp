@@ -3,8 +3,11 @@
 #include "DensityField/ZSlice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
-#include <deque>
+#include <emmintrin.h>
+#include <utility>
+#include <vector>
 
 namespace Kv
 {
@@ -20,10 +23,10 @@ constexpr uint64_t nFar = ~uint64_t(0);
 // The segments of each marching-squares case as (start edge, end edge) pairs; edge k joins
 // corner k to corner k + 1 (corners c0 = (j, i), c1 = (j + 1, i), c2 = (j + 1, i + 1),
 // c3 = (j, i + 1)). The saddles (5 and 10) keep their two inside corners connected.
-constexpr int8_t aaCaseSegments[16][4] = {
-    {-1, -1, -1, -1}, {0, 3, -1, -1}, {1, 0, -1, -1}, {1, 3, -1, -1}, {2, 1, -1, -1}, {0, 1, 2, 3},
-    {2, 0, -1, -1},   {2, 3, -1, -1}, {3, 2, -1, -1}, {0, 2, -1, -1}, {3, 0, 1, 2},   {1, 2, -1, -1},
-    {3, 1, -1, -1},   {0, 1, -1, -1}, {3, 0, -1, -1}, {-1, -1, -1, -1}};
+constexpr int8_t aaCaseSegments[16][4] = {{-1, -1, -1, -1}, {0, 3, -1, -1}, {1, 0, -1, -1}, {1, 3, -1, -1},
+                                          {2, 1, -1, -1},   {0, 1, 2, 3},   {2, 0, -1, -1}, {2, 3, -1, -1},
+                                          {3, 2, -1, -1},   {0, 2, -1, -1}, {3, 0, 1, 2},   {1, 2, -1, -1},
+                                          {3, 1, -1, -1},   {0, 1, -1, -1}, {3, 0, -1, -1}, {-1, -1, -1, -1}};
 constexpr int aiCornerX[4] = {0, 1, 1, 0};
 constexpr int aiCornerY[4] = {0, 0, 1, 1};
 
@@ -59,42 +62,263 @@ uint64_t nDistanceSqr(const CZSliceIntContour::SPoint& a, const CZSliceIntContou
     return uint64_t(dx * dx) + uint64_t(dy * dy);
 }
 
+// The inside bits of a row of samples: bit c of word q is set where sample q * 64 + c lies
+// above half density (its top bit is set), found 16 samples at a time from their signs.
+void InsideBits(const TDensity* pt, int nWidth, std::vector<uint64_t>& an)
+{
+    static_assert(sizeof(TDensity) == 2);
+    for (size_t q = 0; q < an.size(); ++q)
+    {
+        const int iBegin = int(q) * 64, iEnd = std::min(nWidth, iBegin + 64);
+        uint64_t n = 0;
+        int c = iBegin;
+        for (; c + 16 <= iEnd; c += 16)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pt + c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pt + c + 8));
+            n |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << (c - iBegin);
+        }
+        for (; c < iEnd; ++c)
+            n |= uint64_t(pt[c] >> 15) << (c - iBegin);
+        an[q] = n;
+    }
+}
+
+// The bits of the next column: bit c holds what bit c + 1 held.
+uint64_t nNextColumn(const std::vector<uint64_t>& an, size_t q)
+{
+    return (an[q] >> 1) | (q + 1 < an.size() ? an[q + 1] << 63 : 0);
+}
+
+// Bounds of the linking window over the list's order, each found in logarithmic time: the
+// last segment before an index whose iMaxY lies below a row (any segment), and the first free
+// segment after an index whose iMinY lies above a row. Trees over the list, leaves padded.
+class CLinkWindow
+{
+public:
+    explicit CLinkWindow(const CZSliceIntContour::TSegmentList& aSegments)
+    {
+        while (m_nLeaves < aSegments.size())
+            m_nLeaves *= 2;
+        m_aiLowestMaxY.assign(2 * m_nLeaves, INT64_MAX);
+        m_aiHighestFreeMinY.assign(2 * m_nLeaves, INT64_MIN);
+        for (size_t k = 0; k < aSegments.size(); ++k)
+        {
+            m_aiLowestMaxY[m_nLeaves + k] = aSegments[k].iMaxY;
+            m_aiHighestFreeMinY[m_nLeaves + k] = aSegments[k].iMinY;
+        }
+        for (size_t v = m_nLeaves - 1; v >= 1; --v)
+        {
+            m_aiLowestMaxY[v] = std::min(m_aiLowestMaxY[2 * v], m_aiLowestMaxY[2 * v + 1]);
+            m_aiHighestFreeMinY[v] = std::max(m_aiHighestFreeMinY[2 * v], m_aiHighestFreeMinY[2 * v + 1]);
+        }
+    }
+
+    void Take(int64_t k)
+    {
+        size_t v = m_nLeaves + size_t(k);
+        m_aiHighestFreeMinY[v] = INT64_MIN;
+        for (v /= 2; v >= 1; v /= 2)
+            m_aiHighestFreeMinY[v] = std::max(m_aiHighestFreeMinY[2 * v], m_aiHighestFreeMinY[2 * v + 1]);
+    }
+
+    // The largest k < iEnd with iMaxY < n, or -1.
+    int64_t iLastBelow(int64_t iEnd, int64_t n) const
+    {
+        // The nodes covering [0, iEnd): those of the right side come from right to left, and
+        // all lie right of those of the left side, which come from left to right.
+        size_t anLeft[64];
+        int nLeft = 0;
+        for (size_t lo = m_nLeaves, hi = m_nLeaves + size_t(iEnd); lo < hi; lo /= 2, hi /= 2)
+        {
+            if (lo & 1)
+                anLeft[nLeft++] = lo++;
+            if ((hi & 1) && m_aiLowestMaxY[--hi] < n)
+                return iRightmostBelow(hi, n);
+        }
+        while (nLeft > 0)
+            if (m_aiLowestMaxY[anLeft[--nLeft]] < n)
+                return iRightmostBelow(anLeft[nLeft], n);
+        return -1;
+    }
+
+    // The smallest free k >= iBegin with iMinY > iTop, or nEnd.
+    int64_t iFirstFreeAbove(int64_t iBegin, int64_t iTop, int64_t nEnd) const
+    {
+        size_t anRight[64];
+        int nRight = 0;
+        for (size_t lo = m_nLeaves + size_t(iBegin), hi = 2 * m_nLeaves; lo < hi; lo /= 2, hi /= 2)
+        {
+            if ((lo & 1) && m_aiHighestFreeMinY[lo++] > iTop)
+                return iLeftmostAbove(lo - 1, iTop);
+            if (hi & 1)
+                anRight[nRight++] = --hi;
+        }
+        while (nRight > 0)
+            if (m_aiHighestFreeMinY[anRight[--nRight]] > iTop)
+                return iLeftmostAbove(anRight[nRight], iTop);
+        return nEnd;
+    }
+
+private:
+    int64_t iRightmostBelow(size_t v, int64_t n) const
+    {
+        while (v < m_nLeaves)
+            v = m_aiLowestMaxY[2 * v + 1] < n ? 2 * v + 1 : 2 * v;
+        return int64_t(v - m_nLeaves);
+    }
+    int64_t iLeftmostAbove(size_t v, int64_t iTop) const
+    {
+        while (v < m_nLeaves)
+            v = m_aiHighestFreeMinY[2 * v] > iTop ? 2 * v : 2 * v + 1;
+        return int64_t(v - m_nLeaves);
+    }
+
+    size_t m_nLeaves = 1;
+    std::vector<int64_t> m_aiLowestMaxY;
+    std::vector<int64_t> m_aiHighestFreeMinY;
+};
+
+// The segments' starts (or ends) sorted by the voxel square they lie in, so that the points
+// within a voxel of a place are found in the three rows of squares about it. Where the rows
+// span no more than a few times the points, each row's entries are found by a table.
+class CPointSquares
+{
+public:
+    CPointSquares(const CZSliceIntContour::TSegmentList& aSegments, bool bStarts)
+    {
+        auto fnEntry = [&](size_t k) -> SEntry
+        {
+            const CZSliceIntContour::SPoint& p = bStarts ? aSegments[k].A : aSegments[k].B;
+            return {p.y >> 16, p.x >> 16, int64_t(k)};
+        };
+        auto fnByColumn = [](const SEntry& a, const SEntry& b) { return a.iColumn < b.iColumn; };
+        if (aSegments.empty())
+            return;
+        int64_t iLastRow = INT64_MIN;
+        m_iFirstRow = INT64_MAX;
+        for (size_t k = 0; k < aSegments.size(); ++k)
+        {
+            const int64_t r = fnEntry(k).iRow;
+            m_iFirstRow = std::min(m_iFirstRow, r);
+            iLastRow = std::max(iLastRow, r);
+        }
+        const uint64_t nRows = uint64_t(iLastRow - m_iFirstRow) + 1;
+        if (nRows > 4 * uint64_t(aSegments.size()) + 4096)
+        {
+            for (size_t k = 0; k < aSegments.size(); ++k)
+                m_aEntries.push_back(fnEntry(k));
+            std::sort(m_aEntries.begin(), m_aEntries.end(),
+                      [](const SEntry& a, const SEntry& b)
+                      { return a.iRow != b.iRow ? a.iRow < b.iRow : a.iColumn < b.iColumn; });
+            return;
+        }
+        // Counted into rows, then each row sorted by column.
+        m_anRowStart.assign(size_t(nRows) + 1, 0);
+        for (size_t k = 0; k < aSegments.size(); ++k)
+            ++m_anRowStart[size_t(fnEntry(k).iRow - m_iFirstRow) + 1];
+        for (size_t r = 1; r < m_anRowStart.size(); ++r)
+            m_anRowStart[r] += m_anRowStart[r - 1];
+        m_aEntries.resize(aSegments.size());
+        std::vector<uint32_t> anNext(m_anRowStart.begin(), m_anRowStart.end() - 1);
+        for (size_t k = 0; k < aSegments.size(); ++k)
+        {
+            const SEntry o = fnEntry(k);
+            m_aEntries[anNext[size_t(o.iRow - m_iFirstRow)]++] = o;
+        }
+        for (size_t r = 0; r + 1 < m_anRowStart.size(); ++r)
+            std::sort(m_aEntries.begin() + m_anRowStart[r], m_aEntries.begin() + m_anRowStart[r + 1],
+                      fnByColumn);
+    }
+
+    // Calls fn(k) for every segment whose point may lie within a voxel of p.
+    template <class F> void ForNear(const CZSliceIntContour::SPoint& p, const F& fn) const
+    {
+        const int64_t iRow = p.y >> 16, iColumn = p.x >> 16;
+        for (int64_t r = iRow - 1; r <= iRow + 1; ++r)
+        {
+            auto itBegin = m_aEntries.begin(), itEnd = m_aEntries.end();
+            if (!m_anRowStart.empty())
+            {
+                if (r < m_iFirstRow || r - m_iFirstRow + 1 >= int64_t(m_anRowStart.size()))
+                    continue;
+                itBegin = m_aEntries.begin() + m_anRowStart[size_t(r - m_iFirstRow)];
+                itEnd = m_aEntries.begin() + m_anRowStart[size_t(r - m_iFirstRow) + 1];
+            }
+            auto it = std::lower_bound(itBegin, itEnd, std::make_pair(r, iColumn - 1),
+                                       [](const SEntry& a, const std::pair<int64_t, int64_t>& b) {
+                                           return a.iRow != b.first ? a.iRow < b.first : a.iColumn < b.second;
+                                       });
+            for (; it != itEnd && it->iRow == r && it->iColumn <= iColumn + 1; ++it)
+                fn(it->k);
+        }
+    }
+
+private:
+    struct SEntry
+    {
+        int64_t iRow;
+        int64_t iColumn;
+        int64_t k;
+    };
+    std::vector<SEntry> m_aEntries;
+    int64_t m_iFirstRow = 0;
+    // Entries of row m_iFirstRow + r: [m_anRowStart[r], m_anRowStart[r + 1]); empty when the
+    // rows are too sparse for a table.
+    std::vector<uint32_t> m_anRowStart;
+};
+
 } // namespace
 
 void CZSliceIntContour::CollectSegments(const CDensityField::CZSlice& oSlice, TSegmentList& aSegments)
 {
     const TYIntegerRect<int>& rc = oSlice.m_rc;
-    if (iRectWidth(rc) < 2 || iRectHeight(rc) < 2)
+    const int nWidth = iRectWidth(rc);
+    if (nWidth < 2 || iRectHeight(rc) < 2)
         return;
+    // Only the cells whose corners lie on both sides of half density are looked at; they
+    // are found 64 at a time from the rows' inside bits.
+    std::vector<uint64_t> anLow((size_t(nWidth) + 63) / 64), anHigh(anLow.size());
+    InsideBits(oSlice.ptRow(rc.vecMin.y), nWidth, anHigh);
     for (int i = rc.vecMin.y; i + 1 < rc.vecMax.y; ++i)
     {
         const TDensity* ptLow = oSlice.ptRow(i);
         const TDensity* ptHigh = oSlice.ptRow(i + 1);
-        for (int j = rc.vecMin.x; j + 1 < rc.vecMax.x; ++j)
+        anLow.swap(anHigh);
+        InsideBits(ptHigh, nWidth, anHigh);
+        for (size_t q = 0; q < anLow.size(); ++q)
         {
-            const int c = j - rc.vecMin.x;
-            const int64_t aiValue[4] = {ptLow[c], ptLow[c + 1], ptHigh[c + 1], ptHigh[c]};
-            const int iCase = (aiValue[0] > 32767 ? 1 : 0) | (aiValue[1] > 32767 ? 2 : 0) |
-                              (aiValue[2] > 32767 ? 4 : 0) | (aiValue[3] > 32767 ? 8 : 0);
-            if (iCase == 0 || iCase == 15)
-                continue;
-            auto fnPoint = [&](int k)
+            uint64_t nMixed = (anLow[q] ^ anHigh[q]) | (anLow[q] ^ nNextColumn(anLow, q)) |
+                              (anHigh[q] ^ nNextColumn(anHigh, q));
+            // The last column starts no cell.
+            const int nCells = nWidth - 1 - int(q) * 64;
+            if (nCells < 64)
+                nMixed &= (uint64_t(1) << nCells) - 1;
+            for (; nMixed != 0; nMixed &= nMixed - 1)
             {
-                const int k1 = (k + 1) & 3;
-                const int64_t f = iCrossingFraction(aiValue[k], aiValue[k1]);
-                const int64_t x0 = j + aiCornerX[k], y0 = i + aiCornerY[k];
-                const int64_t x1 = j + aiCornerX[k1], y1 = i + aiCornerY[k1];
-                return SPoint{f * x1 + (iOneVoxel - f) * x0, f * y1 + (iOneVoxel - f) * y0};
-            };
-            const int8_t* aiEdges = aaCaseSegments[iCase];
-            for (int s = 0; s < 4 && aiEdges[s] >= 0; s += 2)
-            {
-                SEdge oSegment;
-                oSegment.A = fnPoint(aiEdges[s]);
-                oSegment.B = fnPoint(aiEdges[s + 1]);
-                oSegment.iMinY = std::min(oSegment.A.y, oSegment.B.y);
-                oSegment.iMaxY = std::max(oSegment.A.y, oSegment.B.y);
-                aSegments.push_back(oSegment);
+                const int c = int(q) * 64 + std::countr_zero(nMixed);
+                const int j = rc.vecMin.x + c;
+                const int64_t aiValue[4] = {ptLow[c], ptLow[c + 1], ptHigh[c + 1], ptHigh[c]};
+                const int iCase = (aiValue[0] > 32767 ? 1 : 0) | (aiValue[1] > 32767 ? 2 : 0) |
+                                  (aiValue[2] > 32767 ? 4 : 0) | (aiValue[3] > 32767 ? 8 : 0);
+                auto fnPoint = [&](int k)
+                {
+                    const int k1 = (k + 1) & 3;
+                    const int64_t f = iCrossingFraction(aiValue[k], aiValue[k1]);
+                    const int64_t x0 = j + aiCornerX[k], y0 = i + aiCornerY[k];
+                    const int64_t x1 = j + aiCornerX[k1], y1 = i + aiCornerY[k1];
+                    return SPoint{f * x1 + (iOneVoxel - f) * x0, f * y1 + (iOneVoxel - f) * y0};
+                };
+                const int8_t* aiEdges = aaCaseSegments[iCase];
+                for (int s = 0; s < 4 && aiEdges[s] >= 0; s += 2)
+                {
+                    SEdge oSegment;
+                    oSegment.A = fnPoint(aiEdges[s]);
+                    oSegment.B = fnPoint(aiEdges[s + 1]);
+                    oSegment.iMinY = std::min(oSegment.A.y, oSegment.B.y);
+                    oSegment.iMaxY = std::max(oSegment.A.y, oSegment.B.y);
+                    aSegments.push_back(oSegment);
+                }
             }
         }
     }
@@ -102,8 +326,24 @@ void CZSliceIntContour::CollectSegments(const CDensityField::CZSlice& oSlice, TS
 
 void CZSliceIntContour::LinkSegments(TSegmentList& aSegments)
 {
+    // A contour grows at both ends: each step takes the free segment whose start is nearest
+    // to its end (E) and the one whose end is nearest to its start (F), closer than a voxel.
+    // The candidates are the free segments in a window of the list: back from the segment
+    // taken last while the rows reach the lower bound n, forward until a free segment lies
+    // more than a row above both ends. Among equally near candidates the first in that order
+    // wins (back from the last one taken, then forward). The window's bounds come from
+    // CLinkWindow and the near points from CPointSquares, so a step costs no scan of rows.
     const int64_t nSegments = int64_t(aSegments.size());
     std::vector<uint8_t> abTaken(aSegments.size(), 0);
+    CLinkWindow oWindow(aSegments);
+    const CPointSquares oStarts(aSegments, true), oEnds(aSegments, false);
+    // The contour as its front part (reversed: the first edge last) and its back part.
+    std::vector<SEdge> aFront, aBack;
+    auto fnTake = [&](int64_t k)
+    {
+        abTaken[size_t(k)] = 1;
+        oWindow.Take(k);
+    };
     int64_t iFirstFree = 0;
     for (;;)
     {
@@ -111,70 +351,76 @@ void CZSliceIntContour::LinkSegments(TSegmentList& aSegments)
             ++iFirstFree;
         if (iFirstFree == nSegments)
             break;
-        std::deque<SEdge> aEdges{aSegments[size_t(iFirstFree)]};
-        abTaken[size_t(iFirstFree)] = 1;
+        aFront.clear();
+        aBack.assign(1, aSegments[size_t(iFirstFree)]);
+        fnTake(iFirstFree);
         int64_t iLast = iFirstFree;
-        int64_t n = aEdges.front().iMinY - iOneVoxel;
+        int64_t n = aBack.front().iMinY - iOneVoxel;
+        auto fnFront = [&]() -> SEdge& { return aFront.empty() ? aBack.front() : aFront.back(); };
         for (;;)
         {
-            // E: the free segment whose start is nearest to the contour's end; F: the one
-            // whose end is nearest to its start. Only a strictly nearer candidate replaces
-            // the best, so among equals the first found wins.
+            const SPoint oEnd = aBack.back().B, oStart = fnFront().A;
+            const int64_t iTop = std::max(fnFront().iMaxY, aBack.back().iMaxY) + iOneVoxel;
+            // The window's bounds, found when a candidate first needs them.
+            int64_t iLow = -2, iHigh = -2;
+            auto fnInWindow = [&](int64_t k)
+            {
+                if (k < iLast)
+                {
+                    if (iLow == -2)
+                        iLow = oWindow.iLastBelow(iLast, n);
+                    return k > iLow;
+                }
+                if (iHigh == -2)
+                    iHigh = oWindow.iFirstFreeAbove(iLast + 1, iTop, nSegments);
+                return k < iHigh;
+            };
+            // The place of a candidate in the window's order.
+            auto fnRank = [&](int64_t k) { return k < iLast ? iLast - 1 - k : nSegments + k; };
+            auto fnBest = [&](const CPointSquares& oPoints, const SPoint& p, bool bStart, int64_t& iBest,
+                              uint64_t& nBest)
+            {
+                int64_t iRank = 0;
+                oPoints.ForNear(p,
+                                [&](int64_t k)
+                                {
+                                    if (abTaken[size_t(k)])
+                                        return;
+                                    const SEdge& o = aSegments[size_t(k)];
+                                    const uint64_t d = nDistanceSqr(bStart ? o.A : o.B, p);
+                                    const int64_t r = fnRank(k);
+                                    if ((d < nBest || (d == nBest && iBest >= 0 && r < iRank)) &&
+                                        fnInWindow(k))
+                                    {
+                                        nBest = d;
+                                        iBest = k;
+                                        iRank = r;
+                                    }
+                                });
+            };
             int64_t iE = -1, iF = -1;
             uint64_t nBestE = nNearLimit, nBestF = nNearLimit;
-            const SPoint oEnd = aEdges.back().B, oStart = aEdges.front().A;
-            auto fnConsider = [&](int64_t k)
-            {
-                const SEdge& o = aSegments[size_t(k)];
-                const uint64_t nE = nDistanceSqr(o.A, oEnd);
-                if (nE < nBestE)
-                {
-                    nBestE = nE;
-                    iE = k;
-                }
-                const uint64_t nF = nDistanceSqr(o.B, oStart);
-                if (nF < nBestF)
-                {
-                    nBestF = nF;
-                    iF = k;
-                }
-                return nBestE == 0 && nBestF == 0;
-            };
-            // Segments are listed row by row, so the neighbours of both ends lie within a
-            // row of them: backward while the rows reach the lower bound, forward until the
-            // rows pass the ends' highest row by more than one.
-            bool bDone = false;
-            for (int64_t k = iLast - 1; k >= 0 && aSegments[size_t(k)].iMaxY >= n && !bDone; --k)
-                if (!abTaken[size_t(k)])
-                    bDone = fnConsider(k);
-            const int64_t iTop = std::max(aEdges.front().iMaxY, aEdges.back().iMaxY) + iOneVoxel;
-            for (int64_t k = iLast + 1; k < nSegments && !bDone; ++k)
-            {
-                if (abTaken[size_t(k)])
-                    continue;
-                if (aSegments[size_t(k)].iMinY > iTop)
-                    break;
-                bDone = fnConsider(k);
-            }
+            fnBest(oStarts, oEnd, true, iE, nBestE);
+            fnBest(oEnds, oStart, false, iF, nBestF);
 
             if (iE >= 0 && iE == iF)
             {
                 // The last gap: one segment closes the contour.
-                aEdges.back().B = aSegments[size_t(iE)].A;
-                aEdges.push_back(aSegments[size_t(iE)]);
-                aEdges.back().B = aEdges.front().A;
-                abTaken[size_t(iE)] = 1;
+                aBack.back().B = aSegments[size_t(iE)].A;
+                aBack.push_back(aSegments[size_t(iE)]);
+                aBack.back().B = fnFront().A;
+                fnTake(iE);
                 break;
             }
             // The ends have met (up to the rounding of crossings computed from either side
             // of a cell edge): closed, unless a free segment continues an end more closely.
             // A short last segment is thereby never cut off as a separate piece.
-            if (aEdges.size() > 1)
+            if (aFront.size() + aBack.size() > 1)
             {
-                const uint64_t nGap = nDistanceSqr(aEdges.back().B, aEdges.front().A);
+                const uint64_t nGap = nDistanceSqr(aBack.back().B, fnFront().A);
                 if (nGap < nNearLimit && nGap <= nBestE && nGap <= nBestF)
                 {
-                    aEdges.back().B = aEdges.front().A;
+                    aBack.back().B = fnFront().A;
                     break;
                 }
             }
@@ -182,17 +428,17 @@ void CZSliceIntContour::LinkSegments(TSegmentList& aSegments)
                 break; // an open chain: delivered as it is
             if (iE >= 0)
             {
-                aEdges.back().B = aSegments[size_t(iE)].A;
-                aEdges.push_back(aSegments[size_t(iE)]);
-                abTaken[size_t(iE)] = 1;
+                aBack.back().B = aSegments[size_t(iE)].A;
+                aBack.push_back(aSegments[size_t(iE)]);
+                fnTake(iE);
                 iLast = iE;
             }
             if (iF >= 0)
             {
                 SEdge oFront = aSegments[size_t(iF)];
-                oFront.B = aEdges.front().A;
-                aEdges.push_front(oFront);
-                abTaken[size_t(iF)] = 1;
+                oFront.B = fnFront().A;
+                aFront.push_back(oFront);
+                fnTake(iF);
             }
             if (iE >= 0 && iF >= 0)
                 n = std::min(aSegments[size_t(iE)].iMinY, aSegments[size_t(iF)].iMinY) - iOneVoxel;
@@ -200,7 +446,9 @@ void CZSliceIntContour::LinkSegments(TSegmentList& aSegments)
                 n = std::min(n, aSegments[size_t(iE >= 0 ? iE : iF)].iMinY - iOneVoxel);
         }
         SContour& oContour = m_aContours.emplace_back();
-        oContour.aEdges.assign(aEdges.begin(), aEdges.end());
+        oContour.aEdges.reserve(aFront.size() + aBack.size());
+        oContour.aEdges.assign(aFront.rbegin(), aFront.rend());
+        oContour.aEdges.insert(oContour.aEdges.end(), aBack.begin(), aBack.end());
     }
     for (SContour& oContour : m_aContours)
     {
@@ -273,8 +521,8 @@ CZSliceIntContour::poFromSlice(const std::shared_ptr<CDensityField::CZSlice>& po
     return poSimplified;
 }
 
-std::shared_ptr<CZSliceContour> CZSliceContour::poFromSlice(const std::shared_ptr<CDensityField::CZSlice>& poSlice,
-                                                            double dTolerance)
+std::shared_ptr<CZSliceContour>
+CZSliceContour::poFromSlice(const std::shared_ptr<CDensityField::CZSlice>& poSlice, double dTolerance)
 {
     const std::shared_ptr<CZSliceIntContour> poInt = CZSliceIntContour::poFromSlice(poSlice, dTolerance);
     if (poInt->m_aContours.empty())
