@@ -8,9 +8,9 @@
 #include "BenchPool.h"
 #include "BenchRatio.h"
 
-#include "DensityField/DensityField.h"
-#include "Concurrency/ThreadPool.h"
 #include "Concurrency/ForEachItem.h"
+#include "Concurrency/ThreadPool.h"
+#include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +19,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -57,12 +58,13 @@ void BM_CLIExport(benchmark::State& oState)
     const QString strPath = strFile("layers.cli");
     poField(); // voxelized once, outside the timing
     for (auto _ : oState)
-        BenchBunny::RunOnPool(oState.range(0) == 1,
-                              [&]
-                              {
-                                  if (!poField()->bSaveToCLIFile(strPath, vecPlate, dThickness(), nullptr, false))
-                                      oState.SkipWithError("CLI export failed");
-                              });
+        BenchBunny::RunOnPool(
+            oState.range(0) == 1,
+            [&]
+            {
+                if (!poField()->bSaveToCLIFile(strPath, vecPlate, dThickness(), nullptr, false))
+                    oState.SkipWithError("CLI export failed");
+            });
     oState.SetItemsProcessed(int64_t(oState.iterations()) * nLayers());
     oState.counters["pool_workers"] = YThreadPool::poGlobal()->nThreadCount();
     QFile::remove(strPath);
@@ -104,22 +106,39 @@ void BM_SlicesAlone(benchmark::State& oState)
 BENCHMARK(BM_SlicesAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The crossings of half density along the cell edges of a slice, as marching squares finds
-// them (a sum, so that nothing is left out).
+// them (a sum, so that nothing is left out). Runs of four cells whose corners all lie on one
+// side are passed over by their sign bits.
 int64_t iCrossingSum(const Kv::CDensityField::CZSlice& o)
 {
+    constexpr uint64_t nSigns = 0x8000800080008000ull;
     int64_t iSum = 0;
     const int w = o.iWidth();
     for (int i = o.m_rc.vecMin.y; i + 1 < o.m_rc.vecMax.y; ++i)
     {
         const unsigned short* ptLow = o.ptRow(i);
         const unsigned short* ptHigh = o.ptRow(i + 1);
-        for (int c = 0; c + 1 < w; ++c)
+        for (int c = 0; c + 1 < w;)
         {
+            if (c + 4 < w)
+            {
+                uint64_t nLow = 0, nHigh = 0;
+                std::memcpy(&nLow, ptLow + c, 8);
+                std::memcpy(&nHigh, ptHigh + c, 8);
+                nLow &= nSigns;
+                nHigh &= nSigns;
+                const uint64_t nNext = (ptLow[c + 4] & 0x8000u) | (uint64_t(ptHigh[c + 4] & 0x8000u) << 16);
+                if (nLow == nHigh && (nLow == 0 ? nNext == 0 : nLow == nSigns && nNext == 0x80008000ull))
+                {
+                    c += 4;
+                    continue;
+                }
+            }
             const int a = ptLow[c], b = ptLow[c + 1], d = ptHigh[c];
             if ((a > 32767) != (b > 32767))
                 iSum += ((32767 - a) * 65536) / (b - a);
             if ((a > 32767) != (d > 32767))
                 iSum += ((32767 - a) * 65536) / (d - a);
+            ++c;
         }
     }
     return iSum;
@@ -163,19 +182,20 @@ void RatioLayerFile(benchmark::State& oState)
     const auto oPool = BenchPool::oEightThreadRow(!bOne);
     auto fnOurs = [&]
     {
-        BenchBunny::RunOnPool(bOne,
-                              [&]
-                              {
-                                  const bool bDone =
-                                      bSLI ? poField()->bSaveToSLIFile(strPath, vecPlate, o.dThickness, nullptr)
-                                           : poField()->bSaveToCLIFile(strPath, vecPlate, o.dThickness, nullptr,
-                                                                       false);
-                                  if (!bDone)
-                                      oState.SkipWithError("layer export failed");
-                              });
+        BenchBunny::RunOnPool(
+            bOne,
+            [&]
+            {
+                const bool bDone =
+                    bSLI ? poField()->bSaveToSLIFile(strPath, vecPlate, o.dThickness, nullptr)
+                         : poField()->bSaveToCLIFile(strPath, vecPlate, o.dThickness, nullptr, false);
+                if (!bDone)
+                    oState.SkipWithError("layer export failed");
+            });
     };
     auto fnFloor = [&] { BenchBunny::RunOnPool(bOne, [&] { LayersFloor(o); }); };
-    BenchRatio::RunRatio(oState, 5, [] {}, fnOurs, fnFloor);
+    BenchRatio::RunRatio(
+        oState, 5, [] {}, fnOurs, fnFloor);
     oState.counters["layers"] = o.n;
     QFile::remove(strPath);
 }

@@ -58,8 +58,8 @@ public:
     // voxel) at the height in units.
     static void ContourSlice(const SPlacement& oPlacement, TChunk& aChunk,
                              const std::shared_ptr<CDensityField::CZSlice>& poSlice, float fHeight);
-    // Fills one chunk per pool worker (plus one for the rest) with the layers [0, nLayers),
-    // calling fnFill(chunk, first layer, end layer) for each range on the pool.
+    // Fills chunks of consecutive layers, in order, with the layers [0, nLayers), calling
+    // fnFill(chunk, first layer, end layer) for each range on the pool (a few per thread).
     static void ContourSlicesParallel(int nLayers, std::vector<TChunk>& aChunks, size_t nWordsPerLayer,
                                       const std::function<void(TChunk&, int, int)>& fnFill);
     // False when the file is not open or a write failed.

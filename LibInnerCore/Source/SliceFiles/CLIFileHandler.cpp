@@ -1,5 +1,6 @@
 #include "SliceFiles/CLIFileHandler.h"
 
+#include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
 #include "Runtime/RunReport.h"
@@ -95,8 +96,8 @@ void CCLIFileHandler::WriteGeometryStart()
 }
 
 CCLIFileHandler::SPlacement CCLIFileHandler::oFitToBuildVolume(const CVoxelSize& oVoxelSize,
-                                                                const TY3Vector<float>& vecPrintVolume,
-                                                                const TYIntegerBox<int>& oBox)
+                                                               const TY3Vector<float>& vecPrintVolume,
+                                                               const TYIntegerBox<int>& oBox)
 {
     SPlacement o;
     o.iScale = int32_t(std::floor(double(oVoxelSize.m_fVoxelsPerUnit) * 1024.0 + 0.5));
@@ -168,27 +169,22 @@ void CCLIFileHandler::ContourSlice(const SPlacement& oPlacement, TChunk& aChunk,
 void CCLIFileHandler::ContourSlicesParallel(int nLayers, std::vector<TChunk>& aChunks, size_t nWordsPerLayer,
                                             const std::function<void(TChunk&, int, int)>& fnFill)
 {
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    const int nThreads = std::max(1, int(poPool->nThreadCount()));
-    const int d = nLayers / nThreads, r = nLayers % nThreads;
-    aChunks.assign(size_t(nThreads + (r > 0 ? 1 : 0)), TChunk());
-    if (d > 0)
-    {
-        for (int i = 0; i < nThreads; ++i)
-        {
-            TChunk& aChunk = aChunks[size_t(i)];
-            aChunk.reserve(std::min(size_t(d) * nWordsPerLayer, nReserveLimit));
-            poPool->AddWork([&fnFill, &aChunk, i, d] { fnFill(aChunk, i * d, (i + 1) * d); });
-        }
-        poPool->WaitForWork(false);
-    }
-    for (int i = 0; i < nThreads; ++i)
-        aChunks[size_t(i)].shrink_to_fit();
-    if (r > 0)
-    {
-        fnFill(aChunks.back(), nThreads * d, nThreads * d + r);
-        aChunks.back().shrink_to_fit();
-    }
+    // Several runs per thread, taken as threads come free: layers differ in their work (and
+    // a thread may be slowed by others), so equal shares alone would leave threads waiting.
+    YThreadPool& oPool = *YThreadPool::poGlobal();
+    const int nThreads = std::max(1, int(oPool.nThreadCount()));
+    const int nRuns = std::max(1, std::min(nLayers, nThreads * 8));
+    aChunks.assign(size_t(nRuns), TChunk());
+    YForEachItem(oPool, uint32_t(nRuns),
+                 [&](uint32_t i)
+                 {
+                     const int iBegin = int(int64_t(nLayers) * i / nRuns),
+                               iEnd = int(int64_t(nLayers) * (i + 1) / nRuns);
+                     TChunk& aChunk = aChunks[i];
+                     aChunk.reserve(std::min(size_t(iEnd - iBegin) * nWordsPerLayer, nReserveLimit));
+                     fnFill(aChunk, iBegin, iEnd);
+                     aChunk.shrink_to_fit();
+                 });
 }
 
 bool CCLIFileHandler::WriteLayers(const TChunk& aChunk)
@@ -216,8 +212,8 @@ bool CCLIFileHandler::WriteLayers(const TChunk& aChunk)
             const size_t n = aChunk[k + 3];
             if (k + 4 + 2 * n > aChunk.size())
                 break;
-            ab += "$$POLYLINE/" + QByteArray::number(aChunk[k + 1]) + "," + QByteArray::number(aChunk[k + 2]) +
-                  "," + QByteArray::number(qulonglong(n));
+            ab += "$$POLYLINE/" + QByteArray::number(aChunk[k + 1]) + "," +
+                  QByteArray::number(aChunk[k + 2]) + "," + QByteArray::number(qulonglong(n));
             for (size_t c = 0; c < 2 * n; ++c)
                 ab += "," + QByteArray::number(aChunk[k + 4 + c]);
             ab += "\n";
