@@ -173,10 +173,10 @@ bool bWriteSLI(const CDensityField& oField, const QString& strPath, const TY3Vec
         ReportWriteError(strPath, oFile.strError());
         return false;
     }
-    // Batches of layers are contoured on the pool, then written in order: at most a few
-    // layers per worker are held at a time.
+    // Batches of layers are contoured on the pool, then written in order: some layers per
+    // worker are held at a time, enough that a batch's slowest layers leave little waiting.
     YThreadPool& oPool = *YThreadPool::poGlobal();
-    const int nBatch = int(std::max(1u, oPool.nThreadCount()) * 4);
+    const int nBatch = int(std::max(1u, oPool.nThreadCount()) * 16);
     std::vector<std::vector<CZSliceIntContour::TPolygon>> aaLayers;
     CLayerProgress oProgress(poProgress, oPlan.nLayers);
     bool bFailed = false;

@@ -46,9 +46,10 @@ int64_t iCrossingFraction(int64_t a, int64_t b)
     if (a == b)
         return 32767;
     const int64_t d = b - a;
-    // The halving rounds toward minus infinity, the division truncates toward zero.
+    // The halving rounds toward minus infinity, the division truncates toward zero. With
+    // neither value 0 nor 65535 the dividend lies within (-2^31, 2^31): 32 bits divide alike.
     const int64_t iHalf = d >= 0 ? d / 2 : -((-d + 1) / 2);
-    return ((32767 - a) * 65536 + iHalf) / d;
+    return int64_t(int32_t((32767 - a) * 65536 + iHalf) / int32_t(d));
 }
 
 // Squared distance in fixed point; infinitely far once a coordinate difference reaches

@@ -1,6 +1,7 @@
-// The linking of slice segments into contours against a reference that scans the segment
-// list for every link (the window search written out plainly), and the layer files' bytes
-// against digests recorded from a build before the linking was indexed.
+// The segments of a slice against the cells looked at one by one, their linking into contours
+// against a reference that scans the segment list for every link (the window search written
+// out plainly), and the layer files' bytes against digests recorded from a build before the
+// cells were found by bits and the linking was indexed.
 
 #include "../Voxelization/BunnyField.h"
 #include "support/FileBytes.h"
@@ -124,13 +125,70 @@ std::vector<std::vector<SEdge>> aaReferenceContours(const std::vector<SEdge>& aS
     return aa;
 }
 
+// The crossing of half density on the edge from sample a to sample b, as the fraction of the
+// way from a in 16.16 fixed point, and the segments of every cell looked at one by one.
+int64_t iReferenceFraction(int64_t a, int64_t b)
+{
+    if (a == 65535)
+        return b + 32768;
+    if (b == 65535)
+        return 32767 - a;
+    if (a == 0)
+        return 98303 - b;
+    if (b == 0)
+        return a - 32768;
+    if (a == b)
+        return 32767;
+    const int64_t d = b - a;
+    const int64_t iHalf = d >= 0 ? d / 2 : -((-d + 1) / 2);
+    return ((32767 - a) * 65536 + iHalf) / d;
+}
+
+std::vector<SEdge> aReferenceSegments(const LinkSlice& o)
+{
+    static const int8_t aaSegments[16][4] = {
+        {-1, -1, -1, -1}, {0, 3, -1, -1}, {1, 0, -1, -1}, {1, 3, -1, -1},  {2, 1, -1, -1}, {0, 1, 2, 3},
+        {2, 0, -1, -1},   {2, 3, -1, -1}, {3, 2, -1, -1}, {0, 2, -1, -1},  {3, 0, 1, 2},   {1, 2, -1, -1},
+        {3, 1, -1, -1},   {0, 1, -1, -1}, {3, 0, -1, -1}, {-1, -1, -1, -1}};
+    const int dx[4] = {0, 1, 1, 0}, dy[4] = {0, 0, 1, 1};
+    std::vector<SEdge> a;
+    for (int i = o.m_rc.vecMin.y; i + 1 < o.m_rc.vecMax.y; ++i)
+        for (int j = o.m_rc.vecMin.x; j + 1 < o.m_rc.vecMax.x; ++j)
+        {
+            const int c = j - o.m_rc.vecMin.x;
+            const int64_t v[4] = {o.ptRow(i)[c], o.ptRow(i)[c + 1], o.ptRow(i + 1)[c + 1], o.ptRow(i + 1)[c]};
+            int iCase = 0;
+            for (int k = 0; k < 4; ++k)
+                iCase |= v[k] > 32767 ? 1 << k : 0;
+            auto fnPoint = [&](int k)
+            {
+                const int k1 = (k + 1) & 3;
+                const int64_t f = iReferenceFraction(v[k], v[k1]);
+                return SPoint{f * (j + dx[k1]) + (65536 - f) * (j + dx[k]),
+                              f * (i + dy[k1]) + (65536 - f) * (i + dy[k])};
+            };
+            for (int s = 0; s < 4 && aaSegments[iCase][s] >= 0; s += 2)
+            {
+                SEdge e;
+                e.A = fnPoint(aaSegments[iCase][s]);
+                e.B = fnPoint(aaSegments[iCase][s + 1]);
+                e.iMinY = std::min(e.A.y, e.B.y);
+                e.iMaxY = std::max(e.A.y, e.B.y);
+                a.push_back(e);
+            }
+        }
+    return a;
+}
+
 // A slice whose samples come from a small set: full, empty, the two values about half
 // density, their neighbours and random partial ones, so that crossings meet at corners and
 // run along cell lines; material reaches the border (open chains) unless bClearBorder.
-std::shared_ptr<LinkSlice> poDegenerateSlice(std::mt19937& oRandom, int w, int h, int iKind, bool bClearBorder)
+std::shared_ptr<LinkSlice> poDegenerateSlice(std::mt19937& oRandom, int w, int h, int iKind,
+                                             bool bClearBorder)
 {
     const int x0 = int(oRandom() % 21) - 10, y0 = int(oRandom() % 21) - 10;
-    auto po = std::make_shared<LinkSlice>(TYIntegerRect<int>({x0, y0}, {x0 + w, y0 + h}), Kv::CVoxelSize(2.0f));
+    auto po =
+        std::make_shared<LinkSlice>(TYIntegerRect<int>({x0, y0}, {x0 + w, y0 + h}), Kv::CVoxelSize(2.0f));
     po->Fill(0);
     static const unsigned short atSpecial[] = {0, 65535, 32767, 32768, 32766, 32769, 1, 65534};
     const double cx = w / 2.0, cy = h / 2.0;
@@ -186,8 +244,9 @@ TEST(SliceLinking, SameContoursAsTheListScan)
     };
     const SCase aCases[] = {
         {6, 6, 0, false, 300}, {12, 9, 0, true, 200}, {40, 30, 0, false, 40}, {3, 40, 0, false, 60},
-        {40, 3, 1, false, 60}, {30, 30, 1, true, 40},  {64, 64, 1, false, 10}, {64, 48, 2, true, 20},
-        {90, 90, 2, false, 6}, {2, 2, 0, false, 50},   {2, 7, 1, false, 30},
+        {40, 3, 1, false, 60}, {30, 30, 1, true, 40}, {64, 64, 1, false, 10}, {64, 48, 2, true, 20},
+        {90, 90, 2, false, 6}, {2, 2, 0, false, 50},  {2, 7, 1, false, 30},   {63, 5, 0, false, 20},
+        {64, 5, 1, false, 20}, {65, 6, 0, true, 20},  {129, 4, 0, false, 20}, {17, 3, 1, false, 20},
     };
     std::mt19937 oRandom(136);
     for (const SCase& o : aCases)
@@ -197,6 +256,7 @@ TEST(SliceLinking, SameContoursAsTheListScan)
             auto poSlice = poDegenerateSlice(oRandom, o.w, o.h, o.iKind, o.bClearBorder);
             CZSliceIntContour::TSegmentList aSegments;
             CZSliceIntContour::CollectSegments(*poSlice, aSegments);
+            ExpectSameEdges(aReferenceSegments(*poSlice), aSegments);
             const auto aaExpected = aaReferenceContours(aSegments);
             const auto po = CZSliceIntContour::poFromSlice(poSlice, 0);
             ASSERT_EQ(aaExpected.size(), po->m_aContours.size());
@@ -222,7 +282,7 @@ TEST(SliceLinking, LayerFilesKeepTheirBytes)
     };
     // Layers of a voxel and of a fifth of a voxel (blends of two voxel layers).
     const SFile aFiles[] = {
-        {"a.cli", 0.5, 1636269577238732669ull}, {"b.cli", 0.5, 2062942537678196847ull},
+        {"a.cli", 0.5, 1636269577238732669ull},  {"b.cli", 0.5, 2062942537678196847ull},
         {"c.sli", 0.5, 11611376429912381314ull}, {"d.cli", 0.1, 5542909402129157495ull},
         {"e.cli", 0.1, 13674067422383104648ull}, {"f.sli", 0.1, 16422651525238089221ull},
     };
