@@ -58,13 +58,12 @@ void BM_CLIExport(benchmark::State& oState)
     const QString strPath = strFile("layers.cli");
     poField(); // voxelized once, outside the timing
     for (auto _ : oState)
-        BenchBunny::RunOnPool(
-            oState.range(0) == 1,
-            [&]
-            {
-                if (!poField()->bSaveToCLIFile(strPath, vecPlate, dThickness(), nullptr, false))
-                    oState.SkipWithError("CLI export failed");
-            });
+        BenchBunny::RunOnPool(oState.range(0) == 1,
+                              [&]
+                              {
+                                  if (!poField()->bSaveToCLIFile(strPath, vecPlate, dThickness(), nullptr, false))
+                                      oState.SkipWithError("CLI export failed");
+                              });
     oState.SetItemsProcessed(int64_t(oState.iterations()) * nLayers());
     oState.counters["pool_workers"] = YThreadPool::poGlobal()->nThreadCount();
     QFile::remove(strPath);

@@ -96,8 +96,8 @@ void CCLIFileHandler::WriteGeometryStart()
 }
 
 CCLIFileHandler::SPlacement CCLIFileHandler::oFitToBuildVolume(const CVoxelSize& oVoxelSize,
-                                                               const TY3Vector<float>& vecPrintVolume,
-                                                               const TYIntegerBox<int>& oBox)
+                                                                const TY3Vector<float>& vecPrintVolume,
+                                                                const TYIntegerBox<int>& oBox)
 {
     SPlacement o;
     o.iScale = int32_t(std::floor(double(oVoxelSize.m_fVoxelsPerUnit) * 1024.0 + 0.5));
@@ -212,8 +212,8 @@ bool CCLIFileHandler::WriteLayers(const TChunk& aChunk)
             const size_t n = aChunk[k + 3];
             if (k + 4 + 2 * n > aChunk.size())
                 break;
-            ab += "$$POLYLINE/" + QByteArray::number(aChunk[k + 1]) + "," +
-                  QByteArray::number(aChunk[k + 2]) + "," + QByteArray::number(qulonglong(n));
+            ab += "$$POLYLINE/" + QByteArray::number(aChunk[k + 1]) + "," + QByteArray::number(aChunk[k + 2]) +
+                  "," + QByteArray::number(qulonglong(n));
             for (size_t c = 0; c < 2 * n; ++c)
                 ab += "," + QByteArray::number(aChunk[k + 4 + c]);
             ab += "\n";

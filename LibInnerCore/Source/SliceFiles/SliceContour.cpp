@@ -23,10 +23,10 @@ constexpr uint64_t nFar = ~uint64_t(0);
 // The segments of each marching-squares case as (start edge, end edge) pairs; edge k joins
 // corner k to corner k + 1 (corners c0 = (j, i), c1 = (j + 1, i), c2 = (j + 1, i + 1),
 // c3 = (j, i + 1)). The saddles (5 and 10) keep their two inside corners connected.
-constexpr int8_t aaCaseSegments[16][4] = {{-1, -1, -1, -1}, {0, 3, -1, -1}, {1, 0, -1, -1}, {1, 3, -1, -1},
-                                          {2, 1, -1, -1},   {0, 1, 2, 3},   {2, 0, -1, -1}, {2, 3, -1, -1},
-                                          {3, 2, -1, -1},   {0, 2, -1, -1}, {3, 0, 1, 2},   {1, 2, -1, -1},
-                                          {3, 1, -1, -1},   {0, 1, -1, -1}, {3, 0, -1, -1}, {-1, -1, -1, -1}};
+constexpr int8_t aaCaseSegments[16][4] = {
+    {-1, -1, -1, -1}, {0, 3, -1, -1}, {1, 0, -1, -1}, {1, 3, -1, -1}, {2, 1, -1, -1}, {0, 1, 2, 3},
+    {2, 0, -1, -1},   {2, 3, -1, -1}, {3, 2, -1, -1}, {0, 2, -1, -1}, {3, 0, 1, 2},   {1, 2, -1, -1},
+    {3, 1, -1, -1},   {0, 1, -1, -1}, {3, 0, -1, -1}, {-1, -1, -1, -1}};
 constexpr int aiCornerX[4] = {0, 1, 1, 0};
 constexpr int aiCornerY[4] = {0, 0, 1, 1};
 
@@ -522,8 +522,8 @@ CZSliceIntContour::poFromSlice(const std::shared_ptr<CDensityField::CZSlice>& po
     return poSimplified;
 }
 
-std::shared_ptr<CZSliceContour>
-CZSliceContour::poFromSlice(const std::shared_ptr<CDensityField::CZSlice>& poSlice, double dTolerance)
+std::shared_ptr<CZSliceContour> CZSliceContour::poFromSlice(const std::shared_ptr<CDensityField::CZSlice>& poSlice,
+                                                            double dTolerance)
 {
     const std::shared_ptr<CZSliceIntContour> poInt = CZSliceIntContour::poFromSlice(poSlice, dTolerance);
     if (poInt->m_aContours.empty())

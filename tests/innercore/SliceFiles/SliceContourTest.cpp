@@ -1,6 +1,7 @@
 #include "SliceFiles/SliceContour.h"
 
 #include "DensityField/ZSlice.h"
+#include "support/SliceCrossingReference.h"
 
 #include <gtest/gtest.h>
 
@@ -57,22 +58,6 @@ double dPolygonArea(const CZSliceIntContour::TPolygon& a)
     return d / 2 / (1024.0 * 1024.0);
 }
 
-// The crossing rule written out in doubles: the fraction of the way from a to b.
-double dReferenceFraction(double a, double b)
-{
-    if (a == 65535)
-        return (b + 32768) / dFixed;
-    if (b == 65535)
-        return (32767 - a) / dFixed;
-    if (a == 0)
-        return (98303 - b) / dFixed;
-    if (b == 0)
-        return (a - 32768) / dFixed;
-    if (a == b)
-        return 32767 / dFixed;
-    return (32767 - a) / (b - a);
-}
-
 struct SPointD
 {
     double x, y;
@@ -94,7 +79,7 @@ std::vector<SPointD> aCellRegion(const ContourSlice& o, int j, int i)
             a.push_back({double(j + dx[k]), double(i + dy[k])});
         if ((v[k] > 32767) != (v[k1] > 32767))
         {
-            const double f = dReferenceFraction(v[k], v[k1]);
+            const double f = TestSupport::dSliceCrossingFraction(v[k], v[k1]);
             a.push_back({j + dx[k] + f * (dx[k1] - dx[k]), i + dy[k] + f * (dy[k1] - dy[k])});
         }
     }

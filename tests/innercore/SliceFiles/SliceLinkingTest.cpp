@@ -5,6 +5,7 @@
 
 #include "../Voxelization/BunnyField.h"
 #include "support/FileBytes.h"
+#include "support/SliceCrossingReference.h"
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
@@ -125,59 +126,67 @@ std::vector<std::vector<SEdge>> aaReferenceContours(const std::vector<SEdge>& aS
     return aa;
 }
 
-// The crossing of half density on the edge from sample a to sample b, as the fraction of the
-// way from a in 16.16 fixed point, and the segments of every cell looked at one by one.
-int64_t iReferenceFraction(int64_t a, int64_t b)
+// The segments of every cell looked at one by one, their points in voxels: the crossing of
+// half density on an edge from sample a to sample b lies the fraction (32767 - a) / (b - a)
+// of the way (a full or empty end places it by the other value alone).
+struct SReferenceSegment
 {
-    if (a == 65535)
-        return b + 32768;
-    if (b == 65535)
-        return 32767 - a;
-    if (a == 0)
-        return 98303 - b;
-    if (b == 0)
-        return a - 32768;
-    if (a == b)
-        return 32767;
-    const int64_t d = b - a;
-    const int64_t iHalf = d >= 0 ? d / 2 : -((-d + 1) / 2);
-    return ((32767 - a) * 65536 + iHalf) / d;
-}
+    double ax, ay, bx, by;
+};
 
-std::vector<SEdge> aReferenceSegments(const LinkSlice& o)
+std::vector<SReferenceSegment> aReferenceSegments(const LinkSlice& o)
 {
+    // Per case, the edges (k joins corner k to corner k + 1) where each segment starts and
+    // ends, with the material on its left.
     static const int8_t aaSegments[16][4] = {
         {-1, -1, -1, -1}, {0, 3, -1, -1}, {1, 0, -1, -1}, {1, 3, -1, -1},  {2, 1, -1, -1}, {0, 1, 2, 3},
         {2, 0, -1, -1},   {2, 3, -1, -1}, {3, 2, -1, -1}, {0, 2, -1, -1},  {3, 0, 1, 2},   {1, 2, -1, -1},
         {3, 1, -1, -1},   {0, 1, -1, -1}, {3, 0, -1, -1}, {-1, -1, -1, -1}};
     const int dx[4] = {0, 1, 1, 0}, dy[4] = {0, 0, 1, 1};
-    std::vector<SEdge> a;
+    std::vector<SReferenceSegment> a;
     for (int i = o.m_rc.vecMin.y; i + 1 < o.m_rc.vecMax.y; ++i)
         for (int j = o.m_rc.vecMin.x; j + 1 < o.m_rc.vecMax.x; ++j)
         {
             const int c = j - o.m_rc.vecMin.x;
-            const int64_t v[4] = {o.ptRow(i)[c], o.ptRow(i)[c + 1], o.ptRow(i + 1)[c + 1], o.ptRow(i + 1)[c]};
+            const double v[4] = {double(o.ptRow(i)[c]), double(o.ptRow(i)[c + 1]),
+                                 double(o.ptRow(i + 1)[c + 1]), double(o.ptRow(i + 1)[c])};
             int iCase = 0;
             for (int k = 0; k < 4; ++k)
                 iCase |= v[k] > 32767 ? 1 << k : 0;
-            auto fnPoint = [&](int k)
+            auto fnPoint = [&](int k, double& x, double& y)
             {
                 const int k1 = (k + 1) & 3;
-                const int64_t f = iReferenceFraction(v[k], v[k1]);
-                return SPoint{f * (j + dx[k1]) + (65536 - f) * (j + dx[k]),
-                              f * (i + dy[k1]) + (65536 - f) * (i + dy[k])};
+                const double f = TestSupport::dSliceCrossingFraction(v[k], v[k1]);
+                x = j + dx[k] + f * (dx[k1] - dx[k]);
+                y = i + dy[k] + f * (dy[k1] - dy[k]);
             };
             for (int s = 0; s < 4 && aaSegments[iCase][s] >= 0; s += 2)
             {
-                SEdge e;
-                e.A = fnPoint(aaSegments[iCase][s]);
-                e.B = fnPoint(aaSegments[iCase][s + 1]);
-                e.iMinY = std::min(e.A.y, e.B.y);
-                e.iMaxY = std::max(e.A.y, e.B.y);
+                SReferenceSegment e;
+                fnPoint(aaSegments[iCase][s], e.ax, e.ay);
+                fnPoint(aaSegments[iCase][s + 1], e.bx, e.by);
                 a.push_back(e);
             }
         }
     return a;
+}
+
+// The same segments in the same order, each point within the rounding to 1/65536 voxel.
+void ExpectSegmentsOfTheCells(const LinkSlice& oSlice, const std::vector<SEdge>& aSegments)
+{
+    const std::vector<SReferenceSegment> aExpected = aReferenceSegments(oSlice);
+    ASSERT_EQ(aExpected.size(), aSegments.size());
+    constexpr double dUnit = 1.0 / 65536;
+    for (size_t k = 0; k < aExpected.size(); ++k)
+    {
+        const SEdge& e = aSegments[k];
+        EXPECT_NEAR(aExpected[k].ax, double(e.A.x) * dUnit, 1.5 * dUnit) << k;
+        EXPECT_NEAR(aExpected[k].ay, double(e.A.y) * dUnit, 1.5 * dUnit) << k;
+        EXPECT_NEAR(aExpected[k].bx, double(e.B.x) * dUnit, 1.5 * dUnit) << k;
+        EXPECT_NEAR(aExpected[k].by, double(e.B.y) * dUnit, 1.5 * dUnit) << k;
+        EXPECT_EQ(std::min(e.A.y, e.B.y), e.iMinY) << k;
+        EXPECT_EQ(std::max(e.A.y, e.B.y), e.iMaxY) << k;
+    }
 }
 
 // A slice whose samples come from a small set: full, empty, the two values about half
@@ -256,7 +265,7 @@ TEST(SliceLinking, SameContoursAsTheListScan)
             auto poSlice = poDegenerateSlice(oRandom, o.w, o.h, o.iKind, o.bClearBorder);
             CZSliceIntContour::TSegmentList aSegments;
             CZSliceIntContour::CollectSegments(*poSlice, aSegments);
-            ExpectSameEdges(aReferenceSegments(*poSlice), aSegments);
+            ExpectSegmentsOfTheCells(*poSlice, aSegments);
             const auto aaExpected = aaReferenceContours(aSegments);
             const auto po = CZSliceIntContour::poFromSlice(poSlice, 0);
             ASSERT_EQ(aaExpected.size(), po->m_aContours.size());
