@@ -8,17 +8,22 @@
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 #include "FileIO/PhotonData.h"
+#include "FileIO/StratasysStackExport.h"
 #include "FileIO/ZippedFormat.h"
 #include "Framework/ShaperInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/Error.h"
 #include "innercore/DensityField/ShapeFields.h"
+#include "UVMap/MapOperand.h"
+#include "UVMap/UVMap.h"
+#include "support/ShaperRun.h"
 #include "support/TablePrintProfiles.h"
 #include "support/ZipCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <map>
@@ -183,6 +188,80 @@ TEST(ExportBytes, PrintFilesWithProfilesWriteTheBytesTheyWroteBefore)
         }
         EXPECT_EQ(TestSupport::strPythonOutput(szDigest, {strPath}).trimmed().toStdString(), c.szDigest);
     }
+}
+
+// The colour layer stacks (both ditherings, translucent colours laid over the base), the
+// volumetric package and the map picture of the part.
+TEST(ExportBytes, ColourStacksVolumesAndMapsWriteTheBytesTheyWroteBefore)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(oDir.isValid());
+    const std::shared_ptr<Kv::CDensityField> poField = poBytesPart();
+    // A box and a sphere at 5 voxels per unit; colour voxels twice as large: bands along x,
+    // translucent above z 6.
+    auto poPart = std::make_shared<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {32, 24, 24}),
+                                                      Kv::CVoxelSize(5.0f));
+    poPart->Clear(0);
+    ShapeFields::AddBox(*poPart, {{3, 2, 1}, {20, 14, 12}}, 65535);
+    ShapeFields::AddSphere(*poPart, 20, 12, 14, 8);
+    poPart->Simplify(nullptr, false);
+    using TColor = Kv::TSparseField<Kv::S32BitColor, Kv::TColorSum>;
+    auto poColor = std::make_shared<TColor>(TYIntegerBox<int>({0, 0, 0}, {16, 12, 12}), Kv::CVoxelSize(2.5f));
+    for (int z = 0; z < 12; ++z)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                poColor->bSetValue({x, y, z}, Kv::S32BitColor{uint8_t(40 + 13 * x), uint8_t(20 * y),
+                                                             uint8_t(200 - 15 * z), uint8_t(z > 6 ? 140 : 255)});
+    struct SStackCase
+    {
+        const char* szFolder;
+        bool bDiffusion;
+        const char* szMaterials;
+        const char* szDigest;
+    };
+    const SStackCase aStacks[] = {
+        {"ordered", false, "VeroCyan,VeroMgnt,VeroYellow,VeroPureWht,VeroBlack", "8b0bca4aa8b89e6a"},
+        {"diffused", true, "#FF102030|VeroClear|Agilus30Clr", "54702f97f2d85927"},
+    };
+    for (const SStackCase& c : aStacks)
+    {
+        SCOPED_TRACE(c.szFolder);
+        YClearThreadError();
+        ASSERT_TRUE(QDir(oDir.path()).mkdir(c.szFolder));
+        const QString strFolder = oDir.filePath(c.szFolder);
+        Kv::CExportVoxelsToStratasysStack oShaper;
+        ASSERT_TRUE(oShaper.bWriteStack(poPart, poColor, strFolder + "/layer.png", 0.4f, c.bDiffusion,
+                                        c.szMaterials))
+            << strYLastError(true).toStdString();
+        // Every layer from the part's floor to its top.
+        EXPECT_EQ(QDir(strFolder).entryList(QDir::Files).size(), 11);
+        EXPECT_EQ(TestSupport::strPythonOutput(szDigest, {strFolder}).trimmed().toStdString(), c.szDigest);
+    }
+
+    Kv::CShaperInstance oVolume(nullptr, nullptr, QStringLiteral("ExportVoxelsToVolumetric3MFFile"));
+    ASSERT_TRUE(oVolume.bIsValid());
+    const QString strVolume = oDir.filePath("volume.3mf");
+    ASSERT_TRUE(oVolume.bSetParameterValue(unsigned(oVolume.nParameterIndex("denInput")),
+                                           std::make_shared<Kv::CDensityInstance>(poField, nullptr)));
+    ASSERT_TRUE(oVolume.bSetParameterValue(unsigned(oVolume.nParameterIndex("strFileName")), strVolume));
+    ASSERT_TRUE(oVolume.bProduceResult()) << strYLastError(true).toStdString();
+    EXPECT_EQ(TestSupport::strPythonOutput(szDigest, {strVolume}).trimmed().toStdString(), "4c2ee76d23920849");
+
+    // A map fitted to 1.7 x 0.9 units at 10 voxels per unit.
+    QImage oImage(9, 5, QImage::Format_RGB32);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 9; ++c)
+            oImage.setPixel(c, r, qRgb(27 * c, 50 * r, 13 * (c + r)));
+    auto poMap = Kv::CUVMap::poFromImage(oImage, "luma", false, 0);
+    poMap->SetSize({1.7f, 0.9f}, false, false);
+    Kv::CRecipe oRecipe(QString(), 10.0f);
+    oRecipe.m_oStoredOperands["map"] = std::make_shared<Kv::CMapOperand>(poMap);
+    const QString strMap = oDir.filePath("map.png");
+    ASSERT_TRUE(TestSupport::RunFilter("ExportMapToPNGFile", {{"mapInput", "map"}, {"strFileName", strMap}},
+                                       10.0f, nullptr, &oRecipe)
+                    .bResult)
+        << strYLastError(true).toStdString();
+    EXPECT_EQ(TestSupport::strPythonOutput(szDigest, {strMap}).trimmed().toStdString(), "70aa749edca0d2f4");
 }
 
 } // namespace
