@@ -1,8 +1,8 @@
 #include "FileIO/MapExport.h"
 
-#include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
+#include "UVMap/MapPicture.h"
 #include "UVMap/UVMap.h"
 
 namespace Kv
@@ -29,12 +29,7 @@ bool CExportMapToPNGFile::bProduceResult(const YEnvironment& oArguments, CRecipe
     QString strFileName;
     if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName))
         return false;
-    // Preparation has reported why it left no slice.
-    const std::shared_ptr<CDensityField::CZSlice>& poSlice = poMap->oSlice();
-    if (!poSlice)
-        return false;
-    return poSlice->bWriteToImageFile(strFileName, QStringLiteral("PNG"), nullptr, nullptr, nullptr,
-                                      CDensityField::CZSlice::PF_8BIT);
+    return MapFiles::bWritePNG(*poMap, strFileName);
 }
 
 } // namespace Kv

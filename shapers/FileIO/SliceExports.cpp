@@ -1,10 +1,10 @@
 #include "FileIO/SliceExports.h"
 
+#include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 #include "FileIO/BuildAreaCrop.h"
 #include "FileIO/PixelFormats.h"
-#include "FileIO/Volumetric3MF.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
 #include "Framework/ShaperRegistration.h"
@@ -12,6 +12,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
+#include "VolumeTexture/Volumetric3MF.h"
 
 namespace Kv
 {
@@ -105,7 +106,8 @@ bool CExportVoxelsToVolumetric3MFFile::bWrite(CDensityInstance& oInstance, const
         YSetError(QStringLiteral("The exporter got an invalid density field"));
         return false;
     }
-    return Kv3MF::WriteToVolumetric3MF(oInstance.poField(), std::filesystem::path(strFileName.toStdString()));
+    return Kv3MF::WriteToVolumetric3MF(oInstance.poField(), std::filesystem::path(strFileName.toStdString()),
+                                       *YThreadPool::poGlobal());
 }
 
 } // namespace Kv

@@ -2,14 +2,15 @@
 // a reader of its own: admesh, lib3mf, Python's zipfile, PIL and OpenVDB, and a reader of
 // volumetric 3MF written here from that format's description.
 
+#include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
 #include "FileIO/PixelFormats.h"
-#include "FileIO/Volumetric3MF.h"
 #include "Framework/RecipeProject.h"
 #include "Framework/ShaperInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
+#include "VolumeTexture/Volumetric3MF.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/AdmeshReport.h"
 #include "support/FileBytes.h"
@@ -487,7 +488,8 @@ TEST(Volumetric3MF, SmallBoxSheetsAndErrors)
 
     YClearThreadError();
     QTemporaryDir oDir;
-    EXPECT_FALSE(Kv::Kv3MF::WriteToVolumetric3MF(nullptr, oDir.filePath("x.3mf").toStdString()));
+    EXPECT_FALSE(Kv::Kv3MF::WriteToVolumetric3MF(nullptr, oDir.filePath("x.3mf").toStdString(),
+                                                 *YThreadPool::poGlobal()));
     EXPECT_EQ(strYLastError(true), "Invalid density instance");
     YClearThreadError();
     EXPECT_FALSE(QFile::exists(oDir.filePath("x.3mf")));

@@ -4,6 +4,7 @@
 #include "DensityField/DensityField.h"
 #include "FileIO/StratasysStackExport.h"
 #include "Runtime/Error.h"
+#include "SliceFiles/ColorLayerStack.h"
 #include "innercore/DensityField/ShapeFields.h"
 #include "support/ZipCheck.h"
 
@@ -172,8 +173,8 @@ TEST(StratasysStack, NamesKernelAndRefusals)
     ASSERT_TRUE(oShaper.bWriteStack(o.poField, o.poColor, oDir.filePath("none.png"), 0.1f, false, "FF0000"));
     EXPECT_FALSE(QFile::exists(oDir.filePath("none0000.png")));
 
-    CExportVoxelsToStratasysStack::SDiffusionTap aTaps[46];
-    CExportVoxelsToStratasysStack::BuildDiffusionKernel(aTaps, 100);
+    Kv::ColorLayerStack::SDiffusionTap aTaps[46];
+    Kv::ColorLayerStack::BuildDiffusionKernel(aTaps, 100);
     int anPerLayer[3] = {};
     double dSum = 0;
     for (const auto& t : aTaps)

@@ -1,4 +1,4 @@
-#include "FileIO/Volumetric3MF.h"
+#include "VolumeTexture/Volumetric3MF.h"
 
 #include "Archive/ZipEntry.h"
 #include "Archive/ZipWriter.h"
@@ -196,7 +196,8 @@ void AddEntry(YZipWriter& oZip, const QString& strName, const QByteArray& ab)
         throw std::runtime_error("Could not write the 3MF package entry " + strName.toStdString());
 }
 
-void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem::path& oPath)
+void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem::path& oPath,
+           YThreadPool& oPool)
 {
     if (!poField)
         throw std::runtime_error("Invalid density instance");
@@ -221,7 +222,6 @@ void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem:
     std::atomic<bool> bFailed{false};
     std::string strFailure;
     std::mutex oFailureLock;
-    YThreadPool* poPool = YThreadPool::poGlobal();
     for (int k = 0; k < nSheets && !bFailed; ++k)
     {
         astrSheets << strSheetPart(k);
@@ -229,7 +229,7 @@ void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem:
         if (!poEntry)
             throw std::runtime_error("Could not write the 3MF package entry " +
                                      strSheetPart(k).toStdString());
-        poPool->AddSynchronousWork(
+        oPool.AddSynchronousWork(
             [&, poEntry, k]
             {
                 try
@@ -246,7 +246,7 @@ void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem:
                 }
             });
     }
-    poPool->WaitForWork(false);
+    oPool.WaitForWork(false);
     if (bFailed)
     {
         oZip.Cancel();
@@ -263,11 +263,12 @@ void Write(const std::shared_ptr<CDensityField>& poField, const std::filesystem:
 
 } // namespace
 
-bool WriteToVolumetric3MF(const std::shared_ptr<CDensityField>& poField, const std::filesystem::path& oPath)
+bool WriteToVolumetric3MF(const std::shared_ptr<CDensityField>& poField, const std::filesystem::path& oPath,
+                          YThreadPool& oPool)
 {
     try
     {
-        Write(poField, oPath);
+        Write(poField, oPath, oPool);
         return true;
     }
     catch (const std::exception& e)

@@ -18,6 +18,8 @@
 #include <tuple>
 #include <vector>
 
+class YThreadPool;
+
 namespace Kv
 {
 
@@ -26,9 +28,11 @@ class CDensityField;
 namespace Kv3MF
 {
 
-// Writes the file beside its path and renames it over the path once whole. False with the
-// reason in the error report (an empty pointer: "Invalid density instance").
-bool WriteToVolumetric3MF(const std::shared_ptr<CDensityField>& poField, const std::filesystem::path& oPath);
+// Writes the file beside its path and renames it over the path once whole, the sheets
+// encoded on the pool. False with the reason in the error report (an empty pointer: "Invalid
+// density instance").
+bool WriteToVolumetric3MF(const std::shared_ptr<CDensityField>& poField, const std::filesystem::path& oPath,
+                          YThreadPool& oPool);
 
 // The PNG sheet of voxel layer z (inverted 8-bit grey over the bounding box's x-y extent,
 // the highest y in the top row). Raises std::runtime_error outside the box or on failure.
