@@ -1,7 +1,7 @@
 #pragma once
 
 // Writing meshes to files: any mesh view (a mesh buffer, a solid, a contouring result, a
-// placed solid of an instance) as binary STL or OBJ. Each file is written beside its target
+// placed solid of an instance) as binary or ASCII STL or OBJ. Each file is written beside its target
 // and renamed over it only when whole.
 
 #include "Mesh/MeshView.h"
@@ -31,6 +31,13 @@ inline bool bWriteMeshViewToBinarySTL(const CMeshView& oView, const QString& str
 {
     return bWriteMeshViewsToBinarySTL({oView}, strFileName, poProgress);
 }
+
+// The live triangles of the view as ASCII STL: "solid <file's base name>", one facet record per
+// triangle (its unit normal, its three corners through the placement, nine significant
+// digits), "endsolid <name>". Refused as the binary writer refuses (no triangle, an index out of
+// range) and with its file errors; the progress (may be null) may abort the write.
+bool bWriteMeshViewToASCIISTL(const CMeshView& oView, const QString& strFileName,
+                              IYActionProgress* poProgress);
 
 // How the numbers of an OBJ file are written (C locale either way).
 enum class EOBJNumbers

@@ -28,9 +28,10 @@ enum class EMeshFormat
     BinarySTL,
     OBJ,
     ThreeMF,
+    ASCIISTL,
 };
 
-// "STL", "OBJ", "3MF": the format's name in messages.
+// "STL" (either STL), "OBJ", "3MF": the format's name in messages.
 QString strMeshFormatName(EMeshFormat eFormat);
 
 // How a format writes what the view holds.

@@ -1,11 +1,15 @@
 #include "Mesh/MeshFileWriters.h"
 
+#include "Math/VectorGeometry.h"
 #include "Mesh/BinarySTLEncoder.h"
 #include "Mesh/PooledFileEncoder.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace Kv
@@ -55,6 +59,33 @@ template <class T> void AppendOBJFace(T& ac, const uint32_t* pnCorners, int nCor
     AppendText(ac, acLine, p);
 }
 
+// An ASCII STL facet: its unit normal (as the binary encoder works it out) and its corners,
+// each number with nine significant digits, which read back as the same float.
+void AppendSTLTextFacet(std::vector<char>& ac, const TY3Vector<float>* pvecCorners)
+{
+    const auto fnNumbers = [&](const char* szKeyword, const TY3Vector<float>& vec)
+    {
+        char acLine[3 * 32 + 32];
+        char* p = acLine;
+        for (const char* pc = szKeyword; *pc; ++pc)
+            *p++ = *pc;
+        for (int i = 0; i < 3; ++i)
+        {
+            *p++ = ' ';
+            p = std::to_chars(p, p + 32, vec[i], std::chars_format::general, 9).ptr;
+        }
+        *p++ = '\n';
+        AppendText(ac, acLine, p);
+    };
+    fnNumbers("  facet normal", vecYPreciseNormal(pvecCorners[0], pvecCorners[1], pvecCorners[2]));
+    static constexpr char szLoop[] = "    outer loop\n";
+    AppendText(ac, szLoop, szLoop + sizeof(szLoop) - 1);
+    for (int k = 0; k < 3; ++k)
+        fnNumbers("      vertex", pvecCorners[k]);
+    static constexpr char szEnd[] = "    endloop\n  endfacet\n";
+    AppendText(ac, szEnd, szEnd + sizeof(szEnd) - 1);
+}
+
 // The triangles of a list of views cut into chunks of at most nSTLFacetsPerChunk triangle
 // records each, a chunk never spanning two views: chunk c covers records [nFirst, nEnd) of
 // view nView. A placed view's vertices are transformed once, before any chunk is encoded.
@@ -76,14 +107,29 @@ public:
 
     uint32_t nChunks() const { return uint32_t(m_aoChunks.size()); }
 
-    // The live triangles of chunk c as STL facets.
+    // The live triangles of chunk c as binary STL facets.
     void Encode(uint32_t c, std::vector<char>& ac) const
+    {
+        ac.resize(size_t(m_aoChunks[c].nEnd - m_aoChunks[c].nFirst) * nSTLFacetSize);
+        char* p = ac.data();
+        ForEachFacet(c, [&](const TY3Vector<float>* pvecCorners) { p = pEncodeSTLFacet(p, pvecCorners); });
+        ac.resize(size_t(p - ac.data()));
+    }
+
+    // The same as ASCII STL facet records.
+    void EncodeText(uint32_t c, std::vector<char>& ac) const
+    {
+        ac.reserve(size_t(m_aoChunks[c].nEnd - m_aoChunks[c].nFirst) * 200);
+        ForEachFacet(c, [&](const TY3Vector<float>* pvecCorners) { AppendSTLTextFacet(ac, pvecCorners); });
+    }
+
+private:
+    // Calls fnFacet with the three placed corners of every live triangle of chunk c, in order.
+    template <class FFacet> void ForEachFacet(uint32_t c, const FFacet& fnFacet) const
     {
         const SChunk& oChunk = m_aoChunks[c];
         const CMeshView& o = m_aoViews[oChunk.nView];
         const std::vector<TY3Vector<float>>& avecPlaced = m_aavecPlaced[oChunk.nView];
-        ac.resize(size_t(oChunk.nEnd - oChunk.nFirst) * nSTLFacetSize);
-        char* p = ac.data();
         TY3Vector<float> avecCorners[3];
         for (uint32_t t = oChunk.nFirst; t < oChunk.nEnd; ++t)
         {
@@ -92,12 +138,10 @@ public:
             const uint32_t* pn = o.pnCorners(t);
             for (int k = 0; k < 3; ++k)
                 avecCorners[k] = o.bPlaced() ? avecPlaced[pn[k]] : o.vecPosition(pn[k]);
-            p = pEncodeSTLFacet(p, avecCorners);
+            fnFacet(avecCorners);
         }
-        ac.resize(size_t(p - ac.data()));
     }
 
-private:
     struct SChunk
     {
         uint32_t nView, nFirst, nEnd;
@@ -136,6 +180,54 @@ bool bWriteMeshViewsToBinarySTL(const std::vector<CMeshView>& aoViews, const QSt
     return bWriteBinarySTLChunks(
         strFileName, uint32_t(nTotal), oChunks.nChunks(),
         [&](uint32_t c, std::vector<char>& ac) { oChunks.Encode(c, ac); }, poProgress);
+}
+
+bool bWriteMeshViewToASCIISTL(const CMeshView& oView, const QString& strFileName,
+                              IYActionProgress* poProgress)
+{
+    if (oView.nLiveTriangleCount() == 0)
+    {
+        YSetError(strFileName + YTr(": There is no mesh data to be written."));
+        return false;
+    }
+    if (!oView.bIndicesInRange())
+    {
+        ReportIndexOutOfRange(strFileName);
+        return false;
+    }
+    YSafeSaveFile oFile(strFileName);
+    if (!oFile.bOpen())
+    {
+        YSetError(strFileName + YTr(": Error opening file for writing.") + QLatin1Char(' ') +
+                  oFile.strError());
+        return false;
+    }
+    // The solid is named after the file, without spaces (which would end the name).
+    QByteArray abName = QFileInfo(strFileName).completeBaseName().toUtf8();
+    for (char& c : abName)
+        if (std::isspace(static_cast<unsigned char>(c)))
+            c = '_';
+    oFile.bWrite("solid " + abName + '\n');
+    const std::vector<CMeshView> aoViews{oView};
+    const CViewChunks oChunks(aoViews);
+    bool bAborted = false;
+    if (!oFile.bFailed())
+        bWriteEncodedChunks(
+            oFile, oChunks.nChunks(), [&](uint32_t c, std::vector<char>& ac) { oChunks.EncodeText(c, ac); },
+            poProgress, &bAborted);
+    if (bAborted)
+    {
+        oFile.Cancel();
+        return false;
+    }
+    oFile.bWrite("endsolid " + abName + '\n');
+    if (!oFile.bCommit())
+    {
+        YSetError(strFileName + QStringLiteral(": ") + YTr("Error writing file.") + QLatin1Char(' ') +
+                  oFile.strError());
+        return false;
+    }
+    return true;
 }
 
 bool COBJTextWriter::bOpen()

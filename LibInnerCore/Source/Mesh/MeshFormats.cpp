@@ -37,6 +37,7 @@ QString strMeshFormatName(EMeshFormat eFormat)
     switch (eFormat)
     {
     case EMeshFormat::BinarySTL:
+    case EMeshFormat::ASCIISTL:
         return QStringLiteral("STL");
     case EMeshFormat::OBJ:
         return QStringLiteral("OBJ");
@@ -63,6 +64,8 @@ bool bWriteMeshFile(const CMeshView& oMesh, const QString& strPath, EMeshFormat 
     {
     case EMeshFormat::BinarySTL:
         return bWriteMeshViewToBinarySTL(oMesh, strPath, poProgress);
+    case EMeshFormat::ASCIISTL:
+        return bWriteMeshViewToASCIISTL(oMesh, strPath, poProgress);
     case EMeshFormat::OBJ:
         return bQuads ? bWriteOBJWithQuads(oMesh, strPath, oStyle)
                       : bWriteMeshViewToOBJ(oMesh, strPath, oStyle.eOBJNumbers);

@@ -1,6 +1,8 @@
-// One call writes a mesh view in a format: a cube as binary STL (read back by admesh), as OBJ
-// with either number style and with four-cornered faces (read back by a Python reader written
-// here), and the refusal of an empty mesh, which leaves an earlier file as it was.
+// One call writes a mesh view in a format: a cube as binary STL (read back by admesh), as ASCII
+// STL (read back by admesh and by a Python reader written here, facet for facet against the
+// binary file), as OBJ with either number style and with four-cornered faces (read back by a
+// Python reader written here), and the refusal of an empty mesh, which leaves an earlier file
+// as it was.
 
 #include "Mesh/MeshFormats.h"
 
@@ -55,6 +57,27 @@ closed = all(k == 1 and e[(b, a)] == 1 for (a, b), k in e.items())
 print(len(vs), n[3], n[4], closed, round(vol, 6))
 )";
 
+// An ASCII STL beside a binary STL of the same view: the text's structure (solid name, seven
+// lines per facet, "endsolid"), and its facets, each number rounded to a float, against the
+// binary file's normals and corners.
+const char* const szFormatASCIISTLReader = R"(
+import sys, struct
+f32 = lambda v: struct.unpack('<f', struct.pack('<f', float(v)))[0]
+lines = open(sys.argv[1]).read().split('\n')
+name = lines[0].split(' ', 1)[1]
+body, ok = lines[1:-2], lines[-2] == 'endsolid ' + name and lines[-1] == ''
+facets = []
+for i in range(0, len(body), 7):
+    b = [l.split() for l in body[i:i + 7]]
+    ok = ok and b[0][:2] == ['facet', 'normal'] and b[1] == ['outer', 'loop'] and b[5] == ['endloop'] and b[6] == ['endfacet']
+    ok = ok and all(v[0] == 'vertex' and len(v) == 4 for v in b[2:5])
+    facets.append(tuple(f32(t) for t in b[0][2:] + b[2][1:] + b[3][1:] + b[4][1:]))
+data = open(sys.argv[2], 'rb').read()
+n = struct.unpack('<I', data[80:84])[0]
+binary = [struct.unpack('<12f', data[84 + 50 * i:84 + 50 * i + 48]) for i in range(n)]
+print(name, len(facets), ok and len(body) % 7 == 0, facets == binary)
+)";
+
 TEST(MeshFormats, OneCallPerFormatWritesTheView)
 {
     QTemporaryDir oDir;
@@ -72,6 +95,28 @@ TEST(MeshFormats, OneCallPerFormatWritesTheView)
     EXPECT_EQ(oAdmesh.nParts, 1);
     EXPECT_EQ(oAdmesh.nBackwardEdges, 0);
     EXPECT_NEAR(oAdmesh.dVolume, 8.0, 1e-6);
+
+    // ASCII STL of the cube, and of a placed view off the grid (corners that need all nine
+    // digits), each against the binary file of the same view.
+    EXPECT_EQ(Kv::strMeshFormatName(Kv::EMeshFormat::ASCIISTL), "STL");
+    TY44Matrix<float> matTurn;
+    matTurn.Rotate(37.0f, TY3Vector<float>(0.3f, 0.7f, 1.1f));
+    matTurn.Translate(TY3Vector<float>(0.1f, -2.7f, 1e-3f));
+    const Kv::CMeshView oPlaced = oCube.oPlaced(matTurn);
+    for (const Kv::CMeshView* po : {&oCube, &oPlaced})
+    {
+        const QString strText = oDir.filePath("cube text.stl"), strBinary = oDir.filePath("binary.stl");
+        ASSERT_TRUE(Kv::bWriteMeshFile(*po, strText, Kv::EMeshFormat::ASCIISTL, nullptr))
+            << strYLastError(true).toStdString();
+        ASSERT_TRUE(Kv::bWriteMeshFile(*po, strBinary, Kv::EMeshFormat::BinarySTL, nullptr));
+        EXPECT_EQ(TestSupport::strPythonOutput(szFormatASCIISTLReader, {strText, strBinary}),
+                  "cube_text 12 True True");
+        const TestSupport::SAdmeshReport oText = TestSupport::oAdmesh(strText);
+        EXPECT_EQ(oText.nFacets, 12) << oText.strOutput.toStdString();
+        EXPECT_EQ(oText.nParts, 1);
+        EXPECT_EQ(oText.nBackwardEdges, 0);
+        EXPECT_NEAR(oText.dVolume, 8.0, 1e-5);
+    }
 
     struct SCase
     {
@@ -98,7 +143,7 @@ TEST(MeshFormats, OneCallPerFormatWritesTheView)
     }
 
     // Nothing to write: refused with the format's name, the earlier file kept.
-    for (Kv::EMeshFormat e : {Kv::EMeshFormat::BinarySTL, Kv::EMeshFormat::OBJ})
+    for (Kv::EMeshFormat e : {Kv::EMeshFormat::BinarySTL, Kv::EMeshFormat::ASCIISTL, Kv::EMeshFormat::OBJ})
     {
         const QString strPath = oDir.filePath("earlier");
         ASSERT_TRUE(TestSupport::bWriteFile(strPath, "an earlier file"));
