@@ -11,8 +11,8 @@
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 #include "FileIO/StratasysStackExport.h"
-#include "FileIO/Volumetric3MF.h"
 #include "SparseField/SparseField.h"
+#include "VolumeTexture/Volumetric3MF.h"
 #include "VoxelDrawing/VoxelFactories.h"
 
 #include <QBuffer>
@@ -33,12 +33,13 @@ void BM_Volumetric3MFBunny(benchmark::State& oState)
     QTemporaryDir oDir;
     const std::string strPath = oDir.filePath(QStringLiteral("bunny.3mf")).toStdString();
     for (auto _ : oState)
-        BenchBunny::RunOnPool(oState.range(0) == 1,
-                              [&]
-                              {
-                                  if (!Kv::Kv3MF::WriteToVolumetric3MF(poField, strPath))
-                                      oState.SkipWithError("volumetric 3MF not written");
-                              });
+        BenchBunny::RunOnPool(
+            oState.range(0) == 1,
+            [&]
+            {
+                if (!Kv::Kv3MF::WriteToVolumetric3MF(poField, strPath, *YThreadPool::poGlobal()))
+                    oState.SkipWithError("volumetric 3MF not written");
+            });
 }
 BENCHMARK(BM_Volumetric3MFBunny)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
