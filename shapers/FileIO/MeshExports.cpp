@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -44,27 +45,14 @@ constexpr SMeshExportRow aoRows[] = {
      0.15f, "Exports a density field as a `.stl` file reduced with the quadric-error-metric decimator."},
 };
 
-// Every row registered under its own name while the library loads.
-class CMeshExportFactory final : public IShaper::CFactory
-{
-public:
-    explicit CMeshExportFactory(const SMeshExportRow& oRow)
-        : CFactory(SHAPER_TYPE_OUTPUT, QString::fromLatin1(oRow.szName)), m_oRow(oRow)
-    {
-    }
-    std::shared_ptr<IShaper> pxCreateShaper() const override { return std::make_shared<CMeshExport>(m_oRow); }
-
-private:
-    const SMeshExportRow& m_oRow;
-};
-
-const std::vector<std::unique_ptr<CMeshExportFactory>> s_apoMeshExportFactories = []
-{
-    std::vector<std::unique_ptr<CMeshExportFactory>> apo;
-    for (const SMeshExportRow& oRow : aoRows)
-        apo.push_back(std::make_unique<CMeshExportFactory>(oRow));
-    return apo;
-}();
+// Every row registered under its own name while the library loads; a new row registers here.
+static_assert(std::size(aoRows) == 6, "every row of the table registers below");
+KV_REGISTER_SHAPER(CMeshExport, aoRows[0].szName, SHAPER_TYPE_OUTPUT, aoRows[0]);
+KV_REGISTER_SHAPER(CMeshExport, aoRows[1].szName, SHAPER_TYPE_OUTPUT, aoRows[1]);
+KV_REGISTER_SHAPER(CMeshExport, aoRows[2].szName, SHAPER_TYPE_OUTPUT, aoRows[2]);
+KV_REGISTER_SHAPER(CMeshExport, aoRows[3].szName, SHAPER_TYPE_OUTPUT, aoRows[3]);
+KV_REGISTER_SHAPER(CMeshExport, aoRows[4].szName, SHAPER_TYPE_OUTPUT, aoRows[4]);
+KV_REGISTER_SHAPER(CMeshExport, aoRows[5].szName, SHAPER_TYPE_OUTPUT, aoRows[5]);
 
 // What a written mesh holds, in the log: its triangles, the volume it encloses and its box
 // (units: millimetres, the volume in cubic centimetres), for the person who reads the run.

@@ -42,9 +42,11 @@ struct SMeshExportRow
 // The rows, in registration order.
 std::span<const SMeshExportRow> aoMeshExportRows();
 
+// Made per row: each row registers through KV_REGISTER_SHAPER with the row.
 class CMeshExport : public CExportShaper
 {
 public:
+    using TRow = SMeshExportRow;
     explicit CMeshExport(const SMeshExportRow& oRow) : m_oRow(oRow) {}
     TShaperParameterList aGetParameters() override;
     QString strDescription() override;
