@@ -40,7 +40,8 @@ Counts
                              files (image stacks, SVX, CLI, SLI), forwards left out
   encoders in shapers        sources under shapers/FileIO/ that keep a file of their own (a
                              safe-save file, a zip writer) or render slices to pictures,
-                             instead of handing the data to a writer of Mesh/ or SliceFiles/
+                             instead of handing the data to a writer of the engine library
+                             (Mesh/, SliceFiles/, VolumeTexture/, UVMap/)
   shaper registrations       how the shaper classes under shapers/ (the framework left out)
                              register: KV_REGISTER_SHAPER lines, static members of the factory
                              template, factory templates or classes of their own (a class or
@@ -652,7 +653,7 @@ FILE_ENCODING = re.compile(r"\b(?:YSafeSaveFile|YZipWriter)\s+\w|public\s+YSafeS
 
 def encoders_in_shapers(root):
     """Sources under shapers/FileIO/ that encode a file themselves, instead of calling a writer
-    of Mesh/ or SliceFiles/."""
+    of the engine library."""
     files = [rel for rel, path in sources(root, ("shapers",))
              if rel.startswith("shapers/FileIO/") and FILE_ENCODING.search(strip_code(read(path)))]
     return {"files": len(files), "which": sorted(files)}
