@@ -139,6 +139,41 @@ TEST(StratasysStack, OrderedMixtureMeansMatchTheTarget)
     EXPECT_LT(dDistance, 5.0) << clrMean.r / n << " " << clrMean.g / n << " " << clrMean.b / n;
 }
 
+// The stack ends at the first empty layer above the part's floor, whatever order the pool's
+// tasks finish in: two boxes one above the other with a gap write the lower box's layers only,
+// the same files every time.
+TEST(StratasysStack, AGapEndsTheStackEveryTime)
+{
+    const SColouredCube o = oColouredCube();
+    auto poTwo = ShapeFields::poField({{0, 0, 0}, {32, 32, 32}});
+    ShapeFields::AddBox(*poTwo, {{4, 4, 4}, {24, 24, 10}}, 65535);
+    ShapeFields::AddBox(*poTwo, {{4, 4, 16}, {24, 24, 30}}, 65535);
+    poTwo->Simplify(nullptr, false);
+    QStringList astrFirst;
+    for (int nRun = 0; nRun < 4; ++nRun)
+    {
+        QTemporaryDir oDir;
+        CExportVoxelsToStratasysStack oShaper;
+        ASSERT_TRUE(oShaper.bWriteStack(poTwo, o.poColor, oDir.filePath("gap.png"), 0.1f, false,
+                                        "VeroCyan,VeroMgnt,VeroYellow"))
+            << strYLastError(true).toStdString();
+        const QStringList astr = QDir(oDir.path()).entryList(QDir::Files, QDir::Name);
+        QStringList astrBytes;
+        for (const QString& str : astr)
+        {
+            QFile oFile(oDir.filePath(str));
+            ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+            astrBytes << str + QLatin1Char(' ') + QString::number(qHash(oFile.readAll()));
+        }
+        // Voxel layers 4 to 9, one layer each.
+        EXPECT_EQ(astr, QStringList({"gap0000.png", "gap0001.png", "gap0002.png", "gap0003.png",
+                                     "gap0004.png", "gap0005.png"}));
+        if (nRun == 0)
+            astrFirst = astrBytes;
+        EXPECT_EQ(astrBytes, astrFirst);
+    }
+}
+
 TEST(StratasysStack, NamesKernelAndRefusals)
 {
     const SColouredCube o = oColouredCube();
