@@ -13,8 +13,14 @@
 
 // Unit normal of the triangle a, b, c ((b - a) x (c - a)), worked out in double so that
 // thin triangles keep their direction; a degenerate triangle gives the zero vector.
-TY3Vector<float> vecYPreciseNormal(const TY3Vector<float>& a, const TY3Vector<float>& b,
-                                   const TY3Vector<float>& c);
+// Inline: the mesh import and writers call it once per triangle in their hot loops.
+inline TY3Vector<float> vecYPreciseNormal(const TY3Vector<float>& a, const TY3Vector<float>& b,
+                                          const TY3Vector<float>& c)
+{
+    const TY3Vector<double> vecA(a);
+    const TY3Vector<double> vecN = (TY3Vector<double>(b) - vecA).vecCross(TY3Vector<double>(c) - vecA);
+    return TY3Vector<float>(vecN.vecNormalized());
+}
 
 // A right-handed orthonormal frame whose z axis is the direction and whose y axis points to
 // the reference's side. A zero direction means +z; a zero or parallel reference means +z,
