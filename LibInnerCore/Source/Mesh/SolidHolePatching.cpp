@@ -20,7 +20,6 @@ namespace
 {
 
 using SInfo = CSolid::STriangleInfo;
-constexpr uint32_t nNone = SInfo::nNone;
 
 class CHolePatcher
 {

@@ -22,10 +22,9 @@ namespace
 {
 
 using SInfo = CSolid::STriangleInfo;
-constexpr uint32_t nNone = SInfo::nNone;
 
 // Depth-first over valid neighbours from a start triangle, the parent of each triangle kept
-// in anParent (nNone: not reached). Calls fnVisit(triangle, parent) when a triangle is
+// in anParent (SInfo::nNone: not reached). Calls fnVisit(triangle, parent) when a triangle is
 // reached for the first time, the start with itself as parent.
 template <class TVisit>
 void WalkNeighbours(const std::vector<SInfo>& aInfos, std::vector<uint32_t>& anParent, uint32_t nStart,
@@ -38,17 +37,17 @@ void WalkNeighbours(const std::vector<SInfo>& aInfos, std::vector<uint32_t>& anP
     for (;;)
     {
         const SInfo& oInfo = aInfos[h];
-        uint32_t m = nNone;
+        uint32_t m = SInfo::nNone;
         for (uint32_t i = 0; i < oInfo.nNeighbourCount(); ++i)
         {
             const uint32_t n = oInfo.anNeighbours[i];
-            if (n < nCount && anParent[n] == nNone)
+            if (n < nCount && anParent[n] == SInfo::nNone)
             {
                 m = n;
                 break;
             }
         }
-        if (m != nNone)
+        if (m != SInfo::nNone)
         {
             anParent[m] = h;
             fnVisit(m, h);
@@ -133,7 +132,7 @@ void CSolid::SplitIntoConnectedSolids(std::vector<std::shared_ptr<CSolid>>& apoS
     const uint32_t nVertices = nVertexCount();
 
     // Components in walk order, with their distinct vertex counts.
-    std::vector<uint32_t> anParent(aTriangleInfos.size(), nNone);
+    std::vector<uint32_t> anParent(aTriangleInfos.size(), SInfo::nNone);
     std::vector<uint32_t> anOrder;
     anOrder.reserve(nTriangles);
     std::vector<size_t> anComponentStart;
@@ -141,7 +140,7 @@ void CSolid::SplitIntoConnectedSolids(std::vector<std::shared_ptr<CSolid>>& apoS
     std::vector<uint32_t> anVertexStamp(nVertices, 0);
     for (uint32_t nStart = 0; nStart < nTriangles; ++nStart)
     {
-        if (anParent[nStart] != nNone)
+        if (anParent[nStart] != SInfo::nNone)
             continue;
         anComponentStart.push_back(anOrder.size());
         const uint32_t nStamp = uint32_t(anComponentStart.size());
@@ -163,7 +162,7 @@ void CSolid::SplitIntoConnectedSolids(std::vector<std::shared_ptr<CSolid>>& apoS
         anComponentVertices.push_back(nDistinct);
     }
     for (SInfo& oInfo : aTriangleInfos)
-        oInfo.nMark = nNone;
+        oInfo.nMark = SInfo::nNone;
     const size_t nComponents = anComponentStart.size();
     if (nComponents < 2)
         return;
@@ -173,8 +172,8 @@ void CSolid::SplitIntoConnectedSolids(std::vector<std::shared_ptr<CSolid>>& apoS
     std::unordered_set<uint64_t> oUnfixed(aUnfixedEdges.begin(), aUnfixedEdges.end());
     std::unordered_set<uint64_t> oBoundary(aBoundaryEdges.begin(), aBoundaryEdges.end());
     std::unordered_set<uint32_t> oUnfixedVertices(aUnfixedVertices.begin(), aUnfixedVertices.end());
-    std::vector<uint32_t> anNewVertex(nVertices, nNone);
-    std::vector<uint32_t> anNewTriangle(aTriangleInfos.size(), nNone);
+    std::vector<uint32_t> anNewVertex(nVertices, SInfo::nNone);
+    std::vector<uint32_t> anNewTriangle(aTriangleInfos.size(), SInfo::nNone);
     const bool bColors = !aVertexColors.empty(), bUVs = !aTriangleUVs.empty();
     const bool bColorIndices = !aTriangleColorIndices.empty();
 
@@ -194,7 +193,7 @@ void CSolid::SplitIntoConnectedSolids(std::vector<std::shared_ptr<CSolid>>& apoS
             for (int j = 0; j < 3; ++j)
             {
                 const uint32_t v = pn[j];
-                if (anNewVertex[v] == nNone)
+                if (anNewVertex[v] == SInfo::nNone)
                 {
                     anNewVertex[v] = o.nVertexCount();
                     anUsed.push_back(v);
@@ -236,7 +235,7 @@ void CSolid::SplitIntoConnectedSolids(std::vector<std::shared_ptr<CSolid>>& apoS
             }
             anNewTriangle[t] = uint32_t(i - nBegin);
             o.aTriangleInfos.push_back(aTriangleInfos[t]);
-            o.aTriangleInfos.back().nMark = nNone;
+            o.aTriangleInfos.back().nMark = SInfo::nNone;
         }
         for (SInfo& oInfo : o.aTriangleInfos)
         {
@@ -247,7 +246,7 @@ void CSolid::SplitIntoConnectedSolids(std::vector<std::shared_ptr<CSolid>>& apoS
             }
         }
         for (uint32_t v : anUsed)
-            anNewVertex[v] = nNone;
+            anNewVertex[v] = SInfo::nNone;
         const bool bAnalysed = o.EnforceManifoldness();
         o.aFixedEdges.shrink_to_fit();
         o.aUnfixedEdges.shrink_to_fit();

@@ -38,7 +38,7 @@ struct SCrossing
     int iLoop;
 };
 
-struct SYRange
+struct STriangleYRange
 {
     uint32_t nTriangle;
     float fMin, fMax;
@@ -220,7 +220,7 @@ void Voxelization::VoxelizeSliceThreadFn(CVoxelizationRun* poRun, CDensityField*
         std::vector<unsigned> anLoopCounts(size_t(nLoops), 0);
 
         // Triangle y ranges and x extents.
-        std::vector<SYRange> aYRanges;
+        std::vector<STriangleYRange> aYRanges;
         aYRanges.reserve(an.size());
         for (uint32_t t : an)
         {
@@ -230,7 +230,7 @@ void Voxelization::VoxelizeSliceThreadFn(CVoxelizationRun* poRun, CDensityField*
                                 std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x})});
         }
         std::stable_sort(aYRanges.begin(), aYRanges.end(),
-                         [](const SYRange& a, const SYRange& b) { return a.fMin < b.fMin; });
+                         [](const STriangleYRange& a, const STriangleYRange& b) { return a.fMin < b.fMin; });
 
         // Row buffers, padded for whole kernel steps past the last column.
         const size_t nPadded = (size_t(w) + 31) / 32 * 32 + 32;

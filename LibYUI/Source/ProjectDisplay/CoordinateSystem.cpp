@@ -23,11 +23,6 @@ namespace Kv
 namespace
 {
 
-bool bPerspectiveAt(float fRotationX)
-{
-    return fRotationX <= -5 && fRotationX >= -175;
-}
-
 QVector4D oColor(const TYColor<float>& c)
 {
     return {c.r, c.g, c.b, c.a};

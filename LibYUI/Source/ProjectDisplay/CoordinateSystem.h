@@ -24,6 +24,13 @@ class YFontSet;
 namespace Kv
 {
 
+// Whether the view at a rotation about X (in degrees) is in perspective: it blends to an
+// orthographic view within 5 degrees of looking straight down or up.
+inline bool bPerspectiveAt(float fRotationX)
+{
+    return fRotationX <= -5.0f && fRotationX >= -175.0f;
+}
+
 class CCoordinateSystem : public YElement
 {
 public:

@@ -58,13 +58,8 @@ float fFramingDistance(const TYAxisAlignedBox<float>& oBox, float fFar)
     return std::min(std::max(f, 1.0f), fFar);
 }
 
-bool bPerspectiveAt(float fRotationX)
-{
-    return fRotationX <= -5.0f && fRotationX >= -175.0f;
-}
-
 // Angle between two vectors in degrees; 0 when either is zero.
-float fAngleBetween(const TY3Vector<float>& a, const TY3Vector<float>& b)
+float fDegreesBetween(const TY3Vector<float>& a, const TY3Vector<float>& b)
 {
     const float fLength = std::sqrt(a.rLengthSqr() * b.rLengthSqr());
     if (fLength <= 0)
@@ -205,7 +200,7 @@ void CProjectDisplay::SetViewingPlane(const TY3Vector<float>& vecDirection)
 {
     if (bPostToGUIThread([vecDirection](CProjectDisplay& o) { o.SetViewingPlane(vecDirection); }))
         return;
-    const float a = -fAngleBetween(vecDirection, TY3Vector<float>::vecZAxis());
+    const float a = -fDegreesBetween(vecDirection, TY3Vector<float>::vecZAxis());
     float b = 0;
     EditCamera(oProjectView(),
                [&](CCamera& o)
@@ -216,7 +211,7 @@ void CProjectDisplay::SetViewingPlane(const TY3Vector<float>& vecDirection)
                    else
                    {
                        const TY3Vector<float> p(vecDirection.x, vecDirection.y, 0);
-                       b = fAngleBetween(p, TY3Vector<float>(0, -1, 0));
+                       b = fDegreesBetween(p, TY3Vector<float>(0, -1, 0));
                        if (vecDirection.x > 0)
                            b = 360.0f - b;
                        if (fCurrentZ < 0)

@@ -34,7 +34,7 @@ bool bVertical(const TY3Vector<float>& N)
 }
 
 // acos of the normalised dot product; 0 when either has no length.
-float fAngleBetween(const TY3Vector<float>& a, const TY3Vector<float>& b)
+float fRadiansBetween(const TY3Vector<float>& a, const TY3Vector<float>& b)
 {
     if (a.rLengthSqr() == 0 || b.rLengthSqr() == 0)
         return 0;
@@ -155,7 +155,7 @@ void CImageWidget::UpdateFacing()
         return;
     m_poCamera->UpdateEyeFrame();
     const TY3Vector<float> B = (m_poCamera->m_vecEye - m_poCamera->m_oShown.target).vecNormalized();
-    m_bFacing = !(fAngleBetween(B, m_vecNormal) > m_fVisAngle * 3.1415927f / 180);
+    m_bFacing = !(fRadiansBetween(B, m_vecNormal) > m_fVisAngle * 3.1415927f / 180);
 }
 
 bool CImageWidget::bFacing() const
@@ -354,14 +354,14 @@ void CImageWidget::RotateToFaceWidget()
         m_poCoordinateSystem ? m_poCoordinateSystem->oProjectView() : IProjectView::oProcess();
     CCamera oCamera = oProject.oCamera();
     const TY3Vector<float>& N = m_vecNormal;
-    const float x = -fAngleBetween(N, vecZ) * 180 / 3.1415927f;
+    const float x = -fRadiansBetween(N, vecZ) * 180 / 3.1415927f;
     const float fCurrentZ = oCamera.m_oGoal.rotationZ;
     float z = 0;
     if (std::fabs(x) < 5 || std::fabs(x + 180) < 5)
         z = std::round(fCurrentZ / 90) * 90;
     else
     {
-        z = fAngleBetween({N.x, N.y, 0}, {0, -1, 0}) * 180 / 3.1415927f;
+        z = fRadiansBetween({N.x, N.y, 0}, {0, -1, 0}) * 180 / 3.1415927f;
         if (N.x > 0)
             z = 360 - z;
         if (fCurrentZ < 0)

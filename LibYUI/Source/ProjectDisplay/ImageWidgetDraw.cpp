@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace Kv
@@ -28,7 +29,6 @@ namespace
 {
 
 using TLock = std::lock_guard<std::recursive_mutex>;
-constexpr float fPi = 3.1415927f;
 constexpr unsigned int nNoTexture = 0xffffffffu;
 
 void Add(std::vector<float>& af, const TY3Vector<float>& p, float a)
@@ -207,7 +207,7 @@ void CImageWidget::Draw(QOpenGLShaderProgram* poTextured, QOpenGLShaderProgram* 
                 TY3Vector<float> V, W;
                 const auto Corner = [&](const TY3Vector<float>& C, float fDegrees)
                 {
-                    const float t = fDegrees * fPi / 180;
+                    const float t = fDegrees * std::numbers::pi_v<float> / 180;
                     V = C;
                     W = C - R * (b * std::cos(t)) + U * (b * std::sin(t));
                 };
@@ -255,7 +255,7 @@ void CImageWidget::Draw(QOpenGLShaderProgram* poTextured, QOpenGLShaderProgram* 
         af.clear();
         for (int j = 0; j <= 360; ++j)
         {
-            const float t = float(j) * fPi / 180;
+            const float t = float(j) * std::numbers::pi_v<float> / 180;
             const TY3Vector<float> dir = R * std::cos(t) + U * std::sin(t);
             const TY3Vector<float> V = O + dir * m_fRingInnerRadius;
             float a = fAlpha(V);

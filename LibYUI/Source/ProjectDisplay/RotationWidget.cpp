@@ -9,14 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Kv
 {
 
 namespace
 {
-
-constexpr float fPi = 3.1415927f;
 
 bool bNearZero(float f)
 {
@@ -231,7 +230,7 @@ float CRotationWidget::fAngleAt(const CCamera& oCamera, int iX, int iY, int iAxi
         fRadians = std::atan2(q.x, q.y);
         break;
     }
-    return fRadians * 180 / fPi;
+    return fRadians * 180 / std::numbers::pi_v<float>;
 }
 
 float CRotationWidget::fUnwrap(float fAngle, float fLastAngle, float fStartAngle)
@@ -259,7 +258,7 @@ std::array<int, 3> CRotationWidget::aiRingOrder(const std::array<float, 3>& l)
 
 TY3Vector<float> CRotationWidget::vecRingPoint(int iAxis, float fDegrees, float fRadius)
 {
-    const float a = fDegrees * fPi / 180;
+    const float a = fDegrees * std::numbers::pi_v<float> / 180;
     const float s = fRadius * std::sin(a), c = fRadius * std::cos(a);
     switch (iAxis)
     {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace Kv
@@ -24,9 +25,7 @@ namespace Kv
 namespace
 {
 
-constexpr float fPi = 3.1415927f;
-
-void Add(std::vector<float>& af, const TY3Vector<float>& p, float fOpacity)
+void AddVertex(std::vector<float>& af, const TY3Vector<float>& p, float fOpacity)
 {
     af.insert(af.end(), {p.x, p.y, p.z, fOpacity});
 }
@@ -51,15 +50,15 @@ void CRotationWidget::DrawSweep(QOpenGLShaderProgram& oProgram, int iDragAxis, f
     const int hi = int(std::ceil(std::max(C, fStartAngle)));
     const auto fOpacity = [&](int j) { return j > lo && j < hi ? m_clrPieSlice.a : 0.0f; };
     af.clear();
-    Add(af, P, 0);
+    AddVertex(af, P, 0);
     for (int j = lo; j <= hi; ++j)
-        Add(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
+        AddVertex(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
     m_oStream.Draw(GL_TRIANGLE_FAN, af, 4);
     af.clear();
     for (int j = lo; j <= hi; ++j)
     {
-        Add(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
-        Add(af, P + vecRingPoint(iDragAxis, float(j), fInner + fSoft), 0);
+        AddVertex(af, P + vecRingPoint(iDragAxis, float(j), fInner), fOpacity(j));
+        AddVertex(af, P + vecRingPoint(iDragAxis, float(j), fInner + fSoft), 0);
     }
     m_oStream.Draw(GL_TRIANGLE_STRIP, af, 4);
 }
@@ -99,18 +98,18 @@ void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCame
     SetFill(*poProgram, m_clrBackground);
     const auto vecScreen = [&](float fDegrees, float fRadius)
     {
-        const float a = fDegrees * fPi / 180;
+        const float a = fDegrees * std::numbers::pi_v<float> / 180;
         return P + (oCamera.m_vecSide * std::cos(a) + oCamera.m_vecUp * std::sin(a)) * fRadius;
     };
-    Add(af, P, m_clrBackground.a);
+    AddVertex(af, P, m_clrBackground.a);
     for (int j = 0; j <= 360; ++j)
-        Add(af, vecScreen(float(j), fInner), m_clrBackground.a);
+        AddVertex(af, vecScreen(float(j), fInner), m_clrBackground.a);
     m_oStream.Draw(GL_TRIANGLE_FAN, af, 4);
     af.clear();
     for (int j = 0; j <= 360; ++j)
     {
-        Add(af, vecScreen(float(j), fInner), m_clrBackground.a);
-        Add(af, vecScreen(float(j), fInner + fSoft), 0);
+        AddVertex(af, vecScreen(float(j), fInner), m_clrBackground.a);
+        AddVertex(af, vecScreen(float(j), fInner + fSoft), 0);
     }
     m_oStream.Draw(GL_TRIANGLE_STRIP, af, 4);
 
@@ -148,8 +147,8 @@ void CRotationWidget::Draw(QOpenGLShaderProgram* poProgram, const CCamera& oCame
             {
                 const TY3Vector<float> u = vecRingPoint(k, float(j), 1.0f);
                 const float A = f * c.a * oView.fFront(u);
-                Add(af, P + u * afRadii[s][0], A);
-                Add(af, P + u * afRadii[s][1], abFadeSecond[s] ? 0.0f : A);
+                AddVertex(af, P + u * afRadii[s][0], A);
+                AddVertex(af, P + u * afRadii[s][1], abFadeSecond[s] ? 0.0f : A);
             }
             m_oStream.Draw(GL_TRIANGLE_STRIP, af, 4);
         }
