@@ -96,7 +96,7 @@ endfunction()
 # change of its batch pay for it) is marked SKIP_UNITY_BUILD_INCLUSION and compiled alone. A batch
 # as large as the largest folder checks a whole folder at once; 0 compiles every file alone.
 set(PLEXA_TEST_BATCH 16 CACHE STRING "Test files per unity batch (0: every file alone)")
-set(PLEXA_UNITY_BATCH 8 CACHE STRING
+set(PLEXA_UNITY_BATCH 16 CACHE STRING
   "Library sources per unity batch where a library sets no size of its own (0: every file alone)")
 # Test programs run as shards (GTEST_TOTAL_SHARDS processes per program, each running every
 # n-th case) instead of one process per case: every start loads the engine and its libraries.

@@ -38,7 +38,7 @@ template <typename F> void EditCamera(IProjectView& oProject, F&& fnEdit)
     oProject.SetCamera(oCamera);
 }
 
-TY3Vector<float> vecPrintVolume(const IProjectView& oProject)
+TY3Vector<float> vecPrintVolumeOrDefault(const IProjectView& oProject)
 {
     const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter();
     return poPrinter ? poPrinter->m_vecPrintVolume : TY3Vector<float>(200, 200, 200);
@@ -47,7 +47,7 @@ TY3Vector<float> vecPrintVolume(const IProjectView& oProject)
 // sqrt(2 (X² + Y² + Z²)) of the print volume: the far plane and the largest distance.
 float fFarValue(const IProjectView& oProject)
 {
-    const TY3Vector<float> v = vecPrintVolume(oProject);
+    const TY3Vector<float> v = vecPrintVolumeOrDefault(oProject);
     return std::sqrt(2.0f * v.rLengthSqr());
 }
 
@@ -281,7 +281,7 @@ void CProjectDisplay::RecenterCamera()
     }
     if (!U.bIsValid())
     {
-        const float fHeight = vecPrintVolume(oProjectView()).z;
+        const float fHeight = vecPrintVolumeOrDefault(oProjectView()).z;
         EditCamera(oProjectView(),
                    [&](CCamera& o)
                    {

@@ -40,7 +40,7 @@ bool bNamed(const QString& strName, const char* szName)
     return strName.compare(QLatin1String(szName), Qt::CaseInsensitive) == 0;
 }
 
-TY3Vector<float> vecPrintVolume(const IProjectView& oProject)
+TY3Vector<float> vecPrintVolumeOrZero(const IProjectView& oProject)
 {
     const std::shared_ptr<CPrinter> poPrinter = oProject.poPrinter();
     return poPrinter ? poPrinter->m_vecPrintVolume : TY3Vector<float>(0, 0, 0);
@@ -249,7 +249,7 @@ void CProjectDisplay::UpdateLoadedObjects()
 
     if (m_bAutoRecenterCamera)
     {
-        const TY3Vector<float> V = vecPrintVolume(oProjectView());
+        const TY3Vector<float> V = vecPrintVolumeOrZero(oProjectView());
         if (!bFocusFound)
         {
             m_pxFocusInstance.reset();
