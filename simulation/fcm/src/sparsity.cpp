@@ -6,11 +6,35 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <numeric>
 
 #include <omp.h>
 
 namespace quenta::fcm
 {
+
+namespace
+{
+
+// Chunks of work for the pool: at most a few per thread, none smaller than min_size items (one
+// chunk on one thread).
+std::int64_t num_chunks(std::size_t size, std::size_t per_thread, std::size_t min_size)
+{
+    const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
+    if (size == 0)
+    {
+        return 0;
+    }
+    return static_cast<std::int64_t>(threads == 1 ? 1 : std::min(threads * per_thread, size / min_size + 1));
+}
+
+// The first item of chunk c of num_chunks over size items.
+std::size_t chunk_begin(std::size_t size, std::int64_t chunks, std::int64_t c)
+{
+    return size * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
+}
+
+} // namespace
 
 void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
                                    util::Span<const std::uint64_t> columns)
@@ -19,7 +43,48 @@ void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
     {
         if (row != NoId)
         {
-            couplings_.push_back({row, columns.data(), 0, columns.size()});
+            couplings_.push_back(Coupling(row, columns.data(), 0, columns.size()));
+        }
+    }
+}
+
+void SparsityBuilder::add_element_blocks(LocationMapView map)
+{
+    // Each chunk of elements counts its couplings, the counts give every chunk its first place,
+    // and the chunks write their couplings there (in element order, as one pass would).
+    const std::uint64_t num_elements = map.num_elements();
+    const std::int64_t chunks = num_chunks(num_elements, 4, 256);
+    const auto elements_of = [&](std::int64_t c) { return chunk_begin(num_elements, chunks, c); };
+    std::vector<std::size_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::size_t count = 0;
+        for (std::uint64_t element = elements_of(c); element < elements_of(c + 1); ++element)
+        {
+            const util::Span<const std::uint64_t> block = map.element(element);
+            count += static_cast<std::size_t>(
+                std::count_if(block.begin(), block.end(), [](std::uint64_t id) { return id != NoId; }));
+        }
+        firsts[static_cast<std::size_t>(c) + 1] = count;
+    }
+    firsts[0] = couplings_.size();
+    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+    couplings_.resize(firsts.back());
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        Coupling* out = couplings_.data() + firsts[static_cast<std::size_t>(c)];
+        for (std::uint64_t element = elements_of(c); element < elements_of(c + 1); ++element)
+        {
+            const util::Span<const std::uint64_t> block = map.element(element);
+            for (std::uint64_t row : block)
+            {
+                if (row != NoId)
+                {
+                    *out++ = Coupling(row, block.data(), 0, block.size());
+                }
+            }
         }
     }
 }
@@ -35,10 +100,16 @@ void SparsityBuilder::sort_couplings()
     {
         return;
     }
+    const std::int64_t chunks = num_chunks(size, 1, 4096);
+    const auto begin_of = [&](std::int64_t c) { return chunk_begin(size, chunks, c); };
     std::uint64_t max_row = 0;
-    for (const Coupling& coupling : couplings_)
+#pragma omp parallel for schedule(static, 1) reduction(max : max_row) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
     {
-        max_row = std::max(max_row, coupling.row);
+        for (std::size_t i = begin_of(c); i < begin_of(c + 1); ++i)
+        {
+            max_row = std::max(max_row, couplings_[i].row);
+        }
     }
     const auto by_row = [](const Coupling& a, const Coupling& b) { return a.row < b.row; };
     if (max_row / 4 > size)
@@ -48,30 +119,47 @@ void SparsityBuilder::sort_couplings()
         return;
     }
     const std::size_t num_rows = static_cast<std::size_t>(max_row) + 1;
-    const auto chunks = static_cast<std::int64_t>(
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)), size / 4096 + 1));
-    const auto chunk_begin = [&](std::int64_t c)
-    { return size * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks); };
     // places[c * num_rows + row]: the count of the row in chunk c, then its first place.
     std::vector<std::size_t> places(static_cast<std::size_t>(chunks) * num_rows, 0);
 #pragma omp parallel for schedule(static, 1) if (chunks > 1)
     for (std::int64_t c = 0; c < chunks; ++c)
     {
         std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
-        for (std::size_t i = chunk_begin(c); i < chunk_begin(c + 1); ++i)
+        for (std::size_t i = begin_of(c); i < begin_of(c + 1); ++i)
         {
             ++counts[couplings_[i].row];
         }
     }
-    std::size_t place = 0;
-    for (std::size_t row = 0; row < num_rows; ++row)
+    // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
+    // the sums give every block its first place, and each block hands out its places.
+    const std::int64_t blocks = num_chunks(num_rows, 4, 4096);
+    const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
+    std::vector<std::size_t> block_places(static_cast<std::size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(static, 1) if (blocks > 1)
+    for (std::int64_t b = 0; b < blocks; ++b)
     {
+        std::size_t sum = 0;
         for (std::int64_t c = 0; c < chunks; ++c)
         {
-            std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
-            const std::size_t count = entry;
-            entry = place;
-            place += count;
+            const std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
+            sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
+        }
+        block_places[static_cast<std::size_t>(b) + 1] = sum;
+    }
+    std::partial_sum(block_places.begin(), block_places.end(), block_places.begin());
+#pragma omp parallel for schedule(static, 1) if (blocks > 1)
+    for (std::int64_t b = 0; b < blocks; ++b)
+    {
+        std::size_t place = block_places[static_cast<std::size_t>(b)];
+        for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
+        {
+            for (std::int64_t c = 0; c < chunks; ++c)
+            {
+                std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
+                const std::size_t count = entry;
+                entry = place;
+                place += count;
+            }
         }
     }
     std::vector<Coupling> sorted(size);
@@ -79,7 +167,7 @@ void SparsityBuilder::sort_couplings()
     for (std::int64_t c = 0; c < chunks; ++c)
     {
         std::size_t* next = places.data() + static_cast<std::size_t>(c) * num_rows;
-        for (std::size_t i = chunk_begin(c); i < chunk_begin(c + 1); ++i)
+        for (std::size_t i = begin_of(c); i < begin_of(c + 1); ++i)
         {
             sorted[next[couplings_[i].row]++] = couplings_[i];
         }
@@ -100,23 +188,42 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
     const std::uint64_t num_free = ids.num_dofs;
     std::vector<std::uint64_t> row_offsets(num_free + 1, 0);
 
-    if (!std::is_sorted(couplings_.begin(), couplings_.end(),
-                        [](const Coupling& a, const Coupling& b) { return a.row < b.row; }))
+    // The runs of couplings of one free row each, found by chunks of couplings on every core,
+    // which check the order on the way.
+    const std::size_t size = couplings_.size();
+    const std::int64_t scan_chunks = num_chunks(size, 1, 4096);
+    std::vector<std::vector<std::size_t>> chunk_runs(static_cast<std::size_t>(scan_chunks));
+    bool unsorted = false;
+#pragma omp parallel for schedule(static, 1) reduction(|| : unsorted) if (scan_chunks > 1)
+    for (std::int64_t c = 0; c < scan_chunks; ++c)
+    {
+        std::vector<std::size_t>& out = chunk_runs[static_cast<std::size_t>(c)];
+        for (std::size_t i = chunk_begin(size, scan_chunks, c); i < chunk_begin(size, scan_chunks, c + 1);
+             ++i)
+        {
+            const std::uint64_t row = couplings_[i].row;
+            if (i > 0 && row <= couplings_[i - 1].row)
+            {
+                unsorted = unsorted || row < couplings_[i - 1].row;
+                continue;
+            }
+            if (row < num_free)
+            {
+                out.push_back(i);
+            }
+        }
+    }
+    if (unsorted)
     {
         util::assertion_failed(
             "std::is_sorted( couplings_.begin(), couplings_.end(), coupling_comparer )",
             "crs_arrays should be called on after sorting the couplings. did you forget to "
             "call SparsityBuilder.sort()?");
     }
-
-    // The runs of couplings of one free row each.
     std::vector<std::size_t> runs;
-    for (std::size_t i = 0; i < couplings_.size(); ++i)
+    for (const std::vector<std::size_t>& chunk : chunk_runs)
     {
-        if ((i == 0 || couplings_[i].row != couplings_[i - 1].row) && couplings_[i].row < num_free)
-        {
-            runs.push_back(i);
-        }
+        runs.insert(runs.end(), chunk.begin(), chunk.end());
     }
     const auto num_runs = static_cast<std::int64_t>(runs.size());
     // Rows are independent: each is merged once, in chunks of neighbouring rows on every core.
@@ -126,7 +233,7 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
     const int threads = std::max(omp_get_max_threads(), 1);
     const std::int64_t chunks = threads == 1 ? std::min<std::int64_t>(num_runs, 1)
                                              : std::min<std::int64_t>(num_runs, std::int64_t(threads) * 16);
-    const auto chunk_begin = [&](std::int64_t c) { return num_runs * c / chunks; };
+    const auto runs_begin = [&](std::int64_t c) { return num_runs * c / chunks; };
     std::vector<std::vector<std::uint64_t>> chunk_columns(static_cast<std::size_t>(chunks));
 #pragma omp parallel if (chunks > 1)
     {
@@ -137,13 +244,13 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
             std::vector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
             // Room for every column of the chunk's couplings (untouched room costs no memory).
             std::uint64_t room = 0;
-            for (std::size_t i = runs[chunk_begin(c)];
-                 i < (chunk_begin(c + 1) < num_runs ? runs[chunk_begin(c + 1)] : couplings_.size()); ++i)
+            for (std::size_t i = runs[runs_begin(c)];
+                 i < (runs_begin(c + 1) < num_runs ? runs[runs_begin(c + 1)] : couplings_.size()); ++i)
             {
                 room += couplings_[i].count;
             }
             out.reserve(room);
-            for (std::int64_t r = chunk_begin(c); r < chunk_begin(c + 1); ++r)
+            for (std::int64_t r = runs_begin(c); r < runs_begin(c + 1); ++r)
             {
                 const std::size_t start = out.size();
                 const std::uint64_t row = couplings_[runs[r]].row;
@@ -163,25 +270,41 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
             }
         }
     }
-    for (std::uint64_t row = 0; row < num_free; ++row)
+    // Each chunk's columns follow those of the chunks before it: from there each chunk sums its
+    // rows' counts into their offsets (rows before the first run stay at 0) and moves its
+    // columns to their place.
+    std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
+    for (std::int64_t c = 0; c < chunks; ++c)
     {
-        row_offsets[row + 1] += row_offsets[row];
+        firsts[static_cast<std::size_t>(c) + 1] =
+            firsts[static_cast<std::size_t>(c)] + chunk_columns[static_cast<std::size_t>(c)].size();
+    }
+    const auto first_row = [&](std::int64_t c)
+    { return c < chunks ? couplings_[runs[static_cast<std::size_t>(runs_begin(c))]].row : num_free; };
+    std::vector<std::uint64_t> columns;
+    if (chunks > 1)
+    {
+        columns.resize(firsts.back());
+    }
+#pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::uint64_t offset = firsts[static_cast<std::size_t>(c)];
+        for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
+        {
+            offset += row_offsets[row + 1];
+            row_offsets[row + 1] = offset;
+        }
+        if (chunks > 1)
+        {
+            const std::vector<std::uint64_t>& in = chunk_columns[static_cast<std::size_t>(c)];
+            std::copy(in.begin(), in.end(),
+                      columns.begin() + static_cast<std::ptrdiff_t>(firsts[static_cast<std::size_t>(c)]));
+        }
     }
     if (chunks == 1)
     {
         return {std::move(row_offsets), std::move(chunk_columns[0])};
-    }
-    std::vector<std::uint64_t> columns(row_offsets[num_free]);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        const std::vector<std::uint64_t>& in = chunk_columns[static_cast<std::size_t>(c)];
-        if (!in.empty())
-        {
-            const std::uint64_t first_row = couplings_[runs[chunk_begin(c)]].row;
-            std::copy(in.begin(), in.end(),
-                      columns.begin() + static_cast<std::ptrdiff_t>(row_offsets[first_row]));
-        }
     }
     return {std::move(row_offsets), std::move(columns)};
 }
@@ -193,13 +316,7 @@ template std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
 
 void add_element_self_coupling(LocationMapView map, SparsityBuilder& builder)
 {
-    // At most one coupling per id of every element: room for them at once, not by doubling.
-    builder.reserve_couplings(map.num_elements() * map.num_fields() * map.num_element_ids());
-    for (std::uint64_t element = 0; element < map.num_elements(); ++element)
-    {
-        const util::Span<const std::uint64_t> block = map.element(element);
-        builder.add_coupling(block, block);
-    }
+    builder.add_element_blocks(map);
 }
 
 SparsityBuilder get_element_self_coupling(LocationMapView map)

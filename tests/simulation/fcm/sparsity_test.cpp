@@ -68,6 +68,40 @@ TEST(Sparsity, ElementSelfCouplingMatchesBruteForce)
     EXPECT_EQ(upper.row_offsets().size(), num_free + 1);
 }
 
+TEST(Sparsity, ElementBlocksCollectedOnManyThreadsAfterOtherCouplingsMatchBruteForce)
+{
+    // Enough elements for many chunks, holes in the grid, NoId entries, and a coupling added
+    // before the blocks: the pattern is the brute-force union on one thread and on four.
+    std::vector<std::uint64_t> active;
+    for (std::uint64_t flat = 0; flat < 14 * 13 * 12; ++flat)
+        if (flat % 7 != 3)
+            active.push_back(flat);
+    const auto domain_grid = grid_of<3>({14, 13, 12}, active);
+    LocationMap map(domain_grid.num_elements(), 2, num_element_nodes<3>(1));
+    make_location_map(domain_grid, 1, map.view(), 0);
+    const std::uint64_t num_free = map.num_ids() - 40;
+    for (std::uint64_t k = 0; k < 60; ++k)
+        map.begin()[k * 97 % map.view().size()] = NoId;
+    map.set_num_dofs(num_free);
+    const Ids extra_rows = {3, num_free - 1};
+    const Ids extra_columns = {num_free - 1, 3, 0};
+    auto expected = brute_force(map.view(), num_free, false);
+    for (std::uint64_t r : extra_rows)
+        expected[r].insert(extra_columns.begin(), extra_columns.end());
+    for (const int threads : {1, 4})
+    {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        SparsityBuilder builder;
+        builder.add_coupling(extra_rows, extra_columns.begin(), extra_columns.end());
+        add_element_self_coupling(map.view(), builder);
+        builder.sort_couplings();
+        const auto full = allocate_matrix<CRSMatrixBase<0>>(builder, {num_free});
+        omp_set_num_threads(before);
+        EXPECT_EQ(rows_of(full), expected) << threads << " threads";
+    }
+}
+
 TEST(Sparsity, PoolAndSpanCouplingsAndEmptyRows)
 {
     SparsityBuilder builder;
@@ -126,8 +160,8 @@ TEST(Sparsity, PatternOnOneThreadAndManyWithNearAndFarRowsIsTheBruteForcePattern
         std::uint64_t num_ids;
         std::uint64_t num_free;
     };
-    for (const Case c : {Case{1, 3000, 2500}, Case{4, 3000, 2500}, Case{1, 2000000, 1500000},
-                         Case{4, 2000000, 1500000}})
+    for (const Case c :
+         {Case{1, 3000, 2500}, Case{4, 3000, 2500}, Case{1, 2000000, 1500000}, Case{4, 2000000, 1500000}})
     {
         std::mt19937 random(static_cast<unsigned>(c.num_ids + c.threads));
         std::uniform_int_distribution<std::uint64_t> id(0, c.num_ids - 1);
@@ -138,7 +172,8 @@ TEST(Sparsity, PatternOnOneThreadAndManyWithNearAndFarRowsIsTheBruteForcePattern
         {
             for (int k = 0; k < 6; ++k)
                 block.push_back(k == 5 && block[0] % 3 == 0 ? NoId : id(random));
-            builder.add_coupling(util::Span<const std::uint64_t>(block), util::Span<const std::uint64_t>(block));
+            builder.add_coupling(util::Span<const std::uint64_t>(block),
+                                 util::Span<const std::uint64_t>(block));
             for (std::uint64_t r : block)
                 for (std::uint64_t col : block)
                     if (r < c.num_free && col < c.num_free)

@@ -83,7 +83,7 @@ public:
         {
             if (row != NoId)
             {
-                couplings_.push_back({row, nullptr, offset, count});
+                couplings_.push_back(Coupling(row, nullptr, offset, count));
             }
         }
     }
@@ -91,6 +91,10 @@ public:
     // Couples every row that is not NoId with the caller's columns, which are not copied and must
     // outlive crs_arrays.
     void add_coupling(util::Span<const std::uint64_t> rows, util::Span<const std::uint64_t> columns);
+
+    // Couples every id of every element that is not NoId with the element's whole id block
+    // (spans into the map, which must outlive crs_arrays), in element order, filled on every core.
+    void add_element_blocks(LocationMapView map);
 
     // Room for count more couplings.
     void reserve_couplings(std::uint64_t count) { couplings_.reserve(couplings_.size() + count); }
@@ -106,6 +110,15 @@ public:
 private:
     struct Coupling
     {
+        // Left uninitialized, so that room for couplings is made without a pass over it: every
+        // place is written before it is read.
+        Coupling() {}
+        Coupling(std::uint64_t row_, const std::uint64_t* columns_, std::uint64_t offset_,
+                 std::uint64_t count_)
+            : row(row_), columns(columns_), offset(offset_), count(count_)
+        {
+        }
+
         std::uint64_t row;
         // The caller's columns, or null for the range (offset, count) of the pool.
         const std::uint64_t* columns;
