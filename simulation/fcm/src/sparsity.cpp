@@ -132,7 +132,7 @@ void SparsityBuilder::sort_couplings()
     }
     // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
     // the sums give every block its first place, and each block hands out its places.
-    const std::int64_t blocks = num_chunks(num_rows, 4, 4096);
+    const std::int64_t blocks = num_chunks(num_rows, 4, 512);
     const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
     std::vector<std::size_t> block_places(static_cast<std::size_t>(blocks) + 1, 0);
 #pragma omp parallel for schedule(static, 1) if (blocks > 1)
