@@ -44,7 +44,6 @@ int COffset::iGetDistanceForSlice(int) const
 std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
                                                       IYActionProgress* poProgress, bool bKeepRaw)
 {
-    auto fnAborted = [poProgress] { return poProgress && poProgress->bAbortAction(); };
     std::shared_ptr<CDensityField> poField = poInput->poField();
     if (!poField->bGradientsValid())
     {
@@ -58,28 +57,14 @@ std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDen
         return bOutOfMemory("Offset"), nullptr;
     const TYIntegerBox<int> oWindow = poField->oDataWindow();
     const TYIntegerBox<int> oBox = poField->oBoundingBox();
-    const TYIntegerRect<int> rcWindow({oWindow.vecMin.x, oWindow.vecMin.y},
-                                      {oWindow.vecMax.x, oWindow.vecMax.y});
 
     std::shared_ptr<CDensityField> poResult;
-    std::shared_ptr<CDensityField::CZSlice> poOut, poIn;
+    std::shared_ptr<CDensityField::CZSlice> poIn;
     try
     {
         poResult = std::make_shared<CDensityField>(oWindow, poField->oVoxelSize());
         poResult->Clear(0);
         m_iFar = D < 1 ? YSimd::iErodeUnset : YSimd::iDilateUnset;
-        m_bReplaceStore = true;
-        for (int i = 0; i < 3; ++i)
-        {
-            auto& po = m_apoSlices[i];
-            po = std::make_shared<TZSlice<int>>(rcWindow, poField->oVoxelSize());
-            std::fill_n(po->m_ptValues, size_t(po->m_nStride) * size_t(po->m_iHeight), m_iFar);
-            m_aoSpans[i].aWritten.assign(size_t(po->m_iHeight), SSpan{});
-            m_aoSpans[i].aLive.assign(size_t(po->m_iHeight), SSpan{});
-        }
-        m_aSeed.assign(size_t(m_apoSlices[0]->m_iHeight), SSpan{});
-        m_aPass.assign(size_t(m_apoSlices[0]->m_iHeight), SSpan{});
-        poOut = std::make_shared<CDensityField::CZSlice>(rcWindow, poField->oVoxelSize());
     }
     catch (const std::bad_alloc&)
     {
@@ -89,45 +74,20 @@ std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDen
                               {oBox.vecMax.x + m - oWindow.vecMin.x, oBox.vecMax.y + m - oWindow.vecMin.y});
     const int zLow = std::max(oWindow.vecMin.z, oBox.vecMin.z - m);
     const int zHigh = std::min(oWindow.vecMax.z, oBox.vecMax.z + m);
-    const float fSteps = float(2 * std::max(1, zHigh - zLow));
 
     // Upward: replace the input where the propagation reached. The result starts all zero,
     // so the layers above the sweep need no writes.
-    BeginSweep(zLow, zHigh);
-    for (int z = zLow; z < zHigh; ++z)
-    {
-        if (fnAborted())
-            return nullptr;
-        m_iSliceDistance = iGetDistanceForSlice(z);
-        poIn = poField->oGetSlice(z, std::move(poIn), false);
-        ProcessSlice(*poIn, *poOut);
-        if (!poResult->bSetSlice(z, *poOut))
-            return bOutOfMemory("Offset"), nullptr;
-        if (poProgress)
-            poProgress->ActionProgress(float(z - zLow) / fSteps);
-    }
+    if (!bSweep(*poField, *poResult, zLow, zHigh, true, poProgress, 0.0f))
+        return nullptr;
     if (!bKeepRaw)
         poResult->Simplify(poProgress, false);
 
     // Downward: merge into the upward result.
-    m_bReplaceStore = false;
     const TYIntegerBox<int> oResultWindow = poResult->oDataWindow();
     const int zTop = std::min(oResultWindow.vecMax.z, oBox.vecMax.z + m) - 1;
     const int zBottom = std::max(oResultWindow.vecMin.z, oBox.vecMin.z - m);
-    BeginSweep(zBottom, zTop + 1);
-    for (int z = zTop; z >= zBottom; --z)
-    {
-        if (fnAborted())
-            return nullptr;
-        m_iSliceDistance = iGetDistanceForSlice(z);
-        poIn = poField->oGetSlice(z, std::move(poIn), false);
-        poOut = poResult->oGetSlice(z, std::move(poOut), false);
-        ProcessSlice(*poIn, *poOut);
-        if (!poResult->bSetSlice(z, *poOut))
-            return bOutOfMemory("Offset"), nullptr;
-        if (poProgress)
-            poProgress->ActionProgress(0.5f + float(zTop - z) / fSteps);
-    }
+    if (!bSweep(*poField, *poResult, zBottom, zTop + 1, false, poProgress, 0.5f))
+        return nullptr;
     // Layers without a distance stay exactly as they were.
     for (int z = zBottom; z <= zTop; ++z)
         if (iGetDistanceForSlice(z) == 0)
@@ -136,8 +96,6 @@ std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDen
             if (!poResult->bSetSlice(z, *poIn))
                 return bOutOfMemory("Offset"), nullptr;
         }
-    for (auto& po : m_apoSlices)
-        po.reset();
     if (bKeepRaw)
         return poResult;
     poResult->Simplify(poProgress, true);

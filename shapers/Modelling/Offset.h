@@ -8,7 +8,7 @@
 //
 // Three integer slices (current, previous, the one before) stand in for a volume: an upward
 // and a downward sweep over z, each seeding a slice from the two before it and running two
-// in-slice passes. The working state lives for one run.
+// in-slice passes. The working state lives for one sweep.
 //
 // Only a band around the surface does any work. A value "lives" while adding the largest
 // distance of the sweep still leaves it inside the density range (grow: v + D > 0, shrink:
@@ -50,47 +50,29 @@ public:
     std::shared_ptr<CDensityField> poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
                                                  IYActionProgress* poProgress, bool bKeepRaw);
 
-    // One z layer: seeds the current integer slice, runs both passes, stores into oOutput
-    // (replacing from oInput in the upward sweep, merging in the downward one) and turns the
-    // ring of slices.
-    void ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::CZSlice& oOutput);
-    // Seeds nCount rows from iFirst (relative to the slice) of the current integer slice; the
-    // unit of work of the pool.
-    void SeedRows(const CDensityField::CZSlice& oInput, int iFirst, int nCount);
-    // Starts a sweep over the layers [zFirst, zEnd): the two slices before hold the sentinel
-    // again, and the live limit and reach follow the largest distance of those layers.
-    void BeginSweep(int zFirst, int zEnd);
+    // One sweep over the layers [zFirst, zEnd), upward (replacing the input's values where
+    // the propagation reached) or downward (merging into the upward result), written into
+    // oResult. The window's rows are cut into y strips run as pool tasks, each with its own
+    // ring of slices over the rows it stores plus the rows whose values can reach them. The
+    // caller's thread reports progress from fProgress on by half; false on abort and when
+    // memory runs out ("Offset: Out of memory" then).
+    bool bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd, bool bUpward,
+                IYActionProgress* poProgress, float fProgress);
 
     // The distance in chamfer units of the run: grow when at least 1, shrink otherwise.
     int m_iDistance = 0;
 
-    // Columns [lo, hi) of one row, relative to the slice.
-    struct SSpan
-    {
-        int lo = 0, hi = 0;
-        bool bEmpty() const { return hi <= lo; }
-    };
-    // Per row of a ring slice: where it may differ from the sentinel, and where values live.
-    struct SRowSpans
-    {
-        std::vector<SSpan> aWritten, aLive;
-    };
+    // The state of one strip of a sweep (OffsetPass.cpp).
+    class CStrip;
 
 protected:
     virtual int iGetDistanceForSlice(int z) const;
 
-    // Current, previous and the one before, with their rows' spans.
-    std::shared_ptr<TZSlice<int>> m_apoSlices[3];
-    SRowSpans m_aoSpans[3];
-    // The current slice's seeded and passed columns per row.
-    std::vector<SSpan> m_aSeed, m_aPass;
     // A value lives above this limit (grow) or below it (shrink).
     int m_iLiveLimit = 0;
-    // How many voxels a live value can travel within a slice.
+    // How many voxels a live value can travel within a slice, and from any voxel: a live
+    // value lies within this Chebyshev distance of a partial input density.
     int m_iReach = 0;
-    // The voxels the last slice seeded.
-    int64_t m_nSeeded = 0;
-    int m_iSliceDistance = 0;
     // The sentinel of the mode: -2^30 (grow) or +2^30 (shrink).
     int m_iFar = 0;
     // The processing rectangle relative to the window's XY origin.

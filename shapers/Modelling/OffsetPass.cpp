@@ -1,15 +1,32 @@
-// The per-slice pass of the offset: row seeding from the two slices before, the two in-slice
-// passes and the store back into densities. The vector kernels do the bulk; the scalar rule
-// here finishes what they leave and runs alone on processors without SSE4.1.
+// The sweeps of the offset: y strips run as pool tasks, and per slice of a strip the row
+// seeding from the two slices before, the two in-slice passes and the store back into
+// densities. The vector kernels do the bulk; the scalar rule here finishes what they leave
+// and runs alone on processors without SSE4.1.
+//
+// A strip's results equal those of one ring over the whole window. A stored density differs
+// from the input only where a value lives; a live value at p comes down a chain of mask
+// steps whose weights add up to less than 65534 + Dmax, and each step costs at least one
+// axis step per voxel of Chebyshev distance it covers, so every voxel of that chain lies
+// within the reach R of p. A strip therefore processes the rows within R of the rows it
+// stores, and reads two rows more for the seeding: where those rows end, the ring holds the
+// sentinel, which lowers values only where no live value can arise.
 #include "Modelling/Offset.h"
 
 #include "Concurrency/ThreadPool.h"
+#include "Modelling/ShaperArguments.h"
+#include "Runtime/ActionProgress.h"
 #include "Simd/CPUInfo.h"
 #include "Simd/OffsetKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace Kv
 {
@@ -17,8 +34,21 @@ namespace Kv
 namespace
 {
 
-// The voxels the slice before must have seeded for the next seeding to go to the pool.
-constexpr int64_t nPoolSeedVoxels = 1 << 15;
+// Rows of a strip's stored part: a multiple of the 16-row squares the slice reads and writes
+// take, so no two strips write one square.
+constexpr int nStripRowUnit = 16;
+
+// Columns [lo, hi) of one row, relative to the slice.
+struct SSpan
+{
+    int lo = 0, hi = 0;
+    bool bEmpty() const { return hi <= lo; }
+};
+// Per row of a ring slice: where it may differ from the sentinel, and where values live.
+struct SRowSpans
+{
+    std::vector<SSpan> aWritten, aLive;
+};
 
 // The scalar rule of the in-slice passes for one voxel at p: iSign +1 is the first
 // (descending) pass, -1 the second, whose mask is the first's negated; r is the row stride.
@@ -102,23 +132,24 @@ template <bool bGrow> std::pair<int, int> aLiveColumns(const int32_t* p, int lo,
 // The two passes and the store of one slice in one mode.
 struct SSlicePass
 {
-    int32_t* pValues;
+    int32_t* pValues; // the ring slice's first row, row yRing of the window
+    int yRing;
     int W; // integer row stride
     uint16_t* pOut;
     const uint16_t* pIn;
-    int Wd;     // density row strides
-    int nWidth; // voxels per row stored
-    int nHeight;
-    int x0, y0, x1, y1;
+    int Wd;                    // density row strides
+    int nWidth;                // voxels per row stored
+    int yStore0, yStore1;      // the rows stored
+    int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
     bool bReplace, bVector, bStream;
     // The columns each row's passes cover; the rows' written and live columns come out.
-    const COffset::SSpan* pPass;
-    COffset::SSpan* pWritten;
-    COffset::SSpan* pLive;
+    const SSpan* pPass;
+    SSpan* pWritten;
+    SSpan* pLive;
     int32_t iLiveLimit;
 
-    int32_t* pRow(int y) const { return pValues + ptrdiff_t(y) * W; }
+    int32_t* pRow(int y) const { return pValues + ptrdiff_t(y - yRing) * W; }
     const uint16_t* pDensity(int y) const { return pIn + ptrdiff_t(y) * Wd; }
 
     template <bool bGrow> void PassA(int y) const
@@ -169,7 +200,6 @@ struct SSlicePass
 
     template <bool bGrow> void Run() const
     {
-        const int yFirst = y0 + 2, yLast = y1 - 3;
         const bool bInner = x1 - x0 > 4 && yLast >= yFirst;
         if (bInner)
         {
@@ -186,12 +216,13 @@ struct SSlicePass
                     const auto [lo, hi] = aLiveColumns<bGrow>(pRow(y), pPass[y].lo, pPass[y].hi, iLiveLimit);
                     pLive[y] = {lo, hi};
                 }
-                Store<bGrow>(y);
+                if (y >= yStore0 && y < yStore1)
+                    Store<bGrow>(y);
             }
         }
         // The rows the passes do not reach hold what seeding left there: the sentinel, which
         // the stores pass over.
-        for (int y = 0; y < nHeight; ++y)
+        for (int y = yStore0; y < yStore1; ++y)
             if (!bInner || y < yFirst || y > yLast)
                 Store<bGrow>(y);
         if (bStream)
@@ -201,63 +232,175 @@ struct SSlicePass
 
 } // namespace
 
-void COffset::SeedRows(const CDensityField::CZSlice& oInput, int iFirst, int nCount)
+// One strip of a sweep: the window rows it stores, its ring of slices over the rows it
+// reads, and each ring slice's row spans (indexed by window row).
+class COffset::CStrip
 {
-    TZSlice<int>& oCurrent = *m_apoSlices[0];
-    const int W = int(oCurrent.m_nStride);
-    const int xs = m_rc.vecMin.x + 2, xe = m_rc.vecMax.x - 2;
-    if (xe <= xs)
-        return;
-    const int yFirst = m_rc.vecMin.y + 2, yLast = m_rc.vecMax.y - 3;
-    auto pfnRow = m_iFar < 0 ? YSimd::DilateRowI32 : YSimd::ErodeRowI32;
-    for (int y = iFirst; y < iFirst + nCount; ++y)
-    {
-        // What the slice held three layers ago becomes the sentinel again.
-        int32_t* pRow = oCurrent.m_ptValues + ptrdiff_t(y) * W;
-        SSpan& oWritten = m_aoSpans[0].aWritten[size_t(y)];
-        if (!oWritten.bEmpty())
-            std::fill(pRow + oWritten.lo, pRow + oWritten.hi, m_iFar);
-        oWritten = {};
-        m_aoSpans[0].aLive[size_t(y)] = {};
+public:
+    using CZSlice = CDensityField::CZSlice;
 
-        // The partial densities of the row and the live values within two voxels before.
-        const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
-        auto [lo, hi] = aPartialColumns(pDensity, xs, xe);
-        if (hi <= lo)
-            lo = INT32_MAX, hi = INT32_MIN;
-        for (int i = 1; i < 3; ++i)
-            for (int r = std::max(yFirst, y - 2); r <= std::min(yLast, y + 2); ++r)
-            {
-                const SSpan& o = m_aoSpans[i].aLive[size_t(r)];
-                if (!o.bEmpty())
-                    lo = std::min(lo, o.lo - 2), hi = std::max(hi, o.hi + 2);
-            }
-        lo = std::max(lo, xs);
-        hi = std::min(hi, xe);
-        m_aSeed[size_t(y)] = lo < hi ? SSpan{lo, hi} : SSpan{};
-        if (lo < hi)
-            pfnRow(pRow + lo, m_apoSlices[1]->m_ptValues + ptrdiff_t(y) * W + lo,
-                   m_apoSlices[2]->m_ptValues + ptrdiff_t(y) * W + lo, pDensity + lo, size_t(W) * 4,
-                   uint32_t(hi - lo));
-    }
-}
-
-void COffset::BeginSweep(int zFirst, int zEnd)
-{
-    for (int i = 1; i < 3; ++i)
+    // The strip that stores the rows [iStore0, iStore1) of the window (relative to it).
+    CStrip(const COffset& oOffset, int iStore0, int iStore1, const TYIntegerBox<int>& oWindow,
+           const CVoxelSize& oVoxelSize)
+        : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1)
     {
-        TZSlice<int>& o = *m_apoSlices[i];
-        for (size_t y = 0; y < m_aoSpans[i].aWritten.size(); ++y)
+        const int nRows = oWindow.vecMax.y - oWindow.vecMin.y, R = m_o.m_iReach;
+        m_iRing0 = std::max(0, iStore0 - R - 2);
+        const int iRing1 = std::min(nRows, iStore1 + R + 2);
+        m_yFirst = std::max({m_o.m_rc.vecMin.y + 2, iStore0 - R, m_iRing0 + 2});
+        m_yLast = std::min({m_o.m_rc.vecMax.y - 3, iStore1 - 1 + R, iRing1 - 3});
+        const int x0 = oWindow.vecMin.x, x1 = oWindow.vecMax.x, y0 = oWindow.vecMin.y;
+        const TYIntegerRect<int> rcRing({x0, y0 + m_iRing0}, {x1, y0 + iRing1});
+        m_rcRead = rcRing;
+        m_rcStore = TYIntegerRect<int>({x0, y0 + iStore0}, {x1, y0 + iStore1});
+        m_rcWindow = TYIntegerRect<int>({x0, y0}, {x1, oWindow.vecMax.y});
+        for (int i = 0; i < 3; ++i)
         {
-            SSpan& s = m_aoSpans[i].aWritten[y];
-            if (!s.bEmpty())
-                std::fill(o.m_ptValues + ptrdiff_t(y) * o.m_nStride + s.lo,
-                          o.m_ptValues + ptrdiff_t(y) * o.m_nStride + s.hi, m_iFar);
-            s = {};
+            auto& po = m_apoSlices[i];
+            po = std::make_unique<TZSlice<int>>(rcRing, oVoxelSize);
+            std::fill_n(po->m_ptValues, size_t(po->m_nStride) * size_t(po->m_iHeight), m_o.m_iFar);
+            m_aoSpans[i].aWritten.assign(size_t(nRows), SSpan{});
+            m_aoSpans[i].aLive.assign(size_t(nRows), SSpan{});
+        }
+        m_aSeed.assign(size_t(nRows), SSpan{});
+        m_aPass.assign(size_t(nRows), SSpan{});
+    }
+
+    // Layer z from the input into the result through the task's slices; false when the
+    // write fails.
+    bool bLayer(const CDensityField& oInput, CDensityField& oResult, int z, std::shared_ptr<CZSlice>& poIn,
+                std::shared_ptr<CZSlice>& poOut)
+    {
+        m_iSliceDistance = m_o.iGetDistanceForSlice(z);
+        poIn = oInput.oGetSlice(z, std::move(poIn), false, 65536, &m_rcRead);
+        if (!m_o.m_bReplaceStore)
+            poOut = oResult.oGetSlice(z, std::move(poOut), false, 65536, &m_rcStore);
+        else if (!poOut || !(poOut->m_rc == m_rcWindow))
+            poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
+        ProcessSlice(*poIn, *poOut);
+        return oResult.bSetSlice(z, *poOut, &m_rcStore);
+    }
+
+private:
+    int32_t* pRing(int i, int y) const
+    {
+        return m_apoSlices[i]->m_ptValues + ptrdiff_t(y - m_iRing0) * m_apoSlices[i]->m_nStride;
+    }
+
+    // Seeds the rows the passes may cover from the two slices before.
+    void SeedRows(const CZSlice& oInput)
+    {
+        const int W = int(m_apoSlices[0]->m_nStride);
+        const int xs = m_o.m_rc.vecMin.x + 2, xe = m_o.m_rc.vecMax.x - 2;
+        if (xe <= xs)
+            return;
+        auto pfnRow = m_o.m_iFar < 0 ? YSimd::DilateRowI32 : YSimd::ErodeRowI32;
+        for (int y = m_yFirst; y <= m_yLast; ++y)
+        {
+            // What the slice held three layers ago becomes the sentinel again.
+            int32_t* pRow = pRing(0, y);
+            SSpan& oWritten = m_aoSpans[0].aWritten[size_t(y)];
+            if (!oWritten.bEmpty())
+                std::fill(pRow + oWritten.lo, pRow + oWritten.hi, m_o.m_iFar);
+            oWritten = {};
+            m_aoSpans[0].aLive[size_t(y)] = {};
+
+            // The partial densities of the row and the live values within two voxels before.
+            const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
+            auto [lo, hi] = aPartialColumns(pDensity, xs, xe);
+            if (hi <= lo)
+                lo = INT32_MAX, hi = INT32_MIN;
+            for (int i = 1; i < 3; ++i)
+                for (int r = std::max(m_yFirst, y - 2); r <= std::min(m_yLast, y + 2); ++r)
+                {
+                    const SSpan& o = m_aoSpans[i].aLive[size_t(r)];
+                    if (!o.bEmpty())
+                        lo = std::min(lo, o.lo - 2), hi = std::max(hi, o.hi + 2);
+                }
+            lo = std::max(lo, xs);
+            hi = std::min(hi, xe);
+            m_aSeed[size_t(y)] = lo < hi ? SSpan{lo, hi} : SSpan{};
+            if (lo < hi)
+                pfnRow(pRow + lo, pRing(1, y) + lo, pRing(2, y) + lo, pDensity + lo, size_t(W) * 4,
+                       uint32_t(hi - lo));
         }
     }
-    for (SRowSpans& o : m_aoSpans)
-        std::fill(o.aLive.begin(), o.aLive.end(), SSpan{});
+
+    // Seeds the current slice, runs both passes, stores into oOutput (replacing from oInput
+    // in the upward sweep, merging in the downward one) and turns the ring.
+    void ProcessSlice(const CZSlice& oInput, CZSlice& oOutput)
+    {
+        SeedRows(oInput);
+        oOutput.InvalidateStatistics();
+
+        // The passes cover the seeded columns of the rows within reach, widened by the reach.
+        const int R = m_o.m_iReach;
+        for (int y = m_yFirst; y <= m_yLast; ++y)
+        {
+            int lo = INT32_MAX, hi = INT32_MIN;
+            for (int r = std::max(m_yFirst, y - R); r <= std::min(m_yLast, y + R); ++r)
+            {
+                const SSpan& o = m_aSeed[size_t(r)];
+                if (!o.bEmpty())
+                    lo = std::min(lo, o.lo), hi = std::max(hi, o.hi);
+            }
+            lo = std::max(lo - R, m_o.m_rc.vecMin.x + 2);
+            hi = std::min(hi + R, m_o.m_rc.vecMax.x - 2);
+            m_aPass[size_t(y)] = lo < hi ? SSpan{lo, hi} : SSpan{};
+        }
+
+        TZSlice<int>& oCurrent = *m_apoSlices[0];
+        SSlicePass o;
+        o.pValues = oCurrent.m_ptValues;
+        o.yRing = m_iRing0;
+        o.W = int(oCurrent.m_nStride);
+        o.pOut = oOutput.m_ptValues;
+        o.pIn = oInput.m_ptValues;
+        o.Wd = int(oInput.m_nStride);
+        o.nWidth = std::min(o.W, o.Wd);
+        o.yStore0 = m_iStore0;
+        o.yStore1 = std::min(m_iStore1, oInput.m_iHeight);
+        o.x0 = m_o.m_rc.vecMin.x;
+        o.x1 = m_o.m_rc.vecMax.x;
+        o.yFirst = m_yFirst;
+        o.yLast = m_yLast;
+        o.iOffset = m_iSliceDistance;
+        o.pPass = m_aPass.data();
+        o.pWritten = m_aoSpans[0].aWritten.data();
+        o.pLive = m_aoSpans[0].aLive.data();
+        o.iLiveLimit = m_o.m_iLiveLimit;
+        o.bReplace = m_o.m_bReplaceStore;
+        // The store kernels take whole 32-voxel runs of equally laid out rows.
+        o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
+        o.bStream =
+            o.bVector && int64_t(o.W) * oCurrent.m_iHeight * 4 > int64_t(YCPUInfo::oGlobal().iCacheSize);
+        if (m_o.m_iFar < 0)
+            o.Run<true>();
+        else
+            o.Run<false>();
+
+        // The oldest slice is the next current one.
+        std::rotate(m_apoSlices, m_apoSlices + 2, m_apoSlices + 3);
+        std::rotate(m_aoSpans, m_aoSpans + 2, m_aoSpans + 3);
+    }
+
+    const COffset& m_o;
+    int m_iStore0, m_iStore1;
+    // The window row of the ring's first row; the rows the passes may cover.
+    int m_iRing0 = 0, m_yFirst = 0, m_yLast = -1;
+    TYIntegerRect<int> m_rcRead, m_rcStore, m_rcWindow; // field coordinates
+    // Current, previous and the one before, with their rows' spans.
+    std::unique_ptr<TZSlice<int>> m_apoSlices[3];
+    SRowSpans m_aoSpans[3];
+    // The current slice's seeded and passed columns per row.
+    std::vector<SSpan> m_aSeed, m_aPass;
+    int m_iSliceDistance = 0;
+};
+
+bool COffset::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd, bool bUpward,
+                     IYActionProgress* poProgress, float fProgress)
+{
+    m_bReplaceStore = bUpward;
     // The largest distance of the sweep bounds what can still change a stored density.
     int64_t nDistance = std::abs(int64_t(m_iDistance));
     for (int z = zFirst; z < zEnd; ++z)
@@ -266,78 +409,73 @@ void COffset::BeginSweep(int zFirst, int zEnd)
     m_iLiveLimit = m_iFar < 0 ? int(-nDistance) : int(65535 + nDistance);
     // A value rises from at most 65534 and loses at least one axis step per voxel it travels.
     m_iReach = int((65534 + nDistance) / YSimd::iOffsetStep + 1);
-    m_nSeeded = 0;
-}
+    const TYIntegerBox<int> oWindow = oInput.oDataWindow();
+    const int nRows = oWindow.vecMax.y - oWindow.vecMin.y;
+    if (zEnd <= zFirst || nRows <= 0)
+        return true;
 
-void COffset::ProcessSlice(const CDensityField::CZSlice& oInput, CDensityField::CZSlice& oOutput)
-{
-    // 1. Seeding: rows are independent, so they spread over the pool when there are enough.
-    const int yFirst = m_rc.vecMin.y + 2, nRows = m_rc.vecMax.y - m_rc.vecMin.y - 4;
-    if (nRows > 0)
+    // The strips: about two per worker over the rows the passes cover, each storing at least
+    // as many rows as it reads beyond them.
+    YThreadPool* poPool = YThreadPool::poGlobal();
+    const int nWorkers = YThreadPool::bOnWorker() ? 1 : int(std::max(1u, poPool->nThreadCount()));
+    std::vector<int> aiCuts{0};
+    if (nWorkers > 1)
     {
-        YThreadPool* poPool = YThreadPool::poGlobal();
-        // A thin band seeds faster here than the pool hands it out.
-        if (unsigned(nRows) < poPool->nThreadCount() || m_nSeeded < nPoolSeedVoxels)
-            SeedRows(oInput, yFirst, nRows);
-        else
-        {
-            poPool->AddWorkBatch(yFirst, nRows,
-                                 [this, &oInput](int iStart, int iCount, int)
-                                 { SeedRows(oInput, iStart, iCount); });
-            poPool->WaitForWork(false);
-        }
+        const int a = std::max(m_rc.vecMin.y, 0), b = std::min(m_rc.vecMax.y, nRows);
+        const int n = std::max({(b - a + 2 * nWorkers - 1) / (2 * nWorkers), 2 * (m_iReach + 2), 1});
+        const int h = (n + nStripRowUnit - 1) / nStripRowUnit * nStripRowUnit;
+        for (int y = a / nStripRowUnit * nStripRowUnit + h; y + h / 2 < b; y += h)
+            aiCuts.push_back(y);
     }
-    oOutput.InvalidateStatistics();
+    aiCuts.push_back(nRows);
+    const int nStrips = int(aiCuts.size()) - 1;
 
-    // The passes cover the seeded columns of the rows within reach, widened by the reach.
-    const int yLast = m_rc.vecMax.y - 3;
-    m_nSeeded = 0;
-    for (int y = yFirst; y <= yLast; ++y)
+    // Each task takes strips until none is left; the caller's thread also watches for abort.
+    std::atomic<int> iNext{0};
+    std::atomic<int64_t> nLayersDone{0};
+    std::atomic<bool> bStop{false}, bNoMemory{false};
+    const int64_t nLayers = int64_t(nStrips) * (zEnd - zFirst);
+    const std::thread::id oCaller = std::this_thread::get_id();
+    auto fnTask = [&]
     {
-        m_nSeeded += int64_t(m_aSeed[size_t(y)].hi - m_aSeed[size_t(y)].lo);
-        int lo = INT32_MAX, hi = INT32_MIN;
-        for (int r = std::max(yFirst, y - m_iReach); r <= std::min(yLast, y + m_iReach); ++r)
+        try
         {
-            const SSpan& o = m_aSeed[size_t(r)];
-            if (!o.bEmpty())
-                lo = std::min(lo, o.lo), hi = std::max(hi, o.hi);
+            std::shared_ptr<CDensityField::CZSlice> poIn, poOut;
+            const bool bCaller = std::this_thread::get_id() == oCaller;
+            for (int i = 0; !bStop.load(std::memory_order_relaxed) && (i = iNext.fetch_add(1)) < nStrips;)
+            {
+                CStrip oStrip(*this, aiCuts[size_t(i)], aiCuts[size_t(i) + 1], oWindow, oInput.oVoxelSize());
+                for (int k = 0; k < zEnd - zFirst && !bStop.load(std::memory_order_relaxed); ++k)
+                {
+                    if (bCaller && poProgress)
+                    {
+                        if (poProgress->bAbortAction())
+                        {
+                            bStop.store(true);
+                            break;
+                        }
+                        poProgress->ActionProgress(fProgress +
+                                                   0.5f * float(nLayersDone.load()) / float(nLayers));
+                    }
+                    const int z = bUpward ? zFirst + k : zEnd - 1 - k;
+                    if (!oStrip.bLayer(oInput, oResult, z, poIn, poOut))
+                        bNoMemory.store(true), bStop.store(true);
+                    nLayersDone.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
         }
-        lo = std::max(lo - m_iReach, m_rc.vecMin.x + 2);
-        hi = std::min(hi + m_iReach, m_rc.vecMax.x - 2);
-        m_aPass[size_t(y)] = lo < hi ? SSpan{lo, hi} : SSpan{};
-    }
-
-    // 2. The passes and the store, on this thread.
-    TZSlice<int>& oCurrent = *m_apoSlices[0];
-    SSlicePass o;
-    o.pValues = oCurrent.m_ptValues;
-    o.W = int(oCurrent.m_nStride);
-    o.pOut = oOutput.m_ptValues;
-    o.pIn = oInput.m_ptValues;
-    o.Wd = int(oInput.m_nStride);
-    o.nWidth = std::min(o.W, o.Wd);
-    o.nHeight = std::min(oCurrent.m_iHeight, oInput.m_iHeight);
-    o.x0 = m_rc.vecMin.x;
-    o.y0 = m_rc.vecMin.y;
-    o.x1 = m_rc.vecMax.x;
-    o.y1 = m_rc.vecMax.y;
-    o.iOffset = m_iSliceDistance;
-    o.pPass = m_aPass.data();
-    o.pWritten = m_aoSpans[0].aWritten.data();
-    o.pLive = m_aoSpans[0].aLive.data();
-    o.iLiveLimit = m_iLiveLimit;
-    o.bReplace = m_bReplaceStore;
-    // The store kernels take whole 32-voxel runs of equally laid out rows.
-    o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
-    o.bStream = o.bVector && int64_t(o.W) * o.nHeight * 4 > int64_t(YCPUInfo::oGlobal().iCacheSize);
-    if (m_iFar < 0)
-        o.Run<true>();
-    else
-        o.Run<false>();
-
-    // 3. The ring turns: the oldest slice is the next current one.
-    std::rotate(m_apoSlices, m_apoSlices + 2, m_apoSlices + 3);
-    std::rotate(m_aoSpans, m_aoSpans + 2, m_aoSpans + 3);
+        catch (const std::bad_alloc&)
+        {
+            bNoMemory.store(true), bStop.store(true);
+        }
+    };
+    for (int k = 1; k < std::min(nStrips, nWorkers); ++k)
+        poPool->AddWork(fnTask);
+    fnTask();
+    poPool->WaitForWork(false);
+    if (bNoMemory.load())
+        return bOutOfMemory("Offset");
+    return !bStop.load();
 }
 
 } // namespace Kv

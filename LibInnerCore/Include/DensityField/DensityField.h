@@ -232,9 +232,12 @@ public:
     bool bSetAxisLine(const TY3IntVector<int>& vecPos, EYAxis eAxis, const TDensity* atLine);
 
     // Layers as Z slices. Readers take each brick's read lock, writers its write lock, one
-    // brick at a time.
+    // brick at a time. A rectangle of voxels (field coordinates) limits a read or a write to
+    // the 16 x 16 squares of the window that meet it: a read leaves the other values of the
+    // slice as they were, a write leaves the field's other voxels.
     std::shared_ptr<CZSlice> oGetSlice(int z, std::shared_ptr<CZSlice> poReuse, bool bWantNonZeroRect,
-                                       int iBlendWeight = 65536) const;
+                                       int iBlendWeight = 65536,
+                                       const TYIntegerRect<int>* prcVoxels = nullptr) const;
     std::shared_ptr<CZSlice> poGetSliceAtHeight(float fZ, std::shared_ptr<CZSlice> poReuse,
                                                 bool bWantNonZeroRect) const;
     std::shared_ptr<CZSlice> poGetRotatedSlice(int z, int dx, int dy, int nQuarterTurns,

@@ -157,8 +157,8 @@ TYIntegerBox<int> oLayerBox(const CDensityField& oField, int z)
 // ---- Reading layers ----
 
 std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::shared_ptr<CZSlice> poReuse,
-                                                                 bool bWantNonZeroRect,
-                                                                 int iBlendWeight) const
+                                                                 bool bWantNonZeroRect, int iBlendWeight,
+                                                                 const TYIntegerRect<int>* prcVoxels) const
 {
     const int zRel = z - m_oDataWindow.vecMin.z;
     const bool bBlend = iBlendWeight != 65536;
@@ -187,18 +187,44 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
     YSimd::STileBounds oBounds{{0xFFFF, 0xFFFF}, {0, 0}, 0, 0};
     TYIntegerRect<int> rcNonZero; // constant squares; the tiles widen oBounds
     SPlane oBlended;
+    // Squares (relative to the window) outside the rectangle are not read.
+    const TYIntegerRect<int> rcRead = prcVoxels ? *prcVoxels : m_rcDataWindowXY;
+    auto fnMeets = [&](int x0, int y0, int n)
+    {
+        x0 += m_oDataWindow.vecMin.x, y0 += m_oDataWindow.vecMin.y;
+        return x0 < rcRead.vecMax.x && x0 + n > rcRead.vecMin.x && y0 < rcRead.vecMax.y &&
+               y0 + n > rcRead.vecMin.y;
+    };
 
     GridWalk::bForEachBrick(
         *this, oLayerBox(*this, z), GridWalk::ERun::eHere,
         [&](const GridWalk::SBrick& oPlace)
         {
             const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
+            if (!fnMeets(int(bx * 256), int(by * 256), 256))
+                return;
             const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             TDensity* pBrickOrigin = poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
             if (!oBrick.bHasGrains())
             {
                 const TDensity c = oBrick.tConstant();
+                if (prcVoxels)
+                {
+                    for (uint32_t gy = 0; gy < 16; ++gy)
+                        for (uint32_t gx = 0; gx < 16; ++gx)
+                        {
+                            const int iPixelX = int(bx * 256 + gx * 16), iPixelY = int(by * 256 + gy * 16);
+                            if (!fnMeets(iPixelX, iPixelY, 16))
+                                continue;
+                            YSimd::FillTileU16Strided(pBrickOrigin + int64_t(gy) * 16 * nStride +
+                                                          int64_t(gx) * 16,
+                                                      c, nStrideBytes);
+                            if (bWantNonZeroRect && c != 0)
+                                JoinRect(rcNonZero, iPixelX, iPixelY, iPixelX + 16, iPixelY + 16);
+                        }
+                    return;
+                }
                 FillRows(pBrickOrigin, nStride, 256, 256, c);
                 if (bWantNonZeroRect && c != 0)
                     JoinRect(rcNonZero, int(bx * 256), int(by * 256), int(bx * 256 + 256),
@@ -208,8 +234,10 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
             for (uint32_t gy = 0; gy < 16; ++gy)
                 for (uint32_t gx = 0; gx < 16; ++gx)
                 {
-                    const CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     const int iPixelX = int(bx * 256 + gx * 16), iPixelY = int(by * 256 + gy * 16);
+                    if (!fnMeets(iPixelX, iPixelY, 16))
+                        continue;
+                    const CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     TDensity* pDst = pBrickOrigin + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
                     if (!oGrain.bHasData())
                     {

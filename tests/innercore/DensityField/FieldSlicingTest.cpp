@@ -73,6 +73,50 @@ TEST(FieldSlicing, CuttingLayersAndWritingThemBackGivesTheSameField)
     EXPECT_FALSE(poB->oBrick(3).bHasGrains());
 }
 
+TEST(FieldSlicing, RectangleReadsFillOnlyTheSquaresTheyMeet)
+{
+    // The sphere's field, and one whose window starts off the origin with a value per voxel.
+    auto poShifted = poField({{-37, 5, 0}, {300, 290, 4}}, 0);
+    for (int y = 5; y < 290; ++y)
+        for (int x = -37; x < 300; ++x)
+            poShifted->bSetValue({x, y, 2}, static_cast<unsigned short>((x * 7919 + y * 104729) & 0xFFFF));
+    struct SCase
+    {
+        std::shared_ptr<CDensityField> poField;
+        int z;
+        TYIntegerRect<int> rc; // field coordinates
+    };
+    const SCase aCases[] = {
+        {poVoxelField(), 100, {{0, 240}, {512, 256}}},   // one row of squares through the sphere
+        {poVoxelField(), 100, {{250, 260}, {251, 261}}}, // one voxel
+        {poVoxelField(), 100, {{300, 300}, {400, 320}}}, // inside the constant brick
+        {poVoxelField(), 100, {{0, 0}, {512, 512}}},     // everything
+        {poShifted, 2, {{-37, 21}, {300, 37}}},          // the window's second row of squares
+        {poShifted, 2, {{-30, 260}, {-20, 290}}},        // the last rows, partly
+        {poShifted, 2, {{400, 0}, {500, 100}}},          // outside the window
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << o.rc.vecMin.x << "," << o.rc.vecMin.y << " " << o.z);
+        const TYIntegerBox<int> w = o.poField->oDataWindow();
+        const std::shared_ptr<Slice> poFull = o.poField->oGetSlice(o.z, nullptr, false);
+        auto poPart = std::make_shared<Slice>(poFull->m_rc, oVoxelSize());
+        poPart->Fill(7);
+        poPart = o.poField->oGetSlice(o.z, poPart, false, 65536, &o.rc);
+        for (int y = w.vecMin.y; y < w.vecMax.y; ++y)
+            for (int x = w.vecMin.x; x < w.vecMax.x; ++x)
+            {
+                // The square of (x, y), counted from the window's corner.
+                const int x0 = w.vecMin.x + (x - w.vecMin.x) / 16 * 16,
+                          y0 = w.vecMin.y + (y - w.vecMin.y) / 16 * 16;
+                const bool bMeets = x0 < o.rc.vecMax.x && x0 + 16 > o.rc.vecMin.x && y0 < o.rc.vecMax.y &&
+                                    y0 + 16 > o.rc.vecMin.y;
+                const TY2IntVector<int> v{x, y};
+                ASSERT_EQ(poPart->tGetValue(v), bMeets ? poFull->tGetValue(v) : 7) << x << "," << y;
+            }
+    }
+}
+
 TEST(FieldSlicing, BorderLayersBlendingAndTheFallback)
 {
     auto po = poVoxelField();

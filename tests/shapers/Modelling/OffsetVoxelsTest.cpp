@@ -8,6 +8,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/Offset.h"
 #include "Modelling/OffsetVariableZ.h"
+#include "support/ScopedPoolWorkers.h"
 
 #include <gtest/gtest.h>
 
@@ -51,27 +52,37 @@ std::shared_ptr<CDensityField> poLumpySphere(int n)
                      });
 }
 
+const SOffsetVoxelsCase aoDistanceCases[] = {
+    {40, 1, 1767512866132167497ull, 7256542360930091403ull},
+    {40, -1, 10836047122220797215ull, 9446647891065151776ull},
+    {40, 2, 3538167977248243834ull, 14148823721118925161ull},
+    {40, -2, 9979633621582000616ull, 4242725058840283562ull},
+    {40, 8, 18063673915035631441ull, 14353562734583260318ull},
+    {40, 16, 1404247292050553382ull, 13146366961193427718ull},
+    {40, -16, 12419443378489054763ull, 9084108937116710699ull},
+    {72, 1, 14355188101858929810ull, 6127590354105487565ull},
+    {72, -1, 10457334112656189197ull, 489337220899817255ull},
+    {72, 2, 15327193063129144807ull, 11457968815273540800ull},
+    {72, -2, 1212003682476888086ull, 441258140400578625ull},
+    {72, 8, 5109611493808441979ull, 17021715170175713573ull},
+    {72, 16, 5436460076848255983ull, 12633539441913226357ull},
+    {72, -16, 8613275612206097787ull, 14536281759527092221ull},
+};
+
+// The raw offset by a case's distance.
+std::shared_ptr<CDensityField> poRawOffset(const SOffsetVoxelsCase& o)
+{
+    auto poInput = std::make_shared<CDensityInstance>(poLumpySphere(o.n), nullptr);
+    COffset oOffset;
+    oOffset.m_iDistance = o.iVoxels * 18918;
+    return oOffset.poOffsetField(poInput, nullptr, true);
+}
+
 } // namespace
 
 TEST(OffsetVoxels, EveryDistanceKeepsItsVoxels)
 {
-    const SOffsetVoxelsCase aCases[] = {
-        {40, 1, 1767512866132167497ull, 7256542360930091403ull},
-        {40, -1, 10836047122220797215ull, 9446647891065151776ull},
-        {40, 2, 3538167977248243834ull, 14148823721118925161ull},
-        {40, -2, 9979633621582000616ull, 4242725058840283562ull},
-        {40, 8, 18063673915035631441ull, 14353562734583260318ull},
-        {40, 16, 1404247292050553382ull, 13146366961193427718ull},
-        {40, -16, 12419443378489054763ull, 9084108937116710699ull},
-        {72, 1, 14355188101858929810ull, 6127590354105487565ull},
-        {72, -1, 10457334112656189197ull, 489337220899817255ull},
-        {72, 2, 15327193063129144807ull, 11457968815273540800ull},
-        {72, -2, 1212003682476888086ull, 441258140400578625ull},
-        {72, 8, 5109611493808441979ull, 17021715170175713573ull},
-        {72, 16, 5436460076848255983ull, 12633539441913226357ull},
-        {72, -16, 8613275612206097787ull, 14536281759527092221ull},
-    };
-    for (const SOffsetVoxelsCase& o : aCases)
+    for (const SOffsetVoxelsCase& o : aoDistanceCases)
     {
         SCOPED_TRACE(testing::Message() << o.n << " by " << o.iVoxels);
         for (const bool bKeepRaw : {true, false})
@@ -113,5 +124,24 @@ TEST(OffsetVoxels, EveryVaryingDistanceKeepsItsVoxels)
                                 {"fTransitionEnd", o.pszEnd}},
                                &poResult));
         EXPECT_EQ(nFieldHash(*poResult->poField()), o.nHash);
+    }
+}
+
+// The sweeps cut the rows into strips by the pool's workers and the reach of the distance:
+// every cut, down to strips as high as their overlap, keeps every voxel.
+TEST(OffsetVoxels, EveryStripCutKeepsItsVoxels)
+{
+    for (const unsigned nWorkers : {2u, 5u, 16u})
+    {
+        support::CScopedPoolWorkers oWorkers(nWorkers);
+        for (const SOffsetVoxelsCase& o : aoDistanceCases)
+        {
+            if (o.n != 72 || std::abs(o.iVoxels) == 1 || o.iVoxels == 16)
+                continue;
+            SCOPED_TRACE(testing::Message() << o.n << " by " << o.iVoxels << " on " << nWorkers);
+            const std::shared_ptr<CDensityField> poResult = poRawOffset(o);
+            ASSERT_TRUE(poResult);
+            EXPECT_EQ(nFieldHash(*poResult), o.nRawHash);
+        }
     }
 }
