@@ -4,10 +4,10 @@
 //
 // A voxel's new value depends on the rescaled values of the neighbours the sweep has
 // passed: the one before it in its row, and the same voxel of the rows before it in y and
-// in z. Blocks of rows on one anti-diagonal of the (y, z) plane therefore depend only on
-// blocks of the diagonals before, and run in parallel, a diagonal after another; every
-// voxel sees the same neighbours as in one pass in scan order, so the result does not
-// depend on the number of threads.
+// in z. A block of rows of the (y, z) plane therefore depends only on the block before it
+// in y and the one before it in z, and runs as soon as both are done, in parallel with any
+// other ready block; every voxel sees the same neighbours as in one pass in scan order, so
+// the result does not depend on the number of threads.
 //
 // A voxel whose passed neighbours all hold its own density is left as it is. Inside a
 // constant grain whose six neighbour grains hold the same constant every voxel is such a
@@ -19,13 +19,16 @@
 #include "DensityField/FieldTransforms.h"
 
 #include "Concurrency/ForEachItem.h"
+#include "Concurrency/ThreadPool.h"
 #include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -146,35 +149,81 @@ public:
     {
         if (m_nX == 0 || m_nY == 0 || m_nZ == 0)
             return true;
-        std::atomic<bool> bFailed{false};
-        // Blocks of nBlock x nBlock rows run as one item, row after row in scan order; a
-        // block needs the blocks before it in y and in z, so blocks on one anti-diagonal of
-        // blocks run in parallel.
-        constexpr int nBlock = 16;
+        // Blocks of nBlock x nBlock rows run as one item, row after row in scan order. A block
+        // needs the block before it in y and the one before it in z; it becomes ready when
+        // both are done, and the ready block nearest the start runs first.
+        constexpr int nBlock = 8;
         const int nBlocksY = (m_nY + nBlock - 1) / nBlock, nBlocksZ = (m_nZ + nBlock - 1) / nBlock;
-        for (int d = 0; d <= nBlocksY + nBlocksZ - 2 && !bFailed; ++d)
+        const int nBlocks = nBlocksY * nBlocksZ;
+        std::vector<std::atomic<uint8_t>> anWaiting(static_cast<size_t>(nBlocks));
+        for (int C = 0; C < nBlocksZ; ++C)
+            for (int A = 0; A < nBlocksY; ++A)
+                anWaiting[size_t(C * nBlocksY + A)].store(uint8_t((A > 0) + (C > 0)),
+                                                          std::memory_order_relaxed);
+        std::atomic<bool> bFailed{false};
+        std::atomic<int> nDone{0};
+        std::mutex oReadyLock;
+        // A heap of ready blocks, the smallest A + C on top.
+        std::vector<int> aiReady{0};
+        auto fnLater = [nBlocksY](int a, int b)
+        { return a / nBlocksY + a % nBlocksY > b / nBlocksY + b % nBlocksY; };
+        auto fnMakeReady = [&](int i)
         {
-            const int a0 = std::max(0, d - (nBlocksZ - 1)), a1 = std::min(d, nBlocksY - 1);
-            YForEachItem(*YThreadPool::poGlobal(), uint32_t(a1 - a0 + 1),
-                         [&](uint32_t nItem)
-                         {
-                             const int A = a0 + int(nItem), C = d - A;
-                             try
-                             {
-                                 for (int c = C * nBlock; c < std::min(m_nZ, C * nBlock + nBlock); ++c)
-                                     for (int a = A * nBlock; a < std::min(m_nY, A * nBlock + nBlock); ++a)
-                                         if (bFailed || !bRow(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
-                                         {
-                                             bFailed = true;
-                                             return;
-                                         }
-                             }
-                             catch (const std::bad_alloc&)
-                             {
-                                 bFailed = true;
-                             }
-                         });
-        }
+            std::lock_guard oGuard(oReadyLock);
+            aiReady.push_back(i);
+            std::push_heap(aiReady.begin(), aiReady.end(), fnLater);
+        };
+        auto fnBlock = [&](int A, int C)
+        {
+            try
+            {
+                for (int c = C * nBlock; c < std::min(m_nZ, C * nBlock + nBlock); ++c)
+                    for (int a = A * nBlock; a < std::min(m_nY, A * nBlock + nBlock); ++a)
+                        if (bFailed || !bRow(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
+                        {
+                            bFailed = true;
+                            return;
+                        }
+            }
+            catch (const std::bad_alloc&)
+            {
+                bFailed = true;
+            }
+        };
+        auto fnWork = [&]
+        {
+            while (nDone.load(std::memory_order_acquire) < nBlocks)
+            {
+                int i = -1;
+                {
+                    std::lock_guard oGuard(oReadyLock);
+                    if (!aiReady.empty())
+                    {
+                        std::pop_heap(aiReady.begin(), aiReady.end(), fnLater);
+                        i = aiReady.back();
+                        aiReady.pop_back();
+                    }
+                }
+                if (i < 0)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const int A = i % nBlocksY, C = i / nBlocksY;
+                fnBlock(A, C);
+                if (A + 1 < nBlocksY && anWaiting[size_t(i + 1)].fetch_sub(1) == 1)
+                    fnMakeReady(i + 1);
+                if (C + 1 < nBlocksZ && anWaiting[size_t(i + nBlocksY)].fetch_sub(1) == 1)
+                    fnMakeReady(i + nBlocksY);
+                nDone.fetch_add(1, std::memory_order_release);
+            }
+        };
+        YThreadPool* poPool = YThreadPool::poGlobal();
+        const int nTasks = YThreadPool::bOnWorker() ? 1 : std::min<int>(nBlocks, int(poPool->nThreadCount()));
+        for (int k = 1; k < nTasks; ++k)
+            poPool->AddWork(fnWork);
+        fnWork();
+        poPool->WaitForWork(false);
         return !bFailed;
     }
 

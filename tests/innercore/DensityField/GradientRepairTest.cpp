@@ -3,6 +3,7 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "support/ScopedPoolWorkers.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,30 @@ TEST(GradientRepair, SameFieldAsOnePassInScanOrder)
             }
     EXPECT_EQ(nBad, 0);
     EXPECT_GT(nChanged, 10000); // the repair did rescale the ramps
+}
+
+// The blocks of rows start as soon as the blocks before them are done, in whatever order
+// the workers take them: the field is the same on any number of workers.
+TEST(GradientRepair, SameFieldOnEveryWorkerCount)
+{
+    const auto poSource = poSample();
+    std::shared_ptr<CDensityField> poOne;
+    {
+        support::CScopedPoolWorkers oWorkers(1);
+        poOne = poSource->poFixedGradientsCopy();
+    }
+    ASSERT_TRUE(poOne);
+    const TYIntegerBox<int> oBox = poSource->oBoundingBox();
+    for (const unsigned nWorkers : {2u, 7u, 16u})
+    {
+        support::CScopedPoolWorkers oWorkers(nWorkers);
+        const auto poRepaired = poSource->poFixedGradientsCopy();
+        ASSERT_TRUE(poRepaired);
+        int nBad = 0;
+        for (int z = oBox.vecMin.z - 1; z <= oBox.vecMax.z; ++z)
+            for (int y = oBox.vecMin.y - 1; y <= oBox.vecMax.y; ++y)
+                for (int x = oBox.vecMin.x - 1; x <= oBox.vecMax.x; ++x)
+                    nBad += poRepaired->tGetValue({x, y, z}) != poOne->tGetValue({x, y, z});
+        EXPECT_EQ(nBad, 0) << nWorkers;
+    }
 }
