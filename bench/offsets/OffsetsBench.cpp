@@ -1,6 +1,7 @@
 // The offset filter on the voxelized bunny (longest side 256 and 512 voxels) by +2, -2 and +8
-// voxels, on the whole pool and on one worker, against the memory floor of a copy of the
-// field's bytes; and the smooth merge of two overlapping bunnies. VdbOffsets.cpp times
+// voxels, on the whole pool and on one worker (at 1024 on the pool only, for the growth per
+// doubling), against the memory floor of a copy of the field's bytes; and the smooth merge of
+// two overlapping bunnies. VdbOffsets.cpp times
 // OpenVDB on the same bunny.
 //   arguments: voxels along the longest side, distance in voxels, 1 for one worker
 
@@ -44,6 +45,10 @@ void BM_OffsetBunny(benchmark::State& oState)
 }
 BENCHMARK(BM_OffsetBunny)
     ->ArgsProduct({{256, 512}, {2, -2, 8}, {0, 1}})
+    // The growth rows: each doubling of the side on the whole pool.
+    ->Args({1024, 2, 0})
+    ->Args({1024, -2, 0})
+    ->Args({1024, 8, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
