@@ -38,17 +38,43 @@ namespace
 // take, so no two strips write one square.
 constexpr int nStripRowUnit = 16;
 
+// Runs closer than this many voxels are joined: a gap that short costs less to run over
+// than to step around.
+constexpr int nRunGap = 8;
+// Rows within reach beyond which a row's seeds count as one run for the passes.
+constexpr int nHullReach = 33;
+
 // Columns [lo, hi) of one row, relative to the slice.
 struct SSpan
 {
     int lo = 0, hi = 0;
-    bool bEmpty() const { return hi <= lo; }
 };
+// Runs of one row: sorted, disjoint, more than nRunGap apart.
+using TRuns = std::vector<SSpan>;
 // Per row of a ring slice: where it may differ from the sentinel, and where values live.
 struct SRowSpans
 {
-    std::vector<SSpan> aWritten, aLive;
+    std::vector<TRuns> aWritten, aLive;
 };
+
+// Sorts the runs, clips them to [lo, hi) and joins those that overlap or lie closer than
+// nRunGap.
+void NormalizeRuns(TRuns& a, int lo, int hi)
+{
+    std::sort(a.begin(), a.end(), [](const SSpan& p, const SSpan& q) { return p.lo < q.lo; });
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const int l = std::max(a[i].lo, lo), h = std::min(a[i].hi, hi);
+        if (l >= h)
+            continue;
+        if (n > 0 && l <= a[n - 1].hi + nRunGap)
+            a[n - 1].hi = std::max(a[n - 1].hi, h);
+        else
+            a[n++] = {l, h};
+    }
+    a.resize(n);
+}
 
 // The scalar rule of the in-slice passes for one voxel at p: iSign +1 is the first
 // (descending) pass, -1 the second, whose mask is the first's negated; r is the row stride.
@@ -95,23 +121,26 @@ inline bool bPartial(uint16_t t)
     return uint16_t(t + 1) > 1;
 }
 
-// The columns [lo, hi) of p[lo .. hi) from the first to the last partial density; empty
-// when there is none.
-std::pair<int, int> aPartialColumns(const uint16_t* p, int lo, int hi)
+// Appends the runs of partial densities of p[lo .. hi).
+void AddPartialRuns(const uint16_t* p, int lo, int hi, TRuns& a)
 {
-    int a = lo;
-    while (a + 4 <= hi && !bPartialWord(p + a))
-        a += 4;
-    while (a < hi && !bPartial(p[a]))
-        ++a;
-    if (a == hi)
-        return {0, 0};
-    int b = hi;
-    while (b - 4 >= a && !bPartialWord(p + b - 4))
-        b -= 4;
-    while (!bPartial(p[b - 1]))
-        --b;
-    return {a, b};
+    for (int x = lo; x < hi;)
+    {
+        if (x + 4 <= hi && !bPartialWord(p + x))
+        {
+            x += 4;
+            continue;
+        }
+        if (!bPartial(p[x]))
+        {
+            ++x;
+            continue;
+        }
+        const int x0 = x;
+        while (x < hi && bPartial(p[x]))
+            ++x;
+        a.push_back({x0, x});
+    }
 }
 
 // The columns from the first to the last live value of p[lo .. hi).
@@ -143,18 +172,18 @@ struct SSlicePass
     int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
     bool bReplace, bVector, bStream;
-    // The columns each row's passes cover; the rows' written and live columns come out.
-    const SSpan* pPass;
-    SSpan* pWritten;
-    SSpan* pLive;
+    // The runs each row's passes cover; the rows' written and live runs come out.
+    const TRuns* pPass;
+    TRuns* pWritten;
+    TRuns* pLive;
     int32_t iLiveLimit;
 
     int32_t* pRow(int y) const { return pValues + ptrdiff_t(y - yRing) * W; }
     const uint16_t* pDensity(int y) const { return pIn + ptrdiff_t(y) * Wd; }
 
-    template <bool bGrow> void PassA(int y) const
+    template <bool bGrow> void PassA(int y, const SSpan& oRun) const
     {
-        const int xs = pPass[y].lo, n = pPass[y].hi - xs;
+        const int xs = oRun.lo, n = oRun.hi - xs;
         int32_t* p = pRow(y);
         const uint16_t* d = pDensity(y);
         int nLeft = n;
@@ -165,9 +194,9 @@ struct SSlicePass
             UpdateVoxel<bGrow>(p + x, d[x], W, 1);
     }
 
-    template <bool bGrow> void PassB(int y) const
+    template <bool bGrow> void PassB(int y, const SSpan& oRun) const
     {
-        const int xs = pPass[y].lo, n = pPass[y].hi - xs;
+        const int xs = oRun.lo, n = oRun.hi - xs;
         int32_t* p = pRow(y);
         const uint16_t* d = pDensity(y);
         int nDone = 0;
@@ -203,18 +232,20 @@ struct SSlicePass
         const bool bInner = x1 - x0 > 4 && yLast >= yFirst;
         if (bInner)
         {
+            // Runs in the order of the pass: the first goes down x, the second up.
             for (int y = yLast; y >= yFirst; --y)
-                if (!pPass[y].bEmpty())
-                    PassA<bGrow>(y);
+                for (auto it = pPass[y].rbegin(); it != pPass[y].rend(); ++it)
+                    PassA<bGrow>(y, *it);
             for (int y = yFirst; y <= yLast; ++y)
             {
                 pWritten[y] = pPass[y];
-                pLive[y] = {};
-                if (!pPass[y].bEmpty())
+                pLive[y].clear();
+                for (const SSpan& oRun : pPass[y])
                 {
-                    PassB<bGrow>(y);
-                    const auto [lo, hi] = aLiveColumns<bGrow>(pRow(y), pPass[y].lo, pPass[y].hi, iLiveLimit);
-                    pLive[y] = {lo, hi};
+                    PassB<bGrow>(y, oRun);
+                    const auto [lo, hi] = aLiveColumns<bGrow>(pRow(y), oRun.lo, oRun.hi, iLiveLimit);
+                    if (lo < hi)
+                        pLive[y].push_back({lo, hi});
                 }
                 if (y >= yStore0 && y < yStore1)
                     Store<bGrow>(y);
@@ -259,11 +290,11 @@ public:
             auto& po = m_apoSlices[i];
             po = std::make_unique<TZSlice<int>>(rcRing, oVoxelSize);
             std::fill_n(po->m_ptValues, size_t(po->m_nStride) * size_t(po->m_iHeight), m_o.m_iFar);
-            m_aoSpans[i].aWritten.assign(size_t(nRows), SSpan{});
-            m_aoSpans[i].aLive.assign(size_t(nRows), SSpan{});
+            m_aoSpans[i].aWritten.assign(size_t(nRows), TRuns{});
+            m_aoSpans[i].aLive.assign(size_t(nRows), TRuns{});
         }
-        m_aSeed.assign(size_t(nRows), SSpan{});
-        m_aPass.assign(size_t(nRows), SSpan{});
+        m_aSeed.assign(size_t(nRows), TRuns{});
+        m_aPass.assign(size_t(nRows), TRuns{});
     }
 
     // Layer z from the input into the result through the task's slices; false when the
@@ -299,30 +330,25 @@ private:
         {
             // What the slice held three layers ago becomes the sentinel again.
             int32_t* pRow = pRing(0, y);
-            SSpan& oWritten = m_aoSpans[0].aWritten[size_t(y)];
-            if (!oWritten.bEmpty())
-                std::fill(pRow + oWritten.lo, pRow + oWritten.hi, m_o.m_iFar);
-            oWritten = {};
-            m_aoSpans[0].aLive[size_t(y)] = {};
+            TRuns& aWritten = m_aoSpans[0].aWritten[size_t(y)];
+            for (const SSpan& o : aWritten)
+                std::fill(pRow + o.lo, pRow + o.hi, m_o.m_iFar);
+            aWritten.clear();
+            m_aoSpans[0].aLive[size_t(y)].clear();
 
             // The partial densities of the row and the live values within two voxels before.
             const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
-            auto [lo, hi] = aPartialColumns(pDensity, xs, xe);
-            if (hi <= lo)
-                lo = INT32_MAX, hi = INT32_MIN;
+            TRuns& aSeed = m_aSeed[size_t(y)];
+            aSeed.clear();
+            AddPartialRuns(pDensity, xs, xe, aSeed);
             for (int i = 1; i < 3; ++i)
                 for (int r = std::max(m_yFirst, y - 2); r <= std::min(m_yLast, y + 2); ++r)
-                {
-                    const SSpan& o = m_aoSpans[i].aLive[size_t(r)];
-                    if (!o.bEmpty())
-                        lo = std::min(lo, o.lo - 2), hi = std::max(hi, o.hi + 2);
-                }
-            lo = std::max(lo, xs);
-            hi = std::min(hi, xe);
-            m_aSeed[size_t(y)] = lo < hi ? SSpan{lo, hi} : SSpan{};
-            if (lo < hi)
-                pfnRow(pRow + lo, pRing(1, y) + lo, pRing(2, y) + lo, pDensity + lo, size_t(W) * 4,
-                       uint32_t(hi - lo));
+                    for (const SSpan& o : m_aoSpans[i].aLive[size_t(r)])
+                        aSeed.push_back({o.lo - 2, o.hi + 2});
+            NormalizeRuns(aSeed, xs, xe);
+            for (const SSpan& o : aSeed)
+                pfnRow(pRow + o.lo, pRing(1, y) + o.lo, pRing(2, y) + o.lo, pDensity + o.lo, size_t(W) * 4,
+                       uint32_t(o.hi - o.lo));
         }
     }
 
@@ -333,20 +359,27 @@ private:
         SeedRows(oInput);
         oOutput.InvalidateStatistics();
 
-        // The passes cover the seeded columns of the rows within reach, widened by the reach.
+        // The passes cover the seeded runs of the rows within reach, widened by the reach.
+        // Over a long reach each row's seeds count as one run, so that a row gathers one run
+        // per row within reach.
         const int R = m_o.m_iReach;
+        const bool bHulls = 2 * R + 1 > nHullReach;
         for (int y = m_yFirst; y <= m_yLast; ++y)
         {
-            int lo = INT32_MAX, hi = INT32_MIN;
+            TRuns& aPass = m_aPass[size_t(y)];
+            aPass.clear();
             for (int r = std::max(m_yFirst, y - R); r <= std::min(m_yLast, y + R); ++r)
             {
-                const SSpan& o = m_aSeed[size_t(r)];
-                if (!o.bEmpty())
-                    lo = std::min(lo, o.lo), hi = std::max(hi, o.hi);
+                const TRuns& aSeed = m_aSeed[size_t(r)];
+                if (aSeed.empty())
+                    continue;
+                if (bHulls)
+                    aPass.push_back({aSeed.front().lo - R, aSeed.back().hi + R});
+                else
+                    for (const SSpan& o : aSeed)
+                        aPass.push_back({o.lo - R, o.hi + R});
             }
-            lo = std::max(lo - R, m_o.m_rc.vecMin.x + 2);
-            hi = std::min(hi + R, m_o.m_rc.vecMax.x - 2);
-            m_aPass[size_t(y)] = lo < hi ? SSpan{lo, hi} : SSpan{};
+            NormalizeRuns(aPass, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2);
         }
 
         TZSlice<int>& oCurrent = *m_apoSlices[0];
@@ -392,8 +425,8 @@ private:
     // Current, previous and the one before, with their rows' spans.
     std::unique_ptr<TZSlice<int>> m_apoSlices[3];
     SRowSpans m_aoSpans[3];
-    // The current slice's seeded and passed columns per row.
-    std::vector<SSpan> m_aSeed, m_aPass;
+    // The current slice's seeded and passed runs per row.
+    std::vector<TRuns> m_aSeed, m_aPass;
     int m_iSliceDistance = 0;
 };
 
