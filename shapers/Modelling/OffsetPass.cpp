@@ -158,6 +158,17 @@ template <bool bGrow> std::pair<int, int> aLiveColumns(const int32_t* p, int lo,
     return {a, b};
 }
 
+// The columns a merge stores for a row of runs: their hull widened to whole 32-voxel runs,
+// within the row's nWidth values.
+struct SDensityColumns
+{
+    int lo, hi;
+};
+inline SDensityColumns oStoreColumns(const TRuns& a, int nWidth)
+{
+    return {a.front().lo / 32 * 32, std::min(nWidth, (a.back().hi + 31) / 32 * 32)};
+}
+
 // The two passes and the store of one slice in one mode.
 struct SSlicePass
 {
@@ -209,15 +220,25 @@ struct SSlicePass
 
     template <bool bGrow> void Store(int y) const
     {
-        uint16_t* pDst = pOut + ptrdiff_t(y) * Wd;
-        const int32_t* pV = pRow(y);
+        // A merge changes nothing where the row holds the sentinel: outside its runs, in
+        // whole 32-voxel runs.
+        int lo = 0, hi = nWidth;
+        if (!bReplace)
+        {
+            if (y < yFirst || y > yLast || pPass[y].empty())
+                return;
+            const SDensityColumns o = oStoreColumns(pPass[y], nWidth);
+            lo = o.lo, hi = o.hi;
+        }
+        uint16_t* pDst = pOut + ptrdiff_t(y) * Wd + lo;
+        const int32_t* pV = pRow(y) + lo;
         const uint16_t* pSrc = bReplace ? pDensity(y) : nullptr;
         if (!bVector)
         {
-            StoreRow<bGrow>(pDst, pV, iOffset, nWidth, pSrc);
+            StoreRow<bGrow>(pDst, pV, iOffset, hi - lo, pSrc);
             return;
         }
-        const uint32_t n = uint32_t(nWidth);
+        const uint32_t n = uint32_t(hi - lo);
         if (bReplace)
             (bGrow ? (bStream ? YSimd::OffsetStoreClampC : YSimd::OffsetStoreClampA)
                    : (bStream ? YSimd::OffsetStoreClampD : YSimd::OffsetStoreClampB))(pDst, pV, iOffset, n,
@@ -304,12 +325,41 @@ public:
     {
         m_iSliceDistance = m_o.iGetDistanceForSlice(z);
         poIn = oInput.oGetSlice(z, std::move(poIn), false, 65536, &m_rcRead);
-        if (!m_o.m_bReplaceStore)
-            poOut = oResult.oGetSlice(z, std::move(poOut), false, 65536, &m_rcStore);
-        else if (!poOut || !(poOut->m_rc == m_rcWindow))
+        if (!poOut || !(poOut->m_rc == m_rcWindow))
             poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
-        ProcessSlice(*poIn, *poOut);
-        return oResult.bSetSlice(z, *poOut, &m_rcStore);
+        PlanSlice(*poIn);
+        if (m_o.m_bReplaceStore)
+        {
+            RunSlice(*poIn, *poOut);
+            return oResult.bSetSlice(z, *poOut, &m_rcStore);
+        }
+        // A merge reads and writes only the bands of 16 rows whose rows hold runs, over the
+        // columns the stores reach.
+        m_arcBands.clear();
+        const int nWidth = int(std::min(m_apoSlices[0]->m_nStride, poIn->m_nStride));
+        for (int b = m_iStore0; b < m_iStore1; b += nStripRowUnit)
+        {
+            int lo = INT32_MAX, hi = INT32_MIN;
+            for (int y = std::max(b, m_yFirst);
+                 y <= std::min({b + nStripRowUnit - 1, m_iStore1 - 1, m_yLast}); ++y)
+                if (!m_aPass[size_t(y)].empty())
+                {
+                    const SDensityColumns o = oStoreColumns(m_aPass[size_t(y)], nWidth);
+                    lo = std::min(lo, o.lo), hi = std::max(hi, o.hi);
+                }
+            if (lo < hi)
+                m_arcBands.push_back(
+                    TYIntegerRect<int>({m_rcWindow.vecMin.x + lo, m_rcWindow.vecMin.y + b},
+                                       {m_rcWindow.vecMin.x + hi,
+                                        m_rcWindow.vecMin.y + std::min(b + nStripRowUnit, m_iStore1)}));
+        }
+        for (const TYIntegerRect<int>& rc : m_arcBands)
+            poOut = oResult.oGetSlice(z, std::move(poOut), false, 65536, &rc);
+        RunSlice(*poIn, *poOut);
+        for (const TYIntegerRect<int>& rc : m_arcBands)
+            if (!oResult.bSetSlice(z, *poOut, &rc))
+                return false;
+        return true;
     }
 
 private:
@@ -352,12 +402,10 @@ private:
         }
     }
 
-    // Seeds the current slice, runs both passes, stores into oOutput (replacing from oInput
-    // in the upward sweep, merging in the downward one) and turns the ring.
-    void ProcessSlice(const CZSlice& oInput, CZSlice& oOutput)
+    // Seeds the current slice and finds the runs its passes cover.
+    void PlanSlice(const CZSlice& oInput)
     {
         SeedRows(oInput);
-        oOutput.InvalidateStatistics();
 
         // The passes cover the seeded runs of the rows within reach, widened by the reach.
         // Over a long reach each row's seeds count as one run, so that a row gathers one run
@@ -381,7 +429,13 @@ private:
             }
             NormalizeRuns(aPass, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2);
         }
+    }
 
+    // Runs both passes of the planned slice, stores into oOutput (replacing from oInput in
+    // the upward sweep, merging in the downward one) and turns the ring.
+    void RunSlice(const CZSlice& oInput, CZSlice& oOutput)
+    {
+        oOutput.InvalidateStatistics();
         TZSlice<int>& oCurrent = *m_apoSlices[0];
         SSlicePass o;
         o.pValues = oCurrent.m_ptValues;
@@ -422,6 +476,8 @@ private:
     // The window row of the ring's first row; the rows the passes may cover.
     int m_iRing0 = 0, m_yFirst = 0, m_yLast = -1;
     TYIntegerRect<int> m_rcRead, m_rcStore, m_rcWindow; // field coordinates
+    // The bands of a merge's reads and writes.
+    std::vector<TYIntegerRect<int>> m_arcBands;
     // Current, previous and the one before, with their rows' spans.
     std::unique_ptr<TZSlice<int>> m_apoSlices[3];
     SRowSpans m_aoSpans[3];
