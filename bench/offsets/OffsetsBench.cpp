@@ -1,8 +1,7 @@
 // The offset filter on the voxelized bunny (longest side 256 and 512 voxels) by +2, -2 and +8
 // voxels, on the whole pool and on one worker (at 1024 on the pool only, for the growth per
 // doubling), against the memory floor of a copy of the field's bytes; and the smooth merge of
-// two overlapping bunnies. VdbOffsets.cpp times
-// OpenVDB on the same bunny.
+// two overlapping bunnies. VdbOffsets.cpp times OpenVDB on the same bunny.
 //   arguments: voxels along the longest side, distance in voxels, 1 for one worker
 
 #include "BenchBunny.h"

@@ -14,9 +14,10 @@
 // distance of the sweep still leaves it inside the density range (grow: v + D > 0, shrink:
 // v + D < 65535); every value derived from it is further out, so a value that no longer
 // lives stores what the input holds there, exactly as the sentinel does. Each row of a
-// slice keeps the columns it wrote and the columns where values live: a row is seeded only
-// where its input holds a partial density or a live value lies within two voxels in the
-// slices before, and the in-slice passes reach no further than a live value can travel.
+// slice keeps the runs of columns it wrote and the runs where values live: a row is seeded
+// only over runs where its input holds a partial density or a live value lies within two
+// voxels in the slices before, and the in-slice passes reach no further than a live value
+// can travel. The sweeps cut the rows into y strips that run as pool tasks (OffsetPass.cpp).
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
