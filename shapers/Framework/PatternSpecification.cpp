@@ -42,4 +42,31 @@ std::shared_ptr<IPattern> IPattern::poFromSpecification(const std::shared_ptr<YV
     return poPattern;
 }
 
+std::shared_ptr<IPattern> IPattern::poFromArgument(const YEnvironment& oArguments,
+                                                   const QString& strParameter,
+                                                   const std::shared_ptr<CDensityField>& poField,
+                                                   CRecipe* poRecipe, const QString& strCaller,
+                                                   const QString& strShaper)
+{
+    const std::shared_ptr<YVariable> poSpecification = oArguments.poFindVariable(strParameter);
+    if (!poSpecification)
+    {
+        YSetError(strShaper + YTr(": missing or invalid value for parameter '") + strParameter + YTr("'."));
+        return {};
+    }
+    return poFromSpecification(poSpecification, poField, poRecipe, strCaller);
+}
+
+bool IPattern::bNumberArgument(const YEnvironment& oArguments, const QString& strParameter, double& dOut)
+{
+    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(strParameter);
+    if (!poVariable)
+        return false;
+    const YVariable::SValue oValue = poVariable->oValue(0);
+    if (!oValue.bNumeric)
+        return false;
+    dOut = oValue.dNumber;
+    return true;
+}
+
 } // namespace Kv

@@ -127,6 +127,17 @@ public:
     static std::shared_ptr<IPattern> poFromSpecification(const std::shared_ptr<YVariable>& poSpecification,
                                                          const std::shared_ptr<CDensityField>& poField,
                                                          CRecipe* poRecipe, const QString& strCaller);
+    // The nested pattern that the call's argument strParameter specifies, as
+    // poFromSpecification makes it; a call without that argument is reported as
+    // "<strShaper>: missing or invalid value for parameter '<strParameter>'.".
+    static std::shared_ptr<IPattern> poFromArgument(const YEnvironment& oArguments,
+                                                    const QString& strParameter,
+                                                    const std::shared_ptr<CDensityField>& poField,
+                                                    CRecipe* poRecipe, const QString& strCaller,
+                                                    const QString& strShaper);
+    // A pattern's number argument: value 0 of strParameter when it is a number, else false
+    // (the pattern reports its own message).
+    static bool bNumberArgument(const YEnvironment& oArguments, const QString& strParameter, double& dOut);
 };
 
 // Creates the shapers of one class. Constructing a factory registers it; built-in shapers

@@ -104,14 +104,14 @@ TShaperParameterList CNoiseBase::aGetParameters()
 
 bool CNoiseBase::bInitialize(std::shared_ptr<CDensityField>, CRecipe*, const YEnvironment& oArguments)
 {
-    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(QStringLiteral("fGridSize"));
-    const YVariable::SValue oValue = poVariable ? poVariable->oValue(0) : YVariable::SValue();
-    if (!oValue.bNumeric || !(oValue.dNumber >= 1e-12))
+    double dGridSize = 0;
+    if (!IPattern::bNumberArgument(oArguments, QStringLiteral("fGridSize"), dGridSize) ||
+        !(dGridSize >= 1e-12))
     {
         YSetError(YTr("Noise: missing or invalid value for parameter 'fGridSize'."));
         return false;
     }
-    m_fInvGridSize = float(1.0 / oValue.dNumber);
+    m_fInvGridSize = float(1.0 / dGridSize);
     return true;
 }
 

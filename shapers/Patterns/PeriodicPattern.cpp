@@ -26,14 +26,9 @@ QString CPeriodicPattern::strDescription()
 
 bool CPeriodicPattern::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)
 {
-    const std::shared_ptr<YVariable> poSpecification = oArguments.poFindVariable(QStringLiteral("pat"));
-    if (!poSpecification)
-    {
-        YSetError(YTr("PeriodicPattern: missing or invalid value for parameter 'pat'."));
-        return false;
-    }
-    const std::shared_ptr<IPattern> poPattern = IPattern::poFromSpecification(
-        poSpecification, m_poSource, poRecipe, QStringLiteral("PeriodicPattern"));
+    const QString strShaper = QStringLiteral("PeriodicPattern");
+    const std::shared_ptr<IPattern> poPattern = IPattern::poFromArgument(
+        oArguments, QStringLiteral("pat"), m_poSource, poRecipe, strShaper, strShaper);
     if (!poPattern)
         return false;
     m_poPattern = poPattern;

@@ -71,14 +71,8 @@ void CPeriodicPatternMap::Modulation(float m, float fAddThickness, float fScaleE
 bool CPeriodicPatternMap::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)
 {
     const QString strShaper = QStringLiteral("PeriodicPatternMap");
-    const std::shared_ptr<YVariable> poSpecification = oArguments.poFindVariable(QStringLiteral("pat"));
-    if (!poSpecification)
-    {
-        YSetError(YTr("PeriodicPatternMap: missing or invalid value for parameter 'pat'."));
-        return false;
-    }
-    const std::shared_ptr<IPattern> poPattern =
-        IPattern::poFromSpecification(poSpecification, m_poSource, poRecipe, strShaper);
+    const std::shared_ptr<IPattern> poPattern = IPattern::poFromArgument(
+        oArguments, QStringLiteral("pat"), m_poSource, poRecipe, strShaper, strShaper);
     if (!poPattern)
         return false;
     m_poPattern = poPattern;

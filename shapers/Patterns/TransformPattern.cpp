@@ -27,14 +27,9 @@ TShaperParameterList CTransformPattern::aGetParameters()
 bool CTransformPattern::bInitialize(std::shared_ptr<CDensityField> poField, CRecipe* poRecipe,
                                     const YEnvironment& oArguments)
 {
-    const std::shared_ptr<YVariable> poSpecification = oArguments.poFindVariable(QStringLiteral("pat"));
-    if (!poSpecification)
-    {
-        YSetError(YTr("Transform: missing or invalid value for parameter 'pat'."));
-        return false;
-    }
     const std::shared_ptr<IPattern> poPattern =
-        IPattern::poFromSpecification(poSpecification, poField, poRecipe, QStringLiteral("TransformPattern"));
+        IPattern::poFromArgument(oArguments, QStringLiteral("pat"), poField, poRecipe,
+                                 QStringLiteral("TransformPattern"), QStringLiteral("Transform"));
     if (!poPattern)
         return false;
     m_poPattern = poPattern;

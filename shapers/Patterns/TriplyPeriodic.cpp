@@ -15,17 +15,9 @@ namespace Kv
 
 namespace
 {
-// A number held by the variable of that name, if any.
 bool bReadNumber(const YEnvironment& oArguments, const char* szName, double& dOut)
 {
-    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(QString::fromLatin1(szName));
-    if (!poVariable)
-        return false;
-    const YVariable::SValue oValue = poVariable->oValue(0);
-    if (!oValue.bNumeric)
-        return false;
-    dOut = oValue.dNumber;
-    return true;
+    return IPattern::bNumberArgument(oArguments, QString::fromLatin1(szName), dOut);
 }
 
 bool bRefuse(const char* szName)
