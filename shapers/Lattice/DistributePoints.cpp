@@ -7,6 +7,7 @@
 #include "DensityField/ZSlice.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -148,11 +149,12 @@ bool CDistributePointsOnSurface::bInitialize(const YEnvironment& oArguments, CRe
     const QString strName = QStringLiteral("DistributePointsOnSurface");
     if (!poRecipe)
         return false;
-    if (const auto poMask = oArguments.poFindVariable(QStringLiteral("denMask"));
-        poMask && !poMask->strValue(0).isEmpty())
+    // The optional arguments are read when given; the lookups keep references to the names.
+    const QString strMask = QStringLiteral("denMask"), strSmoothing = QStringLiteral("fNormalSmoothing");
+    if (const SArgumentLookup oMask(oArguments, strMask); oMask.bFound() && !oMask.strFirst().isEmpty())
     {
         std::shared_ptr<CDensityInstance> poInstance;
-        if (!poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denMask"), poInstance))
+        if (!poRecipe->bGetDensityArgument(oArguments, strName, strMask, poInstance))
             return false;
         m_poMask = poInstance->poField();
     }
@@ -160,10 +162,9 @@ bool CDistributePointsOnSurface::bInitialize(const YEnvironment& oArguments, CRe
                                      m_poSource->oVoxelSize().m_fVoxelSize, FLT_MAX))
         return false;
     m_fMinDistanceSqr = m_fMinDistance * m_fMinDistance;
-    if (const auto po = oArguments.poFindVariable(QStringLiteral("fNormalSmoothing"));
-        po && !po->strValue(0).isEmpty())
-        if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fNormalSmoothing"),
-                                         m_fNormalSmoothing, 0, 1))
+    if (const SArgumentLookup oSmoothing(oArguments, strSmoothing);
+        oSmoothing.bFound() && !oSmoothing.strFirst().isEmpty())
+        if (!poRecipe->bGetFloatArgument(oArguments, strName, strSmoothing, m_fNormalSmoothing, 0, 1))
             return false;
     m_poRecipe = poRecipe;
     m_oTree.Reserve(0x4000);
@@ -259,19 +260,6 @@ void CDistributePointsOnSurface::PostProcess(const YEnvironment& oArguments, CRe
 
 // ---- DistributePointsOnMap ----
 
-TShaperParameterList CDistributePointsOnMap::aGetParameters()
-{
-    return {std::make_shared<CMapParameter>(QStringLiteral("mapMap")),
-            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iPoints"), YTr("Number of points"), 500,
-                                                   QString()),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fMinRelRadius"), YTr("Minimal radius"),
-                                                     0.1f, 1, QString()),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fMaxRelRadius"), YTr("Maximal radius"),
-                                                     0.5f, 1, QString()),
-            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iIterations"), YTr("Number of iterations"),
-                                                   10000, QString())};
-}
-
 TShaperParameterList CDistributePointsOnMap::aGetReturns()
 {
     return {std::make_shared<CLatticeParameter>(QString())};
@@ -292,16 +280,18 @@ QString CDistributePointsOnMap::strDescription()
 namespace
 {
 
-// One distribution of disks on a map, from the arguments to the lattice. The steps below
-// fill it in order; those that can fail return false after their message (or on an abort).
+// One distribution of disks on a map, from the bound arguments to the lattice. The steps
+// below fill it in order; those that can fail return false after their message (or on an
+// abort).
 struct SMapDiskRun
 {
-    SMapDiskRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
-        : oArguments(oArgs), oRecipe(oR), poProgress(po)
+    SMapDiskRun(const CCall& oCall, IYActionProgress* po)
+        : oArguments(oCall.oArguments()), oRecipe(oCall.oRecipe()), poProgress(po)
     {
     }
 
-    bool bReadArguments();
+    // The map fitted and prepared, the count checked, the radii as powers of two.
+    bool bPrepare(float fMinRel, float fMaxRel);
     void StartScale();
     void PlaceRings();
     void PlaceRest();
@@ -330,10 +320,8 @@ struct SMapDiskRun
     std::vector<SDisk> aDisks;
 };
 
-bool SMapDiskRun::bReadArguments()
+bool SMapDiskRun::bPrepare(float fMinRel, float fMaxRel)
 {
-    if (!oRecipe.bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
-        return false;
     if (!poMap->bFitted())
         poMap->ApplySize(poMap->vecSize());
     // A relative size is refused before the map is rendered at it for nothing.
@@ -345,14 +333,6 @@ bool SMapDiskRun::bReadArguments()
     poMap->Prepare(oRecipe.m_oVoxelSize, nullptr);
     W = poMap->vecSize().x;
     H = poMap->vecSize().y;
-    float fMinRel = 0, fMaxRel = 0;
-    if (!oRecipe.bGetIntArgument(oArguments, strName, QStringLiteral("iPoints"), N, 2, INT_MAX) ||
-        !oRecipe.bGetFloatArgument(oArguments, strName, QStringLiteral("fMinRelRadius"), fMinRel, 1e-6f,
-                                   1e6f) ||
-        !oRecipe.bGetFloatArgument(oArguments, strName, QStringLiteral("fMaxRelRadius"), fMaxRel, 1e-6f,
-                                   1e6f) ||
-        !oRecipe.bGetIntArgument(oArguments, strName, QStringLiteral("iIterations"), iIterations, 1, INT_MAX))
-        return false;
     // The relaxation is quadratic in the count: beyond this it would not end in a lifetime.
     constexpr int nMaxPoints = 1 << 20;
     if (N > nMaxPoints)
@@ -541,13 +521,13 @@ void SMapDiskRun::AssignResult()
 
 } // namespace
 
-bool CDistributePointsOnMap::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                            IYActionProgress* poProgress)
+bool CDistributePointsOnMap::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    if (!poRecipe)
-        return false;
-    SMapDiskRun o(oArguments, *poRecipe, poProgress);
-    if (!o.bReadArguments())
+    SMapDiskRun o(oCall, poProgress);
+    o.poMap = oCall[m_poMap];
+    o.N = oCall[m_iPoints];
+    o.iIterations = oCall[m_iIterations];
+    if (!o.bPrepare(oCall[m_fMinRelRadius], oCall[m_fMaxRelRadius]))
         return false;
     o.StartScale();
     o.PlaceRings();

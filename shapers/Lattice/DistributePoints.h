@@ -7,11 +7,13 @@
 // rectangle, their radii driven by the map, and relaxes them; the centres become nodes.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/AABBCalculator.h"
 #include "Math/AABBTree.h"
 #include "Math/AxisAlignedBox.h"
 #include "Math/Vector3.h"
 #include "Modelling/SurfaceFilter.h"
+#include "Runtime/Translation.h"
 
 #include <deque>
 #include <memory>
@@ -65,14 +67,26 @@ private:
     std::deque<SPlacementPoint> m_aPoints;
 };
 
-class CDistributePointsOnMap : public IFilter
+class CDistributePointsOnMap : public TTypedShaper<CDistributePointsOnMap>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapMap")}};
+    TParam<int> m_iPoints{this,
+                          SIntEdit{QStringLiteral("iPoints"), YTr("Number of points"), 500, QString(), 2}};
+    // Radii relative to one another; the scale to millimetres follows from the count.
+    TParam<float> m_fMinRelRadius{this, SFloatEdit{QStringLiteral("fMinRelRadius"), YTr("Minimal radius"),
+                                                   0.1f, 1, QString(), 1e-6f, 1e6f}};
+    TParam<float> m_fMaxRelRadius{this, SFloatEdit{QStringLiteral("fMaxRelRadius"), YTr("Maximal radius"),
+                                                   0.5f, 1, QString(), 1e-6f, 1e6f}};
+    TParam<int> m_iIterations{
+        this, SIntEdit{QStringLiteral("iIterations"), YTr("Number of iterations"), 10000, QString(), 1}};
 };
 
 } // namespace Kv

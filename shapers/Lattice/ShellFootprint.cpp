@@ -5,6 +5,7 @@
 #include "DensityField/SurfacePoint.h"
 #include "DensityField/ZSlice.h"
 #include "Framework/ChoiceParameters.h"
+#include "Framework/RecipeArgumentText.h"
 #include "Framework/ValueParameters.h"
 #include "Math/Ray.h"
 #include "Runtime/ActionProgress.h"
@@ -172,15 +173,11 @@ bool bGetShellAxisParameters(const YEnvironment& oEnvironment, const QString& st
     const auto fnRead = [&](const char* szName, EYSignedAxis* pe)
     {
         const QString strName = QLatin1String(szName);
-        const std::shared_ptr<YVariable> poVariable = oEnvironment.poFindVariable(strName);
-        if (!poVariable || poVariable->nValueCount() == 0 || poVariable->strValue(0).isEmpty())
-        {
-            YSetError(strShaper + YTr(": missing or invalid value for parameter '") + strName +
-                      QStringLiteral("'."));
-            return false;
-        }
+        const SArgumentLookup o(oEnvironment, strName);
+        if (!o.bFound() || o.strFirst().isEmpty())
+            return o.bReportMissing(strShaper);
         bool bOk = false;
-        *pe = eYAxisFromString(poVariable->strValue(0), &bOk, eYSignedAxisPosZ);
+        *pe = eYAxisFromString(o.strFirst(), &bOk, eYSignedAxisPosZ);
         if (!bOk)
         {
             YSetError(strShaper + YTr(": Invalid value for parameter '") + strName + QStringLiteral("'."));

@@ -5,6 +5,7 @@
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
@@ -475,15 +476,13 @@ bool CShellLattice::bReadArguments(SRun& o)
     if (!bGetShellAxisParameters(oArguments, QStringLiteral("Shell Warp Lattice"), &o.nAxis, &o.eSeam))
         return false;
 
-    if (const std::shared_ptr<YVariable> poMask = oArguments.poFindVariable(QStringLiteral("denMask"));
-        poMask && poMask->nValueCount() > 0 && !poMask->strValue(0).isEmpty())
+    // An optional mask; one that names no density is passed over without a message. The
+    // lookup keeps a reference to the name.
+    const QString strMask = QStringLiteral("denMask");
+    if (const SArgumentLookup oMask(oArguments, strMask); oMask.bFound() && !oMask.strFirst().isEmpty())
     {
-        int iIndex = 0;
-        if (const std::shared_ptr<YVariable> poIndex = oArguments.poFindVariable(QStringLiteral("__index")))
-            iIndex = std::max(0, int(poIndex->oValue(0).dNumber));
-        const unsigned k = unsigned(std::min<int64_t>(int64_t(poMask->nValueCount()) - 1, iIndex));
         if (const std::shared_ptr<CDensityInstance> poMaskItem =
-                poRecipe->poGetDensityItem(poMask->strValue(k), iIndex))
+                poRecipe->poGetDensityItem(oMask.oValue().strText, oMask.iIndex))
             m_poMaskField = poMaskItem->poField();
     }
     return true;

@@ -3,6 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
@@ -143,9 +144,10 @@ bool CShellSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poReci
         !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fThickness"), fThickness, 0, FLT_MAX) ||
         !bGetThresholds(oArguments, poRecipe, strName, fUpper, fLower))
         return false;
-    if (const std::shared_ptr<YVariable> po = oArguments.poFindVariable(QStringLiteral("fOffset"));
-        po && po->nValueCount() > 0 &&
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fOffset"), fOffset, 0, FLT_MAX))
+    // An optional offset, read when given.
+    const QString strOffset = QStringLiteral("fOffset");
+    if (SArgumentLookup(oArguments, strOffset).bFound() &&
+        !poRecipe->bGetFloatArgument(oArguments, strName, strOffset, fOffset, 0, FLT_MAX))
         return false;
     const std::shared_ptr<CDensityField> poField = poWrap->poField();
     if (!poField)

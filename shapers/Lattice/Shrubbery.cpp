@@ -4,6 +4,7 @@
 #include "DensityField/DensityField.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -109,14 +110,12 @@ bool CShrubbery::bReadArguments(const YEnvironment& oArguments, CRecipe* poRecip
         !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iSubBranches"), m_iSubBranches, 0,
                                    INT_MAX))
         return false;
-    const std::shared_ptr<YVariable> poContinue =
-        oArguments.poFindVariable(QStringLiteral("bContinueMainBranch"));
-    if (!poContinue)
-    {
-        YSetError(YTr("Shrubbery: missing value for parameter 'bContinueMainBranch'."));
-        return false;
-    }
-    m_bContinueMainBranch = bYBoolFromString(poContinue->strValue(0), false);
+    // The lookup keeps a reference to the name.
+    const QString strContinue = QStringLiteral("bContinueMainBranch");
+    const SArgumentLookup oContinue(oArguments, strContinue);
+    if (!oContinue.poVariable)
+        return oContinue.bReportMissingValue(QStringLiteral("Shrubbery"));
+    m_bContinueMainBranch = bYBoolFromString(oContinue.strFirst(), false);
     m_fBaseRadius = fBaseDiameter / 2;
     m_fTipRadius = fTipDiameter / 2;
     m_fSubBranchAngle = m_fSubBranchAngle * std::numbers::pi_v<float> / 180;
