@@ -2,7 +2,6 @@
 
 #include "FileIO/ImportShaper.h"
 #include "FileIO/Kv3MF.h"
-#include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
@@ -17,12 +16,6 @@
 namespace Kv
 {
 
-TShaperParameterList COpen3MFFile::aGetParameters()
-{
-    return {std::make_shared<CFileParameter>(QStringLiteral("strFileName"), YTr("3MF file"), QString(),
-                                             YTr("3MF format (3MF)"), QStringLiteral("*.3mf"), false)};
-}
-
 TShaperParameterList COpen3MFFile::aGetReturns()
 {
     return {std::make_shared<CAssemblyParameter>(QString(), false)};
@@ -33,13 +26,9 @@ QString COpen3MFFile::strDescription()
     return YTr("Opens a 3MF file and returns it as an assembly.");
 }
 
-bool COpen3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool COpen3MFFile::bRun(const CCall& oCall, IYActionProgress*)
 {
-    QString strPath;
-    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, QStringLiteral("Open3MFFile"),
-                                                   QStringLiteral("strFileName"), strPath))
-        return false;
-    strPath = ImportShaper::strResolveInputPath(strPath);
+    const QString strPath = ImportShaper::strResolveInputPath(oCall[m_strFileName]);
     const QString strFailed = YTr("Open3MFFile shaper failed");
     std::shared_ptr<CAssembly> poAssembly;
     // What lib3mf reports after the read arrives as an exception: no exception leaves a
@@ -63,7 +52,8 @@ bool COpen3MFFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
         YSetError(strFailed);
         return false;
     }
-    ImportShaper::Finish(oArguments, poRecipe, std::make_shared<CAssemblyInstance>(std::move(poAssembly)));
+    ImportShaper::Finish(oCall.oArguments(), &oCall.oRecipe(),
+                         std::make_shared<CAssemblyInstance>(std::move(poAssembly)));
     return true;
 }
 

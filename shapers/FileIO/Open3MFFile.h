@@ -2,19 +2,24 @@
 
 // The import of 3MF files as one assembly of their meshes, in millimetres.
 
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class COpen3MFFile : public IFilter
+class COpen3MFFile : public TTypedShaper<COpen3MFFile>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<QString> m_strFileName{this, SFile{QStringLiteral("strFileName"), YTr("3MF file"), QString(),
+                                              YTr("3MF format (3MF)"), QStringLiteral("*.3mf"), false}};
 };
 
 } // namespace Kv

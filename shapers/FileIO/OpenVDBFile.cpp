@@ -10,7 +10,6 @@
 
 #include "DensityField/FieldAccessors.h"
 #include "FileIO/ImportShaper.h"
-#include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
@@ -230,12 +229,6 @@ std::shared_ptr<CDensityField> COpenVDBFile::poReadField(const QString& strPath,
     return poFixed;
 }
 
-TShaperParameterList COpenVDBFile::aGetParameters()
-{
-    return {std::make_shared<CFileParameter>(QStringLiteral("strFileName"), YTr("Voxel file"), QString(),
-                                             YTr("OpenVDB (VDB)"), QStringLiteral("*.vdb"), false)};
-}
-
 TShaperParameterList COpenVDBFile::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -246,17 +239,13 @@ QString COpenVDBFile::strDescription()
     return YTr("Opens a .vdb file and returns its contents as density field.");
 }
 
-bool COpenVDBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool COpenVDBFile::bRun(const CCall& oCall, IYActionProgress*)
 {
-    QString strPath;
-    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, QStringLiteral("OpenVDBFile"),
-                                                   QStringLiteral("strFileName"), strPath))
-        return false;
-    strPath = ImportShaper::strResolveInputPath(strPath);
+    const QString strPath = ImportShaper::strResolveInputPath(oCall[m_strFileName]);
     std::shared_ptr<CDensityField> poField;
     try
     {
-        poField = poReadField(strPath, poRecipe->m_oVoxelSize);
+        poField = poReadField(strPath, oCall.oRecipe().m_oVoxelSize);
     }
     catch (const std::exception& o)
     {
@@ -265,7 +254,8 @@ bool COpenVDBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
     }
     if (!poField)
         return false;
-    ImportShaper::Finish(oArguments, poRecipe, std::make_shared<CDensityInstance>(poField, nullptr));
+    ImportShaper::Finish(oCall.oArguments(), &oCall.oRecipe(),
+                         std::make_shared<CDensityInstance>(poField, nullptr));
     return true;
 }
 

@@ -3,7 +3,8 @@
 // The import of OpenVDB level sets: the first grid of the file, resampled to the recipe's
 // voxel size, becomes a density field (negative distances inside).
 
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 #include <memory>
 
@@ -13,15 +14,12 @@ namespace Kv
 class CDensityField;
 class CVoxelSize;
 
-class COpenVDBFile : public IFilter
+class COpenVDBFile : public TTypedShaper<COpenVDBFile>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_CREATION; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // The import's work: the file's first grid as a simplified field with repaired
     // gradients at the voxel size. Empty after the report ("OpenVDBFile: ...") when the
@@ -31,6 +29,13 @@ public:
 
     // The largest box of active voxels the import accepts.
     static constexpr uint64_t nMaxVoxels = uint64_t(1) << 32;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<QString> m_strFileName{this, SFile{QStringLiteral("strFileName"), YTr("Voxel file"), QString(),
+                                              YTr("OpenVDB (VDB)"), QStringLiteral("*.vdb"), false}};
 };
 
 } // namespace Kv

@@ -5,7 +5,6 @@
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/ZSlice.h"
 #include "FileIO/ImportShaper.h"
-#include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
@@ -28,8 +27,6 @@ namespace Kv
 
 namespace
 {
-
-const QString strShaperName = QStringLiteral("OpenVoxelFile");
 
 // What the slices of an SVX archive or an image stack make: no field when a size is below 1.
 struct SSliceSource
@@ -168,12 +165,6 @@ void FindImageStack(const QString& strPath, const QString& strSuffix, SSliceSour
 }
 
 } // namespace
-
-TShaperParameterList COpenVoxelFile::aGetParameters()
-{
-    return {std::make_shared<CFileParameter>(QStringLiteral("strFileName"), YTr("Voxel file"), QString(),
-                                             YTr("Plexa Voxels (KZD)"), QStringLiteral("*.kzd"), false)};
-}
 
 TShaperParameterList COpenVoxelFile::aGetReturns()
 {
@@ -327,13 +318,9 @@ QString strVoxelFileSuffix(const QString& strPath)
 
 } // namespace
 
-bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool COpenVoxelFile::bRun(const CCall& oCall, IYActionProgress*)
 {
-    QString strPath;
-    if (!poRecipe ||
-        !poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strFileName"), strPath))
-        return false;
-    strPath = ImportShaper::strResolveInputPath(strPath);
+    const QString strPath = ImportShaper::strResolveInputPath(oCall[m_strFileName]);
     const QString strSuffix = strVoxelFileSuffix(strPath);
 
     std::shared_ptr<CDensityField> poField;
@@ -363,7 +350,8 @@ bool COpenVoxelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
         return false;
     }
     poField->Simplify(nullptr, false);
-    ImportShaper::Finish(oArguments, poRecipe, std::make_shared<CDensityInstance>(poField, nullptr));
+    ImportShaper::Finish(oCall.oArguments(), &oCall.oRecipe(),
+                         std::make_shared<CDensityInstance>(poField, nullptr));
     return true;
 }
 

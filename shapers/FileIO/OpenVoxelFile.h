@@ -4,7 +4,8 @@
 // (PNG slices with an XML manifest) and stacks of numbered slice images.
 
 #include "DensityField/DensityField.h"
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 #include <QString>
 
@@ -14,19 +15,23 @@
 namespace Kv
 {
 
-class COpenVoxelFile : public IFilter
+class COpenVoxelFile : public TTypedShaper<COpenVoxelFile>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_CREATION; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // Sizes of a field built from slices that the import accepts: per axis, and in all.
     static constexpr int64_t nMaxSlicePixels = int64_t(1) << 20;
     static constexpr int64_t nMaxVoxels = int64_t(1) << 32;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<QString> m_strFileName{this, SFile{QStringLiteral("strFileName"), YTr("Voxel file"), QString(),
+                                              YTr("Plexa Voxels (KZD)"), QStringLiteral("*.kzd"), false}};
 };
 
 } // namespace Kv
