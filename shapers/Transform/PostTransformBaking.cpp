@@ -59,11 +59,6 @@ TYIntegerBox<int> oPlacedBox(TYIntegerBox<int> oBox, int nTurns, const TY3IntVec
 
 // ---- ApplyPostTransformation ----
 
-TShaperParameterList CApplyPostTransformation::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false)};
-}
-
 TShaperParameterList CApplyPostTransformation::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -75,13 +70,9 @@ QString CApplyPostTransformation::strDescription()
                "density field.\n");
 }
 
-bool CApplyPostTransformation::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                              IYActionProgress*)
+bool CApplyPostTransformation::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("ApplyPostTransformation"),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
     const std::shared_ptr<CDensityField> poField = poInput->poField();
     if (!poField)
         return false;
@@ -94,12 +85,12 @@ bool CApplyPostTransformation::bProduceResult(const YEnvironment& oArguments, CR
         poNewField(oPlacedBox(poField->oDataWindow(), q, vecOffset), poField->oVoxelSize());
     if (!poResult || !poResult->bBooleanOperationOffset(poField, vecOffset, q, BOOLEAN_UNION))
         return false;
-    const float r = poRecipe->m_oVoxelSize.m_fVoxelsPerUnit;
+    const float r = oCall.oRecipe().m_oVoxelSize.m_fVoxelsPerUnit;
     if (v != r)
         YReportWarning(QStringLiteral("ApplyPostTransformation: Density resolution is ") +
                        QString::asprintf("%f", double(v)) + QStringLiteral(" VPU while recipe is set to ") +
                        QString::asprintf("%f", double(r)) + QStringLiteral(" VPU."));
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, nullptr), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poResult, nullptr));
     return true;
 }
 

@@ -5,20 +5,24 @@
 // recipe's voxel size. Only whole quarter turns of the post Z rotation are applied.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/IntVector3.h"
 #include "Math/IntegerBox.h"
 
 namespace Kv
 {
 
-class CApplyPostTransformation : public IFilter
+class CApplyPostTransformation : public TTypedShaper<CApplyPostTransformation>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
 };
 
 class CUniteList : public IFilter
