@@ -14,15 +14,12 @@
 #include "Transform/TransformFamily.h"
 
 #include <cmath>
-#include <limits>
 
 namespace Kv
 {
 
 namespace
 {
-
-constexpr float fHuge = std::numeric_limits<float>::max();
 
 KV_REGISTER_SHAPER(CTranslate, "Translate", SHAPER_TYPE_FILTER);
 KV_REGISTER_SHAPER(CRotate, "Rotate", SHAPER_TYPE_FILTER);
@@ -38,12 +35,6 @@ std::shared_ptr<CShaperParameter> poVector(const char* szName, const char* szLab
 {
     return std::make_shared<CFloatVector3Parameter>(QLatin1String(szName), QLatin1String(szLabel), QString(),
                                                     vec);
-}
-
-std::shared_ptr<CShaperParameter> poLocal()
-{
-    return std::make_shared<CBooleanToggleParameter>(QStringLiteral("bLocal"), QStringLiteral("Local"),
-                                                     false);
 }
 
 TY3Vector<float> vecBoxCentre(const TYAxisAlignedBox<float>& o)
@@ -159,20 +150,6 @@ bool CRotate::bRun(const CCall& oCall, IYActionProgress*)
 
 // ---- RotateAroundAxis ----
 
-EAttributeTag CRotateAroundAxis::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CRotateAroundAxis::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
-            poVector("vecAxis", "Axis", TY3Vector<float>(0, 0, 0)),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fAngleDeg"), QStringLiteral("Rotation"),
-                                                    35.0f, 0.0f, 90.0f, 0, QString()),
-            poLocal()};
-}
-
 TShaperParameterList CRotateAroundAxis::aGetReturns()
 {
     return {std::make_shared<CGeometryParameter>(QString())};
@@ -189,25 +166,17 @@ QString CRotateAroundAxis::strDescription()
     return YTr("Rotates the input geometry `geoInput` around the specified axis.");
 }
 
-bool CRotateAroundAxis::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CRotateAroundAxis::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("RotateAroundAxis");
-    std::shared_ptr<CGeometryInstance> poInput;
-    TY3Vector<float> vecAxis;
-    float fAngle = 0;
-    bool bLocal = false;
-    if (!poRecipe ||
-        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecAxis"), vecAxis) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fAngleDeg"), fAngle, -fHuge,
-                                     fHuge) ||
-        !poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bLocal"), bLocal))
-        return false;
+    const std::shared_ptr<CGeometryInstance>& poInput = oCall[m_poInput];
+    const TY3Vector<float>& vecAxis = oCall[m_vecAxis];
+    const float fAngle = oCall[m_fAngle];
     // A zero axis would make the matrix a scaling by the angle's cosine, not a rotation.
     const TY3Vector<double> vecAxisD(vecAxis.x, vecAxis.y, vecAxis.z);
     if (!(vecAxisD.x * vecAxisD.x + vecAxisD.y * vecAxisD.y + vecAxisD.z * vecAxisD.z > 1e-12))
     {
-        ReportShaperError(strName, QStringLiteral("The rotation axis must not be the zero vector."));
+        ReportShaperError(oCall.strShaper(),
+                          QStringLiteral("The rotation axis must not be the zero vector."));
         return false;
     }
     std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
@@ -225,7 +194,7 @@ bool CRotateAroundAxis::bProduceResult(const YEnvironment& oArguments, CRecipe* 
             m[r][c] = matM.m[4 * c + r];
     const TY3Vector<double> vecAngles = vecEulerDegrees(m, 1e-12);
     poCopy->SetRotation(TY3Vector<float>(float(vecAngles.x), float(vecAngles.y), float(vecAngles.z)), 0);
-    if (bLocal)
+    if (oCall[m_bLocal])
     {
         const TY3Vector<float> c = vecBoxCentre(poInput->oFinalBBox()) - poInput->vecPosition();
         const double* a = matA.m;
@@ -234,21 +203,10 @@ bool CRotateAroundAxis::bProduceResult(const YEnvironment& oArguments, CRecipe* 
                                        float(a[2] * c.x + a[6] * c.y + a[10] * c.z));
         poCopy->SetPosition(poCopy->vecPosition() - cTurned + c, 0);
     }
-    return bAssign(oArguments, poRecipe, poCopy);
+    return bAssign(oCall, poCopy);
 }
 
 // ---- SetScale ----
-
-EAttributeTag CSetScale::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CSetScale::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
-            poVector("vecScale", "Scale", TY3Vector<float>(1, 1, 1))};
-}
 
 TShaperParameterList CSetScale::aGetReturns()
 {
@@ -268,23 +226,18 @@ QString CSetScale::strDescription()
         "and Z directions respectively.");
 }
 
-bool CSetScale::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetScale::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("SetScale");
-    std::shared_ptr<CGeometryInstance> poInput;
-    TY3Vector<float> vecScale;
-    if (!poRecipe ||
-        !poRecipe->bGetGeometryArgument(oArguments, strName, QStringLiteral("geoInput"), poInput, false) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecScale"), vecScale))
-        return false;
+    const TY3Vector<float>& vecScale = oCall[m_vecScale];
     if (std::fabs(vecScale.x) <= 1e-6f && std::fabs(vecScale.y) <= 1e-6f && std::fabs(vecScale.z) <= 1e-6f)
     {
-        ReportShaperError(strName, QStringLiteral("Setting the scale to zero vector is not supported."));
+        ReportShaperError(oCall.strShaper(),
+                          QStringLiteral("Setting the scale to zero vector is not supported."));
         return false;
     }
-    std::shared_ptr<CGeometryInstance> poCopy = poInput->poDuplicate();
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
     poCopy->SetScale(vecScale, 0);
-    return bAssign(oArguments, poRecipe, poCopy);
+    return bAssign(oCall, poCopy);
 }
 
 // ---- SetPosition ----

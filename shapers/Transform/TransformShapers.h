@@ -25,8 +25,6 @@ namespace Kv
     };
 
 KV_DECLARE_TRANSFORM_SHAPER(CTranslate)
-KV_DECLARE_TRANSFORM_SHAPER(CRotateAroundAxis)
-KV_DECLARE_TRANSFORM_SHAPER(CSetScale)
 
 // The slots of a typed shaper of the family; its parameters follow as members.
 #define KV_TRANSFORM_SHAPER_SLOTS                                                                            \
@@ -54,6 +52,28 @@ class CRotate : public TTypedShaper<CRotate>
         this, SVector{QStringLiteral("vecEulerDeg"), QStringLiteral("Rotation"), QString(), {0, 0, 0}}};
     // Turns about the centre of the object's box rather than its origin.
     TParam<bool> m_bLocal{this, SToggle{QStringLiteral("bLocal"), QStringLiteral("Local"), false}};
+};
+
+class CRotateAroundAxis : public TTypedShaper<CRotateAroundAxis>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")}};
+    // Not the zero vector (the body refuses it).
+    TParam<TY3Vector<float>> m_vecAxis{
+        this, SVector{QStringLiteral("vecAxis"), QStringLiteral("Axis"), QString(), {0, 0, 0}}};
+    // Degrees about the axis, any number (the slider shows 0 to 90).
+    TParam<float> m_fAngle{this, SFloatSlider{QStringLiteral("fAngleDeg"), QStringLiteral("Rotation"), 35.0f,
+                                              0.0f, 90.0f, 0, QString()}};
+    TParam<bool> m_bLocal{this, SToggle{QStringLiteral("bLocal"), QStringLiteral("Local"), false}};
+};
+
+class CSetScale : public TTypedShaper<CSetScale>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")}};
+    // Not zero on all three axes (the body refuses it).
+    TParam<TY3Vector<float>> m_vecScale{
+        this, SVector{QStringLiteral("vecScale"), QStringLiteral("Scale"), QString(), {1, 1, 1}}};
 };
 
 class CSetPosition : public TTypedShaper<CSetPosition>
