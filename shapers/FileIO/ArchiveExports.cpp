@@ -50,35 +50,14 @@ KV_REGISTER_SHAPER(CExportVoxelsToKZDFile, "ExportVoxelsToKZDFile", SHAPER_TYPE_
 KV_REGISTER_SHAPER(CExportVoxelsToSVXFile, "ExportVoxelsToSVXFile", SHAPER_TYPE_OUTPUT);
 KV_REGISTER_SHAPER(CExportVoxelsToOpenVDBFile, "ExportVoxelsToOpenVDBFile", SHAPER_TYPE_OUTPUT);
 
-TShaperParameterList CExportKTBFile::aGetParameters()
+bool CExportKTBFile::bRun(const CCall& oCall, IYActionProgress*)
 {
-    return ExportParameters::aAssemblyToFile();
+    return bWriteInstanceArchive(oCall[m_strFileName], "MeshArchive", *oCall[m_poInput]);
 }
 
-bool CExportKTBFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CExportKTWFile::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strShaper = strRegisteredName(*this);
-    QString strFileName;
-    std::shared_ptr<CAssemblyInstance> poAssembly;
-    if (!bGetFileAndAssembly(oArguments, poRecipe, strShaper, strFileName, poAssembly))
-        return false;
-    return bWriteInstanceArchive(strFileName, "MeshArchive", *poAssembly);
-}
-
-TShaperParameterList CExportKTWFile::aGetParameters()
-{
-    return ExportParameters::aLatticeToFile();
-}
-
-bool CExportKTWFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
-{
-    const QString strShaper = strRegisteredName(*this);
-    QString strFileName;
-    std::shared_ptr<CLatticeInstance> poLattice;
-    if (!poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) ||
-        !poRecipe->bGetLatticeArgument(oArguments, strShaper, QStringLiteral("latInput"), poLattice))
-        return false;
-    return bWriteInstanceArchive(strFileName, "LatticeArchive", *poLattice);
+    return bWriteInstanceArchive(oCall[m_strFileName], "LatticeArchive", *oCall[m_poInput]);
 }
 
 QString CExportVoxelsToKZDFile::strDescription()

@@ -4,26 +4,31 @@
 // archives (KTB, KTW), its voxel archive (KZD), SVX and OpenVDB.
 
 #include "FileIO/ExportShaper.h"
+#include "Framework/TypedParameters.h"
 
 namespace Kv
 {
 
 // "ExportKTBFile": "asmInput" as a zip whose manifest root "MeshArchive" holds the assembly.
-class CExportKTBFile : public CExportShaper
+class CExportKTBFile : public TTypedShaper<CExportKTBFile, CExportShaper>
 {
-public:
-    TShaperParameterList aGetParameters() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    TParam<QString> m_strFileName{this, ExportParameters::oOutputFile()};
 };
 
 // "ExportKTWFile": "latInput" under the manifest root "LatticeArchive".
-class CExportKTWFile : public CExportShaper
+class CExportKTWFile : public TTypedShaper<CExportKTWFile, CExportShaper>
 {
-public:
-    TShaperParameterList aGetParameters() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CLatticeInstance> m_poInput{this, SLatticeInput{QStringLiteral("latInput")}};
+    TParam<QString> m_strFileName{this, ExportParameters::oOutputFile()};
 };
 
 // "ExportVoxelsToKZDFile": the field as the manifest's root "DensityField" with its bricks.

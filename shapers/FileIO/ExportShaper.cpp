@@ -20,9 +20,10 @@ std::shared_ptr<CShaperParameter> poFileName(const QString& strText)
                                             QString(), false);
 }
 
+// The panel of the typed exports' declaration, for the exports that list their parameters.
 std::shared_ptr<CShaperParameter> poOutputFile()
 {
-    return poFileName(QStringLiteral("Output File"));
+    return poFileName(ExportParameters::oOutputFile().strText);
 }
 
 std::shared_ptr<CShaperParameter> poDensityInput()
@@ -56,9 +57,10 @@ TShaperParameterList aAssemblyToFile()
     return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false), poOutputFile()};
 }
 
-TShaperParameterList aLatticeToFile()
+SFile oOutputFile()
 {
-    return {std::make_shared<CLatticeParameter>(QStringLiteral("latInput")), poOutputFile()};
+    return SFile{
+        QStringLiteral("strFileName"), QStringLiteral("Output File"), QString(), QString(), QString(), false};
 }
 
 TShaperParameterList aMapToFile()

@@ -9,6 +9,7 @@
 
 #include "Framework/Shaper.h"
 #include "Framework/ShaperRegistration.h"
+#include "Framework/TypedParameters.h"
 #include "Runtime/ActionProgress.h"
 
 #include <QString>
@@ -49,8 +50,8 @@ namespace ExportParameters
 TShaperParameterList aDensityToFile();
 // "asmInput", "strFileName".
 TShaperParameterList aAssemblyToFile();
-// "latInput", "strFileName".
-TShaperParameterList aLatticeToFile();
+// The "strFileName" parameter of an export, as a typed export declares it ("Output File").
+SFile oOutputFile();
 // "mapInput", "strFileName" (described "Output file").
 TShaperParameterList aMapToFile();
 // The slice stacks: "denInput", "strFileName", "bZip", "strPixelFormat".
