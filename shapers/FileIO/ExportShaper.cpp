@@ -1,7 +1,6 @@
 #include "FileIO/ExportShaper.h"
 
 #include "FileIO/PixelFormats.h"
-#include "Framework/ChoiceParameters.h"
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
@@ -69,14 +68,16 @@ TShaperParameterList aMapToFile()
             poFileName(QStringLiteral("Output file"))};
 }
 
-TShaperParameterList aSliceStack()
+SChoice oPixelFormat()
 {
-    return {poDensityInput(), poOutputFile(),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bZip"),
-                                                      QStringLiteral("Create a ZIP Archive"), true),
-            std::make_shared<CComboBoxParameter>(
-                QStringLiteral("strPixelFormat"), QStringLiteral("Pixel Format"), oPixelFormatNames(),
-                oPixelFormatEnums(), QStringLiteral("PF_8BIT"), QString(), QString(), QString())};
+    return SChoice{QStringLiteral("strPixelFormat"),
+                   QStringLiteral("Pixel Format"),
+                   oPixelFormatNames(),
+                   oPixelFormatEnums(),
+                   QStringLiteral("PF_8BIT"),
+                   QString(),
+                   QString(),
+                   QString()};
 }
 
 TShaperParameterList aDecimatedMesh()

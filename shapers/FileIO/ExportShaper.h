@@ -54,8 +54,8 @@ TShaperParameterList aAssemblyToFile();
 SFile oOutputFile();
 // "mapInput", "strFileName" (described "Output file").
 TShaperParameterList aMapToFile();
-// The slice stacks: "denInput", "strFileName", "bZip", "strPixelFormat".
-TShaperParameterList aSliceStack();
+// The slice stacks' "strPixelFormat", a choice of the pixel formats' enumeration names.
+SChoice oPixelFormat();
 // The decimated meshes: "denInput", "strFileName", "fMaxError", "fReductionPercent".
 TShaperParameterList aDecimatedMesh();
 } // namespace ExportParameters

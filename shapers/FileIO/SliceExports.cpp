@@ -17,22 +17,13 @@
 namespace Kv
 {
 
-namespace
+template <class TSelf>
+bool TSliceStackExport<TSelf>::bExport(const CCall& oCall, IYActionProgress* poProgress,
+                                       const char* szUnsupported, bool bPNG) const
 {
-
-// BMP images take at most 8 bits per pixel.
-bool bExportStack(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress,
-                  const QString& strShaper, const char* szUnsupported, bool bPNG)
-{
-    QString strFileName, strPixelFormat;
-    std::shared_ptr<CDensityInstance> poInstance;
-    bool bZip = true;
-    if (!bGetFileAndDensity(oArguments, poRecipe, strShaper, strFileName, poInstance) ||
-        !poRecipe->bGetBoolArgument(oArguments, strShaper, QStringLiteral("bZip"), bZip) ||
-        !poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strPixelFormat"),
-                                      strPixelFormat))
-        return false;
-    const int iCode = iPixelFormatFromEnum(strPixelFormat);
+    const QString& strShaper = oCall.strShaper();
+    const std::shared_ptr<CDensityInstance>& poInstance = oCall[m_poInput];
+    const int iCode = iPixelFormatFromEnum(oCall[m_strPixelFormat]);
     const int nBitsPerPixel = ((iCode >> 6) & 63) + 1;
     if (iCode == CDensityField::CZSlice::PF_NONE || (!bPNG && nBitsPerPixel > 8))
     {
@@ -47,37 +38,23 @@ bool bExportStack(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionPro
     }
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     BuildArea::WarnIfCropped(strShaper, *poInstance->poField(), oSetup.vecPrintVolume);
-    return poInstance->poField()->bSaveToImageStack(strFileName, oSetup.vecPrintVolume,
+    return poInstance->poField()->bSaveToImageStack(oCall[m_strFileName], oSetup.vecPrintVolume,
                                                     oSetup.vecOpticalResolution, oSetup.dLayerThickness, bPNG,
-                                                    bZip, iCode, poProgress);
+                                                    oCall[m_bZip], iCode, poProgress);
 }
-
-} // namespace
 
 KV_REGISTER_SHAPER(CExportVoxelsToPNGStack, "ExportVoxelsToPNGSTack", SHAPER_TYPE_OUTPUT);
 KV_REGISTER_SHAPER(CExportVoxelsToBMPStack, "ExportVoxelsToBMPSTack", SHAPER_TYPE_OUTPUT);
 KV_REGISTER_SHAPER(CExportVoxelsToVolumetric3MFFile, "ExportVoxelsToVolumetric3MFFile", SHAPER_TYPE_OUTPUT);
-
-TShaperParameterList CExportVoxelsToPNGStack::aGetParameters()
-{
-    return ExportParameters::aSliceStack();
-}
 
 QString CExportVoxelsToPNGStack::strDescription()
 {
     return YTr("Exports a density field as a stack of `.png` files.");
 }
 
-bool CExportVoxelsToPNGStack::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                             IYActionProgress* poProgress)
+bool CExportVoxelsToPNGStack::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    return bExportStack(oArguments, poRecipe, poProgress, strRegisteredName(*this),
-                        "ExportVoxelsToPNGStack: Unsupported pixel format", true);
-}
-
-TShaperParameterList CExportVoxelsToBMPStack::aGetParameters()
-{
-    return ExportParameters::aSliceStack();
+    return bExport(oCall, poProgress, "ExportVoxelsToPNGStack: Unsupported pixel format", true);
 }
 
 QString CExportVoxelsToBMPStack::strDescription()
@@ -85,11 +62,9 @@ QString CExportVoxelsToBMPStack::strDescription()
     return YTr("Exports a density field as a stack of `.bmp` files.");
 }
 
-bool CExportVoxelsToBMPStack::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                             IYActionProgress* poProgress)
+bool CExportVoxelsToBMPStack::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    return bExportStack(oArguments, poRecipe, poProgress, strRegisteredName(*this),
-                        "ExportVoxelsToBMPStack: Unsupported pixel format", false);
+    return bExport(oCall, poProgress, "ExportVoxelsToBMPStack: Unsupported pixel format", false);
 }
 
 QString CExportVoxelsToVolumetric3MFFile::strDescription()
