@@ -32,38 +32,35 @@ private:
 };
 
 // "ExportVoxelsToKZDFile": the field as the manifest's root "DensityField" with its bricks.
-class CExportVoxelsToKZDFile : public CDensityFileExport
+class CExportVoxelsToKZDFile : public TDensityFileExport<CExportVoxelsToKZDFile>
 {
 public:
     QString strDescription() override;
 
 protected:
-    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };
 
 // "ExportVoxelsToSVXFile": one 8-bit PNG per voxel layer and a manifest.
-class CExportVoxelsToSVXFile : public CDensityFileExport
+class CExportVoxelsToSVXFile : public TDensityFileExport<CExportVoxelsToSVXFile>
 {
 public:
     QString strDescription() override;
 
 protected:
-    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };
 
 // "ExportVoxelsToOpenVDBFile": the field as a level-set grid "density". A field whose
 // gradients are not valid is repaired first, in the operand itself.
-class CExportVoxelsToOpenVDBFile : public CDensityFileExport
+class CExportVoxelsToOpenVDBFile : public TDensityFileExport<CExportVoxelsToOpenVDBFile>
 {
 public:
     QString strDescription() override;
 
 protected:
-    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };

@@ -104,20 +104,6 @@ bool bGetFileAndAssembly(const YEnvironment& oArguments, CRecipe* poRecipe, cons
            poRecipe->bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmInput"), poInstance);
 }
 
-TShaperParameterList CDensityFileExport::aGetParameters()
-{
-    return ExportParameters::aDensityToFile();
-}
-
-bool CDensityFileExport::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                        IYActionProgress* poProgress)
-{
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    return bGetFileAndDensity(oArguments, poRecipe, strName(), strFileName, poInstance) &&
-           bWrite(*poInstance, strFileName, poProgress);
-}
-
 CExportSteps::CExportSteps(IYActionProgress* poProgress) : m_poProgress(poProgress), m_oSteps(poProgress)
 {
     if (m_poProgress)

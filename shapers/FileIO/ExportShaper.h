@@ -28,22 +28,6 @@ public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_EXPORT; }
 };
 
-// An export of a density operand to a file (parameters "denInput", "strFileName"): fetches
-// the file name, then the operand, and hands both to bWrite.
-class CDensityFileExport : public CExportShaper
-{
-public:
-    TShaperParameterList aGetParameters() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) final;
-
-protected:
-    // The registered name, which the getters put before their messages.
-    virtual QString strName() const = 0;
-    virtual bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
-                        IYActionProgress* poProgress) = 0;
-};
-
 namespace ExportParameters
 {
 // "denInput", "strFileName".
@@ -59,6 +43,24 @@ SChoice oPixelFormat();
 // The decimated meshes: "denInput", "strFileName", "fMaxError", "fReductionPercent".
 TShaperParameterList aDecimatedMesh();
 } // namespace ExportParameters
+
+// An export of a density operand to a file (parameters "denInput", "strFileName"): both
+// read and checked, then handed to bWrite. TSelf is the export's own class.
+template <class TSelf> class TDensityFileExport : public TTypedShaper<TSelf, CExportShaper>
+{
+protected:
+    virtual bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
+                        IYActionProgress* poProgress) = 0;
+
+private:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) final
+    {
+        return bWrite(*oCall[m_poInput], oCall[m_strFileName], poProgress);
+    }
+
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<QString> m_strFileName{this, ExportParameters::oOutputFile()};
+};
 
 // Fetches "strFileName", then "denInput"; false when a getter failed (it said why).
 bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,

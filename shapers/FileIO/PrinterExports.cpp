@@ -44,7 +44,7 @@ bool CExportVoxelsToCLIFile::bWrite(CDensityInstance& oInstance, const QString& 
 {
     const IRecipeProject* poProject = nullptr;
     std::shared_ptr<CDensityField> poField;
-    if (!bPrintInputs(strName(), oInstance, poProject, poField))
+    if (!bPrintInputs(strRegisteredName(*this), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     return poField->bSaveToCLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress, false);
@@ -55,7 +55,7 @@ bool CExportVoxelsToEOSSLIFile::bWrite(CDensityInstance& oInstance, const QStrin
 {
     const IRecipeProject* poProject = nullptr;
     std::shared_ptr<CDensityField> poField;
-    if (!bPrintInputs(strName(), oInstance, poProject, poField))
+    if (!bPrintInputs(strRegisteredName(*this), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     return poField->bSaveToSLIFile(strFileName, oSetup.vecPrintVolume, oSetup.dLayerThickness, poProgress);
@@ -71,7 +71,7 @@ bool CExportVoxelsToPhotonFile::bWrite(CDensityInstance& oInstance, const QStrin
 {
     const IRecipeProject* poProject = nullptr;
     std::shared_ptr<CDensityField> poField;
-    if (!bPrintInputs(strName(), oInstance, poProject, poField))
+    if (!bPrintInputs(strRegisteredName(*this), oInstance, poProject, poField))
         return false;
     const IRecipeProject::SPrintSetup oSetup = poProject->oPrintSetup();
     const std::shared_ptr<IPrintProfiles> poProfiles = poProject->poPrintProfiles();

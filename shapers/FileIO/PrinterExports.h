@@ -9,33 +9,30 @@ namespace Kv
 {
 
 // "ExportVoxelsToCLIFile": binary CLI ("$$BINARY").
-class CExportVoxelsToCLIFile : public CDensityFileExport
+class CExportVoxelsToCLIFile : public TDensityFileExport<CExportVoxelsToCLIFile>
 {
 public:
     QString strDescription() override;
 
 protected:
-    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName, IYActionProgress* poProgress) override;
 };
 
 // "ExportVoxelsToEOSSLIFile".
-class CExportVoxelsToEOSSLIFile : public CDensityFileExport
+class CExportVoxelsToEOSSLIFile : public TDensityFileExport<CExportVoxelsToEOSSLIFile>
 {
 public:
 protected:
-    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName, IYActionProgress* poProgress) override;
 };
 
 // "ExportVoxelsToPhotonFile".
-class CExportVoxelsToPhotonFile : public CDensityFileExport
+class CExportVoxelsToPhotonFile : public TDensityFileExport<CExportVoxelsToPhotonFile>
 {
 public:
     QString strDescription() override;
 
 protected:
-    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName, IYActionProgress* poProgress) override;
 };
 

@@ -45,13 +45,12 @@ protected:
 };
 
 // "ExportVoxelsToVolumetric3MFFile".
-class CExportVoxelsToVolumetric3MFFile : public CDensityFileExport
+class CExportVoxelsToVolumetric3MFFile : public TDensityFileExport<CExportVoxelsToVolumetric3MFFile>
 {
 public:
     QString strDescription() override;
 
 protected:
-    QString strName() const override { return strRegisteredName(*this); }
     bool bWrite(CDensityInstance& oInstance, const QString& strFileName,
                 IYActionProgress* poProgress) override;
 };
