@@ -1,5 +1,6 @@
 #include "Framework/TypedParameters.h"
 
+#include "Framework/CallArguments.h"
 #include "Framework/ChoiceParameters.h"
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
@@ -10,6 +11,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "Runtime/Environment.h"
+#include "Runtime/Error.h"
 #include "Runtime/Variable.h"
 #include "UVMap/UVMap.h"
 
@@ -126,8 +128,22 @@ TParam<double>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange
 {
 }
 
+TParam<double>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SOwnNumber oOwn)
+    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel)), m_bOwnMessage(true),
+      m_oOwn(std::move(oOwn))
+{
+}
+
 bool TParam<double>::bRead(CCall& oCall) const
 {
+    if (m_bOwnMessage)
+    {
+        double d = 0;
+        if (!bReadFiniteNumber(oCall.oArguments(), strName(), m_oOwn.strInvalid, d, m_oOwn.dMinAccepted))
+            return false;
+        oCall.oSlot(nSlot()) = d;
+        return true;
+    }
     return bReadInto<double>(oCall, *this,
                              [&](const CRecipe& oRecipe, double& d)
                              {
@@ -373,6 +389,67 @@ bool TParam<CDensityInstance>::bRead(CCall& oCall) const
         oCall, *this,
         [&](const CRecipe& oRecipe, std::shared_ptr<CDensityInstance>& po)
         { return oRecipe.bGetDensityArgument(oCall.oArguments(), oCall.strShaper(), strName(), po); });
+}
+
+// lists ---------------------------------------------------------------------------------------
+
+TParam<std::vector<bool>>::TParam(CParameterList* poOwner, SToggleList oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<std::vector<bool>>::poDescribe() const
+{
+    return std::make_shared<CBooleanToggleParameter>(m_o.strName, m_o.strText, m_o.bDefault);
+}
+
+bool TParam<std::vector<bool>>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::vector<bool>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::vector<bool>& ab)
+        { return oRecipe.bGetBoolListArgument(oCall.oArguments(), oCall.strShaper(), strName(), ab); });
+}
+
+TParam<TOperandItems>::TParam(CParameterList* poOwner, SOperandList oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<TOperandItems>::poDescribe() const
+{
+    return std::make_shared<COperandParameter>(m_o.strName, false);
+}
+
+bool TParam<TOperandItems>::bRead(CCall& oCall) const
+{
+    return bReadInto<TOperandItems>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, TOperandItems& apo)
+        { return oRecipe.bGetOperandListArgument(oCall.oArguments(), oCall.strShaper(), strName(), apo); });
+}
+
+TParam<TArgumentValues>::TParam(CParameterList* poOwner, SOperandValues oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<TArgumentValues>::poDescribe() const
+{
+    return std::make_shared<COperandParameter>(m_o.strName, false);
+}
+
+bool TParam<TArgumentValues>::bRead(CCall& oCall) const
+{
+    TArgumentValues aValues = aReadValues(oCall.oArguments(), strName());
+    // A variable without any value names nothing either.
+    if (aValues.empty())
+    {
+        YSetError(m_o.strMissing);
+        return false;
+    }
+    oCall.oSlot(nSlot()) = std::move(aValues);
+    return true;
 }
 
 } // namespace Kv

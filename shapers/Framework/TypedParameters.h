@@ -14,6 +14,7 @@
 #include "Framework/ShaperRegistration.h"
 #include "Math/Vector3.h"
 #include "Operand/Operand.h"
+#include "Runtime/Variable.h"
 
 #include <QString>
 #include <QStringList>
@@ -154,6 +155,14 @@ struct SDoubleRange
     double dMaxAccepted = DBL_MAX;
 };
 
+// A number read as any finite value of at least dMinAccepted, whose shaper reports its own
+// message (strInvalid, the whole text) when the argument is missing or is not such a number.
+struct SOwnNumber
+{
+    QString strInvalid;
+    double dMinAccepted = -DBL_MAX;
+};
+
 struct SIntEdit
 {
     QString strName;
@@ -258,6 +267,28 @@ struct SLatticeInput
     QString strName;
 };
 
+// A list of flags, one per item of a list the shaper handles, shown as one toggle.
+struct SToggleList
+{
+    QString strName;
+    QString strText;
+    bool bDefault = false;
+};
+
+// The items of an operand list argument, in order.
+struct SOperandList
+{
+    QString strName;
+};
+
+// An operand argument's values as the call wrote them, for a shaper that finds the items
+// itself; reports strMissing when the call gives no value.
+struct SOperandValues
+{
+    QString strName;
+    QString strMissing;
+};
+
 // A choice of an image channel, as text.
 struct SChannel
 {
@@ -311,17 +342,20 @@ private:
 };
 
 // A number on a float panel read at double precision (the panel's own accepted range is
-// replaced by the double range).
+// replaced by the double range, or by the rule of a number with its own message).
 template <> class TParam<double> final : public TParamOf<double>
 {
 public:
     TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange);
+    TParam(CParameterList* poOwner, SFloatPanel oPanel, SOwnNumber oOwn);
     std::shared_ptr<CShaperParameter> poDescribe() const override { return m_oPanel.poDescribe(); }
     bool bRead(CCall& oCall) const override;
 
 private:
     SFloatPanel m_oPanel;
     SDoubleRange m_oRange;
+    bool m_bOwnMessage = false;
+    SOwnNumber m_oOwn;
 };
 
 template <> class TParam<int> final : public TParamOf<int>
@@ -436,6 +470,43 @@ public:
 
 private:
     SMapInput m_o;
+};
+
+template <> class TParam<std::vector<bool>> final : public TParamOf<std::vector<bool>>
+{
+public:
+    TParam(CParameterList* poOwner, SToggleList oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SToggleList m_o;
+};
+
+using TOperandItems = std::vector<std::shared_ptr<IOperand::IItem>>;
+
+template <> class TParam<TOperandItems> final : public TParamOf<TOperandItems>
+{
+public:
+    TParam(CParameterList* poOwner, SOperandList oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SOperandList m_o;
+};
+
+using TArgumentValues = std::vector<YVariable::SValue>;
+
+template <> class TParam<TArgumentValues> final : public TParamOf<TArgumentValues>
+{
+public:
+    TParam(CParameterList* poOwner, SOperandValues oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SOperandValues m_o;
 };
 
 template <class T> const T& CCall::operator[](const TParamOf<T>& oParam) const

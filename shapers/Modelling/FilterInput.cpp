@@ -1,14 +1,12 @@
 #include "Modelling/FilterInput.h"
 
 #include "DensityField/DensityField.h"
+#include "Framework/CallArguments.h"
 #include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
-#include <algorithm>
 #include <new>
 
 namespace Kv
@@ -18,13 +16,8 @@ std::shared_ptr<CDensityInstance> poFilterInput(const YEnvironment& oArguments, 
                                                 const QString& strFilter)
 {
     std::shared_ptr<CDensityInstance> poInput;
-    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(QStringLiteral("denInput"));
-    if (poRecipe && poVariable && poVariable->nValueCount() > 0)
-    {
-        const int iIndex = std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0));
-        const unsigned nValue = unsigned(std::min<size_t>(size_t(iIndex), poVariable->nValueCount() - 1));
-        poInput = poRecipe->poGetDensityItem(poVariable->strValue(nValue), iIndex);
-    }
+    if (poRecipe)
+        poInput = poReadIndexedDensity(oArguments, *poRecipe, QStringLiteral("denInput"));
     if (!poInput || !poInput->poField())
     {
         YSetError(strFilter + YTr(": Missing or invalid value for parameter 'denInput'."));

@@ -4,7 +4,6 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/FieldResampling.h"
 #include "Modelling/Placement.h"
@@ -45,14 +44,6 @@ TYIntegerRect<int> rcXY(const TYIntegerBox<int>& o)
 }
 
 } // namespace
-
-TShaperParameterList CMerge::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput1"), false),
-            std::make_shared<CDensityParameter>(QStringLiteral("denInput2"), false),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"),
-                                                     std::make_pair(FLT_MAX, 0.0f), 0.0f, 1, QString())};
-}
 
 TShaperParameterList CMerge::aGetReturns()
 {
@@ -204,14 +195,7 @@ bool CMerge::bProcessSlice(int z, const CDensityField::CZSlice& oSlice1,
 // What one run reads of its inputs and derives from them before the passes.
 struct CMerge::SRun
 {
-    SRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
-        : oArguments(oArgs), oRecipe(oR), poProgress(po)
-    {
-    }
-
-    const YEnvironment& oArguments;
-    CRecipe& oRecipe;
-    IYActionProgress* poProgress;
+    IYActionProgress* poProgress = nullptr;
     std::shared_ptr<CDensityInstance> poInput1, poInput2;
     std::shared_ptr<CDensityField> poField1, poField2;
     double dDistance = 0;
@@ -227,13 +211,6 @@ struct CMerge::SRun
 
 bool CMerge::bReadInputs(SRun& o)
 {
-    if (!o.oRecipe.bGetDensityArgument(o.oArguments, QStringLiteral("Merge"), QStringLiteral("denInput1"),
-                                       o.poInput1) ||
-        !o.oRecipe.bGetDensityArgument(o.oArguments, QStringLiteral("Merge"), QStringLiteral("denInput2"),
-                                       o.poInput2))
-        return false;
-    if (!bFindNumberArgument(o.oArguments, "Merge", "fDistance", o.dDistance))
-        return false;
     o.poField1 = o.poInput1->poField();
     o.poField2 = o.poInput2->poField();
     const float fVoxelsPerUnit = o.poField1->oVoxelSize().m_fVoxelsPerUnit;
@@ -372,10 +349,8 @@ bool CMerge::bPasses(SRun& o)
     return true;
 }
 
-bool CMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CMerge::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    if (!poRecipe)
-        return false;
     // The members hold this run's fields only while it runs.
     struct SRelease
     {
@@ -388,14 +363,17 @@ bool CMerge::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
                 o = SOperand();
         }
     } oRelease{*this};
-    SRun o(oArguments, *poRecipe, poProgress);
+    SRun o;
+    o.poProgress = poProgress;
+    o.poInput1 = oCall[m_poInput1];
+    o.poInput2 = oCall[m_poInput2];
+    o.dDistance = oCall[m_dDistance];
     if (!bReadInputs(o) || !bStartResult(o))
         return false;
     if (bFindOverlap(o) && (!bStartSlices(o) || !bPasses(o)))
         return false;
     m_poResult->Simplify(poProgress, true);
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(m_poResult, o.poInput1.get()),
-                            true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(m_poResult, o.poInput1.get()));
     return true;
 }
 

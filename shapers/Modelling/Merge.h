@@ -11,26 +11,22 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/IntegerRect.h"
+#include "Runtime/Translation.h"
 #include "SparseField/SparseField.h"
 
+#include <cfloat>
 #include <memory>
 
 namespace Kv
 {
 
-class CMerge : public IFilter
+class CMerge : public TTypedShaper<CMerge>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "denInput1", "denInput2" and "fDistance" (mm) and stores the merged field as
-    // result 0, placed like input 1. The second input is taken where its placement relative
-    // to the first puts it.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // One z layer: seeds and sweeps both operands' current slices, then keeps them (upward)
     // or blends them with what the upward pass kept (downward). False when memory runs out.
@@ -39,7 +35,19 @@ public:
     // current slice; the unit of work of the pool.
     void SeedRows(const CDensityField::CZSlice& oSlice, int iOperand, int iFirst, int nCount);
 
+protected:
+    // Stores the merge of the two inputs over "fDistance" (mm) as result 0, placed like
+    // input 1. The second input is taken where its placement relative to the first puts it.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
 private:
+    TParam<CDensityInstance> m_poInput1{this, SDensityInput{QStringLiteral("denInput1")}};
+    TParam<CDensityInstance> m_poInput2{this, SDensityInput{QStringLiteral("denInput2")}};
+    TParam<double> m_dDistance{
+        this,
+        SFloatEdit{QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1, QString(), 0.0f, FLT_MAX, true},
+        SOwnNumber{QStringLiteral("Merge: missing or invalid value for parameter 'fDistance'.")}};
+
     struct SOperand
     {
         std::unique_ptr<TSparseField<int, long long>> poStore;
@@ -53,7 +61,8 @@ private:
     void Sweep(SOperand& o, const CDensityField::CZSlice& oSlice) const;
     bool bBlend(int z, const TYIntegerRect<int>& rcCommon);
 
-    // The steps of one run, in order; each returns false after its message (or on an abort).
+    // The steps of one run, in order, after the arguments are read into the record; each
+    // returns false after its message (or on an abort).
     struct SRun;
     bool bReadInputs(SRun& o);
     bool bStartResult(SRun& o);

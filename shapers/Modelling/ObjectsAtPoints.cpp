@@ -2,6 +2,7 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "Framework/CallArguments.h"
 #include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <cmath>
 
@@ -163,13 +163,13 @@ bool CObjectsAtPoints::bProduceResult(const YEnvironment& oArguments, CRecipe* p
         return false;
     m_poObject = poObject->poAssembly();
 
-    const std::shared_ptr<YVariable> poMode = oArguments.poFindVariable(QStringLiteral("strOrientationMode"));
-    if (!poMode)
+    QString strMode;
+    if (!bReadFirstText(oArguments, QStringLiteral("strOrientationMode"), strMode))
     {
         YSetError(YTr("Distribute Objects at Points: missing or invalid value for parameter 'strOrientationMode'."));
         return false;
     }
-    const QString strMode = poMode->strValue(0).toLower();
+    strMode = strMode.toLower();
     if (strMode.isEmpty() || strMode == QLatin1String("none"))
         m_iOrientationMode = ORIENT_NONE;
     else if (strMode == QLatin1String("default") || strMode == QLatin1String("minimal"))
@@ -185,13 +185,13 @@ bool CObjectsAtPoints::bProduceResult(const YEnvironment& oArguments, CRecipe* p
     }
     if (m_iOrientationMode == ORIENT_AXIS)
     {
-        const std::shared_ptr<YVariable> poAxis = oArguments.poFindVariable(QStringLiteral("strSymmetryAxis"));
-        if (!poAxis)
+        QString strAxis;
+        if (!bReadFirstText(oArguments, QStringLiteral("strSymmetryAxis"), strAxis))
         {
             YSetError(YTr("Distribute Objects at Points: missing or invalid value for parameter 'vecSymmetryAxis'."));
             return false;
         }
-        const QString strAxis = poAxis->strValue(0).trimmed().toLower();
+        strAxis = strAxis.trimmed().toLower();
         if (strAxis == QLatin1String("x") || strAxis == QLatin1String("xaxis"))
             m_vecSymmetryAxis = TY3Vector<float>::vecXAxis();
         else if (strAxis == QLatin1String("y") || strAxis == QLatin1String("yaxis"))

@@ -18,15 +18,7 @@
 namespace Kv
 {
 
-TShaperParameterList COffset::aGetParameters()
-{
-    TShaperParameterList apo = aDensityInputList();
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f,
-                                                           1, QString()));
-    return apo;
-}
-
-TShaperParameterList COffset::aGetReturns()
+TShaperParameterList COffsetSweep::aGetReturns()
 {
     return aDensityReturnList();
 }
@@ -36,13 +28,13 @@ QString COffset::strDescription()
     return YTr("Offsets the surface of the input density field in or out by the specified distance in mm.");
 }
 
-int COffset::iGetDistanceForSlice(int) const
+int COffsetSweep::iGetDistanceForSlice(int) const
 {
     return m_iDistance;
 }
 
-std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
-                                                      IYActionProgress* poProgress, bool bKeepRaw)
+std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
+                                                           IYActionProgress* poProgress, bool bKeepRaw)
 {
     std::shared_ptr<CDensityField> poField = poInput->poField();
     if (!poField->bGradientsValid())
@@ -105,24 +97,17 @@ std::shared_ptr<CDensityField> COffset::poOffsetField(const std::shared_ptr<CDen
     return poRepaired;
 }
 
-bool COffset::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool COffset::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("Offset"),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
-    double dDistance = 0;
-    if (!bFindNumberArgument(oArguments, "Offset", "fDistance", dDistance))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poInput];
+    const double dDistance = oCall[m_dDistance];
     if (poInput->poField()->bIsEmpty())
-        return poRecipe->bAssignReturn(oArguments, 0,
-                                       std::make_shared<CDensityInstance>(poInput->poField(), nullptr), true),
-               true;
+        return oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poInput->poField(), nullptr)), true;
     m_iDistance = iChamferUnits(dDistance, poInput->poField()->oVoxelSize().m_fVoxelsPerUnit);
     std::shared_ptr<CDensityField> poResult = poOffsetField(poInput, poProgress, false);
     if (!poResult)
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, poInput.get()), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poResult, poInput.get()));
     return true;
 }
 

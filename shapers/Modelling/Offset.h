@@ -21,8 +21,9 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/IntegerRect.h"
+#include "Runtime/Translation.h"
 
 #include <memory>
 #include <vector>
@@ -32,16 +33,13 @@ namespace Kv
 
 class CDensityInstance;
 
-class COffset : public IFilter
+// The sweeps that the offset shapers share; each shaper sets the distances and runs them.
+class COffsetSweep : public IFilter
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
+    // The moved density field.
     TShaperParameterList aGetReturns() override;
-    QString strDescription() override;
-    // Reads "denInput" and "fDistance" (mm) and stores the moved field as result 0.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // A whole offset by the distances already set (m_iDistance, and per slice
     // iGetDistanceForSlice). Grows the input field's window in place to leave room around
@@ -79,6 +77,22 @@ protected:
     // The processing rectangle relative to the window's XY origin.
     TYIntegerRect<int> m_rc{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
     bool m_bReplaceStore = true;
+};
+
+class COffset : public TTypedShaper<COffset, COffsetSweep>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    // Stores the field moved by "fDistance" (mm) as result 0.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<double> m_dDistance{
+        this, SFloatEdit{QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1, QString()},
+        SOwnNumber{QStringLiteral("Offset: missing or invalid value for parameter 'fDistance'.")}};
 };
 
 } // namespace Kv

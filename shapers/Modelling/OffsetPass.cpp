@@ -15,8 +15,8 @@
 #include "Concurrency/ThreadPool.h"
 #include "Modelling/ShaperArguments.h"
 #include "Runtime/ActionProgress.h"
-#include "Simd/CPUInfo.h"
 #include "Simd/OffsetKernels.h"
+#include "Simd/StoreStreaming.h"
 
 #include <algorithm>
 #include <atomic>
@@ -285,13 +285,13 @@ struct SSlicePass
 
 // One strip of a sweep: the window rows it stores, its ring of slices over the rows it
 // reads, and each ring slice's row spans (indexed by window row).
-class COffset::CStrip
+class COffsetSweep::CStrip
 {
 public:
     using CZSlice = CDensityField::CZSlice;
 
     // The strip that stores the rows [iStore0, iStore1) of the window (relative to it).
-    CStrip(const COffset& oOffset, int iStore0, int iStore1, const TYIntegerBox<int>& oWindow,
+    CStrip(const COffsetSweep& oOffset, int iStore0, int iStore1, const TYIntegerBox<int>& oWindow,
            const CVoxelSize& oVoxelSize)
         : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1)
     {
@@ -459,7 +459,7 @@ private:
         // The store kernels take whole 32-voxel runs of equally laid out rows.
         o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
         o.bStream =
-            o.bVector && int64_t(o.W) * oCurrent.m_iHeight * 4 > int64_t(YCPUInfo::oGlobal().iCacheSize);
+            o.bVector && YSimd::bStreamStores(int64_t(o.W) * oCurrent.m_iHeight * 4);
         if (m_o.m_iFar < 0)
             o.Run<true>();
         else
@@ -470,7 +470,7 @@ private:
         std::rotate(m_aoSpans, m_aoSpans + 2, m_aoSpans + 3);
     }
 
-    const COffset& m_o;
+    const COffsetSweep& m_o;
     int m_iStore0, m_iStore1;
     // The window row of the ring's first row; the rows the passes may cover.
     int m_iRing0 = 0, m_yFirst = 0, m_yLast = -1;
@@ -485,7 +485,7 @@ private:
     int m_iSliceDistance = 0;
 };
 
-bool COffset::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd, bool bUpward,
+bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd, bool bUpward,
                      IYActionProgress* poProgress, float fProgress)
 {
     m_bReplaceStore = bUpward;

@@ -3,7 +3,6 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/ShaperArguments.h"
 #include "Runtime/ActionProgress.h"
@@ -15,25 +14,6 @@
 
 namespace Kv
 {
-
-TShaperParameterList COffsetVariableZ::aGetParameters()
-{
-    auto poEdit = [](const char* pszName, const char* pszText, float fDefault)
-    {
-        return std::make_shared<CFloatEditBoxParameter>(QString::fromLatin1(pszName), YTr(pszText), fDefault,
-                                                        1, QString());
-    };
-    auto poFraction = [](const char* pszName, const char* pszText, float fDefault)
-    {
-        return std::make_shared<CFloatEditBoxParameter>(QString::fromLatin1(pszName), YTr(pszText),
-                                                        std::make_pair(1.0f, 0.0f), fDefault, 1, QString());
-    };
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            poEdit("fDistanceBottom", "Distance Bottom (mm)", 0.0f),
-            poEdit("fDistanceTop", "Distance Top (mm)", 0.0f),
-            poFraction("fTransitionStart", "Transition Start (0..1)", 0.0f),
-            poFraction("fTransitionEnd", "Transition End (0..1)", 1.0f)};
-}
 
 QString COffsetVariableZ::strDescription()
 {
@@ -63,101 +43,123 @@ int COffsetVariableZ::iGetDistanceForSlice(int z) const
     return m_iPassMode == 1 ? std::max(c, 0) : m_iPassMode == 2 ? std::min(c, 0) : c;
 }
 
-bool COffsetVariableZ::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                      IYActionProgress* poProgress)
+// One run: the input, the two end distances in mm and the field's voxels per mm.
+struct COffsetVariableZ::SVariableRun
 {
     std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("OffsetVariableZ"),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
-    double dBottom = 0, dTop = 0, dStart = 0, dEnd = 0;
-    if (!bFindNumberArgument(oArguments, "OffsetVariableZ", "fDistanceBottom", dBottom) ||
-        !bFindNumberArgument(oArguments, "OffsetVariableZ", "fDistanceTop", dTop) ||
-        !bFindNumberArgument(oArguments, "OffsetVariableZ", "fTransitionStart", dStart) ||
-        !bFindNumberArgument(oArguments, "OffsetVariableZ", "fTransitionEnd", dEnd))
-        return false;
-    double s = std::min(dStart, 1.0), t = std::min(dEnd, 1.0);
-    std::shared_ptr<CDensityField> poField = poInput->poField();
+    double dBottom = 0, dTop = 0;
+    double v = 0;
+    // The larger of the two distances' magnitudes.
+    double M = 0;
+};
+
+bool COffsetVariableZ::bRun(const CCall& oCall, IYActionProgress* poProgress)
+{
+    SVariableRun o;
+    o.poInput = oCall[m_poInput];
+    o.dBottom = oCall[m_dBottom];
+    o.dTop = oCall[m_dTop];
+    std::shared_ptr<CDensityField> poField = o.poInput->poField();
     if (poField->bIsEmpty())
     {
-        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poField, nullptr), true);
+        oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poField, nullptr));
         return true;
     }
-    const double v = poField->oVoxelSize().m_fVoxelsPerUnit;
-    m_iBottom = iChamferUnits(dBottom, v);
-    m_iTop = iChamferUnits(dTop, v);
+    SetTransition(o, oCall[m_dStart], oCall[m_dEnd]);
+    const bool bMixed = (o.dBottom > 0 && o.dTop < 0) || (o.dBottom < 0 && o.dTop > 0);
+    const std::shared_ptr<CDensityField> poResult =
+        bMixed ? poMixedSigns(o, poProgress) : poOneSign(o, poProgress);
+    if (!poResult)
+        return false;
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poResult, o.poInput.get()));
+    return true;
+}
+
+void COffsetVariableZ::SetTransition(SVariableRun& o, double dStart, double dEnd)
+{
+    const std::shared_ptr<CDensityField>& poField = o.poInput->poField();
+    o.v = poField->oVoxelSize().m_fVoxelsPerUnit;
+    m_iBottom = iChamferUnits(o.dBottom, o.v);
+    m_iTop = iChamferUnits(o.dTop, o.v);
     const TYIntegerBox<int> oBox = poField->oBoundingBox();
     const double H = double(oBox.vecMax.z) - oBox.vecMin.z - 1;
-    s = std::max(s, 0.0);
-    t = std::max(t, 0.0);
+    const double s = std::max(std::min(dStart, 1.0), 0.0);
+    const double t = std::max(std::min(dEnd, 1.0), 0.0);
     m_iStartSlice = oBox.vecMin.z + int(std::floor(H * (s >= t ? 0.0 : s) + 0.5));
     m_iEndSlice = oBox.vecMin.z + int(std::floor(H * (s >= t ? 1.0 : t) + 0.5));
-    const double M = std::max(std::abs(dBottom), std::abs(dTop));
-    std::shared_ptr<CDensityField> poResult;
-    if (!((dBottom > 0 && dTop < 0) || (dBottom < 0 && dTop > 0)))
-    {
-        m_iDistance = iChamferUnits(dBottom < 0 || dTop < 0 ? -M : M, v);
-        m_iPassMode = 0;
-        poResult = poOffsetField(poInput, poProgress, false);
-        if (!poResult)
-            return false;
-        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poResult, poInput.get()),
-                                true);
-        return true;
-    }
+    o.M = std::max(std::abs(o.dBottom), std::abs(o.dTop));
+}
 
-    // Mixed signs: a grow run and a shrink run, each layer from the run of its distance.
-    const int iMargin = int(std::min(std::ceil(v * M), double(1 << 20))) + 3;
+// Distances of one sign: one offset run by the largest of them.
+std::shared_ptr<CDensityField> COffsetVariableZ::poOneSign(SVariableRun& o, IYActionProgress* poProgress)
+{
+    m_iDistance = iChamferUnits(o.dBottom < 0 || o.dTop < 0 ? -o.M : o.M, o.v);
+    m_iPassMode = 0;
+    return poOffsetField(o.poInput, poProgress, false);
+}
+
+// Mixed signs: a grow run and a shrink run, each layer from the run of its distance. The
+// input that both runs read is repaired once first (its window grown in place).
+std::shared_ptr<CDensityField> COffsetVariableZ::poMixedSigns(SVariableRun& o, IYActionProgress* poProgress)
+{
+    const std::shared_ptr<CDensityField> poField = o.poInput->poField();
+    const int iMargin = int(std::min(std::ceil(o.v * o.M), double(1 << 20))) + 3;
     if (!poField->EnsureGutter({iMargin, iMargin, iMargin}))
-        return bOutOfMemory("OffsetVariableZ");
+        return bOutOfMemory("OffsetVariableZ"), nullptr;
     if (!poField->bGradientsValid())
     {
         std::shared_ptr<CDensityField> poRepaired = poField->poFixedGradientsCopy();
         if (!poRepaired)
-            return bOutOfMemory("OffsetVariableZ");
-        poInput = std::make_shared<CDensityInstance>(poRepaired, poInput.get());
+            return bOutOfMemory("OffsetVariableZ"), nullptr;
+        o.poInput = std::make_shared<CDensityInstance>(poRepaired, o.poInput.get());
     }
     struct SPassModeReset
     {
         int& i;
         ~SPassModeReset() { i = 0; }
     } oReset{m_iPassMode};
-    m_iDistance = iChamferUnits(std::max(dTop, dBottom), v);
+    m_iDistance = iChamferUnits(std::max(o.dTop, o.dBottom), o.v);
     m_iPassMode = 1;
-    const std::shared_ptr<CDensityField> poGrown = poOffsetField(poInput, poProgress, true);
+    const std::shared_ptr<CDensityField> poGrown = poOffsetField(o.poInput, poProgress, true);
     if (!poGrown)
-        return false;
-    m_iDistance = iChamferUnits(std::min(dTop, dBottom), v);
+        return nullptr;
+    m_iDistance = iChamferUnits(std::min(o.dTop, o.dBottom), o.v);
     m_iPassMode = 2;
-    const std::shared_ptr<CDensityField> poShrunk = poOffsetField(poInput, poProgress, true);
+    const std::shared_ptr<CDensityField> poShrunk = poOffsetField(o.poInput, poProgress, true);
     if (!poShrunk)
-        return false;
+        return nullptr;
+    return poMergedRuns(*poGrown, *poShrunk, poProgress);
+}
+
+std::shared_ptr<CDensityField> COffsetVariableZ::poMergedRuns(const CDensityField& oGrown,
+                                                              const CDensityField& oShrunk,
+                                                              IYActionProgress* poProgress)
+{
+    std::shared_ptr<CDensityField> poResult;
     try
     {
-        poResult = std::make_shared<CDensityField>(poGrown->oDataWindow(), poGrown->oVoxelSize());
+        poResult = std::make_shared<CDensityField>(oGrown.oDataWindow(), oGrown.oVoxelSize());
         poResult->Clear(0);
     }
     catch (const std::bad_alloc&)
     {
-        return bOutOfMemory("OffsetVariableZ");
+        return bOutOfMemory("OffsetVariableZ"), nullptr;
     }
     std::shared_ptr<CDensityField::CZSlice> poSlice;
     const TYIntegerBox<int> w = poResult->oDataWindow();
     for (int z = w.vecMin.z; z < w.vecMax.z; ++z)
     {
         if (poProgress && poProgress->bAbortAction())
-            return false;
-        poSlice = (iInterpolated(z) < 0 ? poShrunk : poGrown)->oGetSlice(z, std::move(poSlice), false);
+            return nullptr;
+        poSlice = (iInterpolated(z) < 0 ? oShrunk : oGrown).oGetSlice(z, std::move(poSlice), false);
         if (!poResult->bSetSlice(z, *poSlice))
-            return bOutOfMemory("OffsetVariableZ");
+            return bOutOfMemory("OffsetVariableZ"), nullptr;
     }
     poResult->Simplify(poProgress, true);
     std::shared_ptr<CDensityField> poRepaired = poResult->poFixedGradientsCopy();
     if (!poRepaired)
-        return bOutOfMemory("OffsetVariableZ");
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()),
-                            true);
-    return true;
+        return bOutOfMemory("OffsetVariableZ"), nullptr;
+    return poRepaired;
 }
 
 namespace

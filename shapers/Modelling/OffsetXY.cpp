@@ -23,13 +23,6 @@ namespace
 constexpr int32_t iFarAway = (1 << 29) - 1;
 } // namespace
 
-TShaperParameterList COffsetXY::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1,
-                                                     QString())};
-}
-
 TShaperParameterList COffsetXY::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -117,21 +110,14 @@ void COffsetXY::ProcessSlices(int zFirst, int nCount, int)
     }
 }
 
-bool COffsetXY::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                               IYActionProgress* poProgress)
+bool COffsetXY::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("OffsetXY"),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
-    double dDistance = 0;
-    if (!bFindNumberArgument(oArguments, "OffsetXY", "fDistance", dDistance))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poDensityInput];
+    const double dDistance = oCall[m_dDistance];
     // An empty input comes back unchanged, as from the other offsets.
     if (poInput->poField()->bIsEmpty())
     {
-        poRecipe->bAssignReturn(oArguments, 0,
-                                std::make_shared<CDensityInstance>(poInput->poField(), nullptr), true);
+        oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poInput->poField(), nullptr));
         return true;
     }
     m_poInput = poInput->poField();
@@ -182,8 +168,7 @@ bool COffsetXY::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe
     std::shared_ptr<CDensityField> poRepaired = m_poResult->poFixedGradientsCopy();
     if (!poRepaired)
         return bOutOfMemory("OffsetXY");
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()),
-                            true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()));
     return true;
 }
 

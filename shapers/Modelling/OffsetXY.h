@@ -5,8 +5,9 @@
 // ramped from it. The content keeps its z extent.
 
 #include "DensityField/DensityField.h"
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/IntegerRect.h"
+#include "Runtime/Translation.h"
 
 #include <atomic>
 #include <memory>
@@ -14,21 +15,26 @@
 namespace Kv
 {
 
-class COffsetXY : public IFilter
+class COffsetXY : public TTypedShaper<COffsetXY>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "denInput" and "fDistance" (mm) and stores the moved field as result 0.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // The XY offset of nCount layers from zFirst; the unit of work of the pool. A failed
     // layer write sets the failure flag and ends the call.
     void ProcessSlices(int zFirst, int nCount, int iChunk);
 
+protected:
+    // Stores the field moved by "fDistance" (mm) as result 0.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
 private:
+    TParam<CDensityInstance> m_poDensityInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<double> m_dDistance{
+        this, SFloatEdit{QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1, QString()},
+        SOwnNumber{QStringLiteral("OffsetXY: missing or invalid value for parameter 'fDistance'.")}};
+
     std::shared_ptr<CDensityField> m_poInput;
     std::shared_ptr<CDensityField> m_poResult;
     int m_iDistance = 0; // chamfer units

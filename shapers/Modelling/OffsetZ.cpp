@@ -46,15 +46,6 @@ std::shared_ptr<CDensityField> poEmptyLike(const CDensityField& o)
 
 } // namespace
 
-TShaperParameterList COffsetZ::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1,
-                                                     QString()),
-            std::make_shared<CIntEditBoxParameter>(
-                QStringLiteral("nDirection"), YTr("Direction (0=Both,1=Z+only,2=Z-only)"), 0, QString())};
-}
-
 TShaperParameterList COffsetZ::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -211,23 +202,14 @@ std::shared_ptr<CDensityField> COffsetZ::poDilate(const std::shared_ptr<CDensity
     return m_poResult;
 }
 
-bool COffsetZ::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool COffsetZ::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    std::shared_ptr<CDensityInstance> poInput;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, QStringLiteral("OffsetZ"),
-                                                    QStringLiteral("denInput"), poInput))
-        return false;
-    double dDistance = 0;
-    if (!bFindNumberArgument(oArguments, "OffsetZ", "fDistance", dDistance))
-        return false;
-    int iDirection = 0;
-    if (!poRecipe->bGetIntArgument(oArguments, QStringLiteral("OffsetZ"), QStringLiteral("nDirection"),
-                                   iDirection, 0, 2))
-        return false;
+    const std::shared_ptr<CDensityInstance>& poInput = oCall[m_poDensityInput];
+    const double dDistance = oCall[m_dDistance];
+    const int iDirection = oCall[m_nDirection];
     if (poInput->poField()->bIsEmpty())
     {
-        poRecipe->bAssignReturn(oArguments, 0,
-                                std::make_shared<CDensityInstance>(poInput->poField(), nullptr), true);
+        oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poInput->poField(), nullptr));
         return true;
     }
     if (dDistance < 0)
@@ -253,8 +235,7 @@ bool COffsetZ::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
     const float n = std::ceil(float(dDistance) * v);
     if (!(n > 0))
     {
-        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(m_poInput, poInput.get()),
-                                true);
+        oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(m_poInput, poInput.get()));
         return true;
     }
     // Growth beyond what any field could hold fails as the window growth would.
@@ -266,8 +247,7 @@ bool COffsetZ::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
     std::shared_ptr<CDensityField> poRepaired = m_poResult->poFixedGradientsCopy();
     if (!poRepaired)
         return bOutOfMemory("OffsetZ");
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()),
-                            true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poRepaired, poInput.get()));
     return true;
 }
 

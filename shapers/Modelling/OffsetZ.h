@@ -6,7 +6,8 @@
 // running maximum once upward and once downward.
 
 #include "DensityField/DensityField.h"
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 #include <atomic>
 #include <memory>
@@ -14,16 +15,11 @@
 namespace Kv
 {
 
-class COffsetZ : public IFilter
+class COffsetZ : public TTypedShaper<COffsetZ>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "denInput", "fDistance" (mm, not negative) and "nDirection" (0 both, 1 up only,
-    // 2 down only) and stores the extended field as result 0.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // Steps of iExtent voxels up, down or both (direction 0 both, 1 up, 2 down) on the
     // field, whose window grows in place to hold them: the raw result, neither simplified
@@ -41,7 +37,19 @@ public:
     // Layers [zFirst, zFirst + nCount) of one doubling step; the unit of work of the pool.
     void ShiftMaxSlices(int zFirst, int nCount, int iChunk);
 
+protected:
+    // Stores the field extended by "fDistance" (mm, not negative) in "nDirection" (0 both,
+    // 1 up only, 2 down only) as result 0.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
 private:
+    TParam<CDensityInstance> m_poDensityInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<double> m_dDistance{
+        this, SFloatEdit{QStringLiteral("fDistance"), YTr("Distance"), 0.0f, 1, QString()},
+        SOwnNumber{QStringLiteral("OffsetZ: missing or invalid value for parameter 'fDistance'.")}};
+    TParam<int> m_nDirection{this, SIntEdit{QStringLiteral("nDirection"),
+                                            YTr("Direction (0=Both,1=Z+only,2=Z-only)"), 0, QString(), 0, 2}};
+
     std::shared_ptr<CDensityField> m_poInput;
     std::shared_ptr<CDensityField> m_poResult;
     int m_iExtent = 0; // g, in voxels

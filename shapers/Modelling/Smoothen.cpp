@@ -1,5 +1,6 @@
 #include "Modelling/Smoothen.h"
 
+#include "Framework/CallArguments.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
@@ -7,7 +8,6 @@
 #include "Runtime/Error.h"
 #include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 #include "Simd/ConvolutionKernels.h"
 #include "VoxelConvolution/LineFilters.h"
 
@@ -66,15 +66,11 @@ double CSmoothen::dGain(float fRho)
 
 bool CSmoothen::bInitialize(const YEnvironment& oArguments, CRecipe*)
 {
-    const std::shared_ptr<YVariable> poRadius = oArguments.poFindVariable(QStringLiteral("fRadius"));
-    const YVariable::SValue oValue = poRadius ? poRadius->oValue(0) : YVariable::SValue{};
-    if (!poRadius || poRadius->nValueCount() == 0 || !oValue.bNumeric || !std::isfinite(oValue.dNumber) ||
-        oValue.dNumber < 0)
-    {
-        YSetError(YTr("Smoothen: missing or invalid value for parameter 'fRadius'."));
+    double dRadius = 0;
+    if (!bReadFiniteNumber(oArguments, QStringLiteral("fRadius"),
+                           YTr("Smoothen: missing or invalid value for parameter 'fRadius'."), dRadius, 0.0))
         return false;
-    }
-    const float fRho = float(oValue.dNumber) * m_poSource->oVoxelSize().m_fVoxelsPerUnit;
+    const float fRho = float(dRadius) * m_poSource->oVoxelSize().m_fVoxelsPerUnit;
     m_fRadius = fRho;
     if (std::fabs(fRho) <= 1e-6f)
     {

@@ -1,5 +1,6 @@
 #include "Objects/ListShapers.h"
 
+#include "Framework/CallArguments.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
@@ -69,13 +70,6 @@ EListNumbering eListNumbering(const std::vector<std::shared_ptr<IOperand::IItem>
 }
 
 // ---- SplitList ----
-
-TShaperParameterList CSplitList::aGetParameters()
-{
-    return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bToSecond"),
-                                                      QStringLiteral("Second return"), true)};
-}
 
 TShaperParameterList CSplitList::aGetReturns()
 {
@@ -151,24 +145,13 @@ void LogSplitList(const std::vector<YVariable::SValue>& aValues, EListNumbering 
 
 } // namespace
 
-bool CSplitList::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSplitList::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const std::shared_ptr<YVariable> poInput = oArguments.poFindVariable(QStringLiteral("opInput"));
-    const std::vector<YVariable::SValue> aValues =
-        poInput ? poInput->vecValues() : std::vector<YVariable::SValue>();
-    // A variable without any value names nothing either.
-    if (!poRecipe || aValues.empty())
-    {
-        YSetError(YTr("SplitList: missing or invalid value for parameter 'opInput'."));
-        return false;
-    }
+    const std::vector<YVariable::SValue>& aValues = oCall[m_aInput];
     std::vector<std::shared_ptr<IOperand::IItem>> apoItems;
-    if (!bSplitItems(aValues, *poRecipe, apoItems))
+    if (!bSplitItems(aValues, oCall.oRecipe(), apoItems))
         return false;
-    std::vector<bool> abFlags;
-    if (!poRecipe->bGetBoolListArgument(oArguments, QStringLiteral("SplitList"), QStringLiteral("bToSecond"),
-                                        abFlags))
-        return false;
+    std::vector<bool> abFlags = oCall[m_abToSecond];
     std::erase(apoItems, nullptr);
     if (apoItems.empty())
         return false;
@@ -193,18 +176,12 @@ bool CSplitList::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
         const bool bToSecond = abFlags[std::min(i, abFlags.size() - 1)];
         (bToSecond ? poSecond : poFirst)->m_apoItems.push_back(std::move(poCopy));
     }
-    poRecipe->bAssignListReturn(oArguments, 0, std::move(poFirst), nullptr);
-    poRecipe->bAssignListReturn(oArguments, 1, std::move(poSecond), nullptr);
+    oCall.oRecipe().bAssignListReturn(oCall.oArguments(), 0, std::move(poFirst), nullptr);
+    oCall.oRecipe().bAssignListReturn(oCall.oArguments(), 1, std::move(poSecond), nullptr);
     return true;
 }
 
 // ---- JoinLists ----
-
-TShaperParameterList CJoinLists::aGetParameters()
-{
-    return {std::make_shared<COperandParameter>(QStringLiteral("opList1"), false),
-            std::make_shared<COperandParameter>(QStringLiteral("opList2"), false)};
-}
 
 TShaperParameterList CJoinLists::aGetReturns()
 {
@@ -218,14 +195,10 @@ QString CJoinLists::strDescription()
                "`opList2` - the second list of be joined.");
 }
 
-bool CJoinLists::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CJoinLists::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("JoinLists");
-    std::vector<std::shared_ptr<IOperand::IItem>> apoA, apoB;
-    if (!poRecipe ||
-        !poRecipe->bGetOperandListArgument(oArguments, strName, QStringLiteral("opList1"), apoA) ||
-        !poRecipe->bGetOperandListArgument(oArguments, strName, QStringLiteral("opList2"), apoB))
-        return false;
+    const YEnvironment& oArguments = oCall.oArguments();
+    TOperandItems apoA = oCall[m_apoList1], apoB = oCall[m_apoList2];
     std::erase(apoA, nullptr);
     std::erase(apoB, nullptr);
     const QByteArray baName1 = oArguments.strGetVariable(QStringLiteral("opList1"), QString()).toUtf8();
@@ -283,7 +256,7 @@ bool CJoinLists::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
     }
     if (!poResult)
         return false;
-    poRecipe->bAssignListReturn(oArguments, 0, std::move(poResult), nullptr);
+    oCall.oRecipe().bAssignListReturn(oArguments, 0, std::move(poResult), nullptr);
     return true;
 }
 

@@ -5,8 +5,9 @@
 // they were numbered in (the item's list index), so a list that was split and is joined again
 // comes back in its first order.
 
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Operand/Operand.h"
+#include "Runtime/Translation.h"
 
 #include <memory>
 #include <vector>
@@ -23,31 +24,42 @@ enum EListNumbering
 };
 EListNumbering eListNumbering(const std::vector<std::shared_ptr<IOperand::IItem>>& apoItems);
 
-class CSplitList : public IFilter
+class CSplitList : public TTypedShaper<CSplitList>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     bool bListAware() const override { return true; }
     QString strDescription() override;
+
+protected:
     // Return 0 the items whose flag is false, return 1 the others, as duplicates: numbered
     // by their position unless the list is partial. A flag list shorter than the item list
     // repeats its last flag; an empty one stands for the parameter's default (true).
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<TArgumentValues> m_aInput{
+        this, SOperandValues{QStringLiteral("opInput"),
+                             YTr("SplitList: missing or invalid value for parameter 'opInput'.")}};
+    TParam<std::vector<bool>> m_abToSecond{
+        this, SToggleList{QStringLiteral("bToSecond"), QStringLiteral("Second return"), true}};
 };
 
-class CJoinLists : public IFilter
+class CJoinLists : public TTypedShaper<CJoinLists>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     bool bListAware() const override { return true; }
     QString strDescription() override;
+
+protected:
     // The items themselves (shared), the first list's before the second's; a partial result
     // is sorted back by list index.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<TOperandItems> m_apoList1{this, SOperandList{QStringLiteral("opList1")}};
+    TParam<TOperandItems> m_apoList2{this, SOperandList{QStringLiteral("opList2")}};
 };
 
 } // namespace Kv

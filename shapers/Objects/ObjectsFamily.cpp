@@ -1,18 +1,13 @@
 #include "Objects/ObjectsFamily.h"
 
-#include "Runtime/Environment.h"
-#include "Runtime/Variable.h"
+#include "Framework/CallArguments.h"
 
 namespace Kv
 {
 
 bool bOperandNameArgument(const YEnvironment& oArguments, const QString& strParameter, QString& strName)
 {
-    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(strParameter);
-    if (!poVariable)
-        return false;
-    strName = poVariable->strValue(0);
-    return !strName.isEmpty();
+    return bReadFirstText(oArguments, strParameter, strName) && !strName.isEmpty();
 }
 
 } // namespace Kv
