@@ -411,6 +411,46 @@ bool TParam<std::vector<bool>>::bRead(CCall& oCall) const
         { return oRecipe.bGetBoolListArgument(oCall.oArguments(), oCall.strShaper(), strName(), ab); });
 }
 
+TParam<std::vector<QString>>::TParam(CParameterList* poOwner, STextList oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<std::vector<QString>>::poDescribe() const
+{
+    return std::make_shared<CStringEditBoxParameter>(m_o.strName, m_o.strText, m_o.strDefault, m_o.strPostfix,
+                                                     m_o.bOptional);
+}
+
+bool TParam<std::vector<QString>>::bRead(CCall& oCall) const
+{
+    return bReadInto<std::vector<QString>>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, std::vector<QString>& astr)
+        { return oRecipe.bGetStringListArgument(oCall.oArguments(), oCall.strShaper(), strName(), astr); });
+}
+
+TParam<TGeometryList>::TParam(CParameterList* poOwner, SGeometryList oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<TGeometryList>::poDescribe() const
+{
+    return std::make_shared<CGeometryParameter>(m_o.strName);
+}
+
+bool TParam<TGeometryList>::bRead(CCall& oCall) const
+{
+    return bReadInto<TGeometryList>(oCall, *this,
+                                    [&](const CRecipe& oRecipe, TGeometryList& apo)
+                                    {
+                                        return oRecipe.bGetGeometryListArgument(oCall.oArguments(),
+                                                                                oCall.strShaper(), strName(),
+                                                                                apo, m_o.bAllowDensity);
+                                    });
+}
+
 TParam<TOperandItems>::TParam(CParameterList* poOwner, SOperandList oDescription)
     : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
 {

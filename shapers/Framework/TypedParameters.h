@@ -275,6 +275,23 @@ struct SToggleList
     bool bDefault = false;
 };
 
+// A list of texts, one per item, shown as one text box.
+struct STextList
+{
+    QString strName;
+    QString strText;
+    QString strDefault;
+    QString strPostfix;
+    bool bOptional = false;
+};
+
+// A list of placed geometries (a density only when allowed).
+struct SGeometryList
+{
+    QString strName;
+    bool bAllowDensity = false;
+};
+
 // The items of an operand list argument, in order.
 struct SOperandList
 {
@@ -481,6 +498,30 @@ public:
 
 private:
     SToggleList m_o;
+};
+
+template <> class TParam<std::vector<QString>> final : public TParamOf<std::vector<QString>>
+{
+public:
+    TParam(CParameterList* poOwner, STextList oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    STextList m_o;
+};
+
+using TGeometryList = std::vector<std::shared_ptr<CGeometryInstance>>;
+
+template <> class TParam<TGeometryList> final : public TParamOf<TGeometryList>
+{
+public:
+    TParam(CParameterList* poOwner, SGeometryList oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SGeometryList m_o;
 };
 
 using TOperandItems = std::vector<std::shared_ptr<IOperand::IItem>>;

@@ -71,16 +71,6 @@ bool CClearDensity::bProduceResult(const YEnvironment&, CRecipe* poRecipe, IYAct
 
 // ---- PreviewGeometry ----
 
-TShaperParameterList CPreviewGeometry::aGetParameters()
-{
-    return {std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bSelectable"), QStringLiteral("Selectable"),
-                                                      false),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bSelected"), QStringLiteral("Selected"), true),
-            std::make_shared<CStringEditBoxParameter>(QStringLiteral("strColor"), QStringLiteral("Color"), QString(),
-                                                      QString(), true)};
-}
-
 QString CPreviewGeometry::strDescription()
 {
     return YTr("In interactive applications, adds the input object(s) to the 3D scene's preview geometry list.\n"
@@ -92,18 +82,12 @@ QString CPreviewGeometry::strDescription()
                "profile.");
 }
 
-bool CPreviewGeometry::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CPreviewGeometry::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("PreviewGeometry");
-    std::vector<std::shared_ptr<CGeometryInstance>> apoGeometry;
-    std::vector<bool> abSelectable, abSelected;
-    std::vector<QString> astrColor;
-    if (!poRecipe ||
-        !poRecipe->bGetGeometryListArgument(oArguments, strName, QStringLiteral("geoInput"), apoGeometry, false) ||
-        !poRecipe->bGetBoolListArgument(oArguments, strName, QStringLiteral("bSelectable"), abSelectable) ||
-        !poRecipe->bGetBoolListArgument(oArguments, strName, QStringLiteral("bSelected"), abSelected) ||
-        !poRecipe->bGetStringListArgument(oArguments, strName, QStringLiteral("strColor"), astrColor))
-        return false;
+    const TGeometryList& apoGeometry = oCall[m_apoGeometry];
+    const std::vector<bool>& abSelectable = oCall[m_abSelectable];
+    const std::vector<bool>& abSelected = oCall[m_abSelected];
+    const std::vector<QString>& astrColor = oCall[m_astrColor];
     IRecipeProject* poTarget = poProject();
     for (std::size_t i = 0; i < apoGeometry.size(); ++i)
     {

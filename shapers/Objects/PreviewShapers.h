@@ -31,16 +31,25 @@ public:
                         IYActionProgress* poProgress) override;
 };
 
-class CPreviewGeometry : public IOutputShaper
+class CPreviewGeometry : public TTypedShaper<CPreviewGeometry, IOutputShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     bool bListAware() const override { return true; }
     QString strDescription() override;
+
+protected:
     // Flag and colour lists shorter than the geometry list repeat their last value; an empty
     // one stands for the parameter's default.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<TGeometryList> m_apoGeometry{this, SGeometryList{QStringLiteral("geoInput")}};
+    TParam<std::vector<bool>> m_abSelectable{
+        this, SToggleList{QStringLiteral("bSelectable"), QStringLiteral("Selectable"), false}};
+    TParam<std::vector<bool>> m_abSelected{
+        this, SToggleList{QStringLiteral("bSelected"), QStringLiteral("Selected"), true}};
+    TParam<std::vector<QString>> m_astrColor{
+        this, STextList{QStringLiteral("strColor"), QStringLiteral("Color"), QString(), QString(), true}};
 };
 
 class CClearGeometry : public IOutputShaper
