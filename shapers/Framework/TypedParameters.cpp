@@ -243,10 +243,18 @@ TParam<QString>::TParam(CParameterList* poOwner, SFile oDescription)
 {
 }
 
+TParam<QString>::TParam(CParameterList* poOwner, SOperandName oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eOperandName),
+      m_oOperandName(std::move(oDescription))
+{
+}
+
 std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
 {
     switch (m_eKind)
     {
+    case EKind::eOperandName:
+        return std::make_shared<COperandParameter>(m_oOperandName.strName, false);
     case EKind::eChannel:
         return std::make_shared<CChannelParameter>(m_oChannel.strName, m_oChannel.strText,
                                                    m_oChannel.strDefault);
@@ -268,6 +276,17 @@ std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
 
 bool TParam<QString>::bRead(CCall& oCall) const
 {
+    if (m_eKind == EKind::eOperandName)
+    {
+        QString str;
+        if (!bReadFirstText(oCall.oArguments(), strName(), str) || str.isEmpty())
+        {
+            YSetError(m_oOperandName.strMissing);
+            return false;
+        }
+        oCall.oSlot(nSlot()) = std::move(str);
+        return true;
+    }
     return bReadInto<QString>(
         oCall, *this,
         [&](const CRecipe& oRecipe, QString& str)

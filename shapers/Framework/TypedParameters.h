@@ -275,6 +275,14 @@ struct SToggleList
     bool bDefault = false;
 };
 
+// The name of an operand as the call writes it (not the operand's own text); reports
+// strMissing when the call gives no name.
+struct SOperandName
+{
+    QString strName;
+    QString strMissing;
+};
+
 // A list of texts, one per item, shown as one text box.
 struct STextList
 {
@@ -427,6 +435,7 @@ public:
     TParam(CParameterList* poOwner, SChannel oDescription);
     TParam(CParameterList* poOwner, SChoice oDescription);
     TParam(CParameterList* poOwner, SFile oDescription);
+    TParam(CParameterList* poOwner, SOperandName oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -437,12 +446,14 @@ private:
         eChannel,
         eChoice,
         eFile,
+        eOperandName,
     };
     EKind m_eKind;
     SText m_oText;
     SChannel m_oChannel;
     SChoice m_oChoice;
     SFile m_oFile;
+    SOperandName m_oOperandName;
 };
 
 template <> class TParam<CAssemblyInstance> final : public TParamOf<std::shared_ptr<CAssemblyInstance>>

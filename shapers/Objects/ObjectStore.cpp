@@ -100,31 +100,17 @@ bool CRetrieveObject::bProduceResult(const YEnvironment& oArguments, CRecipe* po
 
 // ---- Return ----
 
-TShaperParameterList CReturn::aGetParameters()
+bool CReturn::bRun(const CCall& oCall, IYActionProgress*)
 {
-    return {std::make_shared<CIntEditBoxParameter>(QStringLiteral("iIndex"), QStringLiteral("Index"), 0, QString()),
-            std::make_shared<COperandParameter>(QStringLiteral("op"), false)};
-}
-
-bool CReturn::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
-{
-    QString strOperand;
-    if (!bOperandNameArgument(oArguments, QStringLiteral("op"), strOperand))
-    {
-        YSetError(QStringLiteral("Return: Missing or invalid value for parameter 'op'."));
-        return false;
-    }
-    int iIndex = 0;
-    if (!poRecipe ||
-        !poRecipe->bGetIntArgument(oArguments, QStringLiteral("Return"), QStringLiteral("iIndex"), iIndex, 0, INT_MAX))
-        return false;
-    std::shared_ptr<IOperand> poOperand = poRecipe->poFindOperand(strOperand);
+    const QString& strOperand = oCall[m_strOperand];
+    const int iIndex = oCall[m_iIndex];
+    std::shared_ptr<IOperand> poOperand = oCall.oRecipe().poFindOperand(strOperand);
     if (!poOperand)
     {
         YSetError(QStringLiteral("Return: Operand '") + strOperand + QStringLiteral("' not found."));
         return false;
     }
-    poRecipe->poWriteReturns(__FILE__, __LINE__)->SetReturn(std::size_t(iIndex), std::move(poOperand));
+    oCall.oRecipe().poWriteReturns(__FILE__, __LINE__)->SetReturn(std::size_t(iIndex), std::move(poOperand));
     return true;
 }
 

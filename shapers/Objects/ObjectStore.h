@@ -5,7 +5,9 @@
 // key, RetrieveObject brings back copies of it (in this or a later recipe), Return hands an
 // operand to the recipe's caller at an index, and Copy duplicates every item of an operand.
 
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+
+#include <climits>
 
 namespace Kv
 {
@@ -34,14 +36,19 @@ public:
                         IYActionProgress* poProgress) override;
 };
 
-class CReturn : public IOutputShaper
+class CReturn : public TTypedShaper<CReturn, IOutputShaper>
 {
-public:
-    TShaperParameterList aGetParameters() override;
+protected:
     // Shares the operand into the return list, which grows to reach the index and never
     // shrinks.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<int> m_iIndex{
+        this, SIntEdit{QStringLiteral("iIndex"), QStringLiteral("Index"), 0, QString(), 0, INT_MAX}};
+    TParam<QString> m_strOperand{
+        this, SOperandName{QStringLiteral("op"),
+                           QStringLiteral("Return: Missing or invalid value for parameter 'op'.")}};
 };
 
 class CCopyShaper : public IFilter

@@ -154,14 +154,6 @@ void MapLines(const CUVMap& o)
 
 // ---- CalculateProperties ----
 
-TShaperParameterList CCalculateProperties::aGetParameters()
-{
-    return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false),
-            std::make_shared<CFileParameter>(QStringLiteral("strFileName"), QStringLiteral("Output path"), QString(),
-                                             QString(), QString(), false),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bVerbose"), QStringLiteral("Verbose"), true)};
-}
-
 void CCalculateProperties::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList&)
 {
     RestrictFirst(apoParameters, {"assembly", "lattice", "density", "map"});
@@ -175,25 +167,16 @@ QString CCalculateProperties::strDescription()
                "`bVerbose` - if set to false the Json file will only contain information about the operand.");
 }
 
-bool CCalculateProperties::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                          IYActionProgress* poProgress)
+bool CCalculateProperties::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strShaper = QStringLiteral("CalculateProperties");
-    QString strOperand;
-    if (!bOperandNameArgument(oArguments, QStringLiteral("opInput"), strOperand))
-    {
-        // The message names the shaper "Return", as scripts have always matched it.
-        YSetError(QStringLiteral("Return: Missing or invalid value for parameter 'opInput'."));
-        return false;
-    }
-    QString strPath;
-    bool bVerbose = true;
-    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strPath) ||
-        !poRecipe->bGetBoolArgument(oArguments, strShaper, QStringLiteral("bVerbose"), bVerbose))
-        return false;
+    const QString& strShaper = oCall.strShaper();
+    const QString& strOperand = oCall[m_strOperand];
+    const QString& strPath = oCall[m_strPath];
+    const bool bVerbose = oCall[m_bVerbose];
+    const YEnvironment& oArguments = oCall.oArguments();
 
     CJSONSidecar& oReport = CJSONSidecar::oInstance();
-    const std::shared_ptr<IOperand> poOperand = poRecipe->poFindOperand(strOperand);
+    const std::shared_ptr<IOperand> poOperand = oCall.oRecipe().poFindOperand(strOperand);
     if (!poOperand)
         SetGlobalMessage("Warning", strShaper + QStringLiteral(": Operand ") + strOperand + QStringLiteral(" not found."));
     else
@@ -241,13 +224,6 @@ bool CCalculateProperties::bProduceResult(const YEnvironment& oArguments, CRecip
 
 // ---- AdjustPrintVolume ----
 
-TShaperParameterList CAdjustPrintVolume::aGetParameters()
-{
-    return {std::make_shared<COperandParameter>(QStringLiteral("op"), false),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fScaleFactor"), QStringLiteral("Scale factor"),
-                                                     0.0f, 1, QString())};
-}
-
 void CAdjustPrintVolume::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList&)
 {
     RestrictFirst(apoParameters, {"assembly", "lattice", "density"});
@@ -258,23 +234,14 @@ QString CAdjustPrintVolume::strDescription()
     return YTr("Adjusts the print volume to fit the bounding box of the operand.");
 }
 
-bool CAdjustPrintVolume::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CAdjustPrintVolume::bRun(const CCall& oCall, IYActionProgress*)
 {
-    QString strOperand;
-    if (!bOperandNameArgument(oArguments, QStringLiteral("op"), strOperand))
-    {
-        YSetError(QStringLiteral("Return: Missing or invalid value for parameter 'op'."));
-        return false;
-    }
-    float f = 0;
-    if (!poRecipe || !poRecipe->bGetFloatArgument(oArguments, QStringLiteral("AdjustPrintVolume"),
-                                                  QStringLiteral("fScaleFactor"), f, 0.000001f, FLT_MAX))
-        return false;
-    const std::shared_ptr<IOperand> poOperand = poRecipe->poFindOperand(strOperand);
+    const float f = oCall[m_fScaleFactor];
+    const std::shared_ptr<IOperand> poOperand = oCall.oRecipe().poFindOperand(oCall[m_strOperand]);
     IRecipeProject* poProject = IRecipeProject::poGlobal();
     if (!poOperand || !poProject)
         return true;
-    const std::shared_ptr<IOperand::IItem> poItem = poSelectedItem(*poOperand, oArguments);
+    const std::shared_ptr<IOperand::IItem> poItem = poSelectedItem(*poOperand, oCall.oArguments());
     switch (poOperand->eOperandType())
     {
     case IOperand::OPERAND_TYPE_DENSITY:

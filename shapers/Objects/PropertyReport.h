@@ -5,31 +5,52 @@
 // file; AdjustPrintVolume sets the print volume of the project's printer to the item's extent
 // times a factor. Run once per item of a list, both measure the item of the call's "__index".
 
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+
+#include <cfloat>
 
 namespace Kv
 {
 
-class CCalculateProperties : public IOutputShaper
+class CCalculateProperties : public TTypedShaper<CCalculateProperties, IOutputShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
-    void ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns) override;
+    void ApplyTypeRestrictions(TShaperParameterList& apoParameters,
+                               TShaperParameterList& apoReturns) override;
     QString strDescription() override;
+
+protected:
     // Unknown operands and kinds without figures give a warning in the report; a report that
     // cannot be written fails the call (the former file stays).
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    // The message names the shaper "Return", as scripts have always matched it.
+    TParam<QString> m_strOperand{
+        this, SOperandName{QStringLiteral("opInput"),
+                           QStringLiteral("Return: Missing or invalid value for parameter 'opInput'.")}};
+    TParam<QString> m_strPath{this, SFile{QStringLiteral("strFileName"), QStringLiteral("Output path"),
+                                          QString(), QString(), QString()}};
+    TParam<bool> m_bVerbose{this, SToggle{QStringLiteral("bVerbose"), QStringLiteral("Verbose"), true}};
 };
 
-class CAdjustPrintVolume : public IOutputShaper
+class CAdjustPrintVolume : public TTypedShaper<CAdjustPrintVolume, IOutputShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
-    void ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns) override;
+    void ApplyTypeRestrictions(TShaperParameterList& apoParameters,
+                               TShaperParameterList& apoReturns) override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<QString> m_strOperand{
+        this, SOperandName{QStringLiteral("op"),
+                           QStringLiteral("Return: Missing or invalid value for parameter 'op'.")}};
+    TParam<float> m_fScaleFactor{this,
+                                 SFloatEdit{QStringLiteral("fScaleFactor"), QStringLiteral("Scale factor"),
+                                            0.0f, 1, QString(), 0.000001f, FLT_MAX}};
 };
 
 } // namespace Kv
