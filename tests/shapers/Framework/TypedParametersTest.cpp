@@ -102,3 +102,76 @@ TEST(TypedParameters, BindingChecksEachArgumentWithTheGettersMessages)
         EXPECT_EQ(nWrong, 0);
     }
 }
+
+// A number declared with its shaper's own message takes every finite value at or above its
+// minimum, and reports that message, whole, for anything else (missing, not a number,
+// infinite, below the minimum).
+TEST(TypedParameters, NumbersWithTheirShapersMessageTakeEveryFiniteValueFromTheMinimum)
+{
+    const auto poInput = std::make_shared<CDensityInstance>(
+        ModellingTest::poFieldOf(16, 1.0f,
+                                 [](int x, int y, int z)
+                                 {
+                                     return ModellingTest::tDensityOfDistance(
+                                         ModellingTest::dBox(x, y, z, 5, 5, 5, 8));
+                                 }),
+        nullptr);
+    struct SCase
+    {
+        const char* pszShaper;
+        std::map<QString, QString> aArguments;
+        QString strError; // empty: the run succeeds
+    };
+    const QString strXY = "OffsetXY: missing or invalid value for parameter 'fDistance'.";
+    const QString strZ = "OffsetZ: missing or invalid value for parameter 'fDistance'.";
+    const QString strSolids = "Remove Small Solids: missing or invalid value for parameter 'fMinVolume'.";
+    const std::map<QString, QString> aVariable{
+        {"fDistanceBottom", "1"}, {"fDistanceTop", "-1"}, {"fTransitionStart", "0"}, {"fTransitionEnd", "1"}};
+    auto aWith = [&](const QString& strName, const char* pszValue)
+    {
+        std::map<QString, QString> a = aVariable;
+        if (pszValue)
+            a[strName] = pszValue;
+        else
+            a.erase(strName);
+        return a;
+    };
+    const SCase aCases[] = {
+        {"OffsetXY", {{"fDistance", "0"}}, ""},
+        {"OffsetXY", {{"fDistance", "-2.5"}}, ""},
+        {"OffsetXY", {}, strXY},
+        {"OffsetXY", {{"fDistance", "abc"}}, strXY},
+        {"OffsetXY", {{"fDistance", "inf"}}, strXY},
+        {"OffsetZ", {{"fDistance", "nan"}, {"nDirection", "0"}}, strZ},
+        {"OffsetZ", {{"fDistance", "1"}, {"nDirection", "0"}}, ""},
+        // A negative distance is a number: the shaper's own rule about it follows the binding.
+        {"OffsetZ",
+         {{"fDistance", "-1"}, {"nDirection", "0"}},
+         "OffsetZ: fDistance must be non-negative (Z-axis erosion is not supported)."},
+        {"OffsetVariableZ", aVariable, ""},
+        {"OffsetVariableZ", aWith("fTransitionEnd", nullptr),
+         "OffsetVariableZ: missing or invalid value for parameter 'fTransitionEnd'."},
+        {"OffsetVariableZ", aWith("fDistanceTop", "x"),
+         "OffsetVariableZ: missing or invalid value for parameter 'fDistanceTop'."},
+        // The fraction's shown bounds (0..1) do not limit what a call passes.
+        {"OffsetVariableZ", aWith("fTransitionStart", "-3"), ""},
+        {"RemoveSmallSolids", {{"fMinVolume", "0"}}, ""},
+        {"RemoveSmallSolids", {{"fMinVolume", "-1e-9"}}, strSolids},
+        {"RemoveSmallSolids", {{"fMinVolume", ""}}, strSolids},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(std::string(o.pszShaper) + " " + o.strError.toStdString());
+        std::map<QString, QString> aArguments = o.aArguments;
+        aArguments["denInput"] = "in";
+        TestSupport::CErrorRecorder oErrors;
+        std::shared_ptr<CDensityInstance> poResult;
+        const bool bDone = ModellingTest::bRunShaper(o.pszShaper, {{"in", poInput}}, aArguments, &poResult);
+        EXPECT_EQ(bDone, o.strError.isEmpty());
+        EXPECT_EQ(oErrors.astrErrors, o.strError.isEmpty() ? QStringList() : QStringList{o.strError});
+        if (bDone)
+        {
+            EXPECT_TRUE(poResult && poResult->poField());
+        }
+    }
+}
