@@ -469,6 +469,9 @@ TEST_F(ActionStackTest, BudgetDropsOldestUndoStepsNeverRedoSteps)
     TestSupport::CScopedMemoryProbe oScopedProbe(4096 * MB, 1000 * MB); // limit 2048 MB
     TestSupport::CFakeMemoryProbe* poProbe = &oScopedProbe.oProbe();
     YAppEnvironment::oGlobal().SetInteractive(true);
+    // The counts below are read as soon as each call returns, so every call waits for its
+    // action to end, however slow a loaded machine makes it.
+    constexpr unsigned nUntilDone = 60'000;
     {
         CTestStack oStack;
         // Each action holds 300 MB of the process's memory until it is destroyed.
@@ -478,21 +481,21 @@ TEST_F(ActionStackTest, BudgetDropsOldestUndoStepsNeverRedoSteps)
             po->m_lnBytes = 300 * MB;
             poProbe->m_lnPrivate += 300 * MB;
             po->m_pfnOnDestroy = [&] { poProbe->m_lnPrivate -= 300 * MB; };
-            oStack.DoAction(po, 200, false);
+            oStack.DoAction(po, nUntilDone, false);
         };
         for (int i = 1; i <= 3; ++i)
             fnAdd(i);
         EXPECT_EQ(oStack.aSteps().size(), 3u) << "1900 MB: under the limit";
-        oStack.Undo(200);
-        oStack.Undo(200); // two redo steps: essential
+        oStack.Undo(nUntilDone);
+        oStack.Undo(nUntilDone); // two redo steps: essential
         fnAdd(4);         // drops the two redo steps: 1600 MB
         EXPECT_EQ(oStack.aSteps().size(), 2u);
-        oStack.Undo(200);
+        oStack.Undo(nUntilDone);
         for (int i = 5; i <= 8; ++i)
         {
             fnAdd(i);
-            oStack.Undo(200);
-            oStack.Redo(200);
+            oStack.Undo(nUntilDone);
+            oStack.Redo(nUntilDone);
         }
         // 1000 MB + 300 MB for each step kept: the oldest undo steps went, the redo step
         // of 4 went with the new action, never through the budget.
@@ -502,14 +505,14 @@ TEST_F(ActionStackTest, BudgetDropsOldestUndoStepsNeverRedoSteps)
         EXPECT_EQ(static_cast<CAppendAction*>(aSteps.back().get())->m_iValue, 8);
 
         // Redo steps stay however far over the limit the process is.
-        oStack.Undo(200);
-        oStack.Undo(200);
+        oStack.Undo(nUntilDone);
+        oStack.Undo(nUntilDone);
         poProbe->m_lnPrivate += 4000 * MB;
         YMemManager::CheckLimit();
         EXPECT_EQ(oStack.aSteps().size(), 2u) << "the one undo step went, the two redo steps stay";
         EXPECT_EQ(nPosition(oStack), 0u);
         auto poExtra = poAction("small", 10);
-        oStack.DoAction(poExtra, 200, false); // drops the two redo steps itself
+        oStack.DoAction(poExtra, nUntilDone, false); // drops the two redo steps itself
         EXPECT_EQ(oStack.aSteps().size(), 0u) << "the budget took every undo step";
         poProbe->m_lnPrivate -= 4000 * MB;
         const std::vector<std::string> aLines = aActionLines();
