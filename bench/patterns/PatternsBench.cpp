@@ -209,7 +209,7 @@ void BM_PeriodicPatternGyroidFloor(benchmark::State& oState)
     if (!poInstance)
         return oState.SkipWithError("bunny-closed.stl not readable or not voxelized");
     const Kv::CDensityField& oField = *poInstance->poField();
-    const auto poPattern = Kv::IPattern::poFromSpecification(
+    const auto poPattern = Kv::IPattern::poFromPatternText(
         std::make_shared<YVariable>("pat", strGyroid(oField)), poInstance->poField(), nullptr, "Bench");
     if (!poPattern)
         return oState.SkipWithError("no gyroid");

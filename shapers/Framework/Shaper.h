@@ -121,14 +121,14 @@ public:
     virtual float fEvaluate(const TY3Vector<float>& vecPosition, const float* pfModulation) = 0;
 
     // A nested pattern written as "pattern(Name, arguments...)" in value 0 of
-    // poSpecification: a new pattern shaper of that name, bound to the arguments and
+    // poPatternText: a new pattern shaper of that name, bound to the arguments and
     // initialised for poField with poRecipe. Empty after reporting through YSetError (messages
     // about the pattern text itself start with strCaller, those of the binding with "pattern").
-    static std::shared_ptr<IPattern> poFromSpecification(const std::shared_ptr<YVariable>& poSpecification,
-                                                         const std::shared_ptr<CDensityField>& poField,
-                                                         CRecipe* poRecipe, const QString& strCaller);
+    static std::shared_ptr<IPattern> poFromPatternText(const std::shared_ptr<YVariable>& poPatternText,
+                                                       const std::shared_ptr<CDensityField>& poField,
+                                                       CRecipe* poRecipe, const QString& strCaller);
     // The nested pattern that the call's argument strParameter specifies, as
-    // poFromSpecification makes it; a call without that argument is reported as
+    // poFromPatternText makes it; a call without that argument is reported as
     // "<strShaper>: missing or invalid value for parameter '<strParameter>'.".
     static std::shared_ptr<IPattern> poFromArgument(const YEnvironment& oArguments,
                                                     const QString& strParameter,

@@ -55,7 +55,7 @@ SResult oFromText(const char* szText, CRecipe* poRecipe = nullptr)
     TestSupport::CErrorRecorder oErrors;
     const auto poVariable = std::make_shared<YVariable>("pat", QString::fromLatin1(szText));
     SResult o;
-    o.poPattern = IPattern::poFromSpecification(poVariable, nullptr, poRecipe, "PeriodicPattern");
+    o.poPattern = IPattern::poFromPatternText(poVariable, nullptr, poRecipe, "PeriodicPattern");
     o.astrErrors = oErrors.astrErrors;
     return o;
 }
@@ -106,7 +106,7 @@ TEST(PatternFromText, Failures)
     }
 
     TestSupport::CErrorRecorder oErrors;
-    EXPECT_FALSE(IPattern::poFromSpecification(nullptr, nullptr, nullptr, "TransformPattern"));
+    EXPECT_FALSE(IPattern::poFromPatternText(nullptr, nullptr, nullptr, "TransformPattern"));
     EXPECT_EQ(QStringList("TransformPattern: missing or invalid value for parameter ''."),
               oErrors.astrErrors);
 }

@@ -8,16 +8,16 @@
 namespace Kv
 {
 
-std::shared_ptr<IPattern> IPattern::poFromSpecification(const std::shared_ptr<YVariable>& poSpecification,
-                                                        const std::shared_ptr<CDensityField>& poField,
-                                                        CRecipe* poRecipe, const QString& strCaller)
+std::shared_ptr<IPattern> IPattern::poFromPatternText(const std::shared_ptr<YVariable>& poPatternText,
+                                                      const std::shared_ptr<CDensityField>& poField,
+                                                      CRecipe* poRecipe, const QString& strCaller)
 {
     const std::shared_ptr<YCommand> poCommand =
-        poSpecification ? YCommand::poParse(poSpecification->strValue(0), QStringLiteral("Shaper")) : nullptr;
+        poPatternText ? YCommand::poParse(poPatternText->strValue(0), QStringLiteral("Shaper")) : nullptr;
     if (!poCommand)
     {
         YSetError(strCaller + YTr(": missing or invalid value for parameter '") +
-                  (poSpecification ? poSpecification->strName() : QString()) + YTr("'."));
+                  (poPatternText ? poPatternText->strName() : QString()) + YTr("'."));
         return {};
     }
     if (poCommand->astrArguments().isEmpty())
@@ -48,13 +48,13 @@ std::shared_ptr<IPattern> IPattern::poFromArgument(const YEnvironment& oArgument
                                                    CRecipe* poRecipe, const QString& strCaller,
                                                    const QString& strShaper)
 {
-    const std::shared_ptr<YVariable> poSpecification = oArguments.poFindVariable(strParameter);
-    if (!poSpecification)
+    const std::shared_ptr<YVariable> poPatternText = oArguments.poFindVariable(strParameter);
+    if (!poPatternText)
     {
         YSetError(strShaper + YTr(": missing or invalid value for parameter '") + strParameter + YTr("'."));
         return {};
     }
-    return poFromSpecification(poSpecification, poField, poRecipe, strCaller);
+    return poFromPatternText(poPatternText, poField, poRecipe, strCaller);
 }
 
 bool IPattern::bNumberArgument(const YEnvironment& oArguments, const QString& strParameter, double& dOut)
