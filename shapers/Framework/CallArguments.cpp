@@ -28,6 +28,18 @@ bool bReadFiniteNumber(const YEnvironment& oArguments, const QString& strName, c
     return false;
 }
 
+bool bReadNumber(const YEnvironment& oArguments, const QString& strName, double& dOut)
+{
+    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(strName);
+    if (!poVariable)
+        return false;
+    const YVariable::SValue oValue = poVariable->oValue(0);
+    if (!oValue.bNumeric)
+        return false;
+    dOut = oValue.dNumber;
+    return true;
+}
+
 bool bReadFirstText(const YEnvironment& oArguments, const QString& strName, QString& strOut)
 {
     const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(strName);

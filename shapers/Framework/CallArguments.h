@@ -1,7 +1,7 @@
 #pragma once
 
 // Call arguments that no recipe getter reads, each with the message its shaper has always
-// given: a finite number, the values of an operand list, the text naming an operand, the
+// given: a number, a finite number, the values of an operand list, the text naming an operand, the
 // density a filter's list index picks. With the getters, these are the only readers of the
 // call's variables; shaper bodies read through them.
 
@@ -25,6 +25,9 @@ class CRecipe;
 // strMessage and answers false.
 bool bReadFiniteNumber(const YEnvironment& oArguments, const QString& strName, const QString& strMessage,
                        double& dOut, double dMinAccepted = -DBL_MAX);
+
+// The first value when it is a number (finite or not); false, without a message, otherwise.
+bool bReadNumber(const YEnvironment& oArguments, const QString& strName, double& dOut);
 
 // The first value's text (empty when the variable holds none); false, without a message,
 // when the call has no variable of that name.

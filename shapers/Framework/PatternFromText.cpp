@@ -57,16 +57,4 @@ std::shared_ptr<IPattern> IPattern::poFromArgument(const YEnvironment& oArgument
     return poFromPatternText(poPatternText, poField, poRecipe, strCaller);
 }
 
-bool IPattern::bNumberArgument(const YEnvironment& oArguments, const QString& strParameter, double& dOut)
-{
-    const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(strParameter);
-    if (!poVariable)
-        return false;
-    const YVariable::SValue oValue = poVariable->oValue(0);
-    if (!oValue.bNumeric)
-        return false;
-    dOut = oValue.dNumber;
-    return true;
-}
-
 } // namespace Kv

@@ -135,9 +135,6 @@ public:
                                                     const std::shared_ptr<CDensityField>& poField,
                                                     CRecipe* poRecipe, const QString& strCaller,
                                                     const QString& strShaper);
-    // A pattern's number argument: value 0 of strParameter when it is a number, else false
-    // (the pattern reports its own message).
-    static bool bNumberArgument(const YEnvironment& oArguments, const QString& strParameter, double& dOut);
 };
 
 // Creates the shapers of one class. Constructing a factory registers it; built-in shapers

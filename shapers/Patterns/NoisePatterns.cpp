@@ -1,5 +1,6 @@
 #include "Patterns/NoisePatterns.h"
 
+#include "Framework/CallArguments.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Runtime/Environment.h"
@@ -105,8 +106,7 @@ TShaperParameterList CNoiseBase::aGetParameters()
 bool CNoiseBase::bInitialize(std::shared_ptr<CDensityField>, CRecipe*, const YEnvironment& oArguments)
 {
     double dGridSize = 0;
-    if (!IPattern::bNumberArgument(oArguments, QStringLiteral("fGridSize"), dGridSize) ||
-        !(dGridSize >= 1e-12))
+    if (!bReadNumber(oArguments, QStringLiteral("fGridSize"), dGridSize) || !(dGridSize >= 1e-12))
     {
         YSetError(YTr("Noise: missing or invalid value for parameter 'fGridSize'."));
         return false;

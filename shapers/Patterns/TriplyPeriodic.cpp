@@ -1,6 +1,7 @@
 #include "Patterns/TriplyPeriodic.h"
 
 #include "DensityField/DensityField.h"
+#include "Framework/CallArguments.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "Runtime/Environment.h"
@@ -15,11 +16,6 @@ namespace Kv
 
 namespace
 {
-bool bReadNumber(const YEnvironment& oArguments, const char* szName, double& dOut)
-{
-    return IPattern::bNumberArgument(oArguments, QString::fromLatin1(szName), dOut);
-}
-
 bool bRefuse(const char* szName)
 {
     YSetError(YTr("Pattern: missing or invalid value for parameter '") + QString::fromLatin1(szName) +
@@ -42,11 +38,12 @@ bool CTriplyPeriodic::bInitialize(std::shared_ptr<CDensityField> poField, CRecip
                                   const YEnvironment& oArguments)
 {
     double dPeriod = 0, dThickness = 0, dBias = 0;
-    if (!bReadNumber(oArguments, "fPeriod", dPeriod) || !(std::fabs(dPeriod) > 1e-12))
+    if (!bReadNumber(oArguments, QStringLiteral("fPeriod"), dPeriod) || !(std::fabs(dPeriod) > 1e-12))
         return bRefuse("fPeriod");
-    if (!bReadNumber(oArguments, "fThickness", dThickness) || !(std::fabs(dThickness) > 1e-12))
+    if (!bReadNumber(oArguments, QStringLiteral("fThickness"), dThickness) ||
+        !(std::fabs(dThickness) > 1e-12))
         return bRefuse("fThickness");
-    if (!bReadNumber(oArguments, "fIsosurfaceBias", dBias))
+    if (!bReadNumber(oArguments, QStringLiteral("fIsosurfaceBias"), dBias))
         return bRefuse("fIsosurfaceBias");
     m_fK = float(2.0 * M_PI / dPeriod);
     m_fThickness = float(dThickness);
