@@ -51,21 +51,10 @@ TShaperParameterList aDensityToFile()
     return {poDensityInput(), poOutputFile()};
 }
 
-TShaperParameterList aAssemblyToFile()
-{
-    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false), poOutputFile()};
-}
-
 SFile oOutputFile()
 {
     return SFile{
         QStringLiteral("strFileName"), QStringLiteral("Output File"), QString(), QString(), QString(), false};
-}
-
-TShaperParameterList aMapToFile()
-{
-    return {std::make_shared<CMapParameter>(QStringLiteral("mapInput")),
-            poFileName(QStringLiteral("Output file"))};
 }
 
 SChoice oPixelFormat()
@@ -95,13 +84,6 @@ bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const
 {
     return poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) &&
            poRecipe->bGetDensityArgument(oArguments, strShaper, QStringLiteral("denInput"), poInstance);
-}
-
-bool bGetFileAndAssembly(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
-                         QString& strFileName, std::shared_ptr<CAssemblyInstance>& poInstance)
-{
-    return poRecipe->bGetStringArgument(oArguments, strShaper, QStringLiteral("strFileName"), strFileName) &&
-           poRecipe->bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmInput"), poInstance);
 }
 
 CExportSteps::CExportSteps(IYActionProgress* poProgress) : m_poProgress(poProgress), m_oSteps(poProgress)

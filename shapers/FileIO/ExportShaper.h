@@ -32,12 +32,8 @@ namespace ExportParameters
 {
 // "denInput", "strFileName".
 TShaperParameterList aDensityToFile();
-// "asmInput", "strFileName".
-TShaperParameterList aAssemblyToFile();
 // The "strFileName" parameter of an export, as a typed export declares it ("Output File").
 SFile oOutputFile();
-// "mapInput", "strFileName" (described "Output file").
-TShaperParameterList aMapToFile();
 // The slice stacks' "strPixelFormat", a choice of the pixel formats' enumeration names.
 SChoice oPixelFormat();
 // The decimated meshes: "denInput", "strFileName", "fMaxError", "fReductionPercent".
@@ -65,9 +61,6 @@ private:
 // Fetches "strFileName", then "denInput"; false when a getter failed (it said why).
 bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
                         QString& strFileName, std::shared_ptr<CDensityInstance>& poInstance);
-// Fetches "strFileName", then "asmInput"; false when a getter failed (it said why).
-bool bGetFileAndAssembly(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
-                         QString& strFileName, std::shared_ptr<CAssemblyInstance>& poInstance);
 
 // An export's progress in steps over the handed progress (null: no reporting, no abort):
 // reports 0 when made; Step(w) ends the step running and starts one of weight w; Finish

@@ -10,12 +10,15 @@ namespace Kv
 
 // "ExportMapToPNGFile": "mapInput" (fitted to its native pixel size at the recipe's voxel
 // size when it was never fitted, then prepared without an object) into "strFileName".
-class CExportMapToPNGFile : public CExportShaper
+class CExportMapToPNGFile : public TTypedShaper<CExportMapToPNGFile, CExportShaper>
 {
-public:
-    TShaperParameterList aGetParameters() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CUVMap> m_poInput{this, SMapInput{QStringLiteral("mapInput")}};
+    TParam<QString> m_strFileName{this, SFile{QStringLiteral("strFileName"), QStringLiteral("Output file"),
+                                              QString(), QString(), QString(), false}};
 };
 
 } // namespace Kv

@@ -101,25 +101,14 @@ std::span<const SMeshExportRow> aoMeshExportRows()
 
 KV_REGISTER_SHAPER(CExportSTLFile, "ExportSTLFile", SHAPER_TYPE_OUTPUT);
 
-TShaperParameterList CExportSTLFile::aGetParameters()
-{
-    return ExportParameters::aAssemblyToFile();
-}
-
 QString CExportSTLFile::strDescription()
 {
     return YTr("Exports an assembly to `.stl` file. Usually one of the last steps in the Recipe.");
 }
 
-bool CExportSTLFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                    IYActionProgress* poProgress)
+bool CExportSTLFile::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strShaper = strRegisteredName(*this);
-    QString strFileName;
-    std::shared_ptr<CAssemblyInstance> poAssembly;
-    if (!bGetFileAndAssembly(oArguments, poRecipe, strShaper, strFileName, poAssembly))
-        return false;
-    return bWriteInstancesToBinarySTL({poAssembly}, strFileName, poProgress);
+    return bWriteInstancesToBinarySTL({oCall[m_poInput]}, oCall[m_strFileName], poProgress);
 }
 
 TShaperParameterList CMeshExport::aGetParameters()

@@ -15,13 +15,17 @@ namespace Kv
 {
 
 // "ExportSTLFile": "asmInput" into one binary STL in world coordinates.
-class CExportSTLFile : public CExportShaper
+class CExportSTLFile : public TTypedShaper<CExportSTLFile, CExportShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    TParam<QString> m_strFileName{this, ExportParameters::oOutputFile()};
 };
 
 // One mesh export of a density field: "denInput" and "strFileName", and for a decimated

@@ -2,7 +2,6 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "Framework/OperandParameters.h"
-#include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/EmbossImage.h"
@@ -44,11 +43,6 @@ TDensity tRamp(float f)
     return static_cast<TDensity>(std::lrint(std::clamp(f, 0.0f, 1.0f) * 65535.0f));
 }
 } // namespace
-
-TShaperParameterList CAxisAlignedEmboss::aGetParameters()
-{
-    return aEmbossParameters();
-}
 
 TShaperParameterList CAxisAlignedEmboss::aGetReturns()
 {
@@ -227,14 +221,11 @@ void CAxisAlignedEmboss::RunTiles(bool bAnalysis, IYActionProgress* poProgress, 
 }
 
 // The input, the map prepared on it, the depth in voxels and the axis the map faces along.
-bool CAxisAlignedEmboss::bReadArguments(const YEnvironment& oArguments, CRecipe& oRecipe)
+bool CAxisAlignedEmboss::bTakeArguments(const CCall& oCall)
 {
-    const QString strName = QStringLiteral("AxisAlignedEmboss");
-    if (!oRecipe.bGetDensityArgument(oArguments, strName, QStringLiteral("denInput"), m_poInputInstance) ||
-        !oRecipe.bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), m_poMap) ||
-        !oRecipe.bGetFloatArgument(oArguments, strName, QStringLiteral("fEmbossDepth"), m_fDepth, -FLT_MAX,
-                                   FLT_MAX))
-        return false;
+    m_poInputInstance = oCall[m_poInputParam];
+    m_poMap = oCall[m_poMapParam];
+    m_fDepth = oCall[m_fDepthParam];
     m_poInput = m_poInputInstance->poField();
     if (!m_poInput)
         return false;
@@ -303,10 +294,9 @@ bool CAxisAlignedEmboss::bPrepareOutput()
     return true;
 }
 
-bool CAxisAlignedEmboss::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                        IYActionProgress* poProgress)
+bool CAxisAlignedEmboss::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    if (!poRecipe || !bReadArguments(oArguments, *poRecipe) || !bPrepareOutput())
+    if (!bTakeArguments(oCall) || !bPrepareOutput())
         return false;
     m_bFailed.store(false);
     RunTiles(true, poProgress, 0.0f, 0.25f);
@@ -320,7 +310,7 @@ bool CAxisAlignedEmboss::bProduceResult(const YEnvironment& oArguments, CRecipe*
     }
     m_poOutput->m_bGradientsValid = false;
     m_poOutput->Simplify(poProgress, false);
-    bAssignFilterResult(oArguments, poRecipe, m_poOutput, m_poInputInstance.get());
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(m_poOutput, m_poInputInstance.get()));
     return true;
 }
 

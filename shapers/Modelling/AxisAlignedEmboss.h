@@ -7,8 +7,9 @@
 // surface towards the neighbouring lines. Material away from the surface stays as it was.
 
 #include "DensityField/DensityField.h"
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/IntegerBox.h"
+#include "Modelling/EmbossImage.h"
 
 #include <atomic>
 #include <memory>
@@ -20,18 +21,18 @@ namespace Kv
 class CDensityInstance;
 class CUVMap;
 
-class CAxisAlignedEmboss : public IFilter
+class CAxisAlignedEmboss : public TTypedShaper<CAxisAlignedEmboss>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
     // The steps of a run before the passes; false after the message.
-    bool bReadArguments(const YEnvironment& oArguments, CRecipe& oRecipe);
+    bool bTakeArguments(const CCall& oCall);
     bool bPrepareOutput();
     // The passes over the lines of one tile (in-plane voxel box [min, max) on the axes A, B).
     void AnalysisThreadFn(const TYIntegerBox<int>& oTile);
@@ -47,6 +48,10 @@ private:
     {
         return &m_afHeightMap[2 * (size_t(b + 1) * size_t(m_nExtentA + 2) + size_t(a + 1))];
     }
+
+    TParam<CDensityInstance> m_poInputParam{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<CUVMap> m_poMapParam{this, SMapInput{QStringLiteral("mapMap")}};
+    TParam<float> m_fDepthParam{this, oEmbossDepth()};
 
     std::shared_ptr<CDensityInstance> m_poInputInstance;
     std::shared_ptr<CDensityField> m_poInput;

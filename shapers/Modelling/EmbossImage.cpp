@@ -24,18 +24,9 @@ void SetWarning(const QString& strText)
 }
 } // namespace
 
-TShaperParameterList aEmbossParameters()
+SFloatEdit oEmbossDepth()
 {
-    TShaperParameterList apo = aDensityInputList();
-    apo.push_back(std::make_shared<CMapParameter>(QStringLiteral("mapMap")));
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fEmbossDepth"),
-                                                           YTr("Emboss depth"), 0.0f, 1, QString()));
-    return apo;
-}
-
-TShaperParameterList CEmbossImage::aGetParameters()
-{
-    return aEmbossParameters();
+    return SFloatEdit{QStringLiteral("fEmbossDepth"), YTr("Emboss depth"), 0.0f, 1, QString()};
 }
 
 QString CEmbossImage::strDescription()
@@ -49,17 +40,16 @@ QString CEmbossImage::strDescription()
         "negative values engrave into the object.");
 }
 
-bool CEmbossImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CEmbossImage::bRun(const CCall& oCall, IYActionProgress*)
 {
-    m_strName = QStringLiteral("EmbossImage");
-    if (!bFetchArguments(oArguments, poRecipe, QStringLiteral("fEmbossDepth"), true))
+    if (!bTakeArguments(oCall, oCall[m_poInputParam], oCall[m_poMapParam], oCall[m_fDepthParam], true))
         return false;
     try
     {
         if (!bCastRays())
         {
             SetWarning(YTr("EmbossImage: Map projection doesn't intersect the target object."));
-            return bAssign(oArguments, poRecipe, m_poInput);
+            return bAssign(oCall, m_poInput);
         }
         SmoothDepthSlice(m_poSurface, 5);
 
@@ -101,7 +91,7 @@ bool CEmbossImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
             SetWarning(
                 YTr("EmbossImage: No non-zero value from image intersects density. Original density is "
                     "returned."));
-            return bAssign(oArguments, poRecipe, m_poInput);
+            return bAssign(oCall, m_poInput);
         }
         if (!bBuildOutput(fBandMin, fBandMax, m_fDiagonal))
             return false;
@@ -121,7 +111,7 @@ bool CEmbossImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRec
         YSetError(YTr("EmbossImage: Out of memory"));
         return false;
     }
-    return bAssign(oArguments, poRecipe, poResult);
+    return bAssign(oCall, poResult);
 }
 
 TDensity CEmbossImage::tVoxelValue(float c, int i, int j, float fx, float fy) const
@@ -132,8 +122,7 @@ TDensity CEmbossImage::tVoxelValue(float c, int i, int j, float fx, float fy) co
         return 0;
     const float kS = fStretch(oS.fSlope), kT = fStretch(oT.fSlope);
     const bool bSFirst = oS.fValue <= oT.fValue;
-    TDensity t =
-        bSFirst ? tSlab(c, oS.fValue, kS, oT.fValue, kT) : tSlab(c, oT.fValue, kT, oS.fValue, kS);
+    TDensity t = bSFirst ? tSlab(c, oS.fValue, kS, oT.fValue, kT) : tSlab(c, oT.fValue, kT, oS.fValue, kS);
     // Added material never exceeds what the object reaches along the ray.
     if (t != 0 && bUnion())
         t = std::min(t, m_poRayMaximum->fBilinearValue(float(i) + fx, float(j) + fy, false, false));

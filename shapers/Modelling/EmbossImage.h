@@ -10,23 +10,23 @@
 namespace Kv
 {
 
-class CEmbossImage : public CMapSurfaceFilter
+// The height-map emboss depth, "fEmbossDepth", as the emboss shapers declare it after
+// "denInput" and "mapMap".
+SFloatEdit oEmbossDepth();
+
+class CEmbossImage : public TMapSurfaceFilter<CEmbossImage>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
 protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
     TDensity tVoxelValue(float c, int i, int j, float fx, float fy) const override;
 
 private:
+    TParam<float> m_fDepthParam{this, oEmbossDepth()};
     // Per map pixel: the distance to the embossed surface (+infinity without a surface).
     std::shared_ptr<TZSlice<float>> m_poTarget;
 };
-
-// The parameters of the height-map emboss: "denInput", "mapMap", "fEmbossDepth".
-TShaperParameterList aEmbossParameters();
 
 } // namespace Kv

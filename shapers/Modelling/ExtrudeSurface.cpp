@@ -15,15 +15,6 @@ namespace
 KV_REGISTER_SHAPER(CExtrudeSurface, "ExtrudeSurface", SHAPER_TYPE_FILTER);
 } // namespace
 
-TShaperParameterList CExtrudeSurface::aGetParameters()
-{
-    TShaperParameterList apo = aDensityInputList();
-    apo.push_back(std::make_shared<CMapParameter>(QStringLiteral("mapMap")));
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fExtrudeDepth"),
-                                                           YTr("Extrude depth"), 0.0f, 1, QString()));
-    return apo;
-}
-
 QString CExtrudeSurface::strDescription()
 {
     return YTr(
@@ -35,10 +26,9 @@ QString CExtrudeSurface::strDescription()
         "values extrude outward, negative inward.");
 }
 
-bool CExtrudeSurface::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CExtrudeSurface::bRun(const CCall& oCall, IYActionProgress*)
 {
-    m_strName = QStringLiteral("ExtrudeSurface");
-    if (!bFetchArguments(oArguments, poRecipe, QStringLiteral("fExtrudeDepth"), false))
+    if (!bTakeArguments(oCall, oCall[m_poInputParam], oCall[m_poMapParam], oCall[m_fDepthParam], false))
         return false;
     try
     {
@@ -74,7 +64,7 @@ bool CExtrudeSurface::bProduceResult(const YEnvironment& oArguments, CRecipe* po
         return false;
     }
     m_poOutput->m_bGradientsValid = false;
-    return bAssign(oArguments, poRecipe, m_poOutput);
+    return bAssign(oCall, m_poOutput);
 }
 
 TDensity CExtrudeSurface::tVoxelValue(float c, int i, int j, float fx, float fy) const

@@ -6,20 +6,23 @@
 
 #include "Framework/Shaper.h"
 #include "Modelling/MapSurfaceFilter.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CExtrudeSurface : public CMapSurfaceFilter
+class CExtrudeSurface : public TMapSurfaceFilter<CExtrudeSurface>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
 protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
     TDensity tVoxelValue(float c, int i, int j, float fx, float fy) const override;
+
+private:
+    TParam<float> m_fDepthParam{
+        this, SFloatEdit{QStringLiteral("fExtrudeDepth"), YTr("Extrude depth"), 0.0f, 1, QString()}};
 };
 
 } // namespace Kv

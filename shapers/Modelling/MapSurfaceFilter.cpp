@@ -2,10 +2,8 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "Framework/OperandParameters.h"
-#include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Modelling/FieldCopy.h"
-#include "Modelling/FilterInput.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "SparseGrid/GridWalk.h"
@@ -109,15 +107,13 @@ TDensity CMapSurfaceFilter::tSlab(float c, float fLower, float kLower, float fUp
     return std::min(tRamp(c - fUpper, kUpper), tRamp(fLower - c, kLower));
 }
 
-bool CMapSurfaceFilter::bFetchArguments(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                        const QString& strDepth, bool bRepair)
+bool CMapSurfaceFilter::bTakeArguments(const CCall& oCall, const std::shared_ptr<CDensityInstance>& poInput,
+                                       const std::shared_ptr<CUVMap>& poMap, float fDepth, bool bRepair)
 {
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, m_strName, QStringLiteral("denInput"),
-                                       m_poInputInstance) ||
-        !poRecipe->bGetMapArgument(oArguments, m_strName, QStringLiteral("mapMap"), m_poMap) ||
-        !poRecipe->bGetFloatArgument(oArguments, m_strName, strDepth, m_fDepth, -FLT_MAX, FLT_MAX))
-        return false;
+    m_strName = oCall.strShaper();
+    m_poInputInstance = poInput;
+    m_poMap = poMap;
+    m_fDepth = fDepth;
     m_poInput = m_poInputInstance->poField();
     if (!m_poInput)
         return false;
@@ -322,10 +318,9 @@ void CMapSurfaceFilter::ThreadFn(const TY3IntVector<int>& vecFirstVoxel,
             }
 }
 
-bool CMapSurfaceFilter::bAssign(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                const std::shared_ptr<CDensityField>& poField)
+bool CMapSurfaceFilter::bAssign(const CCall& oCall, const std::shared_ptr<CDensityField>& poField)
 {
-    bAssignFilterResult(oArguments, poRecipe, poField, m_poInputInstance.get());
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poField, m_poInputInstance.get()));
     return true;
 }
 

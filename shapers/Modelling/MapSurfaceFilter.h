@@ -9,6 +9,7 @@
 #include "DensityField/FieldAccessors.h"
 #include "DensityField/ZSlice.h"
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/AxisAlignedBox.h"
 #include "Math/Vector3.h"
 
@@ -48,12 +49,12 @@ protected:
     };
     static SSample oSample(const TZSlice<float>& oSlice, int i, int j, float fx, float fy);
 
-    // Fetches "denInput", "mapMap" and the depth parameter; with bRepair a field whose
-    // gradients are not valid is replaced by a repaired copy. Fits the map to the input
-    // when it is not fitted and prepares it at the field's voxel size. False (reported) when
-    // a getter, the repair or the preparation fails.
-    bool bFetchArguments(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strDepth,
-                         bool bRepair);
+    // Takes the bound input, map and depth; with bRepair a field whose gradients are not
+    // valid is replaced by a repaired copy. Fits the map to the input when it is not fitted
+    // and prepares it at the field's voxel size. False (reported) when the repair or the
+    // preparation fails.
+    bool bTakeArguments(const CCall& oCall, const std::shared_ptr<CDensityInstance>& poInput,
+                        const std::shared_ptr<CUVMap>& poMap, float fDepth, bool bRepair);
     // The map's pixel rectangle (the object's projected extent along repeating axes) grown
     // by two pixels, its image over it, the frame and the surface distances with the ray
     // maxima. False when no ray met the surface.
@@ -78,8 +79,7 @@ protected:
     // Whether a voxel is new material (union) or removed (difference).
     bool bUnion() const { return m_iBooleanMode == 0; }
     // The result: a new density instance over the field, placed as the input; true.
-    bool bAssign(const YEnvironment& oArguments, CRecipe* poRecipe,
-                 const std::shared_ptr<CDensityField>& poField);
+    bool bAssign(const CCall& oCall, const std::shared_ptr<CDensityField>& poField);
 
     QString m_strName;
     std::shared_ptr<CDensityInstance> m_poInputInstance;
@@ -109,6 +109,15 @@ private:
     float fSquaredDistanceToBox(const TY3Vector<float>& vecOffset) const;
 
     std::atomic<bool> m_bFailed{false};
+};
+
+// A map surface filter with its parameters: "denInput" and "mapMap" declared here, the depth
+// by the filter after them. TSelf is the filter's own class.
+template <class TSelf> class TMapSurfaceFilter : public TTypedShaper<TSelf, CMapSurfaceFilter>
+{
+protected:
+    TParam<CDensityInstance> m_poInputParam{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<CUVMap> m_poMapParam{this, SMapInput{QStringLiteral("mapMap")}};
 };
 
 } // namespace Kv

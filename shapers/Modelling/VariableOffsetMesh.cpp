@@ -1,8 +1,6 @@
 #include "Modelling/VariableOffsetMesh.h"
 
 #include "DensityField/DensityField.h"
-#include "Framework/FileParameter.h"
-#include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
 #include "GeometryInstance/AssemblyInstance.h"
@@ -40,8 +38,10 @@ std::shared_ptr<CDensityField> poGrownByOffset(const std::shared_ptr<CDensityFie
     auto poOperand = IOperand::poCreateForType(IOperand::OPERAND_TYPE_DENSITY);
     poOperand->m_apoItems.push_back(std::make_shared<CDensityInstance>(poField, nullptr));
     poRecipe->m_oStoredOperands[s_strPrivateOperand] = poOperand;
-    oOffsetArguments.AddVariable(std::make_shared<YVariable>(QStringLiteral("denInput"), s_strPrivateOperand));
-    oOffsetArguments.AddVariable(std::make_shared<YVariable>(QStringLiteral("__return0"), s_strPrivateOperand));
+    oOffsetArguments.AddVariable(
+        std::make_shared<YVariable>(QStringLiteral("denInput"), s_strPrivateOperand));
+    oOffsetArguments.AddVariable(
+        std::make_shared<YVariable>(QStringLiteral("__return0"), s_strPrivateOperand));
     COffset().bProduceResult(oOffsetArguments, poRecipe, poProgress);
     std::shared_ptr<CDensityField> poResult = poField;
     if (std::shared_ptr<CDensityInstance> po = poRecipe->poGetDensityItem(s_strPrivateOperand, 0);
@@ -54,13 +54,6 @@ std::shared_ptr<CDensityField> poGrownByOffset(const std::shared_ptr<CDensityFie
 
 KV_REGISTER_SHAPER(CVariableOffsetMesh, "VariableOffsetMesh", SHAPER_TYPE_FILTER);
 
-TShaperParameterList CVariableOffsetMesh::aGetParameters()
-{
-    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false),
-            std::make_shared<CFileParameter>(QStringLiteral("strOffsetDictionary"), YTr("Offset dictionary"),
-                                             QString(), QString(), QString(), false)};
-}
-
 TShaperParameterList CVariableOffsetMesh::aGetReturns()
 {
     return aDensityReturnList();
@@ -68,11 +61,12 @@ TShaperParameterList CVariableOffsetMesh::aGetReturns()
 
 QString CVariableOffsetMesh::strDescription()
 {
-    return YTr("Voxelizes a mesh while offsetting its triangles by different distances based on their materials "
-               "and a dictionary file.\nNote that the input assembly has to have materials (i.e. be imported from "
-               "an .OBJ file).\nThe dictionary file is a simple text file with color / offset pairs, one per "
-               "line.\n`asmInput` - the input assembly to be voxelized and offset.\n`strOffsetDictionary` - text "
-               "file with colors and their assigned offsets.");
+    return YTr(
+        "Voxelizes a mesh while offsetting its triangles by different distances based on their materials "
+        "and a dictionary file.\nNote that the input assembly has to have materials (i.e. be imported from "
+        "an .OBJ file).\nThe dictionary file is a simple text file with color / offset pairs, one per "
+        "line.\n`asmInput` - the input assembly to be voxelized and offset.\n`strOffsetDictionary` - text "
+        "file with colors and their assigned offsets.");
 }
 
 std::map<QString, float> CVariableOffsetMesh::mapParseDictionary(const QByteArray& abText)
@@ -94,7 +88,8 @@ std::map<QString, float> CVariableOffsetMesh::mapParseDictionary(const QByteArra
         const float fValue = strLine.mid(iSplit + 1).toFloat(&bOk);
         if (!bOk || !std::isfinite(fValue))
         {
-            YSetError(YTr("VariableOffsetMesh: Syntax error in offset dictionary at line ") + QString::number(i + 1));
+            YSetError(YTr("VariableOffsetMesh: Syntax error in offset dictionary at line ") +
+                      QString::number(i + 1));
             continue;
         }
         mapOffsets[iSplit < 0 ? QString() : strLine.left(iSplit).trimmed()] = fValue;
@@ -102,15 +97,11 @@ std::map<QString, float> CVariableOffsetMesh::mapParseDictionary(const QByteArra
     return mapOffsets;
 }
 
-bool CVariableOffsetMesh::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                         IYActionProgress* poProgress)
+bool CVariableOffsetMesh::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = strRegisteredName(*this);
-    std::shared_ptr<CAssemblyInstance> poInput;
-    QString strPath;
-    if (!poRecipe || !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput) ||
-        !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strOffsetDictionary"), strPath))
-        return false;
+    const std::shared_ptr<CAssemblyInstance>& poInput = oCall[m_poInput];
+    const QString& strPath = oCall[m_strDictionary];
+    CRecipe* poRecipe = &oCall.oRecipe();
     const QByteArray abDictionary = oYLoadAsset(strPath);
     if (abDictionary.isEmpty())
     {
@@ -126,10 +117,12 @@ bool CVariableOffsetMesh::bProduceResult(const YEnvironment& oArguments, CRecipe
     TYAxisAlignedBox<float> oBox = poInput->oFinalBBox();
     const TY3Vector<float> vecGrowth(fGrowth, fGrowth, fGrowth);
     const CVoxelSize& oVoxelSize = poRecipe->m_oVoxelSize;
-    TYIntegerBox<int> oVoxelBox(oVoxelSize.vecUnitsToVoxels(oBox.vecMin - vecGrowth) + TY3IntVector<int>(1, 1, 1),
+    TYIntegerBox<int> oVoxelBox(oVoxelSize.vecUnitsToVoxels(oBox.vecMin - vecGrowth) +
+                                    TY3IntVector<int>(1, 1, 1),
                                 oVoxelSize.vecUnitsToVoxels(oBox.vecMax + vecGrowth));
 
-    std::shared_ptr<CDensityField> poField = oVoxelizeAssembly(poInput, poRecipe, poProgress, &oVoxelBox, 0.0f);
+    std::shared_ptr<CDensityField> poField =
+        oVoxelizeAssembly(poInput, poRecipe, poProgress, &oVoxelBox, 0.0f);
     if (!poField || poField->bIsEmpty())
     {
         YSetError(YTr("VariableOffsetMesh: Failed to voxelize input mesh"));
@@ -168,7 +161,7 @@ bool CVariableOffsetMesh::bProduceResult(const YEnvironment& oArguments, CRecipe
     }
     poField->Simplify(poProgress, false);
     poField->m_bGradientsValid = false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poField, nullptr), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poField, nullptr));
     return true;
 }
 

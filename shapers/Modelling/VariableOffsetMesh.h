@@ -4,7 +4,8 @@
 // by its own distance from a text dictionary of "name offset" lines: the parts of growing
 // materials are united with the voxelized mesh, those of shrinking ones subtracted.
 
-#include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 #include <QString>
 
@@ -13,22 +14,28 @@
 namespace Kv
 {
 
-class CVariableOffsetMesh : public IFilter
+class CVariableOffsetMesh : public TTypedShaper<CVariableOffsetMesh>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "asmInput" and "strOffsetDictionary"; stores the field, unplaced (the input's
-    // placement is applied by the voxelization), as result 0.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // The dictionary of a file's bytes: lines split at line feeds (at carriage returns when
     // there is no line feed), trimmed; the value after the last blank (else the last tab),
     // the key before it, trimmed. A line whose value does not read is reported with its
     // number and skipped; a later line replaces an earlier one of the same key.
     static std::map<QString, float> mapParseDictionary(const QByteArray& abText);
+
+protected:
+    // Stores the field, unplaced (the input's placement is applied by the voxelization), as
+    // result 0.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    TParam<QString> m_strDictionary{this,
+                                    SFile{QStringLiteral("strOffsetDictionary"), YTr("Offset dictionary"),
+                                          QString(), QString(), QString(), false}};
 };
 
 } // namespace Kv

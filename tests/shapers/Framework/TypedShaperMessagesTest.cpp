@@ -1,0 +1,73 @@
+// Shapers whose arguments the typed binding reads report each bad argument with the getters'
+// texts under their registered names, the first bad argument in signature order, and store
+// nothing.
+
+#include "Framework/Recipe.h"
+#include "GeometryInstance/DensityInstance.h"
+#include "GeometryInstance/Operand.h"
+#include "UVMap/MapOperand.h"
+#include "UVMap/UVMap.h"
+
+#include "innercore/DensityField/ShapeFields.h"
+#include "support/LastError.h"
+#include "support/ShaperRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kv;
+
+TEST(TypedShaperMessages, FirstBadArgumentInSignatureOrder)
+{
+    struct SCase
+    {
+        const char* szShaper;
+        std::vector<std::pair<QString, QVariant>> aArguments;
+        const char* szError;
+    };
+    const SCase aCases[] = {
+        {"ExportMapToPNGFile", {}, "ExportMapToPNGFile: missing or invalid value for parameter 'mapInput'."},
+        {"ExportMapToPNGFile",
+         {{"mapInput", "part"}, {"strFileName", "never.png"}},
+         "ExportMapToPNGFile: image map 'part' not found for parameter 'mapInput'."},
+        {"ExportMapToPNGFile",
+         {{"mapInput", "map"}},
+         "ExportMapToPNGFile: missing or invalid value for parameter 'strFileName'."},
+        {"ExportSTLFile",
+         {{"strFileName", "never.stl"}},
+         "ExportSTLFile: missing or invalid value for parameter 'asmInput'."},
+        {"ExportSTLFile",
+         {{"asmInput", "part"}, {"strFileName", "never.stl"}},
+         "ExportSTLFile: assembly 'part' not found for parameter 'asmInput'."},
+        {"VariableOffsetMesh",
+         {{"asmInput", "nothing"}},
+         "VariableOffsetMesh: assembly 'nothing' not found for parameter 'asmInput'."},
+        {"EmbossImage", {}, "EmbossImage: missing or invalid value for parameter 'denInput'."},
+        {"EmbossImage",
+         {{"denInput", "part"}, {"mapMap", "part"}, {"fEmbossDepth", 1.0}},
+         "EmbossImage: image map 'part' not found for parameter 'mapMap'."},
+        {"ExtrudeSurface",
+         {{"denInput", "map"}, {"mapMap", "map"}},
+         "ExtrudeSurface: density 'map' not found for parameter 'denInput'."},
+        {"ExtrudeSurface",
+         {{"denInput", "part"}, {"mapMap", "map"}},
+         "ExtrudeSurface: missing or invalid value for parameter 'fExtrudeDepth'."},
+        {"AxisAlignedEmboss",
+         {{"denInput", "part"}, {"mapMap", "map"}, {"fEmbossDepth", "deep"}},
+         "AxisAlignedEmboss: missing or invalid value for parameter 'fEmbossDepth'."},
+    };
+    for (const SCase& o : aCases)
+    {
+        CRecipe oRecipe(QString(), 10.0f);
+        auto poPart = IOperand::poCreateForType(IOperand::OPERAND_TYPE_DENSITY);
+        poPart->m_apoItems.push_back(
+            std::make_shared<CDensityInstance>(ShapeFields::poField({{0, 0, 0}, {16, 16, 16}}), nullptr));
+        oRecipe.m_oStoredOperands["part"] = poPart;
+        oRecipe.m_oStoredOperands["map"] = std::make_shared<CMapOperand>(std::make_shared<CUVMap>());
+        TestSupport::strTakeError();
+        const TestSupport::SShaperRun oRun =
+            TestSupport::RunFilter(o.szShaper, o.aArguments, 10.0f, nullptr, &oRecipe);
+        EXPECT_FALSE(oRun.bResult) << o.szShaper;
+        EXPECT_FALSE(oRun.poItem) << o.szShaper;
+        EXPECT_EQ(TestSupport::strTakeError(), QString::fromUtf8(o.szError)) << o.szShaper;
+    }
+}
