@@ -220,12 +220,9 @@ QString CTestLattice::strDescription()
     return YTr("Creates a test lattice.");
 }
 
-bool CTestLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CTestLattice::bRun(const CCall& oCall, IYActionProgress*)
 {
-    if (!poRecipe)
-        return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(CLattice::poTestLattice()),
-                            true);
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(CLattice::poTestLattice()));
     return true;
 }
 

@@ -53,13 +53,15 @@ private:
 };
 
 // The test lattice of the beam lattice as a new lattice instance; no parameters.
-class CTestLattice : public IFilter
+class CTestLattice : public TTypedShaper<CTestLattice>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_CREATION; }
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 };
 
 } // namespace Kv

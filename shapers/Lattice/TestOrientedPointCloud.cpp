@@ -35,13 +35,10 @@ QString CTestOrientedPointCloud::strDescription()
     return YTr("Creates a test oriented point cloud.");
 }
 
-bool CTestOrientedPointCloud::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                             IYActionProgress*)
+bool CTestOrientedPointCloud::bRun(const CCall& oCall, IYActionProgress*)
 {
-    if (!poRecipe)
-        return false;
     constexpr float fTwoPi = 2.0f * std::numbers::pi_v<float>;
-    CParametricSampler oSampler(poRecipe->m_oVoxelSize);
+    CParametricSampler oSampler(oCall.oRecipe().m_oVoxelSize);
     const TY2IntVector<int> vecGrid(16, 16);
     oSampler.AddSurface(
         [](const TY2Vector<float>& uv, TY3Vector<float>* pvec)
@@ -68,7 +65,7 @@ bool CTestOrientedPointCloud::bProduceResult(const YEnvironment& oArguments, CRe
             return bInDisk(uv);
         },
         vecGrid, 8);
-    poRecipe->bAssignReturn(oArguments, 0, oSampler.oProduceResult(), false);
+    oCall.bAssignReturn(0, oSampler.oProduceResult(), false);
     return true;
 }
 
