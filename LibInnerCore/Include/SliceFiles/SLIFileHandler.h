@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,12 +36,32 @@ public:
     CSLIFileHandler(const QString& strFileName, unsigned int nLayers, const TYIntegerBox<int>& oBox,
                     const CVoxelSize& oVoxelSize, const TY3Vector<float>& vecPrintVolume);
 
+    // The records of a run of consecutive layers, encoded apart from the file (on any
+    // thread) and written in order by WriteLayers.
+    struct SLayerRun
+    {
+        struct SLayer
+        {
+            size_t nEnd;      // the end of the layer's record in abRecords
+            uint16_t nHeight; // 0.01 mm
+        };
+        QByteArray abRecords;
+        std::vector<SLayer> aLayers;
+        uint32_t nPolylines = 0;
+    };
+
     // The outline polygons of a slice, simplified within 0.02 voxel.
     static std::vector<CZSliceIntContour::TPolygon> aLayerPolygons(const std::shared_ptr<CDensityField::CZSlice>& poSlice);
     // Adds the slice as a layer at the height in millimetres.
     void AddLayer(const std::shared_ptr<CDensityField::CZSlice>& poSlice, float fHeight);
-    // The same with its polygons already made.
-    void AddLayerPolygons(std::vector<CZSliceIntContour::TPolygon>& aPolygons, float fHeight);
+    // Appends to the run the record of a layer at the height in millimetres with these
+    // polygons (each cut to the points a record takes). It only reads the handler, so runs
+    // may be encoded on several threads at once.
+    void EncodeLayer(SLayerRun& oRun, std::vector<CZSliceIntContour::TPolygon>& aPolygons,
+                     float fHeight) const;
+    // Writes the run's records and their index entries; false when the file is not open or
+    // a write failed.
+    bool WriteLayers(const SLayerRun& oRun);
     // An index entry at the height (0.01 mm) for the record at the current position.
     void AddIndexEntry(uint16_t nHeight);
     // Writes header and index and renames the file over its target; false (the target

@@ -1,10 +1,9 @@
 #include "SliceFiles/CLIFileHandler.h"
 
-#include "Concurrency/ForEachItem.h"
-#include "Concurrency/ThreadPool.h"
 #include "Runtime/Error.h"
 #include "Runtime/RunReport.h"
 #include "Runtime/Translation.h"
+#include "SliceFiles/LayerRuns.h"
 #include "SliceFiles/SliceContour.h"
 
 #include <QByteArray>
@@ -169,22 +168,14 @@ void CCLIFileHandler::ContourSlice(const SPlacement& oPlacement, TChunk& aChunk,
 void CCLIFileHandler::ContourSlicesParallel(int nLayers, std::vector<TChunk>& aChunks, size_t nWordsPerLayer,
                                             const std::function<void(TChunk&, int, int)>& fnFill)
 {
-    // Several runs per thread, taken as threads come free: layers differ in their work (and
-    // a thread may be slowed by others), so equal shares alone would leave threads waiting.
-    YThreadPool& oPool = *YThreadPool::poGlobal();
-    const int nThreads = std::max(1, int(oPool.nThreadCount()));
-    const int nRuns = std::max(1, std::min(nLayers, nThreads * 8));
-    aChunks.assign(size_t(nRuns), TChunk());
-    YForEachItem(oPool, uint32_t(nRuns),
-                 [&](uint32_t i)
-                 {
-                     const int iBegin = int(int64_t(nLayers) * i / nRuns),
-                               iEnd = int(int64_t(nLayers) * (i + 1) / nRuns);
-                     TChunk& aChunk = aChunks[i];
-                     aChunk.reserve(std::min(size_t(iEnd - iBegin) * nWordsPerLayer, nReserveLimit));
-                     fnFill(aChunk, iBegin, iEnd);
-                     aChunk.shrink_to_fit();
-                 });
+    SliceFiles::FillLayerRuns(nLayers, aChunks,
+                              [&](TChunk& aChunk, int iBegin, int iEnd)
+                              {
+                                  aChunk.reserve(
+                                      std::min(size_t(iEnd - iBegin) * nWordsPerLayer, nReserveLimit));
+                                  fnFill(aChunk, iBegin, iEnd);
+                                  aChunk.shrink_to_fit();
+                              });
 }
 
 bool CCLIFileHandler::WriteLayers(const TChunk& aChunk)

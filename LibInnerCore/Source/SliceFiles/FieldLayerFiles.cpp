@@ -1,17 +1,16 @@
 // The density field's printer layer files: CLI and EOS SLI. Layers are cut every layer
-// thickness from the iso bounding box's floor and contoured on the pool; the files are
-// written in layer order on the calling thread.
+// thickness from the iso bounding box's floor, contoured and encoded in runs on the pool; the
+// files are written in layer order on the calling thread.
 #include "SliceFiles/LayerFiles.h"
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 
-#include "Concurrency/ForEachItem.h"
-#include "Concurrency/ThreadPool.h"
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "SliceFiles/CLIFileHandler.h"
+#include "SliceFiles/LayerRuns.h"
 #include "SliceFiles/SLIFileHandler.h"
 
 #include <algorithm>
@@ -88,6 +87,34 @@ private:
     std::mutex m_oLock;
 };
 
+// The layers [iBegin, iEnd) of a run, in order: each layer's slice (its buffer reused from the
+// layer before) goes to fnLayer(slice, layer), and the layer counts as done. A missing slice
+// or a lack of memory fails the file, and the other runs stop at their next layer.
+template <typename FLayer>
+void FillLayers(const CDensityField& oField, const SLayerPlan& oPlan, int iBegin, int iEnd,
+                std::atomic<bool>& bFailed, CLayerProgress& oProgress, FLayer&& fnLayer)
+{
+    try
+    {
+        std::shared_ptr<CDensityField::CZSlice> poSlice;
+        for (int i = iBegin; i < iEnd && !bFailed; ++i)
+        {
+            poSlice = oField.poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep, poSlice, false);
+            if (!poSlice)
+            {
+                bFailed = true;
+                return;
+            }
+            fnLayer(poSlice, i);
+            oProgress.LayerDone();
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        bFailed = true;
+    }
+}
+
 } // namespace
 
 namespace SliceFiles
@@ -119,27 +146,11 @@ bool bWriteCLI(const CDensityField& oField, const QString& strPath, const TY3Vec
         oPlan.nLayers, aChunks, 8 * nArea + 7,
         [&](CCLIFileHandler::TChunk& aChunk, int iBegin, int iEnd)
         {
-            try
-            {
-                std::shared_ptr<CZSlice> poSlice;
-                for (int i = iBegin; i < iEnd && !bFailed; ++i)
-                {
-                    poSlice =
-                        oField.poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep, poSlice, false);
-                    if (!poSlice)
-                    {
-                        bFailed = true;
-                        return;
-                    }
-                    CCLIFileHandler::ContourSlice(oPlacement, aChunk, poSlice,
-                                                  float(double(i + 1) * dLayerThickness));
-                    oProgress.LayerDone();
-                }
-            }
-            catch (const std::bad_alloc&)
-            {
-                bFailed = true;
-            }
+            FillLayers(oField, oPlan, iBegin, iEnd, bFailed, oProgress,
+                       [&](const std::shared_ptr<CZSlice>& poSlice, int i) {
+                           CCLIFileHandler::ContourSlice(oPlacement, aChunk, poSlice,
+                                                         float(double(i + 1) * dLayerThickness));
+                       });
         });
     for (const CCLIFileHandler::TChunk& aChunk : aChunks)
         if (!bFailed && !oFile.WriteLayers(aChunk))
@@ -173,46 +184,24 @@ bool bWriteSLI(const CDensityField& oField, const QString& strPath, const TY3Vec
         ReportWriteError(strPath, oFile.strError());
         return false;
     }
-    // Batches of layers are contoured on the pool, then written in order: some layers per
-    // worker are held at a time, enough that a batch's slowest layers leave little waiting.
-    YThreadPool& oPool = *YThreadPool::poGlobal();
-    const int nBatch = int(std::max(1u, oPool.nThreadCount()) * 16);
-    std::vector<std::vector<CZSliceIntContour::TPolygon>> aaLayers;
+    std::atomic<bool> bFailed{false};
     CLayerProgress oProgress(poProgress, oPlan.nLayers);
-    bool bFailed = false;
-    try
-    {
-        for (int iBegin = 0; iBegin < oPlan.nLayers && !bFailed; iBegin += nBatch)
+    std::vector<CSLIFileHandler::SLayerRun> aRuns;
+    SliceFiles::FillLayerRuns(
+        oPlan.nLayers, aRuns,
+        [&](CSLIFileHandler::SLayerRun& oRun, int iBegin, int iEnd)
         {
-            const int n = std::min(nBatch, oPlan.nLayers - iBegin);
-            aaLayers.assign(size_t(n), {});
-            std::atomic<bool> bMissing{false};
-            YForEachItem(oPool, uint32_t(n),
-                         [&](uint32_t k)
-                         {
-                             const int i = iBegin + int(k);
-                             auto poSlice = oField.poGetSliceAtHeight(oPlan.fFloor + float(i) * oPlan.fStep,
-                                                                      nullptr, false);
-                             if (!poSlice)
-                             {
-                                 bMissing = true;
-                                 return;
-                             }
-                             aaLayers[k] = CSLIFileHandler::aLayerPolygons(poSlice);
-                         });
-            bFailed = bMissing;
-            for (int k = 0; k < n && !bFailed; ++k)
-            {
-                oFile.AddLayerPolygons(aaLayers[size_t(k)], float(double(iBegin + k + 1) * dLayerThickness));
-                oProgress.LayerDone();
-            }
-            bFailed = bFailed || oFile.bFailed();
-        }
-    }
-    catch (const std::bad_alloc&)
-    {
-        bFailed = true;
-    }
+            FillLayers(oField, oPlan, iBegin, iEnd, bFailed, oProgress,
+                       [&](const std::shared_ptr<CDensityField::CZSlice>& poSlice, int i)
+                       {
+                           std::vector<CZSliceIntContour::TPolygon> aPolygons =
+                               CSLIFileHandler::aLayerPolygons(poSlice);
+                           oFile.EncodeLayer(oRun, aPolygons, float(double(i + 1) * dLayerThickness));
+                       });
+        });
+    for (const CSLIFileHandler::SLayerRun& oRun : aRuns)
+        if (!bFailed && !oFile.WriteLayers(oRun))
+            bFailed = true;
     if (bFailed || !oFile.bClose())
     {
         const QString strCause = oFile.strError();

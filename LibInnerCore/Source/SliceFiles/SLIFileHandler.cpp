@@ -87,30 +87,59 @@ CSLIFileHandler::aLayerPolygons(const std::shared_ptr<CDensityField::CZSlice>& p
 void CSLIFileHandler::AddLayer(const std::shared_ptr<CDensityField::CZSlice>& poSlice, float fHeight)
 {
     std::vector<CZSliceIntContour::TPolygon> aPolygons = aLayerPolygons(poSlice);
-    AddLayerPolygons(aPolygons, fHeight);
+    SLayerRun oRun;
+    EncodeLayer(oRun, aPolygons, fHeight);
+    WriteLayers(oRun);
 }
 
-void CSLIFileHandler::AddLayerPolygons(std::vector<CZSliceIntContour::TPolygon>& aPolygons, float fHeight)
+void CSLIFileHandler::EncodeLayer(SLayerRun& oRun, std::vector<CZSliceIntContour::TPolygon>& aPolygons,
+                                  float fHeight) const
 {
-    AddIndexEntry(uint16_t(std::lround(fHeight / 0.01f)));
-    QByteArray ab(12, '\0');
-    ab[0] = char(1);
+    // A record: 1 and 11 zero bytes, per polyline 3, 0, its point count and the points' x
+    // and y (16 bits each), then 2.
+    QByteArray& ab = oRun.abRecords;
+    qsizetype iAt = ab.size();
+    ab.resize(iAt + 12);
+    std::memset(ab.data() + iAt, 0, 12);
+    ab.data()[iAt] = char(1);
+    iAt += 12;
     for (CZSliceIntContour::TPolygon& aPolygon : aPolygons)
     {
         if (!bLimitPolygonPoints(aPolygon, 65535))
             continue;
-        ++m_nPolylines;
-        ab.append(char(3));
-        ab.append(char(0));
-        AppendValue<uint16_t>(ab, uint16_t(aPolygon.size()));
-        for (const auto& p : aPolygon)
+        ++oRun.nPolylines;
+        ab.resize(iAt + 4 + 4 * qsizetype(aPolygon.size()));
+        char* p = ab.data() + iAt;
+        p[0] = char(3);
+        p[1] = char(0);
+        const uint16_t nPoints = uint16_t(aPolygon.size());
+        std::memcpy(p + 2, &nPoints, 2);
+        p += 4;
+        for (const auto& o : aPolygon)
         {
-            AppendValue<uint16_t>(ab, nPlacedX(p.x));
-            AppendValue<uint16_t>(ab, nPlacedY(p.y));
+            const uint16_t an[2] = {nPlacedX(o.x), nPlacedY(o.y)};
+            std::memcpy(p, an, 4);
+            p += 4;
         }
+        iAt = p - ab.data();
     }
     ab.append(char(2));
-    bWrite(ab);
+    oRun.aLayers.push_back({size_t(ab.size()), uint16_t(std::lround(fHeight / 0.01f))});
+}
+
+bool CSLIFileHandler::WriteLayers(const SLayerRun& oRun)
+{
+    if (!isOpen())
+        return false;
+    const qint64 iBase = pos() - nOffsetBase;
+    size_t nStart = 0;
+    for (const SLayerRun::SLayer& o : oRun.aLayers)
+    {
+        m_aIndex.push_back({o.nHeight, int32_t(iBase + qint64(nStart))});
+        nStart = o.nEnd;
+    }
+    m_nPolylines += oRun.nPolylines;
+    return bWrite(oRun.abRecords);
 }
 
 void CSLIFileHandler::AddIndexEntry(uint16_t nHeight)
