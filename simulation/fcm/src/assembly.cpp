@@ -73,22 +73,47 @@ private:
     std::exception_ptr exception_;
 };
 
-// The scatter with the addition add (atomic where threads share the system) and the caller's
-// buffer for the column order.
+// The caller's buffers of the scatter: the element's columns in ascending id order (NoId
+// last), and its free columns in that order with their element index.
+struct ScatterBuffers
+{
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint64_t> free_columns;
+    std::vector<std::uint32_t> free_indices;
+};
+
+// The scatter with the addition add (atomic where threads share the system).
 template <typename M, typename Add>
 void scatter_with(util::Span<const double> element_matrix, util::Span<const double> element_vector,
                   LocationMapView map, util::Span<const std::uint64_t> element_ids,
                   util::Span<const double> constrained_values, SystemView<M>& system, Add add,
-                  std::vector<std::uint32_t>& order)
+                  ScatterBuffers& buffers)
 {
     const std::uint64_t num_free = map.num_global_dofs();
     const std::uint64_t n = element_vector.size();
 
-    // Columns in ascending id order (NoId last), so each row's column search is one forward pass.
+    // Columns in ascending id order (NoId last), so each row's column search is one forward
+    // pass: the free ones first, then the constrained ones.
+    std::vector<std::uint32_t>& order = buffers.order;
     order.resize(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return element_ids[a] < element_ids[b]; });
+    std::vector<std::uint64_t>& free_columns = buffers.free_columns;
+    std::vector<std::uint32_t>& free_indices = buffers.free_indices;
+    free_columns.clear();
+    free_indices.clear();
+    std::size_t constrained_end = 0;
+    for (; constrained_end < n && element_ids[order[constrained_end]] != NoId; ++constrained_end)
+    {
+        const std::uint64_t column = element_ids[order[constrained_end]];
+        if (column < num_free)
+        {
+            free_columns.push_back(column);
+            free_indices.push_back(order[constrained_end]);
+        }
+    }
+    const std::size_t num_free_columns = free_columns.size();
 
     const bool full_rhs = system.rhs.size() > num_free;
     for (std::uint64_t a = 0; a < n; ++a)
@@ -107,31 +132,29 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
             continue;
         }
         add(system.rhs[row], element_vector[a]);
+        const double* values = element_matrix.data() + a * n;
+        for (std::size_t j = num_free_columns; j < constrained_end; ++j)
+        {
+            const std::uint32_t b = order[j];
+            const std::uint64_t k = element_ids[b] - num_free;
+            add(system.rhs[row], -values[b] * constrained_values[k]);
+            if (system.constrained_block)
+            {
+                add((*system.constrained_block)(k, row), values[b]);
+            }
+        }
 
+        // The upper variant starts at the row's own column.
+        const std::size_t first =
+            M::upper
+                ? static_cast<std::size_t>(std::lower_bound(free_columns.begin(), free_columns.end(), row) -
+                                           free_columns.begin())
+                : 0;
         std::uint64_t position = system.matrix.row_offsets[row];
         const std::uint64_t row_end = system.matrix.row_offsets[row + 1];
-        for (std::uint32_t b : order)
+        for (std::size_t j = first; j < num_free_columns; ++j)
         {
-            const std::uint64_t column = element_ids[b];
-            if (column == NoId)
-            {
-                break; // NoId sorts last
-            }
-            const double value = element_matrix[a * n + b];
-            if (column >= num_free)
-            {
-                const std::uint64_t k = column - num_free;
-                add(system.rhs[row], -value * constrained_values[k]);
-                if (system.constrained_block)
-                {
-                    add((*system.constrained_block)(k, row), value);
-                }
-                continue;
-            }
-            if (M::upper && column < row)
-            {
-                continue;
-            }
+            const std::uint64_t column = free_columns[j];
             while (position < row_end && system.matrix.columns[position] < column)
             {
                 ++position;
@@ -142,7 +165,7 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
                                        util::stringify("the sparsity pattern lacks the entry (", row, ", ",
                                                        column, ") of the element"));
             }
-            add(system.matrix.values[position], value);
+            add(system.matrix.values[position], values[free_indices[j]]);
         }
     }
 }
@@ -154,9 +177,9 @@ void scatter(util::Span<const double> element_matrix, util::Span<const double> e
              LocationMapView map, util::Span<const std::uint64_t> element_ids,
              util::Span<const double> constrained_values, SystemView<M> system)
 {
-    std::vector<std::uint32_t> order;
+    ScatterBuffers buffers;
     scatter_with<M>(element_matrix, element_vector, map, element_ids, constrained_values, system, AtomicAdd{},
-                    order);
+                    buffers);
 }
 
 template <typename M>
@@ -182,7 +205,7 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
     {
         std::vector<double> element_matrix(n * n);
         std::vector<double> element_vector(n);
-        std::vector<std::uint32_t> order;
+        ScatterBuffers buffers;
         // A thread alone (not inside another team) adds in element order without atomics: the
         // same sums as atomics would give.
         const bool alone = omp_get_num_threads() == 1 && !omp_in_parallel();
@@ -202,12 +225,12 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
                 if (alone)
                 {
                     scatter_with<M>(element_matrix, element_vector, map, map.element(element),
-                                    constrained_values, system, PlainAdd{}, order);
+                                    constrained_values, system, PlainAdd{}, buffers);
                 }
                 else
                 {
                     scatter_with<M>(element_matrix, element_vector, map, map.element(element),
-                                    constrained_values, system, AtomicAdd{}, order);
+                                    constrained_values, system, AtomicAdd{}, buffers);
                 }
             }
             catch (...)

@@ -1,11 +1,13 @@
 #include "quenta/fcm/sparsity.h"
 
 #include "quenta/util/logging.h"
+#include "quenta/util/text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 #include <omp.h>
@@ -34,6 +36,139 @@ std::size_t chunk_begin(std::size_t size, std::int64_t chunks, std::int64_t c)
     return size * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
 }
 
+// A counting sort by row of the items of num_groups groups of group_size items each: item i of
+// group g has the row row_of(g * group_size + i), and items of rows at or above num_rows are left
+// out. Each of a few chunks of groups counts its rows, the counts give every (row, chunk) its
+// first place, and each chunk hands its items their places in their order through
+// put(item, group, place). Returns the first place of every row and the end (num_rows + 1 entries).
+template <typename RowOf, typename Put>
+std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t num_rows,
+                                       const RowOf& row_of, const Put& put)
+{
+    const std::int64_t chunks = num_chunks(num_groups * group_size, 1, 4096);
+    const auto groups_of = [&](std::int64_t c) { return chunk_begin(num_groups, chunks, c); };
+    // places[c * num_rows + row]: the count of the row in chunk c, then its first place.
+    std::vector<std::size_t> places(static_cast<std::size_t>(chunks) * num_rows, 0);
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
+        for (std::size_t i = groups_of(c) * group_size; i < groups_of(c + 1) * group_size; ++i)
+        {
+            const std::uint64_t row = row_of(i);
+            if (row < num_rows)
+            {
+                ++counts[row];
+            }
+        }
+    }
+    // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
+    // the sums give every block its first place, and each block hands out its places.
+    const std::int64_t blocks = num_chunks(num_rows, 4, 512);
+    const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
+    std::vector<std::size_t> block_places(static_cast<std::size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(static, 1) if (blocks > 1)
+    for (std::int64_t b = 0; b < blocks; ++b)
+    {
+        std::size_t sum = 0;
+        for (std::int64_t c = 0; c < chunks; ++c)
+        {
+            const std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
+            sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
+        }
+        block_places[static_cast<std::size_t>(b) + 1] = sum;
+    }
+    std::partial_sum(block_places.begin(), block_places.end(), block_places.begin());
+    std::vector<std::size_t> row_firsts(num_rows + 1);
+    row_firsts[num_rows] = block_places.back();
+#pragma omp parallel for schedule(static, 1) if (blocks > 1)
+    for (std::int64_t b = 0; b < blocks; ++b)
+    {
+        std::size_t place = block_places[static_cast<std::size_t>(b)];
+        for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
+        {
+            row_firsts[row] = place;
+            for (std::int64_t c = 0; c < chunks; ++c)
+            {
+                std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
+                const std::size_t count = entry;
+                entry = place;
+                place += count;
+            }
+        }
+    }
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::size_t* next = places.data() + static_cast<std::size_t>(c) * num_rows;
+        for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+        {
+            for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+            {
+                const std::uint64_t row = row_of(i);
+                if (row < num_rows)
+                {
+                    put(i, g, next[row]++);
+                }
+            }
+        }
+    }
+    return row_firsts;
+}
+
+// The elements of every row below num_rows of a map's element blocks, in element order, and
+// each element's ids below num_rows in ascending order (so that a row takes the columns from
+// its own id on without looking at the others).
+struct ElementRows
+{
+    ElementRows(LocationMapView map, std::uint64_t num_rows) : block(map.num_fields() * map.num_element_ids())
+    {
+        const std::uint64_t num_elements = map.num_elements();
+        if (num_elements > std::numeric_limits<std::uint32_t>::max())
+        {
+            util::assertion_failed("map.num_elements() <= std::numeric_limits<std::uint32_t>::max()",
+                                   util::stringify("the sparsity pattern takes at most 2^32 - 1 elements per "
+                                                   "map, not ",
+                                                   num_elements));
+        }
+        // Room for every id: no pass over it, each place is written before it is read.
+        const std::uint64_t* ids = map.begin();
+        elements.reset(new std::uint32_t[num_elements * block]);
+        firsts = counting_sort(
+            num_elements, block, num_rows, [&](std::size_t i) { return ids[i]; },
+            [&](std::size_t, std::size_t element, std::size_t place)
+            { elements[place] = static_cast<std::uint32_t>(element); });
+        rows.reset(new std::uint64_t[num_elements * block]);
+        counts.reset(new std::uint32_t[num_elements]);
+#pragma omp parallel for schedule(static) if (num_elements >= 1024)
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(num_elements); ++e)
+        {
+            const auto element = static_cast<std::size_t>(e);
+            std::uint64_t* out = rows.get() + element * block;
+            std::uint64_t* end = std::copy_if(ids + element * block, ids + (element + 1) * block, out,
+                                              [&](std::uint64_t id) { return id < num_rows; });
+            std::sort(out, end);
+            counts[element] = static_cast<std::uint32_t>(end - out);
+        }
+    }
+
+    // The ids below num_rows of the element at the place, from the first at or above from on.
+    util::Span<const std::uint64_t> rows_from(std::size_t place, std::uint64_t from) const
+    {
+        const std::size_t element = elements[place];
+        const std::uint64_t* begin = rows.get() + element * block;
+        const std::uint64_t* end = begin + counts[element];
+        const std::uint64_t* first = std::lower_bound(begin, end, from);
+        return util::Span<const std::uint64_t>(first, static_cast<std::size_t>(end - first));
+    }
+
+    std::size_t block;
+    std::vector<std::size_t> firsts;
+    std::unique_ptr<std::uint32_t[]> elements;
+    std::unique_ptr<std::uint64_t[]> rows;
+    std::unique_ptr<std::uint32_t[]> counts;
+};
+
 } // namespace
 
 void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
@@ -50,51 +185,20 @@ void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
 
 void SparsityBuilder::add_element_blocks(LocationMapView map)
 {
-    // Each chunk of elements counts its couplings, the counts give every chunk its first place,
-    // and the chunks write their couplings there (in element order, as one pass would).
-    const std::uint64_t num_elements = map.num_elements();
-    const std::int64_t chunks = num_chunks(num_elements, 4, 256);
-    const auto elements_of = [&](std::int64_t c) { return chunk_begin(num_elements, chunks, c); };
-    std::vector<std::size_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
-#pragma omp parallel for schedule(static, 1) if (chunks > 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
+    std::uint64_t count = 0;
+#pragma omp parallel for schedule(static) reduction(+ : count) if (map.size() > 65536)
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(map.size()); ++i)
     {
-        std::size_t count = 0;
-        for (std::uint64_t element = elements_of(c); element < elements_of(c + 1); ++element)
-        {
-            const util::Span<const std::uint64_t> block = map.element(element);
-            count += static_cast<std::size_t>(
-                std::count_if(block.begin(), block.end(), [](std::uint64_t id) { return id != NoId; }));
-        }
-        firsts[static_cast<std::size_t>(c) + 1] = count;
+        count += map.begin()[i] != NoId ? 1 : 0;
     }
-    firsts[0] = couplings_.size();
-    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-    couplings_.resize(firsts.back());
-#pragma omp parallel for schedule(static, 1) if (chunks > 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        Coupling* out = couplings_.data() + firsts[static_cast<std::size_t>(c)];
-        for (std::uint64_t element = elements_of(c); element < elements_of(c + 1); ++element)
-        {
-            const util::Span<const std::uint64_t> block = map.element(element);
-            for (std::uint64_t row : block)
-            {
-                if (row != NoId)
-                {
-                    *out++ = Coupling(row, block.data(), 0, block.size());
-                }
-            }
-        }
-    }
+    num_block_couplings_ += count;
+    element_maps_.push_back(map);
 }
 
 void SparsityBuilder::sort_couplings()
 {
     // The order of couplings within a row does not matter: their columns are sorted per row.
-    // Rows are ids, so a counting sort orders them in two passes over the couplings: each of
-    // a few chunks counts its rows, the counts give every (row, chunk) its first place, and
-    // each chunk moves its couplings there in their order.
+    // Rows are ids, so a counting sort orders them in two passes over the couplings.
     const std::size_t size = couplings_.size();
     if (size < 2)
     {
@@ -118,60 +222,10 @@ void SparsityBuilder::sort_couplings()
         std::stable_sort(couplings_.begin(), couplings_.end(), by_row);
         return;
     }
-    const std::size_t num_rows = static_cast<std::size_t>(max_row) + 1;
-    // places[c * num_rows + row]: the count of the row in chunk c, then its first place.
-    std::vector<std::size_t> places(static_cast<std::size_t>(chunks) * num_rows, 0);
-#pragma omp parallel for schedule(static, 1) if (chunks > 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
-        for (std::size_t i = begin_of(c); i < begin_of(c + 1); ++i)
-        {
-            ++counts[couplings_[i].row];
-        }
-    }
-    // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
-    // the sums give every block its first place, and each block hands out its places.
-    const std::int64_t blocks = num_chunks(num_rows, 4, 512);
-    const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
-    std::vector<std::size_t> block_places(static_cast<std::size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(static, 1) if (blocks > 1)
-    for (std::int64_t b = 0; b < blocks; ++b)
-    {
-        std::size_t sum = 0;
-        for (std::int64_t c = 0; c < chunks; ++c)
-        {
-            const std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
-            sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
-        }
-        block_places[static_cast<std::size_t>(b) + 1] = sum;
-    }
-    std::partial_sum(block_places.begin(), block_places.end(), block_places.begin());
-#pragma omp parallel for schedule(static, 1) if (blocks > 1)
-    for (std::int64_t b = 0; b < blocks; ++b)
-    {
-        std::size_t place = block_places[static_cast<std::size_t>(b)];
-        for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
-        {
-            for (std::int64_t c = 0; c < chunks; ++c)
-            {
-                std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
-                const std::size_t count = entry;
-                entry = place;
-                place += count;
-            }
-        }
-    }
     std::vector<Coupling> sorted(size);
-#pragma omp parallel for schedule(static, 1) if (chunks > 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        std::size_t* next = places.data() + static_cast<std::size_t>(c) * num_rows;
-        for (std::size_t i = begin_of(c); i < begin_of(c + 1); ++i)
-        {
-            sorted[next[couplings_[i].row]++] = couplings_[i];
-        }
-    }
+    counting_sort(
+        size, 1, static_cast<std::size_t>(max_row) + 1, [&](std::size_t i) { return couplings_[i].row; },
+        [&](std::size_t i, std::size_t, std::size_t place) { sorted[place] = couplings_[i]; });
     couplings_ = std::move(sorted);
 }
 
@@ -188,52 +242,46 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
     const std::uint64_t num_free = ids.num_dofs;
     std::vector<std::uint64_t> row_offsets(num_free + 1, 0);
 
-    // The runs of couplings of one free row each, found by chunks of couplings on every core,
-    // which check the order on the way.
+    // The first coupling of every free row (and the end), checking the order on the way.
     const std::size_t size = couplings_.size();
-    const std::int64_t scan_chunks = num_chunks(size, 1, 4096);
-    std::vector<std::vector<std::size_t>> chunk_runs(static_cast<std::size_t>(scan_chunks));
-    bool unsorted = false;
-#pragma omp parallel for schedule(static, 1) reduction(|| : unsorted) if (scan_chunks > 1)
-    for (std::int64_t c = 0; c < scan_chunks; ++c)
+    std::vector<std::size_t> coupling_firsts(num_free + 1);
+    std::uint64_t next_row = 0;
+    for (std::size_t i = 0; i < size; ++i)
     {
-        std::vector<std::size_t>& out = chunk_runs[static_cast<std::size_t>(c)];
-        for (std::size_t i = chunk_begin(size, scan_chunks, c); i < chunk_begin(size, scan_chunks, c + 1);
-             ++i)
+        const std::uint64_t row = couplings_[i].row;
+        if (i > 0 && row < couplings_[i - 1].row)
         {
-            const std::uint64_t row = couplings_[i].row;
-            if (i > 0 && row <= couplings_[i - 1].row)
-            {
-                unsorted = unsorted || row < couplings_[i - 1].row;
-                continue;
-            }
-            if (row < num_free)
-            {
-                out.push_back(i);
-            }
+            util::assertion_failed(
+                "std::is_sorted( couplings_.begin(), couplings_.end(), coupling_comparer )",
+                "crs_arrays should be called on after sorting the couplings. did you forget to "
+                "call SparsityBuilder.sort()?");
+        }
+        for (; next_row <= std::min(row, num_free); ++next_row)
+        {
+            coupling_firsts[next_row] = i;
         }
     }
-    if (unsorted)
+    for (; next_row <= num_free; ++next_row)
     {
-        util::assertion_failed(
-            "std::is_sorted( couplings_.begin(), couplings_.end(), coupling_comparer )",
-            "crs_arrays should be called on after sorting the couplings. did you forget to "
-            "call SparsityBuilder.sort()?");
+        coupling_firsts[next_row] = size;
     }
-    std::vector<std::size_t> runs;
-    for (const std::vector<std::size_t>& chunk : chunk_runs)
+    // The elements of every free row, per map.
+    std::vector<ElementRows> element_rows;
+    element_rows.reserve(element_maps_.size());
+    for (const LocationMapView& map : element_maps_)
     {
-        runs.insert(runs.end(), chunk.begin(), chunk.end());
+        element_rows.emplace_back(map, num_free);
     }
-    const auto num_runs = static_cast<std::int64_t>(runs.size());
+
     // Rows are independent: each is merged once, in chunks of neighbouring rows on every core.
     // A chunk appends its rows' columns to a buffer of its own (one chunk on one thread is the
     // result itself), then the buffers move to their rows' offsets. A column is taken once per
     // row by marking it with the row, and the row's columns are sorted.
     const int threads = std::max(omp_get_max_threads(), 1);
-    const std::int64_t chunks = threads == 1 ? std::min<std::int64_t>(num_runs, 1)
-                                             : std::min<std::int64_t>(num_runs, std::int64_t(threads) * 16);
-    const auto runs_begin = [&](std::int64_t c) { return num_runs * c / chunks; };
+    const auto num_rows = static_cast<std::int64_t>(num_free);
+    const std::int64_t chunks = threads == 1 ? std::min<std::int64_t>(num_rows, 1)
+                                             : std::min<std::int64_t>(num_rows, std::int64_t(threads) * 16);
+    const auto first_row = [&](std::int64_t c) { return static_cast<std::uint64_t>(num_rows * c / chunks); };
     std::vector<std::vector<std::uint64_t>> chunk_columns(static_cast<std::size_t>(chunks));
 #pragma omp parallel if (chunks > 1)
     {
@@ -242,28 +290,51 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
         for (std::int64_t c = 0; c < chunks; ++c)
         {
             std::vector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
-            // Room for every column of the chunk's couplings (untouched room costs no memory).
+            const std::uint64_t begin = first_row(c), end = first_row(c + 1);
+            // Room for every column of the chunk's blocks and couplings (untouched room costs no
+            // memory).
             std::uint64_t room = 0;
-            for (std::size_t i = runs[runs_begin(c)];
-                 i < (runs_begin(c + 1) < num_runs ? runs[runs_begin(c + 1)] : couplings_.size()); ++i)
+            for (const ElementRows& rows : element_rows)
+            {
+                room += (rows.firsts[end] - rows.firsts[begin]) * rows.block;
+            }
+            for (std::size_t i = coupling_firsts[begin]; i < coupling_firsts[end]; ++i)
             {
                 room += couplings_[i].count;
             }
             out.reserve(room);
-            for (std::int64_t r = runs_begin(c); r < runs_begin(c + 1); ++r)
+            const auto take = [&](std::uint64_t row, util::Span<const std::uint64_t> columns)
+            {
+                for (std::uint64_t column : columns)
+                {
+                    if (column < num_free && (!M::upper || column >= row) && marks[column] != row)
+                    {
+                        marks[column] = row;
+                        out.push_back(column);
+                    }
+                }
+            };
+            for (std::uint64_t row = begin; row < end; ++row)
             {
                 const std::size_t start = out.size();
-                const std::uint64_t row = couplings_[runs[r]].row;
-                for (std::size_t i = runs[r]; i < couplings_.size() && couplings_[i].row == row; ++i)
+                for (const ElementRows& rows : element_rows)
                 {
-                    for (std::uint64_t column : columns_of(couplings_[i]))
+                    for (std::size_t k = rows.firsts[row]; k < rows.firsts[row + 1]; ++k)
                     {
-                        if (column < num_free && (!M::upper || column >= row) && marks[column] != row)
+                        // Free ids only, and for the upper variant none below the row.
+                        for (std::uint64_t column : rows.rows_from(k, M::upper ? row : 0))
                         {
-                            marks[column] = row;
-                            out.push_back(column);
+                            if (marks[column] != row)
+                            {
+                                marks[column] = row;
+                                out.push_back(column);
+                            }
                         }
                     }
+                }
+                for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
+                {
+                    take(row, columns_of(couplings_[i]));
                 }
                 std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
                 row_offsets[row + 1] = out.size() - start;
@@ -271,16 +342,13 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
         }
     }
     // Each chunk's columns follow those of the chunks before it: from there each chunk sums its
-    // rows' counts into their offsets (rows before the first run stay at 0) and moves its
-    // columns to their place.
+    // rows' counts into their offsets and moves its columns to their place.
     std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
     for (std::int64_t c = 0; c < chunks; ++c)
     {
         firsts[static_cast<std::size_t>(c) + 1] =
             firsts[static_cast<std::size_t>(c)] + chunk_columns[static_cast<std::size_t>(c)].size();
     }
-    const auto first_row = [&](std::int64_t c)
-    { return c < chunks ? couplings_[runs[static_cast<std::size_t>(runs_begin(c))]].row : num_free; };
     std::vector<std::uint64_t> columns;
     if (chunks > 1)
     {

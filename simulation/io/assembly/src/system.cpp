@@ -76,7 +76,6 @@ GlobalSystem allocate_system(const Model& model, const fcm::MatchingVoxelization
                              const fcm::MeshAssembly<D>& assembly, const NamedLocationMap& map)
 {
     const std::uint64_t num_dofs = map.num_dofs();
-    const std::uint64_t num_ids = map.num_ids();
     fcm::SparsityBuilder builder = [&]
     {
         const util::Timer timer("compute_sparsity", util::dev_log());
@@ -89,6 +88,8 @@ GlobalSystem allocate_system(const Model& model, const fcm::MatchingVoxelization
         return fcm::allocate_matrix<fcm::CRSMatrixBase<1>>(builder, fcm::ConstrainedIds{num_dofs});
     }();
     const bool inertia_relief = model.inertia_relief.has_value();
+    // The ids are counted (a sort of every id) only where the system holds the constrained ones.
+    const std::uint64_t num_ids = inertia_relief ? map.num_ids() : num_dofs;
     std::optional<util::Matrix> block;
     if (inertia_relief)
     {

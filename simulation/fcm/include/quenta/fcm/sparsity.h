@@ -92,8 +92,9 @@ public:
     // outlive crs_arrays.
     void add_coupling(util::Span<const std::uint64_t> rows, util::Span<const std::uint64_t> columns);
 
-    // Couples every id of every element that is not NoId with the element's whole id block
-    // (spans into the map, which must outlive crs_arrays), in element order, filled on every core.
+    // Couples every id of every element that is not NoId with the element's whole id block. The
+    // map is kept (it must outlive crs_arrays), not copied into couplings: crs_arrays lists
+    // each row's elements.
     void add_element_blocks(LocationMapView map);
 
     // Room for count more couplings.
@@ -105,7 +106,8 @@ public:
     template <typename M>
     std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> crs_arrays(ConstrainedIds ids) const;
 
-    std::uint64_t num_couplings() const { return couplings_.size(); }
+    // The couplings, one per row of each call and per id of each element block that is not NoId.
+    std::uint64_t num_couplings() const { return couplings_.size() + num_block_couplings_; }
 
 private:
     struct Coupling
@@ -130,6 +132,8 @@ private:
 
     std::vector<std::uint64_t> pool_;
     std::vector<Coupling> couplings_;
+    std::vector<LocationMapView> element_maps_;
+    std::uint64_t num_block_couplings_ = 0;
 };
 
 // One coupling per id of every element with the element's whole id block (spans into the map,
