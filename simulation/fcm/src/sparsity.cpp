@@ -185,9 +185,12 @@ void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
 
 void SparsityBuilder::add_element_blocks(LocationMapView map)
 {
+    // The ids of whole elements only: those behind the last are no block's.
+    const auto size =
+        static_cast<std::int64_t>(map.num_elements() * map.num_fields() * map.num_element_ids());
     std::uint64_t count = 0;
-#pragma omp parallel for schedule(static) reduction(+ : count) if (map.size() > 65536)
-    for (std::int64_t i = 0; i < static_cast<std::int64_t>(map.size()); ++i)
+#pragma omp parallel for schedule(static) reduction(+ : count) if (size > 65536)
+    for (std::int64_t i = 0; i < size; ++i)
     {
         count += map.begin()[i] != NoId ? 1 : 0;
     }
