@@ -39,7 +39,8 @@ inline SPositionKey oKeyOf(const TY3Vector<float>& v)
 // Mixed so that the top bits, which pick the slot, depend on every bit of the key.
 uint64_t nHashOf(const SPositionKey& o)
 {
-    uint64_t h = (o.x * 0x9E3779B97F4A7C15ull) ^ (o.y * 0xC2B2AE3D27D4EB4Full) ^ (o.z * 0x165667B19E3779F9ull);
+    uint64_t h =
+        (o.x * 0x9E3779B97F4A7C15ull) ^ (o.y * 0xC2B2AE3D27D4EB4Full) ^ (o.z * 0x165667B19E3779F9ull);
     h ^= h >> 31;
     return h * 0xD6E8FEB86659FD93ull;
 }
@@ -125,7 +126,8 @@ bool MeshSteps::bReadWeldedBinarySTL(CMeshIOData& oMesh, const char* pFacets, ui
                                      std::pair<uint32_t, uint32_t>& oResult)
 {
     oResult = {0, 0};
-    return bWeldDistinctPositions(oMesh, SImageVertices{pFacets}, 3 * nFacets, oVoxelSize, poProgress, oResult);
+    return bWeldDistinctPositions(oMesh, SImageVertices{pFacets}, 3 * nFacets, oVoxelSize, poProgress,
+                                  oResult);
 }
 
 namespace
@@ -154,31 +156,53 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         ReserveFresh(aTriangles, n / 3);
     std::atomic<bool> bNotFinite{false};
 
-    // One working block the size of the vertices, handed to the split afterwards, holds the
-    // slot table (at most two thirds full when every position is distinct) and each
-    // vertex's slot. A slot holds the first vertex of its position plus one (0: empty) until
-    // the vertices' new places are known, then the new place of that position's head.
-    int nSlotBits = 1;
-    while ((size_t(1) << nSlotBits) < size_t(n) + n / 2)
-        ++nSlotBits;
-    const size_t nSlots = size_t(1) << nSlotBits;
+    // One working block the size of the vertices, handed to the split afterwards, holds each
+    // vertex's slot and the slot table. A slot holds the first vertex of its position plus
+    // one (0: empty) until the vertices' new places are known, then the new place of that
+    // position's head. A mesh whose triangles share their corners has far fewer positions
+    // than vertices (a closed one about one per six): a large weld first tries a table with
+    // room for one position per three vertices, and only when more positions turn up it
+    // starts again with room for every vertex. Either table is at most two thirds full.
+    const auto nSlotBitsFor = [](size_t nRoom)
+    {
+        int nBits = 1;
+        while ((size_t(1) << nBits) < nRoom + nRoom / 2)
+            ++nBits;
+        return nBits;
+    };
+    // Claims each chunk publishes at once, so that the count costs no shared write per claim.
+    // Each chunk holds fewer than a batch unpublished, and crosses the room at most once
+    // before it stops: the claims stay below a quarter beyond the room when the chunks'
+    // batches are small beside it, and the table never fills.
+    constexpr size_t nClaimBatch = 1024;
+    const size_t nFirstRoom = 8 * nChunks * nClaimBatch <= n / 3 ? n / 3 : size_t(n);
     const size_t nWorkingBytes = sizeof(CVertex) * size_t(n);
     static_assert(sizeof(CVertex) >= 4 * sizeof(uint32_t), "three slots and a vertex's slot per vertex fit");
     auto abWorking = aFreshArray<std::byte>(nWorkingBytes);
-    uint32_t* const anSlot = reinterpret_cast<uint32_t*>(abWorking.get());
-    uint32_t* const anSlotOf = anSlot + nSlots;
-    ForEachChunk(nSlots, nChunkCount(nSlots), [&](size_t, size_t nBegin, size_t nEnd)
-                 { std::fill(anSlot + nBegin, anSlot + nEnd, 0u); });
+    uint32_t* const anSlotOf = reinterpret_cast<uint32_t*>(abWorking.get());
+    uint32_t* const anSlot = anSlotOf + n;
+    int nSlotBits = 0;
+    size_t nSlots = 0, nRoom = 0;
+    const auto StartTable = [&](size_t nRoomFor)
+    {
+        nRoom = nRoomFor;
+        nSlotBits = nSlotBitsFor(nRoom);
+        nSlots = size_t(1) << nSlotBits;
+        ForEachChunk(nSlots, nChunkCount(nSlots),
+                     [&](size_t, size_t nBegin, size_t nEnd)
+                     { std::fill(anSlot + nBegin, anSlot + nEnd, 0u); });
+    };
     // The working arrays below take the rest of the block while it lasts, so that the
     // split finds their pages mapped; fresh memory beyond that.
-    std::byte* pFree = reinterpret_cast<std::byte*>(anSlotOf + n);
+    std::byte* pFree = nullptr;
     std::vector<std::unique_ptr<std::byte[]>> aabFresh;
     const auto pTake = [&](size_t nBytes) -> std::byte*
     {
         // Whole cache lines, so that no two arrays share one.
         constexpr size_t nLine = 64;
         nBytes = (nBytes + nLine - 1) / nLine * nLine;
-        const size_t nAt = std::min((size_t(pFree - abWorking.get()) + nLine - 1) / nLine * nLine, nWorkingBytes);
+        const size_t nAt =
+            std::min((size_t(pFree - abWorking.get()) + nLine - 1) / nLine * nLine, nWorkingBytes);
         if (nWorkingBytes - nAt >= nBytes)
         {
             pFree = abWorking.get() + nAt + nBytes;
@@ -190,93 +214,140 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
 
     // Every vertex finds or claims the slot of its position; the lowest vertex of a position
     // ends in the slot whatever the threads' order, and each chunk lists the positions whose
-    // slots it claimed.
+    // slots it claimed. On a pool worker the chunks run inline and in order: no other thread
+    // touches a slot there, and the first vertex of a position is the first to claim it, so
+    // that plain stores serve where threads side by side need compare-and-swap.
     oProgress.BeginStep(0);
     std::vector<std::vector<SPositionRecord>> aaoClaimed(nChunks);
-    const bool bHashed = bForEachChunk(
-        oProgress, n, nChunks,
-        [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+    const bool bInline = YThreadPool::bOnWorker();
+    // Claims published so far, and whether they outgrew the table's room.
+    std::atomic<size_t> nPublished{0};
+    std::atomic<bool> bOverfull{false};
+    const auto HashChunk = [&](auto oShared, size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+    {
+        constexpr bool bShared = decltype(oShared)::value;
+        // A list of the chunk's own until its end: the lists' headers lie side by side,
+        // and a push into one would take their cache line from the threads of the
+        // neighbouring chunks, once per claim.
+        std::vector<SPositionRecord> aoClaimed;
+        aoClaimed.reserve((nEnd - nBegin) / 4);
+        Platform::AdviseLargePagesForGrowth(aoClaimed);
+        // A recent slot found here was claimed by a lower vertex of this chunk: the slot
+        // holds that vertex or a lower one already.
+        auto aRecent = std::make_unique_for_overwrite<SRecentSlot[]>(size_t(1) << nRecentBits);
+        std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecentSlot{{}, UINT32_MAX});
+        const auto oRecentOf = [&](uint64_t nHash) -> SRecentSlot&
+        { return aRecent[nHash & ((1u << nRecentBits) - 1)]; };
+        // Keys and hashes are taken some way ahead, where the table's slot is fetched
+        // unless a recent slot will serve.
+        constexpr size_t nAhead = 32;
+        struct SAhead
         {
+            SPositionKey oKey;
+            uint64_t nHash;
+        } aoAhead[nAhead];
+        bool bFinite = true;
+        // Inlined: a call per vertex would keep the finite flag and the key in memory.
+        const auto LookAhead = [&](size_t j) __attribute__((always_inline))
+        {
+            SAhead& o = aoAhead[j % nAhead];
+            const TY3Vector<float> vecPosition = oVertices.vecPosition(j);
             if constexpr (TVertices::bFromImage)
-                if (c == 0)
-                    AppendMade(aTriangles, n / 3, [](size_t t) { return oBinarySTLTriangle(0, 0, t); });
-            // A list of the chunk's own until its end: the lists' headers lie side by side,
-            // and a push into one would take their cache line from the threads of the
-            // neighbouring chunks, once per claim.
-            std::vector<SPositionRecord> aoClaimed;
-            aoClaimed.reserve((nEnd - nBegin) / 4);
-            Platform::AdviseLargePagesForGrowth(aoClaimed);
-            // A recent slot found here was claimed by a lower vertex of this chunk: the slot
-            // holds that vertex or a lower one already.
-            auto aRecent = std::make_unique_for_overwrite<SRecentSlot[]>(size_t(1) << nRecentBits);
-            std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecentSlot{{}, UINT32_MAX});
-            const auto oRecentOf = [&](uint64_t nHash) -> SRecentSlot&
-            { return aRecent[nHash & ((1u << nRecentBits) - 1)]; };
-            // Keys and hashes are taken some way ahead, where the table's slot is fetched
-            // unless a recent slot will serve.
-            constexpr size_t nAhead = 32;
-            struct SAhead
+                bFinite = bFinite && bAllFinite(vecPosition);
+            o.oKey = oKeyOf(vecPosition);
+            o.nHash = nHashOf(o.oKey);
+            const SRecentSlot& oRecent = oRecentOf(o.nHash);
+            if (oRecent.nSlot == UINT32_MAX || !(oRecent.oKey == o.oKey))
+                __builtin_prefetch(&anSlot[o.nHash >> (64 - nSlotBits)], 1);
+        };
+        for (size_t j = nBegin; j < std::min(nEnd, nBegin + nAhead); ++j)
+            LookAhead(j);
+        for (size_t i = nBegin; i < nEnd; ++i)
+        {
+            if (fnStop(i))
+                return;
+            const SAhead oHere = aoAhead[i % nAhead];
+            if (i + nAhead < nEnd)
+                LookAhead(i + nAhead);
+            const SPositionKey& oKey = oHere.oKey;
+            SRecentSlot& oRecent = oRecentOf(oHere.nHash);
+            if (oRecent.nSlot != UINT32_MAX && oRecent.oKey == oKey)
             {
-                SPositionKey oKey;
-                uint64_t nHash;
-            } aoAhead[nAhead];
-            bool bFinite = true;
-            // Inlined: a call per vertex would keep the finite flag and the key in memory.
-            const auto LookAhead = [&](size_t j) __attribute__((always_inline))
+                anSlotOf[i] = oRecent.nSlot;
+                continue;
+            }
+            const uint32_t nMine = uint32_t(i) + 1;
+            size_t s = size_t(oHere.nHash >> (64 - nSlotBits));
+            // The vertices do not change in this pass, so the slots need no ordering
+            // beyond their own.
+            for (;; s = (s + 1) & (nSlots - 1))
             {
-                SAhead& o = aoAhead[j % nAhead];
-                const TY3Vector<float> vecPosition = oVertices.vecPosition(j);
-                if constexpr (TVertices::bFromImage)
-                    bFinite = bFinite && bAllFinite(vecPosition);
-                o.oKey = oKeyOf(vecPosition);
-                o.nHash = nHashOf(o.oKey);
-                const SRecentSlot& oRecent = oRecentOf(o.nHash);
-                if (oRecent.nSlot == UINT32_MAX || !(oRecent.oKey == o.oKey))
-                    __builtin_prefetch(&anSlot[o.nHash >> (64 - nSlotBits)], 1);
-            };
-            for (size_t j = nBegin; j < std::min(nEnd, nBegin + nAhead); ++j)
-                LookAhead(j);
-            for (size_t i = nBegin; i < nEnd; ++i)
-            {
-                if (fnStop(i))
-                    return;
-                const SAhead oHere = aoAhead[i % nAhead];
-                if (i + nAhead < nEnd)
-                    LookAhead(i + nAhead);
-                const SPositionKey& oKey = oHere.oKey;
-                SRecentSlot& oRecent = oRecentOf(oHere.nHash);
-                if (oRecent.nSlot != UINT32_MAX && oRecent.oKey == oKey)
+                std::atomic_ref<uint32_t> oSlot(anSlot[s]);
+                uint32_t nHeld = oSlot.load(std::memory_order_relaxed);
+                if (nHeld == 0 &&
+                    (!bShared || oSlot.compare_exchange_strong(nHeld, nMine, std::memory_order_relaxed)))
                 {
-                    anSlotOf[i] = oRecent.nSlot;
-                    continue;
-                }
-                const uint32_t nMine = uint32_t(i) + 1;
-                size_t s = size_t(oHere.nHash >> (64 - nSlotBits));
-                // The vertices do not change in this pass, so the slots need no ordering
-                // beyond their own.
-                for (;; s = (s + 1) & (nSlots - 1))
-                {
-                    std::atomic_ref<uint32_t> oSlot(anSlot[s]);
-                    uint32_t nHeld = oSlot.load(std::memory_order_relaxed);
-                    if (nHeld == 0 && oSlot.compare_exchange_strong(nHeld, nMine, std::memory_order_relaxed))
+                    if constexpr (!bShared)
+                        oSlot.store(nMine, std::memory_order_relaxed);
+                    aoClaimed.push_back({{oKey.x, oKey.y, oKey.z}, uint32_t(s)});
+                    if (aoClaimed.size() % nClaimBatch == 0 &&
+                        (nPublished.fetch_add(nClaimBatch, std::memory_order_relaxed) + nClaimBatch > nRoom ||
+                         bOverfull.load(std::memory_order_relaxed)))
                     {
-                        aoClaimed.push_back({{oKey.x, oKey.y, oKey.z}, uint32_t(s)});
-                        break;
-                    }
-                    if (!(oKeyOf(oVertices.vecPosition(nHeld - 1)) == oKey))
-                        continue;
-                    while (nMine < nHeld && !oSlot.compare_exchange_weak(nHeld, nMine, std::memory_order_relaxed))
-                    {
+                        bOverfull.store(true, std::memory_order_relaxed);
+                        return;
                     }
                     break;
                 }
-                oRecent = {oKey, uint32_t(s)};
-                anSlotOf[i] = uint32_t(s);
+                if (!(oKeyOf(oVertices.vecPosition(nHeld - 1)) == oKey))
+                    continue;
+                if constexpr (bShared)
+                    while (nMine < nHeld &&
+                           !oSlot.compare_exchange_weak(nHeld, nMine, std::memory_order_relaxed))
+                    {
+                    }
+                break;
             }
-            if (!bFinite)
-                bNotFinite.store(true, std::memory_order_relaxed);
-            aaoClaimed[c] = std::move(aoClaimed);
-        });
+            oRecent = {oKey, uint32_t(s)};
+            anSlotOf[i] = uint32_t(s);
+        }
+        if (!bFinite)
+            bNotFinite.store(true, std::memory_order_relaxed);
+        aaoClaimed[c] = std::move(aoClaimed);
+    };
+    bool bHashed = true;
+    // The image's triangles are made once, whichever table they are made beside.
+    bool bTrianglesMade = !TVertices::bFromImage;
+    for (size_t nRoomFor = nFirstRoom;; nRoomFor = n)
+    {
+        StartTable(nRoomFor);
+        bHashed = bForEachChunk(oProgress, n, nChunks,
+                                [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+                                {
+                                    if constexpr (TVertices::bFromImage)
+                                        if (c == 0 && !bTrianglesMade)
+                                        {
+                                            AppendMade(aTriangles, n / 3,
+                                                       [](size_t t) { return oBinarySTLTriangle(0, 0, t); });
+                                            bTrianglesMade = true;
+                                        }
+                                    if (bOverfull.load(std::memory_order_relaxed))
+                                        return;
+                                    if (bInline)
+                                        HashChunk(std::false_type{}, c, nBegin, nEnd, fnStop);
+                                    else
+                                        HashChunk(std::true_type{}, c, nBegin, nEnd, fnStop);
+                                });
+        if (!bOverfull.load(std::memory_order_relaxed) || nRoomFor == n || !bHashed ||
+            bNotFinite.load(std::memory_order_relaxed))
+            break;
+        // Too many positions for the first table: every vertex finds its slot again.
+        bOverfull.store(false, std::memory_order_relaxed);
+        nPublished.store(0, std::memory_order_relaxed);
+        for (std::vector<SPositionRecord>& ao : aaoClaimed)
+            std::vector<SPositionRecord>().swap(ao);
+    }
+    pFree = reinterpret_cast<std::byte*>(anSlot + nSlots);
     if (bNotFinite.load(std::memory_order_relaxed))
         return false;
     if (!bHashed)
@@ -289,8 +360,10 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     for (size_t c = 0; c < nChunks; ++c)
         anClaimedBefore[c + 1] = anClaimedBefore[c] + aaoClaimed[c].size();
     const size_t nDistinct = anClaimedBefore[nChunks];
-    SPositionRecord* const aRecords = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
-    SPositionRecord* const aScratch = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
+    SPositionRecord* const aRecords =
+        reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
+    SPositionRecord* const aScratch =
+        reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
     ForEachChunk(nChunks, nChunks,
                  [&](size_t c, size_t, size_t)
                  {
@@ -309,8 +382,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // The vertices merged are counted from the heads below, exact repeats included.
     size_t nRunMerged = 0;
     if (!bWalkWeldRuns(
-            oProgress, nDistinct, fTolSquared,
-            [&](size_t k) { return vecPositionOf(aRecords[k]); },
+            oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
             [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
         return true;
 
@@ -343,8 +415,10 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                          if (k + nFetchAhead < nEnd)
                              __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
                          if constexpr (!TVertices::bFromImage)
-                             if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
-                                 __builtin_prefetch(oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
+                             if (k + nFetchAhead / 2 < nEnd &&
+                                 anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
+                                 __builtin_prefetch(
+                                     oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
                          uint32_t& nSlot = anSlot[aRecords[k].nIndex];
                          if (anHead[k] == k)
                          {
@@ -408,8 +482,9 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                              ++nDeletedHere;
                          }
                          else
-                             o.vecNormal = vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition,
-                                                             aVertices[d].vecPosition);
+                             o.vecNormal =
+                                 vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition,
+                                                   aVertices[d].vecPosition);
                      }
                      anDeletedIn[c] = nDeletedHere;
                  });

@@ -79,7 +79,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const size_t nTriangleBytes = std::max(
         {sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
     // The weld's working memory serves when it is large enough; it goes in any case.
-    const size_t nWorkingBytes = std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)));
+    const size_t nWorkingBytes =
+        std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)));
     std::unique_ptr<std::byte[]> abWorking = oSpareMemory.abTake(nWorkingBytes);
     if (!abWorking)
         abWorking = aFreshArray<std::byte>(nWorkingBytes);
@@ -105,14 +106,21 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         }
     };
     // A used vertex starts as a root of its own, unless another thread made it one first
-    // (and may have joined it since).
-    const auto Use = [&](uint32_t v)
+    // (and may have joined it since). On a pool worker the chunks run inline, one at a time:
+    // no other thread changes a parent there, and plain stores serve (bShared false).
+    const auto Use = [&](auto oShared, uint32_t v)
     {
-        uint32_t nExpected = nUnused;
-        if (oParent(v).load(std::memory_order_acquire) == nUnused)
+        if (oParent(v).load(std::memory_order_acquire) != nUnused)
+            return;
+        if constexpr (decltype(oShared)::value)
+        {
+            uint32_t nExpected = nUnused;
             oParent(v).compare_exchange_strong(nExpected, v, std::memory_order_acq_rel);
+        }
+        else
+            anParent[v] = v;
     };
-    const auto Join = [&](uint32_t a, uint32_t b)
+    const auto Join = [&](auto oShared, uint32_t a, uint32_t b)
     {
         for (;;)
         {
@@ -122,6 +130,11 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 return;
             if (b < a)
                 std::swap(a, b);
+            if constexpr (!decltype(oShared)::value)
+            {
+                anParent[b] = a;
+                return;
+            }
             uint32_t nExpected = b;
             if (oParent(b).compare_exchange_strong(nExpected, a, std::memory_order_acq_rel))
                 return;
@@ -130,33 +143,41 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
 
     oProgress.BeginStep(1);
     std::atomic<bool> bCornersOk{true};
+    const bool bInline = YThreadPool::bOnWorker();
+    const auto JoinChunk = [&](auto oShared, size_t nBegin, size_t nEnd, const auto& fnStop)
+    {
+        // Corners lie anywhere in the vertex order: the parent entries of a
+        // triangle some way ahead are fetched while this one joins.
+        constexpr size_t nAhead = 16;
+        for (size_t t = nBegin; t < nEnd; ++t)
+        {
+            if (fnStop(t))
+                return;
+            if (t + nAhead < nEnd)
+                for (uint32_t c : aTriangles[t + nAhead].anVertices)
+                    if (c < n)
+                        __builtin_prefetch(&anParent[c], 1);
+            const CTriangle& o = aTriangles[t];
+            if (o.nKey == nDeletedTag)
+                continue;
+            if (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n)
+            {
+                bCornersOk.store(false, std::memory_order_relaxed);
+                return;
+            }
+            for (uint32_t c : o.anVertices)
+                Use(oShared, c);
+            Join(oShared, o.anVertices[0], o.anVertices[1]);
+            Join(oShared, o.anVertices[0], o.anVertices[2]);
+        }
+    };
     if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
                        [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
                        {
-                           // Corners lie anywhere in the vertex order: the parent entries of a
-                           // triangle some way ahead are fetched while this one joins.
-                           constexpr size_t nAhead = 16;
-                           for (size_t t = nBegin; t < nEnd; ++t)
-                           {
-                               if (fnStop(t))
-                                   return;
-                               if (t + nAhead < nEnd)
-                                   for (uint32_t c : aTriangles[t + nAhead].anVertices)
-                                       if (c < n)
-                                           __builtin_prefetch(&anParent[c], 1);
-                               const CTriangle& o = aTriangles[t];
-                               if (o.nKey == nDeletedTag)
-                                   continue;
-                               if (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n)
-                               {
-                                   bCornersOk.store(false, std::memory_order_relaxed);
-                                   return;
-                               }
-                               for (uint32_t c : o.anVertices)
-                                   Use(c);
-                               Join(o.anVertices[0], o.anVertices[1]);
-                               Join(o.anVertices[0], o.anVertices[2]);
-                           }
+                           if (bInline)
+                               JoinChunk(std::false_type{}, nBegin, nEnd, fnStop);
+                           else
+                               JoinChunk(std::true_type{}, nBegin, nEnd, fnStop);
                        }))
         return;
     if (!bCornersOk.load(std::memory_order_relaxed))

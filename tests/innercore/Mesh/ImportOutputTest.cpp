@@ -280,6 +280,9 @@ TEST(ImportOutput, DroppingMergedVerticesLeavesTheHeads)
         {"tetrahedra, few", fnSTL(abTetrahedraImage(12, 2)), true},
         {"signed zeros", fnSTL(abSignedZeroImage(130)), false},
         {"facets sharing no corner", fnSTL(abSeparateFacetsImage(70000)), false},
+        // More positions than a third of the corners, the room a large weld's first table
+        // has: the weld starts again with room for every corner.
+        {"many facets sharing no corner", fnSTL(abSeparateFacetsImage(600000)), false},
     };
     for (const auto& c : aCases)
     {
@@ -429,6 +432,7 @@ TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
         {"one facet", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, 0}})},
         {"signed zeros", abSignedZeroImage(130)},
         {"facets sharing no corner", abSeparateFacetsImage(70000)},
+        {"many facets sharing no corner", abSeparateFacetsImage(600000)},
         {"bytes behind the facets", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0, 1, 0, 0}}, -1,
                                                 QByteArray(), 7)},
         {"text", QByteArray("solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
