@@ -120,7 +120,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         else
             anParent[v] = v;
     };
-    const auto Join = [&](auto oShared, uint32_t a, uint32_t b)
+    const auto Join = [&](uint32_t a, uint32_t b)
     {
         for (;;)
         {
@@ -130,11 +130,6 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 return;
             if (b < a)
                 std::swap(a, b);
-            if constexpr (!decltype(oShared)::value)
-            {
-                anParent[b] = a;
-                return;
-            }
             uint32_t nExpected = b;
             if (oParent(b).compare_exchange_strong(nExpected, a, std::memory_order_acq_rel))
                 return;
@@ -167,8 +162,25 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             }
             for (uint32_t c : o.anVertices)
                 Use(oShared, c);
-            Join(oShared, o.anVertices[0], o.anVertices[1]);
-            Join(oShared, o.anVertices[0], o.anVertices[2]);
+            if constexpr (decltype(oShared)::value)
+            {
+                Join(o.anVertices[0], o.anVertices[1]);
+                Join(o.anVertices[0], o.anVertices[2]);
+            }
+            else
+            {
+                // Alone on the parents, one find of the first corner's root serves both joins.
+                uint32_t nRoot = nFind(o.anVertices[0]);
+                for (int k = 1; k < 3; ++k)
+                {
+                    uint32_t nOther = nFind(o.anVertices[k]);
+                    if (nOther == nRoot)
+                        continue;
+                    if (nOther < nRoot)
+                        std::swap(nOther, nRoot);
+                    anParent[nOther] = nRoot;
+                }
+            }
         }
     };
     if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
