@@ -456,38 +456,47 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     const uint32_t nTriangles = uint32_t(aTriangles.size());
     const size_t nTriangleChunks = nChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
-    ForEachChunk(nTriangles, nTriangleChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     // The slots of triangles some way ahead are fetched while this one is
-                     // relinked, and the head vertices of triangles half as far ahead, whose
-                     // slots have arrived.
-                     constexpr size_t nAhead = 16;
-                     uint32_t nDeletedHere = 0;
-                     for (size_t t = nBegin; t < nEnd; ++t)
-                     {
-                         if (t + nAhead < nEnd)
-                             for (uint32_t v : aTriangles[t + nAhead].anVertices)
-                                 __builtin_prefetch(&anSlot[anSlotOf[v]]);
-                         if (t + nAhead / 2 < nEnd)
-                             for (uint32_t v : aTriangles[t + nAhead / 2].anVertices)
-                                 __builtin_prefetch(&aVertices.data()[anSlot[anSlotOf[v]]]);
-                         CTriangle& o = aTriangles[t];
-                         for (uint32_t& v : o.anVertices)
-                             v = anSlot[anSlotOf[v]];
-                         const uint32_t a = o.anVertices[0], b = o.anVertices[1], d = o.anVertices[2];
-                         if (a == b || b == d || a == d)
-                         {
-                             oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
-                             ++nDeletedHere;
-                         }
-                         else
-                             o.vecNormal =
-                                 vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition,
-                                                   aVertices[d].vecPosition);
-                     }
-                     anDeletedIn[c] = nDeletedHere;
-                 });
+    ForEachChunk(
+        nTriangles, nTriangleChunks,
+        [&](size_t c, size_t nBegin, size_t nEnd)
+        {
+            // The slots of triangles some way ahead are fetched while this one is
+            // relinked, and the head vertices of triangles half as far ahead, whose
+            // slots have arrived.
+            constexpr size_t nAhead = 16;
+            // Corner k of triangle t: an image's triangle t names its vertices
+            // 3t, 3t + 1 and 3t + 2, which need no read of the triangle.
+            const auto nCorner = [&](size_t t, int k) -> uint32_t
+            {
+                if constexpr (TVertices::bFromImage)
+                    return uint32_t(3 * t) + uint32_t(k);
+                else
+                    return aTriangles[t].anVertices[k];
+            };
+            uint32_t nDeletedHere = 0;
+            for (size_t t = nBegin; t < nEnd; ++t)
+            {
+                if (t + nAhead < nEnd)
+                    for (int k = 0; k < 3; ++k)
+                        __builtin_prefetch(&anSlot[anSlotOf[nCorner(t + nAhead, k)]]);
+                if (t + nAhead / 2 < nEnd)
+                    for (int k = 0; k < 3; ++k)
+                        __builtin_prefetch(&aVertices.data()[anSlot[anSlotOf[nCorner(t + nAhead / 2, k)]]]);
+                CTriangle& o = aTriangles[t];
+                for (int k = 0; k < 3; ++k)
+                    o.anVertices[k] = anSlot[anSlotOf[nCorner(t, k)]];
+                const uint32_t a = o.anVertices[0], b = o.anVertices[1], d = o.anVertices[2];
+                if (a == b || b == d || a == d)
+                {
+                    oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
+                    ++nDeletedHere;
+                }
+                else
+                    o.vecNormal = vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition,
+                                                    aVertices[d].vecPosition);
+            }
+            anDeletedIn[c] = nDeletedHere;
+        });
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;
