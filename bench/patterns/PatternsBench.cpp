@@ -17,6 +17,7 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/Operand.h"
 #include "Mesh/MeshIOData.h"
+#include "PatternFilterCall.h"
 #include "Patterns/ImplicitPattern.h"
 #include "Patterns/ImplicitPatternAccurate.h"
 #include "Patterns/PeriodicPattern.h"
@@ -178,26 +179,9 @@ void BM_PeriodicPatternGyroid(benchmark::State& oState)
     for (auto _ : oState)
     {
         oState.PauseTiming();
-        Kv::CRecipe oRecipe(QString(), poInstance->poField()->oVoxelSize().m_fVoxelsPerUnit);
-        oRecipe.m_oSteps.push_back(std::make_shared<Kv::CRecipeStep>(YCommand("Shaper", "Now", {"x"})));
-        oRecipe.m_oSteps.push_back(
-            std::make_shared<Kv::CRecipeStep>(YCommand("Shaper", "Later", {"result"})));
-        oRecipe.m_iCurrentStep = 0;
-        auto poOperand = Kv::IOperand::poCreateForType(Kv::IOperand::OPERAND_TYPE_DENSITY);
-        poOperand->m_apoItems.push_back(poInstance);
-        oRecipe.m_oStoredOperands["input"] = poOperand;
-        YEnvironment oCall;
-        oCall.AddVariable(std::make_shared<YVariable>("denInput", "input"));
-        oCall.AddVariable(std::make_shared<YVariable>("__index", 0.0));
-        oCall.AddVariable(std::make_shared<YVariable>("__return0", "result"));
-        oCall.AddVariable(std::make_shared<YVariable>("pat", strGyroid(*poInstance->poField())));
+        PatternBench::SPatternFilterCall oCall(poInstance, strGyroid(*poInstance->poField()));
         oState.ResumeTiming();
-        RunWithThreads(unsigned(oState.range(0)),
-                       [&]
-                       {
-                           Kv::CPeriodicPattern oFilter;
-                           benchmark::DoNotOptimize(oFilter.bProduceResult(oCall, &oRecipe, nullptr));
-                       });
+        RunWithThreads(unsigned(oState.range(0)), [&] { benchmark::DoNotOptimize(oCall.bRun()); });
     }
     static const uint64_t s_n = nMaterialVoxels(*poInstance->poField());
     Report(oState, s_n);

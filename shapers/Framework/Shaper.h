@@ -5,6 +5,8 @@
 // in IShaper, describes its parameters and return slots, and is created by name through the
 // factory its class registers while the engine library loads.
 
+#include "DensityField/Density.h"
+#include "Math/IntVector3.h"
 #include "Math/Vector3.h"
 
 #include <QString>
@@ -119,6 +121,16 @@ public:
     // The value at a point; pfModulation carries values the evaluating shaper and the pattern
     // agree on (such as image map samples).
     virtual float fEvaluate(const TY3Vector<float>& vecPosition, const float* pfModulation) = 0;
+    // The values of a grain of 16³ voxels of edge fVoxelEdge whose first voxel is vecOrigin
+    // (global indices), at the voxel centres, with pfModulation at every voxel, into pfOut in
+    // voxel-number order. Only voxels whose source value is not 0 are evaluated, the others
+    // get 0: ptSource holds the 4096 source values, or is nullptr for a source that is
+    // tSourceConstant throughout. Called on many threads at once, as fEvaluate is. The
+    // default calls fEvaluate at each voxel; a pattern overrides it to evaluate the grain as
+    // a whole, with the same values.
+    virtual void EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge,
+                               const float* pfModulation, const TDensity* ptSource, TDensity tSourceConstant,
+                               float* pfOut);
 
     // A nested pattern written as "pattern(Name, arguments...)" in value 0 of
     // poPatternText: a new pattern shaper of that name, bound to the arguments and

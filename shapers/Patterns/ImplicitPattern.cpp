@@ -88,6 +88,56 @@ inline TDensity tDensityOfLevel(float g, float h, float t, float k, double dDiag
     return (TDensity)std::clamp(dValue, 0.0, 65535.0);
 }
 
+// The period grading along its direction: the ramp runs from s to e (coordinates), where
+// the local frequency goes from 1 to the factor v.
+struct SGradingRamp
+{
+    float s, e;
+};
+SGradingRamp oGradingRamp(float fStart, float fEnd, float fLo, float fHi)
+{
+    return {fLo + (fHi - fLo) * fStart, fLo + (fHi - fLo) * fEnd};
+}
+
+// The grading at the coordinate u along its direction: the local frequency factor o and the
+// graded coordinate t (the integral of the local frequency).
+struct SGradingAt
+{
+    float o, t;
+};
+SGradingAt oGradingAt(float u, float v, const SGradingRamp& oRamp)
+{
+    const float s = oRamp.s, e = oRamp.e;
+    const float m = (s + e) / 2;
+    float o, t;
+    if (u < s)
+    {
+        o = 1;
+        t = u;
+    }
+    else if (u > e)
+    {
+        o = v;
+        t = (u - m) * v + m;
+    }
+    else
+    {
+        // The local frequency ramps linearly from 1 to v: T is its integral, continuous
+        // with a continuous first derivative at both ends.
+        o = ((u - s) * v + (e - u)) / (e - s);
+        const double dUS = double(u - s), dUE = double(u - e);
+        t = float((dUS * dUS * double(v) - dUE * dUE) / (2.0 * double(e - s))) + m;
+    }
+    return {o, t};
+}
+
+// A phase component a (wave number k, coordinates fLo..fHi) across the grading direction at
+// the local frequency factor o: scaled about the middle of the range.
+inline float fAcrossGrading(float o, float a, float k, float fLo, float fHi)
+{
+    return o * a - o * k * (fHi + fLo) / 2;
+}
+
 // A ramp setting is usable when its direction is one of the three and it does not divide
 // by zero.
 bool bUsableRamp(const CImplicitPattern::SGradingProperties& o)
@@ -112,34 +162,11 @@ void ApplyGradingOnPeriod(std::array<float, 3>& aS, const std::array<float, 3>& 
                           const ImplicitPatternCommon::EDirection& eDirection)
 {
     const int d = int(eDirection);
-    const float v = fValue;
-    const float u = aQ[d];
-    const float s = vecMin[d] + (vecMax[d] - vecMin[d]) * fStart;
-    const float e = vecMin[d] + (vecMax[d] - vecMin[d]) * fEnd;
-    const float m = (s + e) / 2;
-    float o, t;
-    if (u < s)
-    {
-        o = 1;
-        t = u;
-    }
-    else if (u > e)
-    {
-        o = v;
-        t = (u - m) * v + m;
-    }
-    else
-    {
-        // The local frequency ramps linearly from 1 to v: T is its integral, continuous
-        // with a continuous first derivative at both ends.
-        o = ((u - s) * v + (e - u)) / (e - s);
-        const double dUS = double(u - s), dUE = double(u - e);
-        t = float((dUS * dUS * double(v) - dUE * dUE) / (2.0 * double(e - s))) + m;
-    }
-    aS[d] = t * aK[d];
+    const SGradingAt o = oGradingAt(aQ[d], fValue, oGradingRamp(fStart, fEnd, vecMin[d], vecMax[d]));
+    aS[d] = o.t * aK[d];
     for (int j = 0; j < 3; ++j)
         if (j != d)
-            aS[j] = o * aS[j] - o * aK[j] * (vecMax[j] + vecMin[j]) / 2;
+            aS[j] = fAcrossGrading(o.o, aS[j], aK[j], vecMin[j], vecMax[j]);
 }
 
 float fDensityGradient(TDensity a, TDensity b)
@@ -378,8 +405,6 @@ void CImplicitPattern::Prepare()
     m_dDiagonal = std::sqrt(3.0) * double(oVoxelSize.m_fVoxelSize);
     m_dDensityPerUnit = oVoxelSize.m_dDensityPerUnit;
     m_fVoxelEdge = oVoxelSize.m_fVoxelSize;
-    m_bUniform = m_eCoordinateSystem == ECoordinateSystem::Cartesian && !m_oGrading &&
-                 !m_oWallThicknessModulation && m_aoIntervals.empty() && m_aoEvaluators.size() == 1;
 }
 
 float CImplicitPattern::fRelativePosition(const std::array<float, 3>& p, EDirection eDirection) const
@@ -418,24 +443,9 @@ TDensity CImplicitPattern::tEvaluate(float x, float y, float z) const
     else
     {
         const float u = fRelativePosition(p, m_eTransitionDirection);
-        const size_t n = m_aoIntervals.size();
         for (size_t i = 0; i < m_aoEvaluators.size(); ++i)
         {
-            const float c = i == 0 ? -0.2f : m_aoIntervals[i - 1].fStart;
-            const float b = i == 0 ? -0.1f : m_aoIntervals[i - 1].fEnd;
-            const float d = i == n ? 1.1f : m_aoIntervals[i].fStart;
-            const float e = i == n ? 1.2f : m_aoIntervals[i].fEnd;
-            float w;
-            if (u < c)
-                w = 0;
-            else if (u < b)
-                w = (u - c) / (b - c);
-            else if (u < d)
-                w = 1;
-            else if (u < e)
-                w = 1 - (u - d) / (e - d);
-            else
-                w = 0;
+            const float w = fTransitionWeight(i, u);
             if (w > 1e-6f)
             {
                 g += w * m_aoEvaluators[i](p);
@@ -447,6 +457,24 @@ TDensity CImplicitPattern::tEvaluate(float x, float y, float z) const
     return tDensityOf(g, h, t);
 }
 
+float CImplicitPattern::fTransitionWeight(size_t i, float u) const
+{
+    const size_t n = m_aoIntervals.size();
+    const float c = i == 0 ? -0.2f : m_aoIntervals[i - 1].fStart;
+    const float b = i == 0 ? -0.1f : m_aoIntervals[i - 1].fEnd;
+    const float d = i == n ? 1.1f : m_aoIntervals[i].fStart;
+    const float e = i == n ? 1.2f : m_aoIntervals[i].fEnd;
+    if (u < c)
+        return 0;
+    if (u < b)
+        return (u - c) / (b - c);
+    if (u < d)
+        return 1;
+    if (u < e)
+        return 1 - (u - d) / (e - d);
+    return 0;
+}
+
 TDensity CImplicitPattern::tDensityOf(float g, float h, float t) const
 {
     return tDensityOfLevel(g, h, t, m_fMeanWaveNumber, m_dDiagonal, m_dDensityPerUnit);
@@ -456,33 +484,138 @@ void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float f
                                      const TDensity* ptSource, TDensity tSourceConstant,
                                      TDensity* ptOut) const
 {
-    if (!m_bUniform)
+    if (m_eCoordinateSystem != ECoordinateSystem::Cartesian)
     {
         EvaluateGrainPointwise(vecOrigin, fVoxelEdge, ptSource, tSourceConstant, ptOut,
                                [this](float x, float y, float z)
                                { return CImplicitPattern::tEvaluate(x, y, z); });
         return;
     }
-    // The phase of a voxel centre along each axis, as the point evaluation computes it.
-    std::array<std::array<float, 16>, 3> aafPhase;
-    for (int a = 0; a < 3; ++a)
-        for (int i = 0; i < 16; ++i)
-            aafPhase[size_t(a)][size_t(i)] =
-                ((float(vecOrigin[a] + i) + 0.5f) * fVoxelEdge) * m_aK[size_t(a)];
+    // Over cartesian coordinates every setting is a function of one coordinate (the grading
+    // couples the other two phases to its own), so the grain is computed from per-axis and
+    // per-plane tables, with the point evaluation's operations in its order. The coordinates
+    // of the voxel centres and the phases along each axis:
+    std::array<std::array<float, 16>, 3> aafAt, aafPhase;
+    for (size_t a = 0; a < 3; ++a)
+        for (size_t i = 0; i < 16; ++i)
+        {
+            aafAt[a][i] = (float(vecOrigin[int(a)] + int(i)) + 0.5f) * fVoxelEdge;
+            aafPhase[a][i] = aafAt[a][i] * m_aK[a];
+        }
+    // A point whose coordinate along axis a is that of the voxels at i (what the other two
+    // are does not matter to a setting along a).
+    auto fnPointOnAxis = [&](size_t a, size_t i)
+    {
+        std::array<float, 3> p{aafAt[0][0], aafAt[1][0], aafAt[2][0]};
+        p[a] = aafAt[a][i];
+        return p;
+    };
+
+    // The phases of a graded grain, the same for every kind.
+    const int iGraded = m_oGrading ? int(m_oGrading->eDirection) : -1;
+    std::array<float, 16> afGraded{};
+    TPhasePlane aafFirst{}, aafSecond{};
+    if (m_oGrading)
+    {
+        const size_t d = size_t(iGraded), nFirst = d == 0 ? 1 : 0, nSecond = d == 2 ? 1 : 2;
+        const SGradingRamp oRamp = oGradingRamp(m_oGrading->fStart, m_oGrading->fEnd, m_aMin[d], m_aMax[d]);
+        for (size_t g = 0; g < 16; ++g)
+        {
+            const SGradingAt o = oGradingAt(aafAt[d][g], m_oGrading->fValue, oRamp);
+            afGraded[g] = o.t * m_aK[d];
+            for (size_t i = 0; i < 16; ++i)
+            {
+                aafFirst[g][i] =
+                    fAcrossGrading(o.o, aafPhase[nFirst][i], m_aK[nFirst], m_aMin[nFirst], m_aMax[nFirst]);
+                aafSecond[g][i] = fAcrossGrading(o.o, aafPhase[nSecond][i], m_aK[nSecond], m_aMin[nSecond],
+                                                 m_aMax[nSecond]);
+            }
+        }
+    }
     std::array<float, 4096> afValues;
-    if (!bEvaluateOnAxes(m_aePatterns[0], aafPhase[0], aafPhase[1], aafPhase[2], afValues.data()))
+    auto bKind = [&](size_t nKind)
     {
-        std::fill_n(ptOut, 4096, TDensity(0));
-        return;
+        return m_oGrading ? bEvaluateOnGradedAxes(m_aePatterns[nKind], iGraded, afGraded, aafFirst, aafSecond,
+                                                  afValues.data())
+                          : bEvaluateOnAxes(m_aePatterns[nKind], aafPhase[0], aafPhase[1], aafPhase[2],
+                                            afValues.data());
+    };
+
+    // The wall thickness along the modulation's direction.
+    const size_t nWallAxis = m_oWallThicknessModulation ? size_t(m_oWallThicknessModulation->eDirection) : 0;
+    std::array<float, 16> afWall;
+    for (size_t i = 0; i < 16; ++i)
+        afWall[i] = fWallThicknessAt(fnPointOnAxis(nWallAxis, i));
+
+    // The level-set values g less the isovalue, and the wall factors h.
+    std::array<float, 4096> afLevel, afFactor;
+    if (m_aoIntervals.empty())
+    {
+        if (!bKind(0))
+        {
+            std::fill_n(ptOut, 4096, TDensity(0));
+            return;
+        }
+        for (size_t i = 0; i < 4096; ++i)
+            afLevel[i] = afValues[i] - m_fIsovalue;
+        afFactor.fill(m_afWallFactors[0]);
     }
-    const float h = m_afWallFactors[0], t = m_fWallThickness, k = m_fMeanWaveNumber, fIso = m_fIsovalue;
+    else
+    {
+        // Each kind weighted by the transition along its direction, where its weight counts.
+        afLevel.fill(0);
+        afFactor.fill(0);
+        const size_t nTransitionAxis = size_t(m_eTransitionDirection);
+        for (size_t nKind = 0; nKind < m_aoEvaluators.size(); ++nKind)
+        {
+            std::array<float, 16> afWeight;
+            bool bAny = false;
+            for (size_t i = 0; i < 16; ++i)
+            {
+                afWeight[i] = fTransitionWeight(
+                    nKind, fRelativePosition(fnPointOnAxis(nTransitionAxis, i), m_eTransitionDirection));
+                bAny = bAny || afWeight[i] > 1e-6f;
+            }
+            if (!bAny)
+                continue;
+            if (!bKind(nKind))
+            {
+                std::fill_n(ptOut, 4096, TDensity(0));
+                return;
+            }
+            const float h = m_afWallFactors[nKind];
+            for (size_t z = 0; z < 16; ++z)
+                for (size_t y = 0; y < 16; ++y)
+                    for (size_t x = 0; x < 16; ++x)
+                    {
+                        const size_t ai[3] = {x, y, z};
+                        const float w = afWeight[ai[nTransitionAxis]];
+                        const size_t i = x + 16 * y + 256 * z;
+                        if (w > 1e-6f)
+                        {
+                            afLevel[i] += w * afValues[i];
+                            afFactor[i] += w * h;
+                        }
+                    }
+        }
+        for (size_t i = 0; i < 4096; ++i)
+            afLevel[i] -= m_fIsovalue;
+    }
+
+    const float k = m_fMeanWaveNumber;
     const double dDiagonal = m_dDiagonal, dDensityPerUnit = m_dDensityPerUnit;
-    for (size_t i = 0; i < 4096; ++i)
-    {
-        const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
-        const TDensity tPattern = tDensityOfLevel(afValues[i] - fIso, h, t, k, dDiagonal, dDensityPerUnit);
-        ptOut[i] = tSource == 0 ? 0 : std::min(tPattern, tSource);
-    }
+    for (size_t z = 0; z < 16; ++z)
+        for (size_t y = 0; y < 16; ++y)
+            for (size_t x = 0; x < 16; ++x)
+            {
+                const size_t ai[3] = {x, y, z};
+                const size_t i = x + 16 * y + 256 * z;
+                const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
+                const TDensity tPattern = tDensityOfLevel(afLevel[i], afFactor[i], afWall[ai[nWallAxis]], k,
+                                                          dDiagonal, dDensityPerUnit);
+                // An empty voxel stays empty whatever the pattern.
+                ptOut[i] = tSource == 0 ? 0 : std::min(tPattern, tSource);
+            }
 }
 
 bool CImplicitPattern::bRunBrickPass()

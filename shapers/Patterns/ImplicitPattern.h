@@ -100,9 +100,10 @@ public:
     // The pattern density at a point in units; valid after a preparation (every generation
     // prepares first). Pure: called on many threads at once.
     TDensity tEvaluate(float x, float y, float z) const override;
-    // A grain as a whole (see IImplicitPattern): a uniform pattern (one kind, cartesian, no
-    // grading or modulation) from per-axis tables of its terms, the same values bit for bit;
-    // any other point by point without a virtual call.
+    // A grain as a whole (see IImplicitPattern): over cartesian coordinates from per-axis
+    // tables of its terms (per-plane ones for the two phases a grading couples to its
+    // direction), the same values bit for bit; cylindrical and spherical layouts point by
+    // point without a virtual call.
     void EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const TDensity* ptSource,
                        TDensity tSourceConstant, TDensity* ptOut) const override;
 
@@ -113,6 +114,8 @@ private:
     // The relative position along a direction (the cylinder axis always Z).
     float fRelativePosition(const std::array<float, 3>& p, EDirection eDirection) const;
     float fWallThicknessAt(const std::array<float, 3>& p) const;
+    // The weight of kind i at the relative position u along the transition direction.
+    float fTransitionWeight(size_t i, float u) const;
     bool bRunBrickPass();
     // The density of a level-set value g (less the isovalue) for a wall factor h and wall
     // thickness t.
@@ -142,9 +145,6 @@ private:
     double m_dDiagonal = 0;
     double m_dDensityPerUnit = 0;
     float m_fVoxelEdge = 0;
-    // One kind over cartesian coordinates without grading or modulation: the phases are the
-    // coordinates times the wave numbers, so a grain's terms are per axis.
-    bool m_bUniform = false;
 };
 
 // The period grading of one direction, in place on the scaled phase aS (see the

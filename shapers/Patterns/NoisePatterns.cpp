@@ -40,25 +40,64 @@ float fGradient(int32_t iHash, float x, float y, float z)
     return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
 }
 
-// Cell, fractions and faded weights of a point of the scaled space.
-struct SCell
+// Gradient noise from the cells of the three coordinates.
+float fGradientNoise(const CNoiseBase::SAxisCell& cx, const CNoiseBase::SAxisCell& cy,
+                     const CNoiseBase::SAxisCell& cz)
 {
-    int32_t X, Y, Z;
-    float x, y, z, u, v, w;
-    SCell(float fx, float fy, float fz)
-    {
-        const float flx = std::floor(fx), fly = std::floor(fy), flz = std::floor(fz);
-        X = int32_t(flx) & 255;
-        Y = int32_t(fly) & 255;
-        Z = int32_t(flz) & 255;
-        x = fx - flx;
-        y = fy - fly;
-        z = fz - flz;
-        u = CNoiseBase::fFade(x);
-        v = CNoiseBase::fFade(y);
-        w = CNoiseBase::fFade(z);
-    }
-};
+    const std::array<int32_t, 512>& P = CNoiseBase::aPermutation();
+    const int32_t A = P[size_t(cx.i)] + cy.i, AA = P[size_t(A)] + cz.i, AB = P[size_t(A + 1)] + cz.i;
+    const int32_t B = P[size_t(cx.i + 1)] + cy.i, BA = P[size_t(B)] + cz.i, BB = P[size_t(B + 1)] + cz.i;
+    const float x = cx.f, y = cy.f, z = cz.f;
+    using F = CNoiseBase;
+    return F::fLerp(
+        cz.w,
+        F::fLerp(
+            cy.w, F::fLerp(cx.w, fGradient(P[size_t(AA)], x, y, z), fGradient(P[size_t(BA)], x - 1, y, z)),
+            F::fLerp(cx.w, fGradient(P[size_t(AB)], x, y - 1, z), fGradient(P[size_t(BB)], x - 1, y - 1, z))),
+        F::fLerp(cy.w,
+                 F::fLerp(cx.w, fGradient(P[size_t(AA + 1)], x, y, z - 1),
+                          fGradient(P[size_t(BA + 1)], x - 1, y, z - 1)),
+                 F::fLerp(cx.w, fGradient(P[size_t(AB + 1)], x, y - 1, z - 1),
+                          fGradient(P[size_t(BB + 1)], x - 1, y - 1, z - 1))));
+}
+
+// Value noise from the cells of the three coordinates.
+float fValueNoise(const CNoiseBase::SAxisCell& cx, const CNoiseBase::SAxisCell& cy,
+                  const CNoiseBase::SAxisCell& cz)
+{
+    const std::array<int32_t, 512>& P = CNoiseBase::aPermutation();
+    const std::array<float, 256>& V = CNoiseBase::aValues();
+    auto fnCorner = [&](int i, int j, int l)
+    { return V[size_t(P[size_t(P[size_t(P[size_t(cx.i + i)] + cy.i + j)] + cz.i + l)])]; };
+    using F = CNoiseBase;
+    return F::fLerp(cz.w,
+                    F::fLerp(cy.w, F::fLerp(cx.w, fnCorner(0, 0, 0), fnCorner(1, 0, 0)),
+                             F::fLerp(cx.w, fnCorner(0, 1, 0), fnCorner(1, 1, 0))),
+                    F::fLerp(cy.w, F::fLerp(cx.w, fnCorner(0, 0, 1), fnCorner(1, 0, 1)),
+                             F::fLerp(cx.w, fnCorner(0, 1, 1), fnCorner(1, 1, 1))));
+}
+
+// A noise over a grain: the cells of each voxel coordinate once per axis, fnValue(cx, cy,
+// cz) at every voxel whose source is not 0.
+template <class F>
+void EvaluateNoiseGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, float fInvGridSize,
+                        const TDensity* ptSource, TDensity tSourceConstant, float* pfOut, const F& fnValue)
+{
+    std::array<std::array<CNoiseBase::SAxisCell, 16>, 3> aaoCells;
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < 16; ++i)
+            aaoCells[size_t(a)][size_t(i)] =
+                CNoiseBase::oAxisCell(((float(vecOrigin[a] + i) + 0.5f) * fVoxelEdge) * fInvGridSize);
+    for (size_t z = 0; z < 16; ++z)
+        for (size_t y = 0; y < 16; ++y)
+            for (size_t x = 0; x < 16; ++x)
+            {
+                const size_t i = x + 16 * y + 256 * z;
+                // Empty voxels stay empty and are not evaluated.
+                const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
+                pfOut[i] = tSource == 0 ? 0.0f : fnValue(aaoCells[0][x], aaoCells[1][y], aaoCells[2][z]);
+            }
+}
 } // namespace
 
 const std::array<int32_t, 512>& CNoiseBase::aPermutation()
@@ -115,22 +154,19 @@ bool CNoiseBase::bInitialize(std::shared_ptr<CDensityField>, CRecipe*, const YEn
     return true;
 }
 
+CNoiseBase::SAxisCell CNoiseBase::oAxisCell(float v)
+{
+    const float fl = std::floor(v);
+    SAxisCell o;
+    o.i = int32_t(fl) & 255;
+    o.f = v - fl;
+    o.w = fFade(o.f);
+    return o;
+}
+
 float CPerlinNoise::fNoise(float fx, float fy, float fz)
 {
-    const std::array<int32_t, 512>& P = aPermutation();
-    const SCell c(fx, fy, fz);
-    const int32_t A = P[size_t(c.X)] + c.Y, AA = P[size_t(A)] + c.Z, AB = P[size_t(A + 1)] + c.Z;
-    const int32_t B = P[size_t(c.X + 1)] + c.Y, BA = P[size_t(B)] + c.Z, BB = P[size_t(B + 1)] + c.Z;
-    const float x = c.x, y = c.y, z = c.z;
-    return fLerp(
-        c.w,
-        fLerp(c.v, fLerp(c.u, fGradient(P[size_t(AA)], x, y, z), fGradient(P[size_t(BA)], x - 1, y, z)),
-              fLerp(c.u, fGradient(P[size_t(AB)], x, y - 1, z), fGradient(P[size_t(BB)], x - 1, y - 1, z))),
-        fLerp(c.v,
-              fLerp(c.u, fGradient(P[size_t(AA + 1)], x, y, z - 1),
-                    fGradient(P[size_t(BA + 1)], x - 1, y, z - 1)),
-              fLerp(c.u, fGradient(P[size_t(AB + 1)], x, y - 1, z - 1),
-                    fGradient(P[size_t(BB + 1)], x - 1, y - 1, z - 1))));
+    return fGradientNoise(oAxisCell(fx), oAxisCell(fy), oAxisCell(fz));
 }
 
 float CPerlinNoise::fEvaluate(const TY3Vector<float>& p, const float*)
@@ -139,18 +175,24 @@ float CPerlinNoise::fEvaluate(const TY3Vector<float>& p, const float*)
     return (n + 1) * 0.5f;
 }
 
+void CPerlinNoise::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const float*,
+                                 const TDensity* ptSource, TDensity tSourceConstant, float* pfOut)
+{
+    EvaluateNoiseGrain(vecOrigin, fVoxelEdge, m_fInvGridSize, ptSource, tSourceConstant, pfOut,
+                       [](const SAxisCell& cx, const SAxisCell& cy, const SAxisCell& cz)
+                       { return (fGradientNoise(cx, cy, cz) + 1) * 0.5f; });
+}
+
 float CValueNoise::fEvaluate(const TY3Vector<float>& p, const float*)
 {
-    const std::array<int32_t, 512>& P = aPermutation();
-    const std::array<float, 256>& V = aValues();
-    const SCell c(p.x * m_fInvGridSize, p.y * m_fInvGridSize, p.z * m_fInvGridSize);
-    auto fnCorner = [&](int i, int j, int l)
-    { return V[size_t(P[size_t(P[size_t(P[size_t(c.X + i)] + c.Y + j)] + c.Z + l)])]; };
-    return fLerp(c.w,
-                 fLerp(c.v, fLerp(c.u, fnCorner(0, 0, 0), fnCorner(1, 0, 0)),
-                       fLerp(c.u, fnCorner(0, 1, 0), fnCorner(1, 1, 0))),
-                 fLerp(c.v, fLerp(c.u, fnCorner(0, 0, 1), fnCorner(1, 0, 1)),
-                       fLerp(c.u, fnCorner(0, 1, 1), fnCorner(1, 1, 1))));
+    return fValueNoise(oAxisCell(p.x * m_fInvGridSize), oAxisCell(p.y * m_fInvGridSize),
+                       oAxisCell(p.z * m_fInvGridSize));
+}
+
+void CValueNoise::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const float*,
+                                const TDensity* ptSource, TDensity tSourceConstant, float* pfOut)
+{
+    EvaluateNoiseGrain(vecOrigin, fVoxelEdge, m_fInvGridSize, ptSource, tSourceConstant, pfOut, &fValueNoise);
 }
 
 QString CPerlinNoise::strDescription()

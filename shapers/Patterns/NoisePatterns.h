@@ -7,6 +7,7 @@
 #include "Framework/Shaper.h"
 
 #include <array>
+#include <cstdint>
 
 namespace Kv
 {
@@ -34,6 +35,16 @@ public:
     }
     static float fFade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
+    // One coordinate of a point of the scaled space: its lattice cell (mod 256), the fraction
+    // within the cell and its faded weight. The noises are functions of the three, so that a
+    // grain takes them per axis and gives the same values as a point.
+    struct SAxisCell
+    {
+        int32_t i = 0;
+        float f = 0, w = 0;
+    };
+    static SAxisCell oAxisCell(float v);
+
 protected:
     float m_fInvGridSize = 0;
 };
@@ -43,6 +54,8 @@ class CPerlinNoise final : public CNoiseBase
 public:
     QString strDescription() override;
     float fEvaluate(const TY3Vector<float>& vecPosition, const float* pfModulation) override;
+    void EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const float* pfModulation,
+                       const TDensity* ptSource, TDensity tSourceConstant, float* pfOut) override;
     // The noise itself, in [-1, 1], at a point of the scaled space.
     static float fNoise(float x, float y, float z);
 };
@@ -52,6 +65,8 @@ class CValueNoise final : public CNoiseBase
 public:
     QString strDescription() override;
     float fEvaluate(const TY3Vector<float>& vecPosition, const float* pfModulation) override;
+    void EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const float* pfModulation,
+                       const TDensity* ptSource, TDensity tSourceConstant, float* pfOut) override;
 };
 
 } // namespace Kv

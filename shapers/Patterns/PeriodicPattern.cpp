@@ -7,6 +7,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -52,24 +53,18 @@ TDensity CPeriodicPattern::tPatternDensity(float fValue)
 bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, COpenGrain* poOutput,
                                      const TY3IntVector<int>& vecOrigin, const CVoxelSize& oVoxelSize)
 {
-    const float u = oVoxelSize.m_fVoxelSize;
     const float afModulation[4] = {0, 0, 0, 0};
     const TDensity* ptInput = poInput->bHasData() ? poInput->pData() : nullptr;
+    const TDensity tConstant = poInput->tConstant();
+    // The pattern evaluates the grain as a whole (only where the input holds density).
+    std::array<float, CDensityField::nGrainVoxels> afValues;
+    m_poAsPattern->EvaluateGrain(vecOrigin, oVoxelSize.m_fVoxelSize, afModulation, ptInput, tConstant,
+                                 afValues.data());
     std::array<TDensity, CDensityField::nGrainVoxels> atValues;
     for (uint32_t i = 0; i < CDensityField::nGrainVoxels; ++i)
     {
-        const TDensity a = ptInput ? ptInput[i] : poInput->tConstant();
-        // Empty voxels stay empty and are not evaluated.
-        if (a == 0)
-        {
-            atValues[i] = 0;
-            continue;
-        }
-        const TY3Vector<float> p((float(vecOrigin.x + int(i & 15)) + 0.5f) * u,
-                                 (float(vecOrigin.y + int((i >> 4) & 15)) + 0.5f) * u,
-                                 (float(vecOrigin.z + int(i >> 8)) + 0.5f) * u);
-        const TDensity v = tPatternDensity(m_poAsPattern->fEvaluate(p, afModulation));
-        atValues[i] = std::min(v, a);
+        const TDensity a = ptInput ? ptInput[i] : tConstant;
+        atValues[i] = a == 0 ? 0 : std::min(tPatternDensity(afValues[i]), a);
     }
     return bStoreGrain(*poOutput, atValues.data());
 }

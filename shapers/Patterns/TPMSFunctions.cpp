@@ -67,7 +67,74 @@ void EvaluateFormulaOnAxes(const std::array<float, 16>& afX, const std::array<fl
             for (size_t x = 0; x < 16; ++x)
                 pfOut[x + 16 * y + 256 * z] = F::fValue(aoX[x], aoY[y], aoZ[z]);
 }
+
+// The formula at every voxel of a grain graded along axis D (see bEvaluateOnGradedAxes).
+template <class F, int D>
+void EvaluateFormulaOnGradedAxes(const std::array<float, 16>& afGraded, const TPhasePlane& aafFirst,
+                                 const TPhasePlane& aafSecond, float* pfOut)
+{
+    using TPlaneTrig = std::array<std::array<TPMSFormulas::SAxisTrig, 16>, 16>;
+    std::array<TPMSFormulas::SAxisTrig, 16> aoGraded;
+    TPlaneTrig aaoFirst, aaoSecond;
+    for (size_t g = 0; g < 16; ++g)
+    {
+        aoGraded[g] = TPMSFormulas::oAxisTrig<F::nNeeds>(afGraded[g]);
+        for (size_t i = 0; i < 16; ++i)
+        {
+            aaoFirst[g][i] = TPMSFormulas::oAxisTrig<F::nNeeds>(aafFirst[g][i]);
+            aaoSecond[g][i] = TPMSFormulas::oAxisTrig<F::nNeeds>(aafSecond[g][i]);
+        }
+    }
+    constexpr size_t nFirst = D == 0 ? 1 : 0, nSecond = D == 2 ? 1 : 2;
+    for (size_t z = 0; z < 16; ++z)
+        for (size_t y = 0; y < 16; ++y)
+            for (size_t x = 0; x < 16; ++x)
+            {
+                const size_t ai[3] = {x, y, z};
+                const size_t g = ai[D];
+                const TPMSFormulas::SAxisTrig* apo[3];
+                apo[D] = &aoGraded[g];
+                apo[nFirst] = &aaoFirst[g][ai[nFirst]];
+                apo[nSecond] = &aaoSecond[g][ai[nSecond]];
+                pfOut[x + 16 * y + 256 * z] = F::fValue(*apo[0], *apo[1], *apo[2]);
+            }
+}
+
+template <class F>
+bool bEvaluateFormulaOnGradedAxes(int iGraded, const std::array<float, 16>& afGraded,
+                                  const TPhasePlane& aafFirst, const TPhasePlane& aafSecond, float* pfOut)
+{
+    switch (iGraded)
+    {
+    case 0:
+        EvaluateFormulaOnGradedAxes<F, 0>(afGraded, aafFirst, aafSecond, pfOut);
+        return true;
+    case 1:
+        EvaluateFormulaOnGradedAxes<F, 1>(afGraded, aafFirst, aafSecond, pfOut);
+        return true;
+    case 2:
+        EvaluateFormulaOnGradedAxes<F, 2>(afGraded, aafFirst, aafSecond, pfOut);
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
+
+bool bEvaluateOnGradedAxes(ETPMSPattern ePattern, int iGraded, const std::array<float, 16>& afGraded,
+                           const TPhasePlane& aafFirst, const TPhasePlane& aafSecond, float* pfOut)
+{
+    switch (ePattern)
+    {
+#define KV_TPMS_FORMULA_CASE(Name)                                                                           \
+    case ETPMSPattern::Name:                                                                                 \
+        return bEvaluateFormulaOnGradedAxes<TPMSFormulas::S##Name>(iGraded, afGraded, aafFirst, aafSecond,   \
+                                                                   pfOut);
+        KV_TPMS_FORMULAS(KV_TPMS_FORMULA_CASE)
+#undef KV_TPMS_FORMULA_CASE
+    }
+    return false;
+}
 
 bool bEvaluateOnAxes(ETPMSPattern ePattern, const std::array<float, 16>& afX,
                      const std::array<float, 16>& afY, const std::array<float, 16>& afZ, float* pfOut)

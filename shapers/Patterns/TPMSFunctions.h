@@ -42,6 +42,19 @@ const std::map<ImplicitPatternCommon::ETPMSPattern, float>& oWallFactorTable();
 bool bEvaluateOnAxes(ImplicitPatternCommon::ETPMSPattern ePattern, const std::array<float, 16>& afX,
                      const std::array<float, 16>& afY, const std::array<float, 16>& afZ, float* pfOut);
 
+// The phases of one axis across a graded axis: value [g][i] for the voxels at g along the
+// graded axis and at i along this one.
+using TPhasePlane = std::array<std::array<float, 16>, 16>;
+
+// The kind's free function at every voxel of a grain graded along axis iGraded (0..2): the
+// phase along that axis depends only on the voxel's index along it (afGraded), the phases of
+// the two other axes (aafFirst the lower of them) on that index and their own. The same
+// values as the free function at each voxel. False for a kind outside the enumeration or an
+// axis outside 0..2.
+bool bEvaluateOnGradedAxes(ImplicitPatternCommon::ETPMSPattern ePattern, int iGraded,
+                           const std::array<float, 16>& afGraded, const TPhasePlane& aafFirst,
+                           const TPhasePlane& aafSecond, float* pfOut);
+
 // Element-wise product and sum of two triples.
 std::array<float, 3> oApplyFrequencyModulation(const std::array<float, 3>& a, const std::array<float, 3>& b);
 std::array<float, 3> oApplyPhaseShift(const std::array<float, 3>& a, const std::array<float, 3>& b);
