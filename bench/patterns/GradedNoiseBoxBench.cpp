@@ -12,6 +12,7 @@
 #include "BenchPool.h"
 #include "BenchRatio.h"
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldAccessors.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "PatternFilterCall.h"
 #include "Patterns/ImplicitPattern.h"
@@ -43,7 +44,16 @@ struct SFullBox
     {
         const Kv::CVoxelSize oSize(fPatternBoxVoxelsPerUnit);
         auto poField = std::make_shared<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {n, n, n}), oSize);
-        poField->Clear(65535);
+        // Full inside the box only (a cleared field is full in every grain of its bricks).
+        poField->Clear(0);
+        {
+            Kv::CDensityField::CWriteAccessor oWrite(*poField);
+            const std::vector<unsigned short> atFull(static_cast<size_t>(n), 65535);
+            for (int z = 0; z < n; ++z)
+                for (int y = 0; y < n; ++y)
+                    oWrite.bSetRow({0, y, z}, n, atFull.data());
+        }
+        poField->Simplify(nullptr, false);
         poInput = std::make_shared<Kv::CDensityInstance>(poField, nullptr);
         s = oSize.m_fVoxelSize;
         atDense.resize(size_t(n) * size_t(n) * size_t(n));
