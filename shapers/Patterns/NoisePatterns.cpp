@@ -31,57 +31,71 @@ constexpr int32_t aiPermutation[256] = {
     222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180,
 };
 
-// The gradient of a corner from the low four bits of its hash, dotted with the offset.
-float fGradient(int32_t iHash, float x, float y, float z)
+// The gradient of a corner from the low four bits of its hash, dotted with the offset:
+// (+-u) + (+-v) with u one of x and y and v one of x, y and z, picked from tables (a sign
+// applied as a product with +-1, which is exact).
+inline float fGradient(int32_t iHash, float x, float y, float z)
 {
-    const int h = iHash & 15;
-    const float u = h < 8 ? x : y;
-    const float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+    static constexpr uint8_t anU[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+    static constexpr uint8_t anV[16] = {1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 2, 0, 2};
+    static constexpr float afSignU[2] = {1.0f, -1.0f};
+    const unsigned h = unsigned(iHash) & 15u;
+    const float af[3] = {x, y, z};
+    return af[anU[h]] * afSignU[h & 1u] + af[anV[h]] * afSignU[(h >> 1) & 1u];
 }
 
-// Gradient noise from the cells of the three coordinates.
-float fGradientNoise(const CNoiseBase::SAxisCell& cx, const CNoiseBase::SAxisCell& cy,
-                     const CNoiseBase::SAxisCell& cz)
+// The hashes of a cell's eight corners, in the order the blend reads them (x fastest, then
+// y, then z).
+std::array<int32_t, 8> aGradientCorners(int32_t X, int32_t Y, int32_t Z)
 {
     const std::array<int32_t, 512>& P = CNoiseBase::aPermutation();
-    const int32_t A = P[size_t(cx.i)] + cy.i, AA = P[size_t(A)] + cz.i, AB = P[size_t(A + 1)] + cz.i;
-    const int32_t B = P[size_t(cx.i + 1)] + cy.i, BA = P[size_t(B)] + cz.i, BB = P[size_t(B + 1)] + cz.i;
+    const int32_t A = P[size_t(X)] + Y, AA = P[size_t(A)] + Z, AB = P[size_t(A + 1)] + Z;
+    const int32_t B = P[size_t(X + 1)] + Y, BA = P[size_t(B)] + Z, BB = P[size_t(B + 1)] + Z;
+    return {P[size_t(AA)],     P[size_t(BA)],     P[size_t(AB)],     P[size_t(BB)],
+            P[size_t(AA + 1)], P[size_t(BA + 1)], P[size_t(AB + 1)], P[size_t(BB + 1)]};
+}
+
+// Gradient noise from the corner hashes of the cell and the three coordinates' cells.
+float fGradientBlend(const std::array<int32_t, 8>& h, const CNoiseBase::SAxisCell& cx,
+                     const CNoiseBase::SAxisCell& cy, const CNoiseBase::SAxisCell& cz)
+{
     const float x = cx.f, y = cy.f, z = cz.f;
     using F = CNoiseBase;
     return F::fLerp(
         cz.w,
-        F::fLerp(
-            cy.w, F::fLerp(cx.w, fGradient(P[size_t(AA)], x, y, z), fGradient(P[size_t(BA)], x - 1, y, z)),
-            F::fLerp(cx.w, fGradient(P[size_t(AB)], x, y - 1, z), fGradient(P[size_t(BB)], x - 1, y - 1, z))),
-        F::fLerp(cy.w,
-                 F::fLerp(cx.w, fGradient(P[size_t(AA + 1)], x, y, z - 1),
-                          fGradient(P[size_t(BA + 1)], x - 1, y, z - 1)),
-                 F::fLerp(cx.w, fGradient(P[size_t(AB + 1)], x, y - 1, z - 1),
-                          fGradient(P[size_t(BB + 1)], x - 1, y - 1, z - 1))));
+        F::fLerp(cy.w, F::fLerp(cx.w, fGradient(h[0], x, y, z), fGradient(h[1], x - 1, y, z)),
+                 F::fLerp(cx.w, fGradient(h[2], x, y - 1, z), fGradient(h[3], x - 1, y - 1, z))),
+        F::fLerp(cy.w, F::fLerp(cx.w, fGradient(h[4], x, y, z - 1), fGradient(h[5], x - 1, y, z - 1)),
+                 F::fLerp(cx.w, fGradient(h[6], x, y - 1, z - 1), fGradient(h[7], x - 1, y - 1, z - 1))));
 }
 
-// Value noise from the cells of the three coordinates.
-float fValueNoise(const CNoiseBase::SAxisCell& cx, const CNoiseBase::SAxisCell& cy,
-                  const CNoiseBase::SAxisCell& cz)
+// The values of a cell's eight corners, in the order the blend reads them.
+std::array<float, 8> aValueCorners(int32_t X, int32_t Y, int32_t Z)
 {
     const std::array<int32_t, 512>& P = CNoiseBase::aPermutation();
     const std::array<float, 256>& V = CNoiseBase::aValues();
     auto fnCorner = [&](int i, int j, int l)
-    { return V[size_t(P[size_t(P[size_t(P[size_t(cx.i + i)] + cy.i + j)] + cz.i + l)])]; };
-    using F = CNoiseBase;
-    return F::fLerp(cz.w,
-                    F::fLerp(cy.w, F::fLerp(cx.w, fnCorner(0, 0, 0), fnCorner(1, 0, 0)),
-                             F::fLerp(cx.w, fnCorner(0, 1, 0), fnCorner(1, 1, 0))),
-                    F::fLerp(cy.w, F::fLerp(cx.w, fnCorner(0, 0, 1), fnCorner(1, 0, 1)),
-                             F::fLerp(cx.w, fnCorner(0, 1, 1), fnCorner(1, 1, 1))));
+    { return V[size_t(P[size_t(P[size_t(P[size_t(X + i)] + Y + j)] + Z + l)])]; };
+    return {fnCorner(0, 0, 0), fnCorner(1, 0, 0), fnCorner(0, 1, 0), fnCorner(1, 1, 0),
+            fnCorner(0, 0, 1), fnCorner(1, 0, 1), fnCorner(0, 1, 1), fnCorner(1, 1, 1)};
 }
 
-// A noise over a grain: the cells of each voxel coordinate once per axis, fnValue(cx, cy,
-// cz) at every voxel whose source is not 0.
-template <class F>
+// Value noise from the corner values of the cell and the three coordinates' cells.
+float fValueBlend(const std::array<float, 8>& c, const CNoiseBase::SAxisCell& cx,
+                  const CNoiseBase::SAxisCell& cy, const CNoiseBase::SAxisCell& cz)
+{
+    using F = CNoiseBase;
+    return F::fLerp(cz.w, F::fLerp(cy.w, F::fLerp(cx.w, c[0], c[1]), F::fLerp(cx.w, c[2], c[3])),
+                    F::fLerp(cy.w, F::fLerp(cx.w, c[4], c[5]), F::fLerp(cx.w, c[6], c[7])));
+}
+
+// A noise over a grain: the cells of each voxel coordinate once per axis, the corners of a
+// lattice cell (fnCorners(X, Y, Z)) once per run of voxels in it, and fnBlend(corners, cx,
+// cy, cz) at every voxel whose source is not 0.
+template <class C, class B>
 void EvaluateNoiseGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, float fInvGridSize,
-                        const TDensity* ptSource, TDensity tSourceConstant, float* pfOut, const F& fnValue)
+                        const TDensity* ptSource, TDensity tSourceConstant, float* pfOut, const C& fnCorners,
+                        const B& fnBlend)
 {
     std::array<std::array<CNoiseBase::SAxisCell, 16>, 3> aaoCells;
     for (int a = 0; a < 3; ++a)
@@ -90,13 +104,29 @@ void EvaluateNoiseGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, fl
                 CNoiseBase::oAxisCell(((float(vecOrigin[a] + i) + 0.5f) * fVoxelEdge) * fInvGridSize);
     for (size_t z = 0; z < 16; ++z)
         for (size_t y = 0; y < 16; ++y)
+        {
+            const CNoiseBase::SAxisCell &cy = aaoCells[1][y], &cz = aaoCells[2][z];
+            int32_t iCellX = -1;
+            decltype(fnCorners(0, 0, 0)) aCorners{};
             for (size_t x = 0; x < 16; ++x)
             {
                 const size_t i = x + 16 * y + 256 * z;
                 // Empty voxels stay empty and are not evaluated.
                 const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
-                pfOut[i] = tSource == 0 ? 0.0f : fnValue(aaoCells[0][x], aaoCells[1][y], aaoCells[2][z]);
+                if (tSource == 0)
+                {
+                    pfOut[i] = 0;
+                    continue;
+                }
+                const CNoiseBase::SAxisCell& cx = aaoCells[0][x];
+                if (cx.i != iCellX)
+                {
+                    iCellX = cx.i;
+                    aCorners = fnCorners(cx.i, cy.i, cz.i);
+                }
+                pfOut[i] = fnBlend(aCorners, cx, cy, cz);
             }
+        }
 }
 } // namespace
 
@@ -166,7 +196,8 @@ CNoiseBase::SAxisCell CNoiseBase::oAxisCell(float v)
 
 float CPerlinNoise::fNoise(float fx, float fy, float fz)
 {
-    return fGradientNoise(oAxisCell(fx), oAxisCell(fy), oAxisCell(fz));
+    const SAxisCell cx = oAxisCell(fx), cy = oAxisCell(fy), cz = oAxisCell(fz);
+    return fGradientBlend(aGradientCorners(cx.i, cy.i, cz.i), cx, cy, cz);
 }
 
 float CPerlinNoise::fEvaluate(const TY3Vector<float>& p, const float*)
@@ -178,21 +209,24 @@ float CPerlinNoise::fEvaluate(const TY3Vector<float>& p, const float*)
 void CPerlinNoise::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const float*,
                                  const TDensity* ptSource, TDensity tSourceConstant, float* pfOut)
 {
-    EvaluateNoiseGrain(vecOrigin, fVoxelEdge, m_fInvGridSize, ptSource, tSourceConstant, pfOut,
-                       [](const SAxisCell& cx, const SAxisCell& cy, const SAxisCell& cz)
-                       { return (fGradientNoise(cx, cy, cz) + 1) * 0.5f; });
+    EvaluateNoiseGrain(
+        vecOrigin, fVoxelEdge, m_fInvGridSize, ptSource, tSourceConstant, pfOut, &aGradientCorners,
+        [](const std::array<int32_t, 8>& h, const SAxisCell& cx, const SAxisCell& cy, const SAxisCell& cz)
+        { return (fGradientBlend(h, cx, cy, cz) + 1) * 0.5f; });
 }
 
 float CValueNoise::fEvaluate(const TY3Vector<float>& p, const float*)
 {
-    return fValueNoise(oAxisCell(p.x * m_fInvGridSize), oAxisCell(p.y * m_fInvGridSize),
-                       oAxisCell(p.z * m_fInvGridSize));
+    const SAxisCell cx = oAxisCell(p.x * m_fInvGridSize), cy = oAxisCell(p.y * m_fInvGridSize),
+                    cz = oAxisCell(p.z * m_fInvGridSize);
+    return fValueBlend(aValueCorners(cx.i, cy.i, cz.i), cx, cy, cz);
 }
 
 void CValueNoise::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge, const float*,
                                 const TDensity* ptSource, TDensity tSourceConstant, float* pfOut)
 {
-    EvaluateNoiseGrain(vecOrigin, fVoxelEdge, m_fInvGridSize, ptSource, tSourceConstant, pfOut, &fValueNoise);
+    EvaluateNoiseGrain(vecOrigin, fVoxelEdge, m_fInvGridSize, ptSource, tSourceConstant, pfOut,
+                       &aValueCorners, &fValueBlend);
 }
 
 QString CPerlinNoise::strDescription()

@@ -44,10 +44,13 @@ void CPeriodicPattern::Finalize(CRecipe*)
 
 TDensity CPeriodicPattern::tPatternDensity(float fValue)
 {
-    const double d = std::round(double(fValue) * 65535.0);
-    if (std::isnan(d) || d >= 65535.0)
+    // Rounded half away from zero without a library call: v is a float times 65535, exact in
+    // double with at most 40 significant bits, so below 65534.5 the sum v + 0.5 is exact and
+    // its truncation is the rounding.
+    const double v = double(fValue) * 65535.0;
+    if (std::isnan(v) || v >= 65534.5)
         return 65535;
-    return d > 0 ? (TDensity)d : 0;
+    return v >= 0.5 ? (TDensity)(v + 0.5) : 0;
 }
 
 bool CPeriodicPattern::bProcessGrain(const CDensityField::CGrain* poInput, COpenGrain* poOutput,

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -212,4 +214,34 @@ TEST(GrainPatternVoxels, PatternFilterKeepsItsVoxels)
             });
         EXPECT_EQ(oCase.nHash, nHash) << std::hex << nHash;
     }
+}
+
+TEST(GrainPatternVoxels, PatternValueDensityRoundsHalfAwayFromZero)
+{
+    // The rule as the library's rounding gives it.
+    auto tReference = [](float f)
+    {
+        const double d = std::round(double(f) * 65535.0);
+        if (std::isnan(d) || d >= 65535.0)
+            return TDensity(65535);
+        return d > 0 ? TDensity(d) : TDensity(0);
+    };
+    std::vector<float> afValues = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -1e-30f, 1e30f, -1e30f};
+    // Every half step of the density and its neighbours on both sides.
+    for (int k = -2; k <= 65536; ++k)
+    {
+        const float f = float((double(k) + 0.5) / 65535.0);
+        afValues.insert(afValues.end(), {f, std::nextafter(f, 2.0f), std::nextafter(f, -2.0f)});
+    }
+    // Float bit patterns across every exponent (NaNs and infinities among them).
+    uint32_t n = 12345;
+    for (int i = 0; i < 200000; ++i)
+    {
+        n = n * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &n, sizeof(f));
+        afValues.push_back(f);
+    }
+    for (const float f : afValues)
+        ASSERT_EQ(tReference(f), CPeriodicPattern::tPatternDensity(f)) << f;
 }
