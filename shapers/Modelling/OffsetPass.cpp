@@ -17,12 +17,14 @@
 #include "Runtime/ActionProgress.h"
 #include "Simd/OffsetKernels.h"
 #include "Simd/StoreStreaming.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -281,6 +283,42 @@ struct SSlicePass
     }
 };
 
+// The work of a grain with a block against that of one voxel of a row's scan: its voxels'
+// seeding, passes and stores.
+constexpr int64_t nGrainWork = 4096 * 8;
+
+// The work of each band of 16 rows of the window over the layers [zFirst, zEnd): its rows'
+// scans over the window's width, and its grains with a block.
+std::vector<int64_t> anBandWork(const CDensityField& oInput, int zFirst, int zEnd)
+{
+    const TYIntegerBox<int> w = oInput.oDataWindow();
+    const size_t nBands = size_t(w.vecMax.y - w.vecMin.y + nStripRowUnit - 1) / nStripRowUnit;
+    std::vector<std::atomic<int64_t>> anGrains(nBands);
+    GridWalk::bForEachGrain(
+        oInput, GridWalk::ERun::ePool,
+        [&](const GridWalk::SGrain& o, const CDensityField::CGrain&)
+        {
+            if (o.vecOrigin.z + 16 > zFirst && o.vecOrigin.z < zEnd)
+                anGrains[size_t(o.vecOrigin.y - w.vecMin.y) / nStripRowUnit].fetch_add(
+                    1, std::memory_order_relaxed);
+        },
+        [](const CDensityField::CGrain& o) { return o.bHasData(); });
+    const int64_t nRowWork = int64_t(w.vecMax.x - w.vecMin.x) * (zEnd - zFirst) * nStripRowUnit;
+    std::vector<int64_t> an(nBands);
+    for (size_t b = 0; b < nBands; ++b)
+        an[b] = nRowWork + anGrains[b].load(std::memory_order_relaxed) * nGrainWork;
+    return an;
+}
+
+// The work of the rows [y0, y1) of the bands, within the rows [a, b).
+int64_t nRowsWork(const std::vector<int64_t>& anWork, int y0, int y1, int a, int b)
+{
+    int64_t n = 0;
+    for (int k = std::max(y0, a) / nStripRowUnit; k * nStripRowUnit < std::min(y1, b); ++k)
+        n += anWork[size_t(k)];
+    return n;
+}
+
 } // namespace
 
 // One strip of a sweep: the window rows it stores, its ring of slices over the rows it
@@ -458,8 +496,7 @@ private:
         o.bReplace = m_o.m_bReplaceStore;
         // The store kernels take whole 32-voxel runs of equally laid out rows.
         o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
-        o.bStream =
-            o.bVector && YSimd::bStreamStores(int64_t(o.W) * oCurrent.m_iHeight * 4);
+        o.bStream = o.bVector && YSimd::bStreamStores(int64_t(o.W) * oCurrent.m_iHeight * 4);
         if (m_o.m_iFar < 0)
             o.Run<true>();
         else
@@ -485,8 +522,8 @@ private:
     int m_iSliceDistance = 0;
 };
 
-bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd, bool bUpward,
-                     IYActionProgress* poProgress, float fProgress)
+bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
+                          bool bUpward, IYActionProgress* poProgress, float fProgress)
 {
     m_bReplaceStore = bUpward;
     // The largest distance of the sweep bounds what can still change a stored density.
@@ -502,21 +539,42 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     if (zEnd <= zFirst || nRows <= 0)
         return true;
 
-    // The strips: about two per worker over the rows the passes cover, each storing at least
-    // as many rows as it reads beyond them.
+    // The strips, cut where the work of the rows they store is even and taken heaviest first.
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nWorkers = YThreadPool::bOnWorker() ? 1 : int(std::max(1u, poPool->nThreadCount()));
+    // Each strip stores whole bands, at least as many rows as it reads beyond them; a strip
+    // costs the work of the rows it reads.
+    const int a = std::max(m_rc.vecMin.y, 0), b = std::min(m_rc.vecMax.y, nRows);
+    const int nOver = m_iReach + 2;
+    const int hMin = (2 * nOver + nStripRowUnit - 1) / nStripRowUnit * nStripRowUnit;
     std::vector<int> aiCuts{0};
-    if (nWorkers > 1)
+    std::vector<int64_t> anWork;
+    if (nWorkers > 1 && b > a)
     {
-        const int a = std::max(m_rc.vecMin.y, 0), b = std::min(m_rc.vecMax.y, nRows);
-        const int n = std::max({(b - a + 2 * nWorkers - 1) / (2 * nWorkers), 2 * (m_iReach + 2), 1});
-        const int h = (n + nStripRowUnit - 1) / nStripRowUnit * nStripRowUnit;
-        for (int y = a / nStripRowUnit * nStripRowUnit + h; y + h / 2 < b; y += h)
-            aiCuts.push_back(y);
+        anWork = anBandWork(oInput, zFirst, zEnd);
+        const int64_t nTarget = std::max<int64_t>(1, nRowsWork(anWork, a, b, a, b) / (2 * nWorkers));
+        int64_t nSum = 0;
+        for (int y = a / nStripRowUnit * nStripRowUnit; y + nStripRowUnit < b; y += nStripRowUnit)
+        {
+            nSum += nRowsWork(anWork, y, y + nStripRowUnit, a, b);
+            const int yCut = y + nStripRowUnit;
+            if (nSum >= nTarget && yCut - aiCuts.back() >= hMin && b - yCut >= hMin / 2 &&
+                nRowsWork(anWork, yCut, b, a, b) >= nTarget / 2)
+                aiCuts.push_back(yCut), nSum = 0;
+        }
     }
     aiCuts.push_back(nRows);
     const int nStrips = int(aiCuts.size()) - 1;
+    std::vector<int> aiOrder(static_cast<size_t>(nStrips));
+    std::iota(aiOrder.begin(), aiOrder.end(), 0);
+    if (nStrips > 1)
+    {
+        std::vector<int64_t> anStrip(static_cast<size_t>(nStrips));
+        for (size_t i = 0; i < size_t(nStrips); ++i)
+            anStrip[i] = nRowsWork(anWork, aiCuts[i] - nOver, aiCuts[i + 1] + nOver, a, b);
+        std::stable_sort(aiOrder.begin(), aiOrder.end(),
+                         [&](int p, int q) { return anStrip[size_t(p)] > anStrip[size_t(q)]; });
+    }
 
     // Each task takes strips until none is left; the caller's thread also watches for abort.
     std::atomic<int> iNext{0};
@@ -532,7 +590,8 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
             const bool bCaller = std::this_thread::get_id() == oCaller;
             for (int i = 0; !bStop.load(std::memory_order_relaxed) && (i = iNext.fetch_add(1)) < nStrips;)
             {
-                CStrip oStrip(*this, aiCuts[size_t(i)], aiCuts[size_t(i) + 1], oWindow, oInput.oVoxelSize());
+                const size_t j = size_t(aiOrder[size_t(i)]);
+                CStrip oStrip(*this, aiCuts[j], aiCuts[j + 1], oWindow, oInput.oVoxelSize());
                 for (int k = 0; k < zEnd - zFirst && !bStop.load(std::memory_order_relaxed); ++k)
                 {
                     if (bCaller && poProgress)
