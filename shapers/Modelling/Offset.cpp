@@ -54,8 +54,11 @@ std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr
     std::shared_ptr<CDensityField::CZSlice> poIn;
     try
     {
-        poResult = std::make_shared<CDensityField>(oWindow, poField->oVoxelSize());
-        poResult->Clear(0);
+        // The result starts as the input, reading 0 outside its window: the sweeps write
+        // only the rows their propagation reaches.
+        poResult = std::make_shared<CDensityField>(*poField);
+        poResult->SetBorderValue(0);
+        poResult->m_fVoxelizationBias = 0;
         m_iFar = D < 1 ? YSimd::iErodeUnset : YSimd::iDilateUnset;
     }
     catch (const std::bad_alloc&)
@@ -67,8 +70,7 @@ std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr
     const int zLow = std::max(oWindow.vecMin.z, oBox.vecMin.z - m);
     const int zHigh = std::min(oWindow.vecMax.z, oBox.vecMax.z + m);
 
-    // Upward: replace the input where the propagation reached. The result starts all zero,
-    // so the layers above the sweep need no writes.
+    // Upward: replace the input where the propagation reached.
     if (!bSweep(*poField, *poResult, zLow, zHigh, true, poProgress, 0.0f))
         return nullptr;
     if (!bKeepRaw)

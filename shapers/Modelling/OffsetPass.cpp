@@ -221,19 +221,14 @@ struct SSlicePass
 
     template <bool bGrow> void Store(int y) const
     {
-        // A merge changes nothing where the row holds the sentinel: outside its runs, in
-        // whole 32-voxel runs.
-        int lo = 0, hi = nWidth;
-        if (!bReplace)
-        {
-            if (y < yFirst || y > yLast || pPass[y].empty())
-                return;
-            const SDensityColumns o = oStoreColumns(pPass[y], nWidth);
-            lo = o.lo, hi = o.hi;
-        }
+        // A store changes nothing where the row holds the sentinel (the result holds the
+        // input there, and a merge keeps it): outside its runs, in whole 32-voxel runs.
+        if (y < yFirst || y > yLast || pPass[y].empty())
+            return;
+        const auto [lo, hi] = oStoreColumns(pPass[y], nWidth);
         uint16_t* pDst = pOut + ptrdiff_t(y) * Wd + lo;
         const int32_t* pV = pRow(y) + lo;
-        const uint16_t* pSrc = bReplace ? pDensity(y) : nullptr;
+        const uint16_t* pSrc = bReplace ? pDensity(y) + lo : nullptr;
         if (!bVector)
         {
             StoreRow<bGrow>(pDst, pV, iOffset, hi - lo, pSrc);
@@ -365,12 +360,7 @@ public:
         if (!poOut || !(poOut->m_rc == m_rcWindow))
             poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
         PlanSlice(*poIn);
-        if (m_o.m_bReplaceStore)
-        {
-            RunSlice(*poIn, *poOut);
-            return oResult.bSetSlice(z, *poOut, &m_rcStore);
-        }
-        // A merge reads and writes only the bands of 16 rows whose rows hold runs, over the
+        // A sweep reads and writes only the bands of 16 rows whose rows hold runs, over the
         // columns the stores reach.
         m_arcBands.clear();
         const int nWidth = int(std::min(m_apoSlices[0]->m_nStride, poIn->m_nStride));
