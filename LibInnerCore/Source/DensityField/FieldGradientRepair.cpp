@@ -13,6 +13,11 @@
 // constant grain whose six neighbour grains hold the same constant every voxel is such a
 // voxel, so a row is read and rescaled only over its runs of other grains: those with a
 // block, and constant grains next to a different value.
+//
+// The sweeps read only the source. The voxels each row rescales are kept with the row, and a
+// row of the copy as a sweep would read it is the source's row with the rescaled voxels of
+// the sweeps laid over it; once both sweeps are done they go into the copy, each grain by one
+// task, so no thread waits on another's brick lock or reads a brick another one writes.
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
@@ -128,12 +133,113 @@ private:
     std::vector<uint8_t> m_abActive;
 };
 
-// One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead).
+// The voxels a sweep rescaled in one row: x and the new value, in the sweep's order.
+using TRowWrites = std::vector<std::pair<int, TDensity>>;
+
+// The rescaled voxels of both sweeps (0 forward, 1 backward) per row (y, z) of a box.
+class CRowWrites
+{
+public:
+    explicit CRowWrites(const TYIntegerBox<int>& oBox)
+        : m_B(oBox), m_nY(std::max(0, oBox.vecMax.y - oBox.vecMin.y)),
+          m_nZ(std::max(0, oBox.vecMax.z - oBox.vecMin.z))
+    {
+        for (std::vector<TRowWrites>& a : m_aaRows)
+            a.resize(size_t(m_nY) * size_t(m_nZ));
+    }
+
+    TRowWrites& oRow(int iSweep, int y, int z) { return m_aaRows[iSweep][nIndex(y, z)]; }
+    // Lays what sweeps 0 to iLast rescaled in row (y, z) over the row's nRow values from x0 on.
+    void Overlay(int iLast, int y, int z, int x0, int nRow, TDensity* at) const
+    {
+        if (y < m_B.vecMin.y || y >= m_B.vecMax.y || z < m_B.vecMin.z || z >= m_B.vecMax.z)
+            return;
+        for (int i = 0; i <= iLast; ++i)
+            for (const auto& [x, t] : m_aaRows[i][nIndex(y, z)])
+                if (unsigned(x - x0) < unsigned(nRow))
+                    at[x - x0] = t;
+    }
+
+    // Writes the rescaled voxels into the copy, forward before backward: one task per row of
+    // grains, each writing its grains alone. False when a grain block cannot be had.
+    bool bWriteInto(CDensityField& oCopy) const
+    {
+        if (m_nY == 0 || m_nZ == 0)
+            return true;
+        const TY3IntVector<int> w = oCopy.oDataWindow().vecMin;
+        const int gy0 = (m_B.vecMin.y - w.y) >> 4, gy1 = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1;
+        const int gz0 = (m_B.vecMin.z - w.z) >> 4, gz1 = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1;
+        const int nGY = gy1 - gy0;
+        std::atomic<bool> bFailed{false};
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nGY * (gz1 - gz0)),
+                     [&](uint32_t nItem)
+                     {
+                         try
+                         {
+                             if (!bWriteGrainRow(oCopy, w, gy0 + int(nItem) % nGY, gz0 + int(nItem) / nGY))
+                                 bFailed = true;
+                         }
+                         catch (const std::bad_alloc&)
+                         {
+                             bFailed = true;
+                         }
+                     });
+        return !bFailed;
+    }
+
+private:
+    size_t nIndex(int y, int z) const
+    {
+        return size_t(z - m_B.vecMin.z) * size_t(m_nY) + size_t(y - m_B.vecMin.y);
+    }
+
+    // The rows of grain row (gy, gz) (relative to the window's corner w).
+    bool bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const
+    {
+        using CWrite = CDensityField::CWriteAccessor;
+        CWrite oWrite(oCopy, CWrite::ELocks::eOpenBrickOnly);
+        CWrite::COpenGrain oGrain;
+        uint32_t nOpen = UINT32_MAX;
+        // A brick at a time: the accessor takes a brick's lock whenever it opens a grain of
+        // another brick than the last.
+        for (uint32_t bx = 0; bx < oCopy.nBricksX(); ++bx)
+            for (int z = std::max(m_B.vecMin.z, w.z + gz * 16);
+                 z < std::min(m_B.vecMax.z, w.z + gz * 16 + 16); ++z)
+                for (int y = std::max(m_B.vecMin.y, w.y + gy * 16);
+                     y < std::min(m_B.vecMax.y, w.y + gy * 16 + 16); ++y)
+                    for (const std::vector<TRowWrites>& a : m_aaRows)
+                        for (const auto& [x, t] : a[nIndex(y, z)])
+                        {
+                            const uint32_t rx = uint32_t(x - w.x), ry = uint32_t(y - w.y),
+                                           rz = uint32_t(z - w.z);
+                            if (rx >> 8 != bx)
+                                continue;
+                            const uint32_t nBrick = oCopy.nBrickNumber(rx >> 8, ry >> 8, rz >> 8);
+                            const uint32_t nGrain = Grid::nGrainNumber(rx, ry, rz);
+                            if ((nBrick << 12 | nGrain) != nOpen)
+                            {
+                                oGrain = oWrite.oOpenGrain(nBrick, nGrain);
+                                nOpen = nBrick << 12 | nGrain;
+                            }
+                            if (!oGrain.bSetValue(Grid::nVoxelNumber(rx, ry, rz), t))
+                                return false;
+                        }
+        return true;
+    }
+
+    const TYIntegerBox<int> m_B;
+    const int m_nY, m_nZ;
+    std::vector<TRowWrites> m_aaRows[2];
+};
+
+// One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead). The voxels
+// it rescales go to oWrites, and what an earlier sweep rescaled is read from there.
 class CSweep
 {
 public:
-    CSweep(const CDensityField& oSource, CDensityField& oCopy, int iDir, const CActiveGrains& oActive)
-        : m_oSource(oSource), m_oCopy(oCopy), m_iDir(iDir), m_B(oSource.oBoundingBox()), m_oActive(oActive)
+    CSweep(const CDensityField& oSource, CRowWrites& oWrites, int iDir, const CActiveGrains& oActive)
+        : m_oSource(oSource), m_oWrites(oWrites), m_iDir(iDir), m_iSweep(iDir > 0 ? 0 : 1),
+          m_B(oSource.oBoundingBox()), m_oActive(oActive)
     {
         // The voxels visited, as in one pass in scan order: forward from min + 1 to max - 1,
         // backward from max - 2 down to min.
@@ -235,9 +341,8 @@ private:
         std::vector<TDensity> atSource, atSourceYBack, atSourceYAhead, atSourceZBack, atSourceZAhead;
         // The copy's row (rescaled in place) and its rows before it in y and z.
         std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
-        // The voxels rescaled (x and value), written to the copy once the row is done, so
-        // that the brick is held only for the writes.
-        std::vector<std::pair<int, TDensity>> aiWritten;
+        // The voxels rescaled (x and value), kept with the row once it is done.
+        TRowWrites aiWritten;
         // The row's runs of active grains.
         std::vector<std::pair<int, int>> aRuns;
     };
@@ -252,10 +357,8 @@ private:
         r.aiWritten.clear();
         for (const auto& [x0, x1] : r.aRuns)
             Run(r, y, z, x0, x1);
-        CDensityField::CWriteAccessor oWrite(m_oCopy);
-        for (const auto& [x, t] : r.aiWritten)
-            if (!oWrite.bSetValue({x, y, z}, t))
-                return false;
+        if (!r.aiWritten.empty())
+            m_oWrites.oRow(m_iSweep, y, z) = r.aiWritten;
         return true;
     }
 
@@ -277,15 +380,16 @@ private:
             oSource.GetRow({iRowX0, y - 1, z}, nRow, atBelow.data());
             oSource.GetRow({iRowX0, y, z - m_iDir}, nRow, r.atSourceZBack.data());
             oSource.GetRow({iRowX0, y, z + m_iDir}, nRow, r.atSourceZAhead.data());
-            CDensityField::CReadAccessor oCopy(m_oCopy);
-            if (m_iDir < 0)
-                oCopy.GetRow({iRowX0, y + 1, z}, nRow, r.atCopyYBack.data());
-            oCopy.GetRow({iRowX0, y, z}, nRow, r.atCopy.data());
-            if (m_iDir > 0)
-                oCopy.GetRow({iRowX0, y - 1, z}, nRow, r.atCopyYBack.data());
-            oCopy.GetRow({iRowX0, y, z - m_iDir}, nRow, r.atCopyZBack.data());
         }
-        const TYIntegerBox<int> w = m_oCopy.oDataWindow();
+        // The copy's rows: the source's with what the sweeps rescaled there so far (this
+        // sweep has not reached this row yet).
+        r.atCopy = r.atSource;
+        r.atCopyYBack = r.atSourceYBack;
+        r.atCopyZBack = r.atSourceZBack;
+        m_oWrites.Overlay(m_iSweep - 1, y, z, iRowX0, nRow, r.atCopy.data());
+        m_oWrites.Overlay(m_iSweep, y - m_iDir, z, iRowX0, nRow, r.atCopyYBack.data());
+        m_oWrites.Overlay(m_iSweep, y, z - m_iDir, iRowX0, nRow, r.atCopyZBack.data());
+        const TYIntegerBox<int> w = m_oSource.oDataWindow();
         const bool bRowInWindow = y >= w.vecMin.y && y < w.vecMax.y && z >= w.vecMin.z && z < w.vecMax.z;
         const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
         for (int k = 0, x = xFirst; k < x1 - x0; ++k, x += m_iDir)
@@ -330,8 +434,9 @@ private:
     }
 
     const CDensityField& m_oSource;
-    CDensityField& m_oCopy;
+    CRowWrites& m_oWrites;
     const int m_iDir;
+    const int m_iSweep; // 0 forward, 1 backward
     const TYIntegerBox<int> m_B;
     int m_iStartY, m_iStartZ;
     int m_nX, m_nY, m_nZ;
@@ -350,7 +455,9 @@ std::shared_ptr<CDensityField> FieldTransforms::poFixedGradientsCopy(const CDens
         if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
             return poCopy;
         const CActiveGrains oActive(oField);
-        if (!CSweep(oField, *poCopy, 1, oActive).bRun() || !CSweep(oField, *poCopy, -1, oActive).bRun())
+        CRowWrites oWrites(B);
+        if (!CSweep(oField, oWrites, 1, oActive).bRun() || !CSweep(oField, oWrites, -1, oActive).bRun() ||
+            !oWrites.bWriteInto(*poCopy))
             return nullptr;
     }
     catch (const std::bad_alloc&)
