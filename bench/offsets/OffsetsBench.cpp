@@ -1,7 +1,8 @@
 // The offset filter on the voxelized bunny (longest side 256 and 512 voxels) by +2, -2 and +8
-// voxels, on the whole pool and on one worker (at 1024 on the pool only, for the growth per
-// doubling), against the memory floor of a copy of the field's bytes; and the smooth merge of
-// two overlapping bunnies. VdbOffsets.cpp times OpenVDB on the same bunny.
+// voxels, on the whole pool (one worker per usable core) and on one worker (at 1024 on the
+// pool only, for the growth per doubling), against the memory floor of a copy of the field's
+// bytes; and the smooth merge of two overlapping bunnies. VdbOffsets.cpp times OpenVDB on the
+// same bunny.
 //   arguments: voxels along the longest side, distance in voxels, 1 for one worker
 
 #include "BenchBunny.h"
@@ -26,6 +27,7 @@ namespace
 
 void BM_OffsetBunny(benchmark::State& oState)
 {
+    BenchBunny::UsePoolOfUsableCores();
     auto poField = BenchBunny::poBunnyField(int(oState.range(0)));
     auto poInstance = std::make_shared<Kv::CDensityInstance>(poField, nullptr);
     const int iUnits = int(oState.range(1)) * 18918;
@@ -54,6 +56,7 @@ BENCHMARK(BM_OffsetBunny)
 // The floor: one copy of the field (its bricks and grain blocks).
 void BM_CopyBunnyField(benchmark::State& oState)
 {
+    BenchBunny::UsePoolOfUsableCores();
     auto poField = BenchBunny::poBunnyField(int(oState.range(0)));
     for (auto _ : oState)
     {
@@ -67,6 +70,7 @@ BENCHMARK(BM_CopyBunnyField)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)-
 // distance of 4 voxels.
 void BM_MergeBunnies(benchmark::State& oState)
 {
+    BenchBunny::UsePoolOfUsableCores();
     auto poField = BenchBunny::poBunnyField(int(oState.range(0)));
     const float fVoxelsPerUnit = poField->oVoxelSize().m_fVoxelsPerUnit;
     Kv::CRecipe oRecipe(QString(), fVoxelsPerUnit);

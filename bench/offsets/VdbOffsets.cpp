@@ -48,6 +48,7 @@ openvdb::FloatGrid::Ptr poBunnyLevelSet(int nVoxels, float fHalfWidth, float fSh
 
 int nThreads(const benchmark::State& oState, int iArgument)
 {
+    BenchBunny::UsePoolOfUsableCores();
     return oState.range(iArgument) == 1 ? 1 : int(YThreadPool::poGlobal()->nThreadCount());
 }
 

@@ -5,6 +5,7 @@
 #include "Mesh/MeshFileReaders.h"
 #include "Mesh/MeshIOData.h"
 #include "Mesh/MeshView.h"
+#include "Platform/Process.h"
 #include "SparseGrid/VoxelSize.h"
 #include "Voxelization/SolidVoxelization.h"
 
@@ -90,6 +91,16 @@ std::shared_ptr<Kv::CDensityField> poBunnyField(int nVoxels)
         po->Simplify(nullptr, false);
     }
     return po;
+}
+
+void UsePoolOfUsableCores()
+{
+    static const bool s_bSized = []
+    {
+        YThreadPool::poGlobal()->SetThreadCount(Kv::Platform::nUsableCores());
+        return true;
+    }();
+    (void)s_bSized;
 }
 
 void RunOnPool(bool bSingle, const std::function<void()>& fn)

@@ -35,6 +35,10 @@ const STriangles& oBunnyTriangles();
 // size; aborts when it cannot be made.
 std::shared_ptr<Kv::CDensityField> poBunnyField(int nVoxels);
 
+// Sizes the engine's pool to one worker per core this process may run on (as taskset
+// leaves it; the pool's default counts every core of the machine), once per process.
+void UsePoolOfUsableCores();
+
 // Runs fn with the engine's pool at its full size (bSingle false) or entirely on one pool
 // worker, where every batch the work hands out runs inline (bSingle true).
 void RunOnPool(bool bSingle, const std::function<void()>& fn);
