@@ -117,6 +117,16 @@ inline bool bPartialWord(const uint16_t* p)
     std::memcpy(&w, p, sizeof w);
     return ((w ^ (w << 1)) & 0xFFFEFFFEFFFEFFFEull) != 0;
 }
+// The same for the sixteen densities at p.
+inline bool bPartialWords16(const uint16_t* p)
+{
+    uint64_t w[4];
+    std::memcpy(w, p, sizeof w);
+    uint64_t m = 0;
+    for (const uint64_t v : w)
+        m |= (v ^ (v << 1)) & 0xFFFEFFFEFFFEFFFEull;
+    return m != 0;
+}
 inline bool bPartial(uint16_t t)
 {
     return uint16_t(t + 1) > 1;
@@ -127,6 +137,11 @@ void AddPartialRuns(const uint16_t* p, int lo, int hi, TRuns& a)
 {
     for (int x = lo; x < hi;)
     {
+        if (x + 16 <= hi && !bPartialWords16(p + x))
+        {
+            x += 16;
+            continue;
+        }
         if (x + 4 <= hi && !bPartialWord(p + x))
         {
             x += 4;
