@@ -392,9 +392,28 @@ private:
         const TYIntegerBox<int> w = m_oSource.oDataWindow();
         const bool bRowInWindow = y >= w.vecMin.y && y < w.vecMax.y && z >= w.vecMin.z && z < w.vecMax.z;
         const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
+        // Whether the eight voxels from index i0 on all hold the densities of the neighbours
+        // the sweep has passed: the voxels are then left as they are.
+        auto bFlat = [&](ptrdiff_t i0)
+        {
+            unsigned d = 0;
+            for (ptrdiff_t j = i0; j < i0 + 8; ++j)
+            {
+                const unsigned h = r.atSource[size_t(j)];
+                d |= (h ^ r.atSource[size_t(j - m_iDir)]) | (h ^ r.atSourceYBack[size_t(j)]) |
+                     (h ^ r.atSourceZBack[size_t(j)]);
+            }
+            return d == 0;
+        };
         for (int k = 0, x = xFirst; k < x1 - x0; ++k, x += m_iDir)
         {
             const size_t i = size_t(x - iRowX0);
+            if ((k & 7) == 0 && k + 8 <= x1 - x0 && bFlat(m_iDir > 0 ? ptrdiff_t(i) : ptrdiff_t(i) - 7))
+            {
+                k += 7;
+                x += 7 * m_iDir;
+                continue;
+            }
             const int h = r.atSource[i];
             // Candidates: the neighbours the sweep has passed, x, then y, then z.
             const int aiBack[3] = {r.atSource[i - m_iDir], r.atSourceYBack[i], r.atSourceZBack[i]};
