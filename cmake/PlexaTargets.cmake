@@ -160,21 +160,21 @@ function(plexa_unity_batches target size)
 endfunction()
 
 # plexa_test_area(<area> LINKS <libs...> [DISPLAY] [EXCLUDE <regex>] [OWN_PROCESS <cases...>]
-#                 [PRECOMPILE <headers...>] [PRECOMPILE_FROM <program>])
+#                 [PRECOMPILE_FROM <program>])
 # One test executable test_<area> from the .cpp files below the current folder, labelled
-# <area>, built in unity batches with a precompiled header of gtest, the standard library,
-# (for engine tests) Qt's core headers and the PRECOMPILE ones (the heavy outside headers most
-# of its batches include: Eigen's, the JSON library's). PRECOMPILE_FROM reuses the precompiled
-# header of an earlier program instead of making one: their compile flags must be the same
-# (-Winvalid-pch, an error in CI, says when they are not). Its cases run in shards; each case
-# or gtest pattern given under OWN_PROCESS runs alone in a process of its own (cases that start
-# a runtime which lives until the process ends, say) and is left out of the shards. DISPLAY
-# runs the program on a virtual X server of its own (one per process). ONE_PROCESS runs all its
-# cases in one process whatever the shard count: they share a setup too costly to make once per
-# shard.
+# <area>, built in unity batches with a precompiled header of gtest, the standard library and
+# (for engine tests) Qt's core headers. The engine tests share one such header, made by the
+# first of them; PRECOMPILE_FROM reuses another program's. A program may reuse a header only if
+# its compile options are the same and it defines every macro the maker defines, with the same
+# value (it may define more): -Winvalid-pch, an error in CI, says when not. Its cases run in
+# shards; each case or gtest pattern given under OWN_PROCESS runs alone in a process of its own
+# (cases that start a runtime which lives until the process ends, say) and is left out of the
+# shards. DISPLAY runs the program on a virtual X server of its own (one per process).
+# ONE_PROCESS runs all its cases in one process whatever the shard count: they share a setup
+# too costly to make once per shard.
 function(plexa_test_area area)
-  cmake_parse_arguments(T "DISPLAY;ONE_PROCESS" "EXCLUDE;PRECOMPILE_FROM"
-    "LINKS;OWN_PROCESS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;ONE_PROCESS" "EXCLUDE;PRECOMPILE_FROM" "LINKS;OWN_PROCESS"
+    ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(T_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${T_EXCLUDE}")
@@ -187,6 +187,12 @@ function(plexa_test_area area)
   if(PlexaEngine IN_LIST T_LINKS)
     target_link_libraries(${exe} PRIVATE plexa_test_support)
     set(qt_headers <QByteArray> <QDir> <QFile> <QFileInfo> <QString> <QStringList> <QTemporaryDir>)
+    get_property(engine_tests_header GLOBAL PROPERTY PLEXA_ENGINE_TESTS_HEADER)
+    if(NOT T_PRECOMPILE_FROM AND engine_tests_header)
+      set(T_PRECOMPILE_FROM ${engine_tests_header})
+    elseif(NOT T_PRECOMPILE_FROM)
+      set_property(GLOBAL PROPERTY PLEXA_ENGINE_TESTS_HEADER ${exe})
+    endif()
   endif()
   target_compile_definitions(${exe} PRIVATE
     PLEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
@@ -197,7 +203,7 @@ function(plexa_test_area area)
     target_precompile_headers(${exe} PRIVATE
       <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
       <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread> <utility> <vector>
-      ${qt_headers} ${T_PRECOMPILE})
+      ${qt_headers})
   endif()
 
   set(shards ${plexa_test_shards})
