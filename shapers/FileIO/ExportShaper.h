@@ -1,7 +1,7 @@
 #pragma once
 
-// What the export shapers share: the output kind with the export tag, their parameter lists,
-// the fetching of the file name and the density operand, and progress in weighted steps.
+// What the export shapers share: the output kind with the export tag, their shared parameter
+// declarations, the density-to-file export base, and progress in weighted steps.
 //
 // Exports use the file name as given (no extension added, no folder made) and replace an
 // existing file only once its successor is written whole: every writer they call writes
@@ -30,14 +30,10 @@ public:
 
 namespace ExportParameters
 {
-// "denInput", "strFileName".
-TShaperParameterList aDensityToFile();
 // The "strFileName" parameter of an export, as a typed export declares it ("Output File").
 SFile oOutputFile();
 // The slice stacks' "strPixelFormat", a choice of the pixel formats' enumeration names.
 SChoice oPixelFormat();
-// The decimated meshes: "denInput", "strFileName", "fMaxError", "fReductionPercent".
-TShaperParameterList aDecimatedMesh();
 } // namespace ExportParameters
 
 // An export of a density operand to a file (parameters "denInput", "strFileName"): both
@@ -57,10 +53,6 @@ private:
     TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
     TParam<QString> m_strFileName{this, ExportParameters::oOutputFile()};
 };
-
-// Fetches "strFileName", then "denInput"; false when a getter failed (it said why).
-bool bGetFileAndDensity(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper,
-                        QString& strFileName, std::shared_ptr<CDensityInstance>& poInstance);
 
 // An export's progress in steps over the handed progress (null: no reporting, no abort):
 // reports 0 when made; Step(w) ends the step running and starts one of weight w; Finish

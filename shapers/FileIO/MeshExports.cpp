@@ -111,9 +111,29 @@ bool CExportSTLFile::bRun(const CCall& oCall, IYActionProgress* poProgress)
     return bWriteInstancesToBinarySTL({oCall[m_poInput]}, oCall[m_strFileName], poProgress);
 }
 
-TShaperParameterList CMeshExport::aGetParameters()
+namespace
 {
-    return m_oRow.bDecimate ? ExportParameters::aDecimatedMesh() : ExportParameters::aDensityToFile();
+SBoundedFloatEdit oLimit(const QString& strName, const QString& strText, float fDefault, float fMax)
+{
+    return SBoundedFloatEdit{strName,   strText,
+                             fDefault,  1,
+                             QString(), {.bMaxFlag = true, .bMinFlag = true, .fMax = fMax, .fMin = 0.0f},
+                             0.0f,      fMax};
+}
+} // namespace
+
+CMeshExport::SDecimation::SDecimation(CParameterList* poOwner)
+    : fMaxError(poOwner,
+                oLimit(QStringLiteral("fMaxError"), QStringLiteral("Max Error (voxels)"), 0.5f, 10.0f)),
+      fReductionPercent(
+          poOwner, oLimit(QStringLiteral("fReductionPercent"), QStringLiteral("Reduction (%)"), 0.0f, 99.9f))
+{
+}
+
+CMeshExport::CMeshExport(const SMeshExportRow& oRow) : TTypedRowShaper(oRow)
+{
+    if (oRow.bDecimate)
+        m_oDecimation.emplace(static_cast<CParameterList*>(this));
 }
 
 QString CMeshExport::strDescription()
@@ -122,31 +142,20 @@ QString CMeshExport::strDescription()
                             : YTr(m_oRow.szDescription);
 }
 
-bool CMeshExport::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                 IYActionProgress* poProgress)
+bool CMeshExport::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strShaper = QString::fromLatin1(m_oRow.szName);
-    QString strFileName;
-    std::shared_ptr<CDensityInstance> poInstance;
-    if (!bGetFileAndDensity(oArguments, poRecipe, strShaper, strFileName, poInstance))
-        return false;
     SMeshing oMeshing;
     oMeshing.eMesher = m_oRow.eMesher;
     // OpenVDB's quads stay whole in a uniform OBJ.
     oMeshing.bKeepQuads = m_oRow.eFormat == EMeshFormat::OBJ && !m_oRow.bDecimate;
-    if (m_oRow.bDecimate)
+    if (m_oDecimation)
     {
-        float fMaxError = 0;
-        float fReductionPercent = 0;
-        if (!poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fMaxError"), fMaxError, 0.0f,
-                                         10.0f) ||
-            !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fReductionPercent"),
-                                         fReductionPercent, 0.0f, 99.9f))
-            return false;
+        const float fMaxError = oCall[m_oDecimation->fMaxError];
+        const float fReductionPercent = oCall[m_oDecimation->fReductionPercent];
         if (fMaxError <= 0 && fReductionPercent <= 0)
         {
-            YSetError(strShaper + YTr(": specify fMaxError and/or fReductionPercent, otherwise the reduction "
-                                      "is unlimited."));
+            YSetError(oCall.strShaper() + YTr(": specify fMaxError and/or fReductionPercent, otherwise the "
+                                              "reduction is unlimited."));
             return false;
         }
         oMeshing.bDecimate = true;
@@ -156,7 +165,7 @@ bool CMeshExport::bProduceResult(const YEnvironment& oArguments, CRecipe* poReci
     // What lib3mf or a mesher throws is reported, not let out.
     try
     {
-        return bExport(*poInstance, strFileName, oMeshing, poProgress);
+        return bExport(*oCall[m_poInput], oCall[m_strFileName], oMeshing, poProgress);
     }
     catch (const std::exception& e)
     {

@@ -7,8 +7,11 @@
 
 #include "Contouring/Meshers.h"
 #include "FileIO/ExportShaper.h"
+#include "Framework/BoundedFloatParameter.h"
+#include "Framework/TypedRowShaper.h"
 #include "Mesh/MeshFormats.h"
 
+#include <optional>
 #include <span>
 
 namespace Kv
@@ -46,22 +49,32 @@ struct SMeshExportRow
 // The rows, in registration order.
 std::span<const SMeshExportRow> aoMeshExportRows();
 
-// Made per row: each row registers through KV_REGISTER_SHAPER with the row.
-class CMeshExport : public CExportShaper
+// Made per row: each row registers through KV_REGISTER_SHAPER with the row; a decimated row
+// takes the two limits as well.
+class CMeshExport : public TTypedRowShaper<SMeshExportRow, CExportShaper>
 {
 public:
-    using TRow = SMeshExportRow;
-    explicit CMeshExport(const SMeshExportRow& oRow) : m_oRow(oRow) {}
-    TShaperParameterList aGetParameters() override;
+    explicit CMeshExport(const SMeshExportRow& oRow);
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
+    // The decimated rows' limits, both between 0 and a maximum the wrapper states.
+    struct SDecimation
+    {
+        explicit SDecimation(CParameterList* poOwner);
+        CBoundedFloatParam fMaxError;
+        CBoundedFloatParam fReductionPercent;
+    };
+
     bool bExport(const CDensityInstance& oInstance, const QString& strFileName, const SMeshing& oMeshing,
                  IYActionProgress* poProgress) const;
 
-    const SMeshExportRow& m_oRow;
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<QString> m_strFileName{this, ExportParameters::oOutputFile()};
+    std::optional<SDecimation> m_oDecimation;
 };
 
 } // namespace Kv

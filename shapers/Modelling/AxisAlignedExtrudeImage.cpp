@@ -3,7 +3,6 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
 #include "Modelling/AxisAlignedEmboss.h"
@@ -17,7 +16,6 @@
 #include "UVMap/UVMap.h"
 #include "Undo/NullProgress.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace Kv
@@ -26,28 +24,7 @@ namespace Kv
 namespace
 {
 KV_REGISTER_SHAPER(CAxisAlignedExtrudeImage, "AxisAlignedExtrudeImage", SHAPER_TYPE_FILTER);
-
-const char* const apszMargins[] = {"fOutputMarginTop", "fOutputMarginBottom", "fOutputMarginLeft",
-                                   "fOutputMarginRight"};
 } // namespace
-
-TShaperParameterList CAxisAlignedExtrudeImage::aGetParameters()
-{
-    TShaperParameterList apo;
-    apo.push_back(std::make_shared<CMapParameter>(QStringLiteral("mapMap")));
-    SFloatBounds oLength;
-    oLength.bMinFlag = true;
-    oLength.fMin = 0.0f;
-    oLength.fMax = FLT_MAX;
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(
-        QStringLiteral("fExtrudeLength"), YTr("Extrude length"), oLength, 0.0f, 1, QString()));
-    const char* const apszLabels[] = {"Output margin top", "Output margin bottom", "Output margin left",
-                                      "Output margin right"};
-    for (int i = 0; i < 4; ++i)
-        apo.push_back(std::make_shared<CFloatEditBoxParameter>(QString::fromLatin1(apszMargins[i]),
-                                                               YTr(apszLabels[i]), 0.0f, 1, QString()));
-    return apo;
-}
 
 TShaperParameterList CAxisAlignedExtrudeImage::aGetReturns()
 {
@@ -157,26 +134,16 @@ std::shared_ptr<CDensityInstance> poEmbossSlab(const std::shared_ptr<CDensityFie
 
 } // namespace
 
-bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                              IYActionProgress*)
+bool CAxisAlignedExtrudeImage::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("AxisAlignedExtrudeImage");
-    std::shared_ptr<CUVMap> poMap;
-    float fLength = 0;
-    float afMargins[4] = {0, 0, 0, 0};
-    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapMap"), poMap))
-        return false;
-    const CVoxelSize& oSize = poRecipe->m_oVoxelSize;
+    const std::shared_ptr<CUVMap>& poMap = oCall[m_poMap];
+    const CVoxelSize& oSize = oCall.oRecipe().m_oVoxelSize;
     if (!poMap->bFitted())
         poMap->ApplyPixelSize(oSize);
     poMap->Prepare(oSize, nullptr);
-    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fExtrudeLength"), fLength, 0.0f,
-                                     FLT_MAX))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (!poRecipe->bGetFloatArgument(oArguments, strName, QString::fromLatin1(apszMargins[i]),
-                                         afMargins[i], -FLT_MAX, FLT_MAX))
-            return false;
+    const float fLength = oCall[m_fLength];
+    const float afMargins[4] = {oCall[m_fMarginTop], oCall[m_fMarginBottom], oCall[m_fMarginLeft],
+                                oCall[m_fMarginRight]};
 
     const std::shared_ptr<CDensityField> poSlab =
         poExtrudeSlab(oExtrudeSlabBox(*poMap, afMargins, oSize), oSize);
@@ -193,7 +160,7 @@ bool CAxisAlignedExtrudeImage::bProduceResult(const YEnvironment& oArguments, CR
     }
     if (!poResult->bBooleanOperation(poSlab, BOOLEAN_DIFFERENCE, true))
         return false;
-    bAssignFilterResult(oArguments, poRecipe, poResult, nullptr);
+    bAssignFilterResult(oCall.oArguments(), &oCall.oRecipe(), poResult, nullptr);
     return true;
 }
 

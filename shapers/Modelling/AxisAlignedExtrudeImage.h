@@ -4,19 +4,44 @@
 // map's axis by the extrusion length (through a private recipe running the axis-aligned
 // emboss) and subtracted again, leaving the image extruded out of the plane.
 
-#include "Framework/Shaper.h"
+#include "Framework/BoundedFloatParameter.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
+
+#include <cfloat>
 
 namespace Kv
 {
 
-class CAxisAlignedExtrudeImage : public IFilter
+class CUVMap;
+
+class CAxisAlignedExtrudeImage : public TTypedShaper<CAxisAlignedExtrudeImage>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapMap")}};
+    // Not negative; the wrapper states the lower bound.
+    CBoundedFloatParam m_fLength{this, SBoundedFloatEdit{QStringLiteral("fExtrudeLength"),
+                                                         YTr("Extrude length"),
+                                                         0.0f,
+                                                         1,
+                                                         QString(),
+                                                         {.bMinFlag = true, .fMax = FLT_MAX, .fMin = 0.0f},
+                                                         0.0f}};
+    TParam<float> m_fMarginTop{
+        this, SFloatEdit{QStringLiteral("fOutputMarginTop"), YTr("Output margin top"), 0.0f, 1, QString()}};
+    TParam<float> m_fMarginBottom{this, SFloatEdit{QStringLiteral("fOutputMarginBottom"),
+                                                   YTr("Output margin bottom"), 0.0f, 1, QString()}};
+    TParam<float> m_fMarginLeft{
+        this, SFloatEdit{QStringLiteral("fOutputMarginLeft"), YTr("Output margin left"), 0.0f, 1, QString()}};
+    TParam<float> m_fMarginRight{this, SFloatEdit{QStringLiteral("fOutputMarginRight"),
+                                                  YTr("Output margin right"), 0.0f, 1, QString()}};
 };
 
 } // namespace Kv
