@@ -55,13 +55,18 @@ std::vector<YVariable::SValue> aReadValues(const YEnvironment& oArguments, const
     return poVariable ? poVariable->vecValues() : std::vector<YVariable::SValue>();
 }
 
+int iReadListIndex(const YEnvironment& oArguments)
+{
+    return std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0));
+}
+
 std::shared_ptr<CDensityInstance> poReadIndexedDensity(const YEnvironment& oArguments, const CRecipe& oRecipe,
                                                        const QString& strName)
 {
     const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(strName);
     if (!poVariable || poVariable->nValueCount() == 0)
         return {};
-    const int iIndex = std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0));
+    const int iIndex = iReadListIndex(oArguments);
     const unsigned nValue = unsigned(std::min<size_t>(size_t(iIndex), poVariable->nValueCount() - 1));
     return oRecipe.poGetDensityItem(poVariable->strValue(nValue), iIndex);
 }

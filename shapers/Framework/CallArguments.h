@@ -36,6 +36,9 @@ bool bReadFirstText(const YEnvironment& oArguments, const QString& strName, QStr
 // Every value of the variable; none when the call has no variable of that name.
 std::vector<YVariable::SValue> aReadValues(const YEnvironment& oArguments, const QString& strName);
 
+// The call's list index ("__index", the item a list iteration is on), not below 0.
+int iReadListIndex(const YEnvironment& oArguments);
+
 // The density that the call's list index ("__index", clamped to the variable's values) picks
 // from the variable's values; null when the variable or that density is missing.
 std::shared_ptr<CDensityInstance> poReadIndexedDensity(const YEnvironment& oArguments, const CRecipe& oRecipe,

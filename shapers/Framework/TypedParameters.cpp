@@ -5,6 +5,7 @@
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
+#include "Framework/RecipeArgumentText.h"
 #include "Framework/ValueParameters.h"
 #include "Framework/VectorParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
@@ -47,9 +48,20 @@ bool CParameterList::bBind(CCall& oCall) const
 }
 
 CCall::CCall(const YEnvironment& oArguments, CRecipe& oRecipe, const QString& strShaper, size_t nSlots)
-    : m_oArguments(oArguments), m_oRecipe(oRecipe), m_strShaper(strShaper), m_aoValues(nSlots)
+    : m_oArguments(oArguments), m_poGivenRecipe(&oRecipe), m_oRecipe(oRecipe), m_strShaper(strShaper),
+      m_aoValues(nSlots)
 {
 }
+
+CCall::CCall(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper, size_t nSlots,
+             std::shared_ptr<CDensityField> poField)
+    : m_oArguments(oArguments), m_poNoRecipe(poRecipe ? nullptr : std::make_unique<CRecipe>()),
+      m_poGivenRecipe(poRecipe), m_oRecipe(poRecipe ? *poRecipe : *m_poNoRecipe), m_strShaper(strShaper),
+      m_poField(std::move(poField)), m_aoValues(nSlots)
+{
+}
+
+CCall::~CCall() = default;
 
 bool CCall::bAssignReturn(unsigned nIndex, std::shared_ptr<IOperand::IItem> poItem, bool bAddToCache) const
 {
@@ -58,6 +70,12 @@ bool CCall::bAssignReturn(unsigned nIndex, std::shared_ptr<IOperand::IItem> poIt
 
 namespace
 {
+std::shared_ptr<CShaperParameter> poChoicePanel(const SChoice& o)
+{
+    return std::make_shared<CComboBoxParameter>(o.strName, o.strText, o.astrItems, o.astrValues, o.strDefault,
+                                                o.strBrowseLabel, o.strBrowseArgument, o.strEnumType);
+}
+
 // Reads through one of the recipe's getters into the call's slot of the parameter.
 template <class T, class TGet> bool bReadInto(CCall& oCall, const IParam& oParam, TGet fnGet)
 {
@@ -91,12 +109,43 @@ bool TParam<bool>::bRead(CCall& oCall) const
 
 // float -------------------------------------------------------------------------------------
 
+const QString& SFloatPanel::strName() const
+{
+    switch (eShown)
+    {
+    case EShown::eSlider:
+        return oSlider.strName;
+    case EShown::eIntEdit:
+        return oIntEdit.strName;
+    case EShown::eEdit:
+        break;
+    }
+    return oEdit.strName;
+}
+
+float SFloatPanel::fMinAccepted() const
+{
+    return eShown == EShown::eSlider ? oSlider.fMinAccepted
+           : eShown == EShown::eEdit ? oEdit.fMinAccepted
+                                     : -FLT_MAX;
+}
+
+float SFloatPanel::fMaxAccepted() const
+{
+    return eShown == EShown::eSlider ? oSlider.fMaxAccepted
+           : eShown == EShown::eEdit ? oEdit.fMaxAccepted
+                                     : FLT_MAX;
+}
+
 std::shared_ptr<CShaperParameter> SFloatPanel::poDescribe() const
 {
-    if (bSlider)
+    if (eShown == EShown::eSlider)
         return std::make_shared<CFloatSliderParameter>(oSlider.strName, oSlider.strText, oSlider.fDefault,
                                                        oSlider.fMin, oSlider.fMax, oSlider.nPrecision,
                                                        oSlider.strUnit);
+    if (eShown == EShown::eIntEdit)
+        return std::make_shared<CIntEditBoxParameter>(oIntEdit.strName, oIntEdit.strText, oIntEdit.nDefault,
+                                                      oIntEdit.strPostfix);
     if (oEdit.bDeclareBounds)
         return std::make_shared<CFloatEditBoxParameter>(
             oEdit.strName, oEdit.strText, std::make_pair(oEdit.fMaxAccepted, oEdit.fMinAccepted),
@@ -112,13 +161,33 @@ TParam<float>::TParam(CParameterList* poOwner, SFloatPanel oPanel)
 
 bool TParam<float>::bRead(CCall& oCall) const
 {
-    const float fMin = m_oPanel.bSlider ? m_oPanel.oSlider.fMinAccepted : m_oPanel.oEdit.fMinAccepted;
-    const float fMax = m_oPanel.bSlider ? m_oPanel.oSlider.fMaxAccepted : m_oPanel.oEdit.fMaxAccepted;
+    const float fMin = m_oPanel.fMinAccepted(), fMax = m_oPanel.fMaxAccepted();
     return bReadInto<float>(oCall, *this,
                             [&](const CRecipe& oRecipe, float& f) {
                                 return oRecipe.bGetFloatArgument(oCall.oArguments(), oCall.strShaper(),
                                                                  strName(), f, fMin, fMax);
                             });
+}
+
+TParam<std::optional<float>>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SOptional oOptional)
+    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel)), m_oOptional(oOptional)
+{
+}
+
+bool TParam<std::optional<float>>::bRead(CCall& oCall) const
+{
+    const SArgumentLookup oLookup(oCall.oArguments(), strName());
+    if (!oLookup.bFound() || (m_oOptional.bEmptyIsAbsent && oLookup.strFirst().isEmpty()))
+    {
+        oCall.oSlot(nSlot()) = std::optional<float>();
+        return true;
+    }
+    float f = 0;
+    if (!oCall.oRecipe().bGetFloatArgument(oCall.oArguments(), oCall.strShaper(), strName(), f,
+                                           m_oPanel.fMinAccepted(), m_oPanel.fMaxAccepted()))
+        return false;
+    oCall.oSlot(nSlot()) = std::optional<float>(f);
+    return true;
 }
 
 // double ------------------------------------------------------------------------------------
@@ -171,6 +240,12 @@ TParam<int>::TParam(CParameterList* poOwner, SBooleanOp oDescription)
 {
 }
 
+TParam<int>::TParam(CParameterList* poOwner, SChoice oPanel, SChoiceCodes oCodes)
+    : TParamOf(poOwner, oPanel.strName), m_eKind(EKind::eChoiceCode), m_oChoice(std::move(oPanel)),
+      m_oCodes(std::move(oCodes))
+{
+}
+
 std::shared_ptr<CShaperParameter> TParam<int>::poDescribe() const
 {
     switch (m_eKind)
@@ -180,6 +255,8 @@ std::shared_ptr<CShaperParameter> TParam<int>::poDescribe() const
                                                      m_oSlider.nMin, m_oSlider.nMax, m_oSlider.strUnit);
     case EKind::eBooleanOp:
         return std::make_shared<CBooleanEnumParameter>(m_oBooleanOp.strName, m_oBooleanOp.strText, 0);
+    case EKind::eChoiceCode:
+        return poChoicePanel(m_oChoice);
     case EKind::eEdit:
         break;
     }
@@ -189,6 +266,24 @@ std::shared_ptr<CShaperParameter> TParam<int>::poDescribe() const
 
 bool TParam<int>::bRead(CCall& oCall) const
 {
+    if (m_eKind == EKind::eChoiceCode)
+    {
+        QString str;
+        if (!bReadFirstText(oCall.oArguments(), strName(), str))
+        {
+            YSetError(m_oCodes.strMissing);
+            return false;
+        }
+        str = str.toLower();
+        for (const auto& [strCode, iCode] : m_oCodes.aCodes)
+            if (str == strCode)
+            {
+                oCall.oSlot(nSlot()) = iCode;
+                return true;
+            }
+        YSetError(m_oCodes.strInvalid);
+        return false;
+    }
     const int iMin = m_eKind == EKind::eSlider      ? m_oSlider.iMinAccepted
                      : m_eKind == EKind::eBooleanOp ? m_oBooleanOp.iMinAccepted
                                                     : m_oEdit.iMinAccepted;
@@ -249,6 +344,12 @@ TParam<QString>::TParam(CParameterList* poOwner, SOperandName oDescription)
 {
 }
 
+TParam<QString>::TParam(CParameterList* poOwner, SAlignment oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eAlignment),
+      m_oAlignment(std::move(oDescription))
+{
+}
+
 std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
 {
     switch (m_eKind)
@@ -258,11 +359,11 @@ std::shared_ptr<CShaperParameter> TParam<QString>::poDescribe() const
     case EKind::eChannel:
         return std::make_shared<CChannelParameter>(m_oChannel.strName, m_oChannel.strText,
                                                    m_oChannel.strDefault);
+    case EKind::eAlignment:
+        return std::make_shared<CAlignmentParameter>(m_oAlignment.strName, m_oAlignment.strText,
+                                                     m_oAlignment.strDefault);
     case EKind::eChoice:
-        return std::make_shared<CComboBoxParameter>(m_oChoice.strName, m_oChoice.strText, m_oChoice.astrItems,
-                                                    m_oChoice.astrValues, m_oChoice.strDefault,
-                                                    m_oChoice.strBrowseLabel, m_oChoice.strBrowseArgument,
-                                                    m_oChoice.strEnumType);
+        return poChoicePanel(m_oChoice);
     case EKind::eFile:
         return std::make_shared<CFileParameter>(m_oFile.strName, m_oFile.strText, m_oFile.strDefaultPath,
                                                 m_oFile.strDialogCaption, m_oFile.strFileFilter,
@@ -325,13 +426,35 @@ TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SGeometryInput oDescr
 {
 }
 
+TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SOperandInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_bOperand(true), m_oOperand(std::move(oDescription))
+{
+}
+
 std::shared_ptr<CShaperParameter> TParam<CGeometryInstance>::poDescribe() const
 {
+    if (m_bOperand)
+        return std::make_shared<COperandParameter>(m_oOperand.strName, false);
     return std::make_shared<CGeometryParameter>(m_o.strName);
 }
 
 bool TParam<CGeometryInstance>::bRead(CCall& oCall) const
 {
+    if (m_bOperand)
+    {
+        std::shared_ptr<IOperand::IItem> poItem;
+        if (!oCall.oRecipe().bGetOperandArgument(oCall.oArguments(), oCall.strShaper(), strName(), poItem))
+            return false;
+        auto poGeometry = std::dynamic_pointer_cast<CGeometryInstance>(poItem);
+        if (!poGeometry ||
+            (m_oOperand.bPlacedOnly && poItem->eOperandType() > IOperand::OPERAND_TYPE_DENSITY))
+        {
+            YSetError(oCall.strShaper() + QStringLiteral(": ") + m_oOperand.strIncompatible);
+            return false;
+        }
+        oCall.oSlot(nSlot()) = std::move(poGeometry);
+        return true;
+    }
     return bReadInto<std::shared_ptr<CGeometryInstance>>(
         oCall, *this,
         [&](const CRecipe& oRecipe, std::shared_ptr<CGeometryInstance>& po)
@@ -375,6 +498,11 @@ std::shared_ptr<CShaperParameter> TParam<CAssemblyInstance>::poDescribe() const
 
 bool TParam<CAssemblyInstance>::bRead(CCall& oCall) const
 {
+    if (m_o.bOptional && oCall.oArguments().strGetVariable(strName(), QString()).isEmpty())
+    {
+        oCall.oSlot(nSlot()) = std::shared_ptr<CAssemblyInstance>();
+        return true;
+    }
     return bReadInto<std::shared_ptr<CAssemblyInstance>>(
         oCall, *this,
         [&](const CRecipe& oRecipe, std::shared_ptr<CAssemblyInstance>& po)
@@ -393,8 +521,19 @@ std::shared_ptr<CShaperParameter> TParam<CDensityInstance>::poDescribe() const
     return std::make_shared<CDensityParameter>(m_o.strName, m_o.bOptional);
 }
 
+TParam<CDensityInstance>::TParam(CParameterList* poOwner, SFilterInput oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o{std::move(oDescription.strName), false},
+      m_bFilterInput(true)
+{
+}
+
 bool TParam<CDensityInstance>::bRead(CCall& oCall) const
 {
+    if (m_bFilterInput)
+    {
+        oCall.oSlot(nSlot()) = poReadIndexedDensity(oCall.oArguments(), oCall.oRecipe(), strName());
+        return true;
+    }
     if (m_o.bOptional)
     {
         const std::shared_ptr<YVariable> poVariable = oCall.oArguments().poFindVariable(strName());
@@ -468,6 +607,24 @@ bool TParam<TGeometryList>::bRead(CCall& oCall) const
                                                                                 oCall.strShaper(), strName(),
                                                                                 apo, m_o.bAllowDensity);
                                     });
+}
+
+TParam<TDensityList>::TParam(CParameterList* poOwner, SDensityList oDescription)
+    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+{
+}
+
+std::shared_ptr<CShaperParameter> TParam<TDensityList>::poDescribe() const
+{
+    return std::make_shared<CDensityParameter>(m_o.strName, false);
+}
+
+bool TParam<TDensityList>::bRead(CCall& oCall) const
+{
+    return bReadInto<TDensityList>(
+        oCall, *this,
+        [&](const CRecipe& oRecipe, TDensityList& apo)
+        { return oRecipe.bGetDensityListArgument(oCall.oArguments(), oCall.strShaper(), strName(), apo); });
 }
 
 TParam<TOperandItems>::TParam(CParameterList* poOwner, SOperandList oDescription)

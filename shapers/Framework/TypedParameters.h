@@ -23,6 +23,8 @@
 #include <cfloat>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Kv
@@ -30,6 +32,7 @@ namespace Kv
 
 class CCall;
 class CAssemblyInstance;
+class CDensityField;
 class CDensityInstance;
 class CGeometryInstance;
 class CLatticeInstance;
@@ -89,12 +92,23 @@ class CCall
 {
 public:
     CCall(const YEnvironment& oArguments, CRecipe& oRecipe, const QString& strShaper, size_t nSlots);
+    // For a set-up step that may run without a recipe (a pattern made for a field alone): the
+    // getters then read the call alone. poField is the field a pattern is made for.
+    CCall(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strShaper, size_t nSlots,
+          std::shared_ptr<CDensityField> poField);
+    ~CCall();
+    CCall(const CCall&) = delete;
+    CCall& operator=(const CCall&) = delete;
 
     template <class T> const T& operator[](const TParamOf<T>& oParam) const;
 
     const YEnvironment& oArguments() const { return m_oArguments; }
     CRecipe& oRecipe() const { return m_oRecipe; }
+    // The recipe the call was made with; null for a pattern made without one.
+    CRecipe* poGivenRecipe() const { return m_poGivenRecipe; }
     const QString& strShaper() const { return m_strShaper; }
+    // The field a pattern is made for (null outside a pattern's set-up).
+    const std::shared_ptr<CDensityField>& poField() const { return m_poField; }
 
     // Stores result nIndex under the name the call gives it, offered to the operand cache
     // (CRecipe::bAssignReturn).
@@ -107,8 +121,12 @@ public:
 
 private:
     const YEnvironment& m_oArguments;
+    // An empty recipe standing in when none is given (declared before the reference to it).
+    std::unique_ptr<CRecipe> m_poNoRecipe;
+    CRecipe* m_poGivenRecipe;
     CRecipe& m_oRecipe;
     QString m_strShaper;
+    std::shared_ptr<CDensityField> m_poField;
     std::vector<std::any> m_aoValues;
 };
 
@@ -163,6 +181,13 @@ struct SOwnNumber
     double dMinAccepted = -DBL_MAX;
 };
 
+// A number that a call may leave out: absent (and, with bEmptyIsAbsent, given as empty text)
+// it reads as no value, given it is held to its panel's accepted range.
+struct SOptional
+{
+    bool bEmptyIsAbsent = false;
+};
+
 struct SIntEdit
 {
     QString strName;
@@ -206,6 +231,14 @@ struct SDensityInput
 {
     QString strName;
     bool bOptional = false;
+};
+
+// The input of a filter whose base reads and checks it before the set-up step (the grain
+// and convolution filters): binding gives the density the call's list index picks, and
+// reports nothing of its own.
+struct SFilterInput
+{
+    QString strName;
 };
 
 struct SMapInput
@@ -252,6 +285,7 @@ struct SChoice
 struct SAssemblyInput
 {
     QString strName;
+    // An optional assembly whose argument is absent or empty reads as null without a message.
     bool bOptional = false;
 };
 
@@ -322,6 +356,101 @@ struct SChannel
     QString strDefault;
 };
 
+// The alignment choice (a heuristic's name or an up vector), as text.
+struct SAlignment
+{
+    QString strName;
+    QString strText;
+    QString strDefault;
+};
+
+// A choice read as a code: the first value's text, in lower case, is looked up in aCodes.
+// The shaper's own messages, whole: strMissing when the call has no such argument,
+// strInvalid for a text that is none of the codes'.
+struct SChoiceCodes
+{
+    QString strMissing;
+    QString strInvalid;
+    std::vector<std::pair<QString, int>> aCodes;
+};
+
+// A placed object (geometry or density) given as an operand: anything else is reported as
+// "<shaper>: <strIncompatible>". bPlacedOnly also refuses a geometry item of an operand kind
+// after density (such as a map).
+struct SOperandInput
+{
+    QString strName;
+    QString strIncompatible;
+    bool bPlacedOnly = false;
+};
+
+// A named operand and the item of it that the call's list index picks (the last item for a
+// shorter operand; none for an operand without items or a negative index). The messages follow "<shaper>: ":
+// strMissing when the call names none (an optional operand reads as none instead), and
+// strNotFoundBefore + name + strNotFoundAfter when the recipe has no operand of that name.
+struct SOperandItem
+{
+    QString strName;
+    bool bOptional = false;
+    QString strMissing;
+    QString strNotFoundBefore;
+    QString strNotFoundAfter;
+};
+
+// What an SOperandItem parameter reads: empty members when an optional operand is not named.
+struct SPickedItem
+{
+    QString strName;
+    std::shared_ptr<IOperand> poOperand;
+    std::shared_ptr<IOperand::IItem> poItem;
+};
+
+// An axis on the signed-axis panel that a shaper reads only in some of its modes: binding
+// keeps the text, and the body asks for the axis when its mode needs one (CAxisArgument).
+// The shaper's own messages, whole: strMissing without the argument, strInvalid for a text
+// that names no axis.
+struct SSignedAxis
+{
+    QString strName;
+    QString strText;
+    QString strDefault;
+    QString strMissing;
+    QString strInvalid;
+};
+
+// The bound value of an SSignedAxis parameter.
+class CAxisArgument
+{
+public:
+    CAxisArgument() = default;
+    CAxisArgument(const SSignedAxis* poDeclaration, std::optional<QString> oText)
+        : m_poDeclaration(poDeclaration), m_oText(std::move(oText))
+    {
+    }
+    // The axis: "x", "y" or "z" (also "xaxis" and so on, in any case) as the unit axis, else
+    // the vector the text writes. False after the declaration's message.
+    bool bAxis(TY3Vector<float>* pvecAxis) const;
+
+private:
+    const SSignedAxis* m_poDeclaration = nullptr;
+    std::optional<QString> m_oText;
+};
+
+// A pattern given as pattern text ("pattern(Name, arguments...)"), made for the call's field;
+// messages about the text itself start with strCaller.
+struct SPatternInput
+{
+    QString strName;
+    QString strText;
+    QString strCaller;
+};
+
+// A list of density fields.
+struct SDensityList
+{
+    QString strName;
+};
+
 // The typed face of a parameter: what oCall[...] gives.
 template <class T> class TParamOf : public IParam
 {
@@ -342,17 +471,28 @@ private:
     SToggle m_o;
 };
 
-// A float panel, slider or edit box, as a number parameter is declared with.
+// A float panel, slider or edit box, as a number parameter is declared with; an int edit box
+// shows a number that is read as any float.
 struct SFloatPanel
 {
-    SFloatPanel(SFloatSlider o) : bSlider(true), oSlider(std::move(o)) {}
-    SFloatPanel(SFloatEdit o) : bSlider(false), oEdit(std::move(o)) {}
-    const QString& strName() const { return bSlider ? oSlider.strName : oEdit.strName; }
+    SFloatPanel(SFloatSlider o) : eShown(EShown::eSlider), oSlider(std::move(o)) {}
+    SFloatPanel(SFloatEdit o) : eShown(EShown::eEdit), oEdit(std::move(o)) {}
+    SFloatPanel(SIntEdit o) : eShown(EShown::eIntEdit), oIntEdit(std::move(o)) {}
+    const QString& strName() const;
     std::shared_ptr<CShaperParameter> poDescribe() const;
+    float fMinAccepted() const;
+    float fMaxAccepted() const;
 
-    bool bSlider;
+    enum class EShown
+    {
+        eSlider,
+        eEdit,
+        eIntEdit,
+    };
+    EShown eShown;
     SFloatSlider oSlider;
     SFloatEdit oEdit;
+    SIntEdit oIntEdit;
 };
 
 template <> class TParam<float> final : public TParamOf<float>
@@ -364,6 +504,18 @@ public:
 
 private:
     SFloatPanel m_oPanel;
+};
+
+template <> class TParam<std::optional<float>> final : public TParamOf<std::optional<float>>
+{
+public:
+    TParam(CParameterList* poOwner, SFloatPanel oPanel, SOptional oOptional);
+    std::shared_ptr<CShaperParameter> poDescribe() const override { return m_oPanel.poDescribe(); }
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SFloatPanel m_oPanel;
+    SOptional m_oOptional;
 };
 
 // A number on a float panel read at double precision (the panel's own accepted range is
@@ -389,6 +541,7 @@ public:
     TParam(CParameterList* poOwner, SIntEdit oDescription);
     TParam(CParameterList* poOwner, SIntSlider oDescription);
     TParam(CParameterList* poOwner, SBooleanOp oDescription);
+    TParam(CParameterList* poOwner, SChoice oPanel, SChoiceCodes oCodes);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -398,11 +551,14 @@ private:
         eEdit,
         eSlider,
         eBooleanOp,
+        eChoiceCode,
     };
     EKind m_eKind;
     SIntEdit m_oEdit;
     SIntSlider m_oSlider;
     SBooleanOp m_oBooleanOp;
+    SChoice m_oChoice;
+    SChoiceCodes m_oCodes;
 };
 
 template <> class TParam<TY3Vector<float>> final : public TParamOf<TY3Vector<float>>
@@ -420,12 +576,14 @@ template <> class TParam<CDensityInstance> final : public TParamOf<std::shared_p
 {
 public:
     TParam(CParameterList* poOwner, SDensityInput oDescription);
+    TParam(CParameterList* poOwner, SFilterInput oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     // An optional input that is absent reads as null without a message.
     bool bRead(CCall& oCall) const override;
 
 private:
     SDensityInput m_o;
+    bool m_bFilterInput = false;
 };
 
 template <> class TParam<QString> final : public TParamOf<QString>
@@ -436,6 +594,7 @@ public:
     TParam(CParameterList* poOwner, SChoice oDescription);
     TParam(CParameterList* poOwner, SFile oDescription);
     TParam(CParameterList* poOwner, SOperandName oDescription);
+    TParam(CParameterList* poOwner, SAlignment oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -447,6 +606,7 @@ private:
         eChoice,
         eFile,
         eOperandName,
+        eAlignment,
     };
     EKind m_eKind;
     SText m_oText;
@@ -454,6 +614,7 @@ private:
     SChoice m_oChoice;
     SFile m_oFile;
     SOperandName m_oOperandName;
+    SAlignment m_oAlignment;
 };
 
 template <> class TParam<CAssemblyInstance> final : public TParamOf<std::shared_ptr<CAssemblyInstance>>
@@ -471,11 +632,61 @@ template <> class TParam<CGeometryInstance> final : public TParamOf<std::shared_
 {
 public:
     TParam(CParameterList* poOwner, SGeometryInput oDescription);
+    TParam(CParameterList* poOwner, SOperandInput oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
 private:
+    bool m_bOperand = false;
     SGeometryInput m_o;
+    SOperandInput m_oOperand;
+};
+
+template <> class TParam<SPickedItem> final : public TParamOf<SPickedItem>
+{
+public:
+    TParam(CParameterList* poOwner, SOperandItem oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SOperandItem m_o;
+};
+
+template <> class TParam<CAxisArgument> final : public TParamOf<CAxisArgument>
+{
+public:
+    TParam(CParameterList* poOwner, SSignedAxis oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    // Never fails: the axis is checked when the body asks for it.
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SSignedAxis m_o;
+};
+
+template <> class TParam<IPattern> final : public TParamOf<std::shared_ptr<IPattern>>
+{
+public:
+    TParam(CParameterList* poOwner, SPatternInput oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SPatternInput m_o;
+};
+
+using TDensityList = std::vector<std::shared_ptr<CDensityInstance>>;
+
+template <> class TParam<TDensityList> final : public TParamOf<TDensityList>
+{
+public:
+    TParam(CParameterList* poOwner, SDensityList oDescription);
+    std::shared_ptr<CShaperParameter> poDescribe() const override;
+    bool bRead(CCall& oCall) const override;
+
+private:
+    SDensityList m_o;
 };
 
 template <> class TParam<CLatticeInstance> final : public TParamOf<std::shared_ptr<CLatticeInstance>>
@@ -578,13 +789,34 @@ public:
     {
         if (!poRecipe)
             return false;
-        CCall oCall(oArguments, *poRecipe, TShaperFactory<TSelf>::strRegisteredName(), nCount());
+        CCall oCall(oArguments, *poRecipe, strMessageName(), nCount());
         return bBind(oCall) && bRun(oCall, poProgress);
     }
 
 protected:
     // The body, with every argument read and checked. False after YSetError.
     virtual bool bRun(const CCall& oCall, IYActionProgress* poProgress) = 0;
+    // The name the messages start with: the registered name, unless a shaper reports as
+    // another (as a variant of a shaper does under its base's name).
+    virtual QString strMessageName() const { return TShaperFactory<TSelf>::strRegisteredName(); }
+};
+
+// The parameters of a shaper whose base reads its arguments in a set-up step of its own (a
+// pattern's or a grain filter's bInitialize): they give aGetParameters, and the step binds
+// them into the call that oCallFor makes (bBind), then reads oCall[m_x].
+template <class TSelf, class TBase> class TDeclaredParameters : public TBase, protected CParameterList
+{
+public:
+    TShaperParameterList aGetParameters() override { return aDescribe(); }
+
+protected:
+    // A call under the registered name; poRecipe may be null (a pattern made for a field alone).
+    CCall oCallFor(const YEnvironment& oArguments, CRecipe* poRecipe,
+                   std::shared_ptr<CDensityField> poField = {}) const
+    {
+        return CCall(oArguments, poRecipe, TShaperFactory<TSelf>::strRegisteredName(), nCount(),
+                     std::move(poField));
+    }
 };
 
 } // namespace Kv

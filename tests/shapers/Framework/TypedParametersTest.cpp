@@ -6,13 +6,18 @@
 
 #include "../Modelling/ModellingFixtures.h"
 
+#include "Framework/OperandParameters.h"
+#include "Framework/Recipe.h"
 #include "Framework/ShaperParameter.h"
+#include "Runtime/Environment.h"
 
 #include "support/ErrorRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <optional>
 
 using namespace Kv;
 
@@ -43,7 +48,8 @@ TEST(TypedParameters, BindingChecksEachArgumentWithTheGettersMessages)
 {
     const int n = 8;
     // Around the origin, so that the mirror moves every voxel.
-    auto poField = std::make_shared<CDensityField>(TYIntegerBox<int>({-n, -n, -n}, {n, n, n}), CVoxelSize(1.0f));
+    auto poField =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({-n, -n, -n}, {n, n, n}), CVoxelSize(1.0f));
     poField->Clear(0);
     for (int z = -n; z < n; ++z)
         for (int y = -n; y < n; ++y)
@@ -109,12 +115,10 @@ TEST(TypedParameters, BindingChecksEachArgumentWithTheGettersMessages)
 TEST(TypedParameters, NumbersWithTheirShapersMessageTakeEveryFiniteValueFromTheMinimum)
 {
     const auto poInput = std::make_shared<CDensityInstance>(
-        ModellingTest::poFieldOf(16, 1.0f,
-                                 [](int x, int y, int z)
-                                 {
-                                     return ModellingTest::tDensityOfDistance(
-                                         ModellingTest::dBox(x, y, z, 5, 5, 5, 8));
-                                 }),
+        ModellingTest::poFieldOf(
+            16, 1.0f,
+            [](int x, int y, int z)
+            { return ModellingTest::tDensityOfDistance(ModellingTest::dBox(x, y, z, 5, 5, 5, 8)); }),
         nullptr);
     struct SCase
     {
@@ -172,6 +176,100 @@ TEST(TypedParameters, NumbersWithTheirShapersMessageTakeEveryFiniteValueFromTheM
         if (bDone)
         {
             EXPECT_TRUE(poResult && poResult->poField());
+        }
+    }
+}
+
+// A number a call may leave out: absent (or, where declared so, empty) it reads as no value;
+// given, it is read and checked exactly as the same panel's plain number is, with the same
+// message.
+namespace
+{
+
+SFloatPanel oWidthPanel(const char* szName)
+{
+    return SFloatSlider{
+        QLatin1String(szName), QStringLiteral("Width"), 0.5f, 0.0f, 1.0f, 1, QString(), 0.0f, 1.0f};
+}
+
+// Records what it read; returns its input.
+class COptionalWidths : public TTypedShaper<COptionalWidths>
+{
+public:
+    static inline std::optional<float> s_oWidth, s_oDepth;
+
+    TShaperParameterList aGetReturns() override
+    {
+        return {std::make_shared<CDensityParameter>(QString(), false)};
+    }
+
+protected:
+    // Named in full: another test of the folder's unit has a CCall of its own.
+    bool bRun(const Kv::CCall& oCall, IYActionProgress*) override
+    {
+        s_oWidth = oCall[m_oWidth];
+        s_oDepth = oCall[m_oDepth];
+        oCall.bAssignReturn(0, oCall[m_poInput]);
+        return true;
+    }
+
+private:
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<std::optional<float>> m_oWidth{this, oWidthPanel("fWidth"), SOptional{true}};
+    TParam<std::optional<float>> m_oDepth{this, oWidthPanel("fDepth"), SOptional{false}};
+};
+
+KV_REGISTER_SHAPER(COptionalWidths, "OptionalWidths", SHAPER_TYPE_FILTER);
+
+// The message the recipe's float getter gives for the text, over the panel's range.
+QString strGetterMessage(const QString& strName, const QString& strText)
+{
+    YEnvironment oCall;
+    oCall.AddVariable(std::make_shared<YVariable>(strName, strText));
+    TestSupport::CErrorRecorder oErrors;
+    float f = 0;
+    EXPECT_FALSE(
+        CRecipe().bGetFloatArgument(oCall, QStringLiteral("OptionalWidths"), strName, f, 0.0f, 1.0f));
+    return oErrors.astrErrors.value(0);
+}
+
+} // namespace
+
+TEST(TypedParameters, OptionalNumbersReadAsNoValueOnlyWhenLeftOut)
+{
+    const auto poInput = std::make_shared<CDensityInstance>(
+        ModellingTest::poFieldOf(16, 1.0f, [](int, int, int) { return 0; }), nullptr);
+    struct SCase
+    {
+        std::map<QString, QString> aArguments;
+        std::optional<float> oWidth, oDepth;
+        QString strError; // empty: the run succeeds
+    };
+    const SCase aCases[] = {
+        {{}, std::nullopt, std::nullopt, ""},
+        {{{"fWidth", "0.25"}, {"fDepth", "1"}}, 0.25f, 1.0f, ""},
+        // Empty text is absent only where the declaration says so.
+        {{{"fWidth", ""}}, std::nullopt, std::nullopt, ""},
+        {{{"fDepth", ""}}, std::nullopt, std::nullopt, strGetterMessage("fDepth", "")},
+        {{{"fWidth", "1.5"}}, std::nullopt, std::nullopt, strGetterMessage("fWidth", "1.5")},
+        {{{"fDepth", "abc"}}, std::nullopt, std::nullopt, strGetterMessage("fDepth", "abc")},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.strError.toStdString());
+        std::map<QString, QString> aArguments = o.aArguments;
+        aArguments["denInput"] = "in";
+        COptionalWidths::s_oWidth = COptionalWidths::s_oDepth = -1.0f;
+        TestSupport::CErrorRecorder oErrors;
+        std::shared_ptr<CDensityInstance> poResult;
+        const bool bDone =
+            ModellingTest::bRunShaper("OptionalWidths", {{"in", poInput}}, aArguments, &poResult);
+        EXPECT_EQ(bDone, o.strError.isEmpty());
+        EXPECT_EQ(oErrors.astrErrors, o.strError.isEmpty() ? QStringList() : QStringList{o.strError});
+        if (bDone)
+        {
+            EXPECT_EQ(COptionalWidths::s_oWidth, o.oWidth);
+            EXPECT_EQ(COptionalWidths::s_oDepth, o.oDepth);
         }
     }
 }
