@@ -5,28 +5,63 @@
 // (LatticeFillAdaptive). The unit cell is scaled first; the result is a new lattice.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CLatticeFill : public IFilter
+class CLattice;
+
+// What both shapers share: the tag, the result, and the fill of the scaled unit cell. Both
+// report as "LatticeFill"; an empty fill fails without a message.
+template <class TSelf> class TLatticeFill : public TTypedShaper<TSelf>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
-    QString strDescription() override;
-    // Both shapers: messages start with "LatticeFill". An empty fill fails without one.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
-    virtual bool bAdaptive() { return false; }
+
+protected:
+    QString strMessageName() const override { return QStringLiteral("LatticeFill"); }
+    // The unit cell of the call scaled by dScale (its placement is not applied).
+    static CLattice oScaledUnit(const CLatticeInstance& oInput, double dScale);
+    static bool bAssign(const CCall& oCall, std::shared_ptr<CLattice> poResult);
+
+    TParam<CLatticeInstance> m_poLattice{this, SLatticeInput{QStringLiteral("latInput")}};
+    TParam<CDensityInstance> m_poFill{this, SDensityInput{QStringLiteral("denFill")}};
 };
 
-class CAdaptiveLatticeFill : public CLatticeFill
+class CLatticeFill : public TLatticeFill<CLatticeFill>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
-    bool bAdaptive() override { return true; }
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<double> m_dScale{
+        this, SFloatSlider{QStringLiteral("fScale"), YTr("Scale"), 1.0f, 0.1f, 2.0f, 1, QString()},
+        SDoubleRange{}};
+};
+
+class CAdaptiveLatticeFill : public TLatticeFill<CAdaptiveLatticeFill>
+{
+public:
+    QString strDescription() override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<double> m_dScale{this, SFloatEdit{QStringLiteral("fScale"), YTr("Scale"), 1.0f, 2, QString()},
+                            SDoubleRange{}};
+    // The share of a cell that must be solid for a copy to be placed there.
+    TParam<double> m_dAntiAlias{
+        this, SFloatEdit{QStringLiteral("fAntiAlias"), YTr("Anti Alias"), 0.8f, 1, QString()},
+        SDoubleRange{}};
+    // Collapses cell edges shorter than a quarter of the cell into points.
+    TParam<bool> m_bWeld{this, SToggle{QStringLiteral("bWeld"), YTr("Weld"), true}};
 };
 
 } // namespace Kv

@@ -3,52 +3,29 @@
 
 #include "Maps/MapShapers.h"
 
-#include "Framework/Recipe.h"
 #include "GeometryInstance/GeometryInstance.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "UVMap/UVMap.h"
 
-#include <algorithm>
-#include <climits>
-
 namespace Kv
 {
 
-bool CFitMapToObject::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CFitMapToObject::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strShaper = QStringLiteral("FitMapToObject");
-    std::shared_ptr<CUVMap> poInput;
-    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strShaper, QStringLiteral("mapInput"), poInput))
-        return false;
-    auto poCopy = std::make_shared<CUVMap>(*poInput);
-
-    const QString strName = oArguments.strGetVariable(QStringLiteral("op"), QString());
-    if (strName.isEmpty())
-    {
-        YSetError(YTr("FitMapToObject: missing value for parameter 'op'."));
-        return false;
-    }
-    const std::shared_ptr<IOperand> poOperand = poRecipe->poFindOperand(strName);
-    if (!poOperand)
-    {
-        YSetError(YTr("FitMapToObject: operand '") + strName + YTr("' not found."));
-        return false;
-    }
+    auto poCopy = std::make_shared<CUVMap>(*oCall[m_poInput]);
+    const SPickedItem& oReference = oCall[m_oReference];
+    const QString& strName = oReference.strName;
     auto Unusable = [&]()
     {
         YSetError(YTr("FitMapToObject: operand '") + strName + YTr("' can't be used for map fitting."));
         return false;
     };
-    // Follows the item a list iteration is on, staying on the last item of a shorter
-    // operand; an operand without items (or a negative index) has nothing to fit to.
-    const int nItems = int(std::min<size_t>(poOperand->m_apoItems.size(), size_t(INT_MAX)));
-    const int nIndex = std::min(nItems - 1, oArguments.iGetVariable(QStringLiteral("__index"), 0));
-    if (nIndex < 0)
+    // The item a list iteration is on; an operand without items has nothing to fit to.
+    const std::shared_ptr<IOperand::IItem>& poItem = oReference.poItem;
+    if (!poItem)
         return Unusable();
-    const std::shared_ptr<IOperand::IItem>& poItem = poOperand->m_apoItems[size_t(nIndex)];
-    switch (poOperand->eOperandType())
+    switch (oReference.poOperand->eOperandType())
     {
     case IOperand::OPERAND_TYPE_ASSEMBLY:
     case IOperand::OPERAND_TYPE_LATTICE:
@@ -71,7 +48,7 @@ bool CFitMapToObject::bProduceResult(const YEnvironment& oArguments, CRecipe* po
     default:
         return Unusable();
     }
-    poRecipe->bAssignReturn(oArguments, 0, std::move(poCopy), false);
+    oCall.bAssignReturn(0, std::move(poCopy), false);
     return true;
 }
 

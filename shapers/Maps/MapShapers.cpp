@@ -24,11 +24,6 @@ KV_REGISTER_SHAPER(CSetMapRepeat, "SetMapRepeat", SHAPER_TYPE_FILTER);
 KV_REGISTER_SHAPER(CSetMapRotation, "SetMapRotation", SHAPER_TYPE_FILTER);
 KV_REGISTER_SHAPER(CSetMapSize, "SetMapSize", SHAPER_TYPE_FILTER);
 
-std::shared_ptr<CShaperParameter> poMapInput()
-{
-    return std::make_shared<CMapParameter>(QStringLiteral("mapInput"));
-}
-
 TShaperParameterList aMapReturn()
 {
     return {std::make_shared<CMapParameter>(QString())};
@@ -56,11 +51,6 @@ bool bParseSize(const QString& strText, float& fValue, bool& bPercent)
 } // namespace
 
 // ---- Parameters and returns ----
-
-TShaperParameterList CFitMapToObject::aGetParameters()
-{
-    return {poMapInput(), std::make_shared<COperandParameter>(QStringLiteral("op"), false)};
-}
 
 void CFitMapToObject::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList&)
 {

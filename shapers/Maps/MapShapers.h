@@ -7,6 +7,7 @@
 
 #include "Framework/OperandParameters.h"
 #include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 #include "UVMap/UVMap.h"
 
 #include <cfloat>
@@ -15,16 +16,23 @@ namespace Kv
 {
 
 // Fits the map to the box of another object.
-class CFitMapToObject : public IFilter
+class CFitMapToObject : public TTypedShaper<CFitMapToObject>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
     void ApplyTypeRestrictions(TShaperParameterList& apoParameters,
                                TShaperParameterList& apoReturns) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CUVMap> m_poInput{this, SMapInput{QStringLiteral("mapInput")}};
+    // An assembly, lattice or density (its box), or a map (its fit).
+    TParam<SPickedItem> m_oReference{this, SOperandItem{QStringLiteral("op"), false,
+                                                        YTr("missing value for parameter 'op'."),
+                                                        YTr("operand '"), YTr("' not found.")}};
 };
 
 // The course of the setters: "mapInput" and the setter's own arguments bound, bChange sets

@@ -2,8 +2,6 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "Framework/CallArguments.h"
-#include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
@@ -11,12 +9,9 @@
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
 #include "GeometryInstance/LatticeInstance.h"
-#include "Math/VectorFromString.h"
 #include "Mesh/Assembly.h"
 #include "Modelling/DensityLists.h"
 #include "Runtime/ActionProgress.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
 #include <cmath>
@@ -47,18 +42,6 @@ CObjectsAtPoints::~CObjectsAtPoints()
     m_poResult.reset();
 }
 
-TShaperParameterList CObjectsAtPoints::aGetParameters()
-{
-    const QStringList astrModes{QStringLiteral("none"), QStringLiteral("minimal"), QStringLiteral("axis"),
-                                QStringLiteral("random")};
-    return {std::make_shared<CLatticeParameter>(QStringLiteral("latPoints")),
-            std::make_shared<CAssemblyParameter>(QStringLiteral("asmObject"), false),
-            std::make_shared<CComboBoxParameter>(QStringLiteral("strOrientationMode"), YTr("Orientation mode"),
-                                                 astrModes, astrModes, QString(), QString(), QString(), QString()),
-            std::make_shared<CSignedAxisParameter>(QStringLiteral("strSymmetryAxis"), YTr("Direction"),
-                                                   QStringLiteral("Z+"))};
-}
-
 TShaperParameterList CObjectsAtPoints::aGetReturns()
 {
     return aDensityReturnList();
@@ -66,18 +49,20 @@ TShaperParameterList CObjectsAtPoints::aGetReturns()
 
 QString CObjectsAtPoints::strDescription()
 {
-    return YTr("Distributes copies of an object at points in space.\n`latPoints` - lattice object containing "
-               "points to be used as placement sites. For correct function of this shaper, the points should "
-               "have a direction (i.e. surface normal) vector.\n`asmObject` - object to be "
-               "distributed.\n`strOrientationMode` - can be `none`, `minimal`, `axis` or `random`. In each case "
-               "except `none`, the object's Z axis is oriented along the normal vector of each point.With "
-               "`minimal` orientation, the other two axes are rotated as little as possible. With `axis` "
-               "orientation, the other two axes are rotated to form a radial symmetry around the axis. With "
-               "`random` orientation, the other two axes are oriented randomly.\n`strSymmetryAxis` - axis name "
-               "(i.e. Z) or a vector definition. Can be left blank for orientations other than `axis`.");
+    return YTr(
+        "Distributes copies of an object at points in space.\n`latPoints` - lattice object containing "
+        "points to be used as placement sites. For correct function of this shaper, the points should "
+        "have a direction (i.e. surface normal) vector.\n`asmObject` - object to be "
+        "distributed.\n`strOrientationMode` - can be `none`, `minimal`, `axis` or `random`. In each case "
+        "except `none`, the object's Z axis is oriented along the normal vector of each point.With "
+        "`minimal` orientation, the other two axes are rotated as little as possible. With `axis` "
+        "orientation, the other two axes are rotated to form a radial symmetry around the axis. With "
+        "`random` orientation, the other two axes are oriented randomly.\n`strSymmetryAxis` - axis name "
+        "(i.e. Z) or a vector definition. Can be left blank for orientations other than `axis`.");
 }
 
-void CObjectsAtPoints::CalculateMatrix(const TY3Vector<float>& p, const TY3Vector<float>& n, TY44Matrix<float>* pmat)
+void CObjectsAtPoints::CalculateMatrix(const TY3Vector<float>& p, const TY3Vector<float>& n,
+                                       TY44Matrix<float>* pmat)
 {
     pmat->Translate(p);
     auto fnMinimal = [&] { pmat->Orient(n, eYAxisZ); };
@@ -126,8 +111,8 @@ void CObjectsAtPoints::CalculateMatrix(const TY3Vector<float>& p, const TY3Vecto
     }
 }
 
-void CObjectsAtPoints::PlaceSolid(const CLattice::SNode& oNode, CRecipe* poRecipe, IYActionProgress* poProgress,
-                                  std::atomic<bool>* pbError)
+void CObjectsAtPoints::PlaceSolid(const CLattice::SNode& oNode, CRecipe* poRecipe,
+                                  IYActionProgress* poProgress, std::atomic<bool>* pbError)
 {
     const TY3Vector<float>& n = oNode.vecNormal;
     if (m_iOrientationMode != ORIENT_NONE && std::fabs(n.x) <= 1e-6f && std::fabs(n.y) <= 1e-6f &&
@@ -143,7 +128,8 @@ void CObjectsAtPoints::PlaceSolid(const CLattice::SNode& oNode, CRecipe* poRecip
     else
         CalculateMatrix(oNode.vecPosition, n, &mat);
     poInstance->SetCustomMatrix(mat);
-    std::shared_ptr<CDensityField> poField = oVoxelizeAssembly(poInstance, poRecipe, poProgress, nullptr, 0.0f);
+    std::shared_ptr<CDensityField> poField =
+        oVoxelizeAssembly(poInstance, poRecipe, poProgress, nullptr, 0.0f);
     if (!poField)
         return;
     std::lock_guard<std::mutex> oLock(m_oResultLock);
@@ -153,57 +139,18 @@ void CObjectsAtPoints::PlaceSolid(const CLattice::SNode& oNode, CRecipe* poRecip
         *pbError = true;
 }
 
-bool CObjectsAtPoints::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CObjectsAtPoints::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = strRegisteredName(*this);
-    std::shared_ptr<CLatticeInstance> poLattice;
-    std::shared_ptr<CAssemblyInstance> poObject;
-    if (!poRecipe || !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latPoints"), poLattice) ||
-        !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmObject"), poObject))
+    // The object lives across runs of its step: each run starts from no result and from the
+    // engine's seed, as a fresh object would.
+    m_poResult.reset();
+    m_oRandom.seed(5489u);
+    m_poObject = oCall[m_poObjectInput]->poAssembly();
+    m_iOrientationMode = oCall[m_iMode];
+    if (m_iOrientationMode == ORIENT_AXIS && !oCall[m_oSymmetryAxis].bAxis(&m_vecSymmetryAxis))
         return false;
-    m_poObject = poObject->poAssembly();
-
-    QString strMode;
-    if (!bReadFirstText(oArguments, QStringLiteral("strOrientationMode"), strMode))
-    {
-        YSetError(YTr("Distribute Objects at Points: missing or invalid value for parameter 'strOrientationMode'."));
-        return false;
-    }
-    strMode = strMode.toLower();
-    if (strMode.isEmpty() || strMode == QLatin1String("none"))
-        m_iOrientationMode = ORIENT_NONE;
-    else if (strMode == QLatin1String("default") || strMode == QLatin1String("minimal"))
-        m_iOrientationMode = ORIENT_MINIMAL;
-    else if (strMode == QLatin1String("axis"))
-        m_iOrientationMode = ORIENT_AXIS;
-    else if (strMode == QLatin1String("random"))
-        m_iOrientationMode = ORIENT_RANDOM;
-    else
-    {
-        YSetError(YTr("Distribute Objects at Points: invalid value for parameter 'strOrientationMode'."));
-        return false;
-    }
-    if (m_iOrientationMode == ORIENT_AXIS)
-    {
-        QString strAxis;
-        if (!bReadFirstText(oArguments, QStringLiteral("strSymmetryAxis"), strAxis))
-        {
-            YSetError(YTr("Distribute Objects at Points: missing or invalid value for parameter 'vecSymmetryAxis'."));
-            return false;
-        }
-        strAxis = strAxis.trimmed().toLower();
-        if (strAxis == QLatin1String("x") || strAxis == QLatin1String("xaxis"))
-            m_vecSymmetryAxis = TY3Vector<float>::vecXAxis();
-        else if (strAxis == QLatin1String("y") || strAxis == QLatin1String("yaxis"))
-            m_vecSymmetryAxis = TY3Vector<float>::vecYAxis();
-        else if (strAxis == QLatin1String("z") || strAxis == QLatin1String("zaxis"))
-            m_vecSymmetryAxis = TY3Vector<float>::vecZAxis();
-        else if (!bYVectorFromString(strAxis, &m_vecSymmetryAxis))
-        {
-            YSetError(YTr("Distribute Objects at Points: invalid value for parameter 'vecSymmetryAxis'."));
-            return false;
-        }
-    }
+    const std::shared_ptr<CLatticeInstance>& poLattice = oCall[m_poPoints];
+    CRecipe* poRecipe = &oCall.oRecipe();
 
     // Placements run on the pool; a submitter outside it keeps at most one pending placement
     // per worker, so that voxelized copies waiting for the union stay few.
@@ -224,7 +171,7 @@ bool CObjectsAtPoints::bProduceResult(const YEnvironment& oArguments, CRecipe* p
     if (bStopped || bError || !m_poResult)
         return false;
     m_poResult->Simplify(poProgress, false);
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(m_poResult, nullptr), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(m_poResult, nullptr), true);
     return true;
 }
 

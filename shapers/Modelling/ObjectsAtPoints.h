@@ -7,8 +7,10 @@
 // about the direction).
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "LatticeInstance/Lattice.h"
 #include "Math/Matrix44.h"
+#include "Runtime/Translation.h"
 
 #include <atomic>
 #include <memory>
@@ -21,7 +23,7 @@ namespace Kv
 class CAssembly;
 class CDensityField;
 
-class CObjectsAtPoints : public IFilter
+class CObjectsAtPoints : public TTypedShaper<CObjectsAtPoints>
 {
 public:
     enum EOrientation : int32_t
@@ -35,15 +37,8 @@ public:
     CObjectsAtPoints() = default;
     ~CObjectsAtPoints() override;
 
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    // Reads "latPoints", "asmObject", "strOrientationMode" and, in axis mode,
-    // "strSymmetryAxis"; stores the union of the copies, unplaced, as result 0. False
-    // without a message of its own when no copy was placed, on abort and when a union
-    // failed.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // One placement task: voxelizes a copy at the node and unites it into the result; sets
     // *pbError when the union fails.
@@ -60,7 +55,39 @@ public:
         m_vecSymmetryAxis = vecSymmetryAxis;
     }
 
+protected:
+    // Reads the symmetry axis in axis mode only; stores the union of the copies, unplaced, as
+    // result 0. False without a message of its own when no copy was placed, on abort and
+    // when a union failed.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
 private:
+    TParam<CLatticeInstance> m_poPoints{this, SLatticeInput{QStringLiteral("latPoints")}};
+    TParam<CAssemblyInstance> m_poObjectInput{this, SAssemblyInput{QStringLiteral("asmObject")}};
+    TParam<int> m_iMode{
+        this,
+        SChoice{QStringLiteral("strOrientationMode"), YTr("Orientation mode"),
+                QStringList{QStringLiteral("none"), QStringLiteral("minimal"), QStringLiteral("axis"),
+                            QStringLiteral("random")},
+                QStringList{QStringLiteral("none"), QStringLiteral("minimal"), QStringLiteral("axis"),
+                            QStringLiteral("random")},
+                QString(), QString(), QString(), QString()},
+        SChoiceCodes{
+            YTr("Distribute Objects at Points: missing or invalid value for parameter 'strOrientationMode'."),
+            YTr("Distribute Objects at Points: invalid value for parameter 'strOrientationMode'."),
+            {{QString(), ORIENT_NONE},
+             {QStringLiteral("none"), ORIENT_NONE},
+             {QStringLiteral("default"), ORIENT_MINIMAL},
+             {QStringLiteral("minimal"), ORIENT_MINIMAL},
+             {QStringLiteral("axis"), ORIENT_AXIS},
+             {QStringLiteral("random"), ORIENT_RANDOM}}}};
+    TParam<CAxisArgument> m_oSymmetryAxis{
+        this,
+        SSignedAxis{
+            QStringLiteral("strSymmetryAxis"), YTr("Direction"), QStringLiteral("Z+"),
+            YTr("Distribute Objects at Points: missing or invalid value for parameter 'vecSymmetryAxis'."),
+            YTr("Distribute Objects at Points: invalid value for parameter 'vecSymmetryAxis'.")}};
+
     std::shared_ptr<CDensityField> m_poResult;
     // Guards the result field and the random engine.
     std::mutex m_oResultLock;

@@ -21,12 +21,6 @@ KV_REGISTER_SHAPER(CRetrieveObject, "RetrieveObject", SHAPER_TYPE_OUTPUT);
 KV_REGISTER_SHAPER(CReturn, "Return", SHAPER_TYPE_OUTPUT);
 KV_REGISTER_SHAPER(CCopyShaper, "Copy", SHAPER_TYPE_FILTER);
 
-std::shared_ptr<CShaperParameter> poKeyParameter()
-{
-    return std::make_shared<CStringEditBoxParameter>(QStringLiteral("strKey"), QStringLiteral("Key"), QString(),
-                                                     QString(), false);
-}
-
 TShaperParameterList aOneOperand(const QString& strName)
 {
     return {std::make_shared<COperandParameter>(strName, false)};
@@ -35,36 +29,21 @@ TShaperParameterList aOneOperand(const QString& strName)
 
 // ---- StoreObject ----
 
-TShaperParameterList CStoreObject::aGetParameters()
-{
-    return {poKeyParameter(), std::make_shared<COperandParameter>(QStringLiteral("op"), false)};
-}
-
 QString CStoreObject::strDescription()
 {
-    return YTr("Stores the object in a cache. If multiple objects are stored with the same key, only the latest "
-               "object is stored. The object can then be retrieved later using the RetrieveObject shaper, even "
-               "when it is called in a different recipe. If the application is running out of memory, objects "
-               "that have not been used in a while may be saved to the disk.");
+    return YTr(
+        "Stores the object in a cache. If multiple objects are stored with the same key, only the latest "
+        "object is stored. The object can then be retrieved later using the RetrieveObject shaper, even "
+        "when it is called in a different recipe. If the application is running out of memory, objects "
+        "that have not been used in a while may be saved to the disk.");
 }
 
-bool CStoreObject::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CStoreObject::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("StoreObject");
-    QString strKey;
-    std::vector<std::shared_ptr<IOperand::IItem>> apoItems;
-    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strKey"), strKey) ||
-        !poRecipe->bGetOperandListArgument(oArguments, strName, QStringLiteral("op"), apoItems))
-        return false;
-    return CObjectStorage::oGlobal().bStoreObject(strKey, apoItems);
+    return CObjectStorage::oGlobal().bStoreObject(oCall[m_strKey], oCall[m_apoItems]);
 }
 
 // ---- RetrieveObject ----
-
-TShaperParameterList CRetrieveObject::aGetParameters()
-{
-    return {poKeyParameter()};
-}
 
 TShaperParameterList CRetrieveObject::aGetReturns()
 {
@@ -76,12 +55,10 @@ QString CRetrieveObject::strDescription()
     return YTr("Retrieves an object previously stored using the StoreObject shaper.");
 }
 
-bool CRetrieveObject::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CRetrieveObject::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("RetrieveObject");
-    QString strKey;
-    if (!poRecipe || !poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strKey"), strKey))
-        return false;
+    const QString& strName = oCall.strShaper();
+    const QString& strKey = oCall[m_strKey];
     CObjectStorage& oStorage = CObjectStorage::oGlobal();
     if (!oStorage.bHasObject(strKey))
     {
@@ -94,7 +71,7 @@ bool CRetrieveObject::bProduceResult(const YEnvironment& oArguments, CRecipe* po
         YSetError(strName + QStringLiteral(": ") + strKey + QStringLiteral(" is not a valid key."));
         return false;
     }
-    poRecipe->bAssignListReturn(oArguments, 0, std::move(poOperand), nullptr);
+    oCall.oRecipe().bAssignListReturn(oCall.oArguments(), 0, std::move(poOperand), nullptr);
     return true;
 }
 

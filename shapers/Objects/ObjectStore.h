@@ -12,29 +12,43 @@
 namespace Kv
 {
 
-class CStoreObject : public IOutputShaper
+// The key, as both shapers declare it.
+#define KV_OBJECT_STORE_KEY                                                                                  \
+    TParam<QString> m_strKey{this,                                                                           \
+                             SText{QStringLiteral("strKey"), QStringLiteral("Key"), QString(), QString()}};
+
+class CStoreObject : public TTypedShaper<CStoreObject, IOutputShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     bool bListAware() const override { return true; }
     QString strDescription() override;
+
+protected:
     // A store that fails keeps what the key held before.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    KV_OBJECT_STORE_KEY
+    TParam<TOperandItems> m_apoItems{this, SOperandList{QStringLiteral("op")}};
 };
 
-class CRetrieveObject : public IOutputShaper
+class CRetrieveObject : public TTypedShaper<CRetrieveObject, IOutputShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     bool bListAware() const override { return true; }
     QString strDescription() override;
+
+protected:
     // Keys compare with their letter case; the result holds duplicates, so that what later
     // shapers do to it never reaches the stored object.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    KV_OBJECT_STORE_KEY
 };
+
+#undef KV_OBJECT_STORE_KEY
 
 class CReturn : public TTypedShaper<CReturn, IOutputShaper>
 {

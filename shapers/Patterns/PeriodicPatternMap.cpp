@@ -1,35 +1,18 @@
 #include "Patterns/PeriodicPatternMap.h"
 
-#include "Framework/OperandParameters.h"
-#include "Framework/PatternParameter.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "Patterns/PeriodicPattern.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 #include "UVMap/UVMap.h"
 
 #include <array>
-#include <cfloat>
 #include <cmath>
 
 namespace Kv
 {
-
-TShaperParameterList CPeriodicPatternMap::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            std::make_shared<CPatternParameter>(QStringLiteral("pat"), YTr("Pattern")),
-            std::make_shared<CMapParameter>(QStringLiteral("mapMap")),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fAddThickness"),
-                                                     YTr("Add/Subtract thickness"), 0.0f, 1, QString()),
-            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iAddScale"), YTr("Scale"), 0, QString()),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fScaleTransition"),
-                                                    YTr("Scale transition"), 0.5f, 0.0f, 1.0f, 1, QString())};
-}
 
 QString CPeriodicPatternMap::strDescription()
 {
@@ -70,37 +53,28 @@ void CPeriodicPatternMap::Modulation(float m, float fAddThickness, float fScaleE
 
 bool CPeriodicPatternMap::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)
 {
-    const QString strShaper = QStringLiteral("PeriodicPatternMap");
-    const std::shared_ptr<IPattern> poPattern = IPattern::poFromArgument(
-        oArguments, QStringLiteral("pat"), m_poSource, poRecipe, strShaper, strShaper);
-    if (!poPattern)
+    CCall oCall = oCallFor(oArguments, poRecipe, m_poSource);
+    if (!bBind(oCall))
         return false;
-    m_poPattern = poPattern;
-    m_poAsPattern = poPattern.get();
+    m_poPattern = oCall[m_poPatternArgument];
+    m_poAsPattern = oCall[m_poPatternArgument].get();
 
-    if (!poRecipe->bGetMapArgument(oArguments, strShaper, QStringLiteral("mapMap"), m_poMap))
-        return false;
+    m_poMap = oCall[m_poMapArgument];
     // The map given is fitted (when it never was) and prepared in place for this input.
     if (!m_poMap->bFitted())
         m_poMap->ApplyObjectFit(m_poInput);
-    m_poMap->Prepare(m_poSource ? m_poSource->oVoxelSize() : poRecipe->m_oVoxelSize, m_poSource);
+    m_poMap->Prepare(m_poSource ? m_poSource->oVoxelSize() : oCall.oRecipe().m_oVoxelSize, m_poSource);
     if (!m_poMap->oSlice())
     {
         YSetError(YTr("PeriodicPatternMap: the image map could not be prepared."));
         return false;
     }
 
-    float fScale = 0, fTransition = 0;
-    if (!poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fAddThickness"), m_fAddThickness,
-                                     -FLT_MAX, FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("iAddScale"), fScale, -FLT_MAX,
-                                     FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strShaper, QStringLiteral("fScaleTransition"), fTransition,
-                                     -FLT_MAX, FLT_MAX))
-        return false;
-    m_fScaleExponent = fScaleExponent(fScale);
+    m_fAddThickness = oCall[m_fAddThicknessArgument];
+    m_fScaleExponent = fScaleExponent(oCall[m_fAddScaleArgument]);
     // The transition is the relative width of the blend band between whole-number scales,
     // as the parameter's description names it; 0 rounds the scale instead of blending.
+    const float fTransition = oCall[m_fTransitionArgument];
     m_fTransition = std::fabs(double(fTransition)) <= 1e-6 ? 0.0f : fTransition;
     return true;
 }

@@ -5,17 +5,18 @@
 // (black: the pattern as given; white: the full added thickness and scale).
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Modelling/SolidFilter.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
 class CUVMap;
 
-class CPeriodicPatternMap final : public CSolidFilter
+class CPeriodicPatternMap final : public TDeclaredParameters<CPeriodicPatternMap, CSolidFilter>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     QString strDescription() override;
     // Creates the pattern of "pat", fits (when it never was) and prepares the map "mapMap"
     // for the input, and reads the thickness, scale and transition.
@@ -32,6 +33,21 @@ public:
                            float* pfModulation);
 
 private:
+    // Read and checked by the filter before the set-up step.
+    TParam<CDensityInstance> m_poInputArgument{this, SFilterInput{QStringLiteral("denInput")}};
+    TParam<IPattern> m_poPatternArgument{
+        this, SPatternInput{QStringLiteral("pat"), YTr("Pattern"), QStringLiteral("PeriodicPatternMap")}};
+    TParam<CUVMap> m_poMapArgument{this, SMapInput{QStringLiteral("mapMap")}};
+    // In mm where the map is white.
+    TParam<float> m_fAddThicknessArgument{
+        this, SFloatEdit{QStringLiteral("fAddThickness"), YTr("Add/Subtract thickness"), 0.0f, 1, QString()}};
+    // Shown as a whole number, read as any number (rounded where the scale is made).
+    TParam<float> m_fAddScaleArgument{this,
+                                      SIntEdit{QStringLiteral("iAddScale"), YTr("Scale"), 0, QString()}};
+    TParam<float> m_fTransitionArgument{this, SFloatSlider{QStringLiteral("fScaleTransition"),
+                                                           YTr("Scale transition"), 0.5f, 0.0f, 1.0f, 1,
+                                                           QString()}};
+
     std::shared_ptr<IShaper> m_poPattern;
     IPattern* m_poAsPattern = nullptr;
     std::shared_ptr<CUVMap> m_poMap;

@@ -1,48 +1,23 @@
 #include "Patterns/TransformPattern.h"
 
-#include "Framework/PatternParameter.h"
-#include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/VectorParameters.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Error.h"
-#include "Runtime/Translation.h"
 
 #include <cmath>
 
 namespace Kv
 {
 
-TShaperParameterList CTransformPattern::aGetParameters()
-{
-    return {std::make_shared<CPatternParameter>(QStringLiteral("pat"), YTr("Pattern")),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecScale"), YTr("Scale"), QString(),
-                                                     TY3Vector<float>(0, 0, 0)),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecEuler"), YTr("Euler"), QString(),
-                                                     TY3Vector<float>(0, 0, 0)),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecTranslation"), YTr("Translation"),
-                                                     QString(), TY3Vector<float>(0, 0, 0))};
-}
-
 bool CTransformPattern::bInitialize(std::shared_ptr<CDensityField> poField, CRecipe* poRecipe,
                                     const YEnvironment& oArguments)
 {
-    const std::shared_ptr<IPattern> poPattern =
-        IPattern::poFromArgument(oArguments, QStringLiteral("pat"), poField, poRecipe,
-                                 QStringLiteral("TransformPattern"), QStringLiteral("Transform"));
-    if (!poPattern)
+    CCall oCall = oCallFor(oArguments, poRecipe, std::move(poField));
+    if (!bBind(oCall))
         return false;
-    m_poPattern = poPattern;
-    m_poAsPattern = poPattern.get();
-
-    CRecipe oNoRecipe;
-    const CRecipe* po = poRecipe ? poRecipe : &oNoRecipe;
-    const QString strName = QStringLiteral("Transform");
-    TY3Vector<float> vecScale, vecEuler, vecTranslation;
-    if (!po->bGetVectorArgument(oArguments, strName, QStringLiteral("vecScale"), vecScale) ||
-        !po->bGetVectorArgument(oArguments, strName, QStringLiteral("vecEuler"), vecEuler) ||
-        !po->bGetVectorArgument(oArguments, strName, QStringLiteral("vecTranslation"), vecTranslation))
-        return false;
+    m_poPattern = oCall[m_poPatternArgument];
+    m_poAsPattern = oCall[m_poPatternArgument].get();
+    const TY3Vector<float>& vecScale = oCall[m_vecScale];
+    const TY3Vector<float>& vecEuler = oCall[m_vecEuler];
+    const TY3Vector<float>& vecTranslation = oCall[m_vecTranslation];
 
     TY44Matrix<float> mat;
     auto fnAny = [](const TY3Vector<float>& v)

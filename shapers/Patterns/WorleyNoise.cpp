@@ -1,8 +1,6 @@
 #include "Patterns/WorleyNoise.h"
 
-#include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "Runtime/Translation.h"
 
 #include <array>
@@ -33,21 +31,6 @@ uint32_t nSeed(int32_t i, int32_t j, int32_t l)
 }
 } // namespace
 
-TShaperParameterList CWorleyNoise::aGetParameters()
-{
-    auto fnFloat = [](const char* szName, const QString& strText)
-    {
-        return std::make_shared<CFloatEditBoxParameter>(QString::fromLatin1(szName), strText, 0.0f, 1,
-                                                        QString());
-    };
-    return {fnFloat("fCellSize", YTr("Cell Size")),
-            fnFloat("fW1", YTr("W1")),
-            fnFloat("fW2", YTr("W2")),
-            fnFloat("fW3", YTr("W3")),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bPoisson"), YTr("Poisson"), true),
-            fnFloat("fRandomness", YTr("Randomness"))};
-}
-
 QString CWorleyNoise::strDescription()
 {
     return YTr(
@@ -58,20 +41,16 @@ QString CWorleyNoise::strDescription()
 bool CWorleyNoise::bInitialize(std::shared_ptr<CDensityField>, CRecipe* poRecipe,
                                const YEnvironment& oArguments)
 {
-    // The getters read the call environment; a recipe only adds stored value operands.
-    CRecipe oNoRecipe;
-    const CRecipe* po = poRecipe ? poRecipe : &oNoRecipe;
-    const QString strName = QStringLiteral("WorleyNoise");
-    double dCellSize = 0;
-    if (!po->bGetDoubleArgument(oArguments, strName, QStringLiteral("fCellSize"), dCellSize, 1e-12,
-                                DBL_MAX) ||
-        !po->bGetFloatArgument(oArguments, strName, QStringLiteral("fW1"), m_fW1, -FLT_MAX, FLT_MAX) ||
-        !po->bGetFloatArgument(oArguments, strName, QStringLiteral("fW2"), m_fW2, -FLT_MAX, FLT_MAX) ||
-        !po->bGetFloatArgument(oArguments, strName, QStringLiteral("fW3"), m_fW3, -FLT_MAX, FLT_MAX) ||
-        !po->bGetBoolArgument(oArguments, strName, QStringLiteral("bPoisson"), m_bPoisson) ||
-        !po->bGetFloatArgument(oArguments, strName, QStringLiteral("fRandomness"), m_fRandomness, 0.0f, 1.0f))
+    // Without a recipe the getters read the call alone; a recipe only adds stored value operands.
+    CCall oCall = oCallFor(oArguments, poRecipe);
+    if (!bBind(oCall))
         return false;
-    m_fInvCellSize = float(1.0 / dCellSize);
+    m_fW1 = oCall[m_fW1Argument];
+    m_fW2 = oCall[m_fW2Argument];
+    m_fW3 = oCall[m_fW3Argument];
+    m_bPoisson = oCall[m_bPoissonArgument];
+    m_fRandomness = oCall[m_fRandomnessArgument];
+    m_fInvCellSize = float(1.0 / oCall[m_dCellSize]);
     return true;
 }
 

@@ -57,18 +57,6 @@ void DentalAlign(const std::shared_ptr<CAssemblyInstance>& poCopy, CRecipe* poRe
 
 // ---- Align ----
 
-EAttributeTag CAlign::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CAlign::aGetParameters()
-{
-    return {std::make_shared<CAssemblyParameter>(QStringLiteral("asmInput"), false),
-            std::make_shared<CAlignmentParameter>(QStringLiteral("strAlignment"), QStringLiteral("Alignment"),
-                                                  QStringLiteral("auto"))};
-}
-
 TShaperParameterList CAlign::aGetReturns()
 {
     return {std::make_shared<CAssemblyParameter>(QString(), false)};
@@ -104,17 +92,10 @@ QString CAlign::strDescription()
         "can be combined with others in multiple subsequent Align() recipe steps.\n");
 }
 
-bool CAlign::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CAlign::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = QStringLiteral("Align");
-    std::shared_ptr<CAssemblyInstance> poInput;
-    if (!poRecipe ||
-        !poRecipe->bGetAssemblyArgument(oArguments, strName, QStringLiteral("asmInput"), poInput))
-        return false;
-    auto poCopy = std::make_shared<CAssemblyInstance>(*poInput);
-    QString strAlignment;
-    if (!poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strAlignment"), strAlignment))
-        return false;
+    auto poCopy = std::make_shared<CAssemblyInstance>(*oCall[m_poInput]);
+    const QString& strAlignment = oCall[m_strAlignment];
 
     int h = 0;
     TY3Vector<float> vecUp(0, 0, 0);
@@ -131,7 +112,8 @@ bool CAlign::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
             strAlignment.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0 &&
             !bYVectorFromString(strAlignment, &vecUp))
         {
-            ReportShaperError(strName, QStringLiteral("Unknown alignment heuristic: ") + strAlignment);
+            ReportShaperError(oCall.strShaper(),
+                              QStringLiteral("Unknown alignment heuristic: ") + strAlignment);
             return false;
         }
     }
@@ -153,7 +135,7 @@ bool CAlign::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
     {
         poCopy->SetAlignment(eAlignNone);
         if (bDental)
-            DentalAlign(poCopy, poRecipe, poProgress);
+            DentalAlign(poCopy, &oCall.oRecipe(), poProgress);
         else if (std::fabs(vecUp.x) <= 1e-6f && std::fabs(vecUp.y) <= 1e-6f && std::fabs(vecUp.z) <= 1e-6f)
         {
             poCopy->SetPosition(TY3Vector<float>(0, 0, 0), 0);
@@ -173,7 +155,7 @@ bool CAlign::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, I
             PlaceOnPlate(*poCopy);
         }
     }
-    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    oCall.bAssignReturn(0, poCopy, false);
     return true;
 }
 

@@ -10,7 +10,14 @@
 namespace Kv
 {
 
-KV_DECLARE_TRANSFORM_SHAPER(CAlign)
+class CAlign : public TTypedShaper<CAlign>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    // "auto" (the project's heuristic), a heuristic's name, "none", "dental2D" or an up vector.
+    TParam<QString> m_strAlignment{this, SAlignment{QStringLiteral("strAlignment"),
+                                                    QStringLiteral("Alignment"), QStringLiteral("auto")}};
+};
 
 class CAutoOrient : public TTypedShaper<CAutoOrient>
 {

@@ -96,11 +96,6 @@ bool CApplyPostTransformation::bRun(const CCall& oCall, IYActionProgress*)
 
 // ---- UniteList ----
 
-TShaperParameterList CUniteList::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInputList"), false)};
-}
-
 TShaperParameterList CUniteList::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -114,21 +109,17 @@ QString CUniteList::strDescription()
         "fields.\n");
 }
 
-bool CUniteList::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                IYActionProgress* poProgress)
+bool CUniteList::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = QStringLiteral("UniteList");
-    std::vector<std::shared_ptr<CDensityInstance>> apoInputs;
-    if (!poRecipe ||
-        !poRecipe->bGetDensityListArgument(oArguments, strName, QStringLiteral("denInputList"), apoInputs))
-        return false;
+    const QString& strName = oCall.strShaper();
+    const TDensityList& apoInputs = oCall[m_apoInputs];
     // An empty list has nothing to unite; an instance without a field would stand for it.
     if (apoInputs.empty())
     {
         YSetError(strName + QStringLiteral(": The list holds no density field to unite."));
         return false;
     }
-    const CVoxelSize oRecipeSize = poRecipe->m_oVoxelSize;
+    const CVoxelSize oRecipeSize = oCall.oRecipe().m_oVoxelSize;
     const float r = oRecipeSize.m_fVoxelsPerUnit;
     std::shared_ptr<CDensityField> poResult;
     for (const std::shared_ptr<CDensityInstance>& poInstance : apoInputs)
@@ -170,7 +161,7 @@ bool CUniteList::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
     }
     auto poOperand =
         std::make_shared<CGeometryOperand>(std::make_shared<CDensityInstance>(poResult, nullptr));
-    poRecipe->bAssignListReturn(oArguments, 0, poOperand, nullptr);
+    oCall.oRecipe().bAssignListReturn(oCall.oArguments(), 0, poOperand, nullptr);
     return true;
 }
 

@@ -25,15 +25,18 @@ private:
     TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
 };
 
-class CUniteList : public IFilter
+class CUniteList : public TTypedShaper<CUniteList>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     bool bListAware() const override { return true; }
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<TDensityList> m_apoInputs{this, SDensityList{QStringLiteral("denInputList")}};
 };
 
 // The post Z rotation rounded to quarter turns, 0 to 3 (-90 degrees is 3).

@@ -25,11 +25,6 @@ KV_REGISTER_SHAPER(CSetPostTranslation, "SetPostTranslation", SHAPER_TYPE_FILTER
 KV_REGISTER_SHAPER(CPostCenter, "PostCenter", SHAPER_TYPE_FILTER);
 KV_REGISTER_SHAPER(CPostAutoZPosition, "PostAutoZPosition", SHAPER_TYPE_FILTER);
 
-TShaperParameterList aOperandInput()
-{
-    return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false)};
-}
-
 TShaperParameterList aOperandReturn()
 {
     return {std::make_shared<COperandParameter>(QString(), false)};
@@ -41,30 +36,6 @@ void RestrictToPlacedKinds(TShaperParameterList& apoParameters, TShaperParameter
                        {"geometry", "assembly", "lattice", "pointcloud", "density"});
 }
 
-// The duplicate of the object when it is placed geometry or a density; empty after the
-// kind check's message (maps and values slip past the type restriction only from apps).
-std::shared_ptr<CGeometryInstance> poPlacedCopy(const std::shared_ptr<IOperand::IItem>& poItem,
-                                                const QString& strName)
-{
-    const auto poGeometry = std::dynamic_pointer_cast<CGeometryInstance>(poItem);
-    if (!poGeometry || poItem->eOperandType() > IOperand::OPERAND_TYPE_DENSITY)
-    {
-        ReportShaperError(strName, QStringLiteral("Incompatible argument type for parameter 'opInput'"));
-        return nullptr;
-    }
-    return poGeometry->poDuplicate();
-}
-
-// The same for a shaper whose only argument is "opInput".
-std::shared_ptr<CGeometryInstance> poPlacedInput(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                                 const QString& strName)
-{
-    std::shared_ptr<IOperand::IItem> poItem;
-    if (!poRecipe || !poRecipe->bGetOperandArgument(oArguments, strName, QStringLiteral("opInput"), poItem))
-        return nullptr;
-    return poPlacedCopy(poItem, strName);
-}
-
 const QString s_strPostNote = QStringLiteral(
     "Post-voxelization transformations are applied after the object has been voxelized, in the `Boolean` and "
     "`UniteList` shapers. This allows multiple copies of an object to be voxelized only once.");
@@ -72,19 +43,6 @@ const QString s_strPostNote = QStringLiteral(
 } // namespace
 
 // ---- SetPostRotation ----
-
-EAttributeTag CSetPostRotation::eTag()
-{
-    return ATTRIBUTE_TAG_NONE;
-}
-
-TShaperParameterList CSetPostRotation::aGetParameters()
-{
-    TShaperParameterList a = aOperandInput();
-    a.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fZRotation"),
-                                                         QStringLiteral("Z Rotation"), 0.0f, 1, QString()));
-    return a;
-}
 
 TShaperParameterList CSetPostRotation::aGetReturns()
 {
@@ -106,37 +64,15 @@ QString CSetPostRotation::strDescription()
         "rotation around the Z axis, which will be rounded to the nearest 90-degree increment.");
 }
 
-bool CSetPostRotation::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetPostRotation::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("SetPostRotation");
-    std::shared_ptr<IOperand::IItem> poItem;
-    float fRotation = 0;
-    if (!poRecipe || !poRecipe->bGetOperandArgument(oArguments, strName, QStringLiteral("opInput"), poItem) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fZRotation"), fRotation,
-                                     -2147483648.0f, 2147483648.0f))
-        return false;
-    std::shared_ptr<CGeometryInstance> poCopy = poPlacedCopy(poItem, strName);
-    if (!poCopy)
-        return false;
-    poCopy->SetPostZRotation(fRotation, 0);
-    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
+    poCopy->SetPostZRotation(oCall[m_fRotation], 0);
+    oCall.bAssignReturn(0, poCopy, false);
     return true;
 }
 
 // ---- SetPostTranslation ----
-
-EAttributeTag CSetPostTranslation::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CSetPostTranslation::aGetParameters()
-{
-    TShaperParameterList a = aOperandInput();
-    a.push_back(std::make_shared<CFloatVector3Parameter>(
-        QStringLiteral("vecPosition"), QStringLiteral("Position"), QString(), TY3Vector<float>(0, 0, 0)));
-    return a;
-}
 
 TShaperParameterList CSetPostTranslation::aGetReturns()
 {
@@ -158,33 +94,15 @@ QString CSetPostTranslation::strDescription()
                "translation.");
 }
 
-bool CSetPostTranslation::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CSetPostTranslation::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("SetPostTranslation");
-    std::shared_ptr<IOperand::IItem> poItem;
-    TY3Vector<float> vecPosition;
-    if (!poRecipe || !poRecipe->bGetOperandArgument(oArguments, strName, QStringLiteral("opInput"), poItem) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecPosition"), vecPosition))
-        return false;
-    std::shared_ptr<CGeometryInstance> poCopy = poPlacedCopy(poItem, strName);
-    if (!poCopy)
-        return false;
-    poCopy->SetPostOffset(vecPosition, 0);
-    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
+    poCopy->SetPostOffset(oCall[m_vecPosition], 0);
+    oCall.bAssignReturn(0, poCopy, false);
     return true;
 }
 
 // ---- PostCenter ----
-
-EAttributeTag CPostCenter::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CPostCenter::aGetParameters()
-{
-    return aOperandInput();
-}
 
 TShaperParameterList CPostCenter::aGetReturns()
 {
@@ -206,30 +124,17 @@ QString CPostCenter::strDescription()
                "can be a geometry instance or a density field.");
 }
 
-bool CPostCenter::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CPostCenter::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CGeometryInstance> poCopy =
-        poPlacedInput(oArguments, poRecipe, QStringLiteral("PostCenter"));
-    if (!poCopy)
-        return false;
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
     const TYAxisAlignedBox<float> o = poCopy->oPostFinalBBox();
     const TY3Vector<float> vecShift((o.vecMin.x + o.vecMax.x) / 2, (o.vecMin.y + o.vecMax.y) / 2, o.vecMin.z);
     poCopy->SetPostOffset(poCopy->vecPostOffset() - vecShift, 0);
-    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    oCall.bAssignReturn(0, poCopy, false);
     return true;
 }
 
 // ---- PostAutoZPosition ----
-
-EAttributeTag CPostAutoZPosition::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CPostAutoZPosition::aGetParameters()
-{
-    return aOperandInput();
-}
 
 TShaperParameterList CPostAutoZPosition::aGetReturns()
 {
@@ -254,12 +159,9 @@ QString CPostAutoZPosition::strDescription()
                "which can be a geometry instance or a density field.");
 }
 
-bool CPostAutoZPosition::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CPostAutoZPosition::bRun(const CCall& oCall, IYActionProgress*)
 {
-    std::shared_ptr<CGeometryInstance> poCopy =
-        poPlacedInput(oArguments, poRecipe, QStringLiteral("PostAutoZPosition"));
-    if (!poCopy)
-        return false;
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
     // The material's minimal elevation; 0 when it names none or no number.
     float fElevation = 0;
     if (const IRecipeProject* poProject = IRecipeProject::poGlobal())
@@ -287,7 +189,7 @@ bool CPostAutoZPosition::bProduceResult(const YEnvironment& oArguments, CRecipe*
     const TYAxisAlignedBox<float> o = poCopy->oPostFinalBBox();
     const TY3Vector<float> vecPost = poCopy->vecPostOffset();
     poCopy->SetPostOffset(TY3Vector<float>(vecPost.x, vecPost.y, vecPost.z - (o.vecMin.z - fElevation)), 0);
-    poRecipe->bAssignReturn(oArguments, 0, poCopy, false);
+    oCall.bAssignReturn(0, poCopy, false);
     return true;
 }
 

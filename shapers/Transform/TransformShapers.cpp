@@ -30,23 +30,10 @@ KV_REGISTER_SHAPER(CCenter, "Center", SHAPER_TYPE_FILTER);
 KV_REGISTER_SHAPER(CSetBias, "SetBias", SHAPER_TYPE_FILTER);
 KV_REGISTER_SHAPER(CSetRadius, "SetRadius", SHAPER_TYPE_FILTER);
 
-std::shared_ptr<CShaperParameter> poVector(const char* szName, const char* szLabel,
-                                           const TY3Vector<float>& vec)
-{
-    return std::make_shared<CFloatVector3Parameter>(QLatin1String(szName), QLatin1String(szLabel), QString(),
-                                                    vec);
-}
-
 TY3Vector<float> vecBoxCentre(const TYAxisAlignedBox<float>& o)
 {
     return TY3Vector<float>((o.vecMin.x + o.vecMax.x) * 0.5f, (o.vecMin.y + o.vecMax.y) * 0.5f,
                             (o.vecMin.z + o.vecMax.z) * 0.5f);
-}
-
-bool bAssign(const YEnvironment& oArguments, CRecipe* poRecipe, std::shared_ptr<IOperand::IItem> poItem)
-{
-    poRecipe->bAssignReturn(oArguments, 0, std::move(poItem), false);
-    return true;
 }
 
 // The result, kept out of the operand cache: every transform returns a new duplicate.
@@ -59,17 +46,6 @@ bool bAssign(const CCall& oCall, std::shared_ptr<IOperand::IItem> poItem)
 } // namespace
 
 // ---- Translate ----
-
-EAttributeTag CTranslate::eTag()
-{
-    return ATTRIBUTE_TAG_MODIFIER;
-}
-
-TShaperParameterList CTranslate::aGetParameters()
-{
-    return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false),
-            poVector("vecOffset", "Offset", TY3Vector<float>(0, 0, 0))};
-}
 
 TShaperParameterList CTranslate::aGetReturns()
 {
@@ -89,22 +65,10 @@ QString CTranslate::strDescription()
         "location.\nThe offset will be rounded to whole voxels if the operand is a density.");
 }
 
-bool CTranslate::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CTranslate::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("Translate");
-    std::shared_ptr<IOperand::IItem> poInput;
-    TY3Vector<float> vecOffset;
-    if (!poRecipe ||
-        !poRecipe->bGetOperandArgument(oArguments, strName, QStringLiteral("opInput"), poInput) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecOffset"), vecOffset))
-        return false;
-    const auto poGeometry = std::dynamic_pointer_cast<CGeometryInstance>(poInput);
-    if (!poGeometry)
-    {
-        ReportShaperError(strName, QStringLiteral("Incompatible argument type for parameter 'opInput'"));
-        return false;
-    }
-    std::shared_ptr<CGeometryInstance> poCopy = poGeometry->poDuplicate();
+    std::shared_ptr<CGeometryInstance> poCopy = oCall[m_poInput]->poDuplicate();
+    const TY3Vector<float>& vecOffset = oCall[m_vecOffset];
     if (auto poDensity = std::dynamic_pointer_cast<CDensityInstance>(poCopy))
     {
         if (!poDensity->bTranslateData(vecOffset))
@@ -112,7 +76,7 @@ bool CTranslate::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
     }
     else
         poCopy->SetPosition(poCopy->vecPosition() + vecOffset, 0);
-    return bAssign(oArguments, poRecipe, poCopy);
+    return bAssign(oCall, poCopy);
 }
 
 // ---- Rotate ----

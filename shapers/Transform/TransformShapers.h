@@ -9,29 +9,14 @@
 namespace Kv
 {
 
-// Declares one shaper class of the family: a modifier filter with the usual slots.
-#define KV_DECLARE_TRANSFORM_SHAPER(Class)                                                                   \
-    class Class : public IFilter                                                                             \
-    {                                                                                                        \
-    public:                                                                                                  \
-        EAttributeTag eTag() override;                                                                       \
-        TShaperParameterList aGetParameters() override;                                                      \
-        TShaperParameterList aGetReturns() override;                                                         \
-        void ApplyTypeRestrictions(TShaperParameterList& apoParameters,                                      \
-                                   TShaperParameterList& apoReturns) override;                               \
-        QString strDescription() override;                                                                   \
-        bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,                               \
-                            IYActionProgress* poProgress) override;                                          \
-    };
-
-KV_DECLARE_TRANSFORM_SHAPER(CTranslate)
-
-// The slots of a typed shaper of the family; its parameters follow as members.
-#define KV_TRANSFORM_SHAPER_SLOTS                                                                            \
+// The slots of a typed shaper of the family, tagged as a modifier or (_TAGGED) otherwise; its
+// parameters follow as members.
+#define KV_TRANSFORM_SHAPER_SLOTS KV_TRANSFORM_SHAPER_SLOTS_TAGGED(ATTRIBUTE_TAG_MODIFIER)
+#define KV_TRANSFORM_SHAPER_SLOTS_TAGGED(eAttributeTag)                                                      \
 public:                                                                                                      \
     EAttributeTag eTag() override                                                                            \
     {                                                                                                        \
-        return ATTRIBUTE_TAG_MODIFIER;                                                                       \
+        return eAttributeTag;                                                                                \
     }                                                                                                        \
     TShaperParameterList aGetReturns() override;                                                             \
     void ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperParameterList& apoReturns)        \
@@ -42,6 +27,17 @@ protected:                                                                      
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;                                    \
                                                                                                              \
 private:
+
+class CTranslate : public TTypedShaper<CTranslate>
+{
+    KV_TRANSFORM_SHAPER_SLOTS
+    TParam<CGeometryInstance> m_poInput{
+        this, SOperandInput{QStringLiteral("opInput"),
+                            QStringLiteral("Incompatible argument type for parameter 'opInput'")}};
+    // Rounded to whole voxels for a density.
+    TParam<TY3Vector<float>> m_vecOffset{
+        this, SVector{QStringLiteral("vecOffset"), QStringLiteral("Offset"), QString(), {0, 0, 0}}};
+};
 
 class CRotate : public TTypedShaper<CRotate>
 {

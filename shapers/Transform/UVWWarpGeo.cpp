@@ -145,19 +145,6 @@ bool CUVWWarpGeo::bFitsIn32Bits(uint64_t nCount, const STiles& o)
 
 CUVWWarpGeo::~CUVWWarpGeo() = default;
 
-TShaperParameterList CUVWWarpGeo::aGetParameters()
-{
-    return {
-        std::make_shared<CGeometryParameter>(QStringLiteral("geoInput")),
-        std::make_shared<CAssemblyParameter>(QStringLiteral("asmMappingMesh"), false),
-        std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWRepeat"), QStringLiteral("UVW Repeat"),
-                                                 QString(), TY3Vector<float>(0, 0, 0)),
-        std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWOffset"), QStringLiteral("UVW Offset"),
-                                                 QString(), TY3Vector<float>(0, 0, 0)),
-        std::make_shared<COperandParameter>(QStringLiteral("opReference"), true),
-        std::make_shared<CAssemblyParameter>(QStringLiteral("asmSecondaryMesh"), true)};
-}
-
 TShaperParameterList CUVWWarpGeo::aGetReturns()
 {
     return {std::make_shared<CGeometryParameter>(QString())};
@@ -194,13 +181,10 @@ namespace
 // each returns false after its message (or on an abort).
 struct SGeoWarpRun
 {
-    SGeoWarpRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
-        : oArguments(oArgs), oRecipe(oR), poProgress(po)
-    {
-    }
+    SGeoWarpRun(const CCall& oC, IYActionProgress* po) : oCall(oC), poProgress(po) {}
 
-    bool bReadInputs();
-    bool bReadReference();
+    bool bCheckMappingMesh() const;
+    bool bSetReference(const SPickedItem& oReference);
     bool bSetFrame();
     bool bWarpAssembly();
     bool bWarpLattice();
@@ -208,8 +192,7 @@ struct SGeoWarpRun
     void MapPoints(float* pfFirst, std::size_t nCount, std::size_t nStride) const;
     bool bQueue(float* pfFirst, std::size_t nCount, std::size_t nStride);
 
-    const YEnvironment& oArguments;
-    CRecipe& oRecipe;
+    const CCall& oCall;
     IYActionProgress* const poProgress;
 
     std::shared_ptr<CGeometryInstance> poInput;
@@ -225,45 +208,27 @@ struct SGeoWarpRun
     std::shared_ptr<CLattice> poLattice;
 };
 
-bool SGeoWarpRun::bReadInputs()
+bool SGeoWarpRun::bCheckMappingMesh() const
 {
-    if (!oRecipe.bGetGeometryArgument(oArguments, s_strName, QStringLiteral("geoInput"), poInput, false) ||
-        !oRecipe.bGetVectorArgument(oArguments, s_strName, QStringLiteral("vecUVWRepeat"), vecRepeat) ||
-        !oRecipe.bGetVectorArgument(oArguments, s_strName, QStringLiteral("vecUVWOffset"), vecOffset) ||
-        !oRecipe.bGetAssemblyArgument(oArguments, s_strName, QStringLiteral("asmMappingMesh"), poMappingMesh))
-        return false;
     const auto& apoSolids = poMappingMesh->poAssembly()->apoSolids();
     if (apoSolids.empty() || apoSolids.front()->aTriangleUVs.empty())
     {
         Report(QStringLiteral("There's no valid source of UV coordinates, can't continue."));
         return false;
     }
-    return oArguments.strGetVariable(QStringLiteral("asmSecondaryMesh"), QString()).isEmpty() ||
-           oRecipe.bGetAssemblyArgument(oArguments, s_strName, QStringLiteral("asmSecondaryMesh"),
-                                        poSecondaryMesh);
+    return true;
 }
 
-bool SGeoWarpRun::bReadReference()
+// The reference's box, when the call names one: the box of the item a list iteration is on.
+bool SGeoWarpRun::bSetReference(const SPickedItem& oReference)
 {
-    const QString strReference = oArguments.strGetVariable(QStringLiteral("opReference"), QString());
-    if (strReference.isEmpty())
+    if (!oReference.poOperand)
         return true;
-    const std::shared_ptr<IOperand> poOperand = oRecipe.poFindOperand(strReference);
-    if (!poOperand)
-    {
-        Report(QStringLiteral("Reference object ") + strReference + QStringLiteral(" not found."));
-        return false;
-    }
-    if (!poOperand->m_apoItems.empty())
-    {
-        const std::size_t nIndex =
-            std::size_t(std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0)));
-        oFrame.oBox =
-            oReferenceBox(poOperand->m_apoItems[std::min(nIndex, poOperand->m_apoItems.size() - 1)]);
-    }
+    if (oReference.poItem)
+        oFrame.oBox = oReferenceBox(oReference.poItem);
     if (bInverted(oFrame.oBox))
     {
-        Report(QStringLiteral("Object ") + strReference +
+        Report(QStringLiteral("Object ") + oReference.strName +
                QStringLiteral(" can't be used as UV scaling reference."));
         return false;
     }
@@ -379,7 +344,7 @@ bool SGeoWarpRun::bWarpAssembly()
         poSolid->CalculateNormals();
         poSolid->CalculateMassProperties();
     }
-    oRecipe.bAssignReturn(oArguments, 0, std::make_shared<CAssemblyInstance>(poAssembly), false);
+    oCall.bAssignReturn(0, std::make_shared<CAssemblyInstance>(poAssembly), false);
     return true;
 }
 
@@ -426,22 +391,24 @@ bool SGeoWarpRun::bWarpLattice()
         return false;
     YThreadPool::poGlobal()->WaitForWork(false);
     poLattice->InvalidateCaches();
-    oRecipe.bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLattice), false);
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(poLattice), false);
     return true;
 }
 
 } // namespace
 
-bool CUVWWarpGeo::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                 IYActionProgress* poProgress)
+bool CUVWWarpGeo::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    if (!poRecipe)
-        return false;
-    SGeoWarpRun o(oArguments, *poRecipe, poProgress);
+    SGeoWarpRun o(oCall, poProgress);
+    o.poInput = oCall[m_poInput];
+    o.poMappingMesh = oCall[m_poMappingMesh];
+    o.vecRepeat = oCall[m_vecRepeat];
+    o.vecOffset = oCall[m_vecOffset];
+    o.poSecondaryMesh = oCall[m_poSecondaryMesh];
     // Declared after the run, so it ends first: no task writes into the run's copies or reads
     // its meshes once they go.
     SWaitForTasks oWait;
-    if (!o.bReadInputs() || !o.bReadReference() || !o.bSetFrame())
+    if (!o.bCheckMappingMesh() || !o.bSetReference(oCall[m_oReference]) || !o.bSetFrame())
         return false;
     return o.poInput->eType() == CGeometryInstance::TYPE_ASSEMBLY ? o.bWarpAssembly() : o.bWarpLattice();
 }

@@ -7,6 +7,7 @@
 // and in height. Points are mapped in batches on the engine's pool.
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Math/Vector3.h"
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 namespace Kv
 {
 
-class CUVWWarpGeo : public IFilter
+class CUVWWarpGeo : public TTypedShaper<CUVWWarpGeo>
 {
 public:
     // Points mapped by one task.
@@ -33,13 +34,29 @@ public:
     static bool bFitsIn32Bits(uint64_t nCount, const STiles& oTiles);
 
     ~CUVWWarpGeo() override;
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     void ApplyTypeRestrictions(TShaperParameterList& apoParameters,
                                TShaperParameterList& apoReturns) override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    // An assembly or a lattice (the body refuses other kinds).
+    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")}};
+    // Its first solid carries the UV coordinates.
+    TParam<CAssemblyInstance> m_poMappingMesh{this, SAssemblyInput{QStringLiteral("asmMappingMesh")}};
+    TParam<TY3Vector<float>> m_vecRepeat{
+        this, SVector{QStringLiteral("vecUVWRepeat"), QStringLiteral("UVW Repeat"), QString(), {0, 0, 0}}};
+    TParam<TY3Vector<float>> m_vecOffset{
+        this, SVector{QStringLiteral("vecUVWOffset"), QStringLiteral("UVW Offset"), QString(), {0, 0, 0}}};
+    // The object whose box spans the UV square instead of the input's.
+    TParam<SPickedItem> m_oReference{this, SOperandItem{QStringLiteral("opReference"), true, QString(),
+                                                        QStringLiteral("Reference object "),
+                                                        QStringLiteral(" not found.")}};
+    TParam<CAssemblyInstance> m_poSecondaryMesh{this,
+                                                SAssemblyInput{QStringLiteral("asmSecondaryMesh"), true}};
 };
 
 } // namespace Kv

@@ -7,9 +7,12 @@
 #include "MeshFixtures.h"
 
 #include "DensityField/DensityField.h"
+#include "Framework/RecipeStep.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
+#include "Runtime/Command.h"
+#include "Runtime/Environment.h"
 
 #include "support/ErrorRecorder.h"
 #include "support/QtPrinters.h"
@@ -40,14 +43,14 @@ std::shared_ptr<CDensityField> poPlaced(const TNodes& aNodes, const QString& str
                                         const QString& strAxis = QStringLiteral("Z+"))
 {
     std::shared_ptr<IOperand::IItem> poResult;
-    const bool b = bRunOnOperands("ObjectsAtPoints",
-                                  {{"points", std::make_shared<CLatticeInstance>(poLatticeOf(aNodes))},
-                                   {"object", poPlacedBox()}},
-                                  {{"latPoints", "points"},
-                                   {"asmObject", "object"},
-                                   {"strOrientationMode", strMode},
-                                   {"strSymmetryAxis", strAxis}},
-                                  &poResult, fPlacementVoxelsPerUnit);
+    const bool b = bRunOnOperands(
+        "ObjectsAtPoints",
+        {{"points", std::make_shared<CLatticeInstance>(poLatticeOf(aNodes))}, {"object", poPlacedBox()}},
+        {{"latPoints", "points"},
+         {"asmObject", "object"},
+         {"strOrientationMode", strMode},
+         {"strSymmetryAxis", strAxis}},
+        &poResult, fPlacementVoxelsPerUnit);
     auto poDensity = std::dynamic_pointer_cast<CDensityInstance>(poResult);
     EXPECT_EQ(b, poDensity != nullptr);
     return poDensity ? poDensity->poField() : nullptr;
@@ -65,12 +68,15 @@ TY3Vector<float> vecExtentsAround(const CDensityField& o, const TY3Vector<float>
             for (int x = c.x - 30; x < c.x + 30; ++x)
                 if (o.tGetValue({x, y, z}) >= 0x8000)
                 {
-                    vecMin = TY3IntVector<int>(std::min(vecMin.x, x), std::min(vecMin.y, y), std::min(vecMin.z, z));
-                    vecMax = TY3IntVector<int>(std::max(vecMax.x, x), std::max(vecMax.y, y), std::max(vecMax.z, z));
+                    vecMin = TY3IntVector<int>(std::min(vecMin.x, x), std::min(vecMin.y, y),
+                                               std::min(vecMin.z, z));
+                    vecMax = TY3IntVector<int>(std::max(vecMax.x, x), std::max(vecMax.y, y),
+                                               std::max(vecMax.z, z));
                 }
     if (vecMax.x < vecMin.x)
         return {0, 0, 0};
-    return {float(vecMax.x - vecMin.x + 1) / 10, float(vecMax.y - vecMin.y + 1) / 10, float(vecMax.z - vecMin.z + 1) / 10};
+    return {float(vecMax.x - vecMin.x + 1) / 10, float(vecMax.y - vecMin.y + 1) / 10,
+            float(vecMax.z - vecMin.z + 1) / 10};
 }
 
 void ExpectExtents(const TY3Vector<float>& vec, float a, float b, float c)
@@ -129,7 +135,8 @@ TEST(ObjectsAtPoints, PlacementMatrices)
             o.SetOrientation(eMode, {0, 0, 1});
             TY44Matrix<float> mat; // the identity
             o.CalculateMatrix(p, n, &mat);
-            const TY3Vector<float> vecOrigin = mat * TY3Vector<float>(0, 0, 0), vecZ = vecMapped(mat, {0, 0, 1});
+            const TY3Vector<float> vecOrigin = mat * TY3Vector<float>(0, 0, 0),
+                                   vecZ = vecMapped(mat, {0, 0, 1});
             EXPECT_NEAR((vecOrigin - p).rLength(), 0, 1e-5f);
             EXPECT_NEAR((vecZ - n).rLength(), 0, 1e-5f) << int(eMode);
             EXPECT_NEAR(vecMapped(mat, {1, 0, 0}).rDot(vecZ), 0, 1e-5f);
@@ -163,7 +170,8 @@ TEST(ObjectsAtPoints, RandomOrientationsRepeatAsASet)
     std::vector<uint64_t> anFirst, anSecond;
     for (const auto& [vecPosition, vecDirection] : aNodes)
     {
-        const TY3Vector<float> e1 = vecExtentsAround(*poFirst, vecPosition), e2 = vecExtentsAround(*poSecond, vecPosition);
+        const TY3Vector<float> e1 = vecExtentsAround(*poFirst, vecPosition),
+                               e2 = vecExtentsAround(*poSecond, vecPosition);
         anFirst.push_back(uint64_t(std::lround(e1.x * 10)) * 1000 + uint64_t(std::lround(e1.y * 10)));
         anSecond.push_back(uint64_t(std::lround(e2.x * 10)) * 1000 + uint64_t(std::lround(e2.y * 10)));
         EXPECT_NEAR(e1.z, 4, 0.15f);
@@ -184,4 +192,91 @@ TEST(ObjectsAtPoints, NothingPlacedAndBadTexts)
     EXPECT_EQ(oErrors.astrErrors,
               QStringList({"Distribute Objects at Points: invalid value for parameter 'strOrientationMode'.",
                            "Distribute Objects at Points: invalid value for parameter 'vecSymmetryAxis'."}));
+}
+
+TEST(ObjectsAtPoints, TheAxisIsReadInAxisModeOnly)
+{
+    TestSupport::CErrorRecorder oErrors;
+    const TNodes aNodes{{{5, 0, 0}, {0, 0, 1}}};
+    // Outside axis mode a text naming no axis is never read.
+    EXPECT_TRUE(poPlaced(aNodes, "minimal", "nonsense"));
+    EXPECT_TRUE(oErrors.astrErrors.isEmpty()) << oErrors.astrErrors.join("\n").toStdString();
+    // In axis mode: unit axes by name in any case, a vector text, and a missing argument.
+    for (const char* psz : {"x", "YAxis", " z ", "0, 1, 1"})
+        EXPECT_TRUE(poPlaced(aNodes, "axis", psz)) << psz;
+    std::shared_ptr<IOperand::IItem> poResult;
+    EXPECT_FALSE(bRunOnOperands(
+        "ObjectsAtPoints",
+        {{"points", std::make_shared<CLatticeInstance>(poLatticeOf(aNodes))}, {"object", poPlacedBox()}},
+        {{"latPoints", "points"}, {"asmObject", "object"}, {"strOrientationMode", "axis"}}, &poResult,
+        fPlacementVoxelsPerUnit));
+    EXPECT_EQ(
+        oErrors.astrErrors,
+        QStringList(
+            {"Distribute Objects at Points: missing or invalid value for parameter 'vecSymmetryAxis'."}));
+}
+
+TEST(ObjectsAtPoints, OneObjectRunAgainStartsAfreshAndLeavesTheFirstResult)
+{
+    // A step keeps its shaper object across runs: a second run, on other points, gives what a
+    // fresh object gives and never writes into the field the first run returned.
+    CRecipe oRecipe(QString(), fPlacementVoxelsPerUnit);
+    oRecipe.m_oSteps.push_back(std::make_shared<CRecipeStep>(YCommand("Shaper", "Now", {"x"})));
+    oRecipe.m_oSteps.push_back(std::make_shared<CRecipeStep>(YCommand("Shaper", "Later", {"result"})));
+    oRecipe.m_iCurrentStep = 0;
+    auto fnStore = [&](const char* pszName, std::shared_ptr<IOperand::IItem> poItem)
+    {
+        auto poOperand = IOperand::poCreateForType(poItem->eOperandType());
+        poOperand->m_apoItems.push_back(std::move(poItem));
+        oRecipe.m_oStoredOperands[pszName] = poOperand;
+    };
+    const TNodes aFirstNodes{{{0, 0, 0}, {0, 0, 1}}, {{8, 0, 0}, {1, 0, 0}}};
+    const TNodes aSecondNodes{{{0, 8, 0}, {0, 1, 0}}, {{8, 8, 0}, {0, 0, 1}}};
+    fnStore("points", std::make_shared<CLatticeInstance>(poLatticeOf(aFirstNodes)));
+    fnStore("object", poPlacedBox());
+    YEnvironment oCall;
+    for (const auto& [pszName, pszText] : {std::pair{"latPoints", "points"},
+                                           {"asmObject", "object"},
+                                           {"strOrientationMode", "minimal"},
+                                           {"__return0", "result"}})
+        oCall.AddVariable(std::make_shared<YVariable>(pszName, pszText));
+    auto poShaper = std::dynamic_pointer_cast<IFilter>(IShaper::CFactory::poCreateByName("ObjectsAtPoints"));
+    ASSERT_TRUE(poShaper);
+    auto fnRun = [&]() -> std::shared_ptr<CDensityField>
+    {
+        if (!poShaper->bProduceResult(oCall, &oRecipe, nullptr))
+            return nullptr;
+        const std::shared_ptr<IOperand> po = oRecipe.poFindOperand("result");
+        auto poDensity = po && !po->m_apoItems.empty()
+                             ? std::dynamic_pointer_cast<CDensityInstance>(po->m_apoItems.front())
+                             : nullptr;
+        return poDensity ? poDensity->poField() : nullptr;
+    };
+    const std::shared_ptr<CDensityField> poFirst = fnRun();
+    ASSERT_TRUE(poFirst);
+    const CDensityField oFirstAsReturned(*poFirst);
+    fnStore("points", std::make_shared<CLatticeInstance>(poLatticeOf(aSecondNodes)));
+    const std::shared_ptr<CDensityField> poSecond = fnRun();
+    const std::shared_ptr<CDensityField> poFresh = poPlaced(aSecondNodes, "minimal");
+    ASSERT_TRUE(poSecond && poFresh);
+    auto fnDifferences = [](const CDensityField& a, const CDensityField& b)
+    {
+        TYIntegerBox<int> o = a.oDataWindow();
+        const TYIntegerBox<int> oB = b.oDataWindow();
+        o.vecMin = TY3IntVector<int>(std::min(o.vecMin.x, oB.vecMin.x), std::min(o.vecMin.y, oB.vecMin.y),
+                                     std::min(o.vecMin.z, oB.vecMin.z));
+        o.vecMax = TY3IntVector<int>(std::max(o.vecMax.x, oB.vecMax.x), std::max(o.vecMax.y, oB.vecMax.y),
+                                     std::max(o.vecMax.z, oB.vecMax.z));
+        uint64_t n = 0;
+        for (int z = o.vecMin.z; z <= o.vecMax.z; ++z)
+            for (int y = o.vecMin.y; y <= o.vecMax.y; ++y)
+                for (int x = o.vecMin.x; x <= o.vecMax.x; ++x)
+                    n += a.tGetValue({x, y, z}) != b.tGetValue({x, y, z});
+        return n;
+    };
+    EXPECT_EQ(fnDifferences(*poFirst, oFirstAsReturned), 0u);
+    EXPECT_EQ(fnDifferences(*poSecond, *poFresh), 0u);
+    // The two runs placed copies at other points, so the fields differ.
+    EXPECT_GT(fnDifferences(*poSecond, oFirstAsReturned), 0u);
+    oRecipe.m_oSteps.clear();
 }
