@@ -19,7 +19,8 @@
 namespace Kv
 {
 
-IParam::IParam(CParameterList* poOwner, const QString& strName) : m_strName(strName)
+IParam::IParam(CParameterList* poOwner, const QString& strName, QString strDocLine)
+    : m_strName(strName), m_strDocLine(std::move(strDocLine))
 {
     m_nSlot = poOwner->nAdd(this);
 }
@@ -45,6 +46,16 @@ bool CParameterList::bBind(CCall& oCall) const
         if (!poParam->bRead(oCall))
             return false;
     return true;
+}
+
+QString CParameterList::strParameterLines() const
+{
+    QString str;
+    for (const IParam* poParam : m_apoParams)
+        if (!poParam->strDocLine().isEmpty())
+            str +=
+                QStringLiteral("\n`") + poParam->strName() + QStringLiteral("` - ") + poParam->strDocLine();
+    return str;
 }
 
 CCall::CCall(const YEnvironment& oArguments, CRecipe& oRecipe, const QString& strShaper, size_t nSlots)
@@ -154,8 +165,8 @@ std::shared_ptr<CShaperParameter> SFloatPanel::poDescribe() const
                                                     oEdit.nPrecision, oEdit.strPostfix);
 }
 
-TParam<float>::TParam(CParameterList* poOwner, SFloatPanel oPanel)
-    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel))
+TParam<float>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SDocLine oDoc)
+    : TParamOf(poOwner, oPanel.strName(), std::move(oDoc.strText)), m_oPanel(std::move(oPanel))
 {
 }
 
@@ -298,8 +309,8 @@ bool TParam<int>::bRead(CCall& oCall) const
 
 // vector ------------------------------------------------------------------------------------
 
-TParam<TY3Vector<float>>::TParam(CParameterList* poOwner, SVector oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<TY3Vector<float>>::TParam(CParameterList* poOwner, SVector oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
 {
 }
 
@@ -421,13 +432,14 @@ bool TParam<CUVMap>::bRead(CCall& oCall) const
 
 // geometry input ----------------------------------------------------------------------------
 
-TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SGeometryInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SGeometryInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
 {
 }
 
-TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SOperandInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_bOperand(true), m_oOperand(std::move(oDescription))
+TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SOperandInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_bOperand(true),
+      m_oOperand(std::move(oDescription))
 {
 }
 
@@ -486,8 +498,8 @@ bool TParam<CLatticeInstance>::bRead(CCall& oCall) const
 
 // assembly input ----------------------------------------------------------------------------
 
-TParam<CAssemblyInstance>::TParam(CParameterList* poOwner, SAssemblyInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<CAssemblyInstance>::TParam(CParameterList* poOwner, SAssemblyInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
 {
 }
 
@@ -511,8 +523,8 @@ bool TParam<CAssemblyInstance>::bRead(CCall& oCall) const
 
 // density input -----------------------------------------------------------------------------
 
-TParam<CDensityInstance>::TParam(CParameterList* poOwner, SDensityInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<CDensityInstance>::TParam(CParameterList* poOwner, SDensityInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
 {
 }
 
@@ -609,8 +621,8 @@ bool TParam<TGeometryList>::bRead(CCall& oCall) const
                                     });
 }
 
-TParam<TDensityList>::TParam(CParameterList* poOwner, SDensityList oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<TDensityList>::TParam(CParameterList* poOwner, SDensityList oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
 {
 }
 

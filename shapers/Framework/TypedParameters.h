@@ -56,14 +56,23 @@ public:
 
     const QString& strName() const { return m_strName; }
     size_t nSlot() const { return m_nSlot; }
+    // The parameter's line in its shaper's description (empty: none).
+    const QString& strDocLine() const { return m_strDocLine; }
 
 protected:
-    IParam(CParameterList* poOwner, const QString& strName);
+    IParam(CParameterList* poOwner, const QString& strName, QString strDocLine = QString());
     ~IParam() = default;
 
 private:
     QString m_strName;
+    QString m_strDocLine;
     size_t m_nSlot = 0;
+};
+
+// What a parameter's line in the description says after "`name` - ".
+struct SDocLine
+{
+    QString strText;
 };
 
 // The declared parameters of one shaper, in declaration order.
@@ -78,6 +87,9 @@ public:
     TShaperParameterList aDescribe() const;
     // Reads every argument in declaration order; false at the first that fails.
     bool bBind(CCall& oCall) const;
+    // The description's parameter lines, "\n`name` - text" for each parameter declared with
+    // a line, in declaration order.
+    QString strParameterLines() const;
     size_t nCount() const { return m_apoParams.size(); }
 
 private:
@@ -498,7 +510,7 @@ struct SFloatPanel
 template <> class TParam<float> final : public TParamOf<float>
 {
 public:
-    TParam(CParameterList* poOwner, SFloatPanel oPanel);
+    TParam(CParameterList* poOwner, SFloatPanel oPanel, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override { return m_oPanel.poDescribe(); }
     bool bRead(CCall& oCall) const override;
 
@@ -564,7 +576,7 @@ private:
 template <> class TParam<TY3Vector<float>> final : public TParamOf<TY3Vector<float>>
 {
 public:
-    TParam(CParameterList* poOwner, SVector oDescription);
+    TParam(CParameterList* poOwner, SVector oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -575,7 +587,7 @@ private:
 template <> class TParam<CDensityInstance> final : public TParamOf<std::shared_ptr<CDensityInstance>>
 {
 public:
-    TParam(CParameterList* poOwner, SDensityInput oDescription);
+    TParam(CParameterList* poOwner, SDensityInput oDescription, SDocLine oDoc = {});
     TParam(CParameterList* poOwner, SFilterInput oDescription);
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     // An optional input that is absent reads as null without a message.
@@ -620,7 +632,7 @@ private:
 template <> class TParam<CAssemblyInstance> final : public TParamOf<std::shared_ptr<CAssemblyInstance>>
 {
 public:
-    TParam(CParameterList* poOwner, SAssemblyInput oDescription);
+    TParam(CParameterList* poOwner, SAssemblyInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -631,8 +643,8 @@ private:
 template <> class TParam<CGeometryInstance> final : public TParamOf<std::shared_ptr<CGeometryInstance>>
 {
 public:
-    TParam(CParameterList* poOwner, SGeometryInput oDescription);
-    TParam(CParameterList* poOwner, SOperandInput oDescription);
+    TParam(CParameterList* poOwner, SGeometryInput oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SOperandInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -681,7 +693,7 @@ using TDensityList = std::vector<std::shared_ptr<CDensityInstance>>;
 template <> class TParam<TDensityList> final : public TParamOf<TDensityList>
 {
 public:
-    TParam(CParameterList* poOwner, SDensityList oDescription);
+    TParam(CParameterList* poOwner, SDensityList oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 

@@ -66,8 +66,8 @@ TShaperParameterList CApplyPostTransformation::aGetReturns()
 
 QString CApplyPostTransformation::strDescription()
 {
-    return YTr("Applies any post-voxelization translations and rotations to the density.\n`denInput` - input "
-               "density field.\n");
+    return YTr("Applies any post-voxelization translations and rotations to the density.") +
+           strParameterLines() + QStringLiteral("\n");
 }
 
 bool CApplyPostTransformation::bRun(const CCall& oCall, IYActionProgress*)
@@ -103,10 +103,9 @@ TShaperParameterList CUniteList::aGetReturns()
 
 QString CUniteList::strDescription()
 {
-    return YTr(
-        "Unites all density fields in the input list into a single density field. Any post-voxelization "
-        "offsets and rotations will be applied during this process.\n`denInputList` - input list of density "
-        "fields.\n");
+    return YTr("Unites all density fields in the input list into a single density field. Any "
+               "post-voxelization offsets and rotations will be applied during this process.") +
+           strParameterLines() + QStringLiteral("\n");
 }
 
 bool CUniteList::bRun(const CCall& oCall, IYActionProgress* poProgress)

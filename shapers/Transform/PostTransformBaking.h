@@ -8,6 +8,7 @@
 #include "Framework/TypedParameters.h"
 #include "Math/IntVector3.h"
 #include "Math/IntegerBox.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
@@ -22,7 +23,8 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")},
+                                       SDocLine{YTr("input density field.")}};
 };
 
 class CUniteList : public TTypedShaper<CUniteList>
@@ -36,7 +38,8 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<TDensityList> m_apoInputs{this, SDensityList{QStringLiteral("denInputList")}};
+    TParam<TDensityList> m_apoInputs{this, SDensityList{QStringLiteral("denInputList")},
+                                     SDocLine{YTr("input list of density fields.")}};
 };
 
 // The post Z rotation rounded to quarter turns, 0 to 3 (-90 degrees is 3).

@@ -57,11 +57,10 @@ void CSetPostRotation::ApplyTypeRestrictions(TShaperParameterList& apoParameters
 
 QString CSetPostRotation::strDescription()
 {
-    return YTr(
-        "Sets the absolute post-voxelization rotation of the input object. Post-voxelization transformations "
-        "are applied after the object has been voxelized, in the `UniteList` shaper. This allows multiple "
-        "copies of an object to be voxelized only once.\n`opInput` - the input operand.\n`fZRotation` - "
-        "rotation around the Z axis, which will be rounded to the nearest 90-degree increment.");
+    return YTr("Sets the absolute post-voxelization rotation of the input object. Post-voxelization "
+               "transformations are applied after the object has been voxelized, in the `UniteList` shaper. "
+               "This allows multiple copies of an object to be voxelized only once.") +
+           strParameterLines();
 }
 
 bool CSetPostRotation::bRun(const CCall& oCall, IYActionProgress*)
@@ -88,10 +87,7 @@ void CSetPostTranslation::ApplyTypeRestrictions(TShaperParameterList& apoParamet
 QString CSetPostTranslation::strDescription()
 {
     return YTr("Sets the post-voxelization translation of the input object. ") + s_strPostNote +
-           YTr(" Note that the position will be rounded to whole voxels.\n`opInput` - the input object, "
-               "which can "
-               "be a geometry instance or a density field.\n`vecPosition` - the new post-voxelization "
-               "translation.");
+           YTr(" Note that the position will be rounded to whole voxels.") + strParameterLines();
 }
 
 bool CSetPostTranslation::bRun(const CCall& oCall, IYActionProgress*)
@@ -118,10 +114,8 @@ QString CPostCenter::strDescription()
 {
     return YTr("Performs a post-voxelization translation on the input object to center it on the build "
                "plane. ") +
-           s_strPostNote +
-           YTr(" Note that the translation will be rounded to whole voxels.\n`opInput` - the input object, "
-               "which "
-               "can be a geometry instance or a density field.");
+           s_strPostNote + YTr(" Note that the translation will be rounded to whole voxels.") +
+           strParameterLines();
 }
 
 bool CPostCenter::bRun(const CCall& oCall, IYActionProgress*)
@@ -153,10 +147,8 @@ QString CPostAutoZPosition::strDescription()
     return YTr("Performs a post-voxelization translation on the input object in the Z direction to place it "
                "on or "
                "above the build plane, based on the active material profile. ") +
-           s_strPostNote +
-           YTr(" Note that the object position will be rounded to whole voxels.\n`opInput` - the input "
-               "object, "
-               "which can be a geometry instance or a density field.");
+           s_strPostNote + YTr(" Note that the object position will be rounded to whole voxels.") +
+           strParameterLines();
 }
 
 bool CPostAutoZPosition::bRun(const CCall& oCall, IYActionProgress*)

@@ -184,10 +184,8 @@ void CSetScale::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShap
 
 QString CSetScale::strDescription()
 {
-    return YTr(
-        "Sets the scale of the specified input geometry. This replaces any prior scaling.\n`geoInput` - the "
-        "input geometry instance.\n`vecScale` - the values the geometry instance will be scaled by in X, Y "
-        "and Z directions respectively.");
+    return YTr("Sets the scale of the specified input geometry. This replaces any prior scaling.") +
+           strParameterLines();
 }
 
 bool CSetScale::bRun(const CCall& oCall, IYActionProgress*)
@@ -274,9 +272,7 @@ void CSetBias::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShape
 
 QString CSetBias::strDescription()
 {
-    return YTr(
-        "Sets the voxelization bias of an assembly.\n`asmInput` - the input assembly, for which voxelization "
-        "bias should be set.\n`fBias` - new voxelization bias for the assembly.");
+    return YTr("Sets the voxelization bias of an assembly.") + strParameterLines();
 }
 
 bool CSetBias::bRun(const CCall& oCall, IYActionProgress*)

@@ -5,6 +5,7 @@
 
 #include "Framework/Shaper.h"
 #include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
@@ -66,10 +67,13 @@ class CRotateAroundAxis : public TTypedShaper<CRotateAroundAxis>
 class CSetScale : public TTypedShaper<CSetScale>
 {
     KV_TRANSFORM_SHAPER_SLOTS
-    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")}};
+    TParam<CGeometryInstance> m_poInput{this, SGeometryInput{QStringLiteral("geoInput")},
+                                        SDocLine{YTr("the input geometry instance.")}};
     // Not zero on all three axes (the body refuses it).
     TParam<TY3Vector<float>> m_vecScale{
-        this, SVector{QStringLiteral("vecScale"), QStringLiteral("Scale"), QString(), {1, 1, 1}}};
+        this, SVector{QStringLiteral("vecScale"), QStringLiteral("Scale"), QString(), {1, 1, 1}},
+        SDocLine{YTr(
+            "the values the geometry instance will be scaled by in X, Y and Z directions respectively.")}};
 };
 
 class CSetPosition : public TTypedShaper<CSetPosition>
@@ -89,9 +93,12 @@ class CCenter : public TTypedShaper<CCenter>
 class CSetBias : public TTypedShaper<CSetBias>
 {
     KV_TRANSFORM_SHAPER_SLOTS
-    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    TParam<CAssemblyInstance> m_poInput{
+        this, SAssemblyInput{QStringLiteral("asmInput")},
+        SDocLine{YTr("the input assembly, for which voxelization bias should be set.")}};
     TParam<float> m_fBias{
-        this, SFloatEdit{QStringLiteral("fBias"), QStringLiteral("Bias"), 0.0f, 1, QString(), -2.0f, 2.0f}};
+        this, SFloatEdit{QStringLiteral("fBias"), QStringLiteral("Bias"), 0.0f, 1, QString(), -2.0f, 2.0f},
+        SDocLine{YTr("new voxelization bias for the assembly.")}};
 };
 
 class CSetRadius : public TTypedShaper<CSetRadius>
