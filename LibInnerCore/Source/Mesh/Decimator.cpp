@@ -93,6 +93,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     // The bound stays below the mark of an invalid collapse: a maximum error whose square
     // overflows would otherwise let turned-over and feature-breaking collapses through.
     fMaxErrorSq = std::min(fMaxErrorSq, std::nextafter(fHuge, 0.0f));
+    m_fMaxError = std::sqrt(fMaxErrorSq);
     StepDone();
 
     Step(0.07f, 0.03f);
@@ -757,29 +758,15 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
                         return true;
                     });
 
-    const TY3Vector<float> vecOldP = m_avecPositions[P], vecOldS = m_avecPositions[S];
+    const TY3Vector<float> vecOldS = m_avecPositions[S];
     aVertices[nMeshS].vecPosition = vecTarget;
     m_avecPositions[S] = vecTarget;
     o.anMoved.push_back(S);
-    const bool bSMovedBefore = m_abMoved[S];
     if (!(vecTarget == vecOldS))
         m_abMoved[S] = 1;
     // The cached sort key would no longer match the position.
     aVertices[nMeshS].fSortKey = fNoSortKey;
     aQuadrics[S] += aQuadrics[P];
-
-    std::vector<TY3Vector<float>>* paPoints = nullptr;
-    if (nFirst != nUnset)
-    {
-        paPoints = &m_aaPoints[nFace(nFirst)];
-        m_aFaces[nFace(nFirst)].nFlags |= nFacePoints;
-        // Only positions of the original surface are answered for: an end that moved before
-        // stands at a point no input vertex had.
-        if (!m_abMoved[P])
-            paPoints->push_back(vecOldP);
-        if (!bSMovedBefore)
-            paPoints->push_back(vecOldS);
-    }
 
     for (const uint32_t e : {h, t})
     {
@@ -788,18 +775,10 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
         nTwin(a) = b;
         nTwin(b) = a;
         const uint32_t f = nFace(e);
-        const bool bHadPoints = m_aFaces[f].nFlags & nFacePoints;
-        m_aFaces[f].nFlags = (m_aFaces[f].nFlags | nFaceDeleted) & ~nFacePoints;
+        m_aFaces[f].nFlags |= nFaceDeleted;
         for (uint32_t j = 0; j < 3; ++j)
             m_aEdgeStates[nPlain(4 * f + j)].fCost = std::numeric_limits<float>::quiet_NaN();
         pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
-        if (!bHadPoints)
-            continue;
-        std::vector<TY3Vector<float>>& aRemoved = m_aaPoints[f];
-        if (paPoints)
-            paPoints->insert(paPoints->end(), aRemoved.begin(), aRemoved.end());
-        aRemoved.clear();
-        aRemoved.shrink_to_fit();
     }
 
     if (nFirst != nUnset)
@@ -849,82 +828,6 @@ void CMeshIOData::CDecimator::WriteBackFaces()
                                 }
                             });
 }
-void CMeshIOData::CDecimator::RedistributePoints(SScratch& o)
-{
-    const std::vector<uint32_t>& anTriangles = o.anAffected;
-    std::vector<TY3Vector<float>>& aPoints = o.aMovedPoints;
-    aPoints.clear();
-    for (uint32_t f : anTriangles)
-    {
-        if (!(m_aFaces[f].nFlags & nFacePoints))
-            continue;
-        m_aFaces[f].nFlags &= ~nFacePoints;
-        std::vector<TY3Vector<float>>& a = m_aaPoints[f];
-        aPoints.insert(aPoints.end(), a.begin(), a.end());
-        a.clear();
-    }
-    if (aPoints.empty())
-        return;
-    // A triangle whose sphere a point is beyond is not within the bound of that point: the
-    // first triangle within the bound is found without its closest-point search.
-    std::vector<SSphere>& aSpheres = o.aSpheres;
-    aSpheres.clear();
-    for (uint32_t f : anTriangles)
-    {
-        const uint32_t* pn = m_aFaces[f].anVertex;
-        aSpheres.push_back(oBoundSphere(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2])));
-    }
-    for (const TY3Vector<float>& vec : aPoints)
-    {
-        uint32_t nChosen = nUnset;
-        for (size_t i = 0; i < anTriangles.size() && nChosen == nUnset; ++i)
-        {
-            if (bBeyondSphere(vec, aSpheres[i]))
-                continue;
-            const uint32_t f = anTriangles[i];
-            const uint32_t* pn = m_aFaces[f].anVertex;
-            if (MeshSteps::fDistanceSquared(vec, vecPosition(pn[0])) < fMaxErrorSq ||
-                MeshSteps::fDistanceSquared(vec, vecPosition(pn[1])) < fMaxErrorSq ||
-                MeshSteps::fDistanceSquared(vec, vecPosition(pn[2])) < fMaxErrorSq ||
-                fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2])) <
-                    fMaxErrorSq)
-                nChosen = f;
-        }
-        // None within the bound (rounding aside, the distance bound let no such point
-        // through): the nearest.
-        float fNearest = fHuge;
-        for (const uint32_t f : nChosen == nUnset ? std::span(anTriangles) : std::span<const uint32_t>())
-        {
-            const uint32_t* pn = m_aFaces[f].anVertex;
-            // A corner within the bound puts the triangle within it: no closest-point search.
-            if (MeshSteps::fDistanceSquared(vec, vecPosition(pn[0])) < fMaxErrorSq ||
-                MeshSteps::fDistanceSquared(vec, vecPosition(pn[1])) < fMaxErrorSq ||
-                MeshSteps::fDistanceSquared(vec, vecPosition(pn[2])) < fMaxErrorSq)
-            {
-                nChosen = f;
-                break;
-            }
-            const float fDistanceSq =
-                fDistanceSqToTriangle(vec, vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
-            if (fDistanceSq < fMaxErrorSq)
-            {
-                nChosen = f;
-                break;
-            }
-            if (nChosen == nUnset || fDistanceSq < fNearest)
-            {
-                nChosen = f;
-                fNearest = fDistanceSq;
-            }
-        }
-        if (nChosen != nUnset)
-        {
-            m_aaPoints[nChosen].push_back(vec);
-            m_aFaces[nChosen].nFlags |= nFacePoints;
-        }
-    }
-}
-
 void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
     // The neighbours' quadrics and positions are fetched for all spokes at once: one walk

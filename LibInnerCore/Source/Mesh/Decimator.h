@@ -156,8 +156,11 @@ private:
         std::vector<SSphere> aSpheres;
         // The new triangle that took the last point; spheres are made only for points it misses.
         uint32_t nNearestNew = 0;
+        // Per point the distance bound checked (the old ends, then the remembered points of
+        // o.apPointLists in order), the new triangle (its place in aNew) it lies within the
+        // bound of: the triangle that answers for it once the collapse is made.
+        std::vector<uint32_t> anPointNew;
         std::vector<uint32_t> anRing;
-        std::vector<uint32_t> anAffected;
         std::vector<TY3Vector<float>> aMovedPoints;
         // Half-edges whose entries the collapses of a phase leave to be pushed after it, and
         // the keys of those claimed.
@@ -207,7 +210,6 @@ private:
     // The corners and normals of the mesh's triangles from ours, at the end of the run or
     // when it is stopped.
     void WriteBackFaces();
-    void RedistributePoints(SScratch& o);
     // After a collapse: the costs of the survivor's edges anew, and its edges and the far
     // sides of its triangles listed to be offered to the heap.
     void UpdateAroundSurvivor(uint32_t nEdge, SScratch& o);
@@ -236,10 +238,11 @@ private:
         const TY3Vector<float> vecOff = vecPoint - oSphere.vecCenter;
         return vecOff.rLengthSqr() > fReach * fReach;
     }
-    // Whether the point lies closer than the bound to one of the new triangles. Before the
-    // first point of an evaluation, o.aSpheres is emptied and o.nNearestNew is 0.
-    bool bNearNewSurface(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,
-                         SScratch& o) const;
+    // A new triangle (its place in o.aNew) that the point lies closer than the bound to, or
+    // nUnset. Before the first point of an evaluation, o.aSpheres is emptied and
+    // o.nNearestNew is 0.
+    uint32_t nNearNewTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,
+                              SScratch& o) const;
     // Whether (cost, h) is to be pushed: not if that very entry is known to wait in the heap
     // already (two equal entries would pop one after the other and the second would find
     // what the first left). Claims the entry, its key to *pnKey; safe side by side.
@@ -279,8 +282,13 @@ private:
     // 1 - the lowest cosine between new neighbouring normals.
     float fNormalLoss(const SCollapse& oCollapse, const SScratch& o) const;
     // Whether the new surface lies within the bound of the old one: the target from the old
-    // triangles, the old ends and the remembered points from the new ones.
+    // triangles, the old ends and the remembered points from the new ones (the new triangle
+    // each lies within the bound of to o.anPointNew).
     bool bWithinBound(const SCollapse& oCollapse, SScratch& o) const;
+    // Before the collapse is made: the remembered points of the triangles around its ends,
+    // and the old ends that stand where input vertices stood, handed to the new triangles
+    // the bound check found for them.
+    void HandOverPoints(const SCollapse& oCollapse, SScratch& o);
 
     const CVoxelSize* pVoxelSize;
     CMeshIOData* pMesh = nullptr;
@@ -300,6 +308,8 @@ private:
     uint32_t nOutEdge(uint32_t i) const { return uint32_t(m_anOut[i] >> 32); }
     uint32_t nOutEnd(uint32_t i) const { return uint32_t(m_anOut[i]); }
     float fMaxErrorSq = 0;
+    // Its square root, which every sphere around a triangle widens by.
+    float m_fMaxError = 0;
     float fMaxShapeLoss = 0.7f;
     // A triangle whose squared quality is above this (its square widened by a part in 1e3,
     // far beyond the rounding) is surely better than the shape bound; 0 where that bound

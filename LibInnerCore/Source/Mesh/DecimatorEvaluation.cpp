@@ -41,7 +41,7 @@ CMeshIOData::CDecimator::SSphere CMeshIOData::CDecimator::oBoundSphere(const TY3
                                                                       const TY3Vector<float>& b,
                                                                       const TY3Vector<float>& c) const
 {
-    const float fBound = std::sqrt(fMaxErrorSq);
+    const float fBound = m_fMaxError;
     const TY3Vector<float> vecCenter = (a + b + c) * (1.0f / 3.0f);
     const float fRadius = std::sqrt(std::max({MeshSteps::fDistanceSquared(vecCenter, a),
                                               MeshSteps::fDistanceSquared(vecCenter, b),
@@ -51,38 +51,38 @@ CMeshIOData::CDecimator::SSphere CMeshIOData::CDecimator::oBoundSphere(const TY3
 }
 
 
-bool CMeshIOData::CDecimator::bNearNewSurface(const TY3Vector<float>& vecPoint,
-                                              const TY3Vector<float>& vecTarget, SScratch& oScratch) const
+uint32_t CMeshIOData::CDecimator::nNearNewTriangle(const TY3Vector<float>& vecPoint,
+                                                   const TY3Vector<float>& vecTarget, SScratch& oScratch) const
 {
     const std::vector<SNewTriangle>& aNew = oScratch.aNew;
     // A triangle is no farther from a point than its nearest corner: a corner within the
     // bound settles it without a closest-point search. The target is a corner of them all.
+    const uint32_t nFirst = oScratch.nNearestNew;
     if (MeshSteps::fDistanceSquared(vecPoint, vecTarget) < fMaxErrorSq)
-        return true;
-    for (const SNewTriangle& o : aNew)
-        if (MeshSteps::fDistanceSquared(vecPoint, vecPosition(o.nB)) < fMaxErrorSq)
-            return true;
+        return nFirst;
+    const uint32_t n = uint32_t(aNew.size());
+    for (uint32_t i = 0; i < n; ++i)
+        if (MeshSteps::fDistanceSquared(vecPoint, vecPosition(aNew[i].nB)) < fMaxErrorSq)
+            return i;
     const auto bNear = [&](uint32_t i)
     {
         const SNewTriangle& o = aNew[i];
         return fDistanceSqToTriangle(vecPoint, vecTarget, vecPosition(o.nB), vecPosition(o.nC)) < fMaxErrorSq;
     };
     // First the triangle that took the last point: remembered points lie close together.
-    const uint32_t nFirst = oScratch.nNearestNew;
     if (bNear(nFirst))
-        return true;
+        return nFirst;
     // Then the others, the spheres made once per evaluation where they are first needed.
     if (oScratch.aSpheres.empty())
         GatherNewTriangleSpheres(vecTarget, oScratch);
-    const uint32_t n = uint32_t(aNew.size());
     for (uint32_t k = 1, i = nFirst + 1 == n ? 0 : nFirst + 1; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
     {
         if (bBeyondSphere(vecPoint, oScratch.aSpheres[i]) || !bNear(i))
             continue;
         oScratch.nNearestNew = i;
-        return true;
+        return i;
     }
-    return false;
+    return nUnset;
 }
 
 TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
@@ -290,13 +290,53 @@ bool CMeshIOData::CDecimator::bWithinBound(const SCollapse& o, SScratch& oScratc
     // in any order and those whose sphere the point is beyond are passed over.
     oScratch.aSpheres.clear();
     oScratch.nNearestNew = 0;
-    if (!bNearNewSurface(o.vecP, o.vecTarget, oScratch) || !bNearNewSurface(o.vecS, o.vecTarget, oScratch))
+    std::vector<uint32_t>& anPointNew = oScratch.anPointNew;
+    anPointNew.clear();
+    const auto bTaken = [&](const TY3Vector<float>& vec)
+    {
+        const uint32_t i = nNearNewTriangle(vec, o.vecTarget, oScratch);
+        anPointNew.push_back(i);
+        return i != nUnset;
+    };
+    if (!bTaken(o.vecP) || !bTaken(o.vecS))
         return false;
     for (const std::vector<TY3Vector<float>>* pa : oScratch.apPointLists)
         for (const TY3Vector<float>& vec : *pa)
-            if (!bNearNewSurface(vec, o.vecTarget, oScratch))
+            if (!bTaken(vec))
                 return false;
     return true;
+}
+
+void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScratch)
+{
+    // Only positions of the original surface are answered for: an end that moved before
+    // stands at a point no input vertex had. The lists are read whole before any is
+    // refilled: a point may go back to the triangle it came from.
+    const std::vector<uint32_t>& anPointNew = oScratch.anPointNew;
+    std::vector<TY3Vector<float>>& aPoints = oScratch.aMovedPoints;
+    aPoints.clear();
+    aPoints.push_back(o.vecP);
+    aPoints.push_back(o.vecS);
+    for (const std::vector<TY3Vector<float>>* pa : oScratch.apPointLists)
+    {
+        const uint32_t f = uint32_t(pa - m_aaPoints.data());
+        std::vector<TY3Vector<float>>& a = m_aaPoints[f];
+        aPoints.insert(aPoints.end(), a.begin(), a.end());
+        m_aFaces[f].nFlags &= ~nFacePoints;
+        // The removed triangles' lists are not used again.
+        if (f == o.f0 || f == o.f1)
+            std::vector<TY3Vector<float>>().swap(a);
+        else
+            a.clear();
+    }
+    for (size_t i = 0; i < aPoints.size(); ++i)
+    {
+        if ((i == 0 && m_abMoved[o.P]) || (i == 1 && m_abMoved[o.S]))
+            continue;
+        const uint32_t f = oScratch.aNew[anPointNew[i]].nTriangle;
+        m_aaPoints[f].push_back(aPoints[i]);
+        m_aFaces[f].nFlags |= nFacePoints;
+    }
 }
 
 int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch& oScratch)
@@ -329,13 +369,9 @@ int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch&
     if (!bWithinBound(o, oScratch))
         return nRefused;
 
-    // The triangles the collapse changes are those of the new list, in walk order.
-    oScratch.anAffected.clear();
-    for (const SNewTriangle& oNew : oScratch.aNew)
-        oScratch.anAffected.push_back(oNew.nTriangle);
+    HandOverPoints(o, oScratch);
     const uint32_t nSurvivorEdge = nCollapse(h, o.vecTarget, oScratch);
     m_nDone.fetch_add(1, std::memory_order_relaxed);
-    RedistributePoints(oScratch);
     m_anChangedInRound[o.S] = m_nRound + 1;
     if (nSurvivorEdge != nUnset)
         UpdateAroundSurvivor(nSurvivorEdge, oScratch);
